@@ -1,0 +1,72 @@
+# Helpers that every folder uses to declare its library, tests, benches and
+# fuzz targets, so that flags, the shared precompiled header and test
+# registration stay the same everywhere.
+
+# One precompiled header for the whole tree (QtCore and the standard library).
+# Every library and test reuses it instead of compiling its own.
+function(sx_add_pch_target)
+  add_library(sx_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(sx_pch PUBLIC Qt5::Core)
+  target_precompile_headers(sx_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/sx_pch.h)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Lets ccache hash the preprocessed header instead of refusing the .gch.
+    target_compile_options(sx_pch PUBLIC -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(sx_pch PUBLIC -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
+function(_sx_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM sx_pch)
+  target_link_libraries(${target} PRIVATE sx_pch)
+endfunction()
+
+# sx_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library of one source folder; its folder's parent is the include root.
+function(sx_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  _sx_use_pch(${name})
+endfunction()
+
+# sx_add_qtest(name SOURCES ... LIBS ... [ENV VAR=value ...])
+# A QtTest executable registered with ctest, run headless.
+function(sx_add_qtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    SX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    SX_FIXTURE_SCRIPTS="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  _sx_use_pch(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
+    TIMEOUT 300)
+endfunction()
+
+# sx_add_bench(name SOURCES ... LIBS ...): built, never run by ctest.
+function(sx_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  _sx_use_pch(${name})
+endfunction()
+
+# sx_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target (SX_FUZZ=ON only).
+function(sx_add_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  _sx_use_pch(${name})
+  set_property(GLOBAL APPEND PROPERTY SX_FUZZ_TARGETS ${name})
+  add_dependencies(sx_fuzz_all ${name})
+endfunction()

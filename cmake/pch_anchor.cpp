@@ -1,0 +1,1 @@
+// Gives the precompiled-header target one translation unit of its own.

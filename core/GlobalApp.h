@@ -1,0 +1,123 @@
+// The main program's single application-state object. Members are read and
+// written by name from every subsystem; each subsystem's own members join
+// here as its code lands.
+#pragma once
+
+#include "core/FileHeaderRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMultiHash>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// ProductKind values of GlobalApp::Product.
+enum ProductKind : quint8 {
+    ProductDataRecovery = 16,  // Salvorix
+    ProductPhotoRecovery = 32, // Lumarine
+};
+
+// FileTypeGroup of a signature record.
+enum FileTypeGroup : quint8 {
+    GroupApplication = 1,
+    GroupDocument = 2,
+    GroupVideo = 3,
+    GroupText = 4,
+    GroupAudio = 5,
+    GroupPhotos = 6,
+    GroupArchive = 7,
+    GroupMiscellaneous = 8,
+};
+
+// Index of GlobalApp::RecoverCategoryChoice (what the user ticked).
+enum RecoverCategory {
+    RecoverEverything = 0,
+    RecoverDocuments = 1,
+    RecoverEmails = 2,
+    RecoverVideos = 3,
+    RecoverAudio = 4,
+    RecoverPhotos = 5,
+};
+
+// Index of GlobalApp::ScanCategoryFlags (what the readers filter by).
+enum ScanCategory {
+    ScanAll = 0,
+    ScanDocuments = 1,
+    ScanEmails = 2,
+    ScanPhotos = 3,
+    ScanVideos = 4,
+    ScanAudio = 5,
+};
+
+// Tool ids and launch types of GlobalApp::LaunchCompanionTool.
+enum CompanionToolId {
+    CompanionDriveMonitor = 1,
+    CompanionVideoRepair = 2,
+    CompanionPhotoRepair = 3,
+    CompanionBootableCreator = 4,
+};
+enum CompanionLaunchType {
+    LaunchRepairOrMonitorTool = 1,
+    LaunchRecoveryDriveCreator = 2,
+};
+
+class GlobalApp : public QObject
+{
+    Q_OBJECT
+public:
+    GlobalApp();
+    ~GlobalApp() override;
+
+    // --- Scan choices (what to recover) -------------------------------------
+    std::array<quint8, 6> RecoverCategoryChoice{};
+    std::array<quint8, 8> ScanCategoryFlags{};
+    // Extensions of the chosen categories, upper case, without dot.
+    QList<QByteArray> SelectedExtList;
+
+    // --- File-signature list -------------------------------------------------
+    std::vector<FileHeaderRecord> AllHeaderList;    // every record, file order
+    std::vector<FileHeaderRecord> ActiveHeaderList; // records active for the product
+    std::vector<FileHeaderRecord> HeaderOtherOffsetList;
+    // The tables point into ActiveHeaderList; they are rebuilt whenever it changes.
+    QMultiHash<quint32, const FileHeaderRecord *> HeaderPrefix3Table;
+    QMultiHash<quint32, const FileHeaderRecord *> HeaderAt4Table;
+    QMultiHash<quint32, const FileHeaderRecord *> HeaderAt8Table;
+    QMultiHash<quint16, const FileHeaderRecord *> HeaderPrefix2Table;
+    QMultiHash<quint16, const FileHeaderRecord *> HeaderRecordById;
+
+    // --- Product block -------------------------------------------------------
+    quint8 Product = 0; // ProductKind
+    QString BootableCreatorExe;
+    QString AppDirPath;
+    QString DriveMonitorExe;
+    QString VideoRepairExe;
+    QString PhotoRepairExe;
+    QString HeaderFilePath;
+
+    // --- Operations ----------------------------------------------------------
+    void LaunchCompanionTool(int launchType, int toolId);
+
+    void LoadFileHeaderRecords();
+    void BuildSignatureTables();
+    static void SwapFileHeaderRecord(FileHeaderRecordBytes &record);
+    // The five-step lookup of a sector's first bytes against the tables:
+    // fills `candidates` with the matching type ids, ascending, each once.
+    // Only the first `available` bytes of `sector` are ever read.
+    bool MatchSignatureTables(const quint8 *sector, qsizetype available,
+                              std::vector<quint16> &candidates) const;
+
+    void ResetScanCategoryFlags();
+    void BuildSelectedExtensionList();
+    static int IsExtensionInList(const char16_t *fileName, const QList<QByteArray> *nameList,
+                                 int invert);
+
+    static QString FormatSize(quint64 bytes);
+    static QString FormatSizeWithTerabytes(qint64 bytes);
+    static QString FormatTotalFoundText(quint64 totalBytes, quint32 fileCount, quint32 folderCount);
+};
+
+// The one instance, built before main() and destroyed after it returns.
+extern GlobalApp gApp;

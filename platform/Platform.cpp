@@ -1,0 +1,35 @@
+#include "platform/Platform.h"
+
+namespace platform {
+
+namespace {
+
+template <typename Service, typename Linux>
+struct Slot
+{
+    Service *override = nullptr;
+    Service &get()
+    {
+        static Linux native;
+        return override ? *override : native;
+    }
+};
+
+Slot<PlatformPaths, LinuxPlatformPaths> pathsSlot;
+Slot<ProcessRunner, LinuxProcessRunner> processSlot;
+Slot<CompanionLauncher, LinuxCompanionLauncher> companionSlot;
+Slot<SettingsProvider, IniSettingsProvider> settingsSlot;
+
+} // namespace
+
+PlatformPaths &Paths() { return pathsSlot.get(); }
+ProcessRunner &Processes() { return processSlot.get(); }
+CompanionLauncher &Companions() { return companionSlot.get(); }
+SettingsProvider &Settings() { return settingsSlot.get(); }
+
+void SetPaths(PlatformPaths *paths) { pathsSlot.override = paths; }
+void SetProcesses(ProcessRunner *runner) { processSlot.override = runner; }
+void SetCompanions(CompanionLauncher *launcher) { companionSlot.override = launcher; }
+void SetSettings(SettingsProvider *provider) { settingsSlot.override = provider; }
+
+} // namespace platform

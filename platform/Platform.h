@@ -1,0 +1,40 @@
+// The services of this system that the programs reach through the platform
+// layer. Each has a Linux implementation installed by default; tests put a
+// fake in its place with ScopedService.
+#pragma once
+
+#include "platform/CompanionLauncher.h"
+#include "platform/PlatformPaths.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SettingsStore.h"
+
+namespace platform {
+
+PlatformPaths &Paths();
+ProcessRunner &Processes();
+CompanionLauncher &Companions();
+SettingsProvider &Settings();
+
+// Replaces a service for the lifetime of the guard (nullptr restores the
+// Linux one). Not thread-safe: install before workers start.
+void SetPaths(PlatformPaths *paths);
+void SetProcesses(ProcessRunner *runner);
+void SetCompanions(CompanionLauncher *launcher);
+void SetSettings(SettingsProvider *provider);
+
+template <typename Service, void (*Install)(Service *)>
+class ScopedService
+{
+public:
+    explicit ScopedService(Service *service) { Install(service); }
+    ~ScopedService() { Install(nullptr); }
+    ScopedService(const ScopedService &) = delete;
+    ScopedService &operator=(const ScopedService &) = delete;
+};
+
+using ScopedPaths = ScopedService<PlatformPaths, SetPaths>;
+using ScopedProcesses = ScopedService<ProcessRunner, SetProcesses>;
+using ScopedCompanions = ScopedService<CompanionLauncher, SetCompanions>;
+using ScopedSettings = ScopedService<SettingsProvider, SetSettings>;
+
+} // namespace platform

@@ -1,0 +1,32 @@
+// Folders the programs find their data files in, and the names of the
+// sibling programs on this system.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+class PlatformPaths
+{
+public:
+    virtual ~PlatformPaths() = default;
+    // Folder of the running executable (the installation folder).
+    virtual QString ApplicationDir() const = 0;
+    virtual QString TempDir() const = 0;
+    // "Translation" under the application folder; one sub-folder per language code.
+    virtual QString TranslationDir() const = 0;
+};
+
+class LinuxPlatformPaths final : public PlatformPaths
+{
+public:
+    QString ApplicationDir() const override;
+    QString TempDir() const override;
+    QString TranslationDir() const override;
+};
+
+// The executable name of a sibling program on this system: the Windows name
+// ("Spindlewarde.exe") without its ".exe".
+QString SiblingProgramName(const QString &windowsName);
+
+} // namespace platform
