@@ -1,0 +1,31 @@
+#include "core/GlobalApp.h"
+
+#include "platform/Platform.h"
+
+#include <QDir>
+
+void GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+{
+    const QString *exe = nullptr;
+    if (launchType == LaunchRepairOrMonitorTool) {
+        // The photo edition offers only the two repair programs.
+        if (toolId == CompanionDriveMonitor && Product == ProductDataRecovery)
+            exe = &DriveMonitorExe;
+        else if (toolId == CompanionVideoRepair
+                 && (Product == ProductDataRecovery || Product == ProductPhotoRecovery))
+            exe = &VideoRepairExe;
+        else if (toolId == CompanionPhotoRepair
+                 && (Product == ProductDataRecovery || Product == ProductPhotoRecovery))
+            exe = &PhotoRepairExe;
+    } else if (launchType == LaunchRecoveryDriveCreator && toolId == CompanionBootableCreator) {
+        exe = &BootableCreatorExe;
+    }
+    if (!exe)
+        return;
+
+    const QString appDir = platform::Paths().ApplicationDir();
+    QDir::setCurrent(appDir);
+    // A missing sibling is not reported: the caller ends the program either way.
+    const QString program = QDir(appDir).filePath(platform::SiblingProgramName(*exe));
+    platform::Companions().StartDetached(program, appDir);
+}

@@ -1,0 +1,150 @@
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(platform::SettingsLocation)
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void registryPathsBecomeStores_data();
+    void registryPathsBecomeStores();
+    void iniStoreKeepsValueNames();
+    void siblingNames_data();
+    void siblingNames();
+    void applicationFolders();
+    void companionStartsDetachedInWorkingDir();
+    void missingCompanionIsReported();
+};
+
+void TestPlatform::initTestCase()
+{
+    // Keeps the INI files away from the real configuration folder.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestPlatform::registryPathsBecomeStores_data()
+{
+    QTest::addColumn<QString>("registryPath");
+    QTest::addColumn<QString>("organisation");
+    QTest::addColumn<QString>("application");
+
+    const QString product = QStringLiteral("Salvorix/Zaro Roravuzo");
+    QTest::newRow("product key") << R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Salvorix for Windows)"
+                                 << product << "Salvorix for Windows";
+    QTest::newRow("same key without Wow6432Node") << R"(HKEY_LOCAL_MACHINE\Software\Salvorix\Zaro Roravuzo\Salvorix for Windows)"
+                                                  << product << "Salvorix for Windows";
+    QTest::newRow("user store") << R"(HKEY_CURRENT_USER\Software\Vorlith\DiroRavoreroZuzi)"
+                                << "Vorlith" << "DiroRavoreroZuzi";
+    QTest::newRow("forward slashes, no hive") << "Vorlith/DataZozozudiGeometrySettings"
+                                              << "Vorlith" << "DataZozozudiGeometrySettings";
+    QTest::newRow("empty") << "" << "" << "";
+}
+
+void TestPlatform::registryPathsBecomeStores()
+{
+    QFETCH(QString, registryPath);
+    QFETCH(QString, organisation);
+    QFETCH(QString, application);
+    const platform::SettingsLocation location = platform::SettingsLocationForRegistryPath(registryPath);
+    QCOMPARE(location.organisation, organisation);
+    QCOMPARE(location.application, application);
+}
+
+void TestPlatform::iniStoreKeepsValueNames()
+{
+    const platform::SettingsLocation location{QStringLiteral("Vorlith"), QStringLiteral("SxPlatformTest")};
+    {
+        auto store = platform::Settings().Open(location);
+        store->Remove(QString()); // start from an empty store
+        QVERIFY(!store->Contains(QStringLiteral("ResizeAppforDPI")));
+        store->SetValue(QStringLiteral("ResizeAppforDPI"), true);
+        store->SetValue(QStringLiteral("LanguageType"), 3);
+        store->SetValue(QStringLiteral("EN/SupportLink"), QStringLiteral("https://example.invalid/a b"));
+        store->SetValue(QStringLiteral("Obsolete"), 1);
+        store->Remove(QStringLiteral("Obsolete"));
+        QVERIFY(store->Sync());
+    }
+    auto reopened = platform::Settings().Open(location);
+    QVERIFY(reopened->Value(QStringLiteral("ResizeAppforDPI")).toBool());
+    QCOMPARE(reopened->Value(QStringLiteral("LanguageType")).toInt(), 3);
+    QCOMPARE(reopened->Value(QStringLiteral("EN/SupportLink")).toString(),
+             QStringLiteral("https://example.invalid/a b"));
+    QVERIFY(!reopened->Contains(QStringLiteral("Obsolete")));
+    QCOMPARE(reopened->Value(QStringLiteral("ThemeType"), 0).toInt(), 0);
+
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Vorlith/SxPlatformTest.ini");
+    QFile ini(file);
+    QVERIFY2(ini.open(QIODevice::ReadOnly), qPrintable(file));
+    const QByteArray text = ini.readAll();
+    QVERIFY(text.contains("ResizeAppforDPI=true"));
+    QVERIFY(text.contains("[EN]"));
+    ini.close();
+    QFile::remove(file);
+}
+
+void TestPlatform::siblingNames_data()
+{
+    QTest::addColumn<QString>("windowsName");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("exe") << "Spindlewarde.exe" << "Spindlewarde";
+    QTest::newRow("upper case") << "Bootwright.EXE" << "Bootwright";
+    QTest::newRow("no suffix") << "Kinoveld" << "Kinoveld";
+    QTest::newRow("dot inside") << "Mendolith.exe.bak" << "Mendolith.exe.bak";
+}
+
+void TestPlatform::siblingNames()
+{
+    QFETCH(QString, windowsName);
+    QFETCH(QString, name);
+    QCOMPARE(platform::SiblingProgramName(windowsName), name);
+}
+
+void TestPlatform::applicationFolders()
+{
+    const QString appDir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+    QCOMPARE(platform::Paths().ApplicationDir(), appDir);
+    QCOMPARE(platform::Paths().TranslationDir(), appDir + QStringLiteral("/Translation"));
+    QVERIFY(QFileInfo(platform::Paths().TempDir()).isDir());
+}
+
+void TestPlatform::companionStartsDetachedInWorkingDir()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A stand-in sibling that notes the folder it was started in.
+    const QString sibling = dir.filePath(QStringLiteral("Sibling"));
+    QFile script(sibling);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\npwd > started.txt.tmp && mv started.txt.tmp started.txt\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(platform::Companions().StartDetached(sibling, dir.path()));
+    const QString marker = dir.filePath(QStringLiteral("started.txt"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(marker) && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    QFile started(marker);
+    QVERIFY(started.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(started.readAll()).trimmed(),
+             QFileInfo(dir.path()).canonicalFilePath());
+}
+
+void TestPlatform::missingCompanionIsReported()
+{
+    QTemporaryDir dir;
+    QVERIFY(!platform::Companions().StartDetached(dir.filePath(QStringLiteral("Missing")), dir.path()));
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
