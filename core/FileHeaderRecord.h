@@ -72,3 +72,11 @@ struct FileHeaderRecord
     quint8 group = 0;
     quint32 rowHead = 0;
 };
+
+// Host-order bytes (after GlobalApp::SwapFileHeaderRecord) to the record:
+// name and extension end at their first NUL or at the end of their field.
+FileHeaderRecord DecodeFileHeaderRecord(const FileHeaderRecordBytes &hostOrder);
+// The reverse, for writers: name and extension are cut to their fields.
+// Swap the result to get the file form, whose link words and reserved
+// bytes are then 0.
+FileHeaderRecordBytes EncodeFileHeaderRecord(const FileHeaderRecord &record);

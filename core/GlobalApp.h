@@ -101,6 +101,8 @@ public:
     void LaunchCompanionTool(int launchType, int toolId);
 
     void LoadFileHeaderRecords();
+    // The loader's work on the file's bytes (whole 337-byte records only).
+    void LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes);
     void BuildSignatureTables();
     static void SwapFileHeaderRecord(FileHeaderRecordBytes &record);
     // The five-step lookup of a sector's first bytes against the tables:
