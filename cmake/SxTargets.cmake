@@ -7,7 +7,10 @@
 function(sx_add_pch_target)
   add_library(sx_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
   target_link_libraries(sx_pch PUBLIC Qt5::Core)
-  target_precompile_headers(sx_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/sx_pch.h)
+  # Named in angle brackets so the generated wrapper holds no absolute path:
+  # a fresh clone in another folder then hits the same ccache entries.
+  target_include_directories(sx_pch PUBLIC ${CMAKE_SOURCE_DIR}/cmake)
+  target_precompile_headers(sx_pch PRIVATE "<sx_pch.h>")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # Lets ccache hash the preprocessed header instead of refusing the .gch.
     target_compile_options(sx_pch PUBLIC -fpch-preprocess)
