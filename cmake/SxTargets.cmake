@@ -36,20 +36,18 @@ function(sx_add_library name)
 endfunction()
 
 # sx_add_qtest(name SOURCES ... LIBS ... [ENV VAR=value ...])
-# A QtTest executable registered with ctest, run headless.
+# A QtTest executable registered with ctest, run headless; SX_SOURCE_DIR in
+# its environment names the source tree (tests/support/TestPaths.h).
 function(sx_add_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE
-    SX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    SX_FIXTURE_SCRIPTS="${CMAKE_SOURCE_DIR}/tests/fixtures")
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   _sx_use_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
     TIMEOUT 300)
 endfunction()
 

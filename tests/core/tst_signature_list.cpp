@@ -4,6 +4,8 @@
 #include "core/FileHeaderRecord.h"
 #include "core/GlobalApp.h"
 
+#include "TestPaths.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -65,7 +67,7 @@ private slots:
         m_savedPath = gApp.HeaderFilePath;
         QProcess script;
         script.start(QStringLiteral("python3"),
-                     {QStringLiteral(SX_FIXTURE_SCRIPTS "/make_header_cfg.py"), m_dir.path()});
+                     {FixtureScript(QStringLiteral("make_header_cfg.py")), m_dir.path()});
         QVERIFY2(script.waitForFinished(60000), "python3 did not run");
         QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
                  script.readAllStandardError().constData());
