@@ -5,6 +5,9 @@
 # One precompiled header for the whole tree (QtCore and the standard library).
 # Every library and test reuses it instead of compiling its own.
 function(sx_add_pch_target)
+  if(SX_FUZZ)
+    return()
+  endif()
   add_library(sx_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
   target_link_libraries(sx_pch PUBLIC Qt5::Core)
   # Named in angle brackets so the generated wrapper holds no absolute path:
@@ -19,9 +22,14 @@ function(sx_add_pch_target)
   endif()
 endfunction()
 
+# The fuzz build (clang) compiles only the few libraries its targets need and
+# goes without: clang's precompiled headers hold absolute paths, so they would
+# keep ccache from hitting in a fresh clone.
 function(_sx_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM sx_pch)
-  target_link_libraries(${target} PRIVATE sx_pch)
+  if(NOT SX_FUZZ)
+    target_precompile_headers(${target} REUSE_FROM sx_pch)
+    target_link_libraries(${target} PRIVATE sx_pch)
+  endif()
 endfunction()
 
 # sx_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
