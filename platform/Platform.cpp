@@ -19,6 +19,8 @@ Slot<PlatformPaths, LinuxPlatformPaths> pathsSlot;
 Slot<ProcessRunner, LinuxProcessRunner> processSlot;
 Slot<CompanionLauncher, LinuxCompanionLauncher> companionSlot;
 Slot<SettingsProvider, IniSettingsProvider> settingsSlot;
+Slot<DiskEnumerator, UnmappedDiskEnumerator> diskSlot;
+Slot<VolumeEnumerator, UnmappedVolumeEnumerator> volumeSlot;
 
 } // namespace
 
@@ -26,10 +28,14 @@ PlatformPaths &Paths() { return pathsSlot.get(); }
 ProcessRunner &Processes() { return processSlot.get(); }
 CompanionLauncher &Companions() { return companionSlot.get(); }
 SettingsProvider &Settings() { return settingsSlot.get(); }
+DiskEnumerator &Disks() { return diskSlot.get(); }
+VolumeEnumerator &Volumes() { return volumeSlot.get(); }
 
 void SetPaths(PlatformPaths *paths) { pathsSlot.override = paths; }
 void SetProcesses(ProcessRunner *runner) { processSlot.override = runner; }
 void SetCompanions(CompanionLauncher *launcher) { companionSlot.override = launcher; }
 void SetSettings(SettingsProvider *provider) { settingsSlot.override = provider; }
+void SetDisks(DiskEnumerator *disks) { diskSlot.override = disks; }
+void SetVolumes(VolumeEnumerator *volumes) { volumeSlot.override = volumes; }
 
 } // namespace platform

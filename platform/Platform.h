@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/CompanionLauncher.h"
+#include "platform/DeviceEnumerators.h"
 #include "platform/PlatformPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SettingsStore.h"
@@ -14,6 +15,8 @@ PlatformPaths &Paths();
 ProcessRunner &Processes();
 CompanionLauncher &Companions();
 SettingsProvider &Settings();
+DiskEnumerator &Disks();
+VolumeEnumerator &Volumes();
 
 // Replaces a service for the lifetime of the guard (nullptr restores the
 // Linux one). Not thread-safe: install before workers start.
@@ -21,6 +24,8 @@ void SetPaths(PlatformPaths *paths);
 void SetProcesses(ProcessRunner *runner);
 void SetCompanions(CompanionLauncher *launcher);
 void SetSettings(SettingsProvider *provider);
+void SetDisks(DiskEnumerator *disks);
+void SetVolumes(VolumeEnumerator *volumes);
 
 template <typename Service, void (*Install)(Service *)>
 class ScopedService
@@ -36,5 +41,7 @@ using ScopedPaths = ScopedService<PlatformPaths, SetPaths>;
 using ScopedProcesses = ScopedService<ProcessRunner, SetProcesses>;
 using ScopedCompanions = ScopedService<CompanionLauncher, SetCompanions>;
 using ScopedSettings = ScopedService<SettingsProvider, SetSettings>;
+using ScopedDisks = ScopedService<DiskEnumerator, SetDisks>;
+using ScopedVolumes = ScopedService<VolumeEnumerator, SetVolumes>;
 
 } // namespace platform
