@@ -7,6 +7,7 @@
 #include "platform/PlatformPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SettingsStore.h"
+#include "platform/SmartQuery.h"
 
 namespace platform {
 
@@ -14,6 +15,7 @@ PlatformPaths &Paths();
 ProcessRunner &Processes();
 CompanionLauncher &Companions();
 SettingsProvider &Settings();
+SmartQuery &Smart();
 
 // Replaces a service for the lifetime of the guard (nullptr restores the
 // Linux one). Not thread-safe: install before workers start.
@@ -21,6 +23,7 @@ void SetPaths(PlatformPaths *paths);
 void SetProcesses(ProcessRunner *runner);
 void SetCompanions(CompanionLauncher *launcher);
 void SetSettings(SettingsProvider *provider);
+void SetSmart(SmartQuery *query);
 
 template <typename Service, void (*Install)(Service *)>
 class ScopedService
@@ -36,5 +39,6 @@ using ScopedPaths = ScopedService<PlatformPaths, SetPaths>;
 using ScopedProcesses = ScopedService<ProcessRunner, SetProcesses>;
 using ScopedCompanions = ScopedService<CompanionLauncher, SetCompanions>;
 using ScopedSettings = ScopedService<SettingsProvider, SetSettings>;
+using ScopedSmart = ScopedService<SmartQuery, SetSmart>;
 
 } // namespace platform
