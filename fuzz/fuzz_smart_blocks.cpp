@@ -3,6 +3,7 @@
 // Input: the IDENTIFY block, the SMART data block and the threshold block,
 // 512 bytes each (zero-filled where the input ends); the whole input is also
 // read as a VPD page 0x80.
+#include "disk/DiskIdentityReader.h"
 #include "disk/SmartAttributes.h"
 #include "platform/SysfsDiskIdentity.h"
 
@@ -61,6 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const AtaSmartReadout readout = ReadAtaSmart(device);
     Check(readout.result == 1);
     Check(readout.identify.firmware.size() <= 8);
+
+    // The same answers stored in a disk's identity, freed with its drive.
+    Drive *drive = NewDrive(DriveKindFixedDisk);
+    DiskIdentity &identity = *(drive->Disk()->Identity = NewDiskIdentity());
+    Check(ReadSmartIdentify(device, identity) == 1);
+    int count = 0;
+    for (const SmartAttributeRecord *r = identity.SmartAttributes; r; r = r->next)
+        ++count;
+    Check(count == identity.SmartAttributeCount && count <= kSmartSlotCount);
+    Check(identity.Firmware[8] == 0);
+    FreeDrive(drive);
 
     const QByteArray page(reinterpret_cast<const char *>(data), int(std::min<size_t>(size, 1 << 16)));
     Check(platform::SerialFromVpdPage80(page).size() <= page.size());
