@@ -14,6 +14,43 @@
 
 namespace platform {
 
+// Sense data of a pass-through command that ended with CHECK CONDITION: a
+// RECOVERED ERROR with "ATA pass-through information available" (00/1D) is
+// how a SAT layer returns the registers of a command that went well; the ATA
+// status (descriptor 09 of descriptor-format sense, byte 4 of fixed-format
+// sense) must then show no error bit.
+bool AtaPassThroughSenseOk(const quint8 *sense, int length)
+{
+    if (length < 8)
+        return false;
+    const quint8 code = sense[0] & 0x7F;
+    if (code == 0x72 || code == 0x73) {
+        const quint8 key = sense[1] & 0x0F;
+        if (key != 0x00 && key != 0x01)
+            return false;
+        const int total = qMin(length, 8 + int(sense[7]));
+        for (int at = 8; at + 1 < total;) {
+            const int descriptorLength = 2 + sense[at + 1];
+            if (sense[at] == 0x09 && descriptorLength >= 14 && at + 14 <= total) {
+                const quint8 status = sense[at + 13];
+                return (status & 0x01) == 0; // ERR
+            }
+            at += descriptorLength;
+        }
+        return true;
+    }
+    if (code == 0x70 || code == 0x71) {
+        const quint8 key = sense[2] & 0x0F;
+        if (key != 0x00 && key != 0x01)
+            return false;
+        // Fixed format with the registers (00/1D): the ATA status is byte 4.
+        if (length >= 14 && sense[12] == 0x00 && sense[13] == 0x1D)
+            return (sense[4] & 0x01) == 0;
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 constexpr quint8 kAtaPassThrough16 = 0x85;
@@ -40,37 +77,6 @@ struct AtaTaskFile
     quint8 lbaHigh = 0;
     quint8 command = 0;
 };
-
-// Sense data of a pass-through command that ended with CHECK CONDITION: a
-// RECOVERED ERROR with "ATA pass-through information available" (00/1D) is
-// how a SAT layer returns the registers of a command that went well; the ATA
-// status in the descriptor must then show no error bit.
-bool SenseMeansSuccess(const quint8 *sense, int length)
-{
-    if (length < 8)
-        return false;
-    const quint8 code = sense[0] & 0x7F;
-    if (code == 0x72 || code == 0x73) {
-        const quint8 key = sense[1] & 0x0F;
-        if (key != 0x00 && key != 0x01)
-            return false;
-        const int total = qMin(length, 8 + int(sense[7]));
-        for (int at = 8; at + 1 < total;) {
-            const int descriptorLength = 2 + sense[at + 1];
-            if (sense[at] == 0x09 && descriptorLength >= 14 && at + 14 <= total) {
-                const quint8 status = sense[at + 13];
-                return (status & 0x01) == 0; // ERR
-            }
-            at += descriptorLength;
-        }
-        return true;
-    }
-    if (code == 0x70 || code == 0x71) {
-        const quint8 key = sense[2] & 0x0F;
-        return key == 0x00 || key == 0x01;
-    }
-    return false;
-}
 
 class LinuxAtaDevice final : public AtaDevice
 {
@@ -179,7 +185,7 @@ private:
             return true;
         // CHECK CONDITION with sense data
         if (io.status == 0x02 || (io.driver_status & 0x08) != 0)
-            return SenseMeansSuccess(sense, qMin<int>(io.sb_len_wr, sizeof sense));
+            return AtaPassThroughSenseOk(sense, qMin<int>(io.sb_len_wr, sizeof sense));
         return false;
     }
 

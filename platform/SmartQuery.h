@@ -36,6 +36,11 @@ public:
     virtual std::unique_ptr<AtaDevice> Open(const QString &deviceNode) = 0;
 };
 
+// Whether the sense data of an ATA pass-through command that ended with
+// CHECK CONDITION still mean success (registers returned, no ATA error).
+// Reads at most `length` bytes.
+bool AtaPassThroughSenseOk(const quint8 *sense, int length);
+
 class LinuxSmartQuery final : public SmartQuery
 {
 public:

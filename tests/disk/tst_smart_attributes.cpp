@@ -70,6 +70,8 @@ private slots:
     void identifyFields();
     void readout_data();
     void readout();
+    void passThroughSense_data();
+    void passThroughSense();
     void linuxQueryOnDevicesWithoutAtaPassThrough();
 };
 
@@ -265,6 +267,56 @@ void TestSmartAttributes::readout()
     QCOMPARE(int(readout.evaluation.attributes.size()), attributes ? 7 : 0);
     if (attributes)
         QCOMPARE(int(readout.evaluation.attributes[0].threshold), thresholdsOk ? 6 : 0);
+}
+
+void TestSmartAttributes::passThroughSense_data()
+{
+    QTest::addColumn<QByteArray>("sense");
+    QTest::addColumn<bool>("ok");
+
+    // Descriptor format: header of 8 bytes, then the ATA Status Return
+    // descriptor (09, length 0C, ..., status at its byte 13).
+    const auto descriptor = [](quint8 key, quint8 status, int keep = 22) {
+        QByteArray s(22, '\0');
+        s[0] = char(0x72);
+        s[1] = char(key);
+        s[2] = 0x00;
+        s[3] = 0x1D;
+        s[7] = 14;
+        s[8] = 0x09;
+        s[9] = 0x0C;
+        s[8 + 13] = char(status);
+        return s.left(keep);
+    };
+    const auto fixed = [](quint8 key, quint8 status) {
+        QByteArray s(18, '\0');
+        s[0] = char(0x70);
+        s[2] = char(key);
+        s[4] = char(status);
+        s[7] = 10;
+        s[12] = 0x00;
+        s[13] = 0x1D;
+        return s;
+    };
+    QTest::newRow("descriptor, registers, ready") << descriptor(0x01, 0x50) << true;
+    QTest::newRow("descriptor, registers, ERR") << descriptor(0x01, 0x51) << false;
+    QTest::newRow("descriptor, aborted command") << descriptor(0x0B, 0x51) << false;
+    QTest::newRow("descriptor, illegal request") << descriptor(0x05, 0x00) << false;
+    QTest::newRow("descriptor cut short") << descriptor(0x01, 0x51, 12) << true;
+    QTest::newRow("fixed, registers, ready") << fixed(0x01, 0x50) << true;
+    QTest::newRow("fixed, registers, ERR") << fixed(0x01, 0x51) << false;
+    QTest::newRow("fixed, illegal request") << fixed(0x05, 0x50) << false;
+    QTest::newRow("too short") << QByteArray("\x72\x01\x00\x1d", 4) << false;
+    QTest::newRow("no sense data") << QByteArray(18, '\0') << false;
+}
+
+void TestSmartAttributes::passThroughSense()
+{
+    QFETCH(QByteArray, sense);
+    QFETCH(bool, ok);
+    QCOMPARE(platform::AtaPassThroughSenseOk(reinterpret_cast<const quint8 *>(sense.constData()),
+                                             sense.size()),
+             ok);
 }
 
 void TestSmartAttributes::linuxQueryOnDevicesWithoutAtaPassThrough()
