@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/CompanionLauncher.h"
+#include "platform/DeviceEnumerators.h"
 #include "platform/PlatformPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SettingsStore.h"
@@ -16,6 +17,8 @@ ProcessRunner &Processes();
 CompanionLauncher &Companions();
 SettingsProvider &Settings();
 SmartQuery &Smart();
+DiskEnumerator &Disks();
+VolumeEnumerator &Volumes();
 
 // Replaces a service for the lifetime of the guard (nullptr restores the
 // Linux one). Not thread-safe: install before workers start.
@@ -24,6 +27,8 @@ void SetProcesses(ProcessRunner *runner);
 void SetCompanions(CompanionLauncher *launcher);
 void SetSettings(SettingsProvider *provider);
 void SetSmart(SmartQuery *query);
+void SetDisks(DiskEnumerator *disks);
+void SetVolumes(VolumeEnumerator *volumes);
 
 template <typename Service, void (*Install)(Service *)>
 class ScopedService
@@ -40,5 +45,7 @@ using ScopedProcesses = ScopedService<ProcessRunner, SetProcesses>;
 using ScopedCompanions = ScopedService<CompanionLauncher, SetCompanions>;
 using ScopedSettings = ScopedService<SettingsProvider, SetSettings>;
 using ScopedSmart = ScopedService<SmartQuery, SetSmart>;
+using ScopedDisks = ScopedService<DiskEnumerator, SetDisks>;
+using ScopedVolumes = ScopedService<VolumeEnumerator, SetVolumes>;
 
 } // namespace platform

@@ -168,4 +168,20 @@ private:
     };
 };
 
+// Maps disk and volume numbers to files (image files in tests), so that the
+// sector dispatcher runs without real disks.
+class FakeDiskEnumerator final : public platform::DiskEnumerator
+{
+public:
+    QMap<int, QString> nodes; // disk index -> path
+    QString DiskNode(int diskIndex) const override { return nodes.value(diskIndex); }
+};
+
+class FakeVolumeEnumerator final : public platform::VolumeEnumerator
+{
+public:
+    QMap<int, QString> nodes; // letter index -> path
+    QString VolumeNode(int letterIndex) const override { return nodes.value(letterIndex); }
+};
+
 } // namespace fakes

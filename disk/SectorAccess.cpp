@@ -1,0 +1,416 @@
+#include "disk/SectorAccess.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "disk/NasSegment.h"
+#include "disk/SectorEngines.h"
+#include "platform/Platform.h"
+
+#include <QByteArray>
+
+#include <cstring>
+#include <limits>
+
+using platform::RawDevice;
+
+// --- Engines until they arrive --------------------------------------------------
+
+quint32 SectorEngines::RaidRead(qint64, void *, quint32) { return 0; }
+quint32 SectorEngines::NasVolumeRead(qint64, void *, quint32, NasSegment *) { return 0; }
+quint32 SectorEngines::VmReadSectors(qint64, void *, quint32, int) { return 0; }
+quint32 SectorEngines::BitLockerReadSectors(quint32, void *, void *, quint32, qint64, int,
+                                            const RawDevice &)
+{
+    return 0;
+}
+bool SectorEngines::IsImageLoaded() { return false; }
+quint32 SectorEngines::ForensicReadSectors(const QString &, qint64, void *, quint32) { return 0; }
+void SectorEngines::ApfsDecryptSectors(void *, qint64, qint64) {}
+
+namespace {
+
+SectorEngines gStandIns;
+SectorEngines *gEngines = nullptr;
+
+// Longest NAS list walked; a longer one can only be a list linked into a ring.
+constexpr int kMaxNasSegments = 4096;
+
+// units x 512 x lba in 64 bits; -1 when negative or beyond the 64-bit range.
+qint64 ByteOffset(quint32 units, qint64 lba)
+{
+    const qint64 sectorBytes = qint64(units ? units : 1) * 512;
+    if (lba < 0 || lba > std::numeric_limits<qint64>::max() / sectorBytes)
+        return -1;
+    return lba * sectorBytes;
+}
+
+VolumeRecord *SelectedVolume()
+{
+    return gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+}
+
+// Whether a handle reaches the storage the programs recover from: the image
+// file in use, or the selected drive's file or device. Such a handle is
+// never written to.
+bool ReachesCurrentSource(const RawDevice &device)
+{
+    const platform::StorageIdentity target = device.Identity();
+    if (!target.valid)
+        return true; // cannot tell: refuse
+    QStringList sources;
+    if (!gApp.ImageFilePath.isEmpty())
+        sources << gApp.ImageFilePath;
+    if (const Drive *drive = gApp.SelectedDrive) {
+        if (IsImageKind(drive->Kind))
+            sources << drive->GetImagePath();
+        if (const DiskRecord *disk = drive->Disk())
+            sources << DriveNodePath(disk->DriveNumber);
+        if (const VolumeRecord *volume = drive->Volume()) {
+            if (volume->DriveNumber == 255)
+                sources << drive->GetImagePath();
+            else
+                sources << DriveNodePath(volume->DriveNumber);
+        }
+    }
+    for (const QString &path : qAsConst(sources)) {
+        if (!path.isEmpty() && platform::IdentityOfPath(path).Overlaps(target))
+            return true;
+    }
+    return false;
+}
+
+// One transfer at a byte offset. A read delivers every byte or fails; past
+// the end of the data it fails, unless the caller reads an image file, whose
+// missing tail reads as zeros.
+quint32 Transfer(const RawDevice &device, qint64 offset, void *buffer, quint32 bytes, int write,
+                 bool zerosPastEnd = false)
+{
+    if (!device.IsOpen() || offset < 0)
+        return 0;
+    if (write) {
+        if (!device.IsWritable() || ReachesCurrentSource(device))
+            return 0;
+        return device.WriteAt(offset, buffer, bytes) == qint64(bytes) ? 1 : 0;
+    }
+    const qint64 got = device.ReadAt(offset, buffer, bytes);
+    if (got < 0)
+        return 0;
+    if (got < qint64(bytes)) {
+        std::memset(static_cast<char *>(buffer) + got, 0, size_t(bytes - quint32(got)));
+        return zerosPastEnd ? 1 : 0;
+    }
+    return 1;
+}
+
+// Steps 7 and 8: the device itself, through the caller's handle or a handle
+// opened for the call; physical disks get SectorRetryCount attempts.
+quint32 DeviceAccess(quint32 units, quint8 drive, qint64 lba, void *buffer, quint32 bytes,
+                     SectorHandle handle, int write)
+{
+    const int attempts = drive < 0x80 ? 1 : SectorRetryCount;
+    quint32 result = 0;
+    for (int i = 0; i < attempts; ++i) {
+        result = handle ? ReadWriteHandleSectors(units, lba, buffer, bytes, handle, write)
+                        : ReadWriteDriveSectors(units, drive, lba, buffer, bytes, write);
+    }
+    return result;
+}
+
+// The NAS space of one list. In 512-byte mode `lba` is a sector of the
+// member disks and is first made relative to the first array's member 0.
+quint32 NasAccess(NasSegment *head, quint32 units, qint64 lba, void *buffer, quint32 bytes,
+                  SectorHandle handle, int write, bool memberSectors)
+{
+    if (lba < 0 || bytes == 0 || write)
+        return 0;
+    if (memberSectors) {
+        if (!head)
+            return 0;
+        lba -= head->Members[0].Start;
+        if (lba < 0)
+            return 0;
+    }
+    NasSegment *segment = nullptr;
+    int walked = 0;
+    for (NasSegment *s = head; s && walked < kMaxNasSegments; s = s->Next, ++walked) {
+        gApp.CurrentSegment = s;
+        if (!memberSectors)
+            gApp.CurrentStripeMissing = s->MissingMembers;
+        const qint64 size = qMax<qint64>(s->SizeSectors, 0);
+        if (lba < size) {
+            segment = s;
+            break;
+        }
+        lba -= size;
+    }
+    if (!segment)
+        return 0;
+    if (segment->RaidLevel != 1)
+        return Engines().NasVolumeRead(lba, buffer, bytes, segment);
+
+    // A mirror is read directly from one member: member 0, or member 1 when
+    // member 0 is missing.
+    const NasMember &member = segment->Members[0].Disk == -1 ? segment->Members[1] : segment->Members[0];
+    if (member.Disk < 0 || member.Disk > 127 || member.Start < 0)
+        return 0;
+    const qint64 sector = member.Start + lba;
+    const quint8 drive = quint8(0x80 + member.Disk);
+    const quint32 memberUnits = memberSectors ? 1 : units;
+    quint32 result = 0;
+    for (int i = 0; i < SectorRetryCount; ++i) {
+        result = handle ? ReadWriteHandleSectors(memberUnits, sector, buffer, bytes, handle, 0)
+                        : ReadWriteDriveSectors(memberUnits, drive, sector, buffer, bytes, 0);
+    }
+    return result;
+}
+
+// The BitLocker volume of the selected drive, read through `device`.
+quint32 BitLockerAccess(const RawDevice &device, const VolumeRecord &volume, qint64 offset,
+                        void *buffer, quint32 bytes)
+{
+    if (!device.IsOpen() || offset < 0)
+        return 0;
+    QByteArray scratch(int(bytes), '\0');
+    return Engines().BitLockerReadSectors(volume.SectorUnits, scratch.data(), buffer, bytes, offset,
+                                          1, device);
+}
+
+// (lba - StartSector) x sectorBytes, -1 when before the volume or too far.
+qint64 VolumeOffset(const VolumeRecord &volume, qint64 lba, qint64 sectorBytes)
+{
+    if (lba < volume.StartSector)
+        return -1;
+    const qint64 relative = lba - volume.StartSector;
+    if (relative > std::numeric_limits<qint64>::max() / sectorBytes)
+        return -1;
+    return relative * sectorBytes;
+}
+
+// Step 6 of both dispatchers: the selected BitLocker volume on its drive.
+quint32 BitLockerDriveAccess(qint64 offsetSectorBytes, qint64 lba, void *buffer, quint32 bytes,
+                             SectorHandle handle)
+{
+    const VolumeRecord *volume = SelectedVolume();
+    if (!volume)
+        return 0;
+    const qint64 offset = VolumeOffset(*volume, lba, offsetSectorBytes);
+    if (handle)
+        return BitLockerAccess(*handle, *volume, offset, buffer, bytes);
+    const RawDevice device = OpenDrive(volume->DriveNumber);
+    return BitLockerAccess(device, *volume, offset, buffer, bytes);
+}
+
+// Reads the image file, decrypting in BitLocker mode.
+quint32 ImageFileAccess(qint64 lba, quint32 units, qint64 bitLockerSectorBytes, void *buffer,
+                        quint32 bytes)
+{
+    const RawDevice file = RawDevice::Open(gApp.ImageFilePath);
+    if (!file.IsOpen())
+        return 0;
+    if (gApp.BitLockerMode) {
+        const VolumeRecord *volume = SelectedVolume();
+        if (!volume)
+            return 0;
+        return BitLockerAccess(file, *volume, VolumeOffset(*volume, lba, bitLockerSectorBytes), buffer,
+                               bytes);
+    }
+    return Transfer(file, ByteOffset(units, lba), buffer, bytes, 0, true);
+}
+
+// A failed read leaves nothing of an earlier content in the buffer.
+quint32 Finish(quint32 result, void *buffer, quint32 bytes, int write)
+{
+    if (!result && !write && buffer && bytes)
+        std::memset(buffer, 0, bytes);
+    return result;
+}
+
+struct NasMode
+{
+    quint8 mode;
+    NasSegment *list;
+};
+
+} // namespace
+
+SectorEngines &Engines()
+{
+    return gEngines ? *gEngines : gStandIns;
+}
+
+void SetSectorEngines(SectorEngines *engines)
+{
+    gEngines = engines;
+}
+
+// --- Drive numbers ------------------------------------------------------------------
+
+QString DriveNodePath(quint8 drive)
+{
+    return drive < 0x80 ? platform::Volumes().VolumeNode(drive) : platform::Disks().DiskNode(drive - 0x80);
+}
+
+RawDevice OpenDrive(quint8 drive)
+{
+    const QString node = DriveNodePath(drive);
+    if (node.isEmpty())
+        return {};
+    return RawDevice::Open(node, RawDevice::Access::ReadOnly);
+}
+
+// --- One transfer ---------------------------------------------------------------------
+
+quint32 ReadWriteHandleSectors(quint32 units, qint64 lba, void *buffer, quint32 bytes,
+                               SectorHandle handle, int write)
+{
+    if (!handle)
+        return Finish(0, buffer, bytes, write);
+    return Finish(Transfer(*handle, ByteOffset(units, lba), buffer, bytes, write), buffer, bytes, write);
+}
+
+quint32 ReadWriteDriveSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, quint32 bytes,
+                              int write)
+{
+    const RawDevice device = OpenDrive(drive);
+    return Finish(Transfer(device, ByteOffset(units, lba), buffer, bytes, write), buffer, bytes, write);
+}
+
+quint32 ReadFromHandle(void *buffer, quint32 bytes, SectorHandle handle)
+{
+    if (!handle || !handle->IsOpen())
+        return Finish(0, buffer, bytes, 0);
+    const qint64 got = handle->Read(buffer, bytes);
+    return Finish(got == qint64(bytes) ? 1 : 0, buffer, bytes, 0);
+}
+
+// --- Image files --------------------------------------------------------------------
+
+quint32 ReadImageFileSectors(quint32 units, qint64 lba, void *buffer, quint32 bytes)
+{
+    const qint64 sectorBytes = qint64(units ? units : 1) * 512;
+    return Finish(ImageFileAccess(lba, units, sectorBytes, buffer, bytes), buffer, bytes, 0);
+}
+
+quint32 ReadImageFileSectors512(qint64 lba, void *buffer, quint32 bytes)
+{
+    if (!gApp.BitLockerMode && Engines().IsImageLoaded())
+        return Finish(Engines().ForensicReadSectors(gApp.ImageFilePath, lba, buffer, bytes), buffer,
+                      bytes, 0);
+    return Finish(ImageFileAccess(lba, 1, 512, buffer, bytes), buffer, bytes, 0);
+}
+
+// --- The dispatchers ------------------------------------------------------------------
+
+quint32 ReadWriteSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, quint32 bytes,
+                         SectorHandle handle, int write)
+{
+    if (!units)
+        units = 1;
+    quint32 result = 0;
+    const NasMode nas[] = {{gApp.SynologyVolumeMode, gApp.SynologySegments},
+                           {gApp.QnapVolumeMode, gApp.QnapSegments},
+                           {gApp.AsustorVolumeMode, gApp.AsustorSegments}};
+    const NasMode *nasMode = nullptr;
+    for (const NasMode &m : nas) {
+        if (m.mode && !nasMode)
+            nasMode = &m;
+    }
+
+    if (gApp.VirtualRaidMode) {
+        // The RAID reader has no write path: a write is refused, not read.
+        if (lba >= 0 && bytes && !write)
+            result = Engines().RaidRead(lba, buffer, bytes);
+    } else if (nasMode) {
+        result = NasAccess(nasMode->list, units, lba, buffer, bytes, handle, write, false);
+    } else if (gApp.VmImageMode) {
+        if (!write)
+            result = Engines().VmReadSectors(lba, buffer, bytes, 0);
+    } else if (gApp.ImageFileMode && !Engines().IsImageLoaded()) {
+        if (!write)
+            result = ReadImageFileSectors(units, lba, buffer, bytes);
+    } else if (Engines().IsImageLoaded()) {
+        if (!write)
+            result = Engines().ForensicReadSectors(gApp.ImageFilePath, lba, buffer, bytes);
+    } else if (gApp.BitLockerMode) {
+        if (!write)
+            result = BitLockerDriveAccess(qint64(units) * 512, lba, buffer, bytes, handle);
+    } else {
+        result = DeviceAccess(units, drive, lba, buffer, bytes, handle, write);
+    }
+    return Finish(result, buffer, bytes, write);
+}
+
+quint32 ReadWriteSectors512(quint8 drive, qint64 lba, void *buffer, quint32 bytes, SectorHandle handle,
+                            int write)
+{
+    quint32 result = 0;
+    const NasMode nas[] = {{gApp.SynologyVolumeMode, gApp.SynologySegments},
+                           {gApp.QnapVolumeMode, gApp.QnapSegments},
+                           {gApp.AsustorVolumeMode, gApp.AsustorSegments}};
+    const NasMode *nasMode = nullptr;
+    for (const NasMode &m : nas) {
+        if (m.mode && !nasMode)
+            nasMode = &m;
+    }
+
+    if (gApp.VirtualRaidMode) {
+        if (lba >= 0 && bytes && !write)
+            result = Engines().RaidRead(lba, buffer, bytes);
+    } else if (nasMode) {
+        result = NasAccess(nasMode->list, 1, lba, buffer, bytes, handle, write, true);
+    } else if (gApp.VmImageMode) {
+        if (!write)
+            result = Engines().VmReadSectors(lba, buffer, bytes, 0);
+    } else if (gApp.ImageFileMode && !Engines().IsImageLoaded()) {
+        if (!write)
+            result = ReadImageFileSectors512(lba, buffer, bytes);
+    } else if (Engines().IsImageLoaded()) {
+        if (!write)
+            result = Engines().ForensicReadSectors(gApp.ImageFilePath, lba, buffer, bytes);
+    } else if (gApp.BitLockerMode) {
+        if (!write) {
+            const VolumeRecord *volume = SelectedVolume();
+            const quint32 volumeUnits = volume && volume->SectorUnits ? volume->SectorUnits : 1;
+            result = BitLockerDriveAccess(qint64(volumeUnits) * 512, lba, buffer, bytes, handle);
+        }
+    } else {
+        result = DeviceAccess(1, drive, lba, buffer, bytes, handle, write);
+    }
+    return Finish(result, buffer, bytes, write);
+}
+
+quint32 ReadWriteSectorsApfs(quint32 units, int decrypt, quint8 drive, qint64 lba, void *buffer,
+                             quint32 bytes, SectorHandle handle, int write)
+{
+    if (!units)
+        units = 1;
+    quint32 result = 0;
+    if (gApp.ImageFileMode && !Engines().IsImageLoaded()) {
+        if (!write)
+            result = ReadImageFileSectors(units, lba, buffer, bytes);
+    } else if (Engines().IsImageLoaded()) {
+        if (!write)
+            result = Engines().ForensicReadSectors(gApp.ImageFilePath, lba, buffer, bytes);
+    } else {
+        result = DeviceAccess(units, drive, lba, buffer, bytes, handle, write);
+        const VolumeRecord *volume = SelectedVolume();
+        if (result && !write && decrypt == 1 && volume && volume->FileSysKind == FileSysApfs
+            && volume->EncryptedApfs)
+            Engines().ApfsDecryptSectors(buffer, bytes, lba - volume->StartSector);
+    }
+    return Finish(result, buffer, bytes, write);
+}
+
+// --- Disk size ------------------------------------------------------------------------
+
+qint64 GetDiskSectorCount(DiskRecord *disk)
+{
+    if (!disk)
+        return 0;
+    disk->SectorCount = 0;
+    const RawDevice device = OpenDrive(disk->DriveNumber);
+    const qint64 size = device.Size();
+    if (size > 0)
+        disk->SectorCount = size / (qint64(disk->SectorUnits ? disk->SectorUnits : 1) * 512);
+    return disk->SectorCount;
+}

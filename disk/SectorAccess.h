@@ -1,0 +1,59 @@
+// The sector dispatcher: every raw read of the programs names a sector of the
+// current source by a drive number and a sector number, and these functions
+// find where it lies (virtual RAID, NAS array, virtual-machine disk, image
+// file, forensic image, BitLocker volume or the device itself).
+//
+// Results are nonzero for success and 0 for failure; nothing is shown or
+// logged. A read delivers the whole byte count or fails, and a failed read
+// leaves the buffer zeroed. Writes succeed only through a caller's handle
+// opened for writing, in no source mode, and never to the current source.
+// No function closes a handle that the caller passed.
+#pragma once
+
+#include "platform/RawDevice.h"
+
+#include <QString>
+#include <QtGlobal>
+
+struct DiskRecord;
+
+// Attempts made for a physical-disk read.
+inline constexpr quint8 SectorRetryCount = 1;
+
+using SectorHandle = const platform::RawDevice *; // null: open per call
+
+// units: sector size in 512-byte units (0 taken as 1); drive: below 0x80 the
+// volume with that letter index, from 0x80 physical disk drive - 0x80.
+quint32 ReadWriteSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, quint32 bytes,
+                         SectorHandle handle = nullptr, int write = 0);
+// The same in 512-byte sectors (dynamic-disk, RAID, virtual-machine and
+// device-probing code); NAS sectors are sectors of the member disks.
+quint32 ReadWriteSectors512(quint8 drive, qint64 lba, void *buffer, quint32 bytes,
+                            SectorHandle handle = nullptr, int write = 0);
+// The APFS reader's variant: image file, forensic image or device; with
+// decrypt 1 an encrypted APFS volume's sectors come back decrypted.
+quint32 ReadWriteSectorsApfs(quint32 units, int decrypt, quint8 drive, qint64 lba, void *buffer,
+                             quint32 bytes, SectorHandle handle = nullptr, int write = 0);
+
+// Reads from the file named by GlobalApp::ImageFilePath (decrypted in
+// BitLocker mode). Bytes past the end of the file read as zeros.
+quint32 ReadImageFileSectors(quint32 units, qint64 lba, void *buffer, quint32 bytes);
+quint32 ReadImageFileSectors512(qint64 lba, void *buffer, quint32 bytes);
+
+// One transfer on the drive opened for the call, or on the given handle.
+quint32 ReadWriteDriveSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, quint32 bytes,
+                              int write);
+quint32 ReadWriteHandleSectors(quint32 units, qint64 lba, void *buffer, quint32 bytes,
+                               SectorHandle handle, int write);
+
+// The device node a drive number leads to (empty when unknown).
+QString DriveNodePath(quint8 drive);
+// Opens that node for reading only; not open when the number is unknown or
+// the open fails.
+platform::RawDevice OpenDrive(quint8 drive);
+// One read of `bytes` from the handle's current position.
+quint32 ReadFromHandle(void *buffer, quint32 bytes, SectorHandle handle);
+
+// Stores the disk's size in its own sectors into DiskRecord::SectorCount
+// (0 when the disk cannot be opened or its size is unknown) and returns it.
+qint64 GetDiskSectorCount(DiskRecord *disk);

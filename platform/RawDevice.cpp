@@ -1,0 +1,239 @@
+#include "platform/RawDevice.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The whole disk a block device belongs to: sysfs lists a partition under
+// its disk, and only partitions have a "partition" attribute.
+quint64 WholeDiskOf(dev_t rdev)
+{
+    const QString node = QStringLiteral("/sys/dev/block/%1:%2").arg(major(rdev)).arg(minor(rdev));
+    if (!QFileInfo::exists(node + QStringLiteral("/partition")))
+        return quint64(rdev);
+    QFile parent(QFileInfo(node).canonicalFilePath() + QStringLiteral("/../dev"));
+    if (!parent.open(QIODevice::ReadOnly))
+        return quint64(rdev);
+    const QList<QByteArray> parts = parent.readAll().trimmed().split(':');
+    bool okMajor = false, okMinor = false;
+    if (parts.size() == 2) {
+        const unsigned ma = parts[0].toUInt(&okMajor);
+        const unsigned mi = parts[1].toUInt(&okMinor);
+        if (okMajor && okMinor)
+            return quint64(makedev(ma, mi));
+    }
+    return quint64(rdev);
+}
+
+StorageIdentity IdentityOfStat(const struct stat &st)
+{
+    StorageIdentity id;
+    id.valid = true;
+    if (S_ISBLK(st.st_mode)) {
+        id.blockDevice = true;
+        id.rdev = quint64(st.st_rdev);
+        id.wholeDisk = WholeDiskOf(st.st_rdev);
+    } else {
+        id.device = quint64(st.st_dev);
+        id.inode = quint64(st.st_ino);
+    }
+    return id;
+}
+
+} // namespace
+
+bool StorageIdentity::Overlaps(const StorageIdentity &other) const
+{
+    if (!valid || !other.valid || blockDevice != other.blockDevice)
+        return false;
+    if (!blockDevice)
+        return device == other.device && inode == other.inode;
+    if (rdev == other.rdev)
+        return true;
+    // A disk and one of its partitions share blocks; two partitions of one
+    // disk do not.
+    return rdev == other.wholeDisk || other.rdev == wholeDisk;
+}
+
+StorageIdentity IdentityOfPath(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return IdentityOfStat(st);
+}
+
+RawDevice::~RawDevice()
+{
+    Close();
+}
+
+RawDevice::RawDevice(RawDevice &&other) noexcept
+    : m_fd(other.m_fd), m_writable(other.m_writable), m_openError(other.m_openError)
+{
+    other.m_fd = -1;
+    other.m_writable = false;
+}
+
+RawDevice &RawDevice::operator=(RawDevice &&other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        m_writable = other.m_writable;
+        m_openError = other.m_openError;
+        other.m_fd = -1;
+        other.m_writable = false;
+    }
+    return *this;
+}
+
+RawDevice RawDevice::Open(const QString &path, Access access)
+{
+    RawDevice device;
+    if (path.isEmpty()) {
+        device.m_openError = ENOENT;
+        return device;
+    }
+    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        device.m_openError = errno;
+        return device;
+    }
+    device.m_fd = fd;
+    device.m_writable = access == Access::ReadWrite;
+    return device;
+}
+
+void RawDevice::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_writable = false;
+}
+
+qint64 RawDevice::ReadAt(qint64 offset, void *buffer, qint64 bytes) const
+{
+    if (m_fd < 0 || offset < 0 || bytes < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    auto *out = static_cast<char *>(buffer);
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(m_fd, out + done, size_t(bytes - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break; // end of the data
+        done += n;
+    }
+    return done;
+}
+
+qint64 RawDevice::WriteAt(qint64 offset, const void *buffer, qint64 bytes) const
+{
+    if (m_fd < 0 || offset < 0 || bytes < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    const auto *in = static_cast<const char *>(buffer);
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pwrite(m_fd, in + done, size_t(bytes - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+qint64 RawDevice::Read(void *buffer, qint64 bytes) const
+{
+    if (m_fd < 0 || bytes < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    auto *out = static_cast<char *>(buffer);
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::read(m_fd, out + done, size_t(bytes - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+qint64 RawDevice::Size() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    if (S_ISBLK(st.st_mode)) {
+        quint64 size = 0;
+        if (::ioctl(m_fd, BLKGETSIZE64, &size) != 0)
+            return -1;
+        return qint64(size);
+    }
+    return S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+}
+
+quint32 RawDevice::LogicalSectorSize() const
+{
+    int size = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, BLKSSZGET, &size) != 0 || size <= 0)
+        return 0;
+    return quint32(size);
+}
+
+quint32 RawDevice::PhysicalSectorSize() const
+{
+    unsigned int size = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, BLKPBSZGET, &size) != 0)
+        return 0;
+    return size;
+}
+
+StorageIdentity RawDevice::Identity() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return {};
+    return IdentityOfStat(st);
+}
+
+} // namespace platform

@@ -1,0 +1,75 @@
+// Raw access to a device node or an image file: this system's side of the
+// Windows volume and disk handles. A RawDevice is a file descriptor with
+// positioned reads and writes that finish the whole transfer; a
+// default-constructed one is "no handle".
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace platform {
+
+// What a path or descriptor names on this system, for telling whether two
+// handles reach the same storage. A partition and its whole disk overlap.
+struct StorageIdentity
+{
+    bool valid = false;
+    bool blockDevice = false;
+    quint64 device = 0;    // regular file: containing device and inode
+    quint64 inode = 0;
+    quint64 rdev = 0;      // block device: its own number
+    quint64 wholeDisk = 0; // block device: the whole disk it belongs to (itself for a disk)
+
+    bool Overlaps(const StorageIdentity &other) const;
+};
+
+StorageIdentity IdentityOfPath(const QString &path);
+
+class RawDevice
+{
+public:
+    enum class Access { ReadOnly, ReadWrite };
+
+    RawDevice() = default;
+    ~RawDevice();
+    RawDevice(RawDevice &&other) noexcept;
+    RawDevice &operator=(RawDevice &&other) noexcept;
+    RawDevice(const RawDevice &) = delete;
+    RawDevice &operator=(const RawDevice &) = delete;
+
+    // open(2) with O_CLOEXEC, read-only unless write access is asked for
+    // (never created, never truncated). The result is not open on failure;
+    // OpenError() then holds errno.
+    static RawDevice Open(const QString &path, Access access = Access::ReadOnly);
+
+    bool IsOpen() const { return m_fd >= 0; }
+    bool IsWritable() const { return m_writable; }
+    int Descriptor() const { return m_fd; }
+    int OpenError() const { return m_openError; }
+    void Close();
+
+    // Positioned transfers that loop over short counts and EINTR. A read
+    // stops early only at the end of the data; both return the bytes
+    // transferred, or -1 on an error (errno kept).
+    qint64 ReadAt(qint64 offset, void *buffer, qint64 bytes) const;
+    qint64 WriteAt(qint64 offset, const void *buffer, qint64 bytes) const;
+    // One read from the current position, looped the same way.
+    qint64 Read(void *buffer, qint64 bytes) const;
+
+    // Size in bytes (BLKGETSIZE64 for a block device, the file size
+    // otherwise); -1 when unknown.
+    qint64 Size() const;
+    // Sector sizes of a block device (BLKSSZGET, BLKPBSZGET); 0 for a file or
+    // when the system does not say.
+    quint32 LogicalSectorSize() const;
+    quint32 PhysicalSectorSize() const;
+
+    StorageIdentity Identity() const;
+
+private:
+    int m_fd = -1;
+    bool m_writable = false;
+    int m_openError = 0;
+};
+
+} // namespace platform
