@@ -37,11 +37,11 @@ void ClearAtaFields(DiskIdentity &identity)
     identity.AtaSectors = 0;
 }
 
-QString NodeOfDisk(int diskIndex, const DiskNodeLookup &nodeOf)
+QString NodeOfDisk(int diskIndex)
 {
-    if (diskIndex < 0 || diskIndex > 127 || !nodeOf)
+    if (diskIndex < 0 || diskIndex > 127)
         return {};
-    return nodeOf(diskIndex);
+    return platform::Disks().DiskNode(diskIndex);
 }
 
 bool IsSmartVolumeKind(quint8 kind)
@@ -81,11 +81,11 @@ int ReadSmartIdentify(platform::AtaDevice &device, DiskIdentity &identity)
     return 1;
 }
 
-int ReadAtaIdentity(quint8 driveNumber, DiskIdentity &identity, const DiskNodeLookup &nodeOf)
+int ReadAtaIdentity(quint8 driveNumber, DiskIdentity &identity)
 {
     if (driveNumber < kFirstDiskDriveNumber)
         return 0;
-    const QString node = NodeOfDisk(driveNumber - kFirstDiskDriveNumber, nodeOf);
+    const QString node = NodeOfDisk(driveNumber - kFirstDiskDriveNumber);
     if (node.isEmpty())
         return 0;
     const std::unique_ptr<platform::AtaDevice> device = platform::Smart().Open(node);
@@ -94,10 +94,9 @@ int ReadAtaIdentity(quint8 driveNumber, DiskIdentity &identity, const DiskNodeLo
     return ReadSmartIdentify(*device, identity);
 }
 
-std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber, const DiskNodeLookup &nodeOf,
-                                                     const QString &sysRoot)
+std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber, const QString &sysRoot)
 {
-    const QString node = NodeOfDisk(diskNumber, nodeOf);
+    const QString node = NodeOfDisk(diskNumber);
     if (node.isEmpty())
         return nullptr;
     // Nodes may be links (/dev/disk/by-id/...); sysfs knows the kernel's name.
@@ -105,7 +104,7 @@ std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber, const DiskN
     return GetDiskModelAndSerialOfBlock(QFileInfo(real.isEmpty() ? node : real).fileName(), sysRoot);
 }
 
-void ReadSmartInfo(Drive *list, const DiskNodeLookup &nodeOf)
+void ReadSmartInfo(Drive *list)
 {
     for (Drive *drive = list; drive; drive = drive->Next) {
         if (drive->Kind != DriveKindFixedDisk && drive->Kind != DriveKindRemovableDisk)
@@ -115,7 +114,7 @@ void ReadSmartInfo(Drive *list, const DiskNodeLookup &nodeOf)
             continue;
 
         const QString node = disk->DriveNumber >= kFirstDiskDriveNumber
-                                 ? NodeOfDisk(disk->DriveNumber - kFirstDiskDriveNumber, nodeOf)
+                                 ? NodeOfDisk(disk->DriveNumber - kFirstDiskDriveNumber)
                                  : QString();
         const quint8 health = ParseSmartOutput(RunSmartctl(node), gSmartValueList);
 

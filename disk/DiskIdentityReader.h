@@ -9,12 +9,7 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
-
-// The device node of physical disk n (0..127), empty when the disk is unknown;
-// the drive list's disk enumerator answers.
-using DiskNodeLookup = std::function<QString(int diskIndex)>;
 
 // Sends the identify and SMART queries to an open device and stores what it
 // answers in `identity`: firmware, ATA geometry and sectors, SmartValid, the
@@ -23,16 +18,16 @@ using DiskNodeLookup = std::function<QString(int diskIndex)>;
 // Returns 1 when an identify request succeeded, else 0 with those fields zero.
 int ReadSmartIdentify(platform::AtaDevice &device, DiskIdentity &identity);
 
-// The same for the disk with drive number 0x80 + n, opened read-only through
-// platform::Smart(). 0 when the number is no disk's, the disk is unknown or
-// cannot be opened; NVMe, USB bridges and virtual disks answer nothing and
-// give 0 too.
-int ReadAtaIdentity(quint8 driveNumber, DiskIdentity &identity, const DiskNodeLookup &nodeOf);
+// The same for the disk with drive number 0x80 + n: its node from
+// platform::Disks(), opened read-only through platform::Smart(). 0 when the
+// number is no disk's, the disk is unknown or cannot be opened; NVMe, USB
+// bridges and virtual disks answer nothing and give 0 too.
+int ReadAtaIdentity(quint8 driveNumber, DiskIdentity &identity);
 
 // Model, serial number and removable/external flag of physical disk n
-// (0..127) from sysfs; null when the disk is unknown or tells neither model
-// nor serial.
-std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber, const DiskNodeLookup &nodeOf,
+// (0..127, its node from platform::Disks()) from sysfs; null when the disk is
+// unknown or tells neither model nor serial.
+std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber,
                                                      const QString &sysRoot = QStringLiteral("/sys"));
 
 // The SMART pass over a drive list (CCreateDiskDriveList::ReadSmartInfo runs
@@ -43,5 +38,5 @@ std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber, const DiskN
 // health result clears those volume fields and the identity's SmartValid. The
 // opened virtual-machine image (DiskRecord::VirtualDiskMark 11, its volumes
 // VirtualVolumeMark 10) shares drive number 0x80 with disk 0 but has no SMART:
-// it is skipped.
-void ReadSmartInfo(Drive *list, const DiskNodeLookup &nodeOf);
+// it is skipped. Disk nodes come from platform::Disks().
+void ReadSmartInfo(Drive *list);

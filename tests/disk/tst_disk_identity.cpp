@@ -84,11 +84,13 @@ fakes::FakeSmartQuery::Disk RecordedAtaDisk()
     return disk;
 }
 
-QString FixedNodes(int index)
+// Disks 0, 1 and 2 of the tests.
+struct FixedDisks
 {
-    static const QStringList nodes{"/dev/sda", "/dev/sdb", "/dev/nvme0n1"};
-    return nodes.value(index);
-}
+    fakes::FakeDiskEnumerator disks;
+    platform::ScopedDisks scope{&disks};
+    FixedDisks() { disks.nodes = {{0, "/dev/sda"}, {1, "/dev/sdb"}, {2, "/dev/nvme0n1"}}; }
+};
 
 } // namespace
 
@@ -108,13 +110,14 @@ private slots:
 
 void TestDiskIdentity::ataIdentityOfRecordedDisk()
 {
+    FixedDisks fixedDisks;
     fakes::FakeSmartQuery query;
     query.disks.insert(QStringLiteral("/dev/sdb"), RecordedAtaDisk());
     QVERIFY(query.disks.first().identifyOk);
     platform::ScopedSmart scope(&query);
 
     DiskIdentity *identity = NewDiskIdentity();
-    QCOMPARE(ReadAtaIdentity(0x81, *identity, FixedNodes), 1);
+    QCOMPARE(ReadAtaIdentity(0x81, *identity), 1);
     QCOMPARE(identity->GetFirmware(), QStringLiteral("2.5+"));
     QCOMPARE(identity->AtaGeometry[0], quint16(520));
     QCOMPARE(identity->AtaGeometry[1], quint16(16));
@@ -145,7 +148,7 @@ void TestDiskIdentity::ataIdentityOfRecordedDisk()
     QVERIFY(!record);
 
     // A second read replaces the list instead of adding to it.
-    QCOMPARE(ReadAtaIdentity(0x81, *identity, FixedNodes), 1);
+    QCOMPARE(ReadAtaIdentity(0x81, *identity), 1);
     QCOMPARE(int(identity->SmartAttributeCount), table.size());
     QCOMPARE(query.commands.first(), QStringLiteral("/dev/sdb identify"));
 
@@ -160,6 +163,7 @@ void TestDiskIdentity::ataIdentityOfRecordedDisk()
 
 void TestDiskIdentity::ataIdentityWithTemperatureAttribute()
 {
+    FixedDisks fixedDisks;
     fakes::FakeSmartQuery::Disk disk = RecordedAtaDisk();
     // Slot 6 (attribute 190, raw 31) renumbered 194, a second 194 behind it,
     // and attribute 5 below its threshold of 36.
@@ -173,7 +177,7 @@ void TestDiskIdentity::ataIdentityWithTemperatureAttribute()
 
     Drive *holder = NewDrive(DriveKindFixedDisk); // frees the list at the end
     DiskIdentity &identity = *(holder->Disk()->Identity = NewDiskIdentity());
-    QCOMPARE(ReadAtaIdentity(0x80, identity, FixedNodes), 1);
+    QCOMPARE(ReadAtaIdentity(0x80, identity), 1);
     QCOMPARE(identity.RawTemperature, 31u);
     QCOMPARE(int(identity.Temperature), 31);
     QCOMPARE(int(identity.SmartAttributeCount), 8);
@@ -197,6 +201,7 @@ void TestDiskIdentity::ataIdentityWithoutAnswer_data()
 
 void TestDiskIdentity::ataIdentityWithoutAnswer()
 {
+    FixedDisks fixedDisks;
     QFETCH(int, driveNumber);
     QFETCH(bool, identifyOk);
     QFETCH(bool, packetOk);
@@ -210,7 +215,7 @@ void TestDiskIdentity::ataIdentityWithoutAnswer()
     platform::ScopedSmart scope(&query);
 
     DiskIdentity identity{};
-    QCOMPARE(ReadAtaIdentity(quint8(driveNumber), identity, FixedNodes), result);
+    QCOMPARE(ReadAtaIdentity(quint8(driveNumber), identity), result);
     if (result == 0) {
         QVERIFY(IsAllZero(identity));
         return;
@@ -232,13 +237,17 @@ void TestDiskIdentity::ataIdentityOnLoopDevice()
     LoopDevice loop(MakeImage(dir.path(), 8 << 20));
     if (loop.Node().isEmpty())
         QSKIP("no free loop device");
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes = {{0, loop.Node()}};
+    platform::ScopedDisks scope(&disks);
     DiskIdentity identity{};
-    QCOMPARE(ReadAtaIdentity(0x80, identity, [&](int) { return loop.Node(); }), 0);
+    QCOMPARE(ReadAtaIdentity(0x80, identity), 0);
     QVERIFY(IsAllZero(identity));
 }
 
 void TestDiskIdentity::modelAndSerialByDiskNumber()
 {
+    FixedDisks fixedDisks;
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString real = root.path() + "/devices/pci0000:00/0000:00:14.0/usb2/2-1/host6/target6:0:0/6:0:0:0/block/sdb";
@@ -254,21 +263,31 @@ void TestDiskIdentity::modelAndSerialByDiskNumber()
     QVERIFY(put("device/serial", "575834314a37\n"));
     QVERIFY(put("removable", "0\n"));
 
-    const auto info = GetDiskModelAndSerial(1, FixedNodes, root.path());
+    const auto info = GetDiskModelAndSerial(1, root.path());
     QVERIFY(info);
     QCOMPARE(QByteArray(info->model), QByteArray("WD My Passport 25E2"));
     QCOMPARE(QByteArray(info->serial), QByteArray("575834314A37"));
     QCOMPARE(int(info->removable), 1); // behind USB: external
 
-    QVERIFY(!GetDiskModelAndSerial(0, FixedNodes, root.path())); // sda not in this sysfs
-    QVERIFY(!GetDiskModelAndSerial(5, FixedNodes, root.path()));
-    QVERIFY(!GetDiskModelAndSerial(-1, FixedNodes, root.path()));
-    QVERIFY(!GetDiskModelAndSerial(128, [](int) { return QStringLiteral("/dev/sdb"); }, root.path()));
-    QVERIFY(!GetDiskModelAndSerial(1, DiskNodeLookup(), root.path()));
+    QVERIFY(!GetDiskModelAndSerial(0, root.path())); // sda not in this sysfs
+    QVERIFY(!GetDiskModelAndSerial(5, root.path()));
+    QVERIFY(!GetDiskModelAndSerial(-1, root.path()));
+    fixedDisks.disks.nodes[128] = QStringLiteral("/dev/sdb");
+    QVERIFY(!GetDiskModelAndSerial(128, root.path()));
+    // The enumerator's node may be a link, as under /dev/disk/by-id.
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    QFile target(dev.filePath("sdb"));
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.close();
+    QVERIFY(QFile::link(dev.filePath("sdb"), dev.filePath("usb-WD_My_Passport-0:0")));
+    fixedDisks.disks.nodes[3] = dev.filePath("usb-WD_My_Passport-0:0");
+    QVERIFY(GetDiskModelAndSerial(3, root.path()));
 }
 
 void TestDiskIdentity::smartInfoOverDriveList()
 {
+    FixedDisks fixedDisks;
     ListBuilder list;
     DiskRecord *ata = list.AddDisk(DriveKindFixedDisk, 0x80, true);
     ata->Identity->Temperature = 30;
@@ -296,7 +315,7 @@ void TestDiskIdentity::smartInfoOverDriveList()
                             {"/dev/sdb", "nvme_failed.txt"},
                             {"/dev/nvme0n1", "virtio_unknown_type.txt"}};
     platform::ScopedProcesses scope(&runner);
-    ReadSmartInfo(list.head, FixedNodes);
+    ReadSmartInfo(list.head);
 
     QCOMPARE(runner.nodes, (QStringList{"/dev/sda", "/dev/sdb", "/dev/nvme0n1"}));
     // ATA disk: PASSED, the last temperature line (194 after 190) wins.
@@ -342,11 +361,14 @@ void TestDiskIdentity::smartInfoWithRealSmartctlOnLoopDevice()
     if (loop.Node().isEmpty())
         QSKIP("no free loop device");
 
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes = {{0, loop.Node()}};
+    platform::ScopedDisks scope(&disks);
     ListBuilder list;
     DiskRecord *disk = list.AddDisk(DriveKindFixedDisk, 0x80, true);
     disk->Identity->SmartValid = 1;
     VolumeRecord *volume = list.AddVolume(DriveKindVolume, 0x80);
-    ReadSmartInfo(list.head, [&](int index) { return index == 0 ? loop.Node() : QString(); });
+    ReadSmartInfo(list.head);
 
     QCOMPARE(int(disk->Identity->SmartValid), 0);
     QCOMPARE(int(disk->Identity->Health), 0);
