@@ -19,6 +19,7 @@ Slot<PlatformPaths, LinuxPlatformPaths> pathsSlot;
 Slot<ProcessRunner, LinuxProcessRunner> processSlot;
 Slot<CompanionLauncher, LinuxCompanionLauncher> companionSlot;
 Slot<SettingsProvider, IniSettingsProvider> settingsSlot;
+Slot<SmartQuery, LinuxSmartQuery> smartSlot;
 Slot<DiskEnumerator, UnmappedDiskEnumerator> diskSlot;
 Slot<VolumeEnumerator, UnmappedVolumeEnumerator> volumeSlot;
 
@@ -28,6 +29,7 @@ PlatformPaths &Paths() { return pathsSlot.get(); }
 ProcessRunner &Processes() { return processSlot.get(); }
 CompanionLauncher &Companions() { return companionSlot.get(); }
 SettingsProvider &Settings() { return settingsSlot.get(); }
+SmartQuery &Smart() { return smartSlot.get(); }
 DiskEnumerator &Disks() { return diskSlot.get(); }
 VolumeEnumerator &Volumes() { return volumeSlot.get(); }
 
@@ -35,6 +37,7 @@ void SetPaths(PlatformPaths *paths) { pathsSlot.override = paths; }
 void SetProcesses(ProcessRunner *runner) { processSlot.override = runner; }
 void SetCompanions(CompanionLauncher *launcher) { companionSlot.override = launcher; }
 void SetSettings(SettingsProvider *provider) { settingsSlot.override = provider; }
+void SetSmart(SmartQuery *query) { smartSlot.override = query; }
 void SetDisks(DiskEnumerator *disks) { diskSlot.override = disks; }
 void SetVolumes(VolumeEnumerator *volumes) { volumeSlot.override = volumes; }
 

@@ -8,6 +8,7 @@
 #include "platform/PlatformPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SettingsStore.h"
+#include "platform/SmartQuery.h"
 
 namespace platform {
 
@@ -15,6 +16,7 @@ PlatformPaths &Paths();
 ProcessRunner &Processes();
 CompanionLauncher &Companions();
 SettingsProvider &Settings();
+SmartQuery &Smart();
 DiskEnumerator &Disks();
 VolumeEnumerator &Volumes();
 
@@ -24,6 +26,7 @@ void SetPaths(PlatformPaths *paths);
 void SetProcesses(ProcessRunner *runner);
 void SetCompanions(CompanionLauncher *launcher);
 void SetSettings(SettingsProvider *provider);
+void SetSmart(SmartQuery *query);
 void SetDisks(DiskEnumerator *disks);
 void SetVolumes(VolumeEnumerator *volumes);
 
@@ -41,6 +44,7 @@ using ScopedPaths = ScopedService<PlatformPaths, SetPaths>;
 using ScopedProcesses = ScopedService<ProcessRunner, SetProcesses>;
 using ScopedCompanions = ScopedService<CompanionLauncher, SetCompanions>;
 using ScopedSettings = ScopedService<SettingsProvider, SetSettings>;
+using ScopedSmart = ScopedService<SmartQuery, SetSmart>;
 using ScopedDisks = ScopedService<DiskEnumerator, SetDisks>;
 using ScopedVolumes = ScopedService<VolumeEnumerator, SetVolumes>;
 

@@ -5,8 +5,10 @@
 #include "platform/Platform.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,74 @@ public:
         launches.push_back({program, workingDir});
         return startSucceeds;
     }
+};
+
+// Disks that answer the ATA queries with canned blocks; every command sent
+// is logged as "<node> <command>".
+class FakeSmartQuery final : public platform::SmartQuery
+{
+public:
+    struct Disk
+    {
+        bool identifyOk = false;
+        bool identifyPacketOk = false;
+        bool smartEnableOk = false;
+        bool readDataOk = false;
+        bool readThresholdsOk = false;
+        platform::AtaBlock identify{};
+        platform::AtaBlock data{};
+        platform::AtaBlock thresholds{};
+    };
+    QMap<QString, Disk> disks; // by device node; other nodes do not open
+    QStringList commands;
+
+    std::unique_ptr<platform::AtaDevice> Open(const QString &deviceNode) override
+    {
+        if (!disks.contains(deviceNode))
+            return nullptr;
+        return std::make_unique<Device>(*this, deviceNode);
+    }
+
+private:
+    class Device final : public platform::AtaDevice
+    {
+    public:
+        Device(FakeSmartQuery &owner, QString node) : m_owner(owner), m_node(std::move(node)) {}
+        bool Identify(platform::AtaBlock &block) override
+        {
+            return Answer("identify", disk().identifyOk, disk().identify, block);
+        }
+        bool IdentifyPacket(platform::AtaBlock &block) override
+        {
+            return Answer("identify-packet", disk().identifyPacketOk, disk().identify, block);
+        }
+        bool SmartEnable() override
+        {
+            Log("smart-enable");
+            return disk().smartEnableOk;
+        }
+        bool SmartReadData(platform::AtaBlock &block) override
+        {
+            return Answer("smart-read-data", disk().readDataOk, disk().data, block);
+        }
+        bool SmartReadThresholds(platform::AtaBlock &block) override
+        {
+            return Answer("smart-read-thresholds", disk().readThresholdsOk, disk().thresholds, block);
+        }
+
+    private:
+        const Disk &disk() const { return m_owner.disks[m_node]; }
+        void Log(const char *command) { m_owner.commands << m_node + QLatin1Char(' ') + QLatin1String(command); }
+        bool Answer(const char *command, bool ok, const platform::AtaBlock &canned, platform::AtaBlock &block)
+        {
+            Log(command);
+            if (ok)
+                block = canned;
+            return ok;
+        }
+        FakeSmartQuery &m_owner;
+        QString m_node;
+    };
 };
 
 // Keeps every store in memory; stores opened twice on one location share values.
