@@ -1,0 +1,6 @@
+#include "model/DriveFacts.h"
+
+DriveFacts SelectedDriveFacts()
+{
+    return DriveFacts{};
+}
