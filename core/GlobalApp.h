@@ -23,6 +23,10 @@ struct FoundEntry;
 struct FolderCountNode;
 struct FoundTreeNode;
 
+// Drive-list and NAS records belong to disk/; core only holds pointers to them.
+struct Drive;
+struct NasSegment;
+
 // ProductKind values of GlobalApp::Product.
 enum ProductKind : quint8 {
     ProductDataRecovery = 16,  // Salvorix
@@ -149,6 +153,31 @@ public:
     quint32 ResultViewMode = 1;     // 1 folder tree, 2 File Type, 3 deleted, 4 tags
     quint8 Theme = 1;               // UiTheme: 1 Light, 2 Dark, 3 Vibrant
     float UiScale = 1.0f;
+
+    // --- Drive list and sector sources ---------------------------------------
+    // The nodes are allocated and freed by disk/ (FreeGlobalDriveList, which
+    // the tear-down calls); GlobalApp itself never frees them.
+    Drive *DriveList = nullptr;     // head
+    Drive *DriveListTail = nullptr; // last node, also the builders' cursor
+    Drive *SelectedDrive = nullptr; // the drive being scanned, imaged or saved from
+    quint16 NextDriveId = 257;      // id of the next volume node; 257 after every rebuild
+    // Source modes of the sector dispatcher, tested in this order; a page sets
+    // one when it opens such a source and clears it when it closes it.
+    quint8 VirtualRaidMode = 0;
+    quint8 SynologyVolumeMode = 0;
+    quint8 QnapVolumeMode = 0;
+    quint8 AsustorVolumeMode = 0;
+    quint8 VmImageMode = 0;
+    quint8 ImageFileMode = 0; // sectors come from ImageFilePath
+    quint8 BitLockerMode = 0;
+    QString ImageFilePath;
+    // NAS arrays, one list per kind of box, and the cursor of the last NAS
+    // read: the array that held the sector and its MissingMembers.
+    NasSegment *SynologySegments = nullptr;
+    NasSegment *QnapSegments = nullptr;
+    NasSegment *AsustorSegments = nullptr;
+    NasSegment *CurrentSegment = nullptr;
+    qint32 CurrentStripeMissing = 0;
 
     // --- Operations ----------------------------------------------------------
     void LaunchCompanionTool(int launchType, int toolId);

@@ -17,13 +17,6 @@ bool IsVolumeKind(quint8 kind)
     }
 }
 
-// Latin-1 text of a fixed field: up to its first zero byte.
-QString Latin1Field(const QByteArray &field)
-{
-    const int zero = field.indexOf('\0');
-    return QString::fromLatin1(zero < 0 ? field : field.left(zero));
-}
-
 QString UntitledDisk()
 {
     return QCoreApplication::translate("FoundModel", "Untitled Disk");
@@ -50,9 +43,9 @@ QString RootNameFor(const DriveFacts &drive, RootNameRule rule)
 
     QString name;
     if (drive.hasDiskIdentity) {
-        const QString model = Latin1Field(drive.diskModel);
+        const QString &model = drive.diskModel;
         if (kind == 0) {
-            const QString serial = Latin1Field(drive.diskSerial);
+            const QString &serial = drive.diskSerial;
             name = model.isEmpty() ? QStringLiteral("(") : model + QStringLiteral(" (");
             name += serial.isEmpty() ? UntitledDisk() : serial;
             name += QLatin1Char(')');

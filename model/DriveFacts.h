@@ -3,8 +3,9 @@
 // under category folders.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
+
+struct Drive;
 
 struct DriveFacts
 {
@@ -17,13 +18,15 @@ struct DriveFacts
     QString volumeRootPath;   // such as D:\ (UTF-16 in the record)
     quint8 volumeRawMark = 0; // 16: entered without a usable file system
     quint8 fileSysKind = 0;   // FileSysKind
-    // Disk kinds: their identity (Latin-1 texts), when one was read.
+    // Disk kinds: their identity, when one was read.
     bool hasDiskIdentity = false;
-    QByteArray diskModel;
-    QByteArray diskSerial;
+    QString diskModel;
+    QString diskSerial;
 };
 
-// The facts of GlobalApp::SelectedDrive (none selected: present false).
+// The facts of a drive-list node (null: present false).
+DriveFacts DriveFactsOf(const Drive *drive);
+// The facts of GlobalApp::SelectedDrive.
 DriveFacts SelectedDriveFacts();
 
 // Which texts a root caption may use.

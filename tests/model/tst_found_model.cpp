@@ -1,5 +1,6 @@
 // Roots, insertion and lookups of the scan result model.
 #include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
 #include "model/FoundModel.h"
 
 #include "FakePlatform.h"
@@ -53,6 +54,11 @@ private slots:
     void rootNaming_data();
     void rootNaming();
     void rootKinds();
+    void selectedDriveNamesTheRoot();
+    void categoryPathApplies_data();
+    void categoryPathApplies();
+    void categoryFoldersAreMadeOnce();
+    void categoryFolderWithoutRootItem();
     void addFolderEntryRefuses_data();
     void addFolderEntryRefuses();
     void addFolderEntryBuildsTheTree();
@@ -87,56 +93,56 @@ void TstFoundModel::init()
     gApp.Product = ProductDataRecovery;
     gApp.LoadFileTypeFilers = {};
     gApp.SelectedExtList.clear();
+    FreeDrive(gApp.SelectedDrive);
 }
 
 void TstFoundModel::cleanupTestCase()
 {
     ClearFoundModel();
+    FreeDrive(gApp.SelectedDrive);
 }
 
 void TstFoundModel::rootNaming_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("identity");
-    QTest::addColumn<QByteArray>("model");
-    QTest::addColumn<QByteArray>("serial");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("serial");
     QTest::addColumn<int>("rule");
     QTest::addColumn<QString>("expected");
 
     const int full = int(RootNameRule::Full);
     const int imagesAndVolumes = int(RootNameRule::ImagesAndVolumes);
-    QTest::newRow("fixed disk, model and serial") << 0 << true << QByteArray("WDC WD10") << QByteArray("ABC")
+    QTest::newRow("fixed disk, model and serial") << 0 << true << QString("WDC WD10") << QString("ABC")
                                                   << full << "WDC WD10 (ABC)";
-    QTest::newRow("fixed disk, serial only") << 0 << true << QByteArray() << QByteArray("ABC") << full
+    QTest::newRow("fixed disk, serial only") << 0 << true << QString() << QString("ABC") << full
                                              << "(ABC)";
-    QTest::newRow("fixed disk, model only") << 0 << true << QByteArray("WDC WD10") << QByteArray() << full
+    QTest::newRow("fixed disk, model only") << 0 << true << QString("WDC WD10") << QString() << full
                                             << "WDC WD10 (Untitled Disk)";
-    QTest::newRow("fixed disk, zero-padded fields")
-        << 0 << true << QByteArray("WDC\0junk", 8) << QByteArray("ABC\0\0", 5) << full << "WDC (ABC)";
-    QTest::newRow("fixed disk, no identity") << 0 << false << QByteArray() << QByteArray() << full
+    QTest::newRow("fixed disk, no identity") << 0 << false << QString() << QString() << full
                                              << "Untitled Disk";
-    QTest::newRow("removable disk, model") << 4 << true << QByteArray("Cruzer") << QByteArray("S1") << full
+    QTest::newRow("removable disk, model") << 4 << true << QString("Cruzer") << QString("S1") << full
                                            << "Cruzer";
-    QTest::newRow("removable disk, empty model") << 4 << true << QByteArray() << QByteArray("S1") << full
+    QTest::newRow("removable disk, empty model") << 4 << true << QString() << QString("S1") << full
                                                  << "Untitled Disk";
-    QTest::newRow("volume") << 1 << false << QByteArray() << QByteArray() << full << "Data (D:)";
-    QTest::newRow("volume, images-and-volumes rule") << 17 << false << QByteArray() << QByteArray()
+    QTest::newRow("volume") << 1 << false << QString() << QString() << full << "Data (D:)";
+    QTest::newRow("volume, images-and-volumes rule") << 17 << false << QString() << QString()
                                                      << imagesAndVolumes << "Data (D:)";
-    QTest::newRow("disk image") << 6 << false << QByteArray() << QByteArray() << full << "backup.img";
-    QTest::newRow("volume image") << 7 << false << QByteArray() << QByteArray() << imagesAndVolumes
+    QTest::newRow("disk image") << 6 << false << QString() << QString() << full << "backup.img";
+    QTest::newRow("volume image") << 7 << false << QString() << QString() << imagesAndVolumes
                                   << "backup.img";
-    QTest::newRow("fixed disk, images-and-volumes rule") << 0 << true << QByteArray("M") << QByteArray("S")
+    QTest::newRow("fixed disk, images-and-volumes rule") << 0 << true << QString("M") << QString("S")
                                                          << imagesAndVolumes << "";
-    QTest::newRow("optical drive") << 5 << false << QByteArray() << QByteArray() << full << "";
-    QTest::newRow("virtual RAID disk") << 16 << false << QByteArray() << QByteArray() << full << "";
+    QTest::newRow("optical drive") << 5 << false << QString() << QString() << full << "";
+    QTest::newRow("virtual RAID disk") << 16 << false << QString() << QString() << full << "";
 }
 
 void TstFoundModel::rootNaming()
 {
     QFETCH(int, kind);
     QFETCH(bool, identity);
-    QFETCH(QByteArray, model);
-    QFETCH(QByteArray, serial);
+    QFETCH(QString, model);
+    QFETCH(QString, serial);
     QFETCH(int, rule);
     QFETCH(QString, expected);
 
@@ -188,6 +194,156 @@ void TstFoundModel::rootKinds()
     QCOMPARE(apfs->parentId, quint32(1));
     QCOMPARE(apfs->fsKind, quint8(0));
     QCOMPARE(gApp.FoundListHead, apfs);
+}
+
+void TstFoundModel::selectedDriveNamesTheRoot()
+{
+    Drive *disk = NewDrive(DriveKindFixedDisk);
+    disk->Disk()->Identity = NewDiskIdentity();
+    disk->Disk()->Identity->SetModel(QStringLiteral("ST1000"));
+    disk->Disk()->Identity->SetSerial(QStringLiteral("Z1X2"));
+    gApp.SelectedDrive = disk;
+    QCOMPARE(NameOf(CreateRootEntry(RootKindNtfs)), QStringLiteral("ST1000 (Z1X2)"));
+    // The indexed folder-tree root and the File Type root name images and volumes only.
+    CreateRootEntryForKind(1, RootKindFat);
+    CreateRootFolderTreeItemIndexed(m_feed);
+    QCOMPARE(NameOf(gApp.FoundListHead), QString());
+    FreeDrive(disk);
+
+    Drive *volume = NewDrive(DriveKindVolume);
+    volume->Volume()->SetLabel(QStringLiteral("Data"));
+    volume->Volume()->SetShortName(QStringLiteral("D:\\"));
+    gApp.SelectedDrive = volume;
+    QCOMPARE(NameOf(CreateRootEntry(RootKindFat)), QStringLiteral("Data (D:)"));
+    FreeDrive(volume);
+
+    Drive *image = NewDrive(DriveKindDiskImage);
+    image->SetImagePath(QStringLiteral("/srv/images/card.img"));
+    gApp.SelectedDrive = image;
+    QCOMPARE(NameOf(CreateRootEntry(RootKindFat)), QStringLiteral("card.img"));
+    image->SetDisplayName(QStringLiteral("Camera card"));
+    QCOMPARE(NameOf(CreateRootEntryAndItem(m_feed, RootKindFat)), QStringLiteral("Camera card"));
+    const auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.back().caption, QStringLiteral("Camera card"));
+    FreeDrive(image);
+    QVERIFY(!gApp.SelectedDrive);
+}
+
+void TstFoundModel::categoryPathApplies_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<int>("driveKind");
+    QTest::addColumn<int>("rawMark");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<bool>("categoryPath");
+    QTest::addColumn<bool>("rootCounted");
+
+    QTest::newRow("data product, fixed disk") << 16 << 0 << 0 << 0 << 1 << true << false;
+    QTest::newRow("data product, disk image, Others") << 16 << 6 << 0 << 0 << 8 << true << false;
+    QTest::newRow("photo product, removable disk") << 32 << 4 << 0 << 0 << 3 << true << true;
+    QTest::newRow("photo product, Document folder") << 32 << 0 << 0 << 0 << 4 << false << true;
+    QTest::newRow("raw volume") << 16 << 1 << 16 << 0 << 2 << true << false;
+    QTest::newRow("photo product, raw volume: root not counted") << 32 << 1 << 16 << 0 << 1 << true << false;
+    QTest::newRow("volume with a file system") << 16 << 1 << 0 << 0 << 1 << false << false;
+    QTest::newRow("location scan") << 16 << 0 << 0 << 1 << 1 << false << false;
+    QTest::newRow("no category") << 16 << 0 << 0 << 0 << 0 << false << false;
+    QTest::newRow("unknown product") << 0 << 0 << 0 << 0 << 1 << false << false;
+}
+
+void TstFoundModel::categoryPathApplies()
+{
+    QFETCH(int, product);
+    QFETCH(int, driveKind);
+    QFETCH(int, rawMark);
+    QFETCH(int, location);
+    QFETCH(int, category);
+    QFETCH(bool, categoryPath);
+    QFETCH(bool, rootCounted);
+
+    Drive *drive = NewDrive(quint8(driveKind));
+    if (VolumeRecord *volume = drive->Volume()) {
+        volume->RawRegion = quint8(rawMark);
+        volume->FileSysKind = FileSysFat;
+    }
+    gApp.SelectedDrive = drive;
+    gApp.Product = quint8(product);
+    gApp.LocationScanActive = quint32(location);
+    CreateRootEntryAndItem(m_feed, RootKindFat);
+    gApp.FoundEntryCount = 3;
+    m_feed.TakeAll();
+
+    FoundEntry typeFolder = Entry(0x80000010, kCategoryPhotos, FsFat, true);
+    typeFolder.category = quint8(category);
+    FoundEntry *added = InsertFoundEntry(m_feed, typeFolder, u"JPG", RootKindFat);
+    QVERIFY(added);
+    const auto requests = m_feed.TakeAll();
+    const bool madeCategory = !requests.empty() && requests.front().kind == TreeItemRequest::CategoryFolder;
+    QCOMPARE(madeCategory, categoryPath);
+    QCOMPARE(added->treeItem != nullptr, categoryPath);
+
+    FoundEntry file = Entry(0x90, 1, FsFat, false, 10);
+    QVERIFY(InsertFoundEntry(m_feed, file, u"a.jpg", RootKindFat));
+    QCOMPARE(gApp.FolderCountSeen.contains(1), rootCounted);
+}
+
+void TstFoundModel::categoryFoldersAreMadeOnce()
+{
+    gApp.SelectedDrive = NewDrive(DriveKindFixedDisk);
+    FoundEntry *root = CreateRootEntryAndItem(m_feed, RootKindFat);
+    gApp.FoundEntryCount = 3;
+    m_feed.TakeAll();
+
+    FoundEntry jpg = Entry(0x80000010, kCategoryPhotos, FsFat, true);
+    jpg.category = 1;
+    FoundEntry *jpgFolder = InsertFoundEntry(m_feed, jpg, u"JPG", RootKindFat);
+    FoundEntry png = Entry(0x80000011, kCategoryPhotos, FsFat, true);
+    png.category = 1;
+    FoundEntry *pngFolder = InsertFoundEntry(m_feed, png, u"PNG", RootKindFat);
+    // A type folder whose parent is no category folder goes to Others.
+    FoundEntry odd = Entry(0x80000012, 4242, FsFat, true);
+    odd.category = 2;
+    FoundEntry *oddFolder = InsertFoundEntry(m_feed, odd, u"", RootKindFat);
+
+    FoundEntry *photos = gApp.FoundIdIndex.value(kCategoryPhotos);
+    QVERIFY(photos);
+    QCOMPARE(gApp.FoundIdIndex.values(kCategoryPhotos).size(), 1);
+    QCOMPARE(NameOf(photos), QStringLiteral("Photos"));
+    QCOMPARE(photos->parentId, 1u);
+    QCOMPARE(photos->category, quint8(1));
+    QCOMPARE(photos->fsKind, quint8(FsFat));
+    QCOMPARE(oddFolder->category, quint8(8));
+    QCOMPARE(gApp.FoundIdIndex.value(kCategoryOthers)->category, quint8(8));
+    QCOMPARE(gApp.FoundEntryCount, 3u); // category path leaves counting to the caller
+    QCOMPARE(gApp.FolderCountNodes.value(kCategoryPhotos)->count, 2u);
+
+    const auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.size(), size_t(6));
+    QCOMPARE(requests[0].kind, TreeItemRequest::CategoryFolder);
+    QCOMPARE(requests[0].parent, root->treeItem);
+    QCOMPARE(requests[0].caption, QStringLiteral("Photos"));
+    QCOMPARE(requests[1].node, jpgFolder->treeItem);
+    QCOMPARE(requests[1].parent, photos->treeItem);
+    QCOMPARE(requests[2].kind, TreeItemRequest::ExpandItem); // the folder exists: expanded again
+    QCOMPARE(requests[3].node, pngFolder->treeItem);
+    QCOMPARE(requests[4].caption, QStringLiteral("Others"));
+    QCOMPARE(requests[5].caption, QStringLiteral("2147483666")); // empty name: the id
+    QCOMPARE(requests[5].fontColumns, quint8(3));
+}
+
+void TstFoundModel::categoryFolderWithoutRootItem()
+{
+    gApp.SelectedDrive = NewDrive(DriveKindFixedDisk);
+    CreateRootEntryNamed(RootKindFat, QStringLiteral("Disk")); // a record, no item
+    FoundEntry *tail = gApp.FoundListTail;
+    FoundEntry jpg = Entry(0x80000010, kCategoryPhotos, FsFat, true);
+    jpg.category = 1;
+    QVERIFY(!InsertFoundEntry(m_feed, jpg, u"JPG", RootKindFat));
+    // The category record is appended and registered, the type folder dropped.
+    QVERIFY(tail->next && tail->next->id == kCategoryPhotos && !tail->next->treeItem);
+    QCOMPARE(gApp.FoundListTail, tail->next);
+    QVERIFY(!gApp.FoundIdIndex.contains(0x80000010));
+    QVERIFY(!m_feed.HasPending());
 }
 
 void TstFoundModel::addFolderEntryRefuses_data()
