@@ -68,6 +68,8 @@ private slots:
     void ntfsRecordZero();
     void firstOrphanGetsOnePlaceholder();
     void namesAreClampedOrReplaced();
+    void previewDuringScanningExpandsEvery512_data();
+    void previewDuringScanningExpandsEvery512();
     void documentExtension_data();
     void documentExtension();
     void loadHandsFilesToTheFileTypeView();
@@ -595,6 +597,58 @@ void TstFoundModel::namesAreClampedOrReplaced()
     QCOMPARE(GetEntryNameLength(u"ab\0cd"), 2);
     QCOMPARE(GetEntryNameLength(static_cast<const char16_t *>(nullptr)), 0);
     QCOMPARE(GetEntryNameLength(std::u16string_view(name300)), 255);
+}
+
+void TstFoundModel::previewDuringScanningExpandsEvery512_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<quint32>("sinceExpand");
+    QTest::addColumn<bool>("expands");
+
+    QTest::newRow("on, 512th entry") << 16 << "DiroRavoreroZuzi" << true << 512u << true;
+    QTest::newRow("photo product store") << 32 << "PhotoZozozudiInfo" << true << 512u << true;
+    QTest::newRow("on, 511th entry") << 16 << "DiroRavoreroZuzi" << true << 511u << false;
+    QTest::newRow("off") << 16 << "DiroRavoreroZuzi" << false << 512u << false;
+    QTest::newRow("other product's store") << 32 << "DiroRavoreroZuzi" << true << 512u << false;
+}
+
+void TstFoundModel::previewDuringScanningExpandsEvery512()
+{
+    QFETCH(int, product);
+    QFETCH(QString, store);
+    QFETCH(bool, setting);
+    QFETCH(quint32, sinceExpand);
+    QFETCH(bool, expands);
+
+    m_settings.stores.clear();
+    m_settings.stores[QStringLiteral("Vorlith|") + store].insert(QStringLiteral("ShowPreviewDuringScanning"),
+                                                                  setting);
+    gApp.Product = quint8(product);
+    CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    FoundEntry parent = Entry(40, 5, FsNtfs, true);
+    QVERIFY(AddFolderEntry(m_feed, parent, QStringLiteral("p")));
+    m_feed.TakeAll();
+    gApp.FoundEntryCount = 10;
+
+    // Under the root item the setting is never consulted.
+    m_feed.EntriesSinceExpand = sinceExpand;
+    FoundEntry top = Entry(41, 5, FsNtfs, true);
+    QVERIFY(InsertFoundEntry(m_feed, top, u"top", RootKindNtfs));
+    QCOMPARE(m_feed.EntriesSinceExpand, sinceExpand + 1);
+    m_feed.TakeAll();
+
+    m_feed.EntriesSinceExpand = sinceExpand;
+    FoundEntry folder = Entry(42, 40, FsNtfs, true);
+    QVERIFY(InsertFoundEntry(m_feed, folder, u"child", RootKindNtfs));
+    const auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.size(), size_t(expands ? 2 : 1));
+    if (expands) {
+        QCOMPARE(requests[0].kind, TreeItemRequest::ExpandToId);
+        QCOMPARE(requests[0].id, 40u);
+    }
+    QCOMPARE(m_feed.EntriesSinceExpand, expands ? 1u : sinceExpand + 1);
 }
 
 void TstFoundModel::documentExtension_data()
