@@ -12,17 +12,14 @@ FoundTreeNode *FoundTreeFeed::NewNode()
 
 void FoundTreeFeed::Post(TreeItemRequest request)
 {
-    bool wasEmpty;
-    std::function<void()> notifier;
-    {
-        QMutexLocker lock(&m_mutex);
-        wasEmpty = m_queue.empty();
-        m_queue.push_back(std::move(request));
-        if (wasEmpty)
-            notifier = m_notifier;
-    }
-    if (notifier)
-        notifier();
+    QMutexLocker lock(&m_mutex);
+    const bool wasEmpty = m_queue.empty();
+    m_queue.push_back(std::move(request));
+    // Called under the lock, so that once SetNotifier(nullptr) has returned
+    // no call to the old notifier is still running (the GUI side may be
+    // gone). A notifier only posts an event and never takes this lock.
+    if (wasEmpty && m_notifier)
+        m_notifier();
 }
 
 std::vector<TreeItemRequest> FoundTreeFeed::TakeAll()

@@ -70,8 +70,9 @@ public:
     std::vector<TreeItemRequest> TakeAll();
     bool HasPending();
 
-    // Called (in the posting thread, outside the queue lock) when a request
-    // lands in an empty queue, so the GUI side drains once per batch.
+    // Called in the posting thread, under the queue lock, when a request
+    // lands in an empty queue, so the GUI side drains once per batch. It must
+    // not call back into the feed.
     void SetNotifier(std::function<void()> notifier);
 
     // Forgets the root item and pending requests (the page clears its trees).
