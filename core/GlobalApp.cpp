@@ -13,6 +13,9 @@ GlobalApp::~GlobalApp()
     // list, then the indexes.
     FreeFoundList(FoundListHead);
     FoundListHead = FoundListTail = nullptr;
+    for (FoundEntry *head : FoundRetiredLists)
+        FreeFoundList(head);
+    FoundRetiredLists.clear();
     while (FolderCountList) {
         FolderCountNode *next = FolderCountList->next;
         delete FolderCountList;

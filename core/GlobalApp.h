@@ -121,6 +121,9 @@ public:
     // Every record of the scan in discovery order; the head is the root.
     FoundEntry *FoundListHead = nullptr;
     FoundEntry *FoundListTail = nullptr;
+    // Heads of lists that a later root replaced: their records stay indexed
+    // and alive until the model is cleared.
+    std::vector<FoundEntry *> FoundRetiredLists;
     // Multi-hashes: ids repeat across the file systems of one scan (an NTFS
     // scan's FAT remnants, a raw folder), so lookups take all values of a key
     // (newest first) and choose by fsKind and the folder bit.

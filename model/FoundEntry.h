@@ -83,8 +83,11 @@ constexpr quint64 kDataStartFileTime = 0xFFFFFE;
 
 constexpr int kMaxEntryNameUnits = 255;
 
+// Packed (fields at their stored offsets, several unaligned) but the record
+// itself 8-aligned, so the pointers and the 64/32-bit fields at 16 to 40 and
+// 88 are naturally aligned wherever a record lives.
 #pragma pack(push, 1)
-struct FoundEntry
+struct alignas(8) FoundEntry
 {
     FoundEntry *next;               // 0   found list (memory only)
     FoundEntry *prev;               // 8
@@ -130,6 +133,7 @@ struct FoundEntry
 #pragma pack(pop)
 
 static_assert(sizeof(FoundEntry) == 128, "FoundEntry is 128 bytes");
+static_assert(alignof(FoundEntry) == 8, "FoundEntry is 8-aligned");
 static_assert(offsetof(FoundEntry, next) == 0 && offsetof(FoundEntry, prev) == 8, "links");
 static_assert(offsetof(FoundEntry, size) == 16 && offsetof(FoundEntry, location) == 24, "size");
 static_assert(offsetof(FoundEntry, parentId) == 32 && offsetof(FoundEntry, id) == 36, "ids");

@@ -50,9 +50,12 @@ FoundEntry *NewRecord()
     return new (std::nothrow) FoundEntry{};
 }
 
-// Starts a new list with the record as head and tail.
+// Starts a new list with the record as head and tail. A list it replaces is
+// kept (its records are still indexed) and freed with the model.
 void MakeHeadAndTail(FoundEntry *root)
 {
+    if (gApp.FoundListHead)
+        gApp.FoundRetiredLists.push_back(gApp.FoundListHead);
     root->next = nullptr;
     root->prev = nullptr;
     gApp.FoundListHead = root;
@@ -661,7 +664,7 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
 
         if (!loading) {
             if (e->rawKey)
-                gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
+                gApp.FoundRawKeyIndex.insert(quint32(e->rawKey), e->id); // rawKey is unaligned
         } else if (!folder && e->fsKind <= kLastKnownFsKind && kind < gApp.LoadFileTypeFilers.size()) {
             filer = gApp.LoadFileTypeFilers[kind];
         }
@@ -774,6 +777,9 @@ void ClearFoundModel()
     QMutexLocker lock(&gApp.FoundModelMutex);
     FreeFoundList(gApp.FoundListHead);
     gApp.FoundListHead = gApp.FoundListTail = nullptr;
+    for (FoundEntry *head : gApp.FoundRetiredLists)
+        FreeFoundList(head);
+    gApp.FoundRetiredLists.clear();
     while (gApp.FolderCountList) {
         FolderCountNode *next = gApp.FolderCountList->next;
         delete gApp.FolderCountList;

@@ -82,7 +82,7 @@ void TstFoundEntryRecord::fieldsAtTheirOffsets()
     QCOMPARE(ReadLittleEndian32(b + 65), e.createdTimeLow);
     QCOMPARE(ReadLittleEndian32(b + 69), e.createdTimeHigh);
     QCOMPARE(ReadLittleEndian32(b + 73), e.rawKey);
-    QCOMPARE(ReadLittleEndian64(b + 77), e.dataStart);
+    QCOMPARE(ReadLittleEndian64(b + 77), quint64(e.dataStart));
     QCOMPARE(b[85], quint8(0x81));
     QCOMPARE(b[87], quint8(2));
     QCOMPARE(ReadLittleEndian32(b + 88), e.typeParentId);

@@ -196,6 +196,11 @@ void TstFoundModel::rootKinds()
     QCOMPARE(apfs->parentId, quint32(1));
     QCOMPARE(apfs->fsKind, quint8(0));
     QCOMPARE(gApp.FoundListHead, apfs);
+    QCOMPARE(gApp.FoundListTail, apfs);
+    // The replaced lists stay owned by the model until it is cleared.
+    QCOMPARE(gApp.FoundRetiredLists.size(), size_t(3));
+    ClearFoundModel();
+    QVERIFY(gApp.FoundRetiredLists.empty() && !gApp.FoundListHead);
 }
 
 void TstFoundModel::selectedDriveNamesTheRoot()
