@@ -503,9 +503,8 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
         e->treeItem = feed.NewNode();
         feed.Post(FolderItemRequest(e->treeItem, parentNode, *e, shown, 1));
         // The parent record remembers the item its children hang under.
-        const auto parents = gApp.FoundIdIndex.values(parentId);
-        if (parents.size() == 1)
-            parents.first()->treeItem = parentNode;
+        if (gApp.FoundIdIndex.count(parentId) == 1)
+            gApp.FoundIdIndex.value(parentId)->treeItem = parentNode;
         else if (FoundEntry *parent = FolderRecordOf(parentId, record.fsKind))
             parent->treeItem = parentNode;
     }
