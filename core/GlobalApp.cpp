@@ -1,11 +1,35 @@
 #include "core/GlobalApp.h"
 
+// The record layout only (header-only); the model library is not linked here.
+#include "model/FoundEntry.h"
+
 GlobalApp gApp;
 
 GlobalApp::GlobalApp() = default;
 
 GlobalApp::~GlobalApp()
 {
+    // Scan result model: the records with their names and blocks, the count
+    // list, then the indexes.
+    FreeFoundList(FoundListHead);
+    FoundListHead = FoundListTail = nullptr;
+    for (FoundEntry *head : FoundRetiredLists)
+        FreeFoundList(head);
+    FoundRetiredLists.clear();
+    while (FolderCountList) {
+        FolderCountNode *next = FolderCountList->next;
+        delete FolderCountList;
+        FolderCountList = next;
+    }
+    FolderCountListTail = nullptr;
+    FoundIdIndex.clear();
+    FoundChildrenIndex.clear();
+    FoundParentIndex.clear();
+    FoundLocationIndex.clear();
+    FoundRawKeyIndex.clear();
+    FolderCountSeen.clear();
+    FolderCountNodes.clear();
+
     // Signature lists and tables, then the selected-extension list.
     HeaderPrefix3Table.clear();
     HeaderAt4Table.clear();

@@ -6,13 +6,22 @@
 #include "core/FileHeaderRecord.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMultiHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
+
+// Scan result model types (model/FoundEntry.h).
+struct FoundEntry;
+struct FolderCountNode;
+struct FoundTreeNode;
 
 // Drive-list and NAS records belong to disk/; core only holds pointers to them.
 struct Drive;
@@ -100,6 +109,53 @@ public:
     QString VideoRepairExe;
     QString PhotoRepairExe;
     QString HeaderFilePath;
+
+    // --- Running scan --------------------------------------------------------
+    quint8 ScanStopRequested = 0;
+    quint8 ScanInfoLoadActive = 0;  // a scan-information file is being loaded
+    quint8 DeepScanFlag = 0;
+    quint32 LocationScanActive = 0; // non-zero when the scan covers one folder
+    QElapsedTimer PhaseElapsedTimer;
+
+    // --- Scan result model ---------------------------------------------------
+    // Every record of the scan in discovery order; the head is the root.
+    FoundEntry *FoundListHead = nullptr;
+    FoundEntry *FoundListTail = nullptr;
+    // Heads of lists that a later root replaced: their records stay indexed
+    // and alive until the model is cleared.
+    std::vector<FoundEntry *> FoundRetiredLists;
+    // Multi-hashes: ids repeat across the file systems of one scan (an NTFS
+    // scan's FAT remnants, a raw folder), so lookups take all values of a key
+    // (newest first) and choose by fsKind and the folder bit.
+    QMultiHash<quint32, FoundEntry *> FoundIdIndex;       // id -> record
+    QMultiHash<quint32, FoundEntry *> FoundChildrenIndex; // parentId -> record
+    QMultiHash<quint32, quint32> FoundParentIndex;        // id -> parentId
+    QMultiHash<quint64, quint32> FoundLocationIndex;      // location -> parentId
+    QMultiHash<quint32, quint32> FoundRawKeyIndex;        // rawKey -> id
+    // Per-folder entry counts of signature scans, in order of first sight.
+    FolderCountNode *FolderCountList = nullptr;
+    FolderCountNode *FolderCountListTail = nullptr;
+    QHash<quint32, quint32> FolderCountSeen;
+    QHash<quint32, FolderCountNode *> FolderCountNodes;
+    quint32 FoundEntryCount = 0;
+    quint32 FoundFolderCount = 0;
+    quint32 FoundFileCount = 0;
+    quint64 FoundTotalBytes = 0;
+    // Serialises every write of the members above and the GUI thread's reads
+    // during a scan; never held while waiting for the GUI thread.
+    QMutex FoundModelMutex;
+    // Loaded entries go to the File Type view through the reader of their
+    // ScanRootKind (its GroupNoExtensionFiles); a reader sets its slot when
+    // it is created. Called without the model mutex held.
+    std::array<std::function<void(FoundEntry *)>, 10> LoadFileTypeFilers{};
+
+    // --- Folder tree of the result page --------------------------------------
+    FoundTreeNode *CurrentParentItem = nullptr;
+    quint8 ListingNoticeShown = 0;  // a deep scan has begun listing results
+    quint32 InsertedFileCount = 0;
+    quint32 ResultViewMode = 1;     // 1 folder tree, 2 File Type, 3 deleted, 4 tags
+    quint8 Theme = 1;               // UiTheme: 1 Light, 2 Dark, 3 Vibrant
+    float UiScale = 1.0f;
 
     // --- Drive list and sector sources ---------------------------------------
     // The nodes are allocated and freed by disk/ (FreeGlobalDriveList, which

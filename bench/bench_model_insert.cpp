@@ -1,0 +1,93 @@
+// Throughput and memory of the scan result model: a scan that adds
+// 2,000,000 entries (100,000 folders, 19 files each) through AddFolderEntry
+// and InsertFoundEntry, first without tree items (no root item), then with
+// every folder's item requested (the requests are drained and dropped, as a
+// GUI thread would take them).
+//
+// Usage: bench_model_insert [entries]   (default 2000000)
+#include "core/GlobalApp.h"
+#include "model/FoundModel.h"
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Result
+{
+    double seconds;
+    double bytesPerEntry;
+};
+
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+Result Run(quint32 entries, bool withItems)
+{
+    ClearFoundModel();
+    FoundTreeFeed feed;
+    malloc_trim(0);
+    const size_t before = HeapInUse();
+    const auto start = std::chrono::steady_clock::now();
+
+    if (withItems)
+        CreateRootEntryAndItem(feed, RootKindNtfs);
+    else
+        CreateRootEntryNamed(RootKindNtfs, QStringLiteral("Disk"));
+
+    const quint32 folders = entries / 20;
+    quint32 nextId = 16;
+    std::u16string name;
+    for (quint32 f = 0; f < folders; ++f) {
+        FoundEntry folder{};
+        folder.id = nextId++;
+        // A tree of depth ~log: each folder under an earlier one.
+        folder.parentId = f == 0 ? 5 : 16 + (f * 7919u) % f;
+        folder.fsKind = FsNtfs;
+        folder.attributes = kAttrFolder;
+        folder.location = folder.id;
+        AddFolderEntry(feed, folder, QStringLiteral("Folder %1").arg(f));
+        for (int i = 0; i < 19; ++i) {
+            FoundEntry file{};
+            file.id = nextId++;
+            file.parentId = folder.id;
+            file.fsKind = FsNtfs;
+            file.attributes = kAttrFile;
+            file.size = 4096 + i;
+            file.location = file.id;
+            name = u"IMG_";
+            for (char c : std::to_string(file.id))
+                name += char16_t(c);
+            name += u".JPG";
+            InsertFoundEntry(feed, file, name, RootKindNtfs);
+        }
+        if (withItems && (f & 1023) == 0)
+            feed.TakeAll();
+    }
+    feed.TakeAll();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double bytes = double(HeapInUse() - before) / double(entries);
+    return {seconds, bytes};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const quint32 entries = argc > 1 ? quint32(std::strtoul(argv[1], nullptr, 10)) : 2000000u;
+    const Result plain = Run(entries, false);
+    std::printf("model insert, no items:   %u entries in %.3f s = %.0f entries/s, %.0f bytes/entry\n",
+                entries, plain.seconds, entries / plain.seconds, plain.bytesPerEntry);
+    const Result items = Run(entries, true);
+    std::printf("model insert, with items: %u entries in %.3f s = %.0f entries/s, %.0f bytes/entry\n",
+                entries, items.seconds, entries / items.seconds, items.bytesPerEntry);
+    ClearFoundModel();
+    return 0;
+}

@@ -1,0 +1,170 @@
+#include "model/FoundEntryRecord.h"
+
+#include "core/ByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kForksBytes = sizeof(FoundEntryForks);
+constexpr size_t kExtentBytes = sizeof(FoundEntryExtent);
+
+// The byte fields of the record between 85 and 111 that are plain bytes.
+struct ByteField
+{
+    size_t offset;
+    quint8 FoundEntry::*field;
+};
+const ByteField kByteFields[] = {
+    {56, &FoundEntry::attributes},     {85, &FoundEntry::sectorsPerCluster},
+    {86, &FoundEntry::entryFlags},     {87, &FoundEntry::treeMark},
+    {92, &FoundEntry::typeMark},       {93, &FoundEntry::selectionView},
+    {94, &FoundEntry::typeState},      {95, &FoundEntry::deletedMark},
+    {96, &FoundEntry::inDeletedList},  {97, &FoundEntry::category},
+    {98, &FoundEntry::tagged},         {99, &FoundEntry::tagValue},
+    {100, &FoundEntry::tagMark},       {101, &FoundEntry::journalSize},
+    {102, &FoundEntry::viewReserved},  {103, &FoundEntry::typeViewMarked},
+    {106, &FoundEntry::rawDetail},     {107, &FoundEntry::recordSlot},
+    {108, &FoundEntry::detailFlags},   {109, &FoundEntry::parentAttached},
+    {110, &FoundEntry::fsKind},        {111, &FoundEntry::extentKind},
+};
+
+bool AllZero(const quint8 *p, size_t n)
+{
+    return std::all_of(p, p + n, [](quint8 b) { return b == 0; });
+}
+
+} // namespace
+
+void EncodeFoundEntry(const FoundEntry &e, quint8 out[kFoundEntryBytes])
+{
+    std::memset(out, 0, kFoundEntryBytes);
+    WriteLittleEndian64(out + 16, e.size);
+    WriteLittleEndian64(out + 24, e.location);
+    WriteLittleEndian32(out + 32, e.parentId);
+    WriteLittleEndian32(out + 36, e.id);
+    WriteLittleEndian32(out + 57, e.modifiedTimeLow);
+    WriteLittleEndian32(out + 61, e.modifiedTimeHigh);
+    WriteLittleEndian32(out + 65, e.createdTimeLow);
+    WriteLittleEndian32(out + 69, e.createdTimeHigh);
+    WriteLittleEndian32(out + 73, e.rawKey);
+    WriteLittleEndian64(out + 77, e.dataStart);
+    WriteLittleEndian32(out + 88, e.typeParentId);
+    WriteLittleEndian16(out + 104, e.sectorOffset);
+    for (const ByteField &f : kByteFields)
+        out[f.offset] = e.*f.field;
+}
+
+FoundEntry DecodeFoundEntry(const quint8 in[kFoundEntryBytes])
+{
+    FoundEntry e{};
+    e.size = ReadLittleEndian64(in + 16);
+    e.location = ReadLittleEndian64(in + 24);
+    e.parentId = ReadLittleEndian32(in + 32);
+    e.id = ReadLittleEndian32(in + 36);
+    e.modifiedTimeLow = ReadLittleEndian32(in + 57);
+    e.modifiedTimeHigh = ReadLittleEndian32(in + 61);
+    e.createdTimeLow = ReadLittleEndian32(in + 65);
+    e.createdTimeHigh = ReadLittleEndian32(in + 69);
+    e.rawKey = ReadLittleEndian32(in + 73);
+    e.dataStart = ReadLittleEndian64(in + 77);
+    e.typeParentId = ReadLittleEndian32(in + 88);
+    e.sectorOffset = ReadLittleEndian16(in + 104);
+    for (const ByteField &f : kByteFields)
+        e.*f.field = in[f.offset];
+    return e;
+}
+
+bool RecordCarriesForks(const FoundEntry &e)
+{
+    return !IsFolderEntry(e) && e.fsKind == FsHfsPlus;
+}
+
+bool RecordCarriesExtent(const FoundEntry &e)
+{
+    if (IsFolderEntry(e))
+        return false;
+    return e.extentKind == kExtentKindBlock || IsDeletedEntry(e) || e.fsKind == FsFat
+           || e.fsKind == FsNtfs;
+}
+
+void AppendFoundEntryRecord(QByteArray &out, const FoundEntry &e, std::u16string_view name)
+{
+    size_t length = std::min<size_t>(name.size(), kMaxEntryNameUnits);
+    const size_t zero = name.substr(0, length).find(u'\0');
+    if (zero != std::u16string_view::npos)
+        length = zero;
+
+    out.append(char(quint8(length)));
+    quint8 bytes[kFoundEntryBytes];
+    EncodeFoundEntry(e, bytes);
+    out.append(reinterpret_cast<const char *>(bytes), kFoundEntryBytes);
+    for (size_t i = 0; i < length; ++i) {
+        quint8 unit[2];
+        WriteLittleEndian16(unit, quint16(name[i]));
+        out.append(reinterpret_cast<const char *>(unit), 2);
+    }
+    if (RecordCarriesForks(e)) {
+        if (e.forks)
+            out.append(reinterpret_cast<const char *>(e.forks->bytes), int(kForksBytes));
+        else
+            out.append(int(kForksBytes), '\0');
+    }
+    if (RecordCarriesExtent(e)) {
+        quint8 block[kExtentBytes] = {};
+        if (e.extent)
+            for (int i = 0; i < 4; ++i)
+                WriteLittleEndian32(block + 4 * i, e.extent->values[i]);
+        out.append(reinterpret_cast<const char *>(block), int(kExtentBytes));
+    }
+}
+
+RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &offset,
+                                      LoadedFoundEntry &out)
+{
+    if (offset >= size)
+        return RecordReadStatus::End;
+    size_t pos = offset;
+    const size_t nameUnits = data[pos];
+    pos += 1;
+    if (size - pos < kFoundEntryBytes)
+        return RecordReadStatus::Truncated;
+    FoundEntry e = DecodeFoundEntry(data + pos);
+    pos += kFoundEntryBytes;
+
+    const size_t blocks = (RecordCarriesForks(e) ? kForksBytes : 0)
+                          + (RecordCarriesExtent(e) ? kExtentBytes : 0);
+    if (size - pos < nameUnits * 2 + blocks)
+        return RecordReadStatus::Truncated;
+
+    std::u16string name(nameUnits, u'\0');
+    for (size_t i = 0; i < nameUnits; ++i)
+        name[i] = char16_t(ReadLittleEndian16(data + pos + 2 * i));
+    pos += nameUnits * 2;
+
+    std::unique_ptr<FoundEntryForks> forks;
+    if (RecordCarriesForks(e)) {
+        if (!AllZero(data + pos, kForksBytes)) {
+            forks = std::make_unique<FoundEntryForks>();
+            std::memcpy(forks->bytes, data + pos, kForksBytes);
+        }
+        pos += kForksBytes;
+    }
+    std::unique_ptr<FoundEntryExtent> extent;
+    if (RecordCarriesExtent(e)) {
+        if (e.extentKind == kExtentKindBlock || !AllZero(data + pos, kExtentBytes)) {
+            extent = std::make_unique<FoundEntryExtent>();
+            for (int i = 0; i < 4; ++i)
+                extent->values[i] = ReadLittleEndian32(data + pos + 4 * i);
+        }
+        pos += kExtentBytes;
+    }
+
+    out.entry = e;
+    out.name = std::move(name);
+    out.forks = std::move(forks);
+    out.extent = std::move(extent);
+    offset = pos;
+    return RecordReadStatus::Ok;
+}

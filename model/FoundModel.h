@@ -1,0 +1,107 @@
+// The operations through which the file-system readers and the loader of
+// scan-information files put found entries into the program-wide model
+// (GlobalApp's found list, indexes and counters). They run in the caller's
+// thread, change the model under GlobalApp::FoundModelMutex and hand every
+// tree item they imply to the GUI thread through the page's FoundTreeFeed.
+#pragma once
+
+#include "model/DriveFacts.h"
+#include "model/FoundEntry.h"
+#include "model/FoundTreeFeed.h"
+
+#include <QString>
+
+#include <string_view>
+
+// --- Roots -------------------------------------------------------------------
+
+// The root id and fsKind of a ScanRootKind; false for a kind that has none.
+bool RootIdAndFsKind(quint8 kind, quint32 &id, quint8 &fsKind);
+
+// A new root, head and tail of the found list, named after the selected
+// drive and registered under parent 0. The previous list is not freed here
+// (the page clears the model before a scan). Null when allocation fails.
+FoundEntry *CreateRootEntry(quint8 kind);
+FoundEntry *CreateRootEntryNamed(quint8 kind, const QString &name);
+
+// Bare roots (not named, not registered): head and tail of the list.
+FoundEntry *CreateRootEntryForKind(quint32 id, quint8 kind);
+FoundEntry *CreateRootEntryWithParent(quint32 id, quint32 parentId);
+FoundEntry *CreateBtrfsRootEntry(quint32 id, quint32 parentId);
+
+// The root records with their top-level items (tree-item side in the GUI
+// thread). Each makes the new item GlobalApp::CurrentParentItem and, in a
+// deep scan, sets GlobalApp::ListingNoticeShown.
+// A named root of `kind` in the tree of the current view, registered.
+FoundEntry *CreateRootEntryAndItem(FoundTreeFeed &feed, quint8 kind);
+// The folder tree's item of the current root (record unchanged).
+FoundTreeNode *CreateRootFolderTreeItem(FoundTreeFeed &feed);
+// Names and registers the current bare root and gives it its item.
+FoundTreeNode *CreateRootFolderTreeItemIndexed(FoundTreeFeed &feed);
+// The File Type tree's item of the current root (record unchanged).
+FoundTreeNode *CreateFileTypeTreeRoot(FoundTreeFeed &feed);
+
+// --- Insertion ----------------------------------------------------------------
+
+// Adds a found folder under its known parent: refused (null) while a stop is
+// requested, without a root, or when no folder of the same fsKind has the
+// parent id. Otherwise the copy is appended, counted, indexed and its item
+// requested; the result is the new record (its treeItem is its node). The
+// caller's record stays the caller's; its treeMark becomes 3.
+FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QString &name);
+
+// Adds a file or folder of a FAT signature scan or of a loaded scan, with
+// the kind's parent fixes, the category path of signature scans, the
+// placeholder parent of a first orphan and, during a load, the hand-over to
+// the File Type view. Counting is the caller's business (NTFS id 0 entries
+// are taken back out). During a load (GlobalApp::ScanInfoLoadActive) the
+// record's forks and extent blocks pass to the model and the caller's
+// pointers are cleared; otherwise they are copied. Null when nothing was added.
+FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
+                             quint8 kind);
+
+// The category folders of signature scans (parent 1 or a category folder).
+// Both are called with the model mutex held by InsertFoundEntry; they are
+// public for the readers that create category folders themselves, and lock it.
+FoundEntry *AddCategoryTreeEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name);
+FoundEntry *CreateCategoryFolder(FoundTreeFeed &feed, quint8 code, quint32 id);
+
+// --- Helpers ------------------------------------------------------------------
+
+// One more entry under the folder in the per-folder count list.
+void CountEntryUnderParent(quint32 folderId);
+
+// UTF-16 units before the first zero unit, at most 255 (0 for no name). The
+// pointer form reads at most 256 units.
+int GetEntryNameLength(const char16_t *name);
+int GetEntryNameLength(std::u16string_view name);
+
+// Parent id of the newest record of `id`; 0 when absent.
+quint32 GetParentIdOf(quint32 id);
+
+// The name's extension (after its last '.', name read up to 255 units),
+// upper-cased, equals an entry of GlobalApp::SelectedExtList.
+bool IsKnownDocumentExtension(std::u16string_view name);
+
+// --- Category folders of signature scans ---------------------------------------
+
+constexpr quint32 kCategoryPhotos = 0x801E7D49;
+constexpr quint32 kCategoryAudio = 0x801E7D4A;
+constexpr quint32 kCategoryVideo = 0x801E7D4B;
+constexpr quint32 kCategoryDocument = 0x801E7D4C;
+constexpr quint32 kCategoryText = 0x801E7D4D; // code 7
+constexpr quint32 kCategoryArchive = 0x801E7D4E;
+constexpr quint32 kCategoryApplication = 0x801E7D4F;
+constexpr quint32 kCategoryOthers = 0x801E7D50;
+
+// ScanCategoryCode of a category folder id; 0 for any other id.
+quint8 CategoryCodeOfFolder(quint32 folderId);
+bool IsCategoryFolderId(quint32 id);
+// Translated caption of a ScanCategoryCode (empty outside 1 to 8).
+QString CategoryCaption(quint8 code);
+
+// --- Whole model ----------------------------------------------------------------
+
+// Frees every record with its name and blocks and the count list, empties
+// the indexes and zeroes the counters (the page's clean-up).
+void ClearFoundModel();

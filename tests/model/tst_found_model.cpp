@@ -1,0 +1,746 @@
+// Roots, insertion and lookups of the scan result model.
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "model/FoundModel.h"
+
+#include "FakePlatform.h"
+
+#include <QtTest>
+
+#include <string>
+
+namespace {
+
+FoundEntry Entry(quint32 id, quint32 parentId, quint8 fsKind, bool folder, quint64 size = 0)
+{
+    FoundEntry e{};
+    e.id = id;
+    e.parentId = parentId;
+    e.fsKind = fsKind;
+    e.attributes = folder ? kAttrFolder : kAttrFile;
+    e.size = folder ? 0 : size;
+    return e;
+}
+
+struct Counters
+{
+    quint32 entries, folders, files;
+    quint64 bytes;
+    bool operator==(const Counters &o) const
+    {
+        return entries == o.entries && folders == o.folders && files == o.files && bytes == o.bytes;
+    }
+};
+
+Counters Now()
+{
+    return {gApp.FoundEntryCount, gApp.FoundFolderCount, gApp.FoundFileCount, gApp.FoundTotalBytes};
+}
+
+QString NameOf(const FoundEntry *e)
+{
+    return QString::fromUtf16(e->name);
+}
+
+} // namespace
+
+class TstFoundModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanupTestCase();
+
+    void rootNaming_data();
+    void rootNaming();
+    void rootKinds();
+    void selectedDriveNamesTheRoot();
+    void categoryPathApplies_data();
+    void categoryPathApplies();
+    void categoryFoldersAreMadeOnce();
+    void categoryFolderWithoutRootItem();
+    void addFolderEntryRefuses_data();
+    void addFolderEntryRefuses();
+    void addFolderEntryBuildsTheTree();
+    void lookupsChooseByFileSystem();
+    void insertFixesParents_data();
+    void insertFixesParents();
+    void ntfsRecordZero();
+    void firstOrphanGetsOnePlaceholder();
+    void namesAreClampedOrReplaced();
+    void previewDuringScanningExpandsEvery512_data();
+    void previewDuringScanningExpandsEvery512();
+    void documentExtension_data();
+    void documentExtension();
+    void loadHandsFilesToTheFileTypeView();
+    void liveScanCopiesBlocksAndIndexesRawKeys();
+    void countsPerFolderInOrderOfFirstSight();
+
+private:
+    FoundTreeFeed m_feed;
+    fakes::MemorySettingsProvider m_settings;
+};
+
+void TstFoundModel::init()
+{
+    static platform::ScopedSettings settings(&m_settings);
+    ClearFoundModel();
+    m_feed.Reset();
+    gApp.ScanStopRequested = 0;
+    gApp.ScanInfoLoadActive = 0;
+    gApp.LocationScanActive = 0;
+    gApp.DeepScanFlag = 0;
+    gApp.ListingNoticeShown = 0;
+    gApp.ResultViewMode = 1;
+    gApp.Product = ProductDataRecovery;
+    gApp.LoadFileTypeFilers = {};
+    gApp.SelectedExtList.clear();
+    FreeDrive(gApp.SelectedDrive);
+}
+
+void TstFoundModel::cleanupTestCase()
+{
+    ClearFoundModel();
+    FreeDrive(gApp.SelectedDrive);
+}
+
+void TstFoundModel::rootNaming_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("identity");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("expected");
+
+    const int full = int(RootNameRule::Full);
+    const int imagesAndVolumes = int(RootNameRule::ImagesAndVolumes);
+    QTest::newRow("fixed disk, model and serial") << 0 << true << QString("WDC WD10") << QString("ABC")
+                                                  << full << "WDC WD10 (ABC)";
+    QTest::newRow("fixed disk, serial only") << 0 << true << QString() << QString("ABC") << full
+                                             << "(ABC)";
+    QTest::newRow("fixed disk, model only") << 0 << true << QString("WDC WD10") << QString() << full
+                                            << "WDC WD10 (Untitled Disk)";
+    QTest::newRow("fixed disk, no identity") << 0 << false << QString() << QString() << full
+                                             << "Untitled Disk";
+    QTest::newRow("removable disk, model") << 4 << true << QString("Cruzer") << QString("S1") << full
+                                           << "Cruzer";
+    QTest::newRow("removable disk, empty model") << 4 << true << QString() << QString("S1") << full
+                                                 << "Untitled Disk";
+    QTest::newRow("volume") << 1 << false << QString() << QString() << full << "Data (D:)";
+    QTest::newRow("volume, images-and-volumes rule") << 17 << false << QString() << QString()
+                                                     << imagesAndVolumes << "Data (D:)";
+    QTest::newRow("disk image") << 6 << false << QString() << QString() << full << "backup.img";
+    QTest::newRow("volume image") << 7 << false << QString() << QString() << imagesAndVolumes
+                                  << "backup.img";
+    QTest::newRow("fixed disk, images-and-volumes rule") << 0 << true << QString("M") << QString("S")
+                                                         << imagesAndVolumes << "";
+    QTest::newRow("optical drive") << 5 << false << QString() << QString() << full << "";
+    QTest::newRow("virtual RAID disk") << 16 << false << QString() << QString() << full << "";
+}
+
+void TstFoundModel::rootNaming()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, identity);
+    QFETCH(QString, model);
+    QFETCH(QString, serial);
+    QFETCH(int, rule);
+    QFETCH(QString, expected);
+
+    DriveFacts drive;
+    drive.present = true;
+    drive.driveKind = quint8(kind);
+    drive.displayName = QStringLiteral("backup.img");
+    drive.hasVolume = true;
+    drive.volumeLabel = QStringLiteral("Data");
+    drive.volumeRootPath = QStringLiteral("D:\\");
+    drive.hasDiskIdentity = identity;
+    drive.diskModel = model;
+    drive.diskSerial = serial;
+    QCOMPARE(RootNameFor(drive, RootNameRule(rule)), expected);
+}
+
+void TstFoundModel::rootKinds()
+{
+    const struct
+    {
+        quint8 kind;
+        quint32 id;
+        quint8 fsKind;
+    } rows[] = {{1, 1, 1}, {2, 5, 2}, {3, 1, 3}, {5, 1, 4}, {6, 2, 5}, {7, 2, 6}, {8, 5, 7}, {9, 2, 8}};
+    for (const auto &row : rows) {
+        ClearFoundModel();
+        FoundEntry *root = CreateRootEntryNamed(row.kind, QStringLiteral("Disk"));
+        QVERIFY(root);
+        QCOMPARE(root->id, row.id);
+        QCOMPARE(root->fsKind, row.fsKind);
+        QCOMPARE(root->parentId, quint32(0));
+        QCOMPARE(root->attributes, kAttrFolder);
+        QCOMPARE(NameOf(root), QStringLiteral("Disk"));
+        QCOMPARE(gApp.FoundListHead, root);
+        QCOMPARE(gApp.FoundIdIndex.value(row.id), root);
+        QCOMPARE(gApp.FoundChildrenIndex.value(0), root);
+        QCOMPARE(GetParentIdOf(row.id), quint32(0));
+    }
+
+    ClearFoundModel();
+    FoundEntry *bare = CreateRootEntryForKind(1, 9);
+    QCOMPARE(bare->fsKind, quint8(0));
+    QCOMPARE(bare->treeMark, quint8(1));
+    QCOMPARE(NameOf(bare), QString());
+    QVERIFY(gApp.FoundIdIndex.isEmpty()); // bare roots are not registered
+    QCOMPARE(CreateRootEntryForKind(7, 5)->fsKind, quint8(FsExt));
+    QCOMPARE(CreateBtrfsRootEntry(256, 5)->fsKind, quint8(FsBtrfs));
+    FoundEntry *apfs = CreateRootEntryWithParent(2, 1);
+    QCOMPARE(apfs->parentId, quint32(1));
+    QCOMPARE(apfs->fsKind, quint8(0));
+    QCOMPARE(gApp.FoundListHead, apfs);
+    QCOMPARE(gApp.FoundListTail, apfs);
+    // The replaced lists stay owned by the model until it is cleared.
+    QCOMPARE(gApp.FoundRetiredLists.size(), size_t(3));
+    ClearFoundModel();
+    QVERIFY(gApp.FoundRetiredLists.empty() && !gApp.FoundListHead);
+}
+
+void TstFoundModel::selectedDriveNamesTheRoot()
+{
+    Drive *disk = NewDrive(DriveKindFixedDisk);
+    disk->Disk()->Identity = NewDiskIdentity();
+    disk->Disk()->Identity->SetModel(QStringLiteral("ST1000"));
+    disk->Disk()->Identity->SetSerial(QStringLiteral("Z1X2"));
+    gApp.SelectedDrive = disk;
+    QCOMPARE(NameOf(CreateRootEntry(RootKindNtfs)), QStringLiteral("ST1000 (Z1X2)"));
+    // The indexed folder-tree root and the File Type root name images and volumes only.
+    CreateRootEntryForKind(1, RootKindFat);
+    CreateRootFolderTreeItemIndexed(m_feed);
+    QCOMPARE(NameOf(gApp.FoundListHead), QString());
+    FreeDrive(disk);
+
+    Drive *volume = NewDrive(DriveKindVolume);
+    volume->Volume()->SetLabel(QStringLiteral("Data"));
+    volume->Volume()->SetShortName(QStringLiteral("D:\\"));
+    gApp.SelectedDrive = volume;
+    QCOMPARE(NameOf(CreateRootEntry(RootKindFat)), QStringLiteral("Data (D:)"));
+    FreeDrive(volume);
+
+    Drive *image = NewDrive(DriveKindDiskImage);
+    image->SetImagePath(QStringLiteral("/srv/images/card.img"));
+    gApp.SelectedDrive = image;
+    QCOMPARE(NameOf(CreateRootEntry(RootKindFat)), QStringLiteral("card.img"));
+    image->SetDisplayName(QStringLiteral("Camera card"));
+    QCOMPARE(NameOf(CreateRootEntryAndItem(m_feed, RootKindFat)), QStringLiteral("Camera card"));
+    const auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.back().caption, QStringLiteral("Camera card"));
+    FreeDrive(image);
+    QVERIFY(!gApp.SelectedDrive);
+}
+
+void TstFoundModel::categoryPathApplies_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<int>("driveKind");
+    QTest::addColumn<int>("rawMark");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<bool>("categoryPath");
+    QTest::addColumn<bool>("rootCounted");
+
+    QTest::newRow("data product, fixed disk") << 16 << 0 << 0 << 0 << 1 << true << false;
+    QTest::newRow("data product, disk image, Others") << 16 << 6 << 0 << 0 << 8 << true << false;
+    QTest::newRow("photo product, removable disk") << 32 << 4 << 0 << 0 << 3 << true << true;
+    QTest::newRow("photo product, Document folder") << 32 << 0 << 0 << 0 << 4 << false << true;
+    QTest::newRow("raw volume") << 16 << 1 << 16 << 0 << 2 << true << false;
+    QTest::newRow("photo product, raw volume: root not counted") << 32 << 1 << 16 << 0 << 1 << true << false;
+    QTest::newRow("volume with a file system") << 16 << 1 << 0 << 0 << 1 << false << false;
+    QTest::newRow("location scan") << 16 << 0 << 0 << 1 << 1 << false << false;
+    QTest::newRow("no category") << 16 << 0 << 0 << 0 << 0 << false << false;
+    QTest::newRow("unknown product") << 0 << 0 << 0 << 0 << 1 << false << false;
+}
+
+void TstFoundModel::categoryPathApplies()
+{
+    QFETCH(int, product);
+    QFETCH(int, driveKind);
+    QFETCH(int, rawMark);
+    QFETCH(int, location);
+    QFETCH(int, category);
+    QFETCH(bool, categoryPath);
+    QFETCH(bool, rootCounted);
+
+    Drive *drive = NewDrive(quint8(driveKind));
+    if (VolumeRecord *volume = drive->Volume()) {
+        volume->RawRegion = quint8(rawMark);
+        volume->FileSysKind = FileSysFat;
+    }
+    gApp.SelectedDrive = drive;
+    gApp.Product = quint8(product);
+    gApp.LocationScanActive = quint32(location);
+    CreateRootEntryAndItem(m_feed, RootKindFat);
+    gApp.FoundEntryCount = 3;
+    m_feed.TakeAll();
+
+    FoundEntry typeFolder = Entry(0x80000010, kCategoryPhotos, FsFat, true);
+    typeFolder.category = quint8(category);
+    FoundEntry *added = InsertFoundEntry(m_feed, typeFolder, u"JPG", RootKindFat);
+    QVERIFY(added);
+    const auto requests = m_feed.TakeAll();
+    const bool madeCategory = !requests.empty() && requests.front().kind == TreeItemRequest::CategoryFolder;
+    QCOMPARE(madeCategory, categoryPath);
+    QCOMPARE(added->treeItem != nullptr, categoryPath);
+
+    FoundEntry file = Entry(0x90, 1, FsFat, false, 10);
+    QVERIFY(InsertFoundEntry(m_feed, file, u"a.jpg", RootKindFat));
+    QCOMPARE(gApp.FolderCountSeen.contains(1), rootCounted);
+}
+
+void TstFoundModel::categoryFoldersAreMadeOnce()
+{
+    gApp.SelectedDrive = NewDrive(DriveKindFixedDisk);
+    FoundEntry *root = CreateRootEntryAndItem(m_feed, RootKindFat);
+    gApp.FoundEntryCount = 3;
+    m_feed.TakeAll();
+
+    FoundEntry jpg = Entry(0x80000010, kCategoryPhotos, FsFat, true);
+    jpg.category = 1;
+    FoundEntry *jpgFolder = InsertFoundEntry(m_feed, jpg, u"JPG", RootKindFat);
+    FoundEntry png = Entry(0x80000011, kCategoryPhotos, FsFat, true);
+    png.category = 1;
+    FoundEntry *pngFolder = InsertFoundEntry(m_feed, png, u"PNG", RootKindFat);
+    // A type folder whose parent is no category folder goes to Others.
+    FoundEntry odd = Entry(0x80000012, 4242, FsFat, true);
+    odd.category = 2;
+    FoundEntry *oddFolder = InsertFoundEntry(m_feed, odd, u"", RootKindFat);
+
+    FoundEntry *photos = gApp.FoundIdIndex.value(kCategoryPhotos);
+    QVERIFY(photos);
+    QCOMPARE(gApp.FoundIdIndex.values(kCategoryPhotos).size(), 1);
+    QCOMPARE(NameOf(photos), QStringLiteral("Photos"));
+    QCOMPARE(photos->parentId, 1u);
+    QCOMPARE(photos->category, quint8(1));
+    QCOMPARE(photos->fsKind, quint8(FsFat));
+    QCOMPARE(oddFolder->category, quint8(8));
+    QCOMPARE(gApp.FoundIdIndex.value(kCategoryOthers)->category, quint8(8));
+    QCOMPARE(gApp.FoundEntryCount, 3u); // category path leaves counting to the caller
+    QCOMPARE(gApp.FolderCountNodes.value(kCategoryPhotos)->count, 2u);
+
+    const auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.size(), size_t(6));
+    QCOMPARE(requests[0].kind, TreeItemRequest::CategoryFolder);
+    QCOMPARE(requests[0].parent, root->treeItem);
+    QCOMPARE(requests[0].caption, QStringLiteral("Photos"));
+    QCOMPARE(requests[1].node, jpgFolder->treeItem);
+    QCOMPARE(requests[1].parent, photos->treeItem);
+    QCOMPARE(requests[2].kind, TreeItemRequest::ExpandItem); // the folder exists: expanded again
+    QCOMPARE(requests[3].node, pngFolder->treeItem);
+    QCOMPARE(requests[4].caption, QStringLiteral("Others"));
+    QCOMPARE(requests[5].caption, QStringLiteral("2147483666")); // empty name: the id
+    QCOMPARE(requests[5].fontColumns, quint8(3));
+}
+
+void TstFoundModel::categoryFolderWithoutRootItem()
+{
+    gApp.SelectedDrive = NewDrive(DriveKindFixedDisk);
+    CreateRootEntryNamed(RootKindFat, QStringLiteral("Disk")); // a record, no item
+    FoundEntry *tail = gApp.FoundListTail;
+    FoundEntry jpg = Entry(0x80000010, kCategoryPhotos, FsFat, true);
+    jpg.category = 1;
+    QVERIFY(!InsertFoundEntry(m_feed, jpg, u"JPG", RootKindFat));
+    // The category record is appended and registered, the type folder dropped.
+    QVERIFY(tail->next && tail->next->id == kCategoryPhotos && !tail->next->treeItem);
+    QCOMPARE(gApp.FoundListTail, tail->next);
+    QVERIFY(!gApp.FoundIdIndex.contains(0x80000010));
+    QVERIFY(!m_feed.HasPending());
+}
+
+void TstFoundModel::addFolderEntryRefuses_data()
+{
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<quint32>("parentId");
+    QTest::addColumn<int>("fsKind");
+
+    QTest::newRow("stop requested") << true << true << 5u << int(FsNtfs);
+    QTest::newRow("no root") << false << false << 5u << int(FsNtfs);
+    QTest::newRow("parent not in the model") << true << false << 77u << int(FsNtfs);
+    QTest::newRow("parent only of another file system") << true << false << 40u << int(FsNtfs);
+    QTest::newRow("parent id of a file") << true << false << 41u << int(FsNtfs);
+}
+
+void TstFoundModel::addFolderEntryRefuses()
+{
+    QFETCH(bool, root);
+    QFETCH(bool, stop);
+    QFETCH(quint32, parentId);
+    QFETCH(int, fsKind);
+
+    if (root) {
+        CreateRootEntryAndItem(m_feed, RootKindNtfs);
+        FoundEntry fatFolder = Entry(40, 5, FsFat, true);
+        QVERIFY(AddFolderEntry(m_feed, fatFolder, QStringLiteral("fat")));
+        FoundEntry file = Entry(41, 5, FsNtfs, false, 10);
+        QVERIFY(InsertFoundEntry(m_feed, file, u"file", RootKindNtfs));
+    }
+    gApp.ScanStopRequested = stop ? 1 : 0;
+    const Counters before = Now();
+    FoundEntry *tail = gApp.FoundListTail;
+    const int requests = int(m_feed.TakeAll().size());
+    Q_UNUSED(requests);
+
+    FoundEntry folder = Entry(100, parentId, quint8(fsKind), true);
+    QVERIFY(!AddFolderEntry(m_feed, folder, QStringLiteral("refused")));
+    QVERIFY(Now() == before);
+    QCOMPARE(gApp.FoundListTail, tail);
+    QVERIFY(!gApp.FoundIdIndex.contains(100));
+    QVERIFY(!m_feed.HasPending());
+}
+
+void TstFoundModel::addFolderEntryBuildsTheTree()
+{
+    FoundEntry *root = CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.size(), size_t(1));
+    QCOMPARE(requests[0].kind, TreeItemRequest::RootItem);
+    QCOMPARE(requests[0].id, 5u);
+    QCOMPARE(gApp.CurrentParentItem, root->treeItem);
+
+    FoundEntry docs = Entry(64, 5, FsNtfs, true);
+    docs.entryFlags = kEntryDeleted;
+    FoundEntry *added = AddFolderEntry(m_feed, docs, QStringLiteral("Docs"));
+    QVERIFY(added && added != &docs);
+    QCOMPARE(docs.treeMark, kMarkUnchecked);
+    FoundEntry unnamed = Entry(65, 64, FsNtfs, true);
+    FoundEntry *child = AddFolderEntry(m_feed, unnamed, QString());
+    QVERIFY(child);
+
+    QVERIFY(Now() == (Counters{2, 2, 0, 0}));
+    QCOMPARE(m_feed.EntriesSinceExpand, 2u);
+    QCOMPARE(gApp.FoundListHead->next, added);
+    QCOMPARE(added->next, child);
+    QCOMPARE(child->prev, added);
+    QCOMPARE(gApp.FoundChildrenIndex.values(64), QList<FoundEntry *>{child});
+    QCOMPARE(GetParentIdOf(65), 64u);
+    QCOMPARE(root->treeItem, requests[0].node); // re-bound to the item its children hang under
+
+    requests = m_feed.TakeAll();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[0].parent, root->treeItem);
+    QCOMPARE(requests[0].node, added->treeItem);
+    QCOMPARE(requests[0].caption, QStringLiteral("Docs"));
+    QCOMPARE(requests[0].parentColumn, QStringLiteral("5"));
+    QVERIFY(requests[0].deleted);
+    QCOMPARE(requests[1].parent, added->treeItem);
+    QCOMPARE(requests[1].caption, QStringLiteral("65")); // an empty name shows the id
+    QCOMPARE(NameOf(child), QString());
+}
+
+void TstFoundModel::lookupsChooseByFileSystem()
+{
+    // An NTFS scan with FAT remnants: folder 40 exists twice, once per file system.
+    CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    FoundEntry fat = Entry(40, 5, FsFat, true);
+    FoundEntry *fatFolder = AddFolderEntry(m_feed, fat, QStringLiteral("FAT40"));
+    FoundEntry ntfs = Entry(40, 5, FsNtfs, true);
+    FoundEntry *ntfsFolder = AddFolderEntry(m_feed, ntfs, QStringLiteral("NTFS40"));
+    QVERIFY(fatFolder && ntfsFolder);
+    QCOMPARE(gApp.FoundIdIndex.value(40), ntfsFolder); // single value: the newest
+    QCOMPARE(gApp.FoundIdIndex.values(40), (QList<FoundEntry *>{ntfsFolder, fatFolder}));
+
+    m_feed.TakeAll();
+    FoundEntry fatChild = Entry(50, 40, FsFat, true);
+    QVERIFY(AddFolderEntry(m_feed, fatChild, QStringLiteral("c")));
+    FoundEntry fatFile = Entry(51, 40, FsFat, false, 3);
+    QVERIFY(InsertFoundEntry(m_feed, fatFile, u"f", RootKindFat));
+    FoundEntry fatSub = Entry(52, 40, FsFat, true);
+    FoundEntry *sub = InsertFoundEntry(m_feed, fatSub, u"s", RootKindFat);
+    const auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[0].parent, fatFolder->treeItem);
+    QCOMPARE(requests[1].parent, fatFolder->treeItem);
+    QCOMPARE(requests[1].node, sub->treeItem);
+}
+
+void TstFoundModel::insertFixesParents_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("fsKind");
+    QTest::addColumn<quint32>("parentIn");
+    QTest::addColumn<quint32>("parentOut");
+
+    QTest::newRow("NTFS 0 -> 5") << 2 << 2 << 0u << 5u;
+    QTest::newRow("NTFS 1 -> 5") << 2 << 2 << 1u << 5u;
+    QTest::newRow("NTFS 2 stays") << 2 << 2 << 2u << 2u;
+    QTest::newRow("FAT 0 -> 1") << 1 << 1 << 0u << 1u;
+    QTest::newRow("exFAT 0 -> 1") << 3 << 3 << 0u << 1u;
+    QTest::newRow("ext 2 -> 1") << 5 << 4 << 2u << 1u;
+    QTest::newRow("ext 3 stays") << 5 << 4 << 3u << 3u;
+    QTest::newRow("HFS+ 0 -> 2") << 6 << 5 << 0u << 2u;
+    QTest::newRow("HFS+ 1 -> 2") << 6 << 5 << 1u << 2u;
+    QTest::newRow("HFS+ 5 -> 2") << 6 << 5 << 5u << 2u;
+    QTest::newRow("HFS+ 3 stays") << 6 << 5 << 3u << 3u;
+    QTest::newRow("APFS untouched") << 7 << 6 << 0u << 0u;
+}
+
+void TstFoundModel::insertFixesParents()
+{
+    QFETCH(int, kind);
+    QFETCH(int, fsKind);
+    QFETCH(quint32, parentIn);
+    QFETCH(quint32, parentOut);
+
+    FoundEntry *root = CreateRootEntryAndItem(m_feed, quint8(kind));
+    gApp.FoundEntryCount = 5; // not the first entry of a load
+    m_feed.TakeAll();
+    FoundEntry folder = Entry(300, parentIn, quint8(fsKind), true);
+    FoundEntry *added = InsertFoundEntry(m_feed, folder, u"dir", quint8(kind));
+    QVERIFY(added);
+    QCOMPARE(added->parentId, parentOut);
+    QCOMPARE(gApp.FoundChildrenIndex.value(parentOut), added);
+    QCOMPARE(gApp.FoundLocationIndex.value(0), parentOut);
+    const auto requests = m_feed.TakeAll();
+    // Under the root item exactly when the fixed parent is the root's id.
+    QCOMPARE(!requests.empty() && requests.back().parent == root->treeItem, parentOut == root->id);
+}
+
+void TstFoundModel::ntfsRecordZero()
+{
+    CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    // The loader counts each entry before it inserts it.
+    gApp.FoundEntryCount = 2;
+    gApp.FoundFolderCount = 1;
+    gApp.FoundFileCount = 1;
+    gApp.FoundTotalBytes = 1000;
+    FoundEntry *tail = gApp.FoundListTail;
+
+    FoundEntry folder = Entry(0, 5, FsNtfs, true);
+    QVERIFY(!InsertFoundEntry(m_feed, folder, u"$MFT", RootKindNtfs));
+    QCOMPARE(gApp.FoundListTail, tail);
+    QVERIFY(Now() == (Counters{1, 0, 1, 1000}));
+
+    FoundEntry file = Entry(0, 5, FsNtfs, false, 400);
+    FoundEntry *listed = InsertFoundEntry(m_feed, file, u"$MFT", RootKindNtfs);
+    QVERIFY(listed);
+    QCOMPARE(gApp.FoundListTail, listed);
+    QVERIFY(Now() == (Counters{0, 0, 0, 600}));
+
+    // Never below zero, whatever the caller counted.
+    FoundEntry again = Entry(0, 5, FsNtfs, false, 5000);
+    QVERIFY(InsertFoundEntry(m_feed, again, u"x", RootKindNtfs));
+    QVERIFY(Now() == (Counters{0, 0, 0, 0}));
+}
+
+void TstFoundModel::firstOrphanGetsOnePlaceholder()
+{
+    FoundEntry *root = CreateRootEntryAndItem(m_feed, RootKindExFat);
+    m_feed.TakeAll();
+    gApp.ScanInfoLoadActive = 1;
+    gApp.FoundEntryCount = 1;
+    gApp.FoundFolderCount = 1;
+
+    FoundEntry first = Entry(20, 7, FsExFat, true);
+    first.location = 99;
+    FoundEntry *added = InsertFoundEntry(m_feed, first, u"Photos", RootKindExFat);
+    QVERIFY(added);
+    FoundEntry *placeholder = gApp.FoundIdIndex.value(7);
+    QVERIFY(placeholder);
+    QCOMPARE(NameOf(placeholder), QStringLiteral("Folder 7"));
+    QCOMPARE(placeholder->parentId, 1u);
+    QCOMPARE(placeholder->location, quint64(1));
+    QCOMPARE(placeholder->fsKind, quint8(FsExFat));
+    QVERIFY(IsFolderEntry(*placeholder));
+    QCOMPARE(GetParentIdOf(7), 1u);
+    QCOMPARE(gApp.FoundChildrenIndex.values(1), QList<FoundEntry *>{placeholder});
+    QCOMPARE(gApp.FoundLocationIndex.value(1), 1u);
+    QCOMPARE(gApp.FoundEntryCount, 1u); // the placeholder is not counted
+    QCOMPARE(gApp.FoundFolderCount, 1u);
+
+    auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[0].caption, QStringLiteral("Folder 7"));
+    QCOMPARE(requests[0].parent, root->treeItem);
+    QCOMPARE(requests[0].parentColumn, QStringLiteral("1"));
+    QCOMPARE(requests[1].parent, placeholder->treeItem);
+    QCOMPARE(requests[1].caption, QStringLiteral("Photos"));
+
+    // A later orphan gets none: it is listed without an item.
+    gApp.FoundEntryCount = 2;
+    FoundEntry second = Entry(21, 9, FsExFat, true);
+    FoundEntry *orphan = InsertFoundEntry(m_feed, second, u"Lost", RootKindExFat);
+    QVERIFY(orphan);
+    QVERIFY(!orphan->treeItem);
+    QVERIFY(!gApp.FoundIdIndex.contains(9));
+    QVERIFY(!m_feed.HasPending());
+
+    // A first file under a missing parent hangs at the placeholder's item.
+    ClearFoundModel();
+    m_feed.Reset();
+    CreateRootEntryAndItem(m_feed, RootKindFat);
+    gApp.FoundEntryCount = 1;
+    FoundEntry file = Entry(30, 12, FsFat, false, 5);
+    FoundEntry *fileRecord = InsertFoundEntry(m_feed, file, u"A.JPG", RootKindFat);
+    QVERIFY(fileRecord->treeItem);
+    QCOMPARE(fileRecord->treeItem, gApp.FoundIdIndex.value(12)->treeItem);
+}
+
+void TstFoundModel::namesAreClampedOrReplaced()
+{
+    CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    gApp.FoundEntryCount = 3;
+    FoundEntry longName = Entry(70, 5, FsNtfs, false, 1);
+    const std::u16string name300(300, u'n');
+    FoundEntry *a = InsertFoundEntry(m_feed, longName, name300, RootKindNtfs);
+    QCOMPARE(NameOf(a), QString(255, QLatin1Char('n')));
+
+    FoundEntry empty = Entry(71, 5, FsNtfs, true);
+    FoundEntry *b = InsertFoundEntry(m_feed, empty, u"", RootKindNtfs);
+    QCOMPARE(NameOf(b), QStringLiteral("71"));
+
+    FoundEntry folder = Entry(72, 5, FsNtfs, true);
+    FoundEntry *c = AddFolderEntry(m_feed, folder, QString(300, QLatin1Char('d')));
+    QCOMPARE(NameOf(c), QString(255, QLatin1Char('d')));
+
+    QCOMPARE(GetEntryNameLength(u"ab\0cd"), 2);
+    QCOMPARE(GetEntryNameLength(static_cast<const char16_t *>(nullptr)), 0);
+    QCOMPARE(GetEntryNameLength(std::u16string_view(name300)), 255);
+}
+
+void TstFoundModel::previewDuringScanningExpandsEvery512_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<quint32>("sinceExpand");
+    QTest::addColumn<bool>("expands");
+
+    QTest::newRow("on, 512th entry") << 16 << "DiroRavoreroZuzi" << true << 512u << true;
+    QTest::newRow("photo product store") << 32 << "PhotoZozozudiInfo" << true << 512u << true;
+    QTest::newRow("on, 511th entry") << 16 << "DiroRavoreroZuzi" << true << 511u << false;
+    QTest::newRow("off") << 16 << "DiroRavoreroZuzi" << false << 512u << false;
+    QTest::newRow("other product's store") << 32 << "DiroRavoreroZuzi" << true << 512u << false;
+}
+
+void TstFoundModel::previewDuringScanningExpandsEvery512()
+{
+    QFETCH(int, product);
+    QFETCH(QString, store);
+    QFETCH(bool, setting);
+    QFETCH(quint32, sinceExpand);
+    QFETCH(bool, expands);
+
+    m_settings.stores.clear();
+    m_settings.stores[QStringLiteral("Vorlith|") + store].insert(QStringLiteral("ShowPreviewDuringScanning"),
+                                                                  setting);
+    gApp.Product = quint8(product);
+    CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    FoundEntry parent = Entry(40, 5, FsNtfs, true);
+    QVERIFY(AddFolderEntry(m_feed, parent, QStringLiteral("p")));
+    m_feed.TakeAll();
+    gApp.FoundEntryCount = 10;
+
+    // Under the root item the setting is never consulted.
+    m_feed.EntriesSinceExpand = sinceExpand;
+    FoundEntry top = Entry(41, 5, FsNtfs, true);
+    QVERIFY(InsertFoundEntry(m_feed, top, u"top", RootKindNtfs));
+    QCOMPARE(m_feed.EntriesSinceExpand, sinceExpand + 1);
+    m_feed.TakeAll();
+
+    m_feed.EntriesSinceExpand = sinceExpand;
+    FoundEntry folder = Entry(42, 40, FsNtfs, true);
+    QVERIFY(InsertFoundEntry(m_feed, folder, u"child", RootKindNtfs));
+    const auto requests = m_feed.TakeAll();
+    QCOMPARE(requests.size(), size_t(expands ? 2 : 1));
+    if (expands) {
+        QCOMPARE(requests[0].kind, TreeItemRequest::ExpandToId);
+        QCOMPARE(requests[0].id, 40u);
+    }
+    QCOMPARE(m_feed.EntriesSinceExpand, expands ? 1u : sinceExpand + 1);
+}
+
+void TstFoundModel::documentExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+
+    QTest::newRow("last dot decides") << "report.final.docx" << true;
+    QTest::newRow("lower case") << "a.pdf" << true;
+    QTest::newRow("no dot") << "docx" << false;
+    QTest::newRow("trailing dot") << "report." << false;
+    QTest::newRow("not selected") << "photo.jpg" << false;
+    QTest::newRow("partial match") << "a.doc2" << false;
+    QTest::newRow("extension beyond 255 units") << QString(254, QLatin1Char('x')) + ".docx" << false;
+}
+
+void TstFoundModel::documentExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    gApp.SelectedExtList = {"DOC", "DOCX", "PDF"};
+    const std::u16string_view view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
+    QCOMPARE(IsKnownDocumentExtension(view), known);
+}
+
+void TstFoundModel::loadHandsFilesToTheFileTypeView()
+{
+    CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    gApp.ScanInfoLoadActive = 1;
+    gApp.FoundEntryCount = 4;
+    QList<FoundEntry *> filed;
+    gApp.LoadFileTypeFilers[RootKindNtfs] = [&filed](FoundEntry *e) {
+        // Called without the model mutex: the filing takes it itself.
+        QVERIFY(gApp.FoundModelMutex.tryLock());
+        gApp.FoundModelMutex.unlock();
+        filed.append(e);
+    };
+
+    FoundEntry file = Entry(80, 5, FsNtfs, false, 9);
+    file.extentKind = kExtentKindBlock;
+    auto *block = new FoundEntryExtent{{1, 2, 3, 4}};
+    file.extent = block;
+    file.rawKey = 1234;
+    FoundEntry *a = InsertFoundEntry(m_feed, file, u"a.jpg", RootKindNtfs);
+    QCOMPARE(a->extent, block); // the loaded block passes to the model
+    QVERIFY(!file.extent);
+    QVERIFY(!gApp.FoundRawKeyIndex.contains(1234));
+
+    FoundEntry odd = Entry(81, 5, 200, false, 9); // unknown file system
+    FoundEntry *b = InsertFoundEntry(m_feed, odd, u"b", RootKindNtfs);
+    QVERIFY(b);
+    FoundEntry folder = Entry(82, 5, FsNtfs, true);
+    QVERIFY(InsertFoundEntry(m_feed, folder, u"dir", RootKindNtfs));
+    FoundEntry ext = Entry(83, 1, FsExt, false, 9); // no filer for ext
+    QVERIFY(InsertFoundEntry(m_feed, ext, u"e", RootKindExt));
+
+    QCOMPARE(filed, QList<FoundEntry *>{a});
+}
+
+void TstFoundModel::liveScanCopiesBlocksAndIndexesRawKeys()
+{
+    CreateRootEntryAndItem(m_feed, RootKindFat);
+    gApp.InsertedFileCount = 0;
+    FoundEntry file = Entry(90, 1, FsFat, false, 9);
+    FoundEntryExtent block{{5, 6, 7, 8}};
+    file.extent = &block;
+    file.extentKind = kExtentKindBlock;
+    file.rawKey = 77;
+    FoundEntry *a = InsertFoundEntry(m_feed, file, u"x.mp4", RootKindFat);
+    QVERIFY(a->extent && a->extent != &block);
+    QCOMPARE(a->extent->values[2], 7u);
+    QCOMPARE(file.extent, &block); // the reader keeps its own
+    QCOMPARE(gApp.FoundRawKeyIndex.value(77), 90u);
+    QCOMPARE(gApp.InsertedFileCount, 1u);
+    QVERIFY(gApp.PhaseElapsedTimer.isValid());
+}
+
+void TstFoundModel::countsPerFolderInOrderOfFirstSight()
+{
+    for (quint32 id : {9u, 4u, 9u, 9u, 4u, 12u})
+        CountEntryUnderParent(id);
+    QList<QPair<quint32, quint32>> seen;
+    for (FolderCountNode *n = gApp.FolderCountList; n; n = n->next)
+        seen.append({n->folderId, n->count});
+    QCOMPARE(seen, (QList<QPair<quint32, quint32>>{{9, 3}, {4, 2}, {12, 1}}));
+    QCOMPARE(gApp.FolderCountNodes.value(4)->count, 2u);
+}
+
+QTEST_GUILESS_MAIN(TstFoundModel)
+#include "tst_found_model.moc"

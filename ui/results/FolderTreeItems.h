@@ -1,0 +1,84 @@
+// The GUI-thread side of the scan result model: turns the model's ordered
+// tree-item requests into QTreeWidget items of the result page's trees, and
+// the page's slots that refresh folder captions with entry counts and
+// collapse or expand the folder tree when a reader finishes.
+#pragma once
+
+#include "model/FoundTreeFeed.h"
+
+#include <QHash>
+#include <QMultiHash>
+#include <QObject>
+
+class QAbstractButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The page's trees, one per ResultViewMode (1 folder tree, 2 File Type,
+// 3 deleted files, 4 tags); a missing tree takes no items.
+struct ResultTrees
+{
+    QTreeWidget *folder = nullptr;
+    QTreeWidget *fileType = nullptr;
+    QTreeWidget *deleted = nullptr;
+    QTreeWidget *tag = nullptr;
+};
+
+// The checkable buttons that switch to the folder tree ("Classic List"),
+// the File Type tree ("File List") and the deleted list ("Deleted List").
+struct ResultViewButtons
+{
+    QAbstractButton *normalList = nullptr;
+    QAbstractButton *fileList = nullptr;
+    QAbstractButton *filteredList = nullptr;
+};
+
+class FolderTreeItems : public QObject
+{
+    Q_OBJECT
+public:
+    // Must be made in the GUI thread; requests posted to `feed` from any
+    // thread are drained there in one queued call per batch.
+    FolderTreeItems(FoundTreeFeed &feed, ResultTrees trees, ResultViewButtons buttons = {},
+                    QObject *parent = nullptr);
+    ~FolderTreeItems() override;
+
+    QTreeWidgetItem *ItemOf(FoundTreeNode *node) const;
+    // The page has cleared its trees: forget every item.
+    void Forget();
+
+    // Column roles of the items.
+    enum Column {
+        CaptionColumn = 0,
+        IdColumn = 1,
+        ParentColumn = 2,
+        CheckColumn = 5,
+        FsKindColumn = 8,
+        CountColumn = 9,
+    };
+
+public slots:
+    // Creates the items of every pending request, in request order.
+    void DrainRequests();
+    // Writes the per-folder counts of signature scans into the captions.
+    void SetFileFoundForPID();
+    void OnExpandedTree();
+    void OnAPFSExpandedTree();
+    void SetExpandedCreatingTree();
+    void OnTreeItemExpand(quint32 id);
+
+private:
+    void Apply(const TreeItemRequest &request);
+    QTreeWidgetItem *MakeItem(const TreeItemRequest &request);
+    QTreeWidget *TreeOf(quint8 mode) const;
+    void SetChecked(QAbstractButton *button, bool checked);
+    QTreeWidgetItem *FirstFolderItemOf(quint32 id) const;
+
+    FoundTreeFeed &m_feed;
+    ResultTrees m_trees;
+    ResultViewButtons m_buttons;
+    QHash<FoundTreeNode *, QTreeWidgetItem *> m_items;
+    // Folder-tree items by the id in their column 1, so a caption refresh
+    // costs one lookup per count node instead of a walk of the whole tree.
+    QMultiHash<quint32, QTreeWidgetItem *> m_folderItemsById;
+};
