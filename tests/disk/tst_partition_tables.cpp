@@ -694,6 +694,77 @@ private slots:
         QCOMPARE(gApp.PartitionWalk.EbrBase, 0u);
     }
 
+    // The file system read from a partition's boot sector: the OEM names
+    // first ("BSD" in MBR partitions only), then a FAT BPB with its type text
+    // and signature, whatever volume the FAT engine was last set up for.
+    void fileSystemByBootSector_data()
+    {
+        QTest::addColumn<bool>("gpt");
+        QTest::addColumn<QByteArray>("oem");
+        QTest::addColumn<QString>("bpb");
+        QTest::addColumn<bool>("bigFatVolume");
+        QTest::addColumn<int>("kind");
+
+        QTest::newRow("MBR, MSDOS5.0 alone") << false << QByteArray("MSDOS5.0") << "" << false << 2;
+        QTest::newRow("MBR, BSD 4.4 alone") << false << QByteArray("BSD  4.4") << "" << false << 2;
+        QTest::newRow("GPT, BSD 4.4 alone") << true << QByteArray("BSD  4.4") << "" << false << 1;
+        QTest::newRow("GPT, MSWIN4.1 alone") << true << QByteArray("MSWIN4.1") << "" << false << 2;
+        QTest::newRow("MBR, mkfs.fat with a FAT16 BPB") << false << QByteArray("mkfs.fat") << "fat16" << false << 2;
+        QTest::newRow("GPT, mkfs.fat with a FAT16 BPB") << true << QByteArray("mkfs.fat") << "fat16" << false << 2;
+        QTest::newRow("FAT16 BPB beside a FAT engine volume above 4 GiB")
+            << false << QByteArray("mkfs.fat") << "fat16" << true << 2;
+        QTest::newRow("FAT16 BPB without its type text") << false << QByteArray("mkfs.fat") << "notext" << false << 1;
+        QTest::newRow("FAT16 BPB without the boot signature") << false << QByteArray("mkfs.fat") << "nosig" << false
+                                                              << 1;
+        QTest::newRow("FAT16 text with 3 sectors per cluster") << false << QByteArray("mkfs.fat") << "spc3" << false
+                                                               << 1;
+    }
+
+    void fileSystemByBootSector()
+    {
+        QFETCH(bool, gpt);
+        QFETCH(QByteArray, oem);
+        QFETCH(QString, bpb);
+        QFETCH(bool, bigFatVolume);
+        QFETCH(int, kind);
+
+        std::vector<char> d(32 * 512);
+        QByteArray boot = bpb.isEmpty() ? QByteArray(512, '\0') : Bpb(bpb == QLatin1String("spc3") ? 3 : 4, 1, 200);
+        boot.replace(3, oem.size(), oem);
+        if (!bpb.isEmpty() && bpb != QLatin1String("notext"))
+            boot.replace(54, 8, QByteArray("FAT16   "));
+        if (!bpb.isEmpty() && bpb != QLatin1String("nosig"))
+            boot.replace(510, 2, QByteArray("\x55\xAA", 2));
+        std::memcpy(d.data() + 8 * 512, boot.constData(), 512);
+        if (gpt) {
+            std::memcpy(d.data() + 512, "EFI PART", 8);
+            const QByteArray basicData = QByteArray::fromHex("A2A0D0EBE5B9334487C068B6B72699C7");
+            char *e = d.data() + 1024;
+            std::memcpy(e, basicData.constData(), 16);
+            WriteLittleEndian64(e + 32, 8);
+            WriteLittleEndian64(e + 40, 15);
+        }
+        MemoryDisk disk;
+        disk.bytes = QByteArray(d.data(), int(d.size()));
+        if (gpt)
+            PutTable(disk.bytes, 0, 512, {{0, 0xEE, 1, 31}});
+        else
+            PutTable(disk.bytes, 0, 512, {{0, 0x0C, 8, 8}});
+        if (bigFatVolume) {
+            gApp.FatReader = new CDosPartition;
+            gApp.FatReader->VolumeSectorUnits = 1;
+            gApp.FatReader->VolumeSectorCount = qint64(16) << 21; // 16 GiB
+        }
+        ScopedMemoryDisk source(&disk);
+        ClearWalk();
+        ScanPartitionTable(0x80, 0, 1, MediaFixed);
+        const std::vector<Node> nodes = Nodes(gApp.DiskPartitionList);
+        QVERIFY2(nodes.size() == 1, qPrintable(Describe(nodes)));
+        QCOMPARE(nodes[0].start, quint64(8));
+        QCOMPARE(nodes[0].kind, kind);
+        QCOMPARE(nodes[0].type, 0);
+    }
+
     // Sector sizes the walker refuses, and a sector size of 0 taken as 512.
     void sectorUnits()
     {
