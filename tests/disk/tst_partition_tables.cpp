@@ -119,9 +119,9 @@ struct Entry
     quint32 start, count;
 };
 
-void PutTable(QByteArray &disk, quint64 sector, quint32 sectorBytes, std::initializer_list<Entry> entries)
+void PutTable(char *disk, quint64 sector, quint32 sectorBytes, std::initializer_list<Entry> entries)
 {
-    char *s = disk.data() + sector * sectorBytes;
+    char *s = disk + sector * sectorBytes;
     for (const Entry &e : entries) {
         char *p = s + 446 + 16 * e.slot;
         p[4] = char(e.type);
@@ -472,6 +472,7 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("name");
         QTest::newRow("as written") << "" << "system reserved";
+        QTest::newRow("stride ends with their own saved values") << "strides" << "system reserved";
         QTest::newRow("not a FILE record") << "magic" << "";
         QTest::newRow("torn second stride") << "torn" << "";
         QTest::newRow("update array past the record") << "usa" << "";
@@ -502,23 +503,27 @@ private slots:
         while (ReadLittleEndian32(r + at) != 0x60)
             at += ReadLittleEndian16(r + at + 4);
 
-        if (damage == QLatin1String("magic"))
+        if (damage == QLatin1String("strides")) {
+            WriteLittleEndian16(r + usa + 2, 0xA1A2);
+            WriteLittleEndian16(r + usa + 4, 0xB1B2);
+        } else if (damage == QLatin1String("magic")) {
             r[0] = 'B';
-        else if (damage == QLatin1String("torn"))
+        } else if (damage == QLatin1String("torn")) {
             r[1022] ^= 0xFF;
-        else if (damage == QLatin1String("usa"))
+        } else if (damage == QLatin1String("usa")) {
             WriteLittleEndian16(r + 6, 600);
-        else if (damage == QLatin1String("offset"))
+        } else if (damage == QLatin1String("offset")) {
             WriteLittleEndian16(r + 20, 1024);
-        else if (damage == QLatin1String("zerolength"))
+        } else if (damage == QLatin1String("zerolength")) {
             WriteLittleEndian16(r + firstAttribute + 4, 0);
-        else if (damage == QLatin1String("longname")) {
+        } else if (damage == QLatin1String("longname")) {
             // The name attribute moved near the record's end, its value 250 bytes long.
             r[at + 16] = 250;
             std::memcpy(r + 900, r + at, 24);
             WriteLittleEndian16(r + 20, 900);
-        } else if (damage == QLatin1String("end"))
+        } else if (damage == QLatin1String("end")) {
             std::memset(r + firstAttribute, 0xFF, 4);
+        }
 
         quint16 bytes = 0xFFFF;
         const std::unique_ptr<char16_t[]> text = ReadNtfsVolumeName(r, &bytes);
@@ -626,6 +631,8 @@ private slots:
         QTest::newRow("protective entry with a zeroed GPT header") << "nogpt" << "1:100";
         QTest::newRow("GPT entry ending before it starts") << "gptbackwards" << "40";
         QTest::newRow("GPT header but entry sector unreadable") << "gptshort" << "";
+        QTest::newRow("GPT entry array running to sector 62") << "gptlong" << "";
+        QTest::newRow("protective entry in an EBR over a GPT header") << "ebrgpt" << "";
         QTest::newRow("4096-byte sectors: entries beyond the signature") << "fifth" << "1 2 3 4";
         QTest::newRow("table sector unreadable") << "empty" << "";
     }
@@ -635,32 +642,31 @@ private slots:
         QFETCH(QString, layout);
         QFETCH(QString, expected);
         MemoryDisk disk;
-        disk.bytes = QByteArray(64 * 512, '\0');
         ScopedMemoryDisk source(&disk);
         quint32 units = 1;
-        QByteArray &b = disk.bytes;
+        std::vector<char> b(64 * 512);
         if (layout == QLatin1String("self")) {
-            PutTable(b, 0, 512, {{0, 0x05, 10, 100}});
-            PutTable(b, 10, 512, {{0, 0x83, 2990, 10}, {1, 0x05, 0, 50}});
+            PutTable(b.data(), 0, 512, {{0, 0x05, 10, 100}});
+            PutTable(b.data(), 10, 512, {{0, 0x83, 2990, 10}, {1, 0x05, 0, 50}});
         } else if (layout == QLatin1String("wrap")) {
-            PutTable(b, 0, 512, {{0, 0x05, 10, 100}});
-            PutTable(b, 10, 512, {{0, 0x83, 2990, 10}, {1, 0x05, 0xFFFFFFF6u, 50}});
+            PutTable(b.data(), 0, 512, {{0, 0x05, 10, 100}});
+            PutTable(b.data(), 10, 512, {{0, 0x83, 2990, 10}, {1, 0x05, 0xFFFFFFF6u, 50}});
         } else if (layout == QLatin1String("deep")) {
             // Records at 1..63 and beyond the disk, each linking to the next.
-            disk.bytes = QByteArray(300 * 512, '\0');
-            PutTable(b, 0, 512, {{0, 0x05, 1, 100}});
+            b.resize(300 * 512);
+            PutTable(b.data(), 0, 512, {{0, 0x05, 1, 100}});
             for (int i = 1; i < 299; ++i)
-                PutTable(b, quint64(i), 512, {{0, 0x83, 1, 1}, {1, 0x05, quint32(i), 1}});
+                PutTable(b.data(), quint64(i), 512, {{0, 0x83, 1, 1}, {1, 0x05, quint32(i), 1}});
         } else if (layout == QLatin1String("loop")) {
-            PutTable(b, 0, 512, {{0, 0x05, 10, 100}});
-            PutTable(b, 10, 512, {{0, 0x83, 2990, 10}, {1, 0x05, 10, 50}});
-            PutTable(b, 20, 512, {{0, 0x83, 4980, 10}, {1, 0x05, 0, 50}});
+            PutTable(b.data(), 0, 512, {{0, 0x05, 10, 100}});
+            PutTable(b.data(), 10, 512, {{0, 0x83, 2990, 10}, {1, 0x05, 10, 50}});
+            PutTable(b.data(), 20, 512, {{0, 0x83, 4980, 10}, {1, 0x05, 0, 50}});
         } else if (layout == QLatin1String("pastend")) {
-            PutTable(b, 0, 512, {{0, 0x07, 9000000, 100}});
+            PutTable(b.data(), 0, 512, {{0, 0x07, 9000000, 100}});
         } else if (layout == QLatin1String("nogpt")) {
-            PutTable(b, 0, 512, {{0, 0xEE, 1, 60}, {1, 0x82, 100, 10}});
+            PutTable(b.data(), 0, 512, {{0, 0xEE, 1, 60}, {1, 0x82, 100, 10}});
         } else if (layout == QLatin1String("gptbackwards") || layout == QLatin1String("gptshort")) {
-            PutTable(b, 0, 512, {{0, 0xEE, 1, 60}});
+            PutTable(b.data(), 0, 512, {{0, 0xEE, 1, 60}});
             std::memcpy(b.data() + 512, "EFI PART", 8);
             const QByteArray linux = QByteArray::fromHex("AF3DC60F838472478E793D69D8477DE4");
             for (int i = 0; i < 2; ++i) {
@@ -670,16 +676,36 @@ private slots:
                 WriteLittleEndian64(e + 40, i ? 49 : 45);
             }
             if (layout == QLatin1String("gptshort"))
-                b.truncate(1024 + 100);
+                b.resize(1024 + 100);
+        } else if (layout == QLatin1String("gptlong") || layout == QLatin1String("ebrgpt")) {
+            // Entry sectors 2 to 62 hold no known type; sector 62 also looks
+            // like a table with a Linux entry, sector 63 like a Linux GPT entry.
+            // Neither is a partition.
+            PutTable(b.data(), 0, 512, {{0, 0xEE, 1, 60}});
+            std::memcpy(b.data() + 512, "EFI PART", 8);
+            std::memset(b.data() + 2 * 512, 0x11, 61 * 512);
+            PutTable(b.data(), 62, 512, {{1, 0x83, 5, 5}});
+            const QByteArray linux = QByteArray::fromHex("AF3DC60F838472478E793D69D8477DE4");
+            std::memcpy(b.data() + 63 * 512, linux.constData(), 16);
+            if (layout == QLatin1String("ebrgpt")) {
+                // The MBR links to an extended boot record whose first entry is protective.
+                std::memset(b.data() + 2 * 512, 0, 61 * 512);
+                std::memcpy(b.data() + 2 * 512, linux.constData(), 16);
+                WriteLittleEndian64(b.data() + 2 * 512 + 32, 40);
+                WriteLittleEndian64(b.data() + 2 * 512 + 40, 45);
+                PutTable(b.data(), 0, 512, {{0, 0x05, 10, 20}});
+                PutTable(b.data(), 10, 512, {{0, 0xEE, 1, 5}});
+            }
         } else if (layout == QLatin1String("fifth")) {
             units = 8;
             disk.sectorBytes = 4096;
-            PutTable(b, 0, 4096, {{0, 0x83, 1, 1}, {1, 0x83, 2, 1}, {2, 0x83, 3, 1}, {3, 0x83, 4, 1},
+            PutTable(b.data(), 0, 4096, {{0, 0x83, 1, 1}, {1, 0x83, 2, 1}, {2, 0x83, 3, 1}, {3, 0x83, 4, 1},
                                   {4, 0x83, 5, 1}, {5, 0x83, 6, 1}});
         } else if (layout == QLatin1String("empty")) {
             b.clear();
         }
 
+        disk.bytes = QByteArray(b.data(), int(b.size()));
         ClearWalk();
         ScanPartitionTable(0x80, 0, units, MediaFixed);
         const std::vector<Node> nodes = Nodes(gApp.DiskPartitionList);
@@ -744,12 +770,12 @@ private slots:
             WriteLittleEndian64(e + 32, 8);
             WriteLittleEndian64(e + 40, 15);
         }
+        if (gpt)
+            PutTable(d.data(), 0, 512, {{0, 0xEE, 1, 31}});
+        else
+            PutTable(d.data(), 0, 512, {{0, 0x0C, 8, 8}});
         MemoryDisk disk;
         disk.bytes = QByteArray(d.data(), int(d.size()));
-        if (gpt)
-            PutTable(disk.bytes, 0, 512, {{0, 0xEE, 1, 31}});
-        else
-            PutTable(disk.bytes, 0, 512, {{0, 0x0C, 8, 8}});
         if (bigFatVolume) {
             gApp.FatReader = new CDosPartition;
             gApp.FatReader->VolumeSectorUnits = 1;
@@ -768,9 +794,10 @@ private slots:
     // Sector sizes the walker refuses, and a sector size of 0 taken as 512.
     void sectorUnits()
     {
+        std::vector<char> d(64 * 512);
+        PutTable(d.data(), 0, 512, {{0, 0x83, 4, 4}});
         MemoryDisk disk;
-        disk.bytes = QByteArray(64 * 512, '\0');
-        PutTable(disk.bytes, 0, 512, {{0, 0x83, 4, 4}});
+        disk.bytes = QByteArray(d.data(), int(d.size()));
         ScopedMemoryDisk source(&disk);
         ClearWalk();
         ScanPartitionTable(0x80, 0, 0, MediaFixed);
