@@ -745,13 +745,15 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
         return true;
     if (h.driveKind >= DriveKindDiskImage && h.driveKind <= DriveKindImageVolume) {
         const QString path = SourcePathText();
-        if (!path.isEmpty() && QFileInfo(path).isFile())
+        const QFileInfo file(path);
+        if (!path.isEmpty() && file.exists() && !file.isDir())
             return true;
         SendHint(path);
         return false;
     }
     if (h.vmImageType >= 1 && h.vmImageType <= 4) {
-        if (!gApp.VmImagePath.isEmpty() && QFileInfo(gApp.VmImagePath).isFile())
+        const QFileInfo file(gApp.VmImagePath);
+        if (!gApp.VmImagePath.isEmpty() && file.exists() && !file.isDir())
             return true;
         SendHint(gApp.VmImagePath);
         return false;

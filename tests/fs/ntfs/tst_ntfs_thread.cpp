@@ -177,6 +177,8 @@ void TstNtfsThread::Start(bool deep)
 
 void TstNtfsThread::pauseResumeContinuesWhereItWaited()
 {
+    QSignalSpy summaries(m_thread, &QNTFSThread::HideMacFileSysWidget);
+    QSignalSpy expands(m_thread, &QNTFSThread::SetExpandedTree);
     Start();
     m_reader->permits.release(2);
     QTRY_COMPARE_WITH_TIMEOUT(m_reader->position.load(), 2, 5000);
@@ -195,6 +197,9 @@ void TstNtfsThread::pauseResumeContinuesWhereItWaited()
     VERIFY_ENDED(true);
     QCOMPARE(m_reader->position.load(), 5);
     QCOMPARE(m_reader->quickScans.load(), 1);
+    QCOMPARE(summaries.count(), 1);
+    QCOMPARE(summaries.at(0).at(0).toString(), GlobalApp::FormatTotalFoundText(0, 0, 0));
+    QCOMPARE(expands.count(), 1);
 }
 
 void TstNtfsThread::stopWhilePausedEndsIncomplete()
