@@ -8,6 +8,8 @@
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/SignatureSeam.h"
 
+#include "FakePlatform.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -74,6 +76,8 @@ private slots:
     void imageReadShortReadIsAFailure();
     void imageReadKeepsOneDescriptor();
     void imageReadUnopenableLeavesBuffer();
+    void sectorPaths_data();
+    void sectorPaths();
     void memoryLoadFromMeminfo_data();
     void memoryLoadFromMeminfo();
 };
@@ -391,6 +395,67 @@ void TstNtfsReader::imageReadUnopenableLeavesBuffer()
     QCOMPARE(reader.ReadImageSectors(0, buffer.data(), 1), 0);
     QCOMPARE(buffer[0], '?');
     QCOMPARE(gApp.ReadErrorCount.load(), 1u);
+}
+
+void TstNtfsReader::sectorPaths_data()
+{
+    QTest::addColumn<bool>("imageRead");
+    QTest::addColumn<bool>("cluster"); // ReadClusterSectors, else ReadVolumeSectors
+    QTest::addColumn<int>("driveNumber");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("expectedSector"); // absolute 512-byte sector of the first byte read
+
+    // Partition at sector 16, 4 sectors per cluster: cluster 3 + 1 sector = 16 + 13.
+    QTest::newRow("cluster, disk through the dispatcher") << false << true << 0x80 << 1 << 29;
+    QTest::newRow("cluster, image path") << true << true << 0x80 << 1 << 29;
+    QTest::newRow("volume sector, disk") << false << false << 0x80 << 1 << 21;
+    QTest::newRow("volume sector, image path") << true << false << 0x80 << 1 << 21;
+    QTest::newRow("unknown disk: failure counted") << false << true << 0x85 << 0 << -1;
+}
+
+void TstNtfsReader::sectorPaths()
+{
+    QFETCH(bool, imageRead);
+    QFETCH(bool, cluster);
+    QFETCH(int, driveNumber);
+    QFETCH(int, result);
+    QFETCH(int, expectedSector);
+
+    // Every 512-byte sector of the image starts with its own number.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("disk.img"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (quint32 sector = 0; sector < 64; ++sector) {
+        QByteArray bytes(512, '\0');
+        std::memcpy(bytes.data(), &sector, 4);
+        file.write(bytes);
+    }
+    file.close();
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes.insert(0, path);
+    platform::ScopedDisks scoped(&disks);
+
+    NTFileSys reader;
+    reader.SectorUnits = 1;
+    reader.SectorsPerCluster = 4;
+    reader.PartitionFirstSector = 16;
+    reader.DriveNumber = quint8(driveNumber);
+    reader.ImageRead = imageRead ? 1 : 0;
+    reader.SetSourcePathText(path);
+    gApp.ReadErrorCount = 0;
+    std::vector<char> buffer(1024, '?');
+    const int got = cluster ? reader.ReadClusterSectors(3, 1, buffer.data(), 2)
+                            : reader.ReadVolumeSectors(5, buffer.data(), 1024);
+    QCOMPARE(got, result);
+    QCOMPARE(gApp.ReadErrorCount.load(), result ? 0u : 1u);
+    if (result) {
+        quint32 first = 0, second = 0;
+        std::memcpy(&first, buffer.data(), 4);
+        std::memcpy(&second, buffer.data() + 512, 4);
+        QCOMPARE(int(first), expectedSector);
+        QCOMPARE(int(second), expectedSector + 1);
+    }
 }
 
 void TstNtfsReader::memoryLoadFromMeminfo_data()

@@ -3,6 +3,7 @@
 // plays the result page: it answers the questions through blocking-queued
 // slots and pauses, resumes and stops through the program-wide flags.
 #include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
 #include "fs/ntfs/MemoryLoad.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
@@ -108,6 +109,8 @@ private slots:
     void badSectorQuestionAfterLimit_data();
     void badSectorQuestionAfterLimit();
     void signalsConnectedOncePerThread();
+    void imageSourceSetsImagePath_data();
+    void imageSourceSetsImagePath();
 
 private:
     void Start(bool deep = false);
@@ -334,6 +337,39 @@ void TstNtfsThread::signalsConnectedOncePerThread()
     QCOMPARE(resets.count(), 3);
     QCOMPARE(m_reader->quickScans.load(), 2);
     QCOMPARE(m_reader->deepScans.load(), 1);
+}
+
+void TstNtfsThread::imageSourceSetsImagePath_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("imageRead");
+    QTest::newRow("volume image") << int(DriveKindVolumeImage) << true;
+    QTest::newRow("partition inside an image") << int(DriveKindImageFoundPartition) << true;
+    QTest::newRow("volume") << int(DriveKindVolume) << false;
+}
+
+void TstNtfsThread::imageSourceSetsImagePath()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, imageRead);
+    const QString path = QStringLiteral("/images/source.img");
+    Drive *drive = NewDrive(quint8(kind));
+    drive->SetImagePath(path);
+    drive->Volume()->SectorUnits = 1;
+    gApp.SelectedDrive = drive;
+    gApp.ImageFileMode = 0;
+    gApp.ImageFilePath.clear();
+    m_reader->gated = false;
+    Start(kind == DriveKindVolume);
+    VERIFY_ENDED(true);
+    QCOMPARE(int(gApp.ImageFileMode), imageRead ? 1 : 0);
+    QCOMPARE(gApp.ImageFilePath, imageRead ? path : QString());
+    QCOMPARE(int(m_reader->ImageRead), imageRead ? 1 : 0);
+    QCOMPARE(m_reader->SourcePathText(), path);
+    QCOMPARE(gApp.SignatureSearchOn.load(), kind == DriveKindVolume ? 1u : 0u);
+    FreeDrive(drive);
+    gApp.ImageFileMode = 0;
+    gApp.ImageFilePath.clear();
 }
 
 QTEST_GUILESS_MAIN(TstNtfsThread)
