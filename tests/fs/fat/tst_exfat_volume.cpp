@@ -1,0 +1,288 @@
+// The exFAT reader's volume work on small hand-made volumes: which boot
+// sectors are accepted (primary, backup at sector 12), the geometry when the
+// declared fields are damaged, chain walks through the FAT copy (loops,
+// last cluster, out of range, no FAT), and the lost-folder placeholders.
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "fs/fat/CexFAT.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+// GCC cannot see that QByteArray::data() of a sized array is not the
+// shared empty array and warns about every write through it.
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+
+namespace {
+
+// A volume of 512-byte sectors: FAT at 24 (8 sectors), heap at 32, 8
+// sectors per cluster, 500 clusters, root folder at cluster 4 with the
+// label, bitmap and up-case entries.
+struct Volume
+{
+    quint64 volumeLength = 32 + 500 * 8;
+    quint32 fatOffset = 24, fatLength = 8, heap = 32, clusters = 500, root = 4;
+    quint8 sectorShift = 9, clusterShift = 3;
+};
+
+void PutBoot(QByteArray &img, quint32 sector, const Volume &v)
+{
+    quint8 *b = reinterpret_cast<quint8 *>(img.data()) + sector * 512;
+    std::memset(b, 0, 512);
+    b[0] = 0xEB;
+    b[1] = 0x76;
+    std::memcpy(b + 3, "EXFAT   ", 8);
+    WriteLittleEndian64(b + 72, v.volumeLength);
+    WriteLittleEndian32(b + 80, v.fatOffset);
+    WriteLittleEndian32(b + 84, v.fatLength);
+    WriteLittleEndian32(b + 88, v.heap);
+    WriteLittleEndian32(b + 92, v.clusters);
+    WriteLittleEndian32(b + 96, v.root);
+    b[108] = v.sectorShift;
+    b[109] = v.clusterShift;
+    b[510] = 0x55;
+    b[511] = 0xAA;
+}
+
+QByteArray MakeVolume(const Volume &v, const std::function<void(QByteArray &)> &change = {})
+{
+    QByteArray img(int(32 + 500 * 8) * 512, '\0');
+    PutBoot(img, 0, v);
+    PutBoot(img, 12, v);
+    quint8 *fat = reinterpret_cast<quint8 *>(img.data()) + 24 * 512;
+    WriteLittleEndian32(fat, 0xFFFFFFF8);
+    WriteLittleEndian32(fat + 4, 0xFFFFFFFF);
+    WriteLittleEndian32(fat + 4 * 4, 0xFFFFFFFF); // root: one cluster
+    // 10 -> 11 -> 10 (a loop); 20 -> 501 (the last cluster) -> end;
+    // 30 -> 502 (beyond the last cluster); 40 -> 41 -> 42 -> end.
+    WriteLittleEndian32(fat + 4 * 10, 11);
+    WriteLittleEndian32(fat + 4 * 11, 10);
+    WriteLittleEndian32(fat + 4 * 20, 501);
+    WriteLittleEndian32(fat + 4 * 501, 0xFFFFFFFF);
+    WriteLittleEndian32(fat + 4 * 30, 502);
+    WriteLittleEndian32(fat + 4 * 40, 41);
+    WriteLittleEndian32(fat + 4 * 41, 42);
+    WriteLittleEndian32(fat + 4 * 42, 0xFFFFFFFF);
+    quint8 *root = reinterpret_cast<quint8 *>(img.data()) + (32 + 2 * 8) * 512;
+    root[0] = 0x83;
+    root[32] = 0x81;
+    root[64] = 0x82;
+    if (change)
+        change(img);
+    return img;
+}
+
+} // namespace
+
+class TstExFatVolume : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void bootAcceptance_data();
+    void bootAcceptance();
+    void chains_data();
+    void chains();
+    void contiguousAndNoFat();
+    void sharedPlaceholderForHomelessFiles();
+
+private:
+    CexFAT *Open(const QByteArray &image);
+    QTemporaryDir m_dir;
+};
+
+void TstExFatVolume::init()
+{
+    EnsureExFatReader();
+    gApp.ScanStopRequested = 0;
+    gApp.ScanCategoryFlags.fill(0);
+    gApp.ScanCategoryFlags[0] = 1;
+}
+
+void TstExFatVolume::cleanup()
+{
+    DeleteExFatReader();
+    ClearFoundModel();
+}
+
+CexFAT *TstExFatVolume::Open(const QByteArray &image)
+{
+    const QString path = m_dir.filePath(QStringLiteral("volume.img"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(image);
+    f.close();
+    CexFAT *r = gApp.ExFatReader;
+    r->ResetScanData();
+    r->InitScanState();
+    r->SectorUnits = 1;
+    r->ImageMode = 1;
+    r->SetImagePathText(path);
+    return r;
+}
+
+void TstExFatVolume::bootAcceptance_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("judged"); // 0 rejected, 1 primary, 2 backup
+    QTest::addColumn<quint32>("spc");
+    QTest::addColumn<quint32>("heap");
+
+    const Volume good;
+    QTest::newRow("declared geometry") << MakeVolume(good) << 1 << 8u << 32u;
+    Volume one = good;
+    one.clusterShift = 0;
+    one.clusters = 4000;
+    one.volumeLength = 32 + 4000;
+    QByteArray oneImage = MakeVolume(one, [](QByteArray &img) {
+        // With one sector per cluster the root (cluster 4) lies at 34.
+        quint8 *root = reinterpret_cast<quint8 *>(img.data()) + 34 * 512;
+        root[32] = 0x81;
+    });
+    QTest::newRow("1 sector per cluster from the primary") << oneImage << 1 << 1u << 32u;
+    QByteArray oneBackupOnly = oneImage;
+    std::memset(oneBackupOnly.data(), 0, 512);
+    QTest::newRow("1 sector per cluster from the backup") << oneBackupOnly << 0 << 0u << 0u;
+
+    QByteArray backup = MakeVolume(good);
+    std::memset(backup.data() + 72, 0, 8); // primary VolumeLength 0
+    QTest::newRow("damaged primary, good backup") << backup << 2 << 8u << 32u;
+
+    Volume fatTooLong = good;
+    fatTooLong.fatLength = quint32(good.volumeLength / 10);
+    QTest::newRow("FatLength a tenth of the volume") << MakeVolume(fatTooLong) << 0 << 0u << 0u;
+    Volume noFatOffset = good;
+    noFatOffset.fatOffset = 0;
+    QTest::newRow("FatOffset 0") << MakeVolume(noFatOffset) << 0 << 0u << 0u;
+    Volume noClusters = good;
+    noClusters.clusters = 0;
+    QTest::newRow("ClusterCount 0") << MakeVolume(noClusters) << 0 << 0u << 0u;
+    Volume noLength = good;
+    noLength.volumeLength = 0;
+    QTest::newRow("VolumeLength 0") << MakeVolume(noLength) << 0 << 0u << 0u;
+
+    // Shift fields damaged: sectors per cluster from VolumeLength /
+    // ClusterCount, the heap guess (48) corrected to FatOffset + FatLength
+    // because the root's bitmap entry is found there.
+    Volume badShift = good;
+    badShift.sectorShift = 0;
+    QTest::newRow("derived geometry, heap corrected") << MakeVolume(badShift) << 1 << 8u << 32u;
+    Volume heapOutside = good;
+    heapOutside.heap = 0x7FFFFFF0;
+    QTest::newRow("heap offset outside the volume") << MakeVolume(heapOutside) << 1 << 8u << 32u;
+    Volume oddSpc = good;
+    oddSpc.sectorShift = 0;
+    oddSpc.volumeLength = 32 + 500 * 3;
+    QTest::newRow("odd derived sectors per cluster") << MakeVolume(oddSpc) << 0 << 0u << 0u;
+}
+
+void TstExFatVolume::bootAcceptance()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, judged);
+    QFETCH(quint32, spc);
+    QFETCH(quint32, heap);
+    CexFAT *r = Open(image);
+    const QByteArray before = image;
+    QCOMPARE(r->JudgeBootSectors(), judged);
+    if (judged) {
+        QCOMPARE(r->SectorsPerCluster, spc);
+        QCOMPARE(r->HeapStart, heap);
+    }
+    // Nothing was written to the source.
+    QFile f(m_dir.filePath(QStringLiteral("volume.img")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TstExFatVolume::chains_data()
+{
+    QTest::addColumn<quint32>("first");
+    QTest::addColumn<QVector<quint32>>("expected");
+    QTest::newRow("loop yields each cluster once") << 10u << QVector<quint32>{10, 11};
+    QTest::newRow("last cluster kept") << 20u << QVector<quint32>{20, 501};
+    QTest::newRow("ends before a cluster out of range") << 30u << QVector<quint32>{30};
+    QTest::newRow("three clusters") << 40u << QVector<quint32>{40, 41, 42};
+    QTest::newRow("first cluster out of range") << 502u << QVector<quint32>{};
+    QTest::newRow("cluster 1") << 1u << QVector<quint32>{};
+}
+
+void TstExFatVolume::chains()
+{
+    QFETCH(quint32, first);
+    QFETCH(QVector<quint32>, expected);
+    CexFAT *r = Open(MakeVolume(Volume{}));
+    QVERIFY(r->CheckBootSector());
+    const std::vector<quint32> chain = r->GetClusterChain(first);
+    QCOMPARE(QVector<quint32>(chain.begin(), chain.end()), expected);
+    // Limited by size: 4096 bytes per cluster, 5000 bytes take two.
+    if (expected.size() >= 2) {
+        QCOMPARE(int(r->GetClusterChain(first, true, 5000).size()), 2);
+        QCOMPARE(int(r->GetClusterChain(first, true, 4096).size()), 1);
+    }
+}
+
+void TstExFatVolume::contiguousAndNoFat()
+{
+    CexFAT *r = Open(MakeVolume(Volume{}));
+    QVERIFY(r->CheckBootSector());
+    // NoFatChain: consecutive clusters for the size; none for 0 bytes; a run
+    // that would pass the last cluster ends there.
+    QCOMPARE(int(r->GetClusterChainFromFatFile(100, 8193, true).size()), 3);
+    QVERIFY(r->GetClusterChainFromFatFile(100, 0, true).empty());
+    QCOMPARE(int(r->GetClusterChainFromFatFile(500, 5 * 4096, true).size()), 2);
+    // Without a FAT every chain is its first cluster.
+    r->FatState = ExFatNoFat;
+    QCOMPARE(int(r->GetClusterChain(40).size()), 1);
+    QCOMPARE(int(r->GetClusterChainFromFatFile(40, 3 * 4096, false).size()), 3);
+}
+
+void TstExFatVolume::sharedPlaceholderForHomelessFiles()
+{
+    CexFAT *r = Open(MakeVolume(Volume{}));
+    QVERIFY(r->CheckBootSector());
+    // Two files whose folder 77 was never listed, one in a listed root.
+    for (quint32 id : {200u, 201u}) {
+        FoundEntry t{};
+        t.id = id;
+        t.parentId = 77;
+        t.size = 10;
+        t.fsKind = FsExFat;
+        r->AddFoundFile(t, u"lost.txt");
+    }
+    FoundEntry t{};
+    t.id = 202;
+    t.size = 10;
+    t.fsKind = FsExFat;
+    r->AddFoundFile(t, u"top.txt");
+    r->FinishScan(0);
+
+    int lostRoots = 0, placeholders = 0;
+    for (FoundEntry *e : gApp.FoundIdIndex.values()) {
+        if (!IsFolderEntry(*e))
+            continue;
+        if (e->id == kExFatLostFoldersId) {
+            ++lostRoots;
+            QCOMPARE(QString::fromUtf16(e->name), QStringLiteral("Lost Folders"));
+            QCOMPARE(e->parentId, kExFatRootId);
+        }
+        if (e->id == 77) {
+            ++placeholders;
+            QCOMPARE(QString::fromUtf16(e->name), QStringLiteral("Folder 77"));
+            QCOMPARE(e->parentId, kExFatLostFoldersId);
+        }
+    }
+    QCOMPARE(lostRoots, 1);
+    QCOMPARE(placeholders, 1);
+    QCOMPARE(gApp.FoundChildrenIndex.values(77).size(), 2);
+    QCOMPARE(GetParentIdOf(202), kExFatRootId);
+}
+
+QTEST_GUILESS_MAIN(TstExFatVolume)
+#include "tst_exfat_volume.moc"
