@@ -563,33 +563,40 @@ QByteArray CexFAT::ReadFileData(quint32 firstCluster, quint64 size, bool contigu
     QByteArray out;
     if (size > quint64(std::numeric_limits<int>::max()))
         return out;
-    const std::vector<quint32> chain
-        = GetClusterChainFromFatFile(firstCluster, qint64(size), contiguous);
+    out.reserve(int(size));
+    ReadFileDataTo(firstCluster, size, contiguous, [&out](const quint8 *data, qsizetype bytes) {
+        out.append(reinterpret_cast<const char *>(data), int(bytes));
+        return true;
+    });
+    return out;
+}
+
+bool CexFAT::ReadFileDataTo(quint32 firstCluster, quint64 size, bool contiguous,
+                            const std::function<bool(const quint8 *, qsizetype)> &sink)
+{
     const quint64 clusterBytes = quint64(SectorsPerCluster) * Units(SectorUnits) * 512;
-    if (clusterBytes == 0 || clusterBytes > kMaxClusterBytes)
-        return out;
-    out.resize(int(qMin<quint64>(size, chain.size() * clusterBytes)));
+    if (clusterBytes == 0 || clusterBytes > kMaxClusterBytes || size > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    const std::vector<quint32> chain = GetClusterChainFromFatFile(firstCluster, qint64(size), contiguous);
+    const quint64 total = qMin<quint64>(size, chain.size() * clusterBytes);
+    const quint64 maxRun = qMax<quint64>(1, (8u << 20) / clusterBytes);
+    std::vector<quint8> buffer(size_t(qMin<quint64>(maxRun * clusterBytes, qMax<quint64>(total, clusterBytes))));
     quint64 done = 0;
     size_t i = 0;
-    std::vector<quint8> tail;
-    while (i < chain.size() && done < quint64(out.size())) {
-        // Runs of consecutive clusters are read at once (up to 8 MiB).
+    while (i < chain.size() && done < total) {
+        // Runs of consecutive clusters are read at once.
         size_t run = 1;
-        while (i + run < chain.size() && chain[i + run] == chain[i] + run && run * clusterBytes < (8u << 20))
+        while (i + run < chain.size() && run < maxRun && chain[i + run] == chain[i] + run)
             ++run;
-        const quint64 want = qMin<quint64>(run * clusterBytes, quint64(out.size()) - done);
-        const quint64 whole = want / clusterBytes * clusterBytes;
-        if (whole)
-            ReadClusterSectors(chain[i], 0, out.data() + done, quint32(whole / (Units(SectorUnits) * 512)));
-        if (want > whole) {
-            tail.assign(size_t(clusterBytes), 0);
-            ReadClusterSectors(chain[i + size_t(whole / clusterBytes)], 0, tail.data(), SectorsPerCluster);
-            std::memcpy(out.data() + done + whole, tail.data(), size_t(want - whole));
-        }
-        done += want;
+        std::fill(buffer.begin(), buffer.begin() + qsizetype(run * clusterBytes), 0);
+        ReadClusterSectors(chain[i], 0, buffer.data(), quint32(run * SectorsPerCluster));
+        const quint64 take = qMin<quint64>(run * clusterBytes, total - done);
+        if (!sink(buffer.data(), qsizetype(take)))
+            return false;
+        done += take;
         i += run;
     }
-    return out;
+    return true;
 }
 
 // --- Loop rules ------------------------------------------------------------------------------------

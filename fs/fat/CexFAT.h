@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QWaitCondition;
@@ -83,6 +84,10 @@ public:
     // A file's data through its chain (size bytes at most); the saving
     // engine's and the preview's path, also used by the tests and the bench.
     QByteArray ReadFileData(quint32 firstCluster, quint64 size, bool contiguous);
+    // The same, handed to `sink` in pieces of up to 8 MiB in file order; false
+    // when the sink refuses a piece.
+    bool ReadFileDataTo(quint32 firstCluster, quint64 size, bool contiguous,
+                        const std::function<bool(const quint8 *, qsizetype)> &sink);
 
     // --- Scans -------------------------------------------------------------------
     void RunQuickScan();
@@ -91,6 +96,10 @@ public:
     void ListRootFolder(quint32 firstCluster, quint32 parentId);
     void ListFolder(bool contiguous, quint32 parentId, quint32 firstCluster, bool deletedParent,
                     quint64 size = 0);
+    // Walks folder entries already in memory as the listing walks a folder's
+    // clusters (the subfolders met are registered, not listed); for the
+    // fuzz target and the tests of the entry-set rules.
+    void ListFolderBytes(const quint8 *data, quint32 bytes, quint32 parentId, bool root, bool deletedParent);
     bool AddFolderNodeEntry(ExFatFolderNode *node);
     quint32 FindFolderNode(quint32 firstCluster, quint8 kind) const;
     bool IsDeletedFolderCluster(quint32 firstCluster) const;

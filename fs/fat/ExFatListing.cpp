@@ -212,6 +212,13 @@ void CexFAT::RunListing(ListJob first)
     }
 }
 
+void CexFAT::ListFolderBytes(const quint8 *data, quint32 bytes, quint32 parentId, bool root, bool deletedParent)
+{
+    std::vector<ListJob> subfolders;
+    if (data && bytes)
+        WalkCluster(data, bytes, ListJob{false, parentId, 0, deletedParent, root, false, bytes}, subfolders);
+}
+
 void CexFAT::WalkCluster(const quint8 *buf, quint32 bytes, const ListJob &job, std::vector<ListJob> &subfolders)
 {
     using namespace ExFatEntry;
