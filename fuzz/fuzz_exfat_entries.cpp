@@ -40,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(GetEntryNameLength(e->name) <= 255);
     ClearFoundModel();
     reader->ResetScanData();
+    reader->TreeFeed().Reset(); // the page would have taken the requests
     return 0;
 }
