@@ -7,7 +7,6 @@
 #include "disk/SectorAccess.h"
 #include "disk/SectorEngines.h"
 #include "fs/common/ReaderLoop.h"
-#include "fs/ntfs/PhysicalDrives.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "fs/ntfs/SignatureSeam.h"
 
@@ -66,17 +65,6 @@ bool EqualsIgnoringCase(const char16_t *name, int length, const char *expected)
             return false;
     }
     return true;
-}
-
-QByteArray FieldBytes(const char *field, int bytes)
-{
-    const void *nul = std::memchr(field, 0, size_t(bytes));
-    return QByteArray(field, nul ? int(static_cast<const char *>(nul) - field) : bytes);
-}
-
-QString HeaderText(const QByteArray &bytes)
-{
-    return EightBitFieldText(bytes.constData(), int(bytes.size()));
 }
 
 } // namespace
@@ -629,71 +617,18 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
 
     std::memcpy(SourcePath, h.sourcePath, sizeof SourcePath);
 
-    if (h.driveKind == DriveKindOpticalDisc)
+    SavedScanSource source;
+    std::memcpy(source.sourcePath, h.sourcePath, sizeof source.sourcePath);
+    source.diskModel = h.diskModel;
+    source.diskSerial = h.diskSerial;
+    source.diskFirmware = h.diskFirmware;
+    source.diskSize = h.diskSize;
+    source.driveKind = h.driveKind;
+    source.inImage = h.inImage;
+    source.vmImageType = h.vmImageType;
+    QString hint;
+    if (FindSavedScanSource(source, SectorUnits, DriveNumber, hint))
         return true;
-    if (h.driveKind >= DriveKindDiskImage && h.driveKind <= DriveKindImageVolume) {
-        const QString path = SourcePathText();
-        const QFileInfo file(path);
-        if (!path.isEmpty() && file.exists() && !file.isDir())
-            return true;
-        SendHint(path);
-        return false;
-    }
-    if (h.vmImageType >= 1 && h.vmImageType <= 4) {
-        const QFileInfo file(gApp.VmImagePath);
-        if (!gApp.VmImagePath.isEmpty() && file.exists() && !file.isDir())
-            return true;
-        SendHint(gApp.VmImagePath);
-        return false;
-    }
-    if (h.inImage)
-        return true;
-
-    // Look for the saved disk among the connected ones.
-    Drive *list = EnumeratePhysicalDrives();
-    bool result = false;
-    bool decided = false;
-    for (Drive *drive = list; drive && !decided; drive = drive->Next) {
-        const DiskRecord *disk = drive->Disk();
-        if (!disk)
-            continue;
-        const DiskIdentity *identity = disk->Identity;
-        bool match = false;
-        if (drive->Kind == DriveKindFixedDisk) {
-            match = identity && FieldBytes(identity->Model, 128) == h.diskModel
-                    && FieldBytes(identity->Serial, 128) == h.diskSerial
-                    && FieldBytes(identity->Firmware, 9) == h.diskFirmware && identity->AtaSectors == h.diskSize;
-        } else if (drive->Kind == DriveKindRemovableDisk) {
-            match = quint64(disk->SectorCount) == h.diskSize
-                    && (!identity
-                        || (FieldBytes(identity->Model, 128) == h.diskModel
-                            && FieldBytes(identity->Serial, 128) == h.diskSerial));
-        } else if (drive->Kind == DriveKindOpticalDisc) {
-            if (quint64(disk->SectorCount) == h.diskSize) {
-                DriveNumber = disk->DriveNumber;
-                result = decided = true;
-            }
-            continue;
-        }
-        if (match) {
-            SectorUnits = Units(disk->SectorUnits);
-            DriveNumber = disk->DriveNumber;
-            result = decided = true;
-        }
-    }
-    while (list) {
-        Drive *next = list->Next;
-        FreeDrive(list);
-        list = next;
-    }
-    if (result)
-        return true;
-
-    const QString model = HeaderText(h.diskModel);
-    QString serial = HeaderText(h.diskSerial);
-    if (serial.isEmpty())
-        serial = tr("Untitled Disk");
-    SendHint(model.isEmpty() ? QStringLiteral("(") + serial + QLatin1Char(')')
-                             : model + QStringLiteral(" (") + serial + QLatin1Char(')'));
+    SendHint(hint);
     return false;
 }
