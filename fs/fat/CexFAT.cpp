@@ -6,6 +6,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "fs/common/ReaderLoop.h"
+#include "fs/fat/ExFatScanInfo.h"
 #include "fs/ntfs/SignatureSeam.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -597,6 +598,70 @@ bool CexFAT::ReadFileDataTo(quint32 firstCluster, quint64 size, bool contiguous,
         i += run;
     }
     return true;
+}
+
+// --- Restore ---------------------------------------------------------------------------------------
+
+bool CexFAT::RestoreFromScanInfo(const char *header, qsizetype size)
+{
+    ExFatScanInfoHeader h;
+    if (!ParseExFatScanInfoHeader(header, size, h)) {
+        if (gApp.SendHintOfDrive)
+            gApp.SendHintOfDrive(tr("The scan information file is damaged."));
+        return false;
+    }
+    NtfsRemnantCluster = h.ntfsRemnantCluster;
+    VolumeStart = h.volumeStart;
+    VolumeLength = h.volumeLength;
+    VolumeEnd = h.volumeEnd;
+    VolumeFormat = h.volumeFormat;
+    FatRemnantCluster = h.fatRemnantCluster;
+    DriveNumber = h.driveNumber;
+    SectorsPerCluster = h.sectorsPerCluster;
+    ImageMode = h.imageMode;
+    RootCluster = h.rootCluster;
+    FatLength = h.fatLength;
+    FatState = h.fatState;
+    FatOffset = h.fatOffset;
+    SectorUnits = h.sectorUnits;
+    HeapStart = h.heapStart;
+    ClusterCount = h.clusterCount;
+    NextId = 5;
+    gApp.FoundTotalBytes = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundFolderCount = 0;
+
+    ReleaseSignatureEngine();
+    if (SignatureSeam().CreateEngine)
+        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+    std::memcpy(ImagePath, h.source.sourcePath, sizeof ImagePath);
+
+    QString hint;
+    if (FindSavedScanSource(h.source, SectorUnits, DriveNumber, hint))
+        return true;
+    if (gApp.SendHintOfDrive)
+        gApp.SendHintOfDrive(hint);
+    return false;
+}
+
+bool CexFAT::AdoptFatCopy(const QByteArray &fat)
+{
+    QMutexLocker lock(&m_fatLock);
+    if (!m_fatCopy.Create())
+        return false;
+    if (!m_fatCopy.Append(fat.constData(), fat.size()) || !m_fatCopy.MapForReading()) {
+        m_fatCopy.Close();
+        return false;
+    }
+    return true;
+}
+
+QByteArray CexFAT::FatCopyBytes() const
+{
+    QMutexLocker lock(&m_fatLock);
+    if (!m_fatCopy.Data())
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(m_fatCopy.Data()), int(qMin<quint64>(m_fatCopy.Size(), 0x7FFFFFFF)));
 }
 
 // --- Loop rules ------------------------------------------------------------------------------------

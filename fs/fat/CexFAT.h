@@ -51,6 +51,17 @@ public:
     void ResetScanData();
     void ConnectRawFileSysSignals(bool imageMode);
     void FreeFolderLists();
+    // Takes the reader state and the source from a scan-information header
+    // (2560 bytes) and checks that the source is present again; the FAT copy
+    // comes from the loader (AdoptFatCopy). False, with a hint on the resume
+    // page, when the header is damaged (nothing is taken then) or the source
+    // is missing.
+    bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // The saved FAT copy of a restored scan, kept in a private file like the
+    // copy a scan makes.
+    bool AdoptFatCopy(const QByteArray &fat);
+    // The FAT copy's bytes, for the scan-information writer.
+    QByteArray FatCopyBytes() const;
     void FreeDeletedFolderList();
 
     // --- Volume and FAT ------------------------------------------------------
@@ -167,6 +178,8 @@ public:
     QObject *SignatureEngine = nullptr;
     quint8 MediaRemovableText = 0;
     quint8 MediaCode = 0;
+    quint8 FatRemnantCluster = 0;    // FAT-remnant sectors per cluster (deep scan)
+    quint16 NtfsRemnantCluster = 0;  // NTFS-remnant sectors per cluster (deep scan)
 
 signals:
     void SetStatusMsg(bool);
