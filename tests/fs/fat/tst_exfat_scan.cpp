@@ -154,6 +154,7 @@ private:
     // Scans the image with a quick scan through the scan thread.
     void Scan(const QString &image, quint32 sectorSize);
     Drive *m_drive = nullptr;
+    QStringList m_phases;
 };
 
 void TstExFatScan::initTestCase()
@@ -183,6 +184,10 @@ void TstExFatScan::Scan(const QString &image, quint32 sectorSize)
     gApp.SelectedDrive = m_drive;
     gApp.ScanCategoryFlags.fill(0);
     gApp.ScanCategoryFlags[0] = 1;
+    m_phases.clear();
+    QObject guard;
+    connect(gApp.ExFatReader, &CexFAT::ResetProgress, &guard, [this] { m_phases << gApp.PhaseText; },
+            Qt::DirectConnection);
     QExFatThread thread;
     thread.StartScan(false);
     QVERIFY(thread.wait(120000));
@@ -226,6 +231,9 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     QCOMPARE(reader->HeapStart, heap);
     QCOMPARE(reader->ClusterCount, dump.value(QStringLiteral("Cluster Count")).toUInt());
     QCOMPARE(gApp.ReadErrorCount.load(), 0u);
+    // The deleted-folder pass returns to phase 3 before the final phase.
+    QCOMPARE(m_phases.join(QLatin1Char(',')),
+             QStringLiteral("Phase 1 of 4,Phase 2 of 4,Phase 4 of 4,Phase 3 of 4,Phase 4 of 4"));
 
     QMap<QString, Listed> ours;
     QVERIFY(gApp.FoundListHead);

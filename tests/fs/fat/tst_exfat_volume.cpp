@@ -4,6 +4,7 @@
 // last cluster, out of range, no FAT), and the lost-folder placeholders.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -91,10 +92,13 @@ private slots:
     void chains();
     void contiguousAndNoFat();
     void sharedPlaceholderForHomelessFiles();
+    void quickScanPhases_data();
+    void quickScanPhases();
 
 private:
     CexFAT *Open(const QByteArray &image);
     QTemporaryDir m_dir;
+    Drive *m_drive = nullptr;
 };
 
 void TstExFatVolume::init()
@@ -109,6 +113,10 @@ void TstExFatVolume::cleanup()
 {
     DeleteExFatReader();
     ClearFoundModel();
+    gApp.SelectedDrive = nullptr;
+    if (m_drive)
+        FreeDrive(m_drive);
+    m_drive = nullptr;
 }
 
 CexFAT *TstExFatVolume::Open(const QByteArray &image)
@@ -118,12 +126,21 @@ CexFAT *TstExFatVolume::Open(const QByteArray &image)
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(image);
     f.close();
+    // The file as the drive list enters a volume image.
+    if (!m_drive)
+        m_drive = NewDrive(DriveKindVolumeImage);
+    m_drive->SetImagePath(path);
+    VolumeRecord *volume = m_drive->Volume();
+    volume->SectorCount = image.size() / 512;
+    volume->EndSector = volume->SectorCount - 1;
+    volume->SectorUnits = 1;
+    volume->FsCode = 3;
+    volume->DriveNumber = 255;
+    gApp.SelectedDrive = m_drive;
     CexFAT *r = gApp.ExFatReader;
     r->ResetScanData();
     r->InitScanState();
-    r->SectorUnits = 1;
-    r->ImageMode = 1;
-    r->SetImagePathText(path);
+    r->ConnectRawFileSysSignals(true);
     return r;
 }
 
@@ -282,6 +299,62 @@ void TstExFatVolume::sharedPlaceholderForHomelessFiles()
     QCOMPARE(placeholders, 1);
     QCOMPARE(gApp.FoundChildrenIndex.values(77).size(), 2);
     QCOMPARE(GetParentIdOf(202), kExFatRootId);
+}
+
+void TstExFatVolume::quickScanPhases_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QStringList>("phases");
+    QTest::addColumn<bool>("switched");
+    QTest::addColumn<int>("files");
+
+    // The root holds one file set (0x85, 0xC0, 0xC1): "a.txt", 10 bytes at cluster 40.
+    const QByteArray withFile = MakeVolume(Volume{}, [](QByteArray &img) {
+        quint8 *e = reinterpret_cast<quint8 *>(img.data()) + (32 + 2 * 8) * 512 + 96;
+        e[0] = 0x85;
+        e[1] = 2;
+        e[4] = 0x20;
+        e[32] = 0xC0;
+        e[33] = 3;
+        e[35] = 5;
+        WriteLittleEndian64(e + 32 + 8, 10);
+        WriteLittleEndian32(e + 32 + 20, 40);
+        e[64] = 0xC1;
+        const char16_t name[] = u"a.txt";
+        for (int i = 0; i < 5; ++i)
+            WriteLittleEndian16(e + 64 + 2 + 2 * i, name[i]);
+    });
+    const QStringList quick{"Phase 1 of 4", "Phase 2 of 4", "Phase 4 of 4", "Phase 4 of 4"};
+    const QStringList deep{"Phase 1 of 6", "Phase 2 of 6", "Phase 3 of 6", "Phase 3 of 6", "Phase 4 of 6",
+                           "Phase 5 of 6", "Phase 6 of 6"};
+    QTest::newRow("a file: quick scan only") << withFile << quick << false << 1;
+    QTest::newRow("nothing found: the deep scan follows") << MakeVolume(Volume{}) << quick + deep << true << 0;
+    QByteArray noBoot = MakeVolume(Volume{});
+    std::memset(noBoot.data(), 0, 512);
+    std::memset(noBoot.data() + 12 * 512, 0, 512);
+    QTest::newRow("both boot sectors rejected: deep scan at once")
+        << noBoot << QStringList{"Phase 3 of 6", "Phase 3 of 6", "Phase 4 of 6", "Phase 5 of 6", "Phase 6 of 6"}
+        << true << 0;
+}
+
+void TstExFatVolume::quickScanPhases()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QStringList, phases);
+    QFETCH(bool, switched);
+    QFETCH(int, files);
+    CexFAT *r = Open(image);
+    QStringList seen;
+    bool notice = false;
+    QObject guard;
+    connect(r, &CexFAT::ResetProgress, &guard, [&seen] { seen << gApp.PhaseText; }, Qt::DirectConnection);
+    connect(r, &CexFAT::ShowSwitchToDeepScanMode, &guard, [&notice] { notice = true; }, Qt::DirectConnection);
+    r->RunQuickScan();
+    QCOMPARE(seen.join(QLatin1Char(',')), phases.join(QLatin1Char(',')));
+    QCOMPARE(notice, switched);
+    QCOMPARE(int(gApp.FoundFileCount), files);
+    if (files)
+        QCOMPARE(GetParentIdOf(gApp.FoundListTail->id), kExFatRootId);
 }
 
 QTEST_GUILESS_MAIN(TstExFatVolume)
