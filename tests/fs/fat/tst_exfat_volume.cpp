@@ -92,6 +92,8 @@ private slots:
     void chains();
     void contiguousAndNoFat();
     void sharedPlaceholderForHomelessFiles();
+    void entrySets_data();
+    void entrySets();
     void quickScanPhases_data();
     void quickScanPhases();
 
@@ -299,6 +301,72 @@ void TstExFatVolume::sharedPlaceholderForHomelessFiles()
     QCOMPARE(placeholders, 1);
     QCOMPARE(gApp.FoundChildrenIndex.values(77).size(), 2);
     QCOMPARE(GetParentIdOf(202), kExFatRootId);
+}
+
+namespace {
+
+// One file entry set: file entry, stream extension, `nameEntries` name
+// entries carrying `name` (NameLength = nameLength).
+QByteArray FileSet(const QString &name, int nameLength, int nameEntries, quint64 size = 10)
+{
+    QByteArray set((2 + nameEntries) * 32, '\0');
+    char *e = set.data();
+    e[0] = char(0x85);
+    e[1] = char(1 + nameEntries);
+    e[4] = 0x20;
+    e[32] = char(0xC0);
+    e[33] = 3;
+    e[35] = char(nameLength);
+    WriteLittleEndian64(e + 32 + 8, size);
+    WriteLittleEndian32(e + 32 + 20, 40);
+    for (int i = 0; i < nameEntries; ++i) {
+        e[64 + 32 * i] = char(0xC1);
+        for (int k = 0; k < 15 && 15 * i + k < name.size(); ++k)
+            WriteLittleEndian16(e + 64 + 32 * i + 2 + 2 * k, name.at(15 * i + k).unicode());
+    }
+    return set;
+}
+
+} // namespace
+
+void TstExFatVolume::entrySets_data()
+{
+    QTest::addColumn<QByteArray>("entries");
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<QStringList>("names");
+    const QString longName(300, QLatin1Char('n'));
+    QTest::newRow("15 characters, one name entry") << FileSet("fifteen_chars.t", 15, 1) << false
+                                                   << QStringList{"fifteen_chars.t"};
+    QTest::newRow("16 characters, two name entries") << FileSet("sixteen_chars.tx", 16, 2) << false
+                                                     << QStringList{"sixteen_chars.tx"};
+    QTest::newRow("NameLength 0 in a folder: dropped") << FileSet("x.txt", 0, 1) + FileSet("b.txt", 5, 1) << false
+                                                       << QStringList{"b.txt"};
+    QTest::newRow("name longer than the buffer: cut at 255") << FileSet(longName, 255, 20) << false
+                                                             << QStringList{QString(255, QLatin1Char('n'))};
+    QTest::newRow("empty file not listed") << FileSet("e.txt", 5, 1, 0) + FileSet("b.txt", 5, 1) << false
+                                           << QStringList{"b.txt"};
+    QTest::newRow("set cut by the end of the data") << FileSet("b.txt", 5, 1) + FileSet("cut.txt", 7, 1).left(64)
+                                                    << false << QStringList{"b.txt"};
+    QTest::newRow("system entries skipped")
+        << QByteArray("\x83", 1) + QByteArray(31, '\0') + QByteArray("\x81", 1) + QByteArray(31, '\0')
+               + FileSet("b.txt", 5, 1)
+        << true << QStringList{"b.txt"};
+}
+
+void TstExFatVolume::entrySets()
+{
+    QFETCH(QByteArray, entries);
+    QFETCH(bool, root);
+    QFETCH(QStringList, names);
+    CexFAT *r = Open(MakeVolume(Volume{}));
+    r->ListFolderBytes(reinterpret_cast<const quint8 *>(entries.constData()), quint32(entries.size()), root ? 0 : 7,
+                       root, false);
+    QStringList listed;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (!IsFolderEntry(*e))
+            listed << QString::fromUtf16(e->name);
+    }
+    QCOMPARE(listed, names);
 }
 
 void TstExFatVolume::quickScanPhases_data()
