@@ -603,7 +603,9 @@ void CexFAT::AddDeletedFolders(quint8 mode)
             if (!node)
                 continue;
             RegisterFolderNode(node);
-            ListFolder(true, node->id, node->firstCluster, true, node->dataLength);
+            // A deleted folder's FAT chain is gone: a NoFatChain folder is read
+            // for its whole run, one that followed the FAT for its first cluster.
+            ListFolder(true, node->id, node->firstCluster, true, n->flags & kExFatFatChain ? 0 : n->dataLength);
         } else {
             if (++counter % 16 == 0)
                 emit SetProgressValue(counter);
@@ -615,7 +617,8 @@ void CexFAT::AddDeletedFolders(quint8 mode)
             if (!node)
                 continue;
             RegisterFolderNode(node);
-            ListDeletedFolder(true, node->id, node->firstCluster, true, node->dataLength);
+            ListDeletedFolder(true, node->id, node->firstCluster, true,
+                              n->flags & kExFatFatChain ? 0 : n->dataLength);
         }
     }
     FreeDeletedFolderList();
