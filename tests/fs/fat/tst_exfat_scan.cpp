@@ -149,6 +149,7 @@ private slots:
     void cleanup();
     void quickScanMatchesSleuthKit_data();
     void quickScanMatchesSleuthKit();
+    void categoryFilterKeepsNeededFolders();
 
 private:
     // Scans the image with a quick scan through the scan thread.
@@ -279,6 +280,38 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     }
     if ((1u << (sectorBits + clusterBits)) <= 8192)
         QVERIFY2(fragmented >= 1, "the fixture's interleaved files are fragmented");
+}
+
+void TstExFatScan::categoryFilterKeepsNeededFolders()
+{
+    QTemporaryDir dir;
+    const int built = MakeImage(dir.path(), {QStringLiteral("-c"), QStringLiteral("4K")}, QStringLiteral("512"));
+    if (built == 77)
+        QSKIP("root, a loop device, FUSE and exfat-fuse are needed for the exFAT images");
+    QCOMPARE(built, 0);
+    // Documents only: the folders without a document never enter the tree,
+    // those above a document enter it with all their ancestors.
+    gApp.Product = ProductDataRecovery;
+    gApp.RecoverCategoryChoice.fill(0);
+    gApp.RecoverCategoryChoice[RecoverDocuments] = 1;
+    gApp.ResetScanCategoryFlags();
+    gApp.BuildSelectedExtensionList();
+    QVERIFY(CexFAT::CategoryFilterOn());
+
+    m_drive = VolumeImageDrive(dir.filePath(QStringLiteral("exfat.img")), 512);
+    gApp.SelectedDrive = m_drive;
+    QExFatThread thread;
+    thread.StartScan(false);
+    QVERIFY(thread.wait(120000));
+    QMap<QString, Listed> ours;
+    QVERIFY(gApp.FoundListHead);
+    Collect(gApp.FoundListHead->id, QString(), ours, 0);
+    gApp.ScanCategoryFlags.fill(0);
+    gApp.SelectedExtList.clear();
+    QCOMPARE(QStringList(ours.keys()),
+             (QStringList{"Documents", "Documents/2024", "Documents/2024/Reports", "Documents/2024/Reports/Q1",
+                          "Documents/2024/Reports/Q1/report.final.docx", "Documents/Letters",
+                          "Documents/Letters/letter.doc"}));
 }
 
 QTEST_GUILESS_MAIN(TstExFatScan)
