@@ -247,6 +247,21 @@ void TstExFatScan::quickScanMatchesSleuthKit()
         QVERIFY2(l.folder == it->folder && l.deleted == it->deleted, qPrintable(it.key()));
         QVERIFY2(l.folder || l.size == it->size, qPrintable(it.key()));
     }
+    // NoFatChain as an independent reading of the entry sets sees it.
+    const QString dumped = RunTool(QStringLiteral("python3"),
+                                   {FixtureScript(QStringLiteral("exfat_entries.py")), image});
+    int flagged = 0;
+    for (const QString &row : dumped.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList c = row.split(QLatin1Char('\t'));
+        QCOMPARE(c.size(), 4);
+        if (c.at(1) == QLatin1String("f") && c.at(3) == QLatin1String("0"))
+            continue;
+        QVERIFY2(ours.contains(c.at(0)), qPrintable(c.at(0)));
+        const bool fatChain = ours.value(c.at(0)).entry->entryFlags & kExFatFatChain;
+        QVERIFY2(fatChain == (c.at(2) == QLatin1String("0")), qPrintable(c.at(0)));
+        ++flagged;
+    }
+    QCOMPARE(flagged, ours.size() - 7); // every live entry; the deleted tree and file are not dumped
     // The deleted tree lies under its live parent: one deleted folder at the root.
     QVERIFY(ours.value(QStringLiteral("todelete/inner/deeper/gone3.txt")).deleted);
     QVERIFY(!ours.contains(QStringLiteral("empty.txt")));
