@@ -22,6 +22,7 @@ namespace {
 
 constexpr quint32 kMaxClusterBytes = 32u << 20; // the largest exFAT cluster
 constexpr quint32 kFatChunkSectors = 2048;
+constexpr quint32 kFatFailedChunksLimit = 16;
 
 quint32 Units(quint32 units)
 {
@@ -478,12 +479,18 @@ void CexFAT::LoadFatCopy()
     emit StopProcess(0);
     emit PhaseMsgStart(2);
     std::vector<quint8> buffer(size_t(kFatChunkSectors) * sectorBytes);
+    quint32 failedInRow = 0;
     for (quint32 i = 0; i < sectors;) {
         if (WaitWhilePausedOrStopped())
             break;
         const quint32 n = qMin(kFatChunkSectors, sectors - i);
         std::fill(buffer.begin(), buffer.begin() + qsizetype(n * sectorBytes), 0);
-        ReadVolumeSectors(quint64(FatOffset) + i, n, buffer.data());
+        // A failed read appends zeros (those clusters end their chains); a
+        // long run of failures means the FAT lies past the end of the
+        // source, and the copy ends there instead of growing with zeros.
+        failedInRow = ReadVolumeSectors(quint64(FatOffset) + i, n, buffer.data()) ? 0 : failedInRow + 1;
+        if (failedInRow > kFatFailedChunksLimit)
+            break;
         if (!m_fatCopy.Append(buffer.data(), qsizetype(n * sectorBytes)))
             break;
         i += n;

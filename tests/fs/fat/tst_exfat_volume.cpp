@@ -91,6 +91,7 @@ private slots:
     void chains_data();
     void chains();
     void contiguousAndNoFat();
+    void fatPastTheSourceEnds();
     void sharedPlaceholderForHomelessFiles();
     void entrySets_data();
     void entrySets();
@@ -260,6 +261,22 @@ void TstExFatVolume::contiguousAndNoFat()
     r->FatState = ExFatNoFat;
     QCOMPARE(int(r->GetClusterChain(40).size()), 1);
     QCOMPARE(int(r->GetClusterChainFromFatFile(40, 3 * 4096, false).size()), 3);
+}
+
+void TstExFatVolume::fatPastTheSourceEnds()
+{
+    // A boot sector that declares a 512 GiB volume with a FAT of 2^30 sectors
+    // on a 2 MiB source: the copy stops where the source ends.
+    Volume huge;
+    huge.fatLength = 1u << 26;
+    huge.clusters = 0x7FFFFFF0;
+    huge.volumeLength = quint64(32) + quint64(huge.clusters) * 8;
+    CexFAT *r = Open(MakeVolume(huge));
+    QVERIFY(r->CheckBootSector());
+    QVERIFY(r->FatCopyBytes().size() <= 20 * (1 << 20));
+    // Chains still follow what was copied.
+    const std::vector<quint32> chain = r->GetClusterChain(40);
+    QCOMPARE(QVector<quint32>(chain.begin(), chain.end()), (QVector<quint32>{40, 41, 42}));
 }
 
 void TstExFatVolume::sharedPlaceholderForHomelessFiles()
