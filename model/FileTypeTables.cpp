@@ -142,18 +142,20 @@ QString FileTypeExtensionOf(const QString &name)
     return trimmed.mid(dot + 1).trimmed().toUpper();
 }
 
-quint32 GetFileTypeCategoryId(QString name)
+quint32 FileTypeCategoryIdOfExtension(const QString &extension)
 {
-    const QString extension = FileTypeExtensionOf(name);
     if (extension.isEmpty())
         return kTypeCategoryOthers;
     return TheTables().categoryOf.value(extension, kTypeCategoryOthers);
 }
 
-quint32 GetFileTypeExtensionIdLocked(FoundTreeFeed &page, const QString &name, quint8 fsKind)
+quint32 GetFileTypeCategoryId(QString name)
 {
-    Q_UNUSED(fsKind)
-    const QString extension = FileTypeExtensionOf(name);
+    return FileTypeCategoryIdOfExtension(FileTypeExtensionOf(name));
+}
+
+quint32 FileTypeExtensionIdOfExtensionLocked(FoundTreeFeed &page, const QString &extension)
+{
     if (extension.isEmpty())
         return kNoExtensionFolderId;
     if (const quint32 fixed = TheTables().idOf.value(extension, 0))
@@ -168,6 +170,12 @@ quint32 GetFileTypeExtensionIdLocked(FoundTreeFeed &page, const QString &name, q
     const quint32 id = --page.NextExtensionId;
     gApp.RuntimeExtensionIds.insert(extension, int(id));
     return id;
+}
+
+quint32 GetFileTypeExtensionIdLocked(FoundTreeFeed &page, const QString &name, quint8 fsKind)
+{
+    Q_UNUSED(fsKind) // the same extension gets the same id on every file system
+    return FileTypeExtensionIdOfExtensionLocked(page, FileTypeExtensionOf(name));
 }
 
 quint32 GetFileTypeExtensionId(FoundTreeFeed &page, QString name, quint8 fsKind)

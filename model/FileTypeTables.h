@@ -44,6 +44,11 @@ quint32 GetFileTypeCategoryId(QString name);
 quint32 GetFileTypeExtensionId(FoundTreeFeed &page, QString name, quint8 fsKind);
 quint32 GetFileTypeExtensionIdLocked(FoundTreeFeed &page, const QString &name, quint8 fsKind);
 
+// The same two lookups for an extension already derived by
+// FileTypeExtensionOf (the filing derives it once for both).
+quint32 FileTypeCategoryIdOfExtension(const QString &extension);
+quint32 FileTypeExtensionIdOfExtensionLocked(FoundTreeFeed &page, const QString &extension);
+
 // The extension text of a folder id: the key of a fixed id, the stored text
 // of a run-time id (read under the model mutex), the translated
 // "NO EXTENSION FILES" for kNoExtensionFolderId, the translated

@@ -205,22 +205,29 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
     }
 
     // 3. Folder text: the upper-cased extension or "NO EXTENSION FILES".
-    QString folderText = FileTypeExtensionOf(name);
-    if (folderText.isEmpty())
-        folderText = QCoreApplication::translate(context, "NO EXTENSION FILES");
+    const QString extension = FileTypeExtensionOf(name);
+    QString folderText = extension.isEmpty() ? QCoreApplication::translate(context, "NO EXTENSION FILES")
+                                             : extension;
     folderText.truncate(kFolderTextUnits);
 
-    // 4. The two ids (never 0).
-    const quint32 extensionId = GetFileTypeExtensionIdLocked(page, name, entry->fsKind);
-    const quint32 categoryId = GetFileTypeCategoryId(name);
+    // 4. The two ids (never 0), from the one extension both lookups derive.
+    const quint32 extensionId = FileTypeExtensionIdOfExtensionLocked(page, extension);
+    const quint32 categoryId = FileTypeCategoryIdOfExtension(extension);
 
     // 5. The entry is filed.
     entry->typeState = kTypeLevelFile;
     entry->typeParentId = extensionId;
     entry->typeMark = kMarkUnchecked;
 
+    // 8. An existing folder of the same text takes the file. Its id went
+    // into GlobalApp::TypeExtensionIdList when the folder was made, and the
+    // list is only emptied together with the owners' folder records, so
+    // the list (a linear search) is consulted only for new folders.
+    const QString key = folderText.left(kMaxEntryNameUnits);
+    ExtensionFolderRecord *record = folders.Find(key);
+
     // 6, 7. The view's indexes.
-    if (!gApp.TypeExtensionIdList.contains(int(extensionId))) {
+    if (!record && !gApp.TypeExtensionIdList.contains(int(extensionId))) {
         gApp.TypeExtensionIdList.append(int(extensionId));
         gApp.TypeCategoryExtensions.insert(categoryId, extensionId);
     }
@@ -228,9 +235,7 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
     gApp.TypeExtensionFiles.insert(extensionId, entry);
     gApp.FoundChildrenIndex.insert(extensionId, entry);
 
-    // 8. An existing folder of the same text takes the file.
-    const QString key = folderText.left(kMaxEntryNameUnits);
-    if (ExtensionFolderRecord *record = folders.Find(key)) {
+    if (record) {
         entry->typeParentId = record->extensionFolderId;
         ++record->count;
         return true;
