@@ -5,6 +5,8 @@
 // the scan-information format.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
