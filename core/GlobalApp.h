@@ -23,6 +23,7 @@
 struct FoundEntry;
 struct FolderCountNode;
 struct FoundTreeNode;
+struct OpticalDriveRecord;
 
 // Drive-list, partition-list and NAS records belong to disk/; core only
 // holds pointers to them.
@@ -162,7 +163,6 @@ public:
     quint8 QuickScanFlag = 0;
     quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
     quint8 RootFolderItemCreated = 0;
-    quint8 TypeTreeRootCreated = 0;
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
     // One instance per reader kind, created with the main window; null until then.
@@ -210,6 +210,21 @@ public:
     quint32 ResultViewMode = 1;     // 1 folder tree, 2 File Type, 3 deleted, 4 tags
     quint8 Theme = 1;               // UiTheme: 1 Light, 2 Dark, 3 Vibrant
     float UiScale = 1.0f;
+
+    // --- File Type view of the result page ------------------------------------
+    // Written by the filing scan thread under FoundModelMutex; the GUI thread
+    // reads them under the same mutex.
+    quint32 TypeTreeRootCreated = 0;          // the view's top item exists for this scan
+    QHash<QString, int> RuntimeExtensionIds;  // extension -> run-time folder id
+    QList<int> TypeExtensionIdList;           // folder ids in order of first filing
+    QMultiHash<quint32, quint32> TypeCategoryExtensions; // category id -> folder id
+    QHash<quint32, quint32> TypeCategorySet;  // every category used -> itself
+    QMultiHash<quint32, FoundEntry *> TypeExtensionFiles; // folder id -> filed file
+
+    // --- Optical-disc nodes ---------------------------------------------------
+    FoundTreeNode *CurrentDiscItem = nullptr; // the disc root's item
+    // The optical reader's record of the drive being scanned.
+    OpticalDriveRecord *OpticalDriveInfo = nullptr;
 
     // --- Drive list and sector sources ---------------------------------------
     // The nodes are allocated and freed by disk/ (FreeGlobalDriveList, which
