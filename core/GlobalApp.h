@@ -116,6 +116,12 @@ public:
     quint8 DeepScanFlag = 0;
     quint32 LocationScanActive = 0; // non-zero when the scan covers one folder
     QElapsedTimer PhaseElapsedTimer;
+    // Sectors that could not be read in this scan (the bad-sector question
+    // compares it with the limit).
+    quint32 ScanReadErrorCount = 0;
+    // 1 while the scan source has 2048-byte sectors (optical discs); the
+    // signature engine reads in units of that size then.
+    quint8 OpticalSectorMode = 0;
 
     // --- Scan result model ---------------------------------------------------
     // Every record of the scan in discovery order; the head is the root.
