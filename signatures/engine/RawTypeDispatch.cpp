@@ -188,8 +188,9 @@ bool RawTypeDispatch::SizeForward(const FileHeaderRecord &record, FoundEntry *en
         const qint64 next = startSector + qint64(size / sectorBytes);
         // Past the source's end there is nothing to read; counting those
         // reads as bad sectors would raise the bad-sector question for
-        // sectors that do not exist.
-        if (SourceSectorCount > 0 && next >= SourceSectorCount)
+        // sectors that do not exist (and a source of unknown size would be
+        // read up to a maximum of gigabytes).
+        if (next >= SourceSectorCount)
             break;
         if (!ReadSector(next, buffer))
             ++gApp.ScanReadErrorCount;

@@ -61,7 +61,7 @@ public:
                     const SizeFinderRegistry &finders = BuiltInFinders());
 
     // The reader's source. SourceSectorCount counts sectors of the engine's
-    // sector size.
+    // sector size; nothing at or past it is read.
     quint8 Drive = 0;
     qint64 SourceSectorCount = 0;
     bool RemovableMedia = false;
