@@ -321,11 +321,12 @@ bool RawTypeDispatch::IdentifyRawFile(const quint8 *sector, qsizetype available,
     if (size < 1)
         return false;
     if (policy_.upperSizeBound) {
+        // Sector size x sector count, saturated instead of overflowing.
         const qint64 sectorBytes = engine_.SectorBytes();
-        const qint64 sourceBytes =
-            SourceSectorCount > 0 && SourceSectorCount <= std::numeric_limits<qint64>::max() / sectorBytes
-            ? SourceSectorCount * sectorBytes
-            : (SourceSectorCount > 0 ? std::numeric_limits<qint64>::max() : 0);
+        const qint64 count = qMax<qint64>(SourceSectorCount, 0);
+        const qint64 sourceBytes = count > std::numeric_limits<qint64>::max() / sectorBytes
+            ? std::numeric_limits<qint64>::max()
+            : count * sectorBytes;
         if (size > sourceBytes)
             return false;
     }

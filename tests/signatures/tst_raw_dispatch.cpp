@@ -574,6 +574,42 @@ private slots:
         QCOMPARE(ReadWordInOrder(bytes, 77), quint16(0x3412));
     }
 
+    // The differences between the readers' dispatches.
+    void policies_data()
+    {
+        QTest::addColumn<int>("reader");
+        QTest::addColumn<bool>("emf");
+        QTest::addColumn<bool>("noFinderForward");
+        QTest::addColumn<bool>("userForward");
+        QTest::addColumn<bool>("atoms");
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<bool>("category");
+        QTest::newRow("FAT") << int(RawReaderKind::Fat) << true << false << true << true << true << true;
+        QTest::newRow("NTFS") << int(RawReaderKind::Ntfs) << false << false << true << true << true << false;
+        QTest::newRow("exFAT") << int(RawReaderKind::ExFat) << false << false << true << true << true << false;
+        QTest::newRow("HFS+") << int(RawReaderKind::HfsPlus) << false << false << true << false << true << false;
+        QTest::newRow("APFS") << int(RawReaderKind::Apfs) << false << false << false << false << false << false;
+        QTest::newRow("BTRFS") << int(RawReaderKind::Btrfs) << false << false << false << false << false << false;
+        QTest::newRow("ext") << int(RawReaderKind::Ext) << false << true << true << false << false << false;
+    }
+    void policies()
+    {
+        QFETCH(int, reader);
+        QFETCH(bool, emf);
+        QFETCH(bool, noFinderForward);
+        QFETCH(bool, userForward);
+        QFETCH(bool, atoms);
+        QFETCH(bool, bound);
+        QFETCH(bool, category);
+        const RawDispatchPolicy p = RawDispatchPolicyFor(RawReaderKind(reader));
+        QCOMPARE(p.emfFinder, emf);
+        QCOMPARE(p.idsWithoutFinder == RawFallbackSizing::ScannedForward, noFinderForward);
+        QCOMPARE(p.userTypes == RawFallbackSizing::ScannedForward, userForward);
+        QCOMPARE(p.recordsOrphanAtoms, atoms);
+        QCOMPARE(p.upperSizeBound, bound);
+        QCOMPARE(p.setsLastRawCategory, category);
+    }
+
     void categoryCodes()
     {
         const quint8 expected[10] = {1, 6, 4, 3, 7, 2, 1, 5, 8, 1};
