@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -23,9 +24,31 @@ struct FoundEntry;
 struct FolderCountNode;
 struct FoundTreeNode;
 
-// Drive-list and NAS records belong to disk/; core only holds pointers to them.
+// Drive-list, partition-list and NAS records belong to disk/; core only
+// holds pointers to them.
 struct Drive;
 struct NasSegment;
+struct ProbedPartition;
+class CDosPartition;
+
+// Head and tail of a list of partitions found by the partition-table walkers.
+struct PartitionList
+{
+    ProbedPartition *head = nullptr;
+    ProbedPartition *tail = nullptr;
+};
+
+// State of one MBR and extended-boot-record walk, shared by the disk, image
+// and Mac walkers; every caller clears it before a walk.
+struct PartitionWalkState
+{
+    quint32 EbrBase = 0;       // extended boot record being walked (0: the MBR)
+    quint32 ExtendedStart = 0; // first extended partition met on the disk
+    quint16 RecordCount = 0;   // partitions recorded so far
+};
+
+// The NTFS reader (fs/ntfs); core only holds the pointer.
+class NTFileSys;
 
 // ProductKind values of GlobalApp::Product.
 enum ProductKind : quint8 {
@@ -111,17 +134,45 @@ public:
     QString HeaderFilePath;
 
     // --- Running scan --------------------------------------------------------
-    quint8 ScanStopRequested = 0;
+    // Flags written by the GUI thread and read by the scan threads at their
+    // check points (and the other way round): each is one atomic value.
+    std::atomic<quint8> ScanStopRequested{0};
     quint8 ScanInfoLoadActive = 0;  // a scan-information file is being loaded
     quint8 DeepScanFlag = 0;
     quint32 LocationScanActive = 0; // non-zero when the scan covers one folder
     QElapsedTimer PhaseElapsedTimer;
-    // Sectors that could not be read in this scan (the bad-sector question
-    // compares it with the limit).
-    quint32 ScanReadErrorCount = 0;
     // 1 while the scan source has 2048-byte sectors (optical discs); the
     // signature engine reads in units of that size then.
     quint8 OpticalSectorMode = 0;
+
+    // --- File-system readers: shared loop state -------------------------------
+    // The loops of every reader pause, stop, ask about low memory and bad
+    // sectors through these (fs/ntfs/NTFileSys.h tells the rules).
+    std::atomic<quint8> ScanPaused{0};
+    std::atomic<quint8> ScanRunning{0};
+    std::atomic<quint8> LowMemoryStop{0};   // the stop came from the low-memory question
+    std::atomic<quint8> ScanInterrupted{0}; // a deep scan finished on partial results
+    std::atomic<quint8> LowMemoryWarningEnabled{0}; // setting "LowMemoryWarning"
+    std::atomic<quint32> LowMemoryThreshold{0};     // setting "MMVal", percent in use; 0 reads as 90
+    std::atomic<quint8> LowMemoryNoAsk{0};
+    std::atomic<quint32> ReadErrorCount{0};         // failed sector reads of the running scan
+    std::atomic<quint32> BadSectorLimit{0};         // setting "BadSectorCount"; 0 reads as 2000
+    std::atomic<quint8> BadSectorNoAsk{0};
+    std::atomic<quint32> EntriesFoundCount{0};
+    std::atomic<quint32> SignatureSearchOn{0};      // a deep scan also matches file signatures
+    std::atomic<quint32> ScanPhase{0};              // colour code 1 to 6 of the running phase
+    QString PhaseText;                              // translated text of the running phase
+    quint8 QuickScanFlag = 0;
+    quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
+    quint8 RootFolderItemCreated = 0;
+    quint8 TypeTreeRootCreated = 0;
+    QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
+    QString RawFileExt;          // detail text the signature engine leaves for the file just sized
+    // One instance per reader kind, created with the main window; null until then.
+    NTFileSys *NtfsReader = nullptr;
+    // The resume page's hint that a saved scan's source is missing; unset
+    // while there is no resume page (nothing is shown then).
+    std::function<void(const QString &)> SendHintOfDrive;
 
     // --- Scan result model ---------------------------------------------------
     // Every record of the scan in discovery order; the head is the root.
@@ -187,6 +238,18 @@ public:
     NasSegment *AsustorSegments = nullptr;
     NasSegment *CurrentSegment = nullptr;
     qint32 CurrentStripeMissing = 0;
+
+    // --- Partition lists of a drive-list build -------------------------------
+    // Nodes are allocated and freed by disk/ (FreePartitionLists, which the
+    // tear-down calls). DiskPartitionList holds the disk being walked,
+    // AllPartitionList a copy of every partition of the build.
+    PartitionList DiskPartitionList;
+    PartitionList AllPartitionList;
+    PartitionWalkState PartitionWalk;
+
+    // --- Engines -------------------------------------------------------------
+    // Created by the main window; null until then. The tear-down deletes them.
+    CDosPartition *FatReader = nullptr;
 
     // --- Operations ----------------------------------------------------------
     void LaunchCompanionTool(int launchType, int toolId);

@@ -193,7 +193,7 @@ bool RawTypeDispatch::SizeForward(const FileHeaderRecord &record, FoundEntry *en
         if (next >= SourceSectorCount)
             break;
         if (!ReadSector(next, buffer))
-            ++gApp.ScanReadErrorCount;
+            ++gApp.ReadErrorCount;
         // Probe under the lock this dispatch already holds, into a set of
         // its own (the walk over the candidates is still in progress).
         if (gApp.MatchSignatureTables(buffer, qsizetype(sectorBytes), probeCandidates_)) {

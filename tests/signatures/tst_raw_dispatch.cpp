@@ -129,7 +129,7 @@ private slots:
         LoadSigList(DispatchList());
         gApp.ScanCategoryFlags = {1, 1, 1, 1, 1, 1, 0, 0};
         gApp.ScanStopRequested = 0;
-        gApp.ScanReadErrorCount = 0;
+        gApp.ReadErrorCount = 0;
         source_.sectorBytes = 512;
         source_.image = QByteArray(64 * 512, '\0');
         calls_.clear();
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(int(r.skip), skip);
         QCOMPARE(r.extension, QStringLiteral("USR"));
         QCOMPARE(extent_.values[1], quint32(size));
-        QCOMPARE(gApp.ScanReadErrorCount, 0u);
+        QCOMPARE(gApp.ReadErrorCount.load(), 0u);
     }
 
     void userTypeStopsAtTheSourceEnd()
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(r.size, quint64(1024));
         QCOMPARE(source_.reads - before, 1);
-        QCOMPARE(gApp.ScanReadErrorCount, 0u);
+        QCOMPARE(gApp.ReadErrorCount.load(), 0u);
     }
 
     void userTypeReadFailureIsCounted()
@@ -373,7 +373,7 @@ private slots:
         const Result r = Run(d, SectorWith("USER"));
         QVERIFY(r.ok);
         QCOMPARE(r.size, quint64(10240));
-        QCOMPARE(gApp.ScanReadErrorCount, 19u);
+        QCOMPARE(gApp.ReadErrorCount.load(), 19u);
     }
 
     void extIdsWithoutFinderScannedForward()

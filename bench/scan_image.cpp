@@ -1,0 +1,239 @@
+// Developer tool: runs a file-system reader through its scan thread,
+// headless, over an image file (opened read-only) and prints what the scan
+// put into the result model, one line per entry:
+//
+//   <deleted 0|1>\t<d|f>\t<size>\t<path>[\t<start byte offset>]
+//
+// the path from the volume root joined by "/" as the result tree shows it
+// (lost-folder and raw-data folders included), the fifth column for files
+// found by their content; then one summary line:
+//
+//   entries=N files=N folders=N deleted=N seconds=S MiB/s=R
+//
+// (MiB/s: the image's size over the scan's time.) The reader's view of the
+// volume (boot sector, geometry, failed reads) goes to stderr after a "#".
+//
+// Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST] IMAGE
+// LIST: comma-separated of all, documents, emails, photos, videos, audio.
+// Bad arguments or an unreadable image: one line on stderr, exit code 2.
+// Questions of the scan (bad sectors, low memory) are answered "continue".
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "fs/ntfs/QNTFSThread.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "platform/RawDevice.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Options
+{
+    QString fs;
+    bool deep = false;
+    QString categories;
+    QString image;
+};
+
+int Fail(const QString &message)
+{
+    std::fprintf(stderr, "scan_image: %s\n", qPrintable(message));
+    return 2;
+}
+
+// Empty when the arguments are good, else the reason.
+QString ParseArguments(const QStringList &args, Options &o)
+{
+    QString mode;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        auto value = [&](QString &target) -> bool {
+            if (i + 1 >= args.size() || !target.isNull())
+                return false;
+            target = args.at(++i);
+            return true;
+        };
+        if (a == QLatin1String("--fs")) {
+            if (!value(o.fs))
+                return QStringLiteral("--fs needs one value");
+        } else if (a == QLatin1String("--mode")) {
+            if (!value(mode))
+                return QStringLiteral("--mode needs one value");
+        } else if (a == QLatin1String("--categories")) {
+            if (!value(o.categories))
+                return QStringLiteral("--categories needs one value");
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("unknown option ") + a;
+        } else if (o.image.isNull()) {
+            o.image = a;
+        } else {
+            return QStringLiteral("more than one image given");
+        }
+    }
+    static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
+                                   QStringLiteral("raw")};
+    if (!kinds.contains(o.fs))
+        return QStringLiteral("--fs must be ntfs, fat, exfat or raw");
+    if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
+        return QStringLiteral("--mode must be quick or deep");
+    o.deep = mode == QLatin1String("deep");
+    if (o.image.isEmpty())
+        return QStringLiteral("no image given");
+    return {};
+}
+
+// Chosen categories into the scan's category flags and extension list.
+QString ApplyCategories(const QString &list)
+{
+    gApp.Product = ProductDataRecovery;
+    gApp.RecoverCategoryChoice.fill(0);
+    if (list.isEmpty()) {
+        gApp.RecoverCategoryChoice[RecoverEverything] = 1;
+    } else {
+        static const QHash<QString, RecoverCategory> names{
+            {QStringLiteral("all"), RecoverEverything}, {QStringLiteral("documents"), RecoverDocuments},
+            {QStringLiteral("emails"), RecoverEmails},  {QStringLiteral("videos"), RecoverVideos},
+            {QStringLiteral("audio"), RecoverAudio},    {QStringLiteral("photos"), RecoverPhotos}};
+        for (const QString &name : list.split(QLatin1Char(','))) {
+            const auto it = names.constFind(name.trimmed().toLower());
+            if (it == names.constEnd())
+                return QStringLiteral("unknown category ") + name;
+            gApp.RecoverCategoryChoice[*it] = 1;
+        }
+    }
+    gApp.ResetScanCategoryFlags();
+    gApp.BuildSelectedExtensionList();
+    return {};
+}
+
+// The sector size an NTFS boot sector declares (bytes 11-12); 512 when none.
+quint32 NtfsSectorSize(const platform::RawDevice &image)
+{
+    quint8 boot[512] = {};
+    if (image.ReadAt(0, boot, sizeof boot) != qint64(sizeof boot))
+        return 512;
+    const quint32 size = ReadLittleEndian16(boot + 11);
+    if (std::memcmp(boot + 3, "NTFS", 4) == 0 && size >= 512 && size <= 4096 && (size & (size - 1)) == 0)
+        return size;
+    return 512;
+}
+
+struct Totals
+{
+    quint64 entries = 0, files = 0, folders = 0, deleted = 0;
+};
+
+void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool underRaw, quint32 sectorBytes,
+               Totals &t, int depth)
+{
+    if (depth > 512)
+        return;
+    QList<FoundEntry *> children = gApp.FoundChildrenIndex.values(parentId);
+    std::reverse(children.begin(), children.end()); // oldest first
+    for (FoundEntry *e : children) {
+        if (e->id == parentId)
+            continue;
+        const bool folder = IsFolderEntry(*e);
+        const bool deleted = IsDeletedEntry(*e);
+        const QString path = prefix + QString::fromUtf16(e->name ? e->name : u"");
+        const bool raw = underRaw || (rawDataId != 0 && e->id == rawDataId && folder);
+        ++t.entries;
+        folder ? ++t.folders : ++t.files;
+        if (deleted)
+            ++t.deleted;
+        QString line = QStringLiteral("%1\t%2\t%3\t%4")
+                           .arg(deleted ? 1 : 0)
+                           .arg(folder ? QLatin1Char('d') : QLatin1Char('f'))
+                           .arg(e->size)
+                           .arg(path);
+        if (raw && !folder)
+            line += QLatin1Char('\t') + QString::number(e->location * sectorBytes);
+        std::printf("%s\n", line.toUtf8().constData());
+        if (folder)
+            PrintTree(e->id, path + QLatin1Char('/'), rawDataId, raw, sectorBytes, t, depth + 1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    const QString error = ParseArguments(app.arguments(), options);
+    if (!error.isEmpty())
+        return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep "
+                                           "[--categories LIST] IMAGE)"));
+    if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
+        return Fail(bad);
+    if (options.fs != QLatin1String("ntfs"))
+        return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
+
+    const QString path = QFileInfo(options.image).absoluteFilePath();
+    const platform::RawDevice image = platform::RawDevice::Open(path);
+    const qint64 imageBytes = image.IsOpen() ? image.Size() : -1;
+    if (imageBytes < 512)
+        return Fail(QStringLiteral("cannot read the image %1").arg(options.image));
+    const quint32 sectorSize = NtfsSectorSize(image);
+
+    // The image as the drive list enters a volume image: the whole file is the volume.
+    Drive *drive = NewDrive(DriveKindVolumeImage);
+    drive->SetImagePath(path);
+    drive->SetDisplayName(QFileInfo(path).fileName());
+    VolumeRecord *volume = drive->Volume();
+    volume->StartSector = 0;
+    volume->SectorCount = imageBytes / sectorSize;
+    volume->EndSector = volume->SectorCount - 1;
+    volume->SectorUnits = sectorSize / 512;
+    volume->FsCode = 7;
+    volume->FileSysKind = FileSysNtfs;
+    volume->DriveNumber = 255;
+    gApp.SelectedDrive = drive;
+
+    NTFileSys *reader = EnsureNtfsReader();
+    QNTFSThread thread;
+    QObject answers;
+    auto carryOn = [](int *answer) { *answer = 2; };
+    QObject::connect(&thread, &QNTFSThread::OnBadSectorAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
+    QObject::connect(&thread, &QNTFSThread::OnLowMemoryWarningAlert, &answers, carryOn,
+                     Qt::BlockingQueuedConnection);
+    QObject::connect(&thread, &QNTFSThread::finished, &app, &QCoreApplication::quit);
+
+    QElapsedTimer timer;
+    timer.start();
+    thread.StartScan(options.deep);
+    app.exec();
+    thread.wait();
+    const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
+
+    Totals totals;
+    if (FoundEntry *root = gApp.FoundListHead)
+        PrintTree(root->id, QString(), reader->RawDataFolderId, false, sectorSize, totals, 0);
+    std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
+                static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
+                static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),
+                seconds, double(imageBytes) / (1024.0 * 1024.0) / seconds);
+    // What the reader has found of the volume itself, for the developer.
+    std::fprintf(stderr,
+                 "# boot sector: %s, sector units %u, sectors per cluster %u, $MFT sector %llu, "
+                 "$MFTMirr sector %llu, failed reads %u\n",
+                 reader->SectorsPerCluster ? "valid" : "not found", reader->SectorUnits,
+                 unsigned(reader->SectorsPerCluster), static_cast<unsigned long long>(reader->MftFirstSector),
+                 static_cast<unsigned long long>(reader->MftMirrFirstSector), gApp.ReadErrorCount.load());
+
+    ClearFoundModel();
+    DeleteNtfsReader();
+    FreeDrive(drive);
+    return 0;
+}

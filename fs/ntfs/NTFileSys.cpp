@@ -1,0 +1,811 @@
+#include "fs/ntfs/NTFileSys.h"
+
+#include "core/ByteOrder.h"
+#include "core/FileHashTable.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
+#include "disk/SectorEngines.h"
+#include "fs/ntfs/MemoryLoad.h"
+#include "fs/ntfs/PhysicalDrives.h"
+#include "fs/ntfs/ScanInfoHeader.h"
+#include "fs/ntfs/SignatureSeam.h"
+
+#include <QFileInfo>
+#include <QWaitCondition>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kDefaultLowMemoryThreshold = 90;
+constexpr quint32 kDefaultBadSectorLimit = 2000;
+constexpr quint32 kRootFolderRecord = 5;
+
+quint32 Units(quint32 units)
+{
+    return units ? units : 1;
+}
+
+// Byte count of `count` sectors; 0 when it does not fit a read.
+quint32 SectorBytes(quint32 units, quint64 count)
+{
+    const quint64 bytes = count * Units(units) * 512;
+    if (count > (1u << 24) || bytes > quint64(std::numeric_limits<qint32>::max()))
+        return 0;
+    return quint32(bytes);
+}
+
+// Sectors per cluster from byte 13 of the boot sector. Clusters of 128 KiB
+// and more are stored as a negative exponent: 0xF8 is 2^(256 - 0xF8) = 256.
+quint32 DecodeClusterSectors(quint8 value)
+{
+    if (value >= 0xF4)
+        return 1u << (256 - value);
+    return value;
+}
+
+bool IsPowerOfTwoUpTo(quint32 value, quint32 max)
+{
+    return value != 0 && value <= max && (value & (value - 1)) == 0;
+}
+
+bool EqualsIgnoringCase(const char16_t *name, int length, const char *expected)
+{
+    const int expectedLength = int(std::strlen(expected));
+    if (length != expectedLength)
+        return false;
+    for (int i = 0; i < length; ++i) {
+        char16_t c = name[i];
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+        char e = expected[i];
+        if (e >= 'a' && e <= 'z')
+            e = char(e - 'a' + 'A');
+        if (c != char16_t(e))
+            return false;
+    }
+    return true;
+}
+
+QByteArray FieldBytes(const char *field, int bytes)
+{
+    const void *nul = std::memchr(field, 0, size_t(bytes));
+    return QByteArray(field, nul ? int(static_cast<const char *>(nul) - field) : bytes);
+}
+
+QString HeaderText(const QByteArray &bytes)
+{
+    return EightBitFieldText(bytes.constData(), int(bytes.size()));
+}
+
+} // namespace
+
+// --- Construction -----------------------------------------------------------------
+
+NTFileSys::NTFileSys()
+{
+    InitScanState();
+}
+
+NTFileSys::~NTFileSys()
+{
+    ResetScanData();
+}
+
+NTFileSys *EnsureNtfsReader()
+{
+    if (!gApp.NtfsReader)
+        gApp.NtfsReader = new NTFileSys;
+    return gApp.NtfsReader;
+}
+
+void DeleteNtfsReader()
+{
+    delete gApp.NtfsReader;
+    gApp.NtfsReader = nullptr;
+}
+
+// --- Start values and reset ---------------------------------------------------------
+
+void NTFileSys::InitScanState()
+{
+    // What a previous scan left is released rather than dropped, so that a
+    // scan after a scan without the page's clean-up loses nothing.
+    ReleaseSignatureEngine();
+    VolumeHandle.Close();
+    FreeLocations();
+    FreeFatFolders();
+    FreeLogFileRuns();
+    FreeEmptyDeletedFiles();
+    FreeFatRootNames();
+
+    SystemRecordBound = 2;
+    RecordsPerRead = 1;
+    MftRunList.clear();
+    SectorsPerCluster = 0;
+    SectorUnits = 0;
+    BaseRecordNumber = 0;
+    DriveNumber = 0;
+    HasAttributeList = 0;
+    VolumeFormatCode = 0;
+    ChainComplete = 0;
+    ImageRead = 0;
+    FatClusterEstimate = 0;
+    FatClusterCount = 0;
+    MftRunCount = 0;
+    MftRunListLength = 0;
+    MftSectors = 0;
+    DataAttributeOffset = 0;
+    DataRunListOffset = 0;
+    NextId = 0;
+    LocationEntryCount = 0;
+    LocationFolderRecord = 0;
+    RawFileCount = 0;
+    PartitionFirstSector = 0;
+    LastSector = 0;
+    VolumeSectors = 0;
+    MftFirstSector = 0;
+    MftMirrFirstSector = 0;
+    LogFileLookedUp = 0;
+    FatFoldersCreated = 0;
+    LostFoldersCreated = 0;
+    Stopped = 0;
+    RawDataCreated = 0;
+    RawDataFolderId = 0;
+    std::memset(SourcePath, 0, sizeof SourcePath);
+
+    gApp.FoundFolderCount = 0;
+    gApp.FoundEntryCount = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundTotalBytes = 0;
+    gApp.ReadErrorCount = 0;
+    gApp.BadSectorNoAsk = 0;
+    gApp.LowMemoryNoAsk = 0;
+    gApp.SignatureSearchOn = 0;
+    gApp.ScanInterrupted = 0;
+    gApp.ScanInfoStored = 0;
+    gApp.RootFolderItemCreated = 0;
+    gApp.TypeTreeRootCreated = 0;
+    gApp.RawFileExt.clear();
+    FileHashTable.Free();
+    if (SignatureSeam().ForgetVideoLists)
+        SignatureSeam().ForgetVideoLists();
+    if (SignatureSeam().ClearPerScanState)
+        SignatureSeam().ClearPerScanState();
+}
+
+void NTFileSys::ResetScanData()
+{
+    VolumeHandle.Close();
+    ReleaseSignatureEngine();
+    MftRunList.clear();
+    MftRunCount = 0;
+
+    FreeLocations();
+
+    FreeFatFolders();
+    if (SignatureSeam().FreeScanLists)
+        SignatureSeam().FreeScanLists();
+    FreeLogFileRuns();
+    FreeEmptyDeletedFiles();
+
+    gApp.FoundRawKeyIndex.clear();
+    FileHashTable.Free();
+
+    ResetRecordLists();
+    FreeFatRootNames();
+
+    QMutexLocker lock(&m_imageMutex);
+    m_imageFile.reset();
+    m_imageFilePath.clear();
+}
+
+void NTFileSys::ResetRecordLists()
+{
+    HeaderCandidateMap.clear();
+    gApp.RootFolderItemCreated = 0;
+    gApp.TypeTreeRootCreated = 0;
+}
+
+void NTFileSys::FreeFatRootNames()
+{
+    FatRootName *node = FatRootNameHead;
+    while (node) {
+        FatRootName *next = node->next;
+        delete[] node->name;
+        delete node;
+        node = next;
+    }
+    FatRootNameHead = FatRootNameTail = nullptr;
+    FatRootNameIndex.clear();
+}
+
+void NTFileSys::ReleaseSignatureEngine()
+{
+    delete SignatureEngine;
+    SignatureEngine = nullptr;
+}
+
+void NTFileSys::FreeLocations()
+{
+    // The by-record hash holds the same records; the by-id hash owns them.
+    for (NtfsRecordLocation *location : qAsConst(LocationById))
+        delete location;
+    LocationById.clear();
+    LocationByRecord.clear();
+}
+
+void NTFileSys::FreeFatFolders()
+{
+    FatFolderClusterNode *node = FatFolderHead;
+    while (node) {
+        FatFolderClusterNode *next = node->next;
+        delete node;
+        node = next;
+    }
+    FatFolderHead = FatFolderTail = nullptr;
+}
+
+void NTFileSys::FreeLogFileRuns()
+{
+    LogFileRun *run = LogFileRunHead;
+    while (run) {
+        LogFileRun *next = run->next;
+        delete run;
+        run = next;
+    }
+    LogFileRunHead = LogFileRunTail = nullptr;
+    LogFileLookedUp = 0;
+}
+
+void NTFileSys::FreeEmptyDeletedFiles()
+{
+    NtfsEmptyDeletedFile *node = EmptyDeletedHead;
+    while (node) {
+        NtfsEmptyDeletedFile *next = node->next;
+        delete[] node->runRecords;
+        delete node;
+        node = next;
+    }
+    EmptyDeletedHead = EmptyDeletedCursor = nullptr;
+}
+
+// --- Source ----------------------------------------------------------------------------
+
+QString NTFileSys::SourcePathText() const
+{
+    return Utf16FieldText(SourcePath, 260);
+}
+
+void NTFileSys::SetSourcePathText(const QString &path)
+{
+    // At most 255 characters are used; the field stays zero-terminated.
+    SetUtf16FieldText(SourcePath, 255, path);
+    std::memset(SourcePath + 255, 0, 5 * sizeof(char16_t));
+}
+
+void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return;
+    const quint8 kind = drive->Kind;
+    const VolumeRecord *volume = drive->Volume();
+
+    RemovableMedia = kind == DriveKindRemovableDisk
+                             || (kind == DriveKindVolume && volume
+                                 && volume->GetTypeText() == QLatin1String("REMOVABLE"))
+                         ? 1
+                         : 0;
+
+    // Values of the hash log: the kind of source and whether it is removable.
+    if (gApp.LocationScanActive != 0) {
+        HashLogSourceKind = 5;
+    } else {
+        switch (kind) {
+        case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
+        case 24: case 25: case 26: case 27:
+            if (volume)
+                HashLogSourceKind = volume->FsCode == 4 ? 2 : volume->FileSysKind;
+            break;
+        case 0: case 4: case 6: case 9:
+            HashLogSourceKind = 2;
+            break;
+        default:
+            break;
+        }
+    }
+    HashLogRemovable = 0;
+    if (gApp.LocationScanActive == 0 && (kind == DriveKindVolume || kind == DriveKindVolumeImage) && volume) {
+        // The type text as the 8-bit code page holds it (32 characters).
+        const QByteArray eightBit = volume->GetTypeText().left(32).toLatin1();
+        if (eightBit.contains("REMOVABLE"))
+            HashLogRemovable = 1;
+    }
+
+    // Whole disks, disk images, optical discs and virtual RAID disks carry
+    // no volume: no volume state and no signature engine.
+    switch (kind) {
+    case 0: case 4: case 5: case 6: case 8: case 9: case 16:
+        return;
+    default:
+        break;
+    }
+    if (!volume)
+        return;
+
+    PartitionFirstSector = kind == DriveKindVolumeImage ? 0 : quint64(qMax<qint64>(volume->StartSector, 0));
+    std::memset(SourcePath, 0, sizeof SourcePath);
+    QString name = drive->GetImagePath();
+    if (name.isEmpty())
+        name = Utf16FieldText(drive->ImagePath, 260);
+    if (!name.isEmpty())
+        SetSourcePathText(name);
+    SectorUnits = Units(volume->SectorUnits);
+    VolumeSectors = quint64(qMax<qint64>(volume->SectorCount, 0));
+    LastSector = quint64(qMax<qint64>(volume->EndSector, 0));
+    VolumeFormatCode = volume->FsCode;
+    DriveNumber = volume->DriveNumber;
+    ImageRead = imageRead ? 1 : 0;
+    LostFoldersCreated = 0;
+
+    ReleaseSignatureEngine();
+    if (SignatureSeam().CreateEngine) {
+        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+        if (SignatureEngine) {
+            connect(SignatureEngine, SIGNAL(ProgressMaxValue(unsigned long)), this,
+                    SIGNAL(SetMaxProgressValue(unsigned long)));
+            connect(SignatureEngine, SIGNAL(ProgressValue(unsigned long)), this,
+                    SIGNAL(SetProgressValue(unsigned long)));
+            connect(SignatureEngine, SIGNAL(ProcessInfo(QString)), this, SIGNAL(ProcessInfo(QString)));
+        }
+    }
+}
+
+// --- Reading ------------------------------------------------------------------------------
+
+void NTFileSys::CountFailedRead()
+{
+    gApp.ReadErrorCount.fetch_add(1);
+}
+
+int NTFileSys::ReadAbsolute(quint64 sector, void *buffer, quint32 count, const platform::RawDevice *handle)
+{
+    if (ImageRead)
+        return ReadImageSectors(sector, buffer, count);
+    const quint32 bytes = SectorBytes(SectorUnits, count);
+    if (!bytes || sector > quint64(std::numeric_limits<qint64>::max())) {
+        CountFailedRead();
+        return 0;
+    }
+    const quint32 result = ReadWriteSectors(Units(SectorUnits), DriveNumber, qint64(sector), buffer, bytes,
+                                            handle, 0);
+    if (!result) {
+        CountFailedRead();
+        return 0;
+    }
+    return 1;
+}
+
+int NTFileSys::ReadClusterSectors(quint32 cluster, quint16 sectorOffset, void *buffer, quint16 count,
+                                  const platform::RawDevice *handle)
+{
+    const quint64 sector = quint64(cluster) * SectorsPerCluster + sectorOffset + PartitionFirstSector;
+    return ReadAbsolute(sector, buffer, count, handle);
+}
+
+int NTFileSys::ReadVolumeSectors(quint64 sector, void *buffer, quint32 bytes)
+{
+    const quint64 absolute = PartitionFirstSector + sector;
+    if (ImageRead)
+        return ReadImageSectors(absolute, buffer, bytes / (Units(SectorUnits) * 512));
+    if (absolute < sector || absolute > quint64(std::numeric_limits<qint64>::max())) {
+        CountFailedRead();
+        return 0;
+    }
+    if (!ReadWriteSectors(Units(SectorUnits), DriveNumber, qint64(absolute), buffer, bytes, nullptr, 0)) {
+        CountFailedRead();
+        return 0;
+    }
+    return 1;
+}
+
+int NTFileSys::ReadImageSectors(quint64 sector, void *buffer, quint32 count)
+{
+    const quint32 units = Units(SectorUnits);
+    const quint64 bytes64 = quint64(count) * units * 512;
+    if (bytes64 > quint64(std::numeric_limits<qint32>::max())) {
+        CountFailedRead();
+        return 0;
+    }
+    const quint32 bytes = quint32(bytes64);
+
+    if (gApp.BitLockerMode) {
+        const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+        const platform::RawDevice file = platform::RawDevice::Open(SourcePathText());
+        if (!volume || !file.IsOpen() || qint64(sector) < volume->StartSector) {
+            CountFailedRead();
+            return 0;
+        }
+        const quint32 volumeUnits = Units(volume->SectorUnits);
+        const quint64 relative = sector - quint64(volume->StartSector);
+        if (relative > quint64(std::numeric_limits<qint64>::max()) / (volumeUnits * 512)) {
+            CountFailedRead();
+            return 0;
+        }
+        std::vector<char> scratch(bytes, 0);
+        const quint32 result = Engines().BitLockerReadSectors(volumeUnits, scratch.data(), buffer, bytes,
+                                                               qint64(relative * volumeUnits * 512), 1, file);
+        if (!result)
+            CountFailedRead();
+        return result ? 1 : 0;
+    }
+
+    if (Engines().IsImageLoaded()) {
+        if (sector > quint64(std::numeric_limits<qint64>::max())) {
+            CountFailedRead();
+            return 0;
+        }
+        const quint32 result = Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes);
+        if (!result)
+            CountFailedRead();
+        return result ? 1 : 0;
+    }
+
+    // The plain image file: one descriptor per source path, kept open and
+    // read with positioned reads, so that the preview in the GUI thread and
+    // the scan thread share it safely.
+    std::shared_ptr<platform::RawDevice> file;
+    {
+        QMutexLocker lock(&m_imageMutex);
+        const QString path = SourcePathText();
+        if (!m_imageFile || m_imageFilePath != path) {
+            auto opened = std::make_shared<platform::RawDevice>(platform::RawDevice::Open(path));
+            m_imageFile = opened->IsOpen() ? opened : nullptr;
+            m_imageFilePath = m_imageFile ? path : QString();
+        }
+        file = m_imageFile;
+    }
+    if (!file) {
+        // The buffer stays as it was.
+        CountFailedRead();
+        return 0;
+    }
+    if (sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)) {
+        CountFailedRead();
+        return 0;
+    }
+    const qint64 got = file->ReadAt(qint64(sector * units * 512), buffer, bytes);
+    if (got != qint64(bytes)) {
+        // A short read is a failed read: what is missing reads as zeros.
+        const qint64 kept = qMax<qint64>(got, 0);
+        std::memset(static_cast<char *>(buffer) + kept, 0, size_t(bytes - quint64(kept)));
+        CountFailedRead();
+        return 0;
+    }
+    return 1;
+}
+
+// --- Boot sector ----------------------------------------------------------------------------
+
+bool NTFileSys::ParseBootSector(const quint8 *sector)
+{
+    if (sector[510] != 0x55 || sector[511] != 0xAA || std::memcmp(sector + 3, "NTFS", 4) != 0)
+        return false;
+    const quint32 clusterSectors = DecodeClusterSectors(sector[13]);
+    SectorsPerCluster = quint16(clusterSectors);
+    MftFirstSector = ReadLittleEndian64(sector + 0x30) * clusterSectors;
+    MftMirrFirstSector = ReadLittleEndian64(sector + 0x38) * clusterSectors;
+    return true;
+}
+
+int NTFileSys::ReadBootSector()
+{
+    std::vector<quint8> sector(size_t(Units(SectorUnits)) * 512, 0);
+
+    ReadAbsolute(PartitionFirstSector, sector.data(), 1, nullptr);
+    if (ParseBootSector(sector.data()) && IsPowerOfTwoUpTo(SectorsPerCluster, 128))
+        return 1;
+
+    // The copy in the volume's last sector, then in the sector before it.
+    std::fill(sector.begin(), sector.end(), 0);
+    ReadAbsolute(LastSector, sector.data(), 1, nullptr);
+    ParseBootSector(sector.data());
+    if (IsPowerOfTwoUpTo(SectorsPerCluster, 512))
+        return 1;
+
+    std::fill(sector.begin(), sector.end(), 0);
+    if (LastSector > 0) {
+        ReadAbsolute(LastSector - 1, sector.data(), 1, nullptr);
+        ParseBootSector(sector.data());
+    }
+    return IsPowerOfTwoUpTo(SectorsPerCluster, 512) ? 1 : 0;
+}
+
+bool NTFileSys::IsSystemFileName(quint32 record, quint32 parentRecord, const char16_t *name)
+{
+    int length = 0;
+    while (name && length < 255 && name[length] != 0)
+        ++length;
+    if (length == 0 || parentRecord != kRootFolderRecord)
+        return false;
+    switch (record) {
+    case 0:
+        return EqualsIgnoringCase(name, length, "$MFT");
+    case 1:
+        return EqualsIgnoringCase(name, length, "$MFTMirr");
+    case 2:
+        return EqualsIgnoringCase(name, length, "$LogFile");
+    default:
+        return false;
+    }
+}
+
+void NTFileSys::EstimateFatClusterSize()
+{
+    FatClusterEstimate = 0;
+    FatClusterCount = 0;
+    quint32 votes[8] = {};
+    quint32 nodes = 0;
+    for (FatFolderClusterNode *p = FatFolderHead; p; p = p->next) {
+        ++nodes;
+        if (p->done || !p->firstEntry)
+            continue;
+        for (FatFolderClusterNode *q = p->next; q; q = q->next) {
+            if (q->done || !q->firstEntry)
+                continue;
+            const quint32 d = q->ownCluster - p->ownCluster;
+            for (int k = 0; k < 8; ++k) {
+                if (quint64(p->sector) + quint64(d) * (1u << k) == quint64(q->sector)) {
+                    ++votes[k];
+                    break;
+                }
+            }
+        }
+    }
+    FatClusterCount = nodes;
+
+    int choice = 1;
+    if (nodes == 1) {
+        const quint64 volumeBytes = quint64(Units(SectorUnits)) * 512 * VolumeSectors;
+        const quint64 gib = quint64(1) << 30;
+        if (volumeBytes < 8 * gib)
+            choice = 3;
+        else if (volumeBytes < 16 * gib)
+            choice = 4;
+        else if (volumeBytes < 32 * gib)
+            choice = 5;
+    }
+    quint32 best = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (votes[k] > best) {
+            best = votes[k];
+            choice = k;
+        }
+    }
+    FatClusterEstimate = quint8(1u << choice);
+}
+
+// --- Signature engine roles -----------------------------------------------------------------
+
+bool NTFileSys::MatchFileHeader(const quint8 *sector)
+{
+    HeaderCandidateMap.clear();
+    if (!sector || !SignatureSeam().MatchFileHeader)
+        return false;
+    return SignatureSeam().MatchFileHeader(*this, sector);
+}
+
+int NTFileSys::IdentifyRawFile(const quint8 *sector, char *extension, const platform::RawDevice *handle,
+                               FoundEntry &entry, quint64 absoluteSector, bool recordVideoAtoms, quint8 *found)
+{
+    QMutexLocker lock(&IdentifyMutex);
+    if (!sector || !SignatureSeam().IdentifyRawFile)
+        return 0;
+    return SignatureSeam().IdentifyRawFile(*this, sector, extension, handle, entry, absoluteSector,
+                                           recordVideoAtoms, found);
+}
+
+// --- Loop rules ---------------------------------------------------------------------------------
+
+void NTFileSys::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
+{
+    m_pauseMutex = mutex;
+    m_pauseWait = wait;
+}
+
+bool NTFileSys::WaitWhilePausedOrStopped()
+{
+    // Timed waits: a resume that wakes the condition just before the wait
+    // begins is seen at the next turn instead of being lost.
+    while (gApp.ScanPaused && !gApp.ScanStopRequested && m_pauseMutex && m_pauseWait)
+        m_pauseWait->wait(m_pauseMutex, 100);
+    return gApp.ScanStopRequested != 0;
+}
+
+void NTFileSys::CheckLowMemory()
+{
+    if (!gApp.LowMemoryWarningEnabled || gApp.LowMemoryNoAsk)
+        return;
+    const quint32 threshold = gApp.LowMemoryThreshold ? quint32(gApp.LowMemoryThreshold)
+                                                      : kDefaultLowMemoryThreshold;
+    if (GetMemoryLoadPercent() < double(threshold))
+        return;
+    int answer = -1;
+    emit LowMemoryWarningAlert(&answer);
+    if (answer == 2) {
+        if (GetMemoryLoadPercent() >= double(threshold)) {
+            emit ContinueWithLowMemory();
+            gApp.LowMemoryNoAsk = 1;
+        } else {
+            gApp.LowMemoryNoAsk = 0;
+        }
+        gApp.ScanRunning = 1;
+        gApp.ScanStopRequested = 0;
+    } else if (answer == 1) {
+        gApp.LowMemoryStop = 1;
+        gApp.ScanStopRequested = 1;
+        gApp.ScanRunning = 0;
+    }
+}
+
+void NTFileSys::CheckBadSectors()
+{
+    const quint32 limit = gApp.BadSectorLimit ? quint32(gApp.BadSectorLimit) : kDefaultBadSectorLimit;
+    if (gApp.ReadErrorCount <= limit || gApp.BadSectorNoAsk)
+        return;
+    int answer = -1;
+    emit BadSectorAlert(&answer);
+    if (answer == 2) {
+        gApp.ScanRunning = 1;
+        gApp.ScanStopRequested = 0;
+        gApp.BadSectorNoAsk = 1;
+    } else if (answer == 1) {
+        gApp.ScanStopRequested = 1;
+        gApp.ScanRunning = 0;
+    }
+}
+
+void NTFileSys::BeginPhase(const QString &text, quint32 colour)
+{
+    gApp.PhaseText = text;
+    gApp.ScanPhase = colour;
+    emit ResetProgress();
+}
+
+// --- Scans ---------------------------------------------------------------------------------------
+
+void NTFileSys::QuickScan()
+{
+    // The $MFT walk arrives with the quick-scan pass; what exists today is
+    // the volume check it starts with.
+    BeginPhase(tr("Phase 1 of 2"), 5);
+    emit SetMaxProgressValue(1);
+    ReadBootSector();
+    emit SetProgressValue(1);
+    CheckBadSectors();
+}
+
+void NTFileSys::DeepScan()
+{
+    // The cluster search arrives with the deep-scan pass.
+    BeginPhase(tr("Phase 1 of 5"), 3);
+    emit SetMaxProgressValue(1);
+    ReadBootSector();
+    emit SetProgressValue(1);
+    CheckBadSectors();
+}
+
+// --- Restore ----------------------------------------------------------------------------------------
+
+void NTFileSys::SendHint(const QString &text)
+{
+    if (gApp.SendHintOfDrive)
+        gApp.SendHintOfDrive(text);
+}
+
+bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
+{
+    NtfsScanInfoHeader h;
+    if (!ParseNtfsScanInfoHeader(header, size, h)) {
+        SendHint(tr("The scan information file is damaged."));
+        return false;
+    }
+
+    DriveNumber = h.driveNumber;
+    SectorsPerCluster = h.sectorsPerCluster;
+    FatClusterEstimate = h.fatClusterEstimate;
+    ImageRead = h.imageRead;
+    PartitionFirstSector = h.partitionFirstSector;
+    LastSector = h.lastSector;
+    VolumeSectors = h.volumeSectors;
+    MftFirstSector = h.mftFirstSector;
+    MftMirrFirstSector = h.mftMirrFirstSector;
+    MftRunCount = h.mftRunCount;
+    MftRunListLength = h.mftRunListLength;
+    BaseRecordNumber = h.baseRecordNumber;
+    RecordsPerRead = h.recordsPerRead;
+    SectorUnits = h.sectorUnits;
+    VolumeFormatCode = 7;
+    gApp.FoundFolderCount = 0;
+    gApp.FoundEntryCount = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundTotalBytes = 0;
+
+    ReleaseSignatureEngine();
+    if (SignatureSeam().CreateEngine)
+        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+
+    std::memcpy(SourcePath, h.sourcePath, sizeof SourcePath);
+
+    if (h.driveKind == DriveKindOpticalDisc)
+        return true;
+    if (h.driveKind >= DriveKindDiskImage && h.driveKind <= DriveKindImageVolume) {
+        const QString path = SourcePathText();
+        const QFileInfo file(path);
+        if (!path.isEmpty() && file.exists() && !file.isDir())
+            return true;
+        SendHint(path);
+        return false;
+    }
+    if (h.vmImageType >= 1 && h.vmImageType <= 4) {
+        const QFileInfo file(gApp.VmImagePath);
+        if (!gApp.VmImagePath.isEmpty() && file.exists() && !file.isDir())
+            return true;
+        SendHint(gApp.VmImagePath);
+        return false;
+    }
+    if (h.inImage)
+        return true;
+
+    // Look for the saved disk among the connected ones.
+    Drive *list = EnumeratePhysicalDrives();
+    bool result = false;
+    bool decided = false;
+    for (Drive *drive = list; drive && !decided; drive = drive->Next) {
+        const DiskRecord *disk = drive->Disk();
+        if (!disk)
+            continue;
+        const DiskIdentity *identity = disk->Identity;
+        bool match = false;
+        if (drive->Kind == DriveKindFixedDisk) {
+            match = identity && FieldBytes(identity->Model, 128) == h.diskModel
+                    && FieldBytes(identity->Serial, 128) == h.diskSerial
+                    && FieldBytes(identity->Firmware, 9) == h.diskFirmware && identity->AtaSectors == h.diskSize;
+        } else if (drive->Kind == DriveKindRemovableDisk) {
+            match = quint64(disk->SectorCount) == h.diskSize
+                    && (!identity
+                        || (FieldBytes(identity->Model, 128) == h.diskModel
+                            && FieldBytes(identity->Serial, 128) == h.diskSerial));
+        } else if (drive->Kind == DriveKindOpticalDisc) {
+            if (quint64(disk->SectorCount) == h.diskSize) {
+                DriveNumber = disk->DriveNumber;
+                result = decided = true;
+            }
+            continue;
+        }
+        if (match) {
+            SectorUnits = Units(disk->SectorUnits);
+            DriveNumber = disk->DriveNumber;
+            result = decided = true;
+        }
+    }
+    while (list) {
+        Drive *next = list->Next;
+        FreeDrive(list);
+        list = next;
+    }
+    if (result)
+        return true;
+
+    const QString model = HeaderText(h.diskModel);
+    QString serial = HeaderText(h.diskSerial);
+    if (serial.isEmpty())
+        serial = tr("Untitled Disk");
+    SendHint(model.isEmpty() ? QStringLiteral("(") + serial + QLatin1Char(')')
+                             : model + QStringLiteral(" (") + serial + QLatin1Char(')'));
+    return false;
+}

@@ -1,0 +1,7 @@
+#include "fs/ntfs/SignatureSeam.h"
+
+SignatureEngineSeam &SignatureSeam()
+{
+    static SignatureEngineSeam seam;
+    return seam;
+}

@@ -1,0 +1,360 @@
+// Restoring the NTFS reader from a scan-information header: the header's
+// checks, the source checks of image and virtual-machine scans, and finding
+// a saved disk again among the connected ones.
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "fs/ntfs/PhysicalDrives.h"
+#include "fs/ntfs/ScanInfoHeader.h"
+
+#include "FakePlatform.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+namespace O = ScanInfoHeaderOffset;
+
+NtfsScanInfoHeader ImageScanFields(const QString &imagePath)
+{
+    NtfsScanInfoHeader f;
+    f.driveNumber = 0;
+    f.recordsPerRead = 2;
+    f.sectorUnits = 8;
+    f.fatClusterEstimate = 4;
+    f.mftFirstSector = 32;
+    f.mftMirrFirstSector = 8191;
+    f.mftRunCount = 3;
+    f.mftRunListLength = 54;
+    f.baseRecordNumber = 16;
+    f.sectorsPerCluster = 1;
+    f.imageRead = 1;
+    f.partitionFirstSector = 0;
+    f.lastSector = 16383;
+    f.volumeSectors = 16384;
+    SetUtf16FieldText(f.sourcePath, 255, imagePath);
+    f.driveKind = DriveKindVolumeImage;
+    return f;
+}
+
+QByteArray Header(const NtfsScanInfoHeader &fields)
+{
+    QByteArray header;
+    StoreNtfsScanInfoHeader(header, fields);
+    return header;
+}
+
+struct FakeDisk
+{
+    quint8 kind;
+    quint8 driveNumber;
+    qint64 sectorCount;
+    quint32 units;
+    bool identity;
+    QString model;
+    QString serial;
+    QString firmware;
+    quint32 ataSectors;
+};
+
+Drive *MakeList(const QVector<FakeDisk> &disks)
+{
+    Drive *head = nullptr;
+    Drive *tail = nullptr;
+    for (const FakeDisk &d : disks) {
+        Drive *drive = NewDrive(d.kind);
+        DiskRecord *disk = drive->Disk();
+        disk->DriveNumber = d.driveNumber;
+        disk->SectorCount = d.sectorCount;
+        disk->SectorUnits = d.units;
+        if (d.identity) {
+            disk->Identity = NewDiskIdentity();
+            disk->Identity->SetModel(d.model);
+            disk->Identity->SetSerial(d.serial);
+            disk->Identity->SetFirmware(d.firmware);
+            disk->Identity->AtaSectors = d.ataSectors;
+        }
+        (tail ? tail->Next : head) = drive;
+        tail = drive;
+    }
+    return head;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<FakeDisk>)
+
+class TstNtfsRestore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void damagedHeaderIsRefused_data();
+    void damagedHeaderIsRefused();
+    void imageScanRestored();
+    void imageRenamedGivesItsPath();
+    void virtualMachineImage();
+    void opticalAndInImageSources();
+    void diskFoundAgain_data();
+    void diskFoundAgain();
+    void systemEnumerationFindsMappedDisk();
+
+private:
+    QStringList m_hints;
+    QTemporaryDir m_dir;
+};
+
+void TstNtfsRestore::init()
+{
+    m_hints.clear();
+    gApp.SendHintOfDrive = [this](const QString &text) { m_hints << text; };
+    gApp.VmImagePath.clear();
+}
+
+void TstNtfsRestore::cleanup()
+{
+    gApp.SendHintOfDrive = nullptr;
+    SetPhysicalDriveEnumerator({});
+}
+
+void TstNtfsRestore::damagedHeaderIsRefused_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint64>("value");
+
+    QTest::newRow("sector units 3") << O::SectorUnits << 4 << quint64(3);
+    QTest::newRow("sector units 16") << O::SectorUnits << 4 << quint64(16);
+    QTest::newRow("sector units 0") << O::SectorUnits << 4 << quint64(0);
+    QTest::newRow("sectors per cluster 0") << O::SectorsPerCluster << 2 << quint64(0);
+    QTest::newRow("sectors per cluster 3") << O::SectorsPerCluster << 2 << quint64(3);
+    QTest::newRow("sectors per cluster 1024") << O::SectorsPerCluster << 2 << quint64(1024);
+    QTest::newRow("run count x 18 != length") << O::MftRunListLength << 4 << quint64(53);
+    QTest::newRow("run count overflowing 32 bits") << O::MftRunCount << 4 << quint64(0xFFFFFFFF);
+    QTest::newRow("records per read 3") << O::RecordsPerRead << 1 << quint64(3);
+    QTest::newRow("FAT estimate 6") << O::FatClusterEstimate << 1 << quint64(6);
+    QTest::newRow("image-read flag 2") << O::ImageRead << 1 << quint64(2);
+    QTest::newRow("VM image type 5") << O::VmImageType << 1 << quint64(5);
+    QTest::newRow("unknown drive kind") << O::DriveKind << 1 << quint64(11);
+    QTest::newRow("last sector before the first") << O::PartitionFirstSector << 8 << quint64(20000);
+    QTest::newRow("sector beyond any byte position") << O::VolumeSectors << 8 << ~quint64(0);
+    QTest::newRow("$MFT beyond the volume") << O::MftFirstSector << 8 << quint64(16384);
+    QTest::newRow("path without its zero") << -1 << 0 << quint64(0);
+    QTest::newRow("short header") << -2 << 0 << quint64(0);
+}
+
+void TstNtfsRestore::damagedHeaderIsRefused()
+{
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(quint64, value);
+
+    const QString image = m_dir.filePath(QStringLiteral("volume.img"));
+    QFile(image).open(QIODevice::WriteOnly);
+    QByteArray header = Header(ImageScanFields(image));
+    if (offset >= 0) {
+        for (int i = 0; i < width; ++i)
+            header[offset + i] = char(value >> (8 * i));
+    } else if (offset == -1) {
+        for (int i = 0; i < 520; ++i)
+            header[O::SourcePath + i] = 'A';
+    } else {
+        header.truncate(2559);
+    }
+
+    NTFileSys reader;
+    reader.DriveNumber = 0x42;
+    reader.SectorsPerCluster = 8;
+    reader.SectorUnits = 1;
+    QVERIFY(!reader.RestoreFromScanInfo(header.constData(), header.size()));
+    QCOMPARE(m_hints, QStringList{QStringLiteral("The scan information file is damaged.")});
+    // Nothing half-restored.
+    QCOMPARE(int(reader.DriveNumber), 0x42);
+    QCOMPARE(int(reader.SectorsPerCluster), 8);
+    QCOMPARE(reader.SectorUnits, 1u);
+    QCOMPARE(reader.SourcePathText(), QString());
+}
+
+void TstNtfsRestore::imageScanRestored()
+{
+    const QString image = m_dir.filePath(QStringLiteral("scan.img"));
+    QFile(image).open(QIODevice::WriteOnly);
+    const NtfsScanInfoHeader fields = ImageScanFields(image);
+    const QByteArray header = Header(fields);
+    gApp.FoundFileCount = 9;
+
+    NTFileSys reader;
+    QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
+    QVERIFY(m_hints.isEmpty());
+    QCOMPARE(reader.SourcePathText(), image);
+    QCOMPARE(reader.SectorUnits, 8u);
+    QCOMPARE(int(reader.RecordsPerRead), 2);
+    QCOMPARE(int(reader.FatClusterEstimate), 4);
+    QCOMPARE(reader.MftFirstSector, 32u);
+    QCOMPARE(reader.MftMirrFirstSector, 8191u);
+    QCOMPARE(reader.MftRunCount, 3u);
+    QCOMPARE(reader.MftRunListLength, 54u);
+    QCOMPARE(reader.BaseRecordNumber, 16u);
+    QCOMPARE(int(reader.SectorsPerCluster), 1);
+    QCOMPARE(int(reader.ImageRead), 1);
+    QCOMPARE(reader.LastSector, 16383u);
+    QCOMPARE(reader.VolumeSectors, 16384u);
+    QCOMPARE(int(reader.VolumeFormatCode), 7);
+    QCOMPARE(gApp.FoundFileCount, 0u);
+
+    // Writing the restored state back gives the same header fields.
+    NtfsScanInfoHeader again;
+    QVERIFY(ParseNtfsScanInfoHeader(header.constData(), header.size(), again));
+    QCOMPARE(Header(again), header);
+}
+
+void TstNtfsRestore::imageRenamedGivesItsPath()
+{
+    const QString image = m_dir.filePath(QStringLiteral("renamed.img"));
+    QFile(image).open(QIODevice::WriteOnly);
+    const QByteArray header = Header(ImageScanFields(image));
+    QVERIFY(QFile::rename(image, image + QStringLiteral(".old")));
+    NTFileSys reader;
+    QVERIFY(!reader.RestoreFromScanInfo(header.constData(), header.size()));
+    QCOMPARE(m_hints, QStringList{image});
+    // The state from the header stays.
+    QCOMPARE(reader.SectorUnits, 8u);
+}
+
+void TstNtfsRestore::virtualMachineImage()
+{
+    NtfsScanInfoHeader fields = ImageScanFields(QString());
+    fields.driveKind = DriveKindVolume;
+    fields.vmImageType = 2;
+    const QByteArray header = Header(fields);
+    const QString vm = m_dir.filePath(QStringLiteral("machine.vmdk"));
+    gApp.VmImagePath = vm;
+
+    NTFileSys reader;
+    QVERIFY(!reader.RestoreFromScanInfo(header.constData(), header.size()));
+    QCOMPARE(m_hints, QStringList{vm});
+    QFile(vm).open(QIODevice::WriteOnly);
+    QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
+}
+
+void TstNtfsRestore::opticalAndInImageSources()
+{
+    SetPhysicalDriveEnumerator([] { return static_cast<Drive *>(nullptr); });
+    NtfsScanInfoHeader fields = ImageScanFields(QString());
+    fields.driveKind = DriveKindOpticalDisc;
+    QByteArray header = Header(fields);
+    NTFileSys reader;
+    QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
+    fields.driveKind = DriveKindImageFoundPartition;
+    fields.inImage = 1;
+    header = Header(fields);
+    QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
+    QVERIFY(m_hints.isEmpty());
+}
+
+void TstNtfsRestore::diskFoundAgain_data()
+{
+    QTest::addColumn<QVector<FakeDisk>>("disks");
+    QTest::addColumn<int>("savedKind");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<quint32>("size");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("driveNumber");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QString>("hint");
+
+    const FakeDisk other{0, 0x80, 1000, 1, true, "Other", "O1", "FW1", 1000};
+    QTest::newRow("fixed disk under a new number")
+        << QVector<FakeDisk>{other, {0, 0x83, 5000, 8, true, "Disk Model", "SER42", "FW1", 5000}} << 0
+        << "Disk Model" << "SER42" << 5000u << true << 0x83 << 8 << "";
+    QTest::newRow("fixed disk, other firmware")
+        << QVector<FakeDisk>{{0, 0x83, 5000, 1, true, "Disk Model", "SER42", "FW2", 5000}} << 0 << "Disk Model"
+        << "SER42" << 5000u << false << 0x81 << 1 << "Disk Model (SER42)";
+    QTest::newRow("removable disk by sector count")
+        << QVector<FakeDisk>{other, {4, 0x82, 7777, 1, false, "", "", "", 0}} << 4 << "Stick" << "S1" << 7777u
+        << true << 0x82 << 1 << "";
+    QTest::newRow("removable disk with identity: model and serial too")
+        << QVector<FakeDisk>{{4, 0x82, 7777, 1, true, "Stick", "S2", "", 0},
+                             {4, 0x84, 7777, 1, true, "Stick", "S1", "", 0}}
+        << 4 << "Stick" << "S1" << 7777u << true << 0x84 << 1 << "";
+    QTest::newRow("gone: model and serial") << QVector<FakeDisk>{other} << 0 << "Disk Model" << "SER42" << 5000u
+                                            << false << 0x81 << 1 << "Disk Model (SER42)";
+    QTest::newRow("gone: serial only") << QVector<FakeDisk>{} << 4 << "" << "SER42" << 5000u << false << 0x81 << 1
+                                       << "(SER42)";
+    QTest::newRow("gone: nothing known") << QVector<FakeDisk>{} << 0 << "" << "" << 5000u << false << 0x81 << 1
+                                         << "(Untitled Disk)";
+}
+
+void TstNtfsRestore::diskFoundAgain()
+{
+    QFETCH(QVector<FakeDisk>, disks);
+    QFETCH(int, savedKind);
+    QFETCH(QString, model);
+    QFETCH(QString, serial);
+    QFETCH(quint32, size);
+    QFETCH(bool, found);
+    QFETCH(int, driveNumber);
+    QFETCH(int, units);
+    QFETCH(QString, hint);
+
+    SetPhysicalDriveEnumerator([disks] { return MakeList(disks); });
+    NtfsScanInfoHeader fields = ImageScanFields(QString());
+    fields.driveKind = quint8(savedKind);
+    fields.driveNumber = 0x81;
+    fields.sectorUnits = 1;
+    fields.imageRead = 0;
+    fields.diskModel = model.toUtf8();
+    fields.diskSerial = serial.toUtf8();
+    fields.diskFirmware = "FW1";
+    fields.diskSize = size;
+    const QByteArray header = Header(fields);
+
+    NTFileSys reader;
+    QCOMPARE(reader.RestoreFromScanInfo(header.constData(), header.size()), found);
+    QCOMPARE(int(reader.DriveNumber), driveNumber);
+    QCOMPARE(int(reader.SectorUnits), units);
+    QCOMPARE(m_hints, hint.isEmpty() ? QStringList() : QStringList{hint});
+}
+
+void TstNtfsRestore::systemEnumerationFindsMappedDisk()
+{
+    // The system's enumeration over a fake disk mapping: disk 2 is a file
+    // of 4096 sectors with neither identity nor sysfs entry.
+    const QString node = m_dir.filePath(QStringLiteral("disk2.img"));
+    QFile file(node);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(4096 * 512));
+    file.close();
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes.insert(2, node);
+    platform::ScopedDisks scoped(&disks);
+
+    Drive *list = EnumeratePhysicalDrives();
+    QVERIFY(list);
+    QVERIFY(!list->Next);
+    QCOMPARE(int(list->Kind), int(DriveKindFixedDisk));
+    QCOMPARE(int(list->Disk()->DriveNumber), 0x82);
+    QCOMPARE(list->Disk()->SectorCount, qint64(4096));
+    QCOMPARE(list->Disk()->GetSizeText(), QStringLiteral("2.00 MB"));
+    QVERIFY(list->Disk()->Identity);
+    FreeDrive(list);
+
+    NtfsScanInfoHeader fields = ImageScanFields(QString());
+    fields.driveKind = DriveKindVolume;
+    fields.driveNumber = 0x80;
+    fields.imageRead = 0;
+    fields.diskSize = 0;
+    const QByteArray header = Header(fields);
+    NTFileSys reader;
+    QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
+    QCOMPARE(int(reader.DriveNumber), 0x82);
+}
+
+QTEST_GUILESS_MAIN(TstNtfsRestore)
+#include "tst_ntfs_restore.moc"
