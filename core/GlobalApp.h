@@ -142,6 +142,9 @@ public:
     quint8 DeepScanFlag = 0;
     quint32 LocationScanActive = 0; // non-zero when the scan covers one folder
     QElapsedTimer PhaseElapsedTimer;
+    // 1 while the scan source has 2048-byte sectors (optical discs); the
+    // signature engine reads in units of that size then.
+    quint8 OpticalSectorMode = 0;
 
     // --- File-system readers: shared loop state -------------------------------
     // The loops of every reader pause, stop, ask about low memory and bad
