@@ -2,6 +2,7 @@
 
 // The record layout only (header-only); the model library is not linked here.
 #include "model/FoundEntry.h"
+#include "core/DosPartition.h"
 
 GlobalApp gApp;
 
@@ -29,6 +30,8 @@ GlobalApp::~GlobalApp()
     FoundRawKeyIndex.clear();
     FolderCountSeen.clear();
     FolderCountNodes.clear();
+    delete FatReader;
+    FatReader = nullptr;
 
     // Signature lists and tables, then the selected-extension list.
     HeaderPrefix3Table.clear();

@@ -23,9 +23,28 @@ struct FoundEntry;
 struct FolderCountNode;
 struct FoundTreeNode;
 
-// Drive-list and NAS records belong to disk/; core only holds pointers to them.
+// Drive-list, partition-list and NAS records belong to disk/; core only
+// holds pointers to them.
 struct Drive;
 struct NasSegment;
+struct ProbedPartition;
+class CDosPartition;
+
+// Head and tail of a list of partitions found by the partition-table walkers.
+struct PartitionList
+{
+    ProbedPartition *head = nullptr;
+    ProbedPartition *tail = nullptr;
+};
+
+// State of one MBR and extended-boot-record walk, shared by the disk, image
+// and Mac walkers; every caller clears it before a walk.
+struct PartitionWalkState
+{
+    quint32 EbrBase = 0;       // extended boot record being walked (0: the MBR)
+    quint32 ExtendedStart = 0; // first extended partition met on the disk
+    quint16 RecordCount = 0;   // partitions recorded so far
+};
 
 // ProductKind values of GlobalApp::Product.
 enum ProductKind : quint8 {
@@ -181,6 +200,18 @@ public:
     NasSegment *AsustorSegments = nullptr;
     NasSegment *CurrentSegment = nullptr;
     qint32 CurrentStripeMissing = 0;
+
+    // --- Partition lists of a drive-list build -------------------------------
+    // Nodes are allocated and freed by disk/ (FreePartitionLists, which the
+    // tear-down calls). DiskPartitionList holds the disk being walked,
+    // AllPartitionList a copy of every partition of the build.
+    PartitionList DiskPartitionList;
+    PartitionList AllPartitionList;
+    PartitionWalkState PartitionWalk;
+
+    // --- Engines -------------------------------------------------------------
+    // Created by the main window; null until then. The tear-down deletes them.
+    CDosPartition *FatReader = nullptr;
 
     // --- Operations ----------------------------------------------------------
     void LaunchCompanionTool(int launchType, int toolId);

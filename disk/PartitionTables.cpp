@@ -1,0 +1,572 @@
+#include "disk/PartitionTables.h"
+
+#include "core/ByteOrder.h"
+#include "core/DosPartition.h"
+#include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Nesting of extended boot records walked; real chains are a few dozen deep.
+constexpr int kMaxWalkDepth = 256;
+// Largest sector size walked (64 KiB); larger numbers are damaged records.
+constexpr quint32 kMaxSectorUnits = 128;
+// The four 16-byte entries of an MBR or extended boot record.
+constexpr int kMbrEntryOffset = 446;
+constexpr int kMbrEntrySize = 16;
+constexpr int kMbrEntries = 4;
+// GPT entry sectors are read from sector 2 up to this one at most.
+constexpr quint64 kFirstGptEntrySector = 2;
+constexpr quint64 kLastGptEntrySector = 62;
+constexpr int kGptEntrySize = 128;
+constexpr int kGptFirstLbaOffset = 32;
+constexpr int kGptLastLbaOffset = 40;
+// Bytes read at a partition's start to name its file system (3 sectors);
+// the ext magic lies at byte 1080 of them.
+constexpr int kProbeSectors = 3;
+constexpr int kExtMagicOffset = 1080;
+constexpr quint16 kExtMagic = 0xEF53;
+constexpr int kNtfsRecordSize = 1024;
+constexpr int kNtfsStride = 512;
+
+using Guid = std::array<quint8, 16>;
+
+// The on-disk bytes of a GUID written as text: the first three groups are
+// stored little-endian, the last two as they read.
+constexpr quint8 HexDigit(char c)
+{
+    return quint8(c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : c - 'a' + 10));
+}
+
+constexpr Guid GuidBytes(const char (&text)[37])
+{
+    Guid g{};
+    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    int n = 0;
+    quint8 raw[16]{};
+    for (int i = 0; i < 36 && n < 16; ++i) {
+        if (text[i] == '-')
+            continue;
+        raw[n] = quint8(HexDigit(text[i]) << 4 | HexDigit(text[i + 1]));
+        ++n;
+        ++i;
+    }
+    for (int i = 0; i < 16; ++i)
+        g[size_t(i)] = raw[order[i]];
+    return g;
+}
+
+constexpr Guid kLinuxDataGuid = GuidBytes("0FC63DAF-8483-4772-8E79-3D69D8477DE4");
+constexpr Guid kEfiSystemGuid = GuidBytes("C12A7328-F81F-11D2-BA4B-00A0C93EC93B");
+constexpr Guid kWindowsRecoveryGuid = GuidBytes("DE94BBA4-06D1-4D40-A16A-BFD50179D6AC");
+constexpr Guid kApfsGuid = GuidBytes("7C3457EF-0000-11AA-AA11-00306543ECAC");
+constexpr Guid kHfsPlusGuid = GuidBytes("48465300-0000-11AA-AA11-00306543ECAC");
+constexpr Guid kLinuxRaidGuid = GuidBytes("A19D880F-05FC-4D3B-A006-743F0F84911E");
+constexpr Guid kBasicDataGuid = GuidBytes("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
+
+bool HasText(const QByteArray &bytes, int offset, const char *text)
+{
+    const int n = int(std::strlen(text));
+    return offset >= 0 && offset + n <= bytes.size() && std::memcmp(bytes.constData() + offset, text, size_t(n)) == 0;
+}
+
+const quint8 *Bytes(const QByteArray &b) { return reinterpret_cast<const quint8 *>(b.constData()); }
+
+bool AllZero(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (c)
+            return false;
+    }
+    return true;
+}
+
+// ParseFatBpb's work with the FAT engine's volume passed in (null: none).
+int ParseBpb(const quint8 *b, qsizetype size, FatBpbInfo &info, const CDosPartition *fatReader)
+{
+    if (!b || size < 48)
+        return 0;
+    info.fatType = FatType16;
+    info.sectorsPerCluster = b[13];
+    switch (info.sectorsPerCluster) {
+    case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128:
+        break;
+    default:
+        return 0;
+    }
+    info.reservedSectors = qint16(ReadLittleEndian16(b + 14));
+    info.rootDirSectors = quint16(ReadLittleEndian16(b + 17) / 16);
+    const quint16 fatSize16 = ReadLittleEndian16(b + 22);
+    info.sectorsPerFat = qint16(fatSize16);
+    info.mediaDescriptor = b[21];
+    info.rootCluster = 0;
+    info.endOfChain = 0xFFF8;
+
+    if (info.reservedSectors >= 32) {
+        info.fatType = FatType32;
+    } else if (fatSize16 >= 1 && fatSize16 <= 12) {
+        info.fatType = FatType12;
+    } else if (fatReader && fatReader->VolumeSectorCount > 0 && fatReader->VolumeSectorUnits) {
+        // Volume bytes above 4 GiB, without forming the product.
+        const quint64 sectorBytes = quint64(fatReader->VolumeSectorUnits) * 512;
+        if (quint64(fatReader->VolumeSectorCount) > (quint64(1) << 32) / sectorBytes)
+            info.fatType = FatType32;
+    }
+
+    if (info.fatType == FatType12) {
+        info.endOfChain = 0xFF8;
+        return 1;
+    }
+    if (info.fatType == FatType16)
+        return quint32(info.sectorsPerFat) < 266 ? 1 : 0;
+    info.rootDirSectors = 0;
+    info.sectorsPerFat = qint32(ReadLittleEndian32(b + 36));
+    info.rootCluster = ReadLittleEndian32(b + 44);
+    info.endOfChain = 0xFFFFFF8;
+    return quint32(info.sectorsPerFat) > 266 && info.rootCluster >= 2 ? 1 : 0;
+}
+
+// A FAT boot sector by its BPB, for volumes whose OEM name is not one of
+// Windows' (mkfs.fat writes "mkfs.fat", mtools "MTOO4032"): the boot
+// signature, the type text of FAT12/16 or FAT32 and a plausible BPB. The
+// FAT engine's volume has nothing to do with the partition being read.
+bool IsFatByBpb(const QByteArray &boot)
+{
+    if (boot.size() < 512 || quint8(boot[510]) != 0x55 || quint8(boot[511]) != 0xAA)
+        return false;
+    if (!HasText(boot, 54, "FAT1") && !HasText(boot, 82, "FAT32"))
+        return false;
+    FatBpbInfo info{};
+    return ParseBpb(Bytes(boot), boot.size(), info, nullptr) == 1;
+}
+
+struct Probe
+{
+    quint8 kind;
+    quint8 type;
+};
+
+enum class WalkMode { All, LinuxOnly };
+
+class TableWalker
+{
+public:
+    TableWalker(quint8 drive, quint32 units, quint8 mediaType, WalkMode mode)
+        : m_drive(drive), m_units(units ? units : 1), m_mediaType(mediaType), m_mode(mode)
+    {
+    }
+
+    void Walk(quint64 tableSector, int depth)
+    {
+        if (m_units > kMaxSectorUnits || depth > kMaxWalkDepth || tableSector > 0xFFFFFFFFu)
+            return;
+        // A chain that comes back to a record already walked ends there.
+        if (m_visited.contains(tableSector))
+            return;
+        m_visited.insert(tableSector);
+
+        bool ok = false;
+        const QByteArray table = Read(tableSector, 1, &ok);
+        if (!ok)
+            return;
+        // The four entries before the 55 AA signature; on sectors larger than
+        // 512 bytes what follows them is not a table.
+        for (int i = 0; i < kMbrEntries; ++i) {
+            const quint8 *e = Bytes(table) + kMbrEntryOffset + i * kMbrEntrySize;
+            const quint8 type = e[4];
+            const quint32 relative = ReadLittleEndian32(e + 8);
+            const quint32 count = ReadLittleEndian32(e + 12);
+            const quint64 start = quint64(relative) + gApp.PartitionWalk.EbrBase;
+            switch (type) {
+            case 0x00:
+                WholeDiskExt(tableSector);
+                return;
+            case 0x05:
+            case 0x0F:
+                FollowExtended(relative, depth);
+                break;
+            case 0x06: case 0x07: case 0x0B: case 0x0C: case 0x0E: case 0x42: case 0x86: case 0x87: {
+                const Probe p = ReadFileSystem(start, true);
+                if (m_mode == WalkMode::All || p.type == ProbedTypeExt)
+                    Record(start, count, start + count, p.kind, p.type);
+                break;
+            }
+            case 0x83:
+                Record(start, count, start + count, ProbedOther, ProbedTypeExt);
+                break;
+            case 0xAF:
+                if (m_mode == WalkMode::All)
+                    Record(start, count, start + count, ProbedOther, ProbedTypeHfsPlus);
+                break;
+            case 0xFD:
+                if (m_mode == WalkMode::All)
+                    Record(start, count, start + count, ProbedOther, ProbedTypeLinuxRaid);
+                break;
+            case 0xEE:
+                // A protective entry counts only in the MBR itself. Once the
+                // GPT is walked, the table ends as it does at an empty entry.
+                if (tableSector == 0 && WalkGpt()) {
+                    WholeDiskExt(tableSector);
+                    return;
+                }
+                break;
+            default:
+                if (m_mode == WalkMode::All && m_mediaType == MediaFixed)
+                    Record(start, count, start + count, ProbedOther, ProbedTypeNone);
+                break;
+            }
+        }
+    }
+
+private:
+    // `sectors` disk sectors at `lba`; zeros when the read fails.
+    QByteArray Read(quint64 lba, int sectors, bool *ok)
+    {
+        const quint32 bytes = quint32(sectors) * m_units * 512;
+        QByteArray buffer(int(bytes), '\0');
+        const bool read = lba <= quint64(std::numeric_limits<qint64>::max())
+            && ReadWriteSectors(m_units, m_drive, qint64(lba), buffer.data(), bytes) != 0;
+        if (!read)
+            buffer.fill('\0');
+        if (ok)
+            *ok = read;
+        return buffer;
+    }
+
+    Probe ReadFileSystem(quint64 start, bool mbrBranch)
+    {
+        const QByteArray boot = Read(start, kProbeSectors, nullptr);
+        if (HasText(boot, 3, "NTFS"))
+            return {ProbedNtfs, ProbedTypeNone};
+        if (HasText(boot, 3, "MS") || (mbrBranch && HasText(boot, 3, "BSD")))
+            return {ProbedFat, ProbedTypeNone};
+        if (HasText(boot, 3, "EXFAT"))
+            return {ProbedExFat, ProbedTypeNone};
+        if (IsFatByBpb(boot))
+            return {ProbedFat, ProbedTypeNone};
+        if (ReadLittleEndian16(Bytes(boot) + kExtMagicOffset) == kExtMagic)
+            return {ProbedOther, ProbedTypeExt};
+        return {ProbedOther, ProbedTypeNone};
+    }
+
+    // A logical partition's start is relative to its own extended boot
+    // record, the next link relative to the first extended partition.
+    void FollowExtended(quint32 relative, int depth)
+    {
+        PartitionWalkState &state = gApp.PartitionWalk;
+        quint32 remembered = 0;
+        if (state.ExtendedStart == 0) {
+            state.ExtendedStart = relative;
+        } else {
+            remembered = state.EbrBase;
+            state.EbrBase = relative;
+        }
+        const quint64 record = quint64(state.EbrBase) + state.ExtendedStart;
+        // A link past 32 bits cannot be an MBR-addressed sector.
+        if (record <= 0xFFFFFFFFu) {
+            state.EbrBase = quint32(record);
+            Walk(record, depth + 1);
+        }
+        state.EbrBase = remembered;
+    }
+
+    // An ext volume filling a disk without partitions: its superblock in the
+    // sector two after the table.
+    void WholeDiskExt(quint64 tableSector)
+    {
+        bool ok = false;
+        const QByteArray sb = Read(tableSector + 2, 1, &ok);
+        if (!ok || ReadLittleEndian16(Bytes(sb) + 56) != kExtMagic)
+            return;
+        const qint64 sectors = GetExtVolumeSectors(sb.constData(), sb.size()) / qint64(m_units);
+        if (sectors > 0)
+            Record(0, quint64(sectors), quint64(sectors), ProbedOther, ProbedTypeExt);
+    }
+
+    // The GPT behind a protective entry; false when sector 1 holds no GPT header.
+    bool WalkGpt()
+    {
+        bool ok = false;
+        const QByteArray header = Read(1, 1, &ok);
+        if (!ok || !HasText(header, 0, "EFI PART"))
+            return false;
+        const int perSector = int(m_units) * 512 / kGptEntrySize;
+        for (quint64 lba = kFirstGptEntrySector; lba <= kLastGptEntrySector; ++lba) {
+            const QByteArray entries = Read(lba, 1, nullptr);
+            if (AllZero(entries))
+                break;
+            for (int i = 0; i < perSector; ++i) {
+                const quint8 *e = Bytes(entries) + i * kGptEntrySize;
+                Guid type;
+                std::memcpy(type.data(), e, type.size());
+                const quint64 first = ReadLittleEndian64(e + kGptFirstLbaOffset);
+                const quint64 last = ReadLittleEndian64(e + kGptLastLbaOffset);
+                RecordGptEntry(type, first, last);
+            }
+        }
+        return true;
+    }
+
+    void RecordGptEntry(const Guid &type, quint64 first, quint64 last)
+    {
+        Probe p{0, ProbedTypeNone};
+        if (type == kLinuxDataGuid)
+            p = {ProbedOther, ProbedTypeExt};
+        else if (type == kEfiSystemGuid || type == kWindowsRecoveryGuid)
+            p = {ProbedSystem, ProbedTypeNone};
+        else if (type == kApfsGuid)
+            p = {ProbedOther, ProbedTypeApfs};
+        else if (type == kHfsPlusGuid)
+            p = {ProbedOther, ProbedTypeHfsPlus};
+        else if (type == kLinuxRaidGuid)
+            p = {ProbedOther, ProbedTypeLinuxRaid};
+        else if (type != kBasicDataGuid)
+            return;
+        // An entry that ends before it starts has no size to record.
+        if (last < first)
+            return;
+        if (type == kBasicDataGuid)
+            p = ReadFileSystem(first, false);
+        if (m_mode == WalkMode::LinuxOnly && p.type != ProbedTypeExt)
+            return;
+        Record(first, last - first + 1, last, p.kind, p.type);
+    }
+
+    void Record(quint64 start, quint64 count, quint64 end, quint8 kind, quint8 type)
+    {
+        ProbedPartition *node = AppendProbedPartition(gApp.DiskPartitionList);
+        node->start = start;
+        node->count = count;
+        node->end = end;
+        node->kind = m_mode == WalkMode::All ? kind : quint8(ProbedLinuxExt);
+        node->partitionType = m_mode == WalkMode::All ? type : quint8(ProbedTypeNone);
+        node->driveNumber = m_drive;
+        node->sectorUnits = m_units;
+        ++gApp.PartitionWalk.RecordCount;
+        if (m_mode == WalkMode::All) {
+            ProbedPartition *copy = AppendProbedPartition(gApp.AllPartitionList);
+            ProbedPartition *const keep = copy->next;
+            *copy = *node;
+            copy->next = keep;
+        }
+    }
+
+    const quint8 m_drive;
+    const quint32 m_units;
+    const quint8 m_mediaType;
+    const WalkMode m_mode;
+    QSet<quint64> m_visited;
+};
+
+// Whether a volume Drive of the list already starts where the partition does.
+bool AlreadyListed(const ProbedPartition &node)
+{
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        const bool volumeKind = d->Kind == DriveKindVolume
+            || (d->Kind >= DriveKindLinuxVolume && d->Kind <= DriveKindNasBtrfsVolume);
+        const VolumeRecord *v = volumeKind ? d->Volume() : nullptr;
+        if (v && v->StartSector >= 0 && quint64(v->StartSector) == node.start
+            && v->DriveNumber == node.driveNumber)
+            return true;
+    }
+    return false;
+}
+
+// The NTFS partition whose $Volume record (the fourth record of $MFT) names
+// it "System Reserved", in any case.
+bool IsSystemReserved(const ProbedPartition &node)
+{
+    const quint32 units = node.sectorUnits ? node.sectorUnits : 1;
+    if (units > kMaxSectorUnits || node.start > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    QByteArray boot(512, '\0');
+    if (!ReadWriteSectors(units, node.driveNumber, qint64(node.start), boot.data(), 512))
+        return false;
+    const quint8 *b = Bytes(boot);
+    if (b[510] != 0x55 || b[511] != 0xAA || !HasText(boot, 3, "NTFS"))
+        return false;
+    // Sectors per cluster; above 0x80 the byte is a negative power of two.
+    quint64 clusterSectors = b[13];
+    if (clusterSectors > 0x80) {
+        const int shift = 256 - int(clusterSectors);
+        if (shift > 31)
+            return false;
+        clusterSectors = quint64(1) << shift;
+    }
+    const quint64 mftCluster = ReadLittleEndian64(b + 48);
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) - node.start;
+    if (clusterSectors == 0 || mftCluster > limit / clusterSectors)
+        return false;
+    const qint64 mft = qint64(node.start + clusterSectors * mftCluster);
+    QByteArray records(4 * kNtfsRecordSize, '\0');
+    if (!ReadWriteSectors(units, node.driveNumber, mft, records.data(), quint32(records.size())))
+        return false;
+    QByteArray volume = records.mid(3 * kNtfsRecordSize, kNtfsRecordSize);
+    quint16 nameBytes = 0;
+    const std::unique_ptr<char16_t[]> name =
+        ReadNtfsVolumeName(reinterpret_cast<quint8 *>(volume.data()), &nameBytes);
+    if (!name)
+        return false;
+    const QString text = QString::fromUtf16(name.get(), nameBytes / 2);
+    return text.compare(QLatin1String("System Reserved"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// --- Lists -------------------------------------------------------------------------
+
+ProbedPartition *AppendProbedPartition(PartitionList &list)
+{
+    auto *node = new ProbedPartition{};
+    if (list.tail)
+        list.tail->next = node;
+    else
+        list.head = node;
+    list.tail = node;
+    return node;
+}
+
+void FreePartitionList(PartitionList &list)
+{
+    ProbedPartition *node = list.head;
+    while (node) {
+        ProbedPartition *next = node->next;
+        delete node;
+        node = next;
+    }
+    list.head = list.tail = nullptr;
+}
+
+void FreePartitionLists()
+{
+    FreePartitionList(gApp.DiskPartitionList);
+    FreePartitionList(gApp.AllPartitionList);
+}
+
+// --- Walkers -----------------------------------------------------------------------
+
+void ScanPartitionTable(quint8 drive, quint32 tableSector, quint32 units, quint8 mediaType)
+{
+    TableWalker(drive, units, mediaType, WalkMode::All).Walk(tableSector, 0);
+}
+
+void ScanLinuxPartitions(const DiskRecord &disk, quint32 tableSector)
+{
+    TableWalker(disk.DriveNumber, disk.SectorUnits, MediaFixed, WalkMode::LinuxOnly).Walk(tableSector, 0);
+}
+
+void PrunePartitionList()
+{
+    PartitionList &list = gApp.AllPartitionList;
+    ProbedPartition *previous = nullptr;
+    ProbedPartition *node = list.head;
+    while (node) {
+        ProbedPartition *const next = node->next;
+        const bool remove = AlreadyListed(*node) || node->kind == ProbedSystem
+            || (node->kind == ProbedNtfs && IsSystemReserved(*node));
+        if (remove) {
+            if (previous)
+                previous->next = next;
+            else
+                list.head = next;
+            if (list.tail == node)
+                list.tail = previous;
+            delete node;
+        } else {
+            previous = node;
+        }
+        node = next;
+    }
+}
+
+// --- Parsers -----------------------------------------------------------------------
+
+std::unique_ptr<char16_t[]> ReadNtfsVolumeName(quint8 *record, quint16 *nameBytes)
+{
+    if (nameBytes)
+        *nameBytes = 0;
+    if (!record || std::memcmp(record, "FILE", 4) != 0 || (record[4] != '*' && record[4] != '0'))
+        return nullptr;
+
+    // Fixup: the last two bytes of every 512-byte stride hold the update
+    // sequence number; the array at the header's offset keeps what belongs
+    // there. A stride whose number differs was torn in writing.
+    const int usaOffset = ReadLittleEndian16(record + 4);
+    const int usaCount = ReadLittleEndian16(record + 6);
+    if (usaCount < 1 || usaOffset % 2 || usaOffset < 8 || usaOffset + usaCount * 2 > kNtfsRecordSize)
+        return nullptr;
+    const quint16 sequence = ReadLittleEndian16(record + usaOffset);
+    for (int i = 1; i < usaCount && i * kNtfsStride <= kNtfsRecordSize; ++i) {
+        quint8 *end = record + i * kNtfsStride - 2;
+        if (ReadLittleEndian16(end) != sequence)
+            return nullptr;
+        std::memcpy(end, record + usaOffset + i * 2, 2);
+    }
+
+    int offset = ReadLittleEndian16(record + 20);
+    for (int n = 0; n < 30; ++n) {
+        // Type (4 bytes) and length (at 4) must lie in the record.
+        if (offset < 0 || offset + 8 > kNtfsRecordSize)
+            return nullptr;
+        const quint8 *attribute = record + offset;
+        if (attribute[0] == 0xFF)
+            return nullptr;
+        if (ReadLittleEndian32(attribute) == 0x60) {
+            const int length = offset + 17 <= kNtfsRecordSize ? attribute[16] : 0;
+            if (length == 0 || offset + 24 + length > kNtfsRecordSize)
+                return nullptr;
+            // Whole UTF-16 units and a terminating zero unit.
+            std::unique_ptr<char16_t[]> name(new char16_t[size_t(length + 1) / 2 + 1]());
+            std::memcpy(name.get(), attribute + 24, size_t(length));
+            if (nameBytes)
+                *nameBytes = quint16(length);
+            return name;
+        }
+        const int step = ReadLittleEndian16(attribute + 4);
+        // A zero length would examine the same attribute again.
+        if (step == 0)
+            return nullptr;
+        offset += step;
+    }
+    return nullptr;
+}
+
+qint64 GetExtVolumeSectors(const void *superblock, qsizetype size)
+{
+    if (!superblock || size < 340)
+        return 0;
+    const auto *s = static_cast<const quint8 *>(superblock);
+    const quint32 inodes = ReadLittleEndian32(s + 0);
+    const quint64 blocks = quint64(ReadLittleEndian32(s + 4)) | quint64(ReadLittleEndian32(s + 336)) << 32;
+    const quint32 logBlockSize = ReadLittleEndian32(s + 24);
+    const quint32 blocksPerGroup = ReadLittleEndian32(s + 32);
+    const quint32 inodesPerGroup = ReadLittleEndian32(s + 40);
+
+    // 1, 2 and 4 KiB blocks only.
+    if (logBlockSize > 2)
+        return 0;
+    const qint64 sectorsPerBlock = qint64(2) << logBlockSize;
+
+    if (blocks == 0 || inodes == 0 || inodes >= blocks)
+        return 0;
+    if (blocksPerGroup == 0 || blocksPerGroup >= blocks)
+        return 0;
+    if (inodesPerGroup == 0 || inodesPerGroup >= inodes)
+        return 0;
+    if (blocks > quint64(std::numeric_limits<qint64>::max() / sectorsPerBlock))
+        return 0;
+    return qint64(blocks) * sectorsPerBlock;
+}
+
+int ParseFatBpb(const void *bootSector, qsizetype size, FatBpbInfo &info)
+{
+    return ParseBpb(static_cast<const quint8 *>(bootSector), size, info, gApp.FatReader);
+}

@@ -1,0 +1,113 @@
+// Partition tables of physical disks: the walkers of MBR, extended boot
+// records and GPT that list every partition with the file system read from
+// its first sectors, the pruning of partitions the drive list already shows,
+// and the small boot-sector and superblock parsers other readers share.
+//
+// Every sector is read through ReadWriteSectors. A table that cannot be read
+// contributes nothing; nothing is shown to the user. The walkers use the
+// program-wide GlobalApp::PartitionWalk and partition lists without a lock:
+// one walk at a time.
+#pragma once
+
+#include "core/GlobalApp.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+struct DiskRecord;
+
+// ProbedPartition::kind values.
+enum ProbedKind : quint8 {
+    ProbedOther = 1,      // nothing the volume list opens directly (ext, RAID, Mac, unknown)
+    ProbedFat = 2,
+    ProbedExFat = 3,
+    ProbedNtfs = 7,
+    ProbedLinuxExt = 0x83, // written by ScanLinuxPartitions
+    ProbedSystem = 0xAA,   // EFI system or Windows recovery partition
+};
+
+// ProbedPartition::partitionType values (kind 1 only).
+enum ProbedType : quint8 {
+    ProbedTypeNone = 0,
+    ProbedTypeHfsPlus = 0x09,
+    ProbedTypeApfs = 0x10,
+    ProbedTypeExt = 0x83,
+    ProbedTypeLinuxRaid = 0xFD,
+};
+
+// Windows media types of the disks walked.
+enum : quint8 {
+    MediaRemovable = 11,
+    MediaFixed = 12,
+};
+
+// One partition of a list; allocated zero-filled, owned by its list.
+struct ProbedPartition
+{
+    ProbedPartition *next;
+    quint64 start;  // first sector on its disk (disk sectors)
+    quint64 count;  // sectors
+    quint64 end;    // start + count (MBR), the last LBA (GPT)
+    quint8 kind;    // ProbedKind
+    quint8 driveNumber;
+    quint8 partitionType; // ProbedType
+    quint32 sectorUnits;  // the disk's sector size in 512-byte units
+};
+
+// What ParseFatBpb read from a FAT boot sector.
+struct FatBpbInfo
+{
+    quint8 fatType;           // 0 FAT12, 1 FAT16, 2 FAT32
+    quint8 sectorsPerCluster; // byte 13
+    qint32 reservedSectors;   // bytes 14-15, sign-extended
+    quint16 rootDirSectors;   // root entries / 16; 0 for FAT32
+    qint32 sectorsPerFat;     // bytes 22-23 sign-extended; FAT32: bytes 36-39
+    quint32 rootCluster;      // FAT32: bytes 44-47, else 0
+    quint8 mediaDescriptor;   // byte 21
+    quint32 endOfChain;       // 0xFF8, 0xFFF8 or 0xFFFFFF8
+};
+
+enum : quint8 { FatType12 = 0, FatType16 = 1, FatType32 = 2 };
+
+// --- Lists -----------------------------------------------------------------
+
+// A zero-filled node appended at the list's end.
+ProbedPartition *AppendProbedPartition(PartitionList &list);
+void FreePartitionList(PartitionList &list);
+// Frees both program-wide lists; every build and the tear-down call it.
+void FreePartitionLists();
+
+// --- Walkers -----------------------------------------------------------------
+
+// Walks the table in `tableSector` of the disk `drive` (0x80 + disk number)
+// whose sectors are `units` x 512 bytes; `mediaType` is MediaFixed or
+// MediaRemovable. Appends to GlobalApp::DiskPartitionList, with a copy of
+// every node in GlobalApp::AllPartitionList, in on-disk order (extended
+// chains depth-first at their entry, GPT entries in array order). The caller
+// clears GlobalApp::PartitionWalk first.
+void ScanPartitionTable(quint8 drive, quint32 tableSector, quint32 units, quint8 mediaType);
+// The same walk for the ext volumes of a disk only (kind 0x83, partition type
+// 0), appended to GlobalApp::DiskPartitionList alone.
+void ScanLinuxPartitions(const DiskRecord &disk, quint32 tableSector);
+
+// Removes from GlobalApp::AllPartitionList the partitions already listed as
+// volume drives, the EFI system and recovery partitions and the NTFS
+// "System Reserved" partition.
+void PrunePartitionList();
+
+// --- Parsers -------------------------------------------------------------------
+
+// The $VOLUME_NAME of a 1024-byte NTFS FILE record (the record is fixed up in
+// place): a zero-terminated UTF-16 name and its byte length in *nameBytes,
+// or null when the record is damaged or has no name.
+std::unique_ptr<char16_t[]> ReadNtfsVolumeName(quint8 *record, quint16 *nameBytes);
+
+// The size in 512-byte sectors of the ext volume whose superblock is given
+// (`size` bytes, at least 340 are needed), or 0 when it is not plausible or
+// its blocks are not 1, 2 or 4 KiB.
+qint64 GetExtVolumeSectors(const void *superblock, qsizetype size);
+
+// Reads the BPB of a FAT boot sector (`size` bytes, at least 48 are needed)
+// into `info`, as far as the decision got; 1 when it is plausible, else 0.
+int ParseFatBpb(const void *bootSector, qsizetype size, FatBpbInfo &info);
