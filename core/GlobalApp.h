@@ -28,6 +28,7 @@ struct FoundTreeNode;
 struct Drive;
 struct NasSegment;
 struct ProbedPartition;
+class CCDInfo;
 class CDosPartition;
 
 // Head and tail of a list of partitions found by the partition-table walkers.
@@ -208,6 +209,10 @@ public:
     PartitionList DiskPartitionList;
     PartitionList AllPartitionList;
     PartitionWalkState PartitionWalk;
+
+    // --- Optical drives ------------------------------------------------------
+    // Replaced by every drive-list refresh; owned by whoever replaces it.
+    CCDInfo *OpticalDriveInfo = nullptr;
 
     // --- Engines -------------------------------------------------------------
     // Created by the main window; null until then. The tear-down deletes them.
