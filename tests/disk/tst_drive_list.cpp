@@ -129,7 +129,7 @@ void BuildList()
 }
 
 // Counts the calls the build makes into the NAS engines.
-class CountingServices final : public DriveListServices
+class CountingServices : public DriveListServices
 {
 public:
     int synology = 0, qnap = 0, asustor = 0, mac = 0;
@@ -164,6 +164,40 @@ QByteArray BootSector(const char *oem)
     s[510] = char(0x55);
     s[511] = char(0xAA);
     return s;
+}
+
+QByteArray Le(quint64 value, int bytes)
+{
+    QByteArray b(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        b[i] = char(value >> (8 * i));
+    return b;
+}
+
+// A sparse file of `bytes` with the given pieces written in.
+QString MakeFile(const QString &path, qint64 bytes, const QList<QPair<qint64, QByteArray>> &pieces = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate) || !file.resize(bytes))
+        return {};
+    for (const auto &piece : pieces)
+        WriteAt(file, piece.first, piece.second);
+    return path;
+}
+
+platform::VolumeInfo Volume(const QString &node, const QString &fs, platform::VolumeDriveType type,
+                            qint64 totalBytes, std::vector<platform::VolumeExtent> extents = {})
+{
+    platform::VolumeInfo v;
+    v.node = node;
+    v.token = QFileInfo(node).fileName();
+    v.fsName = fs;
+    v.type = type;
+    v.totalBytes = totalBytes;
+    v.bytesPerSector = 512;
+    v.extentsKnown = !extents.empty();
+    v.extents = std::move(extents);
+    return v;
 }
 
 } // namespace
@@ -345,6 +379,491 @@ private slots:
         if (got != expected)
             qWarning().noquote() << "\n" + got.join(QLatin1Char('\n'));
         QCOMPARE(got, expected);
+    }
+
+    // A first partition at 204800 or later leaves a region from sector 0
+    // up to it; the region after the last one runs to the disk's end.
+    void regionBeforeFirstPartition()
+    {
+        Present({});
+        QByteArray mbr(512, '\0');
+        mbr[446 + 4] = char(0x83);
+        mbr.replace(446 + 8, 4, Le(206848, 4));
+        mbr.replace(446 + 12, 4, Le(8192, 4));
+        mbr[510] = char(0x55);
+        mbr[511] = char(0xAA);
+        m_disks.nodes.insert(0, MakeFile(Path(QStringLiteral("late.img")), 256 << 20, {{0, mbr}}));
+        BuildList();
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            if (const VolumeRecord *v = d->Volume())
+                got << QStringLiteral("%1:%2+%3=%4 type %5").arg(d->Id).arg(v->StartSector).arg(v->SectorCount)
+                           .arg(v->EndSector).arg(v->PartitionType, 0, 16);
+        }
+        // The Linux walk lists the 0x83 partition too (by its type).
+        QCOMPARE(got, (QStringList{"257:206848+8192=215040 type 0", "1:0+206848=206848 type 83",
+                                   "2:215040+309248=524288 type 83", "3:206848+8192=215040 type 83"}));
+    }
+
+    // The regions offered are exactly the unallocated stretches of at least
+    // 204800 sectors that mmls reports behind a partition, start for start
+    // and length for length (nothing overlaps a partition or the disk end).
+    void lostRegionsMatchMmls_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("mbr") << "dl_mbr.img";
+        QTest::newRow("gpt") << "dl_gpt.img";
+    }
+    void lostRegionsMatchMmls()
+    {
+        QFETCH(QString, image);
+        Present({image});
+        BuildList();
+        QStringList expected, got;
+        bool seenPartition = false;
+        for (const MmlsRow &row : Mmls(Path(image))) {
+            seenPartition = seenPartition || row.partition;
+            if (!row.partition && seenPartition && row.length >= CCreateDiskDriveList::kMinLostRegion)
+                expected << QStringLiteral("%1+%2").arg(row.start).arg(row.length);
+        }
+        QVERIFY(!expected.isEmpty());
+        QSet<qint64> partitionStarts;
+        for (const MmlsRow &row : Mmls(Path(image))) {
+            if (row.partition)
+                partitionStarts.insert(row.start);
+        }
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (v && v->RawRegion == 16 && !partitionStarts.contains(v->StartSector)) {
+                got << QStringLiteral("%1+%2").arg(v->StartSector).arg(v->SectorCount);
+                QCOMPARE(v->EndSector, v->StartSector + v->SectorCount);
+                QCOMPARE(v->TotalBytes, v->SectorCount * 512);
+                QCOMPARE(v->FatSectors, 1u);
+                QCOMPARE(v->ReservedSectors, 1u);
+                QCOMPARE(v->RootEntries, quint16(0));
+                QCOMPARE(v->ClusterSectors, quint8(1));
+                QCOMPARE(v->RootCluster, 1u);
+                QCOMPARE(v->GetShortName(), QString::number(d->Id));
+            }
+        }
+        QCOMPARE(got, expected);
+    }
+
+    // Free bytes of the ext volumes against dumpe2fs; the name is the
+    // last-mounted path, else "Volume n".
+    void linuxVolumes_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<QString>("shortName");
+        QTest::newRow("mbr, mounted at /srv/data") << "dl_mbr.img" << qint64(198656) << "/srv/data";
+        QTest::newRow("gpt, never mounted") << "dl_gpt.img" << qint64(165888) << "Volume 1";
+    }
+    void linuxVolumes()
+    {
+        QFETCH(QString, image);
+        QFETCH(qint64, start);
+        QFETCH(QString, shortName);
+        Present({image});
+        BuildList();
+        const VolumeRecord *ext = nullptr;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            if (d->Kind == DriveKindLinuxVolume)
+                ext = d->Volume();
+        }
+        QVERIFY(ext);
+        QCOMPARE(ext->StartSector, start);
+        QCOMPARE(ext->GetShortName(), shortName);
+        const QString cut = Path(QStringLiteral("ext.part"));
+        QProcess::execute(QStringLiteral("dd"), {QStringLiteral("if=") + Path(image), QStringLiteral("of=") + cut,
+                                                 QStringLiteral("bs=512"), QStringLiteral("skip=%1").arg(start),
+                                                 QStringLiteral("count=%1").arg(ext->SectorCount),
+                                                 QStringLiteral("status=none")});
+        const QString header = QString::fromUtf8(Run(QStringLiteral("dumpe2fs"), {QStringLiteral("-h"), cut}));
+        QFile::remove(cut);
+        const auto field = [&](const char *name) {
+            const auto m = QRegularExpression(QStringLiteral("^%1:\\s+(\\d+)").arg(QLatin1String(name)),
+                                              QRegularExpression::MultilineOption)
+                               .match(header);
+            return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+        };
+        QVERIFY(field("Free blocks") > 0);
+        QCOMPARE(ext->FreeBytes, field("Free blocks") * field("Block size"));
+    }
+
+    // 1000 free blocks of 4 KiB are 4096000 bytes, the high word counting too.
+    void extFreeBytes_data()
+    {
+        QTest::addColumn<quint32>("low");
+        QTest::addColumn<quint32>("high");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("1000 blocks") << 1000u << 0u << qint64(4096000);
+        QTest::newRow("high word") << 0u << 1u << qint64(4096) * (qint64(1) << 32);
+    }
+    void extFreeBytes()
+    {
+        QFETCH(quint32, low);
+        QFETCH(quint32, high);
+        QFETCH(qint64, bytes);
+        const QString image = Path(QStringLiteral("ext_free.img"));
+        QFile::remove(image);
+        QVERIFY(QFile::copy(Path(QStringLiteral("dl_mbr.img")), image));
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 sb = 198656LL * 512 + 1024;
+        file.seek(sb + 24);
+        QCOMPARE(file.read(4), Le(2, 4)); // the fixture's blocks are 4 KiB
+        WriteAt(file, sb + 12, Le(low, 4));
+        WriteAt(file, sb + 344, Le(high, 4));
+        file.close();
+        Present({QStringLiteral("dl_mbr.img")});
+        m_disks.nodes.insert(0, image);
+        BuildList();
+        QFile::remove(image);
+        const Drive *ext = FindById(260, DriveKindLinuxVolume);
+        QVERIFY(ext);
+        QCOMPARE(ext->Volume()->FreeBytes, bytes);
+    }
+
+    // A volume the system names "FAT": FAT12 or FAT16 by the BPB's
+    // sectors per FAT; other names map to their codes.
+    void volumeCodes_data()
+    {
+        QTest::addColumn<QString>("fs");
+        QTest::addColumn<int>("sectorsPerFat");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("fsKind");
+        QTest::newRow("FAT, 9 sectors per FAT") << "FAT" << 9 << 1 << 0 << 2;
+        QTest::newRow("FAT, 12 sectors per FAT") << "FAT" << 12 << 1 << 0 << 2;
+        QTest::newRow("FAT, 200 sectors per FAT") << "FAT" << 200 << 1 << 1 << 2;
+        QTest::newRow("RAW") << "RAW" << 0 << 15 << 4 << 2;
+        QTest::newRow("exFAT") << "exFAT" << 0 << 1 << 3 << 3;
+        QTest::newRow("NTFS") << "NTFS" << 0 << 1 << 7 << 4;
+        QTest::newRow("FAT32") << "FAT32" << 0 << 1 << 2 << 2;
+    }
+    void volumeCodes()
+    {
+        QFETCH(QString, fs);
+        QFETCH(int, sectorsPerFat);
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(int, fsKind);
+        Present({});
+        QByteArray boot = BootSector("MSWIN4.1");
+        boot.replace(22, 2, Le(quint64(sectorsPerFat), 2));
+        const QString node = MakeFile(Path(QStringLiteral("codes.vol")), 1 << 20, {{0, boot}});
+        m_volumes.volumes.push_back(Volume(node, fs, platform::VolumeDriveType::Fixed, 1 << 20));
+        BuildList();
+        const Drive *d = gApp.DriveList;
+        QVERIFY(d);
+        QCOMPARE(int(d->Kind), kind);
+        QCOMPARE(d->Id, quint16(257));
+        QCOMPARE(int(d->Volume()->FsCode), code);
+        QCOMPARE(int(d->Volume()->FileSysKind), fsKind);
+        QCOMPARE(d->Volume()->GetSizeText(), QStringLiteral("1.00 MB"));
+        QCOMPARE(d->Volume()->GetLabel(), QStringLiteral("Local Disk"));
+    }
+
+    // Which volumes the system reports are listed, and with which type.
+    void volumeTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("extent");
+        QTest::addColumn<QString>("typeText"); // empty: left out
+        using T = platform::VolumeDriveType;
+        QTest::newRow("fixed") << int(T::Fixed) << false << qint64(1 << 20) << true << "FIXED";
+        QTest::newRow("USB disk the system calls fixed") << int(T::Fixed) << true << qint64(1 << 20) << true << "REMOVABLE";
+        QTest::newRow("removable") << int(T::Removable) << false << qint64(1 << 20) << true << "REMOVABLE";
+        QTest::newRow("RAM disk") << int(T::RamDisk) << false << qint64(1 << 20) << false << "RAMDISK";
+        QTest::newRow("CD-ROM") << int(T::CdRom) << false << qint64(1 << 20) << true << "";
+        QTest::newRow("network") << int(T::Remote) << false << qint64(1 << 20) << true << "";
+        QTest::newRow("unknown") << int(T::Unknown) << false << qint64(1 << 20) << true << "";
+        QTest::newRow("no sizes: extent length") << int(T::Fixed) << false << qint64(0) << true << "FIXED";
+        QTest::newRow("no sizes, no extents") << int(T::Fixed) << false << qint64(0) << false << "";
+    }
+    void volumeTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, usb);
+        QFETCH(qint64, total);
+        QFETCH(bool, extent);
+        QFETCH(QString, typeText);
+        Present({});
+        const QString disk = MakeFile(Path(QStringLiteral("types.img")), 8 << 20);
+        m_disks.nodes.insert(0, disk);
+        const QString node = MakeFile(Path(QStringLiteral("types.vol")), 2 << 20, {{0, BootSector("NTFS    ")}});
+        auto v = Volume(node, QStringLiteral("NTFS"), platform::VolumeDriveType(type), total);
+        v.usbBus = usb;
+        if (extent) {
+            v.extents.push_back({0, 2048 * 512, 2 << 20});
+            v.extentsKnown = true;
+        }
+        m_volumes.volumes.push_back(v);
+        BuildList();
+        const Drive *vol = nullptr; // the volume, not the disk's "Lost Drive"
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            if (d->Volume() && d->Volume()->RawRegion != 16)
+                vol = d;
+        }
+        if (typeText.isEmpty()) {
+            QVERIFY(!vol);
+            return;
+        }
+        QVERIFY(vol);
+        QCOMPARE(vol->Volume()->GetTypeText(), typeText);
+        QCOMPARE(vol->Volume()->TotalBytes, total ? total : qint64(2 << 20));
+        if (extent) {
+            QCOMPARE(vol->Volume()->StartSector, qint64(2048));
+            QCOMPARE(vol->Volume()->EndSector, qint64(2048 + 4096));
+            QCOMPARE(vol->Volume()->DriveNumber, quint8(0x80));
+        }
+    }
+
+    // BitLocker by its own OEM name, or by a "MSWIN4.1" stub whose copy 6
+    // sectors on differs; several extents read through the volume itself.
+    void extentsAndBitLocker_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("sixth");
+        QTest::addColumn<int>("extents");
+        QTest::addColumn<int>("bitLocker");
+        QByteArray stub = BootSector("MSWIN4.1");
+        QByteArray other = stub;
+        other[100] = 1;
+        QTest::newRow("-FVE-FS-") << BootSector("-FVE-FS-") << QByteArray() << 1 << 1;
+        QTest::newRow("MSWIN4.1, backup differs") << stub << other << 1 << 1;
+        QTest::newRow("MSWIN4.1, same backup") << stub << stub << 1 << 0;
+        QTest::newRow("MSWIN4.1, no backup") << stub << QByteArray() << 1 << 0;
+        QTest::newRow("no signature") << QByteArray("\0\0\0-FVE-FS-", 11) << QByteArray() << 1 << 0;
+        QTest::newRow("two extents") << BootSector("NTFS    ") << QByteArray() << 2 << 0;
+    }
+    void extentsAndBitLocker()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, sixth);
+        QFETCH(int, extents);
+        QFETCH(int, bitLocker);
+        Present({});
+        m_disks.nodes.insert(0, MakeFile(Path(QStringLiteral("bl0.img")), 8 << 20));
+        m_disks.nodes.insert(1, MakeFile(Path(QStringLiteral("bl1.img")), 8 << 20));
+        QList<QPair<qint64, QByteArray>> pieces{{0, first}};
+        if (!sixth.isEmpty())
+            pieces.append({6 * 512, sixth});
+        const QString node = MakeFile(Path(QStringLiteral("bl.vol")), 2 << 20, pieces);
+        std::vector<platform::VolumeExtent> list{{0, 4096 * 512, 1 << 20}};
+        if (extents == 2)
+            list.push_back({1, 2048 * 512, 1 << 20});
+        m_volumes.volumes.push_back(Volume(node, QStringLiteral("NTFS"), platform::VolumeDriveType::Fixed, 2 << 20, list));
+        BuildList();
+        const VolumeRecord *v = gApp.DriveList->Next->Next->Volume();
+        QVERIFY(v);
+        QCOMPARE(int(v->BitLocker), bitLocker);
+        QCOMPARE(int(v->Spanned), extents == 2 ? 1 : 0);
+        QCOMPARE(v->DriveNumber, quint8(extents == 2 ? 0 : 0x80));
+        QCOMPARE(v->StartSector, qint64(extents == 2 ? 0 : 4096));
+        QCOMPARE(v->EndSector, qint64(extents == 2 ? 4096 : 4096 + 2048));
+        // A BitLocker volume counts the sectors of its extent.
+        QCOMPARE(v->SectorCount, qint64(bitLocker ? 2048 : 4096));
+    }
+
+    // A removable volume without a named file system, nothing at its start,
+    // a FAT32 boot sector at 63 and none at 69: the volume starts at 63 and
+    // a copy, under its own id, at 57.
+    void untitledFat()
+    {
+        Present({});
+        const QString disk = MakeFile(Path(QStringLiteral("untitled.img")), 16 << 20, {{63 * 512, BootSector("MSDOS5.0")}});
+        m_disks.nodes.insert(0, disk);
+        platform::DiskGeometry g;
+        g.valid = true;
+        g.sizeBytes = 16 << 20;
+        g.mediaType = platform::MediaTypeRemovable;
+        m_disks.geometry.insert(0, g);
+        m_volumes.volumes.push_back(Volume(disk, QString(), platform::VolumeDriveType::Removable, 16 << 20,
+                                           {{0, 0, 16 << 20}}));
+        BuildList();
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            if (const VolumeRecord *v = d->Volume())
+                got << QStringLiteral("%1 %2 %3 %4").arg(d->Id).arg(v->GetLabel()).arg(v->StartSector).arg(v->GetFsName());
+        }
+        QCOMPARE(got, (QStringList{"257 Local Disk 63 FAT32", "258 Untitled FAT 57 FAT32"}));
+    }
+
+    // A removable disk without a table: the space its volumes leave.
+    void removableWithoutTable_data()
+    {
+        QTest::addColumn<qint64>("volumeBytes");
+        QTest::addColumn<QString>("region"); // start+count, empty for none
+        QTest::newRow("volume fills it") << qint64(256) * 1024 * 1024 << "";
+        QTest::newRow("volume of 64 MiB") << qint64(64) * 1024 * 1024 << "131072+393216";
+        QTest::newRow("volume of 160 MiB: rest too small") << qint64(160) * 1024 * 1024 << "";
+    }
+    void removableWithoutTable()
+    {
+        QFETCH(qint64, volumeBytes);
+        QFETCH(QString, region);
+        Present({});
+        const qint64 size = qint64(256) * 1024 * 1024;
+        const QString disk = MakeFile(Path(QStringLiteral("stick.img")), size);
+        m_disks.nodes.insert(0, disk);
+        platform::DiskGeometry g;
+        g.valid = true;
+        g.sizeBytes = size;
+        g.mediaType = platform::MediaTypeRemovable;
+        m_disks.geometry.insert(0, g);
+        m_volumes.volumes.push_back(Volume(disk, QStringLiteral("FAT32"), platform::VolumeDriveType::Removable,
+                                           volumeBytes, {{0, 0, volumeBytes}}));
+        BuildList();
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            if (d->Volume() && d->Volume()->RawRegion == 16)
+                got << QStringLiteral("%1+%2").arg(d->Volume()->StartSector).arg(d->Volume()->SectorCount);
+        }
+        QCOMPARE(got, region.isEmpty() ? QStringList{} : QStringList{region});
+    }
+
+    // Two NAS kinds: both are probed, only Synology (first in the order)
+    // gets its missing members marked and its layouts built; its volumes
+    // are listed and the volumes on the member disks are not.
+    void nasKinds()
+    {
+        Present({});
+        // Disk 0: Synology, told by the super block at 512-byte sector 1000.
+        QByteArray magic("SYNOLOGY_SUPER_BLOCK", 21);
+        QByteArray mbr(512, '\0');
+        mbr[446 + 4] = 0x05;
+        mbr.replace(446 + 8, 4, Le(4096, 4));
+        m_disks.nodes.insert(0, MakeFile(Path(QStringLiteral("syno.img")), 8 << 20, {{0, mbr}, {1000 * 512, magic}}));
+        // Disk 1: QNAP, GPT with basic data as third entry ending at L,
+        // an MD superblock at L - 15.
+        const quint64 last = 8000;
+        QByteArray qmbr(512, '\0');
+        qmbr[450] = char(0xEE);
+        QByteArray entries(512, '\0');
+        const quint8 basic[16] = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
+                                  0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
+        entries.replace(256, 16, QByteArray(reinterpret_cast<const char *>(basic), 16));
+        entries.replace(296, 8, Le(last, 8));
+        QByteArray md(512, '\0');
+        md.replace(0, 4, QByteArray("\xFC\x4E\x2B\xA9", 4));
+        md[4] = 1;
+        m_disks.nodes.insert(1, MakeFile(Path(QStringLiteral("qnap.img")), 8 << 20,
+                                         {{0, qmbr}, {512, QByteArray("EFI PART")}, {1024, entries},
+                                          {qint64(last - 15) * 512, md}}));
+        m_volumes.volumes.push_back(Volume(Path(QStringLiteral("syno.img")), QStringLiteral("NTFS"),
+                                           platform::VolumeDriveType::Fixed, 1 << 20, {{0, 0, 1 << 20}}));
+
+        struct Stand : CountingServices
+        {
+            void FindSynologyArrays(quint8 disk, quint32 units, quint32 start) override
+            {
+                CountingServices::FindSynologyArrays(disk, units, start);
+                extendedStart = start;
+                auto *segment = new NasSegment{};
+                segment->RaidLevel = 5;
+                segment->MemberCount = 3;
+                segment->SectorUnits = 1;
+                segment->Members[0] = {0, 2048, 4096};
+                segment->Members[2] = {2, 2048, 4096};
+                gApp.SynologySegments = segment;
+            }
+            void ProbeQnapArray(quint8 disk, quint32 units) override
+            {
+                CountingServices::ProbeQnapArray(disk, units);
+                auto *segment = new NasSegment{};
+                segment->RaidLevel = 6;
+                segment->MemberCount = 2;
+                segment->Members[0] = {1, 2048, 4096};
+                gApp.QnapSegments = segment;
+            }
+            quint32 extendedStart = 0;
+        } stand;
+        NasVolumeEntry volume;
+        volume.name = QStringLiteral("volume1");
+        volume.kind = DriveKindNasBtrfsVolume;
+        volume.totalBytes = 64 << 20;
+        volume.usedBytes = 16 << 20;
+        volume.startSector = 4096;
+        volume.treeRoot = 0x1D000;
+        volume.lvNumber = 2;
+        volume.volumeNumber = 0x100000005ULL;
+        volume.physicalVolume = QStringLiteral("pv3");
+        stand.synologyVolumes = {volume};
+        SetDriveListServices(&stand);
+        BuildList();
+        SetDriveListServices(&m_services);
+
+        QCOMPARE(stand.synology, 1);
+        QCOMPARE(stand.qnap, 1);
+        QCOMPARE(stand.asustor, 0);
+        QCOMPARE(stand.extendedStart, 4096u);
+        QCOMPARE(stand.clearedLayouts, (QList<quint8>{1, 2, 3, 1}));
+        QCOMPARE(stand.layoutModes, QList<int>{0});
+        QCOMPARE(stand.volumeQueries, (QList<quint8>{1, 2}));
+        const NasSegment *syno = gApp.SynologySegments;
+        QCOMPARE(syno->Members[1].Disk, -1);
+        QCOMPARE(syno->Members[1].Start, qint64(2048));
+        QCOMPARE(syno->MissingMembers, -1);
+        const NasSegment *qnap = gApp.QnapSegments;
+        QCOMPARE(qnap->Members[1].Disk, 0);
+        QCOMPARE(qnap->MissingMembers, 0);
+
+        QStringList kinds;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next)
+            kinds << QStringLiteral("%1:%2").arg(d->Kind).arg(d->Id);
+        // Disks, no volume of the NAS disk, the Synology volume, then the
+        // disks' own regions.
+        QCOMPARE(kinds, (QStringList{"0:128", "0:129", "27:257", "1:1", "1:2"}));
+        QCOMPARE(gApp.DriveList->Disk()->NasLayout, quint8(1));
+        QCOMPARE(gApp.DriveList->Next->Disk()->NasLayout, quint8(2));
+        const VolumeRecord *v = FindById(257, DriveKindNasBtrfsVolume)->Volume();
+        QCOMPARE(v->GetLabel(), QStringLiteral("Synology Disk"));
+        QCOMPARE(v->GetShortName(), QStringLiteral("volume1"));
+        QCOMPARE(v->GetFsName(), QStringLiteral("BTRFS"));
+        QCOMPARE(v->SectorCount, qint64(131072));
+        QCOMPARE(v->EndSector, qint64(4096 + 131072));
+        QCOMPARE(v->FreeBytes, qint64(48 << 20));
+        QCOMPARE(v->NasFields[0], qint64(4096));
+        QCOMPARE(v->NasFields[1], qint64(0x1D000));
+        QCOMPARE(v->NasLvNumber, quint8(2));
+        QCOMPARE(v->ApfsVolumeOid, 5u);
+        QCOMPARE(v->DriveNumber, quint8(3));
+        QCOMPARE(int(v->NasKind), 1);
+        { CCreateDiskDriveList clear; }
+        QVERIFY(!gApp.SynologySegments && !gApp.QnapSegments);
+    }
+
+    // Every build starts the ids again: volumes at 257, "Lost Drive"s at 1,
+    // and the old list is gone (the selected drive with it).
+    void refreshRestartsIds()
+    {
+        Present({QStringLiteral("dl_mbr.img")});
+        BuildList();
+        const QStringList first = DescribeList();
+        gApp.SelectedDrive = gApp.DriveListTail;
+        gApp.NextDriveId = 999;
+        BuildList();
+        QVERIFY(!gApp.SelectedDrive);
+        QCOMPARE(DescribeList(), first);
+        QVERIFY(FindById(257, DriveKindVolume));
+        QVERIFY(FindById(1, DriveKindVolume));
+    }
+
+    // A disk whose node does not open is left out.
+    void unopenedDiskLeftOut()
+    {
+        Present({QStringLiteral("dl_bare.img")});
+        m_disks.nodes.insert(1, Path(QStringLiteral("missing.img")));
+        m_disks.nodes.insert(2, Path(QStringLiteral("dl_stick.img")));
+        BuildList();
+        QStringList ids;
+        for (const Drive *d = gApp.DriveList; d && d->Disk(); d = d->Next)
+            ids << QString::number(d->Id);
+        QCOMPARE(ids, (QStringList{"128", "130"}));
     }
 };
 
