@@ -13,6 +13,8 @@
 #include "core/GlobalApp.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -199,6 +201,49 @@ platform::VolumeInfo Volume(const QString &node, const QString &fs, platform::Vo
     v.extents = std::move(extents);
     return v;
 }
+
+// A refresh whose build step reports when it runs and waits for the test.
+class GatedLoad final : public QThreadLoad
+{
+public:
+    GatedLoad(QString name, QStringList &events, QMutex &eventsLock, QSemaphore &entered, QSemaphore &gate)
+        : m_name(std::move(name)), m_events(events), m_eventsLock(eventsLock), m_entered(entered), m_gate(gate)
+    {
+        SetSettleMs(0);
+        connect(this, &QThreadLoad::OnRefreshing, this, [this] { Log("refreshing"); }, Qt::DirectConnection);
+        connect(this, &QThreadLoad::OnLoading, this, [this] { Log("loading"); }, Qt::DirectConnection);
+    }
+    static QAtomicInt inside;
+    static QAtomicInt mostInside;
+
+protected:
+    void Rebuild() override
+    {
+        const int now = inside.fetchAndAddOrdered(1) + 1;
+        int most = mostInside.loadAcquire();
+        while (now > most && !mostInside.testAndSetOrdered(most, now))
+            most = mostInside.loadAcquire();
+        Log("build start");
+        m_entered.release();
+        m_gate.acquire();
+        Log("build end");
+        inside.fetchAndAddOrdered(-1);
+    }
+
+private:
+    void Log(const char *what)
+    {
+        QMutexLocker lock(&m_eventsLock);
+        m_events << m_name + QLatin1Char(' ') + QLatin1String(what);
+    }
+    QString m_name;
+    QStringList &m_events;
+    QMutex &m_eventsLock;
+    QSemaphore &m_entered;
+    QSemaphore &m_gate;
+};
+QAtomicInt GatedLoad::inside;
+QAtomicInt GatedLoad::mostInside;
 
 } // namespace
 
@@ -864,6 +909,81 @@ private slots:
         for (const Drive *d = gApp.DriveList; d && d->Disk(); d = d->Next)
             ids << QString::number(d->Id);
         QCOMPARE(ids, (QStringList{"128", "130"}));
+    }
+
+    // Two pages refresh at once: the second build waits for the first
+    // instead of freeing the list under it. The build steps block on a
+    // semaphore, so the overlap is tested deterministically.
+    void buildLockSerialisesRefreshes()
+    {
+        QStringList events;
+        QMutex eventsLock;
+        QSemaphore entered, gate;
+        GatedLoad::inside = 0;
+        GatedLoad::mostInside = 0;
+        GatedLoad a(QStringLiteral("a"), events, eventsLock, entered, gate);
+        GatedLoad b(QStringLiteral("b"), events, eventsLock, entered, gate);
+        a.start();
+        QVERIFY(entered.tryAcquire(1, 5000)); // a builds
+        b.start();
+        QTRY_VERIFY_WITH_TIMEOUT(([&] { QMutexLocker l(&eventsLock); return events.contains("b refreshing"); })(), 5000);
+        QVERIFY(!entered.tryAcquire(1, 300)); // b waits for the lock
+        gate.release();
+        QVERIFY(entered.tryAcquire(1, 5000)); // now b builds
+        gate.release();
+        QVERIFY(a.wait(5000));
+        QVERIFY(b.wait(5000));
+        QCOMPARE(GatedLoad::mostInside.loadAcquire(), 1);
+        QMutexLocker l(&eventsLock);
+        QVERIFY(events.indexOf("a build end") < events.indexOf("b build start"));
+        QVERIFY(events.indexOf("a build end") < events.indexOf("a loading"));
+        QVERIFY(events.indexOf("b build end") < events.indexOf("b loading"));
+        QCOMPARE(events.size(), 8);
+    }
+
+    // Two real refreshes started together end with one whole list, built
+    // as a single build builds it, in plain device mode.
+    void concurrentRefreshes()
+    {
+        Present({QStringLiteral("dl_mbr.img")});
+        BuildList();
+        const QStringList expected = DescribeList();
+        const int macBefore = m_services.mac;
+        gApp.ImageFileMode = 1;
+        gApp.VmImageMode = 1;
+        QThreadLoad a, b;
+        a.SetSettleMs(0);
+        b.SetSettleMs(0);
+        QSignalSpy aRefreshing(&a, &QThreadLoad::OnRefreshing), aLoading(&a, &QThreadLoad::OnLoading);
+        QSignalSpy bRefreshing(&b, &QThreadLoad::OnRefreshing), bLoading(&b, &QThreadLoad::OnLoading);
+        a.start();
+        b.start();
+        QVERIFY(a.wait(60000));
+        QVERIFY(b.wait(60000));
+        QCOMPARE(aRefreshing.count() + aLoading.count() + bRefreshing.count() + bLoading.count(), 4);
+        QCOMPARE(DescribeList(), expected);
+        QCOMPARE(m_services.mac, macBefore + 2);
+        QVERIFY(gApp.OpticalDriveInfo);
+        QCOMPARE(gApp.OpticalDriveInfo->DriveCount(), 0);
+        QCOMPARE(int(gApp.ImageFileMode) + int(gApp.VmImageMode), 0);
+    }
+
+    // Destroying a refresh during its settle wait wakes it.
+    void destructionWakesTheWait()
+    {
+        QStringList events;
+        QMutex eventsLock;
+        QSemaphore entered, gate(1);
+        QElapsedTimer timer;
+        {
+            GatedLoad load(QStringLiteral("c"), events, eventsLock, entered, gate);
+            load.SetSettleMs(60000);
+            load.start();
+            QTRY_VERIFY_WITH_TIMEOUT(([&] { QMutexLocker l(&eventsLock); return !events.isEmpty(); })(), 5000);
+            timer.start();
+        }
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(events.last(), QStringLiteral("c loading"));
     }
 };
 
