@@ -20,7 +20,6 @@ namespace platform {
 namespace {
 
 constexpr int kMaxDisks = 128;
-constexpr int kMaxVolumes = 26;
 // sysfs counts sizes and starts in 512-byte units whatever the sector size.
 constexpr qint64 kSysfsSectorBytes = 512;
 // Partitions smaller than this without a file system are the 1 KiB stubs
@@ -316,8 +315,6 @@ void LinuxVolumeEnumerator::Refresh()
     const auto consider = [&](const QString &name, const QString &sysDir, qint64 sizeBytes,
                               VolumeDriveType type, bool usb, quint32 sectorBytes,
                               std::vector<VolumeExtent> extents, bool wholeDisk) {
-        if (int(m_volumes.size()) >= kMaxVolumes)
-            return;
         const QString node = m_devRoot + QLatin1Char('/') + name;
         const Probe probe = ProbeNode(node);
         if (!probe.opened)

@@ -85,7 +85,8 @@ public:
     virtual void Refresh() {}
     // Device node (or file) of the volume with letter index n (0..127); empty when unknown.
     virtual QString VolumeNode(int letterIndex) const = 0;
-    // The volumes in letter order (at most 26); the letter index is the position.
+    // The volumes in letter order; the letter index is the position (the
+    // drive list takes the first 26).
     virtual std::vector<VolumeInfo> ListVolumes() const { return {}; }
 };
 
