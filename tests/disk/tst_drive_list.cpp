@@ -21,7 +21,11 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <cstring>
 
@@ -984,6 +988,177 @@ private slots:
         }
         QVERIFY(timer.elapsed() < 5000);
         QCOMPARE(events.last(), QStringLiteral("c loading"));
+    }
+
+private:
+    // A fixture image on a loop device (root only), detached again on any
+    // way out of the test. Empty when none could be attached.
+    struct Loop
+    {
+        QString device;
+        QString mountPoint;
+        ~Loop()
+        {
+            if (!mountPoint.isEmpty())
+                QProcess::execute(QStringLiteral("umount"), {mountPoint});
+            if (!device.isEmpty())
+                QProcess::execute(QStringLiteral("losetup"), {"-d", device});
+        }
+    };
+    bool Attach(Loop &loop, const QString &fixture, bool partitions)
+    {
+        if (::geteuid() != 0)
+            return false;
+        const QString image = Path(QStringLiteral("loop_") + fixture);
+        QFile::remove(image);
+        if (QProcess::execute(QStringLiteral("cp"), {"--sparse=always", Path(fixture), image}) != 0)
+            return false;
+        QProcess attach;
+        QStringList args{"--show", "-f"};
+        if (partitions)
+            args << "-P";
+        attach.start(QStringLiteral("losetup"), args << image);
+        attach.waitForFinished(30000);
+        const QString device = QString::fromUtf8(attach.readAllStandardOutput()).trimmed();
+        if (attach.exitCode() != 0 || !device.startsWith(QLatin1String("/dev/loop")))
+            return false;
+        loop.device = device;
+        return true;
+    }
+    bool Mount(Loop &loop, const QString &node)
+    {
+        const QString dir = Path(QStringLiteral("mnt_") + QFileInfo(node).fileName());
+        QDir().mkpath(dir);
+        if (QProcess::execute(QStringLiteral("mount"), {"-o", "ro", node, dir}) != 0)
+            return false;
+        loop.mountPoint = dir;
+        return true;
+    }
+    // df's size and available bytes of a mounted file system.
+    QStringList Df(const QString &mountPoint)
+    {
+        return QString::fromUtf8(Run(QStringLiteral("df"), {"-B1", "--output=size,avail", mountPoint}))
+            .split(QLatin1Char('\n')).value(1).simplified().split(QLatin1Char(' '));
+    }
+    int IndexOf(const platform::DiskEnumerator &disks, const QString &node)
+    {
+        for (int i = 0; i < 128; ++i) {
+            if (disks.DiskNode(i) == node)
+                return i;
+        }
+        return -1;
+    }
+
+private slots:
+    // The stick image on a loop device, mounted: the Linux enumerators find
+    // the disk and its whole-disk FAT32 with blkid's label and df's sizes
+    // (when this kernel mounts FAT), and the build lists it.
+    void linuxEnumeratorsOverLoopStick()
+    {
+        Loop loop;
+        if (!Attach(loop, QStringLiteral("dl_stick.img"), false))
+            QSKIP("needs root and a free loop device");
+        // Mounted when this kernel reads FAT; else the volume is named by its node.
+        const bool mounted = Mount(loop, loop.device);
+        platform::LinuxDiskEnumerator disks;
+        platform::LinuxVolumeEnumerator volumes;
+        platform::ScopedDisks useDisks(&disks);
+        platform::ScopedVolumes useVolumes(&volumes);
+        disks.Refresh();
+        const int index = IndexOf(disks, loop.device);
+        QVERIFY(index >= 0);
+        const platform::DiskGeometry g = disks.Geometry(index);
+        QCOMPARE(g.sizeBytes, qint64(64) << 20);
+        QCOMPARE(g.bytesPerSector, 512u);
+        volumes.Refresh();
+        const QStringList df = mounted ? Df(loop.mountPoint) : QStringList{QString::number(64 << 20), "0"};
+        const QString token = mounted ? loop.mountPoint : QFileInfo(loop.device).fileName();
+        QStringList got;
+        for (const platform::VolumeInfo &v : volumes.ListVolumes()) {
+            if (!v.extents.empty() && v.extents[0].diskIndex == index)
+                got << QStringLiteral("%1 %2 %3 %4+%5 total=%6 free=%7")
+                           .arg(v.token, v.fsName, v.label)
+                           .arg(v.extents[0].startOffset)
+                           .arg(v.extents[0].length)
+                           .arg(v.totalBytes)
+                           .arg(v.freeBytes);
+        }
+        const QMap<QString, QString> fs = Blkid(Path(QStringLiteral("dl_stick.img")), 0);
+        QCOMPARE(got, QStringList{QStringLiteral("%1 FAT32 %2 0+%3 total=%4 free=%5")
+                                      .arg(token, fs.value("LABEL"))
+                                      .arg(qint64(64) << 20)
+                                      .arg(df.value(0), df.value(1))});
+
+        BuildList();
+        QStringList built;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (v && v->DriveNumber == 0x80 + index)
+                built << QStringLiteral("%1 %2+%3 %4 %5").arg(d->Kind).arg(v->StartSector).arg(v->SectorCount)
+                             .arg(v->GetFsName(), v->GetShortName());
+        }
+        if (built.isEmpty() && volumes.ListVolumes().size() > 26)
+            QSKIP("this system has more than 26 volumes; the loop disk got no letter");
+        // A loop device is fixed media: without a table it also gets the
+        // whole-disk region from sector 32.
+        QCOMPARE(built, (QStringList{QStringLiteral("1 0+131072 FAT32 ") + token, "1 32+131040 FAT32 1"}));
+    }
+
+    // The MBR fixture on a loop device with its partitions: the lettered
+    // volumes where mmls puts them, with blkid's names and labels (not the
+    // ext4), the mounted FAT32 with df's sizes.
+    void linuxEnumeratorsOverLoopPartitions()
+    {
+        Loop loop;
+        if (!Attach(loop, QStringLiteral("dl_mbr.img"), true))
+            QSKIP("needs root and a free loop device");
+        const QString part1 = loop.device + QStringLiteral("p1");
+        QTest::qWait(500);
+        if (!QFileInfo::exists(part1))
+            QSKIP("the kernel shows no partitions of loop devices here");
+        const bool mounted = Mount(loop, part1);
+        platform::LinuxDiskEnumerator disks;
+        platform::LinuxVolumeEnumerator volumes;
+        platform::ScopedDisks useDisks(&disks);
+        platform::ScopedVolumes useVolumes(&volumes);
+        disks.Refresh();
+        const int index = IndexOf(disks, loop.device);
+        QVERIFY(index >= 0);
+        volumes.Refresh();
+        const QString image = Path(QStringLiteral("dl_mbr.img"));
+        const QString loopName = QFileInfo(loop.device).fileName();
+        QStringList expected;
+        int n = 0;
+        for (const MmlsRow &row : Mmls(image)) {
+            if (!row.partition)
+                continue;
+            ++n;
+            const QMap<QString, QString> fs = Blkid(image, row.start * 512);
+            const QString name = platform::WindowsFsName(fs.value("TYPE"), fs.value("VERSION"));
+            if (name.isNull())
+                continue;
+            const bool first = n == 1 && mounted;
+            const QStringList df = first ? Df(loop.mountPoint) : QStringList{};
+            expected << QStringLiteral("%1 %2 %3 %4+%5 total=%6 free=%7")
+                            .arg(first ? loop.mountPoint : loopName + QStringLiteral("p%1").arg(n), name,
+                                 fs.value("LABEL"))
+                            .arg(row.start * 512)
+                            .arg(row.length * 512)
+                            .arg(first ? df.value(0) : QString::number(row.length * 512))
+                            .arg(first ? df.value(1) : QStringLiteral("0"));
+        }
+        QStringList got;
+        for (const platform::VolumeInfo &v : volumes.ListVolumes()) {
+            if (!v.extents.empty() && v.extents[0].diskIndex == index)
+                got << QStringLiteral("%1 %2 %3 %4+%5 total=%6 free=%7")
+                           .arg(v.token, v.fsName, v.label)
+                           .arg(v.extents[0].startOffset)
+                           .arg(v.extents[0].length)
+                           .arg(v.totalBytes)
+                           .arg(v.freeBytes);
+        }
+        QCOMPARE(got.size(), 3); // FAT32, NTFS and the unformatted partition
+        QCOMPARE(got, expected);
     }
 };
 
