@@ -305,8 +305,14 @@ void LinuxVolumeEnumerator::Refresh()
         const QString node = enumerator.DiskNode(i);
         if (node.isEmpty())
             break;
-        const QString real = QFileInfo(node).canonicalFilePath();
-        DiskFacts facts{QFileInfo(real.isEmpty() ? node : real).fileName(), enumerator.Geometry(i)};
+        // The node's own name when sysfs knows it, else the name of what a
+        // link (/dev/disk/by-id/...) leads to.
+        QString name = QFileInfo(node).fileName();
+        if (!QFileInfo::exists(blockRoot + name)) {
+            const QString real = QFileInfo(node).canonicalFilePath();
+            name = QFileInfo(real.isEmpty() ? node : real).fileName();
+        }
+        DiskFacts facts{name, enumerator.Geometry(i)};
         spans.insert(facts.name, {i, 0, facts.geometry.sizeBytes});
         disks.push_back(facts);
     }

@@ -990,6 +990,69 @@ private slots:
         QCOMPARE(events.last(), QStringLiteral("c loading"));
     }
 
+    // The volume enumerator over a made-up sysfs whose device nodes are the
+    // fixture's partitions: FAT32, NTFS and the unformatted partition get
+    // letters in partition order, the ext4 and the 1 KiB extended stub do
+    // not, and a device-mapper volume over two partitions has two extents.
+    void linuxVolumeEnumeratorOverMadeUpSysfs()
+    {
+        const QString sys = Path(QStringLiteral("sys"));
+        const QString dev = Path(QStringLiteral("dev"));
+        QDir(sys).removeRecursively();
+        QDir(dev).removeRecursively();
+        QVERIFY(QDir().mkpath(dev));
+        const auto write = [](const QString &path, const QByteArray &text) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        QVERIFY(write(sys + "/block/sdc/size", "524288"));
+        QVERIFY(write(sys + "/block/sdc/removable", "0"));
+        QVERIFY(write(sys + "/block/sdc/queue/logical_block_size", "512"));
+        const struct { const char *name; qint64 start, size; const char *file; } parts[] = {
+            {"sdc1", 2048, 131072, "dl_mbr.img.p1"}, {"sdc2", 133120, 65536, "dl_mbr.img.p2"},
+            {"sdc3", 198656, 65536, "dl_mbr.img.p3"}, {"sdc4", 471040, 16384, "dl_mbr.img.p4"},
+            {"sdc5", 264192, 2, nullptr}};
+        int minor = 1;
+        for (const auto &p : parts) {
+            const QString dir = sys + "/block/sdc/" + p.name;
+            QVERIFY(write(dir + "/partition", QByteArray::number(minor)));
+            QVERIFY(write(dir + "/start", QByteArray::number(p.start)));
+            QVERIFY(write(dir + "/size", QByteArray::number(p.size)));
+            QVERIFY(write(dir + "/dev", "259:" + QByteArray::number(900 + minor++)));
+            if (p.file)
+                QVERIFY(QFile::link(Path(p.file), dev + "/" + p.name));
+            else
+                QVERIFY(write(dev + "/" + p.name, QByteArray(1024, '\0')));
+        }
+        QVERIFY(write(sys + "/block/dm-0/size", "196608"));
+        QVERIFY(write(sys + "/block/dm-0/dev", "253:99"));
+        QVERIFY(write(sys + "/block/dm-0/slaves/sdc1/x", ""));
+        QVERIFY(write(sys + "/block/dm-0/slaves/sdc2/x", ""));
+        QVERIFY(QFile::link(Path("dl_mbr.img.p2"), dev + "/dm-0"));
+        QVERIFY(QFile::link(Path("dl_mbr.img"), dev + "/sdc"));
+
+        platform::LinuxDiskEnumerator disks(sys, dev);
+        platform::ScopedDisks useDisks(&disks);
+        disks.Refresh();
+        platform::LinuxVolumeEnumerator volumes(sys, dev);
+        volumes.Refresh();
+        QStringList got;
+        for (const platform::VolumeInfo &v : volumes.ListVolumes()) {
+            QString extents;
+            for (const platform::VolumeExtent &e : v.extents)
+                extents += QStringLiteral(" %1:%2+%3").arg(e.diskIndex).arg(e.startOffset / 512).arg(e.length / 512);
+            got << QStringLiteral("%1 %2 '%3' total=%4 free=%5%6")
+                       .arg(v.token, v.fsName, v.label).arg(v.totalBytes).arg(v.freeBytes).arg(extents);
+        }
+        QCOMPARE(got, (QStringList{"sdc1 FAT32 'FATONE' total=67108864 free=0 0:2048+131072",
+                                   "sdc2 NTFS 'NTFSTWO' total=33554432 free=0 0:133120+65536",
+                                   "sdc4 RAW '' total=8388608 free=0 0:471040+16384",
+                                   "dm-0 NTFS 'NTFSTWO' total=100663296 free=0 0:2048+131072 0:133120+65536"}));
+        QCOMPARE(volumes.VolumeNode(1), dev + "/sdc2");
+        QCOMPARE(volumes.VolumeNode(4), QString());
+    }
+
 private:
     // A fixture image on a loop device (root only), detached again on any
     // way out of the test. Empty when none could be attached.
