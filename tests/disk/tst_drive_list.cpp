@@ -1158,13 +1158,13 @@ private slots:
             const VolumeRecord *v = d->Volume();
             if (v && v->DriveNumber == 0x80 + index)
                 built << QStringLiteral("%1 %2+%3 %4 %5").arg(d->Kind).arg(v->StartSector).arg(v->SectorCount)
-                             .arg(v->GetFsName(), v->GetShortName());
+                             .arg(v->GetFsName(), v->RawRegion == 16 ? v->GetLabel() : v->GetShortName());
         }
         if (built.isEmpty() && volumes.ListVolumes().size() > 26)
             QSKIP("this system has more than 26 volumes; the loop disk got no letter");
         // A loop device is fixed media: without a table it also gets the
         // whole-disk region from sector 32.
-        QCOMPARE(built, (QStringList{QStringLiteral("1 0+131072 FAT32 ") + token, "1 32+131040 FAT32 1"}));
+        QCOMPARE(built, (QStringList{QStringLiteral("1 0+131072 FAT32 ") + token, "1 32+131040 FAT32 Lost Drive"}));
     }
 
     // The MBR fixture on a loop device with its partitions: the lettered
