@@ -57,6 +57,12 @@ qint64 BytesOf(quint32 units, qint64 count)
     return count * sector;
 }
 
+// Sector numbers of a table are unsigned; records hold them signed.
+qint64 Signed(quint64 value)
+{
+    return value > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(value);
+}
+
 quint32 SectorBytes(quint32 units)
 {
     const quint32 bytes = (units ? units : 1) * 512;
@@ -368,7 +374,9 @@ void CCreateDiskDriveList::FindLostRegions(const PhysicalDisk &disk)
                 found += firstStart;
             }
             for (const ProbedPartition *p = first; p; p = p->next) {
-                const qint64 end = qint64(qMin<quint64>(p->start + qMin<quint64>(p->count, quint64(size)), quint64(size)));
+                // End of the partition on the disk, without overflowing on damaged entries.
+                const quint64 usize = quint64(size);
+                const qint64 end = p->start >= usize ? size : qint64(p->start + qMin(p->count, usize - p->start));
                 if (p->next) {
                     const qint64 n = qint64(qMin<quint64>(p->next->start, quint64(size)));
                     if (end < n && n - end >= kMinLostRegion) {
@@ -384,8 +392,8 @@ void CCreateDiskDriveList::FindLostRegions(const PhysicalDisk &disk)
         }
         for (const ProbedPartition *p = first; p; p = p->next) {
             if (p->kind == ProbedOther)
-                AddLostDrive(m_lostHead, m_lostTail, drive, units, qint64(p->start), qint64(p->count),
-                             qint64(p->end), p->partitionType);
+                AddLostDrive(m_lostHead, m_lostTail, drive, units, Signed(p->start), Signed(p->count),
+                             Signed(p->end), p->partitionType);
         }
         return;
     }
@@ -707,9 +715,9 @@ void CCreateDiskDriveList::AddLinuxVolumes()
             Drive *drive = NewDrive(DriveKindLinuxVolume);
             VolumeRecord *v = drive->Volume();
             drive->Id = gApp.NextDriveId++;
-            v->StartSector = qint64(p->start);
-            v->SectorCount = qint64(p->count);
-            v->EndSector = qint64(p->end);
+            v->StartSector = Signed(p->start);
+            v->SectorCount = Signed(p->count);
+            v->EndSector = Signed(p->end);
             v->FsCode = p->kind;
             v->DriveNumber = disk.DriveNumber;
             v->SectorUnits = units;
@@ -814,9 +822,9 @@ void CCreateDiskDriveList::AddUnletteredPartitions()
             Drive *drive = NewDrive(DriveKindVolume);
             VolumeRecord *v = drive->Volume();
             drive->Id = gApp.NextDriveId++;
-            v->StartSector = qint64(p->start);
-            v->SectorCount = qint64(p->count);
-            v->EndSector = qint64(p->end);
+            v->StartSector = Signed(p->start);
+            v->SectorCount = Signed(p->count);
+            v->EndSector = Signed(p->end);
             v->FsCode = p->kind;
             v->SetShortName(QLatin1String(name));
             v->SetFsName(QLatin1String(name));
@@ -830,7 +838,7 @@ void CCreateDiskDriveList::AddUnletteredPartitions()
             v->SetSizeText(SizeTextOfBytes(v->TotalBytes));
             AppendDrive(drive);
         }
-        AddLostDrive(lostHead, lostTail, p->driveNumber, units, qint64(p->start), qint64(p->count), qint64(p->end),
+        AddLostDrive(lostHead, lostTail, p->driveNumber, units, Signed(p->start), Signed(p->count), Signed(p->end),
                      p->partitionType);
     }
     for (Drive *d = lostHead; d;) {

@@ -454,6 +454,38 @@ private slots:
                                    "2:215040+309248=524288 type 83", "3:206848+8192=215040 type 83"}));
     }
 
+    // A GPT entry with 64-bit numbers far past the disk: the build ends,
+    // the regions stay on the disk, and the entry's own numbers are kept
+    // within the record's signed range.
+    void damagedGptEntry()
+    {
+        Present({});
+        QByteArray pmbr(512, '\0');
+        pmbr[446 + 4] = char(0xEE);
+        pmbr[510] = char(0x55);
+        pmbr[511] = char(0xAA);
+        const quint8 linux[16] = {0xAF, 0x3D, 0xC6, 0x0F, 0x83, 0x84, 0x72, 0x47,
+                                  0x8E, 0x79, 0x3D, 0x69, 0xD8, 0x47, 0x7D, 0xE4};
+        QByteArray entries(512, '\0');
+        entries.replace(0, 16, QByteArray(reinterpret_cast<const char *>(linux), 16));
+        entries.replace(32, 8, Le(2048, 8));
+        entries.replace(40, 8, Le(10239, 8));
+        entries.replace(128, 16, QByteArray(reinterpret_cast<const char *>(linux), 16));
+        entries.replace(128 + 32, 8, Le(0x8000000000000005ULL, 8));
+        entries.replace(128 + 40, 8, Le(0xFFFFFFFFFFFFFFFEULL, 8));
+        m_disks.nodes.insert(0, MakeFile(Path(QStringLiteral("damaged.img")), 256 << 20,
+                                         {{0, pmbr}, {512, QByteArray("EFI PART")}, {1024, entries}}));
+        BuildList();
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (!v)
+                continue;
+            QVERIFY(v->StartSector >= 0 && v->SectorCount >= 0 && v->EndSector >= 0);
+            if (v->RawRegion == 16 && v->StartSector < 524288) // an unallocated region
+                QVERIFY2(v->StartSector + v->SectorCount <= 524288, qPrintable(Describe(d)));
+        }
+    }
+
     // The regions offered are exactly the unallocated stretches of at least
     // 204800 sectors that mmls reports behind a partition, start for start
     // and length for length (nothing overlaps a partition or the disk end).
