@@ -30,6 +30,7 @@ struct OpticalDriveRecord;
 struct Drive;
 struct NasSegment;
 struct ProbedPartition;
+class CCDInfo;
 class CDosPartition;
 
 // Head and tail of a list of partitions found by the partition-table walkers.
@@ -227,7 +228,7 @@ public:
     // --- Optical-disc nodes ---------------------------------------------------
     FoundTreeNode *CurrentDiscItem = nullptr; // the disc root's item
     // The optical reader's record of the drive being scanned.
-    OpticalDriveRecord *OpticalDriveInfo = nullptr;
+    OpticalDriveRecord *ScannedOpticalDrive = nullptr;
 
     // --- Drive list and sector sources ---------------------------------------
     // The nodes are allocated and freed by disk/ (FreeGlobalDriveList, which
@@ -261,6 +262,10 @@ public:
     PartitionList DiskPartitionList;
     PartitionList AllPartitionList;
     PartitionWalkState PartitionWalk;
+
+    // --- Optical drives ------------------------------------------------------
+    // Replaced by every drive-list refresh; owned by whoever replaces it.
+    CCDInfo *OpticalDriveInfo = nullptr;
 
     // --- Engines -------------------------------------------------------------
     // Created by the main window; null until then. The tear-down deletes them.

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     page.Reset();
     OpticalDriveRecord drive;
     std::memcpy(&drive, data, qMin(size, sizeof drive));
-    gApp.OpticalDriveInfo = &drive;
+    gApp.ScannedOpticalDrive = &drive;
     Check(DiscCaption(&drive).size() <= 255);
     CreateDiscRootItem(page);
     for (size_t at = 1; at + 16 <= size && at < 16 * 512; at += 16) {
@@ -132,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     AddAudioTrackItem(page, true);
     CheckView(page);
-    gApp.OpticalDriveInfo = nullptr;
+    gApp.ScannedOpticalDrive = nullptr;
     return 0;
 }

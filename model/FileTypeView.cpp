@@ -132,7 +132,7 @@ FoundEntry *AddTypeTreeFolderEntryLocked(FoundTreeFeed &page, const FoundEntry &
 
 FoundTreeNode *CreateDiscTypeTreeRootLocked(FoundTreeFeed &page)
 {
-    const QString caption = DiscCaption(gApp.OpticalDriveInfo);
+    const QString caption = DiscCaption(gApp.ScannedOpticalDrive);
     FoundEntry rootValues{};
     if (FoundEntry *head = gApp.FoundListHead) {
         if (char16_t *name = NewNameCopy(caption)) {

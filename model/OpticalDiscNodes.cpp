@@ -170,7 +170,7 @@ QString OpticalNodeIcon(const FoundEntry &e)
 
 FoundEntry *CreateDiscRootItem(FoundTreeFeed &page)
 {
-    const QString caption = DiscCaption(gApp.OpticalDriveInfo);
+    const QString caption = DiscCaption(gApp.ScannedOpticalDrive);
     auto *root = new (std::nothrow) FoundEntry{};
     char16_t *name = root ? NewNameCopy(caption) : nullptr;
     if (!name) {

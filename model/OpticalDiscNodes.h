@@ -17,7 +17,7 @@
 #include <string_view>
 
 // What the model reads of the optical drive record that the optical reader
-// keeps for the disc being scanned (GlobalApp::OpticalDriveInfo).
+// keeps for the disc being scanned (GlobalApp::ScannedOpticalDrive).
 struct OpticalDriveRecord
 {
     char16_t displayName[64]{};   // zero-terminated, such as "E:"

@@ -762,7 +762,7 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
         return true;
 
     // Look for the saved disk among the connected ones.
-    Drive *list = EnumeratePhysicalDrives();
+    Drive *list = ListConnectedDisks();
     bool result = false;
     bool decided = false;
     for (Drive *drive = list; drive && !decided; drive = drive->Next) {

@@ -77,12 +77,12 @@ void TstOpticalDiscNodes::init()
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     gApp.SelectedExtList.clear();
     m_drive = DriveRecord(QStringLiteral("E:"), 2, 0, QStringLiteral("BACKUP"));
-    gApp.OpticalDriveInfo = &m_drive;
+    gApp.ScannedOpticalDrive = &m_drive;
 }
 
 void TstOpticalDiscNodes::cleanup()
 {
-    gApp.OpticalDriveInfo = nullptr;
+    gApp.ScannedOpticalDrive = nullptr;
     ClearFoundModel();
     ClearFileTypeView(m_page);
 }

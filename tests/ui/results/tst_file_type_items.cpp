@@ -76,7 +76,7 @@ void TstFileTypeItems::cleanup()
     m_items.reset();
     m_folderTree.reset();
     m_typeTree.reset();
-    gApp.OpticalDriveInfo = nullptr;
+    gApp.ScannedOpticalDrive = nullptr;
     ClearFoundModel();
     ClearFileTypeView(m_page);
 }
@@ -149,7 +149,7 @@ void TstFileTypeItems::discItems()
     OpticalDriveRecord drive;
     std::copy_n(u"F:", 2, drive.displayName);
     drive.discStatus = 0;
-    gApp.OpticalDriveInfo = &drive;
+    gApp.ScannedOpticalDrive = &drive;
     CreateDiscRootItem(m_page);
     FoundEntry r{};
     r.attributes = kAttrFolder;
