@@ -493,7 +493,8 @@ quint32 *CDosPartition::FollowFatChain(quint32 firstCluster, quint32 *lengthByte
     std::vector<bool> seen;
     try {
         seen.assign(size_t(entries) + 1, false);
-        chain.reserve(1 << 19); // 2 MiB
+        // Room for 2 MiB of cluster numbers, or for every entry of a smaller FAT.
+        chain.reserve(size_t(std::min<quint64>(entries + 1, quint64(1) << 19)));
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
