@@ -3,7 +3,9 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorEngines.h"
 #include "fs/fat/DosPartition.h"
+#include "MemoryDisk.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -93,6 +95,35 @@ std::vector<quint32> ChainVector(quint32 *chain, const quint32 &bytes)
     delete[] chain;
     return v;
 }
+
+// Records what the alternate read path asks of the forensic image reader and
+// of BitLocker decryption.
+class RecordingEngines final : public SectorEngines
+{
+public:
+    bool imageLoaded = false;
+    qint64 lastLba = -1;
+    qint64 lastOffset = -1;
+    quint32 lastBytes = 0;
+    quint32 lastUnits = 0;
+    bool IsImageLoaded() override { return imageLoaded; }
+    quint32 ForensicReadSectors(const QString &, qint64 lba, void *buffer, quint32 bytes) override
+    {
+        lastLba = lba;
+        lastBytes = bytes;
+        std::memset(buffer, 0xEE, bytes);
+        return 1;
+    }
+    quint32 BitLockerReadSectors(quint32 units, void *, void *buffer, quint32 bytes, qint64 offset, int decrypt,
+                                 const platform::RawDevice &device) override
+    {
+        lastUnits = units;
+        lastOffset = offset;
+        lastBytes = bytes;
+        std::memset(buffer, 0xB1, bytes);
+        return decrypt == 1 && device.IsOpen() ? 1 : 0;
+    }
+};
 
 } // namespace
 
@@ -635,6 +666,81 @@ private slots:
         QCOMPARE(m_reader->VolumeStartSector, qint64(63));
         QCOMPARE(int(m_reader->DriveNumber), 4);
         QCOMPARE(int(m_reader->FatKind), 1);
+    }
+
+    // The dispatcher path (no alternate read): a volume 16 sectors into a
+    // disk, read in the source's own sector size.
+    void dispatcherPath_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<quint32>("units");
+        QTest::newRow("512-byte sectors") << "fat12.img" << 1u;
+        QTest::newRow("4096-byte sectors") << "fat16_4k.img" << 8u;
+    }
+
+    void dispatcherPath()
+    {
+        QFETCH(QString, image);
+        QFETCH(quint32, units);
+        QFile f(Image(image));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        MemoryDisk disk;
+        disk.sectorBytes = units * 512;
+        disk.bytes = QByteArray(int(16 * disk.sectorBytes), 0) + f.readAll();
+        ScopedMemoryDisk source(&disk);
+        FreeGlobalDriveList();
+        Drive *drive = NewDrive(DriveKindVolume);
+        VolumeRecord *v = drive->Volume();
+        v->SectorUnits = units;
+        v->StartSector = 16;
+        v->SectorCount = f.size() / disk.sectorBytes;
+        v->DriveNumber = 0x80;
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        m_reader->ResetScanData();
+        m_reader->InitScanState();
+        QVERIFY(m_reader->ConnectRawFileSysSignals(false));
+        QVERIFY(m_reader->LoadBootSectorGeometry());
+        const Oracle o = Fsstat(Image(image));
+        QCOMPARE(m_reader->ClusterToSector(2), o.clusterArea);
+        const QString inode = Inode(Image(image), QStringLiteral("frag.bin"));
+        qint64 size = 0;
+        const std::vector<quint32> expected = OracleClusters(Image(image), inode, o, &size);
+        quint32 bytes = 0;
+        const std::vector<quint32> chain = ChainVector(m_reader->FollowFatChain(expected[0], &bytes, false, 0), bytes);
+        QVERIFY(chain == expected);
+        QByteArray data;
+        for (quint32 c : chain) {
+            QByteArray cluster(int(m_reader->SectorsPerCluster * disk.sectorBytes), 0);
+            QVERIFY(m_reader->ReadClusterSectors(c, 0, cluster.data(), m_reader->SectorsPerCluster));
+            data += cluster;
+        }
+        data.truncate(int(size));
+        QCOMPARE(data, Run(QStringLiteral("icat"), {Image(image), inode}));
+    }
+
+    // The alternate path prefers BitLocker, then the forensic image reader,
+    // and reads whole sectors of the source's size on each.
+    void alternatePathChoice()
+    {
+        RecordingEngines engines;
+        ScopedSectorEngines installed(&engines);
+        SelectVolumeImage(Image(QStringLiteral("fat16_4k.img")), 8);
+        gApp.SelectedDrive->Volume()->StartSector = 100;
+        QByteArray buffer(2 * 4096, 0);
+
+        engines.imageLoaded = true;
+        QVERIFY(m_reader->ReadVolumeSectors(5, 2, buffer.data()));
+        QCOMPARE(engines.lastLba, qint64(5)); // a volume image starts at its first byte
+        QCOMPARE(engines.lastBytes, 8192u);
+        QCOMPARE(buffer.at(8191), char(0xEE));
+
+        gApp.BitLockerMode = 1;
+        QVERIFY(m_reader->ReadImageSectors(103, buffer.data(), 1));
+        gApp.BitLockerMode = 0;
+        QCOMPARE(engines.lastOffset, qint64(3 * 4096)); // relative to the BitLocker volume's start
+        QCOMPARE(engines.lastBytes, 4096u);
+        QCOMPARE(engines.lastUnits, 8u);
+        QCOMPARE(buffer.at(0), char(0xB1));
     }
 
     // Image reads: a read past the end of the file is a failed read.
