@@ -5,11 +5,13 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ntfs/SignatureSeam.h"
 #include "MemoryDisk.h"
 #include "TestPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -123,6 +125,16 @@ public:
         std::memset(buffer, 0xB1, bytes);
         return decrypt == 1 && device.IsOpen() ? 1 : 0;
     }
+};
+
+// A stand-in signature engine with the three progress signals.
+class FakeSignatureEngine : public QObject
+{
+    Q_OBJECT
+signals:
+    void ProgressMaxValue(unsigned long);
+    void ProgressValue(unsigned long);
+    void ProcessInfo(const QString &);
 };
 
 } // namespace
@@ -551,6 +563,47 @@ private slots:
         QCOMPARE(QList<quint32>(got.begin(), got.end()), expected);
     }
 
+    // While a preview reads in the GUI thread, long chains let queued events
+    // run; otherwise they do not.
+    void eventsDuringLongChains_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<bool>("contiguous");
+        QTest::newRow("FAT chain, preview") << true << false;
+        QTest::newRow("FAT chain, scan") << false << false;
+        QTest::newRow("contiguous, preview") << true << true;
+        QTest::newRow("contiguous, scan") << false << true;
+    }
+
+    void eventsDuringLongChains()
+    {
+        QFETCH(bool, preview);
+        QFETCH(bool, contiguous);
+        m_reader->ResetScanData();
+        m_reader->InitScanState();
+        m_reader->FatKind = FatKind32;
+        m_reader->SectorUnits = 1;
+        m_reader->SectorsPerCluster = 1;
+        m_reader->FatSize = 20; // 2560 entries
+        m_reader->ClusterLimit = 2560;
+        m_reader->FatImage = new quint8[20 * 512]();
+        for (quint32 c = 2; c < 2500; ++c)
+            WriteLittleEndian32(m_reader->FatImage + 4 * c, c + 1);
+        WriteLittleEndian32(m_reader->FatImage + 4 * 2500, 0x0FFFFFFF);
+        bool ran = false;
+        QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
+        gApp.PreviewReadActive = preview ? 1 : 0;
+        quint32 bytes = 0;
+        quint32 *chain = contiguous ? m_reader->GetClusterChain(2, &bytes, 300 * 512, true)
+                                    : m_reader->FollowFatChain(2, &bytes, false, 0);
+        gApp.PreviewReadActive = 0;
+        delete[] chain;
+        QCOMPARE(bytes, contiguous ? 300u * 4 : 2499u * 4);
+        QCOMPARE(ran, preview);
+        QCoreApplication::processEvents();
+        QVERIFY(ran);
+    }
+
     // Both boot sectors gone: the geometry rebuilt from the directory starts
     // equals the original's.
     void criticalInformation_data()
@@ -741,6 +794,37 @@ private slots:
         QCOMPARE(engines.lastBytes, 4096u);
         QCOMPARE(engines.lastUnits, 8u);
         QCOMPARE(buffer.at(0), char(0xB1));
+    }
+
+    // The preparation creates the signature engine with the source's sector
+    // units and forwards its signals; the reset deletes it and frees the
+    // engine's program-wide lists.
+    void signatureEngineLifetime()
+    {
+        quint32 unitsSeen = 0;
+        int listsFreed = 0;
+        SignatureSeam().CreateEngine = [&](quint32 units) -> QObject * {
+            unitsSeen = units;
+            return new FakeSignatureEngine;
+        };
+        SignatureSeam().FreeScanLists = [&] { ++listsFreed; };
+        SelectVolumeImage(Image(QStringLiteral("fat16_4k.img")), 8);
+        QPointer<QObject> engine = m_reader->SignatureEngine;
+        QVERIFY(engine);
+        QCOMPARE(unitsSeen, 8u);
+        QSignalSpy max(m_reader, &CDosPartition::SetMaxProgressValue);
+        QSignalSpy info(m_reader, &CDosPartition::ProcessInfo);
+        emit static_cast<FakeSignatureEngine *>(engine.data())->ProgressMaxValue(7);
+        emit static_cast<FakeSignatureEngine *>(engine.data())->ProcessInfo(QStringLiteral("x"));
+        QCOMPARE(max.count(), 1);
+        QCOMPARE(info.count(), 1);
+        listsFreed = 0;
+        m_reader->ResetScanData();
+        QVERIFY(!engine);
+        QVERIFY(!m_reader->SignatureEngine);
+        QCOMPARE(listsFreed, 1);
+        SignatureSeam().CreateEngine = nullptr;
+        SignatureSeam().FreeScanLists = nullptr;
     }
 
     // Image reads: a read past the end of the file is a failed read.
