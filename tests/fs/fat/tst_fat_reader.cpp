@@ -151,14 +151,14 @@ class TestFatReader : public QObject
     // Selects the image as a volume image (kind 7) whose record names a start
     // sector far inside it: a volume image is read from its first byte.
     void SelectVolumeImage(const QString &path, quint32 units, quint8 driveNumber = 255,
-                           qint64 sectors = -1)
+                           qint64 sectors = -1, quint8 kind = DriveKindVolumeImage)
     {
         FreeGlobalDriveList();
-        Drive *drive = NewDrive(DriveKindVolumeImage);
+        Drive *drive = NewDrive(kind);
         VolumeRecord *v = drive->Volume();
         v->SectorUnits = units;
         v->SectorCount = sectors >= 0 ? sectors : QFileInfo(path).size() / (qMax(units, 1u) * 512);
-        v->StartSector = 2048;
+        v->StartSector = kind == DriveKindVolumeImage ? 2048 : 0;
         v->EndSector = v->StartSector + v->SectorCount;
         v->DriveNumber = driveNumber;
         v->FileSysKind = FileSysFat;
@@ -476,6 +476,36 @@ private slots:
         QCOMPARE(int(m_reader->FatKind), kind);
         QCOMPARE(m_reader->FatSize, fatSize);
         QCOMPARE(int(m_reader->FatGeometrySource), source);
+    }
+
+    // A lost partition takes its geometry from the search's record, not from
+    // the boot sector, and then loads a FAT when one is there.
+    void lostPartition_data()
+    {
+        QTest::addColumn<quint32>("fatSectors");
+        QTest::addColumn<int>("source");
+        QTest::newRow("the search's geometry") << 64u << 0;
+        QTest::newRow("no FAT size") << 0u << 2;
+    }
+
+    void lostPartition()
+    {
+        QFETCH(quint32, fatSectors);
+        QFETCH(int, source);
+        // The boot sector is gone; the record knows the layout.
+        const QString path = CopyImage(QStringLiteral("fat16_noboot.img"), QStringLiteral("lost.img"));
+        SelectVolumeImage(path, 1, 255, -1, DriveKindRebuiltPartition);
+        VolumeRecord *v = gApp.SelectedDrive->Volume();
+        v->ClusterSectors = 4;
+        v->FatSectors = fatSectors;
+        v->ReservedSectors = 4;
+        v->RootEntries = 32; // root-directory sectors in a search's record
+        QVERIFY(m_reader->LoadBootSectorGeometry());
+        QCOMPARE(int(m_reader->FatGeometrySource), source);
+        QCOMPARE(int(m_reader->SectorsPerCluster), 4);
+        QCOMPARE(m_reader->FatSize, fatSectors);
+        if (source == 0)
+            QCOMPARE(m_reader->ClusterToSector(2), Fsstat(Image(QStringLiteral("fat16.img"))).clusterArea);
     }
 
     // Chain rules on a FAT held in memory.
