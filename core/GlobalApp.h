@@ -268,8 +268,16 @@ public:
     CCDInfo *OpticalDriveInfo = nullptr;
 
     // --- Engines -------------------------------------------------------------
-    // Created by the main window; null until then. The tear-down deletes them.
+    // Created by the main window; null until then. The tear-down deletes
+    // them (fs/fat: DeleteFatReader).
     CDosPartition *FatReader = nullptr;
+
+    // --- FAT reader ----------------------------------------------------------
+    // Set while a preview or extraction read of the result page runs in the
+    // GUI thread: the FAT chain builders then let the event loop run.
+    std::atomic<quint8> PreviewReadActive{0};
+    // Not 0 when a logical (cloud) image is the selected scan source.
+    quint32 LogicalImageSource = 0;
 
     // --- Operations ----------------------------------------------------------
     void LaunchCompanionTool(int launchType, int toolId);
