@@ -4,8 +4,14 @@
 // every folder's item requested (the requests are drained and dropped, as a
 // GUI thread would take them).
 //
-// Usage: bench_model_insert [entries]   (default 2000000)
+// Then the File Type filing: 1,000,000 files with 500 distinct extensions
+// (fixed and run-time ids), filed one by one after they were added; the
+// few folder item requests are taken and dropped.
+//
+// Usage: bench_model_insert [entries [filings]]   (default 2000000 1000000)
 #include "core/GlobalApp.h"
+#include "model/FileTypeTables.h"
+#include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 
 #include <malloc.h>
@@ -77,6 +83,49 @@ Result Run(quint32 entries, bool withItems)
     return {seconds, bytes};
 }
 
+double RunFiling(quint32 files)
+{
+    ClearFoundModel();
+    FoundTreeFeed feed;
+    ExtensionFolderList folders;
+    ResetFileTypeIds(feed);
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    CreateRootEntryNamed(RootKindNtfs, QStringLiteral("Disk"));
+
+    // 250 fixed extensions and 250 that get run-time ids.
+    std::vector<std::u16string> extensions;
+    const auto fixed = FixedExtensionIds();
+    for (int i = 0; i < 250; ++i)
+        extensions.push_back(fixed.at(i).first.toLower().toStdU16String());
+    for (int i = 0; i < 250; ++i)
+        extensions.push_back(QStringLiteral("x%1").arg(i).toStdU16String());
+
+    std::vector<FoundEntry *> added;
+    added.reserve(files);
+    std::u16string name;
+    for (quint32 i = 0; i < files; ++i) {
+        FoundEntry file{};
+        file.id = 16 + i;
+        file.parentId = 5;
+        file.fsKind = FsNtfs;
+        file.attributes = kAttrFile;
+        name = u"File_";
+        for (char c : std::to_string(i))
+            name += char16_t(c);
+        name += u'.';
+        name += extensions[(i * 2654435761u) % extensions.size()];
+        added.push_back(InsertFoundEntry(feed, file, name, RootKindNtfs));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (FoundEntry *e : added)
+        FileEntryByType(feed, folders, e, RootKindNtfs);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    feed.TakeAll();
+    if (folders.Size() != 500)
+        std::printf("unexpected: %d extension folders\n", folders.Size());
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,6 +137,10 @@ int main(int argc, char **argv)
     const Result items = Run(entries, true);
     std::printf("model insert, with items: %u entries in %.3f s = %.0f entries/s, %.0f bytes/entry\n",
                 entries, items.seconds, entries / items.seconds, items.bytesPerEntry);
+    const quint32 filings = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : 1000000u;
+    const double filing = RunFiling(filings);
+    std::printf("File Type filing, no items: %u files, 500 extensions in %.3f s = %.0f filings/s\n", filings,
+                filing, filings / filing);
     ClearFoundModel();
     return 0;
 }

@@ -2,9 +2,11 @@
 
 // The record layout only (header-only); the model library is not linked here.
 #include "model/FoundEntry.h"
-#include "core/DosPartition.h"
+#include "core/FatReaderGeometry.h"
 
 GlobalApp gApp;
+
+FatReaderVolumeQuery QueryFatReaderVolume = nullptr;
 
 GlobalApp::GlobalApp() = default;
 
@@ -30,8 +32,9 @@ GlobalApp::~GlobalApp()
     FoundRawKeyIndex.clear();
     FolderCountSeen.clear();
     FolderCountNodes.clear();
-    delete FatReader;
-    FatReader = nullptr;
+    // The engines (FatReader, NtfsReader) are deleted by their own
+    // libraries' tear-down functions (DeleteFatReader, DeleteNtfsReader),
+    // which run before this object goes.
 
     // Signature lists and tables, then the selected-extension list.
     HeaderPrefix3Table.clear();

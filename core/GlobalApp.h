@@ -23,12 +23,14 @@
 struct FoundEntry;
 struct FolderCountNode;
 struct FoundTreeNode;
+struct OpticalDriveRecord;
 
 // Drive-list, partition-list and NAS records belong to disk/; core only
 // holds pointers to them.
 struct Drive;
 struct NasSegment;
 struct ProbedPartition;
+class CCDInfo;
 class CDosPartition;
 
 // Head and tail of a list of partitions found by the partition-table walkers.
@@ -142,6 +144,9 @@ public:
     quint8 DeepScanFlag = 0;
     quint32 LocationScanActive = 0; // non-zero when the scan covers one folder
     QElapsedTimer PhaseElapsedTimer;
+    // 1 while the scan source has 2048-byte sectors (optical discs); the
+    // signature engine reads in units of that size then.
+    quint8 OpticalSectorMode = 0;
 
     // --- File-system readers: shared loop state -------------------------------
     // The loops of every reader pause, stop, ask about low memory and bad
@@ -163,7 +168,6 @@ public:
     quint8 QuickScanFlag = 0;
     quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
     quint8 RootFolderItemCreated = 0;
-    quint8 TypeTreeRootCreated = 0;
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
     // One instance per reader kind, created with the main window; null until then.
@@ -213,6 +217,21 @@ public:
     quint8 Theme = 1;               // UiTheme: 1 Light, 2 Dark, 3 Vibrant
     float UiScale = 1.0f;
 
+    // --- File Type view of the result page ------------------------------------
+    // Written by the filing scan thread under FoundModelMutex; the GUI thread
+    // reads them under the same mutex.
+    quint32 TypeTreeRootCreated = 0;          // the view's top item exists for this scan
+    QHash<QString, int> RuntimeExtensionIds;  // extension -> run-time folder id
+    QList<int> TypeExtensionIdList;           // folder ids in order of first filing
+    QMultiHash<quint32, quint32> TypeCategoryExtensions; // category id -> folder id
+    QHash<quint32, quint32> TypeCategorySet;  // every category used -> itself
+    QMultiHash<quint32, FoundEntry *> TypeExtensionFiles; // folder id -> filed file
+
+    // --- Optical-disc nodes ---------------------------------------------------
+    FoundTreeNode *CurrentDiscItem = nullptr; // the disc root's item
+    // The optical reader's record of the drive being scanned.
+    OpticalDriveRecord *ScannedOpticalDrive = nullptr;
+
     // --- Drive list and sector sources ---------------------------------------
     // The nodes are allocated and freed by disk/ (FreeGlobalDriveList, which
     // the tear-down calls); GlobalApp itself never frees them.
@@ -246,9 +265,21 @@ public:
     PartitionList AllPartitionList;
     PartitionWalkState PartitionWalk;
 
+    // --- Optical drives ------------------------------------------------------
+    // Replaced by every drive-list refresh; owned by whoever replaces it.
+    CCDInfo *OpticalDriveInfo = nullptr;
+
     // --- Engines -------------------------------------------------------------
-    // Created by the main window; null until then. The tear-down deletes them.
+    // Created by the main window; null until then. The tear-down deletes
+    // them (fs/fat: DeleteFatReader).
     CDosPartition *FatReader = nullptr;
+
+    // --- FAT reader ----------------------------------------------------------
+    // Set while a preview or extraction read of the result page runs in the
+    // GUI thread: the FAT chain builders then let the event loop run.
+    std::atomic<quint8> PreviewReadActive{0};
+    // Not 0 when a logical (cloud) image is the selected scan source.
+    quint32 LogicalImageSource = 0;
 
     // --- Operations ----------------------------------------------------------
     void LaunchCompanionTool(int launchType, int toolId);

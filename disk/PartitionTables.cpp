@@ -1,7 +1,7 @@
 #include "disk/PartitionTables.h"
 
 #include "core/ByteOrder.h"
-#include "core/DosPartition.h"
+#include "core/FatReaderGeometry.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 
@@ -89,8 +89,16 @@ bool AllZero(const QByteArray &bytes)
     return true;
 }
 
+// Bytes per sector from the boot sector (bytes 11-12); 512 unless it holds
+// one of the sizes FAT allows.
+quint32 BpbSectorBytes(const quint8 *b)
+{
+    const quint32 bytes = ReadLittleEndian16(b + 11);
+    return bytes == 1024 || bytes == 2048 || bytes == 4096 ? bytes : 512;
+}
+
 // ParseFatBpb's work with the FAT engine's volume passed in (null: none).
-int ParseBpb(const quint8 *b, qsizetype size, FatBpbInfo &info, const CDosPartition *fatReader)
+int ParseBpb(const quint8 *b, qsizetype size, FatBpbInfo &info, const FatReaderVolume *fatReader)
 {
     if (!b || size < 48)
         return 0;
@@ -112,11 +120,13 @@ int ParseBpb(const quint8 *b, qsizetype size, FatBpbInfo &info, const CDosPartit
 
     if (info.reservedSectors >= 32) {
         info.fatType = FatType32;
-    } else if (fatSize16 >= 1 && fatSize16 <= 12) {
+    } else if (fatSize16 >= 1 && fatSize16 <= 12 && quint32(fatSize16) * BpbSectorBytes(b) <= 6144) {
+        // A FAT12 FAT holds at most 4084 entries of 1.5 bytes: 12 sectors of
+        // 512 bytes. A FAT that small made of bigger sectors is FAT16.
         info.fatType = FatType12;
-    } else if (fatReader && fatReader->VolumeSectorCount > 0 && fatReader->VolumeSectorUnits) {
+    } else if (fatReader && fatReader->VolumeSectorCount > 0 && fatReader->SectorUnits) {
         // Volume bytes above 4 GiB, without forming the product.
-        const quint64 sectorBytes = quint64(fatReader->VolumeSectorUnits) * 512;
+        const quint64 sectorBytes = quint64(fatReader->SectorUnits) * 512;
         if (quint64(fatReader->VolumeSectorCount) > (quint64(1) << 32) / sectorBytes)
             info.fatType = FatType32;
     }
@@ -568,5 +578,7 @@ qint64 GetExtVolumeSectors(const void *superblock, qsizetype size)
 
 int ParseFatBpb(const void *bootSector, qsizetype size, FatBpbInfo &info)
 {
-    return ParseBpb(static_cast<const quint8 *>(bootSector), size, info, gApp.FatReader);
+    FatReaderVolume volume;
+    const bool haveReader = QueryFatReaderVolume && QueryFatReaderVolume(volume);
+    return ParseBpb(static_cast<const quint8 *>(bootSector), size, info, haveReader ? &volume : nullptr);
 }

@@ -44,7 +44,7 @@ Drive *ConnectedDisks()
 
 bool InitOnce()
 {
-    SetPhysicalDriveEnumerator(ConnectedDisks);
+    SetConnectedDiskLister(ConnectedDisks);
     gApp.SendHintOfDrive = [](const QString &) {};
     return true;
 }

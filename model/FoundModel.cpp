@@ -456,8 +456,13 @@ FoundTreeNode *CreateRootFolderTreeItemIndexed(FoundTreeFeed &feed)
 
 FoundTreeNode *CreateFileTypeTreeRoot(FoundTreeFeed &feed)
 {
-    const QString caption = RootNameFor(SelectedDriveFacts(), RootNameRule::ImagesAndVolumes);
     QMutexLocker lock(&gApp.FoundModelMutex);
+    return CreateFileTypeTreeRootLocked(feed);
+}
+
+FoundTreeNode *CreateFileTypeTreeRootLocked(FoundTreeFeed &feed)
+{
+    const QString caption = RootNameFor(SelectedDriveFacts(), RootNameRule::ImagesAndVolumes);
     FoundEntry *root = gApp.FoundListHead;
     if (!root)
         return nullptr;
@@ -792,6 +797,13 @@ void ClearFoundModel()
     gApp.FoundRawKeyIndex.clear();
     gApp.FolderCountSeen.clear();
     gApp.FolderCountNodes.clear();
+    // The File Type view's indexes point at the records just freed.
+    gApp.TypeExtensionFiles.clear();
+    gApp.TypeExtensionIdList.clear();
+    gApp.TypeCategoryExtensions.clear();
+    gApp.TypeCategorySet.clear();
+    gApp.RuntimeExtensionIds.clear();
+    gApp.TypeTreeRootCreated = 0;
     gApp.FoundEntryCount = gApp.FoundFolderCount = gApp.FoundFileCount = 0;
     gApp.FoundTotalBytes = 0;
     gApp.InsertedFileCount = 0;

@@ -40,6 +40,8 @@ FoundTreeNode *CreateRootFolderTreeItem(FoundTreeFeed &feed);
 FoundTreeNode *CreateRootFolderTreeItemIndexed(FoundTreeFeed &feed);
 // The File Type tree's item of the current root (record unchanged).
 FoundTreeNode *CreateFileTypeTreeRoot(FoundTreeFeed &feed);
+// The same with the model mutex already held (the File Type filing).
+FoundTreeNode *CreateFileTypeTreeRootLocked(FoundTreeFeed &feed);
 
 // --- Insertion ----------------------------------------------------------------
 
@@ -103,5 +105,6 @@ QString CategoryCaption(quint8 code);
 // --- Whole model ----------------------------------------------------------------
 
 // Frees every record with its name and blocks and the count list, empties
-// the indexes and zeroes the counters (the page's clean-up).
+// the indexes (the File Type view's too) and zeroes the counters (the
+// page's clean-up).
 void ClearFoundModel();

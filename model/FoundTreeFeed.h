@@ -7,6 +7,7 @@
 // before its children's.
 #pragma once
 
+#include "model/ExtensionFolders.h"
 #include "model/FoundEntry.h"
 
 #include <QMutex>
@@ -20,6 +21,7 @@
 enum class RootItemStyle : quint8 {
     EntryAndItem,     // tree of the current view; column 2 = parentId
     FolderTree,       // folder tree; column 2 = typeParentId
+    DiscRoot,         // folder tree; an optical disc's root, no view buttons
     FolderTreeIndexed, // folder tree; a bare root; column 2 = parentId
     FileTypeTree,     // File Type tree; column 2 = typeParentId, 6 = "2", 7 = "0"
 };
@@ -32,6 +34,8 @@ struct TreeItemRequest
         CategoryFolder, // a category folder of a signature scan under `parent`
         ExpandItem,     // expand `node` when it is collapsed
         ExpandToId,     // expand the first folder-tree item of `id` and scroll to it
+        TypeFolder,     // a File Type folder (level 1 category, level 2 extension)
+                        // under the File Type item whose column 1 is `parentId`
     };
     Kind kind = FolderItem;
     RootItemStyle rootStyle = RootItemStyle::EntryAndItem;
@@ -44,6 +48,13 @@ struct TreeItemRequest
     quint32 id = 0;          // column 1
     QString parentColumn;    // column 2
     QString caption;         // column 0
+    // Icons other than the folder icons: when `iconGiven`, `icon` is the
+    // resource path (empty: no icon).
+    bool iconGiven = false;
+    QString icon;
+    // TypeFolder: its level in the view (column 7) and the id of its parent item.
+    quint8 level = 0;
+    quint32 parentId = 0;
 };
 
 class FoundTreeFeed
@@ -61,6 +72,17 @@ public:
     // the id in its column 1 (no handle = the tree has no root item yet).
     FoundTreeNode *FolderRootNode = nullptr;
     quint32 FolderRootId = 0;
+
+    // File Type view, written only by the filing scan thread under the
+    // model mutex: the last run-time extension folder id handed out, and
+    // the extension folders of optical-disc scans.
+    quint32 NextExtensionId = 2100000000u;
+    ExtensionFolderList DiscExtensionFolders;
+
+    // Optical-disc node ids: the latest session, track and file-system node.
+    quint32 DiscSessionCounter = 1;
+    quint32 DiscTrackCounter = 100;
+    quint32 DiscNodeCounter = 200;
 
     // A new, unique item handle.
     FoundTreeNode *NewNode();

@@ -20,8 +20,8 @@ Slot<ProcessRunner, LinuxProcessRunner> processSlot;
 Slot<CompanionLauncher, LinuxCompanionLauncher> companionSlot;
 Slot<SettingsProvider, IniSettingsProvider> settingsSlot;
 Slot<SmartQuery, LinuxSmartQuery> smartSlot;
-Slot<DiskEnumerator, UnmappedDiskEnumerator> diskSlot;
-Slot<VolumeEnumerator, UnmappedVolumeEnumerator> volumeSlot;
+Slot<DiskEnumerator, LinuxDiskEnumerator> diskSlot;
+Slot<VolumeEnumerator, LinuxVolumeEnumerator> volumeSlot;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "fs/ntfs/PhysicalDrives.h"
 
 #include "disk/DiskIdentityReader.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "platform/Platform.h"
@@ -33,7 +34,7 @@ Drive *SystemEnumeration()
         disk->DriveNumber = quint8(0x80 + n);
         disk->SectorUnits = qMax<quint32>(1, bytesPerSector / 512);
         GetDiskSectorCount(disk);
-        disk->SetSizeText(FormatSizeString(disk->SectorCount, disk->SectorUnits));
+        disk->SetSizeText(FormatSizeString(disk->SectorUnits, disk->SectorCount));
         disk->Identity = NewDiskIdentity();
         ReadAtaIdentity(disk->DriveNumber, *disk->Identity);
         if (const auto info = GetDiskModelAndSerial(n)) {
@@ -52,22 +53,13 @@ Drive *SystemEnumeration()
 
 } // namespace
 
-Drive *EnumeratePhysicalDrives()
+Drive *ListConnectedDisks()
 {
     return gEnumerator ? gEnumerator() : SystemEnumeration();
 }
 
-void SetPhysicalDriveEnumerator(std::function<Drive *()> enumerator)
+void SetConnectedDiskLister(std::function<Drive *()> enumerator)
 {
     gEnumerator = std::move(enumerator);
 }
 
-QString FormatSizeString(qint64 sectors, quint32 units)
-{
-    const double bytes = double(qMax<qint64>(sectors, 0)) * (units ? units : 1) * 512;
-    if (bytes >= 1024.0 * 1024 * 1024)
-        return QString::asprintf("%.2f GB", bytes / (1024.0 * 1024 * 1024));
-    if (bytes >= 1024.0 * 1024)
-        return QString::asprintf("%.2f MB", bytes / (1024.0 * 1024));
-    return QString::asprintf("%.2f KB", bytes / 1024.0);
-}

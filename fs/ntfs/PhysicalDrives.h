@@ -13,11 +13,9 @@ struct Drive;
 
 // The list's head (nodes from NewDrive, linked by Next); the caller frees
 // every node with FreeDrive. Disks come from platform::Disks().
-Drive *EnumeratePhysicalDrives();
+Drive *ListConnectedDisks();
 
 // Tests put their own enumeration in place (an empty function restores the
 // system's). Not thread-safe.
-void SetPhysicalDriveEnumerator(std::function<Drive *()> enumerator);
+void SetConnectedDiskLister(std::function<Drive *()> enumerator);
 
-// "%.2f GB", "%.2f MB" or "%.2f KB" of sectors x units x 512 bytes.
-QString FormatSizeString(qint64 sectors, quint32 units);

@@ -168,7 +168,7 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
         return true;
 
     // Look for the saved disk among the connected ones.
-    Drive *list = EnumeratePhysicalDrives();
+    Drive *list = ListConnectedDisks();
     bool result = false;
     bool decided = false;
     for (Drive *drive = list; drive && !decided; drive = drive->Next) {

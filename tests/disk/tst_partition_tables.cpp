@@ -4,7 +4,7 @@
 // dumpe2fs (ext sizes); pruning; the NTFS volume name, ext superblock and FAT
 // BPB parsers; damaged tables on an in-memory disk.
 #include "core/ByteOrder.h"
-#include "core/DosPartition.h"
+#include "fs/fat/DosPartition.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/PartitionTables.h"
@@ -562,6 +562,12 @@ private slots:
             << Bpb(4, 1, 200) << (qint64(1) << 32) << 1 << 1 << 0xFFF8u << 200;
         QTest::newRow("FAT size 200 beside a FAT volume above 4 GiB: FAT32")
             << Bpb(4, 1, 200, 5000, 2) << ((qint64(1) << 32) + 4096) << 1 << 2 << 0xFFFFFF8u << 5000;
+        QByteArray big = Bpb(4, 4, 4);
+        WriteLittleEndian16(big.data() + 11, 4096);
+        QTest::newRow("FAT size 4 of 4096-byte sectors: FAT16") << big << qint64(0) << 1 << 1 << 0xFFF8u << 4;
+        WriteLittleEndian16(big.data() + 22, 12);
+        WriteLittleEndian16(big.data() + 11, 512);
+        QTest::newRow("FAT size 12 of 512-byte sectors: FAT12") << big << qint64(0) << 1 << 0 << 0xFF8u << 12;
         QTest::newRow("negative reserved count") << Bpb(4, 0x8000, 200) << qint64(0) << 1 << 1 << 0xFFF8u << 200;
         QTest::newRow("too short") << Bpb(4, 1, 200).left(47) << qint64(0) << 0 << -1 << 0u << 0;
     }
@@ -576,7 +582,7 @@ private slots:
         QFETCH(int, sectorsPerFat);
         if (fatVolumeBytes) {
             gApp.FatReader = new CDosPartition;
-            gApp.FatReader->VolumeSectorUnits = 8;
+            gApp.FatReader->SectorUnits = 8;
             gApp.FatReader->VolumeSectorCount = fatVolumeBytes / 4096;
         }
         FatBpbInfo info{};
@@ -778,7 +784,7 @@ private slots:
         disk.bytes = QByteArray(d.data(), int(d.size()));
         if (bigFatVolume) {
             gApp.FatReader = new CDosPartition;
-            gApp.FatReader->VolumeSectorUnits = 1;
+            gApp.FatReader->SectorUnits = 1;
             gApp.FatReader->VolumeSectorCount = qint64(16) << 21; // 16 GiB
         }
         ScopedMemoryDisk source(&disk);

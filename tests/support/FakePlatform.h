@@ -174,14 +174,33 @@ class FakeDiskEnumerator final : public platform::DiskEnumerator
 {
 public:
     QMap<int, QString> nodes; // disk index -> path
+    // Geometry the system reports for a disk; others are read from their file.
+    QMap<int, platform::DiskGeometry> geometry;
+    int refreshes = 0;
+    void Refresh() override { ++refreshes; }
     QString DiskNode(int diskIndex) const override { return nodes.value(diskIndex); }
+    platform::DiskGeometry Geometry(int diskIndex) const override
+    {
+        return geometry.contains(diskIndex) ? geometry.value(diskIndex) : DiskEnumerator::Geometry(diskIndex);
+    }
 };
 
+// Volumes by letter index: `nodes` names files for sector reads alone;
+// `volumes` is the full report of the volume list (its nodes are used when
+// `nodes` has no entry for the index).
 class FakeVolumeEnumerator final : public platform::VolumeEnumerator
 {
 public:
     QMap<int, QString> nodes; // letter index -> path
-    QString VolumeNode(int letterIndex) const override { return nodes.value(letterIndex); }
+    std::vector<platform::VolumeInfo> volumes;
+    QString VolumeNode(int letterIndex) const override
+    {
+        if (nodes.contains(letterIndex))
+            return nodes.value(letterIndex);
+        return letterIndex >= 0 && size_t(letterIndex) < volumes.size() ? volumes[size_t(letterIndex)].node
+                                                                          : QString();
+    }
+    std::vector<platform::VolumeInfo> ListVolumes() const override { return volumes; }
 };
 
 } // namespace fakes

@@ -76,6 +76,7 @@ void FolderTreeItems::Forget()
 {
     m_items.clear();
     m_folderItemsById.clear();
+    m_typeItemsById.clear();
 }
 
 QTreeWidget *FolderTreeItems::TreeOf(quint8 mode) const
@@ -122,7 +123,10 @@ QTreeWidgetItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
     item->setSizeHint(CaptionColumn, QSize(Scaled(22), Scaled(22)));
     const int grey = ThemeGrey();
     item->setForeground(CaptionColumn, QColor(grey, grey, grey));
-    item->setIcon(CaptionColumn, QIcon(QString::fromLatin1(r.deleted ? kDeletedFolderIcon : kFolderIcon)));
+    if (!r.iconGiven)
+        item->setIcon(CaptionColumn, QIcon(QString::fromLatin1(r.deleted ? kDeletedFolderIcon : kFolderIcon)));
+    else if (!r.icon.isEmpty())
+        item->setIcon(CaptionColumn, QIcon(r.icon));
     return item;
 }
 
@@ -135,8 +139,10 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
             return;
         QTreeWidgetItem *item = MakeItem(r);
         if (r.rootStyle == RootItemStyle::FileTypeTree) {
-            item->setText(6, QStringLiteral("2"));
-            item->setText(7, QStringLiteral("0"));
+            item->setText(ViewModeColumn, QStringLiteral("2"));
+            item->setText(LevelColumn, QStringLiteral("0"));
+        } else if (r.rootStyle == RootItemStyle::DiscRoot) {
+            item->setTextAlignment(CaptionColumn, Qt::AlignLeft | Qt::AlignVCenter);
         }
         if (!r.caption.isEmpty())
             item->setToolTip(CaptionColumn, r.caption);
@@ -146,6 +152,10 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
         m_items.insert(r.node, item);
         if (tree == m_trees.folder)
             m_folderItemsById.insert(r.id, item);
+        if (tree == m_trees.fileType && !m_typeItemsById.contains(r.id))
+            m_typeItemsById.insert(r.id, item);
+        if (r.rootStyle == RootItemStyle::DiscRoot)
+            return;
         if (r.rootStyle == RootItemStyle::EntryAndItem || r.rootStyle == RootItemStyle::FolderTreeIndexed) {
             SetChecked(m_buttons.normalList, true);
         } else {
@@ -179,6 +189,9 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
         return;
     case TreeItemRequest::ExpandToId:
         OnTreeItemExpand(r.id);
+        return;
+    case TreeItemRequest::TypeFolder:
+        ApplyTypeFolder(r);
         return;
     }
 }

@@ -53,6 +53,8 @@ public:
         IdColumn = 1,
         ParentColumn = 2,
         CheckColumn = 5,
+        ViewModeColumn = 6,
+        LevelColumn = 7,
         FsKindColumn = 8,
         CountColumn = 9,
     };
@@ -73,6 +75,7 @@ private:
     QTreeWidget *TreeOf(quint8 mode) const;
     void SetChecked(QAbstractButton *button, bool checked);
     QTreeWidgetItem *FirstFolderItemOf(quint32 id) const;
+    void ApplyTypeFolder(const TreeItemRequest &request);
 
     FoundTreeFeed &m_feed;
     ResultTrees m_trees;
@@ -81,4 +84,7 @@ private:
     // Folder-tree items by the id in their column 1, so a caption refresh
     // costs one lookup per count node instead of a walk of the whole tree.
     QMultiHash<quint32, QTreeWidgetItem *> m_folderItemsById;
+    // File Type tree items by the id in their column 1 (the first item of
+    // an id), where the view's folders find their parent items.
+    QHash<quint32, QTreeWidgetItem *> m_typeItemsById;
 };

@@ -119,7 +119,7 @@ void TstNtfsRestore::init()
 void TstNtfsRestore::cleanup()
 {
     gApp.SendHintOfDrive = nullptr;
-    SetPhysicalDriveEnumerator({});
+    SetConnectedDiskLister({});
 }
 
 void TstNtfsRestore::damagedHeaderIsRefused_data()
@@ -244,7 +244,7 @@ void TstNtfsRestore::virtualMachineImage()
 
 void TstNtfsRestore::opticalAndInImageSources()
 {
-    SetPhysicalDriveEnumerator([] { return static_cast<Drive *>(nullptr); });
+    SetConnectedDiskLister([] { return static_cast<Drive *>(nullptr); });
     NtfsScanInfoHeader fields = ImageScanFields(QString());
     fields.driveKind = DriveKindOpticalDisc;
     QByteArray header = Header(fields);
@@ -303,7 +303,7 @@ void TstNtfsRestore::diskFoundAgain()
     QFETCH(int, units);
     QFETCH(QString, hint);
 
-    SetPhysicalDriveEnumerator([disks] { return MakeList(disks); });
+    SetConnectedDiskLister([disks] { return MakeList(disks); });
     NtfsScanInfoHeader fields = ImageScanFields(QString());
     fields.driveKind = quint8(savedKind);
     fields.driveNumber = 0x81;
@@ -335,7 +335,7 @@ void TstNtfsRestore::systemEnumerationFindsMappedDisk()
     disks.nodes.insert(2, node);
     platform::ScopedDisks scoped(&disks);
 
-    Drive *list = EnumeratePhysicalDrives();
+    Drive *list = ListConnectedDisks();
     QVERIFY(list);
     QVERIFY(!list->Next);
     QCOMPARE(int(list->Kind), int(DriveKindFixedDisk));

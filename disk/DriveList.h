@@ -1,0 +1,139 @@
+// The program-wide drive list as the scan-setup pages offer it: physical
+// disks with their identity, the volumes the system gives a letter, the
+// "Untitled FAT" copies, ext volumes of Linux disks, NAS volumes, "Lost
+// Drive" regions (unallocated space and partitions without a readable file
+// system) and the partitions without a letter.
+//
+// The list, its counters and the partition and NAS segment lists are
+// program-wide and unlocked: one build at a time (DriveListBuildLock), and
+// pages read the list only outside a rebuild.
+#pragma once
+
+#include "disk/DriveRecords.h"
+#include "platform/DeviceEnumerators.h"
+
+#include <QMutex>
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+struct NasSegment;
+
+// A physical disk of the last enumeration.
+struct PhysicalDisk
+{
+    quint8 Index = 0;          // 0..127, drive number 0x80 + Index
+    quint8 Kind = 0;           // DriveKindFixedDisk or DriveKindRemovableDisk
+    quint32 BytesPerSector = 512;
+    quint8 NasLayout = 0;      // 0 none, 1 Synology, 2 QNAP, 3 Asustor
+    quint8 MediaType = 12;     // 12 fixed media, 11 removable media
+    qint64 SizeSectors = 0;    // disk size in its own sectors
+};
+
+// The disks of the last EnumeratePhysicalDrives; they stay until the next one.
+const std::vector<PhysicalDisk> &PhysicalDiskList();
+
+// Rebuilds the physical-disk list from platform::Disks() (refreshed first):
+// indexes 0..127 whose node opens read-only and whose media type is fixed
+// or removable. A disk that does not open is left out with one log line.
+void EnumeratePhysicalDrives();
+
+// NAS layouts told by a disk's own sectors (read through the dispatcher).
+bool IsQnapDisk(const PhysicalDisk &disk);
+bool IsAsustorDisk(const PhysicalDisk &disk);
+
+// Size text of a record: sectors x units x 512 bytes as "%.2f GB" when at
+// least 1 GiB, else "%.2f MB" when at least 1 MiB, else "%.2f KB" (binary
+// units), at most 32 characters. Negative counts give "0.00 KB".
+QString FormatSizeString(quint32 units, qint64 sectors);
+// The same into a UTF-16 field of 32 characters.
+void FormatSizeString(quint32 units, qint64 sectors, char16_t *text);
+
+// Frees a NAS segment list (nodes allocated with new) and nulls the head.
+void FreeNasSegmentList(NasSegment *&head);
+
+// A logical volume found by a NAS volume finder.
+struct NasVolumeEntry
+{
+    QString name;
+    quint8 kind = 0;          // DriveKindLinuxVolume (ext) or DriveKindNasBtrfsVolume
+    qint64 totalBytes = 0;
+    qint64 usedBytes = 0;
+    qint64 startSector = 0;   // in the NAS sector space
+    qint64 treeRoot = 0;      // BTRFS subvolume tree-root address
+    quint8 lvNumber = 0;
+    quint64 volumeNumber = 0; // BTRFS subvolume number
+    QString physicalVolume;   // "pv" followed by a number
+};
+
+// The NAS array discovery, parity layouts, NAS volume finders and the Mac
+// volume discovery that the build calls. Until those engines are installed
+// every call does nothing and finds nothing.
+class DriveListServices
+{
+public:
+    virtual ~DriveListServices() = default;
+    virtual void FindSynologyArrays(quint8 /*diskIndex*/, quint32 /*units*/, quint32 /*extendedStart*/) {}
+    virtual void ProbeQnapArray(quint8 /*diskIndex*/, quint32 /*units*/) {}
+    virtual void ProbeAsustorArray(quint8 /*diskIndex*/, quint32 /*units*/) {}
+    // nasKind 1 Synology, 2 QNAP, 3 Asustor.
+    virtual void ClearParityLayout(quint8 /*nasKind*/) {}
+    virtual void BuildNasParityLayout(NasSegment & /*segment*/, int /*mode*/) {}
+    virtual std::vector<NasVolumeEntry> FindNasVolumes(quint8 /*nasKind*/) { return {}; }
+    // Appends the Mac volumes to the drive list.
+    virtual void AddMacVolumes() {}
+};
+DriveListServices &DriveServices();
+// Installs other services (nullptr: the do-nothing ones). Not thread-safe.
+void SetDriveListServices(DriveListServices *services);
+
+// Held by whoever rebuilds the drive list (the start-up pre-load and every
+// page's refresh thread), so that two builds never run at once.
+QMutex &DriveListBuildLock();
+
+class CCreateDiskDriveList
+{
+public:
+    // Resets GlobalApp::NextDriveId to 257 and frees the old list with what
+    // its records own, the partition lists, the SMART value list and the
+    // NAS segment lists with their cursor and parity layouts.
+    CCreateDiskDriveList();
+    // Frees "Lost Drive" nodes of a build that did not reach the end.
+    virtual ~CCreateDiskDriveList();
+
+    // Builds the list into GlobalApp::DriveList; failures only leave
+    // something out.
+    void CreateDriveList();
+    // Completes the lettered volumes from their disk extents.
+    void ReadVolumeInfo();
+    // The SMART pass over the built list.
+    static void ReadSmartInfo();
+
+    // First sector of a "Lost Drive" for a disk without partitions.
+    static constexpr qint64 kWholeDiskLostStart = 32;
+    // Smallest unallocated region worth offering.
+    static constexpr qint64 kMinLostRegion = 204800;
+
+private:
+    void AddLostDrive(Drive *&head, Drive *&tail, quint8 driveNumber, quint32 units, qint64 start, qint64 count,
+                      qint64 end, quint8 partitionType);
+    void FindLostRegions(const PhysicalDisk &disk);
+    void AddDisks();
+    void AddLetteredVolumes();
+    void SecondPass();
+    void AddLinuxVolumes();
+    void AddNasVolumes(quint8 nasKind);
+    void AddUnletteredPartitions();
+
+    std::vector<platform::VolumeInfo> m_volumes; // the lettered volumes of this build, by letter index
+    Drive *m_lostHead = nullptr;      // "Lost Drive" regions of step 2
+    Drive *m_lostTail = nullptr;
+    quint16 m_lostCounter = 0;
+    quint8 m_firstNasKind = 0;        // the first NAS kind met, in the order Synology, QNAP, Asustor
+    bool m_nasSeen[4] = {};
+    int m_linuxVolumeNumber = 0;
+};
+
+// Appends a node at the end of GlobalApp::DriveList.
+void AppendDrive(Drive *drive);

@@ -1,0 +1,581 @@
+#include "fs/fat/DosPartition.h"
+
+#include "core/ByteOrder.h"
+#include "core/FatReaderGeometry.h"
+#include "core/FileHashTable.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "disk/SectorEngines.h"
+#include "fs/ntfs/SignatureSeam.h"
+
+#include <QCoreApplication>
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kDefaultBadSectorLimit = 2000;
+// Clusters of a contiguous run beyond which a size is not believed.
+constexpr quint64 kMaxChainClusters = quint64(1) << 28;
+
+quint32 Units(quint32 units)
+{
+    return units ? units : 1;
+}
+
+bool FatReaderVolumeOf(FatReaderVolume &out)
+{
+    if (!gApp.FatReader)
+        return false;
+    out.VolumeSectorCount = gApp.FatReader->VolumeSectorCount;
+    out.SectorUnits = gApp.FatReader->SectorUnits;
+    return true;
+}
+
+} // namespace
+
+// --- Construction -----------------------------------------------------------------
+
+CDosPartition::CDosPartition()
+{
+    QueryFatReaderVolume = FatReaderVolumeOf;
+    InitScanState();
+}
+
+CDosPartition::~CDosPartition()
+{
+    ResetScanData();
+}
+
+CDosPartition *EnsureFatReader()
+{
+    if (!gApp.FatReader)
+        gApp.FatReader = new CDosPartition;
+    return gApp.FatReader;
+}
+
+void DeleteFatReader()
+{
+    delete gApp.FatReader;
+    gApp.FatReader = nullptr;
+}
+
+// --- Start values and reset ---------------------------------------------------------
+
+void CDosPartition::InitScanState()
+{
+    // Anything a previous scan left is released rather than dropped.
+    ReleaseSignatureEngine();
+    FreeFatImage();
+    delete[] UsedClusterMap;
+    UsedClusterMap = nullptr;
+    UsedClusterMapBytes = 0;
+    delete[] DirectoryStartTable;
+    DirectoryStartTable = nullptr;
+    DirectoryStartCount = 0;
+    FreeFolderData();
+    FreePendingFolders();
+
+    DriveNumber = 2;
+    SectorsPerCluster = 0;
+    FatKind = 0;
+    FatCount = 2;
+    FatSize = 0;
+    RootCluster = 0;
+    ReservedSectors = 0;
+    RootDirSectors = 0;
+    VolumeStartSector = 0;
+    VolumeEndSector = 0;
+    VolumeSectorCount = 0;
+    ClusterLimit = 0;
+    NextFolderId = 0;
+    NtfsRemnantClusterSectors = 0;
+    std::fill(std::begin(ClusterSizeVotes), std::end(ClusterSizeVotes), 0u);
+    SuppressFinalProgressMax = 0;
+    ClusterSearchFlag = 0;
+    FatGeometrySource = FatFromFirstCopy;
+    DeepScanActive = 0;
+    AlternateRead = 0;
+    RemovableMedia = 0;
+    LostFoldersCreated = 0;
+    NtfsFoldersCreated = 0;
+    LastRawCategory = 0;
+    EvidenceRemovable = 0;
+    EvidenceSourceKind = 0;
+    ImagePath.clear();
+
+    gApp.FoundFolderCount = 0;
+    gApp.FoundEntryCount = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundTotalBytes = 0;
+    gApp.ReadErrorCount = 0;
+    gApp.BadSectorNoAsk = 0;
+    gApp.SignatureSearchOn = 0;
+    gApp.RawFileExt.clear();
+    FileHashTable.Free();
+    if (SignatureSeam().ForgetVideoLists)
+        SignatureSeam().ForgetVideoLists();
+    if (SignatureSeam().ClearPerScanState)
+        SignatureSeam().ClearPerScanState();
+}
+
+void CDosPartition::ResetScanData()
+{
+    // 1. The signature engine and the reader's own blocks.
+    ReleaseSignatureEngine();
+    delete[] UsedClusterMap;
+    UsedClusterMap = nullptr;
+    UsedClusterMapBytes = 0;
+    delete[] DirectoryStartTable;
+    DirectoryStartTable = nullptr;
+    DirectoryStartCount = 0;
+    FreeFatImage();
+    // 2. The NTFS reader's name-count hash joins here with the no-extension
+    //    grouping, which fills it.
+    // 3. The program-wide video lists and the hash results.
+    if (SignatureSeam().FreeScanLists)
+        SignatureSeam().FreeScanLists();
+    FileHashTable.Free();
+    // 4, 5. Folder records.
+    FreeFolderData();
+    FreePendingFolders();
+
+    QMutexLocker lock(&m_imageMutex);
+    m_imageFile.reset();
+    m_imageFilePath.clear();
+}
+
+void CDosPartition::FreeFolderData()
+{
+    for (FatFolderRecord *r = FolderList; r;) {
+        FatFolderRecord *next = r->next;
+        delete[] r->name;
+        delete r;
+        r = next;
+    }
+    FolderList = FolderListTail = nullptr;
+    for (ParentRef *list : {CreatedFolderQueue, OrphanParentList}) {
+        for (ParentRef *p = list; p;) {
+            ParentRef *next = p->next;
+            delete p;
+            p = next;
+        }
+    }
+    CreatedFolderQueue = CreatedFolderQueueTail = nullptr;
+    OrphanParentList = OrphanParentListTail = nullptr;
+    FolderById.clear();
+    CreatedFolders.clear();
+    FoldersByParent.clear();
+    DeferredFolders.clear();
+    FoldersByCluster.clear();
+    FoldersWithSelectedFiles.clear();
+    HeaderCandidates.clear();
+    gApp.RootFolderItemCreated = 0;
+}
+
+void CDosPartition::FreePendingFolders()
+{
+    for (FatFolderRecord *r = PendingFolderList; r;) {
+        FatFolderRecord *next = r->next;
+        delete[] r->name;
+        delete r;
+        r = next;
+    }
+    PendingFolderList = PendingFolderListTail = nullptr;
+    PendingFolderByCluster.clear();
+}
+
+void CDosPartition::FreeFatImage()
+{
+    delete[] FatImage;
+    FatImage = nullptr;
+}
+
+void CDosPartition::ReleaseSignatureEngine()
+{
+    delete SignatureEngine;
+    SignatureEngine = nullptr;
+}
+
+// --- Source ----------------------------------------------------------------------------
+
+bool CDosPartition::ConnectRawFileSysSignals(bool alternateRead)
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return false;
+    const quint8 kind = drive->Kind;
+    const VolumeRecord *volume = drive->Volume();
+    const DiskRecord *disk = drive->Disk();
+
+    RemovableMedia = kind == DriveKindRemovableDisk
+                             || (kind == DriveKindVolume && volume
+                                 && volume->GetTypeText() == QLatin1String("REMOVABLE"))
+                         ? 1
+                         : 0;
+
+    bool prepared = false;
+    switch (kind) {
+    case 0: case 4:
+        if (disk) {
+            DriveNumber = disk->DriveNumber;
+            SectorUnits = Units(disk->SectorUnits);
+            VolumeSectorCount = qMax<qint64>(disk->SectorCount, 0);
+            VolumeEndSector = VolumeSectorCount;
+            VolumeStartSector = 0;
+            prepared = true;
+        }
+        break;
+    case 6: case 9:
+        if (disk) {
+            ImagePath = drive->GetImagePath().left(255);
+            SectorUnits = Units(disk->SectorUnits);
+            if (Engines().IsImageLoaded()) {
+                VolumeSectorCount = qMax<qint64>(disk->SectorCount, 0);
+            } else {
+                const platform::RawDevice file = platform::RawDevice::Open(ImagePath);
+                const qint64 size = file.IsOpen() ? file.Size() : -1;
+                if (size < 0) {
+                    emit ProcessInfo(tr("The image file cannot be opened: %1").arg(ImagePath));
+                    return false;
+                }
+                // Whole sectors of the image's own size.
+                VolumeSectorCount = size / SectorBytes();
+            }
+            VolumeStartSector = 0;
+            VolumeEndSector = VolumeSectorCount;
+            prepared = true;
+        }
+        break;
+    case 5: case 8: case 16: case 20:
+        break;
+    default:
+        if (volume) {
+            VolumeStartSector = kind == DriveKindVolumeImage ? 0 : qMax<qint64>(volume->StartSector, 0);
+            const QString name = drive->GetImagePath();
+            if (!name.isEmpty())
+                ImagePath = name.left(255);
+            SectorUnits = Units(volume->SectorUnits);
+            VolumeSectorCount = qMax<qint64>(volume->SectorCount, 0);
+            VolumeEndSector = volume->EndSector;
+            FatKind = volume->FsCode;
+            if (kind != DriveKindImageVolume)
+                DriveNumber = volume->DriveNumber;
+            prepared = true;
+        }
+        break;
+    }
+    if (prepared) {
+        NextFolderId = 2;
+        AlternateRead = alternateRead ? 1 : 0;
+    }
+
+    // The source kind and removable mark of the hash log.
+    if (gApp.LogicalImageSource) {
+        EvidenceSourceKind = 5;
+    } else {
+        switch (kind) {
+        case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
+        case 24: case 25: case 26: case 27:
+            if (volume)
+                EvidenceSourceKind = volume->FsCode == 4 ? 2 : volume->FileSysKind;
+            break;
+        case 0: case 4: case 6: case 9:
+            EvidenceSourceKind = 2;
+            break;
+        default:
+            break;
+        }
+    }
+    EvidenceRemovable = !gApp.LogicalImageSource && (kind == 1 || kind == 7) && volume
+                                && volume->GetTypeText().left(32).contains(QLatin1String("REMOVABLE"))
+                            ? 1
+                            : 0;
+
+    ReleaseSignatureEngine();
+    if (SignatureSeam().CreateEngine) {
+        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+        if (SignatureEngine) {
+            connect(SignatureEngine, SIGNAL(ProgressMaxValue(unsigned long)), this,
+                    SIGNAL(SetMaxProgressValue(unsigned long)));
+            connect(SignatureEngine, SIGNAL(ProgressValue(unsigned long)), this,
+                    SIGNAL(SetProgressValue(unsigned long)));
+            connect(SignatureEngine, SIGNAL(ProcessInfo(QString)), this, SIGNAL(ProcessInfo(QString)));
+        }
+    }
+    return true;
+}
+
+// --- Reading ------------------------------------------------------------------------------
+
+bool CDosPartition::ReadAbsolute(qint64 sector, void *buffer, quint32 count, SectorHandle handle)
+{
+    if (!buffer || count == 0 || sector < 0)
+        return false;
+    if (AlternateRead)
+        return ReadImageSectors(sector, buffer, count);
+    const quint64 bytes = quint64(count) * SectorBytes();
+    if (bytes > quint64(std::numeric_limits<qint32>::max()))
+        return false;
+    return ReadWriteSectors(SectorUnits, DriveNumber, sector, buffer, quint32(bytes), handle, 0) != 0;
+}
+
+bool CDosPartition::ReadVolumeSectors(qint64 relativeSector, quint32 count, void *buffer, SectorHandle handle)
+{
+    if (relativeSector < 0 || relativeSector > std::numeric_limits<qint64>::max() - VolumeStartSector)
+        return false;
+    return ReadAbsolute(VolumeStartSector + relativeSector, buffer, count, handle);
+}
+
+bool CDosPartition::ReadClusterSectors(quint64 cluster, quint16 sectorOffset, void *buffer, quint16 count,
+                                       SectorHandle handle)
+{
+    const qint64 sector = ClusterToSector(cluster);
+    if (sector < 0)
+        return false;
+    return ReadVolumeSectors(sector + sectorOffset, count, buffer, handle);
+}
+
+bool CDosPartition::ReadImageSectors(qint64 sector, void *buffer, quint32 count)
+{
+    const quint32 sectorBytes = SectorBytes();
+    const quint64 bytes64 = quint64(count) * sectorBytes;
+    if (!buffer || sector < 0 || count == 0 || bytes64 > quint64(std::numeric_limits<qint32>::max()))
+        return false;
+    const quint32 bytes = quint32(bytes64);
+
+    if (gApp.BitLockerMode) {
+        const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+        if (!volume || sector < volume->StartSector)
+            return false;
+        const platform::RawDevice file = platform::RawDevice::Open(ImagePath);
+        if (!file.IsOpen())
+            return false;
+        const quint32 volumeUnits = Units(volume->SectorUnits);
+        const quint64 relative = quint64(sector - volume->StartSector);
+        if (relative > quint64(std::numeric_limits<qint64>::max()) / (quint64(volumeUnits) * 512))
+            return false;
+        std::vector<char> scratch(bytes, 0);
+        return Engines().BitLockerReadSectors(volumeUnits, scratch.data(), buffer, bytes,
+                                              qint64(relative * volumeUnits * 512), 1, file)
+               != 0;
+    }
+
+    if (Engines().IsImageLoaded())
+        return Engines().ForensicReadSectors(gApp.ImageFilePath, sector, buffer, bytes) != 0;
+
+    // The plain image file: one descriptor per path, kept open and read with
+    // positioned reads, so that a preview in the GUI thread and the scan
+    // thread share it safely.
+    std::shared_ptr<platform::RawDevice> file;
+    {
+        QMutexLocker lock(&m_imageMutex);
+        if (!m_imageFile || m_imageFilePath != ImagePath) {
+            auto opened = std::make_shared<platform::RawDevice>(platform::RawDevice::Open(ImagePath));
+            m_imageFile = opened->IsOpen() ? opened : nullptr;
+            m_imageFilePath = m_imageFile ? ImagePath : QString();
+        }
+        file = m_imageFile;
+    }
+    if (!file)
+        return false;
+    if (quint64(sector) > quint64(std::numeric_limits<qint64>::max()) / sectorBytes)
+        return false;
+    const qint64 got = file->ReadAt(sector * sectorBytes, buffer, bytes);
+    if (got != qint64(bytes)) {
+        // A short read is a failed read; what is missing reads as zeros.
+        const qint64 kept = qMax<qint64>(got, 0);
+        std::memset(static_cast<char *>(buffer) + kept, 0, size_t(bytes - quint64(kept)));
+        return false;
+    }
+    return true;
+}
+
+qint64 CDosPartition::ClusterToSector(quint64 cluster) const
+{
+    // Cluster 2 is the first of the data area, which follows the reserved
+    // sectors, the FAT copies and (FAT12/16) the root directory.
+    if (cluster > (quint64(1) << 40))
+        return -1;
+    const qint64 dataStart = qint64(ReservedSectors) + qint64(FatCount) * FatSize + RootDirSectors;
+    return dataStart + qint64(SectorsPerCluster) * (qint64(cluster) - 2);
+}
+
+// --- Cluster chains -------------------------------------------------------------------------
+
+namespace {
+
+quint32 *CopyChain(const std::vector<quint32> &chain, quint32 *lengthBytes)
+{
+    if (chain.empty())
+        return nullptr;
+    quint32 *out = new (std::nothrow) quint32[chain.size()];
+    if (!out)
+        return nullptr;
+    std::copy(chain.begin(), chain.end(), out);
+    *lengthBytes = quint32(chain.size() * sizeof(quint32));
+    return out;
+}
+
+void LetEventsRun()
+{
+    if (gApp.PreviewReadActive)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+quint32 *CDosPartition::GetClusterChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize,
+                                        bool contiguous)
+{
+    quint32 scratch = 0;
+    if (!lengthBytes)
+        lengthBytes = &scratch;
+    *lengthBytes = 0;
+    if (!contiguous && FatGeometrySource != FatNotTrusted)
+        return FollowFatChain(firstCluster, lengthBytes, false, 0);
+
+    if (fileSize <= 0 || SectorsPerCluster == 0)
+        return nullptr;
+    const quint64 sectors = (quint64(fileSize) + SectorBytes() - 1) / SectorBytes();
+    const quint64 clusters = (sectors + SectorsPerCluster - 1) / SectorsPerCluster;
+    // Cluster numbers are 32-bit: the run ends where they would wrap.
+    const quint64 count = std::min<quint64>(clusters, quint64(0x100000000) - firstCluster);
+    if (count == 0 || count > kMaxChainClusters)
+        return nullptr;
+    std::vector<quint32> chain;
+    try {
+        chain.reserve(size_t(count));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    const qint64 clusterBytes = qint64(SectorsPerCluster) * SectorBytes();
+    qint64 remaining = fileSize;
+    for (quint64 i = 0; i < count && remaining > 0; ++i) {
+        chain.push_back(quint32(firstCluster + i));
+        remaining -= clusterBytes;
+        if ((i + 1) % 256 == 0)
+            LetEventsRun();
+    }
+    return CopyChain(chain, lengthBytes);
+}
+
+quint32 *CDosPartition::FollowFatChain(quint32 firstCluster, quint32 *lengthBytes, bool limitBySize,
+                                       qint64 bytesWanted)
+{
+    quint32 scratch = 0;
+    if (!lengthBytes)
+        lengthBytes = &scratch;
+    *lengthBytes = 0;
+    if (FatGeometrySource == FatNotTrusted)
+        return CopyChain({firstCluster}, lengthBytes);
+    if (!FatImage)
+        return nullptr;
+
+    quint32 endMarker = 0x0FFFFFFF;
+    if (FatKind == FatKind12)
+        endMarker = 0xFF8;
+    else if (FatKind == FatKind16)
+        endMarker = 0xFFF8;
+    const quint64 fatBytes = FatBytes();
+    // Entries the FAT holds; a cluster past them has no entry to follow.
+    quint64 entries = FatKind == FatKind12 ? fatBytes * 2 / 3 : fatBytes / (FatKind == FatKind16 ? 2 : 4);
+    entries = std::min<quint64>(entries, quint64(endMarker) + 1);
+    const qint64 clusterBytes = qint64(SectorsPerCluster) * SectorBytes();
+
+    std::vector<quint32> chain;
+    std::vector<bool> seen;
+    try {
+        seen.assign(size_t(entries) + 1, false);
+        // Room for 2 MiB of cluster numbers, or for every entry of a smaller FAT.
+        chain.reserve(size_t(std::min<quint64>(entries + 1, quint64(1) << 19)));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+
+    quint64 cluster = firstCluster;
+    try {
+        for (;;) {
+            if (cluster < 2 || cluster >= endMarker || cluster > ClusterLimit || cluster > entries
+                || (limitBySize && bytesWanted <= 0) || seen[size_t(cluster)])
+                break;
+            seen[size_t(cluster)] = true;
+            chain.push_back(quint32(cluster));
+            if (limitBySize)
+                bytesWanted -= clusterBytes;
+            if (chain.size() % 2048 == 0)
+                LetEventsRun();
+
+            const quint64 offset = FatKind == FatKind12 ? cluster * 3 / 2
+                                                        : cluster * (FatKind == FatKind16 ? 2 : 4);
+            const quint64 width = FatKind == FatKind32 ? 4 : 2;
+            if (offset + width > fatBytes)
+                break;
+            const quint8 *p = FatImage + offset;
+            if (FatKind == FatKind32) {
+                cluster = ReadLittleEndian32(p) & 0x0FFFFFFF;
+            } else if (FatKind == FatKind16) {
+                cluster = ReadLittleEndian16(p);
+            } else {
+                const quint16 word = ReadLittleEndian16(p);
+                cluster = (cluster & 1) ? quint32(word >> 4) : quint32(word & 0xFFF);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return CopyChain(chain, lengthBytes);
+}
+
+// --- Loop rules ---------------------------------------------------------------------------------
+
+void CDosPartition::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
+{
+    m_pauseMutex = mutex;
+    m_pauseWait = wait;
+}
+
+bool CDosPartition::WaitWhilePausedOrStopped()
+{
+    while (gApp.ScanPaused && !gApp.ScanStopRequested && m_pauseMutex && m_pauseWait)
+        m_pauseWait->wait(m_pauseMutex, 100);
+    return gApp.ScanStopRequested != 0;
+}
+
+void CDosPartition::CheckBadSectors()
+{
+    const quint32 limit = gApp.BadSectorLimit ? quint32(gApp.BadSectorLimit) : kDefaultBadSectorLimit;
+    if (gApp.ReadErrorCount <= limit || gApp.BadSectorNoAsk)
+        return;
+    int answer = -1;
+    emit BadSectorAlert(&answer);
+    if (answer == 2) {
+        gApp.ScanRunning = 1;
+        gApp.ScanStopRequested = 0;
+        gApp.BadSectorNoAsk = 1;
+    } else if (answer == 1) {
+        gApp.ScanStopRequested = 1;
+        gApp.ScanRunning = 0;
+    }
+}
+
+void CDosPartition::BeginPhase(const QString &text, quint32 colour)
+{
+    gApp.PhaseText = text;
+    gApp.ScanPhase = colour;
+    emit ResetProgress();
+}
+
+void CDosPartition::BeginFatPhase(int fivePhase, quint32 fiveColour, int sevenPhase, quint32 sevenColour)
+{
+    if (DeepScanActive || gApp.LocationScanActive)
+        BeginPhase(tr("Phase %1 of 7").arg(sevenPhase), sevenColour);
+    else
+        BeginPhase(tr("Phase %1 of 5").arg(fivePhase), fiveColour);
+}

@@ -1,0 +1,241 @@
+// The FAT reader: the program-wide object (GlobalApp::FatReader) that holds
+// the geometry of one FAT12/16/32 volume, the FAT copy it trusts, the read
+// paths of the source and the cluster-chain builders. It is reset between
+// scans, never recreated; after a scan its state stays, so that previews,
+// the saving engine and the scan-information writer read files through it.
+//
+// The loop rules are those of every reader (fs/ntfs/NTFileSys.h): pause on
+// GlobalApp::ScanPaused, leave on GlobalApp::ScanStopRequested, the
+// bad-sector question when GlobalApp::ReadErrorCount passes the limit.
+//
+// Everything read from the volume is outside input: geometry values are
+// judged before use, every FAT offset is checked against the FAT held in
+// memory, and every chain walk stops at a repeat. Nothing is ever written.
+#pragma once
+
+#include "disk/SectorAccess.h"
+#include "platform/RawDevice.h"
+
+#include <QHash>
+#include <QMultiHash>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+class QWaitCondition;
+
+// FatSourceKind of a folder record.
+enum FatSourceKind : quint8 {
+    FatSourceEntry = 1,        // a FAT directory entry
+    FatSourceNtfsRemnant = 2,  // an NTFS FILE record left on the volume
+};
+
+// FAT kind of CDosPartition::FatKind.
+enum FatKindCode : quint8 { FatKind12 = 0, FatKind16 = 1, FatKind32 = 2 };
+
+// FatGeometrySource values.
+enum : quint8 {
+    FatFromFirstCopy = 0,
+    FatFromSecondCopy = 1,
+    FatNotTrusted = 2, // files are read as contiguous runs
+};
+
+// A folder found on the volume. Allocated zeroed, owned by the list that
+// holds it; the name is owned too.
+struct FatFolderRecord
+{
+    FatFolderRecord *next;
+    quint32 id;
+    quint32 firstCluster;
+    quint32 parentId; // pending: the parent's first cluster (or NTFS reference)
+    quint32 createDate;
+    quint32 createTime;
+    quint32 modifyDate;
+    quint32 modifyTime;
+    quint8 flags;     // bit 0 deleted, bit 2 raw-data type folder
+    quint8 HasSelectedContent;
+    quint32 nameBytes;
+    char16_t *name;
+    quint8 Indexed;
+    quint8 AddedToModel;
+    quint8 ntfsSystem;
+    quint8 sourceKind; // FatSourceKind
+};
+
+struct ParentRef
+{
+    quint32 folderId;
+    quint8 sourceKind; // FatSourceKind
+    ParentRef *next;
+};
+
+// A sector that starts a directory: "." then ".." (critical-information search).
+struct DirectoryStartRecord
+{
+    quint32 sector;       // relative to the volume start
+    quint32 firstCluster; // from the "." entry
+    quint8 clusterSectors; // own estimate, 0 when none
+};
+
+class CDosPartition : public QObject
+{
+    Q_OBJECT
+public:
+    CDosPartition();
+    ~CDosPartition() override;
+
+    // --- Life cycle -------------------------------------------------------------
+    void InitScanState();
+    void ResetScanData();
+    void FreeFolderData();
+    void FreePendingFolders();
+
+    // --- Source ------------------------------------------------------------------
+    // Takes the source from GlobalApp::SelectedDrive. False when the source
+    // cannot be read at all (a disk image that does not open): no signature
+    // engine exists then and the scan must end.
+    bool ConnectRawFileSysSignals(bool alternateRead);
+
+    // --- Reads (whole sectors of SectorUnits x 512 bytes) ----------------------------
+    bool ReadVolumeSectors(qint64 relativeSector, quint32 count, void *buffer,
+                           SectorHandle handle = nullptr);
+    bool ReadClusterSectors(quint64 cluster, quint16 sectorOffset, void *buffer, quint16 count,
+                            SectorHandle handle = nullptr);
+    // `sector` is absolute on the source. BitLocker volume, forensic image or
+    // the plain file at ImagePath (kept open, positioned reads).
+    bool ReadImageSectors(qint64 sector, void *buffer, quint32 count);
+    // Sector of a cluster relative to the volume start.
+    qint64 ClusterToSector(quint64 cluster) const;
+
+    // --- Cluster chains (new[]-allocated, caller delete[]s; null when empty) ------
+    quint32 *GetClusterChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize, bool contiguous);
+    quint32 *FollowFatChain(quint32 firstCluster, quint32 *lengthBytes, bool limitBySize, qint64 bytesWanted);
+
+    // --- Geometry and FAT ------------------------------------------------------------
+    bool LoadBootSectorGeometry();
+    int CheckFatCopyStarts();
+    void ChooseAndLoadFat();
+    bool CompareFatCopies(quint32 *firstDifference, quint8 *first, quint8 *second);
+    quint32 VerifyFatCopy(quint32 startIndex, int copy);
+    bool LoadFatCopy();
+    bool SearchCriticalInformation();
+    quint32 EstimateSectorsPerCluster();
+    bool GuessGeometryFromDirectories();
+
+    // Bytes of one source sector.
+    quint32 SectorBytes() const { return SectorUnits * 512; }
+    // Bytes of FatImage (FAT size x sector bytes).
+    quint64 FatBytes() const { return quint64(FatSize) * SectorBytes(); }
+
+    // --- Loop rules ----------------------------------------------------------------------
+    void SetPauseWait(QMutex *mutex, QWaitCondition *wait);
+    // Waits while paused; true when a stop is requested.
+    bool WaitWhilePausedOrStopped();
+    void CheckBadSectors();
+    void BeginPhase(const QString &text, quint32 colour);
+
+    // --- Source and geometry ------------------------------------------------------------
+    quint8 RemovableMedia = 0;
+    quint8 DriveNumber = 2;
+    quint8 SectorsPerCluster = 0;
+    quint8 FatKind = 0;            // FatKindCode
+    quint8 FatCount = 2;           // 2, or 1 when the boot sector says so
+    quint32 FatSize = 0;           // sectors of one FAT copy
+    quint32 RootCluster = 0;       // FAT32
+    qint64 VolumeStartSector = 0;  // absolute on the source
+    qint64 VolumeEndSector = 0;    // start + size as the source record gives it
+    qint64 VolumeSectorCount = 0;
+    quint32 RootDirSectors = 0;    // FAT12/16
+    quint32 ReservedSectors = 0;
+    quint32 SectorUnits = 1;       // never 0
+    quint8 AlternateRead = 0;
+    QString ImagePath;             // at most 255 UTF-16 units
+    quint8 EvidenceRemovable = 0;
+    quint8 EvidenceSourceKind = 0;
+
+    // --- FAT and directory state ------------------------------------------------------------
+    quint8 *FatImage = nullptr;    // FatBytes(), owned; null: no FAT trusted
+    quint8 FatGeometrySource = FatFromFirstCopy;
+    quint32 ClusterLimit = 0;
+    DirectoryStartRecord *DirectoryStartTable = nullptr;
+    quint32 DirectoryStartCount = 0;
+    quint8 *UsedClusterMap = nullptr;
+    quint32 UsedClusterMapBytes = 0;
+    qint32 NextFolderId = 0;
+    quint8 DeepScanActive = 0;
+    qint32 LostFoldersCreated = 0;
+    quint8 NtfsFoldersCreated = 0;
+    quint8 LastRawCategory = 0;
+    quint16 NtfsRemnantClusterSectors = 0;
+    quint32 ClusterSizeVotes[9] = {};
+    quint32 SuppressFinalProgressMax = 0;
+    quint8 ClusterSearchFlag = 0;
+
+    // --- Engine objects --------------------------------------------------------------------
+    QObject *SignatureEngine = nullptr; // RawFileSys, owned; null without the engine library
+    std::mutex EngineMutex;             // signature typing and file hashing
+
+    // --- Folder bookkeeping ------------------------------------------------------------------
+    FatFolderRecord *FolderList = nullptr;
+    FatFolderRecord *FolderListTail = nullptr;
+    FatFolderRecord *PendingFolderList = nullptr;
+    FatFolderRecord *PendingFolderListTail = nullptr;
+    ParentRef *CreatedFolderQueue = nullptr;
+    ParentRef *CreatedFolderQueueTail = nullptr;
+    ParentRef *OrphanParentList = nullptr;
+    ParentRef *OrphanParentListTail = nullptr;
+    QHash<quint32, FatFolderRecord *> FolderById;
+    QMultiHash<quint32, ParentRef *> CreatedFolders;
+    QMultiHash<quint32, FatFolderRecord *> FoldersByParent;
+    QHash<quint32, FatFolderRecord *> DeferredFolders;
+    QMultiHash<quint32, FatFolderRecord *> FoldersByCluster;
+    QSet<quint32> FoldersWithSelectedFiles;
+    QHash<quint32, quint32> PendingFolderByCluster;
+    std::set<quint32> HeaderCandidates;
+
+signals:
+    void IntimateLengthyProcess();
+    void SetStatusMsg(bool);
+    void SetStatusMsg_Raw(bool);
+    void SetProgressValue(unsigned long);
+    void SetMaxProgressValue(unsigned long);
+    void ResetProgress();
+    void AddRootToTree();
+    void ProcessInfo(const QString &);
+    void StopProcess(int);
+    void SwitchingToDeepScan();
+    void FileFoundForPID();
+    void PhaseMsgEnd();
+    void PhaseMsgStart(unsigned int);
+    void FAT_RunningPreview(void *, QString);
+    void BadSectorAlert(int *);
+    void LowMemoryWarningAlert(int *);
+    void ContinueWithLowMemory();
+
+private:
+    // One read of `count` sectors at an absolute sector through the path in use.
+    bool ReadAbsolute(qint64 sector, void *buffer, quint32 count, SectorHandle handle);
+    bool JudgeBootSector(const quint8 *sector);
+    bool IsFatStartAt(qint64 relativeSector, quint8 *buffer);
+    void FreeFatImage();
+    void ReleaseSignatureEngine();
+    // Phase texts of the FAT steps (five or seven phases).
+    void BeginFatPhase(int fivePhase, quint32 fiveColour, int sevenPhase, quint32 sevenColour);
+
+    QMutex *m_pauseMutex = nullptr;
+    QWaitCondition *m_pauseWait = nullptr;
+    // The plain image file, opened once per path.
+    QMutex m_imageMutex;
+    std::shared_ptr<platform::RawDevice> m_imageFile;
+    QString m_imageFilePath;
+};
+
+// Creates the program's FAT reader when there is none (GlobalApp::FatReader).
+CDosPartition *EnsureFatReader();
+// Deletes it and clears the pointer (the tear-down).
+void DeleteFatReader();

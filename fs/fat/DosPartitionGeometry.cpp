@@ -1,0 +1,590 @@
+// Geometry of a FAT volume: the boot sector (or its backup, or a lost
+// partition's record), the choice and load of a FAT copy, and the rebuild of
+// the geometry from directory starts when no boot sector can be trusted.
+#include "fs/fat/DosPartition.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Sectors read at a time by the comparison of the FAT copies.
+constexpr quint32 kCompareRunSectors = 64;
+constexpr quint64 kMaxFatBytes = quint64(1) << 30;
+constexpr quint32 kSearchRunSectors = 16384;
+constexpr quint32 kMaxDirectoryStarts = 50;
+
+bool IsValidClusterSectors(quint32 value)
+{
+    switch (value) {
+    case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A FAT starts with the media byte F8 (fixed) or F0 (floppy) and two FF bytes.
+bool IsFatStart(const quint8 *b)
+{
+    return (b[0] == 0xF8 || b[0] == 0xF0) && b[1] == 0xFF && b[2] == 0xFF;
+}
+
+bool IsDirectoryStart(const quint8 *s)
+{
+    return std::memcmp(s, ".       ", 8) == 0 && std::memcmp(s + 32, "..      ", 8) == 0;
+}
+
+quint8 *AllocateZeroed(quint64 bytes)
+{
+    if (bytes == 0 || bytes > kMaxFatBytes)
+        return nullptr;
+    quint8 *p = new (std::nothrow) quint8[size_t(bytes)];
+    if (p)
+        std::memset(p, 0, size_t(bytes));
+    return p;
+}
+
+} // namespace
+
+// --- Boot sector ----------------------------------------------------------------------------
+
+bool CDosPartition::JudgeBootSector(const quint8 *b)
+{
+    const quint32 units = SectorUnits ? SectorUnits : 1;
+    const quint32 sectorBytes = units * 512;
+    SectorsPerCluster = b[13];
+    ReservedSectors = ReadLittleEndian16(b + 14);
+    FatCount = b[16] == 1 ? 1 : 2;
+    const quint32 rootEntries = ReadLittleEndian16(b + 17);
+    const quint32 fatSize16 = ReadLittleEndian16(b + 22);
+
+    if (ReservedSectors >= 32) {
+        FatKind = FatKind32;
+    } else if (fatSize16 >= 1 && fatSize16 <= 12 && fatSize16 * sectorBytes <= 6144) {
+        // A FAT12 FAT is at most 12 sectors of 512 bytes (4084 entries).
+        FatKind = FatKind12;
+    } else {
+        FatKind = FatKind16;
+        // Volume bytes above 4 GiB, without forming the product.
+        if (VolumeSectorCount > 0 && quint64(VolumeSectorCount) > (quint64(1) << 32) / sectorBytes)
+            FatKind = FatKind32;
+    }
+    if (FatKind == FatKind32) {
+        FatSize = ReadLittleEndian32(b + 36);
+        RootCluster = ReadLittleEndian32(b + 44);
+        RootDirSectors = 0;
+    } else {
+        FatSize = fatSize16;
+        RootCluster = 0;
+        // 32-byte entries in whole sectors of the source.
+        RootDirSectors = (rootEntries * 32 + sectorBytes - 1) / sectorBytes;
+    }
+
+    if (!IsValidClusterSectors(SectorsPerCluster) || FatSize == 0)
+        return false;
+    if (FatKind == FatKind32 && (FatSize <= 266 / units || RootCluster < 2))
+        return false;
+    if (FatKind == FatKind16 && FatSize >= 266 / units)
+        return false;
+    if (qint64(FatSize) >= VolumeSectorCount / 10)
+        return false;
+    return CheckFatCopyStarts() != 2;
+}
+
+bool CDosPartition::LoadBootSectorGeometry()
+{
+    const Drive *drive = gApp.SelectedDrive;
+    const quint8 kind = drive ? drive->Kind : 0xFF;
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if ((kind == 3 || kind == 14 || kind == 19) && volume) {
+        // A lost partition: the geometry its search found; no FAT is trusted.
+        SectorsPerCluster = volume->ClusterSectors;
+        FatSize = volume->FatSectors;
+        ReservedSectors = volume->ReservedSectors;
+        RootDirSectors = volume->RootEntries; // root-directory sectors in these records
+        FatGeometrySource = FatNotTrusted;
+        ChooseAndLoadFat();
+    } else {
+        std::vector<quint8> sector(SectorBytes(), 0);
+        bool accepted = ReadVolumeSectors(0, 1, sector.data()) && JudgeBootSector(sector.data());
+        if (!accepted) {
+            std::fill(sector.begin(), sector.end(), 0);
+            accepted = ReadVolumeSectors(6, 1, sector.data()) && JudgeBootSector(sector.data());
+        }
+        if (!accepted)
+            return false;
+        ChooseAndLoadFat();
+    }
+    if (FatGeometrySource == FatNotTrusted)
+        return true;
+    quint32 perSector = SectorBytes() / 4;
+    if (FatKind == FatKind16)
+        perSector = SectorBytes() / 2;
+    else if (FatKind == FatKind12)
+        perSector = SectorBytes() * 2 / 3;
+    ClusterLimit = quint32(std::min<quint64>(quint64(perSector) * FatSize, 0xFFFFFFFFu));
+    return true;
+}
+
+// --- FAT copies ------------------------------------------------------------------------------
+
+bool CDosPartition::IsFatStartAt(qint64 relativeSector, quint8 *buffer)
+{
+    std::memset(buffer, 0, SectorBytes());
+    return ReadVolumeSectors(relativeSector, 1, buffer) && IsFatStart(buffer);
+}
+
+int CDosPartition::CheckFatCopyStarts()
+{
+    std::vector<quint8> sector(SectorBytes(), 0);
+    if (IsFatStartAt(ReservedSectors, sector.data()))
+        return 0;
+    // A volume with one FAT has no second copy: data follows the first.
+    if (FatCount == 2 && IsFatStartAt(qint64(ReservedSectors) + FatSize, sector.data()))
+        return 1;
+    return 2;
+}
+
+void CDosPartition::ChooseAndLoadFat()
+{
+    std::vector<quint8> sector(SectorBytes(), 0);
+    bool firstGood = FatSize && IsFatStartAt(ReservedSectors, sector.data());
+    const bool secondGood = FatSize && FatCount == 2
+                            && IsFatStartAt(qint64(ReservedSectors) + FatSize, sector.data());
+
+    if (firstGood && secondGood) {
+        quint8 *first = AllocateZeroed(FatBytes());
+        quint8 *second = first ? AllocateZeroed(FatBytes()) : nullptr;
+        if (!first || !second) {
+            // Too large to hold: no FAT can be trusted.
+            delete[] first;
+            FreeFatImage();
+            FatGeometrySource = FatNotTrusted;
+            return;
+        }
+        emit StopProcess(0);
+        BeginFatPhase(1, 1, 1, 1);
+        quint32 difference = 0;
+        const bool identical = CompareFatCopies(&difference, first, second);
+        delete[] second;
+        if (identical) {
+            // The comparison has read the copy already.
+            FreeFatImage();
+            FatImage = first;
+            FatGeometrySource = FatFromFirstCopy;
+            emit StopProcess(1);
+            return;
+        }
+        delete[] first;
+        BeginFatPhase(2, 3, 2, 3);
+        const quint32 firstBad = VerifyFatCopy(difference, 0);
+        BeginFatPhase(3, 6, 3, 4);
+        const quint32 secondBad = VerifyFatCopy(difference, 1);
+        firstGood = firstBad <= secondBad;
+    }
+    emit StopProcess(1);
+
+    if (firstGood) {
+        FatGeometrySource = FatFromFirstCopy;
+        LoadFatCopy();
+    } else if (secondGood) {
+        FatGeometrySource = FatFromSecondCopy;
+        LoadFatCopy();
+    } else {
+        FatGeometrySource = FatNotTrusted;
+        FreeFatImage();
+    }
+}
+
+bool CDosPartition::CompareFatCopies(quint32 *firstDifference, quint8 *first, quint8 *second)
+{
+    emit ProcessInfo(tr("Comparing FAT copies"));
+    emit SetMaxProgressValue(FatSize / kCompareRunSectors + 1);
+    const quint32 sectorBytes = SectorBytes();
+    const qint64 firstStart = ReservedSectors;
+    const qint64 secondStart = firstStart + FatSize;
+    const quint32 runs = FatSize / kCompareRunSectors;
+    auto readRun = [&](quint32 index, quint32 count) {
+        const quint64 offset = quint64(index) * sectorBytes;
+        const quint64 bytes = quint64(count) * sectorBytes;
+        // A failed read leaves zeros.
+        if (!ReadVolumeSectors(firstStart + index, count, first + offset))
+            std::memset(first + offset, 0, size_t(bytes));
+        if (!ReadVolumeSectors(secondStart + index, count, second + offset))
+            std::memset(second + offset, 0, size_t(bytes));
+    };
+    for (quint32 run = 0; run < runs; ++run) {
+        readRun(run * kCompareRunSectors, kCompareRunSectors);
+        emit SetProgressValue(run);
+    }
+    if (FatSize % kCompareRunSectors)
+        readRun(runs * kCompareRunSectors, FatSize % kCompareRunSectors);
+    emit SetProgressValue(runs + 1);
+
+    for (quint32 i = 0; i < FatSize; ++i) {
+        const quint64 offset = quint64(i) * sectorBytes;
+        if (std::memcmp(first + offset, second + offset, sectorBytes) != 0) {
+            if (firstDifference)
+                *firstDifference = i;
+            return false;
+        }
+    }
+    if (firstDifference)
+        *firstDifference = FatSize;
+    return true;
+}
+
+quint32 CDosPartition::VerifyFatCopy(quint32 startIndex, int copy)
+{
+    const qint64 dataSectors =
+        VolumeSectorCount - (qint64(RootDirSectors) + 2 * qint64(FatSize) + ReservedSectors);
+    const qint64 lastCluster =
+        (SectorsPerCluster ? qMax<qint64>(dataSectors, 0) / SectorsPerCluster : 0) + 2;
+    quint32 endMarker = 0x0FFFFFFF;
+    quint32 step = 4;
+    if (FatKind == FatKind12) {
+        endMarker = 0xFF8;
+        step = 1;
+    } else if (FatKind == FatKind16) {
+        endMarker = 0xFFF8;
+        step = 2;
+    }
+
+    emit StopProcess(0);
+    emit ProcessInfo(tr("Verifying FAT %1").arg(copy + 1));
+    emit SetMaxProgressValue(FatSize);
+    const quint32 sectorBytes = SectorBytes();
+    std::vector<quint8> buffer;
+    try {
+        buffer.assign(size_t(sectorBytes) + 4, 0); // zero bytes past the sector's end
+    } catch (const std::bad_alloc &) {
+        emit StopProcess(1);
+        return 0;
+    }
+
+    quint32 bad = 0;
+    const qint64 copyStart = qint64(ReservedSectors) + (copy == 1 ? qint64(FatSize) : 0);
+    // The sectors from the first difference to the end of the copy.
+    for (quint32 i = startIndex; i < FatSize; ++i) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        std::memset(buffer.data(), 0, buffer.size());
+        if (!ReadVolumeSectors(copyStart + i, 1, buffer.data())) {
+            ++bad;
+        } else {
+            for (quint32 o = 0; o < sectorBytes; o += step) {
+                quint32 value;
+                if (FatKind == FatKind32) {
+                    value = ReadLittleEndian32(buffer.data() + o);
+                } else {
+                    const quint16 word = ReadLittleEndian16(buffer.data() + o);
+                    value = FatKind == FatKind16 ? word : ((o & 1) ? (word & 0xFFF) : (word >> 4));
+                }
+                if (value < endMarker && qint64(value) > lastCluster)
+                    ++bad;
+            }
+        }
+        emit SetProgressValue(i);
+    }
+    emit StopProcess(1);
+    return bad;
+}
+
+bool CDosPartition::LoadFatCopy()
+{
+    FreeFatImage();
+    if (FatGeometrySource == FatNotTrusted)
+        return false;
+    const quint32 sectorBytes = SectorBytes();
+    quint8 *image = AllocateZeroed(FatBytes());
+    if (!image) {
+        // A FAT that cannot be held is a FAT that cannot be trusted.
+        FatGeometrySource = FatNotTrusted;
+        return false;
+    }
+    const bool second = FatGeometrySource == FatFromSecondCopy;
+    const qint64 start = qint64(ReservedSectors) + (second ? qint64(FatSize) : 0);
+    const qint64 otherStart = second ? qint64(ReservedSectors) : qint64(ReservedSectors) + FatSize;
+    const bool hasOther = FatCount == 2;
+
+    BeginFatPhase(4, 5, 4, 6);
+    emit StopProcess(0);
+    emit ProcessInfo(tr("Loading FAT"));
+    emit SetMaxProgressValue(FatSize);
+    for (quint32 i = 0; i < FatSize; ++i) {
+        quint8 *out = image + quint64(i) * sectorBytes;
+        if (!ReadVolumeSectors(start + i, 1, out)) {
+            std::memset(out, 0, sectorBytes);
+            if (hasOther && !ReadVolumeSectors(otherStart + i, 1, out))
+                std::memset(out, 0, sectorBytes);
+        } else if (hasOther && FatKind != FatKind12) {
+            // A sector whose entries are all alike (typically zeroed) may be
+            // damage: the other copy's sector is taken when it reads.
+            const quint32 width = FatKind == FatKind16 ? 2 : 4;
+            bool uniform = true;
+            for (quint32 o = width; o + width <= sectorBytes && uniform; o += width)
+                uniform = std::memcmp(out + o, out, width) == 0;
+            if (uniform) {
+                std::vector<quint8> other(sectorBytes, 0);
+                if (ReadVolumeSectors(otherStart + i, 1, other.data()))
+                    std::memcpy(out, other.data(), sectorBytes);
+            }
+        }
+        emit SetProgressValue(i);
+    }
+    FatImage = image;
+    emit StopProcess(1);
+    return true;
+}
+
+// --- Critical-information search ---------------------------------------------------------------
+
+bool CDosPartition::SearchCriticalInformation()
+{
+    const quint32 units = SectorUnits ? SectorUnits : 1;
+    const quint32 runSectors = units >= 2 ? kSearchRunSectors / units : kSearchRunSectors;
+    const quint32 sectorBytes = SectorBytes();
+
+    platform::RawDevice drive;
+    if (!AlternateRead)
+        drive = OpenDrive(DriveNumber);
+    std::vector<quint8> run;
+    bool searched = AlternateRead || drive.IsOpen();
+    if (searched) {
+        try {
+            run.assign(size_t(runSectors) * sectorBytes, 0);
+        } catch (const std::bad_alloc &) {
+            searched = false;
+        }
+    }
+    delete[] DirectoryStartTable;
+    DirectoryStartTable = new (std::nothrow)
+        DirectoryStartRecord[(1 << 20) / sizeof(DirectoryStartRecord)]();
+    DirectoryStartCount = 0;
+    if (!DirectoryStartTable)
+        searched = false;
+
+    emit StopProcess(0);
+    emit PhaseMsgStart(1);
+    BeginPhase(tr("Phase 1 of 7"), 1);
+    emit ProcessInfo(tr("Searching critical information..."));
+    emit SetMaxProgressValue(100);
+
+    const qint64 volumeEnd = VolumeStartSector + VolumeSectorCount;
+    const bool bigVolume = (VolumeSectorCount >> 21) > 250;
+    for (qint64 runStart = VolumeStartSector; searched && runStart < volumeEnd; runStart += runSectors) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        if (bigVolume && DirectoryStartCount == 0 && runStart - VolumeStartSector > 0xC800000)
+            break;
+        emit ProcessInfo(tr("Reading sector %1 of %2").arg(runStart).arg(volumeEnd));
+        if (VolumeSectorCount > 0)
+            emit SetProgressValue(quint64(runStart - VolumeStartSector) * 100 / quint64(VolumeSectorCount));
+
+        const quint32 count = quint32(std::min<qint64>(runSectors, volumeEnd - runStart));
+        std::fill(run.begin(), run.end(), 0);
+        const bool ok = AlternateRead
+                            ? ReadImageSectors(runStart, run.data(), count)
+                            : ReadWriteSectors(units, DriveNumber, runStart, run.data(), count * sectorBytes,
+                                               &drive, 0) != 0;
+        if (!ok)
+            gApp.ReadErrorCount.fetch_add(1);
+        CheckBadSectors();
+
+        bool done = false;
+        for (quint32 s = 0; s < count && !done; ++s) {
+            const quint8 *p = run.data() + quint64(s) * sectorBytes;
+            if (!IsDirectoryStart(p))
+                continue;
+            DirectoryStartRecord &r = DirectoryStartTable[DirectoryStartCount++];
+            r.sector = quint32(runStart - VolumeStartSector + s);
+            r.firstCluster = quint32(ReadLittleEndian16(p + 20)) << 16 | ReadLittleEndian16(p + 26);
+            r.clusterSectors = 0;
+            done = DirectoryStartCount >= kMaxDirectoryStarts
+                   || (DirectoryStartCount >= 2 && (runStart - VolumeStartSector) >= VolumeSectorCount / 4);
+        }
+        if (done)
+            break;
+    }
+    drive.Close();
+
+    bool result = false;
+    if (DirectoryStartCount == 0) {
+        SectorsPerCluster = 0;
+        FatSize = 0;
+    } else if (DriveNumber < 2) {
+        // A floppy: the 1.44 MB layout.
+        SectorsPerCluster = 1;
+        FatKind = FatKind12;
+        FatSize = 9;
+        RootDirSectors = 14;
+        ReservedSectors = 1;
+        ChooseAndLoadFat();
+        result = true;
+    } else if (GuessGeometryFromDirectories()) {
+        ChooseAndLoadFat();
+        result = true;
+    }
+
+    delete[] DirectoryStartTable;
+    DirectoryStartTable = nullptr;
+    DirectoryStartCount = 0;
+    emit ProcessInfo(tr("Entries Found"));
+    emit StopProcess(1);
+    emit PhaseMsgEnd();
+    return result;
+}
+
+quint32 CDosPartition::EstimateSectorsPerCluster()
+{
+    const quint32 n = std::min<quint32>(DirectoryStartCount, kMaxDirectoryStarts);
+    if (!DirectoryStartTable)
+        return 0;
+    quint32 overall[8] = {};
+    std::vector<std::array<quint32, 8>> own(n, std::array<quint32, 8>{});
+    for (quint32 i = 0; i < n; ++i) {
+        for (quint32 j = i + 1; j < n; ++j) {
+            const DirectoryStartRecord &a = DirectoryStartTable[i];
+            const DirectoryStartRecord &b = DirectoryStartTable[j];
+            if (b.sector <= a.sector || b.firstCluster <= a.firstCluster)
+                continue;
+            const quint32 ratio = (b.sector - a.sector) / (b.firstCluster - a.firstCluster);
+            for (int k = 0; k < 8; ++k) {
+                if (ratio == (1u << k)) {
+                    ++overall[k];
+                    ++own[i][k];
+                    ++own[j][k];
+                    break;
+                }
+            }
+        }
+    }
+    auto best = [](const quint32 *tally) -> quint32 {
+        int choice = -1;
+        for (int k = 0; k < 8; ++k) {
+            if (tally[k] && (choice < 0 || tally[k] > tally[choice]))
+                choice = k;
+        }
+        return choice < 0 ? 0 : 1u << choice;
+    };
+    for (quint32 i = 0; i < n; ++i)
+        DirectoryStartTable[i].clusterSectors = quint8(best(own[i].data()));
+    return best(overall);
+}
+
+bool CDosPartition::GuessGeometryFromDirectories()
+{
+    const qint64 u = SectorUnits ? SectorUnits : 1;
+    const qint64 sectorBytes = u * 512;
+    SectorsPerCluster = quint8(EstimateSectorsPerCluster());
+
+    // Data-area starts that the records imply, with their cluster sizes.
+    std::map<std::pair<qint64, quint32>, quint32> tally;
+    for (quint32 i = 0; i < DirectoryStartCount && i < kMaxDirectoryStarts; ++i) {
+        const DirectoryStartRecord &r = DirectoryStartTable[i];
+        const quint32 p = r.clusterSectors;
+        if (p < 1)
+            continue;
+        const qint64 d = qint64(r.sector) - (qint64(r.firstCluster) - 2) * p;
+        if (d > 0 && d < 100000 / u && (d <= 555 / u || p >= 8))
+            ++tally[{d, p}];
+    }
+    std::vector<std::pair<std::pair<qint64, quint32>, quint32>> pairs(tally.begin(), tally.end());
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
+        if (a.second != b.second)
+            return a.second > b.second;
+        return a.first.second > b.first.second;
+    });
+
+    FatKind = FatKind16;
+    ReservedSectors = 1;
+    RootDirSectors = 32;
+    FatSize = 0;
+    std::vector<quint8> sector(size_t(sectorBytes), 0);
+    for (const auto &pair : pairs) {
+        if (pair.second != pairs.front().second)
+            break;
+        const qint64 d = pair.first.first;
+        const quint32 p = pair.first.second;
+        qint64 w = (d - qint64(RootDirSectors) - qint64(ReservedSectors)) / 2;
+        if (w > 266 / u + 1 && w >= 512 / u) {
+            FatKind = FatKind32;
+            ReservedSectors = 2;
+            bool found = false;
+            for (qint64 r = 0; r < kSearchRunSectors && r < VolumeSectorCount; ++r) {
+                if (r >= 2 && IsFatStartAt(r, sector.data())) {
+                    ReservedSectors = quint32(r);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found && d >= kSearchRunSectors) {
+                // The second copy's start gives the first one's by symmetry.
+                for (qint64 t = (d - kSearchRunSectors) / 2 + 2; t < d; ++t) {
+                    if (2 * t - d >= 2 && IsFatStartAt(t, sector.data())) {
+                        ReservedSectors = quint32(2 * t - d);
+                        break;
+                    }
+                }
+            }
+            RootDirSectors = 0;
+            w = (d - qint64(ReservedSectors)) / 2;
+        } else if (w > 266 / u + 1) {
+            continue;
+        } else if (w >= 19 / u + 1) {
+            FatKind = FatKind16;
+            ReservedSectors = 13;
+            bool found = false;
+            for (qint64 r = 0; r < 20 && r <= 13; ++r) {
+                if (IsFatStartAt(r, sector.data())) {
+                    ReservedSectors = quint32(r);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                for (qint64 t = qMax<qint64>((d - 20) / 2 + 20, 0); t < d; ++t) {
+                    const qint64 r = 2 * t - d;
+                    if (r >= 0 && r <= 13 && IsFatStartAt(t, sector.data())) {
+                        ReservedSectors = quint32(r);
+                        break;
+                    }
+                }
+            }
+            RootDirSectors = 32;
+            w = (d - qint64(ReservedSectors) - 32) / 2;
+        } else {
+            FatKind = FatKind12;
+        }
+        FatSize = quint32(qMax<qint64>(w, 0));
+
+        qint64 m = FatKind == FatKind32   ? w * sectorBytes / 4
+                   : FatKind == FatKind16 ? w * sectorBytes / 2
+                                          : w * sectorBytes * 2 / 3;
+        const qint64 volume = VolumeSectorCount ? VolumeSectorCount : qint64(p) * m;
+        const bool fits = (volume - d) / p < m;
+        bool accepted = false;
+        if (FatKind == FatKind32)
+            accepted = fits && ReservedSectors >= 32 && w > 266 / u;
+        else if (FatKind == FatKind16)
+            accepted = fits && ReservedSectors <= 20 && w <= 266 / u;
+        else
+            accepted = fits && ReservedSectors == 1 && w <= 19 / u + 1;
+        if ((d - qint64(RootDirSectors) - qint64(ReservedSectors)) & 1)
+            ++ReservedSectors;
+        if (accepted) {
+            SectorsPerCluster = quint8(p);
+            break;
+        }
+    }
+    return FatSize != 0 && SectorsPerCluster != 0;
+}

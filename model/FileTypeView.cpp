@@ -1,0 +1,332 @@
+#include "model/FileTypeView.h"
+
+#include "core/GlobalApp.h"
+#include "model/FileTypeTables.h"
+#include "model/FoundModel.h"
+#include "model/OpticalDiscNodes.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Folder texts and names of the view are at most this many units.
+constexpr int kFolderTextUnits = 259; // a 260-unit buffer with its terminator
+
+char16_t *NewNameCopy(const QString &text)
+{
+    const size_t units = size_t(text.size());
+    auto *buffer = new (std::nothrow) char16_t[units + 1];
+    if (!buffer)
+        return nullptr;
+    if (units)
+        std::memcpy(buffer, text.utf16(), units * sizeof(char16_t));
+    buffer[units] = 0;
+    return buffer;
+}
+
+void Append(FoundEntry *e)
+{
+    e->next = nullptr;
+    e->prev = gApp.FoundListTail;
+    if (gApp.FoundListTail)
+        gApp.FoundListTail->next = e;
+    else
+        gApp.FoundListHead = e;
+    gApp.FoundListTail = e;
+}
+
+void IndexUnderTypeParent(FoundEntry *e)
+{
+    gApp.FoundIdIndex.insert(e->id, e);
+    gApp.FoundChildrenIndex.insert(e->typeParentId, e);
+    gApp.FoundParentIndex.insert(e->id, e->typeParentId);
+}
+
+// The category folder of this scan's view, decided from the model.
+FoundEntry *CategoryEntryOf(quint32 categoryId)
+{
+    for (auto it = gApp.FoundIdIndex.constFind(categoryId);
+         it != gApp.FoundIdIndex.cend() && it.key() == categoryId; ++it)
+        if (it.value()->typeState == kTypeLevelCategory && IsFolderEntry(*it.value()))
+            return it.value();
+    return nullptr;
+}
+
+TreeItemRequest TypeFolderRequest(FoundTreeNode *node, const FoundEntry &e, quint8 level, quint32 parentId,
+                                  const QString &caption)
+{
+    TreeItemRequest r;
+    r.kind = TreeItemRequest::TypeFolder;
+    r.node = node;
+    r.id = e.id;
+    r.parentId = parentId;
+    r.parentColumn = QString::number(parentId);
+    r.caption = caption;
+    r.fsKind = e.fsKind;
+    r.deleted = IsDeletedEntry(e);
+    r.level = level;
+    r.fontColumns = 3;
+    r.tree = 2;
+    return r;
+}
+
+FoundEntry *AddTypeCategoryFolderLocked(FoundTreeFeed &page, quint8 kindValue, quint32 categoryId,
+                                        quint8 kindCode)
+{
+    const quint32 rootId = TypeViewRootId(kindCode);
+    const QString caption = TypeCategoryCaption(categoryId);
+    auto *e = new (std::nothrow) FoundEntry{};
+    if (!e)
+        return nullptr;
+    e->id = categoryId;
+    e->typeParentId = rootId;
+    e->typeMark = kMarkUnchecked;
+    e->typeState = kTypeLevelCategory;
+    e->attributes = kAttrFolder;
+    e->fsKind = kindValue;
+    e->name = NewNameCopy(caption);
+    e->treeItem = page.NewNode();
+    Append(e);
+    IndexUnderTypeParent(e);
+    page.Post(TypeFolderRequest(e->treeItem, *e, kTypeLevelCategory, rootId, caption));
+    return e;
+}
+
+FoundEntry *AddTypeTreeFolderEntryLocked(FoundTreeFeed &page, const FoundEntry &entry,
+                                         std::u16string_view name, quint8 kindCode)
+{
+    if (!IsFolderEntry(entry))
+        return nullptr;
+    // A parent that is no category of the view goes to "Others", and the
+    // folder is indexed there too, so that the category's pane lists it.
+    const quint32 categoryId = IsTypeCategoryId(entry.typeParentId) ? entry.typeParentId : kTypeCategoryOthers;
+    if (!CategoryEntryOf(categoryId))
+        AddTypeCategoryFolderLocked(page, entry.category, categoryId, kindCode);
+
+    size_t units = 0;
+    while (units < name.size() && units < size_t(kMaxEntryNameUnits) && name[units] != 0)
+        ++units;
+    // Names of 254 units and more are shown empty.
+    if (units >= 254)
+        units = 0;
+    const QString caption = QString::fromUtf16(name.data(), int(units));
+
+    auto *e = new (std::nothrow) FoundEntry;
+    if (!e)
+        return nullptr;
+    std::memcpy(static_cast<void *>(e), &entry, sizeof(FoundEntry));
+    e->typeParentId = categoryId;
+    e->forks = nullptr;
+    e->extent = nullptr;
+    e->name = NewNameCopy(caption); // kept without a name when the copy fails
+    e->treeItem = page.NewNode();
+    Append(e);
+    IndexUnderTypeParent(e);
+    page.Post(TypeFolderRequest(e->treeItem, *e, kTypeLevelExtension, categoryId, caption));
+    return e;
+}
+
+FoundTreeNode *CreateDiscTypeTreeRootLocked(FoundTreeFeed &page)
+{
+    const QString caption = DiscCaption(gApp.ScannedOpticalDrive);
+    FoundEntry rootValues{};
+    if (FoundEntry *head = gApp.FoundListHead) {
+        if (char16_t *name = NewNameCopy(caption)) {
+            delete[] head->name;
+            head->name = name;
+        }
+        head->attributes = kAttrFolder;
+        head->id = 1;
+        head->parentId = 0;
+        head->entryFlags |= kEntryRemnantOrSignature;
+        head->treeMark = kMarkUnchecked;
+        head->fsKind = FsOpticalNode;
+        rootValues = *head;
+    }
+    FoundTreeNode *node = page.NewNode();
+    TreeItemRequest r;
+    r.kind = TreeItemRequest::RootItem;
+    r.rootStyle = RootItemStyle::FileTypeTree;
+    r.tree = 2;
+    r.node = node;
+    r.id = rootValues.id;
+    r.parentColumn = QString::number(rootValues.typeParentId);
+    r.caption = caption;
+    r.fsKind = rootValues.fsKind;
+    r.fontColumns = 2;
+    page.Post(std::move(r));
+    gApp.CurrentParentItem = node;
+    if (gApp.DeepScanFlag)
+        gApp.ListingNoticeShown = 1;
+    return node;
+}
+
+bool DefaultSelected(std::u16string_view name)
+{
+    return IsKnownDocumentExtension(name);
+}
+
+} // namespace
+
+quint32 TypeViewRootId(quint8 kindCode)
+{
+    switch (kindCode) {
+    case 1: case 3: case 4: case 5: return 1;
+    case 2: case 8: return 5;
+    case 6: case 7: case 9: return 2;
+    default: return 0;
+    }
+}
+
+bool IsScanLimitedByCategory()
+{
+    const auto &f = gApp.ScanCategoryFlags;
+    return f[0] == 0 && (f[1] == 1 || f[4] == 1 || f[5] == 1 || f[6] == 1 || f[7] == 1);
+}
+
+bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry,
+                           quint8 kindCode, TypeNameFilter selected, const char *context)
+{
+    if (!entry)
+        return false;
+    // 1. The stored name (at most 255 units), trimmed.
+    const int units = GetEntryNameLength(entry->name);
+    const QString name = QString::fromUtf16(entry->name, units).trimmed();
+
+    // 2. A scan limited to chosen categories files selected extensions only.
+    if (IsScanLimitedByCategory()) {
+        const std::u16string_view view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
+        if (!(selected ? selected : DefaultSelected)(view))
+            return false;
+    }
+
+    // 3. Folder text: the upper-cased extension or "NO EXTENSION FILES".
+    const QString extension = FileTypeExtensionOf(name);
+    QString folderText = extension.isEmpty() ? QCoreApplication::translate(context, "NO EXTENSION FILES")
+                                             : extension;
+    folderText.truncate(kFolderTextUnits);
+
+    // 4. The two ids (never 0), from the one extension both lookups derive.
+    const quint32 extensionId = FileTypeExtensionIdOfExtensionLocked(page, extension);
+    const quint32 categoryId = FileTypeCategoryIdOfExtension(extension);
+
+    // 5. The entry is filed.
+    entry->typeState = kTypeLevelFile;
+    entry->typeParentId = extensionId;
+    entry->typeMark = kMarkUnchecked;
+
+    // 8. An existing folder of the same text takes the file. Its id went
+    // into GlobalApp::TypeExtensionIdList when the folder was made, and the
+    // list is only emptied together with the owners' folder records, so
+    // the list (a linear search) is consulted only for new folders.
+    const QString key = folderText.left(kMaxEntryNameUnits);
+    ExtensionFolderRecord *record = folders.Find(key);
+
+    // 6, 7. The view's indexes.
+    if (!record && !gApp.TypeExtensionIdList.contains(int(extensionId))) {
+        gApp.TypeExtensionIdList.append(int(extensionId));
+        gApp.TypeCategoryExtensions.insert(categoryId, extensionId);
+    }
+    gApp.TypeCategorySet.insert(categoryId, categoryId);
+    gApp.TypeExtensionFiles.insert(extensionId, entry);
+    gApp.FoundChildrenIndex.insert(extensionId, entry);
+
+    if (record) {
+        entry->typeParentId = record->extensionFolderId;
+        ++record->count;
+        return true;
+    }
+
+    // 9. Otherwise the folder is made, after the view's top item when this
+    // is the scan's first filing.
+    if (gApp.TypeTreeRootCreated == 0) {
+        ++gApp.FoundEntryCount;
+        gApp.TypeTreeRootCreated = 1;
+        if (kindCode == kTypeKindOpticalDisc)
+            CreateDiscTypeTreeRootLocked(page);
+        else
+            CreateFileTypeTreeRootLocked(page);
+    }
+    folders.Add(key, extensionId, categoryId, entry->fsKind);
+    FoundEntry folder{};
+    folder.attributes = kAttrFolder;
+    folder.id = extensionId;
+    folder.typeParentId = categoryId;
+    folder.typeMark = kMarkUnchecked;
+    folder.typeState = kTypeLevelExtension;
+    folder.fsKind = entry->fsKind;
+    ++gApp.FoundEntryCount;
+    ++gApp.FoundFolderCount;
+    AddTypeTreeFolderEntryLocked(
+        page, folder,
+        std::u16string_view(reinterpret_cast<const char16_t *>(folderText.utf16()), size_t(folderText.size())),
+        kindCode);
+    return true;
+}
+
+bool FileEntryByType(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry, quint8 kindCode,
+                     TypeNameFilter selected, const char *context)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    return FileEntryByTypeLocked(page, folders, entry, kindCode, selected, context);
+}
+
+bool GroupNoExtensionFiles(FoundTreeFeed &page, FoundEntry *entry)
+{
+    return FileEntryByType(page, page.DiscExtensionFolders, entry, kTypeKindOpticalDisc);
+}
+
+FoundEntry *AddTypeTreeFolderEntry(FoundTreeFeed &page, const FoundEntry &entry, std::u16string_view name,
+                                   quint8 kindCode)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    return AddTypeTreeFolderEntryLocked(page, entry, name, kindCode);
+}
+
+FoundEntry *AddTypeCategoryFolder(FoundTreeFeed &page, quint8 kindValue, quint32 categoryId, quint8 kindCode)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    return AddTypeCategoryFolderLocked(page, kindValue, categoryId, kindCode);
+}
+
+FoundTreeNode *CreateDiscTypeTreeRoot(FoundTreeFeed &page)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    return CreateDiscTypeTreeRootLocked(page);
+}
+
+void SetLoadFileTypeFiler(quint8 kind, FoundTreeFeed &page, ExtensionFolderList &folders)
+{
+    if (kind >= gApp.LoadFileTypeFilers.size())
+        return;
+    gApp.LoadFileTypeFilers[kind] = [&page, &folders, kind](FoundEntry *entry) {
+        FileEntryByType(page, folders, entry, kind);
+    };
+}
+
+void ResetFileTypeIds(FoundTreeFeed &page)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    page.NextExtensionId = kRuntimeExtensionIdStart;
+}
+
+void ClearFileTypeView(FoundTreeFeed &page)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    page.DiscExtensionFolders.Clear();
+    gApp.RuntimeExtensionIds.clear();
+    gApp.TypeExtensionIdList.clear();
+    gApp.TypeCategoryExtensions.clear();
+    gApp.TypeCategorySet.clear();
+    gApp.TypeExtensionFiles.clear();
+    gApp.TypeTreeRootCreated = 0;
+}
+
+bool IsStoredInScanInfo(const FoundEntry &entry)
+{
+    return !IsFolderEntry(entry) || entry.typeParentId == 0;
+}

@@ -1,0 +1,83 @@
+// The File Type view of a scan: every found file filed under one of eight
+// category folders and, inside it, under the folder of its upper-cased
+// extension (or "NO EXTENSION FILES"). The folders are found entries of the
+// program-wide list with ids far above those of real entries; the items of
+// the view's tree are requested from the GUI thread through the page's
+// FoundTreeFeed in the order the filing makes them.
+#pragma once
+
+#include "model/ExtensionFolders.h"
+#include "model/FoundEntry.h"
+#include "model/FoundTreeFeed.h"
+
+#include <QString>
+
+#include <string_view>
+
+// Kind codes of the filing members: the reader's ScanRootKind, and 4 for
+// optical discs (which have no ScanRootKind of their own).
+constexpr quint8 kTypeKindOpticalDisc = 4;
+
+// Level of an entry in the view (FoundEntry::typeState).
+constexpr quint8 kTypeLevelCategory = 1;
+constexpr quint8 kTypeLevelExtension = 2;
+constexpr quint8 kTypeLevelFile = 3;
+
+// Id of the view's top item for a kind code (0 for an unknown code).
+quint32 TypeViewRootId(quint8 kindCode);
+
+// The scan lists only chosen categories: the first of the eight
+// GlobalApp::ScanCategoryFlags (everything) is clear and one of the second
+// and the fifth to eighth is 1.
+bool IsScanLimitedByCategory();
+
+// A reader's own test of a name against the selected extensions.
+using TypeNameFilter = bool (*)(std::u16string_view name);
+
+// Files one found entry (already in the found list) in the File Type view:
+// the steps every GroupNoExtensionFiles member shares. `folders` are the
+// owner's extension folders; `kindCode` picks the view root and the top
+// item's creator (the optical disc's for kTypeKindOpticalDisc, the readers'
+// CreateFileTypeTreeRoot otherwise); `selected` is the category filter of a
+// limited scan (null: IsKnownDocumentExtension); `context` the translation
+// context of "NO EXTENSION FILES". False when the entry was not filed.
+// Takes the model mutex; the Locked form is for callers that hold it.
+bool FileEntryByType(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry,
+                     quint8 kindCode, TypeNameFilter selected = nullptr,
+                     const char *context = "ScanResultPageWdgt");
+bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry,
+                           quint8 kindCode, TypeNameFilter selected = nullptr,
+                           const char *context = "ScanResultPageWdgt");
+
+// The optical-disc member: files an entry with the page's disc folders and
+// kind code 4 (folders too: the filing does not look at the folder bit).
+bool GroupNoExtensionFiles(FoundTreeFeed &page, FoundEntry *entry);
+
+// Adds an extension folder: a copy of the prepared 128-byte `entry` (folder
+// bit required, its typeParentId the category) named by the zero-terminated
+// `name` buffer, under its category folder, which is made on first use.
+// A typeParentId that is no category id files the folder under "Others".
+// Returns the list copy (null when ignored or out of memory).
+FoundEntry *AddTypeTreeFolderEntry(FoundTreeFeed &page, const FoundEntry &entry, std::u16string_view name,
+                                   quint8 kindCode);
+// Creates one category folder (entry and item) under the view root of
+// `kindCode`; `kindValue` becomes its fsKind. No counter changes.
+FoundEntry *AddTypeCategoryFolder(FoundTreeFeed &page, quint8 kindValue, quint32 categoryId,
+                                  quint8 kindCode);
+// The optical disc's top item of the File Type tree (the first entry of the
+// found list is renamed after the disc and becomes the view root).
+FoundTreeNode *CreateDiscTypeTreeRoot(FoundTreeFeed &page);
+
+// Sets GlobalApp::LoadFileTypeFilers[kind] so that entries of a loaded scan
+// of that ScanRootKind are filed with `folders` (both must outlive the slot).
+void SetLoadFileTypeFiler(quint8 kind, FoundTreeFeed &page, ExtensionFolderList &folders);
+
+// The view's part of the page's reset before a scan: run-time ids start again.
+void ResetFileTypeIds(FoundTreeFeed &page);
+// The view's part of the page's clean-up: the disc folder records, the
+// run-time ids, the view's indexes and GlobalApp::TypeTreeRootCreated.
+void ClearFileTypeView(FoundTreeFeed &page);
+
+// The scan-information writer stores every file, and a folder only when
+// it is no folder of the File Type view (typeParentId 0).
+bool IsStoredInScanInfo(const FoundEntry &entry);

@@ -1,0 +1,339 @@
+#include "model/OpticalDiscNodes.h"
+
+#include "core/GlobalApp.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+QString PageTr(const char *text)
+{
+    return QCoreApplication::translate("ScanResultPageWdgt", text);
+}
+
+// Units of a fixed zero-terminated field, never past its end.
+template <size_t N>
+QString FieldText(const char16_t (&field)[N])
+{
+    size_t units = 0;
+    while (units < N && field[units] != 0)
+        ++units;
+    return QString::fromUtf16(field, int(units));
+}
+
+// Units before the first zero, at most 255.
+QString EntryText(std::u16string_view name)
+{
+    return QString::fromUtf16(name.data(), GetEntryNameLength(name));
+}
+
+char16_t *NewNameCopy(const QString &text)
+{
+    const size_t units = size_t(text.size());
+    auto *buffer = new (std::nothrow) char16_t[units + 1];
+    if (!buffer)
+        return nullptr;
+    if (units)
+        std::memcpy(buffer, text.utf16(), units * sizeof(char16_t));
+    buffer[units] = 0;
+    return buffer;
+}
+
+void Append(FoundEntry *e)
+{
+    e->next = nullptr;
+    e->prev = gApp.FoundListTail;
+    if (gApp.FoundListTail)
+        gApp.FoundListTail->next = e;
+    else
+        gApp.FoundListHead = e;
+    gApp.FoundListTail = e;
+}
+
+// A list copy of the caller's record with its own name and blocks; null
+// when an allocation fails.
+FoundEntry *NewCopy(const FoundEntry &record, const QString &name)
+{
+    auto *e = new (std::nothrow) FoundEntry;
+    if (!e)
+        return nullptr;
+    std::memcpy(static_cast<void *>(e), &record, sizeof(FoundEntry));
+    e->next = e->prev = nullptr;
+    e->treeItem = nullptr;
+    e->forks = nullptr;
+    e->extent = nullptr;
+    e->name = NewNameCopy(name);
+    bool ok = e->name != nullptr;
+    if (ok && record.forks)
+        ok = (e->forks = new (std::nothrow) FoundEntryForks(*record.forks)) != nullptr;
+    if (ok && record.extent)
+        ok = (e->extent = new (std::nothrow) FoundEntryExtent(*record.extent)) != nullptr;
+    if (!ok) {
+        FreeFoundEntry(e);
+        return nullptr;
+    }
+    return e;
+}
+
+void RegisterFour(FoundEntry *e)
+{
+    gApp.FoundIdIndex.insert(e->id, e);
+    gApp.FoundParentIndex.insert(e->id, e->parentId);
+    gApp.FoundChildrenIndex.insert(e->parentId, e);
+    gApp.FoundLocationIndex.insert(e->location, e->parentId);
+}
+
+// The item of the first folder-tree folder of `id` (the oldest record that
+// has one; folders of the File Type view are not in the folder tree).
+FoundTreeNode *FirstFolderNodeOf(quint32 id)
+{
+    FoundTreeNode *found = nullptr;
+    for (auto it = gApp.FoundIdIndex.constFind(id); it != gApp.FoundIdIndex.cend() && it.key() == id; ++it) {
+        const FoundEntry *r = it.value();
+        if (r->treeItem && IsFolderEntry(*r) && r->typeState != kTypeLevelCategory
+            && r->typeState != kTypeLevelExtension)
+            found = r->treeItem; // values come newest first
+    }
+    return found;
+}
+
+TreeItemRequest DiscItemRequest(FoundTreeNode *node, FoundTreeNode *parent, const FoundEntry &e,
+                                const QString &caption, quint8 fsKindColumn, const QString &icon)
+{
+    TreeItemRequest r;
+    r.kind = TreeItemRequest::FolderItem;
+    r.node = node;
+    r.parent = parent;
+    r.id = e.id;
+    r.parentColumn = QString::number(e.parentId);
+    r.caption = caption;
+    r.fsKind = fsKindColumn;
+    r.deleted = IsDeletedEntry(e);
+    r.fontColumns = 3;
+    r.iconGiven = true;
+    r.icon = icon;
+    return r;
+}
+
+constexpr quint8 kParentLookupBits = kAttrFolder | kAttrAudioTrack | kAttrAudioTrackAlt;
+
+} // namespace
+
+QString DiscCaption(const OpticalDriveRecord *drive)
+{
+    if (!drive)
+        return QString();
+    QString caption = FieldText(drive->displayName) + QLatin1Char(' ') + PageTr("Drive");
+    const QString medium = (drive->readError != 0 || (drive->discStatus & 0x03) == 0)
+                               ? PageTr("Blank Media")
+                               : FieldText(drive->volumeLabel).trimmed();
+    if (!medium.isEmpty())
+        caption += QLatin1Char('-') + medium;
+    caption.truncate(kMaxEntryNameUnits);
+    return caption;
+}
+
+QString OpticalNodeIcon(const FoundEntry &e)
+{
+    const quint32 id = e.id;
+    if (id == 1)
+        return QStringLiteral(":/images/CDDVD/cdroot.png");
+    if (id >= 2 && id <= 99)
+        return QStringLiteral(":/images/CDDVD/session.png");
+    if (id >= 101 && id <= 199)
+        return QStringLiteral(":/images/CDDVD/track.png");
+    if (id >= 201 && id <= 499) {
+        switch (OpticalNodeKindOf(e)) {
+        case OpticalBoot: return QStringLiteral(":/images/CDDVD/boot.png");
+        case OpticalIso9660: return QStringLiteral(":/images/CDDVD/iso.png");
+        case OpticalJoliet: return QStringLiteral(":/images/CDDVD/jol.png");
+        case OpticalUdf: return QStringLiteral(":/images/CDDVD/udf.png");
+        case OpticalHfs: return QStringLiteral(":/images/CDDVD/hfs.png");
+        default: return QString();
+        }
+    }
+    if (id >= 500) {
+        if (e.attributes >= kAttrAudioTrack)
+            return QStringLiteral(":/images/CDDVD/audiotrack.png");
+        return IsDeletedEntry(e) ? QStringLiteral(":/images/Resources/img_FolderDeleted.png")
+                                 : QStringLiteral(":/images/Resources/img_Folder.png");
+    }
+    return QString();
+}
+
+FoundEntry *CreateDiscRootItem(FoundTreeFeed &page)
+{
+    const QString caption = DiscCaption(gApp.ScannedOpticalDrive);
+    auto *root = new (std::nothrow) FoundEntry{};
+    char16_t *name = root ? NewNameCopy(caption) : nullptr;
+    if (!name) {
+        delete root;
+        return nullptr;
+    }
+    root->name = name;
+    root->attributes = kAttrFolder;
+    root->id = 1;
+    root->parentId = 0;
+    root->entryFlags = kEntryRemnantOrSignature;
+    root->treeMark = kMarkChecked;
+    root->fsKind = FsOpticalNode;
+
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    page.DiscSessionCounter = 1;
+    page.DiscTrackCounter = 100;
+    page.DiscNodeCounter = 200;
+    // A list this root replaces stays owned (its records are still indexed)
+    // until the model is cleared.
+    if (gApp.FoundListHead)
+        gApp.FoundRetiredLists.push_back(gApp.FoundListHead);
+    gApp.FoundListHead = gApp.FoundListTail = root;
+
+    root->treeItem = page.NewNode();
+    TreeItemRequest r;
+    r.kind = TreeItemRequest::RootItem;
+    r.rootStyle = RootItemStyle::DiscRoot;
+    r.tree = 1;
+    r.node = root->treeItem;
+    r.id = 1;
+    r.parentColumn = QStringLiteral("0");
+    r.caption = caption;
+    r.fsKind = FsOpticalNode;
+    r.fontColumns = 2;
+    r.iconGiven = true;
+    r.icon = OpticalNodeIcon(*root);
+    page.Post(std::move(r));
+    gApp.CurrentDiscItem = root->treeItem;
+    if (!page.FolderRootNode) {
+        page.FolderRootNode = root->treeItem;
+        page.FolderRootId = 1;
+    }
+    gApp.FoundIdIndex.insert(root->id, root);
+    gApp.FoundChildrenIndex.insert(0, root);
+    gApp.FoundParentIndex.insert(root->id, 0);
+    return root;
+}
+
+FoundEntry *AddDiscTrackItem(FoundTreeFeed &page, FoundEntry &record, quint8 nodeKind, quint8 number,
+                             std::u16string_view name)
+{
+    record.treeMark = kMarkUnchecked;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    QString caption;
+    switch (nodeKind) {
+    case kDiscNodeSession:
+        caption = PageTr("Session") + QLatin1Char(' ') + QString::number(number);
+        record.id = ++page.DiscSessionCounter;
+        record.parentId = 1;
+        break;
+    case kDiscNodeTrack:
+        caption = PageTr("Track") + QLatin1Char(' ') + QString::number(number);
+        record.id = ++page.DiscTrackCounter;
+        record.parentId = page.DiscSessionCounter;
+        break;
+    case kDiscNodeFileSystem:
+        caption = EntryText(name);
+        record.id = ++page.DiscNodeCounter;
+        record.parentId = page.DiscTrackCounter;
+        break;
+    default:
+        break;
+    }
+
+    FoundEntry *e = NewCopy(record, caption);
+    if (!e)
+        return nullptr;
+    if (IsFolderEntry(record)) {
+        if (FoundTreeNode *parent = FirstFolderNodeOf(record.parentId)) {
+            e->treeItem = page.NewNode();
+            page.Post(DiscItemRequest(e->treeItem, parent, *e, caption, e->fsKind, OpticalNodeIcon(*e)));
+        }
+    }
+    Append(e);
+    RegisterFour(e);
+    return e;
+}
+
+FoundEntry *AddDiscSessionItem(FoundTreeFeed &page, FoundEntry &record, std::u16string_view name)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    const bool folder = IsFolderEntry(record);
+    if (!folder && IsScanLimitedByCategory() && !IsKnownDocumentExtension(name)) {
+        // The reader counted the file when it found it.
+        gApp.FoundTotalBytes -= qMin(gApp.FoundTotalBytes, record.size);
+        if (gApp.FoundFileCount)
+            --gApp.FoundFileCount;
+        return nullptr;
+    }
+    record.treeMark = kMarkUnchecked;
+    FoundTreeNode *parent = (record.attributes & kParentLookupBits) ? FirstFolderNodeOf(record.parentId) : nullptr;
+    const QString shown = EntryText(name);
+
+    FoundEntry *e = NewCopy(record, shown);
+    if (!e)
+        return nullptr;
+    if (folder && parent) {
+        const quint8 rootKind = gApp.FoundListHead ? gApp.FoundListHead->fsKind : 0;
+        e->treeItem = page.NewNode();
+        page.Post(DiscItemRequest(e->treeItem, parent, *e, shown, rootKind, OpticalNodeIcon(*e)));
+    } else {
+        e->treeItem = parent;
+    }
+    Append(e);
+    record.prev = e;
+    e->parentAttached = 1;
+    RegisterFour(e);
+    FileEntryByTypeLocked(page, page.DiscExtensionFolders, e, kTypeKindOpticalDisc);
+    return e;
+}
+
+void AddAudioTrackItem(FoundTreeFeed &page, bool repair)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    // The disc root and its first session, track and node come first.
+    FoundEntry *start = gApp.FoundListHead;
+    for (int i = 0; i < 4 && start; ++i)
+        start = start->next;
+
+    if (repair && start) {
+        QSet<quint32> ids;
+        for (FoundEntry *e = start; e; e = e->next)
+            ids.insert(e->id);
+        for (FoundEntry *e = start; e; e = e->next) {
+            if (OpticalNodeKindOf(*e) != OpticalLostHfs || ids.contains(e->parentId) || e->parentId < 200)
+                continue;
+            // The indexes follow the move, so the node lists its new child.
+            gApp.FoundChildrenIndex.remove(e->parentId, e);
+            gApp.FoundParentIndex.remove(e->id, e->parentId);
+            e->parentId = page.DiscNodeCounter;
+            gApp.FoundChildrenIndex.insert(e->parentId, e);
+            gApp.FoundParentIndex.insert(e->id, e->parentId);
+        }
+    }
+
+    QHash<quint32, FoundEntry *> firstOfId;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!firstOfId.contains(e->id))
+            firstOfId.insert(e->id, e);
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (OpticalNodeKindOf(*e) != OpticalLostHfs || !(e->attributes & kParentLookupBits) || e->treeItem)
+            continue;
+        FoundEntry *parent = firstOfId.value(e->parentId);
+        if (!parent || !parent->treeItem)
+            continue;
+        FoundTreeNode *node = page.NewNode();
+        const QString icon = e->attributes >= kAttrAudioTrack
+                                 ? QStringLiteral(":/images/CDDVD/audiotrack.png")
+                                 : (IsDeletedEntry(*e) ? QStringLiteral(":/images/Resources/img_FolderDeleted.png")
+                                                       : QStringLiteral(":/images/Resources/img_Folder.png"));
+        page.Post(DiscItemRequest(node, parent->treeItem, *e,
+                                  QString::fromUtf16(e->name, GetEntryNameLength(e->name)), e->fsKind, icon));
+        e->treeItem = IsFolderEntry(*e) ? node : parent->treeItem;
+    }
+}

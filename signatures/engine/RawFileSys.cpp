@@ -1,0 +1,56 @@
+#include "signatures/engine/RawFileSys.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/SectorAccess.h"
+
+RawFileSys::RawFileSys()
+    : QObject(nullptr)
+{
+    if (gApp.OpticalSectorMode == 1) {
+        UnitBytes = 2048;
+        UnitsPerSector = 1;
+    }
+}
+
+RawFileSys::~RawFileSys() = default;
+
+void RawFileSys::SetClusterSectors(quint32 units, quint8 flag)
+{
+    UnitsPerSector = units == 0 ? 1 : units;
+    EncryptedSource = flag;
+    OrphanListPruned = 0;
+    NextVideoKey = 1;
+}
+
+bool RawFileSys::SetSizeFromMaximum(FoundEntry *entry, quint32 maximumKb)
+{
+    const quint64 size = quint64(maximumKb) * 1024;
+    entry->size = size;
+    if (entry->extent) {
+        entry->extent->values[0] = 0;
+        entry->extent->values[1] = quint32(size);
+    }
+    return true;
+}
+
+bool RawFileSys::ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 count) const
+{
+    const quint64 bytes = quint64(count) * SectorBytes();
+    if (count == 0 || bytes > 0xFFFFFFFFu)
+        return false;
+    // The dispatcher counts in 512-byte units; an optical source's 2048-byte
+    // unit is four of them.
+    const quint32 units = UnitsPerSector * (UnitBytes / 512);
+    return ReadWriteSectors(units, drive, sector, buffer, quint32(bytes)) != 0;
+}
+
+quint32 ReadDwordInOrder(const quint8 *bytes, quint8 order)
+{
+    return order == 1 ? ReadBigEndian32(bytes) : ReadLittleEndian32(bytes);
+}
+
+quint16 ReadWordInOrder(const quint8 *bytes, quint8 order)
+{
+    return order == 1 ? ReadBigEndian16(bytes) : ReadLittleEndian16(bytes);
+}

@@ -1,0 +1,122 @@
+// The file-signature engine object: one per file-system reader and per
+// preview. It knows the source's sector size, keeps what the size finders
+// leave for one another while one header is sized (the detail text and the
+// per-file format flags), and holds the size finders' shared helpers.
+#pragma once
+
+#include "model/FoundEntry.h"
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+// Format flags that the office, office-bundle and OpenDocument size finders
+// set and that the type dispatch reads to choose the found file's extension.
+// One set per engine object: a preview or the saving thread may dispatch
+// while a scan does, so nothing here is program-wide.
+struct RawFileFlags
+{
+    quint8 RawDocFlag = 0;       // a text document
+    quint8 RawPptFlag = 0;       // a presentation
+    quint8 RawXlsFlag = 0;       // a workbook
+    quint8 RawOleOfficeFlag = 0; // a compound-file office document was sized
+    quint8 RawOoxmlFlag = 0;     // an office-XML package was sized
+    quint8 RawPagesFlag = 0;     // office-bundle kinds
+    quint8 RawNumbersFlag = 0;
+    quint8 RawKeyFlag = 0;
+    quint8 RawOdfFlag = 0;       // an OpenDocument package was sized
+    quint8 RawOdtFlag = 0;       // OpenDocument kinds
+    quint8 RawOttFlag = 0;
+    quint8 RawOdsFlag = 0;
+    quint8 RawOdbFlag = 0;
+    quint8 RawOtsFlag = 0;
+    quint8 RawOdmFlag = 0;
+    quint8 RawOdpFlag = 0;
+    quint8 RawOtpFlag = 0;
+};
+
+// The fields of a found entry that the size finders fill beside its size
+// and extent block. A raw file's own date lives in the creation-time words
+// (65 and 69); a camera kind recognised in a movie is byte 106, valid while
+// bit 6 of byte 108 is set.
+constexpr quint8 kDetailRawValid = 0x40;
+
+inline quint64 ContentTime(const FoundEntry &e)
+{
+    return quint64(e.createdTimeLow) | (quint64(e.createdTimeHigh) << 32);
+}
+inline void SetContentTime(FoundEntry &e, quint64 fileTime)
+{
+    e.createdTimeLow = quint32(fileTime);
+    e.createdTimeHigh = quint32(fileTime >> 32);
+}
+inline void SetCameraModel(FoundEntry &e, quint8 code)
+{
+    e.rawDetail = code;
+    e.detailFlags = quint8(e.detailFlags | kDetailRawValid);
+}
+inline void ClearCameraModel(FoundEntry &e)
+{
+    e.rawDetail = 0;
+    e.detailFlags = quint8(e.detailFlags & ~kDetailRawValid);
+}
+
+class RawFileSys : public QObject
+{
+    Q_OBJECT
+public:
+    RawFileSys();
+    ~RawFileSys() override;
+
+    // Base unit of every read: 512 bytes, or 2048 on optical sources.
+    quint32 UnitBytes = 512;
+    // The source's sector in base units, at least 1. Sector numbers given to
+    // the finders count sectors of UnitBytes x UnitsPerSector bytes.
+    quint32 UnitsPerSector = 1;
+    // Movie finders' state (orphan atom lists, next video record key).
+    quint8 OrphanListPruned = 0;
+    quint32 NextVideoKey = 1;
+    // 1 when the APFS volume is encrypted; carried, not read by the engine.
+    quint8 EncryptedSource = 0;
+    // Left by the PDF finder for the illustration finder.
+    quint32 PdfHandOverSize = 0;
+
+    // Description of the file just sized (dimensions, titles, ...), finished
+    // with "-" and the start sector by the finder; empty when none.
+    QString RawFileDetailText;
+    RawFileFlags Flags;
+
+    quint32 SectorBytes() const { return UnitBytes * UnitsPerSector; }
+
+    // Sets the sector size in base units (0 taken as 1) and starts the
+    // per-volume state afresh.
+    void SetClusterSectors(quint32 units, quint8 flag);
+
+    // Sizes a file by its type's maximum (KB): offset 0 and the size's low 32
+    // bits in the extent block's first pair. Always true.
+    static bool SetSizeFromMaximum(FoundEntry *entry, quint32 maximumKb);
+
+    // Whole sectors from `sector` on through the sector dispatcher; false on
+    // a failed read (the buffer then holds zeros). `buffer` holds
+    // count x SectorBytes() bytes.
+    bool ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 count) const;
+
+signals:
+    // Declared for the readers that connect them; only the last three are
+    // sent (by the video post-processing).
+    void SectorReadLabel(QString, QString, unsigned long);
+    void MaxProgressRange(unsigned long);
+    void RawZozozudiProgressReset();
+    void RawZozozudiWidgetVisibility(QString);
+    void AddDirToTree(void *, QString);
+    void CreateDirTreeRootItem();
+    void GetPreview(void *, QString);
+    void ProgressMaxValue(unsigned long);
+    void ProgressValue(unsigned long);
+    void ProcessInfo(QString);
+};
+
+// A value whose byte order the data states (TIFF and EXIF byte-order marks):
+// order 1 is big-endian, any other value little-endian.
+quint32 ReadDwordInOrder(const quint8 *bytes, quint8 order);
+quint16 ReadWordInOrder(const quint8 *bytes, quint8 order);

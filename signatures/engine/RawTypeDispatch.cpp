@@ -1,0 +1,336 @@
+#include "signatures/engine/RawTypeDispatch.h"
+
+#include "core/GlobalApp.h"
+#include "model/FoundEntry.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+#include <limits>
+
+RawDispatchPolicy RawDispatchPolicyFor(RawReaderKind kind)
+{
+    RawDispatchPolicy p;
+    switch (kind) {
+    case RawReaderKind::Fat:
+        p.emfFinder = true;
+        p.recordsOrphanAtoms = true;
+        p.upperSizeBound = true;
+        p.setsLastRawCategory = true;
+        break;
+    case RawReaderKind::Ntfs:
+    case RawReaderKind::ExFat:
+        p.recordsOrphanAtoms = true;
+        p.upperSizeBound = true;
+        break;
+    case RawReaderKind::HfsPlus:
+        p.upperSizeBound = true;
+        break;
+    case RawReaderKind::Apfs:
+    case RawReaderKind::Btrfs:
+        p.userTypes = RawFallbackSizing::Maximum;
+        break;
+    case RawReaderKind::Ext:
+        // The ext reader bounds sizes by its own block mapping.
+        p.idsWithoutFinder = RawFallbackSizing::ScannedForward;
+        break;
+    }
+    return p;
+}
+
+quint8 RawCategoryCodeOf(quint8 group)
+{
+    switch (group) {
+    case GroupPhotos: return 1;
+    case GroupAudio: return 2;
+    case GroupVideo: return 3;
+    case GroupDocument: return 4;
+    case GroupArchive: return 5;
+    case GroupApplication: return 6;
+    case GroupText: return 7;
+    case GroupMiscellaneous: return 8;
+    default: return 1;
+    }
+}
+
+namespace {
+
+// Types of the Application Files group that are mail (message stores,
+// mailbox files, mail scripts).
+bool IsEmailType(quint16 id)
+{
+    return id == 89 || (id >= 130 && id <= 149) || id == 164 || id == 210 || id == 214;
+}
+
+} // namespace
+
+bool CategoryKeepsType(const std::array<quint8, 8> &flags, quint8 group, quint16 typeId)
+{
+    const bool documents = flags[ScanDocuments] == 1;
+    const bool emails = flags[ScanEmails] == 1;
+    const bool photos = flags[ScanPhotos] == 1;
+    const bool audio = flags[ScanAudio] == 1;
+    const bool videos = flags[ScanVideos] == 1;
+    if (flags[ScanAll] != 0 || !(documents || emails || photos || audio || videos))
+        return true;
+    return (documents && group == GroupDocument) || (photos && group == GroupPhotos)
+        || (audio && group == GroupAudio) || (videos && group == GroupVideo)
+        || (emails && group == GroupApplication && IsEmailType(typeId));
+}
+
+void WriteFoundExtension(const QByteArray &text, const RawFileFlags &f, char16_t *out)
+{
+    std::memset(out, 0, 4 * sizeof(char16_t));
+    auto put = [out](const char *value) {
+        int i = 0;
+        for (; value[i] != 0 && i < 32; ++i)
+            out[i] = char16_t(quint8(value[i]));
+        out[i] = 0;
+    };
+
+    if (text == "JPEG, JPG")
+        return put("JPEG");
+    if (text == "MPEG, MPG")
+        return put("MPEG");
+    if (text == "AIFF, AIF")
+        return put("AIFF");
+    if (text == "MIDI, MID")
+        return put("MIDI");
+    if (text == "TIFF, TIF")
+        return put("TIFF");
+    if (text == "iWork") {
+        if (f.RawPagesFlag)
+            put("Pages");
+        else if (f.RawNumbersFlag)
+            put("Numbers");
+        else if (f.RawKeyFlag)
+            put("Key");
+        return;
+    }
+    if (f.RawOdfFlag
+        && (text == "ODT" || text == "ODS" || text == "OTT" || text == "OTS" || text == "ODM"
+            || text == "ODB")) {
+        const struct { quint8 flag; const char *ext; } kinds[] = {
+            {f.RawOdtFlag, "ODT"}, {f.RawOdbFlag, "ODB"}, {f.RawOdmFlag, "ODM"},
+            {f.RawOdsFlag, "ODS"}, {f.RawOtsFlag, "OTS"}, {f.RawOttFlag, "OTT"},
+            {f.RawOdpFlag, "ODP"}, {f.RawOtpFlag, "OTP"},
+        };
+        for (const auto &kind : kinds) {
+            if (kind.flag) {
+                put(kind.ext);
+                break;
+            }
+        }
+        return;
+    }
+    if (text == "Office") {
+        // Presentation before workbook before text document.
+        const char *doc = nullptr;
+        if (f.RawOleOfficeFlag) {
+            if (f.RawDocFlag) doc = "DOC";
+            if (f.RawXlsFlag) doc = "XLS";
+            if (f.RawPptFlag) doc = "PPT";
+        } else if (f.RawOoxmlFlag) {
+            if (f.RawDocFlag) doc = "DOCX";
+            if (f.RawXlsFlag) doc = "XLSX";
+            if (f.RawPptFlag) doc = "PPTX";
+        }
+        if (doc)
+            put(doc);
+        return;
+    }
+    // Any other text as it stands (bytes taken as Latin-1).
+    int i = 0;
+    for (; i < text.size() && text[i] != 0 && i < 32; ++i)
+        out[i] = char16_t(quint8(text[i]));
+    out[i] = 0;
+}
+
+RawTypeDispatch::RawTypeDispatch(const RawDispatchPolicy &policy, RawFileSys &engine,
+                                 QMutex &readerMutex, const SizeFinderRegistry &finders)
+    : policy_(policy), engine_(engine), mutex_(readerMutex), finders_(finders)
+{
+}
+
+bool RawTypeDispatch::MatchFileHeader(const quint8 *sector, qsizetype available)
+{
+    return gApp.MatchSignatureTables(sector, available, candidates_);
+}
+
+bool RawTypeDispatch::ReadSector(qint64 sector, quint8 *buffer)
+{
+    const quint32 bytes = engine_.SectorBytes();
+    std::memset(buffer, 0, bytes);
+    bool ok;
+    if (AlternateRead)
+        ok = AlternateRead(sector, buffer, bytes);
+    else
+        ok = engine_.ReadSectors(Drive, sector, buffer, 1);
+    if (!ok)
+        std::memset(buffer, 0, bytes);
+    return ok;
+}
+
+// A type without a finder of its own: its file is taken to run up to the next
+// sector where a known header starts, or to its maximum size.
+bool RawTypeDispatch::SizeForward(const FileHeaderRecord &record, FoundEntry *entry,
+                                  qint64 startSector, quint8 *skipFlag)
+{
+    if (skipFlag)
+        *skipFlag = 1;
+    const quint64 sectorBytes = engine_.SectorBytes();
+    const quint64 maximum = quint64(record.maxSizeKiB) * 1024;
+    probeSector_.resize(int(sectorBytes));
+    auto *buffer = reinterpret_cast<quint8 *>(probeSector_.data());
+
+    quint64 size = sectorBytes;
+    while (size < maximum && gApp.ScanStopRequested == 0) {
+        const qint64 next = startSector + qint64(size / sectorBytes);
+        // Past the source's end there is nothing to read; counting those
+        // reads as bad sectors would raise the bad-sector question for
+        // sectors that do not exist (and a source of unknown size would be
+        // read up to a maximum of gigabytes).
+        if (next >= SourceSectorCount)
+            break;
+        if (!ReadSector(next, buffer))
+            ++gApp.ReadErrorCount;
+        // Probe under the lock this dispatch already holds, into a set of
+        // its own (the walk over the candidates is still in progress).
+        if (gApp.MatchSignatureTables(buffer, qsizetype(sectorBytes), probeCandidates_)) {
+            bool known = false;
+            for (quint16 id : probeCandidates_)
+                known = known || gApp.HeaderRecordById.contains(id);
+            if (known)
+                break;
+        }
+        size += sectorBytes;
+    }
+    entry->size = size;
+    if (entry->extent) {
+        entry->extent->values[0] = 0;
+        entry->extent->values[1] = quint32(size);
+    }
+    return true;
+}
+
+RawTypeDispatch::Outcome RawTypeDispatch::SizeCandidate(const FileHeaderRecord &record,
+                                                       FoundEntry *entry, qint64 startSector,
+                                                       quint8 *skipFlag)
+{
+    // Each finder starts from an empty size: finders that accept without
+    // storing one must not be judged on what an earlier candidate left.
+    entry->size = 0;
+    if (entry->extent)
+        std::memset(entry->extent, 0, sizeof *entry->extent);
+
+    const quint16 id = record.typeId;
+    auto fallback = [&](RawFallbackSizing sizing) {
+        if (sizing == RawFallbackSizing::ScannedForward)
+            return SizeForward(record, entry, startSector, skipFlag);
+        return RawFileSys::SetSizeFromMaximum(entry, record.maxSizeKiB);
+    };
+    if (id > kLastBuiltInTypeId)
+        return fallback(policy_.userTypes) ? Outcome::Accepted : Outcome::Rejected;
+
+    switch (BuiltInSizingOf(id)) {
+    case BuiltInSizing::MaximumNotAccepted:
+        RawFileSys::SetSizeFromMaximum(entry, record.maxSizeKiB);
+        return Outcome::NotAccepted;
+    case BuiltInSizing::Maximum:
+        return fallback(policy_.idsWithoutFinder) ? Outcome::Accepted : Outcome::Rejected;
+    case BuiltInSizing::EmfFinder:
+        if (!policy_.emfFinder)
+            return fallback(policy_.idsWithoutFinder) ? Outcome::Accepted : Outcome::Rejected;
+        break;
+    case BuiltInSizing::Finder:
+        break;
+    }
+    const SizeFinder *finder = finders_.Find(id);
+    if (!finder)
+        return Outcome::NotAccepted; // no finder built for this format yet
+    const SizeFinderCall call{engine_, entry, Drive, startSector, record.maxSizeKiB, skipFlag,
+                              RemovableMedia};
+    return (*finder)(call) ? Outcome::Accepted : Outcome::Rejected;
+}
+
+void RawTypeDispatch::NoteOrphanAtom(const quint8 *sector, qint64 startSector, quint8 recordAtoms)
+{
+    if (policy_.recordsOrphanAtoms && recordAtoms == 1 && RemovableMedia && RecordVideoAtom)
+        RecordVideoAtom(sector, Drive, startSector);
+}
+
+bool RawTypeDispatch::IdentifyRawFile(const quint8 *sector, qsizetype available,
+                                      char16_t *extension, quint32 *passOn, const void *mode,
+                                      FoundEntry *entry, qint64 startSector, quint32 unused,
+                                      quint8 recordAtoms, quint8 *skipFlag)
+{
+    Q_UNUSED(passOn);
+    Q_UNUSED(unused);
+    QMutexLocker locker(&mutex_);
+
+    if (gApp.ActiveHeaderList.empty() || !sector)
+        return false;
+    const bool probe = mode == nullptr;
+    // A full dispatch sizes into the caller's entry; without one there is
+    // nothing to size.
+    if (!probe && !entry)
+        return false;
+
+    if (entry) {
+        SetContentTime(*entry, 0);
+        ClearCameraModel(*entry);
+    }
+    // Every verdict flag starts clear: a flag left by an earlier file would
+    // otherwise name this one.
+    engine_.RawFileDetailText.clear();
+    engine_.Flags = RawFileFlags();
+
+    if (!MatchFileHeader(sector, available)) {
+        NoteOrphanAtom(sector, startSector, recordAtoms);
+        return false;
+    }
+
+    const FileHeaderRecord *accepted = nullptr;
+    // Sizing a user type probes other sectors into a set of its own, so the
+    // candidate set stays as matched during the walk.
+    for (quint16 id : candidates_) {
+        const auto it = gApp.HeaderRecordById.constFind(id);
+        if (it == gApp.HeaderRecordById.cend())
+            continue;
+        const FileHeaderRecord &record = **it;
+        const bool keep = CategoryKeepsType(gApp.ScanCategoryFlags, record.group, id);
+        if (probe)
+            return true;
+        if (!keep)
+            continue;
+        const Outcome outcome = SizeCandidate(record, entry, startSector, skipFlag);
+        if (outcome == Outcome::Accepted) {
+            accepted = &record;
+            break;
+        }
+        if (outcome == Outcome::Rejected && (id == 50 || id == 126))
+            NoteOrphanAtom(sector, startSector, recordAtoms);
+    }
+    if (!accepted)
+        return false;
+
+    if (policy_.setsLastRawCategory)
+        LastRawCategory = RawCategoryCodeOf(accepted->group);
+
+    const qint64 size = qint64(entry->size);
+    if (size < 1)
+        return false;
+    if (policy_.upperSizeBound) {
+        // Sector size x sector count, saturated instead of overflowing.
+        const qint64 sectorBytes = engine_.SectorBytes();
+        const qint64 count = qMax<qint64>(SourceSectorCount, 0);
+        const qint64 sourceBytes = count > std::numeric_limits<qint64>::max() / sectorBytes
+            ? std::numeric_limits<qint64>::max()
+            : count * sectorBytes;
+        if (size > sourceBytes)
+            return false;
+    }
+    if (extension)
+        WriteFoundExtension(accepted->extension, engine_.Flags, extension);
+    return true;
+}

@@ -1,0 +1,116 @@
+// The type dispatch that every file-system reader performs for a sector in
+// its deep scan: match the sector against the signature tables, keep the
+// candidate types of the file categories the user chose, size them in
+// ascending type id until one is accepted, check the size and name the found
+// file's extension. One routine serves all readers; what differs between them
+// is a policy.
+#pragma once
+
+#include "core/FileHeaderRecord.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/SizeFinderRegistry.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QtGlobal>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+struct FoundEntry;
+
+enum class RawReaderKind : quint8 { Fat, Ntfs, ExFat, HfsPlus, Apfs, Btrfs, Ext };
+
+// How a type is sized when it has no finder of its own.
+enum class RawFallbackSizing : quint8 {
+    Maximum,        // its record's maximum size
+    ScannedForward, // one sector at a time up to the next known header or the maximum
+};
+
+struct RawDispatchPolicy
+{
+    bool emfFinder = false;              // id 199 by its finder (else as the ids without one)
+    RawFallbackSizing idsWithoutFinder = RawFallbackSizing::Maximum;
+    RawFallbackSizing userTypes = RawFallbackSizing::ScannedForward; // ids above 271
+    bool recordsOrphanAtoms = false;     // on removable media, unmatched movie atoms are noted
+    bool upperSizeBound = false;         // a file larger than the source is refused
+    bool setsLastRawCategory = false;    // the FAT reader's raw listing wants the category
+};
+
+RawDispatchPolicy RawDispatchPolicyFor(RawReaderKind kind);
+
+// Listing category of a raw file from its type's group: Photos 1, Audio 2,
+// Video 3, Document 4, Archive 5, Application Files 6, Text 7, Miscellaneous
+// 8; an unknown group lists as Photos.
+quint8 RawCategoryCodeOf(quint8 group);
+
+// Whether a candidate of this group and id stays under the user's category
+// choice (GlobalApp::ScanCategoryFlags).
+bool CategoryKeepsType(const std::array<quint8, 8> &flags, quint8 group, quint16 typeId);
+
+// The extension to show for a found file of a type whose record lists
+// `extensionText`: the first four units are cleared, then the text (at most
+// 32 units) and a terminating zero are written. `out` holds 33 units.
+void WriteFoundExtension(const QByteArray &extensionText, const RawFileFlags &flags, char16_t *out);
+
+class RawTypeDispatch
+{
+public:
+    RawTypeDispatch(const RawDispatchPolicy &policy, RawFileSys &engine, QMutex &readerMutex,
+                    const SizeFinderRegistry &finders = BuiltInFinders());
+
+    // The reader's source. SourceSectorCount counts sectors of the engine's
+    // sector size; nothing at or past it is read.
+    quint8 Drive = 0;
+    qint64 SourceSectorCount = 0;
+    bool RemovableMedia = false;
+    // The reader's alternate read path (for example an image read); when set
+    // it replaces the sector dispatcher for the user-type walk. It reads
+    // `bytes` from `sector` on and returns false on failure.
+    std::function<bool(qint64 sector, void *buffer, quint32 bytes)> AlternateRead;
+    // Notes a sector that may hold an orphan movie atom (video post-processing).
+    std::function<void(const quint8 *sector, quint8 drive, qint64 startSector)> RecordVideoAtom;
+    // FAT: the category of the last accepted candidate.
+    quint8 LastRawCategory = 0;
+
+    // Fills the candidate set with the type ids whose signature lies in the
+    // sector; compares nothing past `available` bytes. Call under the
+    // reader's mutex (IdentifyRawFile does).
+    bool MatchFileHeader(const quint8 *sector, qsizetype available);
+    const std::vector<quint16> &HeaderCandidates() const { return candidates_; }
+
+    // sector/available: the bytes of the sector at startSector (at least one
+    // sector). extension: 33 zeroed units or null. passOn: handed only to
+    // nested calls. mode: null asks only whether a known header starts here
+    // (entry may then be null). recordAtoms 1 allows orphan atoms to be
+    // noted. skipFlag: the caller zeroes it; set to 1 when the scan may
+    // continue after the file. True when a type was identified and sized.
+    bool IdentifyRawFile(const quint8 *sector, qsizetype available, char16_t *extension,
+                         quint32 *passOn, const void *mode, FoundEntry *entry, qint64 startSector,
+                         quint32 unused, quint8 recordAtoms, quint8 *skipFlag);
+
+    // Copies of what the last dispatch left, for the caller on its thread.
+    QString DetailText() const { return engine_.RawFileDetailText; }
+    RawFileFlags Flags() const { return engine_.Flags; }
+
+    const RawDispatchPolicy &Policy() const { return policy_; }
+
+    enum class Outcome { Accepted, Rejected, NotAccepted };
+
+private:
+    Outcome SizeCandidate(const FileHeaderRecord &record, FoundEntry *entry, qint64 startSector,
+                          quint8 *skipFlag);
+    bool SizeForward(const FileHeaderRecord &record, FoundEntry *entry, qint64 startSector,
+                     quint8 *skipFlag);
+    bool ReadSector(qint64 sector, quint8 *buffer);
+    void NoteOrphanAtom(const quint8 *sector, qint64 startSector, quint8 recordAtoms);
+
+    RawDispatchPolicy policy_;
+    RawFileSys &engine_;
+    QMutex &mutex_;
+    const SizeFinderRegistry &finders_;
+    std::vector<quint16> candidates_;
+    std::vector<quint16> probeCandidates_; // the user-type walk's probes
+    QByteArray probeSector_;
+};

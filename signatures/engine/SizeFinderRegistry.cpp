@@ -1,0 +1,71 @@
+#include "signatures/engine/SizeFinderRegistry.h"
+
+namespace {
+
+// Built-in ids whose format has no finder: they are sized by their maximum.
+bool SizedByMaximum(quint16 id)
+{
+    switch (id) {
+    case 20: case 21: case 38: case 39: case 40: case 70: case 85: case 95: case 96: case 101:
+        return true;
+    default:
+        break;
+    }
+    return (id >= 175 && id <= 177) || (id >= 179 && id <= 187) || (id >= 189 && id <= 191)
+        || id == 194 || id == 196 || id == 197 || (id >= 200 && id <= 206)
+        || (id >= 208 && id <= 215) || (id >= 217 && id <= 235);
+}
+
+} // namespace
+
+BuiltInSizing BuiltInSizingOf(quint16 typeId)
+{
+    if (typeId == 83)
+        return BuiltInSizing::MaximumNotAccepted;
+    if (typeId == 199)
+        return BuiltInSizing::EmfFinder;
+    if (SizedByMaximum(typeId))
+        return BuiltInSizing::Maximum;
+    return BuiltInSizing::Finder;
+}
+
+SizeFinderRegistry::SizeFinderRegistry()
+    : finders_(size_t(kLastBuiltInTypeId) + 1)
+{
+}
+
+void SizeFinderRegistry::Register(quint16 typeId, SizeFinder finder)
+{
+    if (typeId <= kLastBuiltInTypeId)
+        finders_[typeId] = std::move(finder);
+}
+
+void SizeFinderRegistry::Unregister(quint16 typeId)
+{
+    if (typeId <= kLastBuiltInTypeId)
+        finders_[typeId] = nullptr;
+}
+
+const SizeFinder *SizeFinderRegistry::Find(quint16 typeId) const
+{
+    if (typeId > kLastBuiltInTypeId || !finders_[typeId])
+        return nullptr;
+    return &finders_[typeId];
+}
+
+std::vector<quint16> SizeFinderRegistry::MissingFinderIds() const
+{
+    std::vector<quint16> missing;
+    for (quint16 id = 0; id <= kLastBuiltInTypeId; ++id) {
+        const BuiltInSizing sizing = BuiltInSizingOf(id);
+        if ((sizing == BuiltInSizing::Finder || sizing == BuiltInSizing::EmfFinder) && !Find(id))
+            missing.push_back(id);
+    }
+    return missing;
+}
+
+SizeFinderRegistry &BuiltInFinders()
+{
+    static SizeFinderRegistry registry;
+    return registry;
+}

@@ -1,0 +1,125 @@
+// Real names as oracle: every regular file that The Sleuth Kit lists in an
+// NTFS image (made by mkntfs and ntfs-3g, pictures and videos by ffmpeg) is
+// filed in the File Type view; per extension folder the number of files must
+// equal what awk counts from the same listing.
+#include "core/GlobalApp.h"
+#include "model/FileTypeTables.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+
+#include "TestPaths.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString Run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Regular files (meta type r, deleted ones too) without named streams and
+// orphans, grouped by the upper-cased text after the last dot.
+const char kAwkGrouping[] = R"AWK(
+BEGIN { FS = "\t" }
+$1 ~ /^.\/r/ && $2 !~ /^\$OrphanFiles/ && $2 !~ /:/ {
+  n = split($2, part, "/"); name = part[n]
+  gsub(/^[ \t]+|[ \t]+$/, "", name)
+  ext = ""
+  dot = 0
+  for (i = length(name); i > 0; i--) if (substr(name, i, 1) == ".") { dot = i; break }
+  if (dot > 0) { ext = substr(name, dot + 1); gsub(/^[ \t]+|[ \t]+$/, "", ext); ext = toupper(ext) }
+  if (ext == "") ext = "NO EXTENSION FILES"
+  count[ext]++
+}
+END { for (e in count) printf "%s\t%d\n", e, count[e] }
+)AWK";
+
+} // namespace
+
+class TstFileTypeNtfs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void folderCountsMatchTheListing();
+};
+
+void TstFileTypeNtfs::folderCountsMatchTheListing()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("fls")).isEmpty())
+        QSKIP("The Sleuth Kit (fls) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int code = 0;
+    Run(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_types_fixture.sh")), dir.path()}, &code);
+    if (code == 77)
+        QSKIP("cannot build the NTFS image here (needs mkntfs, ntfs-3g, ffmpeg, FUSE and root)");
+    QCOMPARE(code, 0);
+    const QString image = dir.filePath(QStringLiteral("types.img"));
+    const QString listing = Run(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}, &code);
+    QCOMPARE(code, 0);
+
+    // The oracle: awk over the same listing.
+    QProcess awk;
+    awk.start(QStringLiteral("awk"), {QString::fromLatin1(kAwkGrouping)});
+    awk.write(listing.toUtf8());
+    awk.closeWriteChannel();
+    QVERIFY(awk.waitForFinished(30000));
+    QMap<QString, int> expected;
+    for (const QString &line : QString::fromUtf8(awk.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList cols = line.split(QLatin1Char('\t'));
+        QCOMPARE(cols.size(), 2);
+        expected.insert(cols[0], cols[1].toInt());
+    }
+    QVERIFY(expected.value(QStringLiteral("JPG")) == 2 && expected.value(QStringLiteral("MP4")) == 2);
+
+    // The same files through the model, the way the NTFS reader adds them.
+    ClearFoundModel();
+    FoundTreeFeed page;
+    ExtensionFolderList folders;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    QVERIFY(CreateRootEntryNamed(RootKindNtfs, QStringLiteral("Types")));
+    int filed = 0;
+    for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        QVERIFY(tab > 0);
+        const QString head = line.left(tab), path = line.mid(tab + 1);
+        if (head.size() < 3 || head.at(2) != QLatin1Char('r') || path.startsWith(QLatin1String("$OrphanFiles"))
+            || path.contains(QLatin1Char(':')))
+            continue;
+        const QString name = path.section(QLatin1Char('/'), -1);
+        FoundEntry e{};
+        e.id = head.section(QLatin1Char(' '), -1).section(QLatin1Char('-'), 0, 0).remove(QLatin1Char(':')).toUInt();
+        e.parentId = 5;
+        e.fsKind = FsNtfs;
+        e.attributes = kAttrFile;
+        FoundEntry *added = InsertFoundEntry(
+            page, e, {reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size())}, RootKindNtfs);
+        QVERIFY2(added, qPrintable(path));
+        QVERIFY2(FileEntryByType(page, folders, added, RootKindNtfs), qPrintable(path));
+        ++filed;
+    }
+
+    QMap<QString, int> actual;
+    for (ExtensionFolderRecord *r = folders.Head(); r; r = r->next) {
+        const QString text = QString::fromUtf16(r->name);
+        actual.insert(text, gApp.TypeExtensionFiles.values(r->extensionFolderId).size());
+        QCOMPARE(int(r->count) + 1, actual.value(text));
+        // The folder's id names it again (fixed, run-time or no extension).
+        QCOMPARE(GetFileTypeName(r->extensionFolderId), text);
+    }
+    QCOMPARE(actual, expected);
+    QCOMPARE(gApp.TypeExtensionFiles.size(), filed);
+    ClearFoundModel();
+}
+
+QTEST_GUILESS_MAIN(TstFileTypeNtfs)
+#include "tst_file_type_ntfs.moc"

@@ -1,0 +1,333 @@
+// Filing found files in the File Type view: marks, indexes, folders made
+// once per folder text, counters, the order of item requests, the category
+// filter and the clean-up.
+#include "core/GlobalApp.h"
+#include "model/FileTypeTables.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+
+#include <QtTest>
+
+namespace {
+
+std::u16string_view View(const QString &s)
+{
+    return {reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())};
+}
+
+// Files of an NTFS scan in the found list, as the reader adds them.
+FoundEntry *AddFile(const QString &name, quint32 id, quint8 fsKind = FsNtfs)
+{
+    FoundEntry e{};
+    e.id = id;
+    e.parentId = 5;
+    e.fsKind = fsKind;
+    e.attributes = kAttrFile;
+    e.size = 100;
+    static FoundTreeFeed readerSide; // file entries make no item requests
+    return InsertFoundEntry(readerSide, e, View(name), RootKindNtfs);
+}
+
+QList<FoundEntry *> ChildrenOf(quint32 id, quint8 typeState)
+{
+    // What the page's right pane lists for a File Type item.
+    QList<FoundEntry *> out;
+    for (FoundEntry *e : gApp.FoundChildrenIndex.values(id))
+        if (e->typeParentId != 0 && e->typeState == typeState)
+            out.append(e);
+    return out;
+}
+
+QString NameOf(const FoundEntry *e)
+{
+    return e->name ? QString::fromUtf16(e->name) : QString();
+}
+
+} // namespace
+
+class TstFileTypeView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstFilingMakesRootCategoryAndFolder();
+    void foldersPerFolderText_data();
+    void foldersPerFolderText();
+    void limitedScanFilesSelectedOnly();
+    void folderEntriesOutsideCategoriesGoToOthers();
+    void loadedEntriesAreFiledThroughTheHook();
+    void cleanUpStartsTheViewAgain();
+    void scanInfoWriterLeavesViewFoldersOut();
+
+private:
+    FoundTreeFeed m_page;
+    ExtensionFolderList m_folders;
+};
+
+void TstFileTypeView::init()
+{
+    ClearFoundModel();
+    ClearFileTypeView(m_page);
+    ResetFileTypeIds(m_page);
+    m_folders.Clear();
+    m_page.Reset();
+    gApp.ScanCategoryFlags = {1, 1, 1, 1, 1, 1, 0, 0};
+    gApp.SelectedExtList.clear();
+    gApp.ScanInfoLoadActive = 0;
+    gApp.DeepScanFlag = 0;
+    QVERIFY(CreateRootEntryNamed(RootKindNtfs, QStringLiteral("Data (E:)")));
+}
+
+void TstFileTypeView::cleanup()
+{
+    gApp.LoadFileTypeFilers = {};
+    ClearFoundModel();
+    ClearFileTypeView(m_page);
+}
+
+void TstFileTypeView::firstFilingMakesRootCategoryAndFolder()
+{
+    FoundEntry *photo = AddFile(QStringLiteral("IMG_0001.jpg"), 40);
+    m_page.TakeAll();
+    const quint32 entries = gApp.FoundEntryCount, folders = gApp.FoundFolderCount;
+
+    QVERIFY(FileEntryByType(m_page, m_folders, photo, RootKindNtfs));
+    QCOMPARE(photo->typeState, kTypeLevelFile);
+    QCOMPARE(photo->typeParentId, 2147490445u);
+    QCOMPARE(photo->typeMark, kMarkUnchecked);
+    QCOMPARE(photo->parentId, 5u); // the folder tree's parent is untouched
+    QCOMPARE(gApp.TypeTreeRootCreated, 1u);
+    QCOMPARE(gApp.FoundEntryCount, entries + 2); // top item and extension folder
+    QCOMPARE(gApp.FoundFolderCount, folders + 1);
+
+    // Top item, category, extension folder, in that order.
+    const auto requests = m_page.TakeAll();
+    QCOMPARE(requests.size(), size_t(3));
+    QCOMPARE(requests[0].kind, TreeItemRequest::RootItem);
+    QCOMPARE(requests[0].rootStyle, RootItemStyle::FileTypeTree);
+    QCOMPARE(requests[0].id, 5u);
+    QCOMPARE(requests[1].kind, TreeItemRequest::TypeFolder);
+    QCOMPARE(requests[1].level, kTypeLevelCategory);
+    QCOMPARE(requests[1].id, kTypeCategoryPhotos);
+    QCOMPARE(requests[1].parentId, 5u); // NTFS view root
+    QCOMPARE(requests[1].caption, QStringLiteral("Photos"));
+    QCOMPARE(requests[2].level, kTypeLevelExtension);
+    QCOMPARE(requests[2].id, 2147490445u);
+    QCOMPARE(requests[2].parentId, kTypeCategoryPhotos);
+    QCOMPARE(requests[2].caption, QStringLiteral("JPG"));
+    QCOMPARE(requests[2].fsKind, quint8(FsNtfs));
+
+    // The folder records and the view's indexes.
+    FoundEntry *category = gApp.FoundIdIndex.value(kTypeCategoryPhotos);
+    QVERIFY(category);
+    QCOMPARE(category->typeState, kTypeLevelCategory);
+    QCOMPARE(category->typeParentId, 5u);
+    QCOMPARE(category->attributes, kAttrFolder);
+    QCOMPARE(category->fsKind, quint8(0));
+    FoundEntry *jpg = gApp.FoundIdIndex.value(2147490445u);
+    QVERIFY(jpg);
+    QCOMPARE(NameOf(jpg), QStringLiteral("JPG"));
+    QCOMPARE(jpg->typeParentId, kTypeCategoryPhotos);
+    QCOMPARE(jpg->typeState, kTypeLevelExtension);
+    QCOMPARE(jpg->fsKind, quint8(FsNtfs));
+    QCOMPARE(gApp.FoundParentIndex.value(2147490445u), kTypeCategoryPhotos);
+    QCOMPARE(gApp.FoundListTail, jpg);
+    QCOMPARE(gApp.TypeExtensionIdList, QList<int>{int(2147490445u)});
+    QCOMPARE(gApp.TypeCategoryExtensions.values(kTypeCategoryPhotos), QList<quint32>{2147490445u});
+    QCOMPARE(gApp.TypeCategorySet.value(kTypeCategoryPhotos), kTypeCategoryPhotos);
+    QCOMPARE(gApp.TypeExtensionFiles.values(2147490445u), QList<FoundEntry *>{photo});
+    QCOMPARE(m_folders.Find(QStringLiteral("JPG"))->count, 0u);
+
+    // A second file of the same folder text adds no folder and no request.
+    FoundEntry *second = AddFile(QStringLiteral("IMG_0002.JPG"), 41);
+    m_page.TakeAll();
+    QVERIFY(FileEntryByType(m_page, m_folders, second, RootKindNtfs));
+    QCOMPARE(gApp.FoundEntryCount, entries + 2);
+    QVERIFY(m_page.TakeAll().empty());
+    QCOMPARE(m_folders.Find(QStringLiteral("JPG"))->count, 1u);
+    QCOMPARE(gApp.TypeExtensionIdList.size(), 1);
+
+    // A further extension of the same category: one folder, no category.
+    FoundEntry *png = AddFile(QStringLiteral("scan.png"), 42);
+    m_page.TakeAll();
+    QVERIFY(FileEntryByType(m_page, m_folders, png, RootKindNtfs));
+    QCOMPARE(gApp.FoundEntryCount, entries + 3);
+    QCOMPARE(gApp.FoundFolderCount, folders + 2);
+    const auto more = m_page.TakeAll();
+    QCOMPARE(more.size(), size_t(1));
+    QCOMPARE(more[0].caption, QStringLiteral("PNG"));
+
+    // Right pane: files under the extension folder, folders under the category.
+    QCOMPARE(ChildrenOf(2147490445u, kTypeLevelFile).size(), 2);
+    QCOMPARE(ChildrenOf(kTypeCategoryPhotos, kTypeLevelExtension).size(), 2);
+    QVERIFY(ChildrenOf(kTypeCategoryPhotos, kTypeLevelFile).isEmpty());
+}
+
+void TstFileTypeView::foldersPerFolderText_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("captions");    // extension folders, in order
+    QTest::addColumn<QList<quint32>>("categories"); // their categories
+    QTest::newRow("JPG three ways") << QStringList{"photo.JPG", "photo.jpg", "photo. jpg"}
+                                    << QStringList{"JPG"} << QList<quint32>{kTypeCategoryPhotos};
+    QTest::newRow("no extension") << QStringList{"README", "file.", "   ", "notes.   "}
+                                  << QStringList{"NO EXTENSION FILES"} << QList<quint32>{kTypeCategoryOthers};
+    QTest::newRow("unknown extensions") << QStringList{".profile", "archive.tar.gz", "b.GZ"}
+                                        << QStringList{"PROFILE", "GZ"}
+                                        << QList<quint32>{kTypeCategoryOthers, kTypeCategoryOthers};
+    QTest::newRow("acc and aac") << QStringList{"song.acc", "song.aac"} << QStringList{"ACC", "AAC"}
+                                 << QList<quint32>{kTypeCategoryOthers, kTypeCategoryAudio};
+    // A 255-unit name that starts with ".": a 254-unit extension, shown empty.
+    QTest::newRow("254-unit extension") << QStringList{QStringLiteral(".") + QString(254, QLatin1Char('q'))}
+                                        << QStringList{QString()} << QList<quint32>{kTypeCategoryOthers};
+    // Names are read up to 255 units: the extension of a longer name is cut.
+    QTest::newRow("overlong name") << QStringList{QString(250, QLatin1Char('a')) + QStringLiteral(".jpgxyz")}
+                                   << QStringList{"JPGX"} << QList<quint32>{kTypeCategoryOthers};
+}
+
+void TstFileTypeView::foldersPerFolderText()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, captions);
+    QFETCH(QList<quint32>, categories);
+    quint32 id = 100;
+    for (const QString &name : names)
+        QVERIFY(FileEntryByType(m_page, m_folders, AddFile(name, id++), RootKindNtfs));
+    QStringList madeCaptions;
+    QList<quint32> madeCategories;
+    QSet<quint32> categoryRequests;
+    for (const TreeItemRequest &r : m_page.TakeAll()) {
+        if (r.kind != TreeItemRequest::TypeFolder)
+            continue;
+        if (r.level == kTypeLevelExtension) {
+            madeCaptions << r.caption;
+            madeCategories << r.parentId;
+            QVERIFY(categoryRequests.contains(r.parentId)); // its category came first
+        } else {
+            QVERIFY(!categoryRequests.contains(r.id)); // each category once
+            categoryRequests.insert(r.id);
+        }
+    }
+    QCOMPARE(madeCaptions, captions);
+    QCOMPARE(madeCategories, categories);
+    QCOMPARE(m_folders.Size(), captions.size());
+    QCOMPARE(gApp.TypeExtensionIdList.size(), captions.size());
+    // Every file sits in exactly one extension folder's list.
+    int filed = 0;
+    for (int folderId : gApp.TypeExtensionIdList)
+        filed += ChildrenOf(quint32(folderId), kTypeLevelFile).size();
+    QCOMPARE(filed, names.size());
+}
+
+void TstFileTypeView::limitedScanFilesSelectedOnly()
+{
+    gApp.ScanCategoryFlags = {0, 0, 0, 0, 0, 1, 0, 0}; // photos only
+    gApp.SelectedExtList = {"JPG", "PNG"};
+    FoundEntry *text = AddFile(QStringLiteral("notes.txt"), 50);
+    FoundEntry *folderLike = AddFile(QStringLiteral("DCIM"), 51);
+    m_page.TakeAll();
+    const quint32 entries = gApp.FoundEntryCount;
+    QVERIFY(!FileEntryByType(m_page, m_folders, text, RootKindNtfs));
+    QVERIFY(!FileEntryByType(m_page, m_folders, folderLike, RootKindNtfs));
+    QCOMPARE(text->typeParentId, 0u);
+    QCOMPARE(text->typeState, quint8(0));
+    QCOMPARE(gApp.FoundEntryCount, entries);
+    QCOMPARE(gApp.TypeTreeRootCreated, 0u);
+    QVERIFY(m_page.TakeAll().empty());
+
+    QVERIFY(FileEntryByType(m_page, m_folders, AddFile(QStringLiteral("a.png"), 52), RootKindNtfs));
+    QCOMPARE(gApp.TypeExtensionIdList, QList<int>{int(FixedExtensionIdOf(QStringLiteral("PNG")))});
+
+    // A reader's own selected-extension test replaces the default one.
+    auto acceptAll = [](std::u16string_view) { return true; };
+    QVERIFY(FileEntryByType(m_page, m_folders, text, RootKindNtfs, acceptAll));
+}
+
+void TstFileTypeView::folderEntriesOutsideCategoriesGoToOthers()
+{
+    FoundEntry prepared{};
+    prepared.attributes = kAttrFolder;
+    prepared.id = 2099999000u;
+    prepared.typeParentId = 12345; // no category of the view
+    prepared.typeState = kTypeLevelExtension;
+    FoundEntry *added = AddTypeTreeFolderEntry(m_page, prepared, u"ODD", RootKindExFat);
+    QVERIFY(added);
+    QCOMPARE(added->typeParentId, kTypeCategoryOthers);
+    QCOMPARE(ChildrenOf(kTypeCategoryOthers, kTypeLevelExtension), QList<FoundEntry *>{added});
+    const auto requests = m_page.TakeAll();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[0].id, kTypeCategoryOthers);
+    QCOMPARE(requests[0].parentId, 1u); // exFAT view root
+    QCOMPARE(requests[1].parentId, kTypeCategoryOthers);
+
+    // Without the folder bit nothing is added.
+    prepared.attributes = kAttrFile;
+    const FoundEntry *tail = gApp.FoundListTail;
+    QVERIFY(!AddTypeTreeFolderEntry(m_page, prepared, u"ODD", RootKindExFat));
+    QCOMPARE(gApp.FoundListTail, tail);
+    QVERIFY(m_page.TakeAll().empty());
+}
+
+void TstFileTypeView::loadedEntriesAreFiledThroughTheHook()
+{
+    SetLoadFileTypeFiler(RootKindNtfs, m_page, m_folders);
+    gApp.ScanInfoLoadActive = 1;
+    FoundEntry file{};
+    file.id = 70;
+    file.parentId = 5;
+    file.fsKind = FsNtfs;
+    file.attributes = kAttrFile;
+    FoundEntry *added = InsertFoundEntry(m_page, file, u"clip.MP4", RootKindNtfs);
+    gApp.ScanInfoLoadActive = 0;
+    QVERIFY(added);
+    QCOMPARE(added->typeParentId, FixedExtensionIdOf(QStringLiteral("MP4")));
+    QVERIFY(gApp.TypeCategorySet.contains(kTypeCategoryVideo));
+    QCOMPARE(gApp.TypeTreeRootCreated, 1u);
+}
+
+void TstFileTypeView::cleanUpStartsTheViewAgain()
+{
+    QVERIFY(FileEntryByType(m_page, m_folders, AddFile(QStringLiteral("a.xyz"), 80), RootKindNtfs));
+    QCOMPARE(m_page.NextExtensionId, 2099999999u);
+    QVERIFY(GroupNoExtensionFiles(m_page, AddFile(QStringLiteral("b.qqq"), 81)));
+    QCOMPARE(m_page.DiscExtensionFolders.Size(), 1);
+
+    // The page's clean-up and reset before the next scan.
+    ClearFoundModel();
+    ClearFileTypeView(m_page);
+    ResetFileTypeIds(m_page);
+    m_folders.Clear();
+    QVERIFY(gApp.TypeExtensionFiles.isEmpty() && gApp.TypeExtensionIdList.isEmpty()
+            && gApp.TypeCategoryExtensions.isEmpty() && gApp.TypeCategorySet.isEmpty()
+            && gApp.RuntimeExtensionIds.isEmpty());
+    QCOMPARE(m_page.DiscExtensionFolders.Size(), 0);
+    QCOMPARE(gApp.TypeTreeRootCreated, 0u);
+
+    QVERIFY(CreateRootEntryNamed(RootKindNtfs, QStringLiteral("Data (E:)")));
+    m_page.TakeAll();
+    FoundEntry *again = AddFile(QStringLiteral("c.qqq"), 82);
+    QVERIFY(FileEntryByType(m_page, m_folders, again, RootKindNtfs));
+    QCOMPARE(again->typeParentId, 2099999999u);
+    QCOMPARE(m_page.TakeAll().front().kind, TreeItemRequest::RootItem); // a new top item
+}
+
+void TstFileTypeView::scanInfoWriterLeavesViewFoldersOut()
+{
+    QVERIFY(FileEntryByType(m_page, m_folders, AddFile(QStringLiteral("a.doc"), 90), RootKindNtfs));
+    FoundEntry folder{};
+    folder.id = 91;
+    folder.parentId = 5;
+    folder.fsKind = FsNtfs;
+    folder.attributes = kAttrFolder;
+    QVERIFY(AddFolderEntry(m_page, folder, QStringLiteral("Docs")));
+    QStringList stored;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (IsStoredInScanInfo(*e))
+            stored << NameOf(e);
+    QCOMPARE(stored, (QStringList{"Data (E:)", "a.doc", "Docs"}));
+}
+
+QTEST_GUILESS_MAIN(TstFileTypeView)
+#include "tst_file_type_view.moc"
