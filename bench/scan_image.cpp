@@ -20,6 +20,8 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/QExFatThread.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundEntry.h"
@@ -129,6 +131,35 @@ quint32 NtfsSectorSize(const platform::RawDevice &image)
     return 512;
 }
 
+// The sector size an exFAT boot sector declares (BytesPerSectorShift); 512 when none.
+quint32 ExFatSectorSize(const platform::RawDevice &image)
+{
+    quint8 boot[512] = {};
+    if (image.ReadAt(0, boot, sizeof boot) != qint64(sizeof boot))
+        return 512;
+    const quint8 shift = boot[108];
+    if (std::memcmp(boot + 3, "EXFAT   ", 8) == 0 && shift >= 9 && shift <= 12)
+        return 1u << shift;
+    return 512;
+}
+
+// Runs a scan thread to its end with the questions answered "continue".
+template <class Thread>
+double RunThread(QCoreApplication &app, Thread &thread, bool deep)
+{
+    QObject answers;
+    auto carryOn = [](int *answer) { *answer = 2; };
+    QObject::connect(&thread, &Thread::OnBadSectorAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
+    QObject::connect(&thread, &Thread::OnLowMemoryWarningAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
+    QObject::connect(&thread, &Thread::finished, &app, &QCoreApplication::quit);
+    QElapsedTimer timer;
+    timer.start();
+    thread.StartScan(deep);
+    app.exec();
+    thread.wait();
+    return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
+}
+
 struct Totals
 {
     quint64 entries = 0, files = 0, folders = 0, deleted = 0;
@@ -177,7 +208,7 @@ int main(int argc, char **argv)
                                            "[--categories LIST] IMAGE)"));
     if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
         return Fail(bad);
-    if (options.fs != QLatin1String("ntfs"))
+    if (options.fs != QLatin1String("ntfs") && options.fs != QLatin1String("exfat"))
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
 
     const QString path = QFileInfo(options.image).absoluteFilePath();
@@ -185,7 +216,8 @@ int main(int argc, char **argv)
     const qint64 imageBytes = image.IsOpen() ? image.Size() : -1;
     if (imageBytes < 512)
         return Fail(QStringLiteral("cannot read the image %1").arg(options.image));
-    const quint32 sectorSize = NtfsSectorSize(image);
+    const bool exfat = options.fs == QLatin1String("exfat");
+    const quint32 sectorSize = exfat ? ExFatSectorSize(image) : NtfsSectorSize(image);
 
     // The image as the drive list enters a volume image: the whole file is the volume.
     Drive *drive = NewDrive(DriveKindVolumeImage);
@@ -196,44 +228,51 @@ int main(int argc, char **argv)
     volume->SectorCount = imageBytes / sectorSize;
     volume->EndSector = volume->SectorCount - 1;
     volume->SectorUnits = sectorSize / 512;
-    volume->FsCode = 7;
-    volume->FileSysKind = FileSysNtfs;
+    volume->FsCode = exfat ? 3 : 7;
+    volume->FileSysKind = exfat ? FileSysExFat : FileSysNtfs;
     volume->DriveNumber = 255;
     gApp.SelectedDrive = drive;
 
-    NTFileSys *reader = EnsureNtfsReader();
-    QNTFSThread thread;
-    QObject answers;
-    auto carryOn = [](int *answer) { *answer = 2; };
-    QObject::connect(&thread, &QNTFSThread::OnBadSectorAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &QNTFSThread::OnLowMemoryWarningAlert, &answers, carryOn,
-                     Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &QNTFSThread::finished, &app, &QCoreApplication::quit);
-
-    QElapsedTimer timer;
-    timer.start();
-    thread.StartScan(options.deep);
-    app.exec();
-    thread.wait();
-    const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
+    double seconds = 0;
+    NTFileSys *reader = nullptr;
+    CexFAT *exfatReader = nullptr;
+    if (exfat) {
+        exfatReader = EnsureExFatReader();
+        QExFatThread thread;
+        seconds = RunThread(app, thread, options.deep);
+    } else {
+        reader = EnsureNtfsReader();
+        QNTFSThread thread;
+        seconds = RunThread(app, thread, options.deep);
+    }
 
     Totals totals;
     if (FoundEntry *root = gApp.FoundListHead)
-        PrintTree(root->id, QString(), reader->RawDataFolderId, false, sectorSize, totals, 0);
+        PrintTree(root->id, QString(), reader ? reader->RawDataFolderId : 0, false, sectorSize, totals, 0);
     std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
                 static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
                 static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),
                 seconds, double(imageBytes) / (1024.0 * 1024.0) / seconds);
     // What the reader has found of the volume itself, for the developer.
-    std::fprintf(stderr,
-                 "# boot sector: %s, sector units %u, sectors per cluster %u, $MFT sector %llu, "
-                 "$MFTMirr sector %llu, failed reads %u\n",
-                 reader->SectorsPerCluster ? "valid" : "not found", reader->SectorUnits,
-                 unsigned(reader->SectorsPerCluster), static_cast<unsigned long long>(reader->MftFirstSector),
-                 static_cast<unsigned long long>(reader->MftMirrFirstSector), gApp.ReadErrorCount.load());
+    if (reader) {
+        std::fprintf(stderr,
+                     "# boot sector: %s, sector units %u, sectors per cluster %u, $MFT sector %llu, "
+                     "$MFTMirr sector %llu, failed reads %u\n",
+                     reader->SectorsPerCluster ? "valid" : "not found", reader->SectorUnits,
+                     unsigned(reader->SectorsPerCluster), static_cast<unsigned long long>(reader->MftFirstSector),
+                     static_cast<unsigned long long>(reader->MftMirrFirstSector), gApp.ReadErrorCount.load());
+    } else {
+        std::fprintf(stderr,
+                     "# boot sector: %s, sector units %u, sectors per cluster %u, cluster heap %u, "
+                     "cluster count %u, root cluster %u, failed reads %u\n",
+                     exfatReader->GeometryDeclared ? "declared geometry" : "derived geometry",
+                     exfatReader->SectorUnits, exfatReader->SectorsPerCluster, exfatReader->HeapStart,
+                     exfatReader->ClusterCount, exfatReader->RootCluster, gApp.ReadErrorCount.load());
+    }
 
     ClearFoundModel();
     DeleteNtfsReader();
+    DeleteExFatReader();
     FreeDrive(drive);
     return 0;
 }

@@ -51,6 +51,7 @@ struct PartitionWalkState
 
 // The NTFS reader (fs/ntfs); core only holds the pointer.
 class NTFileSys;
+class CexFAT;
 
 // ProductKind values of GlobalApp::Product.
 enum ProductKind : quint8 {
@@ -171,6 +172,7 @@ public:
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
     // One instance per reader kind, created with the main window; null until then.
     NTFileSys *NtfsReader = nullptr;
+    CexFAT *ExFatReader = nullptr;
     // The resume page's hint that a saved scan's source is missing; unset
     // while there is no resume page (nothing is shown then).
     std::function<void(const QString &)> SendHintOfDrive;

@@ -6,8 +6,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "disk/SectorEngines.h"
-#include "fs/ntfs/MemoryLoad.h"
-#include "fs/ntfs/PhysicalDrives.h"
+#include "fs/common/ReaderLoop.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "fs/ntfs/SignatureSeam.h"
 
@@ -20,8 +19,6 @@
 
 namespace {
 
-constexpr quint32 kDefaultLowMemoryThreshold = 90;
-constexpr quint32 kDefaultBadSectorLimit = 2000;
 constexpr quint32 kRootFolderRecord = 5;
 
 quint32 Units(quint32 units)
@@ -68,17 +65,6 @@ bool EqualsIgnoringCase(const char16_t *name, int length, const char *expected)
             return false;
     }
     return true;
-}
-
-QByteArray FieldBytes(const char *field, int bytes)
-{
-    const void *nul = std::memchr(field, 0, size_t(bytes));
-    return QByteArray(field, nul ? int(static_cast<const char *>(nul) - field) : bytes);
-}
-
-QString HeaderText(const QByteArray &bytes)
-{
-    return EightBitFieldText(bytes.constData(), int(bytes.size()));
 }
 
 } // namespace
@@ -198,9 +184,7 @@ void NTFileSys::ResetScanData()
     ResetRecordLists();
     FreeFatRootNames();
 
-    QMutexLocker lock(&m_imageMutex);
-    m_imageFile.reset();
-    m_imageFilePath.clear();
+    m_image.Close();
 }
 
 void NTFileSys::ResetRecordLists()
@@ -415,78 +399,7 @@ int NTFileSys::ReadVolumeSectors(quint64 sector, void *buffer, quint32 bytes)
 
 int NTFileSys::ReadImageSectors(quint64 sector, void *buffer, quint32 count)
 {
-    const quint32 units = Units(SectorUnits);
-    const quint64 bytes64 = quint64(count) * units * 512;
-    if (bytes64 > quint64(std::numeric_limits<qint32>::max())) {
-        CountFailedRead();
-        return 0;
-    }
-    const quint32 bytes = quint32(bytes64);
-
-    if (gApp.BitLockerMode) {
-        const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
-        const platform::RawDevice file = platform::RawDevice::Open(SourcePathText());
-        if (!volume || !file.IsOpen() || qint64(sector) < volume->StartSector) {
-            CountFailedRead();
-            return 0;
-        }
-        const quint32 volumeUnits = Units(volume->SectorUnits);
-        const quint64 relative = sector - quint64(volume->StartSector);
-        if (relative > quint64(std::numeric_limits<qint64>::max()) / (volumeUnits * 512)) {
-            CountFailedRead();
-            return 0;
-        }
-        std::vector<char> scratch(bytes, 0);
-        const quint32 result = Engines().BitLockerReadSectors(volumeUnits, scratch.data(), buffer, bytes,
-                                                               qint64(relative * volumeUnits * 512), 1, file);
-        if (!result)
-            CountFailedRead();
-        return result ? 1 : 0;
-    }
-
-    if (Engines().IsImageLoaded()) {
-        if (sector > quint64(std::numeric_limits<qint64>::max())) {
-            CountFailedRead();
-            return 0;
-        }
-        const quint32 result = Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes);
-        if (!result)
-            CountFailedRead();
-        return result ? 1 : 0;
-    }
-
-    // The plain image file: one descriptor per source path, kept open and
-    // read with positioned reads, so that the preview in the GUI thread and
-    // the scan thread share it safely.
-    std::shared_ptr<platform::RawDevice> file;
-    {
-        QMutexLocker lock(&m_imageMutex);
-        const QString path = SourcePathText();
-        if (!m_imageFile || m_imageFilePath != path) {
-            auto opened = std::make_shared<platform::RawDevice>(platform::RawDevice::Open(path));
-            m_imageFile = opened->IsOpen() ? opened : nullptr;
-            m_imageFilePath = m_imageFile ? path : QString();
-        }
-        file = m_imageFile;
-    }
-    if (!file) {
-        // The buffer stays as it was.
-        CountFailedRead();
-        return 0;
-    }
-    if (sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)) {
-        CountFailedRead();
-        return 0;
-    }
-    const qint64 got = file->ReadAt(qint64(sector * units * 512), buffer, bytes);
-    if (got != qint64(bytes)) {
-        // A short read is a failed read: what is missing reads as zeros.
-        const qint64 kept = qMax<qint64>(got, 0);
-        std::memset(static_cast<char *>(buffer) + kept, 0, size_t(bytes - quint64(kept)));
-        CountFailedRead();
-        return 0;
-    }
-    return 1;
+    return m_image.Read(SourcePathText(), Units(SectorUnits), sector, buffer, count) ? 1 : 0;
 }
 
 // --- Boot sector ----------------------------------------------------------------------------
@@ -619,54 +532,17 @@ void NTFileSys::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
 
 bool NTFileSys::WaitWhilePausedOrStopped()
 {
-    // Timed waits: a resume that wakes the condition just before the wait
-    // begins is seen at the next turn instead of being lost.
-    while (gApp.ScanPaused && !gApp.ScanStopRequested && m_pauseMutex && m_pauseWait)
-        m_pauseWait->wait(m_pauseMutex, 100);
-    return gApp.ScanStopRequested != 0;
+    return ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
 }
 
 void NTFileSys::CheckLowMemory()
 {
-    if (!gApp.LowMemoryWarningEnabled || gApp.LowMemoryNoAsk)
-        return;
-    const quint32 threshold = gApp.LowMemoryThreshold ? quint32(gApp.LowMemoryThreshold)
-                                                      : kDefaultLowMemoryThreshold;
-    if (GetMemoryLoadPercent() < double(threshold))
-        return;
-    int answer = -1;
-    emit LowMemoryWarningAlert(&answer);
-    if (answer == 2) {
-        if (GetMemoryLoadPercent() >= double(threshold)) {
-            emit ContinueWithLowMemory();
-            gApp.LowMemoryNoAsk = 1;
-        } else {
-            gApp.LowMemoryNoAsk = 0;
-        }
-        gApp.ScanRunning = 1;
-        gApp.ScanStopRequested = 0;
-    } else if (answer == 1) {
-        gApp.LowMemoryStop = 1;
-        gApp.ScanStopRequested = 1;
-        gApp.ScanRunning = 0;
-    }
+    ReaderLoop::CheckLowMemory(*this);
 }
 
 void NTFileSys::CheckBadSectors()
 {
-    const quint32 limit = gApp.BadSectorLimit ? quint32(gApp.BadSectorLimit) : kDefaultBadSectorLimit;
-    if (gApp.ReadErrorCount <= limit || gApp.BadSectorNoAsk)
-        return;
-    int answer = -1;
-    emit BadSectorAlert(&answer);
-    if (answer == 2) {
-        gApp.ScanRunning = 1;
-        gApp.ScanStopRequested = 0;
-        gApp.BadSectorNoAsk = 1;
-    } else if (answer == 1) {
-        gApp.ScanStopRequested = 1;
-        gApp.ScanRunning = 0;
-    }
+    ReaderLoop::CheckBadSectors(*this);
 }
 
 void NTFileSys::BeginPhase(const QString &text, quint32 colour)
@@ -741,71 +617,18 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
 
     std::memcpy(SourcePath, h.sourcePath, sizeof SourcePath);
 
-    if (h.driveKind == DriveKindOpticalDisc)
+    SavedScanSource source;
+    std::memcpy(source.sourcePath, h.sourcePath, sizeof source.sourcePath);
+    source.diskModel = h.diskModel;
+    source.diskSerial = h.diskSerial;
+    source.diskFirmware = h.diskFirmware;
+    source.diskSize = h.diskSize;
+    source.driveKind = h.driveKind;
+    source.inImage = h.inImage;
+    source.vmImageType = h.vmImageType;
+    QString hint;
+    if (FindSavedScanSource(source, SectorUnits, DriveNumber, hint))
         return true;
-    if (h.driveKind >= DriveKindDiskImage && h.driveKind <= DriveKindImageVolume) {
-        const QString path = SourcePathText();
-        const QFileInfo file(path);
-        if (!path.isEmpty() && file.exists() && !file.isDir())
-            return true;
-        SendHint(path);
-        return false;
-    }
-    if (h.vmImageType >= 1 && h.vmImageType <= 4) {
-        const QFileInfo file(gApp.VmImagePath);
-        if (!gApp.VmImagePath.isEmpty() && file.exists() && !file.isDir())
-            return true;
-        SendHint(gApp.VmImagePath);
-        return false;
-    }
-    if (h.inImage)
-        return true;
-
-    // Look for the saved disk among the connected ones.
-    Drive *list = ListConnectedDisks();
-    bool result = false;
-    bool decided = false;
-    for (Drive *drive = list; drive && !decided; drive = drive->Next) {
-        const DiskRecord *disk = drive->Disk();
-        if (!disk)
-            continue;
-        const DiskIdentity *identity = disk->Identity;
-        bool match = false;
-        if (drive->Kind == DriveKindFixedDisk) {
-            match = identity && FieldBytes(identity->Model, 128) == h.diskModel
-                    && FieldBytes(identity->Serial, 128) == h.diskSerial
-                    && FieldBytes(identity->Firmware, 9) == h.diskFirmware && identity->AtaSectors == h.diskSize;
-        } else if (drive->Kind == DriveKindRemovableDisk) {
-            match = quint64(disk->SectorCount) == h.diskSize
-                    && (!identity
-                        || (FieldBytes(identity->Model, 128) == h.diskModel
-                            && FieldBytes(identity->Serial, 128) == h.diskSerial));
-        } else if (drive->Kind == DriveKindOpticalDisc) {
-            if (quint64(disk->SectorCount) == h.diskSize) {
-                DriveNumber = disk->DriveNumber;
-                result = decided = true;
-            }
-            continue;
-        }
-        if (match) {
-            SectorUnits = Units(disk->SectorUnits);
-            DriveNumber = disk->DriveNumber;
-            result = decided = true;
-        }
-    }
-    while (list) {
-        Drive *next = list->Next;
-        FreeDrive(list);
-        list = next;
-    }
-    if (result)
-        return true;
-
-    const QString model = HeaderText(h.diskModel);
-    QString serial = HeaderText(h.diskSerial);
-    if (serial.isEmpty())
-        serial = tr("Untitled Disk");
-    SendHint(model.isEmpty() ? QStringLiteral("(") + serial + QLatin1Char(')')
-                             : model + QStringLiteral(" (") + serial + QLatin1Char(')'));
+    SendHint(hint);
     return false;
 }

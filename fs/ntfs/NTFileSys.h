@@ -20,6 +20,7 @@
 //    each step.
 #pragma once
 
+#include "fs/common/ImageSource.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "platform/RawDevice.h"
 
@@ -195,10 +196,8 @@ private:
 
     QMutex *m_pauseMutex = nullptr;
     QWaitCondition *m_pauseWait = nullptr;
-    // The image file of the image read path, opened once per source path.
-    QMutex m_imageMutex;
-    std::shared_ptr<platform::RawDevice> m_imageFile;
-    QString m_imageFilePath;
+    // The image read path (the file is opened once per source path).
+    ImageSourceReader m_image;
 };
 
 // Creates the program's NTFS reader when there is none (GlobalApp::NtfsReader).

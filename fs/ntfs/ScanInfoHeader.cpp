@@ -1,7 +1,12 @@
 #include "fs/ntfs/ScanInfoHeader.h"
 
 #include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/ntfs/PhysicalDrives.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <array>
 #include <cstring>
@@ -138,4 +143,75 @@ void StoreNtfsScanInfoHeader(QByteArray &header, const NtfsScanInfoHeader &f)
     if (header.size() < kScanInfoHeaderBytes)
         header.resize(kScanInfoHeaderBytes);
     header.replace(0, kScanInfoHeaderBytes, bytes.data(), kScanInfoHeaderBytes);
+}
+
+bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 &driveNumber, QString &hint)
+{
+    if (h.driveKind == DriveKindOpticalDisc)
+        return true;
+    if (h.driveKind >= DriveKindDiskImage && h.driveKind <= DriveKindImageVolume) {
+        const QString path = Utf16FieldText(h.sourcePath, 260);
+        const QFileInfo file(path);
+        if (!path.isEmpty() && file.exists() && !file.isDir())
+            return true;
+        hint = path;
+        return false;
+    }
+    if (h.vmImageType >= 1 && h.vmImageType <= 4) {
+        const QFileInfo file(gApp.VmImagePath);
+        if (!gApp.VmImagePath.isEmpty() && file.exists() && !file.isDir())
+            return true;
+        hint = gApp.VmImagePath;
+        return false;
+    }
+    if (h.inImage)
+        return true;
+
+    // Look for the saved disk among the connected ones.
+    Drive *list = ListConnectedDisks();
+    bool result = false;
+    bool decided = false;
+    for (Drive *drive = list; drive && !decided; drive = drive->Next) {
+        const DiskRecord *disk = drive->Disk();
+        if (!disk)
+            continue;
+        const DiskIdentity *identity = disk->Identity;
+        bool match = false;
+        if (drive->Kind == DriveKindFixedDisk) {
+            match = identity && TextField(identity->Model, 128) == h.diskModel
+                    && TextField(identity->Serial, 128) == h.diskSerial
+                    && TextField(identity->Firmware, 9) == h.diskFirmware && identity->AtaSectors == h.diskSize;
+        } else if (drive->Kind == DriveKindRemovableDisk) {
+            match = quint64(disk->SectorCount) == h.diskSize
+                    && (!identity
+                        || (TextField(identity->Model, 128) == h.diskModel
+                            && TextField(identity->Serial, 128) == h.diskSerial));
+        } else if (drive->Kind == DriveKindOpticalDisc) {
+            if (quint64(disk->SectorCount) == h.diskSize) {
+                driveNumber = disk->DriveNumber;
+                result = decided = true;
+            }
+            continue;
+        }
+        if (match) {
+            sectorUnits = disk->SectorUnits ? disk->SectorUnits : 1;
+            driveNumber = disk->DriveNumber;
+            result = decided = true;
+        }
+    }
+    while (list) {
+        Drive *next = list->Next;
+        FreeDrive(list);
+        list = next;
+    }
+    if (result)
+        return true;
+
+    const QString model = EightBitFieldText(h.diskModel.constData(), int(h.diskModel.size()));
+    QString serial = EightBitFieldText(h.diskSerial.constData(), int(h.diskSerial.size()));
+    if (serial.isEmpty())
+        serial = QCoreApplication::translate("NTFileSys", "Untitled Disk");
+    hint = model.isEmpty() ? QStringLiteral("(") + serial + QLatin1Char(')')
+                           : model + QStringLiteral(" (") + serial + QLatin1Char(')');
+    return false;
 }

@@ -81,3 +81,26 @@ bool ParseNtfsScanInfoHeader(const char *data, qsizetype size, NtfsScanInfoHeade
 // size when shorter; other bytes untouched). The scan-information writer
 // calls it with the reader's state.
 void StoreNtfsScanInfoHeader(QByteArray &header, const NtfsScanInfoHeader &fields);
+
+// The source of a saved scan as every reader's header describes it (the
+// fields at SourcePath, DiskModel .. VmImageType).
+struct SavedScanSource
+{
+    char16_t sourcePath[260] = {};
+    QByteArray diskModel;
+    QByteArray diskSerial;
+    QByteArray diskFirmware;
+    quint32 diskSize = 0;
+    quint8 driveKind = 0;
+    quint8 inImage = 0;
+    quint8 vmImageType = 0;
+};
+
+// Whether the saved source is present again: an optical disc needs no
+// check, an image source its image file, a virtual-machine source its image
+// (GlobalApp::VmImagePath), a physical disk must be found among the
+// connected disks by model, serial (and firmware and size for fixed disks).
+// A found disk gives its sector units and drive number. When the source is
+// missing, `hint` names it (the image path, or "model (serial)") for the
+// resume page.
+bool FindSavedScanSource(const SavedScanSource &source, quint32 &sectorUnits, quint8 &driveNumber, QString &hint);

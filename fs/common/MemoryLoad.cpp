@@ -1,4 +1,4 @@
-#include "fs/ntfs/MemoryLoad.h"
+#include "fs/common/MemoryLoad.h"
 
 #include <QFile>
 #include <QList>

@@ -1,0 +1,96 @@
+#include "fs/common/ImageSource.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "disk/SectorEngines.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+void CountFailedRead()
+{
+    gApp.ReadErrorCount.fetch_add(1);
+}
+
+} // namespace
+
+void ImageSourceReader::Close()
+{
+    QMutexLocker lock(&m_mutex);
+    m_file.reset();
+    m_path.clear();
+}
+
+bool ImageSourceReader::Read(const QString &path, quint32 units, quint64 sector, void *buffer, quint32 count)
+{
+    units = units ? units : 1;
+    const quint64 bytes64 = quint64(count) * units * 512;
+    if (bytes64 > quint64(std::numeric_limits<qint32>::max())) {
+        CountFailedRead();
+        return false;
+    }
+    const quint32 bytes = quint32(bytes64);
+
+    if (gApp.BitLockerMode) {
+        const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+        const platform::RawDevice file = platform::RawDevice::Open(path);
+        if (!volume || !file.IsOpen() || qint64(sector) < volume->StartSector) {
+            CountFailedRead();
+            return false;
+        }
+        const quint32 volumeUnits = volume->SectorUnits ? volume->SectorUnits : 1;
+        const quint64 relative = sector - quint64(volume->StartSector);
+        if (relative > quint64(std::numeric_limits<qint64>::max()) / (volumeUnits * 512)) {
+            CountFailedRead();
+            return false;
+        }
+        std::vector<char> scratch(bytes, 0);
+        const quint32 result = Engines().BitLockerReadSectors(volumeUnits, scratch.data(), buffer, bytes,
+                                                               qint64(relative * volumeUnits * 512), 1, file);
+        if (!result)
+            CountFailedRead();
+        return result != 0;
+    }
+
+    if (Engines().IsImageLoaded()) {
+        if (sector > quint64(std::numeric_limits<qint64>::max())) {
+            CountFailedRead();
+            return false;
+        }
+        const quint32 result = Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes);
+        if (!result)
+            CountFailedRead();
+        return result != 0;
+    }
+
+    std::shared_ptr<platform::RawDevice> file;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_file || m_path != path) {
+            auto opened = std::make_shared<platform::RawDevice>(platform::RawDevice::Open(path));
+            m_file = opened->IsOpen() ? opened : nullptr;
+            m_path = m_file ? path : QString();
+        }
+        file = m_file;
+    }
+    if (!file) {
+        CountFailedRead();
+        return false;
+    }
+    if (sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)) {
+        CountFailedRead();
+        return false;
+    }
+    const qint64 got = file->ReadAt(qint64(sector * units * 512), buffer, bytes);
+    if (got != qint64(bytes)) {
+        // A short read is a failed read: what is missing reads as zeros.
+        const qint64 kept = qMax<qint64>(got, 0);
+        std::memset(static_cast<char *>(buffer) + kept, 0, size_t(bytes - quint64(kept)));
+        CountFailedRead();
+        return false;
+    }
+    return true;
+}

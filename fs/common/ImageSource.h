@@ -1,0 +1,30 @@
+// The image read path shared by the readers: when a reader reads an image
+// rather than a device, its sectors come (in this order of tests) from the
+// BitLocker decrypting reader, the loaded forensic image, or the image file
+// at the reader's source path, opened read-only once per path and read with
+// positioned reads so that the scan thread and the preview can share it.
+#pragma once
+
+#include "platform/RawDevice.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+class ImageSourceReader
+{
+public:
+    // `sector` absolute, `count` in sectors of `units` x 512 bytes. True on
+    // a whole read. A failure (file missing, short read, count too large)
+    // is counted in GlobalApp::ReadErrorCount; the missing part of a short
+    // read is zeroed, a file that cannot be opened leaves the buffer as it was.
+    bool Read(const QString &path, quint32 units, quint64 sector, void *buffer, quint32 count);
+    // Closes the kept file (the reader's reset).
+    void Close();
+
+private:
+    QMutex m_mutex;
+    std::shared_ptr<platform::RawDevice> m_file;
+    QString m_path;
+};

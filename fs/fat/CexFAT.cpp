@@ -1,0 +1,702 @@
+#include "fs/fat/CexFAT.h"
+
+#include "core/ByteOrder.h"
+#include "core/FileHashTable.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
+#include "fs/common/ReaderLoop.h"
+#include "fs/fat/ExFatScanInfo.h"
+#include "fs/ntfs/SignatureSeam.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+
+namespace {
+
+constexpr quint32 kMaxClusterBytes = 32u << 20; // the largest exFAT cluster
+constexpr quint32 kFatChunkSectors = 2048;
+constexpr quint32 kFatFailedChunksLimit = 16;
+
+quint32 Units(quint32 units)
+{
+    return units ? units : 1;
+}
+
+// Visited test of a chain walk: a bitset over the cluster range when that
+// is small, a hash set on very large volumes.
+class VisitedClusters
+{
+public:
+    explicit VisitedClusters(quint32 clusterCount)
+    {
+        const quint64 span = quint64(clusterCount) + 2;
+        if (span <= (quint64(1) << 24))
+            m_bits.assign(size_t((span + 63) / 64), 0);
+        else
+            m_large = true;
+    }
+    // True when the cluster was already met; marks it otherwise.
+    bool TestAndSet(quint32 c)
+    {
+        if (m_large)
+            return !m_set.insert(c).second;
+        quint64 &word = m_bits[c / 64];
+        const quint64 bit = quint64(1) << (c % 64);
+        if (word & bit)
+            return true;
+        word |= bit;
+        return false;
+    }
+
+private:
+    std::vector<quint64> m_bits;
+    std::unordered_set<quint32> m_set;
+    bool m_large = false;
+};
+
+} // namespace
+
+// --- Construction -------------------------------------------------------------------
+
+CexFAT::CexFAT()
+{
+    InitScanState();
+}
+
+CexFAT::~CexFAT()
+{
+    ResetScanData();
+}
+
+CexFAT *EnsureExFatReader()
+{
+    if (!gApp.ExFatReader)
+        gApp.ExFatReader = new CexFAT;
+    return gApp.ExFatReader;
+}
+
+void DeleteExFatReader()
+{
+    delete gApp.ExFatReader;
+    gApp.ExFatReader = nullptr;
+}
+
+// --- Start values and reset -----------------------------------------------------------
+
+void CexFAT::InitScanState()
+{
+    NextId = 2;
+    m_folderHead = m_folderTail = nullptr;
+    m_deletedHead = m_deletedTail = nullptr;
+    m_queueHead = m_queueTail = nullptr;
+    m_fileParentHead = m_fileParentTail = nullptr;
+    m_chainHead = nullptr;
+    SignatureEngine = nullptr;
+    VolumeStart = VolumeEnd = VolumeLength = 0;
+    FatOffset = FatLength = ClusterCount = RootCluster = SectorsPerCluster = HeapStart = 0;
+    FatState = ExFatFatFollowed;
+    ImageMode = 0;
+    DriveNumber = 0;
+    VolumeFormat = 0;
+    NtfsFoldersMade = FatFoldersMade = LostFoldersMade = 0;
+    Stopped = Deep = Removable = 0;
+    RawFileCount = 0;
+    DeepStartCluster = 0;
+    GeometryDeclared = 0;
+    ChainComplete = 0;
+    std::memset(ImagePath, 0, sizeof ImagePath);
+
+    gApp.FoundTotalBytes = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundFolderCount = 0;
+    gApp.FoundEntryCount = 0;
+    gApp.ReadErrorCount = 0;
+    gApp.BadSectorNoAsk = 0;
+    gApp.LowMemoryNoAsk = 0;
+    gApp.ScanInterrupted = 0;
+    gApp.ScanInfoStored = 0;
+    gApp.RawFileExt.clear();
+    if (SignatureSeam().ClearPerScanState)
+        SignatureSeam().ClearPerScanState();
+    if (SignatureSeam().ForgetVideoLists)
+        SignatureSeam().ForgetVideoLists();
+}
+
+void CexFAT::ReleaseSignatureEngine()
+{
+    delete SignatureEngine;
+    SignatureEngine = nullptr;
+}
+
+void CexFAT::ResetScanData()
+{
+    ReleaseSignatureEngine();
+    while (m_chainHead) {
+        ExFatChainNode *next = m_chainHead->next;
+        delete m_chainHead;
+        m_chainHead = next;
+    }
+    {
+        QMutexLocker lock(&m_fatLock);
+        m_fatCopy.Close();
+    }
+    m_image.Close();
+    if (SignatureSeam().FreeScanLists)
+        SignatureSeam().FreeScanLists();
+    FileHashTable.Free();
+    FreeFolderLists();
+    FreeDeletedFolderList();
+}
+
+void CexFAT::FreeFolderLists()
+{
+    for (ExFatFolderNode *n = m_folderHead; n;) {
+        ExFatFolderNode *next = n->next;
+        delete[] n->name;
+        delete n;
+        n = next;
+    }
+    m_folderHead = m_folderTail = nullptr;
+    for (ExFatFolderQueueNode *list : {m_queueHead, m_fileParentHead}) {
+        while (list) {
+            ExFatFolderQueueNode *next = list->next;
+            delete list;
+            list = next;
+        }
+    }
+    m_queueHead = m_queueTail = nullptr;
+    m_fileParentHead = m_fileParentTail = nullptr;
+    m_allFolders.clear();
+    m_linkedByParent.clear();
+    m_linkedById.clear();
+    m_heldBack.clear();
+    m_treeQueue.clear();
+    m_fileParents.clear();
+    gApp.RootFolderItemCreated = 0;
+}
+
+void CexFAT::FreeDeletedFolderList()
+{
+    for (ExFatFolderNode *n = m_deletedHead; n;) {
+        ExFatFolderNode *next = n->next;
+        delete[] n->name;
+        delete n;
+        n = next;
+    }
+    m_deletedHead = m_deletedTail = nullptr;
+    m_deletedFolders.clear();
+}
+
+// --- Source -----------------------------------------------------------------------------------
+
+QString CexFAT::ImagePathText() const
+{
+    return Utf16FieldText(ImagePath, 260);
+}
+
+void CexFAT::SetImagePathText(const QString &path)
+{
+    std::memset(ImagePath, 0, sizeof ImagePath);
+    SetUtf16FieldText(ImagePath, 255, path);
+}
+
+void CexFAT::ConnectRawFileSysSignals(bool imageMode)
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return;
+    const quint8 kind = drive->Kind;
+    const VolumeRecord *volume = drive->Volume();
+    Removable = kind == DriveKindRemovableDisk
+                        || (kind == DriveKindVolume && volume && volume->GetTypeText() == QLatin1String("REMOVABLE"))
+                    ? 1
+                    : 0;
+    switch (kind) {
+    case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
+        break;
+    default:
+        if (!volume)
+            break;
+        VolumeStart = kind == DriveKindVolumeImage ? 0 : qMax<qint64>(volume->StartSector, 0);
+        {
+            QString name = drive->GetImagePath();
+            if (name.isEmpty())
+                name = Utf16FieldText(drive->ImagePath, 260);
+            SetImagePathText(name);
+        }
+        SectorUnits = Units(volume->SectorUnits);
+        VolumeLength = qMax<qint64>(volume->SectorCount, 0);
+        VolumeEnd = qMax<qint64>(volume->EndSector, 0);
+        VolumeFormat = volume->FsCode;
+        DriveNumber = volume->DriveNumber;
+        ImageMode = imageMode ? 1 : 0;
+        DeepStartCluster = 2;
+        break;
+    }
+
+    MediaCode = 0;
+    if (gApp.LocationScanActive != 0) {
+        MediaCode = 5;
+    } else {
+        switch (kind) {
+        case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
+        case 24: case 25: case 26: case 27:
+            if (volume)
+                MediaCode = volume->FsCode == 4 ? 2 : volume->FileSysKind;
+            break;
+        case 0: case 4: case 6: case 9:
+            MediaCode = 2;
+            break;
+        default:
+            break;
+        }
+    }
+    MediaRemovableText = 0;
+    if (gApp.LocationScanActive == 0 && (kind == DriveKindVolume || kind == DriveKindVolumeImage) && volume
+        && volume->GetTypeText().left(32).toLatin1().contains("REMOVABLE"))
+        MediaRemovableText = 1;
+
+    ReleaseSignatureEngine();
+    if (SignatureSeam().CreateEngine) {
+        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+        if (SignatureEngine) {
+            connect(SignatureEngine, SIGNAL(ProgressMaxValue(unsigned long)), this,
+                    SIGNAL(SetMaxProgressValue(unsigned long)));
+            connect(SignatureEngine, SIGNAL(ProgressValue(unsigned long)), this,
+                    SIGNAL(SetProgressValue(unsigned long)));
+            connect(SignatureEngine, SIGNAL(ProcessInfo(QString)), this, SIGNAL(ProcessInfo(QString)));
+        }
+    }
+}
+
+// --- Reading ------------------------------------------------------------------------------------
+
+bool CexFAT::ReadAbsolute(quint64 sector, void *buffer, quint32 count, const platform::RawDevice *handle)
+{
+    if (ImageMode)
+        return ReadImageSectors(sector, buffer, count);
+    const quint64 bytes = quint64(count) * Units(SectorUnits) * 512;
+    if (bytes == 0 || bytes > quint64(std::numeric_limits<qint32>::max())
+        || sector > quint64(std::numeric_limits<qint64>::max())) {
+        gApp.ReadErrorCount.fetch_add(1);
+        return false;
+    }
+    if (!ReadWriteSectors(Units(SectorUnits), DriveNumber, qint64(sector), buffer, quint32(bytes), handle, 0)) {
+        gApp.ReadErrorCount.fetch_add(1);
+        return false;
+    }
+    return true;
+}
+
+bool CexFAT::ReadImageSectors(quint64 sector, void *buffer, quint32 count)
+{
+    return m_image.Read(ImagePathText(), Units(SectorUnits), sector, buffer, count);
+}
+
+quint64 CexFAT::ClusterToSector(quint32 cluster) const
+{
+    if (cluster < 2)
+        return std::numeric_limits<quint64>::max();
+    return quint64(cluster - 2) * SectorsPerCluster + HeapStart;
+}
+
+bool CexFAT::ReadClusterSectors(quint32 cluster, quint32 sectorInCluster, void *buffer, quint32 count,
+                                const platform::RawDevice *handle)
+{
+    const quint64 relative = ClusterToSector(cluster);
+    if (relative == std::numeric_limits<quint64>::max()) {
+        gApp.ReadErrorCount.fetch_add(1);
+        return false;
+    }
+    return ReadAbsolute(quint64(VolumeStart) + relative + sectorInCluster, buffer, count, handle);
+}
+
+bool CexFAT::ReadVolumeSectors(quint64 sector, quint32 count, void *buffer, const platform::RawDevice *handle)
+{
+    return ReadAbsolute(quint64(VolumeStart) + sector, buffer, count, handle);
+}
+
+// --- Boot sector ----------------------------------------------------------------------------------
+
+bool CexFAT::ProbeRootBitmap(quint64 heapStart, quint32 spc)
+{
+    const quint32 root = RootCluster >= 2 && quint64(RootCluster) <= quint64(ClusterCount) + 1 ? RootCluster : 4;
+    const quint64 sector = heapStart + quint64(spc) * (root - 2);
+    if (spc == 0 || sector >= quint64(VolumeLength))
+        return false;
+    std::vector<quint8> buffer(size_t(Units(SectorUnits)) * 512, 0);
+    ReadVolumeSectors(sector, 1, buffer.data());
+    // mkfs puts the volume label first and the allocation bitmap second;
+    // other formatters put the bitmap first.
+    return buffer[32] == ExFatEntry::Bitmap || buffer[0] == ExFatEntry::Bitmap;
+}
+
+bool CexFAT::ParseBootSector(const quint8 *sector, qsizetype sectorBytes)
+{
+    VolumeFormat = 3;
+    ExFatBootFields f;
+    const bool usable = ReadExFatBootFields(sector, sectorBytes, f);
+    VolumeLength = qint64(qMin<quint64>(f.volumeLength, quint64(std::numeric_limits<qint64>::max() / 2)));
+    ClusterCount = f.clusterCount;
+    FatLength = f.fatLength;
+    RootCluster = f.rootCluster;
+    FatOffset = f.fatOffset;
+    SectorsPerCluster = 0;
+    HeapStart = 0;
+    GeometryDeclared = 0;
+    if (!usable)
+        return false;
+
+    VolumeEnd = VolumeStart + VolumeLength;
+    NextId = RootCluster >= 2 && RootCluster < kExFatNtfsFoldersId ? RootCluster + 1 : 5;
+
+    quint32 spc = 0, heap = 0;
+    if (DeclaredExFatGeometry(f, Units(SectorUnits) * 512, spc, heap) && ProbeRootBitmap(heap, spc)) {
+        SectorsPerCluster = spc;
+        HeapStart = heap;
+        GeometryDeclared = 1;
+        return true;
+    }
+
+    // Derived geometry, for boot sectors whose shift fields or heap offset
+    // are damaged.
+    const quint64 derived = quint64(VolumeLength) / ClusterCount;
+    SectorsPerCluster = quint32(qMin<quint64>(derived, std::numeric_limits<quint32>::max()));
+    const quint64 guess = quint64(FatOffset) * ((quint64(FatLength) + FatOffset - 1) / FatOffset + 1);
+    HeapStart = quint32(qMin<quint64>(guess, std::numeric_limits<quint32>::max()));
+    if (!ProbeRootBitmap(HeapStart, SectorsPerCluster) && FatOffset <= 2048) {
+        const quint64 behindFat = quint64(FatOffset) + FatLength;
+        if (behindFat <= std::numeric_limits<quint32>::max()
+            && ProbeRootBitmap(behindFat, SectorsPerCluster))
+            HeapStart = quint32(behindFat);
+    }
+    return true;
+}
+
+int CexFAT::JudgeBootSectors()
+{
+    const qsizetype bytes = qsizetype(Units(SectorUnits)) * 512;
+    std::vector<quint8> sector(size_t(bytes), 0);
+    auto acceptable = [&](bool backup) {
+        const quint64 clusterBytes = quint64(SectorsPerCluster) * quint64(bytes);
+        if (SectorsPerCluster == 0 || FatLength == 0 || quint64(FatLength) >= quint64(VolumeLength) / 10
+            || clusterBytes > kMaxClusterBytes)
+            return false;
+        if (SectorsPerCluster % 2 == 1)
+            return !backup && SectorsPerCluster == 1;
+        return true;
+    };
+    ReadVolumeSectors(0, 1, sector.data());
+    if (ParseBootSector(sector.data(), bytes) && acceptable(false))
+        return 1;
+    std::fill(sector.begin(), sector.end(), 0);
+    ReadVolumeSectors(ExFatBoot::BackupSector, 1, sector.data());
+    if (ParseBootSector(sector.data(), bytes) && acceptable(true))
+        return 2;
+    return 0;
+}
+
+bool CexFAT::CheckBootSector()
+{
+    if (JudgeBootSectors() == 0) {
+        gApp.ScanStopRequested = 0;
+        return false;
+    }
+    PrepareFat();
+    return true;
+}
+
+// --- FAT --------------------------------------------------------------------------------------------
+
+void CexFAT::PrepareFat()
+{
+    std::vector<quint8> first(size_t(Units(SectorUnits)) * 512, 0);
+    const bool read = ReadVolumeSectors(FatOffset, 1, first.data());
+    const bool signature = read && first[0] == 0xF8 && first[1] == 0xFF && first[2] == 0xFF;
+    emit StopProcess(0);
+    if (signature) {
+        if (Deep)
+            BeginPhase(tr("Phase 1 of 6"), 1);
+        else
+            BeginPhase(tr("Phase 1 of 4"), 6);
+        VerifyFat();
+    }
+    emit StopProcess(1);
+    if (Deep)
+        BeginPhase(tr("Phase 2 of 6"), 3);
+    else
+        BeginPhase(tr("Phase 2 of 4"), 1);
+    LoadFatCopy();
+    FatState = ExFatFatFollowed;
+}
+
+void CexFAT::VerifyFat()
+{
+    emit ProcessInfo(tr("Verify FAT"));
+    emit StopProcess(0);
+    emit SetMaxProgressValue(FatLength);
+    gApp.EntriesFoundCount = 1;
+    emit SetProgressValue(1);
+    // Read in chunks; progress is reported per chunk, not per sector.
+    std::vector<quint8> buffer(size_t(kFatChunkSectors) * Units(SectorUnits) * 512);
+    for (quint32 i = 0; i < FatLength;) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        const quint32 n = qMin(kFatChunkSectors, FatLength - i);
+        ReadVolumeSectors(quint64(FatOffset) + i, n, buffer.data());
+        i += n;
+        gApp.EntriesFoundCount += n;
+        emit SetProgressValue(gApp.EntriesFoundCount);
+        CheckBadSectors();
+    }
+    emit StopProcess(1);
+}
+
+void CexFAT::LoadFatCopy()
+{
+    FatState = ExFatFatFollowed;
+    QMutexLocker lock(&m_fatLock);
+    if (!m_fatCopy.Create())
+        return;
+    // Only the part of the FAT that describes clusters is copied: a damaged
+    // FatLength cannot make the copy larger than the cluster count needs.
+    const quint64 sectorBytes = quint64(Units(SectorUnits)) * 512;
+    const quint64 needed = ((quint64(ClusterCount) + 2) * 4 + sectorBytes - 1) / sectorBytes;
+    const quint32 sectors = quint32(qMin<quint64>(FatLength, needed));
+    if (!gApp.ScanInfoStored) {
+        emit ProcessInfo(tr("Loading FAT"));
+        emit SetMaxProgressValue(sectors);
+        gApp.EntriesFoundCount = 1;
+        emit SetProgressValue(1);
+    }
+    emit StopProcess(0);
+    emit PhaseMsgStart(2);
+    std::vector<quint8> buffer(size_t(kFatChunkSectors) * sectorBytes);
+    quint32 failedInRow = 0;
+    for (quint32 i = 0; i < sectors;) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        const quint32 n = qMin(kFatChunkSectors, sectors - i);
+        std::fill(buffer.begin(), buffer.begin() + qsizetype(n * sectorBytes), 0);
+        // A failed read appends zeros (those clusters end their chains); a
+        // long run of failures means the FAT lies past the end of the
+        // source, and the copy ends there instead of growing with zeros.
+        failedInRow = ReadVolumeSectors(quint64(FatOffset) + i, n, buffer.data()) ? 0 : failedInRow + 1;
+        if (failedInRow > kFatFailedChunksLimit)
+            break;
+        if (!m_fatCopy.Append(buffer.data(), qsizetype(n * sectorBytes)))
+            break;
+        i += n;
+        gApp.EntriesFoundCount += n;
+        emit SetProgressValue(gApp.EntriesFoundCount);
+        CheckBadSectors();
+    }
+    if (!m_fatCopy.MapForReading())
+        m_fatCopy.Close();
+    emit StopProcess(1);
+    emit PhaseMsgEnd();
+}
+
+bool CexFAT::ReadFatEntry(quint32 cluster, quint32 &next) const
+{
+    const quint64 offset = quint64(cluster) * 4;
+    if (!m_fatCopy.Data() || offset + 4 > m_fatCopy.Size())
+        return false;
+    next = ReadLittleEndian32(m_fatCopy.Data() + offset);
+    return true;
+}
+
+std::vector<quint32> CexFAT::GetClusterChain(quint32 firstCluster, bool limitBySize, qint64 remaining)
+{
+    std::vector<quint32> chain;
+    const quint64 last = quint64(ClusterCount) + 1;
+    auto inRange = [&](quint32 c) { return c >= 2 && c != 0xFFFFFFFFu && quint64(c) <= last; };
+    if (FatState == ExFatNoFat) {
+        if (inRange(firstCluster))
+            chain.push_back(firstCluster);
+        return chain;
+    }
+    const qint64 clusterBytes = qint64(SectorsPerCluster) * Units(SectorUnits) * 512;
+    QMutexLocker lock(&m_fatLock);
+    VisitedClusters visited(ClusterCount);
+    quint32 c = firstCluster;
+    for (;;) {
+        if (!inRange(c))
+            break;
+        if (limitBySize && remaining <= 0)
+            break;
+        if (visited.TestAndSet(c))
+            break;
+        chain.push_back(c);
+        if (limitBySize)
+            remaining -= clusterBytes;
+        quint32 next = 0;
+        if (!ReadFatEntry(c, next))
+            break;
+        c = next;
+    }
+    return chain;
+}
+
+std::vector<quint32> CexFAT::GetClusterChainFromFatFile(quint32 firstCluster, qint64 size, bool contiguous)
+{
+    if (!contiguous && FatState != ExFatNoFat)
+        return GetClusterChain(firstCluster);
+    std::vector<quint32> chain;
+    const quint64 sectorBytes = quint64(Units(SectorUnits)) * 512;
+    if (size <= 0 || SectorsPerCluster == 0 || firstCluster < 2)
+        return chain;
+    const quint64 sectors = (quint64(size) + sectorBytes - 1) / sectorBytes;
+    quint64 clusters = (sectors + SectorsPerCluster - 1) / SectorsPerCluster;
+    // A contiguous run ends at the volume's last cluster.
+    const quint64 last = quint64(ClusterCount) + 1;
+    if (firstCluster > last)
+        return chain;
+    clusters = qMin(clusters, last - firstCluster + 1);
+    chain.reserve(size_t(clusters));
+    for (quint64 i = 0; i < clusters; ++i)
+        chain.push_back(quint32(firstCluster + i));
+    return chain;
+}
+
+QByteArray CexFAT::ReadFileData(quint32 firstCluster, quint64 size, bool contiguous)
+{
+    QByteArray out;
+    if (size > quint64(std::numeric_limits<int>::max()))
+        return out;
+    out.reserve(int(size));
+    ReadFileDataTo(firstCluster, size, contiguous, [&out](const quint8 *data, qsizetype bytes) {
+        out.append(reinterpret_cast<const char *>(data), int(bytes));
+        return true;
+    });
+    return out;
+}
+
+bool CexFAT::ReadFileDataTo(quint32 firstCluster, quint64 size, bool contiguous,
+                            const std::function<bool(const quint8 *, qsizetype)> &sink)
+{
+    const quint64 clusterBytes = quint64(SectorsPerCluster) * Units(SectorUnits) * 512;
+    if (clusterBytes == 0 || clusterBytes > kMaxClusterBytes || size > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    const std::vector<quint32> chain = GetClusterChainFromFatFile(firstCluster, qint64(size), contiguous);
+    const quint64 total = qMin<quint64>(size, chain.size() * clusterBytes);
+    const quint64 maxRun = qMax<quint64>(1, (8u << 20) / clusterBytes);
+    std::vector<quint8> buffer(size_t(qMin<quint64>(maxRun * clusterBytes, qMax<quint64>(total, clusterBytes))));
+    quint64 done = 0;
+    size_t i = 0;
+    while (i < chain.size() && done < total) {
+        // Runs of consecutive clusters are read at once.
+        size_t run = 1;
+        while (i + run < chain.size() && run < maxRun && chain[i + run] == chain[i] + run)
+            ++run;
+        std::fill(buffer.begin(), buffer.begin() + qsizetype(run * clusterBytes), 0);
+        ReadClusterSectors(chain[i], 0, buffer.data(), quint32(run * SectorsPerCluster));
+        const quint64 take = qMin<quint64>(run * clusterBytes, total - done);
+        if (!sink(buffer.data(), qsizetype(take)))
+            return false;
+        done += take;
+        i += run;
+    }
+    return true;
+}
+
+// --- Restore ---------------------------------------------------------------------------------------
+
+bool CexFAT::RestoreFromScanInfo(const char *header, qsizetype size)
+{
+    ExFatScanInfoHeader h;
+    if (!ParseExFatScanInfoHeader(header, size, h)) {
+        if (gApp.SendHintOfDrive)
+            gApp.SendHintOfDrive(tr("The scan information file is damaged."));
+        return false;
+    }
+    NtfsRemnantCluster = h.ntfsRemnantCluster;
+    VolumeStart = h.volumeStart;
+    VolumeLength = h.volumeLength;
+    VolumeEnd = h.volumeEnd;
+    VolumeFormat = h.volumeFormat;
+    FatRemnantCluster = h.fatRemnantCluster;
+    DriveNumber = h.driveNumber;
+    SectorsPerCluster = h.sectorsPerCluster;
+    ImageMode = h.imageMode;
+    RootCluster = h.rootCluster;
+    FatLength = h.fatLength;
+    FatState = h.fatState;
+    FatOffset = h.fatOffset;
+    SectorUnits = h.sectorUnits;
+    HeapStart = h.heapStart;
+    ClusterCount = h.clusterCount;
+    NextId = 5;
+    gApp.FoundTotalBytes = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundFolderCount = 0;
+
+    ReleaseSignatureEngine();
+    if (SignatureSeam().CreateEngine)
+        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+    std::memcpy(ImagePath, h.source.sourcePath, sizeof ImagePath);
+
+    QString hint;
+    if (FindSavedScanSource(h.source, SectorUnits, DriveNumber, hint))
+        return true;
+    if (gApp.SendHintOfDrive)
+        gApp.SendHintOfDrive(hint);
+    return false;
+}
+
+bool CexFAT::AdoptFatCopy(const QByteArray &fat)
+{
+    QMutexLocker lock(&m_fatLock);
+    if (!m_fatCopy.Create())
+        return false;
+    if (!m_fatCopy.Append(fat.constData(), fat.size()) || !m_fatCopy.MapForReading()) {
+        m_fatCopy.Close();
+        return false;
+    }
+    return true;
+}
+
+QByteArray CexFAT::FatCopyBytes() const
+{
+    QMutexLocker lock(&m_fatLock);
+    if (!m_fatCopy.Data())
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(m_fatCopy.Data()), int(qMin<quint64>(m_fatCopy.Size(), 0x7FFFFFFF)));
+}
+
+// --- Loop rules ------------------------------------------------------------------------------------
+
+void CexFAT::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
+{
+    m_pauseMutex = mutex;
+    m_pauseWait = wait;
+}
+
+bool CexFAT::WaitWhilePausedOrStopped()
+{
+    return ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
+}
+
+void CexFAT::CheckLowMemory()
+{
+    ReaderLoop::CheckLowMemory(*this);
+}
+
+void CexFAT::CheckBadSectors()
+{
+    ReaderLoop::CheckBadSectors(*this);
+}
+
+void CexFAT::BeginPhase(const QString &text, quint32 colour)
+{
+    gApp.PhaseText = text;
+    gApp.ScanPhase = colour;
+    emit ResetProgress();
+}

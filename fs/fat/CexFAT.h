@@ -1,0 +1,256 @@
+// The exFAT reader: the program-wide object (GlobalApp::ExFatReader) that
+// holds the geometry of one exFAT volume, a private copy of its first FAT,
+// the folder nodes and hashes a scan builds, and the reading paths that the
+// scan, the saving engine and the preview use. It follows the reader shape
+// of NTFileSys (loop rules in fs/common/ReaderLoop.h) and runs on its scan
+// thread QExFatThread.
+//
+// Geometry: sectors per cluster and the cluster-heap start come from the
+// boot sector's shift fields and ClusterHeapOffset when those are usable and
+// the root folder's first entries show the allocation bitmap there; only
+// otherwise are they derived from VolumeLength / ClusterCount and a guess
+// of the heap start (the derivation is wrong on most real volumes: the heap
+// does not start at a multiple of FatOffset, and VolumeLength / ClusterCount
+// is rounded).
+#pragma once
+
+#include "fs/common/ImageSource.h"
+#include "fs/common/PrivateTempFile.h"
+#include "fs/fat/ExFatRecords.h"
+#include "model/FoundTreeFeed.h"
+
+#include <QHash>
+#include <QMultiHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWaitCondition;
+struct FoundEntry;
+namespace platform {
+class RawDevice;
+}
+
+enum ExFatFatState : quint8 {
+    ExFatFatFollowed = 0, // chains follow the FAT copy
+    ExFatNoFat = 2,       // no usable FAT: every chain is its first cluster
+};
+
+class CexFAT : public QObject
+{
+    Q_OBJECT
+public:
+    CexFAT();
+    ~CexFAT() override;
+
+    // --- Per-scan life cycle -------------------------------------------------
+    void InitScanState();
+    void ResetScanData();
+    void ConnectRawFileSysSignals(bool imageMode);
+    void FreeFolderLists();
+    // Takes the reader state and the source from a scan-information header
+    // (2560 bytes) and checks that the source is present again; the FAT copy
+    // comes from the loader (AdoptFatCopy). False, with a hint on the resume
+    // page, when the header is damaged (nothing is taken then) or the source
+    // is missing.
+    bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // The saved FAT copy of a restored scan, kept in a private file like the
+    // copy a scan makes.
+    bool AdoptFatCopy(const QByteArray &fat);
+    // The FAT copy's bytes, for the scan-information writer.
+    QByteArray FatCopyBytes() const;
+    void FreeDeletedFolderList();
+
+    // --- Volume and FAT ------------------------------------------------------
+    // Takes the fields of a boot sector (sectorBytes long) into the reader
+    // and settles sectors per cluster and the heap start; false when it is
+    // unusable (VolumeLength, ClusterCount or FatOffset 0).
+    bool ParseBootSector(const quint8 *sector, qsizetype sectorBytes);
+    // The primary boot sector, else the backup at sector 12; prepares the FAT
+    // when one is accepted.
+    bool CheckBootSector();
+    // The acceptance test alone (no FAT work): 0 rejected, 1 primary, 2 backup.
+    int JudgeBootSectors();
+    void PrepareFat();
+    void VerifyFat();
+    void LoadFatCopy();
+
+    // --- Chains and reads ------------------------------------------------------
+    // Clusters of a file's data: contiguous from the first cluster for a
+    // NoFatChain file (or without a FAT), else the FAT chain.
+    std::vector<quint32> GetClusterChainFromFatFile(quint32 firstCluster, qint64 size, bool contiguous);
+    // The FAT chain from the first cluster; with limitBySize only as many
+    // clusters as `remaining` bytes need. It ends at a cluster outside
+    // 2 .. ClusterCount + 1, at a cluster already met, or past the FAT.
+    std::vector<quint32> GetClusterChain(quint32 firstCluster, bool limitBySize = false, qint64 remaining = 0);
+    // Sector of the cluster, relative to the volume start (64-bit).
+    quint64 ClusterToSector(quint32 cluster) const;
+    bool ReadClusterSectors(quint32 cluster, quint32 sectorInCluster, void *buffer, quint32 count,
+                            const platform::RawDevice *handle = nullptr);
+    bool ReadVolumeSectors(quint64 sector, quint32 count, void *buffer, const platform::RawDevice *handle = nullptr);
+    bool ReadImageSectors(quint64 sector, void *buffer, quint32 count);
+    // A file's data through its chain (size bytes at most); the saving
+    // engine's and the preview's path, also used by the tests and the bench.
+    QByteArray ReadFileData(quint32 firstCluster, quint64 size, bool contiguous);
+    // The same, handed to `sink` in pieces of up to 8 MiB in file order; false
+    // when the sink refuses a piece.
+    bool ReadFileDataTo(quint32 firstCluster, quint64 size, bool contiguous,
+                        const std::function<bool(const quint8 *, qsizetype)> &sink);
+
+    // --- Scans -------------------------------------------------------------------
+    void RunQuickScan();
+    void RunDeepScan();
+    void ListVolume();
+    void ListRootFolder(quint32 firstCluster, quint32 parentId);
+    void ListFolder(bool contiguous, quint32 parentId, quint32 firstCluster, bool deletedParent,
+                    quint64 size = 0);
+    // Walks folder entries already in memory as the listing walks a folder's
+    // clusters (the subfolders met are registered, not listed); for the
+    // fuzz target and the tests of the entry-set rules.
+    void ListFolderBytes(const quint8 *data, quint32 bytes, quint32 parentId, bool root, bool deletedParent);
+    bool AddFolderNodeEntry(ExFatFolderNode *node);
+    quint32 FindFolderNode(quint32 firstCluster, quint8 kind) const;
+    bool IsDeletedFolderCluster(quint32 firstCluster) const;
+    bool RemoveDeletedFolder(quint32 firstCluster);
+    void AddFoundFile(FoundEntry &entry, const char16_t *name);
+    void GroupNoExtensionFiles(FoundEntry *entry);
+
+    // --- Deleted folders and final phase -----------------------------------------
+    void AddDeletedFolders(quint8 mode);
+    void ListDeletedFolder(bool contiguous, quint32 parentId, quint32 firstCluster, bool deletedParent,
+                           quint64 size = 0);
+    void FinishScan(quint8 deep);
+    void FinalizeDataList();
+    void CreateLostFolderChildren();
+    void CreateLostFolders();
+    bool IsQueuedInTree(quint32 id, quint8 kind) const;
+    void AddHeldBackParents(const FoundEntry &file);
+    bool IsHeldBackChainComplete(quint32 id, quint8 kind);
+    void CollectHeldBackChain(quint32 id, quint8 kind);
+    void MarkHeldBackChain(quint32 id);
+    static bool CategoryFilterOn();
+
+    // --- Loop rules -----------------------------------------------------------------
+    void SetPauseWait(QMutex *mutex, QWaitCondition *wait);
+    bool WaitWhilePausedOrStopped();
+    void CheckLowMemory();
+    void CheckBadSectors();
+    void BeginPhase(const QString &text, quint32 colour);
+
+    // Where tree-item requests go (the result page's feed; the reader's own
+    // one until the page sets it).
+    void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
+    FoundTreeFeed &TreeFeed() { return *m_feed; }
+
+    QString ImagePathText() const;
+    void SetImagePathText(const QString &path);
+
+    // --- Members ---------------------------------------------------------------------
+    quint32 SectorUnits = 1;
+    quint8 NtfsFoldersMade = 0;
+    quint8 Stopped = 0;
+    quint8 FatFoldersMade = 0;
+    quint8 FatState = ExFatFatFollowed;
+    quint8 ImageMode = 0;
+    quint32 HeapStart = 0;          // sector of cluster 2, relative to the volume
+    char16_t ImagePath[260] = {};
+    quint8 ChainComplete = 0;
+    qint64 VolumeStart = 0;
+    qint64 VolumeEnd = 0;
+    qint64 VolumeLength = 0;
+    quint8 Removable = 0;
+    quint32 NextId = 2;
+    quint32 FatLength = 0;
+    quint32 ClusterCount = 0;
+    quint32 RootCluster = 0;
+    quint32 SectorsPerCluster = 0;
+    quint32 DeepStartCluster = 0;
+    quint32 FatOffset = 0;
+    quint8 LostFoldersMade = 0;
+    quint8 Deep = 0;
+    quint8 DriveNumber = 0;
+    quint8 VolumeFormat = 0;
+    quint32 RawFileCount = 0;
+    quint8 GeometryDeclared = 0;    // the shift fields and heap offset were used
+    QObject *SignatureEngine = nullptr;
+    quint8 MediaRemovableText = 0;
+    quint8 MediaCode = 0;
+    quint8 FatRemnantCluster = 0;    // FAT-remnant sectors per cluster (deep scan)
+    quint16 NtfsRemnantCluster = 0;  // NTFS-remnant sectors per cluster (deep scan)
+
+signals:
+    void SetStatusMsg(bool);
+    void SetProgressValue(unsigned long);
+    void SetMaxProgressValue(unsigned long);
+    void ProcessInfo(const QString &);
+    void StopProcess(int);
+    void ResetProgress();
+    void PhaseMsgEnd();
+    void PhaseMsgStart(unsigned int);
+    void ExFAT_RunningPreview(void *, QString);
+    void BadSectorAlert(int *);
+    void LowMemoryWarningAlert(int *);
+    void ContinueWithLowMemory();
+    // The page's notice of the switch from the quick to the deep scan.
+    void ShowSwitchToDeepScanMode(int);
+    void ShowSwitchToDeepScanModeClose();
+
+private:
+    struct ListJob
+    {
+        bool contiguous;
+        quint32 parentId;
+        quint32 firstCluster;
+        bool deletedParent;
+        bool root;
+        bool deletedPass; // ListDeletedFolder rules
+        quint64 size;     // the folder's data length (bounds a contiguous folder)
+    };
+    bool ReadAbsolute(quint64 sector, void *buffer, quint32 count, const platform::RawDevice *handle);
+    bool ProbeRootBitmap(quint64 heapStart, quint32 spc);
+    void RunListing(ListJob first);
+    void WalkCluster(const quint8 *buffer, quint32 bytes, const ListJob &job, std::vector<ListJob> &work);
+    ExFatFolderNode *NewFolderNode(quint32 id, quint32 parent, quint32 firstCluster, quint32 created,
+                                   quint32 modified, quint8 flags, quint8 kind, const char16_t *name, int units,
+                                   quint64 dataLength);
+    void RegisterFolderNode(ExFatFolderNode *node);
+    bool ReadFatEntry(quint32 cluster, quint32 &next) const;
+    void SwitchToDeepScan();
+    FoundEntry *AddPlaceholderFolder(quint32 id, quint32 parent, quint8 kind, const QString &name,
+                                     const ExFatFolderNode *source);
+    bool EnsureLostRoot(quint8 kind);
+    void QueueInTree(quint32 id, quint8 kind);
+    void EnsureRootItems();
+    void ReleaseSignatureEngine();
+
+    QMutex *m_pauseMutex = nullptr;
+    QWaitCondition *m_pauseWait = nullptr;
+    ImageSourceReader m_image;
+    // The FAT copy, mapped read-only; the lock keeps a walk from seeing a
+    // copy that a reset closes meanwhile.
+    PrivateTempFile m_fatCopy;
+    mutable QMutex m_fatLock;
+
+    ExFatFolderNode *m_folderHead = nullptr, *m_folderTail = nullptr;
+    ExFatFolderNode *m_deletedHead = nullptr, *m_deletedTail = nullptr;
+    ExFatFolderQueueNode *m_queueHead = nullptr, *m_queueTail = nullptr;
+    ExFatFolderQueueNode *m_fileParentHead = nullptr, *m_fileParentTail = nullptr;
+    QMultiHash<quint32, ExFatFolderNode *> m_allFolders;   // first cluster
+    QMultiHash<quint32, ExFatFolderNode *> m_linkedByParent;
+    QMultiHash<quint32, ExFatFolderNode *> m_linkedById;
+    QMultiHash<quint32, ExFatFolderNode *> m_heldBack;
+    QMultiHash<quint32, ExFatFolderQueueNode *> m_treeQueue;
+    QHash<quint32, quint32> m_deletedFolders;               // first cluster -> id
+    QHash<quint32, quint32> m_fileParents;
+    ExFatChainNode *m_chainHead = nullptr;
+
+    FoundTreeFeed m_ownFeed;
+    FoundTreeFeed *m_feed = &m_ownFeed;
+};
+
+// Creates the program's exFAT reader when there is none (GlobalApp::ExFatReader).
+CexFAT *EnsureExFatReader();
+void DeleteExFatReader();
