@@ -4,12 +4,16 @@
 #include "model/FoundEntry.h"
 #include "core/DosPartition.h"
 
+#include <cstdlib>
+
 GlobalApp gApp;
 
 GlobalApp::GlobalApp() = default;
 
 GlobalApp::~GlobalApp()
 {
+    FreeReadBuffer();
+    FreeRunListBuffer();
     // Scan result model: the records with their names and blocks, the count
     // list, then the indexes.
     FreeFoundList(FoundListHead);
@@ -43,4 +47,17 @@ GlobalApp::~GlobalApp()
     HeaderOtherOffsetList.clear();
     AllHeaderList.clear();
     SelectedExtList.clear();
+}
+
+void GlobalApp::FreeReadBuffer()
+{
+    std::free(ReadBuffer);
+    ReadBuffer = nullptr;
+}
+
+void GlobalApp::FreeRunListBuffer()
+{
+    std::free(RunListBuffer);
+    RunListBuffer = nullptr;
+    RunListBufferSize = 0;
 }
