@@ -419,8 +419,10 @@ ExtensionRecordNode *NTFileSys::GetExtensionRecords(quint8 *record)
     const quint64 realSize = ReadLittleEndian64(record + at + 0x30);
     const quint32 wanted = quint32(qMin<quint64>(realSize, kAttributeListCap));
     quint64 covered = 0;
-    const std::vector<RunRecord> runs =
-        DecodeRunListNodes(record, ReadLittleEndian16(record + at + 0x20), &covered);
+    const quint32 pairs = at + ReadLittleEndian16(record + at + 0x20);
+    if (pairs >= bound)
+        return nullptr;
+    const std::vector<RunRecord> runs = DecodeRunListNodes(record, quint16(pairs), &covered);
     if (runs.empty() || wanted == 0 || SectorsPerCluster == 0)
         return nullptr;
     const quint32 clusterBytes = SectorsPerCluster * qMax(SectorUnits, 1u) * 512u;
