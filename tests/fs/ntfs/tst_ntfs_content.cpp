@@ -241,6 +241,30 @@ void TstNtfsContent::contentMatchesIcat()
     QCOMPARE(bool(entry.entryFlags & kEntryCompressedOrFatChain), f.path.startsWith(QLatin1String("comp/")));
     if (entry.entryFlags & kEntryCompressedOrFatChain)
         QVERIFY(length >= f.size); // the bytes the units gave, up to the last one's output
+
+    // After a deep scan the record is found by its stored location instead
+    // of the $MFT run list (here: a reader that has none).
+    quint64 second = 0;
+    quint16 slot = 0;
+    const quint64 at = reader.RecordsPerRead <= 1 ? reader.GetMftRecordSector(f.inode, &second, false)
+                                                  : reader.GetMftRecordPosition(f.inode, &slot, false);
+    NTFileSys deep;
+    QVERIFY(OpenNtfsImage(deep, m_images[sector]));
+    deep.MftRunList.clear();
+    deep.MftRunCount = 0;
+    auto *location = new NtfsRecordLocation{at, slot, f.inode, 0, f.inode, 1, 0};
+    deep.LocationById.insert(f.inode, location);
+    deep.LocationByRecord.insert(f.inode, location);
+    FoundEntry found{};
+    found.id = f.inode;
+    found.location = at;
+    found.recordSlot = quint8(slot / 1024);
+    found.attributes = kAttrFile;
+    QVERIFY(deep.ReadFileContent(found, f.size, &length, &clusters, &resident, recordCopy.data()));
+    QCOMPARE(QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char *>(gApp.ReadBuffer), int(f.size)),
+                                      QCryptographicHash::Sha256)
+                 .toHex(),
+             f.sha);
 }
 
 void TstNtfsContent::runListMatchesIstat_data()
