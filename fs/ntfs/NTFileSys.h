@@ -267,9 +267,10 @@ private:
     template <typename Record>
     quint64 DecodeRuns(quint8 *record, quint16 *offset, quint32 *count, bool append, quint8 **buffer,
                        quint32 *bufferBytes, bool growable, RunDecodeReport *report);
-    // Finds and reads the record of `recordNumber` into `buffer` (at least
-    // RecordReadBytes() bytes); *slot: where the record begins in it.
-    bool ReadMftRecord(quint32 recordNumber, quint32 baseRecord, std::vector<quint8> &buffer, quint32 *slot);
+    // Finds the record of `recordNumber` (through the deep scan's locations
+    // when there are any, else the $MFT run list), reads it into `buffer`
+    // and checks its signature; *slot: where the record begins in it.
+    bool ReadMftRecord(quint32 recordNumber, std::vector<quint8> &buffer, quint32 *slot);
     bool ReadRecordAt(quint64 sector, quint64 second, std::vector<quint8> &buffer);
     QByteArray CollectRunList(FoundEntry &entry, quint32 *byteLength, quint32 *clusterCount, quint8 *recordCopy,
                               quint8 **buffer, quint32 *bufferBytes, bool growable);

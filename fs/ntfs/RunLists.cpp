@@ -458,10 +458,9 @@ quint64 NTFileSys::GetFileSizeWithAttrList(quint8 *record, quint64 *bytes)
     ExtensionRecordNode *list = GetExtensionRecords(record);
     quint64 covered = 0;
     std::vector<quint8> buffer;
-    const quint32 base = ReadLittleEndian32(record + 0x2C);
     for (ExtensionRecordNode *node = list; node; node = node->next) {
         quint32 slot = 0;
-        if (!ReadMftRecord(node->recordNumber, base, buffer, &slot))
+        if (!ReadMftRecord(node->recordNumber, buffer, &slot))
             break;
         FileRecordInfo info{};
         quint8 *ext = buffer.data() + slot;
@@ -509,16 +508,16 @@ bool NTFileSys::ReadRecordAt(quint64 sector, quint64 second, std::vector<quint8>
     return ReadVolumeSectors(sector, buffer.data(), readBytes);
 }
 
-bool NTFileSys::ReadMftRecord(quint32 recordNumber, quint32 baseRecord, std::vector<quint8> &buffer, quint32 *slot)
+bool NTFileSys::ReadMftRecord(quint32 recordNumber, std::vector<quint8> &buffer, quint32 *slot)
 {
     quint64 sector = 0;
     quint64 second = 0;
     *slot = 0;
     if (!LocationById.isEmpty()) {
         // Deep scan: the location of that record number, preferring the one
-        // filed under the id the deep scan gave it.
+        // filed under the id the deep scan gave it (record - base number).
         const NtfsRecordLocation *found = nullptr;
-        const auto byId = LocationById.values(recordNumber - baseRecord);
+        const auto byId = LocationById.values(recordNumber - BaseRecordNumber);
         for (const NtfsRecordLocation *l : byId) {
             if (l->recordNumber == recordNumber) {
                 found = l;
@@ -566,7 +565,7 @@ QByteArray NTFileSys::CollectRunList(FoundEntry &entry, quint32 *byteLength, qui
     std::vector<quint8> bytes;
     quint32 slot = 0;
     if (LocationById.isEmpty()) {
-        if (!ReadMftRecord(entry.id, entry.id, bytes, &slot))
+        if (!ReadMftRecord(entry.id, bytes, &slot))
             return {};
     } else {
         ReadRecordAt(entry.location, 0, bytes);
@@ -622,14 +621,13 @@ QByteArray NTFileSys::CollectRunList(FoundEntry &entry, quint32 *byteLength, qui
             decode(record, info.dataOffset, false);
     } else {
         ExtensionRecordNode *list = GetExtensionRecords(record);
-        const quint32 base = entry.id;
         std::vector<quint8> ext;
         int index = 0;
         for (ExtensionRecordNode *node = list; node; node = node->next, ++index) {
             if (index % 128 == 127)
                 KeepGuiAlive();
             quint32 extSlot = 0;
-            if (!ReadMftRecord(node->recordNumber, base, ext, &extSlot))
+            if (!ReadMftRecord(node->recordNumber, ext, &extSlot))
                 break;
             FileRecordInfo part{};
             quint8 *extRecord = ext.data() + extSlot;

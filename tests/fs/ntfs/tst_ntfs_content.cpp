@@ -239,6 +239,16 @@ void TstNtfsContent::contentMatchesIcat()
     QCOMPARE(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex(), f.sha);
     QCOMPARE(resident == 1, f.path.endsWith(QLatin1String("report.txt")) || f.path.endsWith(QLatin1String("withads.txt")));
     QCOMPARE(bool(entry.entryFlags & kEntryCompressedOrFatChain), f.path.startsWith(QLatin1String("comp/")));
+    if (!f.deleted && !QStandardPaths::findExecutable(QStringLiteral("ntfscat")).isEmpty()) {
+        // ntfs-3g's own tools agree on the compressed flag and the content.
+        const QString path = QLatin1Char('/') + f.path;
+        const QByteArray info = RunTool(QStringLiteral("ntfsinfo"), {QStringLiteral("-F"), path, m_images[sector]});
+        QCOMPARE(info.contains("COMPRESSED"), bool(entry.entryFlags & kEntryCompressedOrFatChain));
+        QCOMPARE(QCryptographicHash::hash(RunTool(QStringLiteral("ntfscat"), {m_images[sector], path}),
+                                          QCryptographicHash::Sha256)
+                     .toHex(),
+                 f.sha);
+    }
     if (entry.entryFlags & kEntryCompressedOrFatChain)
         QVERIFY(length >= f.size); // the bytes the units gave, up to the last one's output
 

@@ -107,6 +107,33 @@ void TstNtfsFragmented::contentMatchesIcat()
     QVERIFY(reader.ReadFileContent(entry, entry.size, &length, &clusters, &resident, nullptr));
     QCOMPARE(quint64(clusters) * 4096, (entry.size + 4095) / 4096 * 4096);
     QCOMPARE(QByteArray::fromRawData(reinterpret_cast<const char *>(gApp.ReadBuffer), icat.size()), icat);
+
+    // After a deep scan: no $MFT run list, every record known by the
+    // location where the scan met it, filed under the id the scan gave it
+    // (record number - base number); one is filed under a foreign id and is
+    // found by its record number.
+    NTFileSys deep;
+    QVERIFY(OpenNtfsImage(deep, m_image));
+    const quint32 base = 1000;
+    for (quint32 n = m_inode; n < m_inode + 8; ++n) {
+        quint64 second = 0;
+        const quint64 at = reader.GetMftRecordSector(n, &second, false);
+        QVERIFY(at && !second);
+        const quint32 id = n == m_inode + 2 ? 7 : n - base;
+        auto *location = new NtfsRecordLocation{at, 0, id, 0, n, 1, 0};
+        deep.LocationById.insert(id, location);
+        deep.LocationByRecord.insert(n, location);
+    }
+    deep.MftRunList.clear();
+    deep.MftRunCount = 0;
+    deep.BaseRecordNumber = base;
+    FoundEntry found{};
+    found.id = m_inode - base;
+    found.location = deep.LocationByRecord.value(m_inode)->sector;
+    found.attributes = kAttrFile;
+    gApp.FreeReadBuffer();
+    QVERIFY(deep.ReadFileContent(found, entry.size, &length, &clusters, &resident, nullptr));
+    QCOMPARE(QByteArray::fromRawData(reinterpret_cast<const char *>(gApp.ReadBuffer), icat.size()), icat);
 }
 
 void TstNtfsFragmented::runsMatchIstat()
