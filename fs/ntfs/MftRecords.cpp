@@ -205,7 +205,7 @@ int ParseRecord(NTFileSys &reader, quint8 *record, FileRecordInfo *info, bool lo
         const quint32 next = offset + ReadLittleEndian16(record + offset + 4);
         if (next + 4 > bound)
             return 0;
-        if (record[next] == kTypeIndexAllocation && next + 32 < bound) {
+        if (record[next] == kTypeIndexAllocation && next + 0x22 <= bound) {
             const quint32 data = next + ReadLittleEndian16(record + next + 0x20);
             if (data >= bound || offset + 64 + 2 > bound)
                 return 0;
@@ -259,7 +259,7 @@ int ParseRecord(NTFileSys &reader, quint8 *record, FileRecordInfo *info, bool lo
         return data < bound ? 1 : 0;
     }
     // $INDEX_ALLOCATION without a root before it.
-    if (offset + 32 >= bound)
+    if (offset + 0x22 > bound)
         return 0;
     const quint32 data = offset + ReadLittleEndian16(record + offset + 0x20);
     info->dataOffset = quint16(data);

@@ -423,7 +423,7 @@ bool NTFileSys::GetDataAttribute(quint8 *record, quint64 *size, bool allocated)
     const quint32 bound = RecordBound();
     quint32 at = ReadLittleEndian16(record + 0x14);
     for (int i = 0; i < 30; ++i) {
-        if (at + 8 > bound)
+        if (at + 16 > bound)
             return false;
         const quint8 type = record[at];
         if (type == 0xFF)
