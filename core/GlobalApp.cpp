@@ -4,6 +4,8 @@
 #include "model/FoundEntry.h"
 #include "core/FatReaderGeometry.h"
 
+#include <cstdlib>
+
 GlobalApp gApp;
 
 FatReaderVolumeQuery QueryFatReaderVolume = nullptr;
@@ -12,6 +14,8 @@ GlobalApp::GlobalApp() = default;
 
 GlobalApp::~GlobalApp()
 {
+    FreeReadBuffer();
+    FreeRunListBuffer();
     // Scan result model: the records with their names and blocks, the count
     // list, then the indexes.
     FreeFoundList(FoundListHead);
@@ -46,4 +50,17 @@ GlobalApp::~GlobalApp()
     HeaderOtherOffsetList.clear();
     AllHeaderList.clear();
     SelectedExtList.clear();
+}
+
+void GlobalApp::FreeReadBuffer()
+{
+    std::free(ReadBuffer);
+    ReadBuffer = nullptr;
+}
+
+void GlobalApp::FreeRunListBuffer()
+{
+    std::free(RunListBuffer);
+    RunListBuffer = nullptr;
+    RunListBufferSize = 0;
 }

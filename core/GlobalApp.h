@@ -269,6 +269,21 @@ public:
     // Replaced by every drive-list refresh; owned by whoever replaces it.
     CCDInfo *OpticalDriveInfo = nullptr;
 
+    // --- NTFS run lists and file content -------------------------------------
+    // Shared work buffer of decoded 18-byte run records (malloc'd, owned
+    // here); the NTFS passes free it and set it up again at the size they
+    // need; it grows in 1 MiB steps.
+    quint8 *RunListBuffer = nullptr;
+    quint32 RunListBufferSize = 0; // bytes
+    // The content that NTFileSys::ReadFileContent read last (malloc'd). A
+    // caller takes it over by clearing the pointer, else FreeReadBuffer.
+    quint8 *ReadBuffer = nullptr;
+    // Set by GUI-thread callers (result views, preview) before they read
+    // through a reader: long walks then let the GUI process pending events.
+    std::atomic<quint8> KeepGuiResponsive{0};
+    void FreeReadBuffer();
+    void FreeRunListBuffer();
+
     // --- Engines -------------------------------------------------------------
     // Created by the main window; null until then. The tear-down deletes
     // them (fs/fat: DeleteFatReader).

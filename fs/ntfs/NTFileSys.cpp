@@ -110,6 +110,7 @@ void NTFileSys::InitScanState()
 
     SystemRecordBound = 2;
     RecordsPerRead = 1;
+    MftRecordBytes = 1024;
     MftRunList.clear();
     SectorsPerCluster = 0;
     SectorUnits = 0;
@@ -412,6 +413,16 @@ bool NTFileSys::ParseBootSector(const quint8 *sector)
     SectorsPerCluster = quint16(clusterSectors);
     MftFirstSector = ReadLittleEndian64(sector + 0x30) * clusterSectors;
     MftMirrFirstSector = ReadLittleEndian64(sector + 0x38) * clusterSectors;
+    // Byte 0x40: the MFT record size, in clusters when positive, else
+    // 2^-n bytes. Sizes this reader cannot walk leave the usual 1024 bytes.
+    const qint8 recordField = qint8(sector[0x40]);
+    quint64 recordBytes = 0;
+    if (recordField < 0 && recordField >= -31)
+        recordBytes = quint64(1) << unsigned(-recordField);
+    else if (recordField > 0)
+        recordBytes = quint64(recordField) * clusterSectors * ReadLittleEndian16(sector + 0x0B);
+    MftRecordBytes = (recordBytes == 1024 || recordBytes == 2048 || recordBytes == 4096) ? quint32(recordBytes)
+                                                                                          : 1024u;
     return true;
 }
 

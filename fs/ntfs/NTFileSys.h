@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class QWaitCondition;
 struct FoundEntry;
@@ -90,6 +91,86 @@ public:
     // or the file at SourcePath (kept open, read with pread).
     int ReadImageSectors(quint64 sector, void *buffer, quint32 count);
 
+    // --- MFT records and attributes ------------------------------------------------
+    // Every operation takes a record buffer that the caller read and owns (at
+    // least RecordBound() bytes from the record start) and applies the
+    // update-sequence fixup to it first (idempotent, so one buffer may serve
+    // several calls). Nothing beyond RecordBound() bytes is ever read.
+    // Walk bound: the record size, or the sector size when that is larger.
+    quint32 RecordBound() const;
+    // Puts the sector ends back from the update-sequence array. `loose`
+    // accepts a damaged signature when byte 4 is '0'. False: not a record.
+    bool ApplyRecordFixup(quint8 *record, bool loose = false) const;
+    int ParseFileRecord(quint8 *record, FileRecordInfo *info);
+    int ParseFileRecordLoose(quint8 *record, FileRecordInfo *info);
+    void GetStandardInfo(quint8 *record, quint32 *createdHigh, quint32 *createdLow, quint32 *modifiedHigh,
+                         quint32 *modifiedLow, quint8 *systemFlag);
+    // Owned (delete[]) zero-terminated copies, or null.
+    char16_t *GetLongFileName(quint8 *record);
+    char16_t *GetShortFileName(quint8 *record);
+    void GetParentRecordNumber(quint8 *record, quint32 *parent);
+    static int GetNameLength(const char16_t *name);
+    // Record numbers from the $ATTRIBUTE_LIST, in list order; null when none.
+    // Free with FreeExtensionRecords.
+    ExtensionRecordNode *GetExtensionRecords(quint8 *record);
+
+    // --- Run lists -------------------------------------------------------------------
+    // What a decoder call leaves for a caller that passes a report (the
+    // record is then taken as already fixed up).
+    struct RunDecodeReport
+    {
+        quint32 bufferSize = 0;
+        quint64 coveredSectors = 0;
+    };
+    // The decoders read mapping pairs at *offset (advanced) and write records
+    // from index *count (increased). Return the covered sectors (run length x
+    // sectors per cluster summed). Malformed lists give 0 and reset *count
+    // unless `append` is set. The plain and compressed forms write into
+    // GlobalApp::RunListBuffer (grown in 1 MiB steps); the Into forms into
+    // `buffer` of `bufferBytes` (8 MiB when 0), stopping when it is full.
+    quint64 DecodeRunList(quint8 *record, quint16 *offset, quint32 *count, bool append,
+                          RunDecodeReport *report = nullptr);
+    quint64 DecodeCompressedRunList(quint8 *record, quint16 *offset, quint32 *count, bool append,
+                                    RunDecodeReport *report = nullptr);
+    quint64 DecodeRunListInto(quint8 *record, quint16 *offset, quint32 *count, bool append, quint8 *buffer,
+                              quint32 bufferBytes, RunDecodeReport *report = nullptr);
+    quint64 DecodeCompressedRunListInto(quint8 *record, quint16 *offset, quint32 *count, bool append,
+                                        quint8 *buffer, quint32 bufferBytes, RunDecodeReport *report = nullptr);
+    // List form: the runs (link fields zero), empty when the pairs are
+    // malformed or run past the record; adds the covered sectors to *covered.
+    std::vector<RunRecord> DecodeRunListNodes(quint8 *record, quint16 offset, quint64 *covered);
+
+    // Sector (relative to the partition) where an MFT record begins, one
+    // record or more per sector read (mode 1); *second: the sector of its
+    // second half when that lies in another run, else 0. 0: not located.
+    quint64 GetMftRecordSector(quint32 recordNumber, quint64 *second, bool useSharedBuffer);
+    // Modes 2 and 4: the sector that holds the record and its byte offset
+    // inside that sector read. 0: not located.
+    quint64 GetMftRecordPosition(quint32 recordNumber, quint16 *byteOffset, bool useSharedBuffer);
+    quint32 GetRunListLength(quint8 *record, FileRecordInfo *info, quint32 *firstCluster);
+    quint64 GetRunListByteSize(quint8 *record, quint64 *bytes, quint16 runListOffset);
+    quint64 GetFileSizeWithAttrList(quint8 *record, quint64 *bytes);
+    bool GetDataAttribute(quint8 *record, quint64 *size, bool allocated);
+    quint32 GetFirstRunLcn(quint8 *record, quint16 runListOffset);
+    quint64 ClusterToSector(quint64 cluster) const { return cluster * SectorsPerCluster; }
+
+    // --- File data -------------------------------------------------------------------
+    // The file's run records (12-byte when the entry is compressed, else
+    // 18-byte), empty for resident data or when the record cannot be read.
+    // `recordCopy` (kRecordCopyBytes, may be null) receives a resident value.
+    QByteArray GetDataRunList(FoundEntry &entry, quint32 *byteLength, quint32 *clusterCount, quint8 *recordCopy);
+    // The same through GlobalApp::RunListBuffer (freed again afterwards).
+    QByteArray LoadAttrListRunList(FoundEntry &entry, quint32 *byteLength, quint32 *clusterCount,
+                                   quint8 *recordCopy);
+    // Reads the file (or a folder's index) into GlobalApp::ReadBuffer, which
+    // the caller takes over. True when something was read.
+    bool ReadFileContent(FoundEntry &entry, quint64 size, quint32 *length, quint32 *clusterCount,
+                         quint8 *resident, quint8 *recordCopy);
+    static bool DecompressLznt1(quint8 *output, quint32 *length, const quint8 *input, quint32 inputLength);
+    // Points the reader at a source (the saver and the preview, also for
+    // NTFS remnants found by other readers).
+    void SetReadContext(quint8 driveNumber, quint8 imageRead, const char16_t *sourcePath, quint32 sectorUnits);
+
     // --- Signature engine roles --------------------------------------------------
     bool MatchFileHeader(const quint8 *sector);
     int IdentifyRawFile(const quint8 *sector, char *extension, const platform::RawDevice *handle,
@@ -124,6 +205,7 @@ public:
     quint16 DataAttributeOffset = 0;
     quint16 DataRunListOffset = 0;
     quint16 SectorsPerCluster = 0;
+    quint32 MftRecordBytes = 1024; // from the boot sector; 1024, 2048 or 4096
     char16_t SourcePath[260] = {}; // device or image path, zero-terminated
     quint8 ImageRead = 0;
     quint8 FatClusterEstimate = 0;
@@ -183,7 +265,19 @@ signals:
     void PhaseMsgStart(unsigned int);
 
 private:
-    // Reads `count` sectors at an absolute sector through the image path or
+    template <typename Record>
+    quint64 DecodeRuns(quint8 *record, quint16 *offset, quint32 *count, bool append, quint8 **buffer,
+                       quint32 *bufferBytes, bool growable, RunDecodeReport *report);
+    // Finds the record of `recordNumber` (through the deep scan's locations
+    // when there are any, else the $MFT run list), reads it into `buffer`
+    // and checks its signature; *slot: where the record begins in it.
+    bool ReadMftRecord(quint32 recordNumber, std::vector<quint8> &buffer, quint32 *slot);
+    bool ReadRecordAt(quint64 sector, quint64 second, std::vector<quint8> &buffer);
+    QByteArray CollectRunList(FoundEntry &entry, quint32 *byteLength, quint32 *clusterCount, quint8 *recordCopy,
+                              quint8 **buffer, quint32 *bufferBytes, bool growable);
+    // Reads `bytes` at a sector relative to the partition, in pieces.
+    bool ReadSpan(quint64 sector, quint8 *buffer, quint64 bytes);
+    // Reads `count`  sectors at an absolute sector through the image path or
     // the dispatcher; counts a failure.
     int ReadAbsolute(quint64 sector, void *buffer, quint32 count, const platform::RawDevice *handle);
     bool ParseBootSector(const quint8 *sector);

@@ -82,3 +82,86 @@ struct FatRootName
     quint32 nameBytes = 0;
     char16_t *name = nullptr; // owned
 };
+
+#pragma pack(push, 1)
+
+// One decoded run of a mapping-pairs list (18 bytes). The link is the next
+// node in the list form and zero in the array forms. Position rule: a record
+// tagged 'S' starts a list and its offset field is the absolute first
+// cluster; 'M' moves the current cluster by the field read as a signed
+// number of offsetSize bytes; offsetSize 0 is a sparse run that leaves the
+// current cluster where it is.
+struct RunRecord
+{
+    quint64 link;
+    quint32 length;      // clusters
+    quint32 offsetField; // as stored, not sign-extended; 0 for a sparse run
+    quint8 offsetSize;   // bytes of the offset field, 0 sparse, 1 to 4
+    quint8 tag;          // 'S' first run of one decoder call, 'M' later ones
+};
+
+// One run of an LZNT1-compressed file (12 bytes), with the marks of the
+// 16-cluster compression units.
+struct CompressedRunRecord
+{
+    quint32 length;
+    quint32 offsetField; // 0 sparse or tail piece; split piece: parent's field + parent's kept length
+    quint8 offsetSize;   // 0 to 4
+    quint8 tag;          // 'S', 'M', or 0 for the sparse tail piece of a unit
+    quint8 compressed;   // 1: part of a compressed unit
+    quint8 sparse;       // 1: sparse outside any compressed unit
+};
+
+// Where a FILE record keeps its data or index (ParseFileRecord).
+struct FileRecordInfo
+{
+    quint16 dataOffset;   // run list (non-resident), resident $DATA attribute, or first entry of a resident index
+    quint8 resident;      // 1 resident, 0 non-resident
+    quint8 stream;        // 0x20 $DATA; 0x10 a folder index, or alone: the data lies in extension records
+    quint16 indexEntries; // first entry of a non-empty $INDEX_ROOT followed by $INDEX_ALLOCATION, else 0
+    quint8 attributeKind; // 0 plain, 1 compressed, 2 encrypted
+};
+
+// One record number of an attribute list (allocated zeroed; the caller frees
+// the list with FreeExtensionRecords).
+struct ExtensionRecordNode
+{
+    ExtensionRecordNode *next;
+    quint32 recordNumber;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(RunRecord) == kRunRecordBytes, "RunRecord is 18 bytes");
+static_assert(offsetof(RunRecord, length) == 8 && offsetof(RunRecord, offsetField) == 12
+                  && offsetof(RunRecord, offsetSize) == 16 && offsetof(RunRecord, tag) == 17,
+              "RunRecord layout");
+constexpr int kCompressedRunRecordBytes = 12;
+static_assert(sizeof(CompressedRunRecord) == kCompressedRunRecordBytes, "CompressedRunRecord is 12 bytes");
+static_assert(offsetof(CompressedRunRecord, offsetField) == 4 && offsetof(CompressedRunRecord, offsetSize) == 8
+                  && offsetof(CompressedRunRecord, tag) == 9 && offsetof(CompressedRunRecord, compressed) == 10
+                  && offsetof(CompressedRunRecord, sparse) == 11,
+              "CompressedRunRecord layout");
+static_assert(sizeof(FileRecordInfo) == 7 && offsetof(FileRecordInfo, resident) == 2
+                  && offsetof(FileRecordInfo, stream) == 3 && offsetof(FileRecordInfo, indexEntries) == 4
+                  && offsetof(FileRecordInfo, attributeKind) == 6,
+              "FileRecordInfo layout");
+static_assert(sizeof(ExtensionRecordNode) == sizeof(void *) + 4, "ExtensionRecordNode layout");
+
+void FreeExtensionRecords(ExtensionRecordNode *head);
+
+// The current cluster after one run record (position rule above).
+inline qint64 ApplyRunPosition(qint64 current, quint8 tag, quint32 offsetField, quint8 offsetSize)
+{
+    if (offsetSize == 0 || offsetSize > 4)
+        return current;
+    if (tag == 'S')
+        return qint64(offsetField);
+    const unsigned shift = 32u - 8u * offsetSize;
+    const qint32 delta = qint32(offsetField << shift) >> shift;
+    return current + delta;
+}
+
+// Size of a scratch buffer that GetDataRunList and ReadFileContent fill with
+// a resident value or the record's first sector: pass at least this many bytes.
+constexpr int kRecordCopyBytes = 4096;
