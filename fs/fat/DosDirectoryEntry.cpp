@@ -263,7 +263,9 @@ bool CDosPartition::DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferByt
         int parts = 0;
         for (;;) {
             if (at == 0) {
-                if (tailRead || previousCluster == -1 || previousCluster == 0 || previousCluster == 1)
+                // -1, 0 and 1 say there is no previous cluster; anything
+                // outside the volume's clusters is not read either.
+                if (tailRead || previousCluster < 2 || quint32(previousCluster) >= ClusterLimit)
                     break;
                 tailRead = true;
                 // With 512-byte sectors the last two sectors, else the last one.

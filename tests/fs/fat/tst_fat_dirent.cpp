@@ -478,6 +478,10 @@ private slots:
         // its checksum no longer matters: the short name.
         QVERIFY(m_reader.DecodeDirectoryEntry(bytes, quint32(here.size()), 32, &record, -1, out, 0, 0));
         QCOMPARE(NameOf(out), name.left(13));
+        // A previous cluster outside the volume is not read.
+        QVERIFY(m_reader.DecodeDirectoryEntry(bytes, quint32(here.size()), 32, &record, 0x20000, out, 0, 0));
+        QVERIFY(m_reader.DecodeDirectoryEntry(bytes, quint32(here.size()), 32, &record, -7, out, 0, 0));
+        QCOMPARE(disk.reads, 1);
     }
 
     void relocation_data()
