@@ -28,6 +28,7 @@
 #include <set>
 
 class QWaitCondition;
+struct FoundEntry;
 
 // FatSourceKind of a folder record.
 enum FatSourceKind : quint8 {
@@ -126,6 +127,13 @@ public:
     bool SearchCriticalInformation();
     quint32 EstimateSectorsPerCluster();
     bool GuessGeometryFromDirectories();
+
+    // --- Directory entries (DosDirectoryEntry.cpp) -----------------------------------------
+    // Decodes the 32-byte entry at `position` of `buffer` (`bufferBytes` long)
+    // with the long-name entries in front of it into `record` and `name` (260
+    // units, zero-terminated). See DosDirectoryEntry.cpp.
+    bool DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferBytes, quint32 position, FoundEntry *record,
+                              qint32 previousCluster, char16_t *name, quint32 hint, quint8 folderMustResolve);
 
     // Bytes of one source sector.
     quint32 SectorBytes() const { return SectorUnits * 512; }
