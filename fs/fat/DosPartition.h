@@ -14,6 +14,8 @@
 #pragma once
 
 #include "disk/SectorAccess.h"
+#include "model/ExtensionFolders.h"
+#include "model/FoundTreeFeed.h"
 #include "platform/RawDevice.h"
 
 #include <QHash>
@@ -23,12 +25,14 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 
 class QWaitCondition;
 struct FoundEntry;
+struct FoundEntryExtent;
 
 // FatSourceKind of a folder record.
 enum FatSourceKind : quint8 {
@@ -83,6 +87,25 @@ struct DirectoryStartRecord
     quint8 clusterSectors; // own estimate, 0 when none
 };
 
+// A file found by its content signature, on its way to the "Raw Data" folder.
+struct FatRawFileRecord
+{
+    qint64 startSector = 0;      // relative to the volume start
+    qint64 size = 0;
+    quint64 contentTime = 0;     // Windows file time, 0 none
+    quint32 videoKey = 0;
+    quint8 cameraModelCode = 0;
+    quint8 cameraMovieFlag = 0;
+    quint32 pictures[4] = {};    // offset/length of two embedded pictures
+    QString extension;           // e.g. "JPEG"
+    QString name;                // detail-text name, empty when none
+};
+
+// Id of the "NTFS Folders" folder that holds the folders of NTFS remnants.
+constexpr quint32 kNtfsFoldersId = 0xFFFFFE;
+// Files of one extension folder under "Raw Data" (the first one included).
+constexpr quint32 kRawTypeFolderFiles = 2500;
+
 class CDosPartition : public QObject
 {
     Q_OBJECT
@@ -134,6 +157,45 @@ public:
     // units, zero-terminated). See DosDirectoryEntry.cpp.
     bool DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferBytes, quint32 position, FoundEntry *record,
                               qint32 previousCluster, char16_t *name, quint32 hint, quint8 folderMustResolve);
+
+    // --- Filing found files (DosFoundFiles.cpp) -----------------------------------------------
+    // Adds one found file to the model; `t` is the caller's scratch entry.
+    void AddFoundFile(FoundEntry &t, const char16_t *name);
+    // Places one file found by signature under "Raw Data"; null places nothing.
+    void BuildRawDataFolder(const FatRawFileRecord *record);
+    void GroupNoExtensionFiles(FoundEntry *entry);
+    bool AddFolderToModel(FatFolderRecord *record);
+    void AddDeferredFolderChain(const FoundEntry &entry);
+    void CheckFolderChainReachesRoot(quint32 folderId, quint8 sourceKind);
+    void CollectDeferredFolderChain(quint32 folderId, quint8 sourceKind);
+    // Empties the filing state of one scan (raw-data folders, type groups, chain).
+    void ClearFilingState();
+    void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
+    FoundTreeFeed &TreeFeed() { return *m_feed; }
+
+    // Seam to the signature dispatch: fills the picture values of the file
+    // whose first data sector is `sector` (`bytes` long, read at `dataSector`).
+    // Unset: deleted camera photos get no picture locations.
+    std::function<bool(const quint8 *sector, quint32 bytes, qint64 dataSector, FoundEntry &entry)>
+        LocateEmbeddedPictures;
+    // Seam to the hashing of found files during the scan; unset: no hashing.
+    std::function<void(FoundEntry *entry)> HashFoundFileDuringScan;
+    // Seam for the reads of the picture search (absolute sector, count);
+    // unset: the reader's own read path.
+    std::function<bool(qint64 sector, void *buffer, quint32 count)> ReadForPictures;
+
+    quint8 HashDuringScanningOn = 0;
+    quint8 HashDuringSavingOn = 0;
+    quint8 RawDataFolderCreated = 0;
+    quint32 RawDataFolderId = 0;
+    quint8 ChainReachesRoot = 0;
+    // Extension folder name -> folder id; a folder whose record has gone with
+    // the folder data of an earlier scan counts as absent.
+    QHash<QString, quint32> RawTypeFolderByName;
+    QHash<quint32, quint32> RawTypeFolderCount; // folder id -> files after the first
+    ExtensionFolderList TypeGroupList;          // the File Type view's extension folders
+    QList<QPair<quint32, quint8>> DeferredChainList;
+    QHash<quint32, QString> FolderNameById;
 
     // Bytes of one source sector.
     quint32 SectorBytes() const { return SectorUnits * 512; }
@@ -227,6 +289,10 @@ signals:
 
 private:
     // One read of `count` sectors at an absolute sector through the path in use.
+    // The picture locations of a deleted camera photo or an NTFS remnant
+    // (new block, or null when none was found).
+    FoundEntryExtent *LocatePicturesOf(const FoundEntry &t);
+    bool ReadPictureSectors(qint64 absoluteSector, void *buffer, quint32 count);
     bool ReadAbsolute(qint64 sector, void *buffer, quint32 count, SectorHandle handle);
     bool JudgeBootSector(const quint8 *sector);
     bool IsFatStartAt(qint64 relativeSector, quint8 *buffer);
@@ -235,6 +301,8 @@ private:
     // Phase texts of the FAT steps (five or seven phases).
     void BeginFatPhase(int fivePhase, quint32 fiveColour, int sevenPhase, quint32 sevenColour);
 
+    FoundTreeFeed m_ownFeed;
+    FoundTreeFeed *m_feed = &m_ownFeed;
     QMutex *m_pauseMutex = nullptr;
     QWaitCondition *m_pauseWait = nullptr;
     // The plain image file, opened once per path.

@@ -1,0 +1,467 @@
+// Filing of the files the FAT reader finds: the found list and its indexes,
+// the "Raw Data" folders of files found by signature, the File Type view and
+// the folders on a file's path in scans limited to some file categories.
+#include "fs/fat/DosPartition.h"
+
+#include "core/GlobalApp.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "fs/ntfs/NtfsRecords.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+
+#include <QMutexLocker>
+#include <QSet>
+
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kFatRootId = 1;
+constexpr quint32 kNtfsRootRecord = 5;
+constexpr quint8 kFolderRawData = 0x04;
+// Longest folder chain followed; a longer one is taken as a cycle.
+constexpr int kMaxChainDepth = 4096;
+
+int CountUnits(const char16_t *name)
+{
+    if (!name)
+        return 0;
+    int n = 0;
+    while (n < kMaxEntryNameUnits && name[n])
+        ++n;
+    return n;
+}
+
+std::u16string_view View(const QString &s)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+}
+
+QString ExtensionOf(std::u16string_view name)
+{
+    const QString s = QString::fromUtf16(name.data(), int(name.size()));
+    const int dot = s.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : s.mid(dot + 1).trimmed().toUpper();
+}
+
+bool CategoryRestricted()
+{
+    const auto &f = gApp.ScanCategoryFlags;
+    return f[0] == 0 && (f[1] || f[4] || f[5] || f[6] || f[7]);
+}
+
+bool IsCameraPhotoExtension(std::u16string_view name)
+{
+    static const QSet<QString> kinds{
+        QStringLiteral("NEF"), QStringLiteral("CRW"), QStringLiteral("CR2"), QStringLiteral("ORF"),
+        QStringLiteral("SR2"), QStringLiteral("SRF"), QStringLiteral("K25"), QStringLiteral("KDC"),
+        QStringLiteral("DCR"), QStringLiteral("RAF"), QStringLiteral("MRW"), QStringLiteral("PEF"),
+        QStringLiteral("X3F"), QStringLiteral("JPEG"), QStringLiteral("JPG"), QStringLiteral("BAY"),
+        QStringLiteral("TIFF"), QStringLiteral("TIF"), QStringLiteral("ARW"), QStringLiteral("IIQ"),
+        QStringLiteral("DNG"), QStringLiteral("ERF"), QStringLiteral("NRW"), QStringLiteral("MOS"),
+        QStringLiteral("RAW"), QStringLiteral("SRW"), QStringLiteral("CR3")};
+    return kinds.contains(ExtensionOf(name));
+}
+
+char16_t *CopyName(std::u16string_view name)
+{
+    auto *copy = new (std::nothrow) char16_t[name.size() + 1];
+    if (copy) {
+        std::memcpy(copy, name.data(), name.size() * sizeof(char16_t));
+        copy[name.size()] = 0;
+    }
+    return copy;
+}
+
+} // namespace
+
+void CDosPartition::ClearFilingState()
+{
+    RawDataFolderCreated = 0;
+    RawDataFolderId = 0;
+    RawTypeFolderByName.clear();
+    RawTypeFolderCount.clear();
+    TypeGroupList.Clear();
+    DeferredChainList.clear();
+    ChainReachesRoot = 0;
+    FolderNameById.clear();
+}
+
+// --- One found file ------------------------------------------------------------------------
+
+void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
+{
+    const int units = CountUnits(name);
+    const std::u16string_view given(name ? name : u"", size_t(units));
+    const bool restricted = CategoryRestricted();
+    if (restricted && !IsKnownDocumentExtension(given))
+        return;
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindFat);
+
+    if (t.parentId == 0)
+        t.parentId = kFatRootId;
+    const quint64 volumeBytes = quint64(SectorUnits) * 512 * quint64(qMax<qint64>(VolumeSectorCount, 0));
+    if (SectorUnits >= 1 && t.size > volumeBytes)
+        t.size = 0;
+    t.treeMark = kMarkUnchecked;
+
+    auto *e = new (std::nothrow) FoundEntry(t);
+    if (!e)
+        return;
+    e->next = nullptr;
+    e->treeItem = nullptr;
+    e->forks = nullptr;
+    e->extent = nullptr;
+    const QString idText = QString::number(t.id);
+    e->name = CopyName(units ? given : View(idText));
+    if (!e->name) {
+        delete e;
+        return;
+    }
+    const std::u16string_view shown(e->name, size_t(CountUnits(e->name)));
+
+    if (!IsFolderEntry(t)) {
+        if (t.extentKind == kExtentKindBlock && t.extent) {
+            e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
+        } else if (IsCameraPhotoExtension(shown)) {
+            FoundEntryExtent *pictures = LocatePicturesOf(t);
+            if (pictures) {
+                e->extent = pictures;
+                e->extentKind = kExtentKindBlock;
+            }
+        }
+    }
+    e->selectionView = restricted ? 1 : 0;
+
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        e->prev = gApp.FoundListTail;
+        if (gApp.FoundListTail)
+            gApp.FoundListTail->next = e;
+        else
+            gApp.FoundListHead = e;
+        gApp.FoundListTail = e;
+        ++gApp.FoundEntryCount;
+        if (++gApp.FoundFileCount == 1)
+            gApp.PhaseElapsedTimer.restart();
+        gApp.FoundTotalBytes += e->size;
+        gApp.FoundIdIndex.insert(e->id, e);
+        if (e->rawKey)
+            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
+
+        if (e->fsKind == FsNtfs) {
+            if (e->parentId == kNtfsRootRecord) {
+                e->parentAttached = 1;
+            } else if (!e->parentAttached) {
+                for (auto it = FoldersByCluster.constFind(e->parentId);
+                     it != FoldersByCluster.constEnd() && it.key() == e->parentId; ++it) {
+                    if (it.value()->sourceKind == FatSourceNtfsRemnant) {
+                        e->parentId = it.value()->id;
+                        e->parentAttached = 1;
+                        break;
+                    }
+                }
+            }
+        } else if (e->fsKind == FsFat) {
+            e->parentAttached = 1;
+        }
+        if (e->parentAttached) {
+            gApp.FoundChildrenIndex.insert(e->parentId, e);
+            gApp.FoundParentIndex.insert(e->id, e->parentId);
+        }
+    }
+    if (e->parentAttached && restricted)
+        AddDeferredFolderChain(*e);
+    GroupNoExtensionFiles(e);
+}
+
+FoundEntryExtent *CDosPartition::LocatePicturesOf(const FoundEntry &t)
+{
+    if (!LocateEmbeddedPictures)
+        return nullptr;
+    const quint32 sectorBytes = SectorBytes();
+    qint64 dataSector = -1;
+    if (t.fsKind == FsNtfs && NtfsRemnantClusterSectors != 0) {
+        NTFileSys *ntfs = gApp.NtfsReader;
+        const quint32 count = SectorUnits == 1 ? 2 : 1;
+        const quint32 bytes = count * sectorBytes;
+        const quint32 at = 1024u * t.recordSlot;
+        if (!ntfs || quint64(at) + 1024 > bytes)
+            return nullptr;
+        std::vector<quint8> record(bytes, 0);
+        if (!ReadPictureSectors(qint64(t.location) + VolumeStartSector, record.data(), count))
+            return nullptr;
+        FileRecordInfo info{};
+        if (!ntfs->ParseFileRecord(record.data() + at, &info) || info.resident)
+            return nullptr;
+        const quint32 lcn = ntfs->GetFirstRunLcn(record.data() + at, info.dataOffset);
+        if (lcn == 0)
+            return nullptr;
+        dataSector = VolumeStartSector + qint64(lcn) * NtfsRemnantClusterSectors;
+    } else if (t.fsKind == FsFat && IsDeletedEntry(t)) {
+        if (t.location < 2 || SectorsPerCluster == 0)
+            return nullptr;
+        dataSector = qint64(t.location - 2) * SectorsPerCluster + ReservedSectors + 2 * qint64(FatSize)
+                     + RootDirSectors + VolumeStartSector;
+    } else {
+        return nullptr;
+    }
+
+    // A failed read leaves a zeroed sector, which no finder accepts.
+    std::vector<quint8> sector(sectorBytes, 0);
+    if (!ReadPictureSectors(dataSector, sector.data(), 1))
+        return nullptr;
+    FoundEntry scratch(t);
+    FoundEntryExtent found{};
+    scratch.extent = &found;
+    scratch.extentKind = kExtentKindBlock;
+    const bool ok = LocateEmbeddedPictures(sector.data(), sectorBytes, dataSector, scratch);
+    if (!ok || (found.values[0] == 0 && found.values[1] == 0 && found.values[2] == 0))
+        return nullptr;
+    return new (std::nothrow) FoundEntryExtent(found);
+}
+
+bool CDosPartition::ReadPictureSectors(qint64 absoluteSector, void *buffer, quint32 count)
+{
+    std::memset(buffer, 0, size_t(count) * SectorBytes());
+    if (ReadForPictures)
+        return ReadForPictures(absoluteSector, buffer, count);
+    return ReadVolumeSectors(absoluteSector - VolumeStartSector, count, buffer);
+}
+
+// --- Files found by signature -------------------------------------------------------------------
+
+void CDosPartition::BuildRawDataFolder(const FatRawFileRecord *record)
+{
+    if (!record)
+        return;
+    if (WaitWhilePausedOrStopped())
+        return;
+
+    auto newFolder = [this](quint32 parent, const QString &text) -> FatFolderRecord * {
+        auto *f = new (std::nothrow) FatFolderRecord();
+        if (!f)
+            return nullptr;
+        f->id = quint32(NextFolderId++);
+        f->parentId = parent;
+        f->flags = kFolderRawData;
+        f->sourceKind = FatSourceEntry;
+        const QString shown = text.left(kMaxEntryNameUnits);
+        f->name = new (std::nothrow) char16_t[size_t(shown.size()) + 1]();
+        if (f->name) {
+            std::memcpy(f->name, shown.utf16(), size_t(shown.size()) * sizeof(char16_t));
+            f->nameBytes = quint32(shown.size()) * 2;
+        }
+        if (FolderListTail)
+            FolderListTail->next = f;
+        else
+            FolderList = f;
+        FolderListTail = f;
+        FoldersByParent.insert(parent, f);
+        f->Indexed = 1;
+        return f;
+    };
+
+    // The folder records of an earlier scan may have been freed since.
+    if (RawDataFolderCreated && !FolderById.contains(RawDataFolderId))
+        RawDataFolderCreated = 0;
+    if (!RawDataFolderCreated) {
+        FatFolderRecord *raw = newFolder(kFatRootId, tr("Raw Data"));
+        if (!raw)
+            return;
+        FolderById.insert(raw->id, raw);
+        if (AddFolderToModel(raw))
+            raw->AddedToModel = 1;
+        RawDataFolderId = raw->id;
+        RawDataFolderCreated = 1;
+    }
+
+    const QString extension = record->extension.left(kMaxEntryNameUnits);
+    QString folderName = extension;
+    FatFolderRecord *folder = nullptr;
+    for (int n = 1;; ++n) {
+        const auto known = RawTypeFolderByName.constFind(folderName);
+        FatFolderRecord *found = known == RawTypeFolderByName.constEnd() ? nullptr
+                                                                          : DeferredFolders.value(known.value());
+        if (!found || found->parentId != RawDataFolderId) {
+            folder = newFolder(RawDataFolderId, folderName);
+            if (!folder)
+                return;
+            RawTypeFolderByName.insert(folderName, folder->id);
+            RawTypeFolderCount.insert(folder->id, 0);
+            DeferredFolders.insert(folder->id, folder);
+            if (AddFolderToModel(folder))
+                folder->AddedToModel = 1;
+            break;
+        }
+        quint32 &count = RawTypeFolderCount[found->id];
+        if (count < kRawTypeFolderFiles - 1) {
+            ++count;
+            folder = found;
+            break;
+        }
+        folderName = extension + QString::number(n);
+    }
+
+    FoundEntry t{};
+    t.attributes = kAttrFile;
+    t.entryFlags = kEntryRemnantOrSignature;
+    t.location = quint64(record->startSector);
+    t.size = quint64(qMax<qint64>(record->size, 0));
+    t.createdTimeLow = quint32(record->contentTime);
+    t.createdTimeHigh = quint32(record->contentTime >> 32);
+    t.rawKey = record->videoKey;
+    t.rawDetail = record->cameraModelCode;
+    if (record->cameraMovieFlag)
+        t.detailFlags = quint8(t.detailFlags | 0x40);
+    t.treeMark = kMarkUnchecked;
+    t.parentAttached = 1;
+    t.id = quint32(NextFolderId++);
+    t.parentId = folder->id;
+    t.fsKind = FsFat;
+    FoundEntryExtent pictures{};
+    if (record->pictures[0] || record->pictures[1] || record->pictures[2] || record->pictures[3]) {
+        std::memcpy(pictures.values, record->pictures, sizeof(pictures.values));
+        t.extent = &pictures;
+        t.extentKind = kExtentKindBlock;
+    }
+    const QString fileName = !record->name.isEmpty()
+                                 ? record->name.left(kMaxEntryNameUnits)
+                                 : QString::number(record->startSector) + QLatin1Char('.') + extension;
+    AddFoundFile(t, reinterpret_cast<const char16_t *>(fileName.utf16()));
+}
+
+// --- File Type view ----------------------------------------------------------------------------
+
+void CDosPartition::GroupNoExtensionFiles(FoundEntry *entry)
+{
+    if (!entry)
+        return;
+    // The view of an earlier scan has been cleared: its folders are gone.
+    if (gApp.TypeTreeRootCreated == 0)
+        TypeGroupList.Clear();
+    if (!FileEntryByType(TreeFeed(), TypeGroupList, entry, RootKindFat))
+        return;
+    if (HashDuringScanningOn && !gApp.ScanInfoLoadActive && HashFoundFileDuringScan
+        && !(HashDuringSavingOn && (entry->attributes & kAttrSystem)))
+        HashFoundFileDuringScan(entry);
+}
+
+// --- Folders -----------------------------------------------------------------------------------
+
+bool CDosPartition::AddFolderToModel(FatFolderRecord *record)
+{
+    if (!record)
+        return false;
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindFat);
+    if (!gApp.RootFolderItemCreated) {
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            ++gApp.FoundEntryCount;
+        }
+        CreateRootFolderTreeItem(TreeFeed());
+        gApp.RootFolderItemCreated = 1;
+    }
+    if (record->sourceKind == FatSourceNtfsRemnant && !NtfsFoldersCreated) {
+        FoundEntry n{};
+        n.attributes = kAttrFolder;
+        n.id = kNtfsFoldersId;
+        n.parentId = kFatRootId;
+        n.treeMark = kMarkUnchecked;
+        n.fsKind = FsNtfs;
+        const QString caption = tr("NTFS Folders");
+        if (AddFolderEntry(TreeFeed(), n, caption)) {
+            FolderNameById.insert(kNtfsFoldersId, caption);
+            NtfsFoldersCreated = 1;
+        }
+    }
+    if (record->parentId == 0)
+        record->parentId = kFatRootId;
+    FoundEntry f{};
+    f.attributes = kAttrFolder;
+    f.id = record->id;
+    f.parentId = record->parentId;
+    f.location = record->firstCluster;
+    f.treeMark = kMarkUnchecked;
+    f.entryFlags = record->flags;
+    f.fsKind = record->sourceKind;
+    f.createdTimeLow = record->createDate;
+    f.createdTimeHigh = record->createTime;
+    f.modifiedTimeLow = record->modifyDate;
+    f.modifiedTimeHigh = record->modifyTime;
+    const int units = record->name ? CountUnits(record->name) : 0;
+    const QString name = QString::fromUtf16(record->name ? record->name : u"", units);
+    if (!AddFolderEntry(TreeFeed(), f, name))
+        return false;
+    FolderNameById.insert(record->id, name);
+    return true;
+}
+
+// --- Folders on the path of a file of a category-restricted scan ---------------------------------
+//
+// The ".." links come from the volume and may form a cycle: both walks are
+// iterative, remember what they visited and stop after kMaxChainDepth steps.
+
+void CDosPartition::CheckFolderChainReachesRoot(quint32 folderId, quint8 sourceKind)
+{
+    QSet<quint32> seen;
+    for (int depth = 0; depth < kMaxChainDepth; ++depth) {
+        if (folderId == kFatRootId) {
+            ChainReachesRoot = 1;
+            return;
+        }
+        if (seen.contains(folderId))
+            return;
+        seen.insert(folderId);
+        FatFolderRecord *r = DeferredFolders.value(folderId);
+        if (!r || r->sourceKind != sourceKind)
+            return;
+        folderId = r->parentId;
+    }
+}
+
+void CDosPartition::CollectDeferredFolderChain(quint32 folderId, quint8 sourceKind)
+{
+    QSet<quint32> seen;
+    for (int depth = 0; depth < kMaxChainDepth && folderId != kFatRootId; ++depth) {
+        if (seen.contains(folderId))
+            return;
+        seen.insert(folderId);
+        FatFolderRecord *r = DeferredFolders.value(folderId);
+        if (!r || r->sourceKind != sourceKind || r->HasSelectedContent)
+            return;
+        r->HasSelectedContent = 1;
+        DeferredChainList.append(qMakePair(r->id, sourceKind));
+        folderId = r->parentId;
+    }
+}
+
+void CDosPartition::AddDeferredFolderChain(const FoundEntry &entry)
+{
+    if (entry.parentId == kFatRootId)
+        return;
+    FatFolderRecord *parent = DeferredFolders.value(entry.parentId);
+    if (!parent || parent->sourceKind != entry.fsKind || parent->AddedToModel)
+        return;
+    ChainReachesRoot = 0;
+    CheckFolderChainReachesRoot(parent->id, entry.fsKind);
+    if (!ChainReachesRoot)
+        return;
+    DeferredChainList.clear();
+    CollectDeferredFolderChain(parent->id, entry.fsKind);
+    for (int i = DeferredChainList.size() - 1; i >= 0; --i) {
+        FatFolderRecord *r = DeferredFolders.value(DeferredChainList.at(i).first);
+        if (!r || r->sourceKind != DeferredChainList.at(i).second || r->AddedToModel)
+            continue;
+        if (AddFolderToModel(r)) {
+            r->HasSelectedContent = 1;
+            r->AddedToModel = 1;
+        }
+    }
+    DeferredChainList.clear();
+}
