@@ -142,9 +142,10 @@ void CDosPartition::ResetScanData()
     if (SignatureSeam().FreeScanLists)
         SignatureSeam().FreeScanLists();
     FileHashTable.Free();
-    // 4, 5. Folder records.
+    // 4, 5. Folder records, and the filing state that points at them.
     FreeFolderData();
     FreePendingFolders();
+    ClearFilingState();
 
     QMutexLocker lock(&m_imageMutex);
     m_imageFile.reset();
