@@ -312,7 +312,6 @@ void CDosPartition::MarkFileClusters(quint32 cluster, const FoundEntry *entry, b
     struct Done
     {
         CDosPartition *p;
-        bool sent = false;
         ~Done() { emit p->StopProcess(1); }
     } done{this};
     if (force || cluster == 2 || FatGeometrySource == FatNotTrusted) {
@@ -909,16 +908,19 @@ bool CDosPartition::FindLocationFolderChain(const QString &relativePath, quint32
     // 3. Name each node from the path's own components, nearest the root first.
     const QStringList parts = QDir::cleanPath(relativePath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const int skip = std::max(0, int(parts.size()) - int(nodes.size()));
+    // The nearest node to the root hangs under the root even when the climb
+    // ended at a parent outside the volume; each later one under the one before.
+    quint32 parent = kFatRootId;
     for (size_t i = 0; i < nodes.size() && int(i) + skip < parts.size(); ++i) {
         const std::u16string text = parts[int(i) + skip].toStdU16String();
-        const quint32 parent = nodes[i].parent ? quint32(NextFolderId - 1) : kFatRootId;
         FatFolderRecord *r = NewFolderRecord(quint32(NextFolderId++), parent, nodes[i].cluster, 0, text.c_str(),
                                              nullptr);
         IndexFolderRecord(r);
+        parent = r->id;
     }
     // 4. The location folder's own entries.
     if (startCluster >= 2 && startCluster <= ClusterLimit)
-        WalkDirectoryChain(quint32(NextFolderId - 1), startCluster, false);
+        WalkDirectoryChain(parent, startCluster, false);
     return true;
 }
 
