@@ -106,6 +106,8 @@ struct FatRawFileRecord
 constexpr quint32 kNtfsFoldersId = 0xFFFFFE;
 // Files of one extension folder under "Raw Data" (the first one included).
 constexpr quint32 kRawTypeFolderFiles = 2500;
+// Id of the "Lost Folders" folder that holds FAT folders without a parent.
+constexpr quint32 kLostFoldersId = 0x7FFFFFFF;
 
 class CDosPartition : public QObject
 {
@@ -249,6 +251,14 @@ public:
     // The FAT value of a cluster from FatImage; false beyond it.
     bool FatEntryOf(quint32 cluster, quint32 *value) const;
 
+    // --- Final folder registration (DosFolderRegistration.cpp) --------------------------------------
+    void RegisterFoundFolders();
+    void FinalizeDataList();
+    void CreateLostFolderChildren();
+    void CreateLostFolders();
+    bool IsFolderCreated(quint32 id, quint8 sourceKind) const;
+    void MarkSelectedAncestors(quint32 folderId);
+
     unsigned long ScanProgressCounter = 0;
     // (parent, first cluster, name) of the files filed in this scan.
     QSet<QString> FiledEntryKeys;
@@ -352,6 +362,12 @@ private:
     // Phase texts of the FAT steps (five or seven phases).
     void BeginFatPhase(int fivePhase, quint32 fiveColour, int sevenPhase, quint32 sevenColour);
 
+    void RegisterCreatedFolder(quint32 id, quint8 sourceKind);
+    void EnsureRootFolderItem(bool indexed);
+    bool AddRegisteredFolder(quint32 id, quint32 parentId, quint8 sourceKind, const QString &name,
+                             const FatFolderRecord *dates);
+    bool AddFolderFromRecord(FatFolderRecord *record, quint32 parentId);
+    void EnsureFixedFolder(quint8 sourceKind);
     struct WalkFrame;
     enum StepResult { StepDone, StepEnded, StepDescend, StepStopped };
     StepResult StepEntries(WalkFrame &frame, WalkFrame *child);

@@ -217,6 +217,26 @@ private slots:
         QCOMPARE(actual.values(), expected.values());
         QCOMPARE(PendingNames(), deletedFolders);
         QVERIFY(actual.contains(QStringLiteral("a/b/c/d/a long name.data")));
+        // The final registration finds every parent: no lost folders.
+        m_fat->RegisterFoundFolders();
+        QCOMPARE(ModelTree(), model);
+    }
+
+    // In a restricted scan the walk defers its folders; the registration
+    // places them from the root with the same tree.
+    void registrationOfDeferredFolders()
+    {
+        Open(QStringLiteral("walk16.img"), 1);
+        gApp.ScanCategoryFlags = {0, 0, 0, 0, 1, 0, 0, 0};
+        gApp.SelectedExtList = {QByteArray("DATA")};
+        WalkRoot();
+        QVERIFY(!m_fat->DeferredFolders.isEmpty());
+        m_fat->RegisterFoundFolders();
+        QStringList tree;
+        for (const QString &path : ModelTree().keys())
+            tree << path.toLower();
+        gApp.SelectedExtList.clear();
+        QCOMPARE(tree, QStringList({"a", "a/b", "a/b/c", "a/b/c/d", "a/b/c/d/a long name.data"}));
     }
 
     // Walking the fixed root again adds no second copy of its files.
