@@ -146,6 +146,8 @@ void CDosPartition::ResetScanData()
     FreeFolderData();
     FreePendingFolders();
     ClearFilingState();
+    FiledEntryKeys.clear();
+    ScanProgressCounter = 0;
 
     QMutexLocker lock(&m_imageMutex);
     m_imageFile.reset();

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 class QWaitCondition;
 struct FoundEntry;
@@ -105,6 +106,8 @@ struct FatRawFileRecord
 constexpr quint32 kNtfsFoldersId = 0xFFFFFE;
 // Files of one extension folder under "Raw Data" (the first one included).
 constexpr quint32 kRawTypeFolderFiles = 2500;
+// Id of the "Lost Folders" folder that holds FAT folders without a parent.
+constexpr quint32 kLostFoldersId = 0x7FFFFFFF;
 
 class CDosPartition : public QObject
 {
@@ -201,6 +204,64 @@ public:
     quint32 SectorBytes() const { return SectorUnits * 512; }
     // Bytes of FatImage (FAT size x sector bytes).
     quint64 FatBytes() const { return quint64(FatSize) * SectorBytes(); }
+
+    // --- Directory walkers (DosDirectoryWalk.cpp) ----------------------------------------------
+    // Entry validation: 0 invalid, 1 a file or folder to list, 2 valid but
+    // not listed (long-name parts, volume labels, clusters 0 and 1). `limit`
+    // is the highest first cluster accepted. The check form does not keep a
+    // deleted FAT32 folder whose cluster no longer starts a directory.
+    int ValidateDirectoryEntry(const quint8 *entry, quint32 limit, quint32 *out = nullptr);
+    int CheckDirectoryEntry(const quint8 *entry, quint32 limit);
+    // The common entry step over whole clusters; false when an
+    // end-of-directory entry was met. The template gives the parent id and
+    // the deleted mode (kEntryDeleted in entryFlags).
+    bool ProcessDirectoryEntries(const quint8 *buffer, quint32 bytes, FoundEntry &tmpl, qint32 previousCluster,
+                                 quint32 currentCluster);
+    bool ProcessDirectoryEntriesOnce(const quint8 *buffer, quint32 bytes, FoundEntry &tmpl, qint32 previousCluster,
+                                     quint32 currentCluster);
+    void WalkDirectoryChain(quint32 folderId, quint32 firstCluster, bool singleCluster);
+    void WalkDirectoryFirstCluster(quint32 folderId, quint32 firstCluster);
+    void WalkDirectoryFromValidSector(quint32 folderId, quint32 firstCluster);
+    void WalkFixedRootDirectory();
+    void WalkFat32RootDirectory(quint32 firstCluster);
+    void RescanFixedRootDirectory();
+    // The directory clusters a lost-partition search listed, in order.
+    void WalkDirectoryClusterList(const std::vector<quint32> &clusters);
+    void SearchBrokenDirectories();
+    // Names the folders from the root down to the folder at `relativePath`
+    // (components from the volume root) whose first cluster is
+    // `startCluster`, then lists that folder's entries under the last one.
+    bool FindLocationFolderChain(const QString &relativePath, quint32 startCluster);
+    // First cluster of the folder at `relativePath` by this reader's own
+    // walk (long names, case ignored); 0 when not found.
+    quint32 ResolveFolderPath(const QString &relativePath);
+    // The location folder at a path of this system: false unless the path
+    // lies on the mounted vfat volume this reader reads.
+    bool LocateFolderChain(const QString &path);
+    void MarkFileClusters(quint32 cluster, const FoundEntry *entry, bool force);
+    quint32 FindFolderIdByCluster(quint32 cluster, quint8 sourceKind) const;
+    bool IsPendingFolderCluster(quint32 cluster) const;
+    bool RemovePendingFolder(quint32 cluster);
+    void UpdateFolderFromEntry(const FoundEntry &entry, const char16_t *name);
+    void IndexFolderRecord(FatFolderRecord *record);
+    void IndexPendingFolder(FatFolderRecord *record);
+    // Sectors after the FAT copies and the fixed root; cluster bytes.
+    quint64 DataAreaSectors() const;
+    quint32 ClusterBytes() const;
+    // The FAT value of a cluster from FatImage; false beyond it.
+    bool FatEntryOf(quint32 cluster, quint32 *value) const;
+
+    // --- Final folder registration (DosFolderRegistration.cpp) --------------------------------------
+    void RegisterFoundFolders();
+    void FinalizeDataList();
+    void CreateLostFolderChildren();
+    void CreateLostFolders();
+    bool IsFolderCreated(quint32 id, quint8 sourceKind) const;
+    void MarkSelectedAncestors(quint32 folderId);
+
+    unsigned long ScanProgressCounter = 0;
+    // (parent, first cluster, name) of the files filed in this scan.
+    QSet<QString> FiledEntryKeys;
 
     // --- Loop rules ----------------------------------------------------------------------
     void SetPauseWait(QMutex *mutex, QWaitCondition *wait);
@@ -300,6 +361,33 @@ private:
     void ReleaseSignatureEngine();
     // Phase texts of the FAT steps (five or seven phases).
     void BeginFatPhase(int fivePhase, quint32 fiveColour, int sevenPhase, quint32 sevenColour);
+
+    void RegisterCreatedFolder(quint32 id, quint8 sourceKind);
+    void EnsureRootFolderItem(bool indexed);
+    bool AddRegisteredFolder(quint32 id, quint32 parentId, quint8 sourceKind, const QString &name,
+                             const FatFolderRecord *dates);
+    bool AddFolderFromRecord(FatFolderRecord *record, quint32 parentId);
+    void EnsureFixedFolder(quint8 sourceKind);
+    struct WalkFrame;
+    enum StepResult { StepDone, StepEnded, StepDescend, StepStopped };
+    StepResult StepEntries(WalkFrame &frame, WalkFrame *child);
+    bool RunWalk(std::vector<WalkFrame> &stack);
+    bool RunStepOnBuffer(const quint8 *buffer, quint32 bytes, FoundEntry &tmpl, qint32 previousCluster,
+                         quint32 currentCluster, bool once);
+    int ValidateEntryCommon(const quint8 *entry, quint32 limit, bool fat32DeletedException);
+    bool StartsWithDots(quint32 cluster);
+    FatFolderRecord *NewFolderRecord(quint32 id, quint32 parentId, quint32 cluster, quint8 flags,
+                                     const char16_t *name, const FoundEntry *entry);
+    FatFolderRecord *NewFolderRecord(const FoundEntry &entry, const char16_t *name);
+    bool FileOnce(FoundEntry &t, const char16_t *name);
+    quint32 FatEndMark() const;
+    void MarkCluster(quint32 cluster);
+    bool ReadWholeCluster(quint32 cluster, std::vector<quint8> &buffer);
+    void MarkWalkedCluster(quint32 cluster);
+    void SendProgress();
+    void RecordRootFolder(FoundEntry &rec, const char16_t *name, bool markInMap);
+    std::vector<quint8> ReadFixedRoot();
+    std::vector<quint32> RootChain(quint32 firstCluster);
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
