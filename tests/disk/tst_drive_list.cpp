@@ -1185,10 +1185,14 @@ private slots:
                                       .arg(df.value(0), df.value(1))});
 
         BuildList();
+        // Other tests attach and detach loop devices side by side with this
+        // one: the build's own refresh may number the disk differently.
+        const int builtIndex = IndexOf(disks, loop.device);
+        QVERIFY(builtIndex >= 0);
         QStringList built;
         for (const Drive *d = gApp.DriveList; d; d = d->Next) {
             const VolumeRecord *v = d->Volume();
-            if (v && v->DriveNumber == 0x80 + index)
+            if (v && v->DriveNumber == 0x80 + builtIndex)
                 built << QStringLiteral("%1 %2+%3 %4 %5").arg(d->Kind).arg(v->StartSector).arg(v->SectorCount)
                              .arg(v->GetFsName(), v->RawRegion == 16 ? v->GetLabel() : v->GetShortName());
         }
