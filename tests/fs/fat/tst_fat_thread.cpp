@@ -119,6 +119,7 @@ class TstFatThread : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void scanSignalSequence_data();
@@ -157,6 +158,12 @@ void TstFatThread::initTestCase()
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     m_image = m_dir.filePath(QStringLiteral("small.img"));
     m_reader = EnsureFatReader();
+}
+
+void TstFatThread::cleanupTestCase()
+{
+    DeleteFatReader();
+    m_reader = nullptr;
 }
 
 void TstFatThread::init()
@@ -286,8 +293,8 @@ void TstFatThread::scanSignalSequence()
     };
     QCOMPARE(m_recorder->events, expected);
     QCOMPARE(m_roads, QVector<FatScanRoad>{mode ? FatRoadDeep : FatRoadQuick});
-    if (files == 0)
-        QVERIFY(expected.at(14).contains(QLatin1String("Total ")) && expected.at(14).contains(QLatin1String(" 0 Files")));
+    if (files == 0) // "Total ... in 0 Files in 0 Folders"
+        QVERIFY(m_recorder->events.at(14).contains(QLatin1String(" 0 Files in 0 Folders")));
     QCOMPARE(gApp.SignatureSearchOn.load(), quint32(mode));
 }
 
