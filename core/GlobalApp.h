@@ -168,7 +168,7 @@ public:
     quint8 QuickScanFlag = 0;
     quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
     quint8 RootFolderItemCreated = 0;
-    quint8 ScanWasStopped = 0;   // a stop before the final registration, for the completion
+    std::atomic<quint8> ScanWasStopped{0}; // a stop before the final registration, for the completion
     quint8 LocationScanKind = 0; // 0 none, else the location scan (Desktop, Documents, a folder)
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
