@@ -9,9 +9,14 @@
 #include "SignatureTestSupport.h"
 #include "core/ByteOrder.h"
 #include "model/FoundEntry.h"
+#include "tests/support/TestPaths.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <memory>
 #include <vector>
@@ -92,6 +97,7 @@ class TestVideoPost : public QObject
     MemorySectorSource source_;
     std::unique_ptr<ScopedSectorEngines> scoped_;
     std::vector<std::unique_ptr<FoundEntry>> entries_;
+    std::unique_ptr<QTemporaryDir> fixtures_; // the ffmpeg movies, made once
 
     void Put(qint64 at, const QByteArray &bytes) { source_.image.replace(int(at), bytes.size(), bytes); }
 
@@ -340,6 +346,80 @@ private slots:
         Record(raw, 20);
         QVERIFY(gApp.OrphanMoovList);
         QVERIFY(!gApp.OrphanMoovList->chunkOffsets);
+    }
+
+    // A real movie header, written by ffmpeg with its chunk table as stco
+    // (header after the data, and header first) and as co64: the offsets the
+    // walk collects are chunk starts of the video track as ffprobe lists its
+    // packets: each is a packet's position, every packet that does not follow
+    // on from the one before starts a chunk, and the first is the first.
+    void walksRealMovieHeader_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("table");
+        QTest::newRow("stco, header last") << "plain" << QByteArray("stco");
+        QTest::newRow("stco, faststart") << "faststart" << QByteArray("stco");
+        QTest::newRow("co64") << "wide" << QByteArray("co64");
+    }
+
+    void walksRealMovieHeader()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, table);
+        if (!fixtures_) {
+            fixtures_ = std::make_unique<QTemporaryDir>();
+            QProcess make;
+            make.start(QStringLiteral("bash"),
+                       {FixtureScript(QStringLiteral("make_movie_atoms.sh")), fixtures_->path()});
+            QVERIFY(make.waitForFinished(120000));
+            QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+        }
+        QFile image(fixtures_->filePath(name + ".img"));
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        source_.image = image.readAll();
+        QVERIFY(source_.image.contains(table));
+        QVERIFY(!source_.image.contains(table == "co64" ? "stco" : "co64"));
+
+        // The oracle: the video packets in file order.
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos,size", "-of",
+                     "compact=p=0", fixtures_->filePath(name + ".mp4")});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitCode(), 0);
+        std::vector<std::pair<quint64, quint64>> packets; // position, size
+        for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+            quint64 pos = 0, size = 0;
+            for (const QByteArray &field : line.trimmed().split('|')) {
+                if (field.startsWith("pos="))
+                    pos = field.mid(4).toULongLong();
+                else if (field.startsWith("size="))
+                    size = field.mid(5).toULongLong();
+            }
+            if (size)
+                packets.emplace_back(pos, size);
+        }
+        std::sort(packets.begin(), packets.end());
+        QVERIFY(packets.size() > 10);
+
+        RawFileSys raw;
+        Record(raw, 2);
+        QVERIFY(gApp.OrphanMoovList);
+        QCOMPARE(gApp.OrphanMoovList->size,
+                 ReadBigEndian32(reinterpret_cast<const quint8 *>(source_.image.constData()) + 2 * kS));
+        const std::vector<quint64> walked = Offsets(gApp.OrphanMoovList->chunkOffsets);
+        QVERIFY(walked.size() > 10);
+        QVERIFY(std::is_sorted(walked.begin(), walked.end()));
+        QCOMPARE(walked.front(), packets.front().first);
+        for (quint64 c : walked) {
+            const bool isPacket = std::any_of(packets.begin(), packets.end(),
+                                              [c](const auto &p) { return p.first == c; });
+            QVERIFY2(isPacket, qPrintable(QString::number(c)));
+        }
+        for (size_t i = 1; i < packets.size(); ++i) {
+            if (packets[i - 1].first + packets[i - 1].second != packets[i].first)
+                QVERIFY(std::binary_search(walked.begin(), walked.end(), packets[i].first));
+        }
     }
 
     // --- By mdat ----------------------------------------------------------------------
