@@ -3,6 +3,8 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 
+#include <QMutexLocker>
+
 #include <new>
 
 ChunkOffsetChain ChunkOffsetChain::From(ChunkOffsetNode *head)
@@ -151,6 +153,11 @@ void FreeOrphanMoovList()
 
 void FreeVideoLists()
 {
+    {
+        // The found entries' side of the movie keys goes with the records.
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        gApp.FoundRawKeyIndex.clear();
+    }
     gApp.FoundVideoIndex.clear();
     FreeFoundVideoRecordList(gApp.FoundVideoList);
     gApp.FoundVideoList = gApp.FoundVideoListTail = nullptr;

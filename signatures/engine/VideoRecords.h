@@ -165,5 +165,6 @@ OrphanAtomRecord *AppendOrphanMoov(qint64 sector, quint32 size);
 // Empty one orphan list with its chunk lists (the movie finders' pruning).
 void FreeOrphanMdatList();
 void FreeOrphanMoovList();
-// Empties the three lists and GlobalApp::FoundVideoIndex: the readers' reset.
+// Empties the three lists, GlobalApp::FoundVideoIndex and the found entries'
+// key index (GlobalApp::FoundRawKeyIndex): the readers' reset.
 void FreeVideoLists();

@@ -705,8 +705,10 @@ private slots:
         AddMovie(40, 1, VideoDataFirst, 0x100, {1, 2, 3});
         AddOrphanMoov(150, 0x100, {0x20});
         AppendOrphanMdat(160, 0x100, 4, VideoMdatAttached);
+        AddMovieEntry(60, 1, 0x100);
         QCOMPARE(gApp.FoundVideoIndex.value(1), gApp.FoundVideoList);
         FreeVideoLists();
+        QVERIFY(gApp.FoundRawKeyIndex.isEmpty());
         QVERIFY(!gApp.FoundVideoList && !gApp.FoundVideoListTail);
         QVERIFY(!gApp.OrphanMdatList && !gApp.OrphanMdatListTail);
         QVERIFY(!gApp.OrphanMoovList && !gApp.OrphanMoovListTail);
