@@ -25,6 +25,10 @@ struct FolderCountNode;
 struct FoundTreeNode;
 struct OpticalDriveRecord;
 
+// Movie records of the signature engine (signatures/engine/VideoRecords.h).
+struct FoundVideoRecord;
+struct OrphanAtomRecord;
+
 // Drive-list, partition-list and NAS records belong to disk/; core only
 // holds pointers to them.
 struct Drive;
@@ -210,6 +214,20 @@ public:
     // ScanRootKind (its GroupNoExtensionFiles); a reader sets its slot when
     // it is created. Called without the model mutex held.
     std::array<std::function<void(FoundEntry *)>, 10> LoadFileTypeFilers{};
+
+    // --- Movie parts found apart (signatures/engine/VideoRecords.h) ----------
+    // Grown by the signature engine while a deep scan of removable media runs
+    // and joined after it; the readers' reset frees them (FreeVideoLists).
+    // A movie's found entry is reached by its key through FoundRawKeyIndex.
+    FoundVideoRecord *FoundVideoList = nullptr;      // movies only partly sized
+    FoundVideoRecord *FoundVideoListTail = nullptr;
+    OrphanAtomRecord *OrphanMdatList = nullptr;      // "mdat" atoms without their file
+    OrphanAtomRecord *OrphanMdatListTail = nullptr;
+    OrphanAtomRecord *OrphanMoovList = nullptr;      // "moov" atoms without their file
+    OrphanAtomRecord *OrphanMoovListTail = nullptr;
+    // Video key -> registered record of FoundVideoList (for saving and the
+    // scan-information files); the list owns the records.
+    QHash<quint32, FoundVideoRecord *> FoundVideoIndex;
 
     // --- Folder tree of the result page --------------------------------------
     FoundTreeNode *CurrentParentItem = nullptr;
