@@ -511,6 +511,7 @@ void CDosPartition::SearchClusters(bool everyCluster)
             } else if (answer == 1) {
                 gApp.ScanRunning = 0;
                 gApp.ScanStopRequested = 1;
+                break;
             }
         }
 

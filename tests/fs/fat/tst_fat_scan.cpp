@@ -611,6 +611,101 @@ private slots:
         }
     }
 
+    // A location scan whose folder is not on this volume goes on with the
+    // used-cluster map and the cluster search: the deleted pictures by their
+    // content, the root's files by the re-read of the fixed root.
+    void locationNotOnVolume_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Documents") << 1;
+        QTest::newRow("Desktop") << 2;
+        QTest::newRow("chosen folder") << 3;
+    }
+
+    void locationNotOnVolume()
+    {
+        QFETCH(int, kind);
+        const QString image = Image(QStringLiteral("scan16.img"));
+        Open(image);
+        gApp.LocationScanKind = quint8(kind);
+        gApp.LocationScanPath = m_dir.path();
+        QSignalSpy info(m_fat, &CDosPartition::ProcessInfo);
+        m_fat->QuickScan();
+        gApp.LocationScanKind = 0;
+        gApp.LocationScanPath.clear();
+        QCOMPARE(gApp.PhaseText, QStringLiteral("Phase 7 of 7"));
+        QStringList texts;
+        for (const QList<QVariant> &args : info)
+            texts << args.first().toString();
+        QVERIFY(texts.contains(QStringLiteral("Entries Found")));
+        QVERIFY(texts.contains(QStringLiteral("Adding deleted files and folders")));
+
+        QMap<qint64, QString> pictures; // first sector -> inode
+        const QMap<QString, FlsItem> fls = FlsTree(image);
+        for (auto it = fls.begin(); it != fls.end(); ++it)
+            if (it->deleted && it.key().endsWith(QLatin1String(".bmp")))
+                pictures.insert(Run(QStringLiteral("istat"), {image, it->inode})
+                                    .section(QStringLiteral("Sectors:"), 1)
+                                    .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                    .value(0)
+                                    .toLongLong(),
+                                it->inode);
+        // pic3.bmp lies in clusters nothing lists: found by its content.
+        // d1/pic2.bmp is listed from its folder, found by its directory start.
+        QVERIFY(!SignatureFiles().isEmpty());
+        for (const FoundEntry *e : SignatureFiles())
+            QCOMPARE(Sha256Of(image, qint64(e->location) * 512, qint64(e->size)),
+                     QCryptographicHash::hash(RunBytes(QStringLiteral("icat"), {image, pictures.value(qint64(e->location))}),
+                                              QCryptographicHash::Sha256)
+                         .toHex());
+        QSet<QString> names;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            names << NameOf(e).toLower() << NameOf(e).toLower().mid(1);
+        for (const char *name : {"small.bin", "mid.bin", "frag.bin", "pic1.bmp", "f1.bin", "f4.bin", "ic2.bmp"})
+            QVERIFY2(names.contains(QLatin1String(name)), name);
+    }
+
+    // Failed batch reads raise the bad-sector question once per batch until
+    // it is answered: abort ends the search, continue silences it.
+    void badSectorQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("unanswered, then abort") << 1 << 2 << true;
+        QTest::newRow("unanswered, then continue") << 2 << 2 << false;
+    }
+
+    void badSectorQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, stopped);
+        // The volume claims 64 MiB; the image ends after 1 MiB.
+        const QString path = CraftedVolume(QStringLiteral("short.img"), 1 << 20);
+        Open(path);
+        m_fat->VolumeSectorCount = (64 << 20) / 512;
+        UseGeometry(8);
+        gApp.BadSectorLimit = 1;
+        gApp.ReadErrorCount = 0;
+        int asked = 0;
+        const auto connection = connect(m_fat, &CDosPartition::BadSectorAlert, this, [&](int *reply) {
+            ++asked;
+            if (asked >= questions)
+                *reply = answer;
+        });
+        m_fat->SearchAllClusters();
+        disconnect(connection);
+        gApp.BadSectorLimit = 0;
+        QCOMPARE(asked, questions);
+        QCOMPARE(bool(gApp.ScanStopRequested), stopped);
+        QCOMPARE(bool(gApp.BadSectorNoAsk), !stopped);
+        // Continue: every batch is read; abort: the search ends at once.
+        QCOMPARE(gApp.ReadErrorCount.load(), stopped ? 3u : 8u);
+        gApp.ScanStopRequested = 0;
+        gApp.BadSectorNoAsk = 0;
+    }
+
     // Pending records: a walker's record names its parent folder by id, a
     // directory start's by the parent's first cluster; a parent cluster
     // that holds no folder gets a "Folder <cluster>" under "Lost Folders".
