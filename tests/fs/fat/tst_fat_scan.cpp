@@ -665,6 +665,59 @@ private slots:
             QVERIFY2(names.contains(QLatin1String(name)), name);
     }
 
+    // A lost partition: the geometry and the directory clusters come from
+    // its record, never from its (zeroed) boot sector; the tree is listed
+    // from the root and from the listed clusters.
+    void lostPartitionQuickScan()
+    {
+        const QString intact = Image(QStringLiteral("scan16.img"));
+        const QString image = Image(QStringLiteral("scan16_noboot.img"));
+        QFile boot(intact);
+        QVERIFY(boot.open(QIODevice::ReadOnly));
+        const QByteArray b = boot.read(512);
+        const auto *p = reinterpret_cast<const quint8 *>(b.constData());
+        Open(image);
+        Drive *drive = gApp.SelectedDrive;
+        drive->Kind = 14;
+        VolumeRecord *v = drive->Volume();
+        v->ClusterSectors = p[13];
+        v->ReservedSectors = ReadLittleEndian16(p + 14);
+        v->FatSectors = ReadLittleEndian16(p + 22);
+        v->RootEntries = quint16(ReadLittleEndian16(p + 17) * 32 / 512); // root-directory sectors here
+        // The clusters of the four folders, as the lost-partition search lists them.
+        const QMap<QString, FlsItem> fls = FlsTree(intact);
+        QList<quint32> clusters;
+        const qint64 dataStart = v->ReservedSectors + 2 * qint64(v->FatSectors) + v->RootEntries;
+        for (auto it = fls.begin(); it != fls.end(); ++it) {
+            if (!it->folder)
+                continue;
+            const qint64 sector = Run(QStringLiteral("istat"), {intact, it->inode})
+                                      .section(QStringLiteral("Sectors:"), 1)
+                                      .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                      .value(0)
+                                      .toLongLong();
+            clusters << quint32((sector - dataStart) / v->ClusterSectors + 2);
+        }
+        QCOMPARE(clusters.size(), 4);
+        quint32 *list = AllocateFatCopies(*v, quint32(clusters.size()));
+        std::copy(clusters.begin(), clusters.end(), list);
+        m_fat->ResetScanData();
+        m_fat->InitScanState();
+        QVERIFY(m_fat->ConnectRawFileSysSignals(true));
+        QSignalSpy shown(m_fat, &CDosPartition::ShowSwitchToDeepScanMode);
+        m_fat->QuickScan();
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(m_fat->SectorsPerCluster, p[13]);
+        QSet<QString> names;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            names << Comparable(NameOf(e), false) << QLatin1Char('*') + Comparable(NameOf(e), true);
+        for (auto it = fls.begin(); it != fls.end(); ++it)
+            if (!it->folder)
+                QVERIFY2(names.contains((it->deleted ? QStringLiteral("*") : QString())
+                                        + Comparable(it.key().section(QLatin1Char('/'), -1), it->deleted)),
+                         qPrintable(it.key()));
+    }
+
     // Failed batch reads raise the bad-sector question once per batch until
     // it is answered: abort ends the search, continue silences it.
     void badSectorQuestion_data()
