@@ -20,7 +20,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QDir>
 #include <QtTest>
 
 #include <cstring>
@@ -408,6 +411,78 @@ private slots:
             }
             QVERIFY2(names.contains(name) || bySignature, qPrintable(it.key()));
         }
+    }
+
+    // PhotoRec as the peer: every deleted file it carves from the free space
+    // (the formats both know) is found by the deep scan at the same place
+    // with the same size, by its content or by its directory entry.
+    void deletedFilesPhotoRecCarves_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("FAT16") << "scan16.img";
+        QTest::newRow("FAT32") << "scan32.img";
+    }
+
+    void deletedFilesPhotoRecCarves()
+    {
+        QFETCH(QString, image);
+        if (QStandardPaths::findExecutable(QStringLiteral("photorec")).isEmpty())
+            QSKIP("photorec (package testdisk) is not installed");
+        QTemporaryDir work;
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("out"))));
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral("photorec"),
+                {QStringLiteral("/log"), QStringLiteral("/d"), work.filePath(QStringLiteral("out/recup")),
+                 QStringLiteral("/cmd"), Image(image),
+                 QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,fileopt,everything,enable,"
+                                "freespace,search")});
+        QVERIFY(p.waitForFinished(120000));
+        QFile report(work.filePath(QStringLiteral("out/recup.1/report.xml")));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        struct Carved
+        {
+            QString name;
+            qint64 size = 0;
+            qint64 offset = -1;
+        };
+        QList<Carved> carved;
+        QXmlStreamReader xml(&report);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("fileobject"))
+                carved << Carved{};
+            else if (!carved.isEmpty() && xml.name() == QLatin1String("filename"))
+                carved.last().name = xml.readElementText();
+            else if (!carved.isEmpty() && xml.name() == QLatin1String("filesize"))
+                carved.last().size = xml.readElementText().toLongLong();
+            else if (!carved.isEmpty() && xml.name() == QLatin1String("byte_run") && carved.last().offset < 0)
+                carved.last().offset = xml.attributes().value(QLatin1String("img_offset")).toLongLong();
+        }
+        QVERIFY(!xml.hasError());
+        QVERIFY(!carved.isEmpty());
+
+        Open(Image(image));
+        m_fat->DeepScan();
+        int compared = 0;
+        for (const Carved &c : carved) {
+            if (!c.name.endsWith(QLatin1String(".bmp")))
+                continue; // a format our list here does not hold
+            ++compared;
+            bool found = false;
+            for (const FoundEntry *e = gApp.FoundListHead; e && !found; e = e->next) {
+                if (IsFolderEntry(*e) || e->fsKind != FsFat || qint64(e->size) != c.size)
+                    continue;
+                const qint64 sector = (e->entryFlags & kEntryRemnantOrSignature)
+                                          ? qint64(e->location)
+                                          : m_fat->ClusterToSector(e->location);
+                found = sector * 512 == c.offset;
+            }
+            QVERIFY2(found, qPrintable(c.name));
+        }
+        QCOMPARE(compared, 2); // pic3.bmp and d1/pic2.bmp
     }
 
     // A FAT16 volume over a former NTFS volume: the quick scan lists nothing
