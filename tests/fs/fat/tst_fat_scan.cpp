@@ -793,6 +793,46 @@ private slots:
                          qPrintable(it.key()));
     }
 
+    // The search of a walked tree reads only batches that hold a cluster
+    // the map leaves unmarked (the image ends inside the first batch, so
+    // every batch read fails and is counted).
+    void unusedSearchReadsOnlyBatchesWithFreeClusters()
+    {
+        const QString path = CraftedVolume(QStringLiteral("short.img"), 1 << 20);
+        Open(path);
+        m_fat->VolumeSectorCount = (64 << 20) / 512;
+        UseGeometry(8);
+        std::fill(m_fat->UsedClusterMap, m_fat->UsedClusterMap + m_fat->UsedClusterMapBytes, quint8(1));
+        m_fat->UsedClusterMap[100] = 0;            // batch 0
+        m_fat->UsedClusterMap[3 * 2048 + 7] = 0;   // batch 3
+        gApp.ReadErrorCount = 0;
+        m_fat->SearchUnusedClusters();
+        QCOMPARE(gApp.ReadErrorCount.load(), 2u);
+        gApp.ReadErrorCount = 0;
+        m_fat->SearchAllClusters();
+        QCOMPARE(gApp.ReadErrorCount.load(), 8u);
+    }
+
+    // The election: most votes win, the smaller cluster on a tie, 1 without votes.
+    void ntfsClusterElection_data()
+    {
+        QTest::addColumn<QList<quint32>>("votes"); // for 1, 2, 4 ... 256 sectors
+        QTest::addColumn<quint16>("elected");
+        QTest::newRow("no votes") << QList<quint32>{0, 0, 0, 0, 0, 0, 0, 0, 0} << quint16(1);
+        QTest::newRow("eight") << QList<quint32>{0, 0, 0, 25, 0, 0, 0, 0, 0} << quint16(8);
+        QTest::newRow("tie to the smaller") << QList<quint32>{0, 0, 0, 0, 4, 1, 0, 4, 0} << quint16(16);
+        QTest::newRow("256") << QList<quint32>{1, 0, 0, 0, 0, 0, 0, 0, 3} << quint16(256);
+    }
+
+    void ntfsClusterElection()
+    {
+        QFETCH(QList<quint32>, votes);
+        QFETCH(quint16, elected);
+        std::copy(votes.begin(), votes.end(), m_fat->ClusterSizeVotes);
+        m_fat->ElectNtfsClusterSize();
+        QCOMPARE(m_fat->NtfsRemnantClusterSectors, elected);
+    }
+
     // Failed batch reads raise the bad-sector question once per batch until
     // it is answered: abort ends the search, continue silences it.
     void badSectorQuestion_data()
