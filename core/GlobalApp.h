@@ -174,6 +174,7 @@ public:
     quint8 RootFolderItemCreated = 0;
     std::atomic<quint8> ScanWasStopped{0}; // a stop before the final registration, for the completion
     quint8 LocationScanKind = 0; // 0 none, else the location scan (Desktop, Documents, a folder)
+    QString LocationScanPath;    // the chosen folder of a location scan of kind 3
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
     // One instance per reader kind, created with the main window; null until then.

@@ -756,6 +756,7 @@ void CDosPartition::WalkDirectoryClusterList(const std::vector<quint32> &cluster
                 if (!IsPendingFolderCluster(n)) {
                     FatFolderRecord *r = NewFolderRecord(quint32(NextFolderId++), p, n, kEntryDeleted, text.c_str(),
                                                          nullptr);
+                    r->parentIsCluster = 1; // p is the parent's first cluster
                     IndexPendingFolder(r);
                 }
             } else {

@@ -6,6 +6,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/SignatureSeam.h"
 
 #include <QCoreApplication>
@@ -142,6 +143,8 @@ void CDosPartition::ResetScanData()
     if (SignatureSeam().FreeScanLists)
         SignatureSeam().FreeScanLists();
     FileHashTable.Free();
+    if (gApp.NtfsReader)
+        gApp.NtfsReader->RemnantRecords.clear();
     // 4, 5. Folder records, and the filing state that points at them.
     FreeFolderData();
     FreePendingFolders();

@@ -32,6 +32,7 @@
 #include <vector>
 
 class QWaitCondition;
+class RawTypeDispatch;
 struct FoundEntry;
 struct FoundEntryExtent;
 
@@ -71,6 +72,10 @@ struct FatFolderRecord
     quint8 AddedToModel;
     quint8 ntfsSystem;
     quint8 sourceKind; // FatSourceKind
+    // Pending records only: 1 when parentId holds the parent's first cluster
+    // (a directory start, from its ".." entry), 0 when it holds a folder id
+    // (a deleted sub-folder met by a walker).
+    quint8 parentIsCluster;
 };
 
 struct ParentRef
@@ -257,6 +262,30 @@ public:
     void DeepScan();
     void RawScan();
 
+    // --- Scan driver (DosScanDriver.cpp) and cluster search (DosClusterSearch.cpp) -----------
+    void RunClusterSearchPhase();
+    // kind: GlobalApp::LocationScanKind (1 Documents, 2 Desktop, 3 `path`).
+    bool ScanLocationFolder(quint8 kind, const QString &path);
+    // New map of ClusterLimit + 1 bytes from FatImage (owned by the caller
+    // until stored in UsedClusterMap); null when it cannot be made.
+    quint8 *BuildUsedClusterMap();
+    void ResolvePendingFolders(bool finalPass);
+    void SearchUnusedClusters();
+    void SearchAllClusters();
+    // One sector against the signature tables; a hit is filed under "Raw
+    // Data". `absoluteSector` is on the source; *skip and *size tell how far
+    // the caller may jump.
+    bool ProbeFileHeader(quint32 cluster, qint64 absoluteSector, const quint8 *sector, SectorHandle handle,
+                         quint8 *skip, qint64 *size);
+    void ElectNtfsClusterSize();
+    // ClusterLimit from the FAT (trusted) or from the volume size.
+    void SetClusterLimit();
+    quint8 NtfsClusterElected = 0;   // the election ran in this search
+    quint32 NtfsVotedFiles = 0;      // remnant files with a size seen by the vote
+    quint8 NtfsGeometryGiven = 0;    // the NTFS reader has this volume's geometry
+    // How long the switch notice of the fall-back stays (ms); tests shorten it.
+    quint32 SwitchNoticeMs = 1500;
+
     // --- Final folder registration (DosFolderRegistration.cpp) --------------------------------------
     void RegisterFoundFolders();
     void FinalizeDataList();
@@ -353,6 +382,9 @@ signals:
     void BadSectorAlert(int *);
     void LowMemoryWarningAlert(int *);
     void ContinueWithLowMemory();
+    // The quick scan's switch to a deep scan: the page shows and closes its notice.
+    void ShowSwitchToDeepScanMode(bool);
+    void ShowSwitchToDeepScanModeClose();
 
 private:
     // One read of `count` sectors at an absolute sector through the path in use.
@@ -394,6 +426,15 @@ private:
     void RecordRootFolder(FoundEntry &rec, const char16_t *name, bool markInMap);
     std::vector<quint8> ReadFixedRoot();
     std::vector<quint32> RootChain(quint32 firstCluster);
+    // Cluster search (DosClusterSearch.cpp).
+    void SearchClusters(bool everyCluster);
+    bool TestDirectoryStart(quint32 cluster, const quint8 *data, bool walkRootChain);
+    bool TestBrokenDirectory(quint32 cluster, const quint8 *data, quint32 rangeEnd);
+    void TestFileRecords(quint32 cluster, quint32 sectorIndex, const quint8 *sector, quint64 bytesLeft);
+    void ResolvePendingRecord(FatFolderRecord *pending, bool byCluster);
+    void RebuildUsedClusterMap();
+    void SwitchToDeepScan();
+    RawTypeDispatch *m_dispatch = nullptr; // while a cluster search runs
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

@@ -2,14 +2,6 @@
 // signals; until a road is in place here it lists nothing and returns.
 #include "fs/fat/DosPartition.h"
 
-void CDosPartition::QuickScan()
-{
-}
-
-void CDosPartition::DeepScan()
-{
-}
-
 void CDosPartition::RawScan()
 {
 }

@@ -248,6 +248,9 @@ public:
     // Source kind and removable-source values written into the hash log.
     quint8 HashLogSourceKind = 0;
     quint8 HashLogRemovable = 0;
+    // NTFS records left on a volume that another file system (FAT) now
+    // holds, found by that reader's cluster search: id -> where the record is.
+    QHash<quint32, NtfsRecordLocation> RemnantRecords;
 
 signals:
     void SetStatusMsg(bool);

@@ -1,0 +1,625 @@
+// The cluster search of the FAT deep scan: one pass over every cluster of
+// the volume in 8 MiB batches that finds what the directory tree no longer
+// reaches: directory starts, directory fragments that lost their start,
+// NTFS FILE records left by a volume that used the same space before, and
+// files known by their content signature (sized by the signature engine and
+// jumped over as a whole).
+//
+// Every byte of a batch is outside input. The buffer is zeroed before each
+// read, so a failed read is judged as zeros; a FILE record is copied into a
+// zeroed scratch buffer of its own and nothing beyond its 1024 bytes is
+// seen by the record operations.
+#include "fs/fat/DosPartition.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "model/FoundEntry.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/RawTypeDispatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kFatRootId = 1;
+constexpr quint32 kEntryBytes = 32;
+// One batch: 16384 units of 512 bytes.
+constexpr quint32 kBatchUnits = 16384;
+// Volumes below this many sectors are searched one cluster per batch.
+constexpr qint64 kSmallVolumeSectors = 3000;
+constexpr quint32 kRecordBytes = 1024;
+// Remnant files with a size that take part in the cluster-size vote.
+constexpr quint32 kVoteFiles = 25;
+// The MFT record of the NTFS root folder.
+constexpr quint32 kMftRootRecord = 5;
+constexpr int kNameUnits = 260;
+constexpr quint32 kDefaultBadSectorLimit = 2000;
+
+quint32 EntryCluster(const quint8 *e)
+{
+    return (quint32(ReadLittleEndian16(e + 20)) << 16) | ReadLittleEndian16(e + 26);
+}
+
+bool IsDirectoryStart(const quint8 *c)
+{
+    return std::memcmp(c, ".       ", 8) == 0 && std::memcmp(c + kEntryBytes, "..      ", 8) == 0;
+}
+
+bool IsFileRecordSector(const quint8 *s)
+{
+    return std::memcmp(s, "FILE", 4) == 0 && (s[4] == '*' || s[4] == '0');
+}
+
+bool StartsWithZeros(const quint8 *s)
+{
+    for (int i = 0; i < 16; ++i)
+        if (s[i])
+            return false;
+    return true;
+}
+
+int NameUnits(const char16_t *name)
+{
+    int n = 0;
+    while (name && n < kNameUnits && name[n])
+        ++n;
+    return n;
+}
+
+// The name a remnant gets: the record's own, or its id when the name is
+// empty or too long; empty when the record is dropped (no name, or ".").
+QString RemnantName(char16_t *longName, char16_t *shortName, quint32 id, bool idWhenNone)
+{
+    const char16_t *name = longName ? longName : shortName;
+    QString text;
+    if (!name) {
+        text = idWhenNone ? QString::number(id) : QString();
+    } else {
+        int n = 0;
+        while (name[n] && n < kNameUnits)
+            ++n;
+        if (n == 1 && name[0] == u'.')
+            text.clear();
+        else if (n == 0 || n >= kNameUnits)
+            text = QString::number(id);
+        else
+            text = QString::fromUtf16(name, n);
+    }
+    delete[] longName;
+    delete[] shortName;
+    return text;
+}
+
+quint8 KindFlags(quint8 attributeKind)
+{
+    return attributeKind == 1 ? kEntryCompressedOrFatChain : attributeKind == 2 ? kEntryEncrypted : 0;
+}
+
+} // namespace
+
+void CDosPartition::SearchUnusedClusters()
+{
+    SearchClusters(false);
+}
+
+void CDosPartition::SearchAllClusters()
+{
+    SearchClusters(true);
+}
+
+void CDosPartition::ElectNtfsClusterSize()
+{
+    int best = -1;
+    for (int k = 0; k < 9; ++k)
+        if (ClusterSizeVotes[k] && (best < 0 || ClusterSizeVotes[k] > ClusterSizeVotes[best]))
+            best = k;
+    NtfsRemnantClusterSectors = quint16(best < 0 ? 1 : 1 << best);
+    NtfsClusterElected = 1;
+}
+
+// --- Directory tests ----------------------------------------------------------------------------
+
+bool CDosPartition::TestDirectoryStart(quint32 n, const quint8 *c, bool walkRootChain)
+{
+    if (ClusterBytes() < 2 * kEntryBytes || !IsDirectoryStart(c))
+        return false;
+    // A "." that names another cluster: a copy of a directory, not its start.
+    if (EntryCluster(c) != n)
+        return true;
+    if (FindFolderIdByCluster(n, FatSourceEntry))
+        return true;
+    const quint32 parent = EntryCluster(c + kEntryBytes);
+    quint32 fatValue = 0;
+    if (FatGeometrySource != FatNotTrusted)
+        FatEntryOf(n, &fatValue);
+    const quint8 flags = fatValue == 0 ? kEntryDeleted : 0;
+    const std::u16string name = (tr("Folder") + QLatin1Char(' ') + QString::number(n)).toStdU16String();
+    if (parent != 0) {
+        if (!IsPendingFolderCluster(n)) {
+            FatFolderRecord *r = NewFolderRecord(quint32(NextFolderId++), parent, n, flags, name.c_str(), nullptr);
+            r->parentIsCluster = 1;
+            IndexPendingFolder(r);
+        }
+        MarkCluster(n);
+        return true;
+    }
+    FatFolderRecord *r = NewFolderRecord(quint32(NextFolderId++), kFatRootId, n, flags, name.c_str(), nullptr);
+    IndexFolderRecord(r);
+    MarkCluster(n);
+    if (walkRootChain)
+        WalkDirectoryChain(r->id, n, fatValue == 0);
+    else
+        WalkDirectoryFirstCluster(r->id, n);
+    return true;
+}
+
+bool CDosPartition::TestBrokenDirectory(quint32 n, const quint8 *c, quint32 rangeEnd)
+{
+    const quint32 sb = SectorBytes();
+    const quint32 cb = ClusterBytes();
+    int valid = 0;
+    bool directory = true;
+    for (quint32 pos = 0; pos + kEntryBytes <= cb && directory; pos += kEntryBytes) {
+        const quint8 *e = c + pos;
+        if (e[0] == 0) {
+            if (ReadLittleEndian32(e) == 0)
+                directory = false;
+            break;
+        }
+        const int verdict = ValidateDirectoryEntry(e, rangeEnd);
+        if (verdict == 0) {
+            if (pos < cb - sb)
+                directory = false;
+            break;
+        }
+        const quint32 size = ReadLittleEndian32(e + 28);
+        if (verdict == 1 && (size == 0 || size >= sb)) {
+            const quint16 low = ReadLittleEndian16(e + 26);
+            if (low == 0 || low > rangeEnd) {
+                directory = false;
+                break;
+            }
+            if (++valid > 2)
+                break;
+        }
+    }
+    if (!directory || valid < 2)
+        return false;
+
+    const std::u16string text = (tr("Broken") + QString::number(n)).toStdU16String();
+    FatFolderRecord *broken =
+        NewFolderRecord(quint32(NextFolderId++), kFatRootId, n, kEntryDeleted, text.c_str(), nullptr);
+    IndexFolderRecord(broken);
+    MarkCluster(n);
+    char16_t name[kNameUnits];
+    for (quint32 pos = 0; pos + kEntryBytes <= cb; pos += kEntryBytes) {
+        if (c[pos] == 0 || c[pos] == '.')
+            break;
+        if (WaitWhilePausedOrStopped())
+            break;
+        const int verdict = ValidateDirectoryEntry(c + pos, rangeEnd);
+        if (verdict != 1 && verdict != 2)
+            continue;
+        FoundEntry rec{};
+        rec.parentId = broken->id;
+        rec.entryFlags = kEntryDeleted;
+        std::memset(name, 0, sizeof name);
+        if (!DecodeDirectoryEntry(c, cb, pos, &rec, 0, name, n, 0))
+            continue;
+        rec.fsKind = FsFat;
+        const quint32 cluster = quint32(rec.location);
+        if (!(rec.attributes & kAttrFolder)) {
+            MarkCluster(cluster);
+            FileOnce(rec, name);
+        } else if (!FindFolderIdByCluster(cluster, FatSourceEntry) && !IsPendingFolderCluster(cluster)) {
+            IndexPendingFolder(NewFolderRecord(rec, name));
+        }
+    }
+    return true;
+}
+
+// --- NTFS remnants -------------------------------------------------------------------------------
+
+void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8 *sector, quint64 bytesLeft)
+{
+    NTFileSys *ntfs = EnsureNtfsReader();
+    if (!ntfs)
+        return;
+    if (!NtfsGeometryGiven) {
+        // Remnant data is located with this volume's sectors.
+        ntfs->SectorUnits = SectorUnits;
+        ntfs->VolumeSectors = quint64(qMax<qint64>(VolumeSectorCount, 0));
+        NtfsGeometryGiven = 1;
+    }
+    const qint64 relative = ClusterToSector(n) + sectorIndex;
+    if (relative < 0)
+        return;
+    const quint32 perSector = SectorUnits < 2 ? 1 : SectorUnits / 2;
+    const quint64 volumeBytes = quint64(qMax<qint64>(VolumeSectorCount, 0)) * SectorBytes();
+    std::vector<quint8> record(std::max<quint32>(ntfs->RecordBound(), kRecordBytes), 0);
+
+    for (quint32 r = 0; r < perSector; ++r) {
+        if (quint64(r + 1) * kRecordBytes > bytesLeft)
+            break;
+        std::fill(record.begin(), record.end(), 0);
+        std::memcpy(record.data(), sector + quint64(r) * kRecordBytes, kRecordBytes);
+        quint8 *rec = record.data();
+
+        NtfsRecordLocation loc{};
+        loc.sector = quint64(relative);
+        loc.slotOffset = quint16(r * kRecordBytes);
+        loc.id = quint32(NextFolderId++);
+        loc.recordNumber = ReadLittleEndian32(rec + 44);
+        ntfs->GetParentRecordNumber(rec, &loc.parentRecord);
+        const quint16 headerFlags = ReadLittleEndian16(rec + 22);
+        const bool folder = headerFlags == 2 || headerFlags == 3;
+        const bool inUse = headerFlags & 1;
+        loc.isFile = folder ? 0 : 1;
+        loc.noParent = folder ? 1 : 0;
+        if (loc.parentRecord == 0)
+            continue;
+
+        if (!folder) {
+            if (NtfsVotedFiles >= kVoteFiles && !NtfsClusterElected)
+                ElectNtfsClusterSize();
+            FileRecordInfo info{};
+            if (!ntfs->ParseFileRecord(rec, &info)) {
+                if (loc.recordNumber != kMftRootRecord)
+                    ntfs->RemnantRecords.insert(loc.id, loc);
+                continue;
+            }
+            FoundEntry t{};
+            t.entryFlags = KindFlags(info.attributeKind);
+            if (!inUse)
+                t.entryFlags |= kEntryDeleted;
+            t.attributes = kAttrFile;
+            quint64 size = 0;
+            if (info.resident) {
+                // The value length of the resident attribute.
+                if (info.stream == 0x20 && quint32(info.dataOffset) + 0x14 <= kRecordBytes)
+                    size = ReadLittleEndian32(rec + info.dataOffset + 0x10);
+            } else {
+                ntfs->GetDataAttribute(rec, &size, false);
+                if (size == 0 && info.dataOffset)
+                    ntfs->GetRunListByteSize(rec, &size, info.dataOffset);
+            }
+            if (size > volumeBytes || qint64(size) < 0)
+                continue;
+            const QString name = RemnantName(ntfs->GetLongFileName(rec), ntfs->GetShortFileName(rec), loc.id, false);
+            if (name.isEmpty())
+                continue;
+            t.id = loc.id;
+            t.recordSlot = quint8(r);
+            t.parentId = loc.parentRecord;
+            t.location = loc.sector;
+            t.fsKind = FsNtfs;
+            t.size = size;
+            quint8 system = 0;
+            ntfs->GetStandardInfo(rec, &t.createdTimeHigh, &t.createdTimeLow, &t.modifiedTimeHigh,
+                                  &t.modifiedTimeLow, &system);
+            if (system)
+                t.attributes |= kAttrSystem;
+
+            if (NtfsVotedFiles < kVoteFiles) {
+                // A file whose size fills its clusters exactly tells the
+                // cluster size of the volume it came from.
+                quint32 clusters = 0;
+                if (!info.resident) {
+                    FileRecordInfo copy = info;
+                    quint32 first = 0;
+                    clusters = ntfs->GetRunListLength(rec, &copy, &first);
+                }
+                if (size != 0) {
+                    ++NtfsVotedFiles;
+                    const quint64 unit = quint64(clusters) * SectorBytes();
+                    for (int k = 0; k < 9 && unit; ++k) {
+                        if (size == unit << k) {
+                            ++ClusterSizeVotes[k];
+                            NtfsRemnantClusterSectors = quint16(1u << k);
+                            break;
+                        }
+                    }
+                }
+            }
+            const std::u16string text = name.toStdU16String();
+            AddFoundFile(t, text.c_str());
+            if (loc.recordNumber != kMftRootRecord)
+                ntfs->RemnantRecords.insert(loc.id, loc);
+            continue;
+        }
+
+        // A folder record: one folder per MFT record number.
+        bool known = false;
+        for (auto it = FoldersByCluster.constFind(loc.recordNumber);
+             it != FoldersByCluster.constEnd() && it.key() == loc.recordNumber; ++it)
+            known = known || it.value()->sourceKind == FatSourceNtfsRemnant;
+        if (known)
+            continue;
+        FileRecordInfo info{};
+        QString name;
+        if (ntfs->ParseFileRecordLoose(rec, &info))
+            name = RemnantName(ntfs->GetLongFileName(rec), ntfs->GetShortFileName(rec), loc.id, true);
+        else
+            name = QString::number(loc.id);
+        if (name.isEmpty())
+            continue;
+        auto *f = new (std::nothrow) FatFolderRecord();
+        if (!f)
+            continue;
+        const std::u16string text = name.left(kMaxEntryNameUnits).toStdU16String();
+        f->name = new (std::nothrow) char16_t[text.size() + 1]();
+        if (!f->name) {
+            delete f;
+            continue;
+        }
+        std::copy(text.begin(), text.end(), f->name);
+        f->nameBytes = quint32(text.size() * 2);
+        f->id = loc.id;
+        f->firstCluster = loc.recordNumber;
+        f->sourceKind = FatSourceNtfsRemnant;
+        f->parentId = loc.parentRecord == kMftRootRecord ? kNtfsFoldersId : loc.parentRecord;
+        quint8 system = 0;
+        ntfs->GetStandardInfo(rec, &f->createDate, &f->createTime, &f->modifyDate, &f->modifyTime, &system);
+        f->ntfsSystem = system;
+        f->flags = quint8(KindFlags(info.attributeKind) | (inUse ? 0 : kEntryDeleted));
+        if (f->parentId == kNtfsFoldersId) {
+            IndexFolderRecord(f);
+        } else {
+            quint32 parent = 0;
+            for (auto it = FoldersByCluster.constFind(loc.parentRecord);
+                 it != FoldersByCluster.constEnd() && it.key() == loc.parentRecord && !parent; ++it)
+                if (it.value()->sourceKind == FatSourceNtfsRemnant)
+                    parent = it.value()->id;
+            if (parent) {
+                f->parentId = parent;
+                IndexFolderRecord(f);
+            } else {
+                // Its parent may come later; the final registration links it.
+                (FolderList ? FolderListTail->next : FolderList) = f;
+                FolderListTail = f;
+                FoldersByCluster.insert(f->firstCluster, f);
+            }
+        }
+        ntfs->RemnantRecords.insert(loc.id, loc);
+    }
+}
+
+// --- File headers ------------------------------------------------------------------------------------
+
+bool CDosPartition::ProbeFileHeader(quint32 cluster, qint64 absoluteSector, const quint8 *sector, SectorHandle,
+                                    quint8 *skip, qint64 *size)
+{
+    *skip = 0;
+    *size = 0;
+    if (!m_dispatch || !sector)
+        return false;
+    FoundEntry t{};
+    FoundEntryExtent extent{};
+    t.extent = &extent;
+    t.extentKind = kExtentKindBlock;
+    char16_t extension[33] = {};
+    if (!m_dispatch->IdentifyRawFile(sector, SectorBytes(), extension, nullptr, &t, &t, absoluteSector, 0, 1, skip))
+        return false;
+    *size = qint64(t.size);
+    MarkCluster(cluster);
+    LastRawCategory = m_dispatch->LastRawCategory;
+
+    FatRawFileRecord rec;
+    rec.startSector = absoluteSector - VolumeStartSector;
+    rec.size = *size;
+    rec.contentTime = ContentTime(t);
+    rec.videoKey = t.rawKey;
+    rec.cameraModelCode = t.rawDetail;
+    rec.cameraMovieFlag = (t.detailFlags & kDetailRawValid) ? 1 : 0;
+    std::memcpy(rec.pictures, extent.values, sizeof rec.pictures);
+    rec.extension = QString::fromUtf16(extension, NameUnits(extension));
+    const QString detail = m_dispatch->DetailText();
+    gApp.RawFileExt = detail;
+    if (!detail.isEmpty()) {
+        QString stem = detail;
+        stem.replace(QLatin1Char('\\'), QLatin1Char('-'))
+            .replace(QLatin1Char('/'), QLatin1Char('-'))
+            .replace(QLatin1Char(':'), QLatin1Char('-'));
+        rec.name = stem + QLatin1Char('.') + rec.extension.left(8);
+    }
+    BuildRawDataFolder(&rec);
+    return true;
+}
+
+// --- The search -------------------------------------------------------------------------------------
+
+void CDosPartition::SearchClusters(bool everyCluster)
+{
+    const quint32 spc = SectorsPerCluster;
+    const qint64 meta = qint64(ReservedSectors) + qint64(FatCount) * FatSize + RootDirSectors;
+    if (spc == 0 || VolumeSectorCount <= 0 || VolumeSectorCount < meta)
+        return;
+    const quint64 rangeEnd = std::min<quint64>(DataAreaSectors() / spc + 2, 0xFFFFFFFFu);
+    // Ids restart only where none was handed out yet: every id of a scan differs.
+    if (FatGeometrySource == FatNotTrusted && NextFolderId < 2)
+        NextFolderId = 2;
+    const bool flat = FatGeometrySource == FatNotTrusted && spc == 1 && FatSize == 1 && ReservedSectors == 0
+                      && RootDirSectors == 0;
+    const quint32 units = SectorUnits ? SectorUnits : 1;
+    const quint32 sb = SectorBytes();
+    const quint64 cb = quint64(spc) * sb;
+    const quint32 batchSectors = units < 2 ? kBatchUnits : std::max<quint32>(kBatchUnits / units, 1);
+    const quint32 perBatch =
+        VolumeSectorCount < kSmallVolumeSectors ? 1 : std::max<quint32>(batchSectors / spc, 1);
+
+    std::vector<quint8> buffer;
+    try {
+        buffer.assign(size_t(perBatch * cb), 0);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+
+    NtfsVotedFiles = 0;
+    NtfsClusterElected = 0;
+    NtfsGeometryGiven = 0;
+    std::fill(std::begin(ClusterSizeVotes), std::end(ClusterSizeVotes), 0u);
+
+    // The signature engine: the reader's own, or one for this search.
+    RawFileSys *engine = qobject_cast<RawFileSys *>(SignatureEngine);
+    std::unique_ptr<RawFileSys> ownEngine;
+    if (!engine) {
+        ownEngine.reset(new RawFileSys);
+        ownEngine->SetClusterSectors(units, 0);
+        engine = ownEngine.get();
+    }
+    QMutex dispatchMutex;
+    RawTypeDispatch dispatch(RawDispatchPolicyFor(RawReaderKind::Fat), *engine, dispatchMutex);
+    dispatch.Drive = DriveNumber;
+    dispatch.SourceSectorCount = VolumeStartSector + VolumeSectorCount;
+    dispatch.RemovableMedia = RemovableMedia != 0;
+    if (AlternateRead)
+        dispatch.AlternateRead = [this, sb](qint64 sector, void *out, quint32 bytes) {
+            return bytes % sb == 0 && ReadImageSectors(sector, out, bytes / sb);
+        };
+    dispatch.RecordVideoAtom = [engine](const quint8 *s, quint8 drive, qint64 at) {
+        engine->RecordVideoAtom(s, drive, at);
+    };
+    m_dispatch = &dispatch;
+
+    platform::RawDevice drive;
+    if (!AlternateRead)
+        drive = OpenDrive(DriveNumber);
+    const SectorHandle handle = drive.IsOpen() ? &drive : nullptr;
+
+    emit SetMaxProgressValue(100);
+    int answer = -1; // the bad-sector question's answer, for the whole search
+    quint64 nextCluster = 0; // clusters below it belong to a file found before
+    bool stop = false;
+    for (quint64 b = 0; b < rangeEnd && !stop;) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        emit ProcessInfo(tr("Reading Cluster ") + QString::number(b * spc) + tr(" of ")
+                         + QString::number(rangeEnd * spc));
+        emit SetProgressValue(static_cast<unsigned long>(b * 100 / rangeEnd));
+        const quint32 limit = gApp.BadSectorLimit ? quint32(gApp.BadSectorLimit) : kDefaultBadSectorLimit;
+        if (gApp.ReadErrorCount > limit && !gApp.BadSectorNoAsk) {
+            emit BadSectorAlert(&answer);
+            if (answer == 2) {
+                gApp.ScanStopRequested = 0;
+                gApp.ScanRunning = 1;
+                gApp.BadSectorNoAsk = 1;
+            } else if (answer == 1) {
+                gApp.ScanRunning = 0;
+                gApp.ScanStopRequested = 1;
+                break;
+            }
+        }
+
+        const quint32 count = quint32(std::min<quint64>(perBatch, rangeEnd - b));
+        bool loaded = false;
+        auto load = [&] {
+            loaded = true;
+            std::fill(buffer.begin(), buffer.end(), 0);
+            // Clusters 0 and 1 may begin before the volume: those sectors stay zero.
+            qint64 first = ClusterToSector(b);
+            qint64 sectors = qint64(count) * spc;
+            qint64 skipped = 0;
+            if (first < 0) {
+                skipped = std::min<qint64>(-first, sectors);
+                first = 0;
+            }
+            // Only what the volume holds is read.
+            const qint64 wanted = std::min<qint64>(sectors - skipped, VolumeSectorCount - first);
+            if (wanted <= 0)
+                return;
+            if (!ReadVolumeSectors(first, quint32(wanted), buffer.data() + skipped * sb, handle)) {
+                ++gApp.ReadErrorCount;
+            }
+        };
+        if (everyCluster)
+            load();
+
+        quint64 nextBatch = b + perBatch;
+        for (quint32 s = 0; s < count && !stop; ++s) {
+            const quint64 n = b + s;
+            if (WaitWhilePausedOrStopped()) {
+                stop = true;
+                break;
+            }
+            if (UsedClusterMap && n >= UsedClusterMapBytes) {
+                stop = true;
+                break;
+            }
+            const bool used = (UsedClusterMap && UsedClusterMap[n]) || n < nextCluster;
+            if (used && !everyCluster)
+                continue;
+            if (!loaded)
+                load();
+            const quint8 *c = buffer.data() + s * cb;
+            if (used) {
+                if (!flat && n >= 2)
+                    TestDirectoryStart(quint32(n), c, true);
+                continue;
+            }
+            if (!flat && n >= 2) {
+                if (TestDirectoryStart(quint32(n), c, false))
+                    continue;
+                if (TestBrokenDirectory(quint32(n), c, quint32(rangeEnd)))
+                    continue;
+            }
+            const qint64 clusterSector = ClusterToSector(n);
+            for (quint32 i = 0; i < spc;) {
+                if (gApp.ScanStopRequested) {
+                    stop = true;
+                    break;
+                }
+                const quint8 *sector = c + quint64(i) * sb;
+                const qint64 relative = clusterSector + i;
+                if (IsFileRecordSector(sector)) {
+                    // A 1024-byte record spans two 512-byte sectors.
+                    const quint64 left = buffer.size() - quint64(sector - buffer.data());
+                    TestFileRecords(quint32(n), i, sector, left);
+                    i += sb == 512 ? 2 : 1;
+                    continue;
+                }
+                if (!gApp.SignatureSearchOn || relative < 0 || StartsWithZeros(sector)) {
+                    ++i;
+                    continue;
+                }
+                quint8 skip = 0;
+                qint64 size = 0;
+                if (!ProbeFileHeader(quint32(n), VolumeStartSector + relative, sector, handle, &skip, &size)
+                    || skip != 1) {
+                    ++i;
+                    continue;
+                }
+                if (quint64(size) > cb) {
+                    // The file's clusters are passed over, also into later batches.
+                    const quint64 k = (quint64(size) + cb - 1) / cb;
+                    for (quint64 m = n; m < n + k && UsedClusterMap && m < UsedClusterMapBytes; ++m)
+                        UsedClusterMap[m] = 1;
+                    nextCluster = n + k;
+                    if (s + k >= perBatch)
+                        nextBatch = b + ((s + k) / perBatch) * perBatch;
+                    break;
+                }
+                if (quint64(size) > sb) {
+                    i += quint32((quint64(size) + sb - 1) / sb);
+                    continue;
+                }
+                ++i;
+            }
+        }
+        b = nextBatch;
+    }
+
+    // End of the search.
+    drive.Close();
+    m_dispatch = nullptr;
+    if (gApp.NtfsReader && !gApp.NtfsReader->RemnantRecords.isEmpty() && !NtfsClusterElected)
+        ElectNtfsClusterSize();
+    buffer.clear();
+    buffer.shrink_to_fit();
+    if (RemovableMedia)
+        RunVideoPostProcessing(*engine, DriveNumber);
+}

@@ -1,0 +1,86 @@
+// Arbitrary bytes as a FAT volume under the whole deep scan: the input backs
+// every sector (wrapped), so boot sector, FAT, directory starts, broken
+// directories and NTFS FILE records all come from it. The scan must end
+// without a crash or a hang, whatever the geometry says, and hand out every
+// id once.
+#include "core/GlobalApp.h"
+#include "disk/SectorEngines.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+
+#include <QSet>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void Quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+class WrappedDisk final : public SectorEngines
+{
+public:
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+
+    quint32 VmReadSectors(qint64 lba, void *buffer, quint32 count, int write) override
+    {
+        if (write || lba < 0 || size == 0)
+            return 0;
+        auto *out = static_cast<uint8_t *>(buffer);
+        const quint64 start = quint64(lba) * 512;
+        for (quint32 i = 0; i < count; ++i)
+            out[i] = data[(start + i) % size];
+        return 1;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool quiet = (qInstallMessageHandler(Quiet), true);
+    (void)quiet;
+    if (size < 512 || size > (1 << 20))
+        return 0;
+    static FoundTreeFeed feed;
+    ClearFoundModel();
+    feed.Reset();
+    WrappedDisk disk;
+    disk.data = data;
+    disk.size = size;
+    {
+        ScopedSectorEngines engines(&disk);
+        gApp.VmImageMode = 1;
+        gApp.SelectedDrive = nullptr;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        EnsureNtfsReader();
+        CDosPartition reader;
+        reader.SetTreeFeed(&feed);
+        reader.SectorUnits = 1;
+        // 1000 to 4095 sectors: small volumes search one cluster per batch.
+        reader.VolumeSectorCount = 1000 + (data[3] | (data[4] << 8)) % 3096;
+        reader.DriveNumber = 2;
+        reader.NextFolderId = 2;
+        gApp.SignatureSearchOn = 1;
+        reader.DeepScan();
+        // Every id of the scan is handed out once.
+        QSet<quint32> ids;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (e->id >= 2 && e->id < 0x7FFF0000 && !IsFolderEntry(*e)) {
+                if (ids.contains(e->id))
+                    std::abort();
+                ids.insert(e->id);
+            }
+        }
+        reader.ResetScanData();
+        gApp.NtfsReader->RemnantRecords.clear();
+        gApp.VmImageMode = 0;
+    }
+    ClearFoundModel();
+    return 0;
+}

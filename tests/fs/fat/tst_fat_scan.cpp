@@ -1,0 +1,957 @@
+// The FAT scan driver and the deep scan's cluster search against volumes
+// made by mkfs.vfat, mtools, mkntfs and ntfs-3g, with The Sleuth Kit (fls,
+// istat, icat) on the intact images as the oracle; and the search's edge
+// cases on small crafted volumes.
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/SizeFinderRegistry.h"
+#include "../../signatures/SignatureTestSupport.h"
+#include "TestPaths.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QDir>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+constexpr quint16 kBmpType = 17;
+// Byte 6 of a crafted picture header: the size finder leaves the skip flag clear.
+constexpr quint8 kNoSkipMark = 0x5A;
+
+QString NameOf(const FoundEntry *e)
+{
+    return e && e->name ? QString::fromUtf16(e->name) : QString();
+}
+
+QString Run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray RunBytes(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+// fls -r -p -l: path -> (deleted, size, inode), without the virtual entries.
+struct FlsItem
+{
+    bool deleted = false;
+    bool folder = false;
+    qint64 size = 0;
+    QString inode;
+};
+
+QMap<QString, FlsItem> FlsTree(const QString &image)
+{
+    QMap<QString, FlsItem> out;
+    const QString text = Run(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-l"), image});
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() < 8 || line.startsWith(QLatin1Char('v')) || line.startsWith(QLatin1Char('V')))
+            continue;
+        FlsItem item;
+        item.deleted = f[0].contains(QLatin1Char('*'));
+        item.folder = f[0].startsWith(QLatin1Char('d'));
+        item.size = f[6].toLongLong();
+        item.inode = f[0].section(QLatin1Char(' '), -1).remove(QLatin1Char(':'));
+        out.insert(f[1], item);
+    }
+    return out;
+}
+
+// A deleted FAT entry has lost its first character; compare without it.
+QString Comparable(const QString &name, bool deleted)
+{
+    return (deleted ? name.mid(1) : name).toLower();
+}
+
+// Path of an entry from its parents up to (not including) the root or a
+// fixed folder; empty when a parent is missing.
+QString ModelPath(const FoundEntry *e, const QHash<quint32, const FoundEntry *> &folders, quint32 *top = nullptr)
+{
+    QString path = NameOf(e);
+    quint32 parent = e->parentId;
+    for (int guard = 0; guard < 64; ++guard) {
+        if (parent <= 1 || parent == kNtfsFoldersId || parent == kLostFoldersId)
+            break;
+        const FoundEntry *p = folders.value(parent);
+        if (!p)
+            return QString();
+        path = NameOf(p) + QLatin1Char('/') + path;
+        parent = p->parentId;
+    }
+    if (top)
+        *top = parent;
+    return path;
+}
+
+QHash<quint32, const FoundEntry *> ModelFolders()
+{
+    QHash<quint32, const FoundEntry *> folders;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (IsFolderEntry(*e) && e->typeState == 0)
+            folders.insert(e->id, e);
+    return folders;
+}
+
+QList<const FoundEntry *> SignatureFiles()
+{
+    QList<const FoundEntry *> out;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e) && e->fsKind == FsFat && (e->entryFlags & kEntryRemnantOrSignature))
+            out << e;
+    return out;
+}
+
+QByteArray Sha256Of(const QString &image, qint64 offset, qint64 size)
+{
+    QFile f(image);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+        return {};
+    return QCryptographicHash::hash(f.read(size), QCryptographicHash::Sha256).toHex();
+}
+
+// The picture finder of these tests: size at offset 2 of the header.
+bool FindTestPictureSize(const SizeFinderCall &call)
+{
+    QByteArray sector(int(call.engine.SectorBytes()), 0);
+    if (!call.engine.ReadSectors(call.drive, call.startSector, sector.data(), 1))
+        return false;
+    const auto *b = reinterpret_cast<const quint8 *>(sector.constData());
+    const quint32 size = ReadLittleEndian32(b + 2);
+    if (size < 14 || quint64(size) > quint64(call.maximumKb) * 1024)
+        return false;
+    call.entry->size = size;
+    if (call.entry->extent) {
+        call.entry->extent->values[0] = 0;
+        call.entry->extent->values[1] = size;
+    }
+    *call.skipFlag = b[6] == kNoSkipMark ? 0 : 1;
+    return true;
+}
+
+// Writes bytes into a file at an offset.
+void Poke(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(offset));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray PictureHeader(quint32 size, bool skip)
+{
+    QByteArray h(32, 0);
+    h[0] = 'B';
+    h[1] = 'M';
+    WriteLittleEndian32(reinterpret_cast<quint8 *>(h.data()) + 2, size);
+    h[6] = char(skip ? 0 : kNoSkipMark);
+    h[10] = 54;
+    return h;
+}
+
+enum EdgeCase {
+    EdgeSkip,          // pictures on a flat volume: which headers are found
+    EdgeFileRecords4k, // FILE records per 4096-byte sector
+    EdgeSmallVolume,   // a 2000-sector volume
+    EdgeFallBack,      // the quick scan's switch to a deep scan
+    EdgePending,       // many pending folders
+};
+
+} // namespace
+Q_DECLARE_METATYPE(EdgeCase)
+
+class TstFatScan : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CDosPartition *m_fat = nullptr;
+    FoundTreeFeed m_feed;
+
+    QString Image(const QString &name) const { return m_dir.filePath(name); }
+
+    void Open(const QString &path, quint32 units = 1)
+    {
+        FreeGlobalDriveList();
+        Drive *drive = NewDrive(DriveKindVolumeImage);
+        VolumeRecord *v = drive->Volume();
+        v->SectorUnits = units;
+        v->SectorCount = QFileInfo(path).size() / (units * 512);
+        v->StartSector = 0;
+        v->EndSector = v->SectorCount;
+        v->DriveNumber = 255;
+        v->FileSysKind = FileSysFat;
+        drive->SetImagePath(path);
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        gApp.ImageFileMode = 1;
+        gApp.ImageFilePath = path;
+        ClearFoundModel();
+        ClearFileTypeView(m_feed);
+        m_feed.Reset();
+        m_fat->ResetScanData();
+        m_fat->InitScanState();
+        m_fat->SetTreeFeed(&m_feed);
+        m_fat->SwitchNoticeMs = 0;
+        gApp.RootFolderItemCreated = 0;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanWasStopped = 0;
+        gApp.LocationScanKind = 0;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        QVERIFY(m_fat->ConnectRawFileSysSignals(true));
+        gApp.SignatureSearchOn = 1;
+    }
+
+    // A volume of `sectors` zero sectors searched with the flat geometry
+    // (cluster n = sector n) or with `spc` sectors per cluster from sector 0.
+    QString CraftedVolume(const QString &name, qint64 bytes)
+    {
+        const QString path = Image(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(bytes))
+            return {};
+        return path;
+    }
+
+    void UseGeometry(quint8 spc, quint32 units = 1)
+    {
+        m_fat->SectorUnits = units;
+        m_fat->SectorsPerCluster = spc;
+        m_fat->FatSize = 1;
+        m_fat->FatCount = 2;
+        m_fat->ReservedSectors = spc == 1 ? 0 : 2 * spc - 2; // cluster 2 begins at sector 2 x spc
+        m_fat->RootDirSectors = 0;
+        m_fat->FatGeometrySource = FatNotTrusted;
+        m_fat->SetClusterLimit();
+        m_fat->UsedClusterMapBytes = m_fat->ClusterLimit + 1;
+        m_fat->UsedClusterMap = new quint8[m_fat->UsedClusterMapBytes]();
+    }
+
+    QList<qint64> FoundStarts() const
+    {
+        QList<qint64> out;
+        for (const FoundEntry *e : SignatureFiles())
+            out << qint64(e->location);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QProcess p;
+        p.start(QStringLiteral("bash"),
+                {FixtureScript(QStringLiteral("make_fat_images.sh")), m_dir.path(), QStringLiteral("scan")});
+        QVERIFY(p.waitForFinished(300000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        m_fat = EnsureFatReader();
+        EnsureNtfsReader();
+        LoadSigList({SigRecord(kBmpType, "BM", 0, GroupPhotos, 2048, "BMP")});
+        BuiltInFinders().Register(kBmpType, FindTestPictureSize);
+    }
+
+    void cleanupTestCase()
+    {
+        BuiltInFinders().Unregister(kBmpType);
+        FreeGlobalDriveList();
+        DeleteFatReader();
+        DeleteNtfsReader();
+        gApp.ImageFileMode = 0;
+    }
+
+    // Quick scan of intact volumes: every file and folder that fls lists,
+    // live or deleted, with its path; five phases; no switch.
+    void quickScanMatchesFls_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("FAT12") << "scan12.img";
+        QTest::newRow("FAT16") << "scan16.img";
+        QTest::newRow("FAT32") << "scan32.img";
+    }
+
+    void quickScanMatchesFls()
+    {
+        QFETCH(QString, image);
+        Open(Image(image));
+        QSignalSpy switched(m_fat, &CDosPartition::ShowSwitchToDeepScanMode);
+        m_fat->QuickScan();
+        QCOMPARE(switched.count(), 0);
+        QCOMPARE(gApp.PhaseText, QStringLiteral("Phase 5 of 5"));
+        QCOMPARE(gApp.ScanPhase.load(), 2u);
+
+        const QHash<quint32, const FoundEntry *> folders = ModelFolders();
+        QSet<QString> model;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (e->fsKind != FsFat || e->id <= 1 || (IsFolderEntry(*e) && e->typeState != 0))
+                continue;
+            const QString path = ModelPath(e, folders);
+            const int slash = path.lastIndexOf(QLatin1Char('/'));
+            model << path.left(slash + 1).toLower() + Comparable(path.mid(slash + 1), e->entryFlags & kEntryDeleted);
+        }
+        const QMap<QString, FlsItem> fls = FlsTree(Image(image));
+        QVERIFY(fls.size() >= 14);
+        for (auto it = fls.begin(); it != fls.end(); ++it) {
+            const int slash = it.key().lastIndexOf(QLatin1Char('/'));
+            const QString want = it.key().left(slash + 1).toLower() + Comparable(it.key().mid(slash + 1), it->deleted);
+            QVERIFY2(model.contains(want), qPrintable(want));
+        }
+    }
+
+    // Deep scans of damaged volumes: the geometry road taken, the tree where
+    // a geometry was found, and every file found by its signature starts at
+    // the original's first sector with the original's bytes.
+    void deepScanOfDamagedVolumes_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("intact");
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<int>("minimumPictures"); // found by signature
+        // The deleted pictures lie in clusters the FAT no longer holds.
+        QTest::newRow("FAT12, no boot sector") << "scan12_noboot.img" << "scan12.img" << false << 1;
+        QTest::newRow("FAT16, no boot sector") << "scan16_noboot.img" << "scan16.img" << false << 1;
+        QTest::newRow("FAT32, no boot sectors") << "scan32_noboot.img" << "scan32.img" << false << 1;
+        QTest::newRow("FAT12, no boot sector or FAT starts") << "scan12_flat.img" << "scan12.img" << false << 1;
+        QTest::newRow("FAT16, no boot sector or FAT starts") << "scan16_flat.img" << "scan16.img" << false << 1;
+        QTest::newRow("FAT32, no boot sectors or FAT starts") << "scan32_flat.img" << "scan32.img" << false << 0;
+        // Nothing tells the geometry: every sector is a cluster.
+        QTest::newRow("FAT16 without folders, no boot sector or FAT") << "flat16.img" << "flat16_intact.img" << true << 2;
+    }
+
+    void deepScanOfDamagedVolumes()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, intact);
+        QFETCH(bool, flat);
+        QFETCH(int, minimumPictures);
+        Open(Image(image));
+        m_fat->DeepScan();
+        QCOMPARE(gApp.PhaseText, QStringLiteral("Phase 7 of 7"));
+        if (flat) {
+            QCOMPARE(m_fat->SectorsPerCluster, quint8(1));
+            QCOMPARE(m_fat->ReservedSectors, 0u);
+            QCOMPARE(m_fat->FatGeometrySource, quint8(FatNotTrusted));
+        } else {
+            QFile boot(Image(intact));
+            QVERIFY(boot.open(QIODevice::ReadOnly));
+            QCOMPARE(m_fat->SectorsPerCluster, quint8(boot.read(512).at(13)));
+        }
+
+        // Start sectors and contents of the pictures by istat and icat.
+        QMap<qint64, QByteArray> originals;
+        const QMap<QString, FlsItem> fls = FlsTree(Image(intact));
+        for (auto it = fls.begin(); it != fls.end(); ++it) {
+            if (!it.key().endsWith(QLatin1String(".bmp")))
+                continue;
+            const QString stat = Run(QStringLiteral("istat"), {Image(intact), it->inode});
+            const qint64 first = stat.section(QStringLiteral("Sectors:"), 1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0).toLongLong();
+            const QByteArray bytes = RunBytes(QStringLiteral("icat"), {Image(intact), it->inode});
+            originals.insert(first, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        }
+        QCOMPARE(originals.size(), flat ? 2 : 3);
+        const QList<const FoundEntry *> found = SignatureFiles();
+        QSet<qint64> foundStarts;
+        for (const FoundEntry *e : found) {
+            QVERIFY2(originals.contains(qint64(e->location)), qPrintable(QString::number(e->location)));
+            QCOMPARE(Sha256Of(Image(image), qint64(e->location) * 512, qint64(e->size)),
+                     originals.value(qint64(e->location)));
+            foundStarts << qint64(e->location);
+        }
+        QVERIFY(foundStarts.size() >= minimumPictures);
+        if (flat) {
+            QCOMPARE(foundStarts.size(), originals.size());
+            return;
+        }
+        // The road with a geometry lists the files again: every file of
+        // fls by its name (a deleted one without its first character), or
+        // a picture by its content.
+        // Files listed from a folder found by its cluster count as deleted,
+        // live or not: names compare whole, and without the first character.
+        QSet<QString> names;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (!IsFolderEntry(*e))
+                names << Comparable(NameOf(e), false) << QLatin1Char('*') + Comparable(NameOf(e), true);
+        for (auto it = fls.begin(); it != fls.end(); ++it) {
+            if (it->folder)
+                continue;
+            const QString name = (it->deleted ? QStringLiteral("*") : QString())
+                                 + Comparable(it.key().section(QLatin1Char('/'), -1), it->deleted);
+            bool bySignature = false;
+            if (it.key().endsWith(QLatin1String(".bmp"))) {
+                const QString stat = Run(QStringLiteral("istat"), {Image(intact), it->inode});
+                bySignature = foundStarts.contains(stat.section(QStringLiteral("Sectors:"), 1)
+                                                       .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                                       .value(0)
+                                                       .toLongLong());
+            }
+            QVERIFY2(names.contains(name) || bySignature, qPrintable(it.key()));
+        }
+    }
+
+    // PhotoRec as the peer: every deleted file it carves from the free space
+    // (the formats both know) is found by the deep scan at the same place
+    // with the same size, by its content or by its directory entry.
+    void deletedFilesPhotoRecCarves_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("FAT16") << "scan16.img";
+        QTest::newRow("FAT32") << "scan32.img";
+    }
+
+    void deletedFilesPhotoRecCarves()
+    {
+        QFETCH(QString, image);
+        if (QStandardPaths::findExecutable(QStringLiteral("photorec")).isEmpty())
+            QSKIP("photorec (package testdisk) is not installed");
+        QTemporaryDir work;
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("out"))));
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral("photorec"),
+                {QStringLiteral("/log"), QStringLiteral("/d"), work.filePath(QStringLiteral("out/recup")),
+                 QStringLiteral("/cmd"), Image(image),
+                 QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,fileopt,everything,enable,"
+                                "freespace,search")});
+        QVERIFY(p.waitForFinished(120000));
+        QFile report(work.filePath(QStringLiteral("out/recup.1/report.xml")));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        struct Carved
+        {
+            QString name;
+            qint64 size = 0;
+            qint64 offset = -1;
+        };
+        QList<Carved> carved;
+        QXmlStreamReader xml(&report);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("fileobject"))
+                carved << Carved{};
+            else if (!carved.isEmpty() && xml.name() == QLatin1String("filename"))
+                carved.last().name = xml.readElementText();
+            else if (!carved.isEmpty() && xml.name() == QLatin1String("filesize"))
+                carved.last().size = xml.readElementText().toLongLong();
+            else if (!carved.isEmpty() && xml.name() == QLatin1String("byte_run") && carved.last().offset < 0)
+                carved.last().offset = xml.attributes().value(QLatin1String("img_offset")).toLongLong();
+        }
+        QVERIFY(!xml.hasError());
+        QVERIFY(!carved.isEmpty());
+
+        Open(Image(image));
+        m_fat->DeepScan();
+        int compared = 0;
+        for (const Carved &c : carved) {
+            if (!c.name.endsWith(QLatin1String(".bmp")))
+                continue; // a format our list here does not hold
+            ++compared;
+            bool found = false;
+            for (const FoundEntry *e = gApp.FoundListHead; e && !found; e = e->next) {
+                if (IsFolderEntry(*e) || e->fsKind != FsFat || qint64(e->size) != c.size)
+                    continue;
+                const qint64 sector = (e->entryFlags & kEntryRemnantOrSignature)
+                                          ? qint64(e->location)
+                                          : m_fat->ClusterToSector(e->location);
+                found = sector * 512 == c.offset;
+            }
+            QVERIFY2(found, qPrintable(c.name));
+        }
+        QCOMPARE(compared, 2); // pic3.bmp and d1/pic2.bmp
+    }
+
+    // A FAT16 volume over a former NTFS volume: the quick scan lists nothing
+    // and switches to the deep scan, whose cluster search finds the MFT's
+    // records: names, sizes, deleted marks and folders as fls saw them
+    // before the reformat; 64 KiB clusters elected (128 sectors).
+    void ntfsRemnants()
+    {
+        Open(Image(QStringLiteral("ntfs_remnant.img")));
+        QSignalSpy shown(m_fat, &CDosPartition::ShowSwitchToDeepScanMode);
+        QSignalSpy closed(m_fat, &CDosPartition::ShowSwitchToDeepScanModeClose);
+        m_fat->QuickScan();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(gApp.DeepScanFlag, quint8(1));
+        QCOMPARE(gApp.QuickScanFlag, quint8(0));
+        QCOMPARE(m_fat->NtfsRemnantClusterSectors, quint16(128));
+        QVERIFY(!gApp.NtfsReader->RemnantRecords.isEmpty());
+        QCOMPARE(gApp.NtfsReader->SectorUnits, 1u);
+        QCOMPARE(gApp.NtfsReader->VolumeSectors, quint64(QFileInfo(Image(QStringLiteral("ntfs_remnant.img"))).size() / 512));
+
+        const QHash<quint32, const FoundEntry *> folders = ModelFolders();
+        QMap<QString, const FoundEntry *> model;
+        QSet<quint32> ids;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (e->fsKind != FsNtfs || (IsFolderEntry(*e) && (e->typeState != 0 || e->id == kNtfsFoldersId)))
+                continue;
+            if (!IsFolderEntry(*e)) {
+                QVERIFY2(!ids.contains(e->id), "file ids are unique");
+                ids << e->id;
+            }
+            QString path = ModelPath(e, folders);
+            // Files of the NTFS root hang under a folder for record 5.
+            if (path.startsWith(QStringLiteral("Folder 5/")))
+                path = path.mid(9);
+            model.insert(path, e);
+        }
+        const QMap<QString, FlsItem> fls = FlsTree(Image(QStringLiteral("ntfs_before.img")));
+        int compared = 0;
+        for (auto it = fls.begin(); it != fls.end(); ++it) {
+            if (it.key().contains(QLatin1Char('$')))
+                continue;
+            const FoundEntry *e = model.value(it.key());
+            QVERIFY2(e, qPrintable(it.key()));
+            QCOMPARE(bool(IsFolderEntry(*e)), it->folder);
+            QCOMPARE(bool(e->entryFlags & kEntryDeleted), it->deleted);
+            if (!it->folder)
+                QCOMPARE(qint64(e->size), it->size);
+            ++compared;
+        }
+        QVERIFY(compared >= 5);
+    }
+
+    // The edge cases of the cluster search and the driver, one row each.
+    void edgeCases_data()
+    {
+        QTest::addColumn<EdgeCase>("edge");
+        QTest::addColumn<quint8>("spc");
+        QTest::addColumn<qint64>("bytes");    // volume size
+        // (sector, size, skip) of crafted picture headers
+        QTest::addColumn<QList<QList<qint64>>>("headers");
+        QTest::addColumn<QList<qint64>>("expected"); // found start sectors, or a count
+
+        using L = QList<qint64>;
+        using LL = QList<L>;
+        // 4 KiB clusters from sector 0 (cluster 2 = sectors 16..23).
+        // 100 KB at the start of a cluster covers 25 clusters; a header
+        // inside is passed over and the 26th cluster is tested.
+        QTest::newRow("100 KB skipped at 4 KB clusters")
+            << EdgeSkip << quint8(8) << qint64(16 << 20)
+            << LL{{16, 102400, 1}, {16 + 8 * 10, 4000, 1}, {16 + 8 * 24, 4000, 1}, {16 + 8 * 25, 4000, 1}}
+            << L{16, 16 + 8 * 25};
+        QTest::newRow("100 KB without the skip flag")
+            << EdgeSkip << quint8(8) << qint64(16 << 20)
+            << LL{{16, 102400, 0}, {16 + 8 * 10, 4000, 1}, {16 + 8 * 25, 4000, 1}}
+            << L{16, 16 + 8 * 10, 16 + 8 * 25};
+        // 1.5 KB at sector 1 of an 8-sector cluster: the search goes on at sector 4.
+        QTest::newRow("1.5 KB inside a cluster")
+            << EdgeSkip << quint8(8) << qint64(16 << 20)
+            << LL{{17, 1536, 1}, {18, 600, 1}, {19, 600, 1}, {20, 600, 1}}
+            << L{17, 20};
+        // A file from the end of the first 8 MiB batch into the second one:
+        // its clusters in the second batch are passed over too.
+        QTest::newRow("file across batches")
+            << EdgeSkip << quint8(8) << qint64(24 << 20)
+            << LL{{16 + 8 * 2045, 65536, 1}, {16 + 8 * 2050, 4000, 1}, {16 + 8 * 2061, 4000, 1}}
+            << L{16 + 8 * 2045, 16 + 8 * 2061};
+        QTest::newRow("flat geometry: every sector a cluster")
+            << EdgeSkip << quint8(1) << qint64(4 << 20)
+            << LL{{100, 2048, 1}, {102, 600, 1}, {104, 600, 1}}
+            << L{100, 104};
+        QTest::newRow("2000-sector volume, 4 sectors per cluster")
+            << EdgeSmallVolume << quint8(4) << qint64(2000 * 512)
+            << LL{{8 + 4 * 100, 3000, 1}, {8 + 4 * 101, 1000, 1}, {8 + 4 * 497, 1000, 1}}
+            << L{8 + 4 * 100, 8 + 4 * 497};
+        QTest::newRow("4096-byte sectors: four FILE records")
+            << EdgeFileRecords4k << quint8(1) << qint64(1 << 20) << LL{} << L{4};
+        // Fall-back decisions: (damage) -> switched (1) or not (0).
+        QTest::newRow("fall-back: 3 sectors per cluster, no backup")
+            << EdgeFallBack << quint8(3) << qint64(0) << LL{} << L{1};
+        QTest::newRow("fall-back: files listed")
+            << EdgeFallBack << quint8(0) << qint64(0) << LL{} << L{0};
+        QTest::newRow("fall-back: nothing listed")
+            << EdgeFallBack << quint8(1) << qint64(0) << LL{} << L{1};
+        QTest::newRow("fall-back: stopped")
+            << EdgeFallBack << quint8(2) << qint64(0) << LL{} << L{0};
+        // The first pending pass announces its phase at 0, 25000 and 50000.
+        QTest::newRow("60000 pending folders")
+            << EdgePending << quint8(0) << qint64(60000) << LL{} << L{3};
+    }
+
+    void edgeCases()
+    {
+        QFETCH(EdgeCase, edge);
+        QFETCH(quint8, spc);
+        QFETCH(qint64, bytes);
+        QFETCH(QList<QList<qint64>>, headers);
+        QFETCH(QList<qint64>, expected);
+
+        switch (edge) {
+        case EdgeSkip:
+        case EdgeSmallVolume: {
+            const QString path = CraftedVolume(QStringLiteral("crafted.img"), bytes);
+            for (const QList<qint64> &h : headers)
+                Poke(path, h[0] * 512, PictureHeader(quint32(h[1]), h[2] != 0));
+            Open(path);
+            UseGeometry(spc);
+            gApp.ReadErrorCount = 0;
+            m_fat->SearchAllClusters();
+            QCOMPARE(FoundStarts(), expected);
+            QCOMPARE(gApp.ReadErrorCount.load(), 0u);
+            break;
+        }
+        case EdgeFileRecords4k: {
+            // One 4096-byte sector holds four 1024-byte records; the NTFS
+            // records come from a real MFT.
+            QFile ntfs(Image(QStringLiteral("ntfs_before.img")));
+            QVERIFY(ntfs.open(QIODevice::ReadOnly));
+            QVERIFY(ntfs.seek(128 * 1024 + 64 * 1024)); // records 64 to 67
+            const QByteArray records = ntfs.read(4096);
+            QVERIFY(records.startsWith("FILE0"));
+            const QString path = CraftedVolume(QStringLiteral("crafted4k.img"), bytes);
+            Poke(path, 40 * 4096, records);
+            Open(path, 8);
+            UseGeometry(1, 8);
+            m_fat->SearchAllClusters();
+            QCOMPARE(qint64(gApp.NtfsReader->RemnantRecords.size()), expected.value(0));
+            QSet<quint16> offsets;
+            for (const NtfsRecordLocation &r : gApp.NtfsReader->RemnantRecords) {
+                QCOMPARE(r.sector, quint64(40));
+                offsets << r.slotOffset;
+            }
+            QCOMPARE(offsets, QSet<quint16>({0, 1024, 2048, 3072}));
+            break;
+        }
+        case EdgeFallBack: {
+            QString path = Image(QStringLiteral("fallback.img"));
+            QFile::remove(path);
+            const bool empty = spc == 1 || spc == 2;
+            QVERIFY(QFile::copy(Image(empty ? QStringLiteral("empty16.img") : QStringLiteral("scan16.img")), path));
+            if (spc == 3)
+                Poke(path, 13, QByteArray(1, 3));
+            Open(path);
+            if (spc == 2)
+                gApp.ScanStopRequested = 1;
+            QSignalSpy shown(m_fat, &CDosPartition::ShowSwitchToDeepScanMode);
+            QSignalSpy loading(m_fat, &CDosPartition::ProcessInfo);
+            m_fat->QuickScan();
+            QCOMPARE(qint64(shown.count()), expected.value(0));
+            QCOMPARE(gApp.DeepScanFlag, quint8(expected.value(0)));
+            if (spc == 3) {
+                // Switched before any FAT was read: the deep scan's first
+                // text is its critical-information search.
+                QVERIFY(!loading.isEmpty());
+                QCOMPARE(loading.first().first().toString(), QStringLiteral("Searching critical information..."));
+            }
+            gApp.ScanStopRequested = 0;
+            break;
+        }
+        case EdgePending: {
+            Open(Image(QStringLiteral("scan16.img")));
+            QVERIFY(m_fat->LoadBootSectorGeometry());
+            m_fat->SetClusterLimit();
+            for (qint64 i = 0; i < bytes; ++i) {
+                auto *r = new FatFolderRecord();
+                r->id = quint32(m_fat->NextFolderId++);
+                r->parentId = 1;
+                r->firstCluster = m_fat->ClusterLimit + 10 + quint32(i); // nothing to list there
+                r->flags = kEntryDeleted;
+                r->name = new char16_t[2]{u'x', 0};
+                r->nameBytes = 2;
+                m_fat->IndexPendingFolder(r);
+            }
+            QSignalSpy resets(m_fat, &CDosPartition::ResetProgress);
+            m_fat->ResolvePendingFolders(false);
+            QCOMPARE(qint64(resets.count()), expected.value(0));
+            QCOMPARE(m_fat->PendingFolderList, nullptr);
+            QCOMPARE(qint64(m_fat->FolderById.size()), bytes);
+            break;
+        }
+        }
+    }
+
+    // A location scan whose folder is not on this volume goes on with the
+    // used-cluster map and the cluster search: the deleted pictures by their
+    // content, the root's files by the re-read of the fixed root.
+    void locationNotOnVolume_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Documents") << 1;
+        QTest::newRow("Desktop") << 2;
+        QTest::newRow("chosen folder") << 3;
+    }
+
+    void locationNotOnVolume()
+    {
+        QFETCH(int, kind);
+        const QString image = Image(QStringLiteral("scan16.img"));
+        Open(image);
+        gApp.LocationScanKind = quint8(kind);
+        gApp.LocationScanPath = m_dir.path();
+        QSignalSpy info(m_fat, &CDosPartition::ProcessInfo);
+        m_fat->QuickScan();
+        gApp.LocationScanKind = 0;
+        gApp.LocationScanPath.clear();
+        QCOMPARE(gApp.PhaseText, QStringLiteral("Phase 7 of 7"));
+        QStringList texts;
+        for (const QList<QVariant> &args : info)
+            texts << args.first().toString();
+        QVERIFY(texts.contains(QStringLiteral("Entries Found")));
+        QVERIFY(texts.contains(QStringLiteral("Adding deleted files and folders")));
+
+        QMap<qint64, QString> pictures; // first sector -> inode
+        const QMap<QString, FlsItem> fls = FlsTree(image);
+        for (auto it = fls.begin(); it != fls.end(); ++it)
+            if (it->deleted && it.key().endsWith(QLatin1String(".bmp")))
+                pictures.insert(Run(QStringLiteral("istat"), {image, it->inode})
+                                    .section(QStringLiteral("Sectors:"), 1)
+                                    .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                    .value(0)
+                                    .toLongLong(),
+                                it->inode);
+        // pic3.bmp lies in clusters nothing lists: found by its content.
+        // d1/pic2.bmp is listed from its folder, found by its directory start.
+        QVERIFY(!SignatureFiles().isEmpty());
+        for (const FoundEntry *e : SignatureFiles())
+            QCOMPARE(Sha256Of(image, qint64(e->location) * 512, qint64(e->size)),
+                     QCryptographicHash::hash(RunBytes(QStringLiteral("icat"), {image, pictures.value(qint64(e->location))}),
+                                              QCryptographicHash::Sha256)
+                         .toHex());
+        QSet<QString> names;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            names << NameOf(e).toLower() << NameOf(e).toLower().mid(1);
+        for (const char *name : {"small.bin", "mid.bin", "frag.bin", "pic1.bmp", "f1.bin", "f4.bin", "ic2.bmp"})
+            QVERIFY2(names.contains(QLatin1String(name)), name);
+    }
+
+    // A lost partition: the geometry and the directory clusters come from
+    // its record, never from its (zeroed) boot sector; the tree is listed
+    // from the root and from the listed clusters.
+    void lostPartitionQuickScan()
+    {
+        const QString intact = Image(QStringLiteral("scan16.img"));
+        const QString image = Image(QStringLiteral("scan16_noboot.img"));
+        QFile boot(intact);
+        QVERIFY(boot.open(QIODevice::ReadOnly));
+        const QByteArray b = boot.read(512);
+        const auto *p = reinterpret_cast<const quint8 *>(b.constData());
+        Open(image);
+        Drive *drive = gApp.SelectedDrive;
+        drive->Kind = 14;
+        VolumeRecord *v = drive->Volume();
+        v->ClusterSectors = p[13];
+        v->ReservedSectors = ReadLittleEndian16(p + 14);
+        v->FatSectors = ReadLittleEndian16(p + 22);
+        v->RootEntries = quint16(ReadLittleEndian16(p + 17) * 32 / 512); // root-directory sectors here
+        // The clusters of the four folders, as the lost-partition search lists them.
+        const QMap<QString, FlsItem> fls = FlsTree(intact);
+        QList<quint32> clusters;
+        const qint64 dataStart = v->ReservedSectors + 2 * qint64(v->FatSectors) + v->RootEntries;
+        for (auto it = fls.begin(); it != fls.end(); ++it) {
+            if (!it->folder)
+                continue;
+            const qint64 sector = Run(QStringLiteral("istat"), {intact, it->inode})
+                                      .section(QStringLiteral("Sectors:"), 1)
+                                      .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                      .value(0)
+                                      .toLongLong();
+            clusters << quint32((sector - dataStart) / v->ClusterSectors + 2);
+        }
+        QCOMPARE(clusters.size(), 4);
+        quint32 *list = AllocateFatCopies(*v, quint32(clusters.size()));
+        std::copy(clusters.begin(), clusters.end(), list);
+        m_fat->ResetScanData();
+        m_fat->InitScanState();
+        QVERIFY(m_fat->ConnectRawFileSysSignals(true));
+        QSignalSpy shown(m_fat, &CDosPartition::ShowSwitchToDeepScanMode);
+        m_fat->QuickScan();
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(m_fat->SectorsPerCluster, p[13]);
+        QSet<QString> names;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            names << Comparable(NameOf(e), false) << QLatin1Char('*') + Comparable(NameOf(e), true);
+        for (auto it = fls.begin(); it != fls.end(); ++it)
+            if (!it->folder)
+                QVERIFY2(names.contains((it->deleted ? QStringLiteral("*") : QString())
+                                        + Comparable(it.key().section(QLatin1Char('/'), -1), it->deleted)),
+                         qPrintable(it.key()));
+    }
+
+    // The search of a walked tree reads only batches that hold a cluster
+    // the map leaves unmarked (the image ends inside the first batch, so
+    // every batch read fails and is counted).
+    void unusedSearchReadsOnlyBatchesWithFreeClusters()
+    {
+        const QString path = CraftedVolume(QStringLiteral("short.img"), 1 << 20);
+        Open(path);
+        m_fat->VolumeSectorCount = (64 << 20) / 512;
+        UseGeometry(8);
+        std::fill(m_fat->UsedClusterMap, m_fat->UsedClusterMap + m_fat->UsedClusterMapBytes, quint8(1));
+        m_fat->UsedClusterMap[100] = 0;            // batch 0
+        m_fat->UsedClusterMap[3 * 2048 + 7] = 0;   // batch 3
+        gApp.ReadErrorCount = 0;
+        m_fat->SearchUnusedClusters();
+        QCOMPARE(gApp.ReadErrorCount.load(), 2u);
+        gApp.ReadErrorCount = 0;
+        m_fat->SearchAllClusters();
+        QCOMPARE(gApp.ReadErrorCount.load(), 8u);
+    }
+
+    // The election: most votes win, the smaller cluster on a tie, 1 without votes.
+    void ntfsClusterElection_data()
+    {
+        QTest::addColumn<QList<quint32>>("votes"); // for 1, 2, 4 ... 256 sectors
+        QTest::addColumn<quint16>("elected");
+        QTest::newRow("no votes") << QList<quint32>{0, 0, 0, 0, 0, 0, 0, 0, 0} << quint16(1);
+        QTest::newRow("eight") << QList<quint32>{0, 0, 0, 25, 0, 0, 0, 0, 0} << quint16(8);
+        QTest::newRow("tie to the smaller") << QList<quint32>{0, 0, 0, 0, 4, 1, 0, 4, 0} << quint16(16);
+        QTest::newRow("256") << QList<quint32>{1, 0, 0, 0, 0, 0, 0, 0, 3} << quint16(256);
+    }
+
+    void ntfsClusterElection()
+    {
+        QFETCH(QList<quint32>, votes);
+        QFETCH(quint16, elected);
+        std::copy(votes.begin(), votes.end(), m_fat->ClusterSizeVotes);
+        m_fat->ElectNtfsClusterSize();
+        QCOMPARE(m_fat->NtfsRemnantClusterSectors, elected);
+    }
+
+    // Failed batch reads raise the bad-sector question once per batch until
+    // it is answered: abort ends the search, continue silences it.
+    void badSectorQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("unanswered, then abort") << 1 << 2 << true;
+        QTest::newRow("unanswered, then continue") << 2 << 2 << false;
+    }
+
+    void badSectorQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, stopped);
+        // The volume claims 64 MiB; the image ends after 1 MiB.
+        const QString path = CraftedVolume(QStringLiteral("short.img"), 1 << 20);
+        Open(path);
+        m_fat->VolumeSectorCount = (64 << 20) / 512;
+        UseGeometry(8);
+        gApp.BadSectorLimit = 1;
+        gApp.ReadErrorCount = 0;
+        int asked = 0;
+        const auto connection = connect(m_fat, &CDosPartition::BadSectorAlert, this, [&](int *reply) {
+            ++asked;
+            if (asked >= questions)
+                *reply = answer;
+        });
+        m_fat->SearchAllClusters();
+        disconnect(connection);
+        gApp.BadSectorLimit = 0;
+        QCOMPARE(asked, questions);
+        QCOMPARE(bool(gApp.ScanStopRequested), stopped);
+        QCOMPARE(bool(gApp.BadSectorNoAsk), !stopped);
+        // Continue: every batch is read; abort: the search ends at once.
+        QCOMPARE(gApp.ReadErrorCount.load(), stopped ? 3u : 8u);
+        gApp.ScanStopRequested = 0;
+        gApp.BadSectorNoAsk = 0;
+    }
+
+    // Pending records: a walker's record names its parent folder by id, a
+    // directory start's by the parent's first cluster; a parent cluster
+    // that holds no folder gets a "Folder <cluster>" under "Lost Folders".
+    void pendingRecordsByIdAndByCluster()
+    {
+        Open(Image(QStringLiteral("scan16.img")));
+        QVERIFY(m_fat->LoadBootSectorGeometry());
+        m_fat->SetClusterLimit();
+        m_fat->WalkFixedRootDirectory();
+        const quint32 d1 = m_fat->FindFolderIdByCluster(m_fat->FolderList->firstCluster, FatSourceEntry);
+        const quint32 d1Cluster = m_fat->FolderList->firstCluster;
+        QVERIFY(d1 > 1);
+        auto pending = [&](quint32 parent, quint32 cluster, bool byCluster) {
+            auto *r = new FatFolderRecord();
+            r->id = quint32(m_fat->NextFolderId++);
+            r->parentId = parent;
+            r->firstCluster = cluster;
+            r->parentIsCluster = byCluster ? 1 : 0;
+            r->name = new char16_t[2]{u'p', 0};
+            m_fat->IndexPendingFolder(r);
+            return r->id;
+        };
+        // The same number as id and as cluster: the kind decides.
+        const quint32 byId = pending(d1, 3000, false);
+        const quint32 byCluster = pending(d1Cluster, 3001, true);
+        const quint32 lost = pending(2999, 3002, true);
+        m_fat->ResolvePendingFolders(true);
+        QCOMPARE(m_fat->FolderById.value(byId)->parentId, d1);
+        QCOMPARE(m_fat->FolderById.value(byCluster)->parentId, d1);
+        const FatFolderRecord *holder = m_fat->FolderById.value(m_fat->FolderById.value(lost)->parentId);
+        QVERIFY(holder);
+        QCOMPARE(holder->parentId, kLostFoldersId);
+        QCOMPARE(QString::fromUtf16(holder->name), QStringLiteral("Folder 2999"));
+        QCOMPARE(holder->firstCluster, 2999u);
+    }
+
+    // The used-cluster map marks exactly the clusters the FAT holds (FAT12:
+    // also the entry that straddles two FAT sectors).
+    void usedClusterMapFollowsFat_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("FAT12") << "scan12.img";
+        QTest::newRow("FAT16") << "scan16.img";
+        QTest::newRow("FAT32") << "scan32.img";
+    }
+
+    void usedClusterMapFollowsFat()
+    {
+        QFETCH(QString, image);
+        Open(Image(image));
+        QVERIFY(m_fat->LoadBootSectorGeometry());
+        m_fat->DeepScanActive = 1;
+        m_fat->SetClusterLimit();
+        if (m_fat->FatKind == FatKind12) {
+            // Entry 341 begins in the last byte of FAT sector 0 (at 511).
+            const quint32 straddle = 341;
+            QVERIFY(straddle < m_fat->ClusterLimit);
+            m_fat->FatImage[511] = quint8((m_fat->FatImage[511] & 0x0F) | 0x70);
+            m_fat->FatImage[512] = 0x34;
+        }
+        quint8 *map = m_fat->BuildUsedClusterMap();
+        QVERIFY(map);
+        QCOMPARE(gApp.PhaseText, QStringLiteral("Phase 5 of 7"));
+        quint32 differences = 0;
+        for (quint32 n = 2; n < m_fat->ClusterLimit; ++n) {
+            quint32 value = 0;
+            QVERIFY(m_fat->FatEntryOf(n, &value));
+            const bool used = value != 0 && value != (m_fat->FatKind == FatKind12 ? 0xFF7u : m_fat->FatKind == FatKind16 ? 0xFFF7u : 0x0FFFFFF7u);
+            differences += used != (map[n] != 0);
+        }
+        QCOMPARE(differences, 0u);
+        if (m_fat->FatKind == FatKind12)
+            QCOMPARE(map[341], quint8(1));
+        QCOMPARE(map[0], quint8(0));
+        QCOMPARE(map[1], quint8(0));
+        delete[] map;
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFatScan)
+#include "tst_fat_scan.moc"
