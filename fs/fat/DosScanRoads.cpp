@@ -9,7 +9,3 @@ void CDosPartition::QuickScan()
 void CDosPartition::DeepScan()
 {
 }
-
-void CDosPartition::RawScan()
-{
-}
