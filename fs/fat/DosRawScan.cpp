@@ -105,13 +105,15 @@ bool CDosPartition::IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, c
                                      ? std::numeric_limits<qint64>::max()
                                      : start + count;
     dispatch.RemovableMedia = RemovableMedia != 0;
-    if (AlternateRead) {
-        const quint32 unit = SectorBytes();
-        dispatch.AlternateRead = [this, unit](qint64 at, void *buffer, quint32 bytes) {
-            return ReadImageSectors(at, buffer, (bytes + unit - 1) / unit);
-        };
-    } else {
-        dispatch.AlternateRead = nullptr;
+    // The image read path reads whole sectors of the reader's size.
+    if (bool(dispatch.AlternateRead) != (AlternateRead != 0)) {
+        if (AlternateRead)
+            dispatch.AlternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
+                const quint32 unit = SectorBytes();
+                return ReadImageSectors(at, buffer, (bytes + unit - 1) / unit);
+            };
+        else
+            dispatch.AlternateRead = nullptr;
     }
     if (!dispatch.RecordVideoAtom)
         dispatch.RecordVideoAtom = [raw](const quint8 *bytes, quint8 drive, qint64 at) {
