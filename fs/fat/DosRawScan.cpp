@@ -298,8 +298,14 @@ void CDosPartition::RawScan()
         emit ResetProgress();
         gApp.PhaseText = tr("Phase 2 of 2");
         gApp.ScanPhase = 2;
-        std::lock_guard<std::mutex> lock(EngineMutex);
-        if (RawFileSys *raw = RawEngine())
+        RawFileSys *raw = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(EngineMutex);
+            raw = RawEngine();
+        }
+        // Not under the engine's lock: the joining passes read sectors and
+        // report through the reader's signals, and may take as long.
+        if (raw)
             RunVideoPostProcessing(*raw, DriveNumber);
     }
     emit FileFoundForPID();
