@@ -249,7 +249,10 @@ int main(int argc, char **argv)
         }
         const auto p = recovered.find(l.start * 512);
         if (p != recovered.end() && p->second.first == l.size) {
-            QFile got(shm.path() + QStringLiteral("/recup.1/") + p->second.second);
+            // Files of the first output folder are named relative to it,
+            // those of recup.2 and later by their full path.
+            const QString &name = p->second.second;
+            QFile got(QDir::isAbsolutePath(name) ? name : shm.path() + QStringLiteral("/recup.1/") + name);
             if (got.open(QIODevice::ReadOnly) && Sha256(got, 0, l.size) == l.sha)
                 ++r.theirExact;
         }
