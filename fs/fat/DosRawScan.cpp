@@ -208,7 +208,8 @@ void CDosPartition::RawScan()
     FoundEntryExtent pictures{};
     char16_t extension[33] = {};
 
-    for (qint64 runStart = first; runStart < end && !stopped; runStart += runSectors) {
+    for (qint64 runStart = first; runStart < end && !stopped;
+         runStart = end - runStart > runSectors ? runStart + runSectors : end) {
         if (WaitWhilePausedOrStopped())
             break;
         ++ScanProgressCounter;
