@@ -127,6 +127,8 @@ private slots:
     void namesAndSkips_data();
     void namesAndSkips();
     void extensionFolders();
+    void hashingDuringScan_data();
+    void hashingDuringScan();
     void badSectorQuestion_data();
     void badSectorQuestion();
     void lowMemoryQuestion_data();
@@ -169,6 +171,7 @@ void TstFatRawScan::init()
     gApp.LowMemoryWarningEnabled = 0;
     gApp.LowMemoryStop = 0;
     gApp.ScanCategoryFlags = {};
+    gApp.ScanInfoLoadActive = 0;
     m_reader = new CDosPartition;
     m_finders = new FinderOverride;
 }
@@ -429,6 +432,46 @@ void TstFatRawScan::extensionFolders()
     QCOMPARE(gApp.FoundFolderCount, 5u); // the root and four extension folders
     // Every file up to the 101st, then the 2049th and the 4097th.
     QCOMPARE(announced, 101 + 2);
+}
+
+void TstFatRawScan::hashingDuringScan_data()
+{
+    QTest::addColumn<bool>("hashOn");
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<int>("hashed");
+    QTest::newRow("on") << true << false << 2;
+    QTest::newRow("off") << false << false << 0;
+    QTest::newRow("on, while a saved scan loads") << true << true << 0;
+}
+
+void TstFatRawScan::hashingDuringScan()
+{
+    QFETCH(bool, hashOn);
+    QFETCH(bool, loading);
+    QFETCH(int, hashed);
+    const QString path = WriteImage(64, {10, 20});
+    SetPngFinder(512, false);
+    Prepare(path);
+    QList<quint64> starts;
+    m_reader->HashDuringScanningOn = hashOn ? 1 : 0;
+    m_reader->HashFoundFileDuringScan = [&starts](FoundEntry *e) { starts << e->location; };
+    m_reader->RawScan();
+    QCOMPARE(int(gApp.FoundFileCount), 2);
+    if (loading) {
+        // The same files filed while a saved scan is read back are not hashed.
+        starts.clear();
+        gApp.ScanInfoLoadActive = 1;
+        FatRawFileRecord file;
+        file.extension = QStringLiteral("PNG");
+        file.startSector = 30;
+        file.size = 512;
+        m_reader->AddRawFoundFile(file, nullptr);
+        m_reader->AddRawFoundFile(file, nullptr);
+        gApp.ScanInfoLoadActive = 0;
+    }
+    QCOMPARE(starts.size(), hashed);
+    if (hashed)
+        QCOMPARE(starts, (QList<quint64>{10, 20}));
 }
 
 void TstFatRawScan::badSectorQuestion_data()
