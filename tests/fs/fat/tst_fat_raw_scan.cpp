@@ -136,6 +136,7 @@ private slots:
     void phasesOnRemovableMedia_data();
     void phasesOnRemovableMedia();
     void unreadableRunBringsNoGhosts();
+    void lostDriveScansItsOwnSectors();
 
 private:
     // A disk image of `sectors` sectors with the PNG signature at `starts`.
@@ -614,6 +615,38 @@ void TstFatRawScan::unreadableRunBringsNoGhosts()
     QCOMPARE(int(files.size()), 1);
     QCOMPARE(files.begin()->first, quint64(100));
     QVERIFY(gApp.ReadErrorCount >= 1u);
+}
+
+void TstFatRawScan::lostDriveScansItsOwnSectors()
+{
+    // A lost drive of 100 sectors from sector 100 of an image: the file
+    // before it is not its own, the one inside is named by its sector on
+    // the image, and its folder sits in the category folder.
+    const QString path = WriteImage(300, {50, 150, 250});
+    m_drive = NewDrive(DriveKindImageVolume);
+    m_drive->SetImagePath(path);
+    VolumeRecord *volume = m_drive->Volume();
+    QVERIFY(volume);
+    volume->DriveNumber = 255;
+    volume->StartSector = 100;
+    volume->SectorCount = 100;
+    volume->EndSector = 200;
+    volume->SectorUnits = 1;
+    volume->RawRegion = 16;
+    volume->FileSysKind = 2;
+    gApp.SelectedDrive = m_drive;
+    m_reader->InitScanState();
+    QVERIFY(m_reader->ConnectRawFileSysSignals(true));
+    SetPngFinder(512, false);
+    m_reader->RawScan();
+
+    std::map<quint64, FoundFile> files;
+    std::map<quint32, const FoundEntry *> folders;
+    CollectModel(files, folders);
+    QCOMPARE(int(files.size()), 1);
+    QCOMPARE(files.begin()->first, quint64(150));
+    QCOMPARE(files.begin()->second.name, QStringLiteral("150.PNG"));
+    QCOMPARE(folders.at(files.begin()->second.parentId)->parentId, kCategoryPhotos);
 }
 
 QTEST_GUILESS_MAIN(TstFatRawScan)
