@@ -98,6 +98,7 @@ private slots:
     void damaged_data();
     void damaged();
     void imageSource();
+    void otherSources();
     void diskFoundAgain_data();
     void diskFoundAgain();
 
@@ -231,6 +232,40 @@ void TstFatRestore::imageSource()
     QCOMPARE(m_hints, QStringList{moved});
     QCOMPARE(int(gApp.ScanInfoRestoreDone), 0);
     QVERIFY(qobject_cast<RawFileSys *>(reader.SignatureEngine)); // made whatever the outcome
+}
+
+void TstFatRestore::otherSources()
+{
+    // Nothing is connected: any disk lookup would fail.
+    SetConnectedDiskLister([] { return static_cast<Drive *>(nullptr); });
+    FatScanInfoHeader fields = GoodFields(QString());
+    fields.source.driveKind = DriveKindVolume;
+    fields.source.vmImageType = 2;
+    QByteArray header = Header(fields);
+    CDosPartition reader;
+
+    // A volume of a virtual-machine image: the image must be there.
+    gApp.VmImagePath = m_dir.filePath(QStringLiteral("disk.vmdk"));
+    QVERIFY(!reader.RestoreFromScanInfo(header.data(), header.size()));
+    QCOMPARE(m_hints, QStringList{gApp.VmImagePath});
+    QCOMPARE(int(gApp.ScanInfoRestoreDone), 0);
+    QFile vm(gApp.VmImagePath);
+    QVERIFY(vm.open(QIODevice::WriteOnly));
+    vm.close();
+    QVERIFY(reader.RestoreFromScanInfo(header.data(), header.size()));
+    QCOMPARE(int(gApp.ScanInfoRestoreDone), 1);
+
+    // Inside an image, and an optical disc: no disk is looked for.
+    m_hints.clear();
+    fields.source.vmImageType = 0;
+    fields.source.inImage = 1;
+    header = Header(fields);
+    QVERIFY(reader.RestoreFromScanInfo(header.data(), header.size()));
+    fields.source.inImage = 0;
+    fields.source.driveKind = DriveKindOpticalDisc;
+    header = Header(fields);
+    QVERIFY(reader.RestoreFromScanInfo(header.data(), header.size()));
+    QVERIFY(m_hints.isEmpty());
 }
 
 void TstFatRestore::diskFoundAgain_data()
