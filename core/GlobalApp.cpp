@@ -2,6 +2,7 @@
 
 // The record layout only (header-only); the model library is not linked here.
 #include "model/FoundEntry.h"
+#include "signatures/engine/VideoRecords.h"
 #include "core/FatReaderGeometry.h"
 
 #include <cstdlib>
@@ -36,6 +37,14 @@ GlobalApp::~GlobalApp()
     FoundRawKeyIndex.clear();
     FolderCountSeen.clear();
     FolderCountNodes.clear();
+    // Movie records and orphan atoms with their chunk lists.
+    FoundVideoIndex.clear();
+    FreeFoundVideoRecordList(FoundVideoList);
+    FreeOrphanAtomList(OrphanMdatList);
+    FreeOrphanAtomList(OrphanMoovList);
+    FoundVideoList = FoundVideoListTail = nullptr;
+    OrphanMdatList = OrphanMdatListTail = nullptr;
+    OrphanMoovList = OrphanMoovListTail = nullptr;
     // The engines (FatReader, NtfsReader) are deleted by their own
     // libraries' tear-down functions (DeleteFatReader, DeleteNtfsReader),
     // which run before this object goes.

@@ -25,6 +25,10 @@ struct FolderCountNode;
 struct FoundTreeNode;
 struct OpticalDriveRecord;
 
+// Movie records of the signature engine (signatures/engine/VideoRecords.h).
+struct FoundVideoRecord;
+struct OrphanAtomRecord;
+
 // Drive-list, partition-list and NAS records belong to disk/; core only
 // holds pointers to them.
 struct Drive;
@@ -168,7 +172,7 @@ public:
     quint8 QuickScanFlag = 0;
     quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
     quint8 RootFolderItemCreated = 0;
-    quint8 ScanWasStopped = 0;   // a stop before the final registration, for the completion
+    std::atomic<quint8> ScanWasStopped{0}; // a stop before the final registration, for the completion
     quint8 LocationScanKind = 0; // 0 none, else the location scan (Desktop, Documents, a folder)
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
@@ -210,6 +214,20 @@ public:
     // ScanRootKind (its GroupNoExtensionFiles); a reader sets its slot when
     // it is created. Called without the model mutex held.
     std::array<std::function<void(FoundEntry *)>, 10> LoadFileTypeFilers{};
+
+    // --- Movie parts found apart (signatures/engine/VideoRecords.h) ----------
+    // Grown by the signature engine while a deep scan of removable media runs
+    // and joined after it; the readers' reset frees them (FreeVideoLists).
+    // A movie's found entry is reached by its key through FoundRawKeyIndex.
+    FoundVideoRecord *FoundVideoList = nullptr;      // movies only partly sized
+    FoundVideoRecord *FoundVideoListTail = nullptr;
+    OrphanAtomRecord *OrphanMdatList = nullptr;      // "mdat" atoms without their file
+    OrphanAtomRecord *OrphanMdatListTail = nullptr;
+    OrphanAtomRecord *OrphanMoovList = nullptr;      // "moov" atoms without their file
+    OrphanAtomRecord *OrphanMoovListTail = nullptr;
+    // Video key -> registered record of FoundVideoList (for saving and the
+    // scan-information files); the list owns the records.
+    QHash<quint32, FoundVideoRecord *> FoundVideoIndex;
 
     // --- Folder tree of the result page --------------------------------------
     FoundTreeNode *CurrentParentItem = nullptr;

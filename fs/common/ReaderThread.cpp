@@ -9,20 +9,28 @@ ReaderThread::ReaderThread(QObject *parent) : QThread(parent)
 
 void ReaderThread::StopAndWait()
 {
-    if (isRunning())
-        gApp.ScanStopRequested = 1;
+    {
+        QMutexLocker state(&m_stateMutex);
+        if (m_active)
+            gApp.ScanStopRequested = 1;
+    }
     WaitCondition.wakeAll();
     wait();
 }
 
-void ReaderThread::StartScan(bool deep)
+void ReaderThread::StartScan(quint8 mode)
 {
-    DeepScan = deep ? 1 : 0;
-    if (isRunning()) {
+    QMutexLocker state(&m_stateMutex);
+    ScanMode = mode ? 1 : 0;
+    if (m_active) {
         gApp.ScanStopRequested = 1;
         WaitCondition.wakeAll();
         return;
     }
+    m_active = true;
+    // A run that has just cleared the flags may still be returning; it holds
+    // nothing the GUI needs, so this wait is short.
+    wait();
     start(QThread::LowPriority);
 }
 
@@ -40,13 +48,21 @@ void ReaderThread::run()
         = GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount);
     emit HideMacFileSysWidget(summary);
     emit SetExpandedTree();
-    const bool completed = !gApp.ScanInterrupted && !gApp.ScanStopRequested && !gApp.LowMemoryStop;
+    const bool completed = !gApp.ScanWasStopped && !gApp.ScanInterrupted && !gApp.ScanStopRequested
+                           && !gApp.LowMemoryStop;
     emit ShowRootChildItems(completed);
+    EmitRunEndSignals();
 
+    QMutexLocker state(&m_stateMutex);
+    // The running mark and the stop request go together (a resume or a
+    // question's answer writes them as a pair too): under the state lock no
+    // StartScan sees the one without the other.
     gApp.ScanRunning = 0;
     gApp.ScanStopRequested = 0;
+    gApp.ScanWasStopped = 0;
     gApp.ScanInterrupted = 0;
     gApp.LowMemoryStop = 0;
+    m_active = false;
 }
 
 bool ReaderThread::PrepareImageSource()

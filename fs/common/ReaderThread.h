@@ -8,22 +8,30 @@
 #include "core/GlobalApp.h"
 
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
 #include <QWaitCondition>
+
+#include <atomic>
 
 class ReaderThread : public QThread
 {
     Q_OBJECT
 public:
-    // Starts the thread at low priority; on a running thread it requests a
-    // stop and wakes the thread instead, never waiting for it.
-    void StartScan(bool deep);
+    // Stores the mode (0 quick, 1 deep) and starts the thread at low
+    // priority; on a running thread it requests a stop and wakes the thread
+    // instead, never waiting for it (the mode then waits for the next start).
+    // Called from the GUI thread only.
+    void StartScan(quint8 mode);
 
     // The pause pair of the running scan: run holds the mutex for the whole
-    // scan; the page's Resume and Stop wake the condition.
+    // scan; the page's Resume and Stop wake the condition. StartScan never
+    // takes this mutex: the GUI thread would block for the whole scan, and
+    // deadlock against a scan waiting in a blocking-queued question.
     QMutex Mutex;
     QWaitCondition WaitCondition;
-    quint8 DeepScan = 0;
+    // 0 quick scan, 1 deep scan; read once by RunScan.
+    std::atomic<quint8> ScanMode{0};
 
 signals:
     void SetProgressMaxValueForFile(unsigned long);
@@ -53,6 +61,8 @@ protected:
     void run() override;
     // The reader's own part of a scan (runs with Mutex held).
     virtual void RunScan() = 0;
+    // Sent after the completion signals, before the flags are cleared.
+    virtual void EmitRunEndSignals() {}
 
     // Image sources: the image path comes from the drive's name. Returns
     // whether the reader reads an image file.
@@ -68,16 +78,23 @@ protected:
     void RunReaderScan(Reader *reader, void (Reader::*quickScan)(), void (Reader::*deepScan)());
 
 private:
-    QObject *m_connectedReader = nullptr;
+    // A reader destroyed since took its connections with it: the guard then
+    // reads null, and a new reader (even at the same address) is connected.
+    QPointer<QObject> m_connectedReader;
+    // Short lock of the start/end hand-over: StartScan and the end of run
+    // never interleave, so a stop request cannot land after run has cleared
+    // the flags (it would skip the next scan).
+    QMutex m_stateMutex;
+    bool m_active = false; // from StartScan's start until run has cleared the flags
 };
 
 template <typename Reader>
 bool ReaderThread::ConnectCommonSignals(Reader *reader)
 {
-    if (reader == m_connectedReader)
+    if (m_connectedReader && m_connectedReader.data() == reader)
         return false;
     if (m_connectedReader)
-        disconnect(m_connectedReader, nullptr, this, nullptr);
+        disconnect(m_connectedReader.data(), nullptr, this, nullptr);
     m_connectedReader = reader;
     connect(reader, &Reader::SetMaxProgressValue, this, &ReaderThread::SetProgressMaxValueForFile);
     connect(reader, &Reader::SetProgressValue, this, &ReaderThread::SetProgressValueForSearching);
@@ -100,7 +117,7 @@ void ReaderThread::RunReaderScan(Reader *reader, void (Reader::*quickScan)(), vo
 {
     reader->SetPauseWait(&Mutex, &WaitCondition);
     const bool imageRead = PrepareImageSource();
-    if (DeepScan) {
+    if (ScanMode.load()) {
         reader->ResetScanData();
         reader->InitScanState();
         reader->ConnectRawFileSysSignals(imageRead);

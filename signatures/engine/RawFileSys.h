@@ -104,6 +104,8 @@ public:
     // Movie parts that lie apart on removable media: notes an orphan "mdat"
     // or "moov" atom at the start of a scanned sector, and after the scan
     // joins orphans to the movies found without them (VideoPostProcessing.cpp).
+    // `sector` holds the whole scanned sector (at least 512 bytes: an "mdat"
+    // at byte 500 with a 64-bit size is read up to byte 511).
     void RecordVideoAtom(const quint8 *sector, quint8 drive, qint64 sectorNumber);
     void ProcessVideoFilesByMdat(quint8 drive);
     void ProcessVideoFilesByMoov(quint8 drive);

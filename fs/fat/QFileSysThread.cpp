@@ -1,0 +1,109 @@
+#include "fs/fat/QFileSysThread.h"
+
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+
+namespace {
+
+// VolumeRecord::RawRegion of an unallocated area offered as a lost drive.
+constexpr quint8 kLostDriveMarker = 16;
+
+bool IsWholeDiskKind(quint8 kind)
+{
+    return kind == DriveKindFixedDisk || kind == DriveKindRemovableDisk || kind == DriveKindDiskImage
+           || kind == DriveKindRemovableDiskImage;
+}
+
+bool IsVolumeLikeKind(quint8 kind)
+{
+    switch (kind) {
+    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
+    case 24: case 25: case 26: case 27:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QFileSysThread::QFileSysThread(QObject *parent) : ReaderThread(parent) {}
+
+QFileSysThread::~QFileSysThread()
+{
+    StopAndWait();
+}
+
+FatScanRoad QFileSysThread::ChooseScanRoad(const Drive *drive, quint8 scanMode, quint8 product)
+{
+    if (!scanMode)
+        return FatRoadQuick;
+    if (!drive || (product != ProductDataRecovery && product != ProductPhotoRecovery))
+        return FatRoadDeep;
+    if (IsWholeDiskKind(drive->Kind))
+        return FatRoadRaw;
+    if (IsVolumeLikeKind(drive->Kind) && drive->Record) {
+        const VolumeRecord *volume = drive->Volume();
+        if (volume && volume->RawRegion == kLostDriveMarker && volume->FileSysKind == FileSysFat)
+            return FatRoadRaw;
+    }
+    return FatRoadDeep;
+}
+
+void QFileSysThread::RunScan()
+{
+    CDosPartition *reader = gApp.FatReader;
+    if (!reader)
+        return;
+    if (ConnectCommonSignals(reader)) {
+        connect(reader, &CDosPartition::SetStatusMsg_Raw, this, &QFileSysThread::OnSetStatusMsg_Raw);
+        connect(reader, &CDosPartition::FileFoundForPID, this, &QFileSysThread::OnFileFoundForPID);
+        connect(reader, &CDosPartition::FAT_RunningPreview, this, &QFileSysThread::OnFATRunningPreview);
+    }
+
+    const bool alternateRead = PrepareImageSource();
+    const FatScanRoad road = ChooseScanRoad(gApp.SelectedDrive, ScanMode.load(), gApp.Product);
+    reader->SetPauseWait(&Mutex, &WaitCondition);
+    bool ready = false;
+    if (road == FatRoadQuick) {
+        // The reader is not reset here: the result page resets it when it
+        // closes a scan and before it switches to a deep scan.
+        emit OnStopProcess(1);
+        reader->InitScanState();
+        ready = reader->ConnectRawFileSysSignals(alternateRead);
+    } else {
+        reader->ResetScanData();
+        reader->InitScanState();
+        ready = reader->ConnectRawFileSysSignals(alternateRead);
+        gApp.SignatureSearchOn = 1;
+        emit OnStopProcess(1);
+    }
+
+    if (ready) {
+        if (BeforeRoadHook)
+            BeforeRoadHook(road);
+        switch (road) {
+        case FatRoadQuick:
+            reader->QuickScan();
+            break;
+        case FatRoadDeep:
+            reader->DeepScan();
+            break;
+        case FatRoadRaw:
+            reader->RawScan();
+            break;
+        }
+    } else {
+        // The source cannot be read at all (the reader said why through
+        // ProcessInfo): the empty result is not a completed scan.
+        gApp.ScanInterrupted = 1;
+    }
+    reader->SetPauseWait(nullptr, nullptr);
+}
+
+void QFileSysThread::EmitRunEndSignals()
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (drive && IsWholeDiskKind(drive->Kind))
+        emit OnFileFoundForPID();
+}
