@@ -3,9 +3,9 @@
 //
 // The image (1 GiB by default) is laid out by tests/fixtures/build_image.py
 // from the large samples of tests/fixtures/gen_samples.sh, with a fixed seed,
-// and read once to warm the page cache. Our side runs CDosPartition::RawScan
-// directly on the reader, prepared as the scan thread prepares a deep scan of
-// a disk image (kind 6, image read path, nothing saved); PhotoRec runs
+// and read once to warm the page cache. Our side runs the result page's
+// deep scan through QFileSysThread on a disk image (kind 6: the signature
+// road, image read path, nothing saved); PhotoRec runs
 //   photorec /d OUT/recup /cmd IMG partition_none,options,paranoid,
 //     keep_corrupted_file_no,fileopt,everything,enable,blocksize,512,search
 // with OUT in /dev/shm. Prints MiB/s of both, the ratio ours/PhotoRec, and
@@ -20,6 +20,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/fat/QFileSysThread.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
@@ -183,15 +184,16 @@ int main(int argc, char **argv)
     drive->Disk()->SectorUnits = 1;
     drive->Disk()->DriveNumber = 255;
     gApp.SelectedDrive = drive;
-    gApp.ScanRunning = 1;
-    CDosPartition reader;
-    reader.InitScanState();
-    if (!reader.ConnectRawFileSysSignals(true))
-        return 1;
+    EnsureFatReader();
     QElapsedTimer t;
-    t.start();
-    reader.RawScan();
-    const double ours = t.nsecsElapsed() / 1e9;
+    double ours = 0;
+    {
+        QFileSysThread thread;
+        t.start();
+        thread.StartScan(1);
+        thread.wait();
+        ours = t.nsecsElapsed() / 1e9;
+    }
 
     std::map<qint64, quint64> found; // start sector -> size
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -259,7 +261,7 @@ int main(int argc, char **argv)
     }
     std::printf("\nimage %.0f MiB, %zu files laid, %zu found by us, %zu by PhotoRec\n", imageMiB, laid.size(),
                 found.size(), recovered.size());
-    std::printf("ours     RawScan (kind 6, deep, no saving) %8.3f s  %8.1f MiB/s\n", ours, imageMiB / ours);
+    std::printf("ours     QFileSysThread (kind 6, deep)     %8.3f s  %8.1f MiB/s\n", ours, imageMiB / ours);
     std::printf("PhotoRec                                  %8.3f s  %8.1f MiB/s\n", theirs, imageMiB / theirs);
     std::printf("ratio ours/PhotoRec (speed): %.2f\n\n", theirs / ours);
     std::printf("%-14s %6s %11s %10s %15s\n", "format", "laid", "ours found", "ours exact", "PhotoRec exact");
@@ -275,6 +277,7 @@ int main(int argc, char **argv)
     std::printf("%-14s %6d %11d %10d %15d\n", "total", total.laid, total.ourFound, total.ourExact,
                 total.theirExact);
     gApp.SelectedDrive = nullptr;
+    DeleteFatReader();
     FreeDrive(drive);
     return 0;
 }
