@@ -316,6 +316,12 @@ public:
     std::atomic<quint8> PreviewReadActive{0};
     // Not 0 when a logical (cloud) image is the selected scan source.
     quint32 LogicalImageSource = 0;
+    // Signature scans of whole disks and lost drives: found-file signals
+    // sent so far (every file up to the 100th, then every 2048th), and the
+    // mark that a restore from scan information has finished with the
+    // reader usable or its disk looked for.
+    quint32 FoundFileNotifyCount = 0;
+    quint8 ScanInfoRestoreDone = 0;
 
     // --- Operations ----------------------------------------------------------
     void LaunchCompanionTool(int launchType, int toolId);

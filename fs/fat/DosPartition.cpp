@@ -117,6 +117,7 @@ void CDosPartition::InitScanState()
     gApp.FoundTotalBytes = 0;
     gApp.ReadErrorCount = 0;
     gApp.BadSectorNoAsk = 0;
+    gApp.LowMemoryNoAsk = 0;
     gApp.SignatureSearchOn = 0;
     gApp.RawFileExt.clear();
     FileHashTable.Free();
@@ -205,6 +206,9 @@ void CDosPartition::FreeFatImage()
 
 void CDosPartition::ReleaseSignatureEngine()
 {
+    // The dispatch refers to the engine: it goes first.
+    m_rawDispatch.reset();
+    m_rawDispatchEngine = nullptr;
     delete SignatureEngine;
     SignatureEngine = nullptr;
 }

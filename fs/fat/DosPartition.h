@@ -32,6 +32,7 @@
 #include <vector>
 
 class QWaitCondition;
+class RawFileSys;
 class RawTypeDispatch;
 struct FoundEntry;
 struct FoundEntryExtent;
@@ -96,7 +97,7 @@ struct DirectoryStartRecord
 // A file found by its content signature, on its way to the "Raw Data" folder.
 struct FatRawFileRecord
 {
-    qint64 startSector = 0;      // relative to the volume start
+    qint64 startSector = 0;      // relative to the volume start (AddRawFoundFile: absolute)
     qint64 size = 0;
     quint64 contentTime = 0;     // Windows file time, 0 none
     quint32 videoKey = 0;
@@ -285,6 +286,31 @@ public:
     quint8 NtfsGeometryGiven = 0;    // the NTFS reader has this volume's geometry
     // How long the switch notice of the fall-back stays (ms); tests shorten it.
     quint32 SwitchNoticeMs = 1500;
+    // --- Signature scan, its filing and the restore of a saved scan
+    // (DosRawScan.cpp, DosScanInfo.cpp) -----------------------------------------------------------
+    // Files one raw file under its extension folder (2,500 files a folder)
+    // inside the category folder of LastRawCategory. `file.startSector` is
+    // absolute on the source; `name` null names the file "<start>.<ext>".
+    void AddRawFoundFile(const FatRawFileRecord &file, const char16_t *name);
+    // The reader's type dispatch over one sector (`sectorBytes` long) at the
+    // absolute `sectorNumber`: true when a file starts there and was sized
+    // into `entry`; `extension` (33 units) receives its extension, `skipFlag`
+    // asks the caller to go on after the file. Holds EngineMutex.
+    bool IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, char16_t *extension, FoundEntry &entry,
+                         qint64 sectorNumber, quint8 recordAtoms, quint8 *skipFlag);
+    // The reader's signature engine, made when there is none.
+    RawFileSys *RawEngine();
+    // Hashing of a found file while the scan runs. Not built yet: calls
+    // HashFoundFileDuringScan when set, else does nothing.
+    void HashFoundFile(FoundEntry *entry);
+    // The questions of every long loop: bad sectors, then low memory.
+    void AskScanQuestions();
+    void CheckLowMemory();
+    // Puts the reader back into the state of the saved scan whose 2560-byte
+    // header this is; false (with the resume page's hint) when the header
+    // is damaged or the source is missing. A disk found again under another
+    // number gives its number to the header's field and to the reader.
+    bool RestoreFromScanInfo(char *header, qsizetype size);
 
     // --- Final folder registration (DosFolderRegistration.cpp) --------------------------------------
     void RegisterFoundFolders();
@@ -444,6 +470,10 @@ private:
     QMutex m_imageMutex;
     std::shared_ptr<platform::RawDevice> m_imageFile;
     QString m_imageFilePath;
+    // The type dispatch of the signature engine in use (made on first use).
+    std::shared_ptr<RawTypeDispatch> m_rawDispatch;
+    RawFileSys *m_rawDispatchEngine = nullptr;
+    QMutex m_rawDispatchMutex;
 };
 
 // Creates the program's FAT reader when there is none (GlobalApp::FatReader).

@@ -1,0 +1,283 @@
+// Speed and exact recovery of the FAT reader's signature scan next to
+// PhotoRec on the same disk image in the same run.
+//
+// The image (1 GiB by default) is laid out by tests/fixtures/build_image.py
+// from the large samples of tests/fixtures/gen_samples.sh, with a fixed seed,
+// and read once to warm the page cache. Our side runs the result page's
+// deep scan through QFileSysThread on a disk image (kind 6: the signature
+// road, image read path, nothing saved); PhotoRec runs
+//   photorec /d OUT/recup /cmd IMG partition_none,options,paranoid,
+//     keep_corrupted_file_no,fileopt,everything,enable,blocksize,512,search
+// with OUT in /dev/shm. Prints MiB/s of both, the ratio ours/PhotoRec, and
+// per sample format: files laid, ours found at the start sector, ours exact
+// (size and sha256 of the bytes read from the image for the found size),
+// PhotoRec exact (its report.xml offset and size, sha256 of its file).
+//
+// Usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins]
+//   --stand-ins: types without a size finder are sized by their maximum (cut
+//   at the image's end, no skip), as in the scan's test, to show what the
+//   scan detects; without it the program's own finders decide.
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/fat/QFileSysThread.h"
+#include "model/FoundModel.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/SizeFinderRegistry.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <cstdio>
+#include <map>
+
+#ifndef SX_SOURCE_DIR
+#define SX_SOURCE_DIR ""
+#endif
+#ifndef SX_HEADER_FILE
+#define SX_HEADER_FILE ""
+#endif
+
+namespace {
+
+struct Laid
+{
+    QString sample;
+    qint64 start = 0;
+    qint64 size = 0;
+    QByteArray sha;
+};
+
+struct Row
+{
+    int laid = 0, ourFound = 0, ourExact = 0, theirExact = 0;
+};
+
+bool Run(const QString &program, const QStringList &args, const QString &dir = QString())
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        return false;
+    }
+    return true;
+}
+
+QByteArray Sha256(QFile &file, qint64 offset, qint64 size)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!file.seek(offset))
+        return {};
+    qint64 left = size;
+    while (left > 0) {
+        const QByteArray chunk = file.read(qMin<qint64>(left, 1 << 20));
+        if (chunk.isEmpty())
+            return {};
+        h.addData(chunk);
+        left -= chunk.size();
+    }
+    return h.result().toHex();
+}
+
+QString Format(const QString &sample)
+{
+    const int dot = sample.lastIndexOf(QLatin1Char('.'));
+    return sample.mid(dot + 1) + (sample.contains(QLatin1Char('_')) ? QLatin1Char(' ') + sample.mid(7, dot - 7)
+                                                                    : QString());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 mib = 1024;
+    int seed = 1;
+    QString work;
+    bool standIns = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--size") && i + 1 < args.size())
+            mib = args[++i].toLongLong();
+        else if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
+            seed = args[++i].toInt();
+        else if (args[i] == QLatin1String("--work") && i + 1 < args.size())
+            work = args[++i];
+        else if (args[i] == QLatin1String("--stand-ins"))
+            standIns = true;
+        else {
+            std::fprintf(stderr, "usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins]\n");
+            return 2;
+        }
+    }
+    QTemporaryDir temp;
+    if (work.isEmpty())
+        work = temp.path();
+    QDir().mkpath(work);
+    const QString source = QStringLiteral(SX_SOURCE_DIR);
+    const QString samples = work + QStringLiteral("/samples");
+    const QString image = work + QStringLiteral("/carve.img");
+    const QString manifest = work + QStringLiteral("/carve.tsv");
+
+    // 1. The image, unless a previous run with the same work folder left it.
+    if (!QFileInfo::exists(image) || QFileInfo(image).size() != mib << 20 || !QFileInfo::exists(manifest)) {
+        std::printf("making the samples and a %lld MiB image ...\n", mib);
+        std::fflush(stdout);
+        if (!Run(QStringLiteral("bash"), {source + QStringLiteral("/tests/fixtures/gen_samples.sh"), samples,
+                                          QStringLiteral("large")})
+            || !Run(QStringLiteral("python3"),
+                    {source + QStringLiteral("/tests/fixtures/build_image.py"), samples, image, manifest,
+                     QStringLiteral("--seed"), QString::number(seed), QStringLiteral("--size"),
+                     QString::number(mib << 20)}))
+            return 1;
+    }
+    std::vector<Laid> laid;
+    {
+        QFile m(manifest);
+        if (!m.open(QIODevice::ReadOnly))
+            return 1;
+        m.readLine();
+        while (!m.atEnd()) {
+            const QList<QByteArray> c = m.readLine().trimmed().split('\t');
+            if (c.size() == 4)
+                laid.push_back({QString::fromUtf8(c[0]), c[1].toLongLong(), c[2].toLongLong(), c[3]});
+        }
+    }
+    QFile imageFile(image);
+    if (!imageFile.open(QIODevice::ReadOnly))
+        return 1;
+    // 2. Warm the page cache.
+    while (!imageFile.read(8 << 20).isEmpty()) {
+    }
+    const double imageMiB = double(imageFile.size()) / (1 << 20);
+
+    // 3. Our scan.
+    gApp.Product = ProductDataRecovery;
+    gApp.HeaderFilePath = QStringLiteral(SX_HEADER_FILE);
+    gApp.LoadFileHeaderRecords();
+    if (gApp.ActiveHeaderList.empty()) {
+        std::fprintf(stderr, "no signature list at %s\n", SX_HEADER_FILE);
+        return 1;
+    }
+    if (standIns) {
+        const qint64 sectors = imageFile.size() / 512;
+        for (quint16 id : BuiltInFinders().MissingFinderIds())
+            BuiltInFinders().Register(id, [sectors](const SizeFinderCall &c) {
+                const qint64 left = (sectors - c.startSector) * qint64(c.engine.SectorBytes());
+                return RawFileSys::SetSizeFromMaximum(c.entry, quint32(qMin<qint64>(c.maximumKb, left / 1024)));
+            });
+    }
+    Drive *drive = NewDrive(DriveKindDiskImage);
+    drive->SetImagePath(image);
+    drive->Disk()->SectorUnits = 1;
+    drive->Disk()->DriveNumber = 255;
+    gApp.SelectedDrive = drive;
+    EnsureFatReader();
+    QElapsedTimer t;
+    double ours = 0;
+    {
+        QFileSysThread thread;
+        t.start();
+        thread.StartScan(1);
+        thread.wait();
+        ours = t.nsecsElapsed() / 1e9;
+    }
+
+    std::map<qint64, quint64> found; // start sector -> size
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e))
+            found[qint64(e->location)] = e->size;
+
+    // 4. PhotoRec, output in memory.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/carve_bench-XXXXXX"));
+    const QString out = shm.path() + QStringLiteral("/recup");
+    t.restart();
+    if (!Run(QStringLiteral("photorec"),
+             {QStringLiteral("/d"), out, QStringLiteral("/cmd"), image,
+              QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,fileopt,everything,enable,"
+                             "blocksize,512,search")},
+             shm.path()))
+        return 1;
+    const double theirs = t.nsecsElapsed() / 1e9;
+
+    std::map<qint64, std::pair<qint64, QString>> recovered; // image offset -> size, file
+    {
+        QFile report(shm.path() + QStringLiteral("/recup.1/report.xml"));
+        if (report.open(QIODevice::ReadOnly)) {
+            QXmlStreamReader x(&report);
+            QString name;
+            qint64 size = -1;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (!x.isStartElement())
+                    continue;
+                if (x.name() == QLatin1String("fileobject")) {
+                    name.clear();
+                    size = -1;
+                } else if (x.name() == QLatin1String("filename")) {
+                    name = x.readElementText();
+                } else if (x.name() == QLatin1String("filesize")) {
+                    size = x.readElementText().toLongLong();
+                } else if (x.name() == QLatin1String("byte_run") && !name.isEmpty()
+                           && x.attributes().value(QLatin1String("offset")).toLongLong() == 0) {
+                    recovered[x.attributes().value(QLatin1String("img_offset")).toLongLong()] = {size, name};
+                }
+            }
+        }
+    }
+
+    // 5. The table.
+    std::map<QString, Row> rows;
+    for (const Laid &l : laid) {
+        Row &r = rows[Format(l.sample)];
+        ++r.laid;
+        const auto f = found.find(l.start);
+        if (f != found.end()) {
+            ++r.ourFound;
+            if (qint64(f->second) == l.size && Sha256(imageFile, l.start * 512, l.size) == l.sha)
+                ++r.ourExact;
+        }
+        const auto p = recovered.find(l.start * 512);
+        if (p != recovered.end() && p->second.first == l.size) {
+            // Files of the first output folder are named relative to it,
+            // those of recup.2 and later by their full path.
+            const QString &name = p->second.second;
+            QFile got(QDir::isAbsolutePath(name) ? name : shm.path() + QStringLiteral("/recup.1/") + name);
+            if (got.open(QIODevice::ReadOnly) && Sha256(got, 0, l.size) == l.sha)
+                ++r.theirExact;
+        }
+    }
+    std::printf("\nimage %.0f MiB, %zu files laid, %zu found by us, %zu by PhotoRec\n", imageMiB, laid.size(),
+                found.size(), recovered.size());
+    std::printf("ours     QFileSysThread (kind 6, deep)     %8.3f s  %8.1f MiB/s\n", ours, imageMiB / ours);
+    std::printf("PhotoRec                                  %8.3f s  %8.1f MiB/s\n", theirs, imageMiB / theirs);
+    std::printf("ratio ours/PhotoRec (speed): %.2f\n\n", theirs / ours);
+    std::printf("%-14s %6s %11s %10s %15s\n", "format", "laid", "ours found", "ours exact", "PhotoRec exact");
+    Row total;
+    for (const auto &[format, r] : rows) {
+        std::printf("%-14s %6d %11d %10d %15d%s\n", qPrintable(format), r.laid, r.ourFound, r.ourExact,
+                    r.theirExact, r.ourExact != r.theirExact ? "  *" : "");
+        total.laid += r.laid;
+        total.ourFound += r.ourFound;
+        total.ourExact += r.ourExact;
+        total.theirExact += r.theirExact;
+    }
+    std::printf("%-14s %6d %11d %10d %15d\n", "total", total.laid, total.ourFound, total.ourExact,
+                total.theirExact);
+    gApp.SelectedDrive = nullptr;
+    DeleteFatReader();
+    FreeDrive(drive);
+    return 0;
+}

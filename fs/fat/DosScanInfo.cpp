@@ -1,0 +1,222 @@
+// Restore of the FAT reader from a saved scan: the header's FAT fields, a
+// fresh signature engine, and the check that the source is there again.
+#include "fs/fat/DosScanInfo.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "signatures/engine/RawFileSys.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+namespace O = FatScanInfoOffset;
+namespace S = ScanInfoHeaderOffset;
+
+QByteArray TextField(const char *field, int bytes)
+{
+    const void *nul = std::memchr(field, 0, size_t(bytes));
+    return QByteArray(field, nul ? int(static_cast<const char *>(nul) - field) : bytes);
+}
+
+void PutText(char *field, int bytes, const QByteArray &text)
+{
+    std::memset(field, 0, size_t(bytes));
+    std::memcpy(field, text.constData(), size_t(qMin(bytes - 1, int(text.size()))));
+}
+
+bool Fail(QString *error, const char *reason)
+{
+    if (error)
+        *error = QString::fromLatin1(reason);
+    return false;
+}
+
+bool PowerOfTwoUpTo(quint32 value, quint32 limit)
+{
+    return value != 0 && (value & (value - 1)) == 0 && value <= limit;
+}
+
+} // namespace
+
+bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader &out, QString *error)
+{
+    if (!data || size < kScanInfoHeaderBytes)
+        return Fail(error, "header shorter than 2560 bytes");
+    FatScanInfoHeader h;
+    h.driveNumber = quint8(data[O::DriveNumber]);
+    h.fatSize = ReadLittleEndian32(data + O::FatSize);
+    h.rootCluster = ReadLittleEndian32(data + O::RootCluster);
+    h.usedClusterMapBytes = ReadLittleEndian32(data + O::UsedClusterMapBytes);
+    h.sectorUnits = ReadLittleEndian32(data + O::SectorUnits);
+    h.sectorsPerCluster = quint8(data[O::SectorsPerCluster]);
+    h.fatKind = quint8(data[O::FatKind]);
+    h.fatGeometrySource = quint8(data[O::FatGeometrySource]);
+    h.reservedSectors = ReadLittleEndian32(data + O::ReservedSectors);
+    h.rootDirSectors = ReadLittleEndian32(data + O::RootDirSectors);
+    h.ntfsRemnantClusterSectors = ReadLittleEndian16(data + O::NtfsRemnantClusterSectors);
+    h.alternateRead = quint8(data[O::AlternateRead]);
+    h.volumeStart = qint64(ReadLittleEndian64(data + O::VolumeStart));
+    h.volumeEnd = qint64(ReadLittleEndian64(data + O::VolumeEnd));
+    h.volumeSectors = qint64(ReadLittleEndian64(data + O::VolumeSectors));
+    for (int i = 0; i < 260; ++i)
+        h.source.sourcePath[i] = ReadLittleEndian16(data + S::SourcePath + 2 * i);
+    h.source.diskModel = TextField(data + S::DiskModel, 128);
+    h.source.diskSerial = TextField(data + S::DiskSerial, 128);
+    h.source.diskFirmware = TextField(data + S::DiskFirmware, 9);
+    h.source.diskSize = ReadLittleEndian32(data + S::DiskSize);
+    h.source.driveKind = quint8(data[S::DriveKind]);
+    h.source.inImage = quint8(data[S::InImage]);
+    h.source.vmImageType = quint8(data[S::VmImageType]);
+
+    if (h.sectorUnits != 1 && h.sectorUnits != 2 && h.sectorUnits != 4 && h.sectorUnits != 8)
+        return Fail(error, "sector units not 1, 2, 4 or 8");
+    if (h.sectorsPerCluster != 0 && !PowerOfTwoUpTo(h.sectorsPerCluster, 128))
+        return Fail(error, "sectors per cluster not a power of two");
+    if (h.fatKind > 2 || h.fatGeometrySource > 2)
+        return Fail(error, "FAT kind or geometry source above 2");
+    if (h.alternateRead > 1 || h.source.inImage > 1)
+        return Fail(error, "flag byte not 0 or 1");
+    if (h.source.vmImageType > 4)
+        return Fail(error, "virtual-machine image type above 4");
+    if (!IsKnownDriveKind(h.source.driveKind))
+        return Fail(error, "unknown drive kind");
+    if (h.ntfsRemnantClusterSectors != 0 && !PowerOfTwoUpTo(h.ntfsRemnantClusterSectors, 2048))
+        return Fail(error, "NTFS cluster not a power of two");
+    const qint64 maxSector = std::numeric_limits<qint64>::max() / (qint64(h.sectorUnits) * 512);
+    if (h.volumeStart < 0 || h.volumeSectors < 0 || h.volumeStart > maxSector || h.volumeSectors > maxSector
+        || h.volumeEnd < h.volumeStart || h.volumeEnd > maxSector)
+        return Fail(error, "volume sectors out of range");
+    // The area in front of the first cluster: reserved sectors, two FAT
+    // copies and the FAT12/16 root directory.
+    const quint64 systemArea = quint64(h.reservedSectors) + 2 * quint64(h.fatSize) + h.rootDirSectors;
+    if (systemArea > quint64(h.volumeSectors))
+        return Fail(error, "FAT geometry beyond the volume");
+    if (quint64(h.usedClusterMapBytes) > quint64(h.volumeSectors) + 2)
+        return Fail(error, "cluster map larger than the volume");
+    if (h.sectorsPerCluster != 0 && h.fatKind == 2 && h.rootCluster != 0) {
+        const quint64 lastCluster = (quint64(h.volumeSectors) - systemArea) / h.sectorsPerCluster + 1;
+        if (h.rootCluster < 2 || h.rootCluster > lastCluster)
+            return Fail(error, "root cluster beyond the volume");
+    }
+    bool terminated = false;
+    for (char16_t c : h.source.sourcePath) {
+        if (c == 0) {
+            terminated = true;
+            break;
+        }
+    }
+    if (!terminated)
+        return Fail(error, "source path not terminated");
+    out = h;
+    return true;
+}
+
+void StoreFatScanInfoHeader(QByteArray &header, const FatScanInfoHeader &f)
+{
+    std::array<char, kScanInfoHeaderBytes> bytes{};
+    std::memcpy(bytes.data(), header.constData(), size_t(qMin(int(header.size()), kScanInfoHeaderBytes)));
+    char *d = bytes.data();
+    d[O::DriveNumber] = char(f.driveNumber);
+    WriteLittleEndian32(d + O::FatSize, f.fatSize);
+    WriteLittleEndian32(d + O::RootCluster, f.rootCluster);
+    WriteLittleEndian32(d + O::UsedClusterMapBytes, f.usedClusterMapBytes);
+    WriteLittleEndian32(d + O::SectorUnits, f.sectorUnits);
+    d[O::SectorsPerCluster] = char(f.sectorsPerCluster);
+    d[O::FatKind] = char(f.fatKind);
+    d[O::FatGeometrySource] = char(f.fatGeometrySource);
+    WriteLittleEndian32(d + O::ReservedSectors, f.reservedSectors);
+    WriteLittleEndian32(d + O::RootDirSectors, f.rootDirSectors);
+    WriteLittleEndian16(d + O::NtfsRemnantClusterSectors, f.ntfsRemnantClusterSectors);
+    d[O::AlternateRead] = char(f.alternateRead);
+    WriteLittleEndian64(d + O::VolumeStart, quint64(f.volumeStart));
+    WriteLittleEndian64(d + O::VolumeEnd, quint64(f.volumeEnd));
+    WriteLittleEndian64(d + O::VolumeSectors, quint64(f.volumeSectors));
+    for (int i = 0; i < 260; ++i)
+        WriteLittleEndian16(d + S::SourcePath + 2 * i, f.source.sourcePath[i]);
+    PutText(d + S::DiskModel, 128, f.source.diskModel);
+    PutText(d + S::DiskSerial, 128, f.source.diskSerial);
+    PutText(d + S::DiskFirmware, 9, f.source.diskFirmware);
+    WriteLittleEndian32(d + S::DiskSize, f.source.diskSize);
+    d[S::DriveKind] = char(f.source.driveKind);
+    d[S::InImage] = char(f.source.inImage);
+    d[S::VmImageType] = char(f.source.vmImageType);
+    if (header.size() < kScanInfoHeaderBytes)
+        header.resize(kScanInfoHeaderBytes);
+    header.replace(0, kScanInfoHeaderBytes, bytes.data(), kScanInfoHeaderBytes);
+}
+
+bool CDosPartition::RestoreFromScanInfo(char *header, qsizetype size)
+{
+    FatScanInfoHeader h;
+    if (!ParseFatScanInfoHeader(header, size, h)) {
+        if (gApp.SendHintOfDrive)
+            gApp.SendHintOfDrive(tr("The scan information file is damaged."));
+        return false;
+    }
+
+    DriveNumber = h.driveNumber;
+    FatSize = h.fatSize;
+    RootCluster = h.rootCluster;
+    UsedClusterMapBytes = h.usedClusterMapBytes;
+    SectorUnits = h.sectorUnits;
+    SectorsPerCluster = h.sectorsPerCluster;
+    FatKind = h.fatKind;
+    FatGeometrySource = h.fatGeometrySource;
+    ReservedSectors = h.reservedSectors;
+    RootDirSectors = h.rootDirSectors;
+    NtfsRemnantClusterSectors = h.ntfsRemnantClusterSectors;
+    AlternateRead = h.alternateRead;
+    VolumeStartSector = h.volumeStart;
+    VolumeEndSector = h.volumeEnd;
+    VolumeSectorCount = h.volumeSectors;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        gApp.FoundFolderCount = 0;
+        gApp.FoundEntryCount = 0;
+        gApp.FoundFileCount = 0;
+        gApp.FoundTotalBytes = 0;
+    }
+    if (SectorsPerCluster != 0) {
+        // The parser has checked that the system area fits the volume.
+        const quint64 clusters = (quint64(VolumeSectorCount) - (quint64(RootDirSectors) + 2 * quint64(FatSize)
+                                                                 + ReservedSectors))
+                                 / SectorsPerCluster;
+        ClusterLimit = quint32(qMin<quint64>(clusters + 2, 0xFFFFFFFFu));
+        NextFolderId = 2;
+    }
+
+    // A fresh engine for the reads of the restored scan; its signals are
+    // connected by the next scan, not here.
+    {
+        std::lock_guard<std::mutex> lock(EngineMutex);
+        ReleaseSignatureEngine();
+        if (auto *raw = new (std::nothrow) RawFileSys) {
+            raw->SetClusterSectors(SectorUnits, 0);
+            SignatureEngine = raw;
+        }
+    }
+    ImagePath = Utf16FieldText(h.source.sourcePath, 260).left(255);
+
+    QString hint;
+    const bool found = FindSavedScanSource(h.source, SectorUnits, DriveNumber, hint);
+    const bool imageSource = h.source.driveKind != DriveKindOpticalDisc
+                             && ((h.source.driveKind >= DriveKindDiskImage && h.source.driveKind <= DriveKindImageVolume)
+                                 || (h.source.vmImageType >= 1 && h.source.vmImageType <= 4));
+    if (found || !imageSource)
+        gApp.ScanInfoRestoreDone = 1;
+    if (found) {
+        // The disk may be connected under another number now: both the
+        // header, from which the loader reads on, and this reader use it.
+        header[FatScanInfoOffset::DriveNumber] = char(DriveNumber);
+        return true;
+    }
+    if (gApp.SendHintOfDrive)
+        gApp.SendHintOfDrive(hint);
+    return false;
+}

@@ -1,0 +1,653 @@
+// The FAT reader's signature scan of whole disks and images: files of many
+// formats made by the real tools are found at their start sectors in an
+// image laid out by tests/fixtures/build_image.py; names, extension folders,
+// skips, the questions and the phases follow the reader's rules; an
+// unreadable run does not bring back the files of the run before it.
+//
+// No size finders are registered yet. Where a type has none, the test puts
+// a stand-in in its place that sizes the file by its type's maximum (cut at
+// the end of the image, beyond which the dispatch refuses any size) without
+// a skip; a type with a real finder is held to the exact size and sha256.
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/common/MemoryLoad.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FoundModel.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/RawTypeDispatch.h"
+#include "signatures/engine/SizeFinderRegistry.h"
+
+#include "FakePlatform.h"
+#include "TestPaths.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr quint16 kPngId = 19;
+const QByteArray kPngSignature = QByteArray::fromHex("89504E470D0A1A0A");
+
+QString HeaderFile() { return qEnvironmentVariable("SX_HEADER_FILE"); }
+
+// Puts finders in place for the test and restores the registry after it.
+class FinderOverride
+{
+public:
+    ~FinderOverride()
+    {
+        for (const auto &[id, finder] : saved_) {
+            if (finder)
+                BuiltInFinders().Register(id, finder);
+            else
+                BuiltInFinders().Unregister(id);
+        }
+    }
+    void Set(quint16 id, SizeFinder finder)
+    {
+        if (!saved_.count(id)) {
+            const SizeFinder *old = BuiltInFinders().Find(id);
+            saved_[id] = old ? *old : SizeFinder();
+        }
+        BuiltInFinders().Register(id, std::move(finder));
+    }
+    // Stand-ins for every built-in type without a finder of its own.
+    std::set<quint16> SetStandIns(qint64 imageSectors)
+    {
+        std::set<quint16> ids;
+        for (quint16 id : BuiltInFinders().MissingFinderIds()) {
+            ids.insert(id);
+            Set(id, [imageSectors](const SizeFinderCall &c) {
+                const qint64 left = (imageSectors - c.startSector) * qint64(c.engine.SectorBytes());
+                return RawFileSys::SetSizeFromMaximum(c.entry, quint32(qMin<qint64>(c.maximumKb, left / 1024)));
+            });
+        }
+        return ids;
+    }
+
+private:
+    std::map<quint16, SizeFinder> saved_;
+};
+
+struct FoundFile
+{
+    QString name;
+    QString extension; // after the name's last dot
+    quint64 size = 0;
+    quint32 parentId = 0;
+};
+
+// Every file of the model by its start sector, and every folder by id.
+void CollectModel(std::map<quint64, FoundFile> &files, std::map<quint32, const FoundEntry *> &folders,
+                  int *roots = nullptr)
+{
+    int rootCount = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        const QString name = QString::fromUtf16(e->name ? e->name : u"");
+        if (IsFolderEntry(*e)) {
+            folders[e->id] = e;
+            if (e->parentId == 0)
+                ++rootCount;
+            continue;
+        }
+        FoundFile f;
+        f.name = name;
+        f.extension = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+        f.size = e->size;
+        f.parentId = e->parentId;
+        files[e->location] = f;
+    }
+    if (roots)
+        *roots = rootCount;
+}
+
+quint32 CategoryFolderOfGroup(quint8 group)
+{
+    const quint32 ids[] = {0, kCategoryPhotos, kCategoryAudio, kCategoryVideo, kCategoryDocument,
+                           kCategoryArchive, kCategoryApplication, kCategoryText, kCategoryOthers};
+    return ids[RawCategoryCodeOf(group)];
+}
+
+} // namespace
+
+class TstFatRawScan : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void samplesFoundAtTheirStarts();
+    void namesAndSkips_data();
+    void namesAndSkips();
+    void extensionFolders();
+    void hashingDuringScan_data();
+    void hashingDuringScan();
+    void badSectorQuestion_data();
+    void badSectorQuestion();
+    void lowMemoryQuestion_data();
+    void lowMemoryQuestion();
+    void phasesOnRemovableMedia_data();
+    void phasesOnRemovableMedia();
+    void unreadableRunBringsNoGhosts();
+    void lostDriveScansItsOwnSectors();
+
+private:
+    // A disk image of `sectors` sectors with the PNG signature at `starts`.
+    QString WriteImage(qint64 sectors, const QList<qint64> &starts, const QString &name = QStringLiteral("d.img"));
+    // The reader prepared on a disk image (kind 6) through the image path.
+    void Prepare(const QString &path, quint8 kind = DriveKindDiskImage);
+    // A PNG finder of fixed size, optional skip and detail text.
+    void SetPngFinder(qint64 size, bool skip, const QString &detail = QString());
+
+    QTemporaryDir m_dir;
+    CDosPartition *m_reader = nullptr;
+    Drive *m_drive = nullptr;
+    FinderOverride *m_finders = nullptr;
+};
+
+void TstFatRawScan::initTestCase()
+{
+    QVERIFY2(QFile::exists(HeaderFile()), qPrintable(HeaderFile()));
+    gApp.Product = ProductDataRecovery;
+    gApp.HeaderFilePath = HeaderFile();
+    gApp.LoadFileHeaderRecords();
+    QVERIFY(!gApp.ActiveHeaderList.empty());
+}
+
+void TstFatRawScan::init()
+{
+    ClearFoundModel();
+    gApp.FoundFileNotifyCount = 0;
+    gApp.ScanStopRequested = 0;
+    gApp.ScanPaused = 0;
+    gApp.ScanRunning = 1;
+    gApp.BadSectorLimit = 0;
+    gApp.LowMemoryWarningEnabled = 0;
+    gApp.LowMemoryStop = 0;
+    gApp.ScanCategoryFlags = {};
+    gApp.ScanInfoLoadActive = 0;
+    m_reader = new CDosPartition;
+    m_finders = new FinderOverride;
+}
+
+void TstFatRawScan::cleanup()
+{
+    delete m_finders;
+    m_finders = nullptr;
+    delete m_reader;
+    m_reader = nullptr;
+    gApp.SelectedDrive = nullptr;
+    if (m_drive)
+        FreeDrive(m_drive);
+    m_drive = nullptr;
+    SetMemoryLoadHook({});
+    ClearFoundModel();
+}
+
+QString TstFatRawScan::WriteImage(qint64 sectors, const QList<qint64> &starts, const QString &name)
+{
+    QByteArray bytes(int(sectors * 512), '\0');
+    for (qint64 s : starts)
+        bytes.replace(int(s * 512), kPngSignature.size(), kPngSignature);
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+void TstFatRawScan::Prepare(const QString &path, quint8 kind)
+{
+    m_drive = NewDrive(kind);
+    m_drive->SetImagePath(path);
+    m_drive->Disk()->SectorUnits = 1;
+    m_drive->Disk()->DriveNumber = 255;
+    gApp.SelectedDrive = m_drive;
+    m_reader->InitScanState();
+    QVERIFY(m_reader->ConnectRawFileSysSignals(true));
+}
+
+void TstFatRawScan::SetPngFinder(qint64 size, bool skip, const QString &detail)
+{
+    m_finders->Set(kPngId, [size, skip, detail](const SizeFinderCall &c) {
+        c.entry->size = quint64(size);
+        if (skip)
+            *c.skipFlag = 1;
+        if (!detail.isEmpty())
+            c.engine.RawFileDetailText = detail + QLatin1Char('-') + QString::number(c.startSector);
+        return true;
+    });
+}
+
+void TstFatRawScan::samplesFoundAtTheirStarts()
+{
+    QProcess gen;
+    gen.setProcessChannelMode(QProcess::MergedChannels);
+    gen.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("gen_samples.sh")), m_dir.filePath("s")});
+    QVERIFY(gen.waitForFinished(180000));
+    QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
+    const QString image = m_dir.filePath(QStringLiteral("samples.img"));
+    const QString manifest = m_dir.filePath(QStringLiteral("manifest.tsv"));
+    QProcess build;
+    build.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("build_image.py")), m_dir.filePath("s"),
+                                            image, manifest, QStringLiteral("--seed"), QStringLiteral("7")});
+    QVERIFY(build.waitForFinished(60000));
+    QCOMPARE(build.exitCode(), 0);
+
+    const qint64 imageSectors = QFileInfo(image).size() / 512;
+    const std::set<quint16> standIns = m_finders->SetStandIns(imageSectors);
+    Prepare(image);
+    m_reader->RawScan();
+
+    std::map<quint64, FoundFile> files;
+    std::map<quint32, const FoundEntry *> folders;
+    int roots = 0;
+    CollectModel(files, folders, &roots);
+    QCOMPARE(roots, 1);
+    QCOMPARE(gApp.FoundFileCount, quint32(files.size()));
+
+    // The extension each sample's type gives its files.
+    const std::map<QString, QString> expected = {
+        {"sample.jpg", "JPEG"}, {"sample_exif.jpg", "JPEG"}, {"sample.png", "PNG"}, {"sample.gif", "GIF"},
+        {"sample.bmp", "BMP"}, {"sample_le.tif", "TIFF"}, {"sample_be.tif", "TIFF"}, {"sample.psd", "PSD"},
+        {"sample.pgm", "PGM"}, {"sample.ppm", "PPM"}, {"sample.pcx", "PCX"}, {"sample.mng", "MNG"},
+        {"sample.heic", "HEIC"}, {"sample.wav", "WAV"}, {"sample.aiff", "AIFF"}, {"sample.au", "AU"},
+        {"sample.ogg", "OGG"}, {"sample.opus", "OPUS"}, {"sample_id3v23.mp3", "MP3"},
+        {"sample_id3v24.mp3", "MP3"}, {"sample_bare.mp3", "MP3"}, {"sample.aac", "AAC"}, {"sample.m4a", "M4A"},
+        {"sample.wma", "WMA"}, {"sample.rm", "RM"}, {"sample.mp4", "MP4"}, {"sample.mov", "MOV"},
+        {"sample.3gp", "3GP"}, {"sample.m4v", "M4V"}, {"sample.f4v", "F4V"}, {"sample.mkv", "MKV"},
+        {"sample.avi", "AVI"}, {"sample.flv", "FLV"}, {"sample.swf", "SWF"}, {"sample.wmv", "WMV"},
+        {"sample.mpg", "MPEG"}, {"sample.m1v", "MPEG"}, {"sample.vob", "VOB"}, {"sample.ts", "TS"},
+        {"sample.m2ts", "MTS"}, {"sample.mxf", "MXF"}, {"sample.pdf", "PDF"}, {"sample.eps", "EPS"},
+        {"sample.ps", "PS"}, {"sample.docx", "DOCX"}, {"sample.xlsx", "XLSX"}, {"sample.zip", "ZIP"},
+        {"sample.7z", "7Z"}, {"sample.arj", "ARJ"}, {"sample.bz2", "BZ2"}, {"sample.tar", "TAR"},
+        {"sample.sqlite", "SQLITE"},
+    };
+    // Finders that add an allowance to the format's own end.
+    const std::set<quint16> allowance = {74, 77, 78, 79, 80, 157, 158, 168, 214};
+
+    QFile manifestFile(manifest);
+    QVERIFY(manifestFile.open(QIODevice::ReadOnly));
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    manifestFile.readLine();
+    int checked = 0, exact = 0;
+    while (!manifestFile.atEnd()) {
+        const QList<QByteArray> cols = manifestFile.readLine().trimmed().split('\t');
+        QCOMPARE(cols.size(), 4);
+        const QString sample = QString::fromUtf8(cols[0]);
+        const qint64 start = cols[1].toLongLong();
+        const qint64 size = cols[2].toLongLong();
+        imageFile.seek(start * 512);
+        const QByteArray first = imageFile.read(512);
+        std::vector<quint16> candidates;
+        if (!gApp.MatchSignatureTables(reinterpret_cast<const quint8 *>(first.constData()), first.size(),
+                                       candidates))
+            continue; // its type's header is not in the built-in list
+        // The first candidate that the dispatch does not pass over takes the
+        // sector (here every finder accepts).
+        quint16 accepted = candidates.front();
+        for (quint16 id : candidates) {
+            accepted = id;
+            if (BuiltInSizingOf(id) != BuiltInSizing::MaximumNotAccepted)
+                break;
+        }
+        const FileHeaderRecord *record = gApp.HeaderRecordById.value(accepted);
+        QVERIFY(record);
+        const auto hit = files.find(quint64(start));
+        if (BuiltInSizingOf(accepted) == BuiltInSizing::Maximum
+            && qint64(record->maxSizeKiB) * 1024 > imageSectors * 512) {
+            // Sized by a maximum larger than this small image: refused.
+            QVERIFY2(hit == files.end(), qPrintable(sample));
+            continue;
+        }
+        ++checked;
+        QVERIFY2(hit != files.end(), qPrintable(sample + QStringLiteral(" not found at ") + QString::number(start)));
+        const FoundFile &f = hit->second;
+        // Name "<start>.<ext>", in the extension folder under the category of its type.
+        QCOMPARE(f.name, QString::number(start) + QLatin1Char('.') + f.extension);
+        const auto folder = folders.find(f.parentId);
+        QVERIFY(folder != folders.end());
+        QCOMPARE(QString::fromUtf16(folder->second->name), f.extension);
+        QCOMPARE(folder->second->parentId, CategoryFolderOfGroup(record->group));
+
+        const bool realFinder = !standIns.count(accepted);
+        // A stand-in for a lower id, or one that cannot tell the kind of an
+        // office or OpenDocument file, says nothing about the extension.
+        const bool extensionKnown = expected.count(sample)
+                                    && (realFinder || (accepted == candidates.back()
+                                                       && record->extension != "Office"
+                                                       && record->extension != "iWork"));
+        if (extensionKnown)
+            QVERIFY2(f.extension == expected.at(sample),
+                     qPrintable(sample + QStringLiteral(": ") + f.extension));
+        if (!realFinder)
+            continue;
+        ++exact;
+        // Exact finders: the found bytes are the sample's.
+        if (allowance.count(accepted))
+            QVERIFY2(qint64(f.size) >= size, qPrintable(sample));
+        else
+            QVERIFY2(qint64(f.size) == size, qPrintable(sample));
+        imageFile.seek(start * 512);
+        const QByteArray bytes = imageFile.read(size);
+        QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), cols[3]);
+    }
+    QVERIFY2(checked >= 40, qPrintable(QString::number(checked)));
+    qInfo("%d samples checked at their start sectors, %d with exact sizes", checked, exact);
+}
+
+void TstFatRawScan::namesAndSkips_data()
+{
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QList<qint64>>("found");
+    // PNG signatures at 10, 12 and 40; each file is 3 sectors long.
+    QTest::newRow("no detail, no skip") << QString() << false << QStringLiteral("10.PNG")
+                                        << QList<qint64>{10, 12, 40};
+    QTest::newRow("skip over the file") << QString() << true << QStringLiteral("10.PNG") << QList<qint64>{10, 40};
+    QTest::newRow("detail text") << QStringLiteral("Cam:EOS/5D\\b") << false
+                                 << QStringLiteral("Cam-EOS-5D-b-10.PNG") << QList<qint64>{10, 12, 40};
+}
+
+void TstFatRawScan::namesAndSkips()
+{
+    QFETCH(QString, detail);
+    QFETCH(bool, skip);
+    QFETCH(QString, firstName);
+    QFETCH(QList<qint64>, found);
+    const QString path = WriteImage(64, {10, 12, 40});
+    SetPngFinder(3 * 512 - 100, skip, detail);
+    Prepare(path);
+    m_reader->RawScan();
+
+    std::map<quint64, FoundFile> files;
+    std::map<quint32, const FoundEntry *> folders;
+    CollectModel(files, folders);
+    QList<qint64> starts;
+    for (const auto &[start, f] : files)
+        starts << qint64(start);
+    QCOMPARE(starts, found);
+    QCOMPARE(files[10].name, firstName);
+    QCOMPARE(files[10].size, quint64(3 * 512 - 100));
+    QCOMPARE(gApp.FoundTotalBytes, quint64(found.size()) * (3 * 512 - 100));
+    // The folder records are gone after the scan; the model keeps the folders.
+    QVERIFY(!m_reader->FolderList);
+    QVERIFY(m_reader->RawTypeFolderByName.isEmpty());
+}
+
+void TstFatRawScan::extensionFolders()
+{
+    const QString path = WriteImage(8, {});
+    Prepare(path);
+    int announced = 0;
+    connect(m_reader, &CDosPartition::FileFoundForPID, this, [&announced] { ++announced; });
+
+    FatRawFileRecord file;
+    file.extension = QStringLiteral("JPEG");
+    file.size = 1000;
+    m_reader->LastRawCategory = 1;
+    for (int i = 0; i < 5001; ++i) {
+        file.startSector = 100 + i;
+        m_reader->AddRawFoundFile(file, nullptr);
+    }
+    // A code outside 1 to 8 leaves the extension folder without a parent.
+    m_reader->LastRawCategory = 9;
+    file.extension = QStringLiteral("ODD");
+    m_reader->AddRawFoundFile(file, nullptr);
+    const FatFolderRecord *odd = m_reader->FolderListTail;
+    QVERIFY(odd);
+    QCOMPARE(QString::fromUtf16(odd->name), QStringLiteral("ODD"));
+    QCOMPARE(odd->parentId, 0u);
+
+    std::map<quint32, int> perFolder;
+    std::map<quint32, const FoundEntry *> folders;
+    int roots = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e)) {
+            folders[e->id] = e;
+            roots += e->parentId == 0;
+        } else {
+            ++perFolder[e->parentId];
+        }
+    }
+    QCOMPARE(roots, 1); // the first file made the root, later folders did not
+    std::map<QString, int> byName;
+    for (const auto &[id, count] : perFolder) {
+        QVERIFY(folders.count(id));
+        byName[QString::fromUtf16(folders[id]->name)] = count;
+        if (QString::fromUtf16(folders[id]->name).startsWith(QLatin1String("JPEG")))
+            QCOMPARE(folders[id]->parentId, kCategoryPhotos);
+    }
+    const std::map<QString, int> want = {{"JPEG", 2500}, {"JPEG1", 2500}, {"JPEG2", 1}, {"ODD", 1}};
+    QCOMPARE(byName, want);
+    QCOMPARE(gApp.FoundFileCount, 5002u);
+    QCOMPARE(gApp.FoundFolderCount, 5u); // the root and four extension folders
+    // Every file up to the 101st, then the 2049th and the 4097th.
+    QCOMPARE(announced, 101 + 2);
+}
+
+void TstFatRawScan::hashingDuringScan_data()
+{
+    QTest::addColumn<bool>("hashOn");
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<int>("hashed");
+    QTest::newRow("on") << true << false << 2;
+    QTest::newRow("off") << false << false << 0;
+    QTest::newRow("on, while a saved scan loads") << true << true << 0;
+}
+
+void TstFatRawScan::hashingDuringScan()
+{
+    QFETCH(bool, hashOn);
+    QFETCH(bool, loading);
+    QFETCH(int, hashed);
+    const QString path = WriteImage(64, {10, 20});
+    SetPngFinder(512, false);
+    Prepare(path);
+    QList<quint64> starts;
+    m_reader->HashDuringScanningOn = hashOn ? 1 : 0;
+    m_reader->HashFoundFileDuringScan = [&starts](FoundEntry *e) { starts << e->location; };
+    m_reader->RawScan();
+    QCOMPARE(int(gApp.FoundFileCount), 2);
+    if (loading) {
+        // The same files filed while a saved scan is read back are not hashed.
+        starts.clear();
+        gApp.ScanInfoLoadActive = 1;
+        FatRawFileRecord file;
+        file.extension = QStringLiteral("PNG");
+        file.startSector = 30;
+        file.size = 512;
+        m_reader->AddRawFoundFile(file, nullptr);
+        m_reader->AddRawFoundFile(file, nullptr);
+        gApp.ScanInfoLoadActive = 0;
+    }
+    QCOMPARE(starts.size(), hashed);
+    if (hashed)
+        QCOMPARE(starts, (QList<quint64>{10, 20}));
+}
+
+void TstFatRawScan::badSectorQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("filesFound");
+    // Signatures at 10 and 600; the question comes at sectors 0, 256, 512, ...
+    QTest::newRow("continue, never ask again") << 2 << 1 << false << 2;
+    QTest::newRow("abort") << 1 << 1 << true << 0;
+    QTest::newRow("no answer changes nothing") << 0 << 4 << false << 2;
+}
+
+void TstFatRawScan::badSectorQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(int, asked);
+    QFETCH(bool, stopped);
+    QFETCH(int, filesFound);
+    const QString path = WriteImage(1000, {10, 600});
+    SetPngFinder(512, false);
+    Prepare(path);
+    gApp.BadSectorLimit = 5;
+    gApp.ReadErrorCount = 6;
+    int questions = 0;
+    connect(m_reader, &CDosPartition::BadSectorAlert, this, [&](int *reply) {
+        ++questions;
+        *reply = answer;
+    });
+    m_reader->RawScan();
+    QCOMPARE(questions, asked);
+    QCOMPARE(gApp.ScanStopRequested != 0, stopped);
+    QCOMPARE(gApp.ScanRunning != 0, !stopped);
+    QCOMPARE(int(gApp.FoundFileCount), filesFound);
+}
+
+void TstFatRawScan::lowMemoryQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<double>("loadAfter");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("continued");
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<bool>("stopped");
+    // Check points at sectors 0, 256, 512 and 768.
+    QTest::newRow("continue while still low") << 2 << 95.0 << 1 << 1 << true << false;
+    QTest::newRow("continue, memory freed") << 2 << 10.0 << 1 << 0 << false << false;
+    QTest::newRow("stop") << 1 << 95.0 << 1 << 0 << false << true;
+    QTest::newRow("no answer changes nothing") << 0 << 95.0 << 4 << 0 << false << false;
+}
+
+void TstFatRawScan::lowMemoryQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(double, loadAfter);
+    QFETCH(int, asked);
+    QFETCH(int, continued);
+    QFETCH(bool, settled);
+    QFETCH(bool, stopped);
+    const QString path = WriteImage(1000, {10, 600});
+    SetPngFinder(512, false);
+    Prepare(path);
+    gApp.LowMemoryWarningEnabled = 1;
+    gApp.LowMemoryThreshold = 90;
+    double load = 95.0;
+    SetMemoryLoadHook([&load] { return load; });
+    int questions = 0, continues = 0;
+    connect(m_reader, &CDosPartition::LowMemoryWarningAlert, this, [&](int *reply) {
+        ++questions;
+        *reply = answer;
+        load = loadAfter;
+    });
+    connect(m_reader, &CDosPartition::ContinueWithLowMemory, this, [&continues] { ++continues; });
+    m_reader->RawScan();
+    QCOMPARE(questions, asked);
+    QCOMPARE(continues, continued);
+    QCOMPARE(gApp.LowMemoryNoAsk != 0, settled);
+    QCOMPARE(gApp.LowMemoryStop != 0, stopped);
+    QCOMPARE(gApp.ScanStopRequested != 0, stopped);
+    QCOMPARE(int(gApp.FoundFileCount), stopped ? 0 : 2);
+}
+
+void TstFatRawScan::phasesOnRemovableMedia_data()
+{
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("fixed disk image") << false;
+    QTest::newRow("removable disk image") << true;
+}
+
+void TstFatRawScan::phasesOnRemovableMedia()
+{
+    QFETCH(bool, removable);
+    const QString path = WriteImage(64, {10});
+    SetPngFinder(512, false);
+    Prepare(path, removable ? DriveKindRemovableDiskImage : DriveKindDiskImage);
+    m_reader->RemovableMedia = removable ? 1 : 0;
+    gApp.PhaseText = QStringLiteral("unchanged");
+    QString seenPhase;
+    quint32 seenColour = 0;
+    int resets = 0;
+    connect(m_reader, &CDosPartition::ProcessInfo, this, [&](const QString &) {
+        if (seenPhase.isEmpty()) {
+            seenPhase = gApp.PhaseText;
+            seenColour = gApp.ScanPhase;
+        }
+    });
+    connect(m_reader, &CDosPartition::ResetProgress, this, [&resets] { ++resets; });
+    m_reader->RawScan();
+    QCOMPARE(seenPhase, removable ? QStringLiteral("Phase 1 of 2") : QStringLiteral("unchanged"));
+    QCOMPARE(int(seenColour), removable ? 5 : 2);
+    QCOMPARE(gApp.PhaseText, removable ? QStringLiteral("Phase 2 of 2") : QStringLiteral("unchanged"));
+    QCOMPARE(int(gApp.ScanPhase), 2);
+    QCOMPARE(resets, removable ? 1 : 0);
+    QCOMPARE(gApp.FoundFileCount, 1u);
+}
+
+void TstFatRawScan::unreadableRunBringsNoGhosts()
+{
+    // Disk 0 is a file of one run and 64 sectors; the reader believes the
+    // disk holds two runs, so the second run's read fails. The file found
+    // at sector 100 of the first run must not be found again in the second.
+    const QString path = WriteImage(16384 + 64, {100});
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes.insert(0, path);
+    platform::ScopedDisks scoped(&disks);
+    m_drive = NewDrive(DriveKindFixedDisk);
+    m_drive->Disk()->DriveNumber = 0x80;
+    m_drive->Disk()->SectorUnits = 1;
+    m_drive->Disk()->SectorCount = 2 * 16384;
+    gApp.SelectedDrive = m_drive;
+    m_reader->InitScanState();
+    QVERIFY(m_reader->ConnectRawFileSysSignals(false));
+    SetPngFinder(512, false);
+    m_reader->RawScan();
+
+    std::map<quint64, FoundFile> files;
+    std::map<quint32, const FoundEntry *> folders;
+    CollectModel(files, folders);
+    QCOMPARE(int(files.size()), 1);
+    QCOMPARE(files.begin()->first, quint64(100));
+    QVERIFY(gApp.ReadErrorCount >= 1u);
+}
+
+void TstFatRawScan::lostDriveScansItsOwnSectors()
+{
+    // A lost drive of 100 sectors from sector 100 of an image: the file
+    // before it is not its own, the one inside is named by its sector on
+    // the image, and its folder sits in the category folder.
+    const QString path = WriteImage(300, {50, 150, 250});
+    m_drive = NewDrive(DriveKindImageVolume);
+    m_drive->SetImagePath(path);
+    VolumeRecord *volume = m_drive->Volume();
+    QVERIFY(volume);
+    volume->DriveNumber = 255;
+    volume->StartSector = 100;
+    volume->SectorCount = 100;
+    volume->EndSector = 200;
+    volume->SectorUnits = 1;
+    volume->RawRegion = 16;
+    volume->FileSysKind = 2;
+    gApp.SelectedDrive = m_drive;
+    m_reader->InitScanState();
+    QVERIFY(m_reader->ConnectRawFileSysSignals(true));
+    SetPngFinder(512, false);
+    m_reader->RawScan();
+
+    std::map<quint64, FoundFile> files;
+    std::map<quint32, const FoundEntry *> folders;
+    CollectModel(files, folders);
+    QCOMPARE(int(files.size()), 1);
+    QCOMPARE(files.begin()->first, quint64(150));
+    QCOMPARE(files.begin()->second.name, QStringLiteral("150.PNG"));
+    QCOMPARE(folders.at(files.begin()->second.parentId)->parentId, kCategoryPhotos);
+}
+
+QTEST_GUILESS_MAIN(TstFatRawScan)
+#include "tst_fat_raw_scan.moc"

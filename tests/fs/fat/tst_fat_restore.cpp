@@ -1,0 +1,327 @@
+// Restore of the FAT reader from a scan-information header: the fields
+// round-trip through the writer, damaged headers are refused without
+// changing the reader, an image must still be where it was, and a disk is
+// looked for among the connected ones (a fake list) and, found under a new
+// number, read from that number.
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/fat/DosScanInfo.h"
+#include "fs/ntfs/PhysicalDrives.h"
+#include "signatures/engine/RawFileSys.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+FatScanInfoHeader GoodFields(const QString &path)
+{
+    FatScanInfoHeader h;
+    h.driveNumber = 255;
+    h.fatSize = 32;
+    h.rootCluster = 2;
+    h.usedClusterMapBytes = 4000;
+    h.sectorUnits = 1;
+    h.sectorsPerCluster = 8;
+    h.fatKind = 2;
+    h.fatGeometrySource = 1;
+    h.reservedSectors = 32;
+    h.rootDirSectors = 0;
+    h.ntfsRemnantClusterSectors = 8;
+    h.alternateRead = 1;
+    h.volumeStart = 2048;
+    h.volumeEnd = 2048 + 32768;
+    h.volumeSectors = 32768;
+    SetUtf16FieldText(h.source.sourcePath, 255, path);
+    h.source.driveKind = DriveKindVolumeImage;
+    return h;
+}
+
+QByteArray Header(const FatScanInfoHeader &h)
+{
+    QByteArray bytes;
+    StoreFatScanInfoHeader(bytes, h);
+    return bytes;
+}
+
+struct FakeDisk
+{
+    quint8 kind;
+    quint8 driveNumber;
+    qint64 sectorCount;
+    quint32 units;
+    bool identity;
+    QString model;
+    QString serial;
+    QString firmware;
+    quint32 ataSectors;
+};
+
+Drive *MakeList(const QVector<FakeDisk> &disks)
+{
+    Drive *head = nullptr;
+    Drive *tail = nullptr;
+    for (const FakeDisk &d : disks) {
+        Drive *drive = NewDrive(d.kind);
+        DiskRecord *disk = drive->Disk();
+        disk->DriveNumber = d.driveNumber;
+        disk->SectorCount = d.sectorCount;
+        disk->SectorUnits = d.units;
+        if (d.identity) {
+            disk->Identity = NewDiskIdentity();
+            disk->Identity->SetModel(d.model);
+            disk->Identity->SetSerial(d.serial);
+            disk->Identity->SetFirmware(d.firmware);
+            disk->Identity->AtaSectors = d.ataSectors;
+        }
+        (tail ? tail->Next : head) = drive;
+        tail = drive;
+    }
+    return head;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<FakeDisk>)
+
+class TstFatRestore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void roundTrip();
+    void damaged_data();
+    void damaged();
+    void imageSource();
+    void otherSources();
+    void diskFoundAgain_data();
+    void diskFoundAgain();
+
+private:
+    QStringList m_hints;
+    QTemporaryDir m_dir;
+};
+
+void TstFatRestore::init()
+{
+    m_hints.clear();
+    gApp.SendHintOfDrive = [this](const QString &text) { m_hints << text; };
+    gApp.ScanInfoRestoreDone = 0;
+    gApp.VmImagePath.clear();
+}
+
+void TstFatRestore::cleanup()
+{
+    gApp.SendHintOfDrive = nullptr;
+    SetConnectedDiskLister({});
+}
+
+void TstFatRestore::roundTrip()
+{
+    const FatScanInfoHeader h = GoodFields(QStringLiteral("/images/stick.img"));
+    FatScanInfoHeader back;
+    QString error;
+    QVERIFY2(ParseFatScanInfoHeader(Header(h).constData(), kScanInfoHeaderBytes, back, &error), qPrintable(error));
+    QCOMPARE(back.fatSize, h.fatSize);
+    QCOMPARE(back.usedClusterMapBytes, h.usedClusterMapBytes);
+    QCOMPARE(back.sectorsPerCluster, h.sectorsPerCluster);
+    QCOMPARE(back.fatGeometrySource, h.fatGeometrySource);
+    QCOMPARE(back.reservedSectors, h.reservedSectors);
+    QCOMPARE(back.ntfsRemnantClusterSectors, h.ntfsRemnantClusterSectors);
+    QCOMPARE(back.volumeStart, h.volumeStart);
+    QCOMPARE(back.volumeEnd, h.volumeEnd);
+    QCOMPARE(back.volumeSectors, h.volumeSectors);
+    QCOMPARE(Utf16FieldText(back.source.sourcePath, 260), QStringLiteral("/images/stick.img"));
+    // The fields sit where the scan-information writer puts them.
+    const QByteArray bytes = Header(h);
+    QCOMPARE(quint8(bytes[2]), quint8(255));
+    QCOMPARE(quint8(bytes[26]), quint8(8));
+    QCOMPARE(quint8(bytes[27]), quint8(2));
+    QCOMPARE(quint8(bytes[72]), quint8(1));
+}
+
+void TstFatRestore::damaged_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("size");
+    const FatScanInfoHeader good = GoodFields(QStringLiteral("/x.img"));
+    auto row = [&](const char *name, const std::function<void(FatScanInfoHeader &)> &change) {
+        FatScanInfoHeader h = good;
+        change(h);
+        QTest::newRow(name) << Header(h) << kScanInfoHeaderBytes;
+    };
+    QTest::newRow("short") << Header(good) << 2000;
+    row("sector units 0", [](FatScanInfoHeader &h) { h.sectorUnits = 0; });
+    row("sector units 3", [](FatScanInfoHeader &h) { h.sectorUnits = 3; });
+    row("sectors per cluster 12", [](FatScanInfoHeader &h) { h.sectorsPerCluster = 12; });
+    row("FAT kind 3", [](FatScanInfoHeader &h) { h.fatKind = 3; });
+    row("geometry source 3", [](FatScanInfoHeader &h) { h.fatGeometrySource = 3; });
+    row("read path 2", [](FatScanInfoHeader &h) { h.alternateRead = 2; });
+    row("FAT copies past the volume", [](FatScanInfoHeader &h) { h.fatSize = 0x80000000; });
+    row("reserved sectors past the volume", [](FatScanInfoHeader &h) { h.reservedSectors = 40000; });
+    row("cluster map past the volume", [](FatScanInfoHeader &h) { h.usedClusterMapBytes = 0xFFFFFFFF; });
+    row("root cluster past the volume", [](FatScanInfoHeader &h) { h.rootCluster = 100000; });
+    row("NTFS cluster 3", [](FatScanInfoHeader &h) { h.ntfsRemnantClusterSectors = 3; });
+    row("negative start", [](FatScanInfoHeader &h) { h.volumeStart = -1; });
+    row("end before start", [](FatScanInfoHeader &h) { h.volumeEnd = 5; });
+    row("sectors beyond any disk", [](FatScanInfoHeader &h) { h.volumeEnd = h.volumeSectors = qint64(1) << 62; });
+    row("unknown drive kind", [](FatScanInfoHeader &h) { h.source.driveKind = 11; });
+    row("image path not terminated", [](FatScanInfoHeader &h) {
+        for (char16_t &c : h.source.sourcePath)
+            c = u'a';
+    });
+}
+
+void TstFatRestore::damaged()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(int, size);
+    CDosPartition reader;
+    reader.FatSize = 77;
+    reader.DriveNumber = 0x81;
+    QVERIFY(!reader.RestoreFromScanInfo(header.data(), size));
+    QCOMPARE(reader.FatSize, 77u);
+    QCOMPARE(int(reader.DriveNumber), 0x81);
+    QCOMPARE(m_hints, QStringList{QStringLiteral("The scan information file is damaged.")});
+    QCOMPARE(int(gApp.ScanInfoRestoreDone), 0);
+}
+
+void TstFatRestore::imageSource()
+{
+    const QString present = m_dir.filePath(QStringLiteral("stick.img"));
+    QFile f(present);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+
+    CDosPartition reader;
+    QByteArray header = Header(GoodFields(present));
+    QVERIFY(reader.RestoreFromScanInfo(header.data(), header.size()));
+    QVERIFY(m_hints.isEmpty());
+    QCOMPARE(int(gApp.ScanInfoRestoreDone), 1);
+    QCOMPARE(reader.FatSize, 32u);
+    QCOMPARE(reader.RootCluster, 2u);
+    QCOMPARE(reader.UsedClusterMapBytes, 4000u);
+    QCOMPARE(int(reader.SectorsPerCluster), 8);
+    QCOMPARE(int(reader.FatKind), 2);
+    QCOMPARE(int(reader.FatGeometrySource), 1);
+    QCOMPARE(reader.ReservedSectors, 32u);
+    QCOMPARE(int(reader.NtfsRemnantClusterSectors), 8);
+    QCOMPARE(int(reader.AlternateRead), 1);
+    QCOMPARE(reader.VolumeStartSector, qint64(2048));
+    QCOMPARE(reader.VolumeEndSector, qint64(2048 + 32768));
+    QCOMPARE(reader.VolumeSectorCount, qint64(32768));
+    QCOMPARE(reader.ImagePath, present);
+    // (32768 - (0 + 2 x 32 + 32)) / 8 + 2
+    QCOMPARE(reader.ClusterLimit, 4086u);
+    QCOMPARE(reader.NextFolderId, 2);
+    auto *raw = qobject_cast<RawFileSys *>(reader.SignatureEngine);
+    QVERIFY(raw);
+    QCOMPARE(raw->UnitsPerSector, 1u);
+
+    // The image was moved: the hint names it, and the restore is not done.
+    gApp.ScanInfoRestoreDone = 0;
+    const QString moved = m_dir.filePath(QStringLiteral("moved.img"));
+    header = Header(GoodFields(moved));
+    QVERIFY(!reader.RestoreFromScanInfo(header.data(), header.size()));
+    QCOMPARE(m_hints, QStringList{moved});
+    QCOMPARE(int(gApp.ScanInfoRestoreDone), 0);
+    QVERIFY(qobject_cast<RawFileSys *>(reader.SignatureEngine)); // made whatever the outcome
+}
+
+void TstFatRestore::otherSources()
+{
+    // Nothing is connected: any disk lookup would fail.
+    SetConnectedDiskLister([] { return static_cast<Drive *>(nullptr); });
+    FatScanInfoHeader fields = GoodFields(QString());
+    fields.source.driveKind = DriveKindVolume;
+    fields.source.vmImageType = 2;
+    QByteArray header = Header(fields);
+    CDosPartition reader;
+
+    // A volume of a virtual-machine image: the image must be there.
+    gApp.VmImagePath = m_dir.filePath(QStringLiteral("disk.vmdk"));
+    QVERIFY(!reader.RestoreFromScanInfo(header.data(), header.size()));
+    QCOMPARE(m_hints, QStringList{gApp.VmImagePath});
+    QCOMPARE(int(gApp.ScanInfoRestoreDone), 0);
+    QFile vm(gApp.VmImagePath);
+    QVERIFY(vm.open(QIODevice::WriteOnly));
+    vm.close();
+    QVERIFY(reader.RestoreFromScanInfo(header.data(), header.size()));
+    QCOMPARE(int(gApp.ScanInfoRestoreDone), 1);
+
+    // Inside an image, and an optical disc: no disk is looked for.
+    m_hints.clear();
+    fields.source.vmImageType = 0;
+    fields.source.inImage = 1;
+    header = Header(fields);
+    QVERIFY(reader.RestoreFromScanInfo(header.data(), header.size()));
+    fields.source.inImage = 0;
+    fields.source.driveKind = DriveKindOpticalDisc;
+    header = Header(fields);
+    QVERIFY(reader.RestoreFromScanInfo(header.data(), header.size()));
+    QVERIFY(m_hints.isEmpty());
+}
+
+void TstFatRestore::diskFoundAgain_data()
+{
+    QTest::addColumn<QVector<FakeDisk>>("disks");
+    QTest::addColumn<int>("savedKind");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("driveNumber");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QString>("hint");
+
+    const FakeDisk other{0, 0x80, 1000, 1, true, "Other", "O1", "FW1", 1000};
+    QTest::newRow("removable disk under a new number")
+        << QVector<FakeDisk>{other, {4, 0x83, 7777, 1, true, "Stick", "S1", "", 0}} << 4 << "S1" << true << 0x83
+        << 1 << "";
+    QTest::newRow("fixed disk with 4096-byte sectors under a new number")
+        << QVector<FakeDisk>{other, {0, 0x82, 7777, 8, true, "Stick", "S1", "FW1", 7777}} << 0 << "S1" << true
+        << 0x82 << 8 << "";
+    QTest::newRow("fixed disk, other serial")
+        << QVector<FakeDisk>{{0, 0x82, 7777, 1, true, "Stick", "S2", "FW1", 7777}} << 0 << "S1" << false << 0x81
+        << 1 << "Stick (S1)";
+    QTest::newRow("no disk connected") << QVector<FakeDisk>{} << 4 << "" << false << 0x81 << 1
+                                       << "Stick (Untitled Disk)";
+}
+
+void TstFatRestore::diskFoundAgain()
+{
+    QFETCH(QVector<FakeDisk>, disks);
+    QFETCH(int, savedKind);
+    QFETCH(QString, serial);
+    QFETCH(bool, found);
+    QFETCH(int, driveNumber);
+    QFETCH(int, units);
+    QFETCH(QString, hint);
+
+    SetConnectedDiskLister([disks] { return MakeList(disks); });
+    FatScanInfoHeader fields = GoodFields(QString());
+    fields.source.driveKind = quint8(savedKind);
+    fields.driveNumber = 0x81;
+    fields.alternateRead = 0;
+    fields.source.diskModel = "Stick";
+    fields.source.diskSerial = serial.toUtf8();
+    fields.source.diskFirmware = "FW1";
+    fields.source.diskSize = 7777;
+    QByteArray header = Header(fields);
+
+    CDosPartition reader;
+    QCOMPARE(reader.RestoreFromScanInfo(header.data(), header.size()), found);
+    // Reads go to the disk's current number: the reader's and the header's.
+    QCOMPARE(int(reader.DriveNumber), driveNumber);
+    QCOMPARE(int(quint8(header[FatScanInfoOffset::DriveNumber])), driveNumber);
+    QCOMPARE(int(reader.SectorUnits), units);
+    QCOMPARE(m_hints, hint.isEmpty() ? QStringList() : QStringList{hint});
+    QCOMPARE(int(gApp.ScanInfoRestoreDone), 1);
+}
+
+QTEST_GUILESS_MAIN(TstFatRestore)
+#include "tst_fat_restore.moc"
