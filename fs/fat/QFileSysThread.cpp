@@ -80,9 +80,9 @@ void QFileSysThread::RunScan()
     }
 
     if (ready) {
-        if (BeforeRoadHook)
-            BeforeRoadHook(road);
-        switch (road) {
+        if (RoadStandIn)
+            RoadStandIn(road);
+        else switch (road) {
         case FatRoadQuick:
             reader->QuickScan();
             break;

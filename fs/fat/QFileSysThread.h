@@ -32,10 +32,11 @@ public:
     // takes the FAT deep scan.
     static FatScanRoad ChooseScanRoad(const Drive *drive, quint8 scanMode, quint8 product);
 
-    // Test seam: called on the scan thread with the chosen road just before
-    // the reader runs it (the reader is prepared and the run's mutex held).
-    // Unset in the program.
-    std::function<void(FatScanRoad)> BeforeRoadHook;
+    // Test seam: when set, runs on the scan thread with the chosen road in
+    // place of the reader's own road (the reader is prepared and the run's
+    // mutex held), so that the thread's part can be watched alone. Unset in
+    // the program.
+    std::function<void(FatScanRoad)> RoadStandIn;
 
     // The three-text overload below would hide the base's one-text signal.
     using ReaderThread::ShowProcessInfo;

@@ -1,7 +1,7 @@
 // The FAT scan thread driven the way the result page drives it: StartScan on
 // a small FAT image made by mkfs.vfat and mcopy, the thread's signals recorded
 // in the GUI thread in the order they arrive. The reader's roads are observed
-// through the thread's BeforeRoadHook, which also plays the road's part: it
+// through the thread's RoadStandIn, which plays the road's part: it
 // emits reader signals, asks the questions and waits while paused.
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -134,6 +134,7 @@ private slots:
     void roadAndReadPathByDriveKind_data();
     void roadAndReadPathByDriveKind();
     void unreadableImageEndsIncomplete();
+    void realQuickScanListsTheImage();
 
 private:
     Drive *SelectDrive(quint8 kind, const QString &path = QString());
@@ -175,7 +176,7 @@ void TstFatThread::init()
     gApp.ImageFilePath.clear();
     m_roads.clear();
     m_thread = new QFileSysThread;
-    m_thread->BeforeRoadHook = [this](FatScanRoad road) { m_roads << road; };
+    m_thread->RoadStandIn = [this](FatScanRoad road) { m_roads << road; };
     m_recorder = new Recorder;
     m_recorder->Watch(m_thread);
     m_page = new FakePage;
@@ -251,7 +252,7 @@ void TstFatThread::scanSignalSequence()
     QFETCH(quint32, folders);
     QFETCH(quint64, bytes);
     int previewTag = 0;
-    m_thread->BeforeRoadHook = [&, files, folders, bytes](FatScanRoad road) {
+    m_thread->RoadStandIn = [&, files, folders, bytes](FatScanRoad road) {
         m_roads << road;
         CDosPartition *r = gApp.FatReader;
         emit r->ResetProgress();
@@ -302,7 +303,7 @@ void TstFatThread::scanSignalSequence()
 // once, whichever mode they run in.
 void TstFatThread::consecutiveScansSignalOnce()
 {
-    m_thread->BeforeRoadHook = [this](FatScanRoad road) {
+    m_thread->RoadStandIn = [this](FatScanRoad road) {
         m_roads << road;
         emit gApp.FatReader->SetProgressValue(7);
         emit gApp.FatReader->PhaseMsgStart(1);
@@ -343,7 +344,7 @@ void TstFatThread::stopBeforeRunSkipsTheScan()
 void TstFatThread::stopDuringRunEndsIncomplete()
 {
     QSemaphore entered, proceed;
-    m_thread->BeforeRoadHook = [&](FatScanRoad road) {
+    m_thread->RoadStandIn = [&](FatScanRoad road) {
         m_roads << road;
         entered.release();
         proceed.tryAcquire(1, 10000);
@@ -363,7 +364,7 @@ void TstFatThread::questionsForwardedToTheGuiAndAnswered()
 {
     int bad = -1, memory = -1;
     bool continueReturned = false;
-    m_thread->BeforeRoadHook = [&](FatScanRoad) {
+    m_thread->RoadStandIn = [&](FatScanRoad) {
         emit gApp.FatReader->BadSectorAlert(&bad);
         emit gApp.FatReader->LowMemoryWarningAlert(&memory);
         emit gApp.FatReader->ContinueWithLowMemory();
@@ -386,7 +387,7 @@ void TstFatThread::questionsForwardedToTheGuiAndAnswered()
 void TstFatThread::startScanDuringQuestionStopsWithoutWaiting()
 {
     int answer = -1;
-    m_thread->BeforeRoadHook = [&](FatScanRoad road) {
+    m_thread->RoadStandIn = [&](FatScanRoad road) {
         m_roads << road;
         emit gApp.FatReader->BadSectorAlert(&answer);
     };
@@ -414,7 +415,7 @@ void TstFatThread::startScanDuringQuestionStopsWithoutWaiting()
 void TstFatThread::pauseWaitsOnTheThreadAndResumes()
 {
     std::atomic<bool> entered{false}, left{false};
-    m_thread->BeforeRoadHook = [&](FatScanRoad) {
+    m_thread->RoadStandIn = [&](FatScanRoad) {
         entered = true;
         gApp.FatReader->WaitWhilePausedOrStopped();
         left = true;
@@ -442,7 +443,7 @@ void TstFatThread::destructorWaitsForTheRun()
     std::atomic<int> ends{0};
     connect(m_thread, &QFileSysThread::ShowRootChildItems, m_thread, [&](bool) { ++ends; },
             Qt::DirectConnection);
-    m_thread->BeforeRoadHook = [&](FatScanRoad) {
+    m_thread->RoadStandIn = [&](FatScanRoad) {
         entered = true;
         gApp.ScanPaused = 1;
         gApp.FatReader->WaitWhilePausedOrStopped(); // until the destructor's stop
@@ -538,6 +539,21 @@ void TstFatThread::unreadableImageEndsIncomplete()
     QVERIFY(m_roads.isEmpty());
     QVERIFY(!m_recorder->events.filter(QStringLiteral("ShowProcessInfo")).filter(missing).isEmpty());
     QVERIFY(m_recorder->events.contains(QStringLiteral("ShowRootChildItems(false)")));
+}
+
+// The reader's own quick scan through the thread: the image's two files
+// and its folder are found and the scan ends completed.
+void TstFatThread::realQuickScanListsTheImage()
+{
+    m_thread->RoadStandIn = nullptr;
+    m_thread->StartScan(0);
+    WaitForEnd();
+    const QStringList ends = m_recorder->events.filter(QStringLiteral("ShowRootChildItems"));
+    QCOMPARE(ends, QStringList{QStringLiteral("ShowRootChildItems(true)")});
+    const QStringList summary = m_recorder->events.filter(QStringLiteral("HideMacFileSysWidget"));
+    QCOMPARE(summary.size(), 1);
+    QVERIFY2(summary[0].contains(QStringLiteral(" 2 Files")), qPrintable(summary[0]));
+    QCOMPARE(gApp.FoundFileCount, 2u);
 }
 
 QTEST_GUILESS_MAIN(TstFatThread)
