@@ -1,0 +1,144 @@
+// The saving run over an exFAT volume made by mkfs.exfat and exfat-fuse
+// (interleaved FAT chains, deleted files and a deleted tree), checked
+// against tsk_recover -e; and a destination inside the image being read,
+// mounted through exfat-fuse, refused.
+#include "SavingSupport.h"
+
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace savetest;
+
+class TstSavingExFat : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_image;
+    QByteArray m_imageSum;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("tsk_recover")).isEmpty())
+            QSKIP("sleuthkit is needed as the oracle");
+        int code = 0;
+        const QString log = Run(QStringLiteral("bash"),
+                                {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), m_dir.path(), "-c", "4K"},
+                                &code);
+        if (code == 77)
+            QSKIP("root, a loop device, FUSE and exfat-fuse are needed for the exFAT image");
+        QVERIFY2(code == 0, qPrintable(log));
+        m_image = m_dir.filePath(QStringLiteral("exfat.img"));
+        m_imageSum = Sha256(m_image);
+        EnsureExFatReader();
+    }
+
+    void cleanup() { QCOMPARE(Sha256(m_image), m_imageSum); }
+
+    void cleanupTestCase()
+    {
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        DeleteExFatReader();
+    }
+
+    // Every file tsk_recover -e writes (live, deleted in live folders, the
+    // interleaved chains) comes out with the same content, plainly and in
+    // the shared archive.
+    void saveMatchesSleuthKit_data()
+    {
+        QTest::addColumn<bool>("zip");
+        QTest::newRow("plain") << false;
+        QTest::newRow("single archive") << true;
+    }
+
+    void saveMatchesSleuthKit()
+    {
+        QFETCH(bool, zip);
+        QVERIFY(LoadExFatImage(m_image, 512));
+        MarkAll();
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest.path(), zip, zip);
+        QVERIFY(r.finished);
+        QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(QLatin1Char('\n'))));
+
+        const QString tsk = m_dir.filePath(QStringLiteral("tsk"));
+        if (!QFileInfo::exists(tsk)) {
+            int code = 0;
+            Run(QStringLiteral("tsk_recover"), {QStringLiteral("-e"), m_image, tsk}, &code);
+            QCOMPARE(code, 0);
+        }
+        QMap<QString, QByteArray> saved;
+        if (zip) {
+            const QString unpacked = dest.filePath(QStringLiteral("unpacked"));
+            int code = 0;
+            Run(QStringLiteral("unzip"), {QStringLiteral("-q"), dest.filePath(QStringLiteral("Recovered Data.zip")),
+                                          QStringLiteral("-d"), unpacked},
+                &code);
+            QCOMPARE(code, 0);
+            saved = TreeHashes(unpacked);
+        } else {
+            saved = TreeHashes(dest.filePath(QStringLiteral("#Root")));
+        }
+        const QMap<QString, QByteArray> oracle = TreeHashes(tsk);
+        int compared = 0;
+        for (auto it = oracle.begin(); it != oracle.end(); ++it) {
+            const QString key = CleanedPath(it.key()).toLower();
+            // tsk_recover also writes the volume's system files and the deleted
+            // tree, which the reader files under its lost branch; that tree is
+            // compared by name below.
+            if (key.startsWith(QLatin1String("todelete/")) || it.key().startsWith(QLatin1Char('$')))
+                continue;
+            QVERIFY2(saved.contains(key), qPrintable(key));
+            QCOMPARE(saved.value(key), it.value());
+            ++compared;
+        }
+        QVERIFY(compared >= 150);
+        QVERIFY(saved.contains(QStringLiteral("photos/chain-a.bin")));
+        QCOMPARE(saved.value(QStringLiteral("documents/gr\u00f6\u00dfe.txt")),
+                 oracle.value(QStringLiteral("documents/gr\u00f6\u00dfe.txt")));
+        // The deleted tree's files, wherever the reader placed them.
+        QStringList deleted;
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            if (it.key().contains(QLatin1String("gone")))
+                deleted << it.key().section(QLatin1Char('/'), -1);
+        deleted.sort();
+        QCOMPARE(deleted, QStringList({"gone1.txt", "gone2.txt", "gone3.txt"}));
+    }
+
+    // The image mounted through exfat-fuse: a destination inside it lies on
+    // the source and is refused; nothing is written there.
+    void destinationInsideImageRefused()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("mount.exfat-fuse")).isEmpty())
+            QSKIP("root and exfat-fuse are needed");
+        QVERIFY(LoadExFatImage(m_image, 512));
+        MarkAll();
+        const QString mnt = m_dir.filePath(QStringLiteral("mnt"));
+        QVERIFY(QDir().mkpath(mnt));
+        int code = 0;
+        const QString loop =
+            Run(QStringLiteral("losetup"), {"--find", "--show", "--read-only", m_image}, &code).trimmed();
+        if (code != 0 || !loop.startsWith(QLatin1String("/dev/loop")))
+            QSKIP("no loop device");
+        Run(QStringLiteral("mount.exfat-fuse"), {"-o", "ro", loop, mnt}, &code);
+        if (code != 0) {
+            Run(QStringLiteral("losetup"), {"-d", loop});
+            QSKIP("cannot mount through exfat-fuse");
+        }
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, mnt + QStringLiteral("/Documents"));
+        Run(QStringLiteral("umount"), {mnt});
+        Run(QStringLiteral("losetup"), {"-d", loop});
+        QVERIFY(r.finished);
+        QVERIFY2(r.stopReason.contains(QLatin1String("lies on the drive")), qPrintable(r.stopReason));
+        QCOMPARE(r.saved, 0ul);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSavingExFat)
+#include "tst_saving_exfat.moc"
