@@ -261,6 +261,8 @@ void QSavingFilesThread::run()
 
         if (CheckDestination(targetPath)) {
             int error = 0;
+            // The destination itself, one level, may be new.
+            QDir().mkdir(targetPath);
             m_destination.reset(new platform::TargetFolder(platform::TargetFolder::OpenPath(targetPath, &error)));
             if (!m_destination->IsOpen()) {
                 m_stopReason = tr("The destination folder cannot be opened: %1").arg(ErrorText(error));

@@ -110,6 +110,33 @@ private slots:
         QCOMPARE(deleted, QStringList({"gone1.txt", "gone2.txt", "gone3.txt"}));
     }
 
+    // The developer tool saves what it found and ends with its summary line;
+    // a second run into the same folder renames ("Copy1_").
+    void scanImageSaves()
+    {
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (tool.isEmpty())
+            QSKIP("scan_image is not built");
+        QTemporaryDir dest;
+        const QString out = dest.filePath(QStringLiteral("saved"));
+        QString last;
+        for (int run = 0; run < 2; ++run) {
+            int code = 0;
+            QProcess p;
+            p.start(tool, {"--fs", "exfat", "--mode", "quick", "--save", out, m_image});
+            QVERIFY(p.waitForFinished(120000));
+            QCOMPARE(p.exitCode(), 0);
+            Q_UNUSED(code);
+            last = QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), -1);
+        }
+        const QRegularExpression summary(
+            QStringLiteral("^saved=(\\d+) failed=0 bytes=(\\d+) seconds=[0-9.]+ MiB/s=[0-9.]+$"));
+        const auto m = summary.match(last);
+        QVERIFY2(m.hasMatch(), qPrintable(last));
+        QVERIFY(m.captured(1).toInt() >= 160);
+        QCOMPARE(Sha256(out + "/#Root/Photos/Copy1_chain-a.bin"), Sha256(out + "/#Root/Photos/chain-a.bin"));
+    }
+
     // The image mounted through exfat-fuse: a destination inside it lies on
     // the source and is refused; nothing is written there.
     void destinationInsideImageRefused()
