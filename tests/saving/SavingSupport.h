@@ -35,7 +35,16 @@ inline QByteArray Sha256(const QString &path)
 }
 
 inline QString Run(const QString &program, const QStringList &args, int *exitCode = nullptr,
-                   const QByteArray &stdinData = {})
+                   const QByteArray &stdinData = {});
+
+// sha256sum's digest of a (large) file: the oracle for "the source did not change".
+inline QByteArray ImageSum(const QString &path)
+{
+    return Run(QStringLiteral("sha256sum"), {path}).section(QLatin1Char(' '), 0, 0).toLatin1();
+}
+
+inline QString Run(const QString &program, const QStringList &args, int *exitCode,
+                   const QByteArray &stdinData)
 {
     QProcess p;
     p.start(program, args);

@@ -32,11 +32,11 @@ private slots:
             QSKIP("root, a loop device, FUSE and exfat-fuse are needed for the exFAT image");
         QVERIFY2(code == 0, qPrintable(log));
         m_image = m_dir.filePath(QStringLiteral("exfat.img"));
-        m_imageSum = Sha256(m_image);
+        m_imageSum = ImageSum(m_image);
         EnsureExFatReader();
     }
 
-    void cleanup() { QCOMPARE(Sha256(m_image), m_imageSum); }
+    void cleanup() { QCOMPARE(ImageSum(m_image), m_imageSum); }
 
     void cleanupTestCase()
     {

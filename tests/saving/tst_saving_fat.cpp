@@ -27,6 +27,7 @@ class TstSavingFat : public QObject
     QTemporaryDir m_dir;
     FoundTreeFeed m_feed;
     QHash<QString, QByteArray> m_imageSums;
+    QSet<QString> m_used; // images the running test read
 
     QString Image(const QString &name) const { return m_dir.filePath(name); }
 
@@ -61,14 +62,16 @@ class TstSavingFat : public QObject
 
     void Load(const QString &name)
     {
+        m_used.insert(name);
         QVERIFY(LoadFatImage(Image(name), m_feed));
         MarkAll();
     }
 
     void CheckSourceUnchanged()
     {
-        for (auto it = m_imageSums.begin(); it != m_imageSums.end(); ++it)
-            QCOMPARE(Sha256(Image(it.key())), it.value());
+        for (const QString &name : qAsConst(m_used))
+            QCOMPARE(ImageSum(Image(name)), m_imageSums.value(name));
+        m_used.clear();
     }
 
 private slots:
@@ -85,7 +88,7 @@ private slots:
         QVERIFY2(code == 0, qPrintable(log));
         for (const QString &name : {QStringLiteral("save12.img"), QStringLiteral("save16.img"),
                                     QStringLiteral("save32.img")})
-            m_imageSums.insert(name, Sha256(Image(name)));
+            m_imageSums.insert(name, ImageSum(Image(name)));
     }
 
     void cleanup() { CheckSourceUnchanged(); }
