@@ -98,6 +98,20 @@ private slots:
             ++compared;
         }
         QVERIFY(compared >= 150);
+        if (!zip) {
+            // The exFAT stamp read as UTC, as istat shows it under TZ=UTC.
+            const QRegularExpression inode(QStringLiteral("r/r (\\d+):\treadme.txt"));
+            const auto m = inode.match(Run(QStringLiteral("fls"), {m_image}));
+            QVERIFY(m.hasMatch());
+            qputenv("TZ", "UTC");
+            const QString istat = Run(QStringLiteral("istat"), {m_image, m.captured(1)});
+            qunsetenv("TZ");
+            const auto w = QRegularExpression(QStringLiteral("Written:\\s+(\\S+ \\S+)")).match(istat);
+            QVERIFY2(w.hasMatch(), qPrintable(istat));
+            QDateTime stamp = QDateTime::fromString(w.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            stamp.setTimeSpec(Qt::UTC);
+            QCOMPARE(QFileInfo(dest.filePath(QStringLiteral("#Root/readme.txt"))).lastModified().toUTC(), stamp);
+        }
         QVERIFY(saved.contains(QStringLiteral("photos/chain-a.bin")));
         QCOMPARE(saved.value(QStringLiteral("documents/gr\u00f6\u00dfe.txt")),
                  oracle.value(QStringLiteral("documents/gr\u00f6\u00dfe.txt")));

@@ -288,6 +288,30 @@ private slots:
         QCOMPARE(FindFile(QStringLiteral("one.txt"))->treeMark, kMarkUnchecked);
     }
 
+    // A full destination (a small tmpfs) stops the run with a message; the
+    // file that did not fit is reported.
+    void fullDestinationStops()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a small tmpfs");
+        Load(QStringLiteral("save16.img"));
+        const QString mnt = Image(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(mnt));
+        int code = 0;
+        Run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=128k", "tmpfs", mnt}, &code);
+        if (code != 0)
+            QSKIP("cannot mount a tmpfs here");
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, mnt);
+        Run(QStringLiteral("umount"), {mnt});
+        QVERIFY(r.finished);
+        QVERIFY(r.stopped);
+        QVERIFY2(r.stopReason.contains(QLatin1String("full")), qPrintable(r.stopReason));
+        QVERIFY(!r.failures.isEmpty());
+        QVERIFY2(r.failures.last().contains(QLatin1String("No space"), Qt::CaseInsensitive),
+                 qPrintable(r.failures.join(QLatin1Char('\n'))));
+    }
+
     // The abort question: 0 goes on, 1 finishes this file and ends the run,
     // 2 ends at once with the partial file kept.
     void abortAnswers_data()
