@@ -191,6 +191,23 @@ bool TargetFolder::IsRegularFile(const QString &name) const
         && S_ISREG(st.st_mode);
 }
 
+StorageIdentity TargetFolder::Identity(const QString &name) const
+{
+    const QByteArray n = EncodeComponent(name);
+    struct stat st;
+    if (m_fd < 0 || !IsPlainComponent(n) || ::fstatat(m_fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    StorageIdentity id;
+    id.valid = true;
+    if (S_ISBLK(st.st_mode)) {
+        id = IdentityOfBlockDevice(quint64(st.st_rdev));
+    } else {
+        id.device = quint64(st.st_dev);
+        id.inode = quint64(st.st_ino);
+    }
+    return id;
+}
+
 TargetFile TargetFolder::CreateNew(const QString &name, int *error) const
 {
     const QByteArray n = EncodeComponent(name);

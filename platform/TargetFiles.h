@@ -5,6 +5,8 @@
 // planted in the destination and never replaces a file it was not told to.
 #pragma once
 
+#include "platform/RawDevice.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -64,6 +66,9 @@ public:
     bool Exists(const QString &name) const;
     // True when `name` is a regular file (not followed through a link).
     bool IsRegularFile(const QString &name) const;
+    // What `name` is on this system (not followed through a link); not
+    // valid when there is nothing of that name.
+    StorageIdentity Identity(const QString &name) const;
     // A new file: O_CREAT|O_EXCL|O_NOFOLLOW, mode 0644; fails with EEXIST
     // when any entry of that name is there.
     TargetFile CreateNew(const QString &name, int *error = nullptr) const;

@@ -323,6 +323,7 @@ void QSavingFilesThread::run()
 
 bool QSavingFilesThread::CheckDestination(const QString &destination)
 {
+    m_sourcePath.clear();
     const Drive *drive = gApp.SelectedDrive;
     if (!drive)
         return true;
@@ -333,6 +334,7 @@ bool QSavingFilesThread::CheckDestination(const QString &destination)
         source = DriveNodePath(disk->DriveNumber);
     else if (const VolumeRecord *volume = drive->Volume())
         source = DriveNodePath(volume->DriveNumber);
+    m_sourcePath = source;
     if (source.isEmpty() || !platform::DestinationOverlapsSource(destination, source))
         return true;
     m_stopReason = tr("The destination lies on the drive or image being recovered. Choose a folder on another "
@@ -731,6 +733,13 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
             }
         }
         if (answers[AnswerOverwrite] || answers[AnswerOverwriteAll]) {
+            // The image being read may sit where a target goes: it is never replaced.
+            if (!m_sourcePath.isEmpty()
+                && folder.Identity(asked).Overlaps(platform::IdentityOfPath(m_sourcePath))) {
+                m_failures << folder.Path() + QLatin1Char('/') + asked
+                        + tr(": is the source being read and was not replaced");
+                return choice;
+            }
             choice.action = TargetAction::Overwrite;
             choice.name = asked;
             return choice;

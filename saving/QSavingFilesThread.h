@@ -250,6 +250,8 @@ private:
     // Answer 1 to the abort question: end the run after this file.
     bool m_stopAfterFile = false;
     bool m_walked = false; // the run reached the folder walk
+    // The image file or device being read: never a target, whatever the answer.
+    QString m_sourcePath;
     // Results of the run.
     quint32 m_savedCount = 0;
     quint64 m_savedBytes = 0;

@@ -252,10 +252,11 @@ inline RunResult RunSave(QSavingFilesThread &t, const QString &dest, quint8 zipO
     RunResult r;
     QSignalSpy finish(&t, &QSavingFilesThread::ProcessFinish);
     QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
-    QSignalSpy done(&t, &QThread::finished);
     gApp.ResultViewMode = 1;
     t.SetSavingParams(dest, zipOutput, zipSingle, whole, scope, nullptr, gApp.FoundListHead, 1);
-    r.finished = done.wait(60000);
+    // The event loop runs while waiting (the receiver's questions); a
+    // QSignalSpy::wait would miss a run that ends before it starts.
+    r.finished = QTest::qWaitFor([&t] { return t.isFinished(); }, 60000) && t.wait(10000);
     if (!finish.isEmpty())
         r.stopped = finish.first().at(0).toBool();
     if (!summary.isEmpty()) {

@@ -262,6 +262,28 @@ private slots:
         QVERIFY2(failures.contains(QLatin1String("Docs"), Qt::CaseInsensitive), qPrintable(failures));
     }
 
+    // The image being read, lying where a target goes, is never replaced,
+    // even after "Overwrite All".
+    void sourceImageNeverReplaced()
+    {
+        QTemporaryDir dest;
+        QVERIFY(QDir(dest.path()).mkpath("#Root"));
+        QVERIFY(LoadFatImage(Image(QStringLiteral("save16.img")), m_feed));
+        const QString copy = dest.path() + "/#Root/" + SavedName("one.txt");
+        QVERIFY(QFile::copy(Image(QStringLiteral("save16.img")), copy));
+        QVERIFY(LoadFatImage(copy, m_feed));
+        MarkAll();
+        const QByteArray before = ImageSum(copy);
+        QSavingFilesThread t;
+        Receiver answers(t);
+        answers.existScript = QStringList{QStringLiteral("overwriteall")};
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.finished);
+        QCOMPARE(ImageSum(copy), before);
+        QVERIFY2(r.failures.join(QLatin1Char('\n')).contains(QLatin1String("source being read")),
+                 qPrintable(r.failures.join(QLatin1Char('\n'))));
+    }
+
     // A file the destination cannot take (RLIMIT_FSIZE, SIGXFSZ ignored) is
     // reported failed and the run goes on with the next files.
     void writeFailureReported()
