@@ -28,10 +28,17 @@ private slots:
         const QString log = Run(QStringLiteral("bash"),
                                 {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), m_dir.path(), "-c", "4K"},
                                 &code);
-        if (code == 77)
-            QSKIP("root, a loop device, FUSE and exfat-fuse are needed for the exFAT image");
-        QVERIFY2(code == 0, qPrintable(log));
         m_image = m_dir.filePath(QStringLiteral("exfat.img"));
+        if (code == 77) {
+            // No FUSE here: the same layout, made once by the script and kept
+            // compressed beside it.
+            Run(QStringLiteral("bash"), {"-c", QStringLiteral("xz -dc '%1' > '%2'")
+                                                   .arg(FixtureScript(QStringLiteral("saving_exfat.img.xz")), m_image)},
+                &code);
+            if (code != 0)
+                QSKIP("neither exfat-fuse nor xz is available for the exFAT image");
+        }
+        QVERIFY2(code == 0, qPrintable(log));
         m_imageSum = ImageSum(m_image);
         EnsureExFatReader();
     }
