@@ -462,8 +462,14 @@ bool QSavingFilesThread::SaveSelection(FoundEntry *folder, void *items, quint32 
             }
         } else {
             shownName = SafeName(name, folderId);
-            if (!m_folders.empty())
+            if (!m_folders.empty()) {
                 entered = m_folders.back()->EnterChild(shownName, &error);
+                // Something that is no folder (a file saved here, a link) has
+                // the name: the folder goes beside it as "Copy<n>_<name>".
+                for (quint32 n = 1; !entered.IsOpen() && (error == ENOTDIR || error == ELOOP) && n < 100; ++n)
+                    entered = m_folders.back()->EnterChild(PrefixedName(QStringLiteral("Copy%1_").arg(n), shownName),
+                                                           &error);
+            }
         }
         if (!entered.IsOpen()) {
             const QString where = m_folders.empty() ? targetPath + shownName

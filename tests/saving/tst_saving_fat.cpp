@@ -255,11 +255,14 @@ private slots:
         // (a regular file, and the answer allowed it).
         QVERIFY(answers.askedNames.contains(QStringLiteral("frag.bin")));
         QCOMPARE(QFileInfo(Ci(dest.path(), "#Root/frag.bin")).size(), 50000);
-        // Link, FIFO and link folder are reported, not silently passed over.
+        // The link and the FIFO are reported, not silently passed over.
         const QString failures = r.failures.join(QLatin1Char('\n'));
         QVERIFY2(failures.contains(QLatin1String("one.txt"), Qt::CaseInsensitive), qPrintable(failures));
         QVERIFY2(failures.contains(QLatin1String("after.bin"), Qt::CaseInsensitive), qPrintable(failures));
-        QVERIFY2(failures.contains(QLatin1String("Docs"), Qt::CaseInsensitive), qPrintable(failures));
+        // The folder whose name a link holds is saved beside it.
+        QVERIFY(!failures.contains(QLatin1String("Docs"), Qt::CaseInsensitive));
+        QCOMPARE(Sha256(Ci(dest.path(), "#Root/Copy1_Docs/report.doc")),
+                 Sha256(m_dir.filePath(QStringLiteral("src/report.doc"))));
     }
 
     // The image being read, lying where a target goes, is never replaced,
