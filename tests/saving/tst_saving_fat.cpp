@@ -287,6 +287,41 @@ private slots:
                  qPrintable(r.failures.join(QLatin1Char('\n'))));
     }
 
+    // The geometry the whole-disk signature scan sets up (one sector per
+    // cluster, no tables): a file is read as 8 MiB chunks from its first
+    // sector. big.bin is contiguous in the image; istat gives its sectors.
+    void syntheticGeometryReadsChunks()
+    {
+        Load(QStringLiteral("save16.img"));
+        const QString fls = Run(QStringLiteral("fls"), {"-r", "-p", Image(QStringLiteral("save16.img"))});
+        const auto m = QRegularExpression(QStringLiteral("r/r (\\d+):\tDocs/2019/big.bin")).match(fls);
+        QVERIFY(m.hasMatch());
+        const QString istat = Run(QStringLiteral("istat"), {Image(QStringLiteral("save16.img")), m.captured(1)});
+        QStringList sectors = istat.section(QStringLiteral("Sectors:"), 1).simplified().split(QLatin1Char(' '));
+        while (!sectors.isEmpty() && sectors.last() == QLatin1String("0")) // istat pads its last row
+            sectors.removeLast();
+        QVERIFY(sectors.size() >= 586);
+        QCOMPARE(sectors.last().toLongLong() - sectors.first().toLongLong(), qint64(sectors.size() - 1));
+        CDosPartition *fat = gApp.FatReader;
+        fat->SectorsPerCluster = 1;
+        fat->FatSize = 1;
+        fat->ReservedSectors = 0;
+        fat->RootDirSectors = 0;
+        fat->FatGeometrySource = FatNotTrusted;
+        MarkAll(3);
+        FoundEntry *big = FindFile(QStringLiteral("big.bin"));
+        big->treeMark = kMarkChecked;
+        big->location = sectors.first().toULongLong(); // sector = first cluster with this geometry
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (IsFolderEntry(*e))
+                e->treeMark = kMarkPartly;
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.failures.isEmpty());
+        QCOMPARE(Sha256(Ci(dest.path(), "#Root/Docs/2019/big.bin")), Sha256(m_dir.filePath("src/big.bin")));
+    }
+
     // A file the destination cannot take (RLIMIT_FSIZE, SIGXFSZ ignored) is
     // reported failed and the run goes on with the next files.
     void writeFailureReported()
