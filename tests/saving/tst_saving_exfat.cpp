@@ -131,6 +131,45 @@ private slots:
         QCOMPARE(deleted, QStringList({"gone1.txt", "gone2.txt", "gone3.txt"}));
     }
 
+    // A FAT record found inside the exFAT volume is read as consecutive
+    // clusters of its own size, counted from its own base sector.
+    void foreignFatRecord()
+    {
+        QVERIFY(LoadExFatImage(m_image, 512));
+        const QRegularExpression inode(QStringLiteral("r/r (\\d+):\tPhotos/Trip/Day 1/IMG_0001.JPG"));
+        const auto m = inode.match(Run(QStringLiteral("fls"), {"-r", "-p", m_image}));
+        QVERIFY(m.hasMatch());
+        const QString istat = Run(QStringLiteral("istat"), {m_image, m.captured(1)});
+        const quint64 first = istat.section(QStringLiteral("Sectors:"), 1).simplified().section(QLatin1Char(' '), 0, 0)
+                                  .toULongLong();
+        QVERIFY(first > 100);
+        MarkAll(3);
+        FoundEntry *photo = FindFile(QStringLiteral("IMG_0001.JPG"));
+        QVERIFY(photo);
+        photo->treeMark = kMarkChecked;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (IsFolderEntry(*e))
+                e->treeMark = kMarkPartly;
+        // Cluster 5 of two-sector clusters whose cluster 0 lies 10 sectors earlier.
+        photo->fsKind = FsFat;
+        photo->sectorsPerCluster = 2;
+        photo->location = 5;
+        photo->dataStart = first - 10;
+        // Records of another file system are walked only directly under the
+        // root (as the lost branches hold them).
+        photo->parentId = 1;
+        gApp.FoundChildrenIndex.insert(1, photo);
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.finished);
+        const QString tsk = dest.filePath(QStringLiteral("photo.jpg"));
+        int code = 0;
+        Run(QStringLiteral("bash"), {"-c", QStringLiteral("icat '%1' %2 > '%3'").arg(m_image, m.captured(1), tsk)}, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(Sha256(Ci(dest.path(), "#Root/IMG-0001.JPG")), Sha256(tsk));
+    }
+
     // The developer tool saves what it found and ends with its summary line;
     // a second run into the same folder renames ("Copy1_").
     void scanImageSaves()
