@@ -13,8 +13,16 @@
 // (MiB/s: the image's size over the scan's time.) The reader's view of the
 // volume (boot sector, geometry, failed reads) goes to stderr after a "#".
 //
-// Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST] IMAGE
+// Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST]
+//                   [--save DIR [--zip single|per-file]] IMAGE
 // LIST: comma-separated of all, documents, emails, photos, videos, audio.
+// --save: after the scan every found file is marked and saved into DIR by
+// the saving run (names that exist are renamed "Copy<n>_", reading goes on
+// after read errors); its summary is the last line:
+//
+//   saved=N failed=N bytes=N seconds=S MiB/s=R
+//
+// and each file it could not save whole goes to stderr after a "#".
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "core/ByteOrder.h"
@@ -27,9 +35,11 @@
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
+#include "saving/QSavingFilesThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
@@ -46,6 +56,8 @@ struct Options
     bool deep = false;
     QString categories;
     QString image;
+    QString saveDir;
+    QString zip;
 };
 
 int Fail(const QString &message)
@@ -75,6 +87,12 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--categories")) {
             if (!value(o.categories))
                 return QStringLiteral("--categories needs one value");
+        } else if (a == QLatin1String("--save")) {
+            if (!value(o.saveDir))
+                return QStringLiteral("--save needs one value");
+        } else if (a == QLatin1String("--zip")) {
+            if (!value(o.zip))
+                return QStringLiteral("--zip needs one value");
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else if (o.image.isNull()) {
@@ -92,6 +110,10 @@ QString ParseArguments(const QStringList &args, Options &o)
     o.deep = mode == QLatin1String("deep");
     if (o.image.isEmpty())
         return QStringLiteral("no image given");
+    if (!o.zip.isNull() && o.zip != QLatin1String("single") && o.zip != QLatin1String("per-file"))
+        return QStringLiteral("--zip must be single or per-file");
+    if (!o.zip.isNull() && o.saveDir.isNull())
+        return QStringLiteral("--zip needs --save");
     return {};
 }
 
@@ -196,6 +218,46 @@ void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool 
     }
 }
 
+// Marks every found entry and saves it into the folder with the saving run;
+// prints its summary line. The questions are answered by the tool:
+// "Rename All" for existing names, "Continue" for a stop.
+void SaveEverything(QCoreApplication &app, const Options &o)
+{
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        e->treeMark = kMarkChecked;
+    gApp.ResultViewMode = 1;
+    QSavingFilesThread thread;
+    QObject answers;
+    QObject::connect(
+        &thread, &QSavingFilesThread::FileExistAction, &answers,
+        [](QString *, const QString &) {
+            for (auto &a : gApp.FileExistAnswers)
+                a = 0;
+            gApp.FileExistAnswers[AnswerRenameAll] = 1;
+        },
+        Qt::BlockingQueuedConnection);
+    QObject::connect(
+        &thread, &QSavingFilesThread::AbortSaving, &answers, [](const QString &, int *answer) { *answer = 0; },
+        Qt::BlockingQueuedConnection);
+    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
+    QDir().mkpath(o.saveDir);
+    QElapsedTimer timer;
+    timer.start();
+    const bool zip = !o.zip.isNull();
+    thread.SetSavingParams(QFileInfo(o.saveDir).absoluteFilePath(), zip, o.zip == QLatin1String("single"), 0,
+                           ScopeIncludeDeleted, nullptr, gApp.FoundListHead, gApp.FoundFileCount);
+    app.exec();
+    thread.wait();
+    const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
+    for (const QString &failure : thread.Failures())
+        std::fprintf(stderr, "# %s\n", failure.toUtf8().constData());
+    if (!thread.StopReason().isEmpty())
+        std::fprintf(stderr, "# %s\n", thread.StopReason().toUtf8().constData());
+    std::printf("saved=%u failed=%u bytes=%llu seconds=%.3f MiB/s=%.1f\n", thread.SavedCount(),
+                thread.FailedCount(), static_cast<unsigned long long>(thread.SavedBytes()), seconds,
+                double(thread.SavedBytes()) / (1024.0 * 1024.0) / seconds);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,6 +331,9 @@ int main(int argc, char **argv)
                      exfatReader->SectorUnits, exfatReader->SectorsPerCluster, exfatReader->HeapStart,
                      exfatReader->ClusterCount, exfatReader->RootCluster, gApp.ReadErrorCount.load());
     }
+
+    if (!options.saveDir.isNull())
+        SaveEverything(app, options);
 
     ClearFoundModel();
     DeleteNtfsReader();

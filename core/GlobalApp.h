@@ -323,6 +323,28 @@ public:
     quint32 FoundFileNotifyCount = 0;
     quint8 ScanInfoRestoreDone = 0;
 
+    // --- Saving engine (saving/QSavingFilesThread) ------------------------------
+    // Written by the GUI thread (Stop button, question answers) and by the
+    // saving thread: each is one atomic byte.
+    std::atomic<quint8> SavingStopRequested{0};
+    std::atomic<quint8> SavingInProgress{0};
+    // The file-exists answers in the order Skip, Skip All, Rename,
+    // Rename All, Overwrite, Overwrite All (FileExistAnswerIndex); cleared
+    // when a run starts, the three "all" answers hold until the run ends.
+    std::array<std::atomic<quint8>, 6> FileExistAnswers{};
+    quint8 CreateRootFolderPending = 0; // the first folder of a plain run creates "#Root"
+    // The saving options the recover flow hands to SetSavingParams.
+    quint8 SaveAsZip = 0;
+    quint8 ZipToSingleFile = 0;
+    quint8 WholeResultSelected = 0;
+    quint8 SaveScope = 0;
+    // Extension filter: patterns such as "*.jpg"; 1 exclude, 0 include.
+    QList<QByteArray> SaveFilterList;
+    quint8 SaveFilterExclude = 0;
+    // Ids checked or partly checked in the result page's list pane, each to itself.
+    QHash<quint32, quint32> CheckedListIds;
+    quint32 OpticalSourceSelected = 0; // non-zero while an optical drive is the source
+
     // --- Operations ----------------------------------------------------------
     void LaunchCompanionTool(int launchType, int toolId);
 

@@ -75,6 +75,14 @@ StorageIdentity IdentityOfPath(const QString &path)
     return IdentityOfStat(st);
 }
 
+StorageIdentity IdentityOfBlockDevice(quint64 rdev)
+{
+    struct stat st {};
+    st.st_mode = S_IFBLK;
+    st.st_rdev = dev_t(rdev);
+    return IdentityOfStat(st);
+}
+
 RawDevice::~RawDevice()
 {
     Close();

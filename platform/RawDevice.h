@@ -24,6 +24,8 @@ struct StorageIdentity
 };
 
 StorageIdentity IdentityOfPath(const QString &path);
+// The identity of the block device with that device number.
+StorageIdentity IdentityOfBlockDevice(quint64 rdev);
 
 class RawDevice
 {

@@ -1,0 +1,252 @@
+// Speed of the saving run beside the tools that copy the same files out of
+// the same FAT32 image: mcopy -s and tsk_recover -a for the whole tree,
+// icat for one big file, zip -q -6 -r for the single archive. Before any
+// timing the saved tree is checked against the files that were copied in
+// (sha256). Every timing ends with sync and is the median of three runs.
+//
+// Usage: save_throughput [--image-mib N] [--big-mib N] [--files N] WORKDIR
+// (defaults 640, 256, 1000: one big file and N files of 16 to 256 KiB, half
+// random and half text). WORKDIR keeps the image between runs.
+//
+// Prints one line per comparison:
+//   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+#include "saving/QSavingFilesThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+int Fail(const QString &message)
+{
+    std::fprintf(stderr, "save_throughput: %s\n", qPrintable(message));
+    return 2;
+}
+
+bool Shell(const QString &command, QString *output = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+    p.waitForFinished(-1);
+    if (output)
+        *output = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "save_throughput: failed: %s\n%s", qPrintable(command),
+                     p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+QString Quote(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// The source files and the image made from them by mkfs.vfat and mcopy.
+bool MakeImage(const QString &work, int imageMib, int bigMib, int files)
+{
+    const QString image = work + QStringLiteral("/bench.img");
+    if (QFileInfo::exists(image))
+        return true;
+    const QString src = work + QStringLiteral("/src");
+    QDir().mkpath(src + QStringLiteral("/Data Files"));
+    QRandomGenerator rng(18);
+    if (!Shell(QStringLiteral("head -c %1M /dev/urandom > %2").arg(bigMib).arg(Quote(src + "/Big File.Bin"))))
+        return false;
+    QByteArray text;
+    while (text.size() < 256 * 1024)
+        text += "The quick brown fox jumps over the lazy dog; recovered text line number "
+            + QByteArray::number(text.size()) + "\n";
+    for (int i = 0; i < files; ++i) {
+        const int kib = 16 + int(rng.bounded(241));
+        QFile f(src + QStringLiteral("/Data Files/File %1.%2").arg(i, 4, 10, QLatin1Char('0')).arg(i % 2 ? "Txt" : "Bin"));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        if (i % 2) {
+            f.write(text.left(kib * 1024));
+        } else {
+            QByteArray random(kib * 1024, Qt::Uninitialized);
+            rng.fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+            f.write(random);
+        }
+    }
+    return Shell(QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; truncate -s %1M %2 && "
+                                "mkfs.vfat -F 32 %2 >/dev/null && mcopy -s -i %2 %3/* ::/")
+                     .arg(imageMib)
+                     .arg(Quote(image), Quote(src)));
+}
+
+bool LoadModel(const QString &image, FoundTreeFeed &feed)
+{
+    CDosPartition *fat = EnsureFatReader();
+    FreeGlobalDriveList();
+    Drive *drive = NewDrive(DriveKindVolumeImage);
+    VolumeRecord *v = drive->Volume();
+    v->SectorUnits = 1;
+    v->SectorCount = QFileInfo(image).size() / 512;
+    v->EndSector = v->SectorCount - 1;
+    v->DriveNumber = 255;
+    v->FileSysKind = FileSysFat;
+    drive->SetImagePath(image);
+    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    ClearFoundModel();
+    ClearFileTypeView(feed);
+    fat->ResetScanData();
+    fat->InitScanState();
+    fat->SetTreeFeed(&feed);
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    if (!fat->ConnectRawFileSysSignals(true) || !fat->LoadBootSectorGeometry())
+        return false;
+    fat->ChooseAndLoadFat();
+    fat->NextFolderId = 2;
+    fat->WalkFat32RootDirectory(fat->RootCluster);
+    fat->RegisterFoundFolders();
+    return gApp.FoundListHead != nullptr;
+}
+
+// Marks the files `keep` accepts (and every folder).
+void Mark(const std::function<bool(const FoundEntry *)> &keep)
+{
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        e->treeMark = IsFolderEntry(*e) || keep(e) ? kMarkChecked : 0;
+}
+
+double Save(const QString &dest, bool zip)
+{
+    QSavingFilesThread t;
+    gApp.ResultViewMode = 1;
+    QElapsedTimer timer;
+    timer.start();
+    t.SetSavingParams(dest, zip, zip, 0, ScopeIncludeDeleted, nullptr, gApp.FoundListHead, 1);
+    t.wait();
+    Shell(QStringLiteral("sync"));
+    if (t.FailedCount())
+        std::fprintf(stderr, "save_throughput: %u files failed: %s\n", t.FailedCount(),
+                     qPrintable(t.Failures().join(QLatin1Char('\n'))));
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double TimeShell(const QString &command)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Shell(command + QStringLiteral(" && sync"));
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// sha256 of every file below `dir`, "path  digest" sorted, paths lower-cased.
+QString TreeSums(const QString &dir)
+{
+    QString out;
+    Shell(QStringLiteral("cd %1 && find . -type f -print0 | xargs -0 sha256sum | awk '{d=$1; $1=\"\"; "
+                         "print tolower(substr($0,2)) \"  \" d}' | sort")
+              .arg(Quote(dir)),
+          &out);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int imageMib = 640, bigMib = 256, files = 1000;
+    QString work;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--image-mib") && i + 1 < args.size())
+            imageMib = args[++i].toInt();
+        else if (args[i] == QLatin1String("--big-mib") && i + 1 < args.size())
+            bigMib = args[++i].toInt();
+        else if (args[i] == QLatin1String("--files") && i + 1 < args.size())
+            files = args[++i].toInt();
+        else if (work.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            work = args[i];
+        else
+            return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] WORKDIR"));
+    }
+    if (work.isEmpty() || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2 || files < 1)
+        return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] WORKDIR"));
+    work = QFileInfo(work).absoluteFilePath();
+    QDir().mkpath(work);
+    if (!MakeImage(work, imageMib, bigMib, files))
+        return Fail(QStringLiteral("cannot make the image"));
+    const QString image = work + QStringLiteral("/bench.img");
+    FoundTreeFeed feed;
+    if (!LoadModel(image, feed))
+        return Fail(QStringLiteral("the FAT reader cannot read the image"));
+
+    const QString out = work + QStringLiteral("/out");
+    auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+    };
+    auto all = [](const FoundEntry *) { return true; };
+    auto bigOnly = [](const FoundEntry *e) {
+        return e->name && QString::fromUtf16(e->name).compare(QLatin1String("Big File.Bin"), Qt::CaseInsensitive) == 0;
+    };
+
+    // Correctness first: the saved tree is the tree that was copied in.
+    fresh();
+    Mark(all);
+    Save(out + QStringLiteral("/ours"), false);
+    if (TreeSums(out + QStringLiteral("/ours/#Root")) != TreeSums(work + QStringLiteral("/src")))
+        return Fail(QStringLiteral("the saved files differ from the source files"));
+    std::printf("sha256: saved tree equals the source tree\n");
+
+    QString fls;
+    Shell(QStringLiteral("fls %1 | grep -i 'Big File.Bin' | sed -E 's/^[^0-9]*([0-9]+).*/\\1/'").arg(Quote(image)), &fls);
+    const QString bigInode = fls.trimmed();
+
+    std::vector<double> ours, mcopy, tsk, oursBig, icat, oursZip, zip;
+    for (int run = 0; run < 3; ++run) {
+        fresh();
+        Mark(all);
+        ours.push_back(Save(out + QStringLiteral("/ours"), false));
+        mcopy.push_back(TimeShell(QStringLiteral("MTOOLS_SKIP_CHECK=1 mcopy -s -i %1 ::/* %2")
+                                      .arg(Quote(image), Quote(out + "/mcopy"))
+                                      .prepend(QStringLiteral("mkdir -p %1 && ").arg(Quote(out + "/mcopy")))));
+        tsk.push_back(TimeShell(QStringLiteral("tsk_recover -a %1 %2").arg(Quote(image), Quote(out + "/tsk"))));
+        Mark(bigOnly);
+        oursBig.push_back(Save(out + QStringLiteral("/big"), false));
+        icat.push_back(TimeShell(QStringLiteral("icat %1 %2 > %3").arg(Quote(image), bigInode, Quote(out + "/icat.bin"))));
+        Mark(all);
+        oursZip.push_back(Save(out + QStringLiteral("/zip"), true));
+        zip.push_back(TimeShell(QStringLiteral("cd %1 && zip -q -6 -r %2 .").arg(Quote(out + "/mcopy"), Quote(out + "/peer.zip"))));
+    }
+    const double o = Median(ours), m = Median(mcopy), t = Median(tsk), ob = Median(oursBig), ic = Median(icat),
+                 oz = Median(oursZip), z = Median(zip);
+    const double faster = std::min(m, t);
+    std::printf("image=%d MiB big=%d MiB files=%d\n", imageMib, bigMib, files);
+    std::printf("plain vs faster of mcopy -s (%.3f) and tsk_recover -a (%.3f): ours=%.3f peer=%.3f ratio=%.2f\n", m, t, o,
+                faster, faster / o);
+    std::printf("big file vs icat: ours=%.3f peer=%.3f ratio=%.2f\n", ob, ic, ic / ob);
+    std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
+    QDir(out).removeRecursively();
+    ClearFoundModel();
+    FreeGlobalDriveList();
+    DeleteFatReader();
+    return 0;
+}

@@ -1,0 +1,1194 @@
+#include "saving/QSavingFilesThread.h"
+
+#include "core/GlobalApp.h"
+#include "core/TimeConverters.h"
+#include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FoundEntry.h"
+#include "platform/TargetFiles.h"
+#include "saving/SaveNames.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+#include <zlib.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMetaType>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr quint64 kFileTimeMark = 0xFFFFFE;
+// The contiguous paths read 16384 sectors of 512 bytes (8 MiB) at a time;
+// runs of neighbouring clusters are read in pieces of the same size.
+constexpr quint32 kChunkBytes = 16384u * 512u;
+// Deepest folder nesting walked; deeper levels are a damaged tree.
+constexpr int kMaxWalkDepth = 1024;
+
+quint32 Units(quint32 u)
+{
+    return u == 0 ? 1 : u;
+}
+
+bool IsDiskSourceKind(quint8 kind)
+{
+    return kind == DriveKindFixedDisk || kind == DriveKindRemovableDisk || kind == DriveKindDiskImage
+        || kind == DriveKindRemovableDiskImage;
+}
+
+bool IsVolumeSourceKind(quint8 kind)
+{
+    switch (kind) {
+    case 1: case 2: case 3: case 7: case 10: case 13: case 14:
+    case 17: case 18: case 19: case 24: case 25: case 26: case 27:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsImageSourceKind(quint8 kind)
+{
+    return (kind >= 6 && kind <= 10) || kind == 13 || kind == 14;
+}
+
+// Pieces of `sectorsPerCluster` sectors at the clusters' first sectors plus
+// `offset`; neighbouring clusters are joined into reads of up to 8 MiB when
+// no offset shifts them.
+std::vector<SavePiece> ClusterPieces(const std::vector<quint32> &clusters, quint32 sectorsPerCluster,
+                                     quint32 sectorBytes, quint32 offset,
+                                     const std::function<quint64(quint32)> &toSector)
+{
+    std::vector<SavePiece> pieces;
+    if (sectorsPerCluster == 0 || sectorBytes == 0)
+        return pieces;
+    const quint32 maxSectors = std::max<quint32>(sectorsPerCluster, kChunkBytes / sectorBytes);
+    for (size_t i = 0; i < clusters.size(); ++i) {
+        const quint64 sector = toSector(clusters[i]) + offset;
+        if (offset == 0 && !pieces.empty() && clusters[i] == clusters[i - 1] + 1
+            && pieces.back().sector + pieces.back().sectors == sector
+            && pieces.back().sectors + sectorsPerCluster <= maxSectors) {
+            pieces.back().sectors += sectorsPerCluster;
+            continue;
+        }
+        pieces.push_back({sector, sectorsPerCluster});
+    }
+    return pieces;
+}
+
+// Pieces of one chunk each over `totalSectors` sectors from `first`, ending
+// at `limit` (the volume's end; 0: no known end).
+std::vector<SavePiece> ChunkPieces(quint64 first, quint64 totalSectors, quint32 chunkSectors, quint64 limit)
+{
+    std::vector<SavePiece> pieces;
+    if (chunkSectors == 0)
+        return pieces;
+    if (limit) {
+        if (first >= limit)
+            return pieces;
+        totalSectors = std::min(totalSectors, limit - first);
+    }
+    for (quint64 done = 0; done < totalSectors; done += chunkSectors)
+        pieces.push_back({first + done, quint32(std::min<quint64>(chunkSectors, totalSectors - done))});
+    return pieces;
+}
+
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QFile::Permissions FilePermissions()
+{
+    return QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
+        | QFile::ReadOther;
+}
+
+QFile::Permissions FolderPermissions()
+{
+    return FilePermissions() | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+}
+
+} // namespace
+
+QSavingFilesThread::QSavingFilesThread(QObject *parent) : QThread(parent), m_zipNames(new ZipNameBook)
+{
+    qRegisterMetaType<ListUpdateRecord *>("ListUpdateRecord*");
+    qRegisterMetaType<QString *>("QString*");
+    qRegisterMetaType<int *>("int*");
+    gApp.SavingStopRequested = 0;
+}
+
+QSavingFilesThread::~QSavingFilesThread() = default;
+
+// --- Setters ---------------------------------------------------------------------------------
+
+namespace {
+
+// Step 2-4 of both setters: the source's kind and the progress sizes.
+void TakeSourceKind(QSavingFilesThread &t)
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (gApp.OpticalSourceSelected) {
+        t.fileSysKind = 5;
+    } else if (drive && IsVolumeSourceKind(drive->Kind) && drive->Volume()) {
+        const VolumeRecord *v = drive->Volume();
+        t.fileSysKind = v->PartitionType == 4 ? quint8(2) : v->FileSysKind;
+        t.sectorUnits = Units(v->SectorUnits);
+    } else if (drive && IsDiskSourceKind(drive->Kind) && drive->Disk()) {
+        t.fileSysKind = 2;
+        t.sectorUnits = Units(drive->Disk()->SectorUnits);
+    }
+    t.removableSource = 0;
+    if (!gApp.OpticalSourceSelected && drive && (drive->Kind == 1 || drive->Kind == 7) && drive->Volume()) {
+        if (drive->Volume()->GetTypeText().left(32).toLatin1().contains("REMOVABLE")) {
+            t.removableSource = 1;
+            t.sectorUnits = Units(drive->Volume()->SectorUnits);
+        }
+    }
+    if (gApp.ImageFileMode) {
+        t.progressGranularity = 50;
+        t.subProgressThreshold = 1048576;
+    } else {
+        t.progressGranularity = 20;
+        t.subProgressThreshold = 512000;
+    }
+}
+
+} // namespace
+
+void QSavingFilesThread::SetSavingParams(const QString &target, quint8 zipOut, quint8 zipSingle, quint8 whole,
+                                         quint8 scope, void *items, FoundEntry *root, quint32 marked)
+{
+    if (isRunning()) {
+        // A run is going: it only receives a stop request; no second run starts.
+        gApp.SavingStopRequested = 1;
+        wakeCondition.wakeAll();
+        return;
+    }
+    hashOnly = 0;
+    targetPath = target;
+    zipOutput = zipOut;
+    zipSingleFile = zipSingle;
+    wholeSelection = whole;
+    saveScope = scope;
+    markedCount = marked;
+    itemList = items;
+    rootEntry = root;
+    rootId = root ? root->id : 0;
+    gApp.CreateRootFolderPending = 1;
+    TakeSourceKind(*this);
+    start(QThread::LowPriority);
+}
+
+void QSavingFilesThread::SetHashParams()
+{
+    if (isRunning()) {
+        gApp.SavingStopRequested = 1;
+        wakeCondition.wakeAll();
+        return;
+    }
+    hashOnly = 1;
+    zipOutput = 0;
+    TakeSourceKind(*this);
+    start(QThread::LowPriority);
+}
+
+// --- Run -------------------------------------------------------------------------------------
+
+void QSavingFilesThread::run()
+{
+    QMutexLocker lock(&runLock);
+    gApp.SavingInProgress = 1;
+    gApp.SavingStopRequested = 0;
+    for (auto &a : gApp.FileExistAnswers)
+        a = 0;
+    readErrorReply = 10;
+    readErrorForAll = 0;
+    m_savedCount = 0;
+    m_savedBytes = 0;
+    m_failures.clear();
+    m_failedEntries.clear();
+    m_stopReason.clear();
+    m_stopAfterFile = false;
+    m_walkPath.clear();
+    m_walked = false;
+    m_folders.clear();
+    m_zipFolders.clear();
+    m_zipNames->Clear();
+
+    switch (fileSysKind) {
+    case 2:
+        if (gApp.FatReader) {
+            fatSectorsPerCluster = gApp.FatReader->SectorsPerCluster;
+            fatChainState = gApp.FatReader->FatGeometrySource;
+        }
+        break;
+    case 3:
+        if (gApp.ExFatReader) {
+            clusterSectors = quint16(gApp.ExFatReader->SectorsPerCluster);
+            fatChainState = gApp.ExFatReader->FatState;
+        }
+        break;
+    default:
+        break;
+    }
+
+    if (hashOnly) {
+        emit HashProcessStart();
+        emit SetProgressMsg1(tr("Creating hash of selected files..."));
+        emit SetProgressRange(static_cast<unsigned long>(gApp.FoundIdIndex.size()));
+        // Hashing found files arrives with its own part of the engine.
+        m_stopReason = tr("Hashing found files is not available in this version.");
+        emit HashProcessFinish(gApp.SavingStopRequested != 0);
+        emit RunSummary(0, 0, 0, {}, m_stopReason);
+    } else {
+        emit ProcessStart();
+        if (!targetPath.endsWith(QLatin1Char('/')))
+            targetPath += QLatin1Char('/');
+        emit SetProgressMsg1(tr("Saving Files..."));
+        emit SetProgressRange(markedCount);
+
+        if (CheckDestination(targetPath)) {
+            int error = 0;
+            // The destination itself, one level, may be new.
+            QDir().mkdir(targetPath);
+            m_destination.reset(new platform::TargetFolder(platform::TargetFolder::OpenPath(targetPath, &error)));
+            if (!m_destination->IsOpen()) {
+                m_stopReason = tr("The destination folder cannot be opened: %1").arg(ErrorText(error));
+            } else if (zipOutput && zipSingleFile) {
+                // An earlier "Recovered Data.zip" is never replaced without an answer.
+                const TargetChoice choice =
+                    GetUniqueFileName(*m_destination, QStringLiteral("Recovered Data.zip"), 0);
+                platform::TargetFile file;
+                if (choice.action == TargetAction::Create)
+                    file = m_destination->CreateNew(choice.name, &error);
+                else if (choice.action == TargetAction::Overwrite)
+                    file = m_destination->OpenForOverwrite(choice.name, &error);
+                if (choice.action == TargetAction::Skip) {
+                    m_stopReason = tr("\"%1\" exists already and was kept.").arg(choice.name);
+                } else if (!file.IsOpen()) {
+                    m_stopReason = tr("The archive \"%1\" cannot be created: %2").arg(choice.name, ErrorText(error));
+                } else {
+                    zipPath = targetPath + choice.name;
+                    m_zipFile = new QFile;
+                    m_zipFile->open(file.Release(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+                    zip = new QuaZip(m_zipFile);
+                    zip->setUtf8Enabled(true);
+                    zip->setZip64Enabled(true);
+                    if (!zip->open(QuaZip::mdCreate)) {
+                        m_stopReason = tr("The archive \"%1\" cannot be created.").arg(choice.name);
+                    } else {
+                        m_walked = true;
+                        SaveSelection(rootEntry, itemList, rootId, targetPath, 0);
+                        zip->close();
+                        if (zip->getZipError() != ZIP_OK && m_stopReason.isEmpty())
+                            m_stopReason = tr("The archive \"%1\" could not be completed.").arg(choice.name);
+                    }
+                    delete zip;
+                    zip = nullptr;
+                    delete m_zipFile;
+                    m_zipFile = nullptr;
+                }
+                m_zipFolders.clear();
+            } else {
+                m_walked = true;
+                SaveSelection(rootEntry, itemList, rootId, targetPath, 0);
+            }
+            m_folders.clear();
+            m_destination.reset();
+        }
+        // The forensic case report arrives with the forensic part of the program.
+        // When no walk took place (the destination was refused or cannot be
+        // used) nothing was saved and every mark stays.
+        if (m_walked)
+            MarkAllEntriesSaved();
+        emit ProcessFinish(gApp.SavingStopRequested != 0);
+        emit RunSummary(m_savedCount, static_cast<unsigned long>(m_failures.size()), m_savedBytes, m_failures,
+                        m_stopReason);
+    }
+    gApp.SavingInProgress = 0;
+    gApp.SavingStopRequested = 0;
+}
+
+bool QSavingFilesThread::CheckDestination(const QString &destination)
+{
+    m_sourcePath.clear();
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return true;
+    QString source;
+    if (IsImageSourceKind(drive->Kind))
+        source = drive->GetImagePath();
+    else if (const DiskRecord *disk = drive->Disk())
+        source = DriveNodePath(disk->DriveNumber);
+    else if (const VolumeRecord *volume = drive->Volume())
+        source = DriveNodePath(volume->DriveNumber);
+    m_sourcePath = source;
+    if (source.isEmpty() || !platform::DestinationOverlapsSource(destination, source))
+        return true;
+    m_stopReason = tr("The destination lies on the drive or image being recovered. Choose a folder on another "
+                      "drive.");
+    return false;
+}
+
+// --- Walk ------------------------------------------------------------------------------------
+
+quint8 QSavingFilesThread::ViewMark(const FoundEntry *e) const
+{
+    switch (gApp.ResultViewMode) {
+    case 1: return e->treeMark;
+    case 2: return e->typeMark;
+    case 3: return e->inDeletedList ? e->deletedMark : 0;
+    case 4: return e->tagged ? e->tagMark : 0;
+    default: return 0;
+    }
+}
+
+void QSavingFilesThread::SetViewMark(FoundEntry *e, quint8 value) const
+{
+    switch (gApp.ResultViewMode) {
+    case 1: e->treeMark = value; break;
+    case 2: e->typeMark = value; break;
+    case 3: if (e->inDeletedList) e->deletedMark = value; break;
+    case 4: if (e->tagged) e->tagMark = value; break;
+    default: break;
+    }
+}
+
+bool QSavingFilesThread::EntryChecked(const FoundEntry *e) const
+{
+    return ViewMark(e) == kMarkChecked;
+}
+
+std::vector<FoundEntry *> QSavingFilesThread::BuildChildList(quint32 folderId, quint8 whole,
+                                                             quint8 folderFsKind) const
+{
+    std::vector<FoundEntry *> out;
+    const quint32 view = gApp.ResultViewMode;
+    if (view < 1 || view > 4)
+        return out;
+    QList<FoundEntry *> children = gApp.FoundChildrenIndex.values(folderId);
+    std::reverse(children.begin(), children.end()); // discovery order
+    quint32 rootParent = 0;
+    switch (fileSysKind) {
+    case 7: case 9: case 11: rootParent = 2; break;
+    case 2: case 3: case 6: rootParent = 1; break;
+    case 4: case 10: rootParent = 5; break;
+    default: break;
+    }
+    for (FoundEntry *c : children) {
+        if (!c)
+            continue;
+        quint8 mark = 0;
+        switch (view) {
+        case 1:
+            if (c->parentId != folderId)
+                continue;
+            mark = c->treeMark;
+            break;
+        case 2:
+            if (c->typeParentId != folderId || folderId == 0)
+                continue;
+            mark = c->typeMark;
+            break;
+        case 3:
+            if (!c->inDeletedList || c->parentId != folderId)
+                continue;
+            mark = c->deletedMark;
+            break;
+        case 4:
+            if (!c->tagged || c->parentId != folderId)
+                continue;
+            mark = c->tagMark;
+            break;
+        }
+        if (whole != 1 && mark != kMarkChecked && mark != kMarkPartly)
+            continue;
+        if (view != 2 && c->id == 0 && c->parentId == 0)
+            continue;
+        // A folder listed as its own child (the root under parent 0 when the
+        // walk starts at 0, or a damaged record) is not a child.
+        if (IsFolderEntry(*c) && c->id == folderId && c->parentId == folderId)
+            continue;
+        if (view != 2 && !gApp.OpticalSourceSelected && c->fsKind != folderFsKind
+            && !(rootParent && c->parentId == rootParent))
+            continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool QSavingFilesThread::SaveSelection(FoundEntry *folder, void *items, quint32 folderId, QString name,
+                                       quint8 deletedFolder)
+{
+    const bool single = zipOutput && zipSingleFile;
+    const quint8 folderKind = folder ? folder->fsKind : 0;
+    const quint64 key = (quint64(folderKind) << 32) | folderId;
+    // A parent cycle in a damaged tree, or nesting no real volume has.
+    if (m_walkPath.contains(key) || m_walkPath.size() >= kMaxWalkDepth)
+        return false;
+
+    if (single)
+        m_zipFolders.push_back(name);
+    const std::vector<FoundEntry *> children = BuildChildList(folderId, wholeSelection, folderKind);
+
+    QString shownName = name;
+    if (!single) {
+        int error = 0;
+        platform::TargetFolder entered;
+        if (gApp.CreateRootFolderPending) {
+            shownName = tr("#Root");
+            // The translated folder name is ours, "#" and all; only a text that
+            // is no single name is cleaned.
+            const QString rootName = shownName.contains(QLatin1Char('/')) || shownName.startsWith(QLatin1Char('.'))
+                    || shownName.isEmpty()
+                ? SafeName(shownName)
+                : shownName;
+            entered = m_destination->EnterChild(rootName, &error);
+            if (entered.IsOpen()) {
+                rootFolderPath = entered.Path();
+                gApp.CreateRootFolderPending = 0;
+            }
+        } else {
+            shownName = SafeName(name, folderId);
+            if (!m_folders.empty()) {
+                entered = m_folders.back()->EnterChild(shownName, &error);
+                // Something that is no folder (a file saved here, a link) has
+                // the name: the folder goes beside it as "Copy<n>_<name>".
+                for (quint32 n = 1; !entered.IsOpen() && (error == ENOTDIR || error == ELOOP) && n < 100; ++n)
+                    entered = m_folders.back()->EnterChild(PrefixedName(QStringLiteral("Copy%1_").arg(n), shownName),
+                                                           &error);
+            }
+        }
+        if (!entered.IsOpen()) {
+            const QString where = m_folders.empty() ? targetPath + shownName
+                                                    : m_folders.back()->Path() + QLatin1Char('/') + shownName;
+            m_failures << tr("%1: the folder cannot be created (%2)").arg(where, ErrorText(error ? error : EINVAL));
+            if (m_folders.empty())
+                m_stopReason = tr("The folder \"%1\" cannot be created.").arg(where);
+            return false;
+        }
+        m_folders.emplace_back(new platform::TargetFolder(std::move(entered)));
+        currentFolderPath = m_folders.back()->Path() + QLatin1Char('/');
+    } else {
+        currentFolderPath = targetPath + ZipNameBook::FolderPath(m_zipFolders.mid(1));
+        if (folderId == rootId && m_zipFolders.size() == 1)
+            shownName = tr("#Root");
+    }
+    emit SetProgressMsg2(tr("Folder") + QStringLiteral(": ") + QDir::toNativeSeparators(currentFolderPath));
+
+    bool result = SaveEntry(children, deletedFolder);
+
+    ListUpdateRecord record;
+    record.name = folderId == 0 ? tr("#Root") : shownName;
+    record.id = folderId;
+    record.itemList = items;
+    const bool listed = gApp.CheckedListIds.value(folderId, 0) == folderId;
+    if (listed)
+        emit CheckUncheckListAfterSave(&record, 1);
+    emit CheckUncheckDirAfterSave(folderId, 1, folderKind);
+
+    m_walkPath.insert(key);
+    for (FoundEntry *child : children) {
+        if (gApp.SavingStopRequested)
+            break;
+        if (!IsFolderEntry(*child))
+            continue;
+        bool accepted = false;
+        switch (gApp.ResultViewMode) {
+        case 1: accepted = child->id != 0 || child->parentId != 0; break;
+        case 2: accepted = true; break;
+        case 3: accepted = child->inDeletedList != 0; break;
+        case 4: accepted = child->tagged != 0; break;
+        default: break;
+        }
+        if (accepted) {
+            const int units = GetEntryNameUnits(child->name);
+            result = SaveSelection(child, nullptr, child->id,
+                                   child->name ? QString::fromUtf16(child->name, units) : QString(),
+                                   child->entryFlags & kEntryDeleted);
+        }
+    }
+    m_walkPath.remove(key);
+
+    if (!gApp.SavingStopRequested) {
+        if (listed)
+            emit CheckUncheckListAfterSave(&record, 0);
+        emit CheckUncheckDirAfterSave(folderId, 0, folderKind);
+    }
+    if (!single)
+        m_folders.pop_back();
+    else
+        m_zipFolders.pop_back();
+    return result;
+}
+
+int QSavingFilesThread::GetEntryNameUnits(const char16_t *name)
+{
+    int n = 0;
+    while (name && n < kMaxEntryNameUnits && name[n] != 0)
+        ++n;
+    return n;
+}
+
+bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8 deletedFolder)
+{
+    for (FoundEntry *e : list) {
+        if (gApp.SavingStopRequested)
+            return true;
+        if (!e || IsFolderEntry(*e))
+            continue;
+        if (wholeSelection == 0) {
+            if (!EntryChecked(e))
+                continue;
+        } else if (wholeSelection != 1) {
+            continue;
+        }
+        if (!gApp.SaveFilterList.isEmpty()
+            && !GlobalApp::IsExtensionInList(e->name, &gApp.SaveFilterList, gApp.SaveFilterExclude))
+            continue;
+        bool save = false;
+        switch (saveScope) {
+        case ScopeExcludeDeleted: save = !IsDeletedEntry(*e); break;
+        case ScopeIncludeDeleted: save = true; break;
+        case ScopeOnlyDeleted: save = IsDeletedEntry(*e); break;
+        default: continue;
+        }
+        if (save) {
+            bool ok = false;
+            switch (fileSysKind) {
+            case 2: ok = SaveFatEntry(e, deletedFolder); break;
+            case 3: ok = SaveExFatEntry(e, deletedFolder); break;
+            case 4: ok = SaveNotHandled(e, tr("NTFS files are saved by a later version")); break;
+            case 5: ok = SaveNotHandled(e, tr("files of optical discs are saved by a later version")); break;
+            case 6: ok = SaveNotHandled(e, tr("ext files are saved by a later version")); break;
+            case 7: ok = SaveNotHandled(e, tr("HFS+ files are saved by a later version")); break;
+            case 9: ok = SaveNotHandled(e, tr("APFS files are saved by a later version")); break;
+            case 10: ok = SaveNotHandled(e, tr("BTRFS files are saved by a later version")); break;
+            case 11: ok = SaveNotHandled(e, tr("files of logical images are saved by a later version")); break;
+            default: continue;
+            }
+            if (!ok)
+                continue;
+            // The hash log of a saved file arrives with the forensic part.
+        }
+        if (e->entryFlags & 0xC0)
+            emit CheckUncheckDirAfterSave(e->id, 0, e->fsKind);
+        SetViewMark(e, kMarkUnchecked);
+        if (gApp.CheckedListIds.value(e->id, 0) == e->id) {
+            ListUpdateRecord record;
+            record.name = e->name ? QString::fromUtf16(e->name, GetEntryNameUnits(e->name)) : QString();
+            record.id = e->id;
+            emit CheckUncheckListAfterSave(&record, 0);
+        }
+        emit SetStatusText(true);
+    }
+    return true;
+}
+
+void QSavingFilesThread::MarkAllEntriesSaved()
+{
+    emit OnUncheckAllSelectedItem(static_cast<unsigned long>(gApp.FoundIdIndex.size()));
+    // Files that could not be saved keep their marks, and so do the folders
+    // above them, so that the user can try them again.
+    QSet<quint64> keep;
+    for (const FoundEntry *f : qAsConst(m_failedEntries)) {
+        quint32 parent = f->parentId;
+        for (int guard = 0; guard < kMaxWalkDepth && parent != 0; ++guard) {
+            const quint64 k = (quint64(f->fsKind) << 32) | parent;
+            if (keep.contains(k))
+                break;
+            keep.insert(k);
+            quint32 next = 0;
+            for (const FoundEntry *p : gApp.FoundIdIndex.values(parent))
+                if (p && IsFolderEntry(*p) && p->fsKind == f->fsKind) {
+                    next = p->parentId;
+                    break;
+                }
+            if (next == parent)
+                break;
+            parent = next;
+        }
+    }
+    unsigned long i = 0;
+    for (auto it = gApp.FoundIdIndex.cbegin(); it != gApp.FoundIdIndex.cend(); ++it, ++i) {
+        if (i % 4096 == 0)
+            emit SavingProgress(i);
+        FoundEntry *e = it.value();
+        if (!e || m_failedEntries.contains(e))
+            continue;
+        if (IsFolderEntry(*e) && keep.contains((quint64(e->fsKind) << 32) | e->id))
+            continue;
+        e->treeMark = e->typeMark = e->deletedMark = e->tagMark = kMarkUnchecked;
+        e->selectionView = 0;
+        e->viewReserved = 0;
+        e->typeViewMarked = 0;
+    }
+}
+
+// --- Shared frame ----------------------------------------------------------------------------
+
+QString QSavingFilesThread::EntryPath(const FoundEntry *e) const
+{
+    return currentFolderPath + SafeName(e ? e->name : nullptr, e ? e->id : 0);
+}
+
+void QSavingFilesThread::RecordFailure(const FoundEntry *e, const QString &reason)
+{
+    m_failures << EntryPath(e) + QStringLiteral(": ") + reason;
+    m_failedEntries.insert(e);
+}
+
+void QSavingFilesThread::RecordWriteError(const FoundEntry *e, int error)
+{
+    RecordFailure(e, tr("writing failed (%1)").arg(ErrorText(error)));
+    if (error == ENOSPC || error == EDQUOT) {
+        m_stopReason = tr("The destination is full. Saving was stopped.");
+        gApp.SavingStopRequested = 1;
+        gApp.SavingInProgress = 0;
+    }
+}
+
+bool QSavingFilesThread::SaveNotHandled(FoundEntry *e, const QString &why)
+{
+    RecordFailure(e, tr("not handled: %1").arg(why));
+    return false;
+}
+
+bool QSavingFilesThread::PollStop()
+{
+    if (!gApp.SavingStopRequested)
+        return true;
+    if (hashOnly)
+        return false;
+    int answer = AbortImmediately;
+    emit AbortSaving(currentFileName, &answer);
+    if (answer == AbortContinue || answer == AbortAfterThisFile) {
+        gApp.SavingStopRequested = 0;
+        gApp.SavingInProgress = 1;
+        if (answer == AbortAfterThisFile)
+            m_stopAfterFile = true;
+        return true;
+    }
+    gApp.SavingInProgress = 0;
+    return false;
+}
+
+void QSavingFilesThread::AfterFile()
+{
+    if (m_stopAfterFile) {
+        m_stopAfterFile = false;
+        gApp.SavingStopRequested = 1;
+        gApp.SavingInProgress = 0;
+    }
+}
+
+void QSavingFilesThread::AnnounceFile(const FoundEntry *e, quint64 pieces)
+{
+    emit ShowHideProgressTemp(true);
+    if (!zipOutput || !zipSingleFile)
+        currentFolderPath = m_folders.empty() ? targetPath : m_folders.back()->Path() + QLatin1Char('/');
+    currentFileName = e->name ? QString::fromUtf16(e->name, GetEntryNameUnits(e->name)) : QString();
+    emit SetProgressMsg3(tr("File") + QStringLiteral(": ") + currentFileName);
+    Q_UNUSED(pieces);
+}
+
+QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const platform::TargetFolder &folder,
+                                                                       const QString &name, quint32 id,
+                                                                       const QString &suffix)
+{
+    TargetChoice choice;
+    const QString cleaned = SafeName(name, id);
+    const QString first = FitName(cleaned + suffix);
+    if (!folder.Exists(first)) {
+        choice.action = TargetAction::Create;
+        choice.name = first;
+        return choice;
+    }
+    choice.existed = true;
+    auto &answers = gApp.FileExistAnswers;
+    // A renamed target that exists as well brings the question again (a few times).
+    QString asked = first;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!answers[AnswerSkipAll] && !answers[AnswerRenameAll] && !answers[AnswerOverwriteAll]) {
+            answers[AnswerSkip] = 0;
+            answers[AnswerRename] = 0;
+            answers[AnswerOverwrite] = 0;
+            QString newName;
+            emit FileExistAction(&newName, asked);
+            if (answers[AnswerRename]) {
+                const QString renamed = FitName(SafeName(newName, id) + suffix);
+                if (!folder.Exists(renamed)) {
+                    choice.action = TargetAction::Create;
+                    choice.name = renamed;
+                    return choice;
+                }
+                asked = renamed;
+                continue;
+            }
+        }
+        if (answers[AnswerOverwrite] || answers[AnswerOverwriteAll]) {
+            // The image being read may sit where a target goes: it is never replaced.
+            if (!m_sourcePath.isEmpty()
+                && folder.Identity(asked).Overlaps(platform::IdentityOfPath(m_sourcePath))) {
+                m_failures << folder.Path() + QLatin1Char('/') + asked
+                        + tr(": is the source being read and was not replaced");
+                return choice;
+            }
+            choice.action = TargetAction::Overwrite;
+            choice.name = asked;
+            return choice;
+        }
+        if (answers[AnswerRenameAll]) {
+            for (quint32 n = 1; n < 100000; ++n) {
+                const QString candidate = FitName(PrefixedName(QStringLiteral("Copy%1_").arg(n), cleaned) + suffix);
+                if (!folder.Exists(candidate)) {
+                    choice.action = TargetAction::Create;
+                    choice.name = candidate;
+                    return choice;
+                }
+            }
+            return choice;
+        }
+        // Skip, Skip All, or no answer at all: the existing file stays.
+        return choice;
+    }
+    return choice;
+}
+
+bool QSavingFilesThread::TargetFileTime(const FoundEntry *e, qint64 *secondsUtc) const
+{
+    SystemTime st;
+    bool ok = false;
+    const auto fatWords = [&](quint32 time, quint32 date) {
+        return date != 0 && DosDateTimeToSystemTime(st, (date << 16) | (time & 0xFFFF));
+    };
+    if (e->entryFlags & kEntryRemnantOrSignature) {
+        ok = FileTimePartsToSystemTime(st, e->createdTimeLow, e->createdTimeHigh);
+    } else if (fileSysKind == 2) {
+        ok = e->dataStart == kFileTimeMark ? FileTimePartsToSystemTime(st, e->modifiedTimeLow, e->modifiedTimeHigh)
+                                           : fatWords(e->modifiedTimeLow, e->modifiedTimeHigh);
+    } else if (fileSysKind == 3) {
+        if (e->dataStart == kFileTimeMark) {
+            ok = FileTimePartsToSystemTime(st, e->modifiedTimeLow, e->modifiedTimeHigh);
+        } else if (e->dataStart != 0) {
+            ok = fatWords(e->modifiedTimeLow, e->modifiedTimeHigh);
+        } else {
+            // The exFAT reader keeps the packed stamp in one word of the pair.
+            const quint32 packed = e->modifiedTimeLow ? e->modifiedTimeLow : e->modifiedTimeHigh;
+            ok = packed != 0 && DosDateTimeToSystemTime(st, packed);
+        }
+    }
+    if (!ok || st.year == 0)
+        return false;
+    // Local stamps of FAT and exFAT are written as if they were UTC.
+    const QDateTime t(QDate(st.year, st.month, st.day), QTime(st.hour, st.minute, st.second), Qt::UTC);
+    if (!t.isValid())
+        return false;
+    *secondsUtc = t.toSecsSinceEpoch();
+    return true;
+}
+
+void QSavingFilesThread::SetTargetFileTimes(const FoundEntry *e, platform::TargetFile &file) const
+{
+    qint64 seconds = 0;
+    if (TargetFileTime(e, &seconds))
+        file.SetModifiedTime(seconds);
+}
+
+QSavingFilesThread::CopyResult QSavingFilesThread::CopyPieces(const std::vector<SavePiece> &pieces, quint64 size,
+                                                              quint32 sectorBytes, const SectorReader &read,
+                                                              const ByteSink &sink)
+{
+    CopyResult r;
+    emit SetProgressTemp(static_cast<unsigned long>(pieces.size()));
+    quint32 largest = 0;
+    for (const SavePiece &p : pieces)
+        largest = std::max(largest, p.sectors);
+    std::vector<quint8> buffer;
+    try {
+        buffer.assign(size_t(largest) * sectorBytes, 0);
+    } catch (const std::bad_alloc &) {
+        r.end = CopyEnd::WriteFailed;
+        r.error = ENOMEM;
+        return r;
+    }
+    quint64 remaining = size;
+    for (const SavePiece &p : pieces) {
+        if (remaining == 0)
+            break;
+        if (!PollStop()) {
+            r.end = CopyEnd::Aborted;
+            break;
+        }
+        const quint64 bytes = quint64(p.sectors) * sectorBytes;
+        if (!read(p.sector, p.sectors, buffer.data())) {
+            // Sector by sector; what cannot be read is written as zeros.
+            for (quint32 k = 0; k < p.sectors; ++k) {
+                quint8 *at = buffer.data() + size_t(k) * sectorBytes;
+                if (!read(p.sector + k, 1, at)) {
+                    std::memset(at, 0, sectorBytes);
+                    ++r.unreadableSectors;
+                }
+            }
+        }
+        const quint64 n = std::min(remaining, bytes);
+        if (!sink(buffer.data(), qint64(n), &r.error)) {
+            r.end = CopyEnd::WriteFailed;
+            break;
+        }
+        r.written += n;
+        remaining -= n;
+        if (qint64(size) > subProgressThreshold)
+            emit StepPrgTemp();
+    }
+    return r;
+}
+
+bool QSavingFilesThread::WritePieces(FoundEntry *e, const std::vector<SavePiece> &pieces, quint64 size,
+                                     quint32 sectorBytes, const SectorReader &read)
+{
+    AnnounceFile(e, pieces.size());
+    gApp.FileExistAnswers[AnswerSkip] = 0;
+    bool ok;
+    if (zipOutput && zipSingleFile)
+        ok = WriteClustersToZip(e, pieces, size, sectorBytes, read);
+    else if (zipOutput)
+        ok = WriteClustersToOwnZip(e, pieces, size, sectorBytes, read);
+    else
+        ok = WritePlain(e, pieces, size, sectorBytes, read);
+    AfterFile();
+    return ok;
+}
+
+namespace {
+
+// The damage report of a copy that went through to its end.
+QString CopyDamage(quint64 unreadable, quint64 written, quint64 size, bool aborted)
+{
+    QStringList parts;
+    if (unreadable)
+        parts << QObject::tr("%1 unreadable sectors written as zeros").arg(unreadable);
+    if (!aborted && written < size)
+        parts << QObject::tr("%1 of %2 bytes lie outside the volume and are missing").arg(size - written).arg(size);
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+bool QSavingFilesThread::WritePlain(FoundEntry *e, const std::vector<SavePiece> &pieces, quint64 size,
+                                    quint32 sectorBytes, const SectorReader &read)
+{
+    if (m_folders.empty())
+        return false;
+    const platform::TargetFolder &folder = *m_folders.back();
+    const TargetChoice choice = GetUniqueFileName(folder, currentFileName, e->id);
+    if (choice.action == TargetAction::Skip)
+        return false;
+    int error = 0;
+    platform::TargetFile file = choice.action == TargetAction::Overwrite ? folder.OpenForOverwrite(choice.name, &error)
+                                                                         : folder.CreateNew(choice.name, &error);
+    if (!file.IsOpen()) {
+        RecordFailure(e, error == EINVAL && choice.action == TargetAction::Overwrite
+                             ? tr("\"%1\" is not a regular file and was not replaced").arg(choice.name)
+                             : tr("the file cannot be created (%1)").arg(ErrorText(error)));
+        return false;
+    }
+    const CopyResult r = CopyPieces(pieces, size, sectorBytes, read,
+                                    [&file](const quint8 *data, qint64 bytes, int *err) {
+                                        return file.WriteAll(data, bytes, err);
+                                    });
+    SetTargetFileTimes(e, file);
+    int closeError = 0;
+    const bool closed = file.Close(&closeError);
+    if (r.end == CopyEnd::WriteFailed) {
+        RecordWriteError(e, r.error);
+        return false;
+    }
+    if (!closed) {
+        RecordWriteError(e, closeError);
+        return false;
+    }
+    const QString damage = CopyDamage(r.unreadableSectors, r.written, size, r.end == CopyEnd::Aborted);
+    if (!damage.isEmpty())
+        RecordFailure(e, damage);
+    else
+        ++m_savedCount;
+    m_savedBytes += r.written;
+    return true;
+}
+
+bool QSavingFilesThread::WriteZipEntry(QuaZip &archive, const QString &entryName, FoundEntry *e,
+                                       const std::vector<SavePiece> &pieces, quint64 size, quint32 sectorBytes,
+                                       const SectorReader &read, CopyResult &r)
+{
+    QuaZipNewInfo info(entryName);
+    info.dateTime = QDateTime::currentDateTime();
+    info.setPermissions(FilePermissions());
+    QuaZipFile out(&archive);
+    if (!out.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, false, -MAX_WBITS,
+                  8, Z_DEFAULT_STRATEGY)) {
+        RecordFailure(e, tr("the archive entry cannot be opened"));
+        return false;
+    }
+    r = CopyPieces(pieces, size, sectorBytes, read, [&out](const quint8 *data, qint64 bytes, int *err) {
+        if (out.write(reinterpret_cast<const char *>(data), bytes) == bytes)
+            return true;
+        *err = errno ? errno : EIO;
+        return false;
+    });
+    out.close();
+    if (r.end != CopyEnd::WriteFailed && out.getZipError() != ZIP_OK) {
+        r.end = CopyEnd::WriteFailed;
+        r.error = errno ? errno : EIO;
+    }
+    return true;
+}
+
+bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const std::vector<SavePiece> &pieces, quint64 size,
+                                            quint32 sectorBytes, const SectorReader &read)
+{
+    if (!zip || gApp.SavingStopRequested)
+        return false;
+    const QString folderPath = ZipNameBook::FolderPath(m_zipFolders.mid(1));
+    // Each folder entry once; an empty top-level entry is not written.
+    for (const QString &folderEntry : m_zipNames->NewFolderEntries(folderPath)) {
+        QuaZipNewInfo info(folderEntry);
+        info.dateTime = QDateTime::currentDateTime();
+        info.setPermissions(FolderPermissions());
+        QuaZipFile dir(zip);
+        if (dir.open(QIODevice::WriteOnly, info, nullptr, 0, 0, 0))
+            dir.close();
+    }
+    const QString entryName = m_zipNames->FileEntry(folderPath, SafeName(currentFileName, e->id));
+    CopyResult r;
+    if (!WriteZipEntry(*zip, entryName, e, pieces, size, sectorBytes, read, r))
+        return false;
+    if (r.end == CopyEnd::WriteFailed) {
+        RecordWriteError(e, r.error);
+        // The shared archive cannot take more once a write failed.
+        gApp.SavingStopRequested = 1;
+        if (m_stopReason.isEmpty())
+            m_stopReason = tr("Writing the archive failed. Saving was stopped.");
+        return false;
+    }
+    const QString damage = CopyDamage(r.unreadableSectors, r.written, size, r.end == CopyEnd::Aborted);
+    if (!damage.isEmpty())
+        RecordFailure(e, damage);
+    else
+        ++m_savedCount;
+    m_savedBytes += r.written;
+    return true;
+}
+
+bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const std::vector<SavePiece> &pieces, quint64 size,
+                                               quint32 sectorBytes, const SectorReader &read)
+{
+    if (m_folders.empty() || gApp.SavingStopRequested)
+        return false;
+    const platform::TargetFolder &folder = *m_folders.back();
+    // The question concerns the archive that is written, "<name>.zip".
+    const TargetChoice choice = GetUniqueFileName(folder, currentFileName, e->id, QStringLiteral(".zip"));
+    if (choice.action == TargetAction::Skip)
+        return false;
+    int error = 0;
+    platform::TargetFile file = choice.action == TargetAction::Overwrite ? folder.OpenForOverwrite(choice.name, &error)
+                                                                         : folder.CreateNew(choice.name, &error);
+    if (!file.IsOpen()) {
+        RecordFailure(e, tr("the archive cannot be created (%1)").arg(ErrorText(error ? error : EINVAL)));
+        return false;
+    }
+    QString entryName = choice.name;
+    if (entryName.endsWith(QLatin1String(".zip")))
+        entryName.chop(4);
+    if (entryName.isEmpty())
+        entryName = SafeName(QString(), e->id);
+    QFile device;
+    device.open(file.Release(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    QuaZip archive(&device);
+    archive.setUtf8Enabled(true);
+    archive.setZip64Enabled(true);
+    CopyResult r;
+    bool opened = archive.open(QuaZip::mdCreate);
+    if (!opened) {
+        RecordFailure(e, tr("the archive cannot be created"));
+        return false;
+    }
+    const bool entryOk = WriteZipEntry(archive, entryName, e, pieces, size, sectorBytes, read, r);
+    archive.close();
+    if (!entryOk)
+        return false;
+    if (r.end == CopyEnd::WriteFailed || archive.getZipError() != ZIP_OK) {
+        RecordWriteError(e, r.error ? r.error : EIO);
+        return false;
+    }
+    const QString damage = CopyDamage(r.unreadableSectors, r.written, size, r.end == CopyEnd::Aborted);
+    if (!damage.isEmpty())
+        RecordFailure(e, damage);
+    else
+        ++m_savedCount;
+    m_savedBytes += r.written;
+    return true;
+}
+
+// --- FAT and exFAT savers ----------------------------------------------------------------------
+
+bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
+{
+    CDosPartition *fat = gApp.FatReader;
+    if (!fat)
+        return SaveNotHandled(e, tr("the FAT reader is not available"));
+    const Drive *drive = gApp.SelectedDrive;
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    const bool wholeDisk = drive
+        && (IsDiskSourceKind(drive->Kind) || (volume && volume->RawRegion == 0x10 && volume->FileSysKind == 2));
+    const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
+    if (wholeDisk && byPosition)
+        return SaveNotHandled(e, tr("files found by their content are saved by a later version"));
+    if (!wholeDisk && byPosition && (e->detailFlags & 0x40) && removableSource && e->rawDetail >= 1
+        && e->rawDetail <= 8)
+        return SaveNotHandled(e, tr("joined video files are saved by a later version"));
+    if (e->dataStart == kFileTimeMark)
+        return SaveNotHandled(e, tr("NTFS records inside FAT volumes are saved by a later version"));
+
+    fatSectorsPerCluster = fat->SectorsPerCluster;
+    fatChainState = fat->FatGeometrySource;
+    if (gApp.SavingStopRequested)
+        return false;
+    emit StepPrgValue();
+    if (qint64(e->size) < 0)
+        return SaveNotHandled(e, tr("the recorded size is not valid"));
+    const quint64 size = e->size;
+    const quint32 sectorBytes = fat->SectorBytes();
+    const quint32 firstCluster = quint32(e->location);
+    std::vector<SavePiece> pieces;
+
+    const bool synthetic = fat->SectorsPerCluster == 1 && fat->FatSize == 1 && fat->ReservedSectors == 0
+        && fat->RootDirSectors == 0 && fatChainState == FatNotTrusted;
+    if (size > 0 && synthetic) {
+        const quint32 chunk = 16384 / Units(fat->SectorUnits);
+        const quint64 first = quint64(fat->ReservedSectors) + 2ull * fat->FatSize + fat->RootDirSectors
+            + quint64(fat->SectorsPerCluster) * (firstCluster >= 2 ? firstCluster - 2 : 0) + e->sectorOffset;
+        pieces = ChunkPieces(first, (size + sectorBytes - 1) / sectorBytes, chunk,
+                             fat->VolumeSectorCount > 0 ? quint64(fat->VolumeSectorCount) : 0);
+    } else if (size > 0 && fat->SectorsPerCluster) {
+        const bool contiguous = IsDeletedEntry(*e) || byPosition || fatChainState == FatNotTrusted || deletedFolder;
+        quint32 bytes = 0;
+        quint32 *list = contiguous ? fat->GetClusterChain(firstCluster, &bytes, qint64(size), true)
+                                   : fat->FollowFatChain(firstCluster, &bytes, false, 0);
+        std::vector<quint32> clusters;
+        for (quint32 i = 0; list && i < bytes / 4; ++i) {
+            // A chain leaves the volume: the rest of the file is not there.
+            if (list[i] < 2 || (fat->ClusterLimit && list[i] > fat->ClusterLimit))
+                break;
+            clusters.push_back(list[i]);
+        }
+        delete[] list;
+        pieces = ClusterPieces(clusters, fat->SectorsPerCluster, sectorBytes, e->sectorOffset,
+                               [fat](quint32 c) { return quint64(fat->ClusterToSector(c)); });
+    }
+    return WritePieces(e, pieces, size, sectorBytes, [fat](quint64 sector, quint32 count, void *buffer) {
+        return sector <= quint64(std::numeric_limits<qint64>::max())
+            && fat->ReadVolumeSectors(qint64(sector), count, buffer);
+    });
+}
+
+bool QSavingFilesThread::SaveExFatEntry(FoundEntry *e, quint8 deletedFolder)
+{
+    CexFAT *x = gApp.ExFatReader;
+    if (!x)
+        return SaveNotHandled(e, tr("the exFAT reader is not available"));
+    const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
+    if (byPosition && (e->detailFlags & 0x40) && removableSource && e->rawDetail >= 1 && e->rawDetail <= 8)
+        return SaveNotHandled(e, tr("joined video files are saved by a later version"));
+    if (gApp.SavingStopRequested)
+        return false;
+    if (e->dataStart == kFileTimeMark)
+        return SaveNotHandled(e, tr("NTFS records inside exFAT volumes are saved by a later version"));
+
+    clusterSectors = quint16(x->SectorsPerCluster);
+    fatChainState = x->FatState;
+    if (qint64(e->size) < 0)
+        return SaveNotHandled(e, tr("the recorded size is not valid"));
+    const quint64 size = e->size;
+    const quint32 sectorBytes = Units(x->SectorUnits) * 512;
+    const quint64 volumeSectors = x->VolumeLength > 0 ? quint64(x->VolumeLength) : 0;
+    const quint32 firstCluster = quint32(e->location);
+    std::vector<SavePiece> pieces;
+    bool located = true;
+
+    if (e->fsKind == FsExFat) {
+        std::vector<quint32> chain;
+        if (size > 0 && x->SectorsPerCluster) {
+            const bool followFat = !IsDeletedEntry(*e) && !byPosition && (e->entryFlags & kEntryCompressedOrFatChain)
+                && !deletedFolder && fatChainState != ExFatNoFat;
+            chain = followFat ? x->GetClusterChain(firstCluster, true, qint64(size))
+                              : x->GetClusterChainFromFatFile(firstCluster, qint64(size), true);
+        }
+        std::vector<quint32> clusters;
+        for (const quint32 c : chain) {
+            if (c < 2 || quint64(c) > quint64(x->ClusterCount) + 1)
+                break;
+            clusters.push_back(c);
+        }
+        pieces = ClusterPieces(clusters, x->SectorsPerCluster, sectorBytes, e->sectorOffset,
+                               [x](quint32 c) { return x->ClusterToSector(c); });
+    } else if (e->fsKind == FsFat) {
+        // A FAT record found inside the volume: consecutive clusters counted
+        // from its own base with its own cluster size.
+        if (size > 0) {
+            if (e->sectorsPerCluster == 0) {
+                located = false;
+            } else {
+                const quint64 first = e->dataStart + quint64(e->sectorsPerCluster) * firstCluster;
+                pieces = ChunkPieces(first, (size + sectorBytes - 1) / sectorBytes, 16384 / Units(x->SectorUnits),
+                                     volumeSectors);
+            }
+        }
+    } else if (size > 0) {
+        located = false;
+    }
+    emit StepPrgValue();
+    if (!located)
+        return SaveNotHandled(e, tr("the data of this kind of entry cannot be located"));
+    return WritePieces(e, pieces, size, sectorBytes, [x, volumeSectors](quint64 sector, quint32 count, void *buffer) {
+        if (volumeSectors && (sector >= volumeSectors || count > volumeSectors - sector))
+            return false;
+        return x->ReadVolumeSectors(sector, count, buffer);
+    });
+}
+
+// --- Source device ---------------------------------------------------------------------------
+
+quint8 GetSourceDeviceNumber()
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (gApp.OpticalSourceSelected || !drive)
+        return 0;
+    switch (drive->Kind) {
+    case 0:
+    case 4:
+        return drive->Disk() ? drive->Disk()->DriveNumber : 0;
+    case 1: case 2: case 3: case 17: case 18: case 19: case 24: case 25: case 26: case 27:
+        return drive->Volume() ? drive->Volume()->DriveNumber : 0;
+    case 5:
+        return drive->Record ? *static_cast<const quint8 *>(drive->Record) : 0;
+    case 6: case 7: case 8: case 9: case 10: case 13: case 14:
+        gApp.ImageFilePath = drive->GetImagePath().left(255);
+        gApp.ImageFileMode = 1;
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,270 @@
+// Helpers of the saving tests: FAT and exFAT images read into the result
+// model through the readers, a scripted receiver of the saving run's
+// questions living in the GUI thread, and the oracles (tsk_recover, sha256).
+#pragma once
+
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/fat/QExFatThread.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+#include "saving/QSavingFilesThread.h"
+#include "saving/SaveNames.h"
+#include "TestPaths.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace savetest {
+
+inline QByteArray Sha256(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+inline QString Run(const QString &program, const QStringList &args, int *exitCode = nullptr,
+                   const QByteArray &stdinData = {});
+
+// sha256sum's digest of a (large) file: the oracle for "the source did not change".
+inline QByteArray ImageSum(const QString &path)
+{
+    return Run(QStringLiteral("sha256sum"), {path}).section(QLatin1Char(' '), 0, 0).toLatin1();
+}
+
+inline QString Run(const QString &program, const QStringList &args, int *exitCode,
+                   const QByteArray &stdinData)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!stdinData.isEmpty())
+        p.write(stdinData);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// Relative path -> sha256 of every regular file below `root`.
+inline QMap<QString, QByteArray> TreeHashes(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(root).relativeFilePath(path).toLower(), Sha256(path));
+    }
+    return out;
+}
+
+// `rel` below `root` with each component matched regardless of case (the
+// FAT reader shows short names in capitals where other tools apply the
+// lower-case flags); the plain join when nothing matches.
+inline QString Ci(const QString &root, const QString &rel)
+{
+    QString at = root;
+    for (const QString &part : rel.split(QLatin1Char('/'))) {
+        QString found = part;
+        for (const QString &e : QDir(at).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            if (e.compare(part, Qt::CaseInsensitive) == 0)
+                found = e;
+        at += QLatin1Char('/') + found;
+    }
+    return at;
+}
+
+// A path of found names as the saving run writes it (every component cleaned).
+inline QString CleanedPath(const QString &path)
+{
+    QStringList parts = path.split(QLatin1Char('/'));
+    for (QString &p : parts)
+        p = SafeName(p);
+    return parts.join(QLatin1Char('/'));
+}
+
+// The whole image file as a volume image of the drive list.
+inline Drive *ImageDrive(const QString &path, quint32 units, quint8 fileSysKind)
+{
+    FreeGlobalDriveList();
+    Drive *drive = NewDrive(DriveKindVolumeImage);
+    VolumeRecord *v = drive->Volume();
+    v->SectorUnits = units;
+    v->SectorCount = QFileInfo(path).size() / (units * 512);
+    v->StartSector = 0;
+    v->EndSector = v->SectorCount - 1;
+    v->DriveNumber = 255;
+    v->FileSysKind = fileSysKind;
+    v->FsCode = fileSysKind == FileSysExFat ? 3 : 1;
+    drive->SetImagePath(path);
+    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    return drive;
+}
+
+// Reads a FAT image into the result model: live tree, deleted files of
+// live folders and the final folder registration.
+inline bool LoadFatImage(const QString &path, FoundTreeFeed &feed)
+{
+    CDosPartition *fat = EnsureFatReader();
+    ImageDrive(path, 1, FileSysFat);
+    ClearFoundModel();
+    ClearFileTypeView(feed);
+    feed.Reset();
+    fat->ResetScanData();
+    fat->InitScanState();
+    fat->SetTreeFeed(&feed);
+    gApp.RootFolderItemCreated = 0;
+    gApp.ScanStopRequested = 0;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    if (!fat->ConnectRawFileSysSignals(true) || !fat->LoadBootSectorGeometry())
+        return false;
+    fat->ChooseAndLoadFat();
+    if (!fat->FatImage)
+        return false;
+    fat->NextFolderId = 2;
+    if (fat->FatKind == FatKind32)
+        fat->WalkFat32RootDirectory(fat->RootCluster);
+    else
+        fat->WalkFixedRootDirectory();
+    fat->RegisterFoundFolders();
+    return gApp.FoundListHead != nullptr;
+}
+
+// Reads an exFAT image into the model through its quick scan.
+inline bool LoadExFatImage(const QString &path, quint32 sectorSize)
+{
+    EnsureExFatReader();
+    ImageDrive(path, sectorSize / 512, FileSysExFat);
+    ClearFoundModel();
+    gApp.ScanCategoryFlags.fill(0);
+    gApp.ScanCategoryFlags[0] = 1;
+    gApp.ScanStopRequested = 0;
+    QExFatThread thread;
+    thread.StartScan(false);
+    return thread.wait(120000) && gApp.FoundListHead != nullptr;
+}
+
+inline FoundEntry *FindFile(const QString &name)
+{
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e) && e->name && QString::fromUtf16(e->name).compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return nullptr;
+}
+
+// The name the saving run gives the file found as `name`.
+inline QString SavedName(const QString &name)
+{
+    FoundEntry *e = FindFile(name);
+    return e ? SafeName(e->name, e->id) : name;
+}
+
+inline quint32 MarkAll(quint8 mark = kMarkChecked)
+{
+    quint32 files = 0;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        e->treeMark = mark;
+        files += !IsFolderEntry(*e);
+    }
+    return files;
+}
+
+
+// Answers the run's questions in the GUI thread from a script. File-exists
+// answers: "skip", "skipall", "rename:<name>", "renameall", "overwrite",
+// "overwriteall"; an empty script answers nothing (the run's own default).
+// Abort answers: 0, 1, 2.
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList existScript;
+    QList<int> abortScript;
+    QStringList askedNames;
+    int abortQuestions = 0;
+    bool onGuiThread = true;
+
+    explicit Receiver(QSavingFilesThread &t)
+    {
+        connect(&t, &QSavingFilesThread::FileExistAction, this, &Receiver::OnFileExist,
+                Qt::BlockingQueuedConnection);
+        connect(&t, &QSavingFilesThread::AbortSaving, this, &Receiver::OnAbort, Qt::BlockingQueuedConnection);
+    }
+
+public slots:
+    void OnFileExist(QString *newName, const QString &fileName)
+    {
+        onGuiThread &= QThread::currentThread() == qApp->thread();
+        askedNames << fileName.toLower();
+        if (existScript.isEmpty())
+            return;
+        const QString a = existScript.size() > 1 ? existScript.takeFirst() : existScript.first();
+        for (auto &flag : gApp.FileExistAnswers)
+            flag = 0;
+        if (a == QLatin1String("skip"))
+            gApp.FileExistAnswers[AnswerSkip] = 1;
+        else if (a == QLatin1String("skipall"))
+            gApp.FileExistAnswers[AnswerSkipAll] = 1;
+        else if (a == QLatin1String("renameall"))
+            gApp.FileExistAnswers[AnswerRenameAll] = 1;
+        else if (a == QLatin1String("overwrite"))
+            gApp.FileExistAnswers[AnswerOverwrite] = 1;
+        else if (a == QLatin1String("overwriteall"))
+            gApp.FileExistAnswers[AnswerOverwriteAll] = 1;
+        else if (a.startsWith(QLatin1String("rename:"))) {
+            gApp.FileExistAnswers[AnswerRename] = 1;
+            *newName = a.mid(7);
+        }
+    }
+    void OnAbort(const QString &, int *answer)
+    {
+        ++abortQuestions;
+        if (!abortScript.isEmpty())
+            *answer = abortScript.size() > 1 ? abortScript.takeFirst() : abortScript.first();
+    }
+};
+
+struct RunResult
+{
+    bool finished = false;
+    bool stopped = false;
+    QStringList failures;
+    QString stopReason;
+    unsigned long saved = 0;
+};
+
+// One save run of every marked file (view 1) into `dest`, waited for with
+// the event loop running so that the receiver answers.
+inline RunResult RunSave(QSavingFilesThread &t, const QString &dest, quint8 zipOutput = 0, quint8 zipSingle = 0,
+                         quint8 scope = ScopeIncludeDeleted, quint8 whole = 0)
+{
+    RunResult r;
+    QSignalSpy finish(&t, &QSavingFilesThread::ProcessFinish);
+    QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
+    gApp.ResultViewMode = 1;
+    t.SetSavingParams(dest, zipOutput, zipSingle, whole, scope, nullptr, gApp.FoundListHead, 1);
+    // The event loop runs while waiting (the receiver's questions); a
+    // QSignalSpy::wait would miss a run that ends before it starts.
+    r.finished = QTest::qWaitFor([&t] { return t.isFinished(); }, 60000) && t.wait(10000);
+    if (!finish.isEmpty())
+        r.stopped = finish.first().at(0).toBool();
+    if (!summary.isEmpty()) {
+        r.saved = summary.first().at(0).toULongLong();
+        r.failures = summary.first().at(3).toStringList();
+        r.stopReason = summary.first().at(4).toString();
+    }
+    return r;
+}
+
+} // namespace savetest

@@ -1,0 +1,231 @@
+// The saving run over an exFAT volume made by mkfs.exfat and exfat-fuse
+// (interleaved FAT chains, deleted files and a deleted tree), checked
+// against tsk_recover -e; and a destination inside the image being read,
+// mounted through exfat-fuse, refused.
+#include "SavingSupport.h"
+
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace savetest;
+
+class TstSavingExFat : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_image;
+    QByteArray m_imageSum;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("tsk_recover")).isEmpty())
+            QSKIP("sleuthkit is needed as the oracle");
+        int code = 0;
+        const QString log = Run(QStringLiteral("bash"),
+                                {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), m_dir.path(), "-c", "4K"},
+                                &code);
+        m_image = m_dir.filePath(QStringLiteral("exfat.img"));
+        if (code == 77) {
+            // No FUSE here: the same layout, made once by the script and kept
+            // compressed beside it.
+            Run(QStringLiteral("bash"), {"-c", QStringLiteral("xz -dc '%1' > '%2'")
+                                                   .arg(FixtureScript(QStringLiteral("saving_exfat.img.xz")), m_image)},
+                &code);
+            if (code != 0)
+                QSKIP("neither exfat-fuse nor xz is available for the exFAT image");
+        }
+        QVERIFY2(code == 0, qPrintable(log));
+        m_imageSum = ImageSum(m_image);
+        EnsureExFatReader();
+    }
+
+    void cleanup() { QCOMPARE(ImageSum(m_image), m_imageSum); }
+
+    void cleanupTestCase()
+    {
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        DeleteExFatReader();
+    }
+
+    // Every file tsk_recover -e writes (live, deleted in live folders, the
+    // interleaved chains) comes out with the same content, plainly and in
+    // the shared archive.
+    void saveMatchesSleuthKit_data()
+    {
+        QTest::addColumn<bool>("zip");
+        QTest::newRow("plain") << false;
+        QTest::newRow("single archive") << true;
+    }
+
+    void saveMatchesSleuthKit()
+    {
+        QFETCH(bool, zip);
+        QVERIFY(LoadExFatImage(m_image, 512));
+        MarkAll();
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest.path(), zip, zip);
+        QVERIFY(r.finished);
+        QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(QLatin1Char('\n'))));
+
+        const QString tsk = m_dir.filePath(QStringLiteral("tsk"));
+        if (!QFileInfo::exists(tsk)) {
+            int code = 0;
+            Run(QStringLiteral("tsk_recover"), {QStringLiteral("-e"), m_image, tsk}, &code);
+            QCOMPARE(code, 0);
+        }
+        QMap<QString, QByteArray> saved;
+        if (zip) {
+            const QString unpacked = dest.filePath(QStringLiteral("unpacked"));
+            int code = 0;
+            Run(QStringLiteral("unzip"), {QStringLiteral("-q"), dest.filePath(QStringLiteral("Recovered Data.zip")),
+                                          QStringLiteral("-d"), unpacked},
+                &code);
+            QCOMPARE(code, 0);
+            saved = TreeHashes(unpacked);
+        } else {
+            saved = TreeHashes(dest.filePath(QStringLiteral("#Root")));
+        }
+        const QMap<QString, QByteArray> oracle = TreeHashes(tsk);
+        int compared = 0;
+        for (auto it = oracle.begin(); it != oracle.end(); ++it) {
+            const QString key = CleanedPath(it.key()).toLower();
+            // tsk_recover also writes the volume's system files and the deleted
+            // tree, which the reader files under its lost branch; that tree is
+            // compared by name below.
+            if (key.startsWith(QLatin1String("todelete/")) || it.key().startsWith(QLatin1Char('$')))
+                continue;
+            QVERIFY2(saved.contains(key), qPrintable(key));
+            QCOMPARE(saved.value(key), it.value());
+            ++compared;
+        }
+        QVERIFY(compared >= 150);
+        if (!zip) {
+            // The exFAT stamp read as UTC, as istat shows it under TZ=UTC.
+            const QRegularExpression inode(QStringLiteral("r/r (\\d+):\treadme.txt"));
+            const auto m = inode.match(Run(QStringLiteral("fls"), {m_image}));
+            QVERIFY(m.hasMatch());
+            qputenv("TZ", "UTC");
+            const QString istat = Run(QStringLiteral("istat"), {m_image, m.captured(1)});
+            qunsetenv("TZ");
+            const auto w = QRegularExpression(QStringLiteral("Written:\\s+(\\S+ \\S+)")).match(istat);
+            QVERIFY2(w.hasMatch(), qPrintable(istat));
+            QDateTime stamp = QDateTime::fromString(w.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            stamp.setTimeSpec(Qt::UTC);
+            QCOMPARE(QFileInfo(dest.filePath(QStringLiteral("#Root/readme.txt"))).lastModified().toUTC(), stamp);
+        }
+        QVERIFY(saved.contains(QStringLiteral("photos/chain-a.bin")));
+        QCOMPARE(saved.value(QStringLiteral("documents/gr\u00f6\u00dfe.txt")),
+                 oracle.value(QStringLiteral("documents/gr\u00f6\u00dfe.txt")));
+        // The deleted tree's files, wherever the reader placed them.
+        QStringList deleted;
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            if (it.key().contains(QLatin1String("gone")))
+                deleted << it.key().section(QLatin1Char('/'), -1);
+        deleted.sort();
+        QCOMPARE(deleted, QStringList({"gone1.txt", "gone2.txt", "gone3.txt"}));
+    }
+
+    // A FAT record found inside the exFAT volume is read as consecutive
+    // clusters of its own size, counted from its own base sector.
+    void foreignFatRecord()
+    {
+        QVERIFY(LoadExFatImage(m_image, 512));
+        const QRegularExpression inode(QStringLiteral("r/r (\\d+):\tPhotos/Trip/Day 1/IMG_0001.JPG"));
+        const auto m = inode.match(Run(QStringLiteral("fls"), {"-r", "-p", m_image}));
+        QVERIFY(m.hasMatch());
+        const QString istat = Run(QStringLiteral("istat"), {m_image, m.captured(1)});
+        const quint64 first = istat.section(QStringLiteral("Sectors:"), 1).simplified().section(QLatin1Char(' '), 0, 0)
+                                  .toULongLong();
+        QVERIFY(first > 100);
+        MarkAll(3);
+        FoundEntry *photo = FindFile(QStringLiteral("IMG_0001.JPG"));
+        QVERIFY(photo);
+        photo->treeMark = kMarkChecked;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (IsFolderEntry(*e))
+                e->treeMark = kMarkPartly;
+        // Cluster 5 of two-sector clusters whose cluster 0 lies 10 sectors earlier.
+        photo->fsKind = FsFat;
+        photo->sectorsPerCluster = 2;
+        photo->location = 5;
+        photo->dataStart = first - 10;
+        // Records of another file system are walked only directly under the
+        // root (as the lost branches hold them).
+        photo->parentId = 1;
+        gApp.FoundChildrenIndex.insert(1, photo);
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.finished);
+        const QString tsk = dest.filePath(QStringLiteral("photo.jpg"));
+        int code = 0;
+        Run(QStringLiteral("bash"), {"-c", QStringLiteral("icat '%1' %2 > '%3'").arg(m_image, m.captured(1), tsk)}, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(Sha256(Ci(dest.path(), "#Root/IMG-0001.JPG")), Sha256(tsk));
+    }
+
+    // The developer tool saves what it found and ends with its summary line;
+    // a second run into the same folder renames ("Copy1_").
+    void scanImageSaves()
+    {
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (tool.isEmpty())
+            QSKIP("scan_image is not built");
+        QTemporaryDir dest;
+        const QString out = dest.filePath(QStringLiteral("saved"));
+        QString last;
+        for (int run = 0; run < 2; ++run) {
+            int code = 0;
+            QProcess p;
+            p.start(tool, {"--fs", "exfat", "--mode", "quick", "--save", out, m_image});
+            QVERIFY(p.waitForFinished(120000));
+            QCOMPARE(p.exitCode(), 0);
+            Q_UNUSED(code);
+            last = QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), -1);
+        }
+        const QRegularExpression summary(
+            QStringLiteral("^saved=(\\d+) failed=0 bytes=(\\d+) seconds=[0-9.]+ MiB/s=[0-9.]+$"));
+        const auto m = summary.match(last);
+        QVERIFY2(m.hasMatch(), qPrintable(last));
+        QVERIFY(m.captured(1).toInt() >= 160);
+        QCOMPARE(Sha256(out + "/#Root/Photos/Copy1_chain-a.bin"), Sha256(out + "/#Root/Photos/chain-a.bin"));
+    }
+
+    // The image mounted through exfat-fuse: a destination inside it lies on
+    // the source and is refused; nothing is written there.
+    void destinationInsideImageRefused()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("mount.exfat-fuse")).isEmpty())
+            QSKIP("root and exfat-fuse are needed");
+        QVERIFY(LoadExFatImage(m_image, 512));
+        MarkAll();
+        const QString mnt = m_dir.filePath(QStringLiteral("mnt"));
+        QVERIFY(QDir().mkpath(mnt));
+        int code = 0;
+        const QString loop =
+            Run(QStringLiteral("losetup"), {"--find", "--show", "--read-only", m_image}, &code).trimmed();
+        if (code != 0 || !loop.startsWith(QLatin1String("/dev/loop")))
+            QSKIP("no loop device");
+        Run(QStringLiteral("mount.exfat-fuse"), {"-o", "ro", loop, mnt}, &code);
+        if (code != 0) {
+            Run(QStringLiteral("losetup"), {"-d", loop});
+            QSKIP("cannot mount through exfat-fuse");
+        }
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, mnt + QStringLiteral("/Documents"));
+        Run(QStringLiteral("umount"), {mnt});
+        Run(QStringLiteral("losetup"), {"-d", loop});
+        QVERIFY(r.finished);
+        QVERIFY2(r.stopReason.contains(QLatin1String("lies on the drive")), qPrintable(r.stopReason));
+        QCOMPARE(r.saved, 0ul);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSavingExFat)
+#include "tst_saving_exfat.moc"
