@@ -237,10 +237,9 @@ private slots:
                     if (l.deleted && entryName.startsWith(QLatin1Char('X')) && !entryName.contains(QLatin1Char(' ')))
                         entryName[0] = QLatin1Char('_');
                     const QString full = folder.path.isEmpty() ? entryName : folder.path + QLatin1Char('/') + entryName;
-                    // fls applies the lower-case bits of byte 12 to 8.3
-                    // names ("many" stored as MANY); the decoder keeps the
-                    // stored case, so names compare without regard to case.
-                    mine.insert(full.toLower(), l);
+                    // Both apply the lower-case bits of byte 12 to 8.3 names
+                    // ("many" stored as MANY): names compare exactly.
+                    mine.insert(full, l);
                     if (l.folder)
                         todo.push_back({full, quint32(record.location), !l.deleted});
                 }
@@ -265,7 +264,7 @@ private slots:
             l.written = f[2];
             l.created = f[5];
             l.size = l.folder ? 0 : f[6].toULongLong();
-            oracle.insert(f[1].toLower(), l);
+            oracle.insert(f[1], l);
         }
         QVERIFY(oracle.size() >= 13);
         QCOMPARE(QStringList(mine.keys()), QStringList(oracle.keys()));
@@ -276,10 +275,10 @@ private slots:
                      qPrintable(it.key() + QLatin1Char(' ') + m.written + QLatin1Char('/') + it->written + QLatin1Char(' ')
                                 + m.created + QLatin1Char('/') + it->created));
         }
-        QVERIFY(mine.contains(QString::fromUtf8("prüfbericht – märz ✓ 2024.txt")));
+        QVERIFY(mine.contains(QString::fromUtf8("Prüfbericht – März ✓ 2024.txt")));
         QVERIFY(mine.contains(QStringLiteral("many/a long file name number 5.dat")));
-        QVERIFY(mine.contains(QStringLiteral("_one.txt")) && mine[QStringLiteral("_one.txt")].deleted);
-        QVERIFY(mine.contains(QStringLiteral("oldfolder/inner long name.txt")));
+        QVERIFY(mine.contains(QStringLiteral("_ONE.TXT")) && mine[QStringLiteral("_ONE.TXT")].deleted);
+        QVERIFY(mine.contains(QStringLiteral("oldfolder/Inner long name.txt")));
     }
 
     // A deleted JPEG whose entry lost the high word of its start cluster is
@@ -341,6 +340,14 @@ private slots:
         QTest::addColumn<bool>("deleted");
 
         const QByteArray file = ShortEntry("README  TXT", 0x20, 9, 1200);
+        QByteArray lower = ShortEntry("README  TXT", 0x20, 9, 1200);
+        lower[12] = char(0x18);
+        QByteArray lowerExt = ShortEntry("README  TXT", 0x20, 9, 1200);
+        lowerExt[12] = char(0x10);
+        QTest::newRow("8.3 name given in lower case") << lower << int(FatKind32) << true << "readme.txt" << 9u << 1200u
+                                                      << false;
+        QTest::newRow("8.3 name, extension in lower case") << lowerExt << int(FatKind32) << true << "README.txt" << 9u
+                                                           << 1200u << false;
         QTest::newRow("8.3 name") << file << int(FatKind32) << true << "README.TXT" << 9u << 1200u << false;
         QTest::newRow("no extension") << ShortEntry("MAKEFILE", 0x20, 9, 1) << int(FatKind16) << true << "MAKEFILE"
                                       << 9u << 1u << false;
