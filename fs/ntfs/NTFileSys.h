@@ -22,6 +22,7 @@
 
 #include "fs/common/ImageSource.h"
 #include "fs/ntfs/NtfsRecords.h"
+#include "model/FoundTreeFeed.h"
 #include "platform/RawDevice.h"
 
 #include <QByteArray>
@@ -71,6 +72,45 @@ public:
     // The scans; the quick and deep scans of the later passes replace these.
     virtual void QuickScan();
     virtual void DeepScan();
+
+    // --- Quick scan ------------------------------------------------------------------
+    void ScanMftRecords();
+    // Clears the quick-scan flag, lets the page show its notice, resets the
+    // reader and runs the deep scan.
+    void SwitchToDeepScan();
+    // Records that its attribute list names as holding $FILE_NAME (other
+    // than the record itself), in list order.
+    std::vector<quint32> FileNameRecords(quint8 *record, quint32 self);
+    void FinishScan(bool deep);
+    bool AddFoundFile(FoundEntry &entry, const char16_t *name);
+    bool AddFolderNodeEntry(NtfsFolderNode *node);
+    NtfsFolderNode *FindFolderNode(quint32 record, quint8 fsKind) const;
+    void LinkFolderNode(NtfsFolderNode *node);
+    void CreateDirectoryTree();
+    void CreateLostFolders();
+    void FreeFolderNodes();
+    static bool CategoryFilterOn();
+    void GroupNoExtensionFiles(FoundEntry *entry);
+    void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
+    FoundTreeFeed &TreeFeed() { return *m_feed; }
+    void FreeMftRecordTable();
+    // The records of the last whole-volume quick scan and the source they
+    // belong to (another source frees them).
+    std::vector<MftRecordEntry> MftRecordTable;
+    size_t MftRecordTableLimit = 0;
+    struct
+    {
+        quint8 drive = 0;
+        quint64 partitionStart = 0;
+        quint64 volumeSectors = 0;
+        QString path;
+    } MftRecordTableSource;
+    NtfsFolderNode *FolderHead = nullptr;
+    NtfsFolderNode *FolderTail = nullptr;
+    QMultiHash<quint32, NtfsFolderNode *> AllFolders;
+    QMultiHash<quint32, NtfsFolderNode *> LinkedByParent;
+    QMultiHash<quint32, NtfsFolderNode *> LinkedByRecord;
+    QMultiHash<quint32, NtfsFolderNode *> HeldBack;
 
     // --- Volume facts ----------------------------------------------------------
     // 1 when sectors per cluster ends up valid from the boot sector, its
@@ -290,6 +330,8 @@ private:
 
     QMutex *m_pauseMutex = nullptr;
     QWaitCondition *m_pauseWait = nullptr;
+    FoundTreeFeed m_ownFeed;
+    FoundTreeFeed *m_feed = &m_ownFeed;
     // The image read path (the file is opened once per source path).
     ImageSourceReader m_image;
 };

@@ -2,7 +2,10 @@
 // and the output format over a real NTFS image.
 #include "TestPaths.h"
 
+#include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +40,8 @@ private slots:
     void badArguments_data();
     void badArguments();
     void ntfsImageSummary();
+    void ntfsQuickScanMatchesFls_data();
+    void ntfsQuickScanMatchesFls();
 };
 
 void TstScanImage::badArguments_data()
@@ -95,6 +100,99 @@ void TstScanImage::ntfsImageSummary()
         // The reader's view of the volume: 4096-byte sectors, one per cluster.
         QVERIFY2(r.err.contains(QLatin1String("sector units 8, sectors per cluster 1")), qPrintable(r.err));
     }
+}
+
+void TstScanImage::ntfsQuickScanMatchesFls_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("orphan");
+    const QStringList plain{QStringLiteral("make_ntfs_fixture.sh")};
+    QTest::newRow("healthy volume") << plain << false;
+    QTest::newRow("folder record zeroed") << plain << true;
+    // $MFT in many runs; the fill folder's $FILE_NAME in an extension record.
+    QTest::newRow("fragmented $MFT") << QStringList{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("48"),
+                                                    QStringLiteral("4"), QStringLiteral("12000")}
+                                     << false;
+    // Four records in every sector read; a sparse file written in part.
+    QTest::newRow("4096-byte sectors") << QStringList{QStringLiteral("make_ntfs_content.sh"), QStringLiteral("4096")}
+                                       << false;
+}
+
+// The quick scan's tree equals the Sleuth Kit's listing: the same paths, the
+// same deleted marks and the same file sizes; the volume's own metafiles are
+// not listed, and with the record of a deleted folder zeroed its orphans
+// appear under "Lost Folders/Folder <record>" as they do under fls's
+// $OrphanFiles.
+void TstScanImage::ntfsQuickScanMatchesFls()
+{
+    QFETCH(QStringList, script);
+    QFETCH(bool, orphan);
+    QTemporaryDir dir;
+    int code = 0;
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"), QStringList{FixtureScript(script.first()), dir.path()} + script.mid(1));
+        p.waitForFinished(300000);
+        code = p.exitCode();
+    }
+    if (code == 77)
+        QSKIP("root, FUSE, ntfs-3g and sleuthkit are needed for the NTFS fixture");
+    QCOMPARE(code, 0);
+    const QString image = dir.filePath(QStringLiteral("ntfs.img"));
+    if (QStandardPaths::findExecutable(QStringLiteral("fls")).isEmpty())
+        QSKIP("fls and ifind (package sleuthkit) are needed as the oracle");
+    auto tool = [](const QString &name, const QStringList &args) {
+        QProcess p;
+        p.start(name, args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    quint32 zeroed = 0;
+    if (orphan) {
+        zeroed = tool(QStringLiteral("ifind"), {QStringLiteral("-n"), QStringLiteral("todelete"), image})
+                     .trimmed().section(QLatin1Char('-'), 0, 0).toUInt();
+        QVERIFY(zeroed >= 16);
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(qint64(16 + zeroed) * 1024)); // $MFT at cluster 4 of 4096 bytes
+        QVERIFY(f.write(QByteArray(1024, '\0')) == 1024);
+    }
+    // Expected: path -> "deleted<TAB>size" (sizes of files only).
+    QMap<QString, QString> expected;
+    const QString body = tool(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-m"),
+                                                      QStringLiteral("/"), image});
+    for (const QString &line : body.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('|'));
+        if (f.size() < 7)
+            continue;
+        QString path = f[1].mid(1);
+        const bool deleted = path.endsWith(QLatin1String(" (deleted)"));
+        if (deleted)
+            path.chop(10);
+        // What fls files under $OrphanFiles: the children of the zeroed folder.
+        static const QString orphans = QStringLiteral("$OrphanFiles/");
+        if (orphan && path.startsWith(orphans) && !path.contains(QLatin1String("OrphanFile-"))
+            && !path.endsWith(QLatin1String("/..")))
+            path = QStringLiteral("Lost Folders/Folder %1/").arg(zeroed) + path.mid(orphans.size());
+        if (path.contains(QLatin1Char('$')) || path.contains(QLatin1Char(':')))
+            continue; // metafiles, fls's virtual orphan folder, named streams
+        const bool folder = f[3].startsWith(QLatin1Char('d')) || f[3].contains(QLatin1String("/d"));
+        expected.insert(path, QStringLiteral("%1\t%2").arg(deleted ? 1 : 0).arg(folder ? QStringLiteral("-") : f[6]));
+    }
+    if (orphan) {
+        expected.insert(QStringLiteral("Lost Folders"), QStringLiteral("0\t-"));
+        expected.insert(QStringLiteral("Lost Folders/Folder %1").arg(zeroed), QStringLiteral("0\t-"));
+    }
+    const Result r = Run({"--fs", "ntfs", "--mode", "quick", image});
+    QCOMPARE(r.exitCode, 0);
+    QMap<QString, QString> listed;
+    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() < 4)
+            continue;
+        listed.insert(f[3], QStringLiteral("%1\t%2").arg(f[0], f[1] == QLatin1String("d") ? QStringLiteral("-") : f[2]));
+    }
+    QCOMPARE(listed, expected);
 }
 
 QTEST_GUILESS_MAIN(TstScanImage)

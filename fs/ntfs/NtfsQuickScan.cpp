@@ -1,0 +1,745 @@
+// The quick scan of the NTFS reader: the $MFT walk into folder nodes and found
+// files, the linking of folder nodes, and the final phase that turns the
+// nodes into the folder tree with "Lost Folders" for orphans.
+#include "fs/ntfs/NTFileSys.h"
+
+#include "core/GlobalApp.h"
+#include "core/ByteOrder.h"
+#include "model/FoundModel.h"
+
+#include <QMutexLocker>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <deque>
+#include <new>
+
+namespace {
+
+constexpr quint32 kRootRecord = 5;
+constexpr quint32 kLostFoldersId = 2147483647u;
+constexpr quint32 kChunkBytes = 8u * 1024u * 1024u;
+
+QString NameText(const char16_t *name)
+{
+    if (!name)
+        return QString();
+    return QString::fromUtf16(name, NTFileSys::GetNameLength(name));
+}
+
+char16_t *CopyName(const QString &text)
+{
+    auto *copy = new (std::nothrow) char16_t[size_t(text.size()) + 1];
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    copy[text.size()] = 0;
+    return copy;
+}
+
+} // namespace
+
+bool NTFileSys::CategoryFilterOn()
+{
+    const auto &f = gApp.ScanCategoryFlags;
+    return f[0] == 0 && (f[1] || f[4] || f[5] || f[6] || f[7]);
+}
+
+void NTFileSys::GroupNoExtensionFiles(FoundEntry *)
+{
+    // Files without an extension are grouped with their own work.
+}
+
+NtfsFolderNode *NTFileSys::FindFolderNode(quint32 record, quint8 fsKind) const
+{
+    for (auto it = AllFolders.constFind(record); it != AllFolders.constEnd() && it.key() == record; ++it) {
+        if (it.value()->fsKind == fsKind)
+            return it.value();
+    }
+    return nullptr;
+}
+
+void NTFileSys::LinkFolderNode(NtfsFolderNode *node)
+{
+    if (node->parent == kRootRecord) {
+        node->linked = 1;
+    } else if (NtfsFolderNode *p = FindFolderNode(node->parent, node->fsKind)) {
+        node->linked = 1;
+        node->parent = p->record;
+    }
+    AllFolders.insert(node->key, node);
+    if (!node->linked)
+        return;
+    LinkedByParent.insert(node->parent, node);
+    LinkedByRecord.insert(node->record, node);
+    if (CategoryFilterOn())
+        HeldBack.insert(node->record, node);
+    else if (AddFolderNodeEntry(node))
+        node->inTree = 1;
+}
+
+bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
+{
+    if (!node)
+        return false;
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindNtfs);
+    if (!gApp.RootFolderItemCreated) {
+        ++gApp.FoundEntryCount;
+        gApp.RootFolderItemCreated = 1;
+        CreateRootFolderTreeItem(TreeFeed());
+    }
+    FoundEntry r{};
+    r.attributes = kAttrFolder;
+    r.id = node->record;
+    r.parentId = node->parent;
+    r.location = node->record;
+    r.entryFlags = node->flags;
+    r.fsKind = node->fsKind;
+    r.treeMark = kMarkUnchecked;
+    r.modifiedTimeLow = node->modifiedLow;
+    r.modifiedTimeHigh = node->modifiedHigh;
+    r.createdTimeLow = node->createdLow;
+    r.createdTimeHigh = node->createdHigh;
+    if (node->system)
+        r.detailFlags |= 0x80;
+    const QString name = node->name ? NameText(node->name) : QString::number(node->record);
+    return AddFolderEntry(TreeFeed(), r, name) != nullptr;
+}
+
+bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
+{
+    if (CategoryFilterOn()
+        && !IsKnownDocumentExtension(std::u16string_view(name ? name : u"", size_t(GetNameLength(name)))))
+        return false;
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindNtfs);
+    if (t.parentId == 0 || t.parentId == 1)
+        t.parentId = kRootRecord;
+    const quint64 volumeBytes = quint64(qMax(SectorUnits, 1u)) * 512u * VolumeSectors;
+    if (VolumeSectors && t.size > volumeBytes)
+        t.size = 0;
+    t.treeMark = kMarkUnchecked;
+    auto *e = new (std::nothrow) FoundEntry(t);
+    if (!e)
+        return false;
+    const QString text = NameText(name);
+    e->name = CopyName(text.isEmpty() ? QString::number(t.id) : text);
+    if (!e->name) {
+        delete e;
+        return false;
+    }
+    e->next = nullptr;
+    e->treeItem = nullptr;
+    e->forks = nullptr;
+    e->extent = nullptr;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        e->prev = gApp.FoundListTail;
+        if (gApp.FoundListTail)
+            gApp.FoundListTail->next = e;
+        else
+            gApp.FoundListHead = e;
+        gApp.FoundListTail = e;
+        ++gApp.FoundFileCount;
+        ++gApp.FoundEntryCount;
+        gApp.FoundTotalBytes += e->size;
+        gApp.FoundIdIndex.insert(e->id, e);
+        if (e->parentId == kRootRecord) {
+            e->parentAttached = 1;
+        } else if (NtfsFolderNode *p = FindFolderNode(e->parentId, FsNtfs)) {
+            e->parentAttached = 1;
+            e->parentId = p->record;
+        }
+        if (e->parentAttached) {
+            gApp.FoundChildrenIndex.insert(e->parentId, e);
+            gApp.FoundParentIndex.insert(e->id, e->parentId);
+        }
+    }
+    GroupNoExtensionFiles(e);
+    return true;
+}
+
+std::vector<quint32> NTFileSys::FileNameRecords(quint8 *record, quint32 self)
+{
+    std::vector<quint32> out;
+    if (!ApplyRecordFixup(record))
+        return out;
+    const quint32 bound = RecordBound();
+    quint32 at = ReadLittleEndian16(record + 0x14);
+    for (int i = 0; i < 30 && at + 24 <= bound; ++i) {
+        const quint32 type = ReadLittleEndian32(record + at);
+        const quint32 length = ReadLittleEndian32(record + at + 4);
+        if (type == 0xFFFFFFFFu || length < 24 || length > bound - at)
+            return out;
+        if (type != 0x20) {
+            at += length;
+            continue;
+        }
+        QByteArray list;
+        if (record[at + 8] == 0) {
+            const quint32 valueLength = ReadLittleEndian32(record + at + 16);
+            const quint16 valueOffset = ReadLittleEndian16(record + at + 20);
+            if (valueOffset > length || valueLength > length - valueOffset)
+                return out;
+            list = QByteArray(reinterpret_cast<const char *>(record + at + valueOffset), int(valueLength));
+        } else if (length >= 0x40) {
+            const quint64 real = qMin<quint64>(ReadLittleEndian64(record + at + 0x30), 256u * 1024u);
+            quint64 covered = 0;
+            const std::vector<RunRecord> runs
+                = DecodeRunListNodes(record, quint16(at + ReadLittleEndian16(record + at + 0x20)), &covered);
+            const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+            quint64 cluster = 0;
+            for (size_t r = 0; r < runs.size() && quint64(list.size()) < real; ++r) {
+                const RunRecord &run = runs[r];
+                if (run.offsetSize == 0)
+                    break;
+                const int bits = run.offsetSize * 8;
+                qint64 delta = qint64(run.offsetField);
+                if (r > 0 && bits < 64 && ((run.offsetField >> (bits - 1)) & 1))
+                    delta = qint64(quint64(run.offsetField) | (~quint64(0) << bits));
+                cluster = r == 0 ? run.offsetField : quint64(qint64(cluster) + delta);
+                const quint64 bytes = qMin<quint64>(quint64(run.length) * SectorsPerCluster * sectorBytes,
+                                                    real - quint64(list.size()) + sectorBytes);
+                QByteArray piece(int((bytes + sectorBytes - 1) / sectorBytes * sectorBytes), 0);
+                ReadVolumeSectors(ClusterToSector(cluster), piece.data(), quint32(piece.size()));
+                list += piece;
+            }
+            list.truncate(int(qMin<quint64>(real, quint64(list.size()))));
+        }
+        const auto *bytes = reinterpret_cast<const quint8 *>(list.constData());
+        for (quint32 e = 0; e + 24 <= quint32(list.size());) {
+            const quint16 entryLength = ReadLittleEndian16(bytes + e + 4);
+            if (entryLength < 24)
+                break;
+            const quint32 ref = ReadLittleEndian32(bytes + e + 16);
+            if (ReadLittleEndian32(bytes + e) == 0x30 && ref != self
+                && std::find(out.begin(), out.end(), ref) == out.end())
+                out.push_back(ref);
+            e += entryLength;
+        }
+        return out;
+    }
+    return out;
+}
+
+void NTFileSys::FreeMftRecordTable()
+{
+    std::vector<MftRecordEntry>().swap(MftRecordTable);
+    MftRecordTableLimit = 0;
+    MftRecordTableSource = {};
+}
+
+void NTFileSys::ScanMftRecords()
+{
+    const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+    const quint32 recordBytes = MftRecordBytes ? MftRecordBytes : 1024u;
+    const quint32 bound = RecordBound();
+    std::vector<quint8> record(bound + sectorBytes, 0);
+    std::vector<quint8> extension;
+
+    // The $MFT run list from record 0 (with its extension records), else
+    // from the mirror.
+    auto loadRuns = [&](quint64 firstSector) -> quint64 {
+        std::vector<RunRecord> runs;
+        quint64 covered = 0;
+        std::fill(record.begin(), record.end(), 0);
+        if (!ReadVolumeSectors(firstSector, record.data(), qMax(recordBytes, sectorBytes)))
+            return 0;
+        FileRecordInfo info{};
+        if (std::memcmp(record.data(), "FILE", 4) != 0 || ParseFileRecord(record.data(), &info) == 0)
+            return 0;
+        quint64 size = 0;
+        if (GetDataAttribute(record.data(), &size, false) && DataAttributeOffset)
+            runs = DecodeRunListNodes(record.data(), quint16(DataAttributeOffset + DataRunListOffset), &covered);
+        MftRunList.clear();
+        for (RunRecord &r : runs) {
+            r.link = 0;
+            MftRunList.append(reinterpret_cast<const char *>(&r), sizeof r);
+        }
+        MftRunCount = quint32(runs.size());
+        return covered;
+    };
+    quint64 covered = loadRuns(MftFirstSector);
+    if (!covered)
+        covered = loadRuns(MftMirrFirstSector);
+    if (!covered)
+        return;
+    MftSectors = quint32(qMin<quint64>(covered, 0xFFFFFFFFu));
+    const quint64 recordCount = covered * sectorBytes / recordBytes;
+    emit SetMaxProgressValue((unsigned long)recordCount);
+    FreeMftRecordTable();
+    MftRecordTableSource.drive = DriveNumber;
+    MftRecordTableSource.partitionStart = PartitionFirstSector;
+    MftRecordTableSource.volumeSectors = VolumeSectors;
+    MftRecordTableSource.path = SourcePathText();
+    MftRecordTableLimit = size_t(recordCount) + 80;
+    MftRecordTable.reserve(size_t(qMin<quint64>(recordCount + 100, 1u << 24)));
+    auto keep = [&](quint64 sector, quint32 at, quint32 parent, quint32 number, bool file, quint32 mLow,
+                    quint32 mHigh, quint32 cLow, quint32 cHigh, quint64 size, quint8 flags, quint8 system,
+                    const char16_t *name) {
+        if (MftRecordTable.size() >= MftRecordTableLimit)
+            return;
+        MftRecordEntry t;
+        t.sector = sector;
+        t.slotOffset = quint16(at);
+        t.parent = parent;
+        t.record = number;
+        t.isFile = file ? 1 : 0;
+        t.modifiedLow = mLow;
+        t.modifiedHigh = mHigh;
+        t.createdLow = cLow;
+        t.createdHigh = cHigh;
+        t.size = size;
+        t.flags = flags;
+        t.system = system;
+        t.dataAttributeOffset = DataAttributeOffset;
+        t.runListOffset = DataRunListOffset;
+        if (name)
+            t.name.assign(name, size_t(GetNameLength(name)));
+        MftRecordTable.push_back(std::move(t));
+    };
+
+    std::vector<quint8> chunk(kChunkBytes);
+    const quint32 chunkSectors = kChunkBytes / sectorBytes;
+    const quint32 progressStep = 512u * qMax(SectorUnits, 1u);
+    quint64 recordNumber = 0;
+    quint64 cluster = 0;
+    bool first = true;
+    bool stop = false;
+    const quint64 volumeBytes = quint64(sectorBytes) * VolumeSectors;
+
+    const auto *runs = reinterpret_cast<const RunRecord *>(MftRunList.constData());
+    for (quint32 ri = 0; ri < MftRunCount && !stop; ++ri) {
+        const RunRecord run = runs[ri];
+        if (run.offsetSize) {
+            quint64 field = run.offsetField;
+            if (first || run.tag == 'S') {
+                cluster = field;
+            } else {
+                const int bits = run.offsetSize * 8;
+                qint64 delta = qint64(field);
+                if (bits < 64 && (field >> (bits - 1)) & 1)
+                    delta = qint64(field | (~quint64(0) << bits));
+                cluster = quint64(qint64(cluster) + delta);
+            }
+        }
+        first = false;
+        const quint64 runSectors = quint64(run.length) * SectorsPerCluster;
+        if (WaitWhilePausedOrStopped()) {
+            stop = true;
+            break;
+        }
+        for (quint64 done = 0; done < runSectors && !stop; done += chunkSectors) {
+            if (WaitWhilePausedOrStopped()) {
+                stop = true;
+                break;
+            }
+            const quint32 count = quint32(qMin<quint64>(chunkSectors, runSectors - done));
+            const quint32 bytes = count * sectorBytes;
+            const quint64 startSector = ClusterToSector(cluster) + done;
+            std::memset(chunk.data(), 0, bytes);
+            if (run.offsetSize)
+                ReadVolumeSectors(startSector, chunk.data(), bytes);
+            for (quint32 at = 0; at + recordBytes <= bytes; at += recordBytes, ++recordNumber) {
+                if (recordNumber % progressStep == 0) {
+                    emit ProcessInfo(QStringLiteral("Processing METADATA %1 of %2").arg(recordNumber).arg(recordCount));
+                    emit SetProgressValue((unsigned long)recordNumber);
+                    CheckLowMemory();
+                    if (gApp.LowMemoryStop) {
+                        stop = true;
+                        break;
+                    }
+                }
+                if (WaitWhilePausedOrStopped()) {
+                    stop = true;
+                    break;
+                }
+                const quint8 *src = chunk.data() + at;
+                if (std::memcmp(src, "FILE", 4) != 0)
+                    continue;
+                std::fill(record.begin(), record.end(), 0);
+                std::memcpy(record.data(), src, qMin<quint32>(bound, bytes - at));
+                quint8 *rec = record.data();
+                if (!ApplyRecordFixup(rec))
+                    continue;
+                quint32 parent = 0;
+                GetParentRecordNumber(rec, &parent);
+                // A base record whose $FILE_NAME moved to an extension record
+                // (its attribute list says where): name and parent from there.
+                quint8 *nameRec = rec;
+                if (parent == 0) {
+                    for (quint32 xr : FileNameRecords(rec, quint32(recordNumber))) {
+                        quint32 xslot = 0;
+                        if (parent || !ReadMftRecord(xr, extension, &xslot) || xslot + bound > extension.size())
+                            continue;
+                        quint8 *x = extension.data() + xslot;
+                        GetParentRecordNumber(x, &parent);
+                        if (parent)
+                            nameRec = x;
+                    }
+                }
+                // No parent, or a parent among the volume's own records
+                // (the metafiles below $Extend): not a user's file.
+                if (parent == 0 || (parent >= 2 && parent < 16 && parent != kRootRecord))
+                    continue;
+                const quint32 number = quint32(recordNumber);
+                const quint8 inUse = rec[22];
+                const quint8 slot = quint8((at % sectorBytes) / 1024u);
+                quint32 cHigh = 0, cLow = 0, mHigh = 0, mLow = 0;
+                quint8 system = 0;
+                GetStandardInfo(rec, &cHigh, &cLow, &mHigh, &mLow, &system);
+                if ((inUse == 2 || inUse == 3) && number >= 15) {
+                    if (FindFolderNode(number, FsNtfs))
+                        continue;
+                    auto *node = new (std::nothrow) NtfsFolderNode;
+                    if (!node)
+                        continue;
+                    node->record = node->key = number;
+                    node->parent = parent;
+                    node->createdHigh = cHigh;
+                    node->createdLow = cLow;
+                    node->modifiedHigh = mHigh;
+                    node->modifiedLow = mLow;
+                    node->system = system ? 1 : 0;
+                    if (FolderTail)
+                        FolderTail->next = node;
+                    else
+                        FolderHead = node;
+                    FolderTail = node;
+                    FileRecordInfo info{};
+                    char16_t *name = nullptr;
+                    if (ParseFileRecordLoose(rec, &info)) {
+                        name = GetLongFileName(nameRec);
+                        if (!name)
+                            name = GetShortFileName(nameRec);
+                        if (!name || (name[0] == u'.' && name[1] == 0)) {
+                            delete[] name;
+                            continue;
+                        }
+                        if (info.attributeKind == 1)
+                            node->flags |= 0x02;
+                        else if (info.attributeKind == 2)
+                            node->flags |= 0x08;
+                    }
+                    const int len = name ? GetNameLength(name) : 0;
+                    if (len < 1 || len > 259) {
+                        delete[] name;
+                        name = CopyName(QString::number(number));
+                    }
+                    node->name = name;
+                    node->nameBytes = quint32(GetNameLength(name)) * 2;
+                    if (inUse == 2)
+                        node->flags |= 0x01;
+                    keep(startSector + at / sectorBytes, (at % sectorBytes), parent, number, false, mLow, mHigh,
+                         cLow, cHigh, 0, node->flags, node->system, name);
+                    LinkFolderNode(node);
+                    continue;
+                }
+                if (number >= 3 && number <= 14)
+                    continue;
+                FileRecordInfo info{};
+                if (ParseFileRecord(rec, &info) == 0)
+                    continue;
+                FoundEntry e{};
+                if (info.attributeKind == 1)
+                    e.entryFlags |= 0x02;
+                else if (info.attributeKind == 2)
+                    e.entryFlags |= 0x08;
+                if (inUse == 0 || inUse == 2)
+                    e.entryFlags |= 0x01;
+                e.attributes = 0x20;
+                quint64 size = 0;
+                if (info.resident && info.stream == 0x20) {
+                    if (info.dataOffset + 20u <= bound)
+                        size = ReadLittleEndian32(rec + info.dataOffset + 16) & 0xFFFFu;
+                } else {
+                    const bool found = GetDataAttribute(rec, &size, false);
+                    // The data size, not the initialised part (they differ
+                    // for a sparse file written only in part).
+                    if (found && DataAttributeOffset && DataAttributeOffset + 0x38u <= bound
+                        && rec[DataAttributeOffset + 8] == 1) {
+                        const quint64 real = ReadLittleEndian64(rec + DataAttributeOffset + 0x30);
+                        if (real > size && real <= volumeBytes)
+                            size = real;
+                    }
+                    if (size == 0) {
+                        if (HasAttributeList)
+                            GetFileSizeWithAttrList(rec, &size);
+                        else if (found && DataAttributeOffset) {
+                            quint64 sectors = 0;
+                            DecodeRunListNodes(rec, quint16(DataAttributeOffset + DataRunListOffset), &sectors);
+                            size = sectors * sectorBytes;
+                        }
+                    }
+                }
+                if (qint64(size) < 0 || (VolumeSectors && size > volumeBytes))
+                    continue;
+                char16_t *name = GetLongFileName(nameRec);
+                if (!name)
+                    name = GetShortFileName(nameRec);
+                if (!name)
+                    continue;
+                if (name[0] == u'.' && name[1] == 0) {
+                    delete[] name;
+                    continue;
+                }
+                const int len = GetNameLength(name);
+                if (len == 0 || len >= 260) {
+                    delete[] name;
+                    name = CopyName(QString::number(number));
+                }
+                e.size = size;
+                e.location = number;
+                e.parentId = parent;
+                e.id = number;
+                e.recordSlot = slot;
+                e.fsKind = FsNtfs;
+                e.modifiedTimeLow = mLow;
+                e.modifiedTimeHigh = mHigh;
+                e.createdTimeLow = cLow;
+                e.createdTimeHigh = cHigh;
+                if (system)
+                    e.detailFlags |= 0x80;
+                keep(startSector + at / sectorBytes, (at % sectorBytes), parent, number, true, mLow, mHigh, cLow,
+                     cHigh, size, e.entryFlags, system ? 1 : 0, name);
+                // A deleted file whose data reads empty: the journal pass may
+                // find its runs again.
+                if ((e.entryFlags & 0x01) && size == 0 && !(LogFileLookedUp && !LogFileRunHead)
+                    && SectorsPerCluster) {
+                    if (auto *d = new (std::nothrow) NtfsEmptyDeletedFile) {
+                        d->id = d->record = number;
+                        d->recordCluster = quint32((startSector + at / sectorBytes) / SectorsPerCluster);
+                        d->recordVcn = number * 2 / SectorsPerCluster;
+                        d->clusterBlockOffset = quint16(number * 2 % SectorsPerCluster);
+                        d->dataAttributeOffset = DataAttributeOffset;
+                        d->runListOffset = DataRunListOffset;
+                        d->attributeKind = info.attributeKind;
+                        if (EmptyDeletedCursor)
+                            EmptyDeletedCursor->next = d;
+                        else
+                            EmptyDeletedHead = d;
+                        EmptyDeletedCursor = d;
+                    }
+                }
+                if (!(number <= 2 && IsSystemFileName(number, parent, name)))
+                    AddFoundFile(e, name);
+                delete[] name;
+            }
+        }
+    }
+    if (gApp.ScanStopRequested)
+        FreeMftRecordTable();
+    BeginPhase(tr("Phase 2 of 2"), 2);
+    if (gApp.LowMemoryStop) {
+        FreeFolderNodes();
+        ResetRecordLists();
+        return;
+    }
+    FinishScan(false);
+}
+
+void NTFileSys::FinishScan(bool)
+{
+    if (gApp.ScanStopRequested) {
+        gApp.ScanInterrupted = 1;
+        Stopped = 1;
+    }
+    gApp.ScanStopRequested = 0;
+
+    // Late linking: nodes whose parent came after them.
+    for (NtfsFolderNode *n = FolderHead; n; n = n->next) {
+        if (n->linked || !n->name)
+            continue;
+        if (NtfsFolderNode *p = FindFolderNode(n->parent, n->fsKind)) {
+            n->parent = p->record;
+            n->linked = 1;
+            LinkedByParent.insert(n->parent, n);
+            LinkedByRecord.insert(n->record, n);
+        }
+    }
+    // Files whose parent folder came after them.
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        for (auto it = gApp.FoundIdIndex.constBegin(); it != gApp.FoundIdIndex.constEnd(); ++it) {
+            FoundEntry *e = it.value();
+            if (e->fsKind != FsNtfs || IsFolderEntry(*e) || e->parentAttached)
+                continue;
+            if (FindFolderNode(e->parentId, FsNtfs)) {
+                e->parentAttached = 1;
+                gApp.FoundChildrenIndex.insert(e->parentId, e);
+                gApp.FoundParentIndex.insert(e->id, e->parentId);
+            }
+        }
+    }
+    // With the category filter only the folders that hold a listed file, and
+    // their ancestors, are shown.
+    if (CategoryFilterOn()) {
+        QList<quint32> parents;
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            for (auto it = gApp.FoundIdIndex.constBegin(); it != gApp.FoundIdIndex.constEnd(); ++it) {
+                if (it.value()->fsKind == FsNtfs && !IsFolderEntry(*it.value()))
+                    parents.append(it.value()->parentId);
+            }
+        }
+        for (quint32 cur : qAsConst(parents)) {
+            QSet<quint32> visited;
+            while (cur != kRootRecord && !visited.contains(cur)) {
+                visited.insert(cur);
+                NtfsFolderNode *n = FindFolderNode(cur, FsNtfs);
+                if (!n || n->holdsSelected)
+                    break;
+                n->holdsSelected = 1;
+                cur = n->parent;
+            }
+        }
+    }
+    CreateDirectoryTree();
+    CreateLostFolders();
+    FreeFolderNodes();
+}
+
+void NTFileSys::CreateDirectoryTree()
+{
+    // Breadth first from the root, so that every parent is in the model
+    // before its children.
+    std::deque<quint32> queue{kRootRecord};
+    QSet<quint32> seen{kRootRecord};
+    while (!queue.empty()) {
+        const quint32 parent = queue.front();
+        queue.pop_front();
+        QList<NtfsFolderNode *> children = LinkedByParent.values(parent);
+        for (int i = children.size() - 1; i >= 0; --i) {
+            NtfsFolderNode *n = children.at(i);
+            if (seen.contains(n->record))
+                continue;
+            seen.insert(n->record);
+            if (CategoryFilterOn() && !n->holdsSelected)
+                continue;
+            if (!n->inTree && AddFolderNodeEntry(n))
+                n->inTree = 1;
+            queue.push_back(n->record);
+        }
+    }
+}
+
+void NTFileSys::CreateLostFolders()
+{
+    // Orphans: folders not reached from the root and files whose parent is
+    // not in the tree go under "Lost Folders", in their parent's node when it
+    // is known, else in a placeholder "Folder N".
+    QSet<quint32> placed;
+    bool lostMade = false;
+    auto ensureLost = [&]() {
+        if (lostMade)
+            return;
+        lostMade = true;
+        FoundEntry r{};
+        r.attributes = kAttrFolder;
+        r.id = kLostFoldersId;
+        r.parentId = kRootRecord;
+        r.fsKind = FsNtfs;
+        r.treeMark = kMarkUnchecked;
+        AddFolderEntry(TreeFeed(), r, QStringLiteral("Lost Folders"));
+        LostFoldersCreated = 1;
+    };
+    // Walk one orphan chain up to its top and add it under "Lost Folders".
+    std::function<bool(quint32)> place = [&](quint32 record) -> bool {
+        if (placed.contains(record))
+            return true;
+        std::vector<NtfsFolderNode *> chain;
+        QSet<quint32> visited;
+        quint32 cur = record;
+        NtfsFolderNode *top = nullptr;
+        while (!visited.contains(cur)) {
+            visited.insert(cur);
+            NtfsFolderNode *n = FindFolderNode(cur, FsNtfs);
+            if (!n || n->inTree || placed.contains(cur))
+                break;
+            chain.push_back(n);
+            top = n;
+            if (n->parent == kRootRecord)
+                break;
+            cur = n->parent;
+        }
+        ensureLost();
+        quint32 attachTo = kLostFoldersId;
+        const quint32 above = top ? top->parent : 0;
+        NtfsFolderNode *aboveNode = top ? FindFolderNode(above, FsNtfs) : nullptr;
+        if (top && (placed.contains(above) || (aboveNode && aboveNode->inTree))) {
+            attachTo = above; // the rest of the chain is in the tree already
+        } else if (top && !aboveNode && above != kRootRecord) {
+            if (!placed.contains(above)) {
+                FoundEntry r{};
+                r.attributes = kAttrFolder;
+                r.id = above;
+                r.parentId = kLostFoldersId;
+                r.fsKind = FsNtfs;
+                r.treeMark = kMarkUnchecked;
+                AddFolderEntry(TreeFeed(), r, QStringLiteral("Folder %1").arg(above));
+                placed.insert(above);
+            }
+            attachTo = above;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            NtfsFolderNode *n = *it;
+            n->parent = attachTo;
+            if (AddFolderNodeEntry(n))
+                n->inTree = 1;
+            placed.insert(n->record);
+            attachTo = n->record;
+        }
+        return true;
+    };
+    for (NtfsFolderNode *n = FolderHead; n; n = n->next) {
+        if (!n->inTree && n->name && (!CategoryFilterOn() || n->holdsSelected))
+            place(n->record);
+    }
+    // Files whose parent never became a folder of the tree.
+    QList<FoundEntry *> orphans;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        for (auto it = gApp.FoundIdIndex.constBegin(); it != gApp.FoundIdIndex.constEnd(); ++it) {
+            FoundEntry *e = it.value();
+            if (e->fsKind == FsNtfs && !IsFolderEntry(*e) && !e->parentAttached)
+                orphans.append(e);
+        }
+    }
+    for (FoundEntry *e : qAsConst(orphans)) {
+        const quint32 ph = e->parentId;
+        if (!placed.contains(ph)) {
+            ensureLost();
+            FoundEntry r{};
+            r.attributes = kAttrFolder;
+            r.id = ph;
+            r.parentId = kLostFoldersId;
+            r.fsKind = FsNtfs;
+            r.treeMark = kMarkUnchecked;
+            AddFolderEntry(TreeFeed(), r, QStringLiteral("Folder %1").arg(ph));
+            placed.insert(ph);
+        }
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        e->parentAttached = 1;
+        gApp.FoundChildrenIndex.insert(e->parentId, e);
+        gApp.FoundParentIndex.insert(e->id, e->parentId);
+    }
+}
+
+void NTFileSys::FreeFolderNodes()
+{
+    NtfsFolderNode *n = FolderHead;
+    while (n) {
+        NtfsFolderNode *next = n->next;
+        delete[] n->name;
+        delete n;
+        n = next;
+    }
+    FolderHead = FolderTail = nullptr;
+    AllFolders.clear();
+    LinkedByParent.clear();
+    LinkedByRecord.clear();
+    HeldBack.clear();
+}
