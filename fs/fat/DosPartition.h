@@ -251,6 +251,12 @@ public:
     // The FAT value of a cluster from FatImage; false beyond it.
     bool FatEntryOf(quint32 cluster, quint32 *value) const;
 
+    // --- The scan roads: quick and deep scans of a FAT volume, and the
+    // signature scan of whole disks, images and lost drives ---------------------------------
+    void QuickScan();
+    void DeepScan();
+    void RawScan();
+
     // --- Final folder registration (DosFolderRegistration.cpp) --------------------------------------
     void RegisterFoundFolders();
     void FinalizeDataList();

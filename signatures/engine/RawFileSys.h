@@ -101,6 +101,13 @@ public:
     // count x SectorBytes() bytes.
     bool ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 count) const;
 
+    // Movie parts that lie apart on removable media: notes an orphan "mdat"
+    // or "moov" atom at the start of a scanned sector, and after the scan
+    // joins orphans to the movies found without them (VideoPostProcessing.cpp).
+    void RecordVideoAtom(const quint8 *sector, quint8 drive, qint64 sectorNumber);
+    void ProcessVideoFilesByMdat(quint8 drive);
+    void ProcessVideoFilesByMoov(quint8 drive);
+
 signals:
     // Declared for the readers that connect them; only the last three are
     // sent (by the video post-processing).
@@ -119,4 +126,10 @@ signals:
 // A value whose byte order the data states (TIFF and EXIF byte-order marks):
 // order 1 is big-endian, any other value little-endian.
 quint32 ReadDwordInOrder(const quint8 *bytes, quint8 order);
+
+// The end of a deep scan on removable media: runs at most one of the two
+// joining passes, by the kind of the first movie found and the orphans
+// noted, clearing the stop request first. The readers call it only when
+// their removable-media switch is on.
+void RunVideoPostProcessing(RawFileSys &raw, quint8 drive);
 quint16 ReadWordInOrder(const quint8 *bytes, quint8 order);
