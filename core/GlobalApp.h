@@ -213,6 +213,10 @@ public:
 
     // --- Folder tree of the result page --------------------------------------
     FoundTreeNode *CurrentParentItem = nullptr;
+    // Folder-tree item of each folder the NTFS reader added, by its record
+    // number; the lost-folder root's item.
+    QHash<quint64, FoundTreeNode *> FolderEntryByRecord;
+    FoundTreeNode *LostFoldersItem = nullptr;
     quint8 ListingNoticeShown = 0;  // a deep scan has begun listing results
     quint32 InsertedFileCount = 0;
     quint32 ResultViewMode = 1;     // 1 folder tree, 2 File Type, 3 deleted, 4 tags

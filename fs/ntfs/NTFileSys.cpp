@@ -149,6 +149,10 @@ void NTFileSys::InitScanState()
     Stopped = 0;
     RawDataCreated = 0;
     RawDataFolderId = 0;
+    LocationStartRecord = 0;
+    LocationError.clear();
+    gApp.FolderEntryByRecord.clear();
+    gApp.LostFoldersItem = nullptr;
     std::memset(SourcePath, 0, sizeof SourcePath);
 
     gApp.FoundFolderCount = 0;
@@ -197,6 +201,7 @@ void NTFileSys::ResetScanData()
 
 void NTFileSys::ResetRecordLists()
 {
+    FreeFolderNodes();
     HeaderCandidateMap.clear();
     gApp.RootFolderItemCreated = 0;
     gApp.TypeTreeRootCreated = 0;

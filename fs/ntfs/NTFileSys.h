@@ -82,14 +82,52 @@ public:
     // than the record itself), in list order.
     std::vector<quint32> FileNameRecords(quint8 *record, quint32 self);
     void FinishScan(bool deep);
+    // Adds one file to the model (category filter, size check, counters,
+    // link to its parent folder, File Type view). False when the filter or
+    // an allocation refused it.
     bool AddFoundFile(FoundEntry &entry, const char16_t *name);
     bool AddFolderNodeEntry(NtfsFolderNode *node);
     NtfsFolderNode *FindFolderNode(quint32 record, quint8 fsKind) const;
     void LinkFolderNode(NtfsFolderNode *node);
     void CreateDirectoryTree();
+    // Folders that the tree did not reach, under "Lost Folders".
+    void CreateLostFolderChildren();
+    // "Folder N" placeholders for the missing parents of files.
     void CreateLostFolders();
+    bool IsQueuedInTree(quint32 record, quint8 fsKind) const;
+    // Files one signature-found file under "Raw Data/<type>".
+    void BuildRawDataFolder(const RawFileItem *item);
     void FreeFolderNodes();
+    // The user chose some file categories only (not everything).
     static bool CategoryFilterOn();
+    // The name's extension (after its last '.') is one of the chosen ones.
+    static bool IsExtensionSelected(const char16_t *name);
+
+    // Held-back folders: linked folder nodes that wait, while the category
+    // filter is on, until a listed file lies below them.
+    void AddHeldBackParents(const FoundEntry &entry);
+    void IsHeldBackChainComplete(quint32 record, quint8 fsKind);
+    void CollectHeldBackChain(quint32 record, quint8 fsKind);
+    void MarkHeldBackChain(quint32 record);
+    NtfsFolderNode *HeldBackNode(quint32 record, quint8 fsKind) const;
+
+    // --- Index walks (location scans) ----------------------------------------------
+    // Walks the INDX buffers of one folder. `runs`/`runBytes`: 18-byte run
+    // records of its index allocation; with runBytes and folderRecord 0 the
+    // buffer is an extent list (count, start vcn, {next vcn, lcn} pairs).
+    // Returns, for the extent form, the record of the folder walked.
+    quint32 ScanIndexAllocation(const quint8 *runs, quint32 runBytes, quint32 folderRecord);
+    bool ScanIndexRoot(quint8 *record, quint32 firstEntry);
+    bool ScanIndexRootEntries(quint8 *record, quint32 firstEntry);
+    int ScanFolderRecord(quint32 record);
+    quint32 ScanSubfoldersForIndex(const QString &path);
+    // The chosen folder of a location scan; its entry count (0: nothing scanned).
+    quint32 ScanLocationFolder(int mode, const QString &path);
+    // The record of the folder at `relative` ("a/b", "/" separated) below
+    // the root, found by name through the folder indexes; 0 when not found.
+    quint32 ResolveFolderByName(const QString &relative);
+    quint32 LocationStartRecord = 0;
+    QString LocationError; // why the last location scan did not run
     void GroupNoExtensionFiles(FoundEntry *entry);
     void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
     FoundTreeFeed &TreeFeed() { return *m_feed; }
@@ -111,6 +149,16 @@ public:
     QMultiHash<quint32, NtfsFolderNode *> LinkedByParent;
     QMultiHash<quint32, NtfsFolderNode *> LinkedByRecord;
     QMultiHash<quint32, NtfsFolderNode *> HeldBack;
+    std::vector<NtfsFolderQueueNode> HeldBackChain;
+    // The tree builder's visited folders (record -> fs kind), kept for the
+    // lost-folder passes; the parents of late-linked files, in order.
+    QMultiHash<quint32, quint8> TreeVisited;
+    std::vector<NtfsFolderQueueNode> MissingParents;
+    QHash<quint32, quint32> SelectedParents;
+    // Raw Data type folders by name, and the suffix still open per type.
+    QHash<QString, NtfsFolderNode *> RawTypeFolders;
+    QHash<QString, int> RawTypeOpenSuffix;
+    QHash<quint32, NtfsFolderNode *> RawFolderNodes;
 
     // --- Volume facts ----------------------------------------------------------
     // 1 when sectors per cluster ends up valid from the boot sector, its

@@ -43,8 +43,33 @@ char16_t *CopyName(const QString &text)
 
 bool NTFileSys::CategoryFilterOn()
 {
+    // Filtering by category means: "everything" is not chosen and at least
+    // one category is. Every category flag takes part, photos and e-mails
+    // included.
     const auto &f = gApp.ScanCategoryFlags;
-    return f[0] == 0 && (f[1] || f[4] || f[5] || f[6] || f[7]);
+    return f[ScanAll] == 0
+           && (f[ScanDocuments] || f[ScanEmails] || f[ScanPhotos] || f[ScanVideos] || f[ScanAudio]);
+}
+
+bool NTFileSys::IsExtensionSelected(const char16_t *name)
+{
+    if (!name)
+        return false;
+    int length = 0;
+    int dot = -1;
+    while (length < 260 && name[length]) {
+        if (name[length] == u'.')
+            dot = length;
+        ++length;
+    }
+    if (dot < 0)
+        return false;
+    const QByteArray extension = QString::fromUtf16(name + dot + 1, length - dot - 1).toUpper().toUtf8();
+    for (const QByteArray &selected : qAsConst(gApp.SelectedExtList)) {
+        if (selected == extension)
+            return true;
+    }
+    return false;
 }
 
 void NTFileSys::GroupNoExtensionFiles(FoundEntry *)
@@ -80,22 +105,33 @@ void NTFileSys::LinkFolderNode(NtfsFolderNode *node)
         node->inTree = 1;
 }
 
-bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
+namespace {
+
+// The root's folder-tree item, once per scan.
+void EnsureRootFolderItem(NTFileSys &reader)
 {
-    if (!node)
-        return false;
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindNtfs);
     if (!gApp.RootFolderItemCreated) {
         ++gApp.FoundEntryCount;
         gApp.RootFolderItemCreated = 1;
-        CreateRootFolderTreeItem(TreeFeed());
+        CreateRootFolderTreeItem(reader.TreeFeed());
     }
+}
+
+} // namespace
+
+bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
+{
+    if (!node)
+        return false;
+    EnsureRootFolderItem(*this);
+    if (node->parent == 0 || node->parent == 1)
+        node->parent = kRootRecord;
     FoundEntry r{};
     r.attributes = kAttrFolder;
     r.id = node->record;
     r.parentId = node->parent;
-    r.location = node->record;
     r.entryFlags = node->flags;
     r.fsKind = node->fsKind;
     r.treeMark = kMarkUnchecked;
@@ -103,20 +139,26 @@ bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
     r.modifiedTimeHigh = node->modifiedHigh;
     r.createdTimeLow = node->createdLow;
     r.createdTimeHigh = node->createdHigh;
-    if (node->system)
-        r.detailFlags |= 0x80;
     const QString name = node->name ? NameText(node->name) : QString::number(node->record);
-    return AddFolderEntry(TreeFeed(), r, name) != nullptr;
+    FoundEntry *added = AddFolderEntry(TreeFeed(), r, name);
+    if (!added)
+        return false;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    gApp.FolderEntryByRecord.insert(quint64(node->record), added->treeItem);
+    return true;
 }
 
 bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
 {
-    if (CategoryFilterOn()
-        && !IsKnownDocumentExtension(std::u16string_view(name ? name : u"", size_t(GetNameLength(name)))))
-        return false;
+    quint8 selected = 0;
+    if (CategoryFilterOn()) {
+        if (!IsExtensionSelected(name))
+            return false;
+        selected = 1;
+    }
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindNtfs);
-    if (t.parentId == 0 || t.parentId == 1)
+    if (t.parentId < 2)
         t.parentId = kRootRecord;
     const quint64 volumeBytes = quint64(qMax(SectorUnits, 1u)) * 512u * VolumeSectors;
     if (VolumeSectors && t.size > volumeBytes)
@@ -125,8 +167,10 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
     auto *e = new (std::nothrow) FoundEntry(t);
     if (!e)
         return false;
-    const QString text = NameText(name);
-    e->name = CopyName(text.isEmpty() ? QString::number(t.id) : text);
+    int length = 0;
+    while (name && length < kMaxEntryNameUnits && name[length])
+        ++length;
+    e->name = CopyName(length ? QString::fromUtf16(name, length) : QString::number(t.id));
     if (!e->name) {
         delete e;
         return false;
@@ -135,6 +179,13 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
     e->treeItem = nullptr;
     e->forks = nullptr;
     e->extent = nullptr;
+    e->extentKind = 0;
+    if (!IsFolderEntry(t) && t.extentKind == kExtentKindBlock && t.extent) {
+        e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
+        if (e->extent)
+            e->extentKind = kExtentKindBlock;
+    }
+    e->selectionView = selected;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
         e->prev = gApp.FoundListTail;
@@ -143,23 +194,113 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
         else
             gApp.FoundListHead = e;
         gApp.FoundListTail = e;
+        if (gApp.FoundFileCount == 0)
+            gApp.PhaseElapsedTimer.restart();
         ++gApp.FoundFileCount;
         ++gApp.FoundEntryCount;
         gApp.FoundTotalBytes += e->size;
         gApp.FoundIdIndex.insert(e->id, e);
+        if (e->rawKey)
+            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
         if (e->parentId == kRootRecord) {
             e->parentAttached = 1;
-        } else if (NtfsFolderNode *p = FindFolderNode(e->parentId, FsNtfs)) {
-            e->parentAttached = 1;
-            e->parentId = p->record;
+        } else if (!e->parentAttached) {
+            if (NtfsFolderNode *p = FindFolderNode(e->parentId, e->fsKind)) {
+                e->parentAttached = 1;
+                e->parentId = p->record;
+            }
         }
         if (e->parentAttached) {
             gApp.FoundChildrenIndex.insert(e->parentId, e);
             gApp.FoundParentIndex.insert(e->id, e->parentId);
         }
     }
+    if (e->parentAttached && selected)
+        AddHeldBackParents(*e);
     GroupNoExtensionFiles(e);
     return true;
+}
+
+// --- Held-back folders ----------------------------------------------------------------
+
+NtfsFolderNode *NTFileSys::HeldBackNode(quint32 record, quint8 fsKind) const
+{
+    for (auto it = HeldBack.constFind(record); it != HeldBack.constEnd() && it.key() == record; ++it) {
+        if (it.value()->fsKind == fsKind)
+            return it.value();
+    }
+    return nullptr;
+}
+
+void NTFileSys::IsHeldBackChainComplete(quint32 record, quint8 fsKind)
+{
+    // A damaged volume may hold a parent loop: a chain that comes back to a
+    // folder it passed never reaches the root.
+    QSet<quint32> visited;
+    while (record != kRootRecord) {
+        NtfsFolderNode *n = HeldBackNode(record, fsKind);
+        if (!n || visited.contains(record))
+            return;
+        visited.insert(record);
+        record = n->parent;
+        fsKind = n->fsKind;
+    }
+    ChainComplete = 1;
+}
+
+void NTFileSys::CollectHeldBackChain(quint32 record, quint8 fsKind)
+{
+    // Each node is marked as it is taken, so a loop ends at a marked node.
+    while (record != kRootRecord) {
+        NtfsFolderNode *n = HeldBackNode(record, fsKind);
+        if (!n || n->holdsSelected)
+            return;
+        n->holdsSelected = 1;
+        HeldBackChain.push_back({record, fsKind});
+        record = n->parent;
+        fsKind = n->fsKind;
+    }
+}
+
+void NTFileSys::MarkHeldBackChain(quint32 record)
+{
+    while (record != kRootRecord) {
+        NtfsFolderNode *n = nullptr;
+        for (auto it = HeldBack.constFind(record); it != HeldBack.constEnd() && it.key() == record; ++it) {
+            if (!it.value()->holdsSelected) {
+                n = it.value();
+                break;
+            }
+        }
+        if (!n)
+            return;
+        n->holdsSelected = 1;
+        record = n->parent;
+    }
+}
+
+void NTFileSys::AddHeldBackParents(const FoundEntry &entry)
+{
+    if (entry.parentId == kRootRecord)
+        return;
+    if (NtfsFolderNode *n = HeldBackNode(entry.parentId, entry.fsKind); n && n->inTree)
+        return;
+    ChainComplete = 0;
+    IsHeldBackChainComplete(entry.parentId, entry.fsKind);
+    if (!ChainComplete)
+        return; // the final phase marks it once the chain is linked
+    HeldBackChain.clear();
+    CollectHeldBackChain(entry.parentId, entry.fsKind);
+    std::reverse(HeldBackChain.begin(), HeldBackChain.end());
+    for (const NtfsFolderQueueNode &link : HeldBackChain) {
+        EnsureRootFolderItem(*this);
+        NtfsFolderNode *n = HeldBackNode(link.record, link.fsKind);
+        if (n && !n->inTree && AddFolderNodeEntry(n)) {
+            n->holdsSelected = 1;
+            n->inTree = 1;
+        }
+    }
+    HeldBackChain.clear();
 }
 
 std::vector<quint32> NTFileSys::FileNameRecords(quint8 *record, quint32 self)
@@ -541,190 +682,146 @@ void NTFileSys::ScanMftRecords()
     FinishScan(false);
 }
 
-void NTFileSys::FinishScan(bool)
+void NTFileSys::FinishScan(bool deep)
 {
-    if (gApp.ScanStopRequested) {
+    // The $LogFile journal pass gives deleted files their sizes back; until
+    // it exists there is nothing to recover here.
+    if (gApp.ScanStopRequested)
         gApp.ScanInterrupted = 1;
-        Stopped = 1;
-    }
+    // The rest of the final phase always runs on what was found.
     gApp.ScanStopRequested = 0;
+    // The FAT-remnant pass runs here once the deep scan collects FAT folders.
+    if (deep)
+        BeginPhase(tr("Phase 5 of 5"), 2);
+    const bool filter = CategoryFilterOn();
 
-    // Late linking: nodes whose parent came after them.
-    for (NtfsFolderNode *n = FolderHead; n; n = n->next) {
-        if (n->linked || !n->name)
-            continue;
-        if (NtfsFolderNode *p = FindFolderNode(n->parent, n->fsKind)) {
-            n->parent = p->record;
-            n->linked = 1;
-            LinkedByParent.insert(n->parent, n);
-            LinkedByRecord.insert(n->record, n);
+    // Late linking of folder nodes whose parent came after them: the
+    // earliest node entered under the parent key gives the parent's record.
+    auto earliestParent = [this](quint32 key) -> NtfsFolderNode * {
+        NtfsFolderNode *found = nullptr;
+        for (auto it = AllFolders.constFind(key); it != AllFolders.constEnd() && it.key() == key; ++it) {
+            if (it.value()->fsKind != FsFat)
+                found = it.value();
         }
+        return found;
+    };
+    for (NtfsFolderNode *n = FolderHead; n; n = n->next) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        if (n->linked)
+            continue;
+        if (n->fsKind != FsFat && !(n->flags & 0x04)) {
+            if (NtfsFolderNode *p = earliestParent(n->parent))
+                n->parent = p->record;
+        }
+        n->linked = 1;
+        LinkedByParent.insert(n->parent, n);
+        LinkedByRecord.insert(n->record, n);
+        if (filter)
+            HeldBack.insert(n->record, n);
     }
-    // Files whose parent folder came after them.
+    // Late linking of files.
+    MissingParents.clear();
+    SelectedParents.clear();
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
         for (auto it = gApp.FoundIdIndex.constBegin(); it != gApp.FoundIdIndex.constEnd(); ++it) {
             FoundEntry *e = it.value();
-            if (e->fsKind != FsNtfs || IsFolderEntry(*e) || e->parentAttached)
+            if (IsFolderEntry(*e))
                 continue;
-            if (FindFolderNode(e->parentId, FsNtfs)) {
+            if (!e->parentAttached && !(e->fsKind == FsNtfs && e->parentId == 0)) {
+                if (e->fsKind != FsFat && !(e->entryFlags & kEntryRemnantOrSignature)) {
+                    if (NtfsFolderNode *p = earliestParent(e->parentId))
+                        e->parentId = p->record;
+                }
                 e->parentAttached = 1;
-                gApp.FoundChildrenIndex.insert(e->parentId, e);
+                MissingParents.push_back({e->parentId, e->fsKind});
                 gApp.FoundParentIndex.insert(e->id, e->parentId);
+                gApp.FoundChildrenIndex.insert(e->parentId, e);
+            }
+            // A listed file whose folder chain did not reach the root when it
+            // was found is marked now, whether it was linked early or late.
+            if (e->selectionView == 1) {
+                SelectedParents.insert(e->parentId, e->parentId);
+                e->selectionView = 0;
             }
         }
     }
-    // With the category filter only the folders that hold a listed file, and
-    // their ancestors, are shown.
-    if (CategoryFilterOn()) {
-        QList<quint32> parents;
-        {
-            QMutexLocker lock(&gApp.FoundModelMutex);
-            for (auto it = gApp.FoundIdIndex.constBegin(); it != gApp.FoundIdIndex.constEnd(); ++it) {
-                if (it.value()->fsKind == FsNtfs && !IsFolderEntry(*it.value()))
-                    parents.append(it.value()->parentId);
-            }
-        }
-        for (quint32 cur : qAsConst(parents)) {
-            QSet<quint32> visited;
-            while (cur != kRootRecord && !visited.contains(cur)) {
-                visited.insert(cur);
-                NtfsFolderNode *n = FindFolderNode(cur, FsNtfs);
-                if (!n || n->holdsSelected)
-                    break;
-                n->holdsSelected = 1;
-                cur = n->parent;
-            }
-        }
+    if (filter) {
+        for (auto it = SelectedParents.constBegin(); it != SelectedParents.constEnd(); ++it)
+            MarkHeldBackChain(it.key());
     }
     CreateDirectoryTree();
-    CreateLostFolders();
-    FreeFolderNodes();
+    LostFoldersCreated = 0;
+    if (!gApp.ScanStopRequested && !Stopped) {
+        CreateLostFolderChildren();
+        if (!gApp.ScanStopRequested)
+            CreateLostFolders();
+    }
+    TreeVisited.clear();
+    MissingParents.clear();
+    SelectedParents.clear();
+    ResetRecordLists();
+}
+
+bool NTFileSys::IsQueuedInTree(quint32 record, quint8 fsKind) const
+{
+    for (auto it = TreeVisited.constFind(record); it != TreeVisited.constEnd() && it.key() == record; ++it) {
+        if (it.value() == fsKind)
+            return true;
+    }
+    return false;
 }
 
 void NTFileSys::CreateDirectoryTree()
 {
     // Breadth first from the root, so that every parent is in the model
     // before its children.
-    std::deque<quint32> queue{kRootRecord};
-    QSet<quint32> seen{kRootRecord};
+    std::deque<NtfsFolderQueueNode> queue;
+    TreeVisited.clear();
+    queue.push_back({kRootRecord, FsNtfs});
+    TreeVisited.insert(kRootRecord, FsNtfs);
+    emit ProcessInfo(tr("Creating directory tree..."));
+    if (RawFileCount == 0) {
+        emit SetMaxProgressValue((unsigned long)LinkedByParent.size());
+        gApp.EntriesFoundCount = 0;
+    }
+    const bool filter = CategoryFilterOn();
     while (!queue.empty()) {
-        const quint32 parent = queue.front();
-        queue.pop_front();
-        QList<NtfsFolderNode *> children = LinkedByParent.values(parent);
-        for (int i = children.size() - 1; i >= 0; --i) {
-            NtfsFolderNode *n = children.at(i);
-            if (seen.contains(n->record))
-                continue;
-            seen.insert(n->record);
-            if (CategoryFilterOn() && !n->holdsSelected)
-                continue;
-            if (!n->inTree && AddFolderNodeEntry(n))
-                n->inTree = 1;
-            queue.push_back(n->record);
-        }
-    }
-}
-
-void NTFileSys::CreateLostFolders()
-{
-    // Orphans: folders not reached from the root and files whose parent is
-    // not in the tree go under "Lost Folders", in their parent's node when it
-    // is known, else in a placeholder "Folder N".
-    QSet<quint32> placed;
-    bool lostMade = false;
-    auto ensureLost = [&]() {
-        if (lostMade)
+        if (WaitWhilePausedOrStopped())
             return;
-        lostMade = true;
-        FoundEntry r{};
-        r.attributes = kAttrFolder;
-        r.id = kLostFoldersId;
-        r.parentId = kRootRecord;
-        r.fsKind = FsNtfs;
-        r.treeMark = kMarkUnchecked;
-        AddFolderEntry(TreeFeed(), r, QStringLiteral("Lost Folders"));
-        LostFoldersCreated = 1;
-    };
-    // Walk one orphan chain up to its top and add it under "Lost Folders".
-    std::function<bool(quint32)> place = [&](quint32 record) -> bool {
-        if (placed.contains(record))
-            return true;
-        std::vector<NtfsFolderNode *> chain;
-        QSet<quint32> visited;
-        quint32 cur = record;
-        NtfsFolderNode *top = nullptr;
-        while (!visited.contains(cur)) {
-            visited.insert(cur);
-            NtfsFolderNode *n = FindFolderNode(cur, FsNtfs);
-            if (!n || n->inTree || placed.contains(cur))
-                break;
-            chain.push_back(n);
-            top = n;
-            if (n->parent == kRootRecord)
-                break;
-            cur = n->parent;
-        }
-        ensureLost();
-        quint32 attachTo = kLostFoldersId;
-        const quint32 above = top ? top->parent : 0;
-        NtfsFolderNode *aboveNode = top ? FindFolderNode(above, FsNtfs) : nullptr;
-        if (top && (placed.contains(above) || (aboveNode && aboveNode->inTree))) {
-            attachTo = above; // the rest of the chain is in the tree already
-        } else if (top && !aboveNode && above != kRootRecord) {
-            if (!placed.contains(above)) {
-                FoundEntry r{};
-                r.attributes = kAttrFolder;
-                r.id = above;
-                r.parentId = kLostFoldersId;
-                r.fsKind = FsNtfs;
-                r.treeMark = kMarkUnchecked;
-                AddFolderEntry(TreeFeed(), r, QStringLiteral("Folder %1").arg(above));
-                placed.insert(above);
+        const NtfsFolderQueueNode parent = queue.front();
+        queue.pop_front();
+        QList<NtfsFolderNode *> children = LinkedByParent.values(parent.record);
+        for (int i = children.size() - 1; i >= 0; --i) { // oldest first
+            if (WaitWhilePausedOrStopped())
+                return;
+            NtfsFolderNode *n = children.at(i);
+            if (filter && !n->holdsSelected) {
+                if (gApp.FoundFileCount && gApp.FoundFolderCount == 0) {
+                    gApp.FoundFolderCount = 1;
+                    EnsureRootFolderItem(*this);
+                }
+                continue;
             }
-            attachTo = above;
-        }
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            NtfsFolderNode *n = *it;
-            n->parent = attachTo;
-            if (AddFolderNodeEntry(n))
+            if (IsQueuedInTree(n->record, n->fsKind))
+                continue;
+            if (!n->inTree) {
+                if ((gApp.EntriesFoundCount & 63u) == 0) {
+                    CheckLowMemory();
+                    if (gApp.LowMemoryStop) {
+                        Stopped = 1;
+                        return;
+                    }
+                }
+                ++gApp.EntriesFoundCount;
+                if (!AddFolderNodeEntry(n))
+                    continue;
                 n->inTree = 1;
-            placed.insert(n->record);
-            attachTo = n->record;
+            }
+            queue.push_back({n->record, n->fsKind});
+            TreeVisited.insert(n->record, n->fsKind);
         }
-        return true;
-    };
-    for (NtfsFolderNode *n = FolderHead; n; n = n->next) {
-        if (!n->inTree && n->name && (!CategoryFilterOn() || n->holdsSelected))
-            place(n->record);
-    }
-    // Files whose parent never became a folder of the tree.
-    QList<FoundEntry *> orphans;
-    {
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        for (auto it = gApp.FoundIdIndex.constBegin(); it != gApp.FoundIdIndex.constEnd(); ++it) {
-            FoundEntry *e = it.value();
-            if (e->fsKind == FsNtfs && !IsFolderEntry(*e) && !e->parentAttached)
-                orphans.append(e);
-        }
-    }
-    for (FoundEntry *e : qAsConst(orphans)) {
-        const quint32 ph = e->parentId;
-        if (!placed.contains(ph)) {
-            ensureLost();
-            FoundEntry r{};
-            r.attributes = kAttrFolder;
-            r.id = ph;
-            r.parentId = kLostFoldersId;
-            r.fsKind = FsNtfs;
-            r.treeMark = kMarkUnchecked;
-            AddFolderEntry(TreeFeed(), r, QStringLiteral("Folder %1").arg(ph));
-            placed.insert(ph);
-        }
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        e->parentAttached = 1;
-        gApp.FoundChildrenIndex.insert(e->parentId, e);
-        gApp.FoundParentIndex.insert(e->id, e->parentId);
     }
 }
 
@@ -742,4 +839,8 @@ void NTFileSys::FreeFolderNodes()
     LinkedByParent.clear();
     LinkedByRecord.clear();
     HeldBack.clear();
+    HeldBackChain.clear();
+    RawTypeFolders.clear();
+    RawTypeOpenSuffix.clear();
+    RawFolderNodes.clear();
 }

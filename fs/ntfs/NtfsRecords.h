@@ -185,6 +185,7 @@ struct NtfsFolderNode
     quint8 inTree = 0;
     quint8 system = 0;
     quint8 fsKind = 2;
+    quint32 rawFileCount = 0; // Raw Data type folders: files after the first
 };
 
 // One MFT record that the whole-volume quick scan took; a later deep scan of
@@ -204,4 +205,28 @@ struct MftRecordEntry
     quint16 dataAttributeOffset = 0;
     quint16 runListOffset = 0;
     std::u16string name;
+};
+
+// A folder met by the tree builder or a held-back chain.
+struct NtfsFolderQueueNode
+{
+    quint32 record = 0;
+    quint8 fsKind = 2;
+};
+
+// One file that the signature search identified, handed to
+// NTFileSys::BuildRawDataFolder (zeroed; fields not set stay zero).
+struct RawFileItem
+{
+    char16_t extension[16] = {};        // type text, at most 8 characters used
+    const char16_t *displayName = nullptr; // caller's, or null
+    quint64 cluster = 0;
+    quint64 size = 0;
+    quint32 createdHigh = 0;
+    quint32 createdLow = 0;
+    quint32 rawKey = 0;
+    quint32 extent[4] = {};
+    quint8 detailValid = 0;
+    quint8 rawDetail = 0;
+    quint16 sectorOffset = 0;
 };

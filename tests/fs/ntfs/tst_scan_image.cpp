@@ -106,16 +106,20 @@ void TstScanImage::ntfsQuickScanMatchesFls_data()
 {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<bool>("orphan");
+    QTest::addColumn<QString>("categories");
     const QStringList plain{QStringLiteral("make_ntfs_fixture.sh")};
-    QTest::newRow("healthy volume") << plain << false;
-    QTest::newRow("folder record zeroed") << plain << true;
+    QTest::newRow("healthy volume") << plain << false << QString();
+    QTest::newRow("folder record zeroed") << plain << true << QString();
+    // Only the photos (live and deleted) and the folders above them.
+    QTest::newRow("photos only") << plain << false << QStringLiteral("photos");
+    QTest::newRow("photos and documents") << plain << false << QStringLiteral("photos,documents");
     // $MFT in many runs; the fill folder's $FILE_NAME in an extension record.
     QTest::newRow("fragmented $MFT") << QStringList{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("48"),
                                                     QStringLiteral("4"), QStringLiteral("12000")}
-                                     << false;
+                                     << false << QString();
     // Four records in every sector read; a sparse file written in part.
     QTest::newRow("4096-byte sectors") << QStringList{QStringLiteral("make_ntfs_content.sh"), QStringLiteral("4096")}
-                                       << false;
+                                       << false << QString();
 }
 
 // The quick scan's tree equals the Sleuth Kit's listing: the same paths, the
@@ -127,6 +131,7 @@ void TstScanImage::ntfsQuickScanMatchesFls()
 {
     QFETCH(QStringList, script);
     QFETCH(bool, orphan);
+    QFETCH(QString, categories);
     QTemporaryDir dir;
     int code = 0;
     {
@@ -183,7 +188,30 @@ void TstScanImage::ntfsQuickScanMatchesFls()
         expected.insert(QStringLiteral("Lost Folders"), QStringLiteral("0\t-"));
         expected.insert(QStringLiteral("Lost Folders/Folder %1").arg(zeroed), QStringLiteral("0\t-"));
     }
-    const Result r = Run({"--fs", "ntfs", "--mode", "quick", image});
+    if (!categories.isEmpty()) {
+        // What the chosen categories keep: their files and every folder
+        // above one of them; nothing else.
+        QStringList kept{QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("PNG")};
+        if (categories.contains(QLatin1String("documents")))
+            kept << QStringLiteral("DOC") << QStringLiteral("DOCX") << QStringLiteral("PDF");
+        QMap<QString, QString> filtered;
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+            const QString name = it.key().section(QLatin1Char('/'), -1);
+            if (it.value().endsWith(QLatin1Char('-')) || !name.contains(QLatin1Char('.'))
+                || !kept.contains(name.section(QLatin1Char('.'), -1).toUpper()))
+                continue;
+            filtered.insert(it.key(), it.value());
+            for (QString up = it.key().section(QLatin1Char('/'), 0, -2); !up.isEmpty();
+                 up = up.section(QLatin1Char('/'), 0, -2))
+                filtered.insert(up, expected.value(up));
+        }
+        QVERIFY(filtered.size() > 5);
+        expected = filtered;
+    }
+    QStringList arguments{"--fs", "ntfs", "--mode", "quick"};
+    if (!categories.isEmpty())
+        arguments << QStringLiteral("--categories") << categories;
+    const Result r = Run(arguments + QStringList{image});
     QCOMPARE(r.exitCode, 0);
     QMap<QString, QString> listed;
     for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
