@@ -169,7 +169,8 @@ public:
     quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
     quint8 RootFolderItemCreated = 0;
     quint8 ScanWasStopped = 0;   // a stop before the final registration, for the completion
-    quint8 LocationScanKind = 0; // 0 none, else the location scan (Desktop, Documents, a folder)
+    quint8 LocationScanKind = 0; // 0 none, else the location scan (1 Documents, 2 Desktop, 3 a folder)
+    QString ScanLocationPath;    // the chosen folder of location scan 3
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
     // One instance per reader kind, created with the main window; null until then.

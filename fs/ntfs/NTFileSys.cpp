@@ -181,6 +181,7 @@ void NTFileSys::ResetScanData()
     ReleaseSignatureEngine();
     MftRunList.clear();
     MftRunCount = 0;
+    MftRunCovered = 0;
 
     FreeLocations();
 
@@ -588,8 +589,24 @@ void NTFileSys::QuickScan()
             return;
         }
     }
-    BeginPhase(tr("Phase 1 of 2"), 5);
-    ScanMftRecords();
+    // The records kept from an earlier scan belong to their source only.
+    if (!MftRecordTable.empty()
+        && (MftRecordTableSource.drive != DriveNumber || MftRecordTableSource.partitionStart != PartitionFirstSector
+            || MftRecordTableSource.volumeSectors != VolumeSectors
+            || MftRecordTableSource.path != SourcePathText()))
+        FreeMftRecordTable();
+    if (gApp.LocationScanKind == 0) {
+        BeginPhase(tr("Phase 1 of 2"), 5);
+        if (LoadMftRunList())
+            ScanMftRecords();
+        else
+            DeepScan();
+    } else {
+        QuickScanLocation();
+        // A location that is not on this source scans nothing else.
+        if (!LocationError.isEmpty())
+            return;
+    }
     if (gApp.FoundEntryCount == 0 && !gApp.ScanStopRequested && !gApp.ScanInterrupted)
         SwitchToDeepScan();
 }

@@ -38,6 +38,7 @@
 #include <vector>
 
 class QWaitCondition;
+struct NtfsIndexWalkState;
 struct FoundEntry;
 struct NtfsScanInfoHeader;
 
@@ -75,6 +76,12 @@ public:
 
     // --- Quick scan ------------------------------------------------------------------
     void ScanMftRecords();
+    // Loads the $MFT run list (record 0, else the mirror); the sectors it
+    // covers, 0 when none could be read.
+    quint64 LoadMftRunList();
+    quint64 MftRunCovered = 0;
+    // The whole-volume or location part of the quick scan.
+    void QuickScanLocation();
     // Clears the quick-scan flag, lets the page show its notice, resets the
     // reader and runs the deep scan.
     void SwitchToDeepScan();
@@ -126,6 +133,10 @@ public:
     // The record of the folder at `relative` ("a/b", "/" separated) below
     // the root, found by name through the folder indexes; 0 when not found.
     quint32 ResolveFolderByName(const QString &relative);
+    // The walk behind the index routines: folders from an explicit stack.
+    bool PrepareFolderWalk(quint32 folder, NtfsIndexWalkState &walk);
+    bool NextIndexBuffer(NtfsIndexWalkState &walk);
+    quint32 RunIndexWalk(NtfsIndexWalkState &&first);
     quint32 LocationStartRecord = 0;
     QString LocationError; // why the last location scan did not run
     void GroupNoExtensionFiles(FoundEntry *entry);

@@ -373,16 +373,12 @@ void NTFileSys::FreeMftRecordTable()
     MftRecordTableSource = {};
 }
 
-void NTFileSys::ScanMftRecords()
+quint64 NTFileSys::LoadMftRunList()
 {
     const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
     const quint32 recordBytes = MftRecordBytes ? MftRecordBytes : 1024u;
-    const quint32 bound = RecordBound();
-    std::vector<quint8> record(bound + sectorBytes, 0);
-    std::vector<quint8> extension;
-
-    // The $MFT run list from record 0 (with its extension records), else
-    // from the mirror.
+    std::vector<quint8> record(RecordBound() + sectorBytes, 0);
+    // From record 0, else from the mirror.
     auto loadRuns = [&](quint64 firstSector) -> quint64 {
         std::vector<RunRecord> runs;
         quint64 covered = 0;
@@ -403,9 +399,26 @@ void NTFileSys::ScanMftRecords()
         MftRunCount = quint32(runs.size());
         return covered;
     };
-    quint64 covered = loadRuns(MftFirstSector);
-    if (!covered)
-        covered = loadRuns(MftMirrFirstSector);
+    MftRunCovered = loadRuns(MftFirstSector);
+    if (!MftRunCovered)
+        MftRunCovered = loadRuns(MftMirrFirstSector);
+    if (!MftRunCovered) {
+        MftRunList.clear();
+        MftRunCount = 0;
+    }
+    MftSectors = quint32(qMin<quint64>(MftRunCovered, 0xFFFFFFFFu));
+    return MftRunCovered;
+}
+
+void NTFileSys::ScanMftRecords()
+{
+    const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+    const quint32 recordBytes = MftRecordBytes ? MftRecordBytes : 1024u;
+    const quint32 bound = RecordBound();
+    std::vector<quint8> record(bound + sectorBytes, 0);
+    std::vector<quint8> extension;
+
+    const quint64 covered = MftRunCount ? MftRunCovered : LoadMftRunList();
     if (!covered)
         return;
     MftSectors = quint32(qMin<quint64>(covered, 0xFFFFFFFFu));

@@ -1,0 +1,230 @@
+// Location scans of the NTFS reader: the chosen folder of a mounted volume is
+// found by name from the root through the folder indexes and walked depth
+// first; the result equals the Sleuth Kit's listing below that folder. A
+// folder on another source is refused with the page's text.
+#include "core/GlobalApp.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "model/FoundModel.h"
+#include "platform/FolderLocation.h"
+
+#include "NtfsImage.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString Run(const QString &program, const QStringList &args, int *code = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (code)
+        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void Collect(quint32 parent, const QString &prefix, QMap<QString, bool> &out, int depth)
+{
+    if (depth > 64)
+        return;
+    for (FoundEntry *e : gApp.FoundChildrenIndex.values(parent)) {
+        if (e->id == parent || e->typeParentId)
+            continue;
+        const QString path = prefix + QString::fromUtf16(e->name);
+        out.insert(path, IsDeletedEntry(*e));
+        if (IsFolderEntry(*e))
+            Collect(e->id, path + QLatin1Char('/'), out, depth + 1);
+    }
+}
+
+class FakeLocator : public platform::FolderLocator
+{
+public:
+    platform::MountedPath where;
+    QString SpecialFolder(int) const override { return QStringLiteral("/nonexistent/Documents"); }
+    bool Locate(const QString &, platform::MountedPath *out) const override
+    {
+        *out = where;
+        return true;
+    }
+};
+
+} // namespace
+
+class TstNtfsLocation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void folderMatchesFls_data();
+    void folderMatchesFls();
+    void folderElsewhereRefused();
+    void mountInfoLines_data();
+    void mountInfoLines();
+
+private:
+    QTemporaryDir dir;
+    QString image;
+    QString mount;
+    QString loop;
+    QString skip;
+};
+
+void TstNtfsLocation::initTestCase()
+{
+    int code = 0;
+    QProcess p;
+    p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_fixture.sh")), dir.path()});
+    p.waitForFinished(300000);
+    code = p.exitCode();
+    if (code == 77) {
+        skip = QStringLiteral("root, FUSE and ntfs-3g are needed for the NTFS fixture");
+        return;
+    }
+    QCOMPARE(code, 0);
+    image = dir.filePath(QStringLiteral("ntfs.img"));
+    if (QStandardPaths::findExecutable(QStringLiteral("fls")).isEmpty()) {
+        skip = QStringLiteral("fls (package sleuthkit) is needed as the oracle");
+        return;
+    }
+    loop = Run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), QStringLiteral("-r"), image},
+               &code)
+               .trimmed();
+    if (code != 0 || loop.isEmpty()) {
+        loop.clear();
+        skip = QStringLiteral("loop devices (root) are needed to mount the fixture");
+        return;
+    }
+    mount = dir.filePath(QStringLiteral("mnt"));
+    QDir().mkpath(mount);
+    Run(QStringLiteral("ntfs-3g"), {QStringLiteral("-o"), QStringLiteral("ro"), loop, mount}, &code);
+    if (code != 0) {
+        mount.clear();
+        skip = QStringLiteral("ntfs-3g cannot mount the loop device here");
+    }
+}
+
+void TstNtfsLocation::cleanupTestCase()
+{
+    if (!mount.isEmpty())
+        Run(QStringLiteral("umount"), {mount});
+    if (!loop.isEmpty())
+        Run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
+}
+
+void TstNtfsLocation::init()
+{
+    ClearFoundModel();
+    gApp.RecoverCategoryChoice.fill(0);
+    gApp.RecoverCategoryChoice[RecoverEverything] = 1;
+    gApp.Product = ProductDataRecovery;
+    gApp.ResetScanCategoryFlags();
+    gApp.BuildSelectedExtensionList();
+}
+
+void TstNtfsLocation::folderMatchesFls_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("nested folder") << QStringLiteral("Documents");
+    QTest::newRow("deeper, non-ASCII") << QStringLiteral("Größe");
+    QTest::newRow("two levels down") << QStringLiteral("Photos/Trip");
+    // The root's index lies in INDX buffers; the volume's own files ($...)
+    // are left out on both sides.
+    QTest::newRow("volume root") << QString();
+}
+
+// Everything fls lists below the folder (live entries: the index holds no
+// deleted ones), with the chain of folders up to the root.
+void TstNtfsLocation::folderMatchesFls()
+{
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QFETCH(QString, folder);
+    QMap<QString, bool> expected;
+    for (const QString &line : Run(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString path = line.section(QLatin1Char('\t'), 1);
+        if (line.contains(QLatin1String("*")) || path.contains(QLatin1Char(':')))
+            continue; // deleted, or a named stream
+        if (folder.isEmpty() ? !path.contains(QLatin1Char('$')) : path.startsWith(folder + QLatin1Char('/')))
+            expected.insert(path, false);
+    }
+    for (QString up = folder; !up.isEmpty(); up = up.section(QLatin1Char('/'), 0, -2))
+        expected.insert(up, false);
+    QVERIFY(expected.size() > 2);
+
+    NTFileSys reader;
+    reader.InitScanState();
+    QVERIFY(OpenNtfsImage(reader, image));
+    gApp.LocationScanKind = 3;
+    gApp.ScanLocationPath = folder.isEmpty() ? mount : mount + QLatin1Char('/') + folder;
+    reader.QuickScanLocation();
+    gApp.LocationScanKind = 0;
+    QVERIFY2(reader.LocationError.isEmpty(), qPrintable(reader.LocationError));
+    QMap<QString, bool> listed;
+    Collect(5, QString(), listed, 0);
+    for (auto it = listed.begin(); it != listed.end();)
+        it = it.key().contains(QLatin1Char('$')) ? listed.erase(it) : it + 1;
+    QCOMPARE(listed, expected);
+    reader.ResetScanData();
+    ClearFoundModel();
+}
+
+// A folder that lies elsewhere (another device, or no mount at all) gives
+// the page's text and no entry; nothing is scanned in its place.
+void TstNtfsLocation::folderElsewhereRefused()
+{
+    FakeLocator fake;
+    fake.where.device = QStringLiteral("/dev/sdz9");
+    fake.where.mountPoint = QStringLiteral("/media/other");
+    fake.where.relative = QStringLiteral("docs");
+    platform::ScopedLocations scoped(&fake);
+    NTFileSys reader;
+    reader.InitScanState();
+    const std::u16string source(u"/work/source.img");
+    reader.SetReadContext(0, 1, source.c_str(), 1);
+    for (int mode : {1, 2, 3}) {
+        QCOMPARE(reader.ScanLocationFolder(mode, QDir::tempPath()), 0u);
+        QCOMPARE(reader.LocationError, QStringLiteral("This folder is not on the selected drive."));
+    }
+    QCOMPARE(gApp.FoundEntryCount, 0u);
+    QVERIFY(!gApp.FoundListHead);
+}
+
+void TstNtfsLocation::mountInfoLines_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("below the FUSE mount") << "/mnt/my disk/docs/a" << "/dev/loop7" << "docs/a";
+    QTest::newRow("the mount point itself") << "/mnt/my disk" << "/dev/loop7" << "";
+    QTest::newRow("prefix is not a parent") << "/mnt/my diskette/x" << "/dev/vda1" << "mnt/my diskette/x";
+    QTest::newRow("nested mount wins") << "/mnt/my disk/inner/y" << "/dev/sdb1" << "y";
+}
+
+void TstNtfsLocation::mountInfoLines()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, device);
+    QFETCH(QString, relative);
+    const QString info = QStringLiteral(
+        "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
+        "40 22 0:45 / /mnt/my\\040disk rw,relatime shared:2 - fuseblk /dev/loop7 rw,user_id=0\n"
+        "41 40 8:17 / /mnt/my\\040disk/inner rw - vfat /dev/sdb1 rw\n"
+        "broken line\n");
+    platform::MountedPath where;
+    QVERIFY(platform::LinuxFolderLocator::LocateIn(info, path, &where));
+    QCOMPARE(where.device, device);
+    QCOMPARE(where.relative, relative);
+}
+
+QTEST_GUILESS_MAIN(TstNtfsLocation)
+#include "tst_ntfs_location.moc"
