@@ -19,7 +19,6 @@
 namespace {
 
 constexpr quint32 kRootRecord = 5;
-constexpr quint32 kLostFoldersId = 2147483647u;
 constexpr quint32 kChunkBytes = 8u * 1024u * 1024u;
 
 QString NameText(const char16_t *name)
