@@ -93,6 +93,9 @@ public:
     // link to its parent folder, File Type view). False when the filter or
     // an allocation refused it.
     bool AddFoundFile(FoundEntry &entry, const char16_t *name);
+    // A deleted photo's first data sector through the signature engine; the
+    // extent block it fills goes to the model entry.
+    void IdentifyFirstSector(FoundEntry &readerEntry, FoundEntry &modelEntry);
     bool AddFolderNodeEntry(NtfsFolderNode *node);
     NtfsFolderNode *FindFolderNode(quint32 record, quint8 fsKind) const;
     void LinkFolderNode(NtfsFolderNode *node);

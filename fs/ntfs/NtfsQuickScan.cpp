@@ -38,6 +38,22 @@ char16_t *CopyName(const QString &text)
     return copy;
 }
 
+// Camera and photo extensions whose deleted files are identified from
+// their first data sector while they are listed.
+bool IsCameraPhotoExtension(const QString &name)
+{
+    static const QSet<QString> kinds{
+        QStringLiteral("ARW"), QStringLiteral("BAY"), QStringLiteral("CR2"), QStringLiteral("CR3"),
+        QStringLiteral("CRW"), QStringLiteral("DCR"), QStringLiteral("DNG"), QStringLiteral("ERF"),
+        QStringLiteral("IIQ"), QStringLiteral("JPEG"), QStringLiteral("JPG"), QStringLiteral("K25"),
+        QStringLiteral("KDC"), QStringLiteral("MOS"), QStringLiteral("MRW"), QStringLiteral("NEF"),
+        QStringLiteral("NRW"), QStringLiteral("ORF"), QStringLiteral("PEF"), QStringLiteral("RAF"),
+        QStringLiteral("RAW"), QStringLiteral("SR2"), QStringLiteral("SRF"), QStringLiteral("SRW"),
+        QStringLiteral("TIF"), QStringLiteral("TIFF"), QStringLiteral("X3F")};
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && kinds.contains(name.mid(dot + 1).toUpper());
+}
+
 } // namespace
 
 bool NTFileSys::CategoryFilterOn()
@@ -185,6 +201,8 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
             e->extentKind = kExtentKindBlock;
     }
     e->selectionView = selected;
+    if (!IsFolderEntry(t) && !e->extent && IsCameraPhotoExtension(QString::fromUtf16(e->name)))
+        IdentifyFirstSector(t, *e);
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
         e->prev = gApp.FoundListTail;
@@ -218,6 +236,52 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
         AddHeldBackParents(*e);
     GroupNoExtensionFiles(e);
     return true;
+}
+
+void NTFileSys::IdentifyFirstSector(FoundEntry &t, FoundEntry &e)
+{
+    // Where the file's data begins: FAT remnants from their cluster, deleted
+    // NTFS files from the first run of their record; live files are not read.
+    quint64 first = 0;
+    if (t.fsKind == FsFat) {
+        first = quint64(t.sectorsPerCluster) * t.location + PartitionFirstSector + t.dataStart;
+    } else if (t.fsKind == FsNtfs && (t.entryFlags & kEntryDeleted)) {
+        std::vector<quint8> buffer;
+        quint32 slot = 0;
+        bool read = false;
+        if (!LocationById.isEmpty()) {
+            buffer.assign(size_t(qMax(SectorUnits, 1u)) * 512u + RecordBound() + 1024u, 0);
+            read = ReadRecordAt(t.location, 0, buffer);
+            slot = quint32(t.recordSlot) * 1024u;
+        } else {
+            read = ReadMftRecord(t.id, buffer, &slot);
+        }
+        FileRecordInfo info{};
+        if (read && slot + RecordBound() <= buffer.size() && ParseFileRecord(buffer.data() + slot, &info)
+            && !info.resident && info.stream == 0x20) {
+            const quint32 lcn = GetFirstRunLcn(buffer.data() + slot, info.dataOffset);
+            if (lcn)
+                first = ClusterToSector(lcn) + PartitionFirstSector;
+        }
+    }
+    if (!first)
+        return;
+    const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+    std::vector<quint8> sector(sectorBytes, 0);
+    if (first >= PartitionFirstSector)
+        ReadVolumeSectors(first - PartitionFirstSector, sector.data(), sectorBytes);
+    FoundEntryExtent block{};
+    FoundEntryExtent *before = t.extent;
+    t.extent = &block;
+    char extension[520] = {};
+    quint8 found = 0;
+    IdentifyRawFile(sector.data(), extension, &VolumeHandle, t, first, false, &found);
+    t.extent = before;
+    if (block.values[0] || block.values[1] || block.values[2]) {
+        e.extent = new (std::nothrow) FoundEntryExtent(block);
+        if (e.extent)
+            e.extentKind = kExtentKindBlock;
+    }
 }
 
 // --- Held-back folders ----------------------------------------------------------------

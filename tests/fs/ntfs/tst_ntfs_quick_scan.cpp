@@ -3,8 +3,10 @@
 // parent is gone under "Lost Folders", and the Raw Data type folders.
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fs/ntfs/SignatureSeam.h"
 #include "model/FoundModel.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -109,6 +111,8 @@ private slots:
     void orphanChains();
     void filesOfMissingParent();
     void rawDataFolders();
+    void photoFirstSector_data();
+    void photoFirstSector();
 
 private:
     NTFileSys *reader = nullptr;
@@ -348,6 +352,69 @@ void TstNtfsQuickScan::rawDataFolders()
         }
     }
     QVERIFY(first);
+}
+
+void TstNtfsQuickScan::photoFirstSector_data()
+{
+    QTest::addColumn<quint8>("fsKind");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("identified");
+    QTest::newRow("FAT remnant photo") << quint8(FsFat) << false << "DSC_0001.NEF" << true;
+    QTest::newRow("live NTFS photo: not read") << quint8(FsNtfs) << false << "DSC_0002.nef" << false;
+    QTest::newRow("deleted, record unreadable") << quint8(FsNtfs) << true << "DSC_0003.JPG" << false;
+    QTest::newRow("not a photo") << quint8(FsFat) << false << "notes.txt" << false;
+}
+
+// A photo's first data sector goes to the signature engine, and the extent
+// block it fills reaches the model entry; live NTFS files are never read.
+void TstNtfsQuickScan::photoFirstSector()
+{
+    QFETCH(quint8, fsKind);
+    QFETCH(bool, deleted);
+    QFETCH(QString, name);
+    QFETCH(bool, identified);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("v.img"));
+    QByteArray bytes(64 * 512, '\0');
+    bytes[16 * 512] = char(0xFF); // cluster 3 with 2 sectors a cluster, data area at sector 10
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    const std::u16string source(reinterpret_cast<const char16_t *>(path.utf16()), size_t(path.size()));
+    reader->SetReadContext(0, 1, source.c_str(), 1);
+    reader->SectorsPerCluster = 1;
+    quint64 seenSector = 0;
+    int calls = 0;
+    auto saved = SignatureSeam().IdentifyRawFile;
+    SignatureSeam().IdentifyRawFile = [&](NTFileSys &, const quint8 *sector, char *, const platform::RawDevice *,
+                                          FoundEntry &entry, quint64 absolute, bool, quint8 *) {
+        ++calls;
+        seenSector = sector[0] == 0xFF ? absolute : 0;
+        if (entry.extent)
+            entry.extent->values[0] = 0x1234;
+        return 1;
+    };
+    FoundEntry e{};
+    e.attributes = kAttrFile;
+    e.id = 90;
+    e.location = 3;
+    e.sectorsPerCluster = 2;
+    e.dataStart = 10;
+    e.parentId = 5;
+    e.fsKind = fsKind;
+    e.entryFlags = deleted ? kEntryDeleted : 0;
+    reader->AddFoundFile(e, reinterpret_cast<const char16_t *>(name.utf16()));
+    SignatureSeam().IdentifyRawFile = saved;
+    FoundEntry *added = EntryOf(90, false);
+    QVERIFY(added);
+    QCOMPARE(calls, identified ? 1 : 0);
+    QCOMPARE(added->extent != nullptr, identified);
+    if (identified) {
+        QCOMPARE(seenSector, quint64(16));
+        QCOMPARE(added->extent->values[0], 0x1234u);
+        QCOMPARE(int(added->extentKind), int(kExtentKindBlock));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstNtfsQuickScan)
