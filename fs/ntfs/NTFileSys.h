@@ -88,6 +88,9 @@ public:
     // Records that its attribute list names as holding $FILE_NAME (other
     // than the record itself), in list order.
     std::vector<quint32> FileNameRecords(quint8 *record, quint32 self);
+    // The record that holds a base record's name: itself, or the extension
+    // record its attribute list names (read into `extension`).
+    quint8 *FileNameRecord(quint8 *record, quint32 number, std::vector<quint8> &extension);
     void FinishScan(bool deep);
     // Adds one file to the model (category filter, size check, counters,
     // link to its parent folder, File Type view). False when the filter or

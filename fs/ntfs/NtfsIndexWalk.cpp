@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -206,18 +207,35 @@ bool NTFileSys::PrepareFolderWalk(quint32 folder, NtfsIndexWalkState &w)
         return false;
     w.deleted = rec[22] == 2 ? 1 : 0;
     const quint32 first = IndexRootFirstEntry(rec, bound);
-    const quint32 allocation = FindAttribute(rec, bound, kTypeIndexAllocation);
-    if (allocation && rec[allocation + 8] == 1 && allocation + 0x22 <= bound) {
-        quint64 covered = 0;
-        AppendExtents(DecodeRunListNodes(rec, quint16(allocation + ReadLittleEndian16(rec + allocation + 0x20)),
-                                         &covered),
-                      w.extents);
-    } else if (!allocation && HasAttributeList) {
-        // The allocation lies in extension records: their pieces in list order.
+    // The allocation's pieces (the base record's and, with an attribute
+    // list, those of its extension records), put in order of their first
+    // virtual cluster.
+    std::vector<std::pair<quint64, std::vector<NtfsIndexWalkState::Extent>>> pieces;
+    auto takePieces = [&](quint8 *r) {
+        quint32 at = ReadLittleEndian16(r + 0x14);
+        for (int i = 0; i < 64 && at + 0x22 <= bound; ++i) {
+            const quint32 type = ReadLittleEndian32(r + at);
+            const quint32 length = ReadLittleEndian32(r + at + 4);
+            if (type == 0xFFFFFFFFu || length < 16 || length > bound - at)
+                return;
+            if (type == kTypeIndexAllocation && r[at + 8] == 1 && length >= 0x40) {
+                quint64 covered = 0;
+                std::vector<NtfsIndexWalkState::Extent> piece;
+                AppendExtents(DecodeRunListNodes(r, quint16(at + ReadLittleEndian16(r + at + 0x20)), &covered),
+                              piece);
+                if (!piece.empty())
+                    pieces.emplace_back(ReadLittleEndian64(r + at + 0x10), std::move(piece));
+            }
+            at += length;
+        }
+    };
+    takePieces(rec);
+    const bool hasList = HasAttributeList != 0;
+    if (hasList) {
         ExtensionRecordNode *list = GetExtensionRecords(rec);
-        QSet<quint32> seen;
+        QSet<quint32> seen{folder};
         for (ExtensionRecordNode *n = list; n; n = n->next) {
-            if (n->recordNumber == folder || seen.contains(n->recordNumber))
+            if (seen.contains(n->recordNumber))
                 continue;
             seen.insert(n->recordNumber);
             std::vector<quint8> x;
@@ -228,14 +246,22 @@ bool NTFileSys::PrepareFolderWalk(quint32 folder, NtfsIndexWalkState &w)
             FileRecordInfo xinfo{};
             if (!ParseFileRecordLoose(xr, &xinfo))
                 break;
-            const quint32 a = FindAttribute(xr, bound, kTypeIndexAllocation);
-            if (a && xr[a + 8] == 1 && a + 0x22 <= bound) {
-                quint64 covered = 0;
-                AppendExtents(DecodeRunListNodes(xr, quint16(a + ReadLittleEndian16(xr + a + 0x20)), &covered),
-                              w.extents);
-            }
+            takePieces(xr);
         }
         FreeExtensionRecords(list);
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const auto &l, const auto &r) { return l.first < r.first; });
+    quint64 vcn = 0;
+    for (auto &piece : pieces) {
+        if (piece.first < vcn)
+            continue; // a piece repeated or overlapping: the first one counts
+        if (piece.first > vcn)
+            w.extents.push_back({0, piece.first - vcn, true}); // a gap reads as zeros
+        for (const auto &e : piece.second) {
+            w.extents.push_back(e);
+            vcn += e.clusters;
+        }
     }
     if (w.extents.empty())
         w.rootOnly = true;
@@ -561,11 +587,14 @@ void NTFileSys::QuickScanLocation()
         if (!ReadMftRecord(record, buffer, &slot) || slot + RecordBound() > buffer.size())
             break;
         quint8 *rec = buffer.data() + slot;
-        char16_t *name = GetLongFileName(rec);
+        // ntfs-3g may move a folder's $FILE_NAME into an extension record.
+        std::vector<quint8> extension;
+        quint8 *nameRec = FileNameRecord(rec, record, extension);
+        char16_t *name = GetLongFileName(nameRec);
         if (!name)
             break;
         quint32 parent = 0;
-        GetParentRecordNumber(rec, &parent);
+        GetParentRecordNumber(nameRec, &parent);
         if (!FindFolderNode(record, FsNtfs)) {
             auto *node = new (std::nothrow) NtfsFolderNode;
             if (!node) {
@@ -599,4 +628,22 @@ void NTFileSys::QuickScanLocation()
     }
     BeginPhase(tr("Phase 2 of 2"), 2);
     FinishScan(false);
+}
+
+quint8 *NTFileSys::FileNameRecord(quint8 *record, quint32 number, std::vector<quint8> &extension)
+{
+    quint32 parent = 0;
+    GetParentRecordNumber(record, &parent);
+    if (parent)
+        return record;
+    for (quint32 other : FileNameRecords(record, number)) {
+        quint32 slot = 0;
+        if (!ReadMftRecord(other, extension, &slot) || slot + RecordBound() > extension.size())
+            continue;
+        quint8 *x = extension.data() + slot;
+        GetParentRecordNumber(x, &parent);
+        if (parent)
+            return x;
+    }
+    return record;
 }

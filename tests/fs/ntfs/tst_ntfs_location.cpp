@@ -57,11 +57,19 @@ public:
 
 } // namespace
 
+// One fixture image, mounted read-only by ntfs-3g on a loop device.
+struct Mounted
+{
+    QString image;
+    QString mount;
+    QString loop;
+    QString skip;
+};
+
 class TstNtfsLocation : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void cleanupTestCase();
     void init();
     void folderMatchesFls_data();
@@ -71,53 +79,60 @@ private slots:
     void mountInfoLines();
 
 private:
+    const Mounted &Fixture(const QStringList &script);
     QTemporaryDir dir;
-    QString image;
-    QString mount;
-    QString loop;
-    QString skip;
+    QMap<QString, Mounted> fixtures;
 };
 
-void TstNtfsLocation::initTestCase()
+const Mounted &TstNtfsLocation::Fixture(const QStringList &script)
 {
-    int code = 0;
+    const QString key = script.join(QLatin1Char(' '));
+    if (fixtures.contains(key))
+        return fixtures[key];
+    Mounted &m = fixtures[key];
+    const QString folder = dir.filePath(QString::number(fixtures.size()));
+    QDir().mkpath(folder);
     QProcess p;
-    p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_fixture.sh")), dir.path()});
+    p.start(QStringLiteral("bash"), QStringList{FixtureScript(script.first()), folder} + script.mid(1));
     p.waitForFinished(300000);
-    code = p.exitCode();
-    if (code == 77) {
-        skip = QStringLiteral("root, FUSE and ntfs-3g are needed for the NTFS fixture");
-        return;
+    if (p.exitCode() != 0) {
+        m.skip = p.exitCode() == 77 ? QStringLiteral("root, FUSE and ntfs-3g are needed for the NTFS fixture")
+                                    : QStringLiteral("the fixture script failed");
+        return m;
     }
-    QCOMPARE(code, 0);
-    image = dir.filePath(QStringLiteral("ntfs.img"));
+    m.image = folder + QStringLiteral("/ntfs.img");
     if (QStandardPaths::findExecutable(QStringLiteral("fls")).isEmpty()) {
-        skip = QStringLiteral("fls (package sleuthkit) is needed as the oracle");
-        return;
+        m.skip = QStringLiteral("fls (package sleuthkit) is needed as the oracle");
+        return m;
     }
-    loop = Run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), QStringLiteral("-r"), image},
-               &code)
-               .trimmed();
-    if (code != 0 || loop.isEmpty()) {
-        loop.clear();
-        skip = QStringLiteral("loop devices (root) are needed to mount the fixture");
-        return;
+    int code = 0;
+    m.loop = Run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), QStringLiteral("-r"),
+                                            m.image},
+                 &code)
+                 .trimmed();
+    if (code != 0 || m.loop.isEmpty()) {
+        m.loop.clear();
+        m.skip = QStringLiteral("loop devices (root) are needed to mount the fixture");
+        return m;
     }
-    mount = dir.filePath(QStringLiteral("mnt"));
-    QDir().mkpath(mount);
-    Run(QStringLiteral("ntfs-3g"), {QStringLiteral("-o"), QStringLiteral("ro"), loop, mount}, &code);
+    m.mount = folder + QStringLiteral("/mnt");
+    QDir().mkpath(m.mount);
+    Run(QStringLiteral("ntfs-3g"), {QStringLiteral("-o"), QStringLiteral("ro"), m.loop, m.mount}, &code);
     if (code != 0) {
-        mount.clear();
-        skip = QStringLiteral("ntfs-3g cannot mount the loop device here");
+        m.mount.clear();
+        m.skip = QStringLiteral("ntfs-3g cannot mount the loop device here");
     }
+    return m;
 }
 
 void TstNtfsLocation::cleanupTestCase()
 {
-    if (!mount.isEmpty())
-        Run(QStringLiteral("umount"), {mount});
-    if (!loop.isEmpty())
-        Run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
+    for (const Mounted &m : qAsConst(fixtures)) {
+        if (!m.mount.isEmpty())
+            Run(QStringLiteral("umount"), {m.mount});
+        if (!m.loop.isEmpty())
+            Run(QStringLiteral("losetup"), {QStringLiteral("-d"), m.loop});
+    }
 }
 
 void TstNtfsLocation::init()
@@ -132,27 +147,37 @@ void TstNtfsLocation::init()
 
 void TstNtfsLocation::folderMatchesFls_data()
 {
+    QTest::addColumn<QStringList>("script");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("nested folder") << QStringLiteral("Documents");
-    QTest::newRow("deeper, non-ASCII") << QStringLiteral("Größe");
-    QTest::newRow("two levels down") << QStringLiteral("Photos/Trip");
+    const QStringList plain{QStringLiteral("make_ntfs_fixture.sh")};
+    QTest::newRow("nested folder") << plain << QStringLiteral("Documents");
+    QTest::newRow("deeper, non-ASCII") << plain << QStringLiteral("Größe");
+    QTest::newRow("two levels down") << plain << QStringLiteral("Photos/Trip");
     // The root's index lies in INDX buffers; the volume's own files ($...)
     // are left out on both sides.
-    QTest::newRow("volume root") << QString();
+    QTest::newRow("volume root") << plain << QString();
+    // Thousands of entries in many INDX records; the folder's attributes
+    // spread over extension records.
+    QTest::newRow("large folder") << QStringList{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("48"),
+                                                 QStringLiteral("4"), QStringLiteral("12000")}
+                                  << QStringLiteral("fill");
 }
 
 // Everything fls lists below the folder (live entries: the index holds no
 // deleted ones), with the chain of folders up to the root.
 void TstNtfsLocation::folderMatchesFls()
 {
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
+    QFETCH(QStringList, script);
     QFETCH(QString, folder);
+    const Mounted &m = Fixture(script);
+    if (!m.skip.isEmpty())
+        QSKIP(qPrintable(m.skip));
+    const QString image = m.image;
     QMap<QString, bool> expected;
     for (const QString &line : Run(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image})
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString path = line.section(QLatin1Char('\t'), 1);
-        if (line.contains(QLatin1String("*")) || path.contains(QLatin1Char(':')))
+        if (line.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('*')) || path.contains(QLatin1Char(':')))
             continue; // deleted, or a named stream
         if (folder.isEmpty() ? !path.contains(QLatin1Char('$')) : path.startsWith(folder + QLatin1Char('/')))
             expected.insert(path, false);
@@ -165,7 +190,7 @@ void TstNtfsLocation::folderMatchesFls()
     reader.InitScanState();
     QVERIFY(OpenNtfsImage(reader, image));
     gApp.LocationScanKind = 3;
-    gApp.ScanLocationPath = folder.isEmpty() ? mount : mount + QLatin1Char('/') + folder;
+    gApp.ScanLocationPath = folder.isEmpty() ? m.mount : m.mount + QLatin1Char('/') + folder;
     reader.QuickScanLocation();
     gApp.LocationScanKind = 0;
     QVERIFY2(reader.LocationError.isEmpty(), qPrintable(reader.LocationError));
@@ -173,13 +198,20 @@ void TstNtfsLocation::folderMatchesFls()
     Collect(5, QString(), listed, 0);
     for (auto it = listed.begin(); it != listed.end();)
         it = it.key().contains(QLatin1Char('$')) ? listed.erase(it) : it + 1;
+    QStringList extra, missing;
+    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
+        if (!expected.contains(it.key()))
+            extra << it.key();
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        if (!listed.contains(it.key()))
+            missing << it.key();
+    QVERIFY2(extra.isEmpty() && missing.isEmpty(),
+             qPrintable(QStringLiteral("extra: %1; missing: %2").arg(extra.mid(0, 5).join(','), missing.mid(0, 5).join(','))));
     QCOMPARE(listed, expected);
     reader.ResetScanData();
     ClearFoundModel();
 }
 
-// A folder that lies elsewhere (another device, or no mount at all) gives
-// the page's text and no entry; nothing is scanned in its place.
 void TstNtfsLocation::folderElsewhereRefused()
 {
     FakeLocator fake;
