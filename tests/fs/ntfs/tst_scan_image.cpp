@@ -42,6 +42,7 @@ private slots:
     void ntfsImageSummary();
     void ntfsQuickScanMatchesFls_data();
     void ntfsQuickScanMatchesFls();
+    void ntfsOwnMetafilesLeftOut();
 };
 
 void TstScanImage::badArguments_data()
@@ -221,6 +222,43 @@ void TstScanImage::ntfsQuickScanMatchesFls()
         listed.insert(f[3], QStringLiteral("%1\t%2").arg(f[0], f[1] == QLatin1String("d") ? QStringLiteral("-") : f[2]));
     }
     QCOMPARE(listed, expected);
+}
+
+// Records 0 to 2 are left out only while they are the volume's own $MFT,
+// $MFTMirr and $LogFile: record 1 under another name is listed like any
+// file, records 3 to 15 never are.
+void TstScanImage::ntfsOwnMetafilesLeftOut()
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_fixture.sh")), dir.path()});
+    p.waitForFinished(300000);
+    if (p.exitCode() == 77)
+        QSKIP("root, FUSE and ntfs-3g are needed for the NTFS fixture");
+    QCOMPARE(p.exitCode(), 0);
+    const QString image = dir.filePath(QStringLiteral("ntfs.img"));
+    QFile f(image);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    // Record 1 of the $MFT at cluster 4 (4096-byte clusters): its name.
+    QVERIFY(f.seek(16 * 1024 + 1024));
+    QByteArray record = f.read(1024);
+    const QByteArray oldName = QByteArray::fromRawData(reinterpret_cast<const char *>(u"$MFTMirr"), 16);
+    const int at = record.indexOf(oldName);
+    QVERIFY(at > 0 && at + 16 < 510);
+    record.replace(at, 16, QByteArray(reinterpret_cast<const char *>(u"OwnMirr1"), 16));
+    QVERIFY(f.seek(16 * 1024 + 1024) && f.write(record) == 1024);
+    f.close();
+    const Result r = Run({"--fs", "ntfs", "--mode", "quick", image});
+    QCOMPARE(r.exitCode, 0);
+    QStringList rootNames;
+    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 4 && !fields[3].contains(QLatin1Char('/')))
+            rootNames << fields[3];
+    }
+    QVERIFY2(rootNames.contains(QStringLiteral("OwnMirr1")), qPrintable(rootNames.join(',')));
+    for (const QString &name : rootNames)
+        QVERIFY2(!name.startsWith(QLatin1Char('$')), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TstScanImage)
