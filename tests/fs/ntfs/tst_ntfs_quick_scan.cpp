@@ -6,6 +6,11 @@
 #include "fs/ntfs/SignatureSeam.h"
 #include "model/FoundModel.h"
 
+#include "NtfsImage.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -113,6 +118,8 @@ private slots:
     void rawDataFolders();
     void photoFirstSector_data();
     void photoFirstSector();
+    void switchToDeepScan_data();
+    void switchToDeepScan();
 
 private:
     NTFileSys *reader = nullptr;
@@ -415,6 +422,59 @@ void TstNtfsQuickScan::photoFirstSector()
         QCOMPARE(added->extent->values[0], 0x1234u);
         QCOMPARE(int(added->extentKind), int(kExtentKindBlock));
     }
+}
+
+void TstNtfsQuickScan::switchToDeepScan_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("switched");
+    // A volume without a single user file: nothing found, so the deep scan.
+    QTest::newRow("empty volume") << QString() << true;
+    // Both boot sectors gone: not NTFS any more.
+    QTest::newRow("boot sectors zeroed") << QStringLiteral("boot") << true;
+    // A stop by the user: the final phase runs on what was found, no deep scan.
+    QTest::newRow("stopped by the user") << QStringLiteral("stop") << false;
+}
+
+void TstNtfsQuickScan::switchToDeepScan()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, switched);
+    if (QStandardPaths::findExecutable(QStringLiteral("mkntfs")).isEmpty()
+        && !QFile::exists(QStringLiteral("/sbin/mkntfs")))
+        QSKIP("mkntfs (package ntfs-3g) is needed for the empty volume");
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("empty.img"));
+    {
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(8 << 20));
+    }
+    QProcess mk;
+    mk.start(QStringLiteral("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-c"),
+                                        QStringLiteral("4096"), image});
+    QVERIFY(mk.waitForFinished(60000) && mk.exitCode() == 0);
+    QVERIFY(OpenNtfsImage(*reader, image));
+    if (damage == QLatin1String("boot")) {
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray zero(512, '\0');
+        QVERIFY(f.write(zero) == 512 && f.seek(f.size() - 512) && f.write(zero) == 512);
+        f.close();
+        reader->SectorsPerCluster = 0; // as an unknown volume record leaves it
+    }
+    gApp.QuickScanFlag = 1;
+    gApp.DeepScanFlag = 0;
+    gApp.ScanStopRequested = damage == QLatin1String("stop") ? 1 : 0;
+    QSignalSpy spy(reader, &NTFileSys::SwitchingToDeepScan);
+    reader->QuickScan();
+    QCOMPARE(spy.count(), switched ? 1 : 0);
+    QCOMPARE(int(gApp.DeepScanFlag), switched ? 1 : 0);
+    QCOMPARE(int(gApp.QuickScanFlag), switched ? 0 : 1);
+    if (!switched)
+        QCOMPARE(int(gApp.ScanInterrupted), 1);
+    gApp.ScanStopRequested = 0;
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 0;
 }
 
 QTEST_GUILESS_MAIN(TstNtfsQuickScan)
