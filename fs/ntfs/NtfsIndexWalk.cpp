@@ -349,16 +349,16 @@ quint32 NTFileSys::RunIndexWalk(NtfsIndexWalkState &&first)
     stack.push_back(std::move(first));
     quint32 walkedFolder = 0;
     const bool locationMode = gApp.LocationScanKind != 0;
-    // Folders already on the stack: a loop in the indexes ends there.
-    QSet<quint32> onStack;
+    // Every folder is walked once: a loop or a folder named by two indexes
+    // on a damaged volume is not walked again.
+    QSet<quint32> walked;
     if (stack.back().folder)
-        onStack.insert(stack.back().folder);
+        walked.insert(stack.back().folder);
     while (!stack.empty()) {
         NtfsIndexWalkState &w = stack.back();
         if (WaitWhilePausedOrStopped())
             break;
         if (!w.inBuffer && !NextIndexBuffer(w)) {
-            onStack.remove(w.folder);
             stack.pop_back();
             continue;
         }
@@ -433,10 +433,10 @@ quint32 NTFileSys::RunIndexWalk(NtfsIndexWalkState &&first)
             FolderTail = node;
             LinkFolderNode(node);
             // Depth first: the subfolder now, then the rest of this folder.
-            if (!onStack.contains(record)) {
+            if (!walked.contains(record)) {
+                walked.insert(record);
                 NtfsIndexWalkState sub;
                 if (PrepareFolderWalk(record, sub)) {
-                    onStack.insert(record);
                     stack.push_back(std::move(sub));
                 }
             }
