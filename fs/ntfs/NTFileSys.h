@@ -79,6 +79,8 @@ public:
     // Loads the $MFT run list (record 0, else the mirror); the sectors it
     // covers, 0 when none could be read.
     quint64 LoadMftRunList();
+    // The record names a file but carries no data attribute at all.
+    bool EndsWithoutData(quint8 *record);
     quint64 MftRunCovered = 0;
     // The whole-volume or location part of the quick scan.
     void QuickScanLocation();

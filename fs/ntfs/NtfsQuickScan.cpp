@@ -455,11 +455,53 @@ quint64 NTFileSys::LoadMftRunList()
         if (GetDataAttribute(record.data(), &size, false) && DataAttributeOffset)
             runs = DecodeRunListNodes(record.data(), quint16(DataAttributeOffset + DataRunListOffset), &covered);
         MftRunList.clear();
+        quint64 clusters = 0;
         for (RunRecord &r : runs) {
             r.link = 0;
+            clusters += r.length;
             MftRunList.append(reinterpret_cast<const char *>(&r), sizeof r);
         }
         MftRunCount = quint32(runs.size());
+        if (!HasAttributeList || runs.empty())
+            return covered;
+        // A large $MFT continues its $DATA in extension records: their runs
+        // follow in list order, each piece where the previous one ended.
+        ExtensionRecordNode *list = GetExtensionRecords(record.data());
+        QSet<quint32> seen{0};
+        std::vector<quint8> x;
+        for (ExtensionRecordNode *n = list; n; n = n->next) {
+            if (seen.contains(n->recordNumber))
+                continue;
+            seen.insert(n->recordNumber);
+            quint32 slot = 0;
+            if (!ReadMftRecord(n->recordNumber, x, &slot) || slot + RecordBound() > x.size())
+                break;
+            quint8 *xr = x.data() + slot;
+            FileRecordInfo xinfo{};
+            if (ParseFileRecord(xr, &xinfo) == 0)
+                break;
+            const quint32 bound = RecordBound();
+            quint32 at = ReadLittleEndian16(xr + 0x14);
+            for (int i = 0; i < 64 && at + 0x40 <= bound; ++i) {
+                const quint32 type = ReadLittleEndian32(xr + at);
+                const quint32 length = ReadLittleEndian32(xr + at + 4);
+                if (type == 0xFFFFFFFFu || length < 24 || length > bound - at)
+                    break;
+                if (type == 0x80 && xr[at + 8] == 1 && xr[at + 9] == 0
+                    && ReadLittleEndian64(xr + at + 0x10) == clusters) {
+                    std::vector<RunRecord> more
+                        = DecodeRunListNodes(xr, quint16(at + ReadLittleEndian16(xr + at + 0x20)), &covered);
+                    for (RunRecord &r : more) {
+                        r.link = 0;
+                        clusters += r.length;
+                        MftRunList.append(reinterpret_cast<const char *>(&r), sizeof r);
+                    }
+                    MftRunCount += quint32(more.size());
+                }
+                at += length;
+            }
+        }
+        FreeExtensionRecords(list);
         return covered;
     };
     MftRunCovered = loadRuns(MftFirstSector);
@@ -471,6 +513,28 @@ quint64 NTFileSys::LoadMftRunList()
     }
     MftSectors = quint32(qMin<quint64>(MftRunCovered, 0xFFFFFFFFu));
     return MftRunCovered;
+}
+
+bool NTFileSys::EndsWithoutData(quint8 *record)
+{
+    // Extension records (base reference at 0x20 set) carry another
+    // record's attributes, never a file of their own.
+    if (!ApplyRecordFixup(record) || ReadLittleEndian64(record + 0x20) != 0)
+        return false;
+    const quint32 bound = RecordBound();
+    bool named = false;
+    quint32 at = ReadLittleEndian16(record + 0x14);
+    for (int i = 0; i < 64 && at + 8 <= bound; ++i) {
+        const quint32 type = ReadLittleEndian32(record + at);
+        if (type == 0xFFFFFFFFu)
+            return named;
+        const quint32 length = ReadLittleEndian32(record + at + 4);
+        if (length < 24 || length > bound - at || type == 0x20 || type == 0x80 || type == 0x90 || type == 0xA0)
+            return false;
+        named = named || type == 0x30;
+        at += length;
+    }
+    return false;
 }
 
 void NTFileSys::ScanMftRecords()
@@ -658,8 +722,15 @@ void NTFileSys::ScanMftRecords()
                 if (number >= 3 && number <= 14)
                     continue;
                 FileRecordInfo info{};
-                if (ParseFileRecord(rec, &info) == 0)
-                    continue;
+                // A record that ends without any data attribute (a create
+                // that failed half-way leaves one) is an empty file.
+                bool noData = false;
+                if (ParseFileRecord(rec, &info) == 0) {
+                    if (!EndsWithoutData(rec))
+                        continue;
+                    noData = true;
+                    info = FileRecordInfo{};
+                }
                 FoundEntry e{};
                 if (info.attributeKind == 1)
                     e.entryFlags |= 0x02;
@@ -669,7 +740,9 @@ void NTFileSys::ScanMftRecords()
                     e.entryFlags |= 0x01;
                 e.attributes = 0x20;
                 quint64 size = 0;
-                if (info.resident && info.stream == 0x20) {
+                if (noData) {
+                    // nothing to measure
+                } else if (info.resident && info.stream == 0x20) {
                     if (info.dataOffset + 20u <= bound)
                         size = ReadLittleEndian32(rec + info.dataOffset + 16) & 0xFFFFu;
                 } else {

@@ -161,6 +161,11 @@ void TstNtfsLocation::folderMatchesFls_data()
     QTest::newRow("large folder") << QStringList{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("48"),
                                                  QStringLiteral("4"), QStringLiteral("12000")}
                                   << QStringLiteral("fill");
+    // Index records of four clusters each, their runs scattered.
+    QTest::newRow("large folder, 1 KiB clusters")
+        << QStringList{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("24"), QStringLiteral("1"),
+                       QStringLiteral("100"), QStringLiteral("1024")}
+        << QStringLiteral("fill");
 }
 
 // Everything fls lists below the folder (live entries: the index holds no

@@ -118,6 +118,10 @@ void TstScanImage::ntfsQuickScanMatchesFls_data()
     QTest::newRow("fragmented $MFT") << QStringList{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("48"),
                                                     QStringLiteral("4"), QStringLiteral("12000")}
                                      << false << QString();
+    // One MFT record a cluster; thousands of deleted files in one folder.
+    QTest::newRow("1 KiB clusters") << QStringList{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("24"),
+                                                   QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("1024")}
+                                    << false << QString();
     // Four records in every sector read; a sparse file written in part.
     QTest::newRow("4096-byte sectors") << QStringList{QStringLiteral("make_ntfs_content.sh"), QStringLiteral("4096")}
                                        << false << QString();
@@ -221,6 +225,14 @@ void TstScanImage::ntfsQuickScanMatchesFls()
             continue;
         listed.insert(f[3], QStringLiteral("%1\t%2").arg(f[0], f[1] == QLatin1String("d") ? QStringLiteral("-") : f[2]));
     }
+    QStringList differ;
+    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
+        if (expected.value(it.key()) != it.value())
+            differ << QStringLiteral("listed %1 [%2] expected [%3]").arg(it.key(), it.value(), expected.value(it.key()));
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        if (!listed.contains(it.key()))
+            differ << QStringLiteral("missing %1 [%2]").arg(it.key(), it.value());
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.mid(0, 6).join(QLatin1String("; "))));
     QCOMPARE(listed, expected);
 }
 
