@@ -1,6 +1,7 @@
-// The index walk of a location scan and the final phase over arbitrary
-// bytes: the first byte picks the form (a folder record's $INDEX_ROOT, or
-// INDX buffers read from a small image holding the rest of the input), the
+// The index walk of a location scan, the whole-volume $MFT walk and the
+// final phase over arbitrary bytes: the first byte picks the form (a folder
+// record's $INDEX_ROOT, INDX buffers read from a small image holding the
+// rest of the input, or that image as a volume with its $MFT at cluster 4), the
 // walk's found files and folder nodes then go through the final phase
 // (late linking, the tree, lost folders).
 #include "core/ByteOrder.h"
@@ -40,7 +41,7 @@ struct Image
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 4 || size > 65536)
+    if (size < 4 || size > 70000)
         return 0;
     static Image image;
     if (image.fd < 0)
@@ -61,6 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gApp.ScanCategoryFlags.fill(0);
     gApp.ScanCategoryFlags[(data[0] & 2) ? ScanPhotos : ScanAll] = 1;
     gApp.BuildSelectedExtensionList();
+    if (data[0] & 0x10) {
+        // The image as a volume of 4096-byte clusters with its $MFT at
+        // cluster 4: the whole-volume walk, which ends in the final phase.
+        reader.SectorsPerCluster = 8;
+        reader.MftFirstSector = 32;
+        reader.MftMirrFirstSector = 40;
+        reader.RecordsPerRead = 1;
+        if (reader.LoadMftRunList())
+            reader.ScanMftRecords();
+        reader.ResetScanData();
+        ClearFoundModel();
+        gApp.LocationScanKind = 0;
+        return 0;
+    }
     if (data[0] & 4) {
         // A folder record: its root entries from an offset the input gives.
         std::vector<quint8> record(reader.RecordBound(), 0);
