@@ -72,6 +72,13 @@ quint32 IndexRootFirstEntry(const quint8 *record, quint32 bound)
     return first < bound ? first : 0;
 }
 
+// End of the $INDEX_ROOT attribute inside the record (0 when not found).
+quint32 IndexRootEnd(const quint8 *record, quint32 bound)
+{
+    const quint32 at = FindAttribute(record, bound, kTypeIndexRoot);
+    return at ? at + ReadLittleEndian32(record + at + 4) : 0;
+}
+
 } // namespace
 
 // One folder being walked: its index buffers in order, then its root.
@@ -98,6 +105,7 @@ struct NtfsIndexWalkState
     quint8 deleted = 0;         // the walked folder's record is not in use
     std::vector<quint8> record; // the folder's record, for its root entries
     quint32 rootFirst = 0;      // 0: no root walk follows
+    quint32 rootEnd = 0;        // end of the $INDEX_ROOT attribute; 0 not known
     bool done = false;
 };
 
@@ -131,6 +139,7 @@ bool NTFileSys::ScanIndexRoot(quint8 *record, quint32 firstEntry)
     NtfsIndexWalkState w;
     w.record.assign(record, record + bound);
     w.rootFirst = firstEntry;
+    w.rootEnd = IndexRootEnd(record, bound);
     w.deleted = record[22] == 2 ? 1 : 0;
     RunIndexWalk(std::move(w));
     return true;
@@ -147,6 +156,7 @@ bool NTFileSys::ScanIndexRootEntries(quint8 *record, quint32 firstEntry)
     NtfsIndexWalkState w;
     w.record.assign(record, record + bound);
     w.rootFirst = firstEntry;
+    w.rootEnd = IndexRootEnd(record, bound);
     w.rootOnly = true;
     w.deleted = record[22] == 2 ? 1 : 0;
     RunIndexWalk(std::move(w));
@@ -268,6 +278,7 @@ bool NTFileSys::PrepareFolderWalk(quint32 folder, NtfsIndexWalkState &w)
     // The root's entries follow the buffers (a root with only its end entry
     // gives nothing).
     w.rootFirst = first && first + 16 <= bound ? first : 0;
+    w.rootEnd = IndexRootEnd(rec, bound);
     return true;
 }
 
@@ -365,12 +376,14 @@ quint32 NTFileSys::RunIndexWalk(NtfsIndexWalkState &&first)
         quint8 *b = w.buffer.data();
         const quint32 at = w.at;
         // End of this buffer: past the tail, no length, or record 0 (the
-        // last entry); the root walk also ends at a following attribute.
+        // last entry). The root's entries end with their attribute (a test
+        // of the next byte for the following attribute's type would also
+        // stop at a record number such as 160).
         const bool rootLoose = w.inRoot && w.rootOnly;
         const bool pastEnd = w.size < kEntryTail
                              || (rootLoose ? at > w.size - kEntryTail : at >= w.size - kEntryTail)
-                             || at + kEntryNameOffset + 4 > w.size;
-        if (pastEnd || (w.inRoot && !rootLoose && b[at] == kTypeIndexAllocation)) {
+                             || at + kEntryNameOffset + 4 > w.size || (w.inRoot && w.rootEnd && at >= w.rootEnd);
+        if (pastEnd) {
             w.inBuffer = false;
             if (w.inRoot)
                 w.rootFirst = 0;
