@@ -173,7 +173,7 @@ public:
     quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
     quint8 RootFolderItemCreated = 0;
     std::atomic<quint8> ScanWasStopped{0}; // a stop before the final registration, for the completion
-    quint8 LocationScanKind = 0; // 0 none, else the location scan (Desktop, Documents, a folder)
+    quint8 LocationScanKind = 0; // 0 none, else the location scan (1 Documents, 2 Desktop, 3 a folder)
     QString LocationScanPath;    // the chosen folder of a location scan of kind 3
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
@@ -232,6 +232,10 @@ public:
 
     // --- Folder tree of the result page --------------------------------------
     FoundTreeNode *CurrentParentItem = nullptr;
+    // Folder-tree item of each folder the NTFS reader added, by its record
+    // number; the lost-folder root's item.
+    QHash<quint64, FoundTreeNode *> FolderEntryByRecord;
+    FoundTreeNode *LostFoldersItem = nullptr;
     quint8 ListingNoticeShown = 0;  // a deep scan has begun listing results
     quint32 InsertedFileCount = 0;
     quint32 ResultViewMode = 1;     // 1 folder tree, 2 File Type, 3 deleted, 4 tags

@@ -1,5 +1,12 @@
 #include "fs/ntfs/NTFileSys.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <iterator>
+
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
@@ -142,6 +149,10 @@ void NTFileSys::InitScanState()
     Stopped = 0;
     RawDataCreated = 0;
     RawDataFolderId = 0;
+    LocationStartRecord = 0;
+    LocationError.clear();
+    gApp.FolderEntryByRecord.clear();
+    gApp.LostFoldersItem = nullptr;
     std::memset(SourcePath, 0, sizeof SourcePath);
 
     gApp.FoundFolderCount = 0;
@@ -170,6 +181,7 @@ void NTFileSys::ResetScanData()
     ReleaseSignatureEngine();
     MftRunList.clear();
     MftRunCount = 0;
+    MftRunCovered = 0;
 
     FreeLocations();
 
@@ -190,6 +202,7 @@ void NTFileSys::ResetScanData()
 
 void NTFileSys::ResetRecordLists()
 {
+    FreeFolderNodes();
     HeaderCandidateMap.clear();
     gApp.RootFolderItemCreated = 0;
     gApp.TypeTreeRootCreated = 0;
@@ -567,13 +580,55 @@ void NTFileSys::BeginPhase(const QString &text, quint32 colour)
 
 void NTFileSys::QuickScan()
 {
-    // The $MFT walk arrives with the quick-scan pass; what exists today is
-    // the volume check it starts with.
-    BeginPhase(tr("Phase 1 of 2"), 5);
-    emit SetMaxProgressValue(1);
-    ReadBootSector();
-    emit SetProgressValue(1);
-    CheckBadSectors();
+    static const quint32 valid[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
+    if (std::find(std::begin(valid), std::end(valid), quint32(SectorsPerCluster)) == std::end(valid)
+        || MftFirstSector == 0) {
+        if (!ReadBootSector()) {
+            if (!gApp.ScanStopRequested)
+                SwitchToDeepScan();
+            return;
+        }
+    }
+    // The records kept from an earlier scan belong to their source only.
+    if (!MftRecordTable.empty()
+        && (MftRecordTableSource.drive != DriveNumber || MftRecordTableSource.partitionStart != PartitionFirstSector
+            || MftRecordTableSource.volumeSectors != VolumeSectors
+            || MftRecordTableSource.path != SourcePathText()))
+        FreeMftRecordTable();
+    if (gApp.LocationScanKind == 0) {
+        BeginPhase(tr("Phase 1 of 2"), 5);
+        if (LoadMftRunList())
+            ScanMftRecords();
+        else
+            DeepScan();
+    } else {
+        QuickScanLocation();
+        // A location that is not on this source scans nothing else.
+        if (!LocationError.isEmpty())
+            return;
+    }
+    if (gApp.FoundEntryCount == 0 && !gApp.ScanStopRequested && !gApp.ScanInterrupted)
+        SwitchToDeepScan();
+}
+
+void NTFileSys::SwitchToDeepScan()
+{
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    emit SwitchingToDeepScan();
+    // A short pause in which the page shows its notice.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    const bool imageRead = ImageRead != 0;
+    ResetScanData();
+    InitScanState();
+    ConnectRawFileSysSignals(imageRead);
+    gApp.SignatureSearchOn = 1;
+    DeepScan();
 }
 
 void NTFileSys::DeepScan()

@@ -22,6 +22,7 @@
 
 #include "fs/common/ImageSource.h"
 #include "fs/ntfs/NtfsRecords.h"
+#include "model/FoundTreeFeed.h"
 #include "platform/RawDevice.h"
 
 #include <QByteArray>
@@ -37,6 +38,7 @@
 #include <vector>
 
 class QWaitCondition;
+struct NtfsIndexWalkState;
 struct FoundEntry;
 struct NtfsScanInfoHeader;
 
@@ -71,6 +73,111 @@ public:
     // The scans; the quick and deep scans of the later passes replace these.
     virtual void QuickScan();
     virtual void DeepScan();
+
+    // --- Quick scan ------------------------------------------------------------------
+    void ScanMftRecords();
+    // Loads the $MFT run list (record 0, else the mirror); the sectors it
+    // covers, 0 when none could be read.
+    quint64 LoadMftRunList();
+    // The record names a file but carries no data attribute at all.
+    bool EndsWithoutData(quint8 *record);
+    quint64 MftRunCovered = 0;
+    // The whole-volume or location part of the quick scan.
+    void QuickScanLocation();
+    // Clears the quick-scan flag, lets the page show its notice, resets the
+    // reader and runs the deep scan.
+    void SwitchToDeepScan();
+    // Records that its attribute list names as holding $FILE_NAME (other
+    // than the record itself), in list order.
+    std::vector<quint32> FileNameRecords(quint8 *record, quint32 self);
+    // The record that holds a base record's name: itself, or the extension
+    // record its attribute list names (read into `extension`).
+    quint8 *FileNameRecord(quint8 *record, quint32 number, std::vector<quint8> &extension);
+    void FinishScan(bool deep);
+    // Adds one file to the model (category filter, size check, counters,
+    // link to its parent folder, File Type view). False when the filter or
+    // an allocation refused it.
+    bool AddFoundFile(FoundEntry &entry, const char16_t *name);
+    // A deleted photo's first data sector through the signature engine; the
+    // extent block it fills goes to the model entry.
+    void IdentifyFirstSector(FoundEntry &readerEntry, FoundEntry &modelEntry);
+    bool AddFolderNodeEntry(NtfsFolderNode *node);
+    NtfsFolderNode *FindFolderNode(quint32 record, quint8 fsKind) const;
+    void LinkFolderNode(NtfsFolderNode *node);
+    void CreateDirectoryTree();
+    // Folders that the tree did not reach, under "Lost Folders".
+    void CreateLostFolderChildren();
+    // "Folder N" placeholders for the missing parents of files.
+    void CreateLostFolders();
+    bool IsQueuedInTree(quint32 record, quint8 fsKind) const;
+    // Files one signature-found file under "Raw Data/<type>".
+    void BuildRawDataFolder(const RawFileItem *item);
+    void FreeFolderNodes();
+    // The user chose some file categories only (not everything).
+    static bool CategoryFilterOn();
+    // The name's extension (after its last '.') is one of the chosen ones.
+    static bool IsExtensionSelected(const char16_t *name);
+
+    // Held-back folders: linked folder nodes that wait, while the category
+    // filter is on, until a listed file lies below them.
+    void AddHeldBackParents(const FoundEntry &entry);
+    void IsHeldBackChainComplete(quint32 record, quint8 fsKind);
+    void CollectHeldBackChain(quint32 record, quint8 fsKind);
+    void MarkHeldBackChain(quint32 record);
+    NtfsFolderNode *HeldBackNode(quint32 record, quint8 fsKind) const;
+
+    // --- Index walks (location scans) ----------------------------------------------
+    // Walks the INDX buffers of one folder. `runs`/`runBytes`: 18-byte run
+    // records of its index allocation; with runBytes and folderRecord 0 the
+    // buffer is an extent list (count, start vcn, {next vcn, lcn} pairs).
+    // Returns, for the extent form, the record of the folder walked.
+    quint32 ScanIndexAllocation(const quint8 *runs, quint32 runBytes, quint32 folderRecord);
+    bool ScanIndexRoot(quint8 *record, quint32 firstEntry);
+    bool ScanIndexRootEntries(quint8 *record, quint32 firstEntry);
+    int ScanFolderRecord(quint32 record);
+    quint32 ScanSubfoldersForIndex(const QString &path);
+    // The chosen folder of a location scan; its entry count (0: nothing scanned).
+    quint32 ScanLocationFolder(int mode, const QString &path);
+    // The record of the folder at `relative` ("a/b", "/" separated) below
+    // the root, found by name through the folder indexes; 0 when not found.
+    quint32 ResolveFolderByName(const QString &relative);
+    // The walk behind the index routines: folders from an explicit stack.
+    bool PrepareFolderWalk(quint32 folder, NtfsIndexWalkState &walk);
+    bool NextIndexBuffer(NtfsIndexWalkState &walk);
+    quint32 RunIndexWalk(NtfsIndexWalkState &&first);
+    quint32 LocationStartRecord = 0;
+    QString LocationError; // why the last location scan did not run
+    void GroupNoExtensionFiles(FoundEntry *entry);
+    void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
+    FoundTreeFeed &TreeFeed() { return *m_feed; }
+    void FreeMftRecordTable();
+    // The records of the last whole-volume quick scan and the source they
+    // belong to (another source frees them).
+    std::vector<MftRecordEntry> MftRecordTable;
+    size_t MftRecordTableLimit = 0;
+    struct
+    {
+        quint8 drive = 0;
+        quint64 partitionStart = 0;
+        quint64 volumeSectors = 0;
+        QString path;
+    } MftRecordTableSource;
+    NtfsFolderNode *FolderHead = nullptr;
+    NtfsFolderNode *FolderTail = nullptr;
+    QMultiHash<quint32, NtfsFolderNode *> AllFolders;
+    QMultiHash<quint32, NtfsFolderNode *> LinkedByParent;
+    QMultiHash<quint32, NtfsFolderNode *> LinkedByRecord;
+    QMultiHash<quint32, NtfsFolderNode *> HeldBack;
+    std::vector<NtfsFolderQueueNode> HeldBackChain;
+    // The tree builder's visited folders (record -> fs kind), kept for the
+    // lost-folder passes; the parents of late-linked files, in order.
+    QMultiHash<quint32, quint8> TreeVisited;
+    std::vector<NtfsFolderQueueNode> MissingParents;
+    QHash<quint32, quint32> SelectedParents;
+    // Raw Data type folders by name, and the suffix still open per type.
+    QHash<QString, NtfsFolderNode *> RawTypeFolders;
+    QHash<QString, int> RawTypeOpenSuffix;
+    QHash<quint32, NtfsFolderNode *> RawFolderNodes;
 
     // --- Volume facts ----------------------------------------------------------
     // 1 when sectors per cluster ends up valid from the boot sector, its
@@ -293,6 +400,8 @@ private:
 
     QMutex *m_pauseMutex = nullptr;
     QWaitCondition *m_pauseWait = nullptr;
+    FoundTreeFeed m_ownFeed;
+    FoundTreeFeed *m_feed = &m_ownFeed;
     // The image read path (the file is opened once per source path).
     ImageSourceReader m_image;
 };

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <string>
 
 // One 18-byte record of a decoded run list (the run list of $MFT is an
 // array of them).
@@ -165,3 +166,67 @@ inline qint64 ApplyRunPosition(qint64 current, quint8 tag, quint32 offsetField, 
 // Size of a scratch buffer that GetDataRunList and ReadFileContent fill with
 // a resident value or the record's first sector: pass at least this many bytes.
 constexpr int kRecordCopyBytes = 4096;
+
+// One folder met by a scan (allocated zeroed; the reader's folder-node list
+// keeps them in the order of creation).
+struct NtfsFolderNode
+{
+    NtfsFolderNode *next = nullptr;
+    quint32 record = 0;
+    quint32 key = 0;
+    quint32 parent = 0;
+    quint32 createdHigh = 0, createdLow = 0;
+    quint32 modifiedHigh = 0, modifiedLow = 0;
+    quint8 flags = 0;        // bit 0 deleted, bit 1 compressed, bit 3 encrypted, bit 2 raw-data folder
+    quint8 holdsSelected = 0;
+    quint32 nameBytes = 0;
+    char16_t *name = nullptr; // owned
+    quint8 linked = 0;
+    quint8 inTree = 0;
+    quint8 system = 0;
+    quint8 fsKind = 2;
+    quint32 rawFileCount = 0; // Raw Data type folders: files after the first
+};
+
+// One MFT record that the whole-volume quick scan took; a later deep scan of
+// the same volume takes these instead of reading the $MFT again.
+struct MftRecordEntry
+{
+    quint64 sector = 0;      // relative to the partition
+    quint16 slotOffset = 0;  // slot x 1024 inside that sector read
+    quint32 parent = 0;
+    quint32 record = 0;
+    quint32 isFile = 0;
+    quint32 modifiedLow = 0, modifiedHigh = 0;
+    quint32 createdLow = 0, createdHigh = 0;
+    quint64 size = 0;        // 0 for folders
+    quint8 flags = 0;
+    quint8 system = 0;
+    quint16 dataAttributeOffset = 0;
+    quint16 runListOffset = 0;
+    std::u16string name;
+};
+
+// A folder met by the tree builder or a held-back chain.
+struct NtfsFolderQueueNode
+{
+    quint32 record = 0;
+    quint8 fsKind = 2;
+};
+
+// One file that the signature search identified, handed to
+// NTFileSys::BuildRawDataFolder (zeroed; fields not set stay zero).
+struct RawFileItem
+{
+    char16_t extension[16] = {};        // type text, at most 8 characters used
+    const char16_t *displayName = nullptr; // caller's, or null
+    quint64 cluster = 0;
+    quint64 size = 0;
+    quint32 createdHigh = 0;
+    quint32 createdLow = 0;
+    quint32 rawKey = 0;
+    quint32 extent[4] = {};
+    quint8 detailValid = 0;
+    quint8 rawDetail = 0;
+    quint16 sectorOffset = 0;
+};

@@ -1,0 +1,305 @@
+// Homes in the folder tree for what the tree builder could not reach:
+// folders and files whose parent record is gone go under "Lost Folders",
+// files found by their content under "Raw Data/<type>".
+#include "fs/ntfs/NTFileSys.h"
+
+#include "core/GlobalApp.h"
+#include "model/FoundModel.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr quint32 kRootRecord = 5;
+constexpr quint32 kLostFoldersId = 2147483647u;
+constexpr quint32 kFatFoldersId = 16777214u;
+// A type folder under "Raw Data" takes the file that opened it and this
+// many more.
+constexpr quint32 kRawFolderExtraFiles = 2499;
+
+QString NodeName(const NtfsFolderNode *node)
+{
+    if (!node->name)
+        return QString::number(node->record);
+    return QString::fromUtf16(node->name, NTFileSys::GetNameLength(node->name));
+}
+
+char16_t *CopyText(const QString &text)
+{
+    auto *copy = new (std::nothrow) char16_t[size_t(text.size()) + 1];
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    copy[text.size()] = 0;
+    return copy;
+}
+
+FoundEntry FolderEntryOf(const NtfsFolderNode *node, quint32 id, quint32 parent, bool withFlags)
+{
+    FoundEntry r{};
+    r.attributes = kAttrFolder;
+    r.id = id;
+    r.parentId = parent;
+    r.treeMark = kMarkUnchecked;
+    r.modifiedTimeLow = node->modifiedLow;
+    r.modifiedTimeHigh = node->modifiedHigh;
+    r.createdTimeLow = node->createdLow;
+    r.createdTimeHigh = node->createdHigh;
+    if (withFlags)
+        r.entryFlags = node->flags;
+    r.fsKind = node->fsKind == FsFat ? FsFat : FsNtfs;
+    return r;
+}
+
+// The root's folder-tree item when no folder exists yet.
+void EnsureRootItemForLost(NTFileSys &reader)
+{
+    if (gApp.FoundFolderCount != 0)
+        return;
+    gApp.FoundFolderCount = 1;
+    if (!gApp.RootFolderItemCreated) {
+        ++gApp.FoundEntryCount;
+        gApp.RootFolderItemCreated = 1;
+        CreateRootFolderTreeItem(reader.TreeFeed());
+    }
+}
+
+} // namespace
+
+void NTFileSys::CreateLostFolderChildren()
+{
+    const bool filter = CategoryFilterOn();
+    auto lowMemoryPoint = [this]() {
+        if ((gApp.EntriesFoundCount & 63u) == 0)
+            CheckLowMemory();
+    };
+    auto enter = [this](quint32 record, quint8 kind) { TreeVisited.insert(record, kind); };
+    // Whole passes until one adds nothing: a chain of orphaned folders is
+    // attached one level per pass.
+    bool again = true;
+    while (again) {
+        again = false;
+        for (NtfsFolderNode *n = FolderHead; n; n = n->next) {
+            if (WaitWhilePausedOrStopped())
+                return;
+            lowMemoryPoint();
+            if (gApp.ScanStopRequested)
+                return;
+            if (n->record == kRootRecord || n->inTree || IsQueuedInTree(n->record, n->fsKind))
+                continue;
+            if (filter && !n->holdsSelected)
+                continue;
+            const quint8 kind = n->fsKind == FsFat ? FsFat : FsNtfs;
+            if (IsQueuedInTree(n->parent, n->fsKind)) {
+                FoundEntry r = FolderEntryOf(n, n->record, n->parent, true);
+                if (AddFolderEntry(TreeFeed(), r, NodeName(n))) {
+                    n->inTree = 1;
+                    enter(n->record, n->fsKind);
+                    again = true;
+                }
+                continue;
+            }
+            EnsureRootItemForLost(*this);
+            if (kind == FsNtfs && !LostFoldersCreated) {
+                LostFoldersCreated = 1;
+                FoundEntry root{};
+                root.attributes = kAttrFolder;
+                root.id = kLostFoldersId;
+                root.parentId = kRootRecord;
+                root.treeMark = kMarkUnchecked;
+                root.fsKind = FsNtfs;
+                if (FoundEntry *added = AddFolderEntry(TreeFeed(), root, tr("Lost Folders"))) {
+                    gApp.LostFoldersItem = added->treeItem;
+                    enter(kLostFoldersId, FsNtfs);
+                    again = true;
+                }
+                if (gApp.ScanStopRequested)
+                    return;
+            }
+            // The placeholder of the missing parent: the parent's own node
+            // when it is known (its name, record and times), else "Folder N".
+            const quint32 top = kind == FsFat ? kFatFoldersId : kLostFoldersId;
+            NtfsFolderNode *known = nullptr;
+            for (auto it = LinkedByRecord.constFind(n->parent);
+                 it != LinkedByRecord.constEnd() && it.key() == n->parent; ++it) {
+                if (it.value()->fsKind == n->fsKind) {
+                    known = it.value();
+                    break;
+                }
+            }
+            FoundEntry placeholder{};
+            QString name;
+            if (known) {
+                placeholder = FolderEntryOf(known, known->record, top, false);
+                name = NodeName(known);
+            } else {
+                placeholder.attributes = kAttrFolder;
+                placeholder.id = n->parent;
+                placeholder.parentId = top;
+                placeholder.treeMark = kMarkUnchecked;
+                placeholder.fsKind = kind;
+                name = tr("Folder") + QLatin1Char(' ') + QString::number(n->parent);
+            }
+            if (!IsQueuedInTree(placeholder.id, n->fsKind)) {
+                if (FoundEntry *added = AddFolderEntry(TreeFeed(), placeholder, name)) {
+                    n->inTree = 1;
+                    enter(placeholder.id, n->fsKind);
+                    gApp.CurrentParentItem = added->treeItem;
+                    again = true;
+                }
+            }
+            FoundEntry r = FolderEntryOf(n, n->record, n->parent, true);
+            if (AddFolderEntry(TreeFeed(), r, NodeName(n))) {
+                n->inTree = 1;
+                enter(n->record, n->fsKind);
+                again = true;
+            }
+        }
+    }
+}
+
+void NTFileSys::CreateLostFolders()
+{
+    bool first = true;
+    quint32 previous = 0;
+    for (const NtfsFolderQueueNode &missing : MissingParents) {
+        if (WaitWhilePausedOrStopped())
+            return;
+        if ((gApp.EntriesFoundCount & 63u) == 0)
+            CheckLowMemory();
+        if (gApp.ScanStopRequested)
+            return;
+        const quint32 parent = missing.record;
+        if (parent == kRootRecord && gApp.FoundFolderCount == 0)
+            EnsureRootItemForLost(*this);
+        const bool repeat = !first && parent == previous;
+        first = false;
+        previous = parent;
+        if (repeat || IsQueuedInTree(parent, missing.fsKind))
+            continue;
+        EnsureRootItemForLost(*this);
+        const quint8 kind = missing.fsKind == FsFat ? FsFat : FsNtfs;
+        if (kind == FsNtfs && !LostFoldersCreated) {
+            LostFoldersCreated = 1;
+            FoundEntry root{};
+            root.attributes = kAttrFolder;
+            root.id = kLostFoldersId;
+            root.parentId = kRootRecord;
+            root.treeMark = kMarkUnchecked;
+            root.fsKind = FsNtfs;
+            FoundEntry *added = AddFolderEntry(TreeFeed(), root, tr("Lost Folders"));
+            gApp.LostFoldersItem = added ? added->treeItem : nullptr;
+            if (added)
+                TreeVisited.insert(kLostFoldersId, FsNtfs);
+        }
+        FoundEntry placeholder{};
+        placeholder.attributes = kAttrFolder;
+        placeholder.id = parent;
+        placeholder.parentId = kind == FsFat ? kFatFoldersId : kLostFoldersId;
+        placeholder.treeMark = kMarkUnchecked;
+        placeholder.fsKind = kind;
+        // The files linked under this record find their folder now.
+        if (AddFolderEntry(TreeFeed(), placeholder, tr("Folder") + QLatin1Char(' ') + QString::number(parent)))
+            TreeVisited.insert(parent, missing.fsKind);
+    }
+}
+
+void NTFileSys::BuildRawDataFolder(const RawFileItem *item)
+{
+    if (!item)
+        return;
+    WaitWhilePausedOrStopped();
+    auto newFolder = [this](quint32 parent, const QString &name) -> NtfsFolderNode * {
+        auto *node = new (std::nothrow) NtfsFolderNode;
+        if (!node)
+            return nullptr;
+        node->record = node->key = ++NextId;
+        node->parent = parent;
+        node->flags = 0x04;
+        node->fsKind = FsNtfs;
+        node->name = CopyText(name.left(255));
+        node->nameBytes = node->name ? quint32(name.left(255).size()) * 2 : 0;
+        node->linked = 1;
+        if (FolderTail)
+            FolderTail->next = node;
+        else
+            FolderHead = node;
+        FolderTail = node;
+        RawFolderNodes.insert(node->record, node);
+        LinkedByParent.insert(node->parent, node);
+        LinkedByRecord.insert(node->record, node);
+        if (CategoryFilterOn())
+            HeldBack.insert(node->record, node);
+        if (AddFolderNodeEntry(node))
+            node->inTree = 1;
+        return node;
+    };
+    if (!RawDataCreated) {
+        RawDataCreated = 1;
+        NtfsFolderNode *raw = newFolder(kRootRecord, tr("Raw Data"));
+        RawDataFolderId = raw ? raw->record : 0;
+    }
+
+    int extensionLength = 0;
+    while (extensionLength < 16 && item->extension[extensionLength])
+        ++extensionLength;
+    const QString extension = QString::fromUtf16(item->extension, extensionLength);
+    // Every file looks at JPG, JPG1, JPG2 ... in that order and lands in the
+    // first with room; since counts only grow, the search can start at the
+    // suffix that was open last.
+    int suffix = RawTypeOpenSuffix.value(extension, 0);
+    NtfsFolderNode *folder = nullptr;
+    for (;;) {
+        const QString name = suffix ? extension + QString::number(suffix) : extension;
+        NtfsFolderNode *found = RawTypeFolders.value(name, nullptr);
+        if (!found) {
+            folder = newFolder(RawDataFolderId, name);
+            if (!folder)
+                return;
+            RawTypeFolders.insert(name, folder);
+            break;
+        }
+        if (found->rawFileCount < kRawFolderExtraFiles) {
+            folder = found;
+            ++folder->rawFileCount;
+            break;
+        }
+        ++suffix;
+    }
+    RawTypeOpenSuffix.insert(extension, suffix);
+
+    FoundEntry e{};
+    e.entryFlags = kEntryRemnantOrSignature;
+    e.attributes = kAttrFile;
+    e.location = item->cluster;
+    e.size = item->size;
+    e.sectorOffset = item->sectorOffset;
+    e.rawDetail = item->rawDetail;
+    if (item->detailValid)
+        e.detailFlags |= 0x40;
+    e.rawKey = item->rawKey;
+    e.createdTimeHigh = item->createdHigh;
+    e.createdTimeLow = item->createdLow;
+    e.treeMark = kMarkUnchecked;
+    e.parentAttached = 1;
+    e.parentId = folder->record;
+    e.id = ++NextId;
+    e.fsKind = FsNtfs;
+    FoundEntryExtent extent{};
+    if (item->extent[0] || item->extent[1] || item->extent[2] || item->extent[3]) {
+        std::memcpy(extent.values, item->extent, sizeof extent.values);
+        e.extentKind = kExtentKindBlock;
+        e.extent = &extent;
+    }
+    QString name;
+    if (item->displayName) {
+        int length = 0;
+        while (length < 255 && item->displayName[length])
+            ++length;
+        name = QString::fromUtf16(item->displayName, length);
+    } else {
+        name = QString::number(item->cluster) + QLatin1Char('.') + extension;
+    }
+    AddFoundFile(e, reinterpret_cast<const char16_t *>(name.utf16()));
+}

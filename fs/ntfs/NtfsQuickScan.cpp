@@ -1,0 +1,995 @@
+// The quick scan of the NTFS reader: the $MFT walk into folder nodes and found
+// files, the linking of folder nodes, and the final phase that turns the
+// nodes into the folder tree with "Lost Folders" for orphans.
+#include "fs/ntfs/NTFileSys.h"
+
+#include "core/GlobalApp.h"
+#include "core/ByteOrder.h"
+#include "model/FoundModel.h"
+
+#include <QMutexLocker>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <deque>
+#include <new>
+
+namespace {
+
+constexpr quint32 kRootRecord = 5;
+constexpr quint32 kChunkBytes = 8u * 1024u * 1024u;
+
+QString NameText(const char16_t *name)
+{
+    if (!name)
+        return QString();
+    return QString::fromUtf16(name, NTFileSys::GetNameLength(name));
+}
+
+char16_t *CopyName(const QString &text)
+{
+    auto *copy = new (std::nothrow) char16_t[size_t(text.size()) + 1];
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    copy[text.size()] = 0;
+    return copy;
+}
+
+// Camera and photo extensions whose deleted files are identified from
+// their first data sector while they are listed.
+bool IsCameraPhotoExtension(const QString &name)
+{
+    static const QSet<QString> kinds{
+        QStringLiteral("ARW"), QStringLiteral("BAY"), QStringLiteral("CR2"), QStringLiteral("CR3"),
+        QStringLiteral("CRW"), QStringLiteral("DCR"), QStringLiteral("DNG"), QStringLiteral("ERF"),
+        QStringLiteral("IIQ"), QStringLiteral("JPEG"), QStringLiteral("JPG"), QStringLiteral("K25"),
+        QStringLiteral("KDC"), QStringLiteral("MOS"), QStringLiteral("MRW"), QStringLiteral("NEF"),
+        QStringLiteral("NRW"), QStringLiteral("ORF"), QStringLiteral("PEF"), QStringLiteral("RAF"),
+        QStringLiteral("RAW"), QStringLiteral("SR2"), QStringLiteral("SRF"), QStringLiteral("SRW"),
+        QStringLiteral("TIF"), QStringLiteral("TIFF"), QStringLiteral("X3F")};
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && kinds.contains(name.mid(dot + 1).toUpper());
+}
+
+} // namespace
+
+bool NTFileSys::CategoryFilterOn()
+{
+    // Filtering by category means: "everything" is not chosen and at least
+    // one category is. Every category flag takes part, photos and e-mails
+    // included.
+    const auto &f = gApp.ScanCategoryFlags;
+    return f[ScanAll] == 0
+           && (f[ScanDocuments] || f[ScanEmails] || f[ScanPhotos] || f[ScanVideos] || f[ScanAudio]);
+}
+
+bool NTFileSys::IsExtensionSelected(const char16_t *name)
+{
+    if (!name)
+        return false;
+    int length = 0;
+    int dot = -1;
+    while (length < 260 && name[length]) {
+        if (name[length] == u'.')
+            dot = length;
+        ++length;
+    }
+    if (dot < 0)
+        return false;
+    const QByteArray extension = QString::fromUtf16(name + dot + 1, length - dot - 1).toUpper().toUtf8();
+    for (const QByteArray &selected : qAsConst(gApp.SelectedExtList)) {
+        if (selected == extension)
+            return true;
+    }
+    return false;
+}
+
+void NTFileSys::GroupNoExtensionFiles(FoundEntry *)
+{
+    // Files without an extension are grouped with their own work.
+}
+
+NtfsFolderNode *NTFileSys::FindFolderNode(quint32 record, quint8 fsKind) const
+{
+    for (auto it = AllFolders.constFind(record); it != AllFolders.constEnd() && it.key() == record; ++it) {
+        if (it.value()->fsKind == fsKind)
+            return it.value();
+    }
+    return nullptr;
+}
+
+void NTFileSys::LinkFolderNode(NtfsFolderNode *node)
+{
+    if (node->parent == kRootRecord) {
+        node->linked = 1;
+    } else if (NtfsFolderNode *p = FindFolderNode(node->parent, node->fsKind)) {
+        node->linked = 1;
+        node->parent = p->record;
+    }
+    AllFolders.insert(node->key, node);
+    if (!node->linked)
+        return;
+    LinkedByParent.insert(node->parent, node);
+    LinkedByRecord.insert(node->record, node);
+    if (CategoryFilterOn())
+        HeldBack.insert(node->record, node);
+    else if (AddFolderNodeEntry(node))
+        node->inTree = 1;
+}
+
+namespace {
+
+// The root's folder-tree item, once per scan.
+void EnsureRootFolderItem(NTFileSys &reader)
+{
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindNtfs);
+    if (!gApp.RootFolderItemCreated) {
+        ++gApp.FoundEntryCount;
+        gApp.RootFolderItemCreated = 1;
+        CreateRootFolderTreeItem(reader.TreeFeed());
+    }
+}
+
+} // namespace
+
+bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
+{
+    if (!node)
+        return false;
+    EnsureRootFolderItem(*this);
+    if (node->parent == 0 || node->parent == 1)
+        node->parent = kRootRecord;
+    FoundEntry r{};
+    r.attributes = kAttrFolder;
+    r.id = node->record;
+    r.parentId = node->parent;
+    r.entryFlags = node->flags;
+    r.fsKind = node->fsKind;
+    r.treeMark = kMarkUnchecked;
+    r.modifiedTimeLow = node->modifiedLow;
+    r.modifiedTimeHigh = node->modifiedHigh;
+    r.createdTimeLow = node->createdLow;
+    r.createdTimeHigh = node->createdHigh;
+    const QString name = node->name ? NameText(node->name) : QString::number(node->record);
+    FoundEntry *added = AddFolderEntry(TreeFeed(), r, name);
+    if (!added)
+        return false;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    gApp.FolderEntryByRecord.insert(quint64(node->record), added->treeItem);
+    return true;
+}
+
+bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
+{
+    quint8 selected = 0;
+    if (CategoryFilterOn()) {
+        if (!IsExtensionSelected(name))
+            return false;
+        selected = 1;
+    }
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindNtfs);
+    if (t.parentId < 2)
+        t.parentId = kRootRecord;
+    const quint64 volumeBytes = quint64(qMax(SectorUnits, 1u)) * 512u * VolumeSectors;
+    if (VolumeSectors && t.size > volumeBytes)
+        t.size = 0;
+    t.treeMark = kMarkUnchecked;
+    auto *e = new (std::nothrow) FoundEntry(t);
+    if (!e)
+        return false;
+    int length = 0;
+    while (name && length < kMaxEntryNameUnits && name[length])
+        ++length;
+    e->name = CopyName(length ? QString::fromUtf16(name, length) : QString::number(t.id));
+    if (!e->name) {
+        delete e;
+        return false;
+    }
+    e->next = nullptr;
+    e->treeItem = nullptr;
+    e->forks = nullptr;
+    e->extent = nullptr;
+    e->extentKind = 0;
+    if (!IsFolderEntry(t) && t.extentKind == kExtentKindBlock && t.extent) {
+        e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
+        if (e->extent)
+            e->extentKind = kExtentKindBlock;
+    }
+    e->selectionView = selected;
+    if (!IsFolderEntry(t) && !e->extent && IsCameraPhotoExtension(QString::fromUtf16(e->name)))
+        IdentifyFirstSector(t, *e);
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        e->prev = gApp.FoundListTail;
+        if (gApp.FoundListTail)
+            gApp.FoundListTail->next = e;
+        else
+            gApp.FoundListHead = e;
+        gApp.FoundListTail = e;
+        if (gApp.FoundFileCount == 0)
+            gApp.PhaseElapsedTimer.restart();
+        ++gApp.FoundFileCount;
+        ++gApp.FoundEntryCount;
+        gApp.FoundTotalBytes += e->size;
+        gApp.FoundIdIndex.insert(e->id, e);
+        if (e->rawKey)
+            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
+        if (e->parentId == kRootRecord) {
+            e->parentAttached = 1;
+        } else if (!e->parentAttached) {
+            if (NtfsFolderNode *p = FindFolderNode(e->parentId, e->fsKind)) {
+                e->parentAttached = 1;
+                e->parentId = p->record;
+            }
+        }
+        if (e->parentAttached) {
+            gApp.FoundChildrenIndex.insert(e->parentId, e);
+            gApp.FoundParentIndex.insert(e->id, e->parentId);
+        }
+    }
+    if (e->parentAttached && selected)
+        AddHeldBackParents(*e);
+    GroupNoExtensionFiles(e);
+    return true;
+}
+
+void NTFileSys::IdentifyFirstSector(FoundEntry &t, FoundEntry &e)
+{
+    // Where the file's data begins: FAT remnants from their cluster, deleted
+    // NTFS files from the first run of their record; live files are not read.
+    quint64 first = 0;
+    if (t.fsKind == FsFat) {
+        first = quint64(t.sectorsPerCluster) * t.location + PartitionFirstSector + t.dataStart;
+    } else if (t.fsKind == FsNtfs && (t.entryFlags & kEntryDeleted)) {
+        std::vector<quint8> buffer;
+        quint32 slot = 0;
+        bool read = false;
+        if (!LocationById.isEmpty()) {
+            buffer.assign(size_t(qMax(SectorUnits, 1u)) * 512u + RecordBound() + 1024u, 0);
+            read = ReadRecordAt(t.location, 0, buffer);
+            slot = quint32(t.recordSlot) * 1024u;
+        } else {
+            read = ReadMftRecord(t.id, buffer, &slot);
+        }
+        FileRecordInfo info{};
+        if (read && slot + RecordBound() <= buffer.size() && ParseFileRecord(buffer.data() + slot, &info)
+            && !info.resident && info.stream == 0x20) {
+            const quint32 lcn = GetFirstRunLcn(buffer.data() + slot, info.dataOffset);
+            if (lcn)
+                first = ClusterToSector(lcn) + PartitionFirstSector;
+        }
+    }
+    if (!first)
+        return;
+    const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+    std::vector<quint8> sector(sectorBytes, 0);
+    if (first >= PartitionFirstSector)
+        ReadVolumeSectors(first - PartitionFirstSector, sector.data(), sectorBytes);
+    FoundEntryExtent block{};
+    FoundEntryExtent *before = t.extent;
+    t.extent = &block;
+    char extension[520] = {};
+    quint8 found = 0;
+    IdentifyRawFile(sector.data(), extension, &VolumeHandle, t, first, false, &found);
+    t.extent = before;
+    if (block.values[0] || block.values[1] || block.values[2]) {
+        e.extent = new (std::nothrow) FoundEntryExtent(block);
+        if (e.extent)
+            e.extentKind = kExtentKindBlock;
+    }
+}
+
+// --- Held-back folders ----------------------------------------------------------------
+
+NtfsFolderNode *NTFileSys::HeldBackNode(quint32 record, quint8 fsKind) const
+{
+    for (auto it = HeldBack.constFind(record); it != HeldBack.constEnd() && it.key() == record; ++it) {
+        if (it.value()->fsKind == fsKind)
+            return it.value();
+    }
+    return nullptr;
+}
+
+void NTFileSys::IsHeldBackChainComplete(quint32 record, quint8 fsKind)
+{
+    // A damaged volume may hold a parent loop: a chain that comes back to a
+    // folder it passed never reaches the root.
+    QSet<quint32> visited;
+    while (record != kRootRecord) {
+        NtfsFolderNode *n = HeldBackNode(record, fsKind);
+        if (!n || visited.contains(record))
+            return;
+        visited.insert(record);
+        record = n->parent;
+        fsKind = n->fsKind;
+    }
+    ChainComplete = 1;
+}
+
+void NTFileSys::CollectHeldBackChain(quint32 record, quint8 fsKind)
+{
+    // Each node is marked as it is taken, so a loop ends at a marked node.
+    while (record != kRootRecord) {
+        NtfsFolderNode *n = HeldBackNode(record, fsKind);
+        if (!n || n->holdsSelected)
+            return;
+        n->holdsSelected = 1;
+        HeldBackChain.push_back({record, fsKind});
+        record = n->parent;
+        fsKind = n->fsKind;
+    }
+}
+
+void NTFileSys::MarkHeldBackChain(quint32 record)
+{
+    while (record != kRootRecord) {
+        NtfsFolderNode *n = nullptr;
+        for (auto it = HeldBack.constFind(record); it != HeldBack.constEnd() && it.key() == record; ++it) {
+            if (!it.value()->holdsSelected) {
+                n = it.value();
+                break;
+            }
+        }
+        if (!n)
+            return;
+        n->holdsSelected = 1;
+        record = n->parent;
+    }
+}
+
+void NTFileSys::AddHeldBackParents(const FoundEntry &entry)
+{
+    if (entry.parentId == kRootRecord)
+        return;
+    if (NtfsFolderNode *n = HeldBackNode(entry.parentId, entry.fsKind); n && n->inTree)
+        return;
+    ChainComplete = 0;
+    IsHeldBackChainComplete(entry.parentId, entry.fsKind);
+    if (!ChainComplete)
+        return; // the final phase marks it once the chain is linked
+    HeldBackChain.clear();
+    CollectHeldBackChain(entry.parentId, entry.fsKind);
+    std::reverse(HeldBackChain.begin(), HeldBackChain.end());
+    for (const NtfsFolderQueueNode &link : HeldBackChain) {
+        EnsureRootFolderItem(*this);
+        NtfsFolderNode *n = HeldBackNode(link.record, link.fsKind);
+        if (n && !n->inTree && AddFolderNodeEntry(n)) {
+            n->holdsSelected = 1;
+            n->inTree = 1;
+        }
+    }
+    HeldBackChain.clear();
+}
+
+std::vector<quint32> NTFileSys::FileNameRecords(quint8 *record, quint32 self)
+{
+    std::vector<quint32> out;
+    if (!ApplyRecordFixup(record))
+        return out;
+    const quint32 bound = RecordBound();
+    quint32 at = ReadLittleEndian16(record + 0x14);
+    for (int i = 0; i < 30 && at + 24 <= bound; ++i) {
+        const quint32 type = ReadLittleEndian32(record + at);
+        const quint32 length = ReadLittleEndian32(record + at + 4);
+        if (type == 0xFFFFFFFFu || length < 24 || length > bound - at)
+            return out;
+        if (type != 0x20) {
+            at += length;
+            continue;
+        }
+        QByteArray list;
+        if (record[at + 8] == 0) {
+            const quint32 valueLength = ReadLittleEndian32(record + at + 16);
+            const quint16 valueOffset = ReadLittleEndian16(record + at + 20);
+            if (valueOffset > length || valueLength > length - valueOffset)
+                return out;
+            list = QByteArray(reinterpret_cast<const char *>(record + at + valueOffset), int(valueLength));
+        } else if (length >= 0x40) {
+            const quint64 real = qMin<quint64>(ReadLittleEndian64(record + at + 0x30), 256u * 1024u);
+            quint64 covered = 0;
+            const std::vector<RunRecord> runs
+                = DecodeRunListNodes(record, quint16(at + ReadLittleEndian16(record + at + 0x20)), &covered);
+            const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+            quint64 cluster = 0;
+            for (size_t r = 0; r < runs.size() && quint64(list.size()) < real; ++r) {
+                const RunRecord &run = runs[r];
+                if (run.offsetSize == 0)
+                    break;
+                const int bits = run.offsetSize * 8;
+                qint64 delta = qint64(run.offsetField);
+                if (r > 0 && bits < 64 && ((run.offsetField >> (bits - 1)) & 1))
+                    delta = qint64(quint64(run.offsetField) | (~quint64(0) << bits));
+                cluster = r == 0 ? run.offsetField : quint64(qint64(cluster) + delta);
+                const quint64 bytes = qMin<quint64>(quint64(run.length) * SectorsPerCluster * sectorBytes,
+                                                    real - quint64(list.size()) + sectorBytes);
+                QByteArray piece(int((bytes + sectorBytes - 1) / sectorBytes * sectorBytes), 0);
+                ReadVolumeSectors(ClusterToSector(cluster), piece.data(), quint32(piece.size()));
+                list += piece;
+            }
+            list.truncate(int(qMin<quint64>(real, quint64(list.size()))));
+        }
+        const auto *bytes = reinterpret_cast<const quint8 *>(list.constData());
+        for (quint32 e = 0; e + 24 <= quint32(list.size());) {
+            const quint16 entryLength = ReadLittleEndian16(bytes + e + 4);
+            if (entryLength < 24)
+                break;
+            const quint32 ref = ReadLittleEndian32(bytes + e + 16);
+            if (ReadLittleEndian32(bytes + e) == 0x30 && ref != self
+                && std::find(out.begin(), out.end(), ref) == out.end())
+                out.push_back(ref);
+            e += entryLength;
+        }
+        return out;
+    }
+    return out;
+}
+
+void NTFileSys::FreeMftRecordTable()
+{
+    std::vector<MftRecordEntry>().swap(MftRecordTable);
+    MftRecordTableLimit = 0;
+    MftRecordTableSource = {};
+}
+
+quint64 NTFileSys::LoadMftRunList()
+{
+    const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+    const quint32 recordBytes = MftRecordBytes ? MftRecordBytes : 1024u;
+    std::vector<quint8> record(RecordBound() + sectorBytes, 0);
+    // From record 0, else from the mirror.
+    auto loadRuns = [&](quint64 firstSector) -> quint64 {
+        std::vector<RunRecord> runs;
+        quint64 covered = 0;
+        std::fill(record.begin(), record.end(), 0);
+        if (!ReadVolumeSectors(firstSector, record.data(), qMax(recordBytes, sectorBytes)))
+            return 0;
+        FileRecordInfo info{};
+        if (std::memcmp(record.data(), "FILE", 4) != 0 || ParseFileRecord(record.data(), &info) == 0)
+            return 0;
+        quint64 size = 0;
+        if (GetDataAttribute(record.data(), &size, false) && DataAttributeOffset)
+            runs = DecodeRunListNodes(record.data(), quint16(DataAttributeOffset + DataRunListOffset), &covered);
+        MftRunList.clear();
+        quint64 clusters = 0;
+        for (RunRecord &r : runs) {
+            r.link = 0;
+            clusters += r.length;
+            MftRunList.append(reinterpret_cast<const char *>(&r), sizeof r);
+        }
+        MftRunCount = quint32(runs.size());
+        if (!HasAttributeList || runs.empty())
+            return covered;
+        // A large $MFT continues its $DATA in extension records: their runs
+        // follow in list order, each piece where the previous one ended.
+        ExtensionRecordNode *list = GetExtensionRecords(record.data());
+        QSet<quint32> seen{0};
+        std::vector<quint8> x;
+        for (ExtensionRecordNode *n = list; n; n = n->next) {
+            if (seen.contains(n->recordNumber))
+                continue;
+            seen.insert(n->recordNumber);
+            quint32 slot = 0;
+            if (!ReadMftRecord(n->recordNumber, x, &slot) || slot + RecordBound() > x.size())
+                break;
+            quint8 *xr = x.data() + slot;
+            FileRecordInfo xinfo{};
+            if (ParseFileRecord(xr, &xinfo) == 0)
+                break;
+            const quint32 bound = RecordBound();
+            quint32 at = ReadLittleEndian16(xr + 0x14);
+            for (int i = 0; i < 64 && at + 0x40 <= bound; ++i) {
+                const quint32 type = ReadLittleEndian32(xr + at);
+                const quint32 length = ReadLittleEndian32(xr + at + 4);
+                if (type == 0xFFFFFFFFu || length < 24 || length > bound - at)
+                    break;
+                if (type == 0x80 && xr[at + 8] == 1 && xr[at + 9] == 0
+                    && ReadLittleEndian64(xr + at + 0x10) == clusters) {
+                    std::vector<RunRecord> more
+                        = DecodeRunListNodes(xr, quint16(at + ReadLittleEndian16(xr + at + 0x20)), &covered);
+                    for (RunRecord &r : more) {
+                        r.link = 0;
+                        clusters += r.length;
+                        MftRunList.append(reinterpret_cast<const char *>(&r), sizeof r);
+                    }
+                    MftRunCount += quint32(more.size());
+                }
+                at += length;
+            }
+        }
+        FreeExtensionRecords(list);
+        return covered;
+    };
+    MftRunCovered = loadRuns(MftFirstSector);
+    if (!MftRunCovered)
+        MftRunCovered = loadRuns(MftMirrFirstSector);
+    if (!MftRunCovered) {
+        MftRunList.clear();
+        MftRunCount = 0;
+    }
+    MftSectors = quint32(qMin<quint64>(MftRunCovered, 0xFFFFFFFFu));
+    return MftRunCovered;
+}
+
+bool NTFileSys::EndsWithoutData(quint8 *record)
+{
+    // Extension records (base reference at 0x20 set) carry another
+    // record's attributes, never a file of their own.
+    if (!ApplyRecordFixup(record) || ReadLittleEndian64(record + 0x20) != 0)
+        return false;
+    const quint32 bound = RecordBound();
+    bool named = false;
+    quint32 at = ReadLittleEndian16(record + 0x14);
+    for (int i = 0; i < 64 && at + 8 <= bound; ++i) {
+        const quint32 type = ReadLittleEndian32(record + at);
+        if (type == 0xFFFFFFFFu)
+            return named;
+        const quint32 length = ReadLittleEndian32(record + at + 4);
+        if (length < 24 || length > bound - at || type == 0x20 || type == 0x80 || type == 0x90 || type == 0xA0)
+            return false;
+        named = named || type == 0x30;
+        at += length;
+    }
+    return false;
+}
+
+void NTFileSys::ScanMftRecords()
+{
+    const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+    const quint32 recordBytes = MftRecordBytes ? MftRecordBytes : 1024u;
+    const quint32 bound = RecordBound();
+    std::vector<quint8> record(bound + sectorBytes, 0);
+    std::vector<quint8> extension;
+
+    const quint64 covered = MftRunCount ? MftRunCovered : LoadMftRunList();
+    if (!covered)
+        return;
+    MftSectors = quint32(qMin<quint64>(covered, 0xFFFFFFFFu));
+    const quint64 recordCount = covered * sectorBytes / recordBytes;
+    emit SetMaxProgressValue((unsigned long)recordCount);
+    FreeMftRecordTable();
+    MftRecordTableSource.drive = DriveNumber;
+    MftRecordTableSource.partitionStart = PartitionFirstSector;
+    MftRecordTableSource.volumeSectors = VolumeSectors;
+    MftRecordTableSource.path = SourcePathText();
+    MftRecordTableLimit = size_t(recordCount) + 80;
+    MftRecordTable.reserve(size_t(qMin<quint64>(recordCount + 100, 1u << 24)));
+    auto keep = [&](quint64 sector, quint32 at, quint32 parent, quint32 number, bool file, quint32 mLow,
+                    quint32 mHigh, quint32 cLow, quint32 cHigh, quint64 size, quint8 flags, quint8 system,
+                    const char16_t *name) {
+        if (MftRecordTable.size() >= MftRecordTableLimit)
+            return;
+        MftRecordEntry t;
+        t.sector = sector;
+        t.slotOffset = quint16(at);
+        t.parent = parent;
+        t.record = number;
+        t.isFile = file ? 1 : 0;
+        t.modifiedLow = mLow;
+        t.modifiedHigh = mHigh;
+        t.createdLow = cLow;
+        t.createdHigh = cHigh;
+        t.size = size;
+        t.flags = flags;
+        t.system = system;
+        t.dataAttributeOffset = DataAttributeOffset;
+        t.runListOffset = DataRunListOffset;
+        if (name)
+            t.name.assign(name, size_t(GetNameLength(name)));
+        MftRecordTable.push_back(std::move(t));
+    };
+
+    std::vector<quint8> chunk(kChunkBytes);
+    const quint32 chunkSectors = kChunkBytes / sectorBytes;
+    const quint32 progressStep = 512u * qMax(SectorUnits, 1u);
+    quint64 recordNumber = 0;
+    quint64 cluster = 0;
+    bool first = true;
+    bool stop = false;
+    const quint64 volumeBytes = quint64(sectorBytes) * VolumeSectors;
+
+    const auto *runs = reinterpret_cast<const RunRecord *>(MftRunList.constData());
+    for (quint32 ri = 0; ri < MftRunCount && !stop; ++ri) {
+        const RunRecord run = runs[ri];
+        if (run.offsetSize) {
+            quint64 field = run.offsetField;
+            if (first || run.tag == 'S') {
+                cluster = field;
+            } else {
+                const int bits = run.offsetSize * 8;
+                qint64 delta = qint64(field);
+                if (bits < 64 && (field >> (bits - 1)) & 1)
+                    delta = qint64(field | (~quint64(0) << bits));
+                cluster = quint64(qint64(cluster) + delta);
+            }
+        }
+        first = false;
+        const quint64 runSectors = quint64(run.length) * SectorsPerCluster;
+        if (WaitWhilePausedOrStopped()) {
+            stop = true;
+            break;
+        }
+        for (quint64 done = 0; done < runSectors && !stop; done += chunkSectors) {
+            if (WaitWhilePausedOrStopped()) {
+                stop = true;
+                break;
+            }
+            const quint32 count = quint32(qMin<quint64>(chunkSectors, runSectors - done));
+            const quint32 bytes = count * sectorBytes;
+            const quint64 startSector = ClusterToSector(cluster) + done;
+            std::memset(chunk.data(), 0, bytes);
+            if (run.offsetSize)
+                ReadVolumeSectors(startSector, chunk.data(), bytes);
+            for (quint32 at = 0; at + recordBytes <= bytes; at += recordBytes, ++recordNumber) {
+                if (recordNumber % progressStep == 0) {
+                    emit ProcessInfo(QStringLiteral("Processing METADATA %1 of %2").arg(recordNumber).arg(recordCount));
+                    emit SetProgressValue((unsigned long)recordNumber);
+                    CheckLowMemory();
+                    if (gApp.LowMemoryStop) {
+                        stop = true;
+                        break;
+                    }
+                }
+                if (WaitWhilePausedOrStopped()) {
+                    stop = true;
+                    break;
+                }
+                const quint8 *src = chunk.data() + at;
+                if (std::memcmp(src, "FILE", 4) != 0)
+                    continue;
+                std::fill(record.begin(), record.end(), 0);
+                std::memcpy(record.data(), src, qMin<quint32>(bound, bytes - at));
+                quint8 *rec = record.data();
+                if (!ApplyRecordFixup(rec))
+                    continue;
+                quint32 parent = 0;
+                GetParentRecordNumber(rec, &parent);
+                // A base record whose $FILE_NAME moved to an extension record
+                // (its attribute list says where): name and parent from there.
+                quint8 *nameRec = rec;
+                if (parent == 0) {
+                    for (quint32 xr : FileNameRecords(rec, quint32(recordNumber))) {
+                        quint32 xslot = 0;
+                        if (parent || !ReadMftRecord(xr, extension, &xslot) || xslot + bound > extension.size())
+                            continue;
+                        quint8 *x = extension.data() + xslot;
+                        GetParentRecordNumber(x, &parent);
+                        if (parent)
+                            nameRec = x;
+                    }
+                }
+                // No parent, or a parent among the volume's own records
+                // (the metafiles below $Extend): not a user's file.
+                if (parent == 0 || (parent >= 2 && parent < 16 && parent != kRootRecord))
+                    continue;
+                const quint32 number = quint32(recordNumber);
+                const quint8 inUse = rec[22];
+                const quint8 slot = quint8((at % sectorBytes) / 1024u);
+                quint32 cHigh = 0, cLow = 0, mHigh = 0, mLow = 0;
+                quint8 system = 0;
+                GetStandardInfo(rec, &cHigh, &cLow, &mHigh, &mLow, &system);
+                if ((inUse == 2 || inUse == 3) && number >= 15) {
+                    if (FindFolderNode(number, FsNtfs))
+                        continue;
+                    auto *node = new (std::nothrow) NtfsFolderNode;
+                    if (!node)
+                        continue;
+                    node->record = node->key = number;
+                    node->parent = parent;
+                    node->createdHigh = cHigh;
+                    node->createdLow = cLow;
+                    node->modifiedHigh = mHigh;
+                    node->modifiedLow = mLow;
+                    node->system = system ? 1 : 0;
+                    if (FolderTail)
+                        FolderTail->next = node;
+                    else
+                        FolderHead = node;
+                    FolderTail = node;
+                    FileRecordInfo info{};
+                    char16_t *name = nullptr;
+                    if (ParseFileRecordLoose(rec, &info)) {
+                        name = GetLongFileName(nameRec);
+                        if (!name)
+                            name = GetShortFileName(nameRec);
+                        if (!name || (name[0] == u'.' && name[1] == 0)) {
+                            delete[] name;
+                            continue;
+                        }
+                        if (info.attributeKind == 1)
+                            node->flags |= 0x02;
+                        else if (info.attributeKind == 2)
+                            node->flags |= 0x08;
+                    }
+                    const int len = name ? GetNameLength(name) : 0;
+                    if (len < 1 || len > 259) {
+                        delete[] name;
+                        name = CopyName(QString::number(number));
+                    }
+                    node->name = name;
+                    node->nameBytes = quint32(GetNameLength(name)) * 2;
+                    if (inUse == 2)
+                        node->flags |= 0x01;
+                    keep(startSector + at / sectorBytes, (at % sectorBytes), parent, number, false, mLow, mHigh,
+                         cLow, cHigh, 0, node->flags, node->system, name);
+                    LinkFolderNode(node);
+                    continue;
+                }
+                if (number >= 3 && number <= 14)
+                    continue;
+                FileRecordInfo info{};
+                // A record that ends without any data attribute (a create
+                // that failed half-way leaves one) is an empty file.
+                bool noData = false;
+                if (ParseFileRecord(rec, &info) == 0) {
+                    if (!EndsWithoutData(rec))
+                        continue;
+                    noData = true;
+                    info = FileRecordInfo{};
+                }
+                FoundEntry e{};
+                if (info.attributeKind == 1)
+                    e.entryFlags |= 0x02;
+                else if (info.attributeKind == 2)
+                    e.entryFlags |= 0x08;
+                if (inUse == 0 || inUse == 2)
+                    e.entryFlags |= 0x01;
+                e.attributes = 0x20;
+                quint64 size = 0;
+                if (noData) {
+                    // nothing to measure
+                } else if (info.resident && info.stream == 0x20) {
+                    if (info.dataOffset + 20u <= bound)
+                        size = ReadLittleEndian32(rec + info.dataOffset + 16) & 0xFFFFu;
+                } else {
+                    const bool found = GetDataAttribute(rec, &size, false);
+                    // The data size, not the initialised part (they differ
+                    // for a sparse file written only in part).
+                    if (found && DataAttributeOffset && DataAttributeOffset + 0x38u <= bound
+                        && rec[DataAttributeOffset + 8] == 1) {
+                        const quint64 real = ReadLittleEndian64(rec + DataAttributeOffset + 0x30);
+                        if (real > size && real <= volumeBytes)
+                            size = real;
+                    }
+                    if (size == 0) {
+                        if (HasAttributeList)
+                            GetFileSizeWithAttrList(rec, &size);
+                        else if (found && DataAttributeOffset) {
+                            quint64 sectors = 0;
+                            DecodeRunListNodes(rec, quint16(DataAttributeOffset + DataRunListOffset), &sectors);
+                            size = sectors * sectorBytes;
+                        }
+                    }
+                }
+                if (qint64(size) < 0 || (VolumeSectors && size > volumeBytes))
+                    continue;
+                char16_t *name = GetLongFileName(nameRec);
+                if (!name)
+                    name = GetShortFileName(nameRec);
+                if (!name)
+                    continue;
+                if (name[0] == u'.' && name[1] == 0) {
+                    delete[] name;
+                    continue;
+                }
+                const int len = GetNameLength(name);
+                if (len == 0 || len >= 260) {
+                    delete[] name;
+                    name = CopyName(QString::number(number));
+                }
+                e.size = size;
+                e.location = number;
+                e.parentId = parent;
+                e.id = number;
+                e.recordSlot = slot;
+                e.fsKind = FsNtfs;
+                e.modifiedTimeLow = mLow;
+                e.modifiedTimeHigh = mHigh;
+                e.createdTimeLow = cLow;
+                e.createdTimeHigh = cHigh;
+                if (system)
+                    e.detailFlags |= 0x80;
+                keep(startSector + at / sectorBytes, (at % sectorBytes), parent, number, true, mLow, mHigh, cLow,
+                     cHigh, size, e.entryFlags, system ? 1 : 0, name);
+                // A deleted file whose data reads empty: the journal pass may
+                // find its runs again.
+                if ((e.entryFlags & 0x01) && size == 0 && !(LogFileLookedUp && !LogFileRunHead)
+                    && SectorsPerCluster) {
+                    if (auto *d = new (std::nothrow) NtfsEmptyDeletedFile) {
+                        d->id = d->record = number;
+                        d->recordCluster = quint32((startSector + at / sectorBytes) / SectorsPerCluster);
+                        d->recordVcn = number * 2 / SectorsPerCluster;
+                        d->clusterBlockOffset = quint16(number * 2 % SectorsPerCluster);
+                        d->dataAttributeOffset = DataAttributeOffset;
+                        d->runListOffset = DataRunListOffset;
+                        d->attributeKind = info.attributeKind;
+                        if (EmptyDeletedCursor)
+                            EmptyDeletedCursor->next = d;
+                        else
+                            EmptyDeletedHead = d;
+                        EmptyDeletedCursor = d;
+                    }
+                }
+                if (!(number <= 2 && IsSystemFileName(number, parent, name)))
+                    AddFoundFile(e, name);
+                delete[] name;
+            }
+        }
+    }
+    if (gApp.ScanStopRequested)
+        FreeMftRecordTable();
+    BeginPhase(tr("Phase 2 of 2"), 2);
+    if (gApp.LowMemoryStop) {
+        FreeFolderNodes();
+        ResetRecordLists();
+        return;
+    }
+    FinishScan(false);
+}
+
+void NTFileSys::FinishScan(bool deep)
+{
+    // The $LogFile journal pass gives deleted files their sizes back; until
+    // it exists there is nothing to recover here.
+    if (gApp.ScanStopRequested)
+        gApp.ScanInterrupted = 1;
+    // The rest of the final phase always runs on what was found.
+    gApp.ScanStopRequested = 0;
+    // The FAT-remnant pass runs here once the deep scan collects FAT folders.
+    if (deep)
+        BeginPhase(tr("Phase 5 of 5"), 2);
+    const bool filter = CategoryFilterOn();
+
+    // Late linking of folder nodes whose parent came after them: the
+    // earliest node entered under the parent key gives the parent's record.
+    auto earliestParent = [this](quint32 key) -> NtfsFolderNode * {
+        NtfsFolderNode *found = nullptr;
+        for (auto it = AllFolders.constFind(key); it != AllFolders.constEnd() && it.key() == key; ++it) {
+            if (it.value()->fsKind != FsFat)
+                found = it.value();
+        }
+        return found;
+    };
+    for (NtfsFolderNode *n = FolderHead; n; n = n->next) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        if (n->linked)
+            continue;
+        if (n->fsKind != FsFat && !(n->flags & 0x04)) {
+            if (NtfsFolderNode *p = earliestParent(n->parent))
+                n->parent = p->record;
+        }
+        n->linked = 1;
+        LinkedByParent.insert(n->parent, n);
+        LinkedByRecord.insert(n->record, n);
+        if (filter)
+            HeldBack.insert(n->record, n);
+    }
+    // Late linking of files.
+    MissingParents.clear();
+    SelectedParents.clear();
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        for (auto it = gApp.FoundIdIndex.constBegin(); it != gApp.FoundIdIndex.constEnd(); ++it) {
+            FoundEntry *e = it.value();
+            if (IsFolderEntry(*e))
+                continue;
+            if (!e->parentAttached && !(e->fsKind == FsNtfs && e->parentId == 0)) {
+                if (e->fsKind != FsFat && !(e->entryFlags & kEntryRemnantOrSignature)) {
+                    if (NtfsFolderNode *p = earliestParent(e->parentId))
+                        e->parentId = p->record;
+                }
+                e->parentAttached = 1;
+                MissingParents.push_back({e->parentId, e->fsKind});
+                gApp.FoundParentIndex.insert(e->id, e->parentId);
+                gApp.FoundChildrenIndex.insert(e->parentId, e);
+            }
+            // A listed file whose folder chain did not reach the root when it
+            // was found is marked now, whether it was linked early or late.
+            if (e->selectionView == 1) {
+                SelectedParents.insert(e->parentId, e->parentId);
+                e->selectionView = 0;
+            }
+        }
+    }
+    if (filter) {
+        for (auto it = SelectedParents.constBegin(); it != SelectedParents.constEnd(); ++it)
+            MarkHeldBackChain(it.key());
+    }
+    CreateDirectoryTree();
+    LostFoldersCreated = 0;
+    if (!gApp.ScanStopRequested && !Stopped) {
+        CreateLostFolderChildren();
+        if (!gApp.ScanStopRequested)
+            CreateLostFolders();
+    }
+    TreeVisited.clear();
+    MissingParents.clear();
+    SelectedParents.clear();
+    ResetRecordLists();
+}
+
+bool NTFileSys::IsQueuedInTree(quint32 record, quint8 fsKind) const
+{
+    for (auto it = TreeVisited.constFind(record); it != TreeVisited.constEnd() && it.key() == record; ++it) {
+        if (it.value() == fsKind)
+            return true;
+    }
+    return false;
+}
+
+void NTFileSys::CreateDirectoryTree()
+{
+    // Breadth first from the root, so that every parent is in the model
+    // before its children.
+    std::deque<NtfsFolderQueueNode> queue;
+    TreeVisited.clear();
+    queue.push_back({kRootRecord, FsNtfs});
+    TreeVisited.insert(kRootRecord, FsNtfs);
+    emit ProcessInfo(tr("Creating directory tree..."));
+    if (RawFileCount == 0) {
+        emit SetMaxProgressValue((unsigned long)LinkedByParent.size());
+        gApp.EntriesFoundCount = 0;
+    }
+    const bool filter = CategoryFilterOn();
+    while (!queue.empty()) {
+        if (WaitWhilePausedOrStopped())
+            return;
+        const NtfsFolderQueueNode parent = queue.front();
+        queue.pop_front();
+        QList<NtfsFolderNode *> children = LinkedByParent.values(parent.record);
+        for (int i = children.size() - 1; i >= 0; --i) { // oldest first
+            if (WaitWhilePausedOrStopped())
+                return;
+            NtfsFolderNode *n = children.at(i);
+            if (filter && !n->holdsSelected) {
+                if (gApp.FoundFileCount && gApp.FoundFolderCount == 0) {
+                    gApp.FoundFolderCount = 1;
+                    EnsureRootFolderItem(*this);
+                }
+                continue;
+            }
+            if (IsQueuedInTree(n->record, n->fsKind))
+                continue;
+            if (!n->inTree) {
+                if ((gApp.EntriesFoundCount & 63u) == 0) {
+                    CheckLowMemory();
+                    if (gApp.LowMemoryStop) {
+                        Stopped = 1;
+                        return;
+                    }
+                }
+                ++gApp.EntriesFoundCount;
+                if (!AddFolderNodeEntry(n))
+                    continue;
+                n->inTree = 1;
+            }
+            queue.push_back({n->record, n->fsKind});
+            TreeVisited.insert(n->record, n->fsKind);
+        }
+    }
+}
+
+void NTFileSys::FreeFolderNodes()
+{
+    NtfsFolderNode *n = FolderHead;
+    while (n) {
+        NtfsFolderNode *next = n->next;
+        delete[] n->name;
+        delete n;
+        n = next;
+    }
+    FolderHead = FolderTail = nullptr;
+    AllFolders.clear();
+    LinkedByParent.clear();
+    LinkedByRecord.clear();
+    HeldBack.clear();
+    HeldBackChain.clear();
+    RawTypeFolders.clear();
+    RawTypeOpenSuffix.clear();
+    RawFolderNodes.clear();
+}

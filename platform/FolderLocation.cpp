@@ -1,0 +1,109 @@
+#include "platform/FolderLocation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+
+// mountinfo escapes blanks, tabs, newlines and backslashes as \ooo.
+QString Unescape(const QString &field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == QLatin1Char('\\') && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += QChar(code);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+FolderLocator *g_override = nullptr;
+
+} // namespace
+
+QString LinuxFolderLocator::SpecialFolder(int mode) const
+{
+    if (mode == 1)
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (mode == 2)
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return {};
+}
+
+bool LinuxFolderLocator::LocateIn(const QString &mountInfo, const QString &canonicalPath, MountedPath *out)
+{
+    int best = -1;
+    MountedPath found;
+    for (const QString &line : mountInfo.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        const int dash = f.indexOf(QStringLiteral("-"));
+        if (f.size() < 10 || dash < 6 || dash + 2 >= f.size())
+            continue;
+        const QString point = Unescape(f[4]);
+        const bool holds = point == QLatin1String("/") || canonicalPath == point
+                           || canonicalPath.startsWith(point + QLatin1Char('/'));
+        if (!holds || point.size() <= best)
+            continue;
+        best = point.size();
+        found = MountedPath{};
+        found.mountPoint = point;
+        found.device = Unescape(f[dash + 2]);
+        QString rest = canonicalPath.mid(point == QLatin1String("/") ? 1 : point.size() + 1);
+        found.relative = rest;
+    }
+    if (best < 0)
+        return false;
+    if (out)
+        *out = found;
+    return true;
+}
+
+bool LinuxFolderLocator::Locate(const QString &path, MountedPath *out) const
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty() || !QFileInfo(canonical).isDir())
+        return false;
+    QFile info(QStringLiteral("/proc/self/mountinfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    MountedPath found;
+    if (!LocateIn(QString::fromUtf8(info.readAll()), canonical, &found))
+        return false;
+    const QString name = QFileInfo(found.device).fileName();
+    if (found.device.startsWith(QLatin1String("/dev/loop"))) {
+        QFile backing(QStringLiteral("/sys/block/%1/loop/backing_file").arg(name));
+        if (backing.open(QIODevice::ReadOnly))
+            found.backingFile = QString::fromUtf8(backing.readAll()).trimmed();
+    } else if (QFileInfo(found.device).isFile()) {
+        found.backingFile = QFileInfo(found.device).canonicalFilePath();
+    }
+    if (out)
+        *out = found;
+    return true;
+}
+
+FolderLocator &Locations()
+{
+    static LinuxFolderLocator linux;
+    return g_override ? *g_override : linux;
+}
+
+void SetLocations(FolderLocator *locator)
+{
+    g_override = locator;
+}
+
+} // namespace platform
