@@ -95,6 +95,14 @@ enum ScanCategory {
     ScanAudio = 5,
 };
 
+// The readers' category filter: "everything" is not chosen and at least one
+// category is (every category counts, photos and e-mails included).
+inline bool CategoryFilterActive(const std::array<quint8, 8> &f)
+{
+    return f[ScanAll] == 0
+           && (f[ScanDocuments] || f[ScanEmails] || f[ScanPhotos] || f[ScanVideos] || f[ScanAudio]);
+}
+
 // Tool ids and launch types of GlobalApp::LaunchCompanionTool.
 enum CompanionToolId {
     CompanionDriveMonitor = 1,

@@ -184,8 +184,7 @@ quint32 TypeViewRootId(quint8 kindCode)
 
 bool IsScanLimitedByCategory()
 {
-    const auto &f = gApp.ScanCategoryFlags;
-    return f[0] == 0 && (f[1] == 1 || f[4] == 1 || f[5] == 1 || f[6] == 1 || f[7] == 1);
+    return CategoryFilterActive(gApp.ScanCategoryFlags);
 }
 
 bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry,

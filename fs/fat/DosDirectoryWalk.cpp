@@ -236,9 +236,7 @@ void CDosPartition::IndexFolderRecord(FatFolderRecord *r)
     FoldersByParent.insert(r->parentId, r);
     FolderById.insert(r->id, r);
     r->Indexed = 1;
-    const auto &f = gApp.ScanCategoryFlags;
-    const bool restricted = f[1] == 1 || f[4] == 1 || f[5] == 1 || f[6] == 1 || f[7] == 1;
-    if (f[0] || !restricted) {
+    if (!CategoryFilterActive(gApp.ScanCategoryFlags)) {
         if (AddFolderToModel(r))
             r->AddedToModel = 1;
     } else {

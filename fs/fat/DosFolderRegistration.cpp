@@ -22,8 +22,7 @@ constexpr quint32 kFatRootId = 1;
 
 bool RestrictedScan()
 {
-    const auto &f = gApp.ScanCategoryFlags;
-    return f[0] == 0 && (f[1] == 1 || f[4] == 1 || f[5] == 1 || f[6] == 1 || f[7] == 1);
+    return CategoryFilterActive(gApp.ScanCategoryFlags);
 }
 
 bool ModelHasFolder(quint32 id)

@@ -49,8 +49,7 @@ QString ExtensionOf(std::u16string_view name)
 
 bool CategoryRestricted()
 {
-    const auto &f = gApp.ScanCategoryFlags;
-    return f[0] == 0 && (f[1] || f[4] || f[5] || f[6] || f[7]);
+    return CategoryFilterActive(gApp.ScanCategoryFlags);
 }
 
 bool IsCameraPhotoExtension(std::u16string_view name)

@@ -482,8 +482,7 @@ bool CexFAT::AddFolderNodeEntry(ExFatFolderNode *node)
 
 bool CexFAT::CategoryFilterOn()
 {
-    const auto &f = gApp.ScanCategoryFlags;
-    return f[0] == 0 && (f[1] || f[4] || f[5] || f[6] || f[7]);
+    return CategoryFilterActive(gApp.ScanCategoryFlags);
 }
 
 // --- Adding a file -------------------------------------------------------------------------------

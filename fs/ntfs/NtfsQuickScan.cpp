@@ -58,12 +58,7 @@ bool IsCameraPhotoExtension(const QString &name)
 
 bool NTFileSys::CategoryFilterOn()
 {
-    // Filtering by category means: "everything" is not chosen and at least
-    // one category is. Every category flag takes part, photos and e-mails
-    // included.
-    const auto &f = gApp.ScanCategoryFlags;
-    return f[ScanAll] == 0
-           && (f[ScanDocuments] || f[ScanEmails] || f[ScanPhotos] || f[ScanVideos] || f[ScanAudio]);
+    return CategoryFilterActive(gApp.ScanCategoryFlags);
 }
 
 bool NTFileSys::IsExtensionSelected(const char16_t *name)

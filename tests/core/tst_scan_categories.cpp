@@ -49,6 +49,10 @@ void TestScanCategories::categories_data()
     QTest::newRow("data, photos and audio: photos first")
         << 16 << Choice{0, 0, 0, 0, 1, 1} << QByteArray("\0\0\0\1\0\1", 6) << 105
         << Marks{{0, "NEF"}, {66, "CR3"}, {67, "WAV"}, {104, "OPUS"}};
+    QTest::newRow("data, photos only") << 16 << Choice{0, 0, 0, 0, 0, 1} << QByteArray("\0\0\0\1\0\0", 6) << 67
+                                       << Marks{{0, "NEF"}, {66, "CR3"}};
+    QTest::newRow("data, e-mails only") << 16 << Choice{0, 0, 1, 0, 0, 0} << QByteArray("\0\0\1\0\0\0", 6) << 11
+                                        << Marks{{0, "EMLX"}};
     QTest::newRow("data, every category: documents, e-mails, photos, audio, videos")
         << 16 << Choice{0, 1, 1, 1, 1, 1} << QByteArray("\0\1\1\1\1\1", 6) << 256
         << Marks{{0, "MDB"}, {79, "EMLX"}, {90, "NEF"}, {157, "WAV"}, {195, "AVI"}, {255, "BRAW"}};
@@ -83,6 +87,8 @@ void TestScanCategories::categories()
     QCOMPARE(gApp.SelectedExtList.size(), listLength);
     for (const auto &mark : marks)
         QCOMPARE(gApp.SelectedExtList.at(mark.first), mark.second);
+    // The readers filter exactly when a category list was built.
+    QCOMPARE(CategoryFilterActive(gApp.ScanCategoryFlags), listLength > 0);
     // M4B belongs to audio and to video, so it is listed once for each.
     if (flags[5] && flags[4] && !flags[0])
         QCOMPARE(gApp.SelectedExtList.count("M4B"), 2);
