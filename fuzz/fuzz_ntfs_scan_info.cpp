@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         NtfsScanInfoHeader again;
         Check(ParseNtfsScanInfoHeader(stored.constData(), stored.size(), again));
         Check(again.volumeSectors == fields.volumeSectors && again.lastSector == fields.lastSector
-              && again.diskSize == fields.diskSize && again.driveKind == fields.driveKind);
+              && again.source.diskSize == fields.source.diskSize && again.source.driveKind == fields.source.driveKind);
     }
 
     NTFileSys reader;
