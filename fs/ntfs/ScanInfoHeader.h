@@ -42,7 +42,7 @@ constexpr int VmImageType = 1188;
 struct SavedScanSource
 {
     char16_t sourcePath[260] = {};
-    QByteArray diskModel;
+    QByteArray diskModel; // up to the first zero byte
     QByteArray diskSerial;
     QByteArray diskFirmware;
     quint32 diskSize = 0;
