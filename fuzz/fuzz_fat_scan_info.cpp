@@ -3,66 +3,24 @@
 // A header that passes the checks holds only values in range, stores back to
 // the same fields and leaves a cluster limit inside the volume; one that
 // fails changes nothing.
-#include "core/GlobalApp.h"
-#include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/DosScanInfo.h"
-#include "fs/ntfs/PhysicalDrives.h"
+#include "fuzz/ScanInfoFuzz.h"
 
 #include <QByteArray>
-#include <QString>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-Drive *ConnectedDisks()
-{
-    Drive *fixed = NewDrive(DriveKindFixedDisk);
-    fixed->Disk()->DriveNumber = 0x81;
-    fixed->Disk()->SectorCount = 1 << 20;
-    fixed->Disk()->SectorUnits = 1;
-    fixed->Disk()->Identity = NewDiskIdentity();
-    fixed->Disk()->Identity->SetModel(QStringLiteral("Model"));
-    fixed->Disk()->Identity->SetSerial(QStringLiteral("Serial"));
-    fixed->Disk()->Identity->AtaSectors = 1 << 20;
-    Drive *removable = NewDrive(DriveKindRemovableDisk);
-    removable->Disk()->DriveNumber = 0x82;
-    removable->Disk()->SectorCount = 4096;
-    removable->Disk()->SectorUnits = 8;
-    fixed->Next = removable;
-    return fixed;
-}
-
-bool InitOnce()
-{
-    SetConnectedDiskLister(ConnectedDisks);
-    gApp.SendHintOfDrive = [](const QString &) {};
-    return true;
-}
-
-} // namespace
+using namespace ScanInfoFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool initialised = InitOnce();
-    (void)initialised;
+    SetUpOnce();
 
-    const std::vector<char> exact(data, data + size);
-    FatScanInfoHeader direct;
-    Check(!ParseFatScanInfoHeader(exact.data(), qsizetype(size), direct) || size >= size_t(kScanInfoHeaderBytes));
+    CheckShortInputRefused<FatScanInfoHeader>(data, size, ParseFatScanInfoHeader);
 
-    std::vector<char> header(kScanInfoHeaderBytes, 0);
-    std::memcpy(header.data(), data, size < header.size() ? size : header.size());
+    std::vector<char> header = PaddedHeader(data, size);
     FatScanInfoHeader fields;
     const bool ok = ParseFatScanInfoHeader(header.data(), qsizetype(header.size()), fields);
     if (ok) {

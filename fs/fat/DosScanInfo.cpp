@@ -8,34 +8,11 @@
 #include "fs/fat/DosPartition.h"
 #include "signatures/engine/RawFileSys.h"
 
-#include <array>
-#include <cstring>
-#include <limits>
 #include <new>
 
 namespace {
 
 namespace O = FatScanInfoOffset;
-namespace S = ScanInfoHeaderOffset;
-
-QByteArray TextField(const char *field, int bytes)
-{
-    const void *nul = std::memchr(field, 0, size_t(bytes));
-    return QByteArray(field, nul ? int(static_cast<const char *>(nul) - field) : bytes);
-}
-
-void PutText(char *field, int bytes, const QByteArray &text)
-{
-    std::memset(field, 0, size_t(bytes));
-    std::memcpy(field, text.constData(), size_t(qMin(bytes - 1, int(text.size()))));
-}
-
-bool Fail(QString *error, const char *reason)
-{
-    if (error)
-        *error = QString::fromLatin1(reason);
-    return false;
-}
 
 bool PowerOfTwoUpTo(quint32 value, quint32 limit)
 {
@@ -46,8 +23,8 @@ bool PowerOfTwoUpTo(quint32 value, quint32 limit)
 
 bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader &out, QString *error)
 {
-    if (!data || size < kScanInfoHeaderBytes)
-        return Fail(error, "header shorter than 2560 bytes");
+    if (!ScanInfoHeaderComplete(data, size, error))
+        return false;
     FatScanInfoHeader h;
     h.driveNumber = quint8(data[O::DriveNumber]);
     h.fatSize = ReadLittleEndian32(data + O::FatSize);
@@ -64,91 +41,58 @@ bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader 
     h.volumeStart = qint64(ReadLittleEndian64(data + O::VolumeStart));
     h.volumeEnd = qint64(ReadLittleEndian64(data + O::VolumeEnd));
     h.volumeSectors = qint64(ReadLittleEndian64(data + O::VolumeSectors));
-    for (int i = 0; i < 260; ++i)
-        h.source.sourcePath[i] = ReadLittleEndian16(data + S::SourcePath + 2 * i);
-    h.source.diskModel = TextField(data + S::DiskModel, 128);
-    h.source.diskSerial = TextField(data + S::DiskSerial, 128);
-    h.source.diskFirmware = TextField(data + S::DiskFirmware, 9);
-    h.source.diskSize = ReadLittleEndian32(data + S::DiskSize);
-    h.source.driveKind = quint8(data[S::DriveKind]);
-    h.source.inImage = quint8(data[S::InImage]);
-    h.source.vmImageType = quint8(data[S::VmImageType]);
+    ReadSavedScanSource(data, h.source);
 
-    if (h.sectorUnits != 1 && h.sectorUnits != 2 && h.sectorUnits != 4 && h.sectorUnits != 8)
-        return Fail(error, "sector units not 1, 2, 4 or 8");
+    if (!IsScanInfoSectorUnits(h.sectorUnits))
+        return RefuseScanInfoHeader(error, "sector units not 1, 2, 4 or 8");
     if (h.sectorsPerCluster != 0 && !PowerOfTwoUpTo(h.sectorsPerCluster, 128))
-        return Fail(error, "sectors per cluster not a power of two");
+        return RefuseScanInfoHeader(error, "sectors per cluster not a power of two");
     if (h.fatKind > 2 || h.fatGeometrySource > 2)
-        return Fail(error, "FAT kind or geometry source above 2");
-    if (h.alternateRead > 1 || h.source.inImage > 1)
-        return Fail(error, "flag byte not 0 or 1");
-    if (h.source.vmImageType > 4)
-        return Fail(error, "virtual-machine image type above 4");
-    if (!IsKnownDriveKind(h.source.driveKind))
-        return Fail(error, "unknown drive kind");
+        return RefuseScanInfoHeader(error, "FAT kind or geometry source above 2");
+    if (!CheckSavedScanSourceKinds(h.source, h.alternateRead, error))
+        return false;
     if (h.ntfsRemnantClusterSectors != 0 && !PowerOfTwoUpTo(h.ntfsRemnantClusterSectors, 2048))
-        return Fail(error, "NTFS cluster not a power of two");
-    const qint64 maxSector = std::numeric_limits<qint64>::max() / (qint64(h.sectorUnits) * 512);
-    if (h.volumeStart < 0 || h.volumeSectors < 0 || h.volumeStart > maxSector || h.volumeSectors > maxSector
-        || h.volumeEnd < h.volumeStart || h.volumeEnd > maxSector)
-        return Fail(error, "volume sectors out of range");
+        return RefuseScanInfoHeader(error, "NTFS cluster not a power of two");
+    if (!ScanInfoVolumeInRange(h.volumeStart, h.volumeEnd, h.volumeSectors, h.sectorUnits))
+        return RefuseScanInfoHeader(error, "volume sectors out of range");
     // The area in front of the first cluster: reserved sectors, two FAT
     // copies and the FAT12/16 root directory.
     const quint64 systemArea = quint64(h.reservedSectors) + 2 * quint64(h.fatSize) + h.rootDirSectors;
     if (systemArea > quint64(h.volumeSectors))
-        return Fail(error, "FAT geometry beyond the volume");
+        return RefuseScanInfoHeader(error, "FAT geometry beyond the volume");
     if (quint64(h.usedClusterMapBytes) > quint64(h.volumeSectors) + 2)
-        return Fail(error, "cluster map larger than the volume");
+        return RefuseScanInfoHeader(error, "cluster map larger than the volume");
     if (h.sectorsPerCluster != 0 && h.fatKind == 2 && h.rootCluster != 0) {
         const quint64 lastCluster = (quint64(h.volumeSectors) - systemArea) / h.sectorsPerCluster + 1;
         if (h.rootCluster < 2 || h.rootCluster > lastCluster)
-            return Fail(error, "root cluster beyond the volume");
+            return RefuseScanInfoHeader(error, "root cluster beyond the volume");
     }
-    bool terminated = false;
-    for (char16_t c : h.source.sourcePath) {
-        if (c == 0) {
-            terminated = true;
-            break;
-        }
-    }
-    if (!terminated)
-        return Fail(error, "source path not terminated");
+    if (!SavedSourcePathTerminated(h.source))
+        return RefuseScanInfoHeader(error, "source path not terminated");
     out = h;
     return true;
 }
 
 void StoreFatScanInfoHeader(QByteArray &header, const FatScanInfoHeader &f)
 {
-    std::array<char, kScanInfoHeaderBytes> bytes{};
-    std::memcpy(bytes.data(), header.constData(), size_t(qMin(int(header.size()), kScanInfoHeaderBytes)));
-    char *d = bytes.data();
-    d[O::DriveNumber] = char(f.driveNumber);
-    WriteLittleEndian32(d + O::FatSize, f.fatSize);
-    WriteLittleEndian32(d + O::RootCluster, f.rootCluster);
-    WriteLittleEndian32(d + O::UsedClusterMapBytes, f.usedClusterMapBytes);
-    WriteLittleEndian32(d + O::SectorUnits, f.sectorUnits);
-    d[O::SectorsPerCluster] = char(f.sectorsPerCluster);
-    d[O::FatKind] = char(f.fatKind);
-    d[O::FatGeometrySource] = char(f.fatGeometrySource);
-    WriteLittleEndian32(d + O::ReservedSectors, f.reservedSectors);
-    WriteLittleEndian32(d + O::RootDirSectors, f.rootDirSectors);
-    WriteLittleEndian16(d + O::NtfsRemnantClusterSectors, f.ntfsRemnantClusterSectors);
-    d[O::AlternateRead] = char(f.alternateRead);
-    WriteLittleEndian64(d + O::VolumeStart, quint64(f.volumeStart));
-    WriteLittleEndian64(d + O::VolumeEnd, quint64(f.volumeEnd));
-    WriteLittleEndian64(d + O::VolumeSectors, quint64(f.volumeSectors));
-    for (int i = 0; i < 260; ++i)
-        WriteLittleEndian16(d + S::SourcePath + 2 * i, f.source.sourcePath[i]);
-    PutText(d + S::DiskModel, 128, f.source.diskModel);
-    PutText(d + S::DiskSerial, 128, f.source.diskSerial);
-    PutText(d + S::DiskFirmware, 9, f.source.diskFirmware);
-    WriteLittleEndian32(d + S::DiskSize, f.source.diskSize);
-    d[S::DriveKind] = char(f.source.driveKind);
-    d[S::InImage] = char(f.source.inImage);
-    d[S::VmImageType] = char(f.source.vmImageType);
-    if (header.size() < kScanInfoHeaderBytes)
-        header.resize(kScanInfoHeaderBytes);
-    header.replace(0, kScanInfoHeaderBytes, bytes.data(), kScanInfoHeaderBytes);
+    RewriteScanInfoHeader(header, [&f](char *d) {
+        d[O::DriveNumber] = char(f.driveNumber);
+        WriteLittleEndian32(d + O::FatSize, f.fatSize);
+        WriteLittleEndian32(d + O::RootCluster, f.rootCluster);
+        WriteLittleEndian32(d + O::UsedClusterMapBytes, f.usedClusterMapBytes);
+        WriteLittleEndian32(d + O::SectorUnits, f.sectorUnits);
+        d[O::SectorsPerCluster] = char(f.sectorsPerCluster);
+        d[O::FatKind] = char(f.fatKind);
+        d[O::FatGeometrySource] = char(f.fatGeometrySource);
+        WriteLittleEndian32(d + O::ReservedSectors, f.reservedSectors);
+        WriteLittleEndian32(d + O::RootDirSectors, f.rootDirSectors);
+        WriteLittleEndian16(d + O::NtfsRemnantClusterSectors, f.ntfsRemnantClusterSectors);
+        d[O::AlternateRead] = char(f.alternateRead);
+        WriteLittleEndian64(d + O::VolumeStart, quint64(f.volumeStart));
+        WriteLittleEndian64(d + O::VolumeEnd, quint64(f.volumeEnd));
+        WriteLittleEndian64(d + O::VolumeSectors, quint64(f.volumeSectors));
+        WriteSavedScanSource(d, f.source);
+    });
 }
 
 bool CDosPartition::RestoreFromScanInfo(char *header, qsizetype size)

@@ -681,19 +681,10 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     if (SignatureSeam().CreateEngine)
         SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
 
-    std::memcpy(SourcePath, h.sourcePath, sizeof SourcePath);
+    std::memcpy(SourcePath, h.source.sourcePath, sizeof SourcePath);
 
-    SavedScanSource source;
-    std::memcpy(source.sourcePath, h.sourcePath, sizeof source.sourcePath);
-    source.diskModel = h.diskModel;
-    source.diskSerial = h.diskSerial;
-    source.diskFirmware = h.diskFirmware;
-    source.diskSize = h.diskSize;
-    source.driveKind = h.driveKind;
-    source.inImage = h.inImage;
-    source.vmImageType = h.vmImageType;
     QString hint;
-    if (FindSavedScanSource(source, SectorUnits, DriveNumber, hint))
+    if (FindSavedScanSource(h.source, SectorUnits, DriveNumber, hint))
         return true;
     SendHint(hint);
     return false;

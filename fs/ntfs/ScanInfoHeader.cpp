@@ -27,25 +27,107 @@ QByteArray TextField(const char *field, int bytes)
     return QByteArray(field, nul ? int(static_cast<const char *>(nul) - field) : bytes);
 }
 
-bool Fail(QString *error, const char *reason)
+void PutText(char *field, int bytes, const QByteArray &text)
+{
+    std::memset(field, 0, size_t(bytes));
+    std::memcpy(field, text.constData(), size_t(qMin(bytes - 1, int(text.size()))));
+}
+
+} // namespace
+
+bool RefuseScanInfoHeader(QString *error, const char *reason)
 {
     if (error)
         *error = QString::fromLatin1(reason);
     return false;
 }
 
-} // namespace
+bool ScanInfoHeaderComplete(const char *data, qsizetype size, QString *error)
+{
+    if (!data || size < kScanInfoHeaderBytes)
+        return RefuseScanInfoHeader(error, "header shorter than 2560 bytes");
+    return true;
+}
+
+void ReadSavedScanSource(const char *data, SavedScanSource &source)
+{
+    for (int i = 0; i < 260; ++i)
+        source.sourcePath[i] = ReadLittleEndian16(data + O::SourcePath + 2 * i);
+    source.diskModel = TextField(data + O::DiskModel, 128);
+    source.diskSerial = TextField(data + O::DiskSerial, 128);
+    source.diskFirmware = TextField(data + O::DiskFirmware, 9);
+    source.diskSize = ReadLittleEndian32(data + O::DiskSize);
+    source.driveKind = quint8(data[O::DriveKind]);
+    source.inImage = quint8(data[O::InImage]);
+    source.vmImageType = quint8(data[O::VmImageType]);
+}
+
+void WriteSavedScanSource(char *d, const SavedScanSource &source)
+{
+    for (int i = 0; i < 260; ++i)
+        WriteLittleEndian16(d + O::SourcePath + 2 * i, source.sourcePath[i]);
+    PutText(d + O::DiskModel, 128, source.diskModel);
+    PutText(d + O::DiskSerial, 128, source.diskSerial);
+    PutText(d + O::DiskFirmware, 9, source.diskFirmware);
+    WriteLittleEndian32(d + O::DiskSize, source.diskSize);
+    d[O::DriveKind] = char(source.driveKind);
+    d[O::InImage] = char(source.inImage);
+    d[O::VmImageType] = char(source.vmImageType);
+}
+
+bool CheckSavedScanSourceKinds(const SavedScanSource &source, quint8 readerFlag, QString *error)
+{
+    if (readerFlag > 1 || source.inImage > 1)
+        return RefuseScanInfoHeader(error, "flag byte not 0 or 1");
+    if (source.vmImageType > 4)
+        return RefuseScanInfoHeader(error, "virtual-machine image type above 4");
+    if (!IsKnownDriveKind(source.driveKind))
+        return RefuseScanInfoHeader(error, "unknown drive kind");
+    return true;
+}
+
+bool SavedSourcePathTerminated(const SavedScanSource &source)
+{
+    for (char16_t c : source.sourcePath) {
+        if (c == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsScanInfoSectorUnits(quint32 units)
+{
+    return units == 1 || units == 2 || units == 4 || units == 8;
+}
+
+bool ScanInfoVolumeInRange(qint64 start, qint64 end, qint64 sectors, quint32 sectorUnits)
+{
+    const qint64 maxSector = std::numeric_limits<qint64>::max() / (qint64(sectorUnits) * 512);
+    return start >= 0 && sectors >= 0 && start <= maxSector && sectors <= maxSector && end >= start
+           && end <= maxSector;
+}
+
+void RewriteScanInfoHeader(QByteArray &header, const std::function<void(char *)> &write)
+{
+    // Built in a local copy of the header's first 2560 bytes, then put back.
+    std::array<char, kScanInfoHeaderBytes> bytes{};
+    std::memcpy(bytes.data(), header.constData(), size_t(qMin(int(header.size()), kScanInfoHeaderBytes)));
+    write(bytes.data());
+    if (header.size() < kScanInfoHeaderBytes)
+        header.resize(kScanInfoHeaderBytes);
+    header.replace(0, kScanInfoHeaderBytes, bytes.data(), kScanInfoHeaderBytes);
+}
 
 QString NtfsScanInfoHeader::SourcePathText() const
 {
-    return Utf16FieldText(sourcePath, 260);
+    return Utf16FieldText(source.sourcePath, 260);
 }
 
 bool ParseNtfsScanInfoHeader(const char *data, qsizetype size, NtfsScanInfoHeader &out,
                              QString *error)
 {
-    if (!data || size < kScanInfoHeaderBytes)
-        return Fail(error, "header shorter than 2560 bytes");
+    if (!ScanInfoHeaderComplete(data, size, error))
+        return false;
     NtfsScanInfoHeader h;
     h.driveNumber = quint8(data[O::DriveNumber]);
     h.recordsPerRead = quint8(data[O::RecordsPerRead]);
@@ -61,88 +143,53 @@ bool ParseNtfsScanInfoHeader(const char *data, qsizetype size, NtfsScanInfoHeade
     h.partitionFirstSector = ReadLittleEndian64(data + O::PartitionFirstSector);
     h.lastSector = ReadLittleEndian64(data + O::LastSector);
     h.volumeSectors = ReadLittleEndian64(data + O::VolumeSectors);
-    for (int i = 0; i < 260; ++i)
-        h.sourcePath[i] = ReadLittleEndian16(data + O::SourcePath + 2 * i);
-    h.diskModel = TextField(data + O::DiskModel, 128);
-    h.diskSerial = TextField(data + O::DiskSerial, 128);
-    h.diskFirmware = TextField(data + O::DiskFirmware, 9);
-    h.diskSize = ReadLittleEndian32(data + O::DiskSize);
-    h.driveKind = quint8(data[O::DriveKind]);
-    h.inImage = quint8(data[O::InImage]);
-    h.vmImageType = quint8(data[O::VmImageType]);
+    ReadSavedScanSource(data, h.source);
 
-    if (h.sectorUnits != 1 && h.sectorUnits != 2 && h.sectorUnits != 4 && h.sectorUnits != 8)
-        return Fail(error, "sector units not 1, 2, 4 or 8");
+    if (!IsScanInfoSectorUnits(h.sectorUnits))
+        return RefuseScanInfoHeader(error, "sector units not 1, 2, 4 or 8");
     if (h.recordsPerRead != 1 && h.recordsPerRead != 2 && h.recordsPerRead != 4)
-        return Fail(error, "records per read not 1, 2 or 4");
+        return RefuseScanInfoHeader(error, "records per read not 1, 2 or 4");
     if (!IsPowerOfTwoUpTo(h.sectorsPerCluster, 512))
-        return Fail(error, "sectors per cluster not a power of two up to 512");
+        return RefuseScanInfoHeader(error, "sectors per cluster not a power of two up to 512");
     if (h.fatClusterEstimate != 0 && !IsPowerOfTwoUpTo(h.fatClusterEstimate, 128))
-        return Fail(error, "FAT cluster estimate out of range");
+        return RefuseScanInfoHeader(error, "FAT cluster estimate out of range");
     if (quint64(h.mftRunCount) * 18 != h.mftRunListLength)
-        return Fail(error, "run count x 18 is not the run-list length");
-    if (h.imageRead > 1 || h.inImage > 1)
-        return Fail(error, "flag byte not 0 or 1");
-    if (h.vmImageType > 4)
-        return Fail(error, "virtual-machine image type above 4");
-    if (!IsKnownDriveKind(h.driveKind))
-        return Fail(error, "unknown drive kind");
+        return RefuseScanInfoHeader(error, "run count x 18 is not the run-list length");
+    if (!CheckSavedScanSourceKinds(h.source, h.imageRead, error))
+        return false;
     // Every sector must stay a valid byte position of the dispatcher.
     const quint64 maxSector = quint64(std::numeric_limits<qint64>::max()) / (quint64(h.sectorUnits) * 512);
     if (h.partitionFirstSector > maxSector || h.lastSector > maxSector || h.volumeSectors > maxSector)
-        return Fail(error, "sector beyond the addressable range");
+        return RefuseScanInfoHeader(error, "sector beyond the addressable range");
     if (h.lastSector != 0 && h.lastSector < h.partitionFirstSector)
-        return Fail(error, "last sector before the first");
+        return RefuseScanInfoHeader(error, "last sector before the first");
     if (h.volumeSectors != 0 && (h.mftFirstSector >= h.volumeSectors || h.mftMirrFirstSector >= h.volumeSectors))
-        return Fail(error, "$MFT or $MFTMirr beyond the volume");
-    bool terminated = false;
-    for (char16_t c : h.sourcePath) {
-        if (c == 0) {
-            terminated = true;
-            break;
-        }
-    }
-    if (!terminated)
-        return Fail(error, "source path not terminated");
+        return RefuseScanInfoHeader(error, "$MFT or $MFTMirr beyond the volume");
+    if (!SavedSourcePathTerminated(h.source))
+        return RefuseScanInfoHeader(error, "source path not terminated");
     out = h;
     return true;
 }
 
 void StoreNtfsScanInfoHeader(QByteArray &header, const NtfsScanInfoHeader &f)
 {
-    // Built in a local copy of the header's first 2560 bytes, then put back.
-    std::array<char, kScanInfoHeaderBytes> bytes{};
-    std::memcpy(bytes.data(), header.constData(), size_t(qMin(int(header.size()), kScanInfoHeaderBytes)));
-    char *d = bytes.data();
-    d[O::DriveNumber] = char(f.driveNumber);
-    d[O::RecordsPerRead] = char(f.recordsPerRead);
-    WriteLittleEndian32(d + O::SectorUnits, f.sectorUnits);
-    d[O::FatClusterEstimate] = char(f.fatClusterEstimate);
-    WriteLittleEndian64(d + O::MftFirstSector, f.mftFirstSector);
-    WriteLittleEndian64(d + O::MftMirrFirstSector, f.mftMirrFirstSector);
-    WriteLittleEndian32(d + O::MftRunCount, f.mftRunCount);
-    WriteLittleEndian32(d + O::MftRunListLength, f.mftRunListLength);
-    WriteLittleEndian32(d + O::BaseRecordNumber, f.baseRecordNumber);
-    WriteLittleEndian16(d + O::SectorsPerCluster, f.sectorsPerCluster);
-    d[O::ImageRead] = char(f.imageRead);
-    WriteLittleEndian64(d + O::PartitionFirstSector, f.partitionFirstSector);
-    WriteLittleEndian64(d + O::LastSector, f.lastSector);
-    WriteLittleEndian64(d + O::VolumeSectors, f.volumeSectors);
-    for (int i = 0; i < 260; ++i)
-        WriteLittleEndian16(d + O::SourcePath + 2 * i, f.sourcePath[i]);
-    std::memset(d + O::DiskModel, 0, 128);
-    std::memcpy(d + O::DiskModel, f.diskModel.constData(), size_t(qMin(127, int(f.diskModel.size()))));
-    std::memset(d + O::DiskSerial, 0, 128);
-    std::memcpy(d + O::DiskSerial, f.diskSerial.constData(), size_t(qMin(127, int(f.diskSerial.size()))));
-    std::memset(d + O::DiskFirmware, 0, 9);
-    std::memcpy(d + O::DiskFirmware, f.diskFirmware.constData(), size_t(qMin(8, int(f.diskFirmware.size()))));
-    WriteLittleEndian32(d + O::DiskSize, f.diskSize);
-    d[O::DriveKind] = char(f.driveKind);
-    d[O::InImage] = char(f.inImage);
-    d[O::VmImageType] = char(f.vmImageType);
-    if (header.size() < kScanInfoHeaderBytes)
-        header.resize(kScanInfoHeaderBytes);
-    header.replace(0, kScanInfoHeaderBytes, bytes.data(), kScanInfoHeaderBytes);
+    RewriteScanInfoHeader(header, [&f](char *d) {
+        d[O::DriveNumber] = char(f.driveNumber);
+        d[O::RecordsPerRead] = char(f.recordsPerRead);
+        WriteLittleEndian32(d + O::SectorUnits, f.sectorUnits);
+        d[O::FatClusterEstimate] = char(f.fatClusterEstimate);
+        WriteLittleEndian64(d + O::MftFirstSector, f.mftFirstSector);
+        WriteLittleEndian64(d + O::MftMirrFirstSector, f.mftMirrFirstSector);
+        WriteLittleEndian32(d + O::MftRunCount, f.mftRunCount);
+        WriteLittleEndian32(d + O::MftRunListLength, f.mftRunListLength);
+        WriteLittleEndian32(d + O::BaseRecordNumber, f.baseRecordNumber);
+        WriteLittleEndian16(d + O::SectorsPerCluster, f.sectorsPerCluster);
+        d[O::ImageRead] = char(f.imageRead);
+        WriteLittleEndian64(d + O::PartitionFirstSector, f.partitionFirstSector);
+        WriteLittleEndian64(d + O::LastSector, f.lastSector);
+        WriteLittleEndian64(d + O::VolumeSectors, f.volumeSectors);
+        WriteSavedScanSource(d, f.source);
+    });
 }
 
 bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 &driveNumber, QString &hint)

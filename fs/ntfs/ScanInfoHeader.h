@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 constexpr int kScanInfoHeaderBytes = 2560;
 
 // Offsets inside the header.
@@ -35,6 +37,20 @@ constexpr int InImage = 1183;
 constexpr int VmImageType = 1188;
 } // namespace ScanInfoHeaderOffset
 
+// The source of a saved scan as every reader's header describes it (the
+// fields at SourcePath, DiskModel .. VmImageType).
+struct SavedScanSource
+{
+    char16_t sourcePath[260] = {};
+    QByteArray diskModel; // up to the first zero byte
+    QByteArray diskSerial;
+    QByteArray diskFirmware;
+    quint32 diskSize = 0;
+    quint8 driveKind = 0;
+    quint8 inImage = 0;
+    quint8 vmImageType = 0;
+};
+
 struct NtfsScanInfoHeader
 {
     quint8 driveNumber = 0;
@@ -51,14 +67,7 @@ struct NtfsScanInfoHeader
     quint64 partitionFirstSector = 0;
     quint64 lastSector = 0;
     quint64 volumeSectors = 0;
-    char16_t sourcePath[260] = {};
-    QByteArray diskModel;    // up to the first zero byte
-    QByteArray diskSerial;
-    QByteArray diskFirmware;
-    quint32 diskSize = 0;
-    quint8 driveKind = 0;
-    quint8 inImage = 0;
-    quint8 vmImageType = 0;
+    SavedScanSource source;
 
     QString SourcePathText() const;
 };
@@ -82,20 +91,6 @@ bool ParseNtfsScanInfoHeader(const char *data, qsizetype size, NtfsScanInfoHeade
 // calls it with the reader's state.
 void StoreNtfsScanInfoHeader(QByteArray &header, const NtfsScanInfoHeader &fields);
 
-// The source of a saved scan as every reader's header describes it (the
-// fields at SourcePath, DiskModel .. VmImageType).
-struct SavedScanSource
-{
-    char16_t sourcePath[260] = {};
-    QByteArray diskModel;
-    QByteArray diskSerial;
-    QByteArray diskFirmware;
-    quint32 diskSize = 0;
-    quint8 driveKind = 0;
-    quint8 inImage = 0;
-    quint8 vmImageType = 0;
-};
-
 // Whether the saved source is present again: an optical disc needs no
 // check, an image source its image file, a virtual-machine source its image
 // (GlobalApp::VmImagePath), a physical disk must be found among the
@@ -104,3 +99,37 @@ struct SavedScanSource
 // missing, `hint` names it (the image path, or "model (serial)") for the
 // resume page.
 bool FindSavedScanSource(const SavedScanSource &source, quint32 &sectorUnits, quint8 &driveNumber, QString &hint);
+
+// --- What the readers' headers share ----------------------------------------------------------------
+
+// Sets *error (when given) to the reason and gives false, for the parsers'
+// refusals.
+bool RefuseScanInfoHeader(QString *error, const char *reason);
+
+// False with the reason unless data holds at least kScanInfoHeaderBytes.
+bool ScanInfoHeaderComplete(const char *data, qsizetype size, QString *error);
+
+// The source fields (SourcePath .. VmImageType) of a header of
+// kScanInfoHeaderBytes; text fields end at their first zero byte.
+void ReadSavedScanSource(const char *header, SavedScanSource &source);
+// Writes them back; texts are cut to leave room for their zero byte.
+void WriteSavedScanSource(char *header, const SavedScanSource &source);
+
+// The checks of the source fields, in this order: the reader's read-path
+// flag and the in-image byte not 0 or 1, VM image type above 4, unknown
+// drive kind. False with the reason.
+bool CheckSavedScanSourceKinds(const SavedScanSource &source, quint8 readerFlag, QString *error);
+// Whether the source path holds its terminating zero.
+bool SavedSourcePathTerminated(const SavedScanSource &source);
+
+// Sector units of 1, 2, 4 or 8.
+bool IsScanInfoSectorUnits(quint32 units);
+
+// The FAT readers' volume fields: start and size not negative, the end not
+// before the start, and every sector a valid signed 64-bit byte position.
+bool ScanInfoVolumeInRange(qint64 start, qint64 end, qint64 sectors, quint32 sectorUnits);
+
+// Runs `write` on a copy of the header's first kScanInfoHeaderBytes and puts
+// the copy back (the header grown to that size when shorter; other bytes
+// untouched).
+void RewriteScanInfoHeader(QByteArray &header, const std::function<void(char *)> &write);

@@ -10,6 +10,8 @@
 #include "fs/ntfs/PhysicalDrives.h"
 #include "signatures/engine/RawFileSys.h"
 
+#include "FakeDiskList.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,45 +50,7 @@ QByteArray Header(const FatScanInfoHeader &h)
     return bytes;
 }
 
-struct FakeDisk
-{
-    quint8 kind;
-    quint8 driveNumber;
-    qint64 sectorCount;
-    quint32 units;
-    bool identity;
-    QString model;
-    QString serial;
-    QString firmware;
-    quint32 ataSectors;
-};
-
-Drive *MakeList(const QVector<FakeDisk> &disks)
-{
-    Drive *head = nullptr;
-    Drive *tail = nullptr;
-    for (const FakeDisk &d : disks) {
-        Drive *drive = NewDrive(d.kind);
-        DiskRecord *disk = drive->Disk();
-        disk->DriveNumber = d.driveNumber;
-        disk->SectorCount = d.sectorCount;
-        disk->SectorUnits = d.units;
-        if (d.identity) {
-            disk->Identity = NewDiskIdentity();
-            disk->Identity->SetModel(d.model);
-            disk->Identity->SetSerial(d.serial);
-            disk->Identity->SetFirmware(d.firmware);
-            disk->Identity->AtaSectors = d.ataSectors;
-        }
-        (tail ? tail->Next : head) = drive;
-        tail = drive;
-    }
-    return head;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(QVector<FakeDisk>)
 
 class TstFatRestore : public QObject
 {

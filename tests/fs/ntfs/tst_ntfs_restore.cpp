@@ -7,6 +7,7 @@
 #include "fs/ntfs/PhysicalDrives.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 
+#include "FakeDiskList.h"
 #include "FakePlatform.h"
 
 #include <QFile>
@@ -36,8 +37,8 @@ NtfsScanInfoHeader ImageScanFields(const QString &imagePath)
     f.partitionFirstSector = 0;
     f.lastSector = 16383;
     f.volumeSectors = 16384;
-    SetUtf16FieldText(f.sourcePath, 255, imagePath);
-    f.driveKind = DriveKindVolumeImage;
+    SetUtf16FieldText(f.source.sourcePath, 255, imagePath);
+    f.source.driveKind = DriveKindVolumeImage;
     return f;
 }
 
@@ -48,45 +49,7 @@ QByteArray Header(const NtfsScanInfoHeader &fields)
     return header;
 }
 
-struct FakeDisk
-{
-    quint8 kind;
-    quint8 driveNumber;
-    qint64 sectorCount;
-    quint32 units;
-    bool identity;
-    QString model;
-    QString serial;
-    QString firmware;
-    quint32 ataSectors;
-};
-
-Drive *MakeList(const QVector<FakeDisk> &disks)
-{
-    Drive *head = nullptr;
-    Drive *tail = nullptr;
-    for (const FakeDisk &d : disks) {
-        Drive *drive = NewDrive(d.kind);
-        DiskRecord *disk = drive->Disk();
-        disk->DriveNumber = d.driveNumber;
-        disk->SectorCount = d.sectorCount;
-        disk->SectorUnits = d.units;
-        if (d.identity) {
-            disk->Identity = NewDiskIdentity();
-            disk->Identity->SetModel(d.model);
-            disk->Identity->SetSerial(d.serial);
-            disk->Identity->SetFirmware(d.firmware);
-            disk->Identity->AtaSectors = d.ataSectors;
-        }
-        (tail ? tail->Next : head) = drive;
-        tail = drive;
-    }
-    return head;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(QVector<FakeDisk>)
 
 class TstNtfsRestore : public QObject
 {
@@ -229,8 +192,8 @@ void TstNtfsRestore::imageRenamedGivesItsPath()
 void TstNtfsRestore::virtualMachineImage()
 {
     NtfsScanInfoHeader fields = ImageScanFields(QString());
-    fields.driveKind = DriveKindVolume;
-    fields.vmImageType = 2;
+    fields.source.driveKind = DriveKindVolume;
+    fields.source.vmImageType = 2;
     const QByteArray header = Header(fields);
     const QString vm = m_dir.filePath(QStringLiteral("machine.vmdk"));
     gApp.VmImagePath = vm;
@@ -246,12 +209,12 @@ void TstNtfsRestore::opticalAndInImageSources()
 {
     SetConnectedDiskLister([] { return static_cast<Drive *>(nullptr); });
     NtfsScanInfoHeader fields = ImageScanFields(QString());
-    fields.driveKind = DriveKindOpticalDisc;
+    fields.source.driveKind = DriveKindOpticalDisc;
     QByteArray header = Header(fields);
     NTFileSys reader;
     QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
-    fields.driveKind = DriveKindImageFoundPartition;
-    fields.inImage = 1;
+    fields.source.driveKind = DriveKindImageFoundPartition;
+    fields.source.inImage = 1;
     header = Header(fields);
     QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
     QVERIFY(m_hints.isEmpty());
@@ -305,14 +268,14 @@ void TstNtfsRestore::diskFoundAgain()
 
     SetConnectedDiskLister([disks] { return MakeList(disks); });
     NtfsScanInfoHeader fields = ImageScanFields(QString());
-    fields.driveKind = quint8(savedKind);
+    fields.source.driveKind = quint8(savedKind);
     fields.driveNumber = 0x81;
     fields.sectorUnits = 1;
     fields.imageRead = 0;
-    fields.diskModel = model.toUtf8();
-    fields.diskSerial = serial.toUtf8();
-    fields.diskFirmware = "FW1";
-    fields.diskSize = size;
+    fields.source.diskModel = model.toUtf8();
+    fields.source.diskSerial = serial.toUtf8();
+    fields.source.diskFirmware = "FW1";
+    fields.source.diskSize = size;
     const QByteArray header = Header(fields);
 
     NTFileSys reader;
@@ -346,10 +309,10 @@ void TstNtfsRestore::systemEnumerationFindsMappedDisk()
     FreeDrive(list);
 
     NtfsScanInfoHeader fields = ImageScanFields(QString());
-    fields.driveKind = DriveKindVolume;
+    fields.source.driveKind = DriveKindVolume;
     fields.driveNumber = 0x80;
     fields.imageRead = 0;
-    fields.diskSize = 0;
+    fields.source.diskSize = 0;
     const QByteArray header = Header(fields);
     NTFileSys reader;
     QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
