@@ -389,28 +389,8 @@ void CDosPartition::DeepScan()
 
     // 3.
     RebuildUsedClusterMap();
-    const bool trusted = FatGeometrySource != FatNotTrusted && FatImage;
-    // 5.
-    if (trusted) {
-        if (FatKind == FatKind32) {
-            const quint32 spc = std::max<quint32>(SectorsPerCluster, 1);
-            const quint64 end = DataAreaSectors() / spc + 2;
-            if (RootCluster < 2 || RootCluster > end)
-                RootCluster = 2;
-            WalkFat32RootDirectory(RootCluster);
-        } else {
-            WalkFixedRootDirectory();
-        }
-        ResolvePendingFolders(false);
-    } else {
-        BeginPhase(tr("Phase 6 of 7"), 5);
-    }
-    // 6, 7.
-    if (gApp.FoundEntryCount == 0)
-        SearchAllClusters();
-    else
-        SearchUnusedClusters();
-    ResolvePendingFolders(true);
+    // 5 to 7.
+    RunClusterSearchPhase();
     // 8.
     if (FatKind != FatKind32 && RootDirSectors)
         RescanFixedRootDirectory();
