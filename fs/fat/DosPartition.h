@@ -36,6 +36,7 @@ class RawFileSys;
 class RawTypeDispatch;
 struct FoundEntry;
 struct FoundEntryExtent;
+struct VolumeRecord;
 
 // FatSourceKind of a folder record.
 enum FatSourceKind : quint8 {
@@ -275,6 +276,10 @@ public:
 
     // --- Scan driver (DosScanDriver.cpp) and cluster search (DosClusterSearch.cpp) -----------
     void RunClusterSearchPhase();
+    // The folders of a lost partition: the directory clusters its search
+    // listed (VolumeRecord::FatCopies), then the broken directories; the
+    // used-cluster map must be current.
+    void SearchLostPartitionFolders(const VolumeRecord &volume);
     // kind: GlobalApp::LocationScanKind (1 Documents, 2 Desktop, 3 `path`).
     bool ScanLocationFolder(quint8 kind, const QString &path);
     // New map of ClusterLimit + 1 bytes from FatImage (owned by the caller

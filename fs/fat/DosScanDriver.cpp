@@ -289,15 +289,7 @@ void CDosPartition::QuickScan()
         } else {
             RebuildUsedClusterMap();
             if (lost) {
-                std::vector<quint32> clusters;
-                if (volume->FatCopies)
-                    clusters.assign(volume->FatCopies, volume->FatCopies + volume->FatCopyCount);
-                WalkDirectoryClusterList(clusters);
-                ResolvePendingFolders(false);
-                if (FatKind != FatKind32)
-                    RescanFixedRootDirectory();
-                SearchBrokenDirectories();
-                ResolvePendingFolders(true);
+                SearchLostPartitionFolders(*volume);
             } else {
                 RunClusterSearchPhase();
                 if (FatKind != FatKind32)
@@ -318,15 +310,7 @@ void CDosPartition::QuickScan()
         // 7. What the lost-partition search found besides.
         if (lost) {
             RebuildUsedClusterMap();
-            std::vector<quint32> clusters;
-            if (volume->FatCopies)
-                clusters.assign(volume->FatCopies, volume->FatCopies + volume->FatCopyCount);
-            WalkDirectoryClusterList(clusters);
-            ResolvePendingFolders(false);
-            if (FatKind != FatKind32)
-                RescanFixedRootDirectory();
-            SearchBrokenDirectories();
-            ResolvePendingFolders(true);
+            SearchLostPartitionFolders(*volume);
         }
     }
 
@@ -396,6 +380,19 @@ void CDosPartition::DeepScan()
         RescanFixedRootDirectory();
     // 9.
     RegisterFoundFolders();
+}
+
+void CDosPartition::SearchLostPartitionFolders(const VolumeRecord &volume)
+{
+    std::vector<quint32> clusters;
+    if (volume.FatCopies)
+        clusters.assign(volume.FatCopies, volume.FatCopies + volume.FatCopyCount);
+    WalkDirectoryClusterList(clusters);
+    ResolvePendingFolders(false);
+    if (FatKind != FatKind32)
+        RescanFixedRootDirectory();
+    SearchBrokenDirectories();
+    ResolvePendingFolders(true);
 }
 
 void CDosPartition::RunClusterSearchPhase()
