@@ -7,6 +7,7 @@
 //
 // Usage: exfat_scan IMAGE     (tests/fixtures/make_exfat_bench.sh makes one)
 // Prints one line per comparison with both times and the ratio ours/theirs.
+#include "bench/BenchTiming.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
@@ -15,28 +16,13 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
-
-double TimeBest(const std::function<void()> &work, int rounds = 3)
-{
-    work(); // warm-up (page cache)
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = qMin(best, t.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
 
 void RunToNull(const QString &program, const QStringList &args)
 {
@@ -86,8 +72,9 @@ int main(int argc, char **argv)
         reader->RunQuickScan();
         listed = gApp.FoundEntryCount;
     };
-    const double ours = TimeBest(scan);
-    const double fls = TimeBest([&] { RunToNull(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}); });
+    const double ours = TimeBest(scan, 3);
+    const double fls = TimeBest(
+        [&] { RunToNull(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}); }, 3);
     std::printf("quick scan: %llu entries, exfat %.3f s, fls -r -p %.3f s, ratio %.2f\n",
                 static_cast<unsigned long long>(listed), ours, fls, ours / fls);
 
@@ -141,8 +128,8 @@ int main(int argc, char **argv)
 
     const double read = TimeBest([&] {
         reader->ReadFileDataTo(first, size, contiguous, [](const quint8 *, qsizetype) { return true; });
-    });
-    const double icat = TimeBest([&] { RunToNull(QStringLiteral("icat"), {image, inode}); });
+    }, 3);
+    const double icat = TimeBest([&] { RunToNull(QStringLiteral("icat"), {image, inode}); }, 3);
     std::printf("chained read: %s, %llu bytes, %zu clusters in %zu runs, sha256 %s, exfat %.3f s, icat %.3f s, "
                 "ratio %.2f\n",
                 qPrintable(name), static_cast<unsigned long long>(size), chain.size(), runs,

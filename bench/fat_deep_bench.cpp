@@ -8,6 +8,7 @@
 // Usage: fat_deep_bench IMAGE [HeaderFile64.cfg]
 //   (tests/fixtures/make_fat_deep_bench.sh makes the image; the list
 //   defaults to the one the build writes next to this program's folder)
+#include "bench/BenchTiming.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
@@ -16,30 +17,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-double TimeBest(const std::function<void()> &work, int rounds = 2)
-{
-    work(); // warm-up (page cache)
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = qMin(best, t.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -90,7 +72,7 @@ int main(int argc, char **argv)
         raw = 0;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
             raw += !IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature);
-    });
+    }, 2);
 
     QTemporaryDir work;
     int carved = 0;
@@ -109,7 +91,7 @@ int main(int argc, char **argv)
         carved = 0;
         for (const QFileInfo &dir : QDir(work.path()).entryInfoList({QStringLiteral("recup*")}, QDir::Dirs))
             carved += int(QDir(dir.filePath()).entryList(QDir::Files).size());
-    });
+    }, 2);
     const double mib = double(bytes) / (1024.0 * 1024.0);
     std::printf("deep scan of %.0f MiB: ours %.3f s (%.0f MiB/s, %u entries, %u by signature); "
                 "photorec wholespace %.3f s (%.0f MiB/s, %d files carved); ratio photorec/ours %.2f\n",

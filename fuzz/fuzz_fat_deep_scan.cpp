@@ -4,9 +4,9 @@
 // without a crash or a hang, whatever the geometry says, and hand out every
 // id once.
 #include "core/GlobalApp.h"
-#include "disk/SectorEngines.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fuzz/FuzzWrappedDisk.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
@@ -16,34 +16,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void Quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-class WrappedDisk final : public SectorEngines
-{
-public:
-    const uint8_t *data = nullptr;
-    size_t size = 0;
-
-    quint32 VmReadSectors(qint64 lba, void *buffer, quint32 count, int write) override
-    {
-        if (write || lba < 0 || size == 0)
-            return 0;
-        auto *out = static_cast<uint8_t *>(buffer);
-        const quint64 start = quint64(lba) * 512;
-        for (quint32 i = 0; i < count; ++i)
-            out[i] = data[(start + i) % size];
-        return 1;
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool quiet = (qInstallMessageHandler(Quiet), true);
-    (void)quiet;
+    SilenceQtMessages();
     if (size < 512 || size > (1 << 20))
         return 0;
     static FoundTreeFeed feed;

@@ -6,8 +6,8 @@
 // an endless volume that every relocation and previous-cluster read hits.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
-#include "disk/SectorEngines.h"
 #include "fs/fat/DosPartition.h"
+#include "fuzz/FuzzWrappedDisk.h"
 #include "model/FoundEntry.h"
 
 #include <cstdint>
@@ -21,27 +21,6 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
-
-// Sector s reads the backing bytes from offset s x sector size, wrapped.
-class WrappedDisk final : public SectorEngines
-{
-public:
-    const uint8_t *data = nullptr;
-    size_t size = 0;
-    int reads = 0;
-
-    quint32 VmReadSectors(qint64 lba, void *buffer, quint32 count, int write) override
-    {
-        ++reads;
-        if (write || lba < 0 || size == 0)
-            return 0;
-        auto *out = static_cast<uint8_t *>(buffer);
-        const quint64 start = quint64(lba) * 512;
-        for (quint32 i = 0; i < count; ++i)
-            out[i] = data[(start + i) % size];
-        return 1;
-    }
-};
 
 } // namespace
 

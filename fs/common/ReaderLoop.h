@@ -57,12 +57,13 @@ void CheckLowMemory(Reader &reader)
     }
 }
 
+// True when the answer was to stop the scan.
 template <class Reader>
-void CheckBadSectors(Reader &reader)
+bool CheckBadSectors(Reader &reader)
 {
     const quint32 limit = gApp.BadSectorLimit ? quint32(gApp.BadSectorLimit) : kDefaultBadSectorLimit;
     if (gApp.ReadErrorCount <= limit || gApp.BadSectorNoAsk)
-        return;
+        return false;
     int answer = -1;
     emit reader.BadSectorAlert(&answer);
     if (answer == 2) {
@@ -72,7 +73,9 @@ void CheckBadSectors(Reader &reader)
     } else if (answer == 1) {
         gApp.ScanStopRequested = 1;
         gApp.ScanRunning = 0;
+        return true;
     }
+    return false;
 }
 
 } // namespace ReaderLoop

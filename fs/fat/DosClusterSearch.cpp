@@ -13,6 +13,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fs/common/ReaderLoop.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawFileSys.h"
@@ -38,7 +39,6 @@ constexpr quint32 kVoteFiles = 25;
 // The MFT record of the NTFS root folder.
 constexpr quint32 kMftRootRecord = 5;
 constexpr int kNameUnits = 260;
-constexpr quint32 kDefaultBadSectorLimit = 2000;
 
 quint32 EntryCluster(const quint8 *e)
 {
@@ -160,66 +160,10 @@ bool CDosPartition::TestDirectoryStart(quint32 n, const quint8 *c, bool walkRoot
 
 bool CDosPartition::TestBrokenDirectory(quint32 n, const quint8 *c, quint32 rangeEnd)
 {
-    const quint32 sb = SectorBytes();
     const quint32 cb = ClusterBytes();
-    int valid = 0;
-    bool directory = true;
-    for (quint32 pos = 0; pos + kEntryBytes <= cb && directory; pos += kEntryBytes) {
-        const quint8 *e = c + pos;
-        if (e[0] == 0) {
-            if (ReadLittleEndian32(e) == 0)
-                directory = false;
-            break;
-        }
-        const int verdict = ValidateDirectoryEntry(e, rangeEnd);
-        if (verdict == 0) {
-            if (pos < cb - sb)
-                directory = false;
-            break;
-        }
-        const quint32 size = ReadLittleEndian32(e + 28);
-        if (verdict == 1 && (size == 0 || size >= sb)) {
-            const quint16 low = ReadLittleEndian16(e + 26);
-            if (low == 0 || low > rangeEnd) {
-                directory = false;
-                break;
-            }
-            if (++valid > 2)
-                break;
-        }
-    }
-    if (!directory || valid < 2)
+    if (!LooksLikeBrokenDirectory(c, cb, rangeEnd, rangeEnd))
         return false;
-
-    const std::u16string text = (tr("Broken") + QString::number(n)).toStdU16String();
-    FatFolderRecord *broken =
-        NewFolderRecord(quint32(NextFolderId++), kFatRootId, n, kEntryDeleted, text.c_str(), nullptr);
-    IndexFolderRecord(broken);
-    MarkCluster(n);
-    char16_t name[kNameUnits];
-    for (quint32 pos = 0; pos + kEntryBytes <= cb; pos += kEntryBytes) {
-        if (c[pos] == 0 || c[pos] == '.')
-            break;
-        if (WaitWhilePausedOrStopped())
-            break;
-        const int verdict = ValidateDirectoryEntry(c + pos, rangeEnd);
-        if (verdict != 1 && verdict != 2)
-            continue;
-        FoundEntry rec{};
-        rec.parentId = broken->id;
-        rec.entryFlags = kEntryDeleted;
-        std::memset(name, 0, sizeof name);
-        if (!DecodeDirectoryEntry(c, cb, pos, &rec, 0, name, n, 0))
-            continue;
-        rec.fsKind = FsFat;
-        const quint32 cluster = quint32(rec.location);
-        if (!(rec.attributes & kAttrFolder)) {
-            MarkCluster(cluster);
-            FileOnce(rec, name);
-        } else if (!FindFolderIdByCluster(cluster, FatSourceEntry) && !IsPendingFolderCluster(cluster)) {
-            IndexPendingFolder(NewFolderRecord(rec, name));
-        }
-    }
+    FileBrokenDirectory(n, c, cb, rangeEnd, true);
     return true;
 }
 
@@ -492,7 +436,6 @@ void CDosPartition::SearchClusters(bool everyCluster)
     const SectorHandle handle = drive.IsOpen() ? &drive : nullptr;
 
     emit SetMaxProgressValue(100);
-    int answer = -1; // the bad-sector question's answer, for the whole search
     quint64 nextCluster = 0; // clusters below it belong to a file found before
     bool stop = false;
     for (quint64 b = 0; b < rangeEnd && !stop;) {
@@ -501,19 +444,8 @@ void CDosPartition::SearchClusters(bool everyCluster)
         emit ProcessInfo(tr("Reading Cluster ") + QString::number(b * spc) + tr(" of ")
                          + QString::number(rangeEnd * spc));
         emit SetProgressValue(static_cast<unsigned long>(b * 100 / rangeEnd));
-        const quint32 limit = gApp.BadSectorLimit ? quint32(gApp.BadSectorLimit) : kDefaultBadSectorLimit;
-        if (gApp.ReadErrorCount > limit && !gApp.BadSectorNoAsk) {
-            emit BadSectorAlert(&answer);
-            if (answer == 2) {
-                gApp.ScanStopRequested = 0;
-                gApp.ScanRunning = 1;
-                gApp.BadSectorNoAsk = 1;
-            } else if (answer == 1) {
-                gApp.ScanRunning = 0;
-                gApp.ScanStopRequested = 1;
-                break;
-            }
-        }
+        if (ReaderLoop::CheckBadSectors(*this))
+            break;
 
         const quint32 count = quint32(std::min<quint64>(perBatch, rangeEnd - b));
         bool loaded = false;

@@ -782,7 +782,6 @@ void CDosPartition::SearchBrokenDirectories()
     emit SetMaxProgressValue(static_cast<unsigned long>(quint64(spc) * rangeEnd));
     platform::RawDevice drive = OpenDrive(DriveNumber);
     std::vector<quint8> batch;
-    char16_t name[kNameUnits];
     for (quint32 first = 0; first < rangeEnd; first += perBatch) {
         if (WaitWhilePausedOrStopped())
             return;
@@ -813,64 +812,71 @@ void CDosPartition::SearchBrokenDirectories()
             if (!readOk || n < 2)
                 continue;
             const quint8 *c = batch.data() + size_t(k) * cb;
-            int valid = 0;
-            bool directory = true;
-            for (quint32 pos = 0; pos + kEntryBytes <= cb && directory; pos += kEntryBytes) {
-                const quint8 *e = c + pos;
-                if (e[0] == 0) {
-                    if (ReadLittleEndian32(e) == 0)
-                        directory = false;
-                    break;
-                }
-                const int verdict = ValidateDirectoryEntry(e, ClusterLimit);
-                if (verdict == 0) {
-                    if (pos < cb - sb)
-                        directory = false;
-                    break;
-                }
-                const quint32 size = ReadLittleEndian32(e + 28);
-                if (verdict == 1 && (size == 0 || size >= sb)) {
-                    const quint16 low = ReadLittleEndian16(e + 26);
-                    if (low == 0 || low > rangeEnd) {
-                        directory = false;
-                        break;
-                    }
-                    if (++valid > 2)
-                        break;
-                }
-            }
-            if (!directory || valid < 2)
+            if (!LooksLikeBrokenDirectory(c, cb, ClusterLimit, rangeEnd))
                 continue;
-            const std::u16string text = (tr("Broken") + QString::number(n)).toStdU16String();
-            FatFolderRecord *broken = NewFolderRecord(quint32(NextFolderId++), kFatRootId, n, kEntryDeleted,
-                                                      text.c_str(), nullptr);
-            IndexFolderRecord(broken);
-            for (quint32 pos = 0; pos + kEntryBytes <= cb; pos += kEntryBytes) {
-                if (c[pos] == 0 || c[pos] == '.')
-                    break;
-                if (WaitWhilePausedOrStopped())
-                    return;
-                const int verdict = ValidateDirectoryEntry(c + pos, ClusterLimit);
-                if (verdict != 1 && verdict != 2)
-                    continue;
-                FoundEntry rec{};
-                rec.parentId = broken->id;
-                rec.entryFlags = kEntryDeleted;
-                std::memset(name, 0, sizeof name);
-                if (!DecodeDirectoryEntry(c, cb, pos, &rec, 0, name, n, 0))
-                    continue;
-                rec.fsKind = FsFat;
-                const quint32 cluster = quint32(rec.location);
-                if (!(rec.attributes & kAttrFolder)) {
-                    MarkCluster(cluster);
-                    FileOnce(rec, name);
-                } else if (!FindFolderIdByCluster(cluster, FatSourceEntry) && !IsPendingFolderCluster(cluster)) {
-                    IndexPendingFolder(NewFolderRecord(rec, name));
-                    MarkCluster(n);
-                }
-            }
+            if (!FileBrokenDirectory(n, c, cb, ClusterLimit, false))
+                return;
         }
     }
+}
+
+bool CDosPartition::LooksLikeBrokenDirectory(const quint8 *c, quint32 cb, quint32 entryLimit, quint32 rangeEnd)
+{
+    const quint32 sb = SectorBytes();
+    int valid = 0;
+    for (quint32 pos = 0; pos + kEntryBytes <= cb; pos += kEntryBytes) {
+        const quint8 *e = c + pos;
+        if (e[0] == 0)
+            return ReadLittleEndian32(e) != 0 && valid >= 2;
+        const int verdict = ValidateDirectoryEntry(e, entryLimit);
+        if (verdict == 0)
+            return pos >= cb - sb && valid >= 2;
+        const quint32 size = ReadLittleEndian32(e + 28);
+        if (verdict == 1 && (size == 0 || size >= sb)) {
+            const quint16 low = ReadLittleEndian16(e + 26);
+            if (low == 0 || low > rangeEnd)
+                return false;
+            if (++valid > 2)
+                break;
+        }
+    }
+    return valid >= 2;
+}
+
+bool CDosPartition::FileBrokenDirectory(quint32 n, const quint8 *c, quint32 cb, quint32 entryLimit, bool markNow)
+{
+    const std::u16string text = (tr("Broken") + QString::number(n)).toStdU16String();
+    FatFolderRecord *broken =
+        NewFolderRecord(quint32(NextFolderId++), kFatRootId, n, kEntryDeleted, text.c_str(), nullptr);
+    IndexFolderRecord(broken);
+    if (markNow)
+        MarkCluster(n);
+    char16_t name[kNameUnits];
+    for (quint32 pos = 0; pos + kEntryBytes <= cb; pos += kEntryBytes) {
+        if (c[pos] == 0 || c[pos] == '.')
+            break;
+        if (WaitWhilePausedOrStopped())
+            return false;
+        const int verdict = ValidateDirectoryEntry(c + pos, entryLimit);
+        if (verdict != 1 && verdict != 2)
+            continue;
+        FoundEntry rec{};
+        rec.parentId = broken->id;
+        rec.entryFlags = kEntryDeleted;
+        std::memset(name, 0, sizeof name);
+        if (!DecodeDirectoryEntry(c, cb, pos, &rec, 0, name, n, 0))
+            continue;
+        rec.fsKind = FsFat;
+        const quint32 cluster = quint32(rec.location);
+        if (!(rec.attributes & kAttrFolder)) {
+            MarkCluster(cluster);
+            FileOnce(rec, name);
+        } else if (!FindFolderIdByCluster(cluster, FatSourceEntry) && !IsPendingFolderCluster(cluster)) {
+            IndexPendingFolder(NewFolderRecord(rec, name));
+            MarkCluster(n);
+        }
+    }
+    return true;
 }
 
 // --- The location folder ------------------------------------------------------------------------

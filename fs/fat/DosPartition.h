@@ -36,6 +36,7 @@ class RawFileSys;
 class RawTypeDispatch;
 struct FoundEntry;
 struct FoundEntryExtent;
+struct VolumeRecord;
 
 // FatSourceKind of a folder record.
 enum FatSourceKind : quint8 {
@@ -234,6 +235,16 @@ public:
     // The directory clusters a lost-partition search listed, in order.
     void WalkDirectoryClusterList(const std::vector<quint32> &clusters);
     void SearchBrokenDirectories();
+    // Whether a cluster reads as a folder whose start is gone: its entries
+    // pass the check (`entryLimit`) up to an end mark or the last sector,
+    // with two or more files that start inside the data area (`rangeEnd`).
+    bool LooksLikeBrokenDirectory(const quint8 *data, quint32 clusterBytes, quint32 entryLimit, quint32 rangeEnd);
+    // Lists such a cluster's entries under a new deleted root folder
+    // "Broken<cluster>"; its folders wait as pending records. `markNow`
+    // marks the cluster used at once, otherwise only once it led to a
+    // folder. False when the scan was stopped.
+    bool FileBrokenDirectory(quint32 cluster, const quint8 *data, quint32 clusterBytes, quint32 entryLimit,
+                             bool markNow);
     // Names the folders from the root down to the folder at `relativePath`
     // (components from the volume root) whose first cluster is
     // `startCluster`, then lists that folder's entries under the last one.
@@ -265,6 +276,10 @@ public:
 
     // --- Scan driver (DosScanDriver.cpp) and cluster search (DosClusterSearch.cpp) -----------
     void RunClusterSearchPhase();
+    // The folders of a lost partition: the directory clusters its search
+    // listed (VolumeRecord::FatCopies), then the broken directories; the
+    // used-cluster map must be current.
+    void SearchLostPartitionFolders(const VolumeRecord &volume);
     // kind: GlobalApp::LocationScanKind (1 Documents, 2 Desktop, 3 `path`).
     bool ScanLocationFolder(quint8 kind, const QString &path);
     // New map of ClusterLimit + 1 bytes from FatImage (owned by the caller

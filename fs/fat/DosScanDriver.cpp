@@ -289,15 +289,7 @@ void CDosPartition::QuickScan()
         } else {
             RebuildUsedClusterMap();
             if (lost) {
-                std::vector<quint32> clusters;
-                if (volume->FatCopies)
-                    clusters.assign(volume->FatCopies, volume->FatCopies + volume->FatCopyCount);
-                WalkDirectoryClusterList(clusters);
-                ResolvePendingFolders(false);
-                if (FatKind != FatKind32)
-                    RescanFixedRootDirectory();
-                SearchBrokenDirectories();
-                ResolvePendingFolders(true);
+                SearchLostPartitionFolders(*volume);
             } else {
                 RunClusterSearchPhase();
                 if (FatKind != FatKind32)
@@ -318,15 +310,7 @@ void CDosPartition::QuickScan()
         // 7. What the lost-partition search found besides.
         if (lost) {
             RebuildUsedClusterMap();
-            std::vector<quint32> clusters;
-            if (volume->FatCopies)
-                clusters.assign(volume->FatCopies, volume->FatCopies + volume->FatCopyCount);
-            WalkDirectoryClusterList(clusters);
-            ResolvePendingFolders(false);
-            if (FatKind != FatKind32)
-                RescanFixedRootDirectory();
-            SearchBrokenDirectories();
-            ResolvePendingFolders(true);
+            SearchLostPartitionFolders(*volume);
         }
     }
 
@@ -389,33 +373,26 @@ void CDosPartition::DeepScan()
 
     // 3.
     RebuildUsedClusterMap();
-    const bool trusted = FatGeometrySource != FatNotTrusted && FatImage;
-    // 5.
-    if (trusted) {
-        if (FatKind == FatKind32) {
-            const quint32 spc = std::max<quint32>(SectorsPerCluster, 1);
-            const quint64 end = DataAreaSectors() / spc + 2;
-            if (RootCluster < 2 || RootCluster > end)
-                RootCluster = 2;
-            WalkFat32RootDirectory(RootCluster);
-        } else {
-            WalkFixedRootDirectory();
-        }
-        ResolvePendingFolders(false);
-    } else {
-        BeginPhase(tr("Phase 6 of 7"), 5);
-    }
-    // 6, 7.
-    if (gApp.FoundEntryCount == 0)
-        SearchAllClusters();
-    else
-        SearchUnusedClusters();
-    ResolvePendingFolders(true);
+    // 5 to 7.
+    RunClusterSearchPhase();
     // 8.
     if (FatKind != FatKind32 && RootDirSectors)
         RescanFixedRootDirectory();
     // 9.
     RegisterFoundFolders();
+}
+
+void CDosPartition::SearchLostPartitionFolders(const VolumeRecord &volume)
+{
+    std::vector<quint32> clusters;
+    if (volume.FatCopies)
+        clusters.assign(volume.FatCopies, volume.FatCopies + volume.FatCopyCount);
+    WalkDirectoryClusterList(clusters);
+    ResolvePendingFolders(false);
+    if (FatKind != FatKind32)
+        RescanFixedRootDirectory();
+    SearchBrokenDirectories();
+    ResolvePendingFolders(true);
 }
 
 void CDosPartition::RunClusterSearchPhase()

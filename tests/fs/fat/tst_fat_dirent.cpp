@@ -9,11 +9,11 @@
 #include "fs/fat/DosPartition.h"
 #include "model/FoundEntry.h"
 #include "MemoryDisk.h"
-#include "TestPaths.h"
+#include "FatTestVolume.h"
+#include "FixtureRun.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -138,17 +138,7 @@ class TestFatDirEntry : public QObject
     void OpenImage(const QString &path)
     {
         gApp.SelectedDrive = gApp.DriveList = gApp.DriveListTail = nullptr;
-        FreeGlobalDriveList();
-        Drive *drive = NewDrive(DriveKindVolumeImage);
-        VolumeRecord *v = drive->Volume();
-        v->SectorUnits = 1;
-        v->SectorCount = QFileInfo(path).size() / 512;
-        v->StartSector = 0;
-        v->EndSector = v->SectorCount;
-        v->DriveNumber = 255;
-        v->FileSysKind = FileSysFat;
-        drive->SetImagePath(path);
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        SelectFatVolumeImage(path, 1, 0);
         m_reader.ResetScanData();
         m_reader.InitScanState();
         QVERIFY(m_reader.ConnectRawFileSysSignals(true));
@@ -158,10 +148,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QProcess p;
-        p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_fat_dirent_images.sh")), m_dir.path()});
-        QVERIFY(p.waitForFinished(120000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QString error;
+        QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_dirent_images.sh"), {m_dir.path()}, 120000, &error),
+                 qPrintable(error));
     }
 
     void cleanupTestCase()

@@ -143,6 +143,9 @@ private:
     QString WriteImage(qint64 sectors, const QList<qint64> &starts, const QString &name = QStringLiteral("d.img"));
     // The reader prepared on a disk image (kind 6) through the image path.
     void Prepare(const QString &path, quint8 kind = DriveKindDiskImage);
+    // m_drive selected and the reader started on it, the image read
+    // directly (`alternate`) or through the disk layer.
+    bool SelectDrive(bool alternate);
     // A PNG finder of fixed size, optional skip and detail text.
     void SetPngFinder(qint64 size, bool skip, const QString &detail = QString());
 
@@ -209,9 +212,14 @@ void TstFatRawScan::Prepare(const QString &path, quint8 kind)
     m_drive->SetImagePath(path);
     m_drive->Disk()->SectorUnits = 1;
     m_drive->Disk()->DriveNumber = 255;
+    QVERIFY(SelectDrive(true));
+}
+
+bool TstFatRawScan::SelectDrive(bool alternate)
+{
     gApp.SelectedDrive = m_drive;
     m_reader->InitScanState();
-    QVERIFY(m_reader->ConnectRawFileSysSignals(true));
+    return m_reader->ConnectRawFileSysSignals(alternate);
 }
 
 void TstFatRawScan::SetPngFinder(qint64 size, bool skip, const QString &detail)
@@ -603,9 +611,7 @@ void TstFatRawScan::unreadableRunBringsNoGhosts()
     m_drive->Disk()->DriveNumber = 0x80;
     m_drive->Disk()->SectorUnits = 1;
     m_drive->Disk()->SectorCount = 2 * 16384;
-    gApp.SelectedDrive = m_drive;
-    m_reader->InitScanState();
-    QVERIFY(m_reader->ConnectRawFileSysSignals(false));
+    QVERIFY(SelectDrive(false));
     SetPngFinder(512, false);
     m_reader->RawScan();
 
@@ -634,9 +640,7 @@ void TstFatRawScan::lostDriveScansItsOwnSectors()
     volume->SectorUnits = 1;
     volume->RawRegion = 16;
     volume->FileSysKind = 2;
-    gApp.SelectedDrive = m_drive;
-    m_reader->InitScanState();
-    QVERIFY(m_reader->ConnectRawFileSysSignals(true));
+    QVERIFY(SelectDrive(true));
     SetPngFinder(512, false);
     m_reader->RawScan();
 

@@ -12,7 +12,8 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "../../signatures/SignatureTestSupport.h"
-#include "TestPaths.h"
+#include "FatTestVolume.h"
+#include "FixtureRun.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -196,34 +197,15 @@ class TstFatScan : public QObject
 
     void Open(const QString &path, quint32 units = 1)
     {
-        FreeGlobalDriveList();
-        Drive *drive = NewDrive(DriveKindVolumeImage);
-        VolumeRecord *v = drive->Volume();
-        v->SectorUnits = units;
-        v->SectorCount = QFileInfo(path).size() / (units * 512);
-        v->StartSector = 0;
-        v->EndSector = v->SectorCount;
-        v->DriveNumber = 255;
-        v->FileSysKind = FileSysFat;
-        drive->SetImagePath(path);
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        SelectFatVolumeImage(path, units, 0);
         gApp.ImageFileMode = 1;
         gApp.ImageFilePath = path;
-        ClearFoundModel();
-        ClearFileTypeView(m_feed);
-        m_feed.Reset();
-        m_fat->ResetScanData();
-        m_fat->InitScanState();
-        m_fat->SetTreeFeed(&m_feed);
         m_fat->SwitchNoticeMs = 0;
-        gApp.RootFolderItemCreated = 0;
-        gApp.ScanStopRequested = 0;
         gApp.ScanWasStopped = 0;
         gApp.LocationScanKind = 0;
         gApp.QuickScanFlag = 1;
         gApp.DeepScanFlag = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        QVERIFY(m_fat->ConnectRawFileSysSignals(true));
+        QVERIFY(RestartFatReader(*m_fat, m_feed));
         gApp.SignatureSearchOn = 1;
     }
 
@@ -265,11 +247,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QProcess p;
-        p.start(QStringLiteral("bash"),
-                {FixtureScript(QStringLiteral("make_fat_images.sh")), m_dir.path(), QStringLiteral("scan")});
-        QVERIFY(p.waitForFinished(300000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QString error;
+        QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_images.sh"), {m_dir.path(), QStringLiteral("scan")}, 300000,
+                                  &error),
+                 qPrintable(error));
         m_fat = EnsureFatReader();
         EnsureNtfsReader();
         LoadSigList({SigRecord(kBmpType, "BM", 0, GroupPhotos, 2048, "BMP")});

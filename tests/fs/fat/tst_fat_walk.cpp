@@ -7,9 +7,9 @@
 #include "fs/fat/DosPartition.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
-#include "TestPaths.h"
+#include "FatTestVolume.h"
+#include "FixtureRun.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -90,28 +90,8 @@ class TstFatWalk : public QObject
 
     void Open(const QString &name, quint32 units)
     {
-        const QString path = Image(name);
-        FreeGlobalDriveList();
-        Drive *drive = NewDrive(DriveKindVolumeImage);
-        VolumeRecord *v = drive->Volume();
-        v->SectorUnits = units;
-        v->SectorCount = QFileInfo(path).size() / (units * 512);
-        v->StartSector = 2048;
-        v->EndSector = v->StartSector + v->SectorCount;
-        v->DriveNumber = 255;
-        v->FileSysKind = FileSysFat;
-        drive->SetImagePath(path);
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-        ClearFoundModel();
-        ClearFileTypeView(m_feed);
-        m_feed.Reset();
-        m_fat->ResetScanData();
-        m_fat->InitScanState();
-        m_fat->SetTreeFeed(&m_feed);
-        gApp.RootFolderItemCreated = 0;
-        gApp.ScanStopRequested = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        QVERIFY(m_fat->ConnectRawFileSysSignals(true));
+        SelectFatVolumeImage(Image(name), units, 2048);
+        QVERIFY(RestartFatReader(*m_fat, m_feed));
         QVERIFY(m_fat->LoadBootSectorGeometry());
         m_fat->ChooseAndLoadFat();
         QVERIFY(m_fat->FatImage);
@@ -160,10 +140,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QProcess p;
-        p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_fat_walk_images.sh")), m_dir.path()});
-        QVERIFY(p.waitForFinished(180000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QString error;
+        QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_walk_images.sh"), {m_dir.path()}, 180000, &error),
+                 qPrintable(error));
         m_fat = EnsureFatReader();
     }
 

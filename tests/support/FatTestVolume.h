@@ -1,0 +1,46 @@
+// FAT volume images as the scanned drive, for the FAT reader's tests.
+#pragma once
+
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+
+#include <QFileInfo>
+#include <QString>
+
+// The drive list becomes one selected volume-image drive over the image at
+// `path`: sectors of `units` x 512 bytes, the volume from `startSector` on.
+inline Drive *SelectFatVolumeImage(const QString &path, quint32 units, qint64 startSector)
+{
+    FreeGlobalDriveList();
+    Drive *drive = NewDrive(DriveKindVolumeImage);
+    VolumeRecord *v = drive->Volume();
+    v->SectorUnits = units;
+    v->SectorCount = QFileInfo(path).size() / (units * 512);
+    v->StartSector = startSector;
+    v->EndSector = v->StartSector + v->SectorCount;
+    v->DriveNumber = 255;
+    v->FileSysKind = FileSysFat;
+    drive->SetImagePath(path);
+    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    return drive;
+}
+
+// An empty result model and `fat` started afresh on the selected drive, its
+// tree fed into `feed`, all categories; false when the signature engine
+// could not be connected.
+inline bool RestartFatReader(CDosPartition &fat, FoundTreeFeed &feed)
+{
+    ClearFoundModel();
+    ClearFileTypeView(feed);
+    feed.Reset();
+    fat.ResetScanData();
+    fat.InitScanState();
+    fat.SetTreeFeed(&feed);
+    gApp.RootFolderItemCreated = 0;
+    gApp.ScanStopRequested = 0;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    return fat.ConnectRawFileSysSignals(true);
+}
