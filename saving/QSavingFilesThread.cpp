@@ -183,15 +183,21 @@ void TakeSourceKind(QSavingFilesThread &t)
 
 } // namespace
 
+bool QSavingFilesThread::StopIfRunning()
+{
+    if (!isRunning())
+        return false;
+    // A run is going: it only receives a stop request; no second run starts.
+    gApp.SavingStopRequested = 1;
+    wakeCondition.wakeAll();
+    return true;
+}
+
 void QSavingFilesThread::SetSavingParams(const QString &target, quint8 zipOut, quint8 zipSingle, quint8 whole,
                                          quint8 scope, void *items, FoundEntry *root, quint32 marked)
 {
-    if (isRunning()) {
-        // A run is going: it only receives a stop request; no second run starts.
-        gApp.SavingStopRequested = 1;
-        wakeCondition.wakeAll();
+    if (StopIfRunning())
         return;
-    }
     hashOnly = 0;
     targetPath = target;
     zipOutput = zipOut;
@@ -209,11 +215,8 @@ void QSavingFilesThread::SetSavingParams(const QString &target, quint8 zipOut, q
 
 void QSavingFilesThread::SetHashParams()
 {
-    if (isRunning()) {
-        gApp.SavingStopRequested = 1;
-        wakeCondition.wakeAll();
+    if (StopIfRunning())
         return;
-    }
     hashOnly = 1;
     zipOutput = 0;
     TakeSourceKind(*this);

@@ -201,6 +201,8 @@ protected:
 
 private:
     static int GetEntryNameUnits(const char16_t *name);
+    // During a run a setter only asks it to stop: true then.
+    bool StopIfRunning();
     // Reads `sectors` volume-relative sectors; false when the read failed.
     using SectorReader = std::function<bool(quint64 sector, quint32 count, void *buffer)>;
     enum class CopyEnd { Done, Aborted, WriteFailed };
