@@ -10,7 +10,7 @@
 // (passed with its real length, so that a comparison past it is caught).
 #include "core/FileHeaderRecord.h"
 #include "core/GlobalApp.h"
-#include "disk/SectorEngines.h"
+#include "fuzz/FuzzImageSource.h"
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
@@ -32,26 +32,6 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
-
-class InputSource final : public SectorEngines
-{
-public:
-    const uint8_t *image = nullptr;
-    size_t size = 0;
-    quint32 sectorBytes = 512;
-
-    bool IsImageLoaded() override { return true; }
-    quint32 ForensicReadSectors(const QString &, qint64 lba, void *buffer, quint32 bytes) override
-    {
-        if (lba < 0 || quint64(lba) > size / sectorBytes)
-            return 0;
-        const quint64 offset = quint64(lba) * sectorBytes;
-        if (offset + bytes > size)
-            return 0;
-        std::memcpy(buffer, image + offset, bytes);
-        return 1;
-    }
-};
 
 QString ListPath()
 {
@@ -101,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool ready = Setup();
     (void)ready;
-    static InputSource source;
+    static FuzzImageSource source;
     static ScopedSectorEngines scoped(&source);
     static QMutex mutex;
     if (size < 4)

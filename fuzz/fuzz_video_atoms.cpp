@@ -7,7 +7,7 @@
 // sector (big-endian); then the source image.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
-#include "disk/SectorEngines.h"
+#include "fuzz/FuzzImageSource.h"
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/VideoRecords.h"
 
@@ -24,26 +24,6 @@ void Check(bool condition)
         std::abort();
 }
 
-class InputSource final : public SectorEngines
-{
-public:
-    const uint8_t *image = nullptr;
-    size_t size = 0;
-    quint32 sectorBytes = 512;
-
-    bool IsImageLoaded() override { return true; }
-    quint32 ForensicReadSectors(const QString &, qint64 lba, void *buffer, quint32 bytes) override
-    {
-        if (lba < 0 || quint64(lba) > size / sectorBytes)
-            return 0;
-        const quint64 offset = quint64(lba) * sectorBytes;
-        if (offset + bytes > size)
-            return 0;
-        std::memcpy(buffer, image + offset, bytes);
-        return 1;
-    }
-};
-
 constexpr size_t kHeader = 14;
 constexpr size_t kMaxSectors = 64;
 
@@ -54,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < kHeader)
         return 0;
     const std::vector<uint8_t> image(data + kHeader, data + size);
-    InputSource source;
+    FuzzImageSource source;
     source.image = image.data();
     source.size = image.size();
     source.sectorBytes = (data[0] & 1) ? 4096 : 512;

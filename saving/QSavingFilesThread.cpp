@@ -119,6 +119,22 @@ QFile::Permissions FolderPermissions()
     return FilePermissions() | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
 }
 
+// A new archive: UTF-8 names, zip64 where needed.
+bool CreateArchive(QuaZip &archive)
+{
+    archive.setUtf8Enabled(true);
+    archive.setZip64Enabled(true);
+    return archive.open(QuaZip::mdCreate);
+}
+
+QuaZipNewInfo EntryInfo(const QString &entryName, QFile::Permissions permissions)
+{
+    QuaZipNewInfo info(entryName);
+    info.dateTime = QDateTime::currentDateTime();
+    info.setPermissions(permissions);
+    return info;
+}
+
 } // namespace
 
 QSavingFilesThread::QSavingFilesThread(QObject *parent) : QThread(parent), m_zipNames(new ZipNameBook)
@@ -167,15 +183,21 @@ void TakeSourceKind(QSavingFilesThread &t)
 
 } // namespace
 
+bool QSavingFilesThread::StopIfRunning()
+{
+    if (!isRunning())
+        return false;
+    // A run is going: it only receives a stop request; no second run starts.
+    gApp.SavingStopRequested = 1;
+    wakeCondition.wakeAll();
+    return true;
+}
+
 void QSavingFilesThread::SetSavingParams(const QString &target, quint8 zipOut, quint8 zipSingle, quint8 whole,
                                          quint8 scope, void *items, FoundEntry *root, quint32 marked)
 {
-    if (isRunning()) {
-        // A run is going: it only receives a stop request; no second run starts.
-        gApp.SavingStopRequested = 1;
-        wakeCondition.wakeAll();
+    if (StopIfRunning())
         return;
-    }
     hashOnly = 0;
     targetPath = target;
     zipOutput = zipOut;
@@ -193,11 +215,8 @@ void QSavingFilesThread::SetSavingParams(const QString &target, quint8 zipOut, q
 
 void QSavingFilesThread::SetHashParams()
 {
-    if (isRunning()) {
-        gApp.SavingStopRequested = 1;
-        wakeCondition.wakeAll();
+    if (StopIfRunning())
         return;
-    }
     hashOnly = 1;
     zipOutput = 0;
     TakeSourceKind(*this);
@@ -270,11 +289,7 @@ void QSavingFilesThread::run()
                 // An earlier "Recovered Data.zip" is never replaced without an answer.
                 const TargetChoice choice =
                     GetUniqueFileName(*m_destination, QStringLiteral("Recovered Data.zip"), 0);
-                platform::TargetFile file;
-                if (choice.action == TargetAction::Create)
-                    file = m_destination->CreateNew(choice.name, &error);
-                else if (choice.action == TargetAction::Overwrite)
-                    file = m_destination->OpenForOverwrite(choice.name, &error);
+                platform::TargetFile file = OpenTarget(*m_destination, choice, &error);
                 if (choice.action == TargetAction::Skip) {
                     m_stopReason = tr("\"%1\" exists already and was kept.").arg(choice.name);
                 } else if (!file.IsOpen()) {
@@ -284,9 +299,7 @@ void QSavingFilesThread::run()
                     m_zipFile = new QFile;
                     m_zipFile->open(file.Release(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
                     zip = new QuaZip(m_zipFile);
-                    zip->setUtf8Enabled(true);
-                    zip->setZip64Enabled(true);
-                    if (!zip->open(QuaZip::mdCreate)) {
+                    if (!CreateArchive(*zip)) {
                         m_stopReason = tr("The archive \"%1\" cannot be created.").arg(choice.name);
                     } else {
                         m_walked = true;
@@ -767,6 +780,17 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
     return choice;
 }
 
+platform::TargetFile QSavingFilesThread::OpenTarget(const platform::TargetFolder &folder,
+                                                    const TargetChoice &choice, int *error)
+{
+    switch (choice.action) {
+    case TargetAction::Create: return folder.CreateNew(choice.name, error);
+    case TargetAction::Overwrite: return folder.OpenForOverwrite(choice.name, error);
+    case TargetAction::Skip: break;
+    }
+    return platform::TargetFile();
+}
+
 bool QSavingFilesThread::TargetFileTime(const FoundEntry *e, qint64 *secondsUtc) const
 {
     SystemTime st;
@@ -887,6 +911,16 @@ QString CopyDamage(quint64 unreadable, quint64 written, quint64 size, bool abort
 
 } // namespace
 
+void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r, quint64 size)
+{
+    const QString damage = CopyDamage(r.unreadableSectors, r.written, size, r.end == CopyEnd::Aborted);
+    if (!damage.isEmpty())
+        RecordFailure(e, damage);
+    else
+        ++m_savedCount;
+    m_savedBytes += r.written;
+}
+
 bool QSavingFilesThread::WritePlain(FoundEntry *e, const std::vector<SavePiece> &pieces, quint64 size,
                                     quint32 sectorBytes, const SectorReader &read)
 {
@@ -897,8 +931,7 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const std::vector<SavePiece> 
     if (choice.action == TargetAction::Skip)
         return false;
     int error = 0;
-    platform::TargetFile file = choice.action == TargetAction::Overwrite ? folder.OpenForOverwrite(choice.name, &error)
-                                                                         : folder.CreateNew(choice.name, &error);
+    platform::TargetFile file = OpenTarget(folder, choice, &error);
     if (!file.IsOpen()) {
         RecordFailure(e, error == EINVAL && choice.action == TargetAction::Overwrite
                              ? tr("\"%1\" is not a regular file and was not replaced").arg(choice.name)
@@ -920,12 +953,7 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const std::vector<SavePiece> 
         RecordWriteError(e, closeError);
         return false;
     }
-    const QString damage = CopyDamage(r.unreadableSectors, r.written, size, r.end == CopyEnd::Aborted);
-    if (!damage.isEmpty())
-        RecordFailure(e, damage);
-    else
-        ++m_savedCount;
-    m_savedBytes += r.written;
+    CountCopy(e, r, size);
     return true;
 }
 
@@ -933,9 +961,7 @@ bool QSavingFilesThread::WriteZipEntry(QuaZip &archive, const QString &entryName
                                        const std::vector<SavePiece> &pieces, quint64 size, quint32 sectorBytes,
                                        const SectorReader &read, CopyResult &r)
 {
-    QuaZipNewInfo info(entryName);
-    info.dateTime = QDateTime::currentDateTime();
-    info.setPermissions(FilePermissions());
+    const QuaZipNewInfo info = EntryInfo(entryName, FilePermissions());
     QuaZipFile out(&archive);
     if (!out.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, false, -MAX_WBITS,
                   8, Z_DEFAULT_STRATEGY)) {
@@ -964,9 +990,7 @@ bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const std::vector<Sav
     const QString folderPath = ZipNameBook::FolderPath(m_zipFolders.mid(1));
     // Each folder entry once; an empty top-level entry is not written.
     for (const QString &folderEntry : m_zipNames->NewFolderEntries(folderPath)) {
-        QuaZipNewInfo info(folderEntry);
-        info.dateTime = QDateTime::currentDateTime();
-        info.setPermissions(FolderPermissions());
+        const QuaZipNewInfo info = EntryInfo(folderEntry, FolderPermissions());
         QuaZipFile dir(zip);
         if (dir.open(QIODevice::WriteOnly, info, nullptr, 0, 0, 0))
             dir.close();
@@ -983,12 +1007,7 @@ bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const std::vector<Sav
             m_stopReason = tr("Writing the archive failed. Saving was stopped.");
         return false;
     }
-    const QString damage = CopyDamage(r.unreadableSectors, r.written, size, r.end == CopyEnd::Aborted);
-    if (!damage.isEmpty())
-        RecordFailure(e, damage);
-    else
-        ++m_savedCount;
-    m_savedBytes += r.written;
+    CountCopy(e, r, size);
     return true;
 }
 
@@ -1003,8 +1022,7 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const std::vector<
     if (choice.action == TargetAction::Skip)
         return false;
     int error = 0;
-    platform::TargetFile file = choice.action == TargetAction::Overwrite ? folder.OpenForOverwrite(choice.name, &error)
-                                                                         : folder.CreateNew(choice.name, &error);
+    platform::TargetFile file = OpenTarget(folder, choice, &error);
     if (!file.IsOpen()) {
         RecordFailure(e, tr("the archive cannot be created (%1)").arg(ErrorText(error ? error : EINVAL)));
         return false;
@@ -1017,11 +1035,8 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const std::vector<
     QFile device;
     device.open(file.Release(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     QuaZip archive(&device);
-    archive.setUtf8Enabled(true);
-    archive.setZip64Enabled(true);
     CopyResult r;
-    bool opened = archive.open(QuaZip::mdCreate);
-    if (!opened) {
+    if (!CreateArchive(archive)) {
         RecordFailure(e, tr("the archive cannot be created"));
         return false;
     }
@@ -1033,12 +1048,7 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const std::vector<
         RecordWriteError(e, r.error ? r.error : EIO);
         return false;
     }
-    const QString damage = CopyDamage(r.unreadableSectors, r.written, size, r.end == CopyEnd::Aborted);
-    if (!damage.isEmpty())
-        RecordFailure(e, damage);
-    else
-        ++m_savedCount;
-    m_savedBytes += r.written;
+    CountCopy(e, r, size);
     return true;
 }
 

@@ -118,6 +118,9 @@ public:
     // exists and no "all" answer holds.
     TargetChoice GetUniqueFileName(const platform::TargetFolder &folder, const QString &name, quint32 id,
                                    const QString &suffix = QString());
+    // The chosen target created, or opened for overwriting; not open for Skip.
+    static platform::TargetFile OpenTarget(const platform::TargetFolder &folder, const TargetChoice &choice,
+                                           int *error);
 
     // The entry's last-write time as this system stores it: seconds since
     // 1970 UTC; false when the entry has none usable.
@@ -198,6 +201,8 @@ protected:
 
 private:
     static int GetEntryNameUnits(const char16_t *name);
+    // During a run a setter only asks it to stop: true then.
+    bool StopIfRunning();
     // Reads `sectors` volume-relative sectors; false when the read failed.
     using SectorReader = std::function<bool(quint64 sector, quint32 count, void *buffer)>;
     enum class CopyEnd { Done, Aborted, WriteFailed };
@@ -223,6 +228,9 @@ private:
     bool WriteZipEntry(QuaZip &zip, const QString &entryName, FoundEntry *entry,
                        const std::vector<SavePiece> &pieces, quint64 size, quint32 sectorBytes,
                        const SectorReader &read, CopyResult &result);
+    // A copy that went through to its end (or was aborted): a damaged file is
+    // listed as failed, a whole one counted saved; its bytes count either way.
+    void CountCopy(const FoundEntry *entry, const CopyResult &result, quint64 size);
     // The abort question; false when reading must stop at once.
     bool PollStop();
     void AfterFile();

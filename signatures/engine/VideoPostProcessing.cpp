@@ -136,6 +136,26 @@ void ResizeFoundMovie(quint32 videoKey, quint64 size, quint64 grown)
     }
 }
 
+// The frame of both joining passes: announces the pass, then hands the found
+// movies in turn, with a read buffer of two sectors, to `join` until the scan
+// is stopped or `join` returns false.
+template <typename Join>
+void ForEachFoundMovie(RawFileSys &raw, Join join)
+{
+    emit raw.ProgressMaxValue(raw.NextVideoKey);
+    emit raw.ProcessInfo(RawFileSys::tr("Processing video files"));
+    std::unique_ptr<quint8[]> buffer = WorkBuffer(2 * raw.SectorBytes());
+    if (!buffer)
+        return;
+
+    unsigned long progress = 0;
+    for (FoundVideoRecord *r = gApp.FoundVideoList; r && !StopRequested(); r = r->next) {
+        emit raw.ProgressValue(progress++);
+        if (!join(r, buffer.get()))
+            return;
+    }
+}
+
 } // namespace
 
 void RawFileSys::RecordVideoAtom(const quint8 *sector, quint8 drive, qint64 sectorNumber)
@@ -194,16 +214,8 @@ void RawFileSys::RecordVideoAtom(const quint8 *sector, quint8 drive, qint64 sect
 
 void RawFileSys::ProcessVideoFilesByMdat(quint8 drive)
 {
-    emit ProgressMaxValue(NextVideoKey);
-    emit ProcessInfo(tr("Processing video files"));
     const quint32 s = SectorBytes();
-    std::unique_ptr<quint8[]> buffer = WorkBuffer(2 * s);
-    if (!buffer)
-        return;
-
-    unsigned long progress = 0;
-    for (FoundVideoRecord *r = gApp.FoundVideoList; r && !StopRequested(); r = r->next) {
-        emit ProgressValue(progress++);
+    ForEachFoundMovie(*this, [&](FoundVideoRecord *r, quint8 *buffer) {
         const ChunkOffsetNode *chunks = r->chunkOffsets;
         const std::size_t n = CountChunkOffsets(chunks);
         for (OrphanAtomRecord *o = gApp.OrphanMdatList; o; o = o->next) {
@@ -220,7 +232,7 @@ void RawFileSys::ProcessVideoFilesByMdat(quint8 drive)
             const qint64 lead = o->kind == VideoMdatAttachedAt500 ? -kMdatAt500Lead : 0;
             quint32 hits = 0;
             if (BytePosition(o->sector, s, lead, &base))
-                hits = CountHits(*this, drive, chunks, n / 4 + 1, base, r->headerLength, buffer.get());
+                hits = CountHits(*this, drive, chunks, n / 4 + 1, base, r->headerLength, buffer);
             if (h == 0 || !EnoughHits(hits, h)) {
                 r->kind = VideoMdatAttached;
                 continue;
@@ -237,23 +249,17 @@ void RawFileSys::ProcessVideoFilesByMdat(quint8 drive)
         }
         FreeChunkOffsetList(r->chunkOffsets);
         r->chunkOffsets = nullptr;
-    }
+        return true;
+    });
 }
 
 void RawFileSys::ProcessVideoFilesByMoov(quint8 drive)
 {
-    emit ProgressMaxValue(NextVideoKey);
-    emit ProcessInfo(tr("Processing video files"));
     const quint32 s = SectorBytes();
-    std::unique_ptr<quint8[]> buffer = WorkBuffer(2 * s);
-    if (!buffer)
-        return;
-
-    unsigned long progress = 0;
-    for (FoundVideoRecord *r = gApp.FoundVideoList; r && !StopRequested(); r = r->next) {
-        emit ProgressValue(progress++);
-        if (!ReadSectors(drive, r->recordSector, buffer.get(), 2))
-            return;
+    ForEachFoundMovie(*this, [&](FoundVideoRecord *r, quint8 *buffer) {
+        // A movie whose record cannot be read ends the pass.
+        if (!ReadSectors(drive, r->recordSector, buffer, 2))
+            return false;
         for (OrphanAtomRecord *m = gApp.OrphanMoovList; m; m = m->next) {
             if (m->used || !m->chunkOffsets)
                 continue;
@@ -272,7 +278,7 @@ void RawFileSys::ProcessVideoFilesByMoov(quint8 drive)
             }
             quint32 hits = 0;
             if (placed && base > 0)
-                hits = CountHits(*this, drive, m->chunkOffsets, n, base, shift, buffer.get());
+                hits = CountHits(*this, drive, m->chunkOffsets, n, base, shift, buffer);
             if (!EnoughHits(hits, n))
                 continue;
             r->movieHeaderSector = m->sector;
@@ -284,7 +290,8 @@ void RawFileSys::ProcessVideoFilesByMoov(quint8 drive)
                              r->movieHeaderSize);
             break;
         }
-    }
+        return true;
+    });
 }
 
 void RunVideoPostProcessing(RawFileSys &raw, quint8 drive)

@@ -7,6 +7,21 @@
 
 #include <new>
 
+namespace {
+
+// Links `node` after the list's last record.
+template <typename Node>
+void LinkAtTail(Node *&head, Node *&tail, Node *node)
+{
+    if (tail)
+        tail->next = node;
+    else
+        head = node;
+    tail = node;
+}
+
+} // namespace
+
 ChunkOffsetChain ChunkOffsetChain::From(ChunkOffsetNode *head)
 {
     ChunkOffsetChain chain;
@@ -22,11 +37,7 @@ bool ChunkOffsetChain::Append(quint64 offset)
     auto *node = new (std::nothrow) ChunkOffsetNode{nullptr, offset};
     if (!node)
         return false;
-    if (tail)
-        tail->next = node;
-    else
-        head = node;
-    tail = node;
+    LinkAtTail(head, tail, node);
     return true;
 }
 
@@ -87,11 +98,7 @@ FoundVideoRecord *AppendFoundVideoRecord(qint64 recordSector, quint32 videoKey)
         return nullptr;
     r->recordSector = recordSector;
     r->videoKey = videoKey;
-    if (gApp.FoundVideoListTail)
-        gApp.FoundVideoListTail->next = r;
-    else
-        gApp.FoundVideoList = r;
-    gApp.FoundVideoListTail = r;
+    LinkAtTail(gApp.FoundVideoList, gApp.FoundVideoListTail, r);
     return r;
 }
 
@@ -118,11 +125,7 @@ OrphanAtomRecord *AppendOrphan(OrphanAtomRecord *&head, OrphanAtomRecord *&tail,
     auto *o = new (std::nothrow) OrphanAtomRecord{nullptr, sector, size, typeOffset, 0, kind, nullptr};
     if (!o)
         return nullptr;
-    if (tail)
-        tail->next = o;
-    else
-        head = o;
-    tail = o;
+    LinkAtTail(head, tail, o);
     return o;
 }
 

@@ -97,25 +97,20 @@ inline void FreeChunkOffsetList(ChunkOffsetNode *head)
     }
 }
 
-inline void FreeOrphanAtomList(OrphanAtomRecord *head)
+// Frees a list of records (orphans or movies) with each one's chunk offsets.
+template <typename Record>
+void FreeRecordsWithChunkOffsets(Record *head)
 {
     while (head) {
-        OrphanAtomRecord *next = head->next;
+        Record *next = head->next;
         FreeChunkOffsetList(head->chunkOffsets);
         delete head;
         head = next;
     }
 }
 
-inline void FreeFoundVideoRecordList(FoundVideoRecord *head)
-{
-    while (head) {
-        FoundVideoRecord *next = head->next;
-        FreeChunkOffsetList(head->chunkOffsets);
-        delete head;
-        head = next;
-    }
-}
+inline void FreeOrphanAtomList(OrphanAtomRecord *head) { FreeRecordsWithChunkOffsets(head); }
+inline void FreeFoundVideoRecordList(FoundVideoRecord *head) { FreeRecordsWithChunkOffsets(head); }
 
 inline std::size_t CountChunkOffsets(const ChunkOffsetNode *head)
 {
