@@ -35,11 +35,6 @@ int CountUnits(const char16_t *name)
     return n;
 }
 
-std::u16string_view View(const QString &s)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
-}
-
 QString ExtensionOf(std::u16string_view name)
 {
     const QString s = QString::fromUtf16(name.data(), int(name.size()));
@@ -63,16 +58,6 @@ bool IsCameraPhotoExtension(std::u16string_view name)
         QStringLiteral("DNG"), QStringLiteral("ERF"), QStringLiteral("NRW"), QStringLiteral("MOS"),
         QStringLiteral("RAW"), QStringLiteral("SRW"), QStringLiteral("CR3")};
     return kinds.contains(ExtensionOf(name));
-}
-
-char16_t *CopyName(std::u16string_view name)
-{
-    auto *copy = new (std::nothrow) char16_t[name.size() + 1];
-    if (copy) {
-        std::memcpy(copy, name.data(), name.size() * sizeof(char16_t));
-        copy[name.size()] = 0;
-    }
-    return copy;
 }
 
 } // namespace
@@ -108,19 +93,10 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
         t.size = 0;
     t.treeMark = kMarkUnchecked;
 
-    auto *e = new (std::nothrow) FoundEntry(t);
+    const QString idText = QString::number(t.id);
+    FoundEntry *e = NewFoundFileRecord(t, units ? given : NameView(idText));
     if (!e)
         return;
-    e->next = nullptr;
-    e->treeItem = nullptr;
-    e->forks = nullptr;
-    e->extent = nullptr;
-    const QString idText = QString::number(t.id);
-    e->name = CopyName(units ? given : View(idText));
-    if (!e->name) {
-        delete e;
-        return;
-    }
     const std::u16string_view shown(e->name, size_t(CountUnits(e->name)));
 
     if (!IsFolderEntry(t)) {
@@ -136,43 +112,24 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
     }
     e->selectionView = restricted ? 1 : 0;
 
-    {
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        e->prev = gApp.FoundListTail;
-        if (gApp.FoundListTail)
-            gApp.FoundListTail->next = e;
-        else
-            gApp.FoundListHead = e;
-        gApp.FoundListTail = e;
-        ++gApp.FoundEntryCount;
-        if (++gApp.FoundFileCount == 1)
-            gApp.PhaseElapsedTimer.restart();
-        gApp.FoundTotalBytes += e->size;
-        gApp.FoundIdIndex.insert(e->id, e);
-        if (e->rawKey)
-            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
-
-        if (e->fsKind == FsNtfs) {
-            if (e->parentId == kNtfsRootRecord) {
-                e->parentAttached = 1;
-            } else if (!e->parentAttached) {
-                for (auto it = FoldersByCluster.constFind(e->parentId);
-                     it != FoldersByCluster.constEnd() && it.key() == e->parentId; ++it) {
+    FileFoundRecord(e, [this](FoundEntry &f) {
+        if (f.fsKind == FsNtfs) {
+            if (f.parentId == kNtfsRootRecord) {
+                f.parentAttached = 1;
+            } else if (!f.parentAttached) {
+                for (auto it = FoldersByCluster.constFind(f.parentId);
+                     it != FoldersByCluster.constEnd() && it.key() == f.parentId; ++it) {
                     if (it.value()->sourceKind == FatSourceNtfsRemnant) {
-                        e->parentId = it.value()->id;
-                        e->parentAttached = 1;
+                        f.parentId = it.value()->id;
+                        f.parentAttached = 1;
                         break;
                     }
                 }
             }
-        } else if (e->fsKind == FsFat) {
-            e->parentAttached = 1;
+        } else if (f.fsKind == FsFat) {
+            f.parentAttached = 1;
         }
-        if (e->parentAttached) {
-            gApp.FoundChildrenIndex.insert(e->parentId, e);
-            gApp.FoundParentIndex.insert(e->id, e->parentId);
-        }
-    }
+    });
     if (e->parentAttached && restricted)
         AddDeferredFolderChain(*e);
     GroupNoExtensionFiles(e);
@@ -367,12 +324,7 @@ bool CDosPartition::AddFolderToModel(FatFolderRecord *record)
         gApp.RootFolderItemCreated = 1;
     }
     if (record->sourceKind == FatSourceNtfsRemnant && !NtfsFoldersCreated) {
-        FoundEntry n{};
-        n.attributes = kAttrFolder;
-        n.id = kNtfsFoldersId;
-        n.parentId = kFatRootId;
-        n.treeMark = kMarkUnchecked;
-        n.fsKind = FsNtfs;
+        FoundEntry n = FolderRecord(kNtfsFoldersId, kFatRootId, FsNtfs);
         const QString caption = tr("NTFS Folders");
         if (AddFolderEntry(TreeFeed(), n, caption)) {
             FolderNameById.insert(kNtfsFoldersId, caption);

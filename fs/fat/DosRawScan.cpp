@@ -47,22 +47,6 @@ quint32 CategoryFolderId(quint8 code)
     }
 }
 
-std::u16string_view View(const QString &s)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
-}
-
-char16_t *CopyName(const QString &text)
-{
-    const QString shown = text.left(kMaxEntryNameUnits);
-    auto *copy = new (std::nothrow) char16_t[size_t(shown.size()) + 1];
-    if (copy) {
-        std::memcpy(copy, shown.utf16(), size_t(shown.size()) * sizeof(char16_t));
-        copy[shown.size()] = 0;
-    }
-    return copy;
-}
-
 } // namespace
 
 // --- The signature engine and its dispatch ----------------------------------------------
@@ -355,7 +339,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
             CreateRootEntryAndItem(feed, RootKindFat);
 
         folder = new (std::nothrow) FatFolderRecord();
-        char16_t *folderUnits = folder ? CopyName(folderName) : nullptr;
+        char16_t *folderUnits = folder ? NewNameBuffer(folderName.left(kMaxEntryNameUnits)) : nullptr;
         if (!folderUnits) {
             delete folder;
             return;
@@ -390,7 +374,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
             ++gApp.FoundEntryCount;
             ++gApp.FoundFolderCount;
         }
-        if (InsertFoundEntry(feed, f, View(folderName.left(kMaxEntryNameUnits)), RootKindFat))
+        if (InsertFoundEntry(feed, f, NameView(folderName.left(kMaxEntryNameUnits)), RootKindFat))
             folder->AddedToModel = 1;
     }
 
@@ -430,7 +414,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
         emit FileFoundForPID();
     gApp.FoundFileNotifyCount = announced + 1;
 
-    FoundEntry *added = InsertFoundEntry(feed, t, View(fileName.left(kMaxEntryNameUnits)), RootKindFat);
+    FoundEntry *added = InsertFoundEntry(feed, t, NameView(fileName.left(kMaxEntryNameUnits)), RootKindFat);
     if (added && HashDuringScanningOn && !gApp.ScanInfoLoadActive)
         HashFoundFile(added);
     emit SetStatusMsg_Raw(false);

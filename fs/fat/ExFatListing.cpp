@@ -503,62 +503,29 @@ void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)
         t.size = 0;
     t.treeMark = kMarkUnchecked;
 
-    auto *e = new (std::nothrow) FoundEntry(t);
+    const QString fallback = QString::number(t.id);
+    FoundEntry *e = NewFoundFileRecord(t, units ? nameView : NameView(fallback));
     if (!e)
         return;
-    const QString fallback = QString::number(t.id);
-    const std::u16string_view shown
-        = units ? nameView : std::u16string_view(reinterpret_cast<const char16_t *>(fallback.utf16()),
-                                                 size_t(fallback.size()));
-    e->name = new (std::nothrow) char16_t[shown.size() + 1];
-    if (!e->name) {
-        delete e;
-        return;
-    }
-    std::memcpy(e->name, shown.data(), shown.size() * sizeof(char16_t));
-    e->name[shown.size()] = 0;
-    e->next = nullptr;
-    e->treeItem = nullptr;
-    e->forks = nullptr;
-    e->extent = nullptr;
     e->selectionView = filter ? 1 : 0;
-    {
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        e->prev = gApp.FoundListTail;
-        if (gApp.FoundListTail)
-            gApp.FoundListTail->next = e;
-        else
-            gApp.FoundListHead = e;
-        gApp.FoundListTail = e;
-        if (gApp.FoundFileCount == 0)
-            gApp.PhaseElapsedTimer.restart();
-        ++gApp.FoundFileCount;
-        ++gApp.FoundEntryCount;
-        gApp.FoundTotalBytes += e->size;
-        gApp.FoundIdIndex.insert(e->id, e);
-        if (e->rawKey)
-            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
-        if (e->fsKind == FsExFat) {
-            e->parentAttached = 1;
-        } else if (e->fsKind == FsNtfs) {
-            if (e->parentId == 5) {
-                e->parentAttached = 1;
-            } else if (!e->parentAttached) {
-                for (auto it = m_allFolders.constFind(e->parentId);
-                     it != m_allFolders.constEnd() && it.key() == e->parentId; ++it) {
+    FileFoundRecord(e, [this](FoundEntry &f) {
+        if (f.fsKind == FsExFat) {
+            f.parentAttached = 1;
+        } else if (f.fsKind == FsNtfs) {
+            if (f.parentId == 5) {
+                f.parentAttached = 1;
+            } else if (!f.parentAttached) {
+                for (auto it = m_allFolders.constFind(f.parentId);
+                     it != m_allFolders.constEnd() && it.key() == f.parentId; ++it) {
                     if (it.value()->kind == FsNtfs) {
-                        e->parentAttached = 1;
-                        e->parentId = it.value()->id;
+                        f.parentAttached = 1;
+                        f.parentId = it.value()->id;
                         break;
                     }
                 }
             }
         }
-        if (e->parentAttached) {
-            gApp.FoundChildrenIndex.insert(e->parentId, e);
-            gApp.FoundParentIndex.insert(e->id, e->parentId);
-        }
-    }
+    });
     if (e->parentAttached && filter)
         AddHeldBackParents(*e);
     GroupNoExtensionFiles(e);
@@ -827,12 +794,7 @@ bool CexFAT::EnsureLostRoot(quint8 kind)
 FoundEntry *CexFAT::AddPlaceholderFolder(quint32 id, quint32 parent, quint8 kind, const QString &name,
                                          const ExFatFolderNode *source)
 {
-    FoundEntry r{};
-    r.attributes = kAttrFolder;
-    r.id = id;
-    r.parentId = parent;
-    r.treeMark = kMarkUnchecked;
-    r.fsKind = kind == FsFat || kind == FsNtfs ? kind : quint8(FsExFat);
+    FoundEntry r = FolderRecord(id, parent, kind == FsFat || kind == FsNtfs ? kind : quint8(FsExFat));
     if (r.fsKind == FsNtfs)
         r.dataStart = kDataStartFileTime;
     if (source) {

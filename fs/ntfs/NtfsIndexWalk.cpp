@@ -29,16 +29,6 @@ constexpr quint32 kEntryNameOffset = 82;
 // No entry starts in the last 84 bytes of a buffer.
 constexpr quint32 kEntryTail = 84;
 
-char16_t *CopyText(const QString &text)
-{
-    auto *copy = new (std::nothrow) char16_t[size_t(text.size()) + 1];
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    copy[text.size()] = 0;
-    return copy;
-}
-
 // Attributes of a fixed-up record: the offset of the first attribute of
 // `type`, 0 when there is none or the chain is damaged.
 quint32 FindAttribute(const quint8 *record, quint32 bound, quint32 type)
@@ -437,7 +427,7 @@ quint32 NTFileSys::RunIndexWalk(NtfsIndexWalkState &&first)
             const QString text = nameUnits == 0 || nameUnits >= 254
                                      ? QString::number(record)
                                      : QString::fromUtf16(name, int(nameUnits));
-            node->name = CopyText(text);
+            node->name = NewNameBuffer(text);
             node->nameBytes = quint32(text.size()) * 2;
             if (FolderTail)
                 FolderTail->next = node;
@@ -622,7 +612,7 @@ void NTFileSys::QuickScanLocation()
             const int length = GetNameLength(name);
             if (length == 0 || length >= 254) {
                 delete[] name;
-                name = CopyText(QString::number(record));
+                name = NewNameBuffer(QString::number(record));
             }
             node->name = name;
             node->nameBytes = name ? quint32(GetNameLength(name)) * 2 : 0;

@@ -25,16 +25,6 @@ QString NodeName(const NtfsFolderNode *node)
     return QString::fromUtf16(node->name, NTFileSys::GetNameLength(node->name));
 }
 
-char16_t *CopyText(const QString &text)
-{
-    auto *copy = new (std::nothrow) char16_t[size_t(text.size()) + 1];
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    copy[text.size()] = 0;
-    return copy;
-}
-
 FoundEntry FolderEntryOf(const NtfsFolderNode *node, quint32 id, quint32 parent, bool withFlags)
 {
     FoundEntry r{};
@@ -218,7 +208,7 @@ void NTFileSys::BuildRawDataFolder(const RawFileItem *item)
         node->parent = parent;
         node->flags = 0x04;
         node->fsKind = FsNtfs;
-        node->name = CopyText(name.left(255));
+        node->name = NewNameBuffer(name.left(255));
         node->nameBytes = node->name ? quint32(name.left(255).size()) * 2 : 0;
         node->linked = 1;
         if (FolderTail)
