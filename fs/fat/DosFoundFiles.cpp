@@ -4,6 +4,7 @@
 #include "fs/fat/DosPartition.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/NodeChain.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/FileTypeView.h"
@@ -212,11 +213,7 @@ void CDosPartition::BuildRawDataFolder(const FatRawFileRecord *record)
             std::memcpy(f->name, shown.utf16(), size_t(shown.size()) * sizeof(char16_t));
             f->nameBytes = quint32(shown.size()) * 2;
         }
-        if (FolderListTail)
-            FolderListTail->next = f;
-        else
-            FolderList = f;
-        FolderListTail = f;
+        AppendToChain(FolderList, FolderListTail, f);
         FoldersByParent.insert(parent, f);
         f->Indexed = 1;
         return f;
@@ -333,14 +330,9 @@ bool CDosPartition::AddFolderToModel(FatFolderRecord *record)
     }
     if (record->parentId == 0)
         record->parentId = kFatRootId;
-    FoundEntry f{};
-    f.attributes = kAttrFolder;
-    f.id = record->id;
-    f.parentId = record->parentId;
+    FoundEntry f = FolderRecord(record->id, record->parentId, record->sourceKind);
     f.location = record->firstCluster;
-    f.treeMark = kMarkUnchecked;
     f.entryFlags = record->flags;
-    f.fsKind = record->sourceKind;
     f.createdTimeLow = record->createDate;
     f.createdTimeHigh = record->createTime;
     f.modifiedTimeLow = record->modifyDate;

@@ -6,6 +6,7 @@
 #include "fs/fat/DosPartition.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/NodeChain.h"
 #include "fs/common/ReaderLoop.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/RawFileSys.h"
@@ -351,11 +352,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
         folder->flags = 0x04;
         folder->name = folderUnits;
         folder->nameBytes = quint32(folderName.left(kMaxEntryNameUnits).size()) * 2;
-        if (FolderListTail)
-            FolderListTail->next = folder;
-        else
-            FolderList = folder;
-        FolderListTail = folder;
+        AppendToChain(FolderList, FolderListTail, folder);
         FoldersByCluster.insert(folder->firstCluster, folder);
         FolderById.insert(folder->id, folder);
         RawTypeFolderByName.insert(folderName, folder->id);

@@ -6,6 +6,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/NodeChain.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
@@ -323,11 +324,7 @@ void CexFAT::WalkCluster(const quint8 *buf, quint32 bytes, const ListJob &job, s
                     ExFatFolderNode *node = NewFolderNode(t.id, parent, firstCluster, created, modified, flags,
                                                           FsExFat, name, nameUnits, size);
                     if (node) {
-                        if (m_deletedTail)
-                            m_deletedTail->next = node;
-                        else
-                            m_deletedHead = node;
-                        m_deletedTail = node;
+                        AppendToChain(m_deletedHead, m_deletedTail, node);
                         m_deletedFolders.insert(firstCluster, t.id);
                     }
                 } else if (job.deletedPass && !FindFolderNode(firstCluster, FsExFat)
@@ -386,11 +383,7 @@ ExFatFolderNode *CexFAT::NewFolderNode(quint32 id, quint32 parent, quint32 first
 
 void CexFAT::RegisterFolderNode(ExFatFolderNode *node)
 {
-    if (m_folderTail)
-        m_folderTail->next = node;
-    else
-        m_folderHead = node;
-    m_folderTail = node;
+    AppendToChain(m_folderHead, m_folderTail, node);
     m_linkedByParent.insert(node->parent, node);
     m_linkedById.insert(node->id, node);
     node->linked = 1;
@@ -451,25 +444,15 @@ bool CexFAT::AddFolderNodeEntry(ExFatFolderNode *node)
         return false;
     EnsureRootItems();
     if (node->kind == FsNtfs && !NtfsFoldersMade) {
-        FoundEntry ntfs{};
-        ntfs.id = kExFatNtfsFoldersId;
-        ntfs.parentId = kExFatRootId;
-        ntfs.attributes = kAttrFolder;
-        ntfs.treeMark = kMarkUnchecked;
-        ntfs.fsKind = FsNtfs;
+        FoundEntry ntfs = FolderRecord(kExFatNtfsFoldersId, kExFatRootId, FsNtfs);
         ntfs.dataStart = kDataStartFileTime;
         AddFolderEntry(TreeFeed(), ntfs, QStringLiteral("NTFS Folders"));
         NtfsFoldersMade = 1;
     }
     if (node->parent == 0)
         node->parent = kExFatRootId;
-    FoundEntry r{};
-    r.attributes = kAttrFolder;
-    r.id = node->id;
-    r.parentId = node->parent;
+    FoundEntry r = FolderRecord(node->id, node->parent, node->kind);
     r.entryFlags = node->flags;
-    r.fsKind = node->kind;
-    r.treeMark = kMarkUnchecked;
     r.modifiedTimeLow = node->modifiedLow;
     r.modifiedTimeHigh = node->modifiedHigh;
     r.createdTimeLow = node->createdLow;
@@ -610,11 +593,7 @@ void CexFAT::QueueInTree(quint32 id, quint8 kind)
         return;
     q->id = id;
     q->kind = kind;
-    if (m_queueTail)
-        m_queueTail->next = q;
-    else
-        m_queueHead = q;
-    m_queueTail = q;
+    AppendToChain(m_queueHead, m_queueTail, q);
     m_treeQueue.insert(id, q);
 }
 
@@ -671,11 +650,7 @@ void CexFAT::FinishScan(quint8 deep)
         if (node) {
             node->id = e->parentId;
             node->kind = e->fsKind;
-            if (m_fileParentTail)
-                m_fileParentTail->next = node;
-            else
-                m_fileParentHead = node;
-            m_fileParentTail = node;
+            AppendToChain(m_fileParentHead, m_fileParentTail, node);
         }
         if (e->selectionView == 1) {
             m_fileParents.insert(e->parentId, e->parentId);

@@ -7,6 +7,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fs/common/NodeChain.h"
 #include "model/FoundModel.h"
 #include "platform/FolderLocation.h"
 
@@ -118,7 +119,7 @@ void AppendExtents(const std::vector<RunRecord> &runs, std::vector<NtfsIndexWalk
 
 } // namespace
 
-bool NTFileSys::ScanIndexRoot(quint8 *record, quint32 firstEntry)
+bool NTFileSys::WalkFromIndexRoot(quint8 *record, quint32 firstEntry, bool rootOnly)
 {
     const quint32 bound = RecordBound();
     if (!record || std::memcmp(record, "FILE", 4) != 0 || (record[4] != '*' && record[4] != '0')
@@ -130,27 +131,20 @@ bool NTFileSys::ScanIndexRoot(quint8 *record, quint32 firstEntry)
     w.record.assign(record, record + bound);
     w.rootFirst = firstEntry;
     w.rootEnd = IndexRootEnd(record, bound);
+    w.rootOnly = rootOnly;
     w.deleted = record[22] == 2 ? 1 : 0;
     RunIndexWalk(std::move(w));
     return true;
 }
 
+bool NTFileSys::ScanIndexRoot(quint8 *record, quint32 firstEntry)
+{
+    return WalkFromIndexRoot(record, firstEntry, false);
+}
+
 bool NTFileSys::ScanIndexRootEntries(quint8 *record, quint32 firstEntry)
 {
-    const quint32 bound = RecordBound();
-    if (!record || std::memcmp(record, "FILE", 4) != 0 || (record[4] != '*' && record[4] != '0')
-        || bound < kEntryTail || firstEntry >= bound - kEntryTail)
-        return false;
-    if (!ApplyRecordFixup(record, true))
-        return false;
-    NtfsIndexWalkState w;
-    w.record.assign(record, record + bound);
-    w.rootFirst = firstEntry;
-    w.rootEnd = IndexRootEnd(record, bound);
-    w.rootOnly = true;
-    w.deleted = record[22] == 2 ? 1 : 0;
-    RunIndexWalk(std::move(w));
-    return true;
+    return WalkFromIndexRoot(record, firstEntry, true);
 }
 
 quint32 NTFileSys::ScanIndexAllocation(const quint8 *runs, quint32 runBytes, quint32 folderRecord)
@@ -429,11 +423,7 @@ quint32 NTFileSys::RunIndexWalk(NtfsIndexWalkState &&first)
                                      : QString::fromUtf16(name, int(nameUnits));
             node->name = NewNameBuffer(text);
             node->nameBytes = quint32(text.size()) * 2;
-            if (FolderTail)
-                FolderTail->next = node;
-            else
-                FolderHead = node;
-            FolderTail = node;
+            AppendToChain(FolderHead, FolderTail, node);
             LinkFolderNode(node);
             // Depth first: the subfolder now, then the rest of this folder.
             if (!walked.contains(record)) {
@@ -618,11 +608,7 @@ void NTFileSys::QuickScanLocation()
             node->nameBytes = name ? quint32(GetNameLength(name)) * 2 : 0;
             if (rec[22] == 2)
                 node->flags |= 0x01;
-            if (FolderTail)
-                FolderTail->next = node;
-            else
-                FolderHead = node;
-            FolderTail = node;
+            AppendToChain(FolderHead, FolderTail, node);
             LinkFolderNode(node);
         } else {
             delete[] name;

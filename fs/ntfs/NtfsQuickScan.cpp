@@ -5,6 +5,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/ByteOrder.h"
+#include "fs/common/NodeChain.h"
 #include "model/FoundModel.h"
 
 #include <QMutexLocker>
@@ -128,13 +129,8 @@ bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
     EnsureRootFolderItem(*this);
     if (node->parent == 0 || node->parent == 1)
         node->parent = kRootRecord;
-    FoundEntry r{};
-    r.attributes = kAttrFolder;
-    r.id = node->record;
-    r.parentId = node->parent;
+    FoundEntry r = FolderRecord(node->record, node->parent, node->fsKind);
     r.entryFlags = node->flags;
-    r.fsKind = node->fsKind;
-    r.treeMark = kMarkUnchecked;
     r.modifiedTimeLow = node->modifiedLow;
     r.modifiedTimeHigh = node->modifiedHigh;
     r.createdTimeLow = node->createdLow;
@@ -643,11 +639,7 @@ void NTFileSys::ScanMftRecords()
                     node->modifiedHigh = mHigh;
                     node->modifiedLow = mLow;
                     node->system = system ? 1 : 0;
-                    if (FolderTail)
-                        FolderTail->next = node;
-                    else
-                        FolderHead = node;
-                    FolderTail = node;
+                    AppendToChain(FolderHead, FolderTail, node);
                     FileRecordInfo info{};
                     char16_t *name = nullptr;
                     if (ParseFileRecordLoose(rec, &info)) {
@@ -765,11 +757,7 @@ void NTFileSys::ScanMftRecords()
                         d->dataAttributeOffset = DataAttributeOffset;
                         d->runListOffset = DataRunListOffset;
                         d->attributeKind = info.attributeKind;
-                        if (EmptyDeletedCursor)
-                            EmptyDeletedCursor->next = d;
-                        else
-                            EmptyDeletedHead = d;
-                        EmptyDeletedCursor = d;
+                        AppendToChain(EmptyDeletedHead, EmptyDeletedCursor, d);
                     }
                 }
                 if (!(number <= 2 && IsSystemFileName(number, parent, name)))
@@ -934,14 +922,7 @@ void NTFileSys::CreateDirectoryTree()
 
 void NTFileSys::FreeFolderNodes()
 {
-    NtfsFolderNode *n = FolderHead;
-    while (n) {
-        NtfsFolderNode *next = n->next;
-        delete[] n->name;
-        delete n;
-        n = next;
-    }
-    FolderHead = FolderTail = nullptr;
+    FreeNamedChain(FolderHead, FolderTail);
     AllFolders.clear();
     LinkedByParent.clear();
     LinkedByRecord.clear();
