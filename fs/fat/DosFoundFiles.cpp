@@ -4,6 +4,7 @@
 #include "fs/fat/DosPartition.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/CameraPhotoKinds.h"
 #include "fs/common/NodeChain.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRecords.h"
@@ -50,15 +51,7 @@ bool CategoryRestricted()
 
 bool IsCameraPhotoExtension(std::u16string_view name)
 {
-    static const QSet<QString> kinds{
-        QStringLiteral("NEF"), QStringLiteral("CRW"), QStringLiteral("CR2"), QStringLiteral("ORF"),
-        QStringLiteral("SR2"), QStringLiteral("SRF"), QStringLiteral("K25"), QStringLiteral("KDC"),
-        QStringLiteral("DCR"), QStringLiteral("RAF"), QStringLiteral("MRW"), QStringLiteral("PEF"),
-        QStringLiteral("X3F"), QStringLiteral("JPEG"), QStringLiteral("JPG"), QStringLiteral("BAY"),
-        QStringLiteral("TIFF"), QStringLiteral("TIF"), QStringLiteral("ARW"), QStringLiteral("IIQ"),
-        QStringLiteral("DNG"), QStringLiteral("ERF"), QStringLiteral("NRW"), QStringLiteral("MOS"),
-        QStringLiteral("RAW"), QStringLiteral("SRW"), QStringLiteral("CR3")};
-    return kinds.contains(ExtensionOf(name));
+    return IsCameraPhotoKind(ExtensionOf(name));
 }
 
 } // namespace

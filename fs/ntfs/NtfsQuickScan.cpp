@@ -5,6 +5,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/ByteOrder.h"
+#include "fs/common/CameraPhotoKinds.h"
 #include "fs/common/NodeChain.h"
 #include "model/FoundModel.h"
 
@@ -33,16 +34,8 @@ QString NameText(const char16_t *name)
 // their first data sector while they are listed.
 bool IsCameraPhotoExtension(const QString &name)
 {
-    static const QSet<QString> kinds{
-        QStringLiteral("ARW"), QStringLiteral("BAY"), QStringLiteral("CR2"), QStringLiteral("CR3"),
-        QStringLiteral("CRW"), QStringLiteral("DCR"), QStringLiteral("DNG"), QStringLiteral("ERF"),
-        QStringLiteral("IIQ"), QStringLiteral("JPEG"), QStringLiteral("JPG"), QStringLiteral("K25"),
-        QStringLiteral("KDC"), QStringLiteral("MOS"), QStringLiteral("MRW"), QStringLiteral("NEF"),
-        QStringLiteral("NRW"), QStringLiteral("ORF"), QStringLiteral("PEF"), QStringLiteral("RAF"),
-        QStringLiteral("RAW"), QStringLiteral("SR2"), QStringLiteral("SRF"), QStringLiteral("SRW"),
-        QStringLiteral("TIF"), QStringLiteral("TIFF"), QStringLiteral("X3F")};
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && kinds.contains(name.mid(dot + 1).toUpper());
+    return dot >= 0 && IsCameraPhotoKind(name.mid(dot + 1).toUpper());
 }
 
 } // namespace
