@@ -16,29 +16,6 @@ namespace {
 // Folder texts and names of the view are at most this many units.
 constexpr int kFolderTextUnits = 259; // a 260-unit buffer with its terminator
 
-char16_t *NewNameCopy(const QString &text)
-{
-    const size_t units = size_t(text.size());
-    auto *buffer = new (std::nothrow) char16_t[units + 1];
-    if (!buffer)
-        return nullptr;
-    if (units)
-        std::memcpy(buffer, text.utf16(), units * sizeof(char16_t));
-    buffer[units] = 0;
-    return buffer;
-}
-
-void Append(FoundEntry *e)
-{
-    e->next = nullptr;
-    e->prev = gApp.FoundListTail;
-    if (gApp.FoundListTail)
-        gApp.FoundListTail->next = e;
-    else
-        gApp.FoundListHead = e;
-    gApp.FoundListTail = e;
-}
-
 void IndexUnderTypeParent(FoundEntry *e)
 {
     gApp.FoundIdIndex.insert(e->id, e);
@@ -88,9 +65,9 @@ FoundEntry *AddTypeCategoryFolderLocked(FoundTreeFeed &page, quint8 kindValue, q
     e->typeState = kTypeLevelCategory;
     e->attributes = kAttrFolder;
     e->fsKind = kindValue;
-    e->name = NewNameCopy(caption);
+    e->name = NewNameBuffer(caption);
     e->treeItem = page.NewNode();
-    Append(e);
+    AppendToFoundList(e);
     IndexUnderTypeParent(e);
     page.Post(TypeFolderRequest(e->treeItem, *e, kTypeLevelCategory, rootId, caption));
     return e;
@@ -122,9 +99,9 @@ FoundEntry *AddTypeTreeFolderEntryLocked(FoundTreeFeed &page, const FoundEntry &
     e->typeParentId = categoryId;
     e->forks = nullptr;
     e->extent = nullptr;
-    e->name = NewNameCopy(caption); // kept without a name when the copy fails
+    e->name = NewNameBuffer(caption); // kept without a name when the copy fails
     e->treeItem = page.NewNode();
-    Append(e);
+    AppendToFoundList(e);
     IndexUnderTypeParent(e);
     page.Post(TypeFolderRequest(e->treeItem, *e, kTypeLevelExtension, categoryId, caption));
     return e;
@@ -135,7 +112,7 @@ FoundTreeNode *CreateDiscTypeTreeRootLocked(FoundTreeFeed &page)
     const QString caption = DiscCaption(gApp.ScannedOpticalDrive);
     FoundEntry rootValues{};
     if (FoundEntry *head = gApp.FoundListHead) {
-        if (char16_t *name = NewNameCopy(caption)) {
+        if (char16_t *name = NewNameBuffer(caption)) {
             delete[] head->name;
             head->name = name;
         }

@@ -9,6 +9,85 @@
 #include <cstring>
 #include <new>
 
+char16_t *NewNameBuffer(std::u16string_view name)
+{
+    auto *buffer = new (std::nothrow) char16_t[name.size() + 1];
+    if (!buffer)
+        return nullptr;
+    if (!name.empty())
+        std::memcpy(buffer, name.data(), name.size() * sizeof(char16_t));
+    buffer[name.size()] = 0;
+    return buffer;
+}
+
+std::u16string_view NameView(const QString &name)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
+}
+
+char16_t *NewNameBuffer(const QString &name)
+{
+    return NewNameBuffer(NameView(name));
+}
+
+void AppendToFoundList(FoundEntry *e)
+{
+    e->next = nullptr;
+    e->prev = gApp.FoundListTail;
+    if (gApp.FoundListTail)
+        gApp.FoundListTail->next = e;
+    else
+        gApp.FoundListHead = e;
+    gApp.FoundListTail = e;
+}
+
+FoundEntry FolderRecord(quint32 id, quint32 parentId, quint8 fsKind)
+{
+    FoundEntry r{};
+    r.attributes = kAttrFolder;
+    r.id = id;
+    r.parentId = parentId;
+    r.treeMark = kMarkUnchecked;
+    r.fsKind = fsKind;
+    return r;
+}
+
+FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view name)
+{
+    auto *e = new (std::nothrow) FoundEntry(record);
+    if (!e)
+        return nullptr;
+    e->name = NewNameBuffer(name);
+    if (!e->name) {
+        delete e;
+        return nullptr;
+    }
+    e->next = nullptr;
+    e->treeItem = nullptr;
+    e->forks = nullptr;
+    e->extent = nullptr;
+    return e;
+}
+
+void FileFoundRecord(FoundEntry *e, const std::function<void(FoundEntry &)> &attachParent)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    AppendToFoundList(e);
+    if (gApp.FoundFileCount == 0)
+        gApp.PhaseElapsedTimer.restart();
+    ++gApp.FoundFileCount;
+    ++gApp.FoundEntryCount;
+    gApp.FoundTotalBytes += e->size;
+    gApp.FoundIdIndex.insert(e->id, e);
+    if (e->rawKey)
+        gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
+    attachParent(*e);
+    if (e->parentAttached) {
+        gApp.FoundChildrenIndex.insert(e->parentId, e);
+        gApp.FoundParentIndex.insert(e->id, e->parentId);
+    }
+}
+
 namespace {
 
 QString Tr(const char *text)
@@ -22,26 +101,9 @@ std::u16string_view EntryName(std::u16string_view name)
     return name.substr(0, size_t(GetEntryNameLength(name)));
 }
 
-std::u16string_view NameView(const QString &name)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
-}
-
 QString ToQString(std::u16string_view name)
 {
     return QString(reinterpret_cast<const QChar *>(name.data()), int(name.size()));
-}
-
-// A zero-terminated heap copy of the name (the record's own buffer).
-char16_t *NewNameBuffer(std::u16string_view name)
-{
-    auto *buffer = new (std::nothrow) char16_t[name.size() + 1];
-    if (!buffer)
-        return nullptr;
-    if (!name.empty())
-        std::memcpy(buffer, name.data(), name.size() * sizeof(char16_t));
-    buffer[name.size()] = 0;
-    return buffer;
 }
 
 // A zeroed record that is not yet in the list.
@@ -60,17 +122,6 @@ void MakeHeadAndTail(FoundEntry *root)
     root->prev = nullptr;
     gApp.FoundListHead = root;
     gApp.FoundListTail = root;
-}
-
-void AppendToList(FoundEntry *e)
-{
-    e->next = nullptr;
-    e->prev = gApp.FoundListTail;
-    if (gApp.FoundListTail)
-        gApp.FoundListTail->next = e;
-    else
-        gApp.FoundListHead = e;
-    gApp.FoundListTail = e;
 }
 
 // The caller's 128 bytes without its links, name, item and blocks: those
@@ -250,7 +301,7 @@ FoundEntry *CreateCategoryFolderLocked(FoundTreeFeed &feed, quint8 code, quint32
     e->category = code;
     e->fsKind = FsFat;
     e->name = name;
-    AppendToList(e);
+    AppendToFoundList(e);
 
     if (root) {
         e->treeItem = feed.NewNode();
@@ -304,7 +355,7 @@ FoundEntry *AddCategoryTreeEntryLocked(FoundTreeFeed &feed, FoundEntry &record, 
         return nullptr;
     e->treeItem = feed.NewNode();
     feed.Post(FolderItemRequest(e->treeItem, parent, *e, shown, 3));
-    AppendToList(e);
+    AppendToFoundList(e);
     RegisterInThreeIndexes(e);
     return e;
 }
@@ -357,7 +408,7 @@ namespace {
 FoundEntry *CreateBareRoot(quint32 id, quint32 parentId, quint8 fsKind)
 {
     FoundEntry *root = NewRecord();
-    char16_t *buffer = root ? NewNameBuffer({}) : nullptr;
+    char16_t *buffer = root ? NewNameBuffer(std::u16string_view()) : nullptr;
     if (!buffer) {
         delete root;
         return nullptr;
@@ -499,7 +550,7 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
     FoundEntry *e = NewCopyOf(record, shown, false);
     if (!e)
         return nullptr;
-    AppendToList(e);
+    AppendToFoundList(e);
     ++gApp.FoundEntryCount;
     ++gApp.FoundFolderCount;
     gApp.FoundParentIndex.insert(e->id, parentId);
@@ -578,7 +629,7 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
                                                       NameView(caption), 1);
                 feed.Post(std::move(r));
                 // Kept in the list so the model owns it and a saved scan keeps it.
-                AppendToList(p);
+                AppendToFoundList(p);
                 RegisterInThreeIndexes(p);
                 gApp.FoundLocationIndex.insert(p->location, p->parentId);
                 ++feed.EntriesSinceExpand;
@@ -655,7 +706,7 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
             e->treeItem = placeholder;
         }
 
-        AppendToList(e);
+        AppendToFoundList(e);
         ++feed.EntriesSinceExpand;
         if (!folder) {
             if (++gApp.InsertedFileCount == 1)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string_view>
 
 // --- Roots -------------------------------------------------------------------
@@ -68,7 +69,34 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
 FoundEntry *AddCategoryTreeEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name);
 FoundEntry *CreateCategoryFolder(FoundTreeFeed &feed, quint8 code, quint32 id);
 
+// --- Found files of the readers ----------------------------------------------------
+
+// A folder record for AddFolderEntry: id, parent and fsKind, unchecked.
+FoundEntry FolderRecord(quint32 id, quint32 parentId, quint8 fsKind);
+
+// A reader's heap copy of a found file, not yet in the list: the caller's
+// fields with their own zero-terminated name, without links, item, forks or
+// extent (extentKind is kept). Null when an allocation fails.
+FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view name);
+
+// Files a reader's new record under the model mutex: appended to the list,
+// counted as a file and an entry with its size (the first file restarts the
+// phase timer) and indexed by id and raw key; then `attachParent` settles its
+// parent (sets parentAttached, may move parentId) and an attached record is
+// indexed under its parent.
+void FileFoundRecord(FoundEntry *e, const std::function<void(FoundEntry &)> &attachParent);
+
+// Appends the record to the found list (the caller holds the model mutex).
+void AppendToFoundList(FoundEntry *e);
+
 // --- Helpers ------------------------------------------------------------------
+
+// The units of a QString (valid while the string lives unchanged).
+std::u16string_view NameView(const QString &name);
+
+// A zero-terminated heap copy of the name (new[]); null when out of memory.
+char16_t *NewNameBuffer(std::u16string_view name);
+char16_t *NewNameBuffer(const QString &name);
 
 // One more entry under the folder in the per-folder count list.
 void CountEntryUnderParent(quint32 folderId);

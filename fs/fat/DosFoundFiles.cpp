@@ -4,6 +4,8 @@
 #include "fs/fat/DosPartition.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/CameraPhotoKinds.h"
+#include "fs/common/NodeChain.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/FileTypeView.h"
@@ -35,11 +37,6 @@ int CountUnits(const char16_t *name)
     return n;
 }
 
-std::u16string_view View(const QString &s)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
-}
-
 QString ExtensionOf(std::u16string_view name)
 {
     const QString s = QString::fromUtf16(name.data(), int(name.size()));
@@ -54,25 +51,7 @@ bool CategoryRestricted()
 
 bool IsCameraPhotoExtension(std::u16string_view name)
 {
-    static const QSet<QString> kinds{
-        QStringLiteral("NEF"), QStringLiteral("CRW"), QStringLiteral("CR2"), QStringLiteral("ORF"),
-        QStringLiteral("SR2"), QStringLiteral("SRF"), QStringLiteral("K25"), QStringLiteral("KDC"),
-        QStringLiteral("DCR"), QStringLiteral("RAF"), QStringLiteral("MRW"), QStringLiteral("PEF"),
-        QStringLiteral("X3F"), QStringLiteral("JPEG"), QStringLiteral("JPG"), QStringLiteral("BAY"),
-        QStringLiteral("TIFF"), QStringLiteral("TIF"), QStringLiteral("ARW"), QStringLiteral("IIQ"),
-        QStringLiteral("DNG"), QStringLiteral("ERF"), QStringLiteral("NRW"), QStringLiteral("MOS"),
-        QStringLiteral("RAW"), QStringLiteral("SRW"), QStringLiteral("CR3")};
-    return kinds.contains(ExtensionOf(name));
-}
-
-char16_t *CopyName(std::u16string_view name)
-{
-    auto *copy = new (std::nothrow) char16_t[name.size() + 1];
-    if (copy) {
-        std::memcpy(copy, name.data(), name.size() * sizeof(char16_t));
-        copy[name.size()] = 0;
-    }
-    return copy;
+    return IsCameraPhotoKind(ExtensionOf(name));
 }
 
 } // namespace
@@ -108,19 +87,10 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
         t.size = 0;
     t.treeMark = kMarkUnchecked;
 
-    auto *e = new (std::nothrow) FoundEntry(t);
+    const QString idText = QString::number(t.id);
+    FoundEntry *e = NewFoundFileRecord(t, units ? given : NameView(idText));
     if (!e)
         return;
-    e->next = nullptr;
-    e->treeItem = nullptr;
-    e->forks = nullptr;
-    e->extent = nullptr;
-    const QString idText = QString::number(t.id);
-    e->name = CopyName(units ? given : View(idText));
-    if (!e->name) {
-        delete e;
-        return;
-    }
     const std::u16string_view shown(e->name, size_t(CountUnits(e->name)));
 
     if (!IsFolderEntry(t)) {
@@ -136,43 +106,24 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
     }
     e->selectionView = restricted ? 1 : 0;
 
-    {
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        e->prev = gApp.FoundListTail;
-        if (gApp.FoundListTail)
-            gApp.FoundListTail->next = e;
-        else
-            gApp.FoundListHead = e;
-        gApp.FoundListTail = e;
-        ++gApp.FoundEntryCount;
-        if (++gApp.FoundFileCount == 1)
-            gApp.PhaseElapsedTimer.restart();
-        gApp.FoundTotalBytes += e->size;
-        gApp.FoundIdIndex.insert(e->id, e);
-        if (e->rawKey)
-            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
-
-        if (e->fsKind == FsNtfs) {
-            if (e->parentId == kNtfsRootRecord) {
-                e->parentAttached = 1;
-            } else if (!e->parentAttached) {
-                for (auto it = FoldersByCluster.constFind(e->parentId);
-                     it != FoldersByCluster.constEnd() && it.key() == e->parentId; ++it) {
+    FileFoundRecord(e, [this](FoundEntry &f) {
+        if (f.fsKind == FsNtfs) {
+            if (f.parentId == kNtfsRootRecord) {
+                f.parentAttached = 1;
+            } else if (!f.parentAttached) {
+                for (auto it = FoldersByCluster.constFind(f.parentId);
+                     it != FoldersByCluster.constEnd() && it.key() == f.parentId; ++it) {
                     if (it.value()->sourceKind == FatSourceNtfsRemnant) {
-                        e->parentId = it.value()->id;
-                        e->parentAttached = 1;
+                        f.parentId = it.value()->id;
+                        f.parentAttached = 1;
                         break;
                     }
                 }
             }
-        } else if (e->fsKind == FsFat) {
-            e->parentAttached = 1;
+        } else if (f.fsKind == FsFat) {
+            f.parentAttached = 1;
         }
-        if (e->parentAttached) {
-            gApp.FoundChildrenIndex.insert(e->parentId, e);
-            gApp.FoundParentIndex.insert(e->id, e->parentId);
-        }
-    }
+    });
     if (e->parentAttached && restricted)
         AddDeferredFolderChain(*e);
     GroupNoExtensionFiles(e);
@@ -255,11 +206,7 @@ void CDosPartition::BuildRawDataFolder(const FatRawFileRecord *record)
             std::memcpy(f->name, shown.utf16(), size_t(shown.size()) * sizeof(char16_t));
             f->nameBytes = quint32(shown.size()) * 2;
         }
-        if (FolderListTail)
-            FolderListTail->next = f;
-        else
-            FolderList = f;
-        FolderListTail = f;
+        AppendToChain(FolderList, FolderListTail, f);
         FoldersByParent.insert(parent, f);
         f->Indexed = 1;
         return f;
@@ -367,12 +314,7 @@ bool CDosPartition::AddFolderToModel(FatFolderRecord *record)
         gApp.RootFolderItemCreated = 1;
     }
     if (record->sourceKind == FatSourceNtfsRemnant && !NtfsFoldersCreated) {
-        FoundEntry n{};
-        n.attributes = kAttrFolder;
-        n.id = kNtfsFoldersId;
-        n.parentId = kFatRootId;
-        n.treeMark = kMarkUnchecked;
-        n.fsKind = FsNtfs;
+        FoundEntry n = FolderRecord(kNtfsFoldersId, kFatRootId, FsNtfs);
         const QString caption = tr("NTFS Folders");
         if (AddFolderEntry(TreeFeed(), n, caption)) {
             FolderNameById.insert(kNtfsFoldersId, caption);
@@ -381,14 +323,9 @@ bool CDosPartition::AddFolderToModel(FatFolderRecord *record)
     }
     if (record->parentId == 0)
         record->parentId = kFatRootId;
-    FoundEntry f{};
-    f.attributes = kAttrFolder;
-    f.id = record->id;
-    f.parentId = record->parentId;
+    FoundEntry f = FolderRecord(record->id, record->parentId, record->sourceKind);
     f.location = record->firstCluster;
-    f.treeMark = kMarkUnchecked;
     f.entryFlags = record->flags;
-    f.fsKind = record->sourceKind;
     f.createdTimeLow = record->createDate;
     f.createdTimeHigh = record->createTime;
     f.modifiedTimeLow = record->modifyDate;

@@ -6,6 +6,7 @@
 #include "fs/fat/DosPartition.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/NodeChain.h"
 #include "fs/common/ReaderLoop.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/RawFileSys.h"
@@ -45,22 +46,6 @@ quint32 CategoryFolderId(quint8 code)
     case 8: return kCategoryOthers;
     default: return 0;
     }
-}
-
-std::u16string_view View(const QString &s)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
-}
-
-char16_t *CopyName(const QString &text)
-{
-    const QString shown = text.left(kMaxEntryNameUnits);
-    auto *copy = new (std::nothrow) char16_t[size_t(shown.size()) + 1];
-    if (copy) {
-        std::memcpy(copy, shown.utf16(), size_t(shown.size()) * sizeof(char16_t));
-        copy[shown.size()] = 0;
-    }
-    return copy;
 }
 
 } // namespace
@@ -355,7 +340,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
             CreateRootEntryAndItem(feed, RootKindFat);
 
         folder = new (std::nothrow) FatFolderRecord();
-        char16_t *folderUnits = folder ? CopyName(folderName) : nullptr;
+        char16_t *folderUnits = folder ? NewNameBuffer(folderName.left(kMaxEntryNameUnits)) : nullptr;
         if (!folderUnits) {
             delete folder;
             return;
@@ -367,11 +352,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
         folder->flags = 0x04;
         folder->name = folderUnits;
         folder->nameBytes = quint32(folderName.left(kMaxEntryNameUnits).size()) * 2;
-        if (FolderListTail)
-            FolderListTail->next = folder;
-        else
-            FolderList = folder;
-        FolderListTail = folder;
+        AppendToChain(FolderList, FolderListTail, folder);
         FoldersByCluster.insert(folder->firstCluster, folder);
         FolderById.insert(folder->id, folder);
         RawTypeFolderByName.insert(folderName, folder->id);
@@ -390,7 +371,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
             ++gApp.FoundEntryCount;
             ++gApp.FoundFolderCount;
         }
-        if (InsertFoundEntry(feed, f, View(folderName.left(kMaxEntryNameUnits)), RootKindFat))
+        if (InsertFoundEntry(feed, f, NameView(folderName.left(kMaxEntryNameUnits)), RootKindFat))
             folder->AddedToModel = 1;
     }
 
@@ -430,7 +411,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
         emit FileFoundForPID();
     gApp.FoundFileNotifyCount = announced + 1;
 
-    FoundEntry *added = InsertFoundEntry(feed, t, View(fileName.left(kMaxEntryNameUnits)), RootKindFat);
+    FoundEntry *added = InsertFoundEntry(feed, t, NameView(fileName.left(kMaxEntryNameUnits)), RootKindFat);
     if (added && HashDuringScanningOn && !gApp.ScanInfoLoadActive)
         HashFoundFile(added);
     emit SetStatusMsg_Raw(false);

@@ -6,6 +6,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/NodeChain.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
@@ -323,11 +324,7 @@ void CexFAT::WalkCluster(const quint8 *buf, quint32 bytes, const ListJob &job, s
                     ExFatFolderNode *node = NewFolderNode(t.id, parent, firstCluster, created, modified, flags,
                                                           FsExFat, name, nameUnits, size);
                     if (node) {
-                        if (m_deletedTail)
-                            m_deletedTail->next = node;
-                        else
-                            m_deletedHead = node;
-                        m_deletedTail = node;
+                        AppendToChain(m_deletedHead, m_deletedTail, node);
                         m_deletedFolders.insert(firstCluster, t.id);
                     }
                 } else if (job.deletedPass && !FindFolderNode(firstCluster, FsExFat)
@@ -386,11 +383,7 @@ ExFatFolderNode *CexFAT::NewFolderNode(quint32 id, quint32 parent, quint32 first
 
 void CexFAT::RegisterFolderNode(ExFatFolderNode *node)
 {
-    if (m_folderTail)
-        m_folderTail->next = node;
-    else
-        m_folderHead = node;
-    m_folderTail = node;
+    AppendToChain(m_folderHead, m_folderTail, node);
     m_linkedByParent.insert(node->parent, node);
     m_linkedById.insert(node->id, node);
     node->linked = 1;
@@ -451,25 +444,15 @@ bool CexFAT::AddFolderNodeEntry(ExFatFolderNode *node)
         return false;
     EnsureRootItems();
     if (node->kind == FsNtfs && !NtfsFoldersMade) {
-        FoundEntry ntfs{};
-        ntfs.id = kExFatNtfsFoldersId;
-        ntfs.parentId = kExFatRootId;
-        ntfs.attributes = kAttrFolder;
-        ntfs.treeMark = kMarkUnchecked;
-        ntfs.fsKind = FsNtfs;
+        FoundEntry ntfs = FolderRecord(kExFatNtfsFoldersId, kExFatRootId, FsNtfs);
         ntfs.dataStart = kDataStartFileTime;
         AddFolderEntry(TreeFeed(), ntfs, QStringLiteral("NTFS Folders"));
         NtfsFoldersMade = 1;
     }
     if (node->parent == 0)
         node->parent = kExFatRootId;
-    FoundEntry r{};
-    r.attributes = kAttrFolder;
-    r.id = node->id;
-    r.parentId = node->parent;
+    FoundEntry r = FolderRecord(node->id, node->parent, node->kind);
     r.entryFlags = node->flags;
-    r.fsKind = node->kind;
-    r.treeMark = kMarkUnchecked;
     r.modifiedTimeLow = node->modifiedLow;
     r.modifiedTimeHigh = node->modifiedHigh;
     r.createdTimeLow = node->createdLow;
@@ -503,62 +486,29 @@ void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)
         t.size = 0;
     t.treeMark = kMarkUnchecked;
 
-    auto *e = new (std::nothrow) FoundEntry(t);
+    const QString fallback = QString::number(t.id);
+    FoundEntry *e = NewFoundFileRecord(t, units ? nameView : NameView(fallback));
     if (!e)
         return;
-    const QString fallback = QString::number(t.id);
-    const std::u16string_view shown
-        = units ? nameView : std::u16string_view(reinterpret_cast<const char16_t *>(fallback.utf16()),
-                                                 size_t(fallback.size()));
-    e->name = new (std::nothrow) char16_t[shown.size() + 1];
-    if (!e->name) {
-        delete e;
-        return;
-    }
-    std::memcpy(e->name, shown.data(), shown.size() * sizeof(char16_t));
-    e->name[shown.size()] = 0;
-    e->next = nullptr;
-    e->treeItem = nullptr;
-    e->forks = nullptr;
-    e->extent = nullptr;
     e->selectionView = filter ? 1 : 0;
-    {
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        e->prev = gApp.FoundListTail;
-        if (gApp.FoundListTail)
-            gApp.FoundListTail->next = e;
-        else
-            gApp.FoundListHead = e;
-        gApp.FoundListTail = e;
-        if (gApp.FoundFileCount == 0)
-            gApp.PhaseElapsedTimer.restart();
-        ++gApp.FoundFileCount;
-        ++gApp.FoundEntryCount;
-        gApp.FoundTotalBytes += e->size;
-        gApp.FoundIdIndex.insert(e->id, e);
-        if (e->rawKey)
-            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
-        if (e->fsKind == FsExFat) {
-            e->parentAttached = 1;
-        } else if (e->fsKind == FsNtfs) {
-            if (e->parentId == 5) {
-                e->parentAttached = 1;
-            } else if (!e->parentAttached) {
-                for (auto it = m_allFolders.constFind(e->parentId);
-                     it != m_allFolders.constEnd() && it.key() == e->parentId; ++it) {
+    FileFoundRecord(e, [this](FoundEntry &f) {
+        if (f.fsKind == FsExFat) {
+            f.parentAttached = 1;
+        } else if (f.fsKind == FsNtfs) {
+            if (f.parentId == 5) {
+                f.parentAttached = 1;
+            } else if (!f.parentAttached) {
+                for (auto it = m_allFolders.constFind(f.parentId);
+                     it != m_allFolders.constEnd() && it.key() == f.parentId; ++it) {
                     if (it.value()->kind == FsNtfs) {
-                        e->parentAttached = 1;
-                        e->parentId = it.value()->id;
+                        f.parentAttached = 1;
+                        f.parentId = it.value()->id;
                         break;
                     }
                 }
             }
         }
-        if (e->parentAttached) {
-            gApp.FoundChildrenIndex.insert(e->parentId, e);
-            gApp.FoundParentIndex.insert(e->id, e->parentId);
-        }
-    }
+    });
     if (e->parentAttached && filter)
         AddHeldBackParents(*e);
     GroupNoExtensionFiles(e);
@@ -643,11 +593,7 @@ void CexFAT::QueueInTree(quint32 id, quint8 kind)
         return;
     q->id = id;
     q->kind = kind;
-    if (m_queueTail)
-        m_queueTail->next = q;
-    else
-        m_queueHead = q;
-    m_queueTail = q;
+    AppendToChain(m_queueHead, m_queueTail, q);
     m_treeQueue.insert(id, q);
 }
 
@@ -704,11 +650,7 @@ void CexFAT::FinishScan(quint8 deep)
         if (node) {
             node->id = e->parentId;
             node->kind = e->fsKind;
-            if (m_fileParentTail)
-                m_fileParentTail->next = node;
-            else
-                m_fileParentHead = node;
-            m_fileParentTail = node;
+            AppendToChain(m_fileParentHead, m_fileParentTail, node);
         }
         if (e->selectionView == 1) {
             m_fileParents.insert(e->parentId, e->parentId);
@@ -827,12 +769,7 @@ bool CexFAT::EnsureLostRoot(quint8 kind)
 FoundEntry *CexFAT::AddPlaceholderFolder(quint32 id, quint32 parent, quint8 kind, const QString &name,
                                          const ExFatFolderNode *source)
 {
-    FoundEntry r{};
-    r.attributes = kAttrFolder;
-    r.id = id;
-    r.parentId = parent;
-    r.treeMark = kMarkUnchecked;
-    r.fsKind = kind == FsFat || kind == FsNtfs ? kind : quint8(FsExFat);
+    FoundEntry r = FolderRecord(id, parent, kind == FsFat || kind == FsNtfs ? kind : quint8(FsExFat));
     if (r.fsKind == FsNtfs)
         r.dataStart = kDataStartFileTime;
     if (source) {

@@ -13,6 +13,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "disk/SectorEngines.h"
+#include "fs/common/NodeChain.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "fs/ntfs/SignatureSeam.h"
@@ -210,14 +211,7 @@ void NTFileSys::ResetRecordLists()
 
 void NTFileSys::FreeFatRootNames()
 {
-    FatRootName *node = FatRootNameHead;
-    while (node) {
-        FatRootName *next = node->next;
-        delete[] node->name;
-        delete node;
-        node = next;
-    }
-    FatRootNameHead = FatRootNameTail = nullptr;
+    FreeNamedChain(FatRootNameHead, FatRootNameTail);
     FatRootNameIndex.clear();
 }
 

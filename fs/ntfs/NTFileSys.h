@@ -145,6 +145,8 @@ public:
     bool PrepareFolderWalk(quint32 folder, NtfsIndexWalkState &walk);
     bool NextIndexBuffer(NtfsIndexWalkState &walk);
     quint32 RunIndexWalk(NtfsIndexWalkState &&first);
+    // The walk from a folder record's $INDEX_ROOT (`rootOnly`: its entries alone).
+    bool WalkFromIndexRoot(quint8 *record, quint32 firstEntry, bool rootOnly);
     quint32 LocationStartRecord = 0;
     QString LocationError; // why the last location scan did not run
     void GroupNoExtensionFiles(FoundEntry *entry);

@@ -7,6 +7,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fs/common/NodeChain.h"
 #include "model/FoundModel.h"
 #include "platform/FolderLocation.h"
 
@@ -28,16 +29,6 @@ constexpr quint32 kTypeIndexAllocation = 0xA0;
 constexpr quint32 kEntryNameOffset = 82;
 // No entry starts in the last 84 bytes of a buffer.
 constexpr quint32 kEntryTail = 84;
-
-char16_t *CopyText(const QString &text)
-{
-    auto *copy = new (std::nothrow) char16_t[size_t(text.size()) + 1];
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    copy[text.size()] = 0;
-    return copy;
-}
 
 // Attributes of a fixed-up record: the offset of the first attribute of
 // `type`, 0 when there is none or the chain is damaged.
@@ -128,7 +119,7 @@ void AppendExtents(const std::vector<RunRecord> &runs, std::vector<NtfsIndexWalk
 
 } // namespace
 
-bool NTFileSys::ScanIndexRoot(quint8 *record, quint32 firstEntry)
+bool NTFileSys::WalkFromIndexRoot(quint8 *record, quint32 firstEntry, bool rootOnly)
 {
     const quint32 bound = RecordBound();
     if (!record || std::memcmp(record, "FILE", 4) != 0 || (record[4] != '*' && record[4] != '0')
@@ -140,27 +131,20 @@ bool NTFileSys::ScanIndexRoot(quint8 *record, quint32 firstEntry)
     w.record.assign(record, record + bound);
     w.rootFirst = firstEntry;
     w.rootEnd = IndexRootEnd(record, bound);
+    w.rootOnly = rootOnly;
     w.deleted = record[22] == 2 ? 1 : 0;
     RunIndexWalk(std::move(w));
     return true;
 }
 
+bool NTFileSys::ScanIndexRoot(quint8 *record, quint32 firstEntry)
+{
+    return WalkFromIndexRoot(record, firstEntry, false);
+}
+
 bool NTFileSys::ScanIndexRootEntries(quint8 *record, quint32 firstEntry)
 {
-    const quint32 bound = RecordBound();
-    if (!record || std::memcmp(record, "FILE", 4) != 0 || (record[4] != '*' && record[4] != '0')
-        || bound < kEntryTail || firstEntry >= bound - kEntryTail)
-        return false;
-    if (!ApplyRecordFixup(record, true))
-        return false;
-    NtfsIndexWalkState w;
-    w.record.assign(record, record + bound);
-    w.rootFirst = firstEntry;
-    w.rootEnd = IndexRootEnd(record, bound);
-    w.rootOnly = true;
-    w.deleted = record[22] == 2 ? 1 : 0;
-    RunIndexWalk(std::move(w));
-    return true;
+    return WalkFromIndexRoot(record, firstEntry, true);
 }
 
 quint32 NTFileSys::ScanIndexAllocation(const quint8 *runs, quint32 runBytes, quint32 folderRecord)
@@ -437,13 +421,9 @@ quint32 NTFileSys::RunIndexWalk(NtfsIndexWalkState &&first)
             const QString text = nameUnits == 0 || nameUnits >= 254
                                      ? QString::number(record)
                                      : QString::fromUtf16(name, int(nameUnits));
-            node->name = CopyText(text);
+            node->name = NewNameBuffer(text);
             node->nameBytes = quint32(text.size()) * 2;
-            if (FolderTail)
-                FolderTail->next = node;
-            else
-                FolderHead = node;
-            FolderTail = node;
+            AppendToChain(FolderHead, FolderTail, node);
             LinkFolderNode(node);
             // Depth first: the subfolder now, then the rest of this folder.
             if (!walked.contains(record)) {
@@ -622,17 +602,13 @@ void NTFileSys::QuickScanLocation()
             const int length = GetNameLength(name);
             if (length == 0 || length >= 254) {
                 delete[] name;
-                name = CopyText(QString::number(record));
+                name = NewNameBuffer(QString::number(record));
             }
             node->name = name;
             node->nameBytes = name ? quint32(GetNameLength(name)) * 2 : 0;
             if (rec[22] == 2)
                 node->flags |= 0x01;
-            if (FolderTail)
-                FolderTail->next = node;
-            else
-                FolderHead = node;
-            FolderTail = node;
+            AppendToChain(FolderHead, FolderTail, node);
             LinkFolderNode(node);
         } else {
             delete[] name;

@@ -4,6 +4,7 @@
 #include "fs/ntfs/NTFileSys.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/NodeChain.h"
 #include "model/FoundModel.h"
 
 #include <cstring>
@@ -25,31 +26,29 @@ QString NodeName(const NtfsFolderNode *node)
     return QString::fromUtf16(node->name, NTFileSys::GetNameLength(node->name));
 }
 
-char16_t *CopyText(const QString &text)
-{
-    auto *copy = new (std::nothrow) char16_t[size_t(text.size()) + 1];
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    copy[text.size()] = 0;
-    return copy;
-}
-
 FoundEntry FolderEntryOf(const NtfsFolderNode *node, quint32 id, quint32 parent, bool withFlags)
 {
-    FoundEntry r{};
-    r.attributes = kAttrFolder;
-    r.id = id;
-    r.parentId = parent;
-    r.treeMark = kMarkUnchecked;
+    FoundEntry r = FolderRecord(id, parent, node->fsKind == FsFat ? FsFat : FsNtfs);
     r.modifiedTimeLow = node->modifiedLow;
     r.modifiedTimeHigh = node->modifiedHigh;
     r.createdTimeLow = node->createdLow;
     r.createdTimeHigh = node->createdHigh;
     if (withFlags)
         r.entryFlags = node->flags;
-    r.fsKind = node->fsKind == FsFat ? FsFat : FsNtfs;
     return r;
+}
+
+// "Lost Folders" under the root; the callers make it once per scan.
+FoundEntry *AddLostFoldersEntry(NTFileSys &reader)
+{
+    FoundEntry root = FolderRecord(kLostFoldersId, kRootRecord, FsNtfs);
+    return AddFolderEntry(reader.TreeFeed(), root, NTFileSys::tr("Lost Folders"));
+}
+
+// The caption of a missing parent that left nothing but its record number.
+QString MissingFolderName(quint32 record)
+{
+    return NTFileSys::tr("Folder") + QLatin1Char(' ') + QString::number(record);
 }
 
 // The root's folder-tree item when no folder exists yet.
@@ -103,13 +102,7 @@ void NTFileSys::CreateLostFolderChildren()
             EnsureRootItemForLost(*this);
             if (kind == FsNtfs && !LostFoldersCreated) {
                 LostFoldersCreated = 1;
-                FoundEntry root{};
-                root.attributes = kAttrFolder;
-                root.id = kLostFoldersId;
-                root.parentId = kRootRecord;
-                root.treeMark = kMarkUnchecked;
-                root.fsKind = FsNtfs;
-                if (FoundEntry *added = AddFolderEntry(TreeFeed(), root, tr("Lost Folders"))) {
+                if (FoundEntry *added = AddLostFoldersEntry(*this)) {
                     gApp.LostFoldersItem = added->treeItem;
                     enter(kLostFoldersId, FsNtfs);
                     again = true;
@@ -134,12 +127,8 @@ void NTFileSys::CreateLostFolderChildren()
                 placeholder = FolderEntryOf(known, known->record, top, false);
                 name = NodeName(known);
             } else {
-                placeholder.attributes = kAttrFolder;
-                placeholder.id = n->parent;
-                placeholder.parentId = top;
-                placeholder.treeMark = kMarkUnchecked;
-                placeholder.fsKind = kind;
-                name = tr("Folder") + QLatin1Char(' ') + QString::number(n->parent);
+                placeholder = FolderRecord(n->parent, top, kind);
+                name = MissingFolderName(n->parent);
             }
             if (!IsQueuedInTree(placeholder.id, n->fsKind)) {
                 if (FoundEntry *added = AddFolderEntry(TreeFeed(), placeholder, name)) {
@@ -182,25 +171,14 @@ void NTFileSys::CreateLostFolders()
         const quint8 kind = missing.fsKind == FsFat ? FsFat : FsNtfs;
         if (kind == FsNtfs && !LostFoldersCreated) {
             LostFoldersCreated = 1;
-            FoundEntry root{};
-            root.attributes = kAttrFolder;
-            root.id = kLostFoldersId;
-            root.parentId = kRootRecord;
-            root.treeMark = kMarkUnchecked;
-            root.fsKind = FsNtfs;
-            FoundEntry *added = AddFolderEntry(TreeFeed(), root, tr("Lost Folders"));
+            FoundEntry *added = AddLostFoldersEntry(*this);
             gApp.LostFoldersItem = added ? added->treeItem : nullptr;
             if (added)
                 TreeVisited.insert(kLostFoldersId, FsNtfs);
         }
-        FoundEntry placeholder{};
-        placeholder.attributes = kAttrFolder;
-        placeholder.id = parent;
-        placeholder.parentId = kind == FsFat ? kFatFoldersId : kLostFoldersId;
-        placeholder.treeMark = kMarkUnchecked;
-        placeholder.fsKind = kind;
+        FoundEntry placeholder = FolderRecord(parent, kind == FsFat ? kFatFoldersId : kLostFoldersId, kind);
         // The files linked under this record find their folder now.
-        if (AddFolderEntry(TreeFeed(), placeholder, tr("Folder") + QLatin1Char(' ') + QString::number(parent)))
+        if (AddFolderEntry(TreeFeed(), placeholder, MissingFolderName(parent)))
             TreeVisited.insert(parent, missing.fsKind);
     }
 }
@@ -218,14 +196,10 @@ void NTFileSys::BuildRawDataFolder(const RawFileItem *item)
         node->parent = parent;
         node->flags = 0x04;
         node->fsKind = FsNtfs;
-        node->name = CopyText(name.left(255));
+        node->name = NewNameBuffer(name.left(255));
         node->nameBytes = node->name ? quint32(name.left(255).size()) * 2 : 0;
         node->linked = 1;
-        if (FolderTail)
-            FolderTail->next = node;
-        else
-            FolderHead = node;
-        FolderTail = node;
+        AppendToChain(FolderHead, FolderTail, node);
         RawFolderNodes.insert(node->record, node);
         LinkedByParent.insert(node->parent, node);
         LinkedByRecord.insert(node->record, node);

@@ -5,6 +5,8 @@
 
 #include "core/GlobalApp.h"
 #include "core/ByteOrder.h"
+#include "fs/common/CameraPhotoKinds.h"
+#include "fs/common/NodeChain.h"
 #include "model/FoundModel.h"
 
 #include <QMutexLocker>
@@ -28,30 +30,12 @@ QString NameText(const char16_t *name)
     return QString::fromUtf16(name, NTFileSys::GetNameLength(name));
 }
 
-char16_t *CopyName(const QString &text)
-{
-    auto *copy = new (std::nothrow) char16_t[size_t(text.size()) + 1];
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    copy[text.size()] = 0;
-    return copy;
-}
-
 // Camera and photo extensions whose deleted files are identified from
 // their first data sector while they are listed.
 bool IsCameraPhotoExtension(const QString &name)
 {
-    static const QSet<QString> kinds{
-        QStringLiteral("ARW"), QStringLiteral("BAY"), QStringLiteral("CR2"), QStringLiteral("CR3"),
-        QStringLiteral("CRW"), QStringLiteral("DCR"), QStringLiteral("DNG"), QStringLiteral("ERF"),
-        QStringLiteral("IIQ"), QStringLiteral("JPEG"), QStringLiteral("JPG"), QStringLiteral("K25"),
-        QStringLiteral("KDC"), QStringLiteral("MOS"), QStringLiteral("MRW"), QStringLiteral("NEF"),
-        QStringLiteral("NRW"), QStringLiteral("ORF"), QStringLiteral("PEF"), QStringLiteral("RAF"),
-        QStringLiteral("RAW"), QStringLiteral("SR2"), QStringLiteral("SRF"), QStringLiteral("SRW"),
-        QStringLiteral("TIF"), QStringLiteral("TIFF"), QStringLiteral("X3F")};
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && kinds.contains(name.mid(dot + 1).toUpper());
+    return dot >= 0 && IsCameraPhotoKind(name.mid(dot + 1).toUpper());
 }
 
 } // namespace
@@ -138,13 +122,8 @@ bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
     EnsureRootFolderItem(*this);
     if (node->parent == 0 || node->parent == 1)
         node->parent = kRootRecord;
-    FoundEntry r{};
-    r.attributes = kAttrFolder;
-    r.id = node->record;
-    r.parentId = node->parent;
+    FoundEntry r = FolderRecord(node->record, node->parent, node->fsKind);
     r.entryFlags = node->flags;
-    r.fsKind = node->fsKind;
-    r.treeMark = kMarkUnchecked;
     r.modifiedTimeLow = node->modifiedLow;
     r.modifiedTimeHigh = node->modifiedHigh;
     r.createdTimeLow = node->createdLow;
@@ -174,21 +153,13 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
     if (VolumeSectors && t.size > volumeBytes)
         t.size = 0;
     t.treeMark = kMarkUnchecked;
-    auto *e = new (std::nothrow) FoundEntry(t);
-    if (!e)
-        return false;
     int length = 0;
     while (name && length < kMaxEntryNameUnits && name[length])
         ++length;
-    e->name = CopyName(length ? QString::fromUtf16(name, length) : QString::number(t.id));
-    if (!e->name) {
-        delete e;
+    FoundEntry *e
+        = NewFoundFileRecord(t, NameView(length ? QString::fromUtf16(name, length) : QString::number(t.id)));
+    if (!e)
         return false;
-    }
-    e->next = nullptr;
-    e->treeItem = nullptr;
-    e->forks = nullptr;
-    e->extent = nullptr;
     e->extentKind = 0;
     if (!IsFolderEntry(t) && t.extentKind == kExtentKindBlock && t.extent) {
         e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
@@ -198,35 +169,16 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
     e->selectionView = selected;
     if (!IsFolderEntry(t) && !e->extent && IsCameraPhotoExtension(QString::fromUtf16(e->name)))
         IdentifyFirstSector(t, *e);
-    {
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        e->prev = gApp.FoundListTail;
-        if (gApp.FoundListTail)
-            gApp.FoundListTail->next = e;
-        else
-            gApp.FoundListHead = e;
-        gApp.FoundListTail = e;
-        if (gApp.FoundFileCount == 0)
-            gApp.PhaseElapsedTimer.restart();
-        ++gApp.FoundFileCount;
-        ++gApp.FoundEntryCount;
-        gApp.FoundTotalBytes += e->size;
-        gApp.FoundIdIndex.insert(e->id, e);
-        if (e->rawKey)
-            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
-        if (e->parentId == kRootRecord) {
-            e->parentAttached = 1;
-        } else if (!e->parentAttached) {
-            if (NtfsFolderNode *p = FindFolderNode(e->parentId, e->fsKind)) {
-                e->parentAttached = 1;
-                e->parentId = p->record;
+    FileFoundRecord(e, [this](FoundEntry &f) {
+        if (f.parentId == kRootRecord) {
+            f.parentAttached = 1;
+        } else if (!f.parentAttached) {
+            if (NtfsFolderNode *p = FindFolderNode(f.parentId, f.fsKind)) {
+                f.parentAttached = 1;
+                f.parentId = p->record;
             }
         }
-        if (e->parentAttached) {
-            gApp.FoundChildrenIndex.insert(e->parentId, e);
-            gApp.FoundParentIndex.insert(e->id, e->parentId);
-        }
-    }
+    });
     if (e->parentAttached && selected)
         AddHeldBackParents(*e);
     GroupNoExtensionFiles(e);
@@ -680,11 +632,7 @@ void NTFileSys::ScanMftRecords()
                     node->modifiedHigh = mHigh;
                     node->modifiedLow = mLow;
                     node->system = system ? 1 : 0;
-                    if (FolderTail)
-                        FolderTail->next = node;
-                    else
-                        FolderHead = node;
-                    FolderTail = node;
+                    AppendToChain(FolderHead, FolderTail, node);
                     FileRecordInfo info{};
                     char16_t *name = nullptr;
                     if (ParseFileRecordLoose(rec, &info)) {
@@ -703,7 +651,7 @@ void NTFileSys::ScanMftRecords()
                     const int len = name ? GetNameLength(name) : 0;
                     if (len < 1 || len > 259) {
                         delete[] name;
-                        name = CopyName(QString::number(number));
+                        name = NewNameBuffer(QString::number(number));
                     }
                     node->name = name;
                     node->nameBytes = quint32(GetNameLength(name)) * 2;
@@ -774,7 +722,7 @@ void NTFileSys::ScanMftRecords()
                 const int len = GetNameLength(name);
                 if (len == 0 || len >= 260) {
                     delete[] name;
-                    name = CopyName(QString::number(number));
+                    name = NewNameBuffer(QString::number(number));
                 }
                 e.size = size;
                 e.location = number;
@@ -802,11 +750,7 @@ void NTFileSys::ScanMftRecords()
                         d->dataAttributeOffset = DataAttributeOffset;
                         d->runListOffset = DataRunListOffset;
                         d->attributeKind = info.attributeKind;
-                        if (EmptyDeletedCursor)
-                            EmptyDeletedCursor->next = d;
-                        else
-                            EmptyDeletedHead = d;
-                        EmptyDeletedCursor = d;
+                        AppendToChain(EmptyDeletedHead, EmptyDeletedCursor, d);
                     }
                 }
                 if (!(number <= 2 && IsSystemFileName(number, parent, name)))
@@ -971,14 +915,7 @@ void NTFileSys::CreateDirectoryTree()
 
 void NTFileSys::FreeFolderNodes()
 {
-    NtfsFolderNode *n = FolderHead;
-    while (n) {
-        NtfsFolderNode *next = n->next;
-        delete[] n->name;
-        delete n;
-        n = next;
-    }
-    FolderHead = FolderTail = nullptr;
+    FreeNamedChain(FolderHead, FolderTail);
     AllFolders.clear();
     LinkedByParent.clear();
     LinkedByRecord.clear();

@@ -7,6 +7,7 @@
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 
+#include "ProgramOutput.h"
 #include "TestPaths.h"
 
 #include <QProcess>
@@ -15,16 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-QString Run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(120000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Regular files (meta type r, deleted ones too) without named streams and
 // orphans, grouped by the upper-cased text after the last dot.
@@ -59,12 +50,12 @@ void TstFileTypeNtfs::folderCountsMatchTheListing()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     int code = 0;
-    Run(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_types_fixture.sh")), dir.path()}, &code);
+    RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_types_fixture.sh")), dir.path()}, &code);
     if (code == 77)
         QSKIP("cannot build the NTFS image here (needs mkntfs, ntfs-3g, ffmpeg, FUSE and root)");
     QCOMPARE(code, 0);
     const QString image = dir.filePath(QStringLiteral("types.img"));
-    const QString listing = Run(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}, &code);
+    const QString listing = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}, &code);
     QCOMPARE(code, 0);
 
     // The oracle: awk over the same listing.

@@ -8,6 +8,7 @@
 #include "platform/FolderLocation.h"
 
 #include "NtfsImage.h"
+#include "ProgramOutput.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -18,16 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-QString Run(const QString &program, const QStringList &args, int *code = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    if (code)
-        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 void Collect(quint32 parent, const QString &prefix, QMap<QString, bool> &out, int depth)
 {
@@ -106,9 +97,8 @@ const Mounted &TstNtfsLocation::Fixture(const QStringList &script)
         return m;
     }
     int code = 0;
-    m.loop = Run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), QStringLiteral("-r"),
-                                            m.image},
-                 &code)
+    m.loop = RunProgram(QStringLiteral("losetup"),
+                        {QStringLiteral("--find"), QStringLiteral("--show"), QStringLiteral("-r"), m.image}, &code)
                  .trimmed();
     if (code != 0 || m.loop.isEmpty()) {
         m.loop.clear();
@@ -117,7 +107,7 @@ const Mounted &TstNtfsLocation::Fixture(const QStringList &script)
     }
     m.mount = folder + QStringLiteral("/mnt");
     QDir().mkpath(m.mount);
-    Run(QStringLiteral("ntfs-3g"), {QStringLiteral("-o"), QStringLiteral("ro"), m.loop, m.mount}, &code);
+    RunProgram(QStringLiteral("ntfs-3g"), {QStringLiteral("-o"), QStringLiteral("ro"), m.loop, m.mount}, &code);
     if (code != 0) {
         m.mount.clear();
         m.skip = QStringLiteral("ntfs-3g cannot mount the loop device here");
@@ -129,9 +119,9 @@ void TstNtfsLocation::cleanupTestCase()
 {
     for (const Mounted &m : qAsConst(fixtures)) {
         if (!m.mount.isEmpty())
-            Run(QStringLiteral("umount"), {m.mount});
+            RunProgram(QStringLiteral("umount"), {m.mount});
         if (!m.loop.isEmpty())
-            Run(QStringLiteral("losetup"), {QStringLiteral("-d"), m.loop});
+            RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), m.loop});
     }
 }
 
@@ -179,8 +169,9 @@ void TstNtfsLocation::folderMatchesFls()
         QSKIP(qPrintable(m.skip));
     const QString image = m.image;
     QMap<QString, bool> expected;
-    for (const QString &line : Run(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image})
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString &line :
+         RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image})
+             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString path = line.section(QLatin1Char('\t'), 1);
         if (line.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('*')) || path.contains(QLatin1Char(':')))
             continue; // deleted, or a named stream

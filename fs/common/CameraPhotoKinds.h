@@ -1,0 +1,8 @@
+// The camera and photo kinds whose deleted files the readers identify from
+// their first data sector while they list them.
+#pragma once
+
+#include <QString>
+
+// The extension (upper case, without the dot) is a camera or photo kind.
+bool IsCameraPhotoKind(const QString &extension);

@@ -1,0 +1,19 @@
+// The command-line tools tests call to build fixtures and to list images
+// for comparison (mkntfs, losetup, fls, ...).
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Standard output of the program, waited for two minutes at most;
+// `exitCode` gets its exit code, -1 when it did not exit normally.
+inline QString RunProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
