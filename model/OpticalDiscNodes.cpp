@@ -34,29 +34,6 @@ QString EntryText(std::u16string_view name)
     return QString::fromUtf16(name.data(), GetEntryNameLength(name));
 }
 
-char16_t *NewNameCopy(const QString &text)
-{
-    const size_t units = size_t(text.size());
-    auto *buffer = new (std::nothrow) char16_t[units + 1];
-    if (!buffer)
-        return nullptr;
-    if (units)
-        std::memcpy(buffer, text.utf16(), units * sizeof(char16_t));
-    buffer[units] = 0;
-    return buffer;
-}
-
-void Append(FoundEntry *e)
-{
-    e->next = nullptr;
-    e->prev = gApp.FoundListTail;
-    if (gApp.FoundListTail)
-        gApp.FoundListTail->next = e;
-    else
-        gApp.FoundListHead = e;
-    gApp.FoundListTail = e;
-}
-
 // A list copy of the caller's record with its own name and blocks; null
 // when an allocation fails.
 FoundEntry *NewCopy(const FoundEntry &record, const QString &name)
@@ -69,7 +46,7 @@ FoundEntry *NewCopy(const FoundEntry &record, const QString &name)
     e->treeItem = nullptr;
     e->forks = nullptr;
     e->extent = nullptr;
-    e->name = NewNameCopy(name);
+    e->name = NewNameBuffer(name);
     bool ok = e->name != nullptr;
     if (ok && record.forks)
         ok = (e->forks = new (std::nothrow) FoundEntryForks(*record.forks)) != nullptr;
@@ -172,7 +149,7 @@ FoundEntry *CreateDiscRootItem(FoundTreeFeed &page)
 {
     const QString caption = DiscCaption(gApp.ScannedOpticalDrive);
     auto *root = new (std::nothrow) FoundEntry{};
-    char16_t *name = root ? NewNameCopy(caption) : nullptr;
+    char16_t *name = root ? NewNameBuffer(caption) : nullptr;
     if (!name) {
         delete root;
         return nullptr;
@@ -255,7 +232,7 @@ FoundEntry *AddDiscTrackItem(FoundTreeFeed &page, FoundEntry &record, quint8 nod
             page.Post(DiscItemRequest(e->treeItem, parent, *e, caption, e->fsKind, OpticalNodeIcon(*e)));
         }
     }
-    Append(e);
+    AppendToFoundList(e);
     RegisterFour(e);
     return e;
 }
@@ -285,7 +262,7 @@ FoundEntry *AddDiscSessionItem(FoundTreeFeed &page, FoundEntry &record, std::u16
     } else {
         e->treeItem = parent;
     }
-    Append(e);
+    AppendToFoundList(e);
     record.prev = e;
     e->parentAttached = 1;
     RegisterFour(e);
