@@ -1,5 +1,7 @@
 #include "fs/fat/CexFAT.h"
 
+#include "fs/common/ReaderSource.h"
+
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
@@ -214,10 +216,7 @@ void CexFAT::ConnectRawFileSysSignals(bool imageMode)
         return;
     const quint8 kind = drive->Kind;
     const VolumeRecord *volume = drive->Volume();
-    Removable = kind == DriveKindRemovableDisk
-                        || (kind == DriveKindVolume && volume && volume->GetTypeText() == QLatin1String("REMOVABLE"))
-                    ? 1
-                    : 0;
+    Removable = IsRemovableSource(drive);
     switch (kind) {
     case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
         break;
@@ -241,39 +240,12 @@ void CexFAT::ConnectRawFileSysSignals(bool imageMode)
         break;
     }
 
-    MediaCode = 0;
-    if (gApp.LocationScanActive != 0) {
-        MediaCode = 5;
-    } else {
-        switch (kind) {
-        case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-        case 24: case 25: case 26: case 27:
-            if (volume)
-                MediaCode = volume->FsCode == 4 ? 2 : volume->FileSysKind;
-            break;
-        case 0: case 4: case 6: case 9:
-            MediaCode = 2;
-            break;
-        default:
-            break;
-        }
-    }
-    MediaRemovableText = 0;
-    if (gApp.LocationScanActive == 0 && (kind == DriveKindVolume || kind == DriveKindVolumeImage) && volume
-        && volume->GetTypeText().left(32).toLatin1().contains("REMOVABLE"))
-        MediaRemovableText = 1;
+    const bool location = gApp.LocationScanActive != 0;
+    MediaCode = HashLogSourceKindOf(drive, location, 0);
+    MediaRemovableText = HashLogRemovableOf(drive, location);
 
     ReleaseSignatureEngine();
-    if (SignatureSeam().CreateEngine) {
-        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
-        if (SignatureEngine) {
-            connect(SignatureEngine, SIGNAL(ProgressMaxValue(unsigned long)), this,
-                    SIGNAL(SetMaxProgressValue(unsigned long)));
-            connect(SignatureEngine, SIGNAL(ProgressValue(unsigned long)), this,
-                    SIGNAL(SetProgressValue(unsigned long)));
-            connect(SignatureEngine, SIGNAL(ProcessInfo(QString)), this, SIGNAL(ProcessInfo(QString)));
-        }
-    }
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
 
 // --- Reading ------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "fs/fat/DosPartition.h"
 
+#include "fs/common/ReaderSource.h"
+
 #include "core/ByteOrder.h"
 #include "core/FatReaderGeometry.h"
 #include "core/FileHashTable.h"
@@ -224,11 +226,7 @@ bool CDosPartition::ConnectRawFileSysSignals(bool alternateRead)
     const VolumeRecord *volume = drive->Volume();
     const DiskRecord *disk = drive->Disk();
 
-    RemovableMedia = kind == DriveKindRemovableDisk
-                             || (kind == DriveKindVolume && volume
-                                 && volume->GetTypeText() == QLatin1String("REMOVABLE"))
-                         ? 1
-                         : 0;
+    RemovableMedia = IsRemovableSource(drive);
 
     bool prepared = false;
     switch (kind) {
@@ -287,38 +285,12 @@ bool CDosPartition::ConnectRawFileSysSignals(bool alternateRead)
     }
 
     // The source kind and removable mark of the hash log.
-    if (gApp.LogicalImageSource) {
-        EvidenceSourceKind = 5;
-    } else {
-        switch (kind) {
-        case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-        case 24: case 25: case 26: case 27:
-            if (volume)
-                EvidenceSourceKind = volume->FsCode == 4 ? 2 : volume->FileSysKind;
-            break;
-        case 0: case 4: case 6: case 9:
-            EvidenceSourceKind = 2;
-            break;
-        default:
-            break;
-        }
-    }
-    EvidenceRemovable = !gApp.LogicalImageSource && (kind == 1 || kind == 7) && volume
-                                && volume->GetTypeText().left(32).contains(QLatin1String("REMOVABLE"))
-                            ? 1
-                            : 0;
+    const bool logical = gApp.LogicalImageSource != 0;
+    EvidenceSourceKind = HashLogSourceKindOf(drive, logical, EvidenceSourceKind);
+    EvidenceRemovable = HashLogRemovableOf(drive, logical);
 
     ReleaseSignatureEngine();
-    if (SignatureSeam().CreateEngine) {
-        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
-        if (SignatureEngine) {
-            connect(SignatureEngine, SIGNAL(ProgressMaxValue(unsigned long)), this,
-                    SIGNAL(SetMaxProgressValue(unsigned long)));
-            connect(SignatureEngine, SIGNAL(ProgressValue(unsigned long)), this,
-                    SIGNAL(SetProgressValue(unsigned long)));
-            connect(SignatureEngine, SIGNAL(ProcessInfo(QString)), this, SIGNAL(ProcessInfo(QString)));
-        }
-    }
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
     return true;
 }
 

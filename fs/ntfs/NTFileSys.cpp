@@ -1,5 +1,7 @@
 #include "fs/ntfs/NTFileSys.h"
 
+#include "fs/common/ReaderSource.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -287,36 +289,12 @@ void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
     const quint8 kind = drive->Kind;
     const VolumeRecord *volume = drive->Volume();
 
-    RemovableMedia = kind == DriveKindRemovableDisk
-                             || (kind == DriveKindVolume && volume
-                                 && volume->GetTypeText() == QLatin1String("REMOVABLE"))
-                         ? 1
-                         : 0;
+    RemovableMedia = IsRemovableSource(drive);
 
     // Values of the hash log: the kind of source and whether it is removable.
-    if (gApp.LocationScanActive != 0) {
-        HashLogSourceKind = 5;
-    } else {
-        switch (kind) {
-        case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-        case 24: case 25: case 26: case 27:
-            if (volume)
-                HashLogSourceKind = volume->FsCode == 4 ? 2 : volume->FileSysKind;
-            break;
-        case 0: case 4: case 6: case 9:
-            HashLogSourceKind = 2;
-            break;
-        default:
-            break;
-        }
-    }
-    HashLogRemovable = 0;
-    if (gApp.LocationScanActive == 0 && (kind == DriveKindVolume || kind == DriveKindVolumeImage) && volume) {
-        // The type text as the 8-bit code page holds it (32 characters).
-        const QByteArray eightBit = volume->GetTypeText().left(32).toLatin1();
-        if (eightBit.contains("REMOVABLE"))
-            HashLogRemovable = 1;
-    }
+    const bool location = gApp.LocationScanActive != 0;
+    HashLogSourceKind = HashLogSourceKindOf(drive, location, HashLogSourceKind);
+    HashLogRemovable = HashLogRemovableOf(drive, location);
 
     // Whole disks, disk images, optical discs and virtual RAID disks carry
     // no volume: no volume state and no signature engine.
@@ -345,16 +323,7 @@ void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
     LostFoldersCreated = 0;
 
     ReleaseSignatureEngine();
-    if (SignatureSeam().CreateEngine) {
-        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
-        if (SignatureEngine) {
-            connect(SignatureEngine, SIGNAL(ProgressMaxValue(unsigned long)), this,
-                    SIGNAL(SetMaxProgressValue(unsigned long)));
-            connect(SignatureEngine, SIGNAL(ProgressValue(unsigned long)), this,
-                    SIGNAL(SetProgressValue(unsigned long)));
-            connect(SignatureEngine, SIGNAL(ProcessInfo(QString)), this, SIGNAL(ProcessInfo(QString)));
-        }
-    }
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
 
 // --- Reading ------------------------------------------------------------------------------

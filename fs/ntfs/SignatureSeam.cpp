@@ -1,7 +1,23 @@
 #include "fs/ntfs/SignatureSeam.h"
 
+#include <QObject>
+
 SignatureEngineSeam &SignatureSeam()
 {
     static SignatureEngineSeam seam;
     return seam;
+}
+
+QObject *CreateReaderSignatureEngine(QObject *reader, quint32 sectorUnits)
+{
+    if (!SignatureSeam().CreateEngine)
+        return nullptr;
+    QObject *engine = SignatureSeam().CreateEngine(sectorUnits);
+    if (engine) {
+        QObject::connect(engine, SIGNAL(ProgressMaxValue(unsigned long)), reader,
+                         SIGNAL(SetMaxProgressValue(unsigned long)));
+        QObject::connect(engine, SIGNAL(ProgressValue(unsigned long)), reader, SIGNAL(SetProgressValue(unsigned long)));
+        QObject::connect(engine, SIGNAL(ProcessInfo(QString)), reader, SIGNAL(ProcessInfo(QString)));
+    }
+    return engine;
 }

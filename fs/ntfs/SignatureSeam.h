@@ -40,3 +40,8 @@ struct SignatureEngineSeam
 };
 
 SignatureEngineSeam &SignatureSeam();
+
+// The reader's engine from the seam, its progress and information signals
+// passed on as the reader's SetMaxProgressValue, SetProgressValue and
+// ProcessInfo; null when no engine is installed.
+QObject *CreateReaderSignatureEngine(QObject *reader, quint32 sectorUnits);
