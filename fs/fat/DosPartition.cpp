@@ -1,5 +1,6 @@
 #include "fs/fat/DosPartition.h"
 
+#include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderSource.h"
 
 #include "core/ByteOrder.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr quint32 kDefaultBadSectorLimit = 2000;
 // Clusters of a contiguous run beyond which a size is not believed.
 constexpr quint64 kMaxChainClusters = quint64(1) << 28;
 
@@ -525,26 +525,12 @@ void CDosPartition::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
 
 bool CDosPartition::WaitWhilePausedOrStopped()
 {
-    while (gApp.ScanPaused && !gApp.ScanStopRequested && m_pauseMutex && m_pauseWait)
-        m_pauseWait->wait(m_pauseMutex, 100);
-    return gApp.ScanStopRequested != 0;
+    return ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
 }
 
 void CDosPartition::CheckBadSectors()
 {
-    const quint32 limit = gApp.BadSectorLimit ? quint32(gApp.BadSectorLimit) : kDefaultBadSectorLimit;
-    if (gApp.ReadErrorCount <= limit || gApp.BadSectorNoAsk)
-        return;
-    int answer = -1;
-    emit BadSectorAlert(&answer);
-    if (answer == 2) {
-        gApp.ScanRunning = 1;
-        gApp.ScanStopRequested = 0;
-        gApp.BadSectorNoAsk = 1;
-    } else if (answer == 1) {
-        gApp.ScanStopRequested = 1;
-        gApp.ScanRunning = 0;
-    }
+    ReaderLoop::CheckBadSectors(*this);
 }
 
 void CDosPartition::BeginPhase(const QString &text, quint32 colour)
