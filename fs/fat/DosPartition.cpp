@@ -1,5 +1,6 @@
 #include "fs/fat/DosPartition.h"
 
+#include "fs/common/NodeChain.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderSource.h"
 
@@ -162,13 +163,7 @@ void CDosPartition::ResetScanData()
 
 void CDosPartition::FreeFolderData()
 {
-    for (FatFolderRecord *r = FolderList; r;) {
-        FatFolderRecord *next = r->next;
-        delete[] r->name;
-        delete r;
-        r = next;
-    }
-    FolderList = FolderListTail = nullptr;
+    FreeNamedChain(FolderList, FolderListTail);
     for (ParentRef *list : {CreatedFolderQueue, OrphanParentList}) {
         for (ParentRef *p = list; p;) {
             ParentRef *next = p->next;
@@ -190,13 +185,7 @@ void CDosPartition::FreeFolderData()
 
 void CDosPartition::FreePendingFolders()
 {
-    for (FatFolderRecord *r = PendingFolderList; r;) {
-        FatFolderRecord *next = r->next;
-        delete[] r->name;
-        delete r;
-        r = next;
-    }
-    PendingFolderList = PendingFolderListTail = nullptr;
+    FreeNamedChain(PendingFolderList, PendingFolderListTail);
     PendingFolderByCluster.clear();
 }
 
