@@ -231,6 +231,19 @@ struct NasMode
     NasSegment *list;
 };
 
+// The NAS layout in force, Synology before QNAP before Asustor; mode 0 when none.
+NasMode ActiveNasMode()
+{
+    const NasMode nas[] = {{gApp.SynologyVolumeMode, gApp.SynologySegments},
+                           {gApp.QnapVolumeMode, gApp.QnapSegments},
+                           {gApp.AsustorVolumeMode, gApp.AsustorSegments}};
+    for (const NasMode &m : nas) {
+        if (m.mode)
+            return m;
+    }
+    return {0, nullptr};
+}
+
 } // namespace
 
 SectorEngines &Engines()
@@ -307,21 +320,14 @@ quint32 ReadWriteSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, 
     if (!units)
         units = 1;
     quint32 result = 0;
-    const NasMode nas[] = {{gApp.SynologyVolumeMode, gApp.SynologySegments},
-                           {gApp.QnapVolumeMode, gApp.QnapSegments},
-                           {gApp.AsustorVolumeMode, gApp.AsustorSegments}};
-    const NasMode *nasMode = nullptr;
-    for (const NasMode &m : nas) {
-        if (m.mode && !nasMode)
-            nasMode = &m;
-    }
+    const NasMode nasMode = ActiveNasMode();
 
     if (gApp.VirtualRaidMode) {
         // The RAID reader has no write path: a write is refused, not read.
         if (lba >= 0 && bytes && !write)
             result = Engines().RaidRead(lba, buffer, bytes);
-    } else if (nasMode) {
-        result = NasAccess(nasMode->list, units, lba, buffer, bytes, handle, write, false);
+    } else if (nasMode.mode) {
+        result = NasAccess(nasMode.list, units, lba, buffer, bytes, handle, write, false);
     } else if (gApp.VmImageMode) {
         if (!write)
             result = Engines().VmReadSectors(lba, buffer, bytes, 0);
@@ -344,20 +350,13 @@ quint32 ReadWriteSectors512(quint8 drive, qint64 lba, void *buffer, quint32 byte
                             int write)
 {
     quint32 result = 0;
-    const NasMode nas[] = {{gApp.SynologyVolumeMode, gApp.SynologySegments},
-                           {gApp.QnapVolumeMode, gApp.QnapSegments},
-                           {gApp.AsustorVolumeMode, gApp.AsustorSegments}};
-    const NasMode *nasMode = nullptr;
-    for (const NasMode &m : nas) {
-        if (m.mode && !nasMode)
-            nasMode = &m;
-    }
+    const NasMode nasMode = ActiveNasMode();
 
     if (gApp.VirtualRaidMode) {
         if (lba >= 0 && bytes && !write)
             result = Engines().RaidRead(lba, buffer, bytes);
-    } else if (nasMode) {
-        result = NasAccess(nasMode->list, 1, lba, buffer, bytes, handle, write, true);
+    } else if (nasMode.mode) {
+        result = NasAccess(nasMode.list, 1, lba, buffer, bytes, handle, write, true);
     } else if (gApp.VmImageMode) {
         if (!write)
             result = Engines().VmReadSectors(lba, buffer, bytes, 0);
