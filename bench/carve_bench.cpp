@@ -38,12 +38,6 @@
 #include <cstdio>
 #include <map>
 
-#ifndef SX_SOURCE_DIR
-#define SX_SOURCE_DIR ""
-#endif
-#ifndef SX_HEADER_FILE
-#define SX_HEADER_FILE ""
-#endif
 
 namespace {
 
@@ -126,7 +120,11 @@ int main(int argc, char **argv)
     if (work.isEmpty())
         work = temp.path();
     QDir().mkpath(work);
-    const QString source = QStringLiteral(SX_SOURCE_DIR);
+    // The source tree (fixture scripts): SX_SOURCE_DIR, else two levels above
+    // this program (build/bench/).
+    QString source = qEnvironmentVariable("SX_SOURCE_DIR");
+    if (source.isEmpty())
+        source = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
     const QString samples = work + QStringLiteral("/samples");
     const QString image = work + QStringLiteral("/carve.img");
     const QString manifest = work + QStringLiteral("/carve.tsv");
@@ -165,10 +163,11 @@ int main(int argc, char **argv)
 
     // 3. Our scan.
     gApp.Product = ProductDataRecovery;
-    gApp.HeaderFilePath = QStringLiteral(SX_HEADER_FILE);
+    // The built-in list the build writes next to the bench folder.
+    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
-        std::fprintf(stderr, "no signature list at %s\n", SX_HEADER_FILE);
+        std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));
         return 1;
     }
     if (standIns) {
