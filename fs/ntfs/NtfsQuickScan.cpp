@@ -215,7 +215,7 @@ void NTFileSys::IdentifyFirstSector(FoundEntry &t, FoundEntry &e)
         return;
     const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
     std::vector<quint8> sector(sectorBytes, 0);
-    if (first >= PartitionFirstSector)
+    if (first >= quint64(PartitionFirstSector))
         ReadVolumeSectors(first - PartitionFirstSector, sector.data(), sectorBytes);
     FoundEntryExtent block{};
     FoundEntryExtent *before = t.extent;
