@@ -13,16 +13,37 @@ void AppendToChain(Node *&head, Node *&tail, Node *node)
     tail = node;
 }
 
+// Frees every node (after `release`, when given, has freed what the node
+// owns) and empties the list.
+template<class Node>
+void FreeChain(Node *&head)
+{
+    while (head) {
+        Node *next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+template<class Node, class Release>
+void FreeChain(Node *&head, Node *&tail, Release release)
+{
+    for (Node *n = head; n; n = n->next)
+        release(n);
+    FreeChain(head);
+    tail = nullptr;
+}
+
+template<class Node>
+void FreeChain(Node *&head, Node *&tail)
+{
+    FreeChain(head);
+    tail = nullptr;
+}
+
 // Frees every node with the name it owns (new[]) and empties the list.
 template<class Node>
 void FreeNamedChain(Node *&head, Node *&tail)
 {
-    Node *n = head;
-    while (n) {
-        Node *next = n->next;
-        delete[] n->name;
-        delete n;
-        n = next;
-    }
-    head = tail = nullptr;
+    FreeChain(head, tail, [](Node *n) { delete[] n->name; });
 }

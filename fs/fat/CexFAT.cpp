@@ -1,5 +1,6 @@
 #include "fs/fat/CexFAT.h"
 
+#include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSource.h"
 
 #include "core/ByteOrder.h"
@@ -118,11 +119,7 @@ void CexFAT::InitScanState()
 
 void CexFAT::FreeChains()
 {
-    while (m_chainHead) {
-        ExFatChainNode *next = m_chainHead->next;
-        delete m_chainHead;
-        m_chainHead = next;
-    }
+    FreeChain(m_chainHead);
 }
 
 void CexFAT::ResetScanData()
@@ -143,22 +140,9 @@ void CexFAT::ResetScanData()
 
 void CexFAT::FreeFolderLists()
 {
-    for (ExFatFolderNode *n = m_folderHead; n;) {
-        ExFatFolderNode *next = n->next;
-        delete[] n->name;
-        delete n;
-        n = next;
-    }
-    m_folderHead = m_folderTail = nullptr;
-    for (ExFatFolderQueueNode *list : {m_queueHead, m_fileParentHead}) {
-        while (list) {
-            ExFatFolderQueueNode *next = list->next;
-            delete list;
-            list = next;
-        }
-    }
-    m_queueHead = m_queueTail = nullptr;
-    m_fileParentHead = m_fileParentTail = nullptr;
+    FreeNamedChain(m_folderHead, m_folderTail);
+    FreeChain(m_queueHead, m_queueTail);
+    FreeChain(m_fileParentHead, m_fileParentTail);
     m_allFolders.clear();
     m_linkedByParent.clear();
     m_linkedById.clear();
@@ -170,13 +154,7 @@ void CexFAT::FreeFolderLists()
 
 void CexFAT::FreeDeletedFolderList()
 {
-    for (ExFatFolderNode *n = m_deletedHead; n;) {
-        ExFatFolderNode *next = n->next;
-        delete[] n->name;
-        delete n;
-        n = next;
-    }
-    m_deletedHead = m_deletedTail = nullptr;
+    FreeNamedChain(m_deletedHead, m_deletedTail);
     m_deletedFolders.clear();
 }
 

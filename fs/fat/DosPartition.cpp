@@ -143,15 +143,8 @@ void CDosPartition::ResetScanData()
 void CDosPartition::FreeFolderData()
 {
     FreeNamedChain(FolderList, FolderListTail);
-    for (ParentRef *list : {CreatedFolderQueue, OrphanParentList}) {
-        for (ParentRef *p = list; p;) {
-            ParentRef *next = p->next;
-            delete p;
-            p = next;
-        }
-    }
-    CreatedFolderQueue = CreatedFolderQueueTail = nullptr;
-    OrphanParentList = OrphanParentListTail = nullptr;
+    FreeChain(CreatedFolderQueue, CreatedFolderQueueTail);
+    FreeChain(OrphanParentList, OrphanParentListTail);
     FolderById.clear();
     CreatedFolders.clear();
     FoldersByParent.clear();

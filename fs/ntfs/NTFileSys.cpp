@@ -203,37 +203,18 @@ void NTFileSys::FreeLocations()
 
 void NTFileSys::FreeFatFolders()
 {
-    FatFolderClusterNode *node = FatFolderHead;
-    while (node) {
-        FatFolderClusterNode *next = node->next;
-        delete node;
-        node = next;
-    }
-    FatFolderHead = FatFolderTail = nullptr;
+    FreeChain(FatFolderHead, FatFolderTail);
 }
 
 void NTFileSys::FreeLogFileRuns()
 {
-    LogFileRun *run = LogFileRunHead;
-    while (run) {
-        LogFileRun *next = run->next;
-        delete run;
-        run = next;
-    }
-    LogFileRunHead = LogFileRunTail = nullptr;
+    FreeChain(LogFileRunHead, LogFileRunTail);
     LogFileLookedUp = 0;
 }
 
 void NTFileSys::FreeEmptyDeletedFiles()
 {
-    NtfsEmptyDeletedFile *node = EmptyDeletedHead;
-    while (node) {
-        NtfsEmptyDeletedFile *next = node->next;
-        delete[] node->runRecords;
-        delete node;
-        node = next;
-    }
-    EmptyDeletedHead = EmptyDeletedCursor = nullptr;
+    FreeChain(EmptyDeletedHead, EmptyDeletedCursor, [](NtfsEmptyDeletedFile *n) { delete[] n->runRecords; });
 }
 
 // --- Source ----------------------------------------------------------------------------
