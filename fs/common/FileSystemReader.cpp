@@ -1,5 +1,6 @@
 #include "fs/common/FileSystemReader.h"
 
+#include "core/FileHashTable.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderSource.h"
@@ -71,6 +72,7 @@ void FileSystemReader::ClearScanCounters()
     gApp.BadSectorNoAsk = 0;
     gApp.LowMemoryNoAsk = 0;
     gApp.RawFileExt.clear();
+    FileHashTable.Free();
 }
 
 void FileSystemReader::ReleaseSignatureEngine()

@@ -126,7 +126,7 @@ protected:
     // The start values of the source (InitScanState).
     void ClearSource(quint8 driveNumber);
     // The program-wide counters of one scan: found entries, failed reads, the
-    // questions' "do not ask again", the raw-file extensions.
+    // questions' "do not ask again", the raw-file extensions, the hash results.
     static void ClearScanCounters();
     // Deletes the signature engine.
     void ReleaseSignatureEngine();

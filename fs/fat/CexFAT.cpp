@@ -111,10 +111,7 @@ void CexFAT::InitScanState()
     ClearScanCounters();
     gApp.ScanInterrupted = 0;
     gApp.ScanInfoStored = 0;
-    if (SignatureSeam().ClearPerScanState)
-        SignatureSeam().ClearPerScanState();
-    if (SignatureSeam().ForgetVideoLists)
-        SignatureSeam().ForgetVideoLists();
+    ClearEngineScanState();
 }
 
 void CexFAT::FreeChains()

@@ -105,11 +105,7 @@ void CDosPartition::InitScanState()
 
     ClearScanCounters();
     gApp.SignatureSearchOn = 0;
-    FileHashTable.Free();
-    if (SignatureSeam().ForgetVideoLists)
-        SignatureSeam().ForgetVideoLists();
-    if (SignatureSeam().ClearPerScanState)
-        SignatureSeam().ClearPerScanState();
+    ClearEngineScanState();
 }
 
 void CDosPartition::ResetScanData()

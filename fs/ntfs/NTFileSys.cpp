@@ -146,11 +146,7 @@ void NTFileSys::InitScanState()
     gApp.ScanInfoStored = 0;
     gApp.RootFolderItemCreated = 0;
     gApp.TypeTreeRootCreated = 0;
-    FileHashTable.Free();
-    if (SignatureSeam().ForgetVideoLists)
-        SignatureSeam().ForgetVideoLists();
-    if (SignatureSeam().ClearPerScanState)
-        SignatureSeam().ClearPerScanState();
+    ClearEngineScanState();
 }
 
 void NTFileSys::ResetScanData()

@@ -122,12 +122,8 @@ bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
     EnsureRootFolderItem(*this);
     if (node->parent == 0 || node->parent == 1)
         node->parent = kRootRecord;
-    FoundEntry r = FolderRecord(node->record, node->parent, node->fsKind);
-    r.entryFlags = node->flags;
-    r.modifiedTimeLow = node->modifiedLow;
-    r.modifiedTimeHigh = node->modifiedHigh;
-    r.createdTimeLow = node->createdLow;
-    r.createdTimeHigh = node->createdHigh;
+    FoundEntry r = FolderRecord(node->record, node->parent, node->fsKind, node->flags, node->createdLow,
+                                node->createdHigh, node->modifiedLow, node->modifiedHigh);
     const QString name = node->name ? NameText(node->name) : QString::number(node->record);
     FoundEntry *added = AddFolderEntry(TreeFeed(), r, name);
     if (!added)
