@@ -1,5 +1,7 @@
 #include "video_repair/engine/IndexCipher.h"
 
+#include "core/ByteOrder.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QRandomGenerator>
@@ -16,8 +18,7 @@ QByteArray Checksum(const QByteArray &data)
 {
     const quint16 crc = qChecksum(data.constData(), uint(data.size()), Qt::ChecksumIso3309);
     QByteArray out(2, '\0');
-    out[0] = char(crc >> 8);
-    out[1] = char(crc & 0xFF);
+    WriteBigEndian16(out.data(), crc);
     return out;
 }
 
@@ -128,8 +129,7 @@ QByteArray IndexCipher::DecryptBytes(const QByteArray &cipher)
             m_status = CipherStatus::CheckFailed;
             return {};
         }
-        const quint32 declared = (quint32(quint8(region[0])) << 24) | (quint32(quint8(region[1])) << 16)
-            | (quint32(quint8(region[2])) << 8) | quint32(quint8(region[3]));
+        const quint32 declared = ReadBigEndian32(region.constData());
         if (declared > kMaxUnpackedBytes) {
             m_status = CipherStatus::CheckFailed;
             return {};

@@ -7,6 +7,8 @@
 // as zeros; a read error also gives zeros and is remembered.
 #pragma once
 
+#include "core/ByteOrder.h"
+
 #include <QtGlobal>
 
 #include <cstring>
@@ -50,11 +52,7 @@ public:
         return PeekSlow(position, count);
     }
     quint8 Byte(quint64 position) { return *Peek(position, 1); }
-    quint32 BigEndian32(quint64 position)
-    {
-        const quint8 *b = Peek(position, 4);
-        return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
-    }
+    quint32 BigEndian32(quint64 position) { return ReadBigEndian32(Peek(position, 4)); }
     bool Equals(quint64 position, const void *bytes, int count)
     {
         return std::memcmp(Peek(position, count), bytes, size_t(count)) == 0;
