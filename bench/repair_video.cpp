@@ -8,6 +8,7 @@
 //   <repaired|failed>\t<FILE>\t<output path or ->\t<road and reason>
 // then "files=N repaired=N failed=N seconds=S". Exit 0 when every video was
 // repaired, 1 otherwise, 2 for bad arguments (one line on stderr).
+#include "CommandLine.h"
 #include "VideoRepairJob.h"
 
 #include <QCoreApplication>
@@ -30,26 +31,12 @@ int Usage(const QString &message)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString reference;
-    QString out;
-    QStringList files;
-    bool options = true;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (options && a == QLatin1String("--")) {
-            options = false;
-        } else if (options && (a == QLatin1String("--reference") || a == QLatin1String("--out"))) {
-            if (i + 1 >= args.size())
-                return Usage(a + QStringLiteral(" needs a value"));
-            QString &value = a == QLatin1String("--reference") ? reference : out;
-            value = args.at(++i);
-        } else if (options && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return Usage(QStringLiteral("unknown option ") + a);
-        } else {
-            files << a;
-        }
-    }
+    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--reference"), QStringLiteral("--out")});
+    if (!line.error.isEmpty())
+        return Usage(line.error);
+    QString reference = line.values.value(QStringLiteral("--reference"));
+    QString out = line.values.value(QStringLiteral("--out"));
+    const QStringList files = line.files;
     if (files.isEmpty())
         return Usage(QStringLiteral("no video given"));
     if (!reference.isEmpty()) {

@@ -8,6 +8,7 @@
 // printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come
 // from tests/fixtures/make_video_bench.sh.
 #include "BenchTiming.h"
+#include "CommandLine.h"
 #include "VideoRepairJob.h"
 
 #include <QCoreApplication>
@@ -31,21 +32,12 @@ int Usage(const QString &message)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString road;
-    QString reference;
-    QStringList files;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if ((a == QLatin1String("--road") || a == QLatin1String("--reference")) && i + 1 < args.size()) {
-            QString &value = a == QLatin1String("--road") ? road : reference;
-            value = args[++i];
-        } else if (a.startsWith(QLatin1Char('-'))) {
-            return Usage(QStringLiteral("unknown option ") + a);
-        } else {
-            files << a;
-        }
-    }
+    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--road"), QStringLiteral("--reference")});
+    if (!line.error.isEmpty())
+        return Usage(line.error);
+    const QString road = line.values.value(QStringLiteral("--road"));
+    const QString reference = line.values.value(QStringLiteral("--reference"));
+    const QStringList files = line.files;
     if (files.size() != 2)
         return Usage(QStringLiteral("give --road NAME [--reference R] DAMAGED INTACT"));
     if (road != QLatin1String("job"))

@@ -222,32 +222,12 @@ bool ThreadVideoRepair::RunRoad(VideoRoad road, const QString &reference)
     case VideoRoad::Dat: {
         const QString videoPath = gVideoRepair.CurrentInputFullPath.Get();
         qDebug().noquote() << videoPath;
-        bool repaired = false;
-        if (m_Roads.Dat)
-            repaired = m_Roads.Dat(*this, videoPath);
-        else
-            m_RouteDetail = kNotAvailable;
-        // Reported even after a stop, then as not repaired.
-        if (gVideoRepair.RepairStopRequested) {
-            repaired = false;
-            m_RouteDetail = QStringLiteral("stopped");
-        }
-        emit WriteStatus(repaired, false, m_InputFileName, false);
+        RunReportedRoad(m_Roads.Dat ? std::function<bool()>([&] { return m_Roads.Dat(*this, videoPath); }) : nullptr);
         return true;
     }
-    case VideoRoad::Mts: {
-        bool repaired = false;
-        if (m_Roads.Mts)
-            repaired = m_Roads.Mts(*this);
-        else
-            m_RouteDetail = kNotAvailable;
-        if (gVideoRepair.RepairStopRequested) {
-            repaired = false;
-            m_RouteDetail = QStringLiteral("stopped");
-        }
-        emit WriteStatus(repaired, false, m_InputFileName, false);
+    case VideoRoad::Mts:
+        RunReportedRoad(m_Roads.Mts ? std::function<bool()>([&] { return m_Roads.Mts(*this); }) : nullptr);
         return true;
-    }
     case VideoRoad::IsoBmff:
         if (m_Roads.IsoBmff)
             return m_Roads.IsoBmff(*this, reference);
@@ -256,6 +236,21 @@ bool ThreadVideoRepair::RunRoad(VideoRoad road, const QString &reference)
     default:
         return true;
     }
+}
+
+void ThreadVideoRepair::RunReportedRoad(const std::function<bool()> &row)
+{
+    bool repaired = false;
+    if (row)
+        repaired = row();
+    else
+        m_RouteDetail = kNotAvailable;
+    // Reported even after a stop, then as not repaired.
+    if (gVideoRepair.RepairStopRequested) {
+        repaired = false;
+        m_RouteDetail = QStringLiteral("stopped");
+    }
+    emit WriteStatus(repaired, false, m_InputFileName, false);
 }
 
 void ThreadVideoRepair::RunAviRoad(const QString &reference)

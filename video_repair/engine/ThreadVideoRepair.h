@@ -21,6 +21,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 
 class ThreadVideoRepair : public QThread
 {
@@ -106,6 +107,9 @@ private:
     // road ended the job at once.
     bool RepairOneVideo(const QString &path, const QString &jobReference);
     bool RunRoad(VideoRoad road, const QString &reference);
+    // The DAT and MTS roads: the job reports what the row answers (even
+    // after a stop, then as not repaired).
+    void RunReportedRoad(const std::function<bool()> &row);
     void RunAviRoad(const QString &reference);
     void RunAsfRoad(const QString &reference);
     void RunMatroskaRoad(const QString &reference);
