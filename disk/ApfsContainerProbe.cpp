@@ -1,6 +1,7 @@
 #include "disk/ApfsContainerProbe.h"
 
 #include "core/GlobalApp.h"
+#include "disk/NodeChain.h"
 
 
 #include <cstring>
@@ -30,21 +31,15 @@ bool ApfsContainerProbe::ProbeContainer(quint8, quint64, const QString &, int)
 
 void ApfsContainerProbe::FreeVolumeList()
 {
-    while (VolumeList) {
-        ApfsVolumeRecord *next = VolumeList->next;
-        delete VolumeList;
-        VolumeList = next;
-    }
+    FreeNodeChain(VolumeList);
 }
 
 ApfsVolumeRecord *ApfsContainerProbe::AppendVolume()
 {
-    auto *record = new ApfsVolumeRecord;
-    ApfsVolumeRecord **link = &VolumeList;
-    while (*link)
-        link = &(*link)->next;
-    *link = record;
-    return record;
+    ApfsVolumeRecord *tail = VolumeList;
+    while (tail && tail->next)
+        tail = tail->next;
+    return AppendNode(VolumeList, tail, new ApfsVolumeRecord);
 }
 
 ApfsContainerProbe &ApfsProber()

@@ -6,6 +6,7 @@
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/GptGuids.h"
+#include "disk/NodeChain.h"
 #include "disk/PartitionTables.h"
 #include "disk/SectorAccess.h"
 #include "disk/SectorText.h"
@@ -359,19 +360,12 @@ void GetVol::AppendFound(Drive *drive)
 
 MacPartitionCandidate *GetVol::AppendCandidate()
 {
-    auto *candidate = new MacPartitionCandidate;
-    (m_candidatesTail ? m_candidatesTail->next : m_candidates) = candidate;
-    m_candidatesTail = candidate;
-    return candidate;
+    return AppendNode(m_candidates, m_candidatesTail, new MacPartitionCandidate);
 }
 
 void GetVol::FreeCandidates()
 {
-    while (m_candidates) {
-        MacPartitionCandidate *next = m_candidates->next;
-        delete m_candidates;
-        m_candidates = next;
-    }
+    FreeNodeChain(m_candidates);
     m_candidatesTail = nullptr;
 }
 

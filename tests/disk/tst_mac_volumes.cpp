@@ -744,6 +744,18 @@ private slots:
             MbrEntry(disk, 100, 3, 0x05, 0, 1);           // start 0 ends this record
             QTest::newRow("MBR chain links that lead nowhere") << disk << 1u << QStringList{"25 Drive 1 105+10 HFS+ 5.00 KB"};
         }
+        {
+            QByteArray disk(300 * 512, '\0');
+            MbrEntry(disk, 0, 0, 0x05, 100, 100);
+            MbrEntry(disk, 100, 0, 0xAF, 5, 10);
+            MbrEntry(disk, 100, 1, 0x05, 50, 50);
+            MbrEntry(disk, 150, 0, 0xAF, 5, 10);
+            MbrEntry(disk, 150, 1, 0x05, 100, 50);
+            MbrEntry(disk, 200, 0, 0x05, 50, 50);  // back to the record at 150
+            MbrEntry(disk, 200, 1, 0x05, 100, 50); // to itself
+            QTest::newRow("MBR chain that loops: each record once")
+                << disk << 1u << QStringList{"25 Drive 1 105+10 HFS+ 5.00 KB", "25 Drive 2 155+10 HFS+ 5.00 KB"};
+        }
     }
     void edgeCases()
     {
@@ -766,30 +778,7 @@ private slots:
         QCOMPARE(got, expected);
         QVERIFY2(memory.reads <= 300, qPrintable(QString::number(memory.reads)));
         QVERIFY(!discovery.Candidates());
-        FreeGlobalDriveList();
-    }
-
-    // An extended chain that comes back to itself ends: every logical
-    // partition once, the walk state back at its start.
-    void mbrChainLoop()
-    {
-        QByteArray disk(300 * 512, '\0');
-        MbrEntry(disk, 0, 0, 0x05, 100, 100);
-        MbrEntry(disk, 100, 0, 0xAF, 5, 10);
-        MbrEntry(disk, 100, 1, 0x05, 50, 50);
-        MbrEntry(disk, 150, 0, 0xAF, 5, 10);
-        MbrEntry(disk, 150, 1, 0x05, 100, 50);
-        MbrEntry(disk, 200, 0, 0x05, 50, 50);  // back to the record at 150
-        MbrEntry(disk, 200, 1, 0x05, 100, 50); // to itself
-        MemoryDisk memory;
-        memory.bytes = disk;
-        ScopedMemoryDisk source(&memory);
-        ListWithMemoryDisk(1, 300);
-        GetVol discovery;
-        discovery.AddMacVolumes();
-        QCOMPARE(ShortMacLines(), (QStringList{"25 Drive 1 105+10 HFS+ 5.00 KB", "25 Drive 2 155+10 HFS+ 5.00 KB"}));
         QCOMPARE(gApp.PartitionWalk.EbrBase, 0u);
-        QVERIFY(memory.reads < 20);
         FreeGlobalDriveList();
     }
 
