@@ -205,6 +205,18 @@ private:
     static inline quint64 s_currentFileGeneration = 0;
 };
 
+// Links node behind the tail of a list kept as head and tail pointers.
+template <typename Node>
+void LinkAtTail(Node *&head, Node *&tail, Node *node)
+{
+    node->next = nullptr;
+    if (head)
+        tail->next = node;
+    else
+        head = node;
+    tail = node;
+}
+
 // Ends the per-file state of a JPEG: frees the segment list and the
 // stray-marker list, closes CurrentFile, and returns the table values to
 // their start (DqtNoMatch 1; the DQT and DHT counts, lengths, indexes and

@@ -203,12 +203,7 @@ void jpg_repair::AppendRecord(MarkerSegment *&list, MarkerSegment *&tail, const 
         }
     }
 
-    segment->next = nullptr;
-    if (list)
-        tail->next = segment;
-    else
-        list = segment;
-    tail = segment;
+    LinkAtTail(list, tail, segment);
 }
 
 void jpg_repair::AppendStrayMarker(StrayMarker *&list, StrayMarker *&tail, quint64 value)
@@ -217,9 +212,5 @@ void jpg_repair::AppendStrayMarker(StrayMarker *&list, StrayMarker *&tail, quint
         return;
     auto *stray = new StrayMarker;
     stray->distance = value;
-    if (list)
-        tail->next = stray;
-    else
-        list = stray;
-    tail = stray;
+    LinkAtTail(list, tail, stray);
 }
