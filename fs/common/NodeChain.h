@@ -2,6 +2,8 @@
 // nodes with a `next` member, kept with a head and a tail pointer.
 #pragma once
 
+#include "disk/NodeChain.h"
+
 // Puts the node at the end of the list; the node's `next` is left as it is.
 template<class Node>
 void AppendToChain(Node *&head, Node *&tail, Node *node)
@@ -15,29 +17,19 @@ void AppendToChain(Node *&head, Node *&tail, Node *node)
 
 // Frees every node (after `release`, when given, has freed what the node
 // owns) and empties the list.
-template<class Node>
-void FreeChain(Node *&head)
-{
-    while (head) {
-        Node *next = head->next;
-        delete head;
-        head = next;
-    }
-}
-
 template<class Node, class Release>
 void FreeChain(Node *&head, Node *&tail, Release release)
 {
     for (Node *n = head; n; n = n->next)
         release(n);
-    FreeChain(head);
+    FreeNodeChain(head);
     tail = nullptr;
 }
 
 template<class Node>
 void FreeChain(Node *&head, Node *&tail)
 {
-    FreeChain(head);
+    FreeNodeChain(head);
     tail = nullptr;
 }
 

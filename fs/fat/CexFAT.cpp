@@ -116,7 +116,7 @@ void CexFAT::InitScanState()
 
 void CexFAT::FreeChains()
 {
-    FreeChain(m_chainHead);
+    FreeNodeChain(m_chainHead);
 }
 
 void CexFAT::ResetScanData()
