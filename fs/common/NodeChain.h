@@ -8,11 +8,7 @@
 template<class Node>
 void AppendToChain(Node *&head, Node *&tail, Node *node)
 {
-    if (tail)
-        tail->next = node;
-    else
-        head = node;
-    tail = node;
+    AppendNode(head, tail, node);
 }
 
 // Frees every node (after `release`, when given, has freed what the node
