@@ -41,26 +41,6 @@ bool IsKnownMarker(quint16 pair)
     return (pair >> 8) == 0xFF && kKnown[pair & 0xFF];
 }
 
-// The markers behind which an FF D8 starts a picture.
-bool IsImageOpening(quint16 pair)
-{
-    switch (pair) {
-    case kDQT:
-    case kDHT:
-    case kAPP0:
-    case kAPP1:
-    case kAPP2:
-    case kAPP3:
-    case kSOF0:
-    case kSOS:
-    case kAPP13:
-    case kAPP14:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool StopRequested()
 {
     return RepairState::AbortRequested.load(std::memory_order_relaxed) != 0;
