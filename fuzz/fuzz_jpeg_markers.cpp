@@ -9,7 +9,6 @@
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/RepairState.h"
 
-#include <QBuffer>
 
 #include <cstdint>
 #include <cstdlib>
@@ -208,11 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray file(reinterpret_cast<const char *>(data + 1), int(size - 1));
     RepairState::Reset();
     RepairState::RepairLoopActive = 1;
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(file);
-    buffer->open(QIODevice::ReadOnly);
-    RepairState::SetCurrentFile(std::move(buffer));
-    RepairState::CurrentFileSize = file.size();
+    RepairState::SetCurrentFileBytes(file);
     RepairState::ScannedFileSize = file.size();
 
     jpg_repair engine;
