@@ -12,6 +12,7 @@
 //   id kind name label type start count end fs-kind fs-name bitlocker
 // (disks: id kind "disk" size-text units sectors). Bad arguments: one line
 // on stderr, exit code 2.
+#include "CommandLine.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
@@ -19,7 +20,6 @@
 #include "disk/PartitionTables.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 #include <QTextStream>
 
 #include <cstdio>
@@ -27,22 +27,13 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString image;
-    quint32 units = 1;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        bool ok = true;
-        if (arg == QLatin1String("--image") && !args.isEmpty())
-            image = args.takeFirst();
-        else if (arg == QLatin1String("--units") && !args.isEmpty())
-            units = args.takeFirst().toUInt(&ok);
-        else
-            ok = false;
-        if (!ok || units == 0 || units > 128) {
-            std::fprintf(stderr, "usage: list_drives [--image FILE [--units N]]\n");
-            return 2;
-        }
+    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--image"), QStringLiteral("--units")});
+    const QString image = line.values.value(QStringLiteral("--image"));
+    bool ok = true;
+    const quint32 units = line.values.value(QStringLiteral("--units"), QStringLiteral("1")).toUInt(&ok);
+    if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128) {
+        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N]]\n");
+        return 2;
     }
 
     if (image.isEmpty()) {
