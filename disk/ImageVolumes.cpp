@@ -76,25 +76,21 @@ public:
         if (!opened)
             return false;
         bool appended = false;
-        // The four entries of the table; what follows them on sectors larger
-        // than 512 bytes is not a table.
+        // Only the four entries: on sectors larger than 512 bytes what
+        // follows them is not a table.
         for (int i = 0; i < kMbrEntries; ++i) {
-            const MbrTableEntry entry = MbrTableEntryAt(table, i);
-            const quint8 type = entry.type;
-            const quint32 relative = entry.relativeStart;
-            const quint32 count = entry.count;
-            const quint64 start = entry.start;
-            switch (type) {
+            const MbrTableEntry e = MbrTableEntryAt(table, i);
+            switch (e.type) {
             case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E: case 0x83: case 0xAF:
-                AddTypedVolume(type, start, count);
+                AddTypedVolume(e.type, e.start, e.count);
                 appended = true;
                 break;
             case 0x05:
             case 0x0F:
-                FollowExtendedEntry(relative, [&](quint64 record) { appended = Walk(record, depth + 1) || appended; });
+                FollowExtendedEntry(e.relativeStart, [&](quint64 record) { appended = Walk(record, depth + 1) || appended; });
                 break;
             case 0x07: case 0x42: case 0x86: case 0x87:
-                AddNtfsTypeVolume(type, start, count);
+                AddNtfsTypeVolume(e.type, e.start, e.count);
                 appended = true;
                 break;
             case 0xEE:
