@@ -63,13 +63,7 @@ GlobalApp::~GlobalApp()
     // which run before this object goes.
 
     // Signature lists and tables, then the selected-extension list.
-    HeaderPrefix3Table.clear();
-    HeaderAt4Table.clear();
-    HeaderAt8Table.clear();
-    HeaderPrefix2Table.clear();
-    HeaderRecordById.clear();
-    ActiveHeaderList.clear();
-    HeaderOtherOffsetList.clear();
+    FreeActiveSignatureLists();
     AllHeaderList.clear();
     SelectedExtList.clear();
 }

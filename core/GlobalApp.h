@@ -447,6 +447,9 @@ public:
     // The loader's work on the file's bytes (whole 337-byte records only).
     void LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes);
     void BuildSignatureTables();
+    // Empties the lookup tables, the active records and those at other
+    // offsets (the tables point into the active list).
+    void FreeActiveSignatureLists();
     static void SwapFileHeaderRecord(FileHeaderRecordBytes &record);
     // The five-step lookup of a sector's first bytes against the tables:
     // fills `candidates` with the matching type ids, ascending, each once.

@@ -26,13 +26,7 @@ void TearDownGlobalApp()
     }
 
     // The signature records active for the product and their tables.
-    gApp.HeaderPrefix3Table.clear();
-    gApp.HeaderAt4Table.clear();
-    gApp.HeaderAt8Table.clear();
-    gApp.HeaderPrefix2Table.clear();
-    gApp.HeaderRecordById.clear();
-    gApp.ActiveHeaderList.clear();
-    gApp.HeaderOtherOffsetList.clear();
+    gApp.FreeActiveSignatureLists();
 
     // The engines, FAT first; the ext, APFS, HFS+, BTRFS and cloud engines
     // follow in that order when their readers are part of the program.
