@@ -288,9 +288,8 @@ void EnumeratePhysicalDrives()
 
 // --- The builder ---------------------------------------------------------------------
 
-CCreateDiskDriveList::CCreateDiskDriveList()
+void FreeDriveListState()
 {
-    gApp.NextDriveId = kFirstVolumeId;
     FreeGlobalDriveList();
     gApp.SelectedDrive = nullptr;
     FreePartitionLists();
@@ -301,6 +300,12 @@ CCreateDiskDriveList::CCreateDiskDriveList()
         FreeNasSegmentList(SegmentList(kind));
         DriveServices().ClearParityLayout(kind);
     }
+}
+
+CCreateDiskDriveList::CCreateDiskDriveList()
+{
+    gApp.NextDriveId = kFirstVolumeId;
+    FreeDriveListState();
 }
 
 CCreateDiskDriveList::~CCreateDiskDriveList()
