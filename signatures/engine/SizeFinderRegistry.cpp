@@ -1,5 +1,7 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 
+#include "signatures/finders/CameraRawFinders.h"
+#include "signatures/finders/ImageAnimationFinders.h"
 #include "signatures/finders/PictureFinders.h"
 
 namespace {
@@ -73,6 +75,8 @@ SizeFinderRegistry &BuiltInFinders()
     static SizeFinderRegistry registry = [] {
         SizeFinderRegistry r;
         RegisterPictureFinders(r);
+        RegisterImageAnimationFinders(r);
+        RegisterCameraRawFinders(r);
         return r;
     }();
     return registry;

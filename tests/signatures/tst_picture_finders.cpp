@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr quint16 kJpeg = 14, kGif = 18, kPng = 19, kMng = 195;
+constexpr quint16 kBmp = 17, kJpeg = 14, kGif = 18, kPng = 19, kPsd = 76, kPgm = 192, kPpm = 193, kMng = 195;
 
 } // namespace
 
@@ -64,19 +64,24 @@ void TstPictureFinders::realPictures_data()
     QTest::addColumn<quint16>("typeId");
     QTest::addColumn<QString>("detailHead"); // camera texts before the dimensions
     QTest::addColumn<bool>("skip");
-    const struct { const char *sample; quint16 id; const char *head; bool skip; } rows[] = {
-        {"sample.jpg", kJpeg, "", true},
-        {"sample_exif.jpg", kJpeg, "Sample ", true},
-        {"sample_thumb.jpg", kJpeg, "Sample X100 ", true},
-        {"sample.png", kPng, "", false},
-        {"sample.mng", kMng, "", false},
-        {"sample.gif", kGif, "", false},
-        {"sample_anim.gif", kGif, "", false},
+    QTest::addColumn<bool>("described"); // dimensions in the detail text, the file as first picture
+    const struct { const char *sample; quint16 id; const char *head; bool skip, described; } rows[] = {
+        {"sample.jpg", kJpeg, "", true, true},
+        {"sample_exif.jpg", kJpeg, "Sample ", true, true},
+        {"sample_thumb.jpg", kJpeg, "Sample X100 ", true, true},
+        {"sample.png", kPng, "", false, true},
+        {"sample.mng", kMng, "", false, true},
+        {"sample.gif", kGif, "", false, true},
+        {"sample_anim.gif", kGif, "", false, true},
+        {"sample.bmp", kBmp, "", false, true},
+        {"sample.pgm", kPgm, "", false, true},
+        {"sample.ppm", kPpm, "", false, true},
+        {"sample.psd", kPsd, "", true, false},
     };
     for (const auto &r : rows) {
         for (quint32 units : {1u, 8u}) {
-            QTest::addRow("%s/%u", r.sample, 512 * units)
-                << QString::fromLatin1(r.sample) << r.id << QString::fromLatin1(r.head) << r.skip;
+            QTest::addRow("%s/%u", r.sample, 512 * units) << QString::fromLatin1(r.sample) << r.id
+                                                           << QString::fromLatin1(r.head) << r.skip << r.described;
         }
     }
 }
@@ -89,6 +94,7 @@ void TstPictureFinders::realPictures()
     QFETCH(quint16, typeId);
     QFETCH(QString, detailHead);
     QFETCH(bool, skip);
+    QFETCH(bool, described);
     const quint32 units = QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("/4096")) ? 8 : 1;
     const QString path = samples_ + QLatin1Char('/') + sample;
     const QByteArray file = ReadWholeFile(path);
@@ -99,6 +105,11 @@ void TstPictureFinders::realPictures()
     QVERIFY(out.accepted);
     QCOMPARE(out.size, qint64(file.size()));
     QCOMPARE(out.skip, quint8(skip ? 1 : 0));
+    if (!described) {
+        QCOMPARE(out.detail, QString());
+        QCOMPARE(out.extent[1], 0u);
+        return;
+    }
     const QStringList dims = RunProgram(QStringLiteral("identify"), {QStringLiteral("-format"),
                                         QStringLiteral("%w %h\n"), path}).split(QLatin1Char('\n')).first().split(QLatin1Char(' '));
     QCOMPARE(dims.size(), 2);
