@@ -283,7 +283,8 @@ bool SizeMrw(const SizeFinderCall &c)
     quint64 size = 0;
     bool sized = false, recognised = false;
     quint32 width = 0, height = 0;
-    QByteArray date, make;
+    QByteArray date;
+    CameraText make;
     PictureExtents x;
     quint64 g = 0;
     while (g + 4 <= end && !FinderStopped()) {
@@ -322,7 +323,7 @@ bool SizeMrw(const SizeFinderCall &c)
                     if (en.tag == kTagDateTime)
                         date = ValueOf(w, en);
                     else if (en.tag == kTagMake)
-                        make = ValueOf(w, en, 128);
+                        make.TakeMake(ValueOf(w, en, 128));
                     else if (en.tag == kTagExifIfd)
                         exif = en.value;
                     return en.tag != kTagExifIfd;
@@ -360,7 +361,7 @@ bool SizeMrw(const SizeFinderCall &c)
         return false;
     SetDate(*c.entry, date);
     QString &detail = c.engine.RawFileDetailText;
-    detail.append(QString::fromLatin1(make.constData(), int(qstrnlen(make.constData(), size_t(make.size())))));
+    detail.append(make.Text());
     AppendDimensionText(detail, width, height);
     FinishDetailText(detail, c.startSector);
     if (x.values[0] == 0)
