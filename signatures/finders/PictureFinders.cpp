@@ -392,7 +392,8 @@ bool SizePngStream(const SizeFinderCall &call, bool mng)
                 return false;
             const bool endChunk = BytesAt(w, d + 12, "IEND\xAE\x42\x60\x82", 8);
             if (!endChunk && BytesAt(w, d + 12, "IDAT", 4)) {
-                --d; // the scan goes on at d
+                // On with the next image-data chunk (an empty one included).
+                d += 11;
                 continue;
             }
             // The image data ends. A PNG's IEND may come after further
