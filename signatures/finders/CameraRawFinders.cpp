@@ -66,6 +66,19 @@ quint64 WalkEntries(const SourceWindow &w, quint64 first, quint32 count, quint64
     return at;
 }
 
+// The MakerNote entry's value of the big-endian EXIF directory at `at`
+// (values counted from `base`); 0 when there is none.
+quint32 MakerNoteOffset(const SourceWindow &w, quint64 at, quint64 base)
+{
+    quint32 note = 0;
+    WalkEntries(w, at + 2, Be16At(w, at), base, true, [&](const ExifEntry &en) {
+        if (en.tag == kTagMakerNote)
+            note = en.value;
+        return en.tag != kTagMakerNote;
+    });
+    return note;
+}
+
 // The bytes of an entry's value, when they all lie in the window.
 QByteArray ValueOf(const SourceWindow &w, const ExifEntry &e, quint64 most = 0xFFFFFFFFull)
 {
@@ -328,15 +341,7 @@ bool SizeMrw(const SizeFinderCall &c)
                         exif = en.value;
                     return en.tag != kTagExifIfd;
                 });
-                quint32 note = 0;
-                if (exif != 0) {
-                    const quint64 at = t + exif;
-                    WalkEntries(w, at + 2, Be16At(w, at), t, true, [&](const ExifEntry &en) {
-                        if (en.tag == kTagMakerNote)
-                            note = en.value;
-                        return en.tag != kTagMakerNote;
-                    });
-                }
+                const quint32 note = exif != 0 ? MakerNoteOffset(w, t + exif, t) : 0;
                 if (note != 0) {
                     const quint64 at = t + note;
                     bool offset = false, length = false;
@@ -427,16 +432,9 @@ bool SizeX3f(const SizeFinderCall &c)
                     return en.tag != kTagExifIfd;
                 });
                 if (!dng && !camera.samsung) {
-                    quint64 note = 0;
-                    if (exif != 0) {
-                        const quint64 at = t + exif;
-                        WalkEntries(w, at + 2, Be16At(w, at), t, true, [&](const ExifEntry &en) {
-                            if (en.tag == kTagMakerNote)
-                                note = t + en.value;
-                            return en.tag != kTagMakerNote;
-                        });
-                    }
-                    if (note != 0 && w.Holds(note, 1)) {
+                    const quint32 noteOffset = exif != 0 ? MakerNoteOffset(w, t + exif, t) : 0;
+                    const quint64 note = t + noteOffset;
+                    if (noteOffset != 0 && w.Holds(note, 1)) {
                         // A 10-byte header, then the maker note's directory.
                         WalkEntries(w, note + 12, Be16At(w, note + 10), t, true, [&](const ExifEntry &en) {
                             if (en.tag == 0x001A)
