@@ -1,5 +1,9 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 
+#include "signatures/finders/CameraRawFinders.h"
+#include "signatures/finders/ImageAnimationFinders.h"
+#include "signatures/finders/PictureFinders.h"
+
 namespace {
 
 // Built-in ids whose format has no finder: they are sized by their maximum.
@@ -64,8 +68,16 @@ std::vector<quint16> SizeFinderRegistry::MissingFinderIds() const
     return missing;
 }
 
+// Each finder family registers its ids here, on first use (a registrar
+// object in a static library would be left out by the linker).
 SizeFinderRegistry &BuiltInFinders()
 {
-    static SizeFinderRegistry registry;
+    static SizeFinderRegistry registry = [] {
+        SizeFinderRegistry r;
+        RegisterPictureFinders(r);
+        RegisterImageAnimationFinders(r);
+        RegisterCameraRawFinders(r);
+        return r;
+    }();
     return registry;
 }

@@ -292,8 +292,11 @@ void TstFatScanImage::signatureScanOfDiskImage()
         ++files;
         const qint64 start = f[4].toLongLong();
         QVERIFY2(laid.contains(start), qPrintable(line));
-        // Named after its start sector, in the folder of its extension.
-        QCOMPARE(f[3].section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0), QString::number(start / 512));
+        // Named after its start sector (or by its detail text, which ends
+        // with it), in the folder of its extension.
+        const QString stem = f[3].section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        const QString sector = QString::number(start / 512);
+        QVERIFY2(stem == sector || stem.endsWith(QLatin1Char('-') + sector), qPrintable(line));
         found << laid.value(start);
     }
     // The C text is sized by its type's maximum (no finder needed).
