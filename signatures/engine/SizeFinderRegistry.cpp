@@ -1,5 +1,8 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 
+#include "signatures/finders/Cr3HeicFinders.h"
+#include "signatures/finders/MovieFinders.h"
+
 namespace {
 
 // Built-in ids whose format has no finder: they are sized by their maximum.
@@ -66,6 +69,11 @@ std::vector<quint16> SizeFinderRegistry::MissingFinderIds() const
 
 SizeFinderRegistry &BuiltInFinders()
 {
-    static SizeFinderRegistry registry;
+    static SizeFinderRegistry registry = [] {
+        SizeFinderRegistry r;
+        RegisterMovieFinders(r);
+        RegisterCr3HeicFinders(r);
+        return r;
+    }();
     return registry;
 }

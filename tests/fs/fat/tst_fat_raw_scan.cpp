@@ -187,6 +187,7 @@ void TstFatRawScan::cleanup()
     delete m_reader;
     m_reader = nullptr;
     gApp.SelectedDrive = nullptr;
+    gApp.ImageFileMode = 0;
     if (m_drive)
         FreeDrive(m_drive);
     m_drive = nullptr;
@@ -212,6 +213,10 @@ void TstFatRawScan::Prepare(const QString &path, quint8 kind)
     m_drive->SetImagePath(path);
     m_drive->Disk()->SectorUnits = 1;
     m_drive->Disk()->DriveNumber = 255;
+    // As the scan thread does: the finders read the image through the
+    // sector dispatcher.
+    gApp.ImageFilePath = path;
+    gApp.ImageFileMode = 1;
     QVERIFY(SelectDrive(true));
 }
 
@@ -319,6 +324,18 @@ void TstFatRawScan::samplesFoundAtTheirStarts()
         ++checked;
         QVERIFY2(hit != files.end(), qPrintable(sample + QStringLiteral(" not found at ") + QString::number(start)));
         const FoundFile &f = hit->second;
+        // A real finder refuses what is not its format: the type that took
+        // the sector is the first candidate whose extension the file carries.
+        for (quint16 id : candidates) {
+            const FileHeaderRecord *r = gApp.HeaderRecordById.value(id);
+            char16_t ext[33] = {};
+            WriteFoundExtension(r->extension, RawFileFlags(), ext);
+            if (QString::fromUtf16(ext) == f.extension && BuiltInSizingOf(id) != BuiltInSizing::MaximumNotAccepted) {
+                accepted = id;
+                record = r;
+                break;
+            }
+        }
         // Name "<start>.<ext>", in the extension folder under the category of its type.
         QCOMPARE(f.name, QString::number(start) + QLatin1Char('.') + f.extension);
         const auto folder = folders.find(f.parentId);
