@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 // Format flags that the office, office-bundle and OpenDocument size finders
 // set and that the type dispatch reads to choose the found file's extension.
 // One set per engine object: a preview or the saving thread may dispatch
@@ -80,6 +82,8 @@ public:
     quint8 EncryptedSource = 0;
     // Left by the PDF finder for the illustration finder.
     quint32 PdfHandOverSize = 0;
+    // Read buffers the size finders' windows reuse (SourceWindow).
+    std::vector<std::vector<quint8>> SpareBuffers;
 
     // Description of the file just sized (dimensions, titles, ...), finished
     // with "-" and the start sector by the finder; empty when none.

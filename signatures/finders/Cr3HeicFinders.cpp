@@ -3,17 +3,21 @@
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
-#include "signatures/finders/FinderSupport.h"
+#include "signatures/engine/SourceWindow.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/MovieFinders.h"
+#include "signatures/finders/WindowValues.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr quint32 kWindowSectors = 4;
+
+bool Is(const SourceWindow &w, quint64 at, const char *text) { return TextIsAt(w, at, text); }
 
 // The camera text of both formats: Make, then Model, at most 127 bytes.
 struct PictureTags
@@ -22,9 +26,9 @@ struct PictureTags
     QByteArray date;
 };
 
-QByteArray TextAt(const SectorWindow &w, std::size_t at, quint64 length)
+QByteArray TextAt(const SourceWindow &w, quint64 at, quint64 length)
 {
-    const char *p = reinterpret_cast<const char *>(w.Data() + at);
+    const char *p = reinterpret_cast<const char *>(w.At(at));
     return QByteArray(p, int(qstrnlen(p, uint(length))));
 }
 
@@ -41,42 +45,37 @@ struct Cr3Facts
     PictureTags tags;
     quint32 width = 0;
     quint32 height = 0;
-    quint32 pictures[4] = {}; // preview offset, length; thumbnail offset, length
+    PictureExtents pictures; // preview offset, length; thumbnail offset, length
 };
 
 // Every 12-byte step from `first` to the window's end read as a little-endian
 // IFD entry (the entry count is not trusted), handed to `take`.
 template <typename Take>
-void ForEachLooseEntry(const SectorWindow &w, std::size_t first, Take take)
+void ForEachLooseEntry(const SourceWindow &w, quint64 first, Take take)
 {
-    for (std::size_t e = first; w.Holds(e, 12); e += 12)
-        take(e, w.Le16(e), w.Le16(e + 2), w.Le32(e + 4), w.Le32(e + 8));
+    for (quint64 e = first; w.Holds(e, 12); e += 12)
+        take(e, Le16At(w, e), Le16At(w, e + 2), Le32At(w, e + 4), Le32At(w, e + 8));
 }
 
 // CMT1's IFD: Make, Model and DateTime.
-void ReadCmt1(const SectorWindow &w, std::size_t cmt1, Cr3Facts &f)
+void ReadCmt1(const SourceWindow &w, quint64 cmt1, Cr3Facts &f)
 {
-    if (!w.Is(cmt1 + 8, "II*\0") || !w.Holds(cmt1 + 12, 4))
+    if (!Is(w, cmt1 + 8, "II*\0") || !w.Holds(cmt1 + 12, 4))
         return;
-    const std::size_t tiff = cmt1 + 8;
-    const quint64 first = quint64(tiff) + w.Le32(cmt1 + 12) + 2;
-    if (first > w.Size())
-        return;
-    ForEachLooseEntry(w, std::size_t(first), [&](std::size_t, quint16 tag, quint16 type, quint32 count,
-                                                 quint32 offset) {
+    const quint64 tiff = cmt1 + 8;
+    const quint64 buffer = w.Capacity();
+    ForEachLooseEntry(w, tiff + Le32At(w, cmt1 + 12) + 2, [&](quint64, quint16 tag, quint16 type, quint32 count,
+                                                                 quint32 offset) {
         const quint64 length = quint64(TiffTypeBytes(type)) * count;
-        if (length == 0 || length >= w.Size() || offset >= w.Size())
+        if (length == 0 || length >= buffer || offset >= buffer || !w.Holds(tiff + offset, length))
             return;
-        const quint64 at = quint64(tiff) + offset;
-        if (!w.Holds(std::size_t(at), std::size_t(length)))
-            return;
-        if (tag == 306) {
-            f.tags.date = TextAt(w, std::size_t(at), length);
-        } else if (tag == 271 && length - 1 <= 127) {
-            f.tags.camera = TextAt(w, std::size_t(at), length - 1) + ' ';
-        } else if (tag == 272 && quint64(f.tags.camera.size()) + length <= 127) {
-            f.tags.camera += TextAt(w, std::size_t(at), length);
-        }
+        const quint64 at = tiff + offset;
+        if (tag == 306)
+            f.tags.date = TextAt(w, at, length);
+        else if (tag == 271 && length - 1 <= 127)
+            f.tags.camera = TextAt(w, at, length - 1) + ' ';
+        else if (tag == 272 && quint64(f.tags.camera.size()) + length <= 127)
+            f.tags.camera += TextAt(w, at, length);
     });
 }
 
@@ -84,70 +83,65 @@ void ReadCmt1(const SectorWindow &w, std::size_t cmt1, Cr3Facts &f)
 // first window, then CMT2 (dimensions), CMT3, CMT4, THMB (thumbnail), the
 // movie header's "mvhd", its tracks, and the "uuid" holding the preview.
 // False when a read fails: the file is then sized by its "ftyp" alone.
-bool ReadCanonBoxes(SectorWindow &w, Cr3Facts &f)
+bool ReadCanonBoxes(SourceWindow &w, Cr3Facts &f)
 {
-    if (!w.Load(0))
+    if (!w.LoadAt(0))
         return false;
-    std::size_t box = 56;
+    quint64 box = 56;
     for (const char *type : {"CNCV", "CCTP", "CTBO", "free", "CMT1"}) {
-        if (!w.Is(box + 4, type))
+        if (!Is(w, box + 4, type))
             return true;
         if (std::strcmp(type, "CMT1") != 0)
-            box += w.Be32(box);
+            box += Be32At(w, box);
     }
     ReadCmt1(w, box, f);
 
     quint64 position = box;
-    auto next = [&](std::size_t at) { return AdvancePosition(position, w.Be32(at)); };
-    if (!next(box) || !w.Load(position))
+    auto next = [&] { return AdvanceOffset(position, Be32At(w, position)); };
+    if (!next() || !ReachOffset(w, position))
         return false;
-    std::size_t o = w.Offset();
-    if (w.Is(o + 4, "CMT2")) {
-        if (!w.Holds(o + 12, 4))
+    if (Is(w, position + 4, "CMT2")) {
+        if (!w.Holds(position + 12, 4))
             return false;
-        if (w.Is(o + 8, "II*\0")) {
-            const quint64 first = quint64(o) + 8 + w.Le32(o + 12) + 2;
-            if (first <= w.Size())
-                ForEachLooseEntry(w, std::size_t(first), [&](std::size_t e, quint16 tag, quint16, quint32, quint32) {
-                    if (tag == 0xA002)
-                        f.width = w.Le32(e + 8);
-                    else if (tag == 0xA003)
-                        f.height = w.Le32(e + 8);
-                });
-        }
+        if (Is(w, position + 8, "II*\0"))
+            ForEachLooseEntry(w, position + 8 + Le32At(w, position + 12) + 2,
+                              [&](quint64 e, quint16 tag, quint16, quint32, quint32) {
+                                  if (tag == 0xA002)
+                                      f.width = Le32At(w, e + 8);
+                                  else if (tag == 0xA003)
+                                      f.height = Le32At(w, e + 8);
+                              });
     }
-    if (!next(o))
+    if (!next())
         return true;
     for (const char *type : {"CMT3", "CMT4", "THMB"}) {
-        if (!w.Load(position))
+        if (!ReachOffset(w, position))
             return false;
-        o = w.Offset();
-        if (!w.Is(o + 4, type))
+        if (!Is(w, position + 4, type))
             return true;
-        if (std::strcmp(type, "THMB") == 0 && w.Is(o + 24, "\xFF\xD8")) {
-            f.pictures[2] = quint32(position + 24);
-            f.pictures[3] = w.Be32(o + 16);
+        if (std::strcmp(type, "THMB") == 0 && Is(w, position + 24, "\xFF\xD8")) {
+            f.pictures.values[2] = quint32(position + 24);
+            f.pictures.values[3] = Be32At(w, position + 16);
         }
-        if (!next(o))
+        if (!next())
             return true;
     }
-    if (!w.Load(position))
+    if (!ReachOffset(w, position))
         return false;
-    o = w.Offset();
-    if (!w.Is(o + 4, "mvhd") || !next(o))
+    if (!Is(w, position + 4, "mvhd") || !next())
         return true;
-    while (!FinderStopRequested()) {
-        if (!w.Load(position))
+    while (!FinderStopped()) {
+        if (!ReachOffset(w, position))
             return false;
-        o = w.Offset();
-        if (w.Is(o + 4, "uuid") && w.Is(o + 36, "PRVW")) {
-            if (w.Is(o + 56, "\xFF\xD8")) {
-                f.pictures[0] = quint32(position + 56);
-                f.pictures[1] = w.Be32(o + 52);
+        if (Is(w, position + 4, "uuid") && Is(w, position + 36, "PRVW")) {
+            if (Is(w, position + 56, "\xFF\xD8")) {
+                f.pictures.values[0] = quint32(position + 56);
+                f.pictures.values[1] = Be32At(w, position + 52);
             }
             return true;
         }
-        if (!w.IsAny(o + 4, {"trak", "uuid"}) || w.Be32(o) == 0 || !next(o))
+        const quint32 size = Be32At(w, position);
+        if (!(Is(w, position + 4, "trak") || Is(w, position + 4, "uuid")) || size == 0 || !next())
             return true;
     }
     return true;
@@ -155,98 +149,90 @@ bool ReadCanonBoxes(SectorWindow &w, Cr3Facts &f)
 
 // --- HEIC --------------------------------------------------------------------------------------
 
-// Make, Model and DateTime of the TIFF header at file position `tiff` ("II*"
+// Make, Model and DateTime of the TIFF header at file offset `tiff` ("II*"
 // and a zero byte, or "MM", 0, "*"); a value's length is its count.
-void ReadHeicTags(SectorWindow &w, quint64 tiff, PictureTags &tags)
+void ReadHeicTags(SourceWindow &w, quint64 tiff, PictureTags &tags)
 {
-    if (!w.Load(tiff))
+    if (!ReachOffset(w, tiff))
         return;
-    const std::size_t t = w.Offset();
     bool big;
-    if (w.Is(t, "II*\0"))
+    if (Is(w, tiff, "II*\0"))
         big = false;
-    else if (w.Is(t, "MM\0*"))
+    else if (Is(w, tiff, "MM\0*"))
         big = true;
     else
         return;
-    const quint64 ifd = quint64(t) + w.U32(t + 4, big);
-    if (ifd > w.Size() || !w.Holds(std::size_t(ifd), 2))
+    const quint64 ifd = tiff + U32At(w, tiff + 4, big);
+    if (!w.Holds(ifd, 2))
         return;
-    const quint16 count = w.U16(std::size_t(ifd), big);
+    const quint16 count = U16At(w, ifd, big);
     for (quint32 i = 0; i < count; ++i) {
-        const std::size_t e = std::size_t(ifd) + 2 + 12 * std::size_t(i);
+        const quint64 e = ifd + 2 + 12 * quint64(i);
         if (!w.Holds(e, 12))
             break;
-        const quint16 tag = w.U16(e, big);
-        const quint32 length = w.U32(e + 4, big);
-        const quint64 at = quint64(t) + w.U32(e + 8, big);
-        const bool inside = at <= w.Size() && w.Holds(std::size_t(at), length);
-        if (!inside || length == 0)
+        const quint16 tag = U16At(w, e, big);
+        const quint32 length = U32At(w, e + 4, big);
+        const quint64 at = tiff + U32At(w, e + 8, big);
+        if (length == 0 || !w.Holds(at, length))
             continue;
         if (tag == 271 && length < 128) {
             // The value's last byte, its terminating zero, becomes the space.
-            QByteArray make(reinterpret_cast<const char *>(w.Data() + at), int(length));
+            QByteArray make(reinterpret_cast<const char *>(w.At(at)), int(length));
             make[int(length) - 1] = ' ';
             tags.camera = make.left(int(qstrnlen(make.constData(), uint(make.size()))));
         } else if (tag == 272 && quint64(tags.camera.size()) + length < 128) {
-            tags.camera += TextAt(w, std::size_t(at), length);
+            tags.camera += TextAt(w, at, length);
         } else if (tag == 306) {
-            tags.date = TextAt(w, std::size_t(at), length);
+            tags.date = TextAt(w, at, length);
         }
     }
 }
 
 // Where the EXIF item of a metadata-first HEIC begins, looked for at its
-// media data box (file position `mdat`): right after it, or one item on,
+// media data box (file offset `mdat`): right after it, or one item on,
 // behind an XMP packet, or a further item on.
-void FindMetaFirstExif(SectorWindow &w, quint64 mdat, PictureTags &tags)
+void FindMetaFirstExif(SourceWindow &w, quint64 mdat, PictureTags &tags)
 {
-    if (!w.Load(mdat))
+    if (!w.LoadAt(mdat))
         return;
-    const std::size_t a = w.Offset();
-    const quint32 before = a > 36 ? w.Be32(a - 36) : 0;
-    const quint32 lead = w.Be32(a + 16);
-    if (w.Is(a + 20, "Exif"))
+    const quint64 before = mdat - w.Begin() > 36 ? Be32At(w, mdat - 36) : 0;
+    const quint64 lead = Be32At(w, mdat + 16);
+    if (Is(w, mdat + 20, "Exif"))
         return ReadHeicTags(w, mdat + 20 + lead, tags);
     const quint64 d2 = mdat + 20 + lead;
-    if (!w.Load(d2))
+    if (!ReachOffset(w, d2))
         return;
-    std::size_t o = w.Offset();
-    if (w.Is(o + 4, "Exif"))
-        return ReadHeicTags(w, d2 + 4 + w.Be32(o), tags);
-    if (w.Is(o, "<x:xmpmeta")) {
-        if (w.Is(o + 367, "Exif"))
-            ReadHeicTags(w, d2 + 367 + w.Be32(o + 363), tags);
+    if (Is(w, d2 + 4, "Exif"))
+        return ReadHeicTags(w, d2 + 4 + Be32At(w, d2), tags);
+    if (Is(w, d2, "<x:xmpmeta")) {
+        if (Is(w, d2 + 367, "Exif"))
+            ReadHeicTags(w, d2 + 367 + Be32At(w, d2 + 363), tags);
         return;
     }
     const quint64 d3 = d2 + before;
-    if (!w.Load(d3))
-        return;
-    o = w.Offset();
-    if (w.Is(o + 4, "Exif"))
-        ReadHeicTags(w, d3 + 4 + w.Be32(o), tags);
+    if (ReachOffset(w, d3) && Is(w, d3 + 4, "Exif"))
+        ReadHeicTags(w, d3 + 4 + Be32At(w, d3), tags);
 }
 
 // The item boxes after "iinf" of a media-data-first HEIC: the EXIF item's
-// position is the last location of "iloc", read just before "idat"/"iref".
-void FindDataFirstExif(SectorWindow &w, quint64 position, bool motionPhoto, PictureTags &tags)
+// place is the last location of "iloc", read just before "idat"/"iref".
+void FindDataFirstExif(SourceWindow &w, quint64 position, bool motionPhoto, PictureTags &tags)
 {
-    while (!FinderStopRequested() && w.Load(position)) {
-        const std::size_t o = w.Offset();
-        if (w.IsAny(o + 4, {"pitm", "iprp", "iloc"})) {
-            const quint32 size = w.Be32(o);
-            if (size == 0 || !AdvancePosition(position, size))
+    while (!FinderStopped() && ReachOffset(w, position)) {
+        if (Is(w, position + 4, "pitm") || Is(w, position + 4, "iprp") || Is(w, position + 4, "iloc")) {
+            const quint32 size = Be32At(w, position);
+            if (size == 0 || !AdvanceOffset(position, size))
                 return;
             continue;
         }
-        if (!w.IsAny(o + 4, {"idat", "iref"}))
+        if (!Is(w, position + 4, "idat") && !Is(w, position + 4, "iref"))
             return;
         const quint64 back = motionPhoto ? 24 : 8;
-        if (position < back || !w.Load(position - back))
+        if (position < back || !EnsureAt(w, position - back, 4))
             return;
-        const quint64 item = w.Be32(w.Offset());
-        if (w.Load(item) && w.Is(w.Offset() + 4, "Exif"))
-            ReadHeicTags(w, item + 4 + w.Be32(w.Offset()), tags);
+        const quint64 item = Be32At(w, position - back);
+        if (ReachOffset(w, item) && Is(w, item + 4, "Exif"))
+            ReadHeicTags(w, item + 4 + Be32At(w, item), tags);
         return;
     }
 }
@@ -255,102 +241,97 @@ void FindDataFirstExif(SectorWindow &w, quint64 position, bool motionPhoto, Pict
 
 bool GetCr3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
-    SectorWindow w(raw, drive, startSector, kWindowSectors);
-    if (!w.Load(0) || !w.Is(4, "ftyp") || !w.Is(8, "crx "))
+    SourceWindow w(raw, drive, startSector, kWindowSectors * raw.SectorBytes());
+    if (!w.LoadAt(0) || !Is(w, 4, "ftyp") || !Is(w, 8, "crx "))
         return false;
-    quint64 position = w.Be32(0);
+    quint64 position = Be32At(w, 0);
     Cr3Facts f;
     if (ReadCanonBoxes(w, f)) {
-        while (!FinderStopRequested() && w.Load(position)) {
-            const std::size_t o = w.Offset();
-            if (!w.IsAny(o + 4, {"moov", "mdat", "uuid", "free"}))
+        while (!FinderStopped() && ReachOffset(w, position)) {
+            if (!Is(w, position + 4, "moov") && !Is(w, position + 4, "mdat") && !Is(w, position + 4, "uuid")
+                && !Is(w, position + 4, "free"))
                 break;
-            const quint64 size = IsoBoxSize(w, o);
-            if (size == 0 || !AdvancePosition(position, size))
+            const quint64 size = BoxSizeAt(w, position);
+            if (size == 0 || !AdvanceOffset(position, size))
                 break;
         }
     }
 
     quint64 size = position;
+    // A CR3's recording time is stored as it stands.
     if (!f.tags.date.isEmpty())
-        SetContentTimeFromText(*entry, f.tags.date, 0);
+        SetContentTime(*entry, ContentTimeOfDateText(f.tags.date.constData(), size_t(f.tags.date.size()))
+                                   - kContentTimeShift);
     QString detail = DetailOf(f.tags);
-    if (f.width != 0 && f.height != 0 && f.width < 10000 && f.height < 10000) {
-        if (!detail.isEmpty())
-            detail += QLatin1Char('-');
-        detail += QString::number(f.width) + QLatin1Char('x') + QString::number(f.height);
-    }
+    AppendDimensionText(detail, f.width, f.height);
     FinishDetailText(detail, startSector);
     raw.RawFileDetailText = detail;
-    if (f.pictures[0] == 0)
-        f.pictures[1] = quint32(size);
-    if (size == 0 && (f.pictures[1] != 0 || f.pictures[3] != 0))
-        size = f.pictures[3] < f.pictures[1] ? quint64(f.pictures[0]) + f.pictures[1]
-                                             : quint64(f.pictures[2]) + f.pictures[3];
+    quint32 *p = f.pictures.values;
+    if (p[0] == 0)
+        p[1] = quint32(size);
+    if (size == 0 && (p[1] != 0 || p[3] != 0))
+        size = f.pictures.LongerPictureEnd();
     entry->size = size;
-    if (entry->extent)
-        std::copy(std::begin(f.pictures), std::end(f.pictures), entry->extent->values);
+    f.pictures.StoreIn(*entry);
     return true;
 }
 
 bool GetHeicSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
-    SectorWindow w(raw, drive, startSector, kWindowSectors);
-    if (!w.Load(0) || !w.Is(4, "ftyp") || !w.Is(8, "heic"))
+    SourceWindow w(raw, drive, startSector, kWindowSectors * raw.SectorBytes());
+    if (!w.LoadAt(0) || !Is(w, 4, "ftyp") || !Is(w, 8, "heic"))
         return false;
-    quint64 position = w.Be32(0);
+    quint64 position = Be32At(w, 0);
     PictureTags tags;
     bool dataFirst = false;
-    if (w.Load(position) && w.Is(w.Offset() + 4, "mdat")) {
+    if (ReachOffset(w, position) && Is(w, position + 4, "mdat")) {
         dataFirst = true;
-        AdvancePosition(position, IsoBoxSize(w, w.Offset()));
+        AdvanceOffset(position, BoxSizeAt(w, position));
     }
     bool items = false;
     bool motionPhoto = false;
     quint64 itemStart = 0;
-    while (!FinderStopRequested() && w.Load(position)) {
-        const std::size_t o = w.Offset();
-        const quint64 size = IsoBoxSize(w, o);
+    while (!FinderStopped() && ReachOffset(w, position)) {
+        const quint64 size = BoxSizeAt(w, position);
         if (!dataFirst) {
-            if (w.Is(o + 4, "meta")) {
-                if (size == 0 || !AdvancePosition(position, size))
+            if (Is(w, position + 4, "meta")) {
+                if (size == 0 || !AdvanceOffset(position, size))
                     break;
                 continue;
             }
-            if (w.Is(o + 4, "mdat")) {
-                // The box's own size (the 64-bit one when its size field is
-                // 1), taken before the EXIF search moves the window.
-                const quint64 mdat = position;
-                FindMetaFirstExif(w, mdat, tags);
-                AdvancePosition(position, size);
+            if (Is(w, position + 4, "mdat")) {
+                // Its own size (the 64-bit one when the size field is 1),
+                // taken before the EXIF search moves the window.
+                FindMetaFirstExif(w, position, tags);
+                AdvanceOffset(position, size);
             }
             break;
         }
-        if (w.Is(o + 4, "mpvd")) {
+        if (Is(w, position + 4, "mpvd")) {
             // A motion photo's video: its own boxes follow its header.
             motionPhoto = true;
-            if (!AdvancePosition(position, 8))
+            if (!AdvanceOffset(position, 8))
                 break;
-            if (w.Load(position) && w.Is(w.Offset() + 4, "ftyp"))
-                AdvancePosition(position, w.Be32(w.Offset()));
+            if (ReachOffset(w, position) && Is(w, position + 4, "ftyp"))
+                AdvanceOffset(position, Be32At(w, position));
             continue;
         }
-        if (size == 0)
+        const bool last = Is(w, position + 4, "sefd");
+        if (!last && !Is(w, position + 4, "mdat") && !Is(w, position + 4, "moov") && !Is(w, position + 4, "meta"))
             break;
-        if (w.Is(o + 4, "meta") && w.Is(o + 50, "iinf")) {
+        if (Is(w, position + 4, "meta") && Is(w, position + 50, "iinf")) {
             items = true;
-            itemStart = position + 46 + w.Be32(o + 46);
+            itemStart = position + 46 + Be32At(w, position + 46);
         }
-        if (!w.IsAny(o + 4, {"mdat", "moov", "meta", "sefd"}) || !AdvancePosition(position, size)
-            || w.Is(o + 4, "sefd"))
+        if (size == 0 || !AdvanceOffset(position, size) || last)
             break;
     }
     if (dataFirst && items)
         FindDataFirstExif(w, itemStart, motionPhoto, tags);
 
-    SetPlainFileSize(entry, position);
+    SetWholeFileSize(*entry, position);
     if (!tags.date.isEmpty())
-        SetContentTimeFromText(*entry, tags.date, kFoundDateShift);
+        SetContentTime(*entry, ContentTimeOfDateText(tags.date.constData(), size_t(tags.date.size())));
     QString detail = DetailOf(tags);
     FinishDetailText(detail, startSector);
     raw.RawFileDetailText = detail;

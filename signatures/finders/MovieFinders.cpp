@@ -5,15 +5,15 @@
 #include "signatures/engine/ChunkTableWalk.h"
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
+#include "signatures/engine/SourceWindow.h"
 #include "signatures/engine/VideoRecords.h"
-#include "signatures/finders/FinderSupport.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/WindowValues.h"
 
 #include <QByteArray>
 
 #include <cstring>
 #include <limits>
-#include <new>
-#include <vector>
 
 namespace {
 
@@ -21,18 +21,32 @@ namespace {
 // movie this finder takes.
 constexpr quint64 kMaxMovieHeaderBytes = quint64(64) << 20;
 
-bool IsQuickTimeBrand(const SectorWindow &w) { return w.Is(8, "qt  ") || w.Is(16, "qt  "); }
+bool Is(const SourceWindow &w, quint64 at, const char *text) { return TextIsAt(w, at, text); }
+
+bool IsAny(const SourceWindow &w, quint64 at, std::initializer_list<const char *> texts)
+{
+    for (const char *t : texts) {
+        if (Is(w, at, t))
+            return true;
+    }
+    return false;
+}
+
+bool IsQuickTimeBrand(const SourceWindow &w) { return Is(w, 8, "qt  ") || Is(w, 16, "qt  "); }
 
 // --- MP4 brand families -----------------------------------------------------------------------
 
 enum class BrandFamily { None, Mp4, M4a, M4v, Gp3, G32, M4b, F4v };
 
-BrandFamily Mp4BrandFamily(const SectorWindow &w)
+// The family of the brands of an "ftyp" at file offset 0 (major brand at 8,
+// compatible brands at 16, 20, 24); a three-character text matches the
+// brands that begin with it.
+BrandFamily Mp4BrandFamily(const SourceWindow &w)
 {
-    auto major = [&](const char *t) { return w.Is(8, t); };
-    auto c1 = [&](const char *t) { return w.Is(16, t); };
-    auto c2 = [&](const char *t) { return w.Is(20, t); };
-    auto c3 = [&](const char *t) { return w.Is(24, t); };
+    auto major = [&](const char *t) { return Is(w, 8, t); };
+    auto c1 = [&](const char *t) { return Is(w, 16, t); };
+    auto c2 = [&](const char *t) { return Is(w, 20, t); };
+    auto c3 = [&](const char *t) { return Is(w, 24, t); };
     if ((major("mp4") && (c1("mp4") || c1("isom") || c3("isom"))) || (major("isom") && c1("isom"))
         || c1("MSNV") || c1("avc1") || major("XAVC"))
         return BrandFamily::Mp4;
@@ -68,9 +82,9 @@ bool VariantTakes(quint8 variant, BrandFamily family)
 
 // An "ftyp" at byte 4 whose brands the variant takes (majors "qt.." and
 // "crx " never).
-bool Mp4BrandAccepted(const SectorWindow &w, quint8 variant)
+bool Mp4BrandAccepted(const SourceWindow &w, quint8 variant)
 {
-    if (!w.Is(4, "ftyp") || w.Is(8, "qt") || w.Is(8, "crx "))
+    if (!Is(w, 4, "ftyp") || Is(w, 8, "qt") || Is(w, 8, "crx "))
         return false;
     return VariantTakes(variant, Mp4BrandFamily(w));
 }
@@ -85,37 +99,37 @@ struct CameraTags
 };
 
 const char *const kCanonModels[] = {
-    "Canon EOS 60D",         "Canon EOS REBEL T3i", "Canon EOS 1100D", "Canon PowerShot A2200",
-    "Canon PowerShot A810",  "Canon EOS 650D",      "Canon EOS 70D",
+    "Canon EOS 60D",        "Canon EOS REBEL T3i", "Canon EOS 1100D", "Canon PowerShot A2200",
+    "Canon PowerShot A810", "Canon EOS 650D",      "Canon EOS 70D",
 };
 
 // Make (271), Model (272) and DateTime (306) of the IFD whose entries start
-// at `first`, `count` of them, in a TIFF whose header is at `tiff`. Entries
-// are read while they end within `bound`; a value is taken when it ends
-// before `bound` and is shorter than it.
-void ReadCameraTags(const quint8 *data, std::size_t size, std::size_t tiff, std::size_t first,
-                    quint32 count, std::size_t bound, bool canonModels, CameraTags &out)
+// at `first`, `count` of them, in a TIFF whose header is at `tiff` (offsets
+// in `data`). Entries are read while they end within `bound`; a value is
+// taken when it ends before `bound` and is shorter than it.
+void ReadCameraTags(const quint8 *data, quint64 size, quint64 tiff, quint64 first, quint32 count, quint64 bound,
+                    bool canonModels, CameraTags &out)
 {
     bound = qMin(bound, size);
     if (tiff + 2 > size)
         return;
     const bool big = data[tiff] == 'M' && data[tiff + 1] == 'M';
-    auto u16 = [&](std::size_t at) { return big ? ReadBigEndian16(data + at) : ReadLittleEndian16(data + at); };
-    auto u32 = [&](std::size_t at) { return big ? ReadBigEndian32(data + at) : ReadLittleEndian32(data + at); };
+    auto u16 = [&](quint64 at) { return big ? ReadBigEndian16(data + at) : ReadLittleEndian16(data + at); };
+    auto u32 = [&](quint64 at) { return big ? ReadBigEndian32(data + at) : ReadLittleEndian32(data + at); };
     bool cameraStarted = false;
     for (quint32 i = 0; i < count; ++i) {
-        const quint64 entry = quint64(first) + quint64(i) * 12;
+        const quint64 entry = first + quint64(i) * 12;
         if (entry + 12 > bound)
             break;
         const quint16 tag = u16(entry);
         if (tag != 271 && tag != 272 && tag != 306)
             continue;
         const quint64 length = quint64(TiffTypeBytes(u16(entry + 2))) * u32(entry + 4);
-        const quint64 at = quint64(tiff) + u32(entry + 8);
+        const quint64 at = tiff + u32(entry + 8);
         if (length == 0 || length >= bound || at + length >= bound)
             continue;
-        const QByteArray value(reinterpret_cast<const char *>(data + at),
-                               int(qstrnlen(reinterpret_cast<const char *>(data + at), uint(length))));
+        const char *text = reinterpret_cast<const char *>(data + at);
+        const QByteArray value(text, int(qstrnlen(text, uint(length))));
         if (tag == 306) {
             out.date = value;
             continue;
@@ -157,21 +171,20 @@ bool IsBrawFormat(const quint8 *f)
 
 // The text of a "udta" among the movie header's children: its first child
 // "\xA9nam" or "\xA9snk", text from child + 12, at most 128 bytes.
-void ReadMovieTitle(const std::vector<quint8> &b, std::size_t moov, MovieHeaderScan &scan)
+void ReadMovieTitle(const quint8 *b, quint64 n, quint64 moov, MovieHeaderScan &scan)
 {
-    const std::size_t n = b.size();
-    quint64 c = quint64(moov) + 8;
+    quint64 c = moov + 8;
     while (c + 8 <= n) {
-        const quint8 *type = b.data() + c + 4;
-        const quint32 size = ReadBigEndian32(b.data() + c);
+        const quint8 *type = b + c + 4;
+        const quint32 size = ReadBigEndian32(b + c);
         if (std::memcmp(type, "udta", 4) == 0) {
             if (size >= 13 && c + 16 <= n
-                && (std::memcmp(b.data() + c + 12, "\xA9nam", 4) == 0
-                    || std::memcmp(b.data() + c + 12, "\xA9snk", 4) == 0)) {
-                const quint32 child = ReadBigEndian32(b.data() + c + 8);
+                && (std::memcmp(b + c + 12, "\xA9nam", 4) == 0 || std::memcmp(b + c + 12, "\xA9snk", 4) == 0)) {
+                const quint32 child = ReadBigEndian32(b + c + 8);
                 const quint64 length = child < 12 ? 0 : qMin<quint64>(child - 12, 128);
                 const quint64 text = c + 8 + 12;
-                scan.title = text + length <= n ? Latin1Text(b.data() + text, std::size_t(length)) : QString();
+                const char *p = reinterpret_cast<const char *>(b + text);
+                scan.title = text + length <= n ? QString::fromLatin1(p, int(qstrnlen(p, uint(length)))) : QString();
             }
             return;
         }
@@ -184,32 +197,24 @@ void ReadMovieTitle(const std::vector<quint8> &b, std::size_t moov, MovieHeaderS
     }
 }
 
-// Reads the movie header whose box starts at file position `position` and
+// Reads the movie header whose box starts at file offset `position` and
 // scans it byte by byte for "mvhd" (duration), "stsd" (sample format) and
 // "CNDA" (Canon camera tags behind a JPEG start), then reads its title.
-HeaderVerdict ScanMovieHeader(const RawFileSys &raw, quint8 drive, qint64 startSector, quint64 position,
-                              quint64 size, quint8 brawFlag, MovieHeaderScan &scan)
+HeaderVerdict ScanMovieHeader(RawFileSys &raw, quint8 drive, qint64 startSector, quint64 position, quint64 size,
+                              quint8 brawFlag, MovieHeaderScan &scan)
 {
     const quint64 s = raw.SectorBytes();
-    const quint64 raised = (size + s - 1) / s * s;
-    if (raised > kMaxMovieHeaderBytes)
+    if ((size + s - 1) / s * s > kMaxMovieHeaderBytes)
         return HeaderVerdict::Refused;
-    const std::size_t o = std::size_t(position % s);
-    const quint64 sectors = (o + size + s - 1) / s;
-    if (startSector < 0 || position / s > quint64(std::numeric_limits<qint64>::max() - startSector))
+    const quint64 o = position % s;
+    SourceWindow header(raw, drive, startSector, o + size);
+    if (!header.LoadAt(position))
         return HeaderVerdict::Unreadable;
-    std::vector<quint8> b;
-    try {
-        b.assign(std::size_t(sectors * s), 0);
-    } catch (const std::bad_alloc &) {
-        return HeaderVerdict::Unreadable;
-    }
-    if (!raw.ReadSectors(drive, startSector + qint64(position / s), b.data(), quint32(sectors)))
-        return HeaderVerdict::Unreadable;
+    const quint8 *b = header.At(header.Begin());
+    const quint64 n = header.End() - header.Begin();
 
-    const std::size_t n = b.size();
-    for (std::size_t i = o; i + 4 <= n; ++i) {
-        const quint8 *p = b.data() + i;
+    for (quint64 i = o; i + 4 <= n; ++i) {
+        const quint8 *p = b + i;
         if (p[0] == 'm' && std::memcmp(p, "mvhd", 4) == 0) {
             const quint32 timescale = i + 20 <= n ? ReadBigEndian32(p + 16) : 0;
             const quint32 duration = i + 24 <= n ? ReadBigEndian32(p + 20) : 0;
@@ -225,20 +230,20 @@ HeaderVerdict ScanMovieHeader(const RawFileSys &raw, quint8 drive, qint64 startS
                 continue;
             // The TIFF header follows the APP1 length and "Exif\0\0"; IFD0
             // is taken right after its 8 bytes.
-            const std::size_t tiff = i + 16;
+            const quint64 tiff = i + 16;
             if (tiff + 10 > n)
                 continue;
             const bool big = b[tiff] == 'M' && b[tiff + 1] == 'M';
-            const quint32 count = big ? ReadBigEndian16(&b[tiff + 8]) : ReadLittleEndian16(&b[tiff + 8]);
+            const quint32 count = big ? ReadBigEndian16(b + tiff + 8) : ReadLittleEndian16(b + tiff + 8);
             CameraTags tags;
-            ReadCameraTags(b.data(), n, tiff, tiff + 10, count, n, true, tags);
+            ReadCameraTags(b, n, tiff, tiff + 10, count, n, true, tags);
             if (!tags.date.isEmpty())
                 scan.tags.date = tags.date.replace(':', '-');
             if (tags.modelCode)
                 scan.tags.modelCode = tags.modelCode;
         }
     }
-    ReadMovieTitle(b, o, scan);
+    ReadMovieTitle(b, n, o, scan);
     return HeaderVerdict::Scanned;
 }
 
@@ -248,44 +253,46 @@ struct StageForm
 {
     bool quickTime;
     quint8 variant;
-    std::size_t thumbnail; // JPEG start at this byte of the record sector; TIFF +12, count +20, entries +22
+    quint64 thumbnail; // JPEG start at this byte of the record sector; TIFF +12, count +20, entries +22
 };
 
-bool IsHeaderSkipBox(const SectorWindow &w, std::size_t at, bool quickTime)
+bool IsHeaderSkipBox(const SourceWindow &w, quint64 type, bool quickTime)
 {
-    return w.IsAny(at, {"uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn", "meta"})
-        || (quickTime && w.IsAny(at, {"pict", "pnot", "PICT"}));
+    return IsAny(w, type, {"uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn", "meta"})
+        || (quickTime && IsAny(w, type, {"pict", "pnot", "PICT"}));
 }
 
-bool HasJpegApp1(const SectorWindow &w, std::size_t at) { return w.Is(at, "\xFF\xD8\xFF\xE1"); }
+bool HasJpegApp1(const SourceWindow &w, quint64 at) { return Is(w, at, "\xFF\xD8\xFF\xE1"); }
 
-// Camera tags of an EXIF thumbnail whose JPEG start is at window offset `at`:
-// TIFF at +12, its entry count at +20, entries from +22.
-void ReadThumbnailTags(const SectorWindow &w, std::size_t at, std::size_t bound, CameraTags &tags)
+// Camera tags of the EXIF data behind a JPEG start at file offset `jpeg`
+// (APP1 length, "Exif\0\0"): TIFF at +12, its IFD's entry count at +20,
+// entries from +22; entries and values are bounded by `bound` bytes of the
+// window.
+void ReadExifTags(const SourceWindow &w, quint64 jpeg, quint64 bound, CameraTags &tags)
 {
-    const std::size_t tiff = at + 12;
-    const bool big = w.Is(tiff, "MM");
-    ReadCameraTags(w.Data(), w.Size(), tiff, at + 22, w.U16(at + 20, big), bound, false, tags);
+    const quint64 base = w.Begin();
+    const quint64 tiff = jpeg + 12;
+    ReadCameraTags(w.At(base), w.End() - base, tiff - base, jpeg + 22 - base, U16At(w, jpeg + 20, Is(w, tiff, "MM")),
+                   bound, false, tags);
 }
 
 bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector,
                            const StageForm &form)
 {
-    SectorWindow head(raw, drive, startSector, 2);
-    if (!head.Load(0) || !head.Is(4, "ftyp"))
+    const quint32 s = raw.SectorBytes();
+    SourceWindow head(raw, drive, startSector, 2 * s);
+    if (!head.LoadAt(0) || !Is(head, 4, "ftyp"))
         return false;
     if (form.quickTime ? !IsQuickTimeBrand(head) : !Mp4BrandAccepted(head, form.variant))
         return false;
-    const quint32 s = raw.SectorBytes();
-    const quint32 ftyp = head.Be32(0);
+    const quint32 ftyp = Be32At(head, 0);
     const qint64 recordSector = startSector + qint64(ftyp / s);
-    SectorWindow w(raw, drive, recordSector, 2);
-    if (!w.Load(0))
+    // From here on offsets count from the record sector.
+    SourceWindow w(raw, drive, recordSector, 2 * s);
+    if (!w.LoadAt(0))
         return false;
-    const bool headerFirst = w.Is(ftyp % s + 4, "moov");
-    // Positions below count from the record sector.
-    const quint64 first = w.Be32(0);
-    const quint32 firstBox = w.Be32(0);
+    const bool headerFirst = Is(w, ftyp % s + 4, "moov");
+    const quint32 first = Be32At(w, 0);
 
     if (!raw.OrphanListPruned) {
         // The first fragmented movie of a scan decides which orphans can
@@ -310,20 +317,18 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
     quint64 size = 0;
     if (headerFirst) {
         quint64 position = first;
-        while (!FinderStopRequested() && w.Load(position)) {
-            const std::size_t o = w.Offset();
-            if (!w.Is(o + 4, "moov") && !IsHeaderSkipBox(w, o + 4, form.quickTime))
+        while (!FinderStopped() && ReachOffset(w, position)) {
+            if (!Is(w, position + 4, "moov") && !IsHeaderSkipBox(w, position + 4, form.quickTime))
                 break;
             // The record keeps the header's length in 32 bits.
-            const quint64 step = IsoBoxSize(w, o);
+            const quint64 step = BoxSizeAt(w, position);
             if (step == 0 || step > 0xFFFFFFFFu - position)
                 break;
             position += step;
         }
         record->headerLength = quint32(position);
         ChunkOffsetChain chain;
-        WalkChunkTables(raw, drive, recordSector, firstBox,
-                        form.quickTime ? unsigned(ChunkWalkQuickTimeExtras) : 0u,
+        WalkChunkTables(raw, drive, recordSector, first, form.quickTime ? unsigned(ChunkWalkQuickTimeExtras) : 0u,
                         [&chain](const quint8 *b, std::size_t bytes, std::size_t at, bool wide) {
                             chain.AppendTable(b, bytes, at, wide);
                             return true;
@@ -331,65 +336,60 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
         record->chunkOffsets = chain.head;
         if (record->headerLength == 0)
             return giveUp();
-        if (record->chunkOffsets && w.Load(0)) {
+        if (record->chunkOffsets && ReachOffset(w, 0)) {
+            const quint64 bound = record->headerLength;
             if (HasJpegApp1(w, form.thumbnail)) {
-                ReadThumbnailTags(w, form.thumbnail, record->headerLength, tags);
-            } else if (w.Is(std::size_t(first) + 4, "moov")) {
+                ReadExifTags(w, form.thumbnail, bound, tags);
+            } else if (Is(w, quint64(first) + 4, "moov")) {
                 // A camera's thumbnail 114,544 bytes before the header's end.
-                const quint64 end = first + w.Be32(std::size_t(first));
-                if (end >= 114544 && w.Load(end - 114544) && HasJpegApp1(w, w.Offset())) {
-                    const std::size_t jpeg = w.Offset();
-                    const std::size_t tiff = jpeg + 12;
-                    const bool big = w.Is(tiff, "MM");
-                    ReadCameraTags(w.Data(), w.Size(), tiff, tiff + 10, w.U16(tiff + 8, big),
-                                   record->headerLength, false, tags);
-                }
+                const quint64 end = quint64(first) + Be32At(w, first);
+                if (end >= 114544 && w.LoadAt(end - 114544) && HasJpegApp1(w, end - 114544))
+                    ReadExifTags(w, end - 114544, bound, tags);
             }
         }
         size = record->headerLength;
     } else {
         quint64 position = first;
         bool found = false;
-        while (!FinderStopRequested()) {
-            if (!w.Load(position))
+        while (!FinderStopped()) {
+            if (!ReachOffset(w, position))
                 return giveUp();
-            const std::size_t o = w.Offset();
-            if (w.Is(o + 4, "mdat")) {
-                const quint32 size32 = w.Be32(o);
-                const quint64 dataSize = size32 == 1 ? w.Be64(o + 8) : size32;
+            if (Is(w, position + 4, "mdat")) {
+                const quint32 size32 = Be32At(w, position);
+                const quint64 dataSize = size32 == 1 ? BoxSizeAt(w, position) : size32;
                 record->mediaDataLocation = qint64(position);
                 record->mediaDataSize = quint32(dataSize);
-                const bool at500 = (o + 4) % raw.UnitBytes == 500;
+                const bool at500 = (position + 4) % raw.UnitBytes == 500;
                 const quint64 header = at500 ? position + 16 : position;
-                if (header > 0xFFFFFFFFu)
+                size = header;
+                if (header > 0xFFFFFFFFu || !AdvanceOffset(size, dataSize))
                     return giveUp();
                 record->kind = at500 ? VideoDataFirstAt500 : VideoDataFirst;
                 record->headerLength = quint32(header);
-                size = header;
-                if (!AdvancePosition(size, dataSize))
-                    return giveUp();
                 found = true;
                 break;
             }
-            const quint64 step = IsoBoxSize(w, o);
-            if (!IsHeaderSkipBox(w, o + 4, form.quickTime) || step == 0 || !AdvancePosition(position, step))
+            const quint64 step = BoxSizeAt(w, position);
+            if (!IsHeaderSkipBox(w, position + 4, form.quickTime) || step == 0 || !AdvanceOffset(position, step))
                 break;
         }
         if (!found || record->headerLength == 0)
             return giveUp();
         if (record->kind == VideoDataFirstAt500) {
-            // An EXIF thumbnail where the media data begin, or as far again.
+            // An EXIF thumbnail where the media data begin, or as far again;
+            // a thumbnail that cannot be read leaves the movie without tags.
             const quint64 header = record->headerLength;
             for (const quint64 at : {header, 2 * header}) {
-                if (w.Load(at) && HasJpegApp1(w, 0)) {
-                    ReadThumbnailTags(w, 0, header, tags);
+                const quint64 sectorStart = at - at % s;
+                if (w.LoadAt(sectorStart) && HasJpegApp1(w, sectorStart)) {
+                    ReadExifTags(w, sectorStart, header, tags);
                     break;
                 }
             }
         }
     }
 
-    SetPlainFileSize(entry, size);
+    SetWholeFileSize(*entry, size);
     entry->rawKey = key;
     RegisterFoundVideoRecord(record);
     QString detail;
@@ -407,13 +407,68 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
 
 } // namespace
 
-bool MovieChunksLookLikeMedia(const RawFileSys &raw, quint8 drive, qint64 startSector)
+bool TextIsAt(const SourceWindow &w, quint64 at, const char *text)
 {
-    SectorWindow w(raw, drive, startSector, 2);
-    if (!w.Load(0))
+    return BytesAt(w, at, text, quint32(std::strlen(text)));
+}
+
+bool ReachOffset(SourceWindow &w, quint64 at)
+{
+    return w.Holds(at, w.SectorBytes()) || w.LoadAt(at);
+}
+
+bool AdvanceOffset(quint64 &position, quint64 step)
+{
+    if (position > std::numeric_limits<quint64>::max() - step)
+        return false;
+    position += step;
+    return true;
+}
+
+QString FormatDuration(quint32 seconds)
+{
+    if (seconds == 0)
+        return QString();
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+quint64 BoxSizeAt(const SourceWindow &w, quint64 at)
+{
+    const quint32 size = Be32At(w, at);
+    if (size != 1)
+        return size;
+    return w.Holds(at + 8, 8) ? ReadBigEndian64(w.At(at + 8)) : 0;
+}
+
+quint32 TiffTypeBytes(quint16 type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+    }
+}
+
+void SetWholeFileSize(FoundEntry &entry, quint64 size)
+{
+    entry.size = size;
+    PictureExtents whole;
+    whole.values[1] = quint32(size);
+    whole.StoreIn(entry);
+}
+
+bool MovieChunksLookLikeMedia(RawFileSys &raw, quint8 drive, qint64 startSector)
+{
+    SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
+    if (!w.LoadAt(0))
         return false;
     bool passed = false;
-    WalkChunkTables(raw, drive, startSector, w.Be32(0), ChunkWalkWithMdat,
+    WalkChunkTables(raw, drive, startSector, Be32At(w, 0), ChunkWalkWithMdat,
                     [&](const quint8 *b, std::size_t bytes, std::size_t at, bool wide) {
                         if (at + 16 > bytes)
                             return true;
@@ -421,20 +476,21 @@ bool MovieChunksLookLikeMedia(const RawFileSys &raw, quint8 drive, qint64 startS
                         const std::size_t width = wide ? 8 : 4;
                         int good = 0;
                         bool failed = false;
-                        for (quint64 i = 0; i < count && !failed; ++i) {
+                        for (quint64 i = 0; i < count; ++i) {
                             const quint64 e = at + 16 + i * width;
                             if (e + width > bytes)
                                 break;
+                            // A chunk begins with a unit length whose top byte
+                            // is 0; the next unit, that length on, must be there.
                             const quint64 c = wide ? ReadBigEndian64(b + e) : ReadBigEndian32(b + e);
-                            if (!w.Load(c))
+                            if (!ReachOffset(w, c))
                                 break;
-                            const std::size_t o = w.Offset();
-                            if (w.Byte(o) != 0) {
+                            if (ByteAt(w, c) != 0) {
                                 failed = true;
                                 break;
                             }
-                            const quint32 length = w.Be32(o) & 0xFFFFFF;
-                            if (length != 0 && !w.Load(c + length)) {
+                            const quint32 length = Be32At(w, c) & 0xFFFFFF;
+                            if (length != 0 && !ReachOffset(w, c + length)) {
                                 failed = true;
                                 break;
                             }
@@ -451,22 +507,21 @@ bool GetMovSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
                 quint8 removable, quint8 *skipFlag)
 {
     Q_UNUSED(skipFlag); // the scan goes on inside a movie: it may hold other files' headers
-    SectorWindow w(raw, drive, startSector, 2);
-    if (!w.Load(0))
+    SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
+    if (!w.LoadAt(0))
         return false;
     quint64 total = 0;
-    if (w.Is(4, "ftyp")) {
+    if (Is(w, 4, "ftyp")) {
         if (!IsQuickTimeBrand(w))
             return false;
-        total = w.Be32(0);
+        total = Be32At(w, 0);
     }
     bool moov = false;
     bool mdat = false;
     MovieHeaderScan scan;
-    while (!FinderStopRequested() && w.Load(total)) {
-        const std::size_t o = w.Offset();
-        const quint64 size = IsoBoxSize(w, o);
-        if (w.Is(o + 4, "moov")) {
+    while (!FinderStopped() && ReachOffset(w, total)) {
+        const quint64 size = BoxSizeAt(w, total);
+        if (Is(w, total + 4, "moov")) {
             if (size == 0)
                 break;
             const HeaderVerdict verdict = ScanMovieHeader(raw, drive, startSector, total, size, brawFlag, scan);
@@ -475,29 +530,29 @@ bool GetMovSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
             if (verdict == HeaderVerdict::Unreadable)
                 break;
             moov = true;
-        } else if (w.Is(o + 4, "mdat")) {
+        } else if (Is(w, total + 4, "mdat")) {
             mdat = true;
-        } else if (w.IsAny(o + 4, {"ftyp", "free", "wide", "skip", "pict", "junk", "pnot", "uuid", "PICT", "meta"})) {
-            moov = moov || w.Is(o + 4, "free");
+        } else if (IsAny(w, total + 4, {"ftyp", "free", "wide", "skip", "pict", "junk", "pnot", "uuid", "PICT", "meta"})) {
+            moov = moov || Is(w, total + 4, "free");
         } else {
             break;
         }
-        if (size == 0 || !AdvancePosition(total, size))
+        if (size == 0 || !AdvanceOffset(total, size))
             break;
     }
 
-    if (scan.tags.modelCode)
+    if (scan.tags.modelCode) {
         SetCameraModel(*entry, quint8(scan.tags.modelCode));
-    else if (removable) {
+    } else if (removable) {
         if (!(moov && mdat && MovieChunksLookLikeMedia(raw, drive, startSector)))
             return RecordQuickTimeMovie(raw, entry, drive, startSector);
     } else if (!(moov && mdat)) {
         return false;
     }
 
-    SetPlainFileSize(entry, total);
+    SetWholeFileSize(*entry, total);
     if (!scan.tags.date.isEmpty())
-        SetContentTimeFromText(*entry, scan.tags.date, kFoundDateShift);
+        SetContentTime(*entry, ContentTimeOfDateText(scan.tags.date.constData(), size_t(scan.tags.date.size())));
     QString detail = scan.title;
     if (scan.seconds != 0) {
         if (!detail.isEmpty())
@@ -512,29 +567,28 @@ bool GetMovSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 bool GetMp4Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 variant,
                 quint8 removable)
 {
-    SectorWindow w(raw, drive, startSector, 2);
-    if (!w.Load(0) || !Mp4BrandAccepted(w, variant))
+    SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
+    if (!w.LoadAt(0) || !Mp4BrandAccepted(w, variant))
         return false;
-    quint64 position = w.Be32(0);
+    quint64 position = Be32At(w, 0);
     bool moov = false;
     bool mdat = false;
-    while (!FinderStopRequested() && w.Load(position)) {
-        const std::size_t o = w.Offset();
-        const quint64 size = IsoBoxSize(w, o);
-        if (w.Is(o + 4, "moov"))
+    while (!FinderStopped() && ReachOffset(w, position)) {
+        const quint64 size = BoxSizeAt(w, position);
+        if (Is(w, position + 4, "moov"))
             moov = true;
-        else if (w.Is(o + 4, "mdat"))
+        else if (Is(w, position + 4, "mdat"))
             mdat = true;
-        else if (!w.IsAny(o + 4, {"uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn", "meta"}))
+        else if (!IsAny(w, position + 4, {"uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn", "meta"}))
             break;
-        if (size == 0 || !AdvancePosition(position, size))
+        if (size == 0 || !AdvanceOffset(position, size))
             break;
     }
     if (removable && !(moov && mdat && MovieChunksLookLikeMedia(raw, drive, startSector)))
         return RecordMp4Movie(raw, entry, drive, startSector, variant);
     if (position == 0)
         return false;
-    SetPlainFileSize(entry, position);
+    SetWholeFileSize(*entry, position);
     return true;
 }
 

@@ -8,22 +8,88 @@
 //   make_media_cases.py): Canon camera tags, Blackmagic raw, 64-bit media
 //   data sizes above 4 GiB, CR3 box chains, HEIC EXIF items.
 #include "signatures/finders/Cr3HeicFinders.h"
-#include "signatures/finders/FinderSupport.h"
+#include "signatures/finders/FinderOutputs.h"
 #include "signatures/finders/MovieFinders.h"
 
-#include "FinderTestSupport.h"
+#include "FinderHarness.h"
 #include "core/ByteOrder.h"
 #include "platform/FileTime.h"
 #include "signatures/engine/VideoRecords.h"
 #include "tests/support/FixtureRun.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
-constexpr qint64 kStart = 2; // the sector files are laid at
+constexpr qint64 kStart = 1; // the sector files are laid at
+
+QByteArray Sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// What one dispatch of a sector gave.
+struct SizedFile
+{
+    bool accepted = false;
+    quint64 size = 0;
+    QString detail;
+    QString extension;
+    quint64 contentTime = 0;
+    quint8 skip = 0;
+    FoundEntry entry{}; // as the dispatch left it (without its extent block)
+    quint32 pictures[4] = {};
+};
+
+// A scan's type dispatch (the FAT reader's) over a FinderSource, kept from
+// call to call as a scan keeps it: the removable-media switch, orphan atoms
+// and the found-movie list carry over.
+struct ScanRig
+{
+    FinderSource source;
+    std::unique_ptr<ScopedSectorEngines> scoped = std::make_unique<ScopedSectorEngines>(&source);
+    RawFileSys raw;
+    QMutex mutex;
+    RawTypeDispatch dispatch{RawDispatchPolicyFor(RawReaderKind::Fat), raw, mutex};
+
+    // The source: `bytes` (whole sectors), zeros beyond up to `size`.
+    void Use(const QByteArray &bytes, quint64 size = 0)
+    {
+        source.bytes = bytes;
+        source.pieces.clear();
+        source.size = qMax<quint64>(size, quint64(bytes.size()));
+        source.size = (source.size + 511) / 512 * 512;
+        dispatch.SourceSectorCount = qint64(source.size / 512);
+    }
+
+    SizedFile Identify(qint64 sector, bool removable = false, quint8 recordAtoms = 0)
+    {
+        QByteArray bytes(512, '\0');
+        raw.ReadSectors(0, sector, bytes.data(), 1);
+        dispatch.RemovableMedia = removable;
+        dispatch.RecordVideoAtom = [this](const quint8 *b, quint8 drive, qint64 at) { raw.RecordVideoAtom(b, drive, at); };
+        SizedFile out;
+        FoundEntryExtent extent{};
+        out.entry.extent = &extent;
+        char16_t extension[33] = {};
+        const quint8 mode[kFileHeaderRecordSize] = {};
+        out.accepted = dispatch.IdentifyRawFile(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size(),
+                                                extension, nullptr, mode, &out.entry, sector, 0, recordAtoms,
+                                                &out.skip);
+        out.entry.extent = nullptr;
+        out.size = out.entry.size;
+        out.detail = dispatch.DetailText();
+        out.extension = QString::fromUtf16(extension);
+        out.contentTime = ContentTime(out.entry);
+        std::copy(std::begin(extent.values), std::end(extent.values), out.pictures);
+        return out;
+    }
+};
 
 quint64 FileTimeOf(int y, int mo, int d, int h, int mi, int s)
 {
@@ -76,25 +142,21 @@ class TestMovieFinders : public QObject
     Q_OBJECT
 
     QTemporaryDir dir_;
-    FinderRig rig_;
+    std::unique_ptr<ScanRig> rig_;
 
-    QByteArray File(const QString &name)
-    {
-        QFile f(dir_.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray File(const QString &name) { return ReadWholeFile(dir_.filePath(name)); }
 
-    // Sizes `file` laid at sector 2 of a fresh image.
+    // Sizes `file` laid at sector 1, with noise around it.
     SizedFile SizeOf(const QByteArray &file, bool removable = false)
     {
-        rig_.Lay(file, kStart);
-        return rig_.Identify(kStart, removable);
+        rig_->Use(PlacedFile(file, kStart, 512));
+        return rig_->Identify(kStart, removable);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(FinderRig::LoadBuiltInList());
+        QVERIFY(LoadBuiltInList());
         QString error;
         QVERIFY2(RunFixtureScript(QStringLiteral("gen_samples.sh"), {dir_.path()}, 180000, &error), qPrintable(error));
         QVERIFY2(RunFixtureScript(QStringLiteral("make_movie_atoms.sh"), {dir_.path()}, 180000, &error),
@@ -109,11 +171,15 @@ private slots:
     void init()
     {
         gApp.ScanStopRequested = 0;
-        rig_.raw.SetClusterSectors(1, 0);
-        rig_.UseMemory();
+        rig_ = std::make_unique<ScanRig>();
+        rig_->raw.SetClusterSectors(1, 0);
     }
 
-    void cleanup() { FreeVideoLists(); }
+    void cleanup()
+    {
+        rig_.reset();
+        FreeVideoLists();
+    }
 
     // --- Files of the real tools --------------------------------------------------------------
 
@@ -148,7 +214,7 @@ private slots:
         QVERIFY(f.accepted);
         QCOMPARE(f.extension, extension);
         QCOMPARE(f.size, quint64(file.size()));
-        QCOMPARE(Sha256(rig_.memory.image.mid(int(kStart * 512), int(f.size))), Sha256(file));
+        QCOMPARE(Sha256(rig_->source.bytes.mid(int(kStart * 512), int(f.size))), Sha256(file));
         QCOMPARE(f.skip, quint8(0));
         QVERIFY(!gApp.FoundVideoList); // sized whole: nothing left for the joining passes
     }
@@ -184,9 +250,9 @@ private slots:
         const char *models[] = {"60D", "T3i", "1100D", "A2200", "A810", "650D", "70D"};
         for (int code = 1; code <= 7; ++code)
             QTest::newRow(models[code - 1]) << QStringLiteral("cnda_%1.mov").arg(code) << true << "MOV" << code
-                                             << "5 sec-2";
+                                             << "5 sec-1";
         // Blackmagic raw samples: refused as a QuickTime movie, taken by id 269.
-        QTest::newRow("braw") << "braw.mov" << true << "BRAW" << 0 << "3 sec-2";
+        QTest::newRow("braw") << "braw.mov" << true << "BRAW" << 0 << "3 sec-1";
         // "free" stands for the movie header.
         QTest::newRow("free and mdat") << "nomoov.mov" << true << "MOV" << 0 << "";
         QTest::newRow("header only") << "thumb.mov" << false << "" << 0 << "";
@@ -209,7 +275,7 @@ private slots:
         QCOMPARE(f.detail, detail);
         QCOMPARE(int(f.entry.rawDetail), cameraCode);
         QCOMPARE((f.entry.detailFlags & kDetailRawValid) != 0, cameraCode != 0);
-        QCOMPARE(f.contentTime, cameraCode ? kCaseDate + kFoundDateShift : 0);
+        QCOMPARE(f.contentTime, cameraCode ? kCaseDate + kContentTimeShift : 0);
     }
 
     // Media data with a 64-bit size above 4 GiB (sparse files): the whole
@@ -224,10 +290,13 @@ private slots:
     void largeMediaData()
     {
         QFETCH(QString, name);
-        QVERIFY(rig_.UseFile(dir_.filePath(name)));
-        const SizedFile f = rig_.Identify(0);
+        // The files are sparse: their first bytes, zeros up to their length.
+        QFile file(dir_.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        rig_->Use(file.read(4096), quint64(file.size()));
+        const SizedFile f = rig_->Identify(0);
         QVERIFY(f.accepted);
-        QCOMPARE(f.size, quint64(QFileInfo(dir_.filePath(name)).size()));
+        QCOMPARE(f.size, quint64(file.size()));
         QVERIFY(f.size > (quint64(1) << 32));
     }
 
@@ -276,9 +345,9 @@ private slots:
         QFETCH(bool, accepted);
         const QByteArray file = Ftyp(brands.left(4), brands.mid(4)) + Box("moov", QByteArray(40, '\0'))
                                 + Box("mdat", QByteArray(100, '\1'));
-        rig_.Lay(file, kStart);
+        rig_->Use(PlacedFile(file, kStart, 512));
         FoundEntry entry{};
-        const bool ok = GetMp4Size(rig_.raw, &entry, 0, kStart, quint8(variant), 0);
+        const bool ok = GetMp4Size(rig_->raw, &entry, 0, kStart, quint8(variant), 0);
         QCOMPARE(ok, accepted);
         if (ok)
             QCOMPARE(entry.size, quint64(file.size()));
@@ -321,17 +390,17 @@ private slots:
         const qint64 mdat = TopBox(movie, "mdat");
         QVERIFY(mdat > 0);
         const qint64 dataSector = kStart + mdat / 512 + 40;
-        rig_.memory.image.clear();
-        rig_.Put(kStart * 512, movie.left(int(mdat)));
-        rig_.Put(dataSector * 512, movie.mid(int(mdat)));
-        rig_.Put(rig_.memory.image.size() + 1024, QByteArray(1, '\0'));
+        QByteArray image((dataSector + 2) * 512 + movie.size() - mdat, '\0');
+        image.replace(int(kStart * 512), int(mdat), movie.left(int(mdat)));
+        image.replace(int(dataSector * 512), int(movie.size() - mdat), movie.mid(int(mdat)));
+        rig_->Use(image);
 
         // The scan: every sector through the dispatch, orphan atoms noted,
         // each found file entered where the post-processing looks for it.
         std::vector<std::unique_ptr<FoundEntry>> found;
-        const qint64 sectors = rig_.memory.image.size() / 512;
+        const qint64 sectors = image.size() / 512;
         for (qint64 s = 0; s < sectors; ++s) {
-            const SizedFile f = rig_.Identify(s, true, 1);
+            const SizedFile f = rig_->Identify(s, true, 1);
             if (!f.accepted || f.entry.rawKey == 0)
                 continue;
             auto e = std::make_unique<FoundEntry>(f.entry);
@@ -350,12 +419,12 @@ private slots:
         QVERIFY(gApp.FoundVideoIndex.contains(r->videoKey));
         QVERIFY(gApp.OrphanMdatList);
 
-        RunVideoPostProcessing(rig_.raw, 0);
+        RunVideoPostProcessing(rig_->raw, 0);
         QCOMPARE(r->kind, quint8(VideoMdatAttached));
         QCOMPARE(r->mediaDataLocation, dataSector);
         QCOMPARE(found[0]->size, quint64(movie.size()));
-        const QByteArray joined = rig_.memory.image.mid(int(r->recordSector * 512), int(r->headerLength))
-                                  + rig_.memory.image.mid(int(r->mediaDataLocation * 512), int(r->mediaDataSize));
+        const QByteArray joined = image.mid(int(r->recordSector * 512), int(r->headerLength))
+                                  + image.mid(int(r->mediaDataLocation * 512), int(r->mediaDataSize));
         QCOMPARE(Sha256(joined), Sha256(movie));
         gApp.FoundIdIndex.clear();
         gApp.FoundRawKeyIndex.clear();
@@ -369,11 +438,11 @@ private slots:
         QTest::addColumn<int>("headerLength"); // -1: the file's length; -2: where its "mdat" begins
         QTest::addColumn<int>("chunks");
         QTest::addColumn<QString>("detail");
-        const QString camera = QStringLiteral("(2019-06-01 12-34-56)Canon Canon EOS 70D-2");
+        const QString camera = QStringLiteral("(2019-06-01 12-34-56)Canon Canon EOS 70D-1");
         // Media data first, their type outside byte 500: kind 5 up to "mdat".
-        QTest::newRow("data first") << "plain.mp4" << "moov" << int(VideoDataFirst) << -2 << 0 << "2";
+        QTest::newRow("data first") << "plain.mp4" << "moov" << int(VideoDataFirst) << -2 << 0 << "1";
         // A chunk whose first byte is not 0 sends a whole movie to the stage.
-        QTest::newRow("spoilt chunk") << "plain.mp4" << "chunk" << int(VideoDataFirst) << -2 << 0 << "2";
+        QTest::newRow("spoilt chunk") << "plain.mp4" << "chunk" << int(VideoDataFirst) << -2 << 0 << "1";
         QTest::newRow("type at 500") << "datafirst500.mov" << "" << int(VideoDataFirstAt500) << 512 << 0 << camera;
         // Header first: camera tags of the thumbnail at the fixed place.
         QTest::newRow("thumbnail, QuickTime") << "thumb.mov" << "" << int(VideoHeaderFirst) << -1 << 3 << camera;
@@ -402,7 +471,7 @@ private slots:
             headerLength = file.size();
         else if (headerLength == -2)
             headerLength = int(TopBox(file, "mdat"));
-        const quint32 key = rig_.raw.NextVideoKey;
+        const quint32 key = rig_->raw.NextVideoKey;
         const SizedFile f = SizeOf(file, true);
         QVERIFY(f.accepted);
         const FoundVideoRecord *r = gApp.FoundVideoList;
@@ -421,11 +490,11 @@ private slots:
     void stageGivesUp()
     {
         const QByteArray file = Ftyp("qt  ", "qt  ") + Box("free", QByteArray(16, '\0')) + Box("zzzz");
-        const quint32 key = rig_.raw.NextVideoKey;
+        const quint32 key = rig_->raw.NextVideoKey;
         const SizedFile f = SizeOf(file, true);
         QVERIFY(!f.accepted);
         QVERIFY(!gApp.FoundVideoList && !gApp.FoundVideoListTail);
-        QCOMPARE(rig_.raw.NextVideoKey, key);
+        QCOMPARE(rig_->raw.NextVideoKey, key);
     }
 
     // --- CR3 and HEIC -------------------------------------------------------------------------
@@ -437,14 +506,14 @@ private slots:
         QTest::addColumn<bool>("preview");   // [0]/[1] locate the preview
         QTest::addColumn<bool>("thumbnail"); // [2]/[3] locate the thumbnail
         QTest::addColumn<bool>("dated");
-        QTest::newRow("full chain") << "full.cr3" << "Canon Canon EOS R5-6000x4000-2" << true << true << true;
+        QTest::newRow("full chain") << "full.cr3" << "Canon Canon EOS R5-6000x4000-1" << true << true << true;
         QTest::newRow("no free after CTBO") << "nofree.cr3" << "" << false << false << false;
-        QTest::newRow("preview without JPEG start") << "badpreview.cr3" << "Canon Canon EOS R5-6000x4000-2" << false
+        QTest::newRow("preview without JPEG start") << "badpreview.cr3" << "Canon Canon EOS R5-6000x4000-1" << false
                                                     << true << true;
-        QTest::newRow("dimensions of 10000 and more") << "bigdims.cr3" << "Canon Canon EOS R5-2" << true << true
+        QTest::newRow("dimensions of 10000 and more") << "bigdims.cr3" << "Canon Canon EOS R5-1" << true << true
                                                       << true;
         QTest::newRow("no camera, no dimensions") << "bare.cr3" << "" << true << true << false;
-        QTest::newRow("64-bit media data size") << "mdat64.cr3" << "Canon Canon EOS R5-6000x4000-2" << true << true
+        QTest::newRow("64-bit media data size") << "mdat64.cr3" << "Canon Canon EOS R5-6000x4000-1" << true << true
                                                 << true;
     }
 
@@ -487,9 +556,9 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("detail");
         QTest::newRow("metadata first, EXIF item in the media data") << "metafirst.heic" << QByteArray() << true
-                                                                      << "Apple iPhone 12-2";
+                                                                      << "Apple iPhone 12-1";
         QTest::newRow("media data first, EXIF item by iloc") << "datafirst.heic" << QByteArray() << true
-                                                              << "Apple iPhone 12-2";
+                                                              << "Apple iPhone 12-1";
         QTest::newRow("major brand mif1") << "sample.heic" << QByteArray("mif1") << false << "";
     }
 
@@ -509,7 +578,7 @@ private slots:
         QCOMPARE(f.size, quint64(file.size()));
         QCOMPARE(f.detail, detail);
         // A HEIC's recording time is stored three hours on.
-        QCOMPARE(f.contentTime, kCaseDate + kFoundDateShift);
+        QCOMPARE(f.contentTime, kCaseDate + kContentTimeShift);
     }
 
     // --- Texts --------------------------------------------------------------------------------
