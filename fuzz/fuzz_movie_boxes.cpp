@@ -53,15 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool removable = data[0] & 1;
     const quint8 variant = quint8(data[1] % 11);
 
-    FuzzImageSource source;
+    // One source and one engine for every input, as a scan keeps them.
+    static FuzzImageSource source;
+    static ScopedSectorEngines scoped(&source);
+    static RawFileSys raw;
+    const quint32 units = (data[0] & 2) ? 8 : 1;
     source.image = image.data();
     source.size = image.size();
-    source.sectorBytes = (data[0] & 2) ? 4096 : 512;
-    ScopedSectorEngines scoped(&source);
+    source.sectorBytes = 512 * units;
+    raw.SetClusterSectors(units, 0);
     gApp.ScanStopRequested = 0;
-
-    RawFileSys raw;
-    raw.SetClusterSectors(source.sectorBytes / 512, 0);
     FoundEntryExtent extent{};
     FoundEntry entry{};
     auto fresh = [&] {

@@ -237,15 +237,22 @@ void FindDataFirstExif(SourceWindow &w, quint64 position, bool motionPhoto, Pict
     }
 }
 
+// The first window of a file whose "ftyp" names the major brand `major`;
+// false when it cannot be read or names another.
+bool LoadBranded(SourceWindow &w, const char *major)
+{
+    return w.LoadAt(0) && Is(w, 4, "ftyp") && Is(w, 8, major);
+}
+
 } // namespace
 
 bool GetCr3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
     SourceWindow w(raw, drive, startSector, kWindowSectors * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 4, "ftyp") || !Is(w, 8, "crx "))
+    if (!LoadBranded(w, "crx "))
         return false;
-    quint64 position = Be32At(w, 0);
     Cr3Facts f;
+    quint64 position = Be32At(w, 0);
     if (ReadCanonBoxes(w, f)) {
         while (!FinderStopped() && ReachOffset(w, position)) {
             if (!Is(w, position + 4, "moov") && !Is(w, position + 4, "mdat") && !Is(w, position + 4, "uuid")
@@ -279,10 +286,10 @@ bool GetCr3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 bool GetHeicSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
     SourceWindow w(raw, drive, startSector, kWindowSectors * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 4, "ftyp") || !Is(w, 8, "heic"))
+    if (!LoadBranded(w, "heic"))
         return false;
-    quint64 position = Be32At(w, 0);
     PictureTags tags;
+    quint64 position = Be32At(w, 0);
     bool dataFirst = false;
     if (ReachOffset(w, position) && Is(w, position + 4, "mdat")) {
         dataFirst = true;
