@@ -147,5 +147,7 @@ void RepairState::Reset()
     HeicOutput.reset();
     HeicCopyWhole = HeicCopyUnits = 0;
     HeicUnitCount = 0;
+    HevcSliceCount = 0;
+    HeicLayoutFlags.fill(0);
     DngIfdAt18Header = DngBigEndianHeader = DngLittleEndianHeader = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 // The repair routes have not arrived yet: every video is reported not
 // repaired, never as a success.
@@ -11,6 +12,7 @@ void ThreadVideoRepair::RepairVideos(const QStringList &files, const QString &)
 {
     emit OverAllProgressValue(0, 0);
     gVideoRepair.RepairStopRequested = false;
+    m_IndexKey = QRandomGenerator::system()->generate64();
     emit ShowOverAllProgressBar();
     emit OverAllProgressBarMax(uint(files.size()));
     for (const QString &path : files) {

@@ -80,6 +80,9 @@ public:
     QString m_LogFilePath;    // m_RepairedFolder + "/logFile.txt"
     QString m_InputPath;
     QString m_InputFileName;
+    // The key of this job's index files, drawn at the job's start; only
+    // this job writes and reads them back.
+    quint64 m_IndexKey = 0;
 
 protected:
     QMutex m_JobMutex;
