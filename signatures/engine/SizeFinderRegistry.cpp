@@ -3,6 +3,8 @@
 #include "signatures/finders/CameraRawFinders.h"
 #include "signatures/finders/ImageAnimationFinders.h"
 #include "signatures/finders/PictureFinders.h"
+#include "signatures/finders/Cr3HeicFinders.h"
+#include "signatures/finders/MovieFinders.h"
 
 namespace {
 
@@ -77,6 +79,8 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterPictureFinders(r);
         RegisterImageAnimationFinders(r);
         RegisterCameraRawFinders(r);
+        RegisterMovieFinders(r);
+        RegisterCr3HeicFinders(r);
         return r;
     }();
     return registry;

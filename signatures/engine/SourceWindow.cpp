@@ -46,19 +46,21 @@ bool SourceWindow::LoadAt(quint64 offset)
     const qint64 sector = startSector_ + qint64(firstSector);
     // A whole-window read fails where the source ends inside it (a device,
     // an image reader that refuses short reads) or where a sector in it is
-    // unreadable: fall back to shorter reads, so the finder still gets the
-    // sectors up to there.
-    quint32 count = quint32(buffer_.size() / sectorBytes_);
-    while (count > 0) {
-        if (raw_.ReadSectors(drive_, sector, buffer_.data(), count)) {
-            end_ = begin_ + quint64(count) * sectorBytes_;
-            std::memset(buffer_.data() + (end_ - begin_), 0, size_t(buffer_.size() - (end_ - begin_)));
-            return true;
-        }
-        count /= 2;
+    // unreadable: the rest is read in shorter pieces, so that the finder
+    // still gets every sector up to there.
+    const quint32 count = quint32(buffer_.size() / sectorBytes_);
+    quint32 got = 0;
+    quint32 chunk = count;
+    while (got < count && chunk > 0) {
+        const quint32 n = qMin(chunk, count - got);
+        if (raw_.ReadSectors(drive_, sector + got, buffer_.data() + size_t(got) * sectorBytes_, n))
+            got += n;
+        else
+            chunk /= 2;
     }
-    std::memset(buffer_.data(), 0, buffer_.size());
-    return false;
+    end_ = begin_ + quint64(got) * sectorBytes_;
+    std::memset(buffer_.data() + size_t(got) * sectorBytes_, 0, buffer_.size() - size_t(got) * sectorBytes_);
+    return got > 0;
 }
 
 bool SourceWindow::Need(quint64 offset, quint64 bytes)
@@ -103,4 +105,22 @@ qint64 SourceWindow::Find(quint64 from, quint64 limit, const char *needle, quint
         p = last;
     }
     return -1;
+}
+
+qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needle, quint32 length) const
+{
+    const quint64 bufferEnd = LoadLimit();
+    if (length == 0 || from < begin_ || length > bufferEnd - begin_)
+        return -1;
+    limit = qMin(limit, bufferEnd - length + 1);
+    if (from >= limit)
+        return -1;
+    const void *hit = memmem(At(from), size_t(limit - from + length - 1), needle, length);
+    return hit ? qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from))) : -1;
+}
+
+bool SourceWindow::InBuffer(quint64 offset, const char *text, quint32 length) const
+{
+    return offset >= begin_ && offset - begin_ <= buffer_.size() && length <= buffer_.size() - (offset - begin_)
+        && std::memcmp(At(offset), text, length) == 0;
 }

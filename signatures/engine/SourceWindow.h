@@ -44,6 +44,8 @@ public:
     // Whether the `bytes` bytes at `offset` are `text` (reloading as Need).
     bool Equals(quint64 offset, const char *text, quint32 bytes);
 
+    // The whole buffer from Begin() on: Capacity() bytes, zero past End().
+    const quint8 *Data() const { return buffer_.data(); }
     quint64 Begin() const { return begin_; }
     quint64 End() const { return end_; }
     quint64 Capacity() const { return buffer_.size(); }
@@ -56,6 +58,12 @@ public:
     // windows as it goes; -1 when there is none before the limit or the
     // source's end, or when a read fails (then *failed is set, when given).
     qint64 Find(quint64 from, quint64 limit, const char *needle, quint32 length, bool *failed = nullptr);
+
+    // As Find, but within the buffer as loaded (zeros past End()), without
+    // reading: for the finders that read one big block and scan it.
+    qint64 FindInBuffer(quint64 from, quint64 limit, const char *needle, quint32 length) const;
+    // Whether `text` stands at `offset` within the buffer as loaded.
+    bool InBuffer(quint64 offset, const char *text, quint32 length) const;
 
 private:
     RawFileSys &raw_;

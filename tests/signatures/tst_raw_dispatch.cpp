@@ -619,8 +619,7 @@ private slots:
 
     void registryReportsMissingFinders()
     {
-        SizeFinderRegistry registry;
-        std::vector<quint16> missing = registry.MissingFinderIds();
+        const std::vector<quint16> missing = SizeFinderRegistry().MissingFinderIds();
         auto has = [&](quint16 id) { return std::find(missing.begin(), missing.end(), id) != missing.end(); };
         QVERIFY(has(14) && has(199) && has(271) && has(130));
         QVERIFY(!has(20) && !has(83) && !has(235));
