@@ -23,6 +23,12 @@ void RawFileSys::SetClusterSectors(quint32 units, quint8 flag)
     NextVideoKey = 1;
 }
 
+void RawFileSys::FinishDetailText(qint64 startSector)
+{
+    if (!RawFileDetailText.isEmpty())
+        RawFileDetailText += QLatin1Char('-') + QString::number(startSector);
+}
+
 bool RawFileSys::SetSizeFromMaximum(FoundEntry *entry, quint32 maximumKb)
 {
     const quint64 size = quint64(maximumKb) * 1024;

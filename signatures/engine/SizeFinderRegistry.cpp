@@ -64,8 +64,27 @@ std::vector<quint16> SizeFinderRegistry::MissingFinderIds() const
     return missing;
 }
 
+// The finder families (signatures/finders/), each registering its ids.
+void RegisterZipContainerFinders(SizeFinderRegistry &registry);
+void RegisterCompoundFileFinders(SizeFinderRegistry &registry);
+void RegisterPdfFinders(SizeFinderRegistry &registry);
+void RegisterPostScriptFinders(SizeFinderRegistry &registry);
+void RegisterArchiveFinders(SizeFinderRegistry &registry);
+void RegisterMarkupFinders(SizeFinderRegistry &registry);
+void RegisterDatabaseFinders(SizeFinderRegistry &registry);
+
 SizeFinderRegistry &BuiltInFinders()
 {
-    static SizeFinderRegistry registry;
+    static SizeFinderRegistry registry = [] {
+        SizeFinderRegistry families;
+        RegisterZipContainerFinders(families);
+        RegisterCompoundFileFinders(families);
+        RegisterPdfFinders(families);
+        RegisterPostScriptFinders(families);
+        RegisterArchiveFinders(families);
+        RegisterMarkupFinders(families);
+        RegisterDatabaseFinders(families);
+        return families;
+    }();
     return registry;
 }
