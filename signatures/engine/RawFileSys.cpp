@@ -23,12 +23,6 @@ void RawFileSys::SetClusterSectors(quint32 units, quint8 flag)
     NextVideoKey = 1;
 }
 
-void RawFileSys::FinishDetailText(qint64 startSector)
-{
-    if (!RawFileDetailText.isEmpty())
-        RawFileDetailText += QLatin1Char('-') + QString::number(startSector);
-}
-
 bool RawFileSys::SetSizeFromMaximum(FoundEntry *entry, quint32 maximumKb)
 {
     const quint64 size = quint64(maximumKb) * 1024;

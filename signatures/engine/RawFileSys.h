@@ -98,8 +98,6 @@ public:
     // with "-" and the start sector by the finder; empty when none.
     QString RawFileDetailText;
     RawFileFlags Flags;
-    // Finishes a non-empty detail text with "-" and the start sector.
-    void FinishDetailText(qint64 startSector);
 
     quint32 SectorBytes() const { return UnitBytes * UnitsPerSector; }
 

@@ -7,19 +7,19 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/WindowValues.h"
 
 #include <cstring>
 
 namespace {
-
-bool Stopped() { return gApp.ScanStopRequested != 0; }
 
 // RAR 1.5-4: after the marker block and the main header, file headers
 // (type 0x74) each followed by their packed data. The end-of-archive block
 // is not counted. A RAR 5 archive has no such blocks: it is not taken.
 bool GetRarSize(const SizeFinderCall &call)
 {
-    if (Stopped())
+    if (FinderStopped())
         return false;
     SourceWindow w(call, 1024 * 1024);
     if (!w.Equals(0, "Rar!", 4))
@@ -27,7 +27,7 @@ bool GetRarSize(const SizeFinderCall &call)
     quint64 offset = 20;
     int files = 0;
     for (;;) {
-        if (Stopped())
+        if (FinderStopped())
             return false;
         if (!w.Need(offset, 16))
             break;
@@ -61,7 +61,7 @@ bool GetArjSize(const SizeFinderCall &call)
         || ReadLittleEndian32(main + 12) == 0)
         return false;
     quint64 offset = quint64(ReadLittleEndian16(main + 2)) + 10;
-    while (!Stopped()) {
+    while (!FinderStopped()) {
         if (w.End() < offset + 2 * sector && !w.LoadAt(offset))
             break;
         if (!w.Holds(offset, 4) || ReadLittleEndian16(w.At(offset)) != 0xEA60)
@@ -81,7 +81,7 @@ bool GetArjSize(const SizeFinderCall &call)
 
 bool GetStuffItSize(const SizeFinderCall &call)
 {
-    if (Stopped())
+    if (FinderStopped())
         return false;
     SourceWindow w(call, call.engine.SectorBytes());
     if (w.Equals(0, "StuffIt (c)199", 14) && w.Need(84, 4))
@@ -98,7 +98,7 @@ bool GetStuffItSize(const SizeFinderCall &call)
 // ends at a closing ':'.
 bool GetBinHexSize(const SizeFinderCall &call)
 {
-    if (Stopped())
+    if (FinderStopped())
         return false;
     const quint64 sector = call.engine.SectorBytes();
     SourceWindow w(call, 2 * sector);
@@ -117,7 +117,7 @@ bool GetBinHexSize(const SizeFinderCall &call)
     quint64 lastBreakBytes = 0;
     const quint64 maximum = quint64(call.maximumKb) * 1024;
     while (position < maximum) {
-        if (Stopped())
+        if (FinderStopped())
             return false;
         // A break must be read whole: an unreadable one ends the data.
         if (!w.Need(position, breakBytes))
@@ -136,7 +136,7 @@ bool GetBinHexSize(const SizeFinderCall &call)
     }
 
     const quint64 from = lastBreak >= 0 ? quint64(lastBreak) : quint64(opening) + 1;
-    if (Stopped()) {
+    if (FinderStopped()) {
         call.entry->size = lastBreak >= 0 ? quint64(lastBreak) : quint64(opening);
         return true;
     }

@@ -12,6 +12,8 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/WindowValues.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -23,10 +25,7 @@ namespace {
 constexpr quint64 kCompoundSector = 512;
 constexpr quint64 kLargestDocument = 0x40000000; // 1 GiB
 constexpr quint64 kUnknownEnd = 0x1400000;       // 20 MiB
-constexpr quint64 kThreeHours = 108000000000ull;
 const char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-
-bool Stopped() { return gApp.ScanStopRequested != 0; }
 
 // An ASCII name as the directory stores it (UTF-16, little-endian); the
 // comparisons below take the number of bytes the format's readers compare.
@@ -51,7 +50,7 @@ bool NameAt(SourceWindow &w, quint64 offset, const char *ascii, int bytes)
 // after that entry. 0 when the sector cannot be read.
 quint64 EstimateCompoundEnd(const SizeFinderCall &call, quint64 x, int kind)
 {
-    if (Stopped())
+    if (FinderStopped())
         return 0;
     SourceWindow w(call, 2 * call.engine.SectorBytes());
     if (!w.Need(x, kCompoundSector))
@@ -82,7 +81,7 @@ void SetDocumentDate(const SizeFinderCall &call, quint64 fileTime)
     FileTimeToDate(st, fileTime);
     quint64 converted = 0;
     if (platform::SystemTimeToFileTime(st, &converted))
-        SetContentTime(*call.entry, converted + kThreeHours);
+        SetContentTime(*call.entry, converted + kContentTimeShift);
     const QString digits = QString::asprintf("%.2d%.2d%d %.2d%.2d%.2d", st.month, st.day, st.year, st.hour,
                                              st.minute, st.second);
     const QDate date = QDate::fromString(digits.left(8), QStringLiteral("MMddyyyy"));
@@ -97,7 +96,7 @@ void SetDocumentDate(const SizeFinderCall &call, quint64 fileTime)
         detail += text;
         detail.replace(QLatin1Char(':'), QLatin1Char('-'));
     }
-    call.engine.FinishDetailText(call.startSector);
+    FinishDetailText(call.engine.RawFileDetailText, call.startSector);
 }
 
 // Checks the directory at `d` for the kind and, for office documents, sets
@@ -108,7 +107,7 @@ bool ReadCompoundDirectory(const SizeFinderCall &call, quint64 d, quint64 budget
     RawFileFlags &f = call.engine.Flags;
     f.RawDocFlag = f.RawPptFlag = f.RawXlsFlag = 0;
     f.RawPagesFlag = f.RawNumbersFlag = f.RawKeyFlag = 0;
-    if (kind < 1 || kind > 4 || Stopped())
+    if (kind < 1 || kind > 4 || FinderStopped())
         return false;
     SourceWindow w(call, 8 * call.engine.SectorBytes());
     if (!w.LoadAt(d))

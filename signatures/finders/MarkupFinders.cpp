@@ -4,10 +4,10 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/WindowValues.h"
 
 namespace {
-
-bool Stopped() { return gApp.ScanStopRequested != 0; }
 
 // An HTML page ends at "</html>" and the line end after it; its title
 // describes it. Without the closing tag the page is taken to fill the
@@ -27,7 +27,7 @@ bool GetHtmlSize(const SizeFinderCall &call)
     for (quint64 p = 0; p < kRange; ++p) {
         if (*w.At(p) != '<')
             continue;
-        if (Stopped()) {
+        if (FinderStopped()) {
             size = p;
             break;
         }
@@ -49,7 +49,7 @@ bool GetHtmlSize(const SizeFinderCall &call)
             break;
         }
     }
-    raw.FinishDetailText(call.startSector);
+    FinishDetailText(raw.RawFileDetailText, call.startSector);
     call.entry->size = size;
     return true;
 }

@@ -9,6 +9,8 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/WindowValues.h"
 
 #include <cstring>
 
@@ -300,7 +302,7 @@ bool GetPdfSize(const SizeFinderCall &call)
         raw.PdfHandOverSize = size <= 0xFFFFFFFFu ? quint32(size) : 0;
         return false;
     }
-    raw.FinishDetailText(call.startSector);
+    FinishDetailText(raw.RawFileDetailText, call.startSector);
     call.entry->size = size;
     return true;
 }

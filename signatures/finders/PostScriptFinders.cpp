@@ -9,6 +9,8 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/WindowValues.h"
 
 #include <cstring>
 
@@ -74,7 +76,7 @@ bool ReadPostScriptTitle(const SizeFinderCall &call, quint64 o)
         raw.RawFileDetailText = text;
         raw.Flags.RawEpsTitleFlag = 1;
     }
-    raw.FinishDetailText(call.startSector);
+    FinishDetailText(raw.RawFileDetailText, call.startSector);
     return found;
 }
 
@@ -191,7 +193,7 @@ bool GetEpsSize(const SizeFinderCall &call)
             raw.RawFileDetailText = TextUntil(ps, quint64(title) + 9, 128, {".EPS", ".eps"});
             raw.Flags.RawEpsTitleFlag = 1;
         }
-        raw.FinishDetailText(call.startSector);
+        FinishDetailText(raw.RawFileDetailText, call.startSector);
         if (h.psOffset < h.tiffOffset)
             call.entry->size = quint64(h.tiffOffset) + h.tiffLength;
         else if (h.tiffOffset < h.psOffset)

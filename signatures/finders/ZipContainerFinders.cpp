@@ -12,6 +12,8 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/WindowValues.h"
 
 #include <cstring>
 
@@ -36,8 +38,6 @@ struct WalkResult
     int centralHeaders = 0;
     bool calculationEngine = false;
 };
-
-bool Stopped() { return gApp.ScanStopRequested != 0; }
 
 void ClearOfficeParts(RawFileFlags &f) { f.RawDocFlag = f.RawXlsFlag = f.RawPptFlag = 0; }
 bool AnyOfficePart(const RawFileFlags &f) { return f.RawDocFlag || f.RawXlsFlag || f.RawPptFlag; }
@@ -228,7 +228,7 @@ WalkResult Walk(SourceWindow &w, quint64 a, Container c, bool dataDescriptorRule
             break;
         }
         ++r.records;
-        if (Stopped())
+        if (FinderStopped())
             break;
     }
     r.size = a;
@@ -239,7 +239,7 @@ WalkResult Walk(SourceWindow &w, quint64 a, Container c, bool dataDescriptorRule
 // verdicts reset, and the OpenDocument test (false: reject).
 bool OpenContainer(SourceWindow &w, Container c, RawFileFlags &f)
 {
-    if (Stopped() || !w.Need(0, 4) || ReadLittleEndian32(w.At(0)) != kLocalHeader)
+    if (FinderStopped() || !w.Need(0, 4) || ReadLittleEndian32(w.At(0)) != kLocalHeader)
         return false;
     ResetVerdicts(f, c);
     if (HasOdfMimetype(w)) {

@@ -35,15 +35,14 @@ class TestDocumentFinders : public QObject
     Q_OBJECT
 
     QTemporaryDir dir_;
-    FinderHarness harness_;
 
     QString Path(const QString &name) const { return dir_.filePath(name); }
-    QByteArray Sample(const QString &name) const { return FinderHarness::ReadFile(Path(name)); }
+    QByteArray Sample(const QString &name) const { return ReadWholeFile(Path(name)); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(FinderHarness::LoadBuiltInList());
+        QVERIFY(LoadBuiltInList());
         QString error;
         QVERIFY2(RunFixtureScript(QStringLiteral("gen_samples.sh"),
                                   {dir_.path(), QStringLiteral("small"),
@@ -102,7 +101,7 @@ private slots:
         QFETCH(QStringList, check);
         const QByteArray file = Sample(sample);
         QVERIFY2(!file.isEmpty(), qPrintable(sample));
-        const FinderOutcome got = harness_.Dispatch(file);
+        const DispatchOutcome got = DispatchFile(file);
         QVERIFY2(got.accepted, qPrintable(sample));
         QCOMPARE(got.extension, extension);
         QCOMPARE(got.size, size < 0 ? qint64(file.size()) : size);
