@@ -7,6 +7,8 @@
 #include "signatures/finders/FinderOutputs.h"
 #include "signatures/finders/WindowValues.h"
 
+#include <cstring>
+
 namespace {
 
 // An HTML page ends at "</html>" and the line end after it; its title
@@ -25,8 +27,12 @@ bool GetHtmlSize(const SizeFinderCall &call)
     bool titled = false;
     quint64 size = kRange;
     for (quint64 p = 0; p < kRange; ++p) {
-        if (*w.At(p) != '<')
-            continue;
+        if (p >= w.End()) // zeros past what was read
+            break;
+        const void *tag = std::memchr(w.At(p), '<', size_t(qMin(kRange, w.End()) - p));
+        if (!tag)
+            break;
+        p += quint64(static_cast<const quint8 *>(tag) - w.At(p));
         if (FinderStopped()) {
             size = p;
             break;

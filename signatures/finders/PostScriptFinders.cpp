@@ -80,6 +80,18 @@ bool ReadPostScriptTitle(const SizeFinderCall &call, quint64 o)
     return found;
 }
 
+// The first `byte` at or after `p` and before `end` in the buffer; `end`
+// when there is none.
+quint64 NextByte(const SourceWindow &w, quint64 p, quint64 end, char byte)
+{
+    // Past End() the buffer holds zeros only.
+    const quint64 read = byte != 0 ? qMin(end, w.End()) : end;
+    if (p >= read)
+        return end;
+    const void *hit = std::memchr(w.At(p), byte, size_t(read - p));
+    return hit ? p + quint64(static_cast<const quint8 *>(hit) - w.At(p)) : end;
+}
+
 // A number in decimal text at `offset` of the buffer, after any blanks.
 quint64 NumberInBuffer(const SourceWindow &w, quint64 offset)
 {
@@ -107,8 +119,9 @@ quint64 FindPostScriptEnd(const SizeFinderCall &call, quint64 o)
     const quint64 end = w.LoadLimit();
     quint64 p = o + 14;
     for (; p < end; ++p) {
-        if (*w.At(p) != '%')
-            continue;
+        p = NextByte(w, p, end, '%');
+        if (p >= end)
+            break;
         if (Is(w, p, "%%BeginData")) {
             p += NumberInBuffer(w, p + 12) + 35;
             break;
@@ -125,7 +138,15 @@ quint64 FindPostScriptEnd(const SizeFinderCall &call, quint64 o)
             return p + 6;
     }
     enum { Outside, Setup, NonPrinting, Gradient } state = Outside;
+    // Past what was read there are zeros, which no token begins with.
+    const quint64 read = qMin(end, w.End());
     while (p < end) {
+        if (p >= read) {
+            p = qMax(p, end);
+            break;
+        }
+        if (state == Outside && (p = NextByte(w, p, end, '%')) >= end)
+            break;
         const char c = char(*w.At(p));
         if (state == Outside) {
             if (c == '%' && Is(w, p, "%%BeginSetup")) {
@@ -280,7 +301,7 @@ bool GetPostScriptEofSize(const SizeFinderCall &call)
     if (Is(w, 11, "2.0")) {
         // "%EOF" unless a blank line follows it; "Pages: 1" unless a blank
         // line or another comment follows it closely.
-        for (quint64 p = 11; p < kLimit; ++p) {
+        for (quint64 p = 11; p < qMin(kLimit, w.End()); ++p) {
             const char c = char(*w.At(p));
             if (c == '%' && Is(w, p, "%EOF")) {
                 if (Is(w, p + 4, "\r\r") || Is(w, p + 4, "\n\n"))
