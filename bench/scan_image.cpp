@@ -15,6 +15,9 @@
 //
 // Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST]
 //                   [--save DIR [--zip single|per-file]] IMAGE
+// ntfs, fat, exfat: IMAGE is one volume, the reader finds its kind (FAT12,
+// 16 or 32) and geometry itself; raw: IMAGE is a whole disk, searched for
+// files by their signatures (deep mode only).
 // LIST: comma-separated of all, documents, emails, photos, videos, audio.
 // --save: after the scan every found file is marked and saved into DIR by
 // the saving run (names that exist are renamed "Copy<n>_", reading goes on
@@ -29,10 +32,13 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
+#include "fs/fat/QFileSysThread.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundEntry.h"
+#include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
@@ -141,27 +147,38 @@ QString ApplyCategories(const QString &list)
     return {};
 }
 
-// The sector size an NTFS boot sector declares (bytes 11-12); 512 when none.
-quint32 NtfsSectorSize(const platform::RawDevice &image)
+// The sector size a boot sector declares, when its name field and the value
+// agree with the file system; 512 when none does.
+quint32 DeclaredSectorSize(const platform::RawDevice &image, quint32 (*declared)(const quint8 *boot))
 {
     quint8 boot[512] = {};
     if (image.ReadAt(0, boot, sizeof boot) != qint64(sizeof boot))
         return 512;
-    const quint32 size = ReadLittleEndian16(boot + 11);
-    if (std::memcmp(boot + 3, "NTFS", 4) == 0 && size >= 512 && size <= 4096 && (size & (size - 1)) == 0)
-        return size;
-    return 512;
+    const quint32 size = declared(boot);
+    return size >= 512 && size <= 4096 && (size & (size - 1)) == 0 ? size : 512;
 }
 
-// The sector size an exFAT boot sector declares (BytesPerSectorShift); 512 when none.
-quint32 ExFatSectorSize(const platform::RawDevice &image)
+quint32 NtfsSectorSize(const quint8 *boot)
 {
-    quint8 boot[512] = {};
-    if (image.ReadAt(0, boot, sizeof boot) != qint64(sizeof boot))
-        return 512;
+    return std::memcmp(boot + 3, "NTFS", 4) == 0 ? ReadLittleEndian16(boot + 11) : 0;
+}
+
+quint32 ExFatSectorSize(const quint8 *boot)
+{
     const quint8 shift = boot[108];
-    if (std::memcmp(boot + 3, "EXFAT   ", 8) == 0 && shift >= 9 && shift <= 12)
-        return 1u << shift;
+    return std::memcmp(boot + 3, "EXFAT   ", 8) == 0 && shift >= 9 && shift <= 12 ? 1u << shift : 0;
+}
+
+// A FAT boot sector ends in 55 AA and names its bytes per sector at 11-12;
+// a damaged one gives 512 (the deep scan rebuilds the rest itself).
+quint32 FatSectorSize(const quint8 *boot)
+{
+    return boot[510] == 0x55 && boot[511] == 0xAA ? ReadLittleEndian16(boot + 11) : 0;
+}
+
+// Whole disk images carry no boot sector of their own: 512-byte sectors.
+quint32 DiskSectorSize(const quint8 *)
+{
     return 512;
 }
 
@@ -182,6 +199,127 @@ double RunThread(QCoreApplication &app, Thread &thread, bool deep)
     return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
 }
 
+// Makes the program's reader of this kind, then runs its scan thread.
+template <class Thread, auto EnsureReader>
+double Scan(QCoreApplication &app, bool deep)
+{
+    EnsureReader();
+    Thread thread;
+    return RunThread(app, thread, deep);
+}
+
+// What the reader has found of the volume itself, for the developer.
+void DescribeNtfs()
+{
+    const NTFileSys *r = gApp.NtfsReader;
+    std::fprintf(stderr,
+                 "# boot sector: %s, sector units %u, sectors per cluster %u, $MFT sector %llu, "
+                 "$MFTMirr sector %llu, failed reads %u\n",
+                 r->SectorsPerCluster ? "valid" : "not found", r->SectorUnits, unsigned(r->SectorsPerCluster),
+                 static_cast<unsigned long long>(r->MftFirstSector),
+                 static_cast<unsigned long long>(r->MftMirrFirstSector), gApp.ReadErrorCount.load());
+}
+
+void DescribeExFat()
+{
+    const CexFAT *r = gApp.ExFatReader;
+    std::fprintf(stderr,
+                 "# boot sector: %s, sector units %u, sectors per cluster %u, cluster heap %u, "
+                 "cluster count %u, root cluster %u, failed reads %u\n",
+                 r->GeometryDeclared ? "declared geometry" : "derived geometry", r->SectorUnits,
+                 r->SectorsPerCluster, r->HeapStart, r->ClusterCount, r->RootCluster, gApp.ReadErrorCount.load());
+}
+
+void DescribeFat()
+{
+    const CDosPartition *r = gApp.FatReader;
+    static const char *const kinds[] = {"FAT12", "FAT16", "FAT32"};
+    static const char *const copies[] = {"first", "second", "none trusted"};
+    std::fprintf(stderr,
+                 "# geometry: %s, sector units %u, sectors per cluster %u, reserved sectors %u, FAT sectors %u, "
+                 "FAT copy %s, root cluster %u, failed reads %u\n",
+                 kinds[qMin<int>(r->FatKind, 2)], r->SectorUnits, unsigned(r->SectorsPerCluster), r->ReservedSectors,
+                 r->FatSize, copies[qMin<int>(r->FatGeometrySource, 2)], r->RootCluster, gApp.ReadErrorCount.load());
+}
+
+void DescribeRaw()
+{
+    const CDosPartition *r = gApp.FatReader;
+    std::fprintf(stderr, "# signature scan: sector units %u, sectors %lld, failed reads %u\n", r->SectorUnits,
+                 static_cast<long long>(r->VolumeSectorCount), gApp.ReadErrorCount.load());
+}
+
+quint32 NtfsRawDataFolder() { return gApp.NtfsReader ? gApp.NtfsReader->RawDataFolderId : 0; }
+quint32 FatRawDataFolder() { return gApp.FatReader ? gApp.FatReader->RawDataFolderId : 0; }
+quint32 NoRawDataFolder() { return 0; }
+
+void DeleteReaders()
+{
+    DeleteNtfsReader();
+    DeleteExFatReader();
+    DeleteFatReader();
+}
+
+// One reader as the tool runs it: the drive the image becomes (a volume
+// image, or a whole disk image for the signature scan), the volume's
+// file-system codes, the sector size, the scan and what it found.
+struct ReaderRoad
+{
+    const char *name; // the --fs value
+    quint8 driveKind;
+    quint8 fsCode;
+    quint8 fileSysKind;
+    bool deepOnly;
+    quint32 (*declaredSectorSize)(const quint8 *boot);
+    double (*scan)(QCoreApplication &app, bool deep);
+    void (*describe)();
+    quint32 (*rawDataFolder)(); // the folder of files found by their content
+};
+
+const ReaderRoad kRoads[] = {
+    {"ntfs", DriveKindVolumeImage, 7, FileSysNtfs, false, NtfsSectorSize, Scan<QNTFSThread, EnsureNtfsReader>,
+     DescribeNtfs, NtfsRawDataFolder},
+    {"exfat", DriveKindVolumeImage, 3, FileSysExFat, false, ExFatSectorSize, Scan<QExFatThread, EnsureExFatReader>,
+     DescribeExFat, NoRawDataFolder},
+    {"fat", DriveKindVolumeImage, 2, FileSysFat, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
+     DescribeFat, FatRawDataFolder},
+    {"raw", DriveKindDiskImage, 4, FileSysNone, true, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
+     DescribeRaw, FatRawDataFolder},
+};
+
+const ReaderRoad *RoadNamed(const QString &name)
+{
+    for (const ReaderRoad &road : kRoads)
+        if (name == QLatin1String(road.name))
+            return &road;
+    return nullptr;
+}
+
+// The image as the drive list enters it: the whole file is the volume (or
+// the disk) and the drive is the selected one.
+Drive *SelectImageDrive(const ReaderRoad &road, const QString &path, qint64 imageBytes, quint32 sectorSize)
+{
+    Drive *drive = NewDrive(road.driveKind);
+    drive->SetImagePath(path);
+    drive->SetDisplayName(QFileInfo(path).fileName());
+    if (DiskRecord *disk = drive->Disk()) {
+        disk->SectorUnits = sectorSize / 512;
+        disk->SectorCount = imageBytes / sectorSize;
+        disk->DriveNumber = 255;
+    } else {
+        VolumeRecord *volume = drive->Volume();
+        volume->StartSector = 0;
+        volume->SectorCount = imageBytes / sectorSize;
+        volume->EndSector = volume->SectorCount - 1;
+        volume->SectorUnits = sectorSize / 512;
+        volume->FsCode = road.fsCode;
+        volume->FileSysKind = road.fileSysKind;
+        volume->DriveNumber = 255;
+    }
+    gApp.SelectedDrive = drive;
+    return drive;
+}
+
 struct Totals
 {
     quint64 entries = 0, files = 0, folders = 0, deleted = 0;
@@ -195,12 +333,15 @@ void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool 
     QList<FoundEntry *> children = gApp.FoundChildrenIndex.values(parentId);
     std::reverse(children.begin(), children.end()); // oldest first
     for (FoundEntry *e : children) {
-        if (e->id == parentId)
+        // The File Type view's folders share the index; they are another tree.
+        if (e->id == parentId || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension)
             continue;
         const bool folder = IsFolderEntry(*e);
         const bool deleted = IsDeletedEntry(*e);
         const QString path = prefix + QString::fromUtf16(e->name ? e->name : u"");
-        const bool raw = underRaw || (rawDataId != 0 && e->id == rawDataId && folder);
+        // Files found by their content: the reader's raw-data folder, or the
+        // category folders of a signature scan.
+        const bool raw = underRaw || (folder && ((rawDataId != 0 && e->id == rawDataId) || IsCategoryFolderId(e->id)));
         ++t.entries;
         folder ? ++t.folders : ++t.files;
         if (deleted)
@@ -267,77 +408,43 @@ int main(int argc, char **argv)
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep "
-                                           "[--categories LIST] IMAGE)"));
+                                           "[--categories LIST] [--save DIR [--zip single|per-file]] IMAGE)"));
+    const ReaderRoad *road = RoadNamed(options.fs);
+    if (!road)
+        return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
+    if (road->deepOnly && !options.deep)
+        return Fail(QStringLiteral("the %1 scan has only --mode deep").arg(options.fs));
     if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
         return Fail(bad);
-    if (options.fs != QLatin1String("ntfs") && options.fs != QLatin1String("exfat"))
-        return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
+    // The built-in signature list the build writes next to this program's folder.
+    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.LoadFileHeaderRecords();
+    if (gApp.ActiveHeaderList.empty())
+        return Fail(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
 
     const QString path = QFileInfo(options.image).absoluteFilePath();
     const platform::RawDevice image = platform::RawDevice::Open(path);
     const qint64 imageBytes = image.IsOpen() ? image.Size() : -1;
     if (imageBytes < 512)
         return Fail(QStringLiteral("cannot read the image %1").arg(options.image));
-    const bool exfat = options.fs == QLatin1String("exfat");
-    const quint32 sectorSize = exfat ? ExFatSectorSize(image) : NtfsSectorSize(image);
+    const quint32 sectorSize = DeclaredSectorSize(image, road->declaredSectorSize);
+    Drive *drive = SelectImageDrive(*road, path, imageBytes, sectorSize);
 
-    // The image as the drive list enters a volume image: the whole file is the volume.
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(path);
-    drive->SetDisplayName(QFileInfo(path).fileName());
-    VolumeRecord *volume = drive->Volume();
-    volume->StartSector = 0;
-    volume->SectorCount = imageBytes / sectorSize;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->SectorUnits = sectorSize / 512;
-    volume->FsCode = exfat ? 3 : 7;
-    volume->FileSysKind = exfat ? FileSysExFat : FileSysNtfs;
-    volume->DriveNumber = 255;
-    gApp.SelectedDrive = drive;
-
-    double seconds = 0;
-    NTFileSys *reader = nullptr;
-    CexFAT *exfatReader = nullptr;
-    if (exfat) {
-        exfatReader = EnsureExFatReader();
-        QExFatThread thread;
-        seconds = RunThread(app, thread, options.deep);
-    } else {
-        reader = EnsureNtfsReader();
-        QNTFSThread thread;
-        seconds = RunThread(app, thread, options.deep);
-    }
-
+    const double seconds = road->scan(app, options.deep);
     Totals totals;
     if (FoundEntry *root = gApp.FoundListHead)
-        PrintTree(root->id, QString(), reader ? reader->RawDataFolderId : 0, false, sectorSize, totals, 0);
+        PrintTree(root->id, QString(), road->rawDataFolder(), false, sectorSize, totals, 0);
     std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
                 static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
                 static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),
                 seconds, double(imageBytes) / (1024.0 * 1024.0) / seconds);
-    // What the reader has found of the volume itself, for the developer.
-    if (reader) {
-        std::fprintf(stderr,
-                     "# boot sector: %s, sector units %u, sectors per cluster %u, $MFT sector %llu, "
-                     "$MFTMirr sector %llu, failed reads %u\n",
-                     reader->SectorsPerCluster ? "valid" : "not found", reader->SectorUnits,
-                     unsigned(reader->SectorsPerCluster), static_cast<unsigned long long>(reader->MftFirstSector),
-                     static_cast<unsigned long long>(reader->MftMirrFirstSector), gApp.ReadErrorCount.load());
-    } else {
-        std::fprintf(stderr,
-                     "# boot sector: %s, sector units %u, sectors per cluster %u, cluster heap %u, "
-                     "cluster count %u, root cluster %u, failed reads %u\n",
-                     exfatReader->GeometryDeclared ? "declared geometry" : "derived geometry",
-                     exfatReader->SectorUnits, exfatReader->SectorsPerCluster, exfatReader->HeapStart,
-                     exfatReader->ClusterCount, exfatReader->RootCluster, gApp.ReadErrorCount.load());
-    }
+    road->describe();
 
     if (!options.saveDir.isNull())
         SaveEverything(app, options);
 
     ClearFoundModel();
-    DeleteNtfsReader();
-    DeleteExFatReader();
+    DeleteReaders();
     FreeDrive(drive);
     return 0;
 }

@@ -36,6 +36,7 @@ struct NasSegment;
 struct ProbedPartition;
 class CCDInfo;
 class CDosPartition;
+class ApfsContainerProbe;
 
 // Head and tail of a list of partitions found by the partition-table walkers.
 struct PartitionList
@@ -301,6 +302,9 @@ public:
     // --- Optical drives ------------------------------------------------------
     // Replaced by every drive-list refresh; owned by whoever replaces it.
     CCDInfo *OpticalDriveInfo = nullptr;
+    // The APFS container prober of the Mac-volume discovery, installed and
+    // owned by the APFS reader; null: disk/ApfsProber() stands in.
+    ApfsContainerProbe *ApfsVolume = nullptr;
 
     // --- NTFS run lists and file content -------------------------------------
     // Shared work buffer of decoded 18-byte run records (malloc'd, owned

@@ -3,6 +3,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DiskIdentityReader.h"
+#include "disk/MacVolumes.h"
 #include "disk/NasSegment.h"
 #include "disk/PartitionTables.h"
 #include "disk/SectorAccess.h"
@@ -148,6 +149,12 @@ void FormatSizeString(quint32 units, qint64 sectors, char16_t *text)
 }
 
 // --- Services and the build lock -----------------------------------------------------
+
+void DriveListServices::AddMacVolumes()
+{
+    GetVol discovery;
+    discovery.AddMacVolumes();
+}
 
 DriveListServices &DriveServices()
 {

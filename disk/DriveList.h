@@ -68,8 +68,8 @@ struct NasVolumeEntry
 };
 
 // The NAS array discovery, parity layouts, NAS volume finders and the Mac
-// volume discovery that the build calls. Until those engines are installed
-// every call does nothing and finds nothing.
+// volume discovery that the build calls. Until the NAS engines are installed
+// their calls do nothing and find nothing.
 class DriveListServices
 {
 public:
@@ -81,8 +81,8 @@ public:
     virtual void ClearParityLayout(quint8 /*nasKind*/) {}
     virtual void BuildNasParityLayout(NasSegment & /*segment*/, int /*mode*/) {}
     virtual std::vector<NasVolumeEntry> FindNasVolumes(quint8 /*nasKind*/) { return {}; }
-    // Appends the Mac volumes to the drive list.
-    virtual void AddMacVolumes() {}
+    // Merges the Mac volumes into the drive list (GetVol::AddMacVolumes).
+    virtual void AddMacVolumes();
 };
 DriveListServices &DriveServices();
 // Installs other services (nullptr: the do-nothing ones). Not thread-safe.

@@ -11,8 +11,10 @@
 
 #include "core/GlobalApp.h"
 
+#include <QSet>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 struct DiskRecord;
@@ -79,6 +81,30 @@ void FreePartitionList(PartitionList &list);
 void FreePartitionLists();
 
 // --- Walkers -----------------------------------------------------------------
+
+// The guards every walk of an MBR and its extended boot records keeps: a
+// record already walked is not walked again, nesting ends at kMaxDepth, and
+// records past 32 bits are never walked.
+class ExtendedChainGuard
+{
+public:
+    static constexpr int kMaxDepth = 256;
+    // True when the record at `tableSector` may be walked at `depth`; it
+    // then counts as walked.
+    bool Enter(quint64 tableSector, int depth);
+
+private:
+    QSet<quint64> m_visited;
+};
+
+// Follows an extended entry (type 0x05 or 0x0F) whose start field is
+// `relative`, with the base arithmetic every MBR walker shares: the first
+// extended entry met sets GlobalApp::PartitionWalk.ExtendedStart and its
+// record lies at its own start; later records lie at ExtendedStart + their
+// start. While `walk(record)` runs, PartitionWalk.EbrBase is the record's
+// sector (the base of the logical partitions found there); afterwards the
+// previous base is back.
+void FollowExtendedEntry(quint32 relative, const std::function<void(quint64 record)> &walk);
 
 // Walks the table in `tableSector` of the disk `drive` (0x80 + disk number)
 // whose sectors are `units` x 512 bytes; `mediaType` is MediaFixed or

@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Check(length < 260);
             if (listed) {
                 Check(length > 0);
-                Check(record.location >= 2 && record.location < reader.ClusterLimit);
+                // An empty file owns no cluster.
+                const bool empty = record.location == 0 && record.size == 0 && !(record.attributes & kAttrFolder);
+                Check(empty || (record.location >= 2 && record.location < reader.ClusterLimit));
                 Check(!(record.attributes & kAttrFolder) || record.size == 0);
             }
         }

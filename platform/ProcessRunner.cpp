@@ -1,16 +1,34 @@
 #include "platform/ProcessRunner.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 namespace platform {
 
+ProcessResult ProcessRunner::Run(const QString &, const QStringList &, const ProcessOptions &)
+{
+    ProcessResult result;
+    result.errorText = QStringLiteral("this runner cannot start programs with options");
+    return result;
+}
+
 ProcessResult LinuxProcessRunner::Run(const QString &program, const QStringList &arguments,
                                       int timeoutMs)
+{
+    ProcessOptions options;
+    options.timeoutMs = timeoutMs;
+    return Run(program, arguments, options);
+}
+
+ProcessResult LinuxProcessRunner::Run(const QString &program, const QStringList &arguments,
+                                      const ProcessOptions &options)
 {
     ProcessResult result;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    if (!options.workingDirectory.isEmpty())
+        process.setWorkingDirectory(options.workingDirectory);
     // Nothing is ever typed into a hidden command: end its input at once.
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
@@ -20,15 +38,36 @@ ProcessResult LinuxProcessRunner::Run(const QString &program, const QStringList 
     }
     result.started = true;
 
-    if (!process.waitForFinished(timeoutMs < 0 ? -1 : timeoutMs)) {
-        if (process.state() != QProcess::NotRunning) {
-            result.timedOut = true;
-            process.kill();
-            process.waitForFinished(-1);
+    // Without a stop check one wait covers the whole limit; with one the
+    // wait is cut into 100 ms steps so a stop is seen quickly.
+    const int step = options.stopRequested ? 100 : options.timeoutMs;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        int wait = step;
+        if (options.timeoutMs >= 0) {
+            const qint64 left = options.timeoutMs - clock.elapsed();
+            wait = int(std::max<qint64>(0, wait < 0 ? left : std::min<qint64>(wait, left)));
         }
+        if (process.waitForFinished(wait)) {
+            result.finished = true;
+            break;
+        }
+        if (process.state() == QProcess::NotRunning) {
+            // It had already ended by itself before this wait.
+            result.finished = true;
+            break;
+        }
+        if (options.stopRequested && options.stopRequested())
+            result.stopped = true;
+        else if (options.timeoutMs >= 0 && clock.elapsed() >= options.timeoutMs)
+            result.timedOut = true;
+        else
+            continue;
+        process.kill();
+        process.waitForFinished(-1);
         result.errorText = process.errorString();
-    } else {
-        result.finished = true;
+        break;
     }
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     if (result.finished && !result.crashed)

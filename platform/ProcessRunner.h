@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform {
 
 struct ProcessResult
@@ -15,12 +17,21 @@ struct ProcessResult
     bool finished = false; // it ended by itself (not killed at the time limit)
     bool timedOut = false;
     bool crashed = false;
+    bool stopped = false;  // killed because the caller's stop check answered true
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;
     QString errorText; // why it did not start or finish
 
     bool Succeeded() const { return finished && !crashed && exitCode == 0; }
+};
+
+struct ProcessOptions
+{
+    QString workingDirectory; // empty: the process's own current folder
+    int timeoutMs = -1;       // < 0: no limit
+    // Polled every 100 ms while the program runs; true kills it.
+    std::function<bool()> stopRequested;
 };
 
 class ProcessRunner
@@ -31,6 +42,10 @@ public:
     // is killed. Blocks the calling thread.
     virtual ProcessResult Run(const QString &program, const QStringList &arguments,
                               int timeoutMs = -1) = 0;
+    // The same with a working folder and a stop check. A runner that cannot
+    // honour them starts nothing and says so in errorText.
+    virtual ProcessResult Run(const QString &program, const QStringList &arguments,
+                              const ProcessOptions &options);
 };
 
 class LinuxProcessRunner final : public ProcessRunner
@@ -38,6 +53,8 @@ class LinuxProcessRunner final : public ProcessRunner
 public:
     ProcessResult Run(const QString &program, const QStringList &arguments,
                       int timeoutMs = -1) override;
+    ProcessResult Run(const QString &program, const QStringList &arguments,
+                      const ProcessOptions &options) override;
 };
 
 } // namespace platform

@@ -1,8 +1,8 @@
 #include "fs/common/PrivateTempFile.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QMutex>
+#include "platform/PrivateTempFolder.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,33 +10,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QMutex gFolderMutex;
-QByteArray gFolder;
-
-void RemoveFolder()
-{
-    if (!gFolder.isEmpty())
-        ::rmdir(gFolder.constData());
-}
-
-// The per-process folder, made on first use (mkdtemp gives mode 0700).
-QByteArray ProcessFolder()
-{
-    QMutexLocker lock(&gFolderMutex);
-    if (gFolder.isEmpty()) {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/sx-XXXXXX";
-        if (::mkdtemp(pattern.data())) {
-            gFolder = pattern;
-            std::atexit(RemoveFolder);
-        }
-    }
-    return gFolder;
-}
-
-} // namespace
 
 PrivateTempFile::~PrivateTempFile()
 {
@@ -57,10 +30,10 @@ void PrivateTempFile::Close()
 bool PrivateTempFile::Create()
 {
     Close();
-    const QByteArray folder = ProcessFolder();
+    const QString folder = platform::PrivateTempFolder();
     if (folder.isEmpty())
         return false;
-    QByteArray pattern = folder + "/scratch-XXXXXX";
+    QByteArray pattern = QFile::encodeName(folder) + "/scratch-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;

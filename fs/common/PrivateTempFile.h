@@ -1,8 +1,7 @@
-// A private scratch file of the running process: created with mkstemp in a
-// per-process folder (mode 0700) under the system's temporary location and
+// A private scratch file of the running process: created with mkstemp in the
+// process's private temporary folder (platform::PrivateTempFolder) and
 // unlinked at once, so that it disappears when it is closed, at the reset
-// that closes it, and at exit (even an abnormal one). The folder is removed
-// at a normal exit.
+// that closes it, and at exit (even an abnormal one).
 #pragma once
 
 #include <QtGlobal>

@@ -224,7 +224,9 @@ bool CDosPartition::DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferByt
 
     const quint16 lowWord = ReadLittleEndian16(entry + 26);
     const quint32 firstCluster = (quint32(ReadLittleEndian16(entry + 20)) << 16) | lowWord;
-    if (firstCluster < 2 || firstCluster >= ClusterLimit)
+    // An empty file owns no cluster: its first cluster is 0.
+    const bool emptyFile = firstCluster == 0 && !(attribute & kAttrFolder) && ReadLittleEndian32(entry + 28) == 0;
+    if (!emptyFile && (firstCluster < 2 || firstCluster >= ClusterLimit))
         return false;
     record->location = firstCluster;
     record->id = quint32(NextFolderId);
@@ -344,6 +346,8 @@ bool CDosPartition::DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferByt
         return true;
 
     record->entryFlags |= kEntryDeleted;
+    if (emptyFile)
+        return true;
     int code = -1;
     if (!folder) {
         if (extStart < 0)

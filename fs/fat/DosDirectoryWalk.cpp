@@ -631,7 +631,7 @@ void CDosPartition::WalkFixedRootDirectory()
             return;
         if (root[pos] == 0)
             return;
-        if (ValidateDirectoryEntry(root.data() + pos, ClusterLimit) != 1)
+        if (ValidateDirectoryEntry(root.data() + pos, ClusterLimit) == 0)
             continue;
         FoundEntry rec{};
         std::memset(name, 0, sizeof name);
@@ -652,7 +652,7 @@ void CDosPartition::RescanFixedRootDirectory()
     for (quint32 pos = 0; pos + kEntryBytes <= root.size(); pos += kEntryBytes) {
         if (root[pos] == 0)
             return;
-        if (ValidateDirectoryEntry(root.data() + pos, ClusterLimit) != 1)
+        if (ValidateDirectoryEntry(root.data() + pos, ClusterLimit) == 0)
             continue;
         FoundEntry rec{};
         std::memset(name, 0, sizeof name);

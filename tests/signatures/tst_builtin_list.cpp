@@ -250,7 +250,7 @@ private slots:
             {"sample.pdf", 74}, {"sample.eps", 78}, {"sample.ps", 158},
             {"sample.docx", 92}, {"sample.xlsx", 92},
             {"sample.zip", 72}, {"sample.7z", 218}, {"sample.arj", 216}, {"sample.bz2", 96},
-            {"sample.tar", 221}, {"sample.sqlite", 243},
+            {"sample.tar", 221}, {"sample.sqlite", 243}, {"sample.c", 85},
         };
         for (const auto &[name, id] : samples)
             QTest::newRow(name) << QString::fromLatin1(name) << id;

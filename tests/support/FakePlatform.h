@@ -32,6 +32,8 @@ public:
         QString program;
         QStringList arguments;
         int timeoutMs;
+        QString workingDirectory;
+        bool hadStopCheck = false;
     };
     std::vector<Call> calls;
     platform::ProcessResult nextResult;
@@ -39,7 +41,14 @@ public:
     platform::ProcessResult Run(const QString &program, const QStringList &arguments,
                                 int timeoutMs) override
     {
-        calls.push_back({program, arguments, timeoutMs});
+        calls.push_back({program, arguments, timeoutMs, QString(), false});
+        return nextResult;
+    }
+    platform::ProcessResult Run(const QString &program, const QStringList &arguments,
+                                const platform::ProcessOptions &options) override
+    {
+        calls.push_back({program, arguments, options.timeoutMs, options.workingDirectory,
+                         bool(options.stopRequested)});
         return nextResult;
     }
 };

@@ -7,13 +7,17 @@
 #include <QStringList>
 
 // Standard output of the program, waited for two minutes at most;
-// `exitCode` gets its exit code, -1 when it did not exit normally.
-inline QString RunProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+// `exitCode` gets its exit code, -1 when it did not exit normally, and
+// `errorOutput` its error output.
+inline QString RunProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
+                          QString *errorOutput = nullptr)
 {
     QProcess p;
     p.start(program, arguments);
     p.waitForFinished(120000);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (errorOutput)
+        *errorOutput = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -356,8 +356,16 @@ private slots:
                                       << 0u << false;
         QTest::newRow("cluster 1") << ShortEntry("A       TXT", 0x20, 1, 1) << int(FatKind32) << false << "" << 0u
                                    << 0u << false;
+        // An empty file owns no cluster; fls lists it, live or deleted. A
+        // folder or a file with bytes needs a cluster.
         QTest::newRow("empty file, cluster 0")
-            << ShortEntry("A       TXT", 0x20, 0, 0) << int(FatKind32) << false << "" << 0u << 0u << false;
+            << ShortEntry("A       TXT", 0x20, 0, 0) << int(FatKind32) << true << "A.TXT" << 0u << 0u << false;
+        QTest::newRow("deleted empty file, cluster 0")
+            << ShortEntry("\xE5       JPG", 0x20, 0, 0) << int(FatKind32) << true << "X.JPG" << 0u << 0u << true;
+        QTest::newRow("file with bytes, cluster 0")
+            << ShortEntry("A       TXT", 0x20, 0, 5) << int(FatKind32) << false << "" << 0u << 0u << false;
+        QTest::newRow("folder, cluster 0")
+            << ShortEntry("DOCS", 0x10, 0, 0) << int(FatKind32) << false << "" << 0u << 0u << false;
         QTest::newRow("cluster at the limit") << ShortEntry("A       TXT", 0x20, 0x20000, 1) << int(FatKind32)
                                               << false << "" << 0u << 0u << false;
         QTest::newRow("size beyond the data area")

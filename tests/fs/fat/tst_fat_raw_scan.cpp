@@ -358,7 +358,8 @@ void TstFatRawScan::samplesFoundAtTheirStarts()
         QCOMPARE(QString::fromUtf16(folder->second->name), f.extension);
         QCOMPARE(folder->second->parentId, CategoryFolderOfGroup(record->group));
 
-        const bool realFinder = !standIns.count(accepted);
+        // Types sized by their maximum have no finder to be exact.
+        const bool realFinder = !standIns.count(accepted) && BuiltInSizingOf(accepted) != BuiltInSizing::Maximum;
         // A stand-in for a lower id, or one that cannot tell the kind of an
         // office or OpenDocument file, says nothing about the extension.
         const bool extensionKnown = expected.count(sample)

@@ -56,6 +56,8 @@ void TstScanImage::badArguments_data()
     QTest::newRow("unknown category")
         << QStringList{"--fs", "ntfs", "--mode", "quick", "--categories", "photos,maps", "/dev/null"};
     QTest::newRow("two images") << QStringList{"--fs", "ntfs", "--mode", "quick", "/a", "/b"};
+    QTest::newRow("signature scan in quick mode") << QStringList{"--fs", "raw", "--mode", "quick", "/dev/null"};
+    QTest::newRow("zip without save") << QStringList{"--fs", "fat", "--mode", "quick", "--zip", "single", "/dev/null"};
     QTest::newRow("missing image") << QStringList{"--fs", "ntfs", "--mode", "quick", "/nonexistent/x.img"};
     QTest::newRow("empty image") << QStringList{"--fs", "ntfs", "--mode", "deep", "/dev/null"};
 }

@@ -1,0 +1,89 @@
+// The repair engine object: one per repaired file. It routes the file by its
+// suffix (JPEG repair, HEIC rebuild, RAW and TIFF previews), holds the flags
+// the marker scans set for the segment-list builder, and leaves RepairState
+// clean for the next file when it is done.
+#pragma once
+
+#include "photo_repair/engine/RepairState.h"
+
+#include <QIODevice>
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+// Files of this size or larger are refused: the engine's positions are
+// 32-bit signed.
+constexpr qint64 kLargestRepairFile = 0x7FFFFFFF;
+
+class jpg_repair : public QObject
+{
+    Q_OBJECT
+
+public:
+    jpg_repair();
+    ~jpg_repair() override;
+
+    // Repairs the file named by RepairState::InputPath (path, the same file,
+    // is only logged): opens and measures it, routes it by its suffix, and
+    // frees what it left in RepairState on every path. Outputs are files in
+    // RepairState::WorkFolder and their names in RepairState::OutputNames.
+    void RepairFile(QString path);
+
+    // The size of the open file; the position is left at the start.
+    static qint64 GetFileSize(QIODevice &file);
+
+    // Segment-list builder (SegmentList.cpp). Records the segment whose
+    // first 71 bytes are head and whose marker stands at offset of
+    // RepairState::CurrentFile, at the tail of list (RepairState::SegmentList).
+    // For APP1, APP2 and APP13 segments, and for SOI records of files with a
+    // second image or several images, it also finds the embedded pictures;
+    // it captures the quantisation-table prefixes, the third component's
+    // table and the DHT count. A non-empty list grows only while
+    // RepairState::RepairLoopActive is 1 and tail is really its last record.
+    void AppendSegment(MarkerSegment *&list, MarkerSegment *&tail, const quint8 *head, qint64 offset);
+    // The same for RepairState::SecondSegmentList: the segment starts at
+    // position; it grows whatever RepairLoopActive says, and its first-image
+    // scan does not jump over application segments.
+    void AppendSecondSegment(MarkerSegment *&list, MarkerSegment *&tail, const quint8 *head, qint64 position);
+    // Appends a stray marker's distance (RepairState::StrayMarkerList).
+    void AppendStrayMarker(StrayMarker *&list, StrayMarker *&tail, quint64 value);
+
+    // Counts the HEVC coded slices of a healthy HEIC sample, keeps the sizes
+    // of the first 435 and sets RepairState::HeicLayoutFlags by the count
+    // (HeicSample.cpp). Returns the count; 0 when the file cannot be opened.
+    quint32 CheckHeicSample(QString path);
+
+    // HEIC road (HeicRoad.cpp). The structure check opens path as
+    // RepairState::HeicInput and returns non-zero when the file can be
+    // rebuilt; the rebuilds write the new file into the work folder's
+    // "HEIC_Repaired" and return its name.
+    int CheckHeicStructure(const QString &path);
+    QString RebuildHeic(const QString &path);
+    QString RebuildHeicWithSample(const QString &damagedPath, const QString &samplePath);
+
+    qint64 FileSize = 0;
+    // Set by the marker scans before the segment-list builder reads them.
+    qint32 DhtLengthFits = 0;
+    qint32 DqtFound = 0;
+    qint32 SecondImageFound = 0;
+    // Byte order of multi-byte values the HEIC and TIFF readers assemble: 1 big-endian.
+    qint32 BigEndian = 1;
+
+    // What CheckHeicSample found in the sample.
+    static constexpr int kKeptSliceSizes = 435;
+    QString SampleFileName;
+    quint32 SampleFileSize = 0;
+    quint64 HeicScanPos = 0;
+    std::array<qint32, kKeptSliceSizes> SliceNalSizes{};
+
+signals:
+    void JpgSlotCall(QString ss);
+
+public slots:
+    void jpgSlot(QString ss);
+
+private:
+    void RepairJpeg(const QString &path);
+    void AppendRecord(MarkerSegment *&list, MarkerSegment *&tail, const quint8 *head, qint64 offset, bool second);
+};

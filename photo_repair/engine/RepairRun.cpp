@@ -1,0 +1,160 @@
+#include "photo_repair/engine/RepairRun.h"
+
+#include "photo_repair/engine/JpgRepair.h"
+#include "photo_repair/engine/PhotoRoads.h"
+#include "photo_repair/engine/RepairState.h"
+#include "photo_repair/engine/SaveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// The checks every file passes before an engine sees it. The engine itself
+// refuses the same files, but here the caller learns why.
+bool CheckInput(const QString &path, RepairOutcome *outcome)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        outcome->status = RepairOutcome::Status::CannotOpen;
+        outcome->reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        outcome->status = RepairOutcome::Status::CannotOpen;
+        outcome->reason = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (st.st_size > kLargestRepairFile) {
+        outcome->status = RepairOutcome::Status::TooLarge;
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        outcome->status = RepairOutcome::Status::CannotOpen;
+        outcome->reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void SetPerFileFields(const QString &path)
+{
+    const QFileInfo info(path);
+    RepairState::InputPath = info.absoluteFilePath();
+    RepairState::CurrentFileName = QLatin1Char('/') + info.fileName();
+    RepairState::CurrentSuffix = info.suffix();
+    RepairState::OutputNames.clear();
+}
+
+void TakeOutputs(RepairOutcome *outcome, qint32 invalidBefore)
+{
+    outcome->status = RepairOutcome::Status::Ran;
+    outcome->outputNames = RepairState::OutputNames;
+    for (const QString &name : outcome->outputNames)
+        outcome->outputPaths << ResultFilePath(name, RepairState::CurrentSuffix);
+    outcome->invalidFiles = RepairState::InvalidFileCount - invalidBefore;
+}
+
+} // namespace
+
+bool BeginRepairRun(const QString &workFolder)
+{
+    RepairState::AbortRequested = 0;
+    RepairState::FolderCancelled = 0;
+    RepairState::OverwriteOnce = RepairState::RenameOnce = RepairState::SkipOnce = 0;
+    RepairState::OverwriteAll = RepairState::RenameAll = RepairState::SkipAll = 0;
+    RepairState::RunMode = 2;
+    RepairState::RepairLoopActive = 1;
+    RepairState::UseTempFile = 0;
+    RepairState::ThumbnailFound = 0;
+    RepairState::OutputRecordCount = 0;
+    RepairState::InvalidFileCount = 0;
+    FreeOutputRecords();
+
+    const bool own = workFolder.isEmpty();
+    RepairState::WorkFolder = own ? DefaultWorkFolder() : QDir::cleanPath(QFileInfo(workFolder).absoluteFilePath());
+    if (RepairState::WorkFolder.isEmpty() || !QDir().mkpath(RepairState::WorkFolder)) {
+        RepairState::RepairLoopActive = 0;
+        return false;
+    }
+    if (own)
+        RemoveTempSubfolder(QStringLiteral("RepairedFiles"));
+    return true;
+}
+
+namespace {
+
+// The per-file paths end with the file, whatever road it took.
+struct PerFileScope
+{
+    explicit PerFileScope(const QString &path) { SetPerFileFields(path); }
+    ~PerFileScope()
+    {
+        RepairState::InputPath.clear();
+        RepairState::CurrentFileName.clear();
+    }
+};
+
+} // namespace
+
+RepairOutcome RepairOneFile(const QString &path)
+{
+    RepairOutcome outcome;
+    const PerFileScope scope(path);
+    if (!CheckInput(path, &outcome))
+        return outcome;
+    const QString suffix = RepairState::CurrentSuffix;
+    const PhotoRoad road = PhotoRoadOf(suffix);
+    if (road == PhotoRoad::None)
+        return outcome;
+    if (!PhotoRoadAvailable(suffix)) {
+        outcome.status = RepairOutcome::Status::NotAvailable;
+        return outcome;
+    }
+
+    const qint32 invalidBefore = RepairState::InvalidFileCount;
+    jpg_repair engine;
+    if (road == PhotoRoad::Heic) {
+        // The HEIC road: structure check, rebuild, then the coded data are
+        // copied into the rebuilt file (with the HEIC rebuild).
+        if (engine.CheckHeicStructure(RepairState::InputPath) != 0)
+            engine.RebuildHeic(RepairState::InputPath);
+    } else {
+        engine.RepairFile(RepairState::InputPath);
+    }
+    TakeOutputs(&outcome, invalidBefore);
+    return outcome;
+}
+
+RepairOutcome RepairOneFileWithSample(const QString &samplePath, const QString &path)
+{
+    RepairOutcome outcome;
+    const PerFileScope scope(path);
+    if (!CheckInput(path, &outcome))
+        return outcome;
+    const QString sampleSuffix = QFileInfo(samplePath).suffix();
+    const PhotoRoad road = PhotoRoadOf(sampleSuffix);
+    if ((road != PhotoRoad::Jpeg && road != PhotoRoad::Heic) || PhotoRoadOf(RepairState::CurrentSuffix) != road)
+        return outcome;
+    if (!PhotoRoadAvailable(sampleSuffix, true)) {
+        outcome.status = RepairOutcome::Status::NotAvailable;
+        return outcome;
+    }
+    const qint32 invalidBefore = RepairState::InvalidFileCount;
+    jpg_repair engine;
+    if (road == PhotoRoad::Heic)
+        engine.RebuildHeicWithSample(RepairState::InputPath, samplePath);
+    TakeOutputs(&outcome, invalidBefore);
+    return outcome;
+}
+
+void EndRepairRun()
+{
+    RepairState::RepairLoopActive = 0;
+}

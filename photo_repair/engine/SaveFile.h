@@ -1,0 +1,71 @@
+// The object through which the repaired-JPEG save driver hands its counts to
+// the writers, with the small services the writers share: listing a produced
+// file, copying a work file, positioned reads and emptying a subfolder of the
+// private temporary folder.
+#pragma once
+
+#include <QIODevice>
+#include <QObject>
+#include <QString>
+
+class SaveFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    SaveFile();
+
+    // Lists a file a writer has just produced: when a file exists at path,
+    // text goes to RepairState::OutputNames and a record with all seven
+    // values to RepairState::OutputRecords; otherwise (a failed write)
+    // nothing happens.
+    void AppendOutputRecord(const QString &path, const QString &text, qint32 recordNumber, qint32 outputCount,
+                            qint32 slotCount, qint32 resultCode, qint32 writerFlag);
+
+    // Copies the first RepairState::CopyLength bytes of the file at
+    // RepairState::OutputPath into out from its position 0: first the
+    // remainder of the length modulo 1024, then pieces of 1024 bytes.
+    void CopyWorkFile(QIODevice &out);
+
+    // Embedded-picture marker sums of the recorded segments and the pictures
+    // they make (each sum / 2), set by the save driver for the writers.
+    qint32 App1MarkerSum = 0;
+    qint32 App2MarkerSum = 0;
+    qint32 App13MarkerSum = 0;
+    qint32 SoiMarkerSum = 0;
+    qint32 App1Images = 0;
+    qint32 App2Images = 0;
+    qint32 App13Images = 0;
+    qint32 SoiImages = 0;
+    qint32 EmbeddedImageCount = 0;
+    qint32 OutputCount = 0;
+    qint32 ThumbnailSlots = 0;
+    qint32 WriterFlag = 0;
+    qint32 ResultCode = 0;
+
+signals:
+    void showMsg(QString str);
+};
+
+// Seeks file to offset, zero-fills length bytes of buffer and reads into it;
+// what lies past the end stays 0. Always 1. Also positions the file: a read
+// of 1 byte at offset - 1 leaves it at offset.
+int ReadAt(QIODevice &file, qint64 offset, void *buffer, quint32 length);
+
+// Empties the subfolder `name` of the private temporary folder: every file
+// below it is unlinked (never opened, links never followed), the folders
+// stay. An empty name, or one holding "/" or "..", does nothing.
+void RemoveTempSubfolder(const QString &name);
+
+// The work folder of a run (private temporary folder + "/RepairedFiles") and
+// the folder of the pictures being tested beside it ("Vorlith"); empty when
+// the private folder cannot be made.
+QString DefaultWorkFolder();
+QString BrandTempFolder();
+
+// Where an output name lies below the work folder: "Thumbnail Repaired/" for
+// thumbnails ("_[T1]", "_[T2]"...), "HEIC_Repaired/" for HEIC and HEIF
+// inputs, else "" (the work folder itself).
+QString ResultSubfolder(const QString &name, const QString &suffix);
+// The full path of an output name of the current run.
+QString ResultFilePath(const QString &name, const QString &suffix);

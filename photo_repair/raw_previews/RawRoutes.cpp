@@ -1,0 +1,28 @@
+#include "photo_repair/raw_previews/RawRoutes.h"
+
+namespace {
+
+// The built-in rows, in comparison order: CR2, CR3, NRW, ARW, NEF, SR2, SRF,
+// TIFF and TIF, CRW, PEF, ORF, RAF, RW2, DNG, ERF, MRW, SRW, RAW, BAY. Each
+// extractor adds its row at its place in that order when it lands.
+QVector<RawPreviewRoute> BuiltInRoutes()
+{
+    return {};
+}
+
+} // namespace
+
+QVector<RawPreviewRoute> &RawPreviewRoutes()
+{
+    static QVector<RawPreviewRoute> routes = BuiltInRoutes();
+    return routes;
+}
+
+const RawPreviewRoute *FindRawPreviewRoute(const QString &upperSuffix)
+{
+    for (const RawPreviewRoute &route : RawPreviewRoutes()) {
+        if (route.suffix == upperSuffix)
+            return &route;
+    }
+    return nullptr;
+}

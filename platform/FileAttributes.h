@@ -1,0 +1,15 @@
+// File attributes of the Windows file calls that this system has no
+// counterpart for. A dot in front of a name is the only "hidden" here, and
+// renaming the user's folders behind their back is not an answer, so the
+// call reports plainly that it did nothing.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Gives `path` the hidden attribute. Always false on this system, with
+// `why` (when given) set to "not available on this system".
+bool SetHiddenAttribute(const QString &path, QString *why = nullptr);
+
+} // namespace platform

@@ -1,0 +1,146 @@
+// The repair_photo tool as a user runs it: its arguments, one line per file
+// with the verdict, and a private temporary folder that is gone at exit.
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QStringList lines;
+    QString errors;
+};
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TstRepairPhotoTool : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QTemporaryDir tmp_; // the TMPDIR of every run
+
+    ToolRun Run(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp_.path());
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("SX_REPAIR_PHOTO"), args);
+        ToolRun run;
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+            return run;
+        run.exitCode = p.exitCode();
+        run.lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+        return run;
+    }
+
+    QString Path(const QString &name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(qEnvironmentVariable("SX_REPAIR_PHOTO")).isExecutable());
+        QByteArray noise(65536, Qt::Uninitialized);
+        QRandomGenerator rng(11);
+        for (char &c : noise)
+            c = char(rng.bounded(256));
+        QVERIFY(WriteFile(Path(QStringLiteral("noise.jpg")), noise));
+        QVERIFY(WriteFile(Path(QStringLiteral("empty.jpg")), QByteArray()));
+        QVERIFY(WriteFile(Path(QStringLiteral("picture.gif")), "GIF89a"));
+        QVERIFY(WriteFile(Path(QStringLiteral("photo.heic")), noise.left(100)));
+        QVERIFY(QDir().mkpath(Path(QStringLiteral("taken/RepairedFiles"))));
+    }
+
+    void cleanup()
+    {
+        // Whatever the run did, it left nothing in the temporary folder.
+        QCOMPARE(QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no file") << QStringList();
+        QTest::newRow("only options") << QStringList{"--out", "%d"};
+        QTest::newRow("option without value") << QStringList{"%f", "--out"};
+        QTest::newRow("unknown option") << QStringList{"--fast", "%f"};
+        QTest::newRow("unreadable sample") << QStringList{"--sample", "%d/missing.jpg", "%f"};
+        QTest::newRow("sample is a folder") << QStringList{"--sample", "%d", "%f"};
+        QTest::newRow("out is no folder") << QStringList{"--out", "%f", "%f"};
+        QTest::newRow("out missing") << QStringList{"--out", "%d/nowhere", "%f"};
+        QTest::newRow("RepairedFiles exists") << QStringList{"--out", "%d/taken", "%f"};
+    }
+
+    void badArguments()
+    {
+        QFETCH(QStringList, args);
+        for (QString &a : args)
+            a.replace(QLatin1String("%d"), dir_.path()).replace(QLatin1String("%f"), Path(QStringLiteral("noise.jpg")));
+        const ToolRun run = Run(args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.lines.isEmpty());
+        QCOMPARE(run.errors.count(QLatin1Char('\n')), 1);
+        QVERIFY(run.errors.startsWith(QLatin1String("repair_photo: ")));
+    }
+
+    void oneLinePerFile()
+    {
+        const QStringList files = {Path(QStringLiteral("empty.jpg")), Path(QStringLiteral("noise.jpg")),
+                                   Path(QStringLiteral("picture.gif")), Path(QStringLiteral("photo.heic"))};
+        ToolRun run = Run(files);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 5);
+        QCOMPARE(run.lines[0], QStringLiteral("failed\t%1\t-\tnot available yet").arg(files[0]));
+        QCOMPARE(run.lines[1], QStringLiteral("failed\t%1\t-\tnot available yet").arg(files[1]));
+        QCOMPARE(run.lines[2], QStringLiteral("failed\t%1\t-\tno output").arg(files[2]));
+        QCOMPARE(run.lines[3], QStringLiteral("failed\t%1\t-\tnot available yet").arg(files[3]));
+        QVERIFY(QRegularExpression(QStringLiteral("^files=4 repaired=0 failed=4 seconds=\\d+\\.\\d{3}$"))
+                    .match(run.lines[4])
+                    .hasMatch());
+    }
+
+    void unreadableFileEndsWithOne()
+    {
+        const QString missing = Path(QStringLiteral("gone.jpg"));
+        const ToolRun run = Run({missing, Path(QStringLiteral("noise.jpg"))});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines.size(), 3);
+        QCOMPARE(run.lines[0], QStringLiteral("failed\t%1\t-\tcannot read: No such file or directory").arg(missing));
+        QVERIFY(run.lines[1].startsWith(QLatin1String("failed\t")));
+        QVERIFY(run.lines[2].startsWith(QLatin1String("files=2 repaired=0 failed=2 ")));
+    }
+
+    void outFolderKeepsTheWorkFolder()
+    {
+        QTemporaryDir out;
+        const ToolRun run = Run({QStringLiteral("--out"), out.path(), Path(QStringLiteral("noise.jpg"))});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("RepairedFiles"))).isDir());
+        // A second run into the same folder is refused: nothing is mixed.
+        QCOMPARE(Run({QStringLiteral("--out"), out.path(), Path(QStringLiteral("noise.jpg"))}).exitCode, 2);
+    }
+
+    void sampleRepair()
+    {
+        const ToolRun run = Run({QStringLiteral("--sample"), Path(QStringLiteral("noise.jpg")),
+                                 Path(QStringLiteral("empty.jpg")), Path(QStringLiteral("photo.heic"))});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 3);
+        QVERIFY(run.lines[0].endsWith(QLatin1String("\tnot available yet")));
+        QVERIFY(run.lines[1].endsWith(QLatin1String("\tno output"))); // a JPEG sample does not repair HEIC
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRepairPhotoTool)
+#include "tst_repair_photo_tool.moc"

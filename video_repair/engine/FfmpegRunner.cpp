@@ -1,0 +1,115 @@
+#include "video_repair/engine/FfmpegRunner.h"
+
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kNotAvailable = QStringLiteral("ffmpeg is not available on this system");
+
+QString LastLine(const QByteArray &text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = QString::fromUtf8(*it).trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return {};
+}
+
+} // namespace
+
+QString FfmpegResult::Reason() const
+{
+    if (!started)
+        return notStartedReason.isEmpty() ? QStringLiteral("ffmpeg could not be started") : notStartedReason;
+    if (stopped)
+        return QStringLiteral("stopped");
+    if (timedOut)
+        return QStringLiteral("ffmpeg did not finish in time");
+    if (exitCode != 0) {
+        if (!lastErrorLine.isEmpty())
+            return QStringLiteral("ffmpeg: ") + lastErrorLine;
+        return exitCode < 0 ? QStringLiteral("ffmpeg ended abnormally")
+                            : QStringLiteral("ffmpeg ended with code %1").arg(exitCode);
+    }
+    if (!outputPresent)
+        return QStringLiteral("ffmpeg wrote no output");
+    return {};
+}
+
+QString FindFfmpegProgram(QString *why)
+{
+    const auto store = platform::Settings().Open(platform::SettingsLocationForRegistryPath(KinoveldSettingsRegPath));
+    const QString configured = store ? store->Value(FfmpegPathSetting).toString() : QString();
+    QString program;
+    if (!configured.isEmpty()) {
+        // The user's choice holds: an unusable one is reported, not replaced.
+        const QFileInfo info(configured);
+        if (info.isFile() && info.isExecutable())
+            program = info.absoluteFilePath();
+    } else {
+        program = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    }
+    if (program.isEmpty() && why)
+        *why = kNotAvailable;
+    return program;
+}
+
+int FfmpegMuxTimeLimitMs(quint64 inputBytes)
+{
+    const quint64 step = quint64(100) << 20;
+    const quint64 steps = (inputBytes + step - 1) / step;
+    const quint64 seconds = 120 + 30 * steps;
+    return int(std::min<quint64>(seconds * 1000, quint64(INT_MAX)));
+}
+
+FfmpegResult ThreadVideoRepair::RunFfmpeg(const QStringList &arguments, int limitMs)
+{
+    FfmpegResult result;
+    const QString output = arguments.isEmpty() ? QString() : arguments.last();
+    if (output.isEmpty() || output.contains(QLatin1Char('/')) || output == QLatin1String(".")
+        || output == QLatin1String("..")) {
+        result.notStartedReason = QStringLiteral("the ffmpeg output is not a file name in the work folder");
+        return result;
+    }
+    if (m_RepairedFolder.isEmpty() || !QFileInfo(m_RepairedFolder).isDir()) {
+        result.notStartedReason = QStringLiteral("the work folder is missing");
+        return result;
+    }
+    QString why;
+    const QString program = FindFfmpegProgram(&why);
+    if (program.isEmpty()) {
+        result.notStartedReason = why;
+        return result;
+    }
+
+    QStringList args = FfmpegFixedArguments + arguments;
+    args.last() = QStringLiteral("file:") + output;
+    platform::ProcessOptions options;
+    options.workingDirectory = m_RepairedFolder;
+    options.timeoutMs = limitMs;
+    options.stopRequested = [this] {
+        return m_Destroying.load() || (gVideoRepair.RepairStopRequested && !gVideoRepair.FfmpegMuxRunning);
+    };
+    qDebug().noquote() << "ffmpeg" << args.join(QLatin1Char(' '));
+    const platform::ProcessResult run = platform::Processes().Run(program, args, options);
+
+    result.started = run.started;
+    if (!run.started)
+        result.notStartedReason = QStringLiteral("ffmpeg could not be started: ") + run.errorText;
+    result.stopped = run.stopped;
+    result.timedOut = run.timedOut;
+    result.exitCode = run.exitCode;
+    result.lastErrorLine = LastLine(run.standardError);
+    const QFileInfo made(m_RepairedFolder + QLatin1Char('/') + output);
+    result.outputPresent = made.isFile() && !made.isSymLink() && made.size() > 0;
+    return result;
+}

@@ -1,0 +1,93 @@
+// The repair worker of the video repair program. The window hands it a list
+// of damaged videos with RepairFiles; run() repairs them one after the other
+// through RepairVideos, and every outcome reaches the window as a queued
+// signal. The per-video members below are the state that the engine
+// routines share while a video is repaired; they are touched only by this
+// thread during a job.
+//
+// Inputs and the reference are opened read-only; everything the engine
+// writes lies in the video's work folder m_RepairedFolder.
+#pragma once
+
+#include "platform/RawDevice.h"
+#include "platform/TargetFiles.h"
+#include "video_repair/engine/FfmpegRunner.h"
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+
+class ThreadVideoRepair : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadVideoRepair(QObject *parent = nullptr);
+    // Raises the stop flag, kills a running ffmpeg (even a mux that was
+    // promised to finish) and waits for the job to end.
+    ~ThreadVideoRepair() override;
+
+    // GUI thread. Idle: stores the list and starts a job at low priority.
+    // While the thread runs: only raises RepairStopRequested, without
+    // waiting for the job.
+    void RepairFiles(const QStringList &files);
+
+    // Runs ffmpeg in m_RepairedFolder with FfmpegFixedArguments in front of
+    // `arguments`. Inputs are full paths; the last argument is the output,
+    // a bare file name that lands in the work folder (it is handed over as
+    // "file:<name>" so that no name can read as an option or a protocol).
+    // `limitMs` < 0: no limit. A stop request kills the run unless
+    // FfmpegMuxRunning is set.
+    FfmpegResult RunFfmpeg(const QStringList &arguments, int limitMs);
+
+signals:
+    void RepairFinish();
+    void disableAddReferenceBtn();
+    void ProcessAborted();
+    void FileNamelabel(const QString &fileName);
+    // Outcome of one video: repaired when either of the first two flags is true.
+    void WriteStatus(bool repaired, bool repairedOther, const QString &fileName, bool previewChoice);
+    void ShowProgressBar();
+    void SetProgressBarRange(quint32 range);
+    void setProgressvalue(quint32 value);
+    void ShowOverAllProgressBar();
+    void OverAllProgressBarMax(uint videos);
+    void OverAllProgressValue(uint done, uint percent);
+    void WriteProcessingStatus(const QString &fileName);
+    void WriteAVIFileStatus(bool hasVideo_Strh, const QString &fileNmae);
+
+protected:
+    void run() override;
+    // The repair job over `files`, with `referencePath` (empty when none).
+    // Virtual so that tests can put a double in its place; a double calls
+    // StopAndWait in its own destructor.
+    virtual void RepairVideos(const QStringList &files, const QString &referencePath);
+    // What the destructor does: stop flag, end any ffmpeg run, wait.
+    void StopAndWait();
+
+public:
+    // --- Per-video state of the engine routines -------------------------------
+    platform::RawDevice m_InputFile;     // the video being repaired, read-only
+    platform::RawDevice m_ReferenceFile; // the reference video, read-only
+    platform::TargetFile m_LogFile;      // the index file m_LogFilePath
+    quint64 m_ReadOffset = 0;
+    quint64 m_InputSize = 0;
+    quint64 m_ReferenceSize = 0;
+    QString m_RepairedFolder; // WorkBaseFolder + "/Repaired"
+    QString m_LogFilePath;    // m_RepairedFolder + "/logFile.txt"
+    QString m_InputPath;
+    QString m_InputFileName;
+    // The key of this job's index files, drawn at the job's start; only
+    // this job writes and reads them back.
+    quint64 m_IndexKey = 0;
+
+protected:
+    QMutex m_JobMutex;
+    QWaitCondition m_JobCondition;
+    QStringList m_RepairList;
+    // Raised by the destructor: ends even an ffmpeg run that a stop spares.
+    std::atomic<bool> m_Destroying{false};
+};
