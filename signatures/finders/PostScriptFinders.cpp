@@ -56,7 +56,9 @@ QString TextUntil(SourceWindow &w, quint64 start, int max, std::initializer_list
 }
 
 // The title (else the creation date) of the header comments from `o` on,
-// within two sectors' worth of positions. True when either was found.
+// within two sectors' worth of positions. True when either was found. A
+// text ends at its line's end: the comment line after it is not part of
+// the file's name.
 bool ReadPostScriptTitle(const SizeFinderCall &call, quint64 o)
 {
     RawFileSys &raw = call.engine;
@@ -67,9 +69,9 @@ bool ReadPostScriptTitle(const SizeFinderCall &call, quint64 o)
     QString text;
     if (title >= 0) {
         const quint64 start = quint64(title) + (w.Equals(quint64(title) + 8, " (", 2) ? 10 : 9);
-        text = TextUntil(w, start, 127, {"%%", ".EPS", ".eps", ".ai", ".AI"});
+        text = TextUntil(w, start, 127, {"%%", ".EPS", ".eps", ".ai", ".AI", "\r", "\n"});
     } else if (date >= 0) {
-        text = TextUntil(w, quint64(date) + 16, 127, {"%%"});
+        text = TextUntil(w, quint64(date) + 16, 127, {"%%", "\r", "\n"});
     }
     const bool found = title >= 0 || date >= 0;
     if (found) {
@@ -211,7 +213,7 @@ bool GetEpsSize(const SizeFinderCall &call)
             return false;
         const qint64 title = ps.FindInBuffer(h.psOffset, ps.LoadLimit(), "%%Title: ", 9);
         if (title >= 0) {
-            raw.RawFileDetailText = TextUntil(ps, quint64(title) + 9, 128, {".EPS", ".eps"});
+            raw.RawFileDetailText = TextUntil(ps, quint64(title) + 9, 128, {".EPS", ".eps", "\r", "\n"});
             raw.Flags.RawEpsTitleFlag = 1;
         }
         FinishDetailText(raw.RawFileDetailText, call.startSector);

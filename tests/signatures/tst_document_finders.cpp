@@ -280,7 +280,7 @@ private slots:
                                                                << "Drawing-1";
         QTest::newRow("DOS EPS by its binary header") << "dos.eps" << 168 << true << length("dos.eps") << "";
         QTest::newRow("EPSF-1.2: showpage") << "epsf12.eps" << 79 << true << at("epsf12.eps", "showpage", 11)
-                                            << "Old Art\n-1";
+                                            << "Old Art-1";
         QTest::newRow("Pages: 1") << "pages.ps" << 157 << true << at("pages.ps", "Pages: 1", 10) << "";
         QTest::newRow("2.0: %EOF before a blank line passed over") << "ps20.ps" << 158 << true
                                                                    << at("ps20.ps", "%EOF", 7, true) << "";
