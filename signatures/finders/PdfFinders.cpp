@@ -103,6 +103,35 @@ QString DateAt(SourceWindow &w, quint64 p)
         + d.mid(8, 2) + QLatin1Char('-') + d.mid(10, 2) + QLatin1Char('-') + d.mid(12, 2);
 }
 
+// Where the text of a title token at `p` begins ("/Title (", "Title" with
+// or without '(', and, in the document's metadata, ":Title"); -1 when no
+// title token stands there.
+qint64 TitleStart(SourceWindow &w, quint64 p, bool metadata)
+{
+    if (Is(w, p, "/Title ("))
+        return qint64(p + 8);
+    if (metadata && Is(w, p, ":Title"))
+        return qint64(p + 6);
+    if (Is(w, p, "Title"))
+        return qint64(p + 5) + (Is(w, p + 5, "(") ? 1 : 0);
+    return -1;
+}
+
+// A title of 4 or more characters is taken.
+void TakeTitle(SourceWindow &w, quint64 start, bool tagEnds, DocumentText &text)
+{
+    const QString title = TitleAt(w, start, tagEnds);
+    if (title.size() >= 4) {
+        text.text = title;
+        text.title = true;
+    }
+}
+
+bool IsCreationDate(SourceWindow &w, quint64 p)
+{
+    return Is(w, p, "/CreationDate (D:") || Is(w, p, "/CreationDate (");
+}
+
 enum class WalkEnd { Eof, Budget, ReadFailed };
 
 // Walks from `p` to the next "%%EOF" (left in `p`), stepping over streams by
@@ -122,23 +151,14 @@ WalkEnd ObjectWalk(SourceWindow &w, quint64 &p, quint64 budget, DocumentText *te
             continue;
         }
         if (text && !text->title) {
-            qint64 start = -1;
-            if (Is(w, p, "/Title ("))
-                start = qint64(p + 8);
-            else if (Is(w, p, "Title"))
-                start = qint64(p + 5) + (Is(w, p + 5, "(") ? 1 : 0);
+            const qint64 start = TitleStart(w, p, false);
             if (start >= 0) {
-                const QString title = TitleAt(w, quint64(start), false);
-                if (title.size() >= 4) {
-                    text->text = title;
-                    text->title = true;
-                }
+                TakeTitle(w, quint64(start), false, *text);
                 p = quint64(start) + 1;
                 continue;
             }
         }
-        if (text && !text->title && !text->date
-            && (Is(w, p, "/CreationDate (D:") || Is(w, p, "/CreationDate ("))) {
+        if (text && !text->title && !text->date && IsCreationDate(w, p)) {
             text->text = DateAt(w, p + 17);
             text->date = true;
             p += 32;
@@ -195,20 +215,10 @@ quint64 LinearizedSize(const SizeFinderCall &call, SourceWindow &w, quint64 budg
             DocumentText found;
             QString date;
             for (quint64 q = from; q < titles.End() && !found.title; ++q) {
-                qint64 start = -1;
-                if (Is(titles, q, "/Title ("))
-                    start = qint64(q + 8);
-                else if (Is(titles, q, ":Title"))
-                    start = qint64(q + 6);
-                else if (Is(titles, q, "Title"))
-                    start = qint64(q + 5) + (Is(titles, q + 5, "(") ? 1 : 0);
+                const qint64 start = TitleStart(titles, q, true);
                 if (start >= 0) {
-                    const QString title = TitleAt(titles, quint64(start), true);
-                    if (title.size() >= 4) {
-                        found.title = true;
-                        found.text = title;
-                    }
-                } else if (!found.date && (Is(titles, q, "/CreationDate (D:") || Is(titles, q, "/CreationDate ("))) {
+                    TakeTitle(titles, quint64(start), true, found);
+                } else if (!found.date && IsCreationDate(titles, q)) {
                     found.date = true;
                     date = DateAt(titles, q + 17);
                 }

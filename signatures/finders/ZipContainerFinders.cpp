@@ -249,9 +249,8 @@ bool OpenContainer(SourceWindow &w, Container c, RawFileFlags &f)
     return c != Container::Odf;
 }
 
-// ZIP and raw-session bundles size their first entry apart: its name is
-// not tested, and a data descriptor there leaves nothing to walk. Sets
-// `firstDescriptor` then; false when the first header cannot be read.
+// The end of the first entry (`next`), and whether its sizes follow its
+// data; false when its header cannot be read.
 bool SkipFirstEntry(SourceWindow &w, quint64 &next, bool &firstDescriptor)
 {
     if (!w.Need(0, 30))
@@ -269,19 +268,34 @@ void Accept(const SizeFinderCall &call, quint64 size, bool skip)
         *call.skipFlag = 1;
 }
 
-bool GetZipSize(const SizeFinderCall &call)
+// ZIP archives and raw-session bundles read one 8 MiB window and size their
+// first entry apart: its name is not tested, and when its sizes follow its
+// data there is nothing to walk (the finder accepts with size 0, which the
+// dispatch takes as no file). False in `walked` then.
+bool WalkFromSecondEntry(const SizeFinderCall &call, Container c, WalkResult &r, bool &walked)
 {
-    RawFileFlags &f = call.engine.Flags;
     SourceWindow w(call, 8 * kMiB);
-    if (!OpenContainer(w, Container::Zip, f))
+    if (!OpenContainer(w, c, call.engine.Flags))
         return false;
     quint64 a = 0;
     bool firstDescriptor = false;
     if (!SkipFirstEntry(w, a, firstDescriptor))
         return false;
-    if (firstDescriptor)
-        return true; // size 0: the dispatch takes no file here
-    const WalkResult r = Walk(w, a, Container::Zip, true, f);
+    walked = !firstDescriptor;
+    if (walked)
+        r = Walk(w, a, c, true, call.engine.Flags);
+    return true;
+}
+
+bool GetZipSize(const SizeFinderCall &call)
+{
+    RawFileFlags &f = call.engine.Flags;
+    WalkResult r;
+    bool walked = false;
+    if (!WalkFromSecondEntry(call, Container::Zip, r, walked))
+        return false;
+    if (!walked)
+        return true;
     if (r.rejected || r.records == 0)
         return false;
     if (AnyOfficePart(f) || AnyBundle(f) || f.RawSessionBundleFlag || f.RawOdfFlag || f.RawQuickLookFlag
@@ -317,16 +331,12 @@ bool GetEipSize(const SizeFinderCall &call)
     RawFileFlags &f = call.engine.Flags;
     if (AnyOfficePart(f) || f.RawQuickLookFlag || f.RawOpsFolderFlag || AnyBundle(f) || f.RawOdfFlag)
         return false;
-    SourceWindow w(call, 8 * kMiB);
-    if (!OpenContainer(w, Container::Eip, f))
+    WalkResult r;
+    bool walked = false;
+    if (!WalkFromSecondEntry(call, Container::Eip, r, walked))
         return false;
-    quint64 a = 0;
-    bool firstDescriptor = false;
-    if (!SkipFirstEntry(w, a, firstDescriptor))
-        return false;
-    if (firstDescriptor)
+    if (!walked)
         return true;
-    const WalkResult r = Walk(w, a, Container::Eip, true, f);
     if (r.rejected || (r.centralHeaders == 0 && !r.dataDescriptor))
         return false;
     if (AnyOfficePart(f) || AnyBundle(f) || f.RawPlainZipFlag || f.RawOpsFolderFlag || f.RawOdfFlag

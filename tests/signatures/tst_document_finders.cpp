@@ -135,8 +135,9 @@ private slots:
         }
     }
 
-    // The containers built on ZIP, told apart by their entries' names.
-    void zipContainers_data()
+    // Cases through the whole dispatch: which type takes the file, its
+    // size, the skip flag and the description. A size of 0: no file.
+    void dispatched_data()
     {
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("extension");
@@ -144,35 +145,66 @@ private slots:
         QTest::addColumn<bool>("skip");
         QTest::addColumn<QString>("detail");
         auto length = [this](const char *name) { return qint64(Sample(QLatin1String(name)).size()); };
+        auto row = [](const char *title, const char *sample, const char *extension, qint64 size, bool skip = false,
+                      const char *detail = "") {
+            QTest::newRow(title) << QString::fromLatin1(sample) << QString::fromLatin1(extension) << size << skip
+                                 << QString::fromLatin1(detail);
+        };
         // OpenDocument entries with a data descriptor: the header's offset
         // plus twice the record's maximum (8 KiB).
         auto descriptor = [this](const char *name) {
             return FirstDescriptorHeader(Sample(QLatin1String(name))) + 2048 * 8;
         };
-        QTest::newRow("QuickLook entry: book") << "book_quicklook.zip" << "BOOK" << length("book_quicklook.zip")
-                                               << true << "";
-        QTest::newRow("OPS/ entry: interactive book") << "book_ops.zip" << "IBOOKS" << length("book_ops.zip") << true
-                                                      << "";
-        QTest::newRow("calculation engine only: Pages") << "bundle_pages.zip" << "Pages"
-                                                        << length("bundle_pages.zip") << true << "";
-        QTest::newRow("Index/Tables: Numbers") << "bundle_numbers.zip" << "Numbers" << length("bundle_numbers.zip")
-                                               << true << "";
-        QTest::newRow("Index/MasterSlide: Key") << "bundle_key.zip" << "Key" << length("bundle_key.zip") << true
-                                                << "";
-        QTest::newRow("CaptureOne: session bundle") << "session.zip" << "EIP" << length("session.zip") << true << "";
-        QTest::newRow("ppt part: PPTX") << "deck.pptx" << "PPTX" << length("deck.pptx") << true << "";
-        QTest::newRow("presentation template") << "template.otp" << "OTP" << length("template.otp") << true << "";
-        QTest::newRow("text template (LibreOffice)") << "office.ott" << "OTT" << descriptor("office.ott") << false
-                                                     << "";
-        QTest::newRow("spreadsheet (LibreOffice)") << "office.ods" << "ODS" << descriptor("office.ods") << false
-                                                   << "";
-        QTest::newRow("presentation (LibreOffice)") << "office.odp" << "ODP" << descriptor("office.odp") << false
-                                                    << "";
-        QTest::newRow("cut inside its local headers") << "truncated.zip" << "ZIP" << length("truncated.zip") - 64
-                                                      << true << "1_partial";
-        QTest::newRow("first entry streamed: no file") << "streamed.zip" << "" << qint64(0) << false << "";
+
+        // Containers built on ZIP, told apart by their entries' names.
+        row("QuickLook entry: book", "book_quicklook.zip", "BOOK", length("book_quicklook.zip"), true);
+        row("OPS/ entry: interactive book", "book_ops.zip", "IBOOKS", length("book_ops.zip"), true);
+        row("calculation engine only: Pages", "bundle_pages.zip", "Pages", length("bundle_pages.zip"), true);
+        row("Index/Tables: Numbers", "bundle_numbers.zip", "Numbers", length("bundle_numbers.zip"), true);
+        row("Index/MasterSlide: Key", "bundle_key.zip", "Key", length("bundle_key.zip"), true);
+        row("CaptureOne: session bundle", "session.zip", "EIP", length("session.zip"), true);
+        row("ppt part: PPTX", "deck.pptx", "PPTX", length("deck.pptx"), true);
+        row("presentation template", "template.otp", "OTP", length("template.otp"), true);
+        row("text template (LibreOffice)", "office.ott", "OTT", descriptor("office.ott"));
+        row("spreadsheet (LibreOffice)", "office.ods", "ODS", descriptor("office.ods"));
+        row("presentation (LibreOffice)", "office.odp", "ODP", descriptor("office.odp"));
+        row("cut inside its local headers", "truncated.zip", "ZIP", length("truncated.zip") - 64, true, "1_partial");
+        row("first entry streamed: no file", "streamed.zip", "", 0);
+
+        // Compound files: the directory names the kind; office documents are
+        // sized by their allocation table, the authoring formats by the
+        // largest file theirs can describe.
+        row("WordDocument stream", "word.cfb", "DOC", length("word.cfb"), false, "Mar 05, 2021 02-04 PM-1");
+        row("PowerPoint Document stream", "deck.cfb", "PPT", length("deck.cfb"));
+        row("Pictures stream", "pictures.cfb", "PPT", length("pictures.cfb"));
+        row("DocInfo third", "hwp.cfb", "HWP", length("hwp.cfb"));
+        row("StarWriterDocument 17th", "starwriter.cfb", "SDW", length("starwriter.cfb"));
+        row("VisioDocument second", "visio.cfb", "VSD", length("visio.cfb"));
+        row("Contents second: Flash", "flash.cfb", "FLA", 65536 + 512);
+        row("Perfect third: Corel", "corel.cfb", "SHW", 65536 + 512);
+        row("PageMaker second", "pagemaker.cfb", "PMD", 65536 + 512);
+        row("table beyond 1 GiB: no file", "huge.cfb", "", 0);
+
+        // PDF: the walk to "%%EOF" and its line end, titles and dates, and
+        // an incremental update after a linearized file.
+        row("PDF title, CR LF after %%EOF", "titled.pdf", "PDF", length("titled.pdf"), false, "Annual Summary-1");
+        row("PDF creation date", "dated.pdf", "PDF", length("dated.pdf"), false, "03-05-2021 14-04-05-1");
+        row("PDF linearized, one update", "updated.pdf", "PDF", length("updated.pdf"));
+
+        // Archives, BinHex, HTML and SQLite.
+        row("RAR 4: up to its end block", "archive.rar", "RAR", length("archive.rar") - 7);
+        row("RAR without a file: none", "empty.rar", "", 0);
+        row("RAR 5: none", "rar5.rar", "", 0);
+        row("StuffIt 1.5", "stuffit.sit", "SIT", 3000);
+        row("StuffIt 5", "stuffit5.sit", "SIT", 1500);
+        row("BinHex, LF", "lf.hqx", "HQX", length("lf.hqx"));
+        row("BinHex, CR LF across sectors", "crlf.hqx", "HQX", length("crlf.hqx"));
+        row("BinHex, CR among CR LF", "mixed.hqx", "HQX", length("mixed.hqx"));
+        row("HTML without </html>", "open.html", "HTML", 0x1FFFF9, false, "-hidden start-1");
+        row("HTML title", "page.html", "HTML", length("page.html"), false, "Quarterly Report-1");
+        row("SQLite without a page count: none", "nopages.sqlite", "", 0);
     }
-    void zipContainers()
+    void dispatched()
     {
         QFETCH(QString, sample);
         QFETCH(QString, extension);
@@ -189,74 +221,16 @@ private slots:
         QCOMPARE(got.detail, detail);
     }
 
-    // Compound files: the directory names the kind; office documents are
-    // sized by their allocation table, the authoring formats by the largest
-    // file theirs can describe.
-    void compoundFiles_data()
-    {
-        QTest::addColumn<QString>("sample");
-        QTest::addColumn<QString>("extension");
-        QTest::addColumn<qint64>("size");
-        auto length = [this](const char *name) { return qint64(Sample(QLatin1String(name)).size()); };
-        QTest::newRow("WordDocument stream") << "word.cfb" << "DOC" << length("word.cfb");
-        QTest::newRow("PowerPoint Document stream") << "deck.cfb" << "PPT" << length("deck.cfb");
-        QTest::newRow("Pictures stream") << "pictures.cfb" << "PPT" << length("pictures.cfb");
-        QTest::newRow("DocInfo third") << "hwp.cfb" << "HWP" << length("hwp.cfb");
-        QTest::newRow("StarWriterDocument 17th") << "starwriter.cfb" << "SDW" << length("starwriter.cfb");
-        QTest::newRow("VisioDocument second") << "visio.cfb" << "VSD" << length("visio.cfb");
-        QTest::newRow("Contents second: Flash") << "flash.cfb" << "FLA" << qint64(65536 + 512);
-        QTest::newRow("Perfect third: Corel") << "corel.cfb" << "SHW" << qint64(65536 + 512);
-        QTest::newRow("PageMaker second") << "pagemaker.cfb" << "PMD" << qint64(65536 + 512);
-        QTest::newRow("table beyond 1 GiB: no file") << "huge.cfb" << "" << qint64(0);
-    }
-    void compoundFiles()
-    {
-        QFETCH(QString, sample);
-        QFETCH(QString, extension);
-        QFETCH(qint64, size);
-        const DispatchOutcome got = DispatchFile(Sample(sample));
-        QCOMPARE(got.accepted, size > 0);
-        if (size > 0) {
-            QCOMPARE(got.extension, extension);
-            QCOMPARE(got.size, size);
-            QVERIFY(!got.skip);
-        }
-    }
-
-    // The root entry's time: the content time (three hours on) and the
-    // detail text; the finder refusing an oversized file clears its size.
+    // The root entry's time as the content time (three hours on); the
+    // finder refusing an oversized file clears its size.
     void compoundDateAndLimit()
     {
         const DispatchOutcome dated = DispatchFile(Sample(QStringLiteral("word.cfb")));
-        QCOMPARE(dated.detail, QStringLiteral("Mar 05, 2021 02-04 PM-1"));
         QCOMPARE(dated.contentTime, FileTimeOf(QDateTime(QDate(2021, 3, 5), QTime(14, 4, 5), Qt::UTC))
                                         + 108000000000ull);
         const FinderOutcome huge = CallFinder(71, Sample(QStringLiteral("huge.cfb")));
         QVERIFY(!huge.accepted);
         QCOMPARE(huge.size, qint64(0));
-    }
-
-    // PDF: the walk to "%%EOF" and its line end, titles and dates, and an
-    // incremental update after a linearized file.
-    void pdf_data()
-    {
-        QTest::addColumn<QString>("sample");
-        QTest::addColumn<QString>("detail");
-        QTest::newRow("title, CR LF after %%EOF") << "titled.pdf" << "Annual Summary-1";
-        QTest::newRow("creation date") << "dated.pdf" << "03-05-2021 14-04-05-1";
-        QTest::newRow("linearized, one update") << "updated.pdf" << "";
-    }
-    void pdf()
-    {
-        QFETCH(QString, sample);
-        QFETCH(QString, detail);
-        const QByteArray file = Sample(sample);
-        const DispatchOutcome got = DispatchFile(file);
-        QVERIFY(got.accepted);
-        QCOMPARE(got.extension, QStringLiteral("PDF"));
-        QCOMPARE(got.size, qint64(file.size()));
-        if (!detail.isEmpty())
-            QCOMPARE(got.detail, detail);
     }
 
     // PostScript and EPS, by their first line: the DOS binary header's
@@ -297,41 +271,6 @@ private slots:
         QFETCH(QString, detail);
         const FinderOutcome got = CallFinder(quint16(id), Sample(sample));
         QCOMPARE(got.accepted, accepted);
-        QCOMPARE(got.size, size);
-        QCOMPARE(got.detail, detail);
-    }
-
-    // Archives, BinHex, HTML and SQLite through the dispatch.
-    void otherFormats_data()
-    {
-        QTest::addColumn<QString>("sample");
-        QTest::addColumn<QString>("extension");
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<QString>("detail");
-        auto length = [this](const char *name) { return qint64(Sample(QLatin1String(name)).size()); };
-        QTest::newRow("RAR 4: up to its end block") << "archive.rar" << "RAR" << length("archive.rar") - 7 << "";
-        QTest::newRow("RAR without a file: none") << "empty.rar" << "" << qint64(0) << "";
-        QTest::newRow("RAR 5: none") << "rar5.rar" << "" << qint64(0) << "";
-        QTest::newRow("StuffIt 1.5") << "stuffit.sit" << "SIT" << qint64(3000) << "";
-        QTest::newRow("StuffIt 5") << "stuffit5.sit" << "SIT" << qint64(1500) << "";
-        QTest::newRow("BinHex, LF") << "lf.hqx" << "HQX" << length("lf.hqx") << "";
-        QTest::newRow("BinHex, CR LF across sectors") << "crlf.hqx" << "HQX" << length("crlf.hqx") << "";
-        QTest::newRow("BinHex, CR among CR LF") << "mixed.hqx" << "HQX" << length("mixed.hqx") << "";
-        QTest::newRow("HTML without </html>") << "open.html" << "HTML" << qint64(0x1FFFF9) << "-hidden start-1";
-        QTest::newRow("HTML title") << "page.html" << "HTML" << length("page.html") << "Quarterly Report-1";
-        QTest::newRow("SQLite without a page count: none") << "nopages.sqlite" << "" << qint64(0) << "";
-    }
-    void otherFormats()
-    {
-        QFETCH(QString, sample);
-        QFETCH(QString, extension);
-        QFETCH(qint64, size);
-        QFETCH(QString, detail);
-        const DispatchOutcome got = DispatchFile(Sample(sample));
-        QCOMPARE(got.accepted, size > 0);
-        if (size == 0)
-            return;
-        QCOMPARE(got.extension, extension);
         QCOMPARE(got.size, size);
         QCOMPARE(got.detail, detail);
     }
