@@ -70,6 +70,15 @@ std::vector<quint16> SizeFinderRegistry::MissingFinderIds() const
     return missing;
 }
 
+// The finder families without a header of their own (signatures/finders/).
+void RegisterZipContainerFinders(SizeFinderRegistry &registry);
+void RegisterCompoundFileFinders(SizeFinderRegistry &registry);
+void RegisterPdfFinders(SizeFinderRegistry &registry);
+void RegisterPostScriptFinders(SizeFinderRegistry &registry);
+void RegisterArchiveFinders(SizeFinderRegistry &registry);
+void RegisterMarkupFinders(SizeFinderRegistry &registry);
+void RegisterDatabaseFinders(SizeFinderRegistry &registry);
+
 // Each finder family registers its ids here, on first use (a registrar
 // object in a static library would be left out by the linker).
 SizeFinderRegistry &BuiltInFinders()
@@ -81,6 +90,13 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterCameraRawFinders(r);
         RegisterMovieFinders(r);
         RegisterCr3HeicFinders(r);
+        RegisterZipContainerFinders(r);
+        RegisterCompoundFileFinders(r);
+        RegisterPdfFinders(r);
+        RegisterPostScriptFinders(r);
+        RegisterArchiveFinders(r);
+        RegisterMarkupFinders(r);
+        RegisterDatabaseFinders(r);
         return r;
     }();
     return registry;
