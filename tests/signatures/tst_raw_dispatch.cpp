@@ -619,7 +619,8 @@ private slots:
 
     void registryReportsMissingFinders()
     {
-        const std::vector<quint16> missing = SizeFinderRegistry().MissingFinderIds();
+        SizeFinderRegistry registry;
+        std::vector<quint16> missing = registry.MissingFinderIds();
         auto has = [&](quint16 id) { return std::find(missing.begin(), missing.end(), id) != missing.end(); };
         QVERIFY(has(14) && has(199) && has(271) && has(130));
         QVERIFY(!has(20) && !has(83) && !has(235));
