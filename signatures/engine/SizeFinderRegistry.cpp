@@ -3,6 +3,7 @@
 #include "signatures/finders/CameraRawFinders.h"
 #include "signatures/finders/ImageAnimationFinders.h"
 #include "signatures/finders/PictureFinders.h"
+#include "signatures/finders/TiffFinders.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterPictureFinders(r);
         RegisterImageAnimationFinders(r);
         RegisterCameraRawFinders(r);
+        RegisterTiffFinders(r);
         return r;
     }();
     return registry;
