@@ -7,40 +7,22 @@
 // rest is the source image, whose first bytes the header replaces.
 #include "core/GlobalApp.h"
 #include "fuzz/FuzzImageSource.h"
+#include "fuzz/FuzzSignatureList.h"
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
-#include <QFile>
 #include <QMutex>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-QString ListPath()
-{
-    const QString fromEnv = qEnvironmentVariable("SX_HEADER_FILE");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    char exe[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    QString dir = n > 0 ? QString::fromLocal8Bit(exe, int(n)) : QString();
-    dir = dir.left(dir.lastIndexOf(QLatin1Char('/')));
-    return dir + QStringLiteral("/../HeaderFile64.cfg");
-}
-
 bool Setup()
 {
-    qInstallMessageHandler(Quiet);
-    gApp.Product = ProductDataRecovery;
-    QFile f(ListPath());
-    gApp.LoadFileHeaderRecordsFromBytes(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    LoadFuzzSignatureList();
     if (gApp.ActiveHeaderList.empty())
         std::abort(); // without the list nothing would be fuzzed
     return true;

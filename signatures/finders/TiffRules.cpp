@@ -65,13 +65,13 @@ bool TiffReader::ValueThrough(quint64 offset, quint32 sectors, quint32 *value) c
     return true;
 }
 
-quint64 TiffValueLength(quint16 type, quint32 count)
+quint32 TiffTypeBytes(quint16 type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7: return count;
-    case 3: case 8: return quint64(count) * 2;
-    case 4: case 9: case 11: return quint64(count) * 4;
-    case 5: case 10: case 12: return quint64(count) * 8;
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: return 4;
+    case 5: case 10: case 12: return 8;
     default: return 0;
     }
 }

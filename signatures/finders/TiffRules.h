@@ -51,9 +51,11 @@ private:
     quint64 windowBytes_;
 };
 
-// Bytes of a value of `count` elements of a TIFF field type; 0 for a type
-// TIFF does not define.
-quint64 TiffValueLength(quint16 type, quint32 count);
+// Bytes of one element of a TIFF field type; 0 for a type TIFF does not
+// define.
+quint32 TiffTypeBytes(quint16 type);
+// Bytes of a value of `count` elements of the type.
+inline quint64 TiffValueLength(quint16 type, quint32 count) { return quint64(TiffTypeBytes(type)) * count; }
 
 struct TiffEntry
 {
