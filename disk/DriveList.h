@@ -68,8 +68,8 @@ struct NasVolumeEntry
 };
 
 // The NAS array discovery, parity layouts, NAS volume finders and the Mac
-// volume discovery that the build calls. Until those engines are installed
-// every call does nothing and finds nothing.
+// volume discovery that the build calls. Until the NAS engines are installed
+// their calls do nothing and find nothing.
 class DriveListServices
 {
 public:
@@ -81,12 +81,17 @@ public:
     virtual void ClearParityLayout(quint8 /*nasKind*/) {}
     virtual void BuildNasParityLayout(NasSegment & /*segment*/, int /*mode*/) {}
     virtual std::vector<NasVolumeEntry> FindNasVolumes(quint8 /*nasKind*/) { return {}; }
-    // Appends the Mac volumes to the drive list.
-    virtual void AddMacVolumes() {}
+    // Merges the Mac volumes into the drive list (GetVol::AddMacVolumes).
+    virtual void AddMacVolumes();
 };
 DriveListServices &DriveServices();
 // Installs other services (nullptr: the do-nothing ones). Not thread-safe.
 void SetDriveListServices(DriveListServices *services);
+
+// Frees the drive list with what its records own (the selection goes with
+// it), the partition lists, the SMART value list and the NAS segment lists
+// with their cursor and parity layouts: before each build and at exit.
+void FreeDriveListState();
 
 // Held by whoever rebuilds the drive list (the start-up pre-load and every
 // page's refresh thread), so that two builds never run at once.
@@ -95,9 +100,8 @@ QMutex &DriveListBuildLock();
 class CCreateDiskDriveList
 {
 public:
-    // Resets GlobalApp::NextDriveId to 257 and frees the old list with what
-    // its records own, the partition lists, the SMART value list and the
-    // NAS segment lists with their cursor and parity layouts.
+    // Resets GlobalApp::NextDriveId to 257 and frees the old list and its
+    // side lists (FreeDriveListState).
     CCreateDiskDriveList();
     // Frees "Lost Drive" nodes of a build that did not reach the end.
     virtual ~CCreateDiskDriveList();

@@ -3,7 +3,9 @@
 #include "core/ByteOrder.h"
 #include "core/FatReaderGeometry.h"
 #include "disk/DriveRecords.h"
+#include "disk/GptGuids.h"
 #include "disk/SectorAccess.h"
+#include "disk/SectorText.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -15,20 +17,6 @@
 
 namespace {
 
-// Nesting of extended boot records walked; real chains are a few dozen deep.
-constexpr int kMaxWalkDepth = 256;
-// Largest sector size walked (64 KiB); larger numbers are damaged records.
-constexpr quint32 kMaxSectorUnits = 128;
-// The four 16-byte entries of an MBR or extended boot record.
-constexpr int kMbrEntryOffset = 446;
-constexpr int kMbrEntrySize = 16;
-constexpr int kMbrEntries = 4;
-// GPT entry sectors are read from sector 2 up to this one at most.
-constexpr quint64 kFirstGptEntrySector = 2;
-constexpr quint64 kLastGptEntrySector = 62;
-constexpr int kGptEntrySize = 128;
-constexpr int kGptFirstLbaOffset = 32;
-constexpr int kGptLastLbaOffset = 40;
 // Bytes read at a partition's start to name its file system (3 sectors);
 // the ext magic lies at byte 1080 of them.
 constexpr int kProbeSectors = 3;
@@ -36,58 +24,6 @@ constexpr int kExtMagicOffset = 1080;
 constexpr quint16 kExtMagic = 0xEF53;
 constexpr int kNtfsRecordSize = 1024;
 constexpr int kNtfsStride = 512;
-
-using Guid = std::array<quint8, 16>;
-
-// The on-disk bytes of a GUID written as text: the first three groups are
-// stored little-endian, the last two as they read.
-constexpr quint8 HexDigit(char c)
-{
-    return quint8(c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : c - 'a' + 10));
-}
-
-constexpr Guid GuidBytes(const char (&text)[37])
-{
-    Guid g{};
-    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    int n = 0;
-    quint8 raw[16]{};
-    for (int i = 0; i < 36 && n < 16; ++i) {
-        if (text[i] == '-')
-            continue;
-        raw[n] = quint8(HexDigit(text[i]) << 4 | HexDigit(text[i + 1]));
-        ++n;
-        ++i;
-    }
-    for (int i = 0; i < 16; ++i)
-        g[size_t(i)] = raw[order[i]];
-    return g;
-}
-
-constexpr Guid kLinuxDataGuid = GuidBytes("0FC63DAF-8483-4772-8E79-3D69D8477DE4");
-constexpr Guid kEfiSystemGuid = GuidBytes("C12A7328-F81F-11D2-BA4B-00A0C93EC93B");
-constexpr Guid kWindowsRecoveryGuid = GuidBytes("DE94BBA4-06D1-4D40-A16A-BFD50179D6AC");
-constexpr Guid kApfsGuid = GuidBytes("7C3457EF-0000-11AA-AA11-00306543ECAC");
-constexpr Guid kHfsPlusGuid = GuidBytes("48465300-0000-11AA-AA11-00306543ECAC");
-constexpr Guid kLinuxRaidGuid = GuidBytes("A19D880F-05FC-4D3B-A006-743F0F84911E");
-constexpr Guid kBasicDataGuid = GuidBytes("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
-
-bool HasText(const QByteArray &bytes, int offset, const char *text)
-{
-    const int n = int(std::strlen(text));
-    return offset >= 0 && offset + n <= bytes.size() && std::memcmp(bytes.constData() + offset, text, size_t(n)) == 0;
-}
-
-const quint8 *Bytes(const QByteArray &b) { return reinterpret_cast<const quint8 *>(b.constData()); }
-
-bool AllZero(const QByteArray &bytes)
-{
-    for (char c : bytes) {
-        if (c)
-            return false;
-    }
-    return true;
-}
 
 // Bytes per sector from the boot sector (bytes 11-12); 512 unless it holds
 // one of the sizes FAT allows.
@@ -152,10 +88,10 @@ bool IsFatByBpb(const QByteArray &boot)
 {
     if (boot.size() < 512 || quint8(boot[510]) != 0x55 || quint8(boot[511]) != 0xAA)
         return false;
-    if (!HasText(boot, 54, "FAT1") && !HasText(boot, 82, "FAT32"))
+    if (!SectorHasText(boot, 54, "FAT1") && !SectorHasText(boot, 82, "FAT32"))
         return false;
     FatBpbInfo info{};
-    return ParseBpb(Bytes(boot), boot.size(), info, nullptr) == 1;
+    return ParseBpb(SectorData(boot), boot.size(), info, nullptr) == 1;
 }
 
 struct Probe
@@ -176,12 +112,8 @@ public:
 
     void Walk(quint64 tableSector, int depth)
     {
-        if (m_units > kMaxSectorUnits || depth > kMaxWalkDepth || tableSector > 0xFFFFFFFFu)
+        if (m_units > kMaxSectorUnits || !m_guard.Enter(tableSector, depth))
             return;
-        // A chain that comes back to a record already walked ends there.
-        if (m_visited.contains(tableSector))
-            return;
-        m_visited.insert(tableSector);
 
         bool ok = false;
         const QByteArray table = Read(tableSector, 1, &ok);
@@ -190,11 +122,11 @@ public:
         // The four entries before the 55 AA signature; on sectors larger than
         // 512 bytes what follows them is not a table.
         for (int i = 0; i < kMbrEntries; ++i) {
-            const quint8 *e = Bytes(table) + kMbrEntryOffset + i * kMbrEntrySize;
-            const quint8 type = e[4];
-            const quint32 relative = ReadLittleEndian32(e + 8);
-            const quint32 count = ReadLittleEndian32(e + 12);
-            const quint64 start = quint64(relative) + gApp.PartitionWalk.EbrBase;
+            const MbrTableEntry entry = MbrTableEntryAt(table, i);
+            const quint8 type = entry.type;
+            const quint32 relative = entry.relativeStart;
+            const quint32 count = entry.count;
+            const quint64 start = entry.start;
             switch (type) {
             case 0x00:
                 WholeDiskExt(tableSector);
@@ -254,38 +186,22 @@ private:
     Probe ReadFileSystem(quint64 start, bool mbrBranch)
     {
         const QByteArray boot = Read(start, kProbeSectors, nullptr);
-        if (HasText(boot, 3, "NTFS"))
+        if (SectorHasText(boot, 3, "NTFS"))
             return {ProbedNtfs, ProbedTypeNone};
-        if (HasText(boot, 3, "MS") || (mbrBranch && HasText(boot, 3, "BSD")))
+        if (SectorHasText(boot, 3, "MS") || (mbrBranch && SectorHasText(boot, 3, "BSD")))
             return {ProbedFat, ProbedTypeNone};
-        if (HasText(boot, 3, "EXFAT"))
+        if (SectorHasText(boot, 3, "EXFAT"))
             return {ProbedExFat, ProbedTypeNone};
         if (IsFatByBpb(boot))
             return {ProbedFat, ProbedTypeNone};
-        if (ReadLittleEndian16(Bytes(boot) + kExtMagicOffset) == kExtMagic)
+        if (ReadLittleEndian16(SectorData(boot) + kExtMagicOffset) == kExtMagic)
             return {ProbedOther, ProbedTypeExt};
         return {ProbedOther, ProbedTypeNone};
     }
 
-    // A logical partition's start is relative to its own extended boot
-    // record, the next link relative to the first extended partition.
     void FollowExtended(quint32 relative, int depth)
     {
-        PartitionWalkState &state = gApp.PartitionWalk;
-        quint32 remembered = 0;
-        if (state.ExtendedStart == 0) {
-            state.ExtendedStart = relative;
-        } else {
-            remembered = state.EbrBase;
-            state.EbrBase = relative;
-        }
-        const quint64 record = quint64(state.EbrBase) + state.ExtendedStart;
-        // A link past 32 bits cannot be an MBR-addressed sector.
-        if (record <= 0xFFFFFFFFu) {
-            state.EbrBase = quint32(record);
-            Walk(record, depth + 1);
-        }
-        state.EbrBase = remembered;
+        FollowExtendedEntry(relative, [&](quint64 record) { Walk(record, depth + 1); });
     }
 
     // An ext volume filling a disk without partitions: its superblock in the
@@ -294,7 +210,7 @@ private:
     {
         bool ok = false;
         const QByteArray sb = Read(tableSector + 2, 1, &ok);
-        if (!ok || ReadLittleEndian16(Bytes(sb) + 56) != kExtMagic)
+        if (!ok || ReadLittleEndian16(SectorData(sb) + 56) != kExtMagic)
             return;
         const qint64 sectors = GetExtVolumeSectors(sb.constData(), sb.size()) / qint64(m_units);
         if (sectors > 0)
@@ -306,17 +222,16 @@ private:
     {
         bool ok = false;
         const QByteArray header = Read(1, 1, &ok);
-        if (!ok || !HasText(header, 0, "EFI PART"))
+        if (!ok || !SectorHasText(header, 0, "EFI PART"))
             return false;
         const int perSector = int(m_units) * 512 / kGptEntrySize;
         for (quint64 lba = kFirstGptEntrySector; lba <= kLastGptEntrySector; ++lba) {
             const QByteArray entries = Read(lba, 1, nullptr);
-            if (AllZero(entries))
+            if (SectorIsZero(entries))
                 break;
             for (int i = 0; i < perSector; ++i) {
-                const quint8 *e = Bytes(entries) + i * kGptEntrySize;
-                Guid type;
-                std::memcpy(type.data(), e, type.size());
+                const quint8 *e = SectorData(entries) + i * kGptEntrySize;
+                const Guid type = GuidAt(e);
                 const quint64 first = ReadLittleEndian64(e + kGptFirstLbaOffset);
                 const quint64 last = ReadLittleEndian64(e + kGptLastLbaOffset);
                 RecordGptEntry(type, first, last);
@@ -373,7 +288,7 @@ private:
     const quint32 m_units;
     const quint8 m_mediaType;
     const WalkMode m_mode;
-    QSet<quint64> m_visited;
+    ExtendedChainGuard m_guard;
 };
 
 // Whether a volume Drive of the list already starts where the partition does.
@@ -400,8 +315,8 @@ bool IsSystemReserved(const ProbedPartition &node)
     QByteArray boot(512, '\0');
     if (!ReadWriteSectors(units, node.driveNumber, qint64(node.start), boot.data(), 512))
         return false;
-    const quint8 *b = Bytes(boot);
-    if (b[510] != 0x55 || b[511] != 0xAA || !HasText(boot, 3, "NTFS"))
+    const quint8 *b = SectorData(boot);
+    if (b[510] != 0x55 || b[511] != 0xAA || !SectorHasText(boot, 3, "NTFS"))
         return false;
     // Sectors per cluster; above 0x80 the byte is a negative power of two.
     quint64 clusterSectors = b[13];
@@ -430,6 +345,13 @@ bool IsSystemReserved(const ProbedPartition &node)
 }
 
 } // namespace
+
+MbrTableEntry MbrTableEntryAt(const QByteArray &table, int index)
+{
+    const quint8 *e = SectorData(table) + kMbrEntryOffset + index * kMbrEntrySize;
+    const quint32 relative = ReadLittleEndian32(e + 8);
+    return {e[4], relative, ReadLittleEndian32(e + 12), quint64(relative) + gApp.PartitionWalk.EbrBase};
+}
 
 // --- Lists -------------------------------------------------------------------------
 
@@ -462,6 +384,36 @@ void FreePartitionLists()
 }
 
 // --- Walkers -----------------------------------------------------------------------
+
+bool ExtendedChainGuard::Enter(quint64 tableSector, int depth)
+{
+    // A chain that comes back to a record already walked ends there.
+    if (depth > kMaxDepth || tableSector > 0xFFFFFFFFu || m_visited.contains(tableSector))
+        return false;
+    m_visited.insert(tableSector);
+    return true;
+}
+
+// A logical partition's start is relative to its own extended boot record,
+// the next link relative to the first extended partition.
+void FollowExtendedEntry(quint32 relative, const std::function<void(quint64 record)> &walk)
+{
+    PartitionWalkState &state = gApp.PartitionWalk;
+    quint32 remembered = 0;
+    if (state.ExtendedStart == 0) {
+        state.ExtendedStart = relative;
+    } else {
+        remembered = state.EbrBase;
+        state.EbrBase = relative;
+    }
+    const quint64 record = quint64(state.EbrBase) + state.ExtendedStart;
+    // A link past 32 bits cannot be an MBR-addressed sector.
+    if (record <= 0xFFFFFFFFu) {
+        state.EbrBase = quint32(record);
+        walk(record);
+    }
+    state.EbrBase = remembered;
+}
 
 void ScanPartitionTable(quint8 drive, quint32 tableSector, quint32 units, quint8 mediaType)
 {
@@ -581,4 +533,27 @@ int ParseFatBpb(const void *bootSector, qsizetype size, FatBpbInfo &info)
     FatReaderVolume volume;
     const bool haveReader = QueryFatReaderVolume && QueryFatReaderVolume(volume);
     return ParseBpb(static_cast<const quint8 *>(bootSector), size, info, haveReader ? &volume : nullptr);
+}
+
+QString ExtSuperblockText(const quint8 *field, int bytes)
+{
+    int n = 0;
+    while (n < bytes && field[n])
+        ++n;
+    const QByteArray raw(reinterpret_cast<const char *>(field), n);
+    const QString utf8 = QString::fromUtf8(raw);
+    return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(raw) : utf8;
+}
+
+bool IsBitLockerBootSector(const QByteArray &boot, const std::function<QByteArray()> &readBackup)
+{
+    if (!SectorHasBootSignature(boot))
+        return false;
+    if (SectorHasText(boot, 3, "-FVE-FS-"))
+        return true;
+    if (!SectorHasText(boot, 3, "MSWIN4.1"))
+        return false;
+    const QByteArray backup = readBackup();
+    return SectorHasBootSignature(backup) && SectorHasText(backup, 3, "MSWIN4.1")
+        && std::memcmp(boot.constData(), backup.constData(), 512) != 0;
 }

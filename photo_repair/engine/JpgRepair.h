@@ -4,9 +4,13 @@
 // clean for the next file when it is done.
 #pragma once
 
+#include "photo_repair/engine/RepairState.h"
+
 #include <QIODevice>
 #include <QObject>
 #include <QString>
+
+#include <array>
 
 // Files of this size or larger are refused: the engine's positions are
 // 32-bit signed.
@@ -29,6 +33,40 @@ public:
     // The size of the open file; the position is left at the start.
     static qint64 GetFileSize(QIODevice &file);
 
+    // Marker scans (MarkerScan.cpp) of file, which must be
+    // RepairState::CurrentFile, from start (0 from every caller) to
+    // RepairState::CurrentFileSize. The full scan decides whether the file
+    // holds several pictures (RepairState::SeveralImages) and then records
+    // either their starts of image or the header segments up to the start
+    // of scan, the stray FF bytes of the coded data and the end of image,
+    // into RepairState::SegmentList and StrayMarkerList. The rescans walk a
+    // written file's segments into SegmentList or SecondSegmentList. A stop
+    // request ends any walk with what was recorded.
+    void ScanMarkers(const QString &path, QIODevice *file, qint64 start);
+    void RescanMarkers(const QString &path, QIODevice *file, qint64 start);
+    void RescanMarkersToSecondList(const QString &path, QIODevice *file, qint64 start);
+
+    // Segment-list builder (SegmentList.cpp). Records the segment whose
+    // first 71 bytes are head and whose marker stands at offset of
+    // RepairState::CurrentFile, at the tail of list (RepairState::SegmentList).
+    // For APP1, APP2 and APP13 segments, and for SOI records of files with a
+    // second image or several images, it also finds the embedded pictures;
+    // it captures the quantisation-table prefixes, the third component's
+    // table and the DHT count. A non-empty list grows only while
+    // RepairState::RepairLoopActive is 1 and tail is really its last record.
+    void AppendSegment(MarkerSegment *&list, MarkerSegment *&tail, const quint8 *head, qint64 offset);
+    // The same for RepairState::SecondSegmentList: the segment starts at
+    // position; it grows whatever RepairLoopActive says, and its first-image
+    // scan does not jump over application segments.
+    void AppendSecondSegment(MarkerSegment *&list, MarkerSegment *&tail, const quint8 *head, qint64 position);
+    // Appends a stray marker's distance (RepairState::StrayMarkerList).
+    void AppendStrayMarker(StrayMarker *&list, StrayMarker *&tail, quint64 value);
+
+    // Counts the HEVC coded slices of a healthy HEIC sample, keeps the sizes
+    // of the first 435 and sets RepairState::HeicLayoutFlags by the count
+    // (HeicSample.cpp). Returns the count; 0 when the file cannot be opened.
+    quint32 CheckHeicSample(QString path);
+
     // HEIC road (HeicRoad.cpp). The structure check opens path as
     // RepairState::HeicInput and returns non-zero when the file can be
     // rebuilt; the rebuilds write the new file into the work folder's
@@ -45,6 +83,13 @@ public:
     // Byte order of multi-byte values the HEIC and TIFF readers assemble: 1 big-endian.
     qint32 BigEndian = 1;
 
+    // What CheckHeicSample found in the sample.
+    static constexpr int kKeptSliceSizes = 435;
+    QString SampleFileName;
+    quint32 SampleFileSize = 0;
+    quint64 HeicScanPos = 0;
+    std::array<qint32, kKeptSliceSizes> SliceNalSizes{};
+
 signals:
     void JpgSlotCall(QString ss);
 
@@ -53,4 +98,5 @@ public slots:
 
 private:
     void RepairJpeg(const QString &path);
+    void AppendRecord(MarkerSegment *&list, MarkerSegment *&tail, const quint8 *head, qint64 offset, bool second);
 };

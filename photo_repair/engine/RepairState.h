@@ -90,6 +90,9 @@ struct RepairState
     // buffered reader over it (RepairFileReader.h) knows when to start anew.
     static void SetCurrentFile(std::unique_ptr<QIODevice> file);
     static void CloseCurrentFile();
+    // CurrentFile becomes a read-only buffer of these bytes, CurrentFileSize
+    // their count (scans of bytes already in memory).
+    static void SetCurrentFileBytes(const QByteArray &bytes);
     static quint64 CurrentFileGeneration() { return s_currentFileGeneration; }
 
     // Input file and work paths
@@ -193,6 +196,10 @@ struct RepairState
     static inline quint8 HeicCopyWhole = 0;
     static inline quint8 HeicCopyUnits = 0;
     static inline quint32 HeicUnitCount = 0;
+    // The HEIC sample check: slices counted in the sample and the layout
+    // flags 1 to 16 the count selects (index 0 is flag 1).
+    static inline quint32 HevcSliceCount = 0;
+    static inline std::array<qint32, 16> HeicLayoutFlags{};
     static inline quint8 DngIfdAt18Header = 0;
     static inline quint8 DngBigEndianHeader = 0;
     static inline quint8 DngLittleEndianHeader = 0;
@@ -200,6 +207,18 @@ struct RepairState
 private:
     static inline quint64 s_currentFileGeneration = 0;
 };
+
+// Links node behind the tail of a list kept as head and tail pointers.
+template <typename Node>
+void LinkAtTail(Node *&head, Node *&tail, Node *node)
+{
+    node->next = nullptr;
+    if (head)
+        tail->next = node;
+    else
+        head = node;
+    tail = node;
+}
 
 // Ends the per-file state of a JPEG: frees the segment list and the
 // stray-marker list, closes CurrentFile, and returns the table values to

@@ -28,11 +28,7 @@ void SaveFile::AppendOutputRecord(const QString &path, const QString &text, qint
     record->slotCount = qint16(slotCount);
     record->resultCode = qint16(resultCode);
     record->writerFlag = qint16(writerFlag);
-    if (RepairState::OutputRecordsTail)
-        RepairState::OutputRecordsTail->next = record;
-    else
-        RepairState::OutputRecords = record;
-    RepairState::OutputRecordsTail = record;
+    LinkAtTail(RepairState::OutputRecords, RepairState::OutputRecordsTail, record);
 }
 
 void SaveFile::CopyWorkFile(QIODevice &out)

@@ -44,6 +44,8 @@ public:
     // Whether the `bytes` bytes at `offset` are `text` (reloading as Need).
     bool Equals(quint64 offset, const char *text, quint32 bytes);
 
+    // The whole buffer from Begin() on: Capacity() bytes, zero past End().
+    const quint8 *Data() const { return buffer_.data(); }
     quint64 Begin() const { return begin_; }
     quint64 End() const { return end_; }
     quint64 Capacity() const { return buffer_.size(); }
@@ -57,6 +59,12 @@ public:
     // source's end, or when a read fails (then *failed is set, when given).
     qint64 Find(quint64 from, quint64 limit, const char *needle, quint32 length, bool *failed = nullptr);
 
+    // As Find, but within the buffer as loaded (zeros past End()), without
+    // reading: for the finders that read one big block and scan it.
+    qint64 FindInBuffer(quint64 from, quint64 limit, const char *needle, quint32 length) const;
+    // Whether `text` stands at `offset` within the buffer as loaded.
+    bool InBuffer(quint64 offset, const char *text, quint32 length) const;
+
 private:
     RawFileSys &raw_;
     quint8 drive_;
@@ -65,4 +73,5 @@ private:
     std::vector<quint8> buffer_;
     quint64 begin_ = 0;
     quint64 end_ = 0;
+    size_t dirty_ = 0; // bytes from the start that may not be zero
 };

@@ -10,6 +10,7 @@
 
 #include "FakePlatform.h"
 #include "TestPaths.h"
+#include "VolumeSystemOracles.h"
 #include "core/GlobalApp.h"
 
 #include <QAtomicInt>
@@ -37,42 +38,6 @@ QByteArray Run(const QString &program, const QStringList &args)
     p.start(program, args);
     p.waitForFinished(60000);
     return p.readAllStandardOutput();
-}
-
-struct MmlsRow
-{
-    bool partition = false; // else unallocated
-    qint64 start = 0, length = 0;
-};
-
-std::vector<MmlsRow> Mmls(const QString &image)
-{
-    std::vector<MmlsRow> rows;
-    static const QRegularExpression line(QStringLiteral("^\\d+:\\s+(\\S+)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)"));
-    for (const QString &text : QString::fromUtf8(Run(QStringLiteral("mmls"), {image})).split(QLatin1Char('\n'))) {
-        const auto m = line.match(text);
-        if (!m.hasMatch() || m.captured(1) == QLatin1String("Meta"))
-            continue;
-        rows.push_back({m.captured(1) != QLatin1String("-------"), m.captured(2).toLongLong(),
-                        m.captured(4).toLongLong()});
-    }
-    return rows;
-}
-
-QMap<QString, QString> Blkid(const QString &image, qint64 offsetBytes)
-{
-    QMap<QString, QString> values;
-    const QByteArray out = Run(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-O"),
-                                                          QString::number(offsetBytes), QStringLiteral("-o"),
-                                                          QStringLiteral("export"), image});
-    for (const QByteArray &l : out.split('\n')) {
-        const int eq = l.indexOf('=');
-        if (eq > 0) // export format escapes blanks and the like with a backslash
-            values.insert(QString::fromUtf8(l.left(eq)),
-                          QString::fromUtf8(l.mid(eq + 1)).replace(QRegularExpression(QStringLiteral("\\\\(.)")),
-                                                                   QStringLiteral("\\1")));
-    }
-    return values;
 }
 
 // GPT type GUID of partition n (sgdisk), upper case; empty for MBR.
@@ -290,7 +255,7 @@ private:
             }
             const bool wholeDisk = parts.empty();
             if (wholeDisk)
-                parts.push_back({true, 0, QFileInfo(image).size() / 512});
+                parts.push_back({true, 0, QFileInfo(image).size() / 512, {}});
             for (size_t n = 0; n < parts.size(); ++n) {
                 const QMap<QString, QString> fs = Blkid(image, parts[n].start * 512);
                 const QString name = platform::WindowsFsName(fs.value(QStringLiteral("TYPE")),

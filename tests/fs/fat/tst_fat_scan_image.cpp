@@ -292,9 +292,10 @@ void TstFatScanImage::signatureScanOfDiskImage()
         ++files;
         const qint64 start = f[4].toLongLong();
         QVERIFY2(laid.contains(start), qPrintable(line));
-        // Named after its start sector (or by its detail text, which ends
-        // with it), in the folder of its extension.
-        const QString stem = f[3].section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        // Named after its start sector, or by its finder's description,
+        // which ends in "-" and the start sector.
+        const QString name = f[3].section(QLatin1Char('/'), -1);
+        const QString stem = name.left(name.lastIndexOf(QLatin1Char('.')));
         const QString sector = QString::number(start / 512);
         QVERIFY2(stem == sector || stem.endsWith(QLatin1Char('-') + sector), qPrintable(line));
         found << laid.value(start);

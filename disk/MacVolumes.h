@@ -1,0 +1,102 @@
+// The volumes of disks partitioned for a Mac, which the system's own volume
+// list leaves out: Apple partition map entries (HFS, HFS+, HFSX and the FAT32
+// and NTFS partitions such a map describes), HFS+ partitions found through
+// GPT or MBR, and the volumes of APFS containers, on physical disks and
+// inside disk-image files.
+//
+// Every disk read goes through ReadWriteSectors, every image read through
+// GetVol::ReadFileSectors or the APFS prober's own file reader; nothing is
+// ever written. Nothing is reported to the user: what cannot be read yields
+// no entry or no file system. Discovery changes the program-wide drive list
+// and walk state without a lock: callers hold DriveListBuildLock().
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+struct Drive;
+class ExtendedChainGuard;
+
+// An HFS+, HFSX or APFS partition found by the GPT or MBR walk of one disk.
+struct MacPartitionCandidate
+{
+    MacPartitionCandidate *next = nullptr;
+    quint64 firstSector = 0;
+    quint64 endSector = 0;   // GPT: the entry's last sector; MBR: first + count
+    quint64 sectorCount = 0; // GPT: last - first + 1; MBR: the entry's count
+    quint8 fsCode = 0;       // 0 HFS+, 1 HFSX
+    quint8 scheme = 0;       // 2 GPT, 3 MBR
+    bool apfsContainer = false;
+    char16_t name[64] = {};  // GPT: the entry's name (32 characters); MBR: "Drive n"
+};
+
+// VolumeRecord::PartitionScheme values.
+enum MacPartitionScheme : quint8 {
+    MacSchemeAppleMap = 1,
+    MacSchemeGpt = 2,
+    MacSchemeMbr = 3,
+};
+
+class GetVol : public QObject
+{
+    Q_OBJECT
+public:
+    GetVol();
+    ~GetVol() override;
+
+    // Finds the Mac volumes of every fixed and removable disk of
+    // GlobalApp::DriveList and merges them into the list: a found volume
+    // takes the place of the first logical volume with the same drive number
+    // and start sector, else it is appended.
+    void AddMacVolumes();
+    // Appends the Mac volumes of one disk Drive to the found list.
+    void AddMacVolumesOfDisk(Drive *disk);
+    // The MBR or extended boot record at `sector` of the disk and the chain
+    // behind it: partitions of type 0xAF become HFS+ candidates named
+    // "Drive n". True when it added a candidate or followed an extended
+    // entry. Resets the shared walk state and the name counter first.
+    bool FindMbrHfsPartitions(quint8 drive, quint32 sector, quint32 units);
+
+    // The APFS volumes of a GPT disk-image file, appended to the drive list
+    // as volume-image drives; false when the image has a counted Apple
+    // partition map entry, is no GPT image of the right kind, or no volume
+    // was added.
+    bool AddApfsImageVolumes(quint32 units, const QString &imagePath);
+
+    // Reads `bytes` at sector `sector` (units x 512 bytes) of the file: 1
+    // after the read (bytes past the end of the file read as zeros), 0 when
+    // the file cannot be opened (the buffer is then zeros).
+    static int ReadFileSectors(quint32 units, const QString &path, quint64 sector, void *buffer, quint32 bytes);
+    // Block size x free blocks of the HFS+ or HFSX volume header of the
+    // volume starting at `start`; 0 when there is none.
+    static qint64 HfsPlusFreeBytes(quint32 units, quint64 start, quint8 drive);
+
+    // The candidates of the disk being walked (empty outside
+    // AddMacVolumesOfDisk), for the tests.
+    const MacPartitionCandidate *Candidates() const { return m_candidates; }
+
+private:
+    void ReadAppleMap(Drive *disk, quint32 units, bool *counted);
+    void AddMapEntry(Drive *disk, quint32 units, const quint8 *entry, bool doubled, int *freeCounter);
+    void FindGptCandidates(Drive *disk, quint32 units);
+    bool WalkMbrHfs(quint8 drive, quint64 sector, quint32 units, int depth, ExtendedChainGuard &guard);
+    void AddCandidateDrives(Drive *disk, quint32 units);
+    void AddApfsVolumes(Drive *disk, quint32 units, const MacPartitionCandidate &candidate);
+    MacPartitionCandidate *AppendCandidate();
+    void FreeCandidates();
+    void AppendFound(Drive *drive);
+
+    Drive *m_foundHead = nullptr;
+    Drive *m_foundTail = nullptr;
+    MacPartitionCandidate *m_candidates = nullptr;
+    MacPartitionCandidate *m_candidatesTail = nullptr;
+    int m_mbrNameCounter = 1;
+};
+
+// Convert a copy of an HFS master directory block (162 bytes) or an HFS+
+// volume header (512 bytes) in place from big-endian to host order: every
+// 16-, 32- and 64-bit field except the signature, the volume name and the
+// Finder information (and the HFS+ version).
+void SwapHfsMasterDirectoryBlock(quint8 *block);
+void SwapHfsPlusVolumeHeader(quint8 *header);
