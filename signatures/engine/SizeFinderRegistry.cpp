@@ -5,6 +5,7 @@
 #include "signatures/finders/PictureFinders.h"
 #include "signatures/finders/Cr3HeicFinders.h"
 #include "signatures/finders/MovieFinders.h"
+#include "signatures/finders/TiffFinders.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterArchiveFinders(r);
         RegisterMarkupFinders(r);
         RegisterDatabaseFinders(r);
+        RegisterTiffFinders(r);
         return r;
     }();
     return registry;

@@ -5,6 +5,7 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
 #include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/TiffRules.h"
 #include "signatures/finders/MovieFinders.h"
 #include "signatures/finders/WindowValues.h"
 

@@ -73,10 +73,6 @@ bool AdvanceOffset(quint64 &position, quint64 step);
 // (0 when the bytes are not in the window).
 quint64 BoxSizeAt(const SourceWindow &w, quint64 at);
 
-// Bytes of one value of a TIFF field type (1, 2, 6, 7: 1; 3, 8: 2; 4, 9,
-// 11: 4; 5, 10, 12: 8); 0 for any other type.
-quint32 TiffTypeBytes(quint16 type);
-
 // A file whose bytes are all its own: the size, and in the entry's extent
 // block offset 0 and the size's low 32 bits.
 void SetWholeFileSize(FoundEntry &entry, quint64 size);
