@@ -130,13 +130,58 @@ void ClearDescriptions(TrackAnalysis &a)
     a.SoundEntryType.clear();
 }
 
-void SetLpcm(TrackAnalysis &a)
+// The tests of a sound section, the same in both scans but for the end at
+// "stsz" (the own scan ends there after a video track, the reference scan
+// while its video section is still open), the reference's parameter line
+// and its "sowt" clearing the 3GP flag.
+void TestSoundSection(Window &win, quint64 t, TrackAnalysis &a, int *sttsCount, bool *ended, bool ownScan,
+                      IndexLogWriter *log, bool *threeGppInput)
 {
-    a.m_LpcmAudio = true;
-    if (a.m_HevcVideo) {
-        a.m_LpcmWithHevc = true;
-        a.m_HevcVideo = false;
+    if (win.w == kStsd) {
+        a.m_SoundSampleDescSize = win.Read(t - 4);
+        a.SoundEntryType = EntryType(win.file, t);
+        a.m_SoundSampleDesc.clear();
+        if (a.m_SoundSampleDescSize < TrackAnalysis::kSoundDescLimit)
+            a.m_SoundSampleDesc = CopyBox(win.file, t - 4, a.m_SoundSampleDescSize);
+        a.m_SoundSampleRate = win.Read(t + 42);
     }
+    if (win.w == kMdhd) {
+        a.TimeScaleSound = win.Read(t + 16);
+        if (log)
+            log->WritePlain(QStringLiteral("TimeScaleSound"), a.TimeScaleSound);
+    }
+    if (win.w == kTwos)
+        a.m_TwosAudio = true;
+    if (win.w == kLpcm) {
+        a.m_LpcmAudio = true;
+        if (a.m_HevcVideo) {
+            a.m_LpcmWithHevc = true;
+            a.m_HevcVideo = false;
+        }
+    }
+    if (win.w == kSowt) {
+        a.m_SowtAudio = true;
+        if (threeGppInput)
+            *threeGppInput = false;
+    }
+    if (win.w == kStsz) {
+        a.m_InSoundTrack = false;
+        const quint32 e1 = win.Read(t + 16);
+        const quint32 e2 = win.Read(t + 20);
+        a.SoundChunkSizeHint = qint32(e1 == 4 ? e2 : e2 - 50);
+        if (ownScan && a.m_VideoHeaderSeen) {
+            a.m_VideoHeaderSeen = false;
+            *ended = true;
+        } else if (!ownScan && a.m_InVideoTrack) {
+            *ended = true;
+        }
+    }
+    if (win.w == kStts) {
+        a.SoundSampleDelta = win.Read(t + 16);
+        ++*sttsCount;
+    }
+    if (win.w == kMdat)
+        *ended = true;
 }
 
 // The first position from `from` below `limit` that holds "trak": outside
@@ -265,37 +310,7 @@ quint64 ScanOwnTracks(WindowReader &file, quint64 movieHeader, quint32 movieBoxS
 
         if (a.m_InSoundTrack) {
             a.ReferenceHasSound = true;
-            if (win.w == kStsd) {
-                a.m_SoundSampleDescSize = win.Read(t - 4);
-                a.SoundEntryType = EntryType(file, t);
-                if (a.m_SoundSampleDescSize < TrackAnalysis::kSoundDescLimit)
-                    a.m_SoundSampleDesc = CopyBox(file, t - 4, a.m_SoundSampleDescSize);
-                a.m_SoundSampleRate = win.Read(t + 42);
-            }
-            if (win.w == kMdhd)
-                a.TimeScaleSound = win.Read(t + 16);
-            if (win.w == kTwos)
-                a.m_TwosAudio = true;
-            if (win.w == kSowt)
-                a.m_SowtAudio = true;
-            if (win.w == kLpcm)
-                SetLpcm(a);
-            if (win.w == kStsz) {
-                const quint32 e1 = win.Read(t + 16);
-                const quint32 e2 = win.Read(t + 20);
-                a.SoundChunkSizeHint = qint32(e1 == 4 ? e2 : e2 - 50);
-                a.m_InSoundTrack = false;
-                if (a.m_VideoHeaderSeen) {
-                    a.m_VideoHeaderSeen = false;
-                    ended = true;
-                }
-            }
-            if (win.w == kStts) {
-                a.SoundSampleDelta = win.Read(t + 16);
-                ++sttsCount;
-            }
-            if (win.w == kMdat)
-                ended = true;
+            TestSoundSection(win, t, a, &sttsCount, &ended, true, nullptr, nullptr);
         }
         ++cursor;
         if (sizeLeft > 0)
@@ -395,43 +410,8 @@ quint64 ScanReferenceTracks(WindowReader &file, quint64 movieHeader, quint32 mov
                 ReadCompositionPattern(win, t, &cursor, a);
         }
 
-        if (a.m_InSoundTrack) {
-            if (win.w == kStsd) {
-                a.m_SoundSampleDescSize = win.Read(t - 4);
-                a.SoundEntryType = EntryType(file, t);
-                a.m_SoundSampleDesc.clear();
-                if (a.m_SoundSampleDescSize < TrackAnalysis::kSoundDescLimit)
-                    a.m_SoundSampleDesc = CopyBox(file, t - 4, a.m_SoundSampleDescSize);
-                a.m_SoundSampleRate = win.Read(t + 42);
-            }
-            if (win.w == kMdhd) {
-                a.TimeScaleSound = win.Read(t + 16);
-                if (log)
-                    log->WritePlain(QStringLiteral("TimeScaleSound"), a.TimeScaleSound);
-            }
-            if (win.w == kTwos)
-                a.m_TwosAudio = true;
-            if (win.w == kLpcm)
-                SetLpcm(a);
-            if (win.w == kSowt) {
-                a.m_SowtAudio = true;
-                *threeGppInput = false;
-            }
-            if (win.w == kStsz) {
-                a.m_InSoundTrack = false;
-                const quint32 e1 = win.Read(t + 16);
-                const quint32 e2 = win.Read(t + 20);
-                a.SoundChunkSizeHint = qint32(e1 == 4 ? e2 : e2 - 50);
-                if (a.m_InVideoTrack)
-                    ended = true;
-            }
-            if (win.w == kStts) {
-                a.SoundSampleDelta = win.Read(t + 16);
-                ++sttsCount;
-            }
-            if (win.w == kMdat)
-                ended = true;
-        }
+        if (a.m_InSoundTrack)
+            TestSoundSection(win, t, a, &sttsCount, &ended, false, log, threeGppInput);
         ++cursor;
     }
     return cursor;
