@@ -130,6 +130,20 @@ void ClearDescriptions(TrackAnalysis &a)
     a.SoundEntryType.clear();
 }
 
+// The codec kinds of a video section's sample entry (the reference scan
+// has no "jpeg" test).
+void TestVideoEntry(quint32 w, bool threeGppInput, bool jpegTest, TrackAnalysis &a)
+{
+    if (jpegTest && w == kJpeg)
+        a.m_JpegVideo = true;
+    if (threeGppInput && (w == kMp4v || w == kEs26))
+        a.m_Mpeg4In3gp = true;
+    if (IsProRes(w))
+        a.m_ProResVideo = true;
+    if (w == kHvc1 || w == kHev1)
+        a.m_HevcVideo = true;
+}
+
 // The tests of a sound section, the same in both scans but for the end at
 // "stsz" (the own scan ends there after a video track, the reference scan
 // while its video section is still open), the reference's parameter line
@@ -261,14 +275,7 @@ quint64 ScanOwnTracks(WindowReader &file, quint64 movieHeader, quint32 movieBoxS
         if (a.m_InVideoTrack) {
             if (win.w == kMdhd)
                 a.VideoTimeScale = win.Read(t + 16);
-            if (win.w == kJpeg)
-                a.m_JpegVideo = true;
-            if (threeGppInput && (win.w == kMp4v || win.w == kEs26))
-                a.m_Mpeg4In3gp = true;
-            if (IsProRes(win.w))
-                a.m_ProResVideo = true;
-            if (win.w == kHvc1 || win.w == kHev1)
-                a.m_HevcVideo = true;
+            TestVideoEntry(win.w, threeGppInput, true, a);
             if (win.w == kMdat)
                 ended = true;
             if (win.w == kStsc) {
@@ -373,12 +380,7 @@ quint64 ScanReferenceTracks(WindowReader &file, quint64 movieHeader, quint32 mov
         if (a.m_InVideoTrack) {
             if (win.w == kMdhd)
                 a.VideoTimeScale = win.Read(t + 16);
-            if (IsProRes(win.w))
-                a.m_ProResVideo = true;
-            if (*threeGppInput && (win.w == kMp4v || win.w == kEs26))
-                a.m_Mpeg4In3gp = true;
-            if (win.w == kHvc1 || win.w == kHev1)
-                a.m_HevcVideo = true;
+            TestVideoEntry(win.w, *threeGppInput, false, a);
             if (win.w == kMdat)
                 ended = true;
             if (win.w == kTkhd) {
