@@ -1,7 +1,9 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 
+#include "signatures/finders/AudioFinders.h"
 #include "signatures/finders/Cr3HeicFinders.h"
 #include "signatures/finders/MovieFinders.h"
+#include "signatures/finders/VideoContainerFinders.h"
 
 namespace {
 
@@ -73,6 +75,8 @@ SizeFinderRegistry &BuiltInFinders()
         SizeFinderRegistry r;
         RegisterMovieFinders(r);
         RegisterCr3HeicFinders(r);
+        RegisterVideoContainerFinders(r);
+        RegisterAudioFinders(r);
         return r;
     }();
     return registry;

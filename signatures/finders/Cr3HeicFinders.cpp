@@ -5,6 +5,7 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
 #include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/MediaWindow.h"
 #include "signatures/finders/MovieFinders.h"
 #include "signatures/finders/WindowValues.h"
 
@@ -60,7 +61,7 @@ void ForEachLooseEntry(const SourceWindow &w, quint64 first, Take take)
 // CMT1's IFD: Make, Model and DateTime.
 void ReadCmt1(const SourceWindow &w, quint64 cmt1, Cr3Facts &f)
 {
-    if (!Is(w, cmt1 + 8, "II*\0") || !w.Holds(cmt1 + 12, 4))
+    if (!BytesAt(w, cmt1 + 8, "II*\0", 4) || !w.Holds(cmt1 + 12, 4))
         return;
     const quint64 tiff = cmt1 + 8;
     const quint64 buffer = w.Capacity();
@@ -103,7 +104,7 @@ bool ReadCanonBoxes(SourceWindow &w, Cr3Facts &f)
     if (Is(w, position + 4, "CMT2")) {
         if (!w.Holds(position + 12, 4))
             return false;
-        if (Is(w, position + 8, "II*\0"))
+        if (BytesAt(w, position + 8, "II*\0", 4))
             ForEachLooseEntry(w, position + 8 + Le32At(w, position + 12) + 2,
                               [&](quint64 e, quint16 tag, quint16, quint32, quint32) {
                                   if (tag == 0xA002)
@@ -156,9 +157,9 @@ void ReadHeicTags(SourceWindow &w, quint64 tiff, PictureTags &tags)
     if (!ReachOffset(w, tiff))
         return;
     bool big;
-    if (Is(w, tiff, "II*\0"))
+    if (BytesAt(w, tiff, "II*\0", 4))
         big = false;
-    else if (Is(w, tiff, "MM\0*"))
+    else if (BytesAt(w, tiff, "MM\0*", 4))
         big = true;
     else
         return;

@@ -9,6 +9,7 @@
 //   data sizes above 4 GiB, CR3 box chains, HEIC EXIF items.
 #include "signatures/finders/Cr3HeicFinders.h"
 #include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/MediaWindow.h"
 #include "signatures/finders/MovieFinders.h"
 
 #include "FinderHarness.h"
