@@ -506,7 +506,18 @@ bool GetMp3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
         if (!found) {
             if (t != 0 && g > t + (t % s) + s)
                 break;
-            ++g, ++skipped;
+            // On to the byte before the next 0xFF (a header starts at g or
+            // g + 1), no further than the walk's bounds would let it go.
+            quint64 next = g + 1;
+            if (next + 1 < capacity && at(next) != 0xFF && at(next + 1) != 0xFF) {
+                const void *ff = std::memchr(b + next + 1, 0xFF, size_t(capacity - next - 1));
+                next = ff ? quint64(static_cast<const quint8 *>(ff) - b) - 1 : capacity;
+                if (t != 0)
+                    next = qMin(next, t + (t % s) + s + 1);
+                next = qMin(next, W);
+            }
+            skipped += next - g;
+            g = next;
             continue;
         }
         const quint32 h = (quint32(at(g)) << 24) | (quint32(at(g + 1)) << 16) | (quint32(at(g + 2)) << 8) | at(g + 3);
