@@ -219,6 +219,8 @@ private:
                                  .replace(QLatin1Char(':'), QLatin1Char('-'));
         QTest::newRow("realmedia index chain") << "indexed.rm" << "RM" << qint64(-1) << "00-02-05-" + date + "-1"
                                                << FileTimeOf(2015, 3, 4, 8, 6, 7) << false;
+        // The text before the Info's Duration element.
+        QTest::newRow("matroska info") << "info.mkv" << "MKV" << qint64(-1) << "My Holiday Movie" << quint64(0) << false;
         QTest::newRow("asf title") << "holiday.wma" << "WMA" << qint64(-1) << "Holiday-1" << quint64(0) << false;
     }
 
