@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 // Runs `work` once to warm the page cache, then `rounds` times; the best
 // time in seconds.
@@ -19,4 +21,19 @@ inline double TimeBest(const std::function<void()> &work, int rounds)
         best = qMin(best, t.nsecsElapsed() / 1e9);
     }
     return best;
+}
+
+// Runs `work` `rounds` times (each run sets up what it needs); the median
+// time in seconds.
+inline double TimeMedian(const std::function<void()> &work, int rounds)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(t.nsecsElapsed() / 1e9);
+    }
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0.0 : times[times.size() / 2];
 }

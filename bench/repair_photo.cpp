@@ -13,6 +13,7 @@
 //   --out     an existing folder; the results go to DIR/RepairedFiles, which
 //             must not exist yet. Without it they are removed at exit.
 // Exit status: 2 for bad arguments, 1 when a FILE could not be read, else 0.
+#include "CommandLine.h"
 #include "photo_repair/engine/RepairRun.h"
 
 #include <QCoreApplication>
@@ -41,25 +42,13 @@ bool Readable(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString sample;
-    QString out;
-    QStringList files;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--sample") || arg == QLatin1String("--out")) {
-            if (args.isEmpty())
-                return Usage("option without its value");
-            (arg == QLatin1String("--sample") ? sample : out) = args.takeFirst();
-        } else if (arg == QLatin1String("--")) {
-            files += args;
-            args.clear();
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            return Usage("unknown option");
-        } else {
-            files << arg;
-        }
-    }
+    const CommandLine line =
+        ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--sample"), QStringLiteral("--out")});
+    if (!line.error.isEmpty())
+        return Usage(qPrintable(line.error));
+    const QString sample = line.values.value(QStringLiteral("--sample"));
+    const QString out = line.values.value(QStringLiteral("--out"));
+    const QStringList &files = line.files;
     if (files.isEmpty())
         return Usage("no file given");
     if (!sample.isEmpty() && !Readable(sample))

@@ -13,7 +13,6 @@
 
 #include "platform/PrivateTempFolder.h"
 
-#include <QBuffer>
 #include <QFile>
 
 #include <cstdint>
@@ -49,11 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray file(reinterpret_cast<const char *>(data + kHeader), int(size - kHeader));
     RepairState::Reset();
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(file);
-    buffer->open(QIODevice::ReadOnly);
-    RepairState::SetCurrentFile(std::move(buffer));
-    RepairState::CurrentFileSize = file.size();
+    RepairState::SetCurrentFileBytes(file);
     RepairState::ScannedFileSize = file.size();
     RepairState::SeveralImages = data[0] >> 1 & 1;
     RepairState::RepairLoopActive = data[0] >> 3 & 1;

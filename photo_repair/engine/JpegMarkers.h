@@ -22,4 +22,25 @@ constexpr quint16 kAPP13 = 0xFFED;
 constexpr quint16 kAPP14 = 0xFFEE;
 constexpr quint16 kCOM = 0xFFFE;
 
+// The markers behind which an FF D8 starts a picture (of a file, or one
+// behind another).
+inline bool IsImageOpening(quint16 marker)
+{
+    switch (marker) {
+    case kDQT:
+    case kDHT:
+    case kAPP0:
+    case kAPP1:
+    case kAPP2:
+    case kAPP3:
+    case kSOF0:
+    case kSOS:
+    case kAPP13:
+    case kAPP14:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace jpeg

@@ -83,4 +83,8 @@ void jpg_repair::RepairJpeg(const QString &path)
         qCDebug(lcPhotoRepair) << "JPEG repair: not available yet" << path;
         return;
     }
+    ScanMarkers(path, RepairState::CurrentFile.get(), 0);
+    RepairState::CloseCurrentFile();
+    // The repaired-JPEG save driver runs here, on a SaveFile whose showMsg
+    // is connected to jpgSlot, when the writers land.
 }

@@ -33,6 +33,19 @@ public:
     // The size of the open file; the position is left at the start.
     static qint64 GetFileSize(QIODevice &file);
 
+    // Marker scans (MarkerScan.cpp) of file, which must be
+    // RepairState::CurrentFile, from start (0 from every caller) to
+    // RepairState::CurrentFileSize. The full scan decides whether the file
+    // holds several pictures (RepairState::SeveralImages) and then records
+    // either their starts of image or the header segments up to the start
+    // of scan, the stray FF bytes of the coded data and the end of image,
+    // into RepairState::SegmentList and StrayMarkerList. The rescans walk a
+    // written file's segments into SegmentList or SecondSegmentList. A stop
+    // request ends any walk with what was recorded.
+    void ScanMarkers(const QString &path, QIODevice *file, qint64 start);
+    void RescanMarkers(const QString &path, QIODevice *file, qint64 start);
+    void RescanMarkersToSecondList(const QString &path, QIODevice *file, qint64 start);
+
     // Segment-list builder (SegmentList.cpp). Records the segment whose
     // first 71 bytes are head and whose marker stands at offset of
     // RepairState::CurrentFile, at the tail of list (RepairState::SegmentList).

@@ -1,5 +1,7 @@
 #include "photo_repair/engine/RepairState.h"
 
+#include <QBuffer>
+
 namespace {
 
 void FreeSegments(MarkerSegment *&head, MarkerSegment *&tail)
@@ -26,6 +28,15 @@ void RepairState::CloseCurrentFile()
         CurrentFile->close();
     CurrentFile.reset();
     ++s_currentFileGeneration;
+}
+
+void RepairState::SetCurrentFileBytes(const QByteArray &bytes)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    CurrentFileSize = bytes.size();
+    SetCurrentFile(std::move(buffer));
 }
 
 void FreeSegmentAndStrayLists()

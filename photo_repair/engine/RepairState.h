@@ -90,6 +90,9 @@ struct RepairState
     // buffered reader over it (RepairFileReader.h) knows when to start anew.
     static void SetCurrentFile(std::unique_ptr<QIODevice> file);
     static void CloseCurrentFile();
+    // CurrentFile becomes a read-only buffer of these bytes, CurrentFileSize
+    // their count (scans of bytes already in memory).
+    static void SetCurrentFileBytes(const QByteArray &bytes);
     static quint64 CurrentFileGeneration() { return s_currentFileGeneration; }
 
     // Input file and work paths

@@ -36,19 +36,7 @@ bool PassesStartTest(StartTest test, quint16 marker, quint16 length)
         default: return false;
         }
     }
-    switch (marker) {
-    case kDQT:
-    case kDHT:
-    case kAPP0:
-    case kAPP1:
-    case kAPP2:
-    case kAPP3:
-    case kSOF0:
-    case kSOS:
-    case kAPP13:
-    case kAPP14: return true;
-    default: return false;
-    }
+    return IsImageOpening(marker);
 }
 
 // Counts stop at the top of their 16-bit range instead of wrapping.

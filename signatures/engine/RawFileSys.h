@@ -35,6 +35,15 @@ struct RawFileFlags
     quint8 RawOdmFlag = 0;
     quint8 RawOdpFlag = 0;
     quint8 RawOtpFlag = 0;
+    // Verdicts the ZIP-based finders leave for those of higher ids on the
+    // same header.
+    quint8 RawPlainZipFlag = 0;      // nothing more specific than a ZIP seen so far
+    quint8 RawSessionBundleFlag = 0; // a "CaptureOne" entry
+    quint8 RawQuickLookFlag = 0;     // a "QuickLook" entry
+    quint8 RawOpsFolderFlag = 0;     // an "OPS/" or "META-INF" entry
+    // PostScript and PDF verdicts.
+    quint8 RawEpsTitleFlag = 0;      // a PostScript title or date was taken
+    quint8 RawAiFlag = 0;            // the illustration finder sizes a PDF
 };
 
 // The fields of a found entry that the size finders fill beside its size

@@ -22,7 +22,7 @@ SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, qu
         raw_.SpareBuffers.pop_back();
     }
     const quint64 sectors = qMax<quint64>(1, (capacity + sectorBytes_ - 1) / sectorBytes_);
-    buffer_.resize(size_t(sectors * sectorBytes_));
+    buffer_.resize(size_t(sectors * sectorBytes_)); // spare buffers come back zeroed
 }
 
 SourceWindow::SourceWindow(const SizeFinderCall &call, quint64 capacity)
@@ -32,8 +32,12 @@ SourceWindow::SourceWindow(const SizeFinderCall &call, quint64 capacity)
 
 SourceWindow::~SourceWindow()
 {
-    if (raw_.SpareBuffers.size() < kMaxSpareBuffers)
+    if (raw_.SpareBuffers.size() < kMaxSpareBuffers) {
+        // Clearing only what was read here keeps a big window cheap for a
+        // small file.
+        std::memset(buffer_.data(), 0, dirty_);
         raw_.SpareBuffers.push_back(std::move(buffer_));
+    }
 }
 
 bool SourceWindow::LoadAt(quint64 offset)
@@ -59,7 +63,12 @@ bool SourceWindow::LoadAt(quint64 offset)
             chunk /= 2;
     }
     end_ = begin_ + quint64(got) * sectorBytes_;
-    std::memset(buffer_.data() + size_t(got) * sectorBytes_, 0, buffer_.size() - size_t(got) * sectorBytes_);
+    // Past what was read the buffer holds zeros; only what an earlier load
+    // left there needs clearing.
+    const size_t read = size_t(got) * sectorBytes_;
+    if (dirty_ > read)
+        std::memset(buffer_.data() + read, 0, dirty_ - read);
+    dirty_ = read;
     return got > 0;
 }
 
@@ -113,6 +122,10 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
     if (length == 0 || from < begin_ || length > bufferEnd - begin_)
         return -1;
     limit = qMin(limit, bufferEnd - length + 1);
+    // Past End() the buffer holds zeros: a needle without a zero byte can
+    // only begin where its last byte lies in what was read.
+    if (!std::memchr(needle, 0, length))
+        limit = qMin(limit, end_ >= length ? end_ - length + 1 : begin_);
     if (from >= limit)
         return -1;
     const void *hit = memmem(At(from), size_t(limit - from + length - 1), needle, length);

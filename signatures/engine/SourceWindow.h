@@ -73,4 +73,5 @@ private:
     std::vector<quint8> buffer_;
     quint64 begin_ = 0;
     quint64 end_ = 0;
+    size_t dirty_ = 0; // bytes from the start that may not be zero
 };

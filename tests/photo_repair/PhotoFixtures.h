@@ -6,7 +6,6 @@
 #include "photo_repair/engine/RepairFileReader.h"
 #include "photo_repair/engine/RepairState.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -69,11 +68,7 @@ inline bool OpenAsCurrentFile(const QString &path)
 
 inline void UseAsCurrentFile(const QByteArray &bytes)
 {
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    RepairState::CurrentFileSize = bytes.size();
-    RepairState::SetCurrentFile(std::move(buffer));
+    RepairState::SetCurrentFileBytes(bytes);
 }
 
 // The 71-byte head at a position of the current file.

@@ -4,9 +4,29 @@
 
 #include <QMutexLocker>
 
-ThreadVideoRepair::ThreadVideoRepair(QObject *parent) : QThread(parent)
+ThreadVideoRepair::ThreadVideoRepair(QObject *parent) : QThread(parent), m_Roads(DefaultVideoRoads())
 {
     gVideoRepair.RepairStopRequested = false;
+    // The job's report of each video follows what its road said; these run
+    // in the repair thread, where the roads emit.
+    connect(
+        this, &ThreadVideoRepair::WriteStatus, this,
+        [this](bool repaired, bool repairedOther, const QString &, bool) {
+            if (!m_StatusSeen) {
+                m_StatusSeen = true;
+                m_StatusRepaired = repaired || repairedOther;
+            }
+        },
+        Qt::DirectConnection);
+    connect(
+        this, &ThreadVideoRepair::WriteAVIFileStatus, this,
+        [this](bool repaired, const QString &) {
+            if (!m_StatusSeen) {
+                m_StatusSeen = true;
+                m_StatusRepaired = repaired;
+            }
+        },
+        Qt::DirectConnection);
 }
 
 ThreadVideoRepair::~ThreadVideoRepair()

@@ -12,6 +12,7 @@
 #include "platform/RawDevice.h"
 #include "platform/TargetFiles.h"
 #include "video_repair/engine/FfmpegRunner.h"
+#include "video_repair/engine/VideoRoads.h"
 
 #include <QMutex>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 
 class ThreadVideoRepair : public QThread
 {
@@ -58,6 +60,9 @@ signals:
     void OverAllProgressValue(uint done, uint percent);
     void WriteProcessingStatus(const QString &fileName);
     void WriteAVIFileStatus(bool hasVideo_Strh, const QString &fileNmae);
+    // Once per video the job took up, after its status: the road and, when
+    // the video was not repaired, why ("AVI: not available yet").
+    void VideoReport(const QString &fileName, bool repaired, const QString &outputPath, const QString &detail);
 
 protected:
     void run() override;
@@ -83,6 +88,45 @@ public:
     // The key of this job's index files, drawn at the job's start; only
     // this job writes and reads them back.
     quint64 m_IndexKey = 0;
+    // The open work folder m_RepairedFolder: roads create their outputs
+    // relative to it.
+    platform::TargetFolder m_RepairedDir;
+    // The movie box found by the ISO BMFF road (position of its type, size).
+    quint64 m_MovieBoxOffset = 0;
+    quint32 m_MovieBoxSize = 0;
+    // What a road leaves for the video's report: why it was not repaired,
+    // and its output when that is not m_RepairedFolder/m_InputFileName.
+    QString m_RouteDetail;
+    QString m_RouteOutput;
+
+    // The roads by suffix; rows not built yet are empty.
+    VideoRoads m_Roads;
+
+private:
+    // One video of the job: prepare, run its road, finish. False when the
+    // road ended the job at once.
+    bool RepairOneVideo(const QString &path, const QString &jobReference);
+    bool RunRoad(VideoRoad road, const QString &reference);
+    // The DAT and MTS roads: the job reports what the row answers (even
+    // after a stop, then as not repaired).
+    void RunReportedRoad(const std::function<bool()> &row);
+    void RunAviRoad(const QString &reference);
+    void RunAsfRoad(const QString &reference);
+    void RunMatroskaRoad(const QString &reference);
+    void RunMpegRoad(const QString &reference);
+    // Opens the reference read-only for the AVI, Matroska and MPEG roads,
+    // with the reference's read position and the road's progress signals;
+    // false (the road goes on without it) when there is none or it cannot
+    // be opened.
+    bool OpenReference(const QString &path, VideoRoad road);
+    // The video's status signal with "not repaired" and the reason.
+    void ReportNotRepaired(VideoRoad road, const QString &reason);
+    void CloseVideoFiles();
+
+    // What the road reported for the current video (seen through its own
+    // status signals).
+    bool m_StatusSeen = false;
+    bool m_StatusRepaired = false;
 
 protected:
     QMutex m_JobMutex;

@@ -81,3 +81,37 @@ qint64 WindowReader::Read(quint64 position, void *out, qint64 count)
     std::memset(dst + real, 0, size_t(count - real));
     return real;
 }
+
+qint64 WindowReader::FindFourBytes(quint64 from, quint64 limit, const char *a, const char *b,
+                                   const std::atomic<bool> *stop)
+{
+    // Look for one byte the two markers share with memchr, and compare the
+    // rest only there: long stretches of zeros pass at memory speed.
+    int anchor = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (a[k] == b[k] && a[k] != 0) {
+            anchor = k;
+            break;
+        }
+    }
+    const bool shared = a[anchor] == b[anchor];
+    const qint64 step = kMaxPeekBytes - 4;
+    for (quint64 p = from; p < limit;) {
+        if (stop && *stop)
+            return -1;
+        const qint64 n = qint64(std::min<quint64>(quint64(step), limit - p));
+        const quint8 *w = Peek(p, int(n + 3));
+        for (qint64 i = 0; i < n; ++i) {
+            if (shared) {
+                const void *hit = std::memchr(w + i + anchor, a[anchor], size_t(n - i));
+                if (!hit)
+                    break;
+                i = static_cast<const quint8 *>(hit) - w - anchor;
+            }
+            if (std::memcmp(w + i, a, 4) == 0 || std::memcmp(w + i, b, 4) == 0)
+                return qint64(p + quint64(i));
+        }
+        p += quint64(n);
+    }
+    return -1;
+}

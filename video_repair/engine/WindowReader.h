@@ -11,6 +11,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -57,6 +58,12 @@ public:
     {
         return std::memcmp(Peek(position, count), bytes, size_t(count)) == 0;
     }
+
+    // The first position p, from <= p < limit, whose 4 bytes equal `a` or
+    // `b` (pass `a` twice for one marker); bytes past the end are zeros.
+    // -1 when there is none, or when `stop` was raised (checked every
+    // 64 KiB).
+    qint64 FindFourBytes(quint64 from, quint64 limit, const char *a, const char *b, const std::atomic<bool> *stop = nullptr);
 
 private:
     const quint8 *PeekSlow(quint64 position, int count);

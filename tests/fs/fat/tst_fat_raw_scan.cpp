@@ -299,11 +299,13 @@ void TstFatRawScan::samplesFoundAtTheirStarts()
         {"sample.3gp", "3GP"}, {"sample.m4v", "M4V"}, {"sample.f4v", "F4V"}, {"sample.mkv", "MKV"},
         {"sample.avi", "AVI"}, {"sample.flv", "FLV"}, {"sample.swf", "SWF"}, {"sample.wmv", "WMV"},
         {"sample.mpg", "MPEG"}, {"sample.m1v", "MPEG"}, {"sample.vob", "VOB"}, {"sample.ts", "TS"},
-        {"sample.m2ts", "MTS"}, {"sample.mxf", "MXF"}, {"sample.pdf", "PDF"}, {"sample.eps", "EPS"},
-        {"sample.ps", "PS"}, {"sample.docx", "DOCX"}, {"sample.xlsx", "XLSX"}, {"sample.zip", "ZIP"},
+        {"sample.m2ts", "MTS"}, {"sample.mxf", "MXF"}, {"sample.pdf", "AI"}, {"sample.eps", "EPS"},
+        {"sample.ps", "AI"}, {"sample.docx", "DOCX"}, {"sample.xlsx", "XLSX"}, {"sample.zip", "ZIP"},
         {"sample.7z", "7Z"}, {"sample.arj", "ARJ"}, {"sample.bz2", "BZ2"}, {"sample.tar", "TAR"},
         {"sample.sqlite", "SQLITE"},
     };
+    // Ghostscript's PDF has "/Metadata" in its first sector, and its PostScript
+    // reaches the illustration type's finder first: both are named AI.
     // Finders that add an allowance to the format's own end.
     const std::set<quint16> allowance = {74, 77, 78, 79, 80, 157, 158, 168, 214};
 

@@ -34,6 +34,13 @@ public:
         connect(&t, &ThreadVideoRepair::WriteAVIFileStatus, this, [=](bool a, const QString &n) {
             add(QStringLiteral("WriteAVIFileStatus %1 %2").arg(a).arg(n));
         });
+        connect(&t, &ThreadVideoRepair::VideoReport, this,
+                [=](const QString &n, bool repaired, const QString &output, const QString &detail) {
+                    add(QStringLiteral("VideoReport %1 %2 %3 %4")
+                            .arg(n)
+                            .arg(repaired)
+                            .arg(output.isEmpty() ? QStringLiteral("-") : output, detail));
+                });
     }
 
     // The lines that start with `prefix`.

@@ -1,0 +1,50 @@
+// One repair job of the video repair engine run to its end from a command
+// line program, as the window would run it: the files go to one job of
+// ThreadVideoRepair, and each video's report is collected in order.
+#pragma once
+
+#include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <vector>
+
+struct VideoJobReport
+{
+    QString fileName;
+    bool repaired = false;
+    QString outputPath;
+    QString detail;
+};
+
+// `workFolder` empty: the work folders go beside the videos. `reference`
+// empty: a normal repair, else an advance repair with that sample video.
+inline std::vector<VideoJobReport> RunVideoRepairJob(const QStringList &files, const QString &workFolder,
+                                                     const QString &reference)
+{
+    gVideoRepair.Reset();
+    gVideoRepair.CustomRepairFolder.Set(workFolder);
+    gVideoRepair.ReferenceRepairMode = !reference.isEmpty();
+    gVideoRepair.ReferenceVideoPath.Set(reference);
+    std::vector<VideoJobReport> reports;
+    ThreadVideoRepair thread;
+    QEventLoop loop;
+    QObject::connect(&thread, &ThreadVideoRepair::VideoReport, &loop,
+                     [&](const QString &name, bool repaired, const QString &output, const QString &detail) {
+                         reports.push_back({name, repaired, output, detail});
+                     });
+    // Queued like the reports, so every report has arrived when the job's end does.
+    QObject::connect(&thread, &ThreadVideoRepair::RepairFinish, &loop, &QEventLoop::quit);
+    QObject::connect(&thread, &ThreadVideoRepair::ProcessAborted, &loop, &QEventLoop::quit);
+    QStringList absolute;
+    for (const QString &f : files)
+        absolute << QFileInfo(f).absoluteFilePath();
+    thread.RepairFiles(absolute);
+    loop.exec();
+    thread.wait();
+    return reports;
+}

@@ -1,0 +1,93 @@
+// Speed of the JPEG marker scan beside a full decode by djpeg of the same
+// picture: the full scan of one large JPEG, and of ten of them joined by one
+// byte each (the scan takes that file as several pictures), against
+// `djpeg -outfile /dev/null` of the single file (ten runs for the joined
+// one). Each side runs three times after a warm-up; the best time counts.
+// Prints both times and the ratio ours / theirs (below 1: ours is faster).
+//
+// Usage: photo_repair_bench DIR   (tests/fixtures/make_photo_bench.sh DIR)
+#include "bench/BenchTiming.h"
+#include "photo_repair/engine/JpgRepair.h"
+#include "photo_repair/engine/RepairState.h"
+
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+struct ScanFigures
+{
+    double seconds = 0;
+    int records = 0;
+    int strays = 0;
+    int severalImages = 0;
+};
+
+ScanFigures TimeScan(const QString &path)
+{
+    ScanFigures figures;
+    figures.seconds = TimeBest([&] {
+        RepairState::Reset();
+        RepairState::RepairLoopActive = 1;
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly))
+            return;
+        RepairState::CurrentFileSize = file->size();
+        RepairState::SetCurrentFile(std::move(file));
+        jpg_repair engine;
+        engine.ScanMarkers(path, RepairState::CurrentFile.get(), 0);
+        figures.records = 0;
+        for (const MarkerSegment *s = RepairState::SegmentList; s; s = s->next)
+            ++figures.records;
+        figures.strays = 0;
+        for (const StrayMarker *s = RepairState::StrayMarkerList; s; s = s->next)
+            ++figures.strays;
+        figures.severalImages = RepairState::SeveralImages;
+        FreeMarkerLists();
+    }, 3);
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: photo_repair_bench DIR (made by tests/fixtures/make_photo_bench.sh)\n");
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    const QString single = dir + QStringLiteral("/single.jpg");
+    const QString joined = dir + QStringLiteral("/joined.jpg");
+    if (!QFileInfo(single).isFile() || !QFileInfo(joined).isFile()) {
+        std::fprintf(stderr, "photo_repair_bench: %s has no single.jpg and joined.jpg\n", argv[1]);
+        return 2;
+    }
+
+    bool decoded = true;
+    const double djpeg = TimeBest([&] {
+        const platform::ProcessResult r = platform::Processes().Run(
+            QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), single}, 120000);
+        decoded = decoded && r.Succeeded();
+    }, 3);
+    if (!decoded) {
+        std::fprintf(stderr, "photo_repair_bench: djpeg did not decode %s\n", qPrintable(single));
+        return 1;
+    }
+    const ScanFigures one = TimeScan(single);
+    const ScanFigures ten = TimeScan(joined);
+
+    std::printf("single %.1f MB: scan %.3f s (%d records, %d stray, several %d), djpeg %.3f s, ratio %.2f (target <= 0.5)\n",
+                QFileInfo(single).size() / 1e6, one.seconds, one.records, one.strays, one.severalImages, djpeg,
+                one.seconds / djpeg);
+    std::printf("joined %.1f MB: scan %.3f s (%d records, several %d), 10 x djpeg %.3f s, ratio %.2f (target <= 1.0)\n",
+                QFileInfo(joined).size() / 1e6, ten.seconds, ten.records, ten.severalImages, 10 * djpeg,
+                ten.seconds / (10 * djpeg));
+    return 0;
+}

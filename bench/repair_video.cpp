@@ -1,0 +1,72 @@
+// Repairs videos with the video repair engine, headless, as the window's
+// repair (or, with --reference, its advance repair) would:
+//
+//   repair_video [--reference FILE] [--out DIR] FILE...
+//
+// DIR receives the work folder "Repaired" (without it, each video's own
+// folder does). One line per FILE, in order:
+//   <repaired|failed>\t<FILE>\t<output path or ->\t<road and reason>
+// then "files=N repaired=N failed=N seconds=S". Exit 0 when every video was
+// repaired, 1 otherwise, 2 for bad arguments (one line on stderr).
+#include "CommandLine.h"
+#include "VideoRepairJob.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+int Usage(const QString &message)
+{
+    std::fprintf(stderr, "repair_video: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--reference"), QStringLiteral("--out")});
+    if (!line.error.isEmpty())
+        return Usage(line.error);
+    QString reference = line.values.value(QStringLiteral("--reference"));
+    QString out = line.values.value(QStringLiteral("--out"));
+    const QStringList files = line.files;
+    if (files.isEmpty())
+        return Usage(QStringLiteral("no video given"));
+    if (!reference.isEmpty()) {
+        QFile probe(reference);
+        if (!QFileInfo(reference).isFile() || !probe.open(QIODevice::ReadOnly))
+            return Usage(QStringLiteral("the reference cannot be read: ") + reference);
+        reference = QFileInfo(reference).absoluteFilePath();
+    }
+    if (!out.isEmpty()) {
+        if (!QFileInfo(out).isDir())
+            return Usage(QStringLiteral("not a folder: ") + out);
+        out = QFileInfo(out).absoluteFilePath();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<VideoJobReport> reports = RunVideoRepairJob(files, out, reference);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    int repaired = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        VideoJobReport r;
+        if (size_t(i) < reports.size())
+            r = reports[size_t(i)];
+        else
+            r.detail = QStringLiteral("not reached");
+        repaired += r.repaired ? 1 : 0;
+        std::printf("%s\t%s\t%s\t%s\n", r.repaired ? "repaired" : "failed", qPrintable(files.at(i)),
+                    r.outputPath.isEmpty() ? "-" : qPrintable(r.outputPath), qPrintable(r.detail));
+    }
+    std::printf("files=%d repaired=%d failed=%d seconds=%.2f\n", int(files.size()), repaired,
+                int(files.size()) - repaired, seconds);
+    return repaired == files.size() ? 0 : 1;
+}
