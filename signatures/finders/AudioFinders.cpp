@@ -16,29 +16,6 @@
 
 namespace {
 
-bool Is(const SourceWindow &w, quint64 at, const char *text) { return TextIsAt(w, at, text); }
-
-bool IsAny(const SourceWindow &w, quint64 at, std::initializer_list<const char *> texts)
-{
-    for (const char *t : texts) {
-        if (Is(w, at, t))
-            return true;
-    }
-    return false;
-}
-
-bool In(const SourceWindow &w, quint64 at) { return OffsetInWindow(w, at); }
-
-// The Latin-1 text of the bytes at `at`, up to the first NUL, at most
-// `limit`; empty when they do not lie in the window.
-QString TextAt(const SourceWindow &w, quint64 at, quint64 limit)
-{
-    if (!w.Holds(at, limit))
-        return QString();
-    const char *p = reinterpret_cast<const char *>(w.At(at));
-    return QString::fromLatin1(p, int(qstrnlen(p, uint(limit))));
-}
-
 QByteArray BytesUpToNul(const SourceWindow &w, quint64 at, quint64 limit)
 {
     if (!w.Holds(at, limit))
@@ -96,44 +73,44 @@ bool WalkOggPages(RawFileSys &raw, SourceWindow &w, FoundEntry *entry, qint64 st
     bool walked = false;
     QByteArray date;
     for (;;) {
-        if (!LoadFrom(w, p) || !In(w, p + 4) || !Is(w, p, "OggS") || !In(w, p + 26))
+        if (!LoadFrom(w, p) || !OffsetInWindow(w, p + 4) || !TextIsAt(w, p, "OggS") || !OffsetInWindow(w, p + 26))
             break;
         const quint32 segments = ByteAt(w, p + 26);
         quint64 length = 27 + quint64(segments);
-        for (quint32 k = 0; k < segments && In(w, p + 27 + k); ++k)
+        for (quint32 k = 0; k < segments && OffsetInWindow(w, p + 27 + k); ++k)
             length += ByteAt(w, p + 27 + k);
         bool last = false;
         if (form.comments == OggComments::Opus) {
-            if (In(w, p + 120) && Is(w, p + 116, "Lavc")) {
-                if (!In(w, p + 147))
+            if (OffsetInWindow(w, p + 120) && TextIsAt(w, p + 116, "Lavc")) {
+                if (!OffsetInWindow(w, p + 147))
                     break;
                 auto digits = [&](quint64 at, int n) { return QByteArray(reinterpret_cast<const char *>(w.At(at)), n); };
-                const bool time = Is(w, p + 142, "TIME=");
-                if ((time || Is(w, p + 142, "TDAT=")) && !In(w, p + 164))
+                const bool time = TextIsAt(w, p + 142, "TIME=");
+                if ((time || TextIsAt(w, p + 142, "TDAT=")) && !OffsetInWindow(w, p + 164))
                     break;
-                if (time && Is(w, p + 159, "TDAT=") && w.Holds(p + 164, 10))
+                if (time && TextIsAt(w, p + 159, "TDAT=") && w.Holds(p + 164, 10))
                     date = digits(p + 164, 4) + ':' + digits(p + 169, 2) + ':' + digits(p + 172, 2) + ' '
                            + digits(p + 147, 2) + ':' + digits(p + 150, 2) + ':' + digits(p + 153, 2);
-                else if (!time && Is(w, p + 142, "TDAT=") && Is(w, p + 159, "TIME=") && w.Holds(p + 147, 26))
+                else if (!time && TextIsAt(w, p + 142, "TDAT=") && TextIsAt(w, p + 159, "TIME=") && w.Holds(p + 147, 26))
                     date = digits(p + 147, 4) + ':' + digits(p + 152, 2) + ':' + digits(p + 155, 2) + ' '
                            + digits(p + 164, 2) + ':' + digits(p + 167, 2) + ':' + digits(p + 170, 2);
-                if (IsAny(w, p + 142, {"title=", "Title=", "TITLE="})) {
+                if (AnyTextIsAt(w, p + 142, {"title=", "Title=", "TITLE="})) {
                     // The value runs to the first zero byte; its last byte
                     // belongs to the next comment's length.
                     quint64 end = p + 148;
-                    while (In(w, end) && ByteAt(w, end) != 0 && end - (p + 148) < 128)
+                    while (OffsetInWindow(w, end) && ByteAt(w, end) != 0 && end - (p + 148) < 128)
                         ++end;
                     const quint64 n = qMin<quint64>(end > p + 148 ? end - (p + 148) - 1 : 0, 127);
                     if (n > 0)
-                        raw.RawFileDetailText = TextAt(w, p + 148, n);
+                        raw.RawFileDetailText = Latin1TextAt(w, p + 148, n);
                 }
             }
         } else if (date.isEmpty()) {
             const quint64 q = p + 27 + segments - 1; // the page's last lacing value
-            if (In(w, q + 8) && Is(w, q + 2, "vorbis")) {
-                if (!In(w, q + 12) || !In(w, q + 16)) {
+            if (OffsetInWindow(w, q + 8) && TextIsAt(w, q + 2, "vorbis")) {
+                if (!OffsetInWindow(w, q + 12) || !OffsetInWindow(w, q + 16)) {
                     last = true;
-                } else if (Is(w, q + 12, "Xiph")) {
+                } else if (TextIsAt(w, q + 12, "Xiph")) {
                     const quint64 vendor = Le32At(w, q + 8);
                     const quint64 release = q + 12 + vendor - 8;
                     if (vendor >= 8 && w.Holds(release, 8)) {
@@ -146,10 +123,10 @@ bool WalkOggPages(RawFileSys &raw, SourceWindow &w, FoundEntry *entry, qint64 st
                         if (form.stopInComments && FinderStopped())
                             break;
                         const quint32 comment = Le32At(w, c);
-                        if (IsAny(w, c + 4, {"title", "TITLE", "Title"})) {
+                        if (AnyTextIsAt(w, c + 4, {"title", "TITLE", "Title"})) {
                             const quint64 n = comment < 6 || comment > 134 ? 128 : comment - 6;
                             if (w.Holds(c + 10, n))
-                                raw.RawFileDetailText = TextAt(w, c + 10, n);
+                                raw.RawFileDetailText = Latin1TextAt(w, c + 10, n);
                             break;
                         }
                         c += 4 + quint64(comment);
@@ -179,16 +156,16 @@ bool WalkOggPages(RawFileSys &raw, SourceWindow &w, FoundEntry *entry, qint64 st
 void SkipTrailingTags(RawFileSys &raw, const SourceWindow &w, quint64 &at)
 {
     while (!FinderStopped()) {
-        if (Is(w, at, "APETAG")) {
+        if (TextIsAt(w, at, "APETAG")) {
             for (quint64 x = at + 6; x <= at + 485 && w.Holds(x, 5); ++x) {
-                if (IsAny(w, x, {"title", "TITLE", "Title"})) {
-                    raw.RawFileDetailText = TextAt(w, x + 6, 128);
+                if (AnyTextIsAt(w, x, {"title", "TITLE", "Title"})) {
+                    raw.RawFileDetailText = Latin1TextAt(w, x + 6, 128);
                     break;
                 }
             }
             at += 486;
-        } else if (Is(w, at, "TAG")) {
-            raw.RawFileDetailText = TextAt(w, at + 3, 125);
+        } else if (TextIsAt(w, at, "TAG")) {
+            raw.RawFileDetailText = Latin1TextAt(w, at + 3, 125);
             at += 128;
         } else {
             break;
@@ -258,10 +235,10 @@ quint32 GetMpegAudioFrameLength(quint32 header)
 bool GetWavSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
     SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, "RIFF") || !Is(w, 8, "WAVE") || !Is(w, 12, "fmt "))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "RIFF") || !TextIsAt(w, 8, "WAVE") || !TextIsAt(w, 12, "fmt "))
         return false;
     quint64 p = 20 + quint64(Le32At(w, 16));
-    if (!In(w, p + 4))
+    if (!OffsetInWindow(w, p + 4))
         return false;
     const quint64 size = 8 + quint64(Le32At(w, 4));
     const quint32 rate = Le32At(w, 28);
@@ -271,24 +248,24 @@ bool GetWavSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
             if (!LoadFrom(w, p) || !w.Holds(p, 8))
                 break;
             const quint64 chunk = 8 + quint64(Le32At(w, p + 4));
-            if (IsAny(w, p, {"data", "smpl"})) {
+            if (AnyTextIsAt(w, p, {"data", "smpl"})) {
                 p += chunk;
-            } else if (Is(w, p, "fact")) {
+            } else if (TextIsAt(w, p, "fact")) {
                 return false; // a compressed wave file
-            } else if (Is(w, p, "LIST")) {
-                if (Is(w, p + 8, "INFO")) {
+            } else if (TextIsAt(w, p, "LIST")) {
+                if (TextIsAt(w, p + 8, "INFO")) {
                     // The artist text, or the product text after it.
                     QString text;
-                    if (Is(w, p + 12, "IART")) {
+                    if (TextIsAt(w, p + 12, "IART")) {
                         const quint64 l = Le32At(w, p + 16);
-                        if (In(w, p + l + 25)) {
-                            if (Is(w, p + 21 + l, "IPRD"))
-                                text = TextAt(w, p + 29 + l, qMin<quint64>(Le32At(w, p + 25 + l), 256));
+                        if (OffsetInWindow(w, p + l + 25)) {
+                            if (TextIsAt(w, p + 21 + l, "IPRD"))
+                                text = Latin1TextAt(w, p + 29 + l, qMin<quint64>(Le32At(w, p + 25 + l), 256));
                             else
-                                text = TextAt(w, p + 20, qMin<quint64>(l, 256));
+                                text = Latin1TextAt(w, p + 20, qMin<quint64>(l, 256));
                         }
                     } else {
-                        text = TextAt(w, p + 20, qMin<quint64>(Le32At(w, p + 16), 256));
+                        text = Latin1TextAt(w, p + 20, qMin<quint64>(Le32At(w, p + 16), 256));
                     }
                     raw.RawFileDetailText = text;
                     break;
@@ -313,21 +290,21 @@ bool GetWavSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 bool GetAiffSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
 {
     SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, "FORM") || FinderStopped())
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "FORM") || FinderStopped())
         return false;
     bool accepted = false;
     QByteArray date;
     for (quint64 l = 12; l < w.LoadLimit() && !FinderStopped(); l += 2) {
-        if (IsAny(w, l - 4, {"AIFF", "AIFC"})) {
+        if (AnyTextIsAt(w, l - 4, {"AIFF", "AIFC"})) {
             entry->size = 8 + quint64(Be32At(w, 4));
             accepted = true;
-        } else if (Is(w, l - 4, "ANNO")) {
+        } else if (TextIsAt(w, l - 4, "ANNO")) {
             // The annotation's text from its eleventh byte: a date.
-            if (In(w, l + 36))
+            if (OffsetInWindow(w, l + 36))
                 date = BytesUpToNul(w, l + 14, 20).replace('-', ':');
-        } else if (Is(w, l - 4, "(c) ")) {
+        } else if (TextIsAt(w, l - 4, "(c) ")) {
             // The copyright chunk's own text, at most 23 characters.
-            raw.RawFileDetailText = TextAt(w, l + 4, qMin<quint64>(Be32At(w, l), 23));
+            raw.RawFileDetailText = Latin1TextAt(w, l + 4, qMin<quint64>(Be32At(w, l), 23));
         }
     }
     if (!accepted)
@@ -343,7 +320,7 @@ bool GetAuSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSec
     if (FinderStopped())
         return false;
     SourceWindow w(raw, drive, startSector, raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, ".snd"))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, ".snd"))
         return false;
     entry->size = quint32(Be32At(w, 4) + Be32At(w, 8)); // the 32-bit sum, as the header states it
     return true;
@@ -352,7 +329,7 @@ bool GetAuSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSec
 bool GetRpsSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
     SourceWindow w(raw, drive, startSector, raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, "FORM") || !Is(w, 8, "RPS2"))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "FORM") || !TextIsAt(w, 8, "RPS2"))
         return false;
     entry->size = 8 + quint64(Be32At(w, 4));
     return true;
@@ -361,17 +338,17 @@ bool GetRpsSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 bool GetMidiSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
 {
     SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, "MThd") || FinderStopped())
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "MThd") || FinderStopped())
         return false;
     quint64 p = 8 + quint64(Be32At(w, 4));
     bool walked = false;
     for (;;) {
-        if (!LoadFrom(w, p) || !Is(w, p, "MTrk"))
+        if (!LoadFrom(w, p) || !TextIsAt(w, p, "MTrk"))
             break;
         const quint64 length = Be32At(w, p + 4);
         walked = true;
         if (BytesAt(w, p + 8, "\0\xFF\x03", 3))
-            raw.RawFileDetailText = TextAt(w, p + 12, qMin<quint64>(ByteAt(w, p + 11), 128));
+            raw.RawFileDetailText = Latin1TextAt(w, p + 12, qMin<quint64>(ByteAt(w, p + 11), 128));
         p += 8 + length;
         if (length == 0 || FinderStopped())
             break;
@@ -389,9 +366,9 @@ bool GetMidiSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startS
 bool GetOggSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
 {
     SourceWindow w(raw, drive, startSector, 50 * quint64(raw.SectorBytes()));
-    if (!w.LoadAt(0) || !IsAny(w, 29, {"vorbis", "peex"}))
+    if (!w.LoadAt(0) || !AnyTextIsAt(w, 29, {"vorbis", "peex"}))
         return false;
-    if (Is(w, 29, "vorbis") && Is(w, 87, "theora"))
+    if (TextIsAt(w, 29, "vorbis") && TextIsAt(w, 87, "theora"))
         return false; // a Theora video
     if (FinderStopped())
         return true; // no size: not taken
@@ -403,7 +380,7 @@ bool GetOgmSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
     if (!w.LoadAt(0))
         return false;
-    const bool video = Is(w, 29, "theora") || (Is(w, 29, "vide") && ByteAt(w, 33) == 'o') || Is(w, 28, "fish")
+    const bool video = TextIsAt(w, 29, "theora") || (TextIsAt(w, 29, "vide") && ByteAt(w, 33) == 'o') || TextIsAt(w, 28, "fish")
                        || Le32At(w, 14) == 0x46A6AE60;
     if (!video || FinderStopped())
         return false;
@@ -416,7 +393,7 @@ bool GetOpusSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startS
     SourceWindow w(raw, drive, startSector, 50 * quint64(raw.SectorBytes()));
     // An Opus identification header in the first page: whichever muxer
     // wrote the stream.
-    if (!w.LoadAt(0) || !Is(w, 28, "OpusHead"))
+    if (!w.LoadAt(0) || !TextIsAt(w, 28, "OpusHead"))
         return false;
     if (FinderStopped())
         return true; // no size: not taken
@@ -581,11 +558,7 @@ bool GetMp3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
             detail += QLatin1Char('-');
         detail += duration;
     }
-    if (detail.isEmpty())
-        detail = QString::number(startSector);
-    else
-        FinishDetailText(detail, startSector);
-    raw.RawFileDetailText = detail;
+    raw.RawFileDetailText = DetailOrSector(detail, startSector);
     return true;
 }
 
@@ -658,15 +631,15 @@ bool GetAacSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 bool GetRealAudioSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
     SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, ".ra\xFD"))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, ".ra\xFD"))
         return false;
     quint64 p = 8;
     quint64 base = 0;
-    if (Is(w, 8, ".ra4")) {
+    if (TextIsAt(w, 8, ".ra4")) {
         p = 16 + quint64(Be32At(w, 12));
         base = p;
     }
-    if (!LoadFrom(w, p) || !Is(w, p, "RaTC"))
+    if (!LoadFrom(w, p) || !TextIsAt(w, p, "RaTC"))
         return false;
     entry->size = base + 8 + Be32At(w, p + 4);
     return true;
@@ -676,7 +649,7 @@ bool GetPtfSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 {
     constexpr quint64 kLimit = 524288;
     SourceWindow w(raw, drive, startSector, 10 * quint64(raw.SectorBytes()));
-    if (!w.LoadAt(0) || !Is(w, 0, "\x03" "001"))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "\x03" "001"))
         return false;
     quint64 unit;
     if (ByteAt(w, 17) == 0 && ByteAt(w, 18) == 1)
@@ -699,7 +672,7 @@ bool GetPtfSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     if (blocks == 0)
         return false;
     quint64 p = second + blocks * unit;
-    if (!In(w, second + 2)) {
+    if (!OffsetInWindow(w, second + 2)) {
         entry->size = qMin(p, kLimit);
         return true;
     }

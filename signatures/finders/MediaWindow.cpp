@@ -14,6 +14,31 @@ bool TextIsAt(const SourceWindow &w, quint64 at, const char *text)
     return BytesAt(w, at, text, quint32(std::strlen(text)));
 }
 
+bool AnyTextIsAt(const SourceWindow &w, quint64 at, std::initializer_list<const char *> texts)
+{
+    for (const char *t : texts) {
+        if (TextIsAt(w, at, t))
+            return true;
+    }
+    return false;
+}
+
+QString Latin1TextAt(const SourceWindow &w, quint64 at, quint64 limit)
+{
+    if (!w.Holds(at, limit))
+        return QString();
+    const char *p = reinterpret_cast<const char *>(w.At(at));
+    return QString::fromLatin1(p, int(qstrnlen(p, uint(limit))));
+}
+
+QString DetailOrSector(QString detail, qint64 startSector)
+{
+    if (detail.isEmpty())
+        return QString::number(startSector);
+    FinishDetailText(detail, startSector);
+    return detail;
+}
+
 bool OffsetInWindow(const SourceWindow &w, quint64 at)
 {
     return at >= w.Begin() && at < w.LoadLimit();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
+
 class SourceWindow;
 struct FoundEntry;
 
@@ -15,6 +17,13 @@ QString FormatDuration(quint32 seconds);
 // The bytes of `text` (without its terminating zero) stand at file offset
 // `at` of the window.
 bool TextIsAt(const SourceWindow &w, quint64 at, const char *text);
+
+// One of `texts` stands at file offset `at` of the window.
+bool AnyTextIsAt(const SourceWindow &w, quint64 at, std::initializer_list<const char *> texts);
+
+// The Latin-1 text of the bytes at file offset `at`, up to the first NUL, at
+// most `limit` of them; empty when they do not all lie in the window.
+QString Latin1TextAt(const SourceWindow &w, quint64 at, quint64 limit);
 
 // File offset `at` lies in the window's buffer (bytes past what could be
 // read are zeros).
@@ -37,6 +46,10 @@ quint64 BoxSizeAt(const SourceWindow &w, quint64 at);
 // Bytes of one value of a TIFF field type (1, 2, 6, 7: 1; 3, 8: 2; 4, 9,
 // 11: 4; 5, 10, 12: 8); 0 for any other type.
 quint32 TiffTypeBytes(quint16 type);
+
+// `detail` finished with "-" and the start sector, or, when it is empty,
+// the start sector alone.
+QString DetailOrSector(QString detail, qint64 startSector);
 
 // A file whose bytes are all its own: the size, and in the entry's extent
 // block offset 0 and the size's low 32 bits.

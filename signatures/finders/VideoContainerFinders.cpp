@@ -19,19 +19,6 @@
 
 namespace {
 
-bool Is(const SourceWindow &w, quint64 at, const char *text) { return TextIsAt(w, at, text); }
-
-bool IsAny(const SourceWindow &w, quint64 at, std::initializer_list<const char *> texts)
-{
-    for (const char *t : texts) {
-        if (Is(w, at, t))
-            return true;
-    }
-    return false;
-}
-
-bool In(const SourceWindow &w, quint64 at) { return OffsetInWindow(w, at); }
-
 quint32 Be24At(const SourceWindow &w, quint64 at)
 {
     return (quint32(ByteAt(w, at)) << 16) | (quint32(ByteAt(w, at + 1)) << 8) | ByteAt(w, at + 2);
@@ -78,13 +65,13 @@ bool SizeProgramStream(SourceWindow &w, FoundEntry *entry, quint8 *skipFlag)
     quint64 e = 0;  // the file position the walk has sized
     bool mark = false;
     bool accepted = false;
-    auto sofdecAt = [&](quint64 at) { return In(w, at + 12) && Is(w, at, "SofdecStream"); };
+    auto sofdecAt = [&](quint64 at) { return OffsetInWindow(w, at + 12) && TextIsAt(w, at, "SofdecStream"); };
     for (;;) {
-        if (!In(w, ip + 24)) {
+        if (!OffsetInWindow(w, ip + 24)) {
             if (!w.LoadAt(e))
                 return accepted;
             ip = e;
-            if (!In(w, ip + 24))
+            if (!OffsetInWindow(w, ip + 24))
                 break;
         }
         bool end = false;
@@ -110,7 +97,7 @@ bool SizeProgramStream(SourceWindow &w, FoundEntry *entry, quint8 *skipFlag)
         } else if (StartCodeAt(w, ip, kProgramEnd)) {
             ip += 4;
             e += 4;
-            if (!In(w, ip + 24))
+            if (!OffsetInWindow(w, ip + 24))
                 break;
             if (!StartCodeAt(w, ip, kPackStart) && !StartCodeAt(w, ip + 20, kPackStart)) {
                 SetSize(entry, e);
@@ -124,10 +111,10 @@ bool SizeProgramStream(SourceWindow &w, FoundEntry *entry, quint8 *skipFlag)
             quint64 length = Be16At(w, ip + 4);
             ip += 6 + length;
             e += 6 + length;
-            if (In(w, ip + 24)) {
+            if (OffsetInWindow(w, ip + 24)) {
                 if (Be32At(w, ip) == 0 && Be32At(w, ip + 20) == 0) {
                     end = true;
-                } else if (In(w, ip + 23) && !StartPrefixAt(w, ip) && !StartPrefixAt(w, ip + 20)
+                } else if (OffsetInWindow(w, ip + 23) && !StartPrefixAt(w, ip) && !StartPrefixAt(w, ip + 20)
                            && !StartCodeAt(w, ip + 20, kPackStart)) {
                     // No start code follows the packet: look for the stream
                     // to go on inside it.
@@ -213,15 +200,6 @@ bool SizeVideoStream(SourceWindow &w, FoundEntry *entry)
 
 // --- Texts -----------------------------------------------------------------------------------------
 
-// The Latin-1 text of the bytes at `at`, up to the first NUL, at most `limit`.
-QString TextAt(const SourceWindow &w, quint64 at, quint64 limit)
-{
-    if (!w.Holds(at, limit))
-        return QString();
-    const char *p = reinterpret_cast<const char *>(w.At(at));
-    return QString::fromLatin1(p, int(qstrnlen(p, uint(limit))));
-}
-
 // The calendar fields of a date text, read as the content-time step reads it.
 SystemTime DateFields(const QByteArray &text)
 {
@@ -241,7 +219,7 @@ SystemTime DateFields(const QByteArray &text)
 bool GetAviSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
     SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, "RIFF") || !Is(w, 8, "AVI "))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "RIFF") || !TextIsAt(w, 8, "AVI "))
         return false;
     const quint32 width = Le32At(w, 64);
     const quint32 height = Le32At(w, 68);
@@ -254,12 +232,12 @@ bool GetAviSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
             return walked > 0; // a failed read: no size
         if (!w.Holds(p, 8))
             break;
-        if (IsAny(w, p, {"LIST", "JUNK"}) && Is(w, p + 20, "PotEncoder"))
+        if (AnyTextIsAt(w, p, {"LIST", "JUNK"}) && TextIsAt(w, p + 20, "PotEncoder"))
             return walked > 0;
-        if (IsAny(w, p, {"LIST", "JUNK", "idx1", "DISP", "_PMX", "ULSC", "PrmA", "JUNQ"})) {
+        if (AnyTextIsAt(w, p, {"LIST", "JUNK", "idx1", "DISP", "_PMX", "ULSC", "PrmA", "JUNQ"})) {
             if (!AdvanceOffset(p, RiffChunkLength(w, p)))
                 break;
-        } else if (Is(w, p, "RIFF") && Is(w, p + 8, "AVIX")) {
+        } else if (TextIsAt(w, p, "RIFF") && TextIsAt(w, p + 8, "AVIX")) {
             // An OpenDML extension continues the file: its chunks follow its
             // 12-byte header.
             p += 12;
@@ -283,9 +261,9 @@ bool GetAviSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 bool GetDivxSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
     SourceWindow w(raw, drive, startSector, 16777216);
-    if (!w.LoadAt(0) || !Is(w, 0, "RIFF"))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "RIFF"))
         return false;
-    quint64 p = IsAny(w, 112, {"DIVX", "divx", "xvid"}) ? 12 : 0;
+    quint64 p = AnyTextIsAt(w, 112, {"DIVX", "divx", "xvid"}) ? 12 : 0;
     if (FinderStopped())
         return false;
     int walked = 0;
@@ -293,7 +271,7 @@ bool GetDivxSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startS
     for (;;) {
         if (!w.Holds(p, 8) && !w.LoadAt(p))
             return walked > 0 || index;
-        if (IsAny(w, p, {"LIST", "JUNK", "MTDA"})) {
+        if (AnyTextIsAt(w, p, {"LIST", "JUNK", "MTDA"})) {
             if (!AdvanceOffset(p, RiffChunkLength(w, p)))
                 break;
             ++walked;
@@ -301,7 +279,7 @@ bool GetDivxSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startS
                 break;
         } else {
             // The index chunk itself is not counted.
-            index = Is(w, p, "idx1");
+            index = TextIsAt(w, p, "idx1");
             break;
         }
     }
@@ -384,12 +362,12 @@ bool GetMkvSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 {
     const quint32 s = raw.SectorBytes();
     SourceWindow w(raw, drive, startSector, 2 * s);
-    if (!w.LoadAt(0) || !Is(w, 0, "\x1A\x45\xDF\xA3") || w.Capacity() <= 52)
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "\x1A\x45\xDF\xA3") || w.Capacity() <= 52)
         return false;
     quint64 segment;
-    if (Is(w, 40, "\x18\x53\x80\x67"))
+    if (TextIsAt(w, 40, "\x18\x53\x80\x67"))
         segment = 40;
-    else if (Is(w, 24, "\x18\x53\x80\x67"))
+    else if (TextIsAt(w, 24, "\x18\x53\x80\x67"))
         segment = 24;
     else
         return false;
@@ -409,23 +387,23 @@ bool GetMkvSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     SetSize(entry, size);
 
     const quint64 k = segment + 8;
-    if (Is(w, k + 15, "\x15\x49\xA9\x66")) {
+    if (TextIsAt(w, k + 15, "\x15\x49\xA9\x66")) {
         quint64 info = k + 15;
         const quint64 l = Be16At(w, k + 22);
-        if (!In(w, k + l + 18)) {
+        if (!OffsetInWindow(w, k + l + 18)) {
             if (!w.LoadAt(k + l + 18))
                 return true;
             info = w.Begin() + (k + l + 4) % s;
         }
-        if (Is(w, info, "\x15\x49\xA9\x66")) {
+        if (TextIsAt(w, info, "\x15\x49\xA9\x66")) {
             const quint64 last = info + ByteAt(w, info + 5);
             for (quint64 x = info; x <= last && w.Holds(x, 2); ++x) {
-                if (Is(w, x, "\x44\x89")) {
+                if (TextIsAt(w, x, "\x44\x89")) {
                     if (x >= w.Begin() + 20)
-                        raw.RawFileDetailText = TextAt(w, x - 20, 20);
+                        raw.RawFileDetailText = Latin1TextAt(w, x - 20, 20);
                     if (FinderStopped())
                         break;
-                } else if (Is(w, x, "\x7B\xA9")) {
+                } else if (TextIsAt(w, x, "\x7B\xA9")) {
                     x += 3;
                 }
             }
@@ -439,7 +417,7 @@ bool GetFlvSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     if (FinderStopped())
         return false;
     SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, "FLV"))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "FLV"))
         return false;
     quint64 p = 9;
     quint64 size = p;
@@ -450,7 +428,7 @@ bool GetFlvSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
         }
         if (!w.Holds(p, 8) && !w.LoadAt(p))
             return true; // a failed read: no size
-        if (!In(w, p + 6)) {
+        if (!OffsetInWindow(w, p + 6)) {
             size = p;
             break;
         }
@@ -491,7 +469,7 @@ bool GetVobSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     bool verdict = false;
     bool stop = false;
     for (;;) {
-        if (!In(w, p + 4)) {
+        if (!OffsetInWindow(w, p + 4)) {
             if (!w.LoadAt(p))
                 return verdict; // a failed read: no size
             stop = FinderStopped();
@@ -499,7 +477,7 @@ bool GetVobSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
         if (StartCodeAt(w, p, kPackStart)) {
             count = 14; // the MPEG-2 pack header, without its stuffing
         } else if (StartPrefixAt(w, p)) {
-            if (In(w, p + 5))
+            if (OffsetInWindow(w, p + 5))
                 count = 6 + quint64(Be16At(w, p + 4));
             verdict = true;
         } else {
@@ -539,16 +517,16 @@ bool GetSfdSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
                 break;
             stop = FinderStopped();
         }
-        if (!In(w, q + 6))
+        if (!OffsetInWindow(w, q + 6))
             break;
         if (!BytesAt(w, q, "\0\0\1\xBA\x21\0\1", 7)) {
             if (StartCodeAt(w, q, kProgramEnd))
                 q += 2048;
             break;
         }
-        if (!In(w, q + 43))
+        if (!OffsetInWindow(w, q + 43))
             break;
-        if (Is(w, q + 32, "SofdecStream"))
+        if (TextIsAt(w, q + 32, "SofdecStream"))
             verdict = true;
         q += 2048;
         if (stop)
@@ -566,7 +544,7 @@ bool GetMtsSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     const quint32 units = raw.UnitsPerSector;
     SourceWindow w(raw, drive, startSector, quint64(8000 / units) * units * raw.UnitBytes);
     if (!w.LoadAt(0) || !w.Holds(0, 220) || ByteAt(w, 4) != 0x47 || ByteAt(w, 5) != 0x40
-        || !IsAny(w, 215, {"HDMV", "HDPR"}))
+        || !AnyTextIsAt(w, 215, {"HDMV", "HDPR"}))
         return false;
     *skipFlag = 1;
     if (FinderStopped()) {
@@ -597,7 +575,7 @@ bool GetMtsSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 bool GetMoiSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
     SourceWindow w(raw, drive, startSector, 2 * raw.SectorBytes());
-    if (!w.LoadAt(0) || !Is(w, 0, "V6") || w.Capacity() <= 232 || Be16At(w, 218) != Be16At(w, 230))
+    if (!w.LoadAt(0) || !TextIsAt(w, 0, "V6") || w.Capacity() <= 232 || Be16At(w, 218) != Be16At(w, 230))
         return false;
     SetSize(entry, 2 + quint64(Be32At(w, 2)));
     const QByteArray date = QStringLiteral("%1-%2-%3%4:%5:%6")
@@ -677,7 +655,7 @@ bool GetRealMediaSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 s
         if (!w.Holds(p, 4))
             break;
         const quint32 length = Be32At(w, p + 4);
-        if (IsAny(w, p, {"INDX", "RMMD"})) {
+        if (AnyTextIsAt(w, p, {"INDX", "RMMD"})) {
             accepted = true;
             const quint64 next = Be32At(w, p + 16);
             if (next > p) {
@@ -699,14 +677,14 @@ bool GetRealMediaSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 s
         }
         if (length == 0)
             break;
-        if (Is(w, p, "PROP")) {
+        if (TextIsAt(w, p, "PROP")) {
             duration = FormatDuration(Be32At(w, p + 30) / 1000);
-        } else if (Is(w, p, "MDPR")) {
+        } else if (TextIsAt(w, p, "MDPR")) {
             for (quint64 x = p + 4; x < p + length && w.Holds(x, 17); ++x) {
                 quint64 value = 0;
-                if (Is(w, x, "Creation Date"))
+                if (TextIsAt(w, x, "Creation Date"))
                     value = x + 17;
-                else if (Is(w, x, "Modification Date"))
+                else if (TextIsAt(w, x, "Modification Date"))
                     value = x + 21;
                 if (value == 0 || !w.Holds(value, 2))
                     continue;
@@ -714,7 +692,7 @@ bool GetRealMediaSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 s
                 if (w.Holds(value + 2, take))
                     date = QByteArray(reinterpret_cast<const char *>(w.At(value + 2)), int(take));
             }
-        } else if (!IsAny(w, p, {".RMF", "CONT", "DATA"})) {
+        } else if (!AnyTextIsAt(w, p, {".RMF", "CONT", "DATA"})) {
             break;
         }
         if (!AdvanceOffset(p, length))

@@ -8,13 +8,13 @@
 //   length forms, RealMedia index chains, AIFF annotations, audio project
 //   blocks, AVI chunks of odd length, MIDI tracks;
 // - the MPEG audio frame-header tables.
+// Recording times are stored three hours on.
 #include "signatures/finders/AudioFinders.h"
 #include "signatures/finders/FinderOutputs.h"
 #include "signatures/finders/MediaWindow.h"
 #include "signatures/finders/VideoContainerFinders.h"
 
 #include "FinderHarness.h"
-#include "platform/FileTime.h"
 #include "tests/support/FixtureRun.h"
 
 #include <QCryptographicHash>
@@ -25,20 +25,6 @@
 namespace {
 
 constexpr qint64 kStart = 1; // the sector DispatchFile lays a file at
-
-quint64 FileTimeOf(int y, int mo, int d, int h, int mi, int s)
-{
-    SystemTime st;
-    st.year = quint16(y);
-    st.month = quint16(mo);
-    st.day = quint16(d);
-    st.hour = quint16(h);
-    st.minute = quint16(mi);
-    st.second = quint16(s);
-    quint64 t = 0;
-    platform::SystemTimeToFileTime(st, &t);
-    return t;
-}
 
 // ffprobe's duration of a file, in whole seconds (-1 when it cannot tell).
 int ProbeSeconds(const QString &path)
@@ -105,15 +91,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, extension);
-        const QByteArray file = File(name);
-        QVERIFY2(!file.isEmpty(), qPrintable(name));
-        const DispatchOutcome f = DispatchFile(file);
-        QCOMPARE(f.accepted, !extension.isEmpty());
-        if (!f.accepted)
-            return;
-        QCOMPARE(f.extension, extension);
-        QCOMPARE(f.size, qint64(file.size()));
-        QCOMPARE(f.carved, file);
+        DispatchOutcome f;
+        Dispatch(name, extension, -1, &f);
     }
 
     // --- Layouts, per family -------------------------------------------------------------------
@@ -211,14 +190,14 @@ private:
         QTest::newRow("sofdec in a pack") << "sofdec_in_pack.mpg" << "SFD" << qint64(2048) << "" << quint64(0) << true;
         QTest::newRow("sofdec packs") << "three_packs.sfd" << "SFD" << qint64(8192) << "" << quint64(0) << true;
         QTest::newRow("moi") << "clip.moi" << "MOI" << qint64(512) << "2012-05-1514-30-5-1"
-                             << FileTimeOf(2012, 5, 15, 17, 30, 5) << false;
+                             << ShiftedFileTime(QDateTime(QDate(2012, 5, 15), QTime(14, 30, 5), Qt::UTC)) << false;
         QTest::newRow("mxf length forms") << "forms.mxf" << "MXF" << qint64(-1) << "" << quint64(0) << true;
         QTest::newRow("mxf partition alone") << "partition_only.mxf" << "" << qint64(0) << "" << quint64(0) << false;
         const QString date = QDateTime::fromString(QStringLiteral("03042015 050607"), QStringLiteral("MMddyyyy' 'hhmmss"))
                                  .toString(QStringLiteral("MMM dd, yyyy hh:mm AP"))
                                  .replace(QLatin1Char(':'), QLatin1Char('-'));
         QTest::newRow("realmedia index chain") << "indexed.rm" << "RM" << qint64(-1) << "00-02-05-" + date + "-1"
-                                               << FileTimeOf(2015, 3, 4, 8, 6, 7) << false;
+                                               << ShiftedFileTime(QDateTime(QDate(2015, 3, 4), QTime(5, 6, 7), Qt::UTC)) << false;
         // The text before the Info's Duration element.
         QTest::newRow("matroska info") << "info.mkv" << "MKV" << qint64(-1) << "My Holiday Movie" << quint64(0) << false;
         QTest::newRow("asf title") << "holiday.wma" << "WMA" << qint64(-1) << "Holiday-1" << quint64(0) << false;
@@ -238,11 +217,11 @@ private:
                                     << quint64(0) << false;
         QTest::newRow("wav with fact") << "fact.wav" << "" << qint64(0) << "" << quint64(0) << false;
         QTest::newRow("aiff annotation") << "anno.aiff" << "AIFF" << qint64(-1) << "2019-01-02 03-04-05-1"
-                                         << FileTimeOf(2019, 1, 2, 6, 4, 5) << true;
+                                         << ShiftedFileTime(QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5), Qt::UTC)) << true;
         QTest::newRow("midi tracks") << "tracks.mid" << "MIDI" << qint64(-1) << "Piano-1" << quint64(0) << true;
         // Xiph's vendor date (midnight, three hours on) and the title.
         QTest::newRow("ogg comments") << "xiph.ogg" << "OGG" << qint64(-1) << "Song2005-03-04-1"
-                                      << FileTimeOf(2005, 3, 4, 3, 0, 0) << true;
+                                      << ShiftedFileTime(QDateTime(QDate(2005, 3, 4), QTime(0, 0), Qt::UTC)) << true;
         QTest::newRow("audio project blocks") << "blocks.ptf" << "PTF" << qint64(2048) << "" << quint64(0) << false;
         // MPEG-2 Layer III frames, after an ID3v2 tag and without one; the
         // duration is ffprobe's.
@@ -256,6 +235,23 @@ private:
         QTest::newRow("mp3 id3v1 title") << "sample_id3v1.mp3" << "MP3" << qint64(-1) << "Intro-1" << quint64(0) << true;
     }
 
+    // Dispatches the file `name` (at sector 1): refused when `extension` is
+    // empty, else taken with that extension and `size` bytes (-1: all of
+    // them), whose bytes are the file's as far as it reaches.
+    void Dispatch(const QString &name, const QString &extension, qint64 size, DispatchOutcome *out)
+    {
+        const QByteArray file = File(name);
+        QVERIFY2(!file.isEmpty(), qPrintable(name));
+        *out = DispatchFile(file);
+        QCOMPARE(out->accepted, !extension.isEmpty());
+        if (!out->accepted)
+            return;
+        QCOMPARE(out->extension, extension);
+        QCOMPARE(out->size, size < 0 ? qint64(file.size()) : size);
+        const int own = int(qMin<qint64>(out->size, file.size()));
+        QCOMPARE(out->carved.left(own), file.left(own));
+    }
+
     void CheckCase()
     {
         QFETCH(QString, name);
@@ -264,16 +260,12 @@ private:
         QFETCH(QString, detail);
         QFETCH(quint64, contentTime);
         QFETCH(bool, skip);
-        const QByteArray file = File(name);
-        QVERIFY2(!file.isEmpty(), qPrintable(name));
-        const DispatchOutcome f = DispatchFile(file);
-        QCOMPARE(f.accepted, !extension.isEmpty());
-        if (!f.accepted)
+        DispatchOutcome f;
+        Dispatch(name, extension, size, &f);
+        if (QTest::currentTestFailed() || !f.accepted)
             return;
-        QCOMPARE(f.extension, extension);
-        QCOMPARE(f.size, size < 0 ? qint64(file.size()) : size);
         QCOMPARE(f.detail, detail);
-        QCOMPARE(f.contentTime, contentTime ? contentTime : 0);
+        QCOMPARE(f.contentTime, contentTime);
         QCOMPARE(f.skip, skip);
     }
 };
