@@ -5,12 +5,9 @@
 #include "signatures/finders/Cr3HeicFinders.h"
 #include "signatures/finders/ImageAnimationFinders.h"
 #include "signatures/finders/MovieFinders.h"
-<<<<<<< HEAD
 #include "signatures/finders/TiffFinders.h"
-=======
 #include "signatures/finders/PictureFinders.h"
 #include "signatures/finders/VideoContainerFinders.h"
->>>>>>> done-65
 
 namespace {
 
