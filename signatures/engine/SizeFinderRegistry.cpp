@@ -6,6 +6,7 @@
 #include "signatures/finders/Cr3HeicFinders.h"
 #include "signatures/finders/MovieFinders.h"
 #include "signatures/finders/TiffFinders.h"
+#include "signatures/finders/TiffRawFinders.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterMarkupFinders(r);
         RegisterDatabaseFinders(r);
         RegisterTiffFinders(r);
+        RegisterTiffRawFinders(r);
         return r;
     }();
     return registry;

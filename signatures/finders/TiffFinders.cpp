@@ -9,34 +9,6 @@
 
 namespace {
 
-enum TiffTag : quint16 {
-    kImageWidth = 256,
-    kImageLength = 257,
-    kDocumentName = 269,
-    kMake = 271,
-    kModel = 272,
-    kStripOffsets = 273,
-    kStripByteCounts = 279,
-    kXResolution = 282,
-    kDateTime = 306,
-    kTileByteCounts = 325,
-    kSubIfds = 330,
-    kJpegOffset = 513,
-    kJpegLength = 514,
-    kXmp = 700,
-    kIptc = 33723,
-    kExifIfd = 34665,
-    kMakerNote = 37500,
-    kPixelXDimension = 40962,
-    kPixelYDimension = 40963,
-    kSonyMakerBlock = 45096,
-    kDngVersion = 50706,
-    kLinearizationTable = 50712,
-    kBlackLevel = 50714,
-    kDefaultCropSize = 50720,
-    kBaselineExposure = 50730,
-    kDngPrivateData = 50740,
-};
 
 bool IsJpegStart(const quint8 *b)
 {
@@ -49,21 +21,6 @@ bool IsJpegStart(const quint8 *b)
 }
 
 // --- TIFF ---------------------------------------------------------------------------------------
-
-// Element `index` of the array an entry holds (SHORT or LONG; in the value
-// field when the array fits in it), read through `w`; false when unread.
-bool ArrayElement(SourceWindow &w, const TiffEntry &e, quint32 index, quint32 *out)
-{
-    if (e.count <= index || (e.type != 3 && e.type != 4))
-        return false;
-    const quint64 size = e.type == 3 ? 2 : 4;
-    const quint64 at = e.ValueOffset() + size * index;
-    if (!EnsureAt(w, at, size))
-        return false;
-    *out = size == 2 ? (e.bigEndian ? ReadBigEndian16(w.At(at)) : ReadLittleEndian16(w.At(at)))
-                     : (e.bigEndian ? ReadBigEndian32(w.At(at)) : ReadLittleEndian32(w.At(at)));
-    return true;
-}
 
 // The TIFF walk over the IFD chain: every IFD's entries (as many windows as
 // they take), the texts and dimensions of the first ones that have them,
@@ -180,8 +137,8 @@ struct TiffWalk
         quint32 offset = 0, count = 0;
         if (offsets.count == 0 || counts.count == 0)
             return;
-        if (ArrayElement(side, offsets, offsets.count - 1, &offset)
-            && ArrayElement(side, counts, counts.count - 1, &count))
+        if (TiffArrayElement(side, offsets, offsets.count - 1, &offset)
+            && TiffArrayElement(side, counts, counts.count - 1, &count))
             end = qMax(end, quint64(offset) + count);
     }
 
@@ -281,52 +238,6 @@ namespace {
 
 // --- NEF ----------------------------------------------------------------------------------------
 
-// The image IFD of a raw SubIFD: dimensions and its strip, single or by the
-// last-strip rule.
-struct ImageWalk
-{
-    quint32 offsets = 0, offsetCount = 0, counts = 0, countCount = 0;
-    bool stripsOnly = false; // no dimensions, no last-strip rule
-
-    // False when the walk found its size (or its rule ran).
-    bool Visit(const TiffReader &r, const TiffEntry &e, TiffFindings &found, bool *failed)
-    {
-        if (stripsOnly && e.tag != kStripOffsets && e.tag != kStripByteCounts)
-            return true;
-        switch (e.tag) {
-        case kImageWidth: found.width = e.Scalar(); break;
-        case kImageLength: found.height = e.Scalar(); break;
-        case kStripOffsets: offsets = e.count == 1 ? e.Scalar() : e.value; offsetCount = e.count; break;
-        case kStripByteCounts:
-            counts = e.count == 1 ? e.Scalar() : e.value;
-            countCount = e.count;
-            if (offsetCount == 1 && countCount == 1) {
-                found.size = offsets + counts;
-                return false;
-            }
-            break;
-        case kXResolution:
-            if (!LastStripSize(r, e.value, counts, &found.size))
-                *failed = true;
-            return false;
-        default: break;
-        }
-        return true;
-    }
-};
-
-// The JPEG of a picture IFD as the picture at `index` (0 or 2).
-bool WalkPictureIfd(TiffReader &r, quint64 at, quint32 base, PictureExtents &x, int index)
-{
-    return WalkTiffIfd(r, at, [&](const TiffEntry &e) {
-        if (e.tag == kJpegOffset)
-            x.values[index] = e.value + base;
-        if (e.tag == kJpegLength)
-            x.values[index + 1] = e.value;
-        return e.tag != kJpegLength;
-    });
-}
-
 bool SizeNef(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
@@ -396,33 +307,12 @@ bool SizeNef(const SizeFinderCall &call)
                 });
                 if (refused)
                     return false;
-                if (preview != 0 && !WalkPictureIfd(r, base + preview, quint32(base), found.extents, 0))
+                if (preview != 0 && !WalkTiffPictureIfd(r, base + preview, quint32(base), found.extents, 0))
                     return finish();
             }
         }
     }
-    // The raw image in the SubIFDs: one IFD, a picture and an image, or
-    // (three) the strip of the second one.
-    if (subIfds != 0) {
-        if (!r.Load(subIfds))
-            return finish();
-        bool failed = false;
-        ImageWalk image;
-        auto walkImage = [&](quint64 at) {
-            return WalkTiffIfd(r, at, [&](const TiffEntry &e) { return image.Visit(r, e, found, &failed); });
-        };
-        if (subCount == 3) {
-            // Only the second element's single strip.
-            image.stripsOnly = true;
-            walkImage(r.U32(quint64(subIfds) + 4));
-        } else if (subCount == 2) {
-            const quint32 first = r.U32(subIfds), second = r.U32(quint64(subIfds) + 4);
-            if (WalkPictureIfd(r, first, 0, found.extents, 2) && second != 0)
-                walkImage(second);
-        } else if (subCount == 1) {
-            walkImage(subIfds);
-        }
-    }
+    WalkRawSubIfds(r, subIfds, subCount, found);
     return finish();
 }
 
@@ -516,7 +406,7 @@ bool SizeCr2(const SizeFinderCall &call)
         }))
         return finish();
     if (!failed && ifd1 != 0)
-        WalkPictureIfd(r, ifd1, 0, found.extents, 2);
+        WalkTiffPictureIfd(r, ifd1, 0, found.extents, 2);
     return finish();
 }
 
@@ -704,7 +594,7 @@ bool SizeDng(const SizeFinderCall &call)
             found.extents.values[2] = start;
             found.extents.values[3] = length;
         } else if (previewIfd != 0) {
-            WalkPictureIfd(r, base + previewIfd, quint32(base), found.extents, 2);
+            WalkTiffPictureIfd(r, base + previewIfd, quint32(base), found.extents, 2);
         }
     }
     return finish();
@@ -807,7 +697,7 @@ bool SizeArw(const SizeFinderCall &call)
             return finish();
     }
     if (ifd1 != 0)
-        WalkPictureIfd(r, ifd1, 0, found.extents, 2);
+        WalkTiffPictureIfd(r, ifd1, 0, found.extents, 2);
     return finish();
 }
 
@@ -849,7 +739,7 @@ bool SizeSrf(const SizeFinderCall &call)
         return e.tag != kMakerNote;
     });
     if (read)
-        WalkPictureIfd(r, pictureIfd, 0, found.extents, 0);
+        WalkTiffPictureIfd(r, pictureIfd, 0, found.extents, 0);
     found.Finish(call);
     return true;
 }
