@@ -241,26 +241,12 @@ namespace {
 bool SizeNef(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
-    if (!r.Open() || r.IsIiqFile())
-        return false;
-    const quint32 o0 = r.U32(4);
-    if (!r.Load(o0) || FinderStopped())
+    quint32 o0 = 0;
+    if (!OpenTiffIfd0(r, true, &o0) || FinderStopped())
         return false;
     TiffFindings found;
-    bool dng = false;
-    quint32 subIfds = 0, subCount = 0, exif = 0;
-    WalkLoadedIfd(r, o0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
-        if (e.tag == kDngVersion)
-            dng = true;
-        else if (e.tag == kSubIfds) {
-            subIfds = e.value;
-            subCount = e.count;
-        } else if (e.tag == kExifIfd)
-            exif = e.value;
-        return true;
-    });
-    if (dng || found.camera.samsung)
+    const RawIfd0 ifd0 = WalkRawIfd0(r, o0, found);
+    if (ifd0.dng || found.camera.samsung)
         return false;
 
     bool rawMark = false;
@@ -272,13 +258,9 @@ bool SizeNef(const SizeFinderCall &call)
     };
     // The Nikon maker note: its own TIFF header 10 bytes in, tag 4 the
     // quality text ("RAW..."), tag 17 the preview IFD.
-    if (exif != 0) {
+    if (ifd0.exif != 0) {
         quint32 note = 0;
-        if (!WalkTiffIfd(r, exif, [&](const TiffEntry &e) {
-                if (e.tag == kMakerNote)
-                    note = e.value;
-                return e.tag != kMakerNote;
-            }))
+        if (!FindTiffMakerNote(r, ifd0.exif, &note))
             return false;
         if (note != 0) {
             if (!r.Load(note))
@@ -312,7 +294,7 @@ bool SizeNef(const SizeFinderCall &call)
             }
         }
     }
-    WalkRawSubIfds(r, subIfds, subCount, found);
+    WalkRawSubIfds(r, ifd0.subIfds, ifd0.subCount, found);
     return finish();
 }
 
@@ -430,14 +412,9 @@ bool SizeDng(const SizeFinderCall &call)
         switch (e.tag) {
         case kMake: case kModel: case kDateTime:
             // Values stored before IFD0 are read where they are.
-            if (e.Length() > 4 && e.value < o0) {
-                if (!side.Load(e.value)) {
-                    sideFailed = true;
-                    return false;
-                }
-                found.camera.Take(side, e);
-            } else {
-                found.camera.Take(r, e);
+            if (!found.camera.TakeVia(r, side, e, e.Length() > 4 && e.value < o0)) {
+                sideFailed = true;
+                return false;
             }
             break;
         case kSubIfds: subIfdsSeen = true; subCount = e.count; v = e.value; break;
@@ -605,29 +582,25 @@ bool SizeDng(const SizeFinderCall &call)
 bool SizeArw(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
-    if (!r.Open() || !r.IsLittleEndianTiff() || r.IsIiqFile())
+    quint32 o0 = 0;
+    if (!OpenTiffIfd0(r, true, &o0) || r.bigEndian || FinderStopped())
         return false;
-    const quint32 o0 = r.U32(4);
-    if (!r.Load(o0) || FinderStopped())
-        return false;
-    const quint32 ifd1 = r.U32(quint64(o0) + 2 + 12 * quint64(r.U16(o0)));
+    const quint32 ifd1 = r.NextIfdPointer(o0);
     TiffFindings found;
-    bool dng = false, subIfdsSeen = false;
-    quint32 v = 0, exif = 0, privateData = 0;
-    WalkLoadedIfd(r, o0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
+    bool subIfdsSeen = false;
+    quint32 privateData = 0;
+    const RawIfd0 ifd0 = WalkRawIfd0(r, o0, found, [&](const TiffEntry &e) {
         switch (e.tag) {
-        case kDngVersion: dng = true; break;
         case kJpegOffset: found.extents.values[0] = e.value; break;
         case kJpegLength: found.extents.values[1] = e.value; break;
-        case kSubIfds: subIfdsSeen = true; v = e.value; break;
-        case kExifIfd: exif = e.value; break;
+        case kSubIfds: subIfdsSeen = true; break;
         case kDngPrivateData: privateData = e.value; return false;
         default: break;
         }
         return true;
     });
-    if (dng || found.camera.samsung)
+    const quint32 v = ifd0.subIfds, exif = ifd0.exif;
+    if (ifd0.dng || found.camera.samsung)
         return false;
     // DSC-R1 and DSC-F828 files belong to the SR2 and SRF finders.
     if (found.camera.MakerBegins("SONY DSC-R1") || found.camera.MakerBegins("SONY DSC-F828"))
@@ -645,11 +618,7 @@ bool SizeArw(const SizeFinderCall &call)
     bool mlt = false;
     if (exif != 0) {
         quint32 note = 0, block = 0;
-        if (!WalkTiffIfd(r, exif, [&](const TiffEntry &e) {
-                if (e.tag == kMakerNote)
-                    note = e.value;
-                return e.tag != kMakerNote;
-            }))
+        if (!FindTiffMakerNote(r, exif, &note))
             return finish();
         if (note != 0 && !WalkTiffIfd(r, quint64(note) + 12, [&](const TiffEntry &e) {
                 if (e.tag == kSonyMakerBlock)
@@ -706,34 +675,29 @@ bool SizeArw(const SizeFinderCall &call)
 bool SizeSrf(const SizeFinderCall &call)
 {
     TiffReader r(call, 4);
-    if (!r.Open() || !r.IsLittleEndianTiff() || r.IsIiqFile())
-        return false;
-    const quint32 o0 = r.U32(4);
-    if (!r.Load(o0) || FinderStopped())
+    quint32 o0 = 0;
+    if (!OpenTiffIfd0(r, true, &o0) || r.bigEndian || FinderStopped())
         return false;
     TiffFindings found;
-    bool dng = false, subIfds = false;
-    quint32 byteCounts = 0, exif = 0, pictureIfd = 0;
-    WalkLoadedIfd(r, o0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
+    bool subIfds = false;
+    quint32 byteCounts = 0, pictureIfd = 0;
+    const RawIfd0 ifd0 = WalkRawIfd0(r, o0, found, [&](const TiffEntry &e) {
         switch (e.tag) {
         case kImageWidth: found.width = e.Scalar(); break;
         case kImageLength: found.height = e.Scalar(); break;
-        case kDngVersion: dng = true; break;
         case kStripByteCounts: byteCounts = e.value; break;
-        case kExifIfd: exif = e.value; break;
         case 646: pictureIfd = e.value; break; // the first picture's IFD
         case kSubIfds: subIfds = true; return false;
         default: break;
         }
         return true;
     });
-    if (subIfds || dng || found.camera.samsung)
+    if (subIfds || ifd0.dng || found.camera.samsung)
         return false;
     if (!found.camera.MakerBegins("SONY DSC-R1") && !found.camera.MakerBegins("SONY DSC-F828"))
         return false;
     // The file ends with the Sony maker note.
-    const bool read = WalkTiffIfd(r, exif, [&](const TiffEntry &e) {
+    const bool read = WalkTiffIfd(r, ifd0.exif, [&](const TiffEntry &e) {
         if (e.tag == kMakerNote)
             found.size = byteCounts + e.value + e.count;
         return e.tag != kMakerNote;

@@ -23,16 +23,6 @@ bool BytesIn(const TiffReader &r, quint64 at, const char *text, quint32 length)
     return r.Has(at, length) && std::memcmp(r.At(at), text, length) == 0;
 }
 
-// The opening every finder of this family shares: the window at the start,
-// the byte order, the IIQ mark when `refuseIiq`, IFD0 read at its offset.
-bool OpenIfd0(TiffReader &r, bool refuseIiq, quint32 *ifd0)
-{
-    if (!r.Open() || (refuseIiq && r.IsIiqFile()))
-        return false;
-    *ifd0 = r.U32(4);
-    return r.Load(*ifd0);
-}
-
 // The value of a strip entry: the value itself for one strip, else the last
 // element of its array.
 bool LastStripValue(const SizeFinderCall &call, const TiffEntry &e, quint32 *value)
@@ -45,15 +35,12 @@ bool LastStripValue(const SizeFinderCall &call, const TiffEntry &e, quint32 *val
     return e.count > 1 && TiffArrayElement(w, e, e.count - 1, value);
 }
 
-// The MakerNote entry of the Exif IFD at `exif`; 0 when there is none.
+// The MakerNote of the Exif IFD at `exif`; 0 when there is none or it
+// cannot be read.
 quint32 MakerNoteOf(TiffReader &r, quint32 exif)
 {
     quint32 note = 0;
-    WalkTiffIfd(r, exif, [&](const TiffEntry &e) {
-        if (e.tag == kMakerNote)
-            note = e.value;
-        return e.tag != kMakerNote;
-    });
+    FindTiffMakerNote(r, exif, &note);
     return note;
 }
 
@@ -68,7 +55,7 @@ bool SizeOrf(const SizeFinderCall &call)
     if (r.IsIiqFile() || !r.Load(ifd0))
         return false;
     side.bigEndian = r.bigEndian;
-    const quint32 ifd1 = r.U32(quint64(ifd0) + 2 + 12 * quint64(r.U16(ifd0)));
+    const quint32 ifd1 = r.NextIfdPointer(ifd0);
     TiffFindings found;
     TiffEntry offsets, counts;
     bool dng = false, sideFailed = false;
@@ -83,14 +70,9 @@ bool SizeOrf(const SizeFinderCall &call)
         case kExifIfd: exif = e.value; break;
         case kMake: case kModel: case kDateTime:
             // A value away from IFD0's window is read where it is.
-            if (e.Length() > 0 && !r.Has(e.ValueOffset(), e.Length())) {
-                if (!side.Load(e.ValueOffset())) {
-                    sideFailed = true;
-                    return false;
-                }
-                found.camera.Take(side, e);
-            } else {
-                found.camera.Take(r, e);
+            if (!found.camera.TakeVia(r, side, e, e.Length() > 0 && !r.Has(e.ValueOffset(), e.Length()))) {
+                sideFailed = true;
+                return false;
             }
             break;
         default: break;
@@ -117,7 +99,7 @@ bool SizeOrf(const SizeFinderCall &call)
     }
     // The Olympus maker note: the preview under tag 0x0100, or a record of
     // the 0x2010 sub-IFD's 0x1003 entries.
-    const quint32 note = exif != 0 ? MakerNoteOf(r, exif) : 0;
+    const quint32 note = MakerNoteOf(r, exif);
     if (note != 0 && r.Load(note) && BytesIn(r, note, "OLYMP", 5)) {
         const bool ownOrder = BytesIn(r, quint64(note) + 8, "II", 2) || BytesIn(r, quint64(note) + 8, "MM", 2);
         const quint64 at = quint64(note) + (ownOrder ? 12 : 8);
@@ -161,30 +143,24 @@ bool SizePef(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
     quint32 ifd0 = 0;
-    if (!OpenIfd0(r, false, &ifd0) || !r.bigEndian)
+    if (!OpenTiffIfd0(r, false, &ifd0) || !r.bigEndian)
         return false;
-    const quint32 ifd1 = r.U32(quint64(ifd0) + 2 + 12 * quint64(r.U16(ifd0)));
+    const quint32 ifd1 = r.NextIfdPointer(ifd0);
     TiffFindings found;
-    bool dng = false;
-    quint32 exif = 0;
-    WalkLoadedIfd(r, ifd0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
+    const RawIfd0 marks = WalkRawIfd0(r, ifd0, found, [&](const TiffEntry &e) {
         if (e.tag == kImageWidth)
             found.width = e.Scalar();
         else if (e.tag == kImageLength)
             found.height = e.Scalar();
-        else if (e.tag == kDngVersion)
-            dng = true;
-        else if (e.tag == kExifIfd)
-            exif = e.value;
         return true;
     });
-    if (dng || found.camera.samsung || !found.camera.MakerBegins("PENTAX"))
+    const quint32 exif = marks.exif;
+    if (marks.dng || found.camera.samsung || !found.camera.MakerBegins("PENTAX"))
         return false;
     PictureExtents &x = found.extents;
     // The third IFD's JPEG ends the file.
     if (ifd1 != 0 && r.Load(ifd1)) {
-        const quint32 third = r.U32(quint64(ifd1) + 2 + 12 * quint64(r.U16(ifd1)));
+        const quint32 third = r.NextIfdPointer(ifd1);
         WalkTiffIfd(r, third, [&](const TiffEntry &e) {
             if (e.tag == kJpegOffset)
                 x.values[0] = e.value;
@@ -196,7 +172,7 @@ bool SizePef(const SizeFinderCall &call)
         });
     }
     // The maker note ("AOC\0" and a byte-order mark, then its entries).
-    const quint32 note = exif != 0 ? MakerNoteOf(r, exif) : 0;
+    const quint32 note = MakerNoteOf(r, exif);
     if (note != 0 && r.Load(note)) {
         WalkLoadedIfd(r, quint64(note) + 6, [&](const TiffEntry &e) {
             if (e.tag == 0x0003)
@@ -217,7 +193,7 @@ bool SizeErf(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
     quint32 ifd0 = 0;
-    if (!OpenIfd0(r, true, &ifd0))
+    if (!OpenTiffIfd0(r, true, &ifd0))
         return false;
     TiffFindings found;
     found.camera.firstPiece = kImageDescription;
@@ -231,7 +207,7 @@ bool SizeErf(const SizeFinderCall &call)
     if (found.camera.samsung || !found.camera.MakerBegins("EPSON"))
         return false;
     // The maker note's preview (tag 0x0280) ends the file.
-    const quint32 note = exif != 0 ? MakerNoteOf(r, exif) : 0;
+    const quint32 note = MakerNoteOf(r, exif);
     if (note != 0 && r.Load(note)) {
         WalkLoadedIfd(r, quint64(note) + 8, [&](const TiffEntry &e) {
             if (e.tag != 0x0280)
@@ -253,16 +229,10 @@ bool SizeMamiya(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
     quint32 ifd0 = 0;
-    if (!OpenIfd0(r, false, &ifd0) || !r.bigEndian)
+    if (!OpenTiffIfd0(r, false, &ifd0) || !r.bigEndian)
         return false;
     TiffFindings found;
-    quint32 subIfds = 0;
-    WalkLoadedIfd(r, ifd0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
-        if (e.tag == kSubIfds)
-            subIfds = e.value;
-        return true;
-    });
+    const quint32 subIfds = WalkRawIfd0(r, ifd0, found).subIfds;
     if (found.camera.samsung || !found.camera.MakerBegins("Mamiya"))
         return false;
     // The first element of the SubIFDs array names the raw image's IFD
@@ -293,29 +263,17 @@ bool SizeSrw(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
     quint32 ifd0 = 0;
-    if (!OpenIfd0(r, true, &ifd0))
+    if (!OpenTiffIfd0(r, true, &ifd0))
         return false;
     TiffFindings found;
-    bool dng = false;
-    quint32 subIfds = 0, subCount = 0, exif = 0;
-    WalkLoadedIfd(r, ifd0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
-        if (e.tag == kDngVersion)
-            dng = true;
-        else if (e.tag == kSubIfds) {
-            subIfds = e.value;
-            subCount = e.count;
-        } else if (e.tag == kExifIfd)
-            exif = e.value;
-        return true;
-    });
+    const RawIfd0 marks = WalkRawIfd0(r, ifd0, found);
     if (!found.camera.samsung)
         return false;
-    if (!dng) {
+    if (!marks.dng) {
         // The maker note: its own TIFF header 10 bytes in; tag 4 reading
         // "RAW" is a Nikon-style file, not this one; tag 0x11 the preview IFD.
         bool sizable = true;
-        const quint32 note = exif != 0 ? MakerNoteOf(r, exif) : 0;
+        const quint32 note = MakerNoteOf(r, marks.exif);
         if (note != 0) {
             const quint64 base = quint64(note) + 10;
             if (!r.Load(note)) {
@@ -342,7 +300,7 @@ bool SizeSrw(const SizeFinderCall &call)
         }
         // Counts other than 1, 2 and 3 name no IFD to walk.
         if (sizable)
-            WalkRawSubIfds(r, subIfds, subCount, found);
+            WalkRawSubIfds(r, marks.subIfds, marks.subCount, found);
     }
     found.Finish(call);
     return true;
@@ -354,28 +312,21 @@ bool SizeSonyRaw(const SizeFinderCall &call)
 {
     TiffReader r(call, 4);
     quint32 ifd0 = 0;
-    if (!OpenIfd0(r, true, &ifd0) || r.bigEndian)
+    if (!OpenTiffIfd0(r, true, &ifd0) || r.bigEndian)
         return false;
-    const quint32 ifd1 = r.U32(quint64(ifd0) + 2 + 12 * quint64(r.U16(ifd0)));
+    const quint32 ifd1 = r.NextIfdPointer(ifd0);
     TiffFindings found;
-    bool dng = false;
-    quint32 subIfds = 0;
-    WalkLoadedIfd(r, ifd0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
+    const RawIfd0 marks = WalkRawIfd0(r, ifd0, found, [&](const TiffEntry &e) {
         if (e.tag == kJpegOffset)
             found.extents.values[0] = e.value;
         else if (e.tag == kJpegLength)
             found.extents.values[1] = e.value;
-        else if (e.tag == kDngVersion)
-            dng = true;
-        else if (e.tag == kSubIfds)
-            subIfds = e.value;
         return true;
     });
-    if (dng || found.camera.samsung || !found.camera.MakerBegins("SONY DSC-R1"))
+    if (marks.dng || found.camera.samsung || !found.camera.MakerBegins("SONY DSC-R1"))
         return false;
     quint32 offsets = 0;
-    WalkTiffIfd(r, subIfds, [&](const TiffEntry &e) {
+    WalkTiffIfd(r, marks.subIfds, [&](const TiffEntry &e) {
         if (e.tag == kImageWidth)
             found.width = e.Scalar();
         else if (e.tag == kImageLength)
@@ -609,7 +560,7 @@ bool SizeMos(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
     quint32 ifd0 = 0;
-    if (!OpenIfd0(r, true, &ifd0))
+    if (!OpenTiffIfd0(r, true, &ifd0))
         return false;
     TiffFindings found;
     quint32 end = 0, packets = 0;

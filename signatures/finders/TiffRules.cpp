@@ -107,6 +107,18 @@ void TiffCameraTexts::Take(const TiffReader &r, const TiffEntry &e)
     samsung = std::strncmp(maker, "SAMSUNG", 7) == 0;
 }
 
+bool TiffCameraTexts::TakeVia(const TiffReader &r, TiffReader &side, const TiffEntry &e, bool elsewhere)
+{
+    if (!elsewhere) {
+        Take(r, e);
+        return true;
+    }
+    if (!side.Load(e.ValueOffset()))
+        return false;
+    Take(side, e);
+    return true;
+}
+
 QString TiffCameraTexts::MakerText() const
 {
     if (!seen || length < 1 || length > 127)
@@ -231,4 +243,41 @@ void WalkRawSubIfds(TiffReader &r, quint32 offset, quint32 count, TiffFindings &
     } else if (count == 1) {
         walkImage(offset);
     }
+}
+
+bool OpenTiffIfd0(TiffReader &r, bool refuseIiq, quint32 *ifd0)
+{
+    if (!r.Open() || (refuseIiq && r.IsIiqFile()))
+        return false;
+    *ifd0 = r.U32(4);
+    return r.Load(*ifd0);
+}
+
+bool FindTiffMakerNote(TiffReader &r, quint32 exif, quint32 *note)
+{
+    *note = 0;
+    return WalkTiffIfd(r, exif, [&](const TiffEntry &e) {
+        if (e.tag == kMakerNote)
+            *note = e.value;
+        return e.tag != kMakerNote;
+    });
+}
+
+RawIfd0 WalkRawIfd0(const TiffReader &r, quint64 ifd0, TiffFindings &found,
+                    const std::function<bool(const TiffEntry &)> &more)
+{
+    RawIfd0 marks;
+    WalkLoadedIfd(r, ifd0, [&](const TiffEntry &e) {
+        found.camera.Take(r, e);
+        if (e.tag == kDngVersion) {
+            marks.dng = true;
+        } else if (e.tag == kSubIfds) {
+            marks.subIfds = e.value;
+            marks.subCount = e.count;
+        } else if (e.tag == kExifIfd) {
+            marks.exif = e.value;
+        }
+        return !more || more(e);
+    });
+    return marks;
 }

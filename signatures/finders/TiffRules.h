@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <set>
 
 // The file being sized and its window: `sectors` sectors, read at file
@@ -40,6 +41,9 @@ public:
     quint16 U16(quint64 offset) const;
     quint32 U32(quint64 offset) const;
     const quint8 *At(quint64 offset) const { return window_.At(offset); }
+    // The next-IFD pointer after the entries of the IFD at `ifd` (in the
+    // window); 0 when it is not in it.
+    quint32 NextIfdPointer(quint64 ifd) const { return U32(ifd + 2 + 12 * quint64(U16(ifd))); }
     // The 32-bit value at `offset`, read through a window of `sectors`
     // sectors of its own; false when the read fails or the value is not in it.
     bool ValueThrough(quint64 offset, quint32 sectors, quint32 *value) const;
@@ -122,6 +126,9 @@ struct TiffCameraTexts
     // Takes the entry when it is Make, Model or DateTime and its value lies
     // in the reader's window (types TIFF does not define are passed over).
     void Take(const TiffReader &r, const TiffEntry &e);
+    // As Take, with the value read through `side` (at its offset) when
+    // `elsewhere`; false when that read fails.
+    bool TakeVia(const TiffReader &r, TiffReader &side, const TiffEntry &e, bool elsewhere);
     // The maker text for the detail suffix: empty unless a Make or Model
     // was met and the text holds 1 to 127 characters.
     QString MakerText() const;
@@ -187,6 +194,25 @@ bool WalkTiffPictureIfd(TiffReader &r, quint64 at, quint32 base, PictureExtents 
 // walk takes the dimensions and the size: a single strip's end, or the
 // last-strip rule at XResolution.
 void WalkRawSubIfds(TiffReader &r, quint32 offset, quint32 count, TiffFindings &found);
+
+// Opens the file (`refuseIiq`: refusing Phase One files) and reads the
+// window at IFD0, whose offset `ifd0` receives; false when any of it fails.
+bool OpenTiffIfd0(TiffReader &r, bool refuseIiq, quint32 *ifd0);
+
+// The MakerNote value of the Exif IFD at `exif` (0 when the pointer is 0 or
+// there is none); false when the Exif IFD cannot be read.
+bool FindTiffMakerNote(TiffReader &r, quint32 exif, quint32 *note);
+
+// What IFD0 of a raw file tells most finders: the DNG mark, the SubIFDs
+// array, the Exif pointer; the camera texts go to `found`. `more` sees
+// every entry too and ends the walk by returning false.
+struct RawIfd0
+{
+    bool dng = false;
+    quint32 subIfds = 0, subCount = 0, exif = 0;
+};
+RawIfd0 WalkRawIfd0(const TiffReader &r, quint64 ifd0, TiffFindings &found,
+                    const std::function<bool(const TiffEntry &)> &more = {});
 
 // The last-strip rule: at an XResolution entry of an image IFD with
 // several strips, the last strip's byte count is the 32-bit value just
