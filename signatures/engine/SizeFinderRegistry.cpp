@@ -8,6 +8,7 @@
 #include "signatures/finders/TiffFinders.h"
 #include "signatures/finders/PictureFinders.h"
 #include "signatures/finders/VideoContainerFinders.h"
+#include "signatures/finders/TiffRawFinders.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterMarkupFinders(r);
         RegisterDatabaseFinders(r);
         RegisterTiffFinders(r);
+        RegisterTiffRawFinders(r);
         return r;
     }();
     return registry;
