@@ -72,6 +72,13 @@ void RegisterPostScriptFinders(SizeFinderRegistry &registry);
 void RegisterArchiveFinders(SizeFinderRegistry &registry);
 void RegisterMarkupFinders(SizeFinderRegistry &registry);
 void RegisterDatabaseFinders(SizeFinderRegistry &registry);
+void RegisterApplicationFileFinders(SizeFinderRegistry &registry);
+void RegisterMailFinders(SizeFinderRegistry &registry);
+void RegisterCadFinders(SizeFinderRegistry &registry);
+void RegisterMusicNotationFinders(SizeFinderRegistry &registry);
+void RegisterIllustrationFinders(SizeFinderRegistry &registry);
+void RegisterPageLayoutFinders(SizeFinderRegistry &registry);
+void RegisterAccountingFinders(SizeFinderRegistry &registry);
 
 SizeFinderRegistry &BuiltInFinders()
 {
@@ -84,6 +91,13 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterArchiveFinders(families);
         RegisterMarkupFinders(families);
         RegisterDatabaseFinders(families);
+        RegisterApplicationFileFinders(families);
+        RegisterMailFinders(families);
+        RegisterCadFinders(families);
+        RegisterMusicNotationFinders(families);
+        RegisterIllustrationFinders(families);
+        RegisterPageLayoutFinders(families);
+        RegisterAccountingFinders(families);
         return families;
     }();
     return registry;
