@@ -97,6 +97,12 @@ bool GetQxpMmSize(const SizeFinderCall &call)
             const qint64 k = w.FindInBuffer(from, kRead, key, 2);
             if (k < 0)
                 break; // the scan for K reached the end: the size is E
+            if (quint64(k) >= w.End()) {
+                // Only zeros are left (an all-zero key): no block holds FF FF,
+                // and E runs to the end of the buffer.
+                end = qint64(kRead);
+                break;
+            }
             const quint64 block = quint64(k) / 256 * 256;
             quint64 q = block;
             for (; q < block + 256 && !ended; ++q) {
