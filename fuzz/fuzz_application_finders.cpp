@@ -7,36 +7,12 @@
 // Input: byte 0 picks the type id; byte 1 bit 0 4096-byte sectors, bit 1 a
 // stop request; then the source image, over whose start the type's
 // signature is written.
-#include "core/GlobalApp.h"
-#include "fuzz/FuzzImageSource.h"
-#include "model/FoundEntry.h"
-#include "signatures/engine/RawFileSys.h"
-#include "signatures/engine/SizeFinderRegistry.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+#include "fuzz/FuzzFinderTarget.h"
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-struct Target
-{
-    quint16 id;
-    quint32 maximumKb;
-    quint32 offset;
-    const char *signature;
-    size_t length;
-};
-
-#define SIG(text) text, sizeof(text) - 1
-const Target kTargets[] = {
+#define SIG(text) FINDER_SIGNATURE(text)
+const FinderTarget kTargets[] = {
     {110, 512000, 0, SIG("\0\0IIXPR3A\0A\0DC")},  {107, 512000, 0, SIG("\0\0MMXPR3\0A\0ADC")},
     {109, 512000, 0, SIG("\0\0MMXPR3\0\x39\0\x38")}, {117, 512000, 0, SIG("\0\0IIXPR3C\0C\0X")},
     {112, 512000, 0, SIG("\0\0MMXPR3\0D\0DX")},    {81, 204800, 0, SIG("\x06\x06\xED\xF5\xD8\x1D\x46\xE5")},
@@ -65,34 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < kHeader + 128)
         return 0;
-    const Target &t = kTargets[data[0] % (sizeof kTargets / sizeof kTargets[0])];
-    std::vector<uint8_t> image(data + kHeader, data + size);
-    std::memcpy(image.data() + t.offset, t.signature, t.length);
-
-    FuzzImageSource source;
-    source.image = image.data();
-    source.size = image.size();
-    source.sectorBytes = (data[1] & 1) ? 4096 : 512;
-    ScopedSectorEngines scoped(&source);
-    gApp.ScanStopRequested = (data[1] & 2) ? 1 : 0;
-
-    // One engine for all runs, as a reader keeps one.
-    static RawFileSys raw;
-    raw.SetClusterSectors(source.sectorBytes / 512, 0);
-    raw.RawFileDetailText.clear();
-    raw.Flags = RawFileFlags();
-
-    const SizeFinder *finder = BuiltInFinders().Find(t.id);
-    Check(finder != nullptr);
-    FoundEntryExtent extent{};
-    FoundEntry entry{};
-    entry.extent = &extent;
-    quint8 skip = 0;
-    const bool accepted = (*finder)({raw, &entry, 0, 0, t.maximumKb, &skip, false});
+    const FinderTarget &t = kTargets[data[0] % (sizeof kTargets / sizeof kTargets[0])];
+    const FinderRun run = RunFinderTarget(t, data + kHeader, size - kHeader, data[1] & 1, data[1] & 2);
     // None of these finders lets the scan skip over the file.
-    Check(skip == 0);
+    FuzzCheck(run.skip == 0);
     if (t.id == 82)
-        Check(!accepted || entry.size <= 0x40000000);
-    gApp.ScanStopRequested = 0;
+        FuzzCheck(!run.accepted || run.entry.size <= 0x40000000);
     return 0;
 }

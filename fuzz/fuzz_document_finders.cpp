@@ -8,35 +8,12 @@
 // stop request; bytes 2-3 the verdict flags the finder finds on entry (as
 // an earlier finder of the same header leaves them); then the source image,
 // over whose start the type's signature is written.
-#include "core/GlobalApp.h"
-#include "fuzz/FuzzImageSource.h"
-#include "model/FoundEntry.h"
-#include "signatures/engine/RawFileSys.h"
-#include "signatures/engine/SizeFinderRegistry.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+#include "fuzz/FuzzFinderTarget.h"
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-struct Target
-{
-    quint16 id;
-    quint32 maximumKb;
-    const char *signature;
-    size_t length;
-};
-
-#define SIG(text) text, sizeof(text) - 1
-const Target kTargets[] = {
+#define SIG(text) 0, FINDER_SIGNATURE(text)
+const FinderTarget kTargets[] = {
     {72, 4194303, SIG("PK\3\4")},         {92, 512000, SIG("PK\3\4")},
     {237, 204800, SIG("PK\3\4")},         {247, 512000, SIG("PK\3\4")},
     {248, 512000, SIG("PK\3\4")},         {249, 512000, SIG("PK\3\4")},
@@ -68,24 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < kHeader + 64)
         return 0;
-    const Target &t = kTargets[data[0] % (sizeof kTargets / sizeof kTargets[0])];
-    std::vector<uint8_t> image(data + kHeader, data + size);
-    std::memcpy(image.data(), t.signature, t.length);
-
-    FuzzImageSource source;
-    source.image = image.data();
-    source.size = image.size();
-    source.sectorBytes = (data[1] & 1) ? 4096 : 512;
-    ScopedSectorEngines scoped(&source);
-    gApp.ScanStopRequested = (data[1] & 2) ? 1 : 0;
-
-    // One engine for all runs, as a reader keeps one: its read buffers are
-    // lent again and again.
-    static RawFileSys raw;
-    raw.SetClusterSectors(source.sectorBytes / 512, 0);
-    raw.RawFileDetailText.clear();
-    raw.Flags = RawFileFlags();
-    RawFileFlags &f = raw.Flags;
+    const FinderTarget &t = kTargets[data[0] % (sizeof kTargets / sizeof kTargets[0])];
+    RawFileFlags flags;
     quint8 RawFileFlags::*const verdicts[] = {
         &RawFileFlags::RawDocFlag,       &RawFileFlags::RawXlsFlag,       &RawFileFlags::RawPptFlag,
         &RawFileFlags::RawPagesFlag,     &RawFileFlags::RawNumbersFlag,   &RawFileFlags::RawKeyFlag,
@@ -94,23 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     const quint16 bits = quint16(data[2] | (data[3] << 8));
     for (size_t i = 0; i < sizeof verdicts / sizeof verdicts[0]; ++i)
-        f.*verdicts[i] = quint8((bits >> i) & 1);
+        flags.*verdicts[i] = quint8((bits >> i) & 1);
 
-    const SizeFinder *finder = BuiltInFinders().Find(t.id);
-    Check(finder != nullptr);
-    FoundEntryExtent extent{};
-    FoundEntry entry{};
-    entry.extent = &extent;
-    quint8 skip = 0;
-    const bool accepted = (*finder)({raw, &entry, 0, 0, t.maximumKb, &skip, false});
-    Check(skip <= 1);
-    Check(!skip || accepted);
+    const FinderRun run = RunFinderTarget(t, data + kHeader, size - kHeader, data[1] & 1, data[1] & 2, flags);
+    const RawFileSys &raw = FinderFuzzEngine();
+    FuzzCheck(run.skip <= 1);
+    FuzzCheck(!run.skip || run.accepted);
     // The illustration finder clears its hand-over mark on every road.
     if (t.id == 77)
-        Check(f.RawAiFlag == 0 && (!accepted || entry.size == raw.PdfHandOverSize));
+        FuzzCheck(raw.Flags.RawAiFlag == 0 && (!run.accepted || run.entry.size == raw.PdfHandOverSize));
     // A compound document is never taken above 1 GiB.
     if (t.id == 71 || t.id == 256 || t.id == 178 || t.id == 188)
-        Check(!accepted || entry.size <= 0x40000000);
-    gApp.ScanStopRequested = 0;
+        FuzzCheck(!run.accepted || run.entry.size <= 0x40000000);
     return 0;
 }

@@ -18,6 +18,43 @@ namespace {
 constexpr quint64 kMiB = 1024 * 1024;
 constexpr quint64 kAllowance = 102400;
 
+enum class Chain { Ended, RanOut, Circle };
+
+// Follows a chain of 256-byte blocks from the link at `p`: a link of 0 names
+// the next block (the number `nextAt` bytes from the link, the next link
+// `back` bytes before that block's end), FF FF a count of blocks to step
+// over (`countAt` bytes on); any other value ends the chain. `end` follows
+// the links as they are read.
+Chain FollowBlockChain(const SourceWindow &w, quint64 limit, qint64 p, bool bigEndian, qint64 nextAt,
+                       qint64 back, qint64 countAt, qint64 &end)
+{
+    auto u16 = [&](qint64 at) {
+        return bigEndian ? ReadBigEndian16(w.At(quint64(at))) : ReadLittleEndian16(w.At(quint64(at)));
+    };
+    std::unordered_set<qint64> visited;
+    while (p + qMin<qint64>(nextAt, 0) >= 0 && quint64(p + qMax(nextAt, countAt)) + 2 <= limit) {
+        if (!visited.insert(p).second)
+            return Chain::Circle;
+        const quint16 value = u16(p);
+        if (value == 0) {
+            const quint16 next = u16(p + nextAt);
+            end = p + 2;
+            if (next == 0)
+                return Chain::Ended;
+            p = 256 * qint64(next) - back;
+        } else if (value == 0xFFFF) {
+            const quint16 count = u16(p + countAt);
+            end = p + 4;
+            if (count == 0)
+                return Chain::Ended;
+            p += 256 * qint64(count);
+        } else {
+            return Chain::Ended;
+        }
+    }
+    return Chain::RanOut;
+}
+
 // Little-endian versions A and B: from the block-list key K (at 128), the
 // chain of 256-byte blocks whose links sit in each block's last two bytes.
 bool GetQxpIiSize(const SizeFinderCall &call)
@@ -30,7 +67,6 @@ bool GetQxpIiSize(const SizeFinderCall &call)
     const char key[2] = {char(*w.At(128)), char(*w.At(129))};
     quint64 end = 0;
     quint64 size = 0;
-    auto u16 = [&](quint64 at) { return ReadLittleEndian16(w.At(at)); };
     for (quint64 from = 252; !FinderStopped();) {
         const qint64 k = w.FindInBuffer(from, kRead, key, 2);
         if (k < 0)
@@ -41,35 +77,12 @@ bool GetQxpIiSize(const SizeFinderCall &call)
             from = (links / 256 + 1) * 256;
             continue;
         }
-        qint64 p = qint64(links / 256 * 256 + 254);
-        std::unordered_set<qint64> visited;
-        bool ended = false;
-        while (p >= 2 && quint64(p) + 4 <= kRead) {
-            if (!visited.insert(p).second)
-                return true; // a chain in a circle: not found
-            const quint16 value = u16(quint64(p));
-            if (value == 0) {
-                const quint16 next = u16(quint64(p) - 2);
-                end = quint64(p) + 2;
-                if (next == 0) {
-                    ended = true;
-                    break;
-                }
-                p = 256 * qint64(next) - 2;
-            } else if (value == 0xFFFF) {
-                const quint16 count = u16(quint64(p) + 2);
-                end = quint64(p) + 4;
-                if (count == 0) {
-                    ended = true;
-                    break;
-                }
-                p += 256 * qint64(count);
-            } else {
-                ended = true;
-                break;
-            }
-        }
-        if (ended) {
+        qint64 chainEnd = qint64(end);
+        const Chain chain = FollowBlockChain(w, kRead, qint64(links / 256 * 256 + 254), false, -2, 2, 2, chainEnd);
+        end = quint64(chainEnd);
+        if (chain == Chain::Circle)
+            return true; // not found
+        if (chain == Chain::Ended) {
             size = end + kAllowance;
             break;
         }
@@ -110,33 +123,10 @@ bool GetQxpMmSize(const SizeFinderCall &call)
                     end = qint64(q + 1);
                     continue;
                 }
-                qint64 p = qint64(block + 252);
-                std::unordered_set<qint64> visited;
-                while (inside(p, 6)) {
-                    if (!visited.insert(p).second)
-                        return true; // a chain in a circle: not found
-                    const quint16 value = u16(quint64(p));
-                    if (value == 0) {
-                        const quint16 next = u16(quint64(p) + 2);
-                        end = p + 2;
-                        if (next == 0) {
-                            ended = true;
-                            break;
-                        }
-                        p = 256 * qint64(next) - 4;
-                    } else if (value == 0xFFFF) {
-                        const quint16 count = u16(quint64(p) + 4);
-                        end = p + 4;
-                        if (count == 0) {
-                            ended = true;
-                            break;
-                        }
-                        p += 256 * qint64(count);
-                    } else {
-                        ended = true;
-                        break;
-                    }
-                }
+                const Chain chain = FollowBlockChain(w, kRead, qint64(block + 252), true, 2, 4, 4, end);
+                if (chain == Chain::Circle)
+                    return true; // not found
+                ended = chain == Chain::Ended;
                 // A chain that runs past what was read: the search for FF FF
                 // goes on at the next position.
             }

@@ -6,7 +6,6 @@
 // tests/fixtures/make_doc_cases.py, each with its length or the allowance
 // its rules add.
 #include "FinderHarness.h"
-#include "FixtureRun.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,11 +32,7 @@ private slots:
                  qPrintable(error));
         QVERIFY2(RunFixtureScript(QStringLiteral("make_app_samples.sh"), {dir_.path()}, 120000, &error),
                  qPrintable(error));
-        QProcess cases;
-        cases.setProcessChannelMode(QProcess::MergedChannels);
-        cases.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_doc_cases.py")), dir_.path()});
-        QVERIFY(cases.waitForFinished(60000));
-        QVERIFY2(cases.exitCode() == 0, cases.readAll().constData());
+        QVERIFY2(MakeLayoutCases(dir_.path(), &error), qPrintable(error));
     }
 
     // Which type takes the file, its size and its description; a size of
@@ -125,12 +120,9 @@ private slots:
         const QByteArray file = Sample(sample);
         QVERIFY2(!file.isEmpty(), qPrintable(sample));
         const DispatchOutcome got = DispatchFile(file);
-        QCOMPARE(got.accepted, size > 0);
-        if (size == 0)
+        CompareDispatched(got, extension, size, detail);
+        if (size == 0 || QTest::currentTestFailed())
             return;
-        QCOMPARE(got.extension, extension);
-        QCOMPARE(got.size, size);
-        QCOMPARE(got.detail, detail);
         QVERIFY(!got.skip);
         if (size == file.size())
             QCOMPARE(got.carved, file);
@@ -148,12 +140,7 @@ private slots:
     void largeSectors()
     {
         QFETCH(QString, sample);
-        const QByteArray file = Sample(sample);
-        const DispatchOutcome small = DispatchFile(file);
-        const DispatchOutcome large = DispatchFile(file, 4096);
-        QVERIFY(small.accepted && large.accepted);
-        QCOMPARE(large.size, small.size);
-        QCOMPARE(large.extension, small.extension);
+        CompareSectorSizes(Sample(sample));
     }
 
     // A database's version decides its type: each file only by its own.
