@@ -42,6 +42,7 @@
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
+#include "signatures/engine/ReaderSeam.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -404,6 +405,7 @@ void SaveEverything(QCoreApplication &app, const Options &o)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    InstallSignatureEngine();
     Options options;
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())

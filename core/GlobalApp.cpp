@@ -9,14 +9,27 @@
 
 GlobalApp gApp;
 
+float DpiScale = 0.0f;
+
 FatReaderVolumeQuery QueryFatReaderVolume = nullptr;
 
-GlobalApp::GlobalApp() = default;
+GlobalApp::GlobalApp()
+{
+    // The dialog backgrounds of the three themes (1-3 Vibrant families,
+    // 4 Dark, 5 Light, 6 a Vibrant family).
+    static const char *const backgrounds[] = {"#4D859B", "#596B9F", "#699091", "#3A3A3A", "#F6F7F9", "#758D57"};
+    for (int k = 1; k <= 6; ++k)
+        ThemeStyleStrings[k] = QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, "
+                                              "stop:1 %1);}")
+                                   .arg(QLatin1String(backgrounds[k - 1]));
+}
 
 GlobalApp::~GlobalApp()
 {
     FreeReadBuffer();
     FreeRunListBuffer();
+    std::free(ScanWorkBlock);
+    ScanWorkBlock = nullptr;
     // Scan result model: the records with their names and blocks, the count
     // list, then the indexes.
     FreeFoundList(FoundListHead);
@@ -50,13 +63,7 @@ GlobalApp::~GlobalApp()
     // which run before this object goes.
 
     // Signature lists and tables, then the selected-extension list.
-    HeaderPrefix3Table.clear();
-    HeaderAt4Table.clear();
-    HeaderAt8Table.clear();
-    HeaderPrefix2Table.clear();
-    HeaderRecordById.clear();
-    ActiveHeaderList.clear();
-    HeaderOtherOffsetList.clear();
+    FreeActiveSignatureLists();
     AllHeaderList.clear();
     SelectedExtList.clear();
 }

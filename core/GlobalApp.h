@@ -12,7 +12,10 @@
 #include <QMultiHash>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
+#include <QPoint>
 #include <QString>
+#include <QTranslator>
 
 #include <array>
 #include <atomic>
@@ -57,6 +60,26 @@ struct PartitionWalkState
 // The NTFS reader (fs/ntfs); core only holds the pointer.
 class NTFileSys;
 class CexFAT;
+// Readers whose libraries arrive later: their slots stay null until then.
+class LinuxFileSys;
+class MacFileSys;
+class QAPFS;
+class BTRFS;
+class CloudFileSys;
+class CDFilesys;
+class UDFileSys;
+class HFSFileSys;
+
+// Windows of the main program (widgets); core only holds the pointers.
+class QWidget;
+class QWaitClass;
+class MainWindow;
+class ScanResultPageWdgt;
+
+// The screen scale that start-up chose: the primary screen's DPI over 96
+// after the window-fit test, 0.0 when own scaling is off ("ResizeAppforDPI"
+// false). GlobalApp::UiScale is derived from it by the splash.
+extern float DpiScale;
 
 // ProductKind values of GlobalApp::Product.
 enum ProductKind : quint8 {
@@ -140,14 +163,65 @@ public:
     QMultiHash<quint16, const FileHeaderRecord *> HeaderPrefix2Table;
     QMultiHash<quint16, const FileHeaderRecord *> HeaderRecordById;
 
+    // --- Style strings ---------------------------------------------------------
+    // The themed style sheets, numbered 1 to 116 as the pages name them;
+    // index 0 is not used.
+    std::array<QString, 117> ThemeStyleStrings;
+
+    // --- Window bookkeeping ---------------------------------------------------
+    // Floating top-level panels of the main window with their positions.
+    QList<QPair<QWidget *, QPoint>> TopWindowList;
+    quint8 HomeOptionsEnabled = 1; // the home option menu reacts to clicks
+    ScanResultPageWdgt *ScanResultPageSelf = nullptr;
+    ScanResultPageWdgt *ScanResultPage = nullptr;
+
+    // --- Translators ------------------------------------------------------------
+    // 0: kept for the language switch; 1: "LANG_EN"; 2 to 21 in pairs, Qt's
+    // catalogue first and the program's second, DE, FR, IT, ES, JA, CN, KO,
+    // DU, BR, HI (TranslatorIndex).
+    std::array<QTranslator, 22> Translators;
+
+    // --- Data files next to the program ---------------------------------------
+    QString HtmlHeaderStartPath;
+    QString HtmlHeaderEndPath;
+    QString HashHtmlHeaderStartPath;
+    QString HashHtmlHeaderEndPath;
+
+    // --- Windows of the run ---------------------------------------------------
+    QWaitClass *Splash = nullptr;            // stays alive, hidden, for the whole run
+    MainWindow *MainWnd = nullptr;           // set by the main window's constructor
+    MainWindow *StartupMainWindow = nullptr; // the main window the splash created
+    QWidget *DialogParent = nullptr;         // parent and centring widget of the next dialog
+    quint8 MainWindowCreated = 0;            // the splash has created and shown the main window
+    // Languages offered by the settings page (EN, DE, FR, IT, ES, JA, CN, KO,
+    // BR, DU, HI) and whether it shows its language choice.
+    std::array<quint8, 11> FeatureFlags{};
+    quint8 LanguageChoiceShown = 0;
+    // At most one set, in the order DE, FR, IT, ES, JA, CN, KO, BR, DU, HI
+    // (LanguageFlagIndex); none set means English.
+    std::array<quint8, 10> LanguageFlags{};
+    quint8 LabServiceEnabled = 0;  // setting "LabService"
+    quint8 CompanyLogoEnabled = 0; // setting "CompanyLogo"
+    // A storage device arrived or left during the run.
+    std::atomic<quint8> DeviceChangeSeen{0};
+
     // --- Product block -------------------------------------------------------
     quint8 Product = 0; // ProductKind
+    quint8 DpiScalingOn = 0; // "ResizeAppforDPI" as the splash last read it
+    // Zero-filled block of 1824 bytes the main window allocates with the
+    // engines (malloc'd); the scan starters fill it, the tear-down frees it.
+    quint8 *ScanWorkBlock = nullptr;
     QString BootableCreatorExe;
+    QString InstallPath; // setting "Path"
     QString AppDirPath;
     QString DriveMonitorExe;
     QString VideoRepairExe;
     QString PhotoRepairExe;
     QString HeaderFilePath;
+    // The product key with and without the "Wow6432Node" level; every
+    // setting of the product key is read through SettingsRegPath.
+    QString SettingsRegPathNoWow;
+    QString SettingsRegPath;
 
     // --- Running scan --------------------------------------------------------
     // Flags written by the GUI thread and read by the scan threads at their
@@ -176,7 +250,7 @@ public:
     std::atomic<quint8> BadSectorNoAsk{0};
     std::atomic<quint32> EntriesFoundCount{0};
     std::atomic<quint32> SignatureSearchOn{0};      // a deep scan also matches file signatures
-    std::atomic<quint32> ScanPhase{0};              // colour code 1 to 6 of the running phase
+    std::atomic<quint32> ScanPhase{2};              // colour code 1 to 6 of the running phase
     QString PhaseText;                              // translated text of the running phase
     quint8 QuickScanFlag = 0;
     quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
@@ -248,7 +322,7 @@ public:
     quint8 ListingNoticeShown = 0;  // a deep scan has begun listing results
     quint32 InsertedFileCount = 0;
     quint32 ResultViewMode = 1;     // 1 folder tree, 2 File Type, 3 deleted, 4 tags
-    quint8 Theme = 1;               // UiTheme: 1 Light, 2 Dark, 3 Vibrant
+    quint8 Theme = 0;               // UiTheme: 1 Light, 2 Dark, 3 Vibrant; 0 none
     float UiScale = 1.0f;
 
     // --- File Type view of the result page ------------------------------------
@@ -325,6 +399,15 @@ public:
     // Created by the main window; null until then. The tear-down deletes
     // them (fs/fat: DeleteFatReader).
     CDosPartition *FatReader = nullptr;
+    LinuxFileSys *ExtReader = nullptr;
+    MacFileSys *HfsReader = nullptr;
+    QAPFS *ApfsReader = nullptr;
+    BTRFS *BtrfsReader = nullptr;
+    CloudFileSys *CloudReader = nullptr;
+    // The optical-disc readers.
+    CDFilesys *CdReader = nullptr;
+    UDFileSys *UdfReader = nullptr;
+    HFSFileSys *OpticalHfsReader = nullptr;
 
     // --- FAT reader ----------------------------------------------------------
     // Set while a preview or extraction read of the result page runs in the
@@ -368,6 +451,9 @@ public:
     // The loader's work on the file's bytes (whole 337-byte records only).
     void LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes);
     void BuildSignatureTables();
+    // Empties the lookup tables, the active records and those at other
+    // offsets (the tables point into the active list).
+    void FreeActiveSignatureLists();
     static void SwapFileHeaderRecord(FileHeaderRecordBytes &record);
     // The five-step lookup of a sector's first bytes against the tables:
     // fills `candidates` with the matching type ids, ascending, each once.

@@ -103,14 +103,7 @@ void GlobalApp::LoadFileHeaderRecords()
 
 void GlobalApp::LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes)
 {
-    // The tables point into the active list that is about to be replaced.
-    HeaderPrefix3Table.clear();
-    HeaderPrefix2Table.clear();
-    HeaderAt4Table.clear();
-    HeaderAt8Table.clear();
-    HeaderRecordById.clear();
-    HeaderOtherOffsetList.clear();
-    ActiveHeaderList.clear();
+    FreeActiveSignatureLists();
     AllHeaderList.clear();
 
     // Whole records only; a trailing part shorter than a record is ignored.
@@ -140,6 +133,17 @@ void GlobalApp::LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes)
             ActiveHeaderList.push_back(record);
     }
     BuildSignatureTables();
+}
+
+void GlobalApp::FreeActiveSignatureLists()
+{
+    HeaderPrefix3Table.clear();
+    HeaderPrefix2Table.clear();
+    HeaderAt4Table.clear();
+    HeaderAt8Table.clear();
+    HeaderRecordById.clear();
+    HeaderOtherOffsetList.clear();
+    ActiveHeaderList.clear();
 }
 
 void GlobalApp::BuildSignatureTables()

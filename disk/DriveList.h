@@ -88,6 +88,11 @@ DriveListServices &DriveServices();
 // Installs other services (nullptr: the do-nothing ones). Not thread-safe.
 void SetDriveListServices(DriveListServices *services);
 
+// Frees the drive list with what its records own (the selection goes with
+// it), the partition lists, the SMART value list and the NAS segment lists
+// with their cursor and parity layouts: before each build and at exit.
+void FreeDriveListState();
+
 // Held by whoever rebuilds the drive list (the start-up pre-load and every
 // page's refresh thread), so that two builds never run at once.
 QMutex &DriveListBuildLock();
@@ -95,9 +100,8 @@ QMutex &DriveListBuildLock();
 class CCreateDiskDriveList
 {
 public:
-    // Resets GlobalApp::NextDriveId to 257 and frees the old list with what
-    // its records own, the partition lists, the SMART value list and the
-    // NAS segment lists with their cursor and parity layouts.
+    // Resets GlobalApp::NextDriveId to 257 and frees the old list and its
+    // side lists (FreeDriveListState).
     CCreateDiskDriveList();
     // Frees "Lost Drive" nodes of a build that did not reach the end.
     virtual ~CCreateDiskDriveList();

@@ -36,6 +36,11 @@ void QThreadLoad::run()
 
 void QThreadLoad::Rebuild()
 {
+    RebuildDriveList();
+}
+
+void RebuildDriveList()
+{
     gApp.VirtualRaidMode = 0;
     gApp.VmImageMode = 0;
     gApp.ImageFileMode = 0;

@@ -9,6 +9,11 @@
 #include <QThread>
 #include <QWaitCondition>
 
+// Clears the source modes (reads go to real devices again) and rebuilds the
+// drive list, the Mac volumes, the SMART summaries and the optical drives.
+// The caller holds DriveListBuildLock().
+void RebuildDriveList();
+
 class QThreadLoad : public QThread
 {
     Q_OBJECT
@@ -26,9 +31,7 @@ signals:
 
 protected:
     void run() override;
-    // Clears the source modes and rebuilds the list, the Mac volumes, the
-    // SMART summaries and the optical drives. Called with the program-wide
-    // build lock held.
+    // RebuildDriveList; called with the program-wide build lock held.
     virtual void Rebuild();
 
 private:

@@ -1,5 +1,11 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 
+#include "signatures/finders/CameraRawFinders.h"
+#include "signatures/finders/ImageAnimationFinders.h"
+#include "signatures/finders/PictureFinders.h"
+#include "signatures/finders/Cr3HeicFinders.h"
+#include "signatures/finders/MovieFinders.h"
+
 namespace {
 
 // Built-in ids whose format has no finder: they are sized by their maximum.
@@ -64,7 +70,7 @@ std::vector<quint16> SizeFinderRegistry::MissingFinderIds() const
     return missing;
 }
 
-// The finder families (signatures/finders/), each registering its ids.
+// The finder families without a header of their own (signatures/finders/).
 void RegisterZipContainerFinders(SizeFinderRegistry &registry);
 void RegisterCompoundFileFinders(SizeFinderRegistry &registry);
 void RegisterPdfFinders(SizeFinderRegistry &registry);
@@ -80,25 +86,32 @@ void RegisterIllustrationFinders(SizeFinderRegistry &registry);
 void RegisterPageLayoutFinders(SizeFinderRegistry &registry);
 void RegisterAccountingFinders(SizeFinderRegistry &registry);
 
+// Each finder family registers its ids here, on first use (a registrar
+// object in a static library would be left out by the linker).
 SizeFinderRegistry &BuiltInFinders()
 {
     static SizeFinderRegistry registry = [] {
-        SizeFinderRegistry families;
-        RegisterZipContainerFinders(families);
-        RegisterCompoundFileFinders(families);
-        RegisterPdfFinders(families);
-        RegisterPostScriptFinders(families);
-        RegisterArchiveFinders(families);
-        RegisterMarkupFinders(families);
-        RegisterDatabaseFinders(families);
-        RegisterApplicationFileFinders(families);
-        RegisterMailFinders(families);
-        RegisterCadFinders(families);
-        RegisterMusicNotationFinders(families);
-        RegisterIllustrationFinders(families);
-        RegisterPageLayoutFinders(families);
-        RegisterAccountingFinders(families);
-        return families;
+        SizeFinderRegistry r;
+        RegisterPictureFinders(r);
+        RegisterImageAnimationFinders(r);
+        RegisterCameraRawFinders(r);
+        RegisterMovieFinders(r);
+        RegisterCr3HeicFinders(r);
+        RegisterZipContainerFinders(r);
+        RegisterCompoundFileFinders(r);
+        RegisterPdfFinders(r);
+        RegisterPostScriptFinders(r);
+        RegisterArchiveFinders(r);
+        RegisterMarkupFinders(r);
+        RegisterDatabaseFinders(r);
+        RegisterApplicationFileFinders(r);
+        RegisterMailFinders(r);
+        RegisterCadFinders(r);
+        RegisterMusicNotationFinders(r);
+        RegisterIllustrationFinders(r);
+        RegisterPageLayoutFinders(r);
+        RegisterAccountingFinders(r);
+        return r;
     }();
     return registry;
 }

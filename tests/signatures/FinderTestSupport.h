@@ -71,7 +71,8 @@ inline QByteArray PlacedFile(const QByteArray &file, qint64 start, quint32 secto
     QByteArray image = NoiseBytes(int(start * sectorBytes), 11);
     image += file;
     image += NoiseBytes(tail, 12);
-    image.resize(int((image.size() + sectorBytes - 1) / sectorBytes * sectorBytes));
+    const int whole = int((image.size() + sectorBytes - 1) / sectorBytes * sectorBytes);
+    image.append(QByteArray(whole - image.size(), '\0'));
     return image;
 }
 

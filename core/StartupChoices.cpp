@@ -1,0 +1,174 @@
+#include "core/StartupChoices.h"
+
+#include "core/GlobalApp.h"
+#include "platform/SettingsStore.h"
+
+#include <cmath>
+
+float StepDownScaleFactor(float scale)
+{
+    if (scale == 0.0f)
+        return 1.0f;
+    for (int step = 0; step < 16; ++step) {
+        const float lower = 1.0f + 0.25f * float(step);
+        if (scale > lower && scale <= lower + 0.25f)
+            return lower;
+    }
+    return 0.0f; // at most 1.0, above 5.0 or not a number
+}
+
+float FitScaleToWorkArea(float scale, int workWidth, int workHeight)
+{
+    if (scale != 1.0f) {
+        for (;;) {
+            // The frame adds 30 pixels to the width and 90 units to the height.
+            const bool tooWide = std::trunc(float(kMainWindowWidth) * scale) + 30.0f > float(workWidth);
+            const bool tooHigh = scale * 90.0f + std::trunc(float(kMainWindowHeight) * scale) > float(workHeight);
+            if (!tooWide && !tooHigh)
+                break;
+            scale = StepDownScaleFactor(scale);
+            if (scale == 1.0f)
+                break;
+        }
+    }
+    if (scale == 0.0f)
+        scale = 1.0f;
+    return scale;
+}
+
+QByteArray FontDpiText(float scale)
+{
+    const float correction = float(4.0 / double(scale));
+    return QByteArray::number(int(std::trunc(correction + scale * 96.0f)));
+}
+
+float UiScaleFor(float dpiScale, bool resizeOn)
+{
+    if (!resizeOn || !(dpiScale > 0.0f))
+        return 1.0f;
+    if (dpiScale > 1.0f && dpiScale < 1.25f)
+        return 1.25f;
+    if (dpiScale > 1.25f && dpiScale < 1.5f)
+        return 1.5f;
+    return dpiScale;
+}
+
+QString ProductKeyPath(quint8 product)
+{
+    if (product == ProductPhotoRecovery)
+        return QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Photo Zozozudi\Lumarine for Windows)");
+    return QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Salvorix for Windows)");
+}
+
+QString ProductKeyPathNoWow(quint8 product)
+{
+    return ProductKeyPath(product).remove(QStringLiteral(R"(\Wow6432Node)"));
+}
+
+QString ProductName(quint8 product)
+{
+    return product == ProductPhotoRecovery ? QStringLiteral("Lumarine") : QStringLiteral("Salvorix");
+}
+
+QString SingleInstanceKey(quint8 product)
+{
+    return product == ProductPhotoRecovery ? QStringLiteral("62d60669-bb94-4a94-88bb-b964890b7c002")
+                                           : QStringLiteral("62d60669-bb94-4a94-88bb-a956890c7a04");
+}
+
+bool ReadResizeAppForDpi(platform::SettingsStore &store)
+{
+    const QString name = QStringLiteral("ResizeAppforDPI");
+    if (!store.Contains(name)) {
+        // A store that cannot be written keeps the default silently.
+        store.SetValue(name, true);
+        store.Sync();
+    }
+    return store.Value(name, true).toBool();
+}
+
+namespace {
+
+struct LanguageEntry
+{
+    const char *code;
+    const char *qtCatalogue;
+    int flagIndex; // in GlobalApp::LanguageFlags
+};
+
+// By UiLanguage.
+constexpr LanguageEntry kLanguages[kLanguageCount] = {
+    {"EN", "", -1},       {"DE", "qt_de", 0}, {"FR", "qt_fr", 1},    {"IT", "qt_it", 2},
+    {"ES", "qt_es", 3},   {"JA", "qt_ja", 4}, {"CN", "qt_zh_CN", 5}, {"KO", "qt_ko", 6},
+    {"DU", "qt_nl", 8},   {"BR", "qt_pt", 7}, {"HI", "qt_hi", 9},
+};
+
+bool KnownLanguage(int language)
+{
+    return language >= 0 && language < kLanguageCount;
+}
+
+} // namespace
+
+int LanguageFlagIndex(int language)
+{
+    return KnownLanguage(language) ? kLanguages[language].flagIndex : -1;
+}
+
+void SetLanguageFlags(int language)
+{
+    gApp.LanguageFlags.fill(0);
+    const int index = LanguageFlagIndex(language);
+    if (index >= 0)
+        gApp.LanguageFlags[size_t(index)] = 1;
+}
+
+QString LanguageCode(int language)
+{
+    return KnownLanguage(language) ? QLatin1String(kLanguages[language].code) : QString();
+}
+
+QString QtCatalogueName(int language)
+{
+    return KnownLanguage(language) ? QLatin1String(kLanguages[language].qtCatalogue) : QString();
+}
+
+int ProgramTranslatorIndex(int language)
+{
+    return language == LanguageEN ? 1 : 2 * language + 1;
+}
+
+quint8 ResolveTheme(platform::SettingsStore &store,
+                    const std::function<std::optional<quint32>()> &appsUseLightTheme)
+{
+    const QString name = QStringLiteral("ThemeType");
+    switch (store.Value(name, 0).toInt()) {
+    case 1:
+        return ThemeVibrant;
+    case 2:
+        return ThemeDark;
+    case 3:
+        return ThemeLight;
+    case 0:
+        break;
+    default:
+        return ThemeNone;
+    }
+    const quint32 light = appsUseLightTheme ? appsUseLightTheme().value_or(0) : 0;
+    const int stored = light == 0 ? 2 : light == 1 ? 3 : 1;
+    store.SetValue(name, stored);
+    store.Sync();
+    return light == 0 ? ThemeDark : light == 1 ? ThemeLight : ThemeVibrant;
+}
+
+void ReadSplashSettings(const platform::SettingsStore &store)
+{
+    gApp.InstallPath = store.Value(QStringLiteral("Path")).toString();
+    gApp.LabServiceEnabled = store.Value(QStringLiteral("LabService"), false).toBool() ? 1 : 0;
+    gApp.CompanyLogoEnabled = store.Value(QStringLiteral("CompanyLogo"), false).toBool() ? 1 : 0;
+    const int badSectors = store.Value(QStringLiteral("BadSectorCount"), 0).toInt();
+    gApp.BadSectorLimit = badSectors == 0 ? 2000u : quint32(badSectors);
+    gApp.LowMemoryWarningEnabled = store.Value(QStringLiteral("LowMemoryWarning"), false).toBool() ? 1 : 0;
+    const quint32 memory = store.Value(QStringLiteral("MMVal"), 0).toUInt();
+    gApp.LowMemoryThreshold = memory == 0 ? 90u : memory;
+}

@@ -1,0 +1,231 @@
+#include "core/widgets/QWaitClass.h"
+
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "platform/Platform.h"
+#include "ui/main/MainWindow.h"
+#include "ui_WaitDlg.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+int QWaitClass::TickMs = 50;
+
+namespace {
+
+std::unique_ptr<platform::SettingsStore> OpenProductKey()
+{
+    return platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
+}
+
+QRect Scaled(const QRect &r, float s)
+{
+    return QRect(int(float(r.x()) * s), int(float(r.y()) * s), int(float(r.width()) * s),
+                 int(float(r.height()) * s));
+}
+
+QString SplashPicture()
+{
+    const char *folder = nullptr;
+    switch (gApp.Theme) {
+    case ThemeVibrant:
+        folder = "Rainbow";
+        break;
+    case ThemeDark:
+        folder = "Dark";
+        break;
+    case ThemeLight:
+        folder = "Light";
+        break;
+    default:
+        return QString();
+    }
+    const char *name = gApp.Product == ProductPhotoRecovery ? "img_PhotoZozozudiSplash.png"
+                                                           : "img_DataZozozudiSplash.png";
+    return QStringLiteral(":/images/Res/%1/%2").arg(QLatin1String(folder), QLatin1String(name));
+}
+
+// The screen that holds a point (negative coordinates taken as 0); 0 when none does.
+int ScreenNumberAt(QPoint corner)
+{
+    corner = QPoint(std::max(0, corner.x()), std::max(0, corner.y()));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        if (screens.at(i)->geometry().contains(corner))
+            return i;
+    }
+    return 0;
+}
+
+} // namespace
+
+QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent), m_ui(new Ui::WaitDlg)
+{
+    m_ui->setupUi(this);
+    gApp.Splash = this;
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    m_fadeInLevel = 0.0f;
+    gApp.DeviceChangeSeen = 0;
+    setWindowOpacity(0.0);
+
+    const bool lightText = gApp.Theme == ThemeDark || gApp.Theme == ThemeVibrant;
+    const QColor textColour = lightText ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    for (QLabel *label : {m_ui->label, m_ui->label_2}) {
+        QPalette palette = label->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::WindowText, textColour);
+        label->setPalette(palette);
+    }
+    m_ui->label_2->setFont(QFont(QStringLiteral("Roboto"), 9));
+    m_ui->label->setFont(QFont(QStringLiteral("Roboto"), 10));
+    m_ui->label->setText(gApp.Product == ProductPhotoRecovery ? tr("Initializing Lumarine...")
+                                                              : tr("Initializing Salvorix..."));
+
+    ReadSplashSettings(*OpenProductKey());
+    UpdateUiScale();
+
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->start(TickMs);
+    connect(m_loadTimer, &QTimer::timeout, this, &QWaitClass::OnTimerLoadSlot);
+    connect(&m_loader, &QThreadDevicesLoad::OnLoadingDevices, this, &QWaitClass::OnInitialize,
+            Qt::QueuedConnection);
+
+    const float s = gApp.UiScale;
+    resize(int(436.0f * s), int(264.0f * s));
+    for (QLabel *label : {m_ui->ImageLabel, m_ui->ProgressLabel, m_ui->label, m_ui->label_2})
+        label->setGeometry(Scaled(label->geometry(), s));
+    m_ui->ImageLabel->move(0, 0);
+    m_ui->label_2->hide();
+
+    const QString picture = SplashPicture();
+    m_ui->ImageLabel->setScaledContents(true);
+    if (!picture.isEmpty())
+        m_ui->ImageLabel->setPixmap(QPixmap(picture));
+
+    m_ui->label->setAttribute(Qt::WA_TranslucentBackground);
+    m_ui->ProgressLabel->setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(gApp.Product == ProductPhotoRecovery ? tr("Lumarine") : tr("Salvorix"));
+}
+
+QWaitClass::~QWaitClass()
+{
+    m_loader.Stop();
+    m_loader.wait();
+    if (gApp.Splash == this)
+        gApp.Splash = nullptr;
+    delete m_ui;
+}
+
+void QWaitClass::UpdateUiScale()
+{
+    const bool resizeOn = OpenProductKey()->Value(QStringLiteral("ResizeAppforDPI"), false).toBool();
+    gApp.UiScale = UiScaleFor(DpiScale, resizeOn);
+    gApp.DpiScalingOn = resizeOn ? 1 : 0;
+}
+
+void QWaitClass::OnTimerLoadSlot()
+{
+    setWindowOpacity(double(m_fadeInLevel));
+    m_fadeInLevel += 0.1f;
+    if (m_fadeInLevel < 4.0f)
+        return;
+    // About two seconds after the splash appeared (the 41st step).
+    m_busyMovie = new QMovie(QStringLiteral(":/images/Resources/img_InitProgress.gif"), QByteArray(), this);
+    m_ui->ProgressLabel->setMovie(m_busyMovie);
+    m_busyMovie->start();
+    m_fadeOutLevel = 3.0f;
+    m_fadeTimer = new QTimer(this);
+    connect(m_fadeTimer, &QTimer::timeout, this, &QWaitClass::OnTimerSlot);
+    m_loadTimer->stop();
+    StartLoader();
+}
+
+void QWaitClass::StartLoader()
+{
+    emit WidgetDisable();
+    if (m_runActive)
+        return; // one run at a time
+    // A run that has signalled its end may still be returning.
+    m_loader.wait();
+    m_runActive = true;
+    m_loader.start(QThread::InheritPriority);
+}
+
+void QWaitClass::GetDriveRefresh()
+{
+    StartLoader();
+}
+
+void QWaitClass::OnInitialize()
+{
+    m_runActive = false;
+    if (m_busyMovie)
+        m_busyMovie->stop();
+    if (m_fadeTimer)
+        m_fadeTimer->start(TickMs);
+}
+
+void QWaitClass::OnTimerSlot()
+{
+    setWindowOpacity(double(m_fadeOutLevel));
+    m_fadeOutLevel -= 0.1f;
+    if (m_fadeOutLevel > 0.0f)
+        return;
+    // The main window reads the drive list while it is built: a run that a
+    // device change started during the fade-out is waited for, and its end
+    // starts the fade timer again.
+    if (m_runActive) {
+        m_fadeTimer->stop();
+        return;
+    }
+    HandOver();
+}
+
+void QWaitClass::HandOver()
+{
+    const int screen = ScreenNumberAt(geometry().topLeft());
+    m_savedGeometry = geometry();
+    hide();
+    if (!gApp.MainWindowCreated) {
+        auto *window = new MainWindow;
+        gApp.StartupMainWindow = window;
+        MoveToScreenCentre(window, screen);
+        window->activateWindow();
+        gApp.MainWindowCreated = 1;
+        window->show();
+        window->ShowHomeAtStart();
+        window->RunStartupUpdateCheck();
+    }
+    m_fadeOutLevel = 0.0f;
+    m_fadeTimer->stop();
+}
+
+void QWaitClass::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragOffset = event->globalPos() - frameGeometry().topLeft();
+    event->accept();
+}
+
+void QWaitClass::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        move(event->globalPos() - m_dragOffset);
+    event->accept();
+}
+
+void QWaitClass::paintEvent(QPaintEvent *) {}
+
+void QWaitClass::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    setMask(QRegion(rect()));
+}

@@ -1,0 +1,72 @@
+// The splash window of the main program. It fades in, reads the settings
+// the engines need, runs the device pre-load, fades out when the drive list
+// is built and hands over to the main window, which it creates once. It
+// then stays alive, hidden, for the whole run.
+#pragma once
+
+#include "core/widgets/QThreadDevicesLoad.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+
+class QMovie;
+class QTimer;
+
+namespace Ui {
+class WaitDlg;
+}
+
+class QWaitClass : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit QWaitClass(QWidget *parent = nullptr);
+    // Waits for a loader run to end before the window goes.
+    ~QWaitClass() override;
+
+    // GlobalApp::UiScale from DpiScale and "ResizeAppforDPI".
+    void UpdateUiScale();
+
+    // Interval of the fade timers (50 ms), for tests.
+    static int TickMs;
+
+    // A loader run has started and its end has not been handled yet.
+    bool LoaderRunActive() const { return m_runActive; }
+
+signals:
+    // Emitted right before a loader run starts: pages that show drives
+    // disable themselves until the run has ended.
+    void WidgetDisable();
+
+public slots:
+    // End of a loader run (queued from the loader's thread).
+    void OnInitialize();
+    // One step of the fade-out; the last one hands over to the main window.
+    void OnTimerSlot();
+    // One step of the fade-in; the last one starts the loader.
+    void OnTimerLoadSlot();
+    // A storage device came or went while the splash shows: load again.
+    void GetDriveRefresh();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void StartLoader();
+    void HandOver();
+
+    Ui::WaitDlg *m_ui;
+    QThreadDevicesLoad m_loader;
+    QMovie *m_busyMovie = nullptr;
+    QPoint m_dragOffset;
+    QTimer *m_fadeTimer = nullptr;
+    QTimer *m_loadTimer = nullptr;
+    float m_fadeOutLevel = 0.0f;
+    float m_fadeInLevel = 0.0f;
+    QRect m_savedGeometry;
+    bool m_runActive = false;
+};

@@ -1,0 +1,21 @@
+// The forensic drive-list page. This form carries what start-up calls of it.
+#pragma once
+
+#include "disk/DriveListThread.h"
+
+#include <QWidget>
+
+class ForensicDriveListWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ForensicDriveListWdgt(QWidget *parent = nullptr);
+
+public slots:
+    // A storage device came or went: while the page is visible its drive
+    // list is rebuilt (one run at a time).
+    void OnDriveRefresh();
+
+public:
+    QThreadLoad m_driveListThread;
+};

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""The main program on a real X server (run under xvfb-run): it shows its
+window titled by the product at the size its scale gives within 20 s; a
+second start shows its message box and exits 0 when the box is closed; the
+window manager's close request to the main window ends the program with 0.
+
+Usage: main_program.py PROGRAM WIDTH HEIGHT
+  WIDTH x HEIGHT: the main window expected on this screen."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display as xdisplay
+from Xlib.protocol import event as xevent
+
+TITLE = "Salvorix"
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def windows(disp):
+    """Every window below the root, depth first."""
+    stack = [disp.screen().root]
+    while stack:
+        window = stack.pop()
+        try:
+            children = window.query_tree().children
+        except Exception:
+            continue
+        for child in children:
+            yield child
+            stack.append(child)
+
+
+def pid_of(disp, window):
+    try:
+        prop = window.get_full_property(disp.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+    except Exception:
+        return None
+    return prop.value[0] if prop and len(prop.value) else None
+
+
+def shown_windows(disp, pid):
+    """(window, name, width, height) of the mapped top-level windows of a process."""
+    found = []
+    for window in windows(disp):
+        try:
+            if window.get_attributes().map_state != X.IsViewable or pid_of(disp, window) != pid:
+                continue
+            geometry = window.get_geometry()
+            name = window.get_wm_name() or ""
+        except Exception:
+            continue
+        if isinstance(name, bytes):
+            name = name.decode("utf-8", "replace")
+        found.append((window, name, geometry.width, geometry.height))
+    return found
+
+
+def wait_for(what, predicate, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    fail("no %s within %d s" % (what, seconds))
+
+
+def close_window(disp, window):
+    protocols = disp.intern_atom("WM_PROTOCOLS")
+    delete = disp.intern_atom("WM_DELETE_WINDOW")
+    message = xevent.ClientMessage(window=window, client_type=protocols,
+                                   data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(message, event_mask=X.NoEventMask)
+    disp.flush()
+
+
+def wait_exit(process, what):
+    try:
+        code = process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        fail("%s did not end" % what)
+    if code != 0:
+        fail("%s ended with %d" % (what, code))
+
+
+def main():
+    program, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    home = tempfile.mkdtemp(prefix="sx-e2e-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_RUNTIME_DIR=runtime)
+    env.pop("QT_QPA_PLATFORM", None)
+    disp = xdisplay.Display()
+
+    first = subprocess.Popen([program], env=env)
+    started = time.monotonic()
+    main_window = wait_for("window \"%s\" of %d x %d" % (TITLE, width, height),
+                           lambda: next((w for w in shown_windows(disp, first.pid)
+                                         if w[1] == TITLE and (w[2], w[3]) == (width, height)), None), 20)
+    print("main window %d x %d after %.1f s" % (width, height, time.monotonic() - started), flush=True)
+
+    second = subprocess.Popen([program], env=env)
+    box = wait_for("message box of the second start",
+                   lambda: next(iter(shown_windows(disp, second.pid)), None), 20)
+    print("second start shows a box of %d x %d" % (box[2], box[3]), flush=True)
+    close_window(disp, box[0])
+    wait_exit(second, "the second start")
+
+    close_window(disp, main_window[0])
+    wait_exit(first, "the program")
+    print("closed with exit code 0", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,5 @@
+#include "ui/main/GeneralWdgt.h"
+
+GeneralWdgt::GeneralWdgt(QWidget *parent) : QWidget(parent) {}
+
+void GeneralWdgt::StartAutoUpdateCheck() {}

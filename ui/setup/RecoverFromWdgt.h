@@ -1,0 +1,21 @@
+// The recover-from page. This form carries what start-up calls of it.
+#pragma once
+
+#include "disk/DriveListThread.h"
+
+#include <QMainWindow>
+
+class RecoverFromWdgt : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit RecoverFromWdgt(QWidget *parent = nullptr);
+
+public slots:
+    // A storage device came or went: while the page is visible its drive
+    // list is rebuilt (one run at a time).
+    void OnDriveRefresh();
+
+public:
+    QThreadLoad m_DriveLoader;
+};
