@@ -11,7 +11,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,10 +54,6 @@ struct FileDigest
     quint8 code = 0;  // HashAlgorithmCode
     QByteArray hex;   // upper-case hexadecimal
 };
-
-// A reader hands a file's bytes to a sink in order; a sink answers false
-// to stop the reading.
-using ContentSink = std::function<bool(const quint8 *data, quint32 bytes)>;
 
 class FileHasher
 {
