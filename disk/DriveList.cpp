@@ -123,17 +123,6 @@ NasSegment *&SegmentList(quint8 nasKind)
     }
 }
 
-// A text field of a superblock: up to `bytes` bytes, ending at the first zero.
-QString SuperblockText(const quint8 *field, int bytes)
-{
-    int n = 0;
-    while (n < bytes && field[n])
-        ++n;
-    const QByteArray raw(reinterpret_cast<const char *>(field), n);
-    const QString utf8 = QString::fromUtf8(raw);
-    return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(raw) : utf8;
-}
-
 } // namespace
 
 // --- Size texts -------------------------------------------------------------------
@@ -594,13 +583,7 @@ void CCreateDiskDriveList::ReadVolumeInfo()
         // BitLocker: its own boot sector, or the FAT32 stub of BitLocker To
         // Go whose backup 6 sectors on differs from it.
         const QByteArray boot = ReadSector(v->SectorUnits, v->Letter, 0);
-        bool bitLocker = HasBootSignature(boot) && HasText(boot, 3, "-FVE-FS-");
-        if (!bitLocker && HasBootSignature(boot) && HasText(boot, 3, "MSWIN4.1")) {
-            const QByteArray backup = ReadSector(v->SectorUnits, v->Letter, 6);
-            bitLocker = HasBootSignature(backup) && HasText(backup, 3, "MSWIN4.1")
-                && std::memcmp(boot.constData(), backup.constData(), 512) != 0;
-        }
-        v->BitLocker = bitLocker ? 1 : 0;
+        v->BitLocker = IsBitLockerBootSector(boot, [v] { return ReadSector(v->SectorUnits, v->Letter, 6); }) ? 1 : 0;
 
         if (v->SectorCount == 0) {
             v->SectorCount = qMax<qint64>(v->EndSector - v->StartSector, 0);
@@ -756,8 +739,8 @@ void CCreateDiskDriveList::AddLinuxVolumes()
                     if (freeBlocks <= quint64(std::numeric_limits<qint64>::max()) / blockBytes)
                         v->FreeBytes = qint64(freeBlocks * blockBytes);
                 }
-                const QString lastMounted = SuperblockText(sb + 136, 16);
-                const QString volumeName = SuperblockText(sb + 120, 16);
+                const QString lastMounted = ExtSuperblockText(sb + 136, 16);
+                const QString volumeName = ExtSuperblockText(sb + 120, 16);
                 if (lastMounted.startsWith(QLatin1Char('/')))
                     name = lastMounted;
                 else if (volumeName.startsWith(QLatin1Char('/')))

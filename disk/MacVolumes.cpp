@@ -14,18 +14,18 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <utility>
 
 namespace {
 
-// Largest sector size read (64 KiB); larger numbers come from damaged records.
-constexpr quint32 kMaxSectorUnits = 128;
 // Map entries read at most; the count comes from the disk.
 constexpr quint32 kMaxMapEntries = 256;
 // Sectors read from the start of a disk for its GPT or MBR.
@@ -37,7 +37,6 @@ constexpr int kVolumeHeaderBytes = 512;
 constexpr int kMasterDirectoryBlockBytes = 162;
 
 constexpr int kMapTypeOffset = 48;
-constexpr int kGptEntrySize = 128;
 constexpr int kGptNameOffset = 56;
 constexpr int kGptNameChars = 36;
 constexpr int kCandidateNameChars = 32;
@@ -251,6 +250,46 @@ bool IsExcludedApfsName(const QString &name)
     return false;
 }
 
+using SectorReader = std::function<QByteArray(quint64 lba, quint32 sectors, bool *ok)>;
+
+// Calls visit(entry, doubled) for every counted entry of the Apple partition
+// map that `read` gives: a map of 512-byte blocks has its own entry at sector
+// 1, one of 1024-byte blocks at sector 2 (its entries two sectors apart, their
+// starts and sizes doubled). At most 256 entries, never past `sectors` (when
+// known, above 0); pending events are served before each entry.
+void ForEachCountedMapEntry(const SectorReader &read, quint32 units, qint64 sectors,
+                            const std::function<void(const quint8 *, bool)> &visit)
+{
+    const qint64 sectorBytes = qint64(units) * 512;
+    const quint64 limit = sectors > 0 ? quint64(sectors) : std::numeric_limits<quint64>::max();
+    bool ok = false;
+    const QByteArray first = read(1, 2, &ok);
+    if (!ok)
+        return;
+    bool doubled = false;
+    quint32 entries = 0;
+    if (IsMapOwnEntry(first, 0)) {
+        entries = ReadBigEndian32(SectorData(first) + 4);
+    } else if (IsMapOwnEntry(first, int(sectorBytes))) {
+        doubled = true;
+        entries = ReadBigEndian32(SectorData(first) + sectorBytes + 4);
+    } else {
+        return;
+    }
+    entries = std::min(entries, kMaxMapEntries);
+    const quint32 step = doubled ? 2 : 1;
+    for (quint32 n = 0; n <= entries; ++n) {
+        const quint64 at = quint64(n) * step;
+        if (at + step > limit)
+            break;
+        ProcessPendingEvents();
+        bool entryRead = false;
+        const QByteArray entry = read(at, step, &entryRead);
+        if (entryRead && IsCountedMapEntry(SectorData(entry)))
+            visit(SectorData(entry), doubled);
+    }
+}
+
 // The fields every Mac volume of a disk shares.
 Drive *NewDiskVolume(quint8 kind, const Drive &disk, quint32 units)
 {
@@ -429,40 +468,12 @@ void GetVol::ReadAppleMap(Drive *disk, quint32 units, bool *counted)
 {
     const DiskRecord &record = *disk->Disk();
     const quint8 drive = record.DriveNumber;
-    const qint64 sectorBytes = qint64(units) * 512;
-    // Sectors the disk has; unknown sizes are left to the reads to fail.
-    const quint64 diskSectors = record.SectorCount > 0 ? quint64(record.SectorCount) : std::numeric_limits<quint64>::max();
-
-    bool ok = false;
-    const QByteArray first = ReadDisk(units, drive, 1, 2, &ok);
-    if (!ok)
-        return;
-    bool doubled = false;
-    quint32 entries = 0;
-    if (IsMapOwnEntry(first, 0)) {
-        entries = ReadBigEndian32(SectorData(first) + 4);
-    } else if (IsMapOwnEntry(first, int(sectorBytes))) {
-        doubled = true;
-        entries = ReadBigEndian32(SectorData(first) + sectorBytes + 4);
-    } else {
-        return;
-    }
-    entries = std::min(entries, kMaxMapEntries);
-
+    const auto read = [&](quint64 lba, quint32 sectors, bool *ok) { return ReadDisk(units, drive, lba, sectors, ok); };
     int freeCounter = 0;
-    const quint32 step = doubled ? 2 : 1;
-    for (quint32 n = 0; n <= entries; ++n) {
-        const quint64 at = quint64(n) * step;
-        if (at + step > diskSectors)
-            break;
-        ProcessPendingEvents();
-        bool read = false;
-        const QByteArray entry = ReadDisk(units, drive, at, step, &read);
-        if (!read || !IsCountedMapEntry(SectorData(entry)))
-            continue;
+    ForEachCountedMapEntry(read, units, record.SectorCount, [&](const quint8 *entry, bool doubled) {
         *counted = true;
-        AddMapEntry(disk, units, SectorData(entry), doubled, &freeCounter);
-    }
+        AddMapEntry(disk, units, entry, doubled, &freeCounter);
+    });
 }
 
 void GetVol::AddMapEntry(Drive *disk, quint32 units, const quint8 *entry, bool doubled, int *freeCounter)
@@ -574,8 +585,8 @@ void GetVol::FindGptCandidates(Drive *disk, quint32 units)
         const QString name = GptEntryName(entry);
         if (!apfs && name.toLatin1().startsWith("Booter"))
             return;
-        const quint64 first = ReadLittleEndian64(entry + 32);
-        const quint64 last = ReadLittleEndian64(entry + 40);
+        const quint64 first = ReadLittleEndian64(entry + kGptFirstLbaOffset);
+        const quint64 last = ReadLittleEndian64(entry + kGptLastLbaOffset);
         // An entry that ends before it starts has no size to list.
         if (last < first)
             return;
@@ -615,18 +626,18 @@ bool GetVol::WalkMbrHfs(quint8 drive, quint64 sector, quint32 units, int depth, 
     if (!ok)
         return false;
     bool added = false;
-    for (int i = 0; i < 4; ++i) {
-        const quint8 *e = SectorData(table) + 446 + i * 16;
-        const quint8 type = e[4];
-        const quint32 relative = ReadLittleEndian32(e + 8);
-        const quint32 count = ReadLittleEndian32(e + 12);
+    for (int i = 0; i < kMbrEntries; ++i) {
+        const MbrTableEntry e = MbrTableEntryAt(table, i);
+        const quint8 type = e.type;
+        const quint32 relative = e.relativeStart;
+        const quint32 count = e.count;
         if (type == 0x05 || type == 0x0F) {
             if (relative == 0)
                 break;
             FollowExtendedEntry(relative, [&](quint64 record) { WalkMbrHfs(drive, record, units, depth + 1, guard); });
             added = true;
         } else if (type == 0xAF) {
-            const quint64 start = quint64(relative) + gApp.PartitionWalk.EbrBase;
+            const quint64 start = e.start;
             bool listed = false;
             for (const Drive *d = gApp.DriveList; d && !listed; d = d->Next) {
                 const VolumeRecord *v = d->Kind == DriveKindVolume ? d->Volume() : nullptr;
@@ -697,7 +708,64 @@ void GetVol::AddApfsVolumes(Drive *disk, quint32 units, const MacPartitionCandid
     probe.FreeVolumeList();
 }
 
-bool GetVol::AddApfsImageVolumes(quint32, const QString &)
+bool GetVol::AddApfsImageVolumes(quint32 units, const QString &imagePath)
 {
-    return false;
+    units = UnitsOf(units);
+    if (units > kMaxSectorUnits)
+        return false;
+    const quint32 sectorBytes = units * 512;
+    const auto read = [&](quint64 lba, quint32 sectors, bool *ok) {
+        QByteArray buffer(int(sectors * sectorBytes), '\0');
+        *ok = ReadFileSectors(units, imagePath, lba, buffer.data(), quint32(buffer.size())) != 0;
+        return buffer;
+    };
+
+    // An image with an Apple partition map is left to the general lister.
+    bool mapped = false;
+    ForEachCountedMapEntry(read, units, QFileInfo(imagePath).size() / sectorBytes,
+                           [&mapped](const quint8 *, bool) { mapped = true; });
+    if (mapped)
+        return false;
+
+    bool ok = false;
+    const QByteArray head = read(0, kHeadSectors, &ok);
+    if (!ok || !SectorHasBootSignature(head) || !SectorHasText(head, int(sectorBytes), "EFI PART")
+        || LayoutOf(SectorData(head) + 2 * sectorBytes) != MacGptLayout::EfiFirst)
+        return false;
+
+    bool added = false;
+    ApfsContainerProbe &probe = ApfsProber();
+    WalkMacGptEntries(head, sectorBytes, MacGptLayout::EfiFirst, [&](const quint8 *entry) {
+        const quint64 first = ReadLittleEndian64(entry + kGptFirstLbaOffset);
+        const quint64 last = ReadLittleEndian64(entry + kGptLastLbaOffset);
+        if (!SameGuidHead(GuidAt(entry), kApfsGuid) || last < first)
+            return;
+        probe.Reset(units, 0);
+        if (!probe.ProbeContainer(0, first, imagePath, 1))
+            return;
+        for (ApfsVolumeRecord *r = probe.VolumeList; r; r = r->next) {
+            if (r->role != ApfsRoleNone && r->role != ApfsRoleData && r->role != ApfsRoleBackup)
+                continue;
+            r->containerIndex = probe.ContainerCount;
+            Drive *drive = NewDrive(DriveKindImageVolume);
+            drive->Id = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
+            drive->SetImagePath(imagePath);
+            VolumeRecord *v = drive->Volume();
+            FillApfsVolume(*v, *r, probe, first, last, units);
+            v->FileSysKind = FileSysApfs;
+            v->SetFsName(QStringLiteral("APFS"));
+            v->SetLabel(QStringLiteral("APFS Disk Image"));
+            v->SetTypeText(QStringLiteral("FIXED_IMG"));
+            v->SectorUnits = units;
+            const quint64 sectors = quint64(v->SectorCount);
+            v->SetSizeText(GlobalApp::FormatSize(sectors > std::numeric_limits<quint64>::max() / sectorBytes
+                                                     ? std::numeric_limits<quint64>::max()
+                                                     : sectors * sectorBytes));
+            AppendDrive(drive);
+            added = true;
+        }
+        ++probe.ContainerCount;
+        probe.FreeVolumeList();
+    });
+    return added;
 }

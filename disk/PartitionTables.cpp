@@ -17,18 +17,6 @@
 
 namespace {
 
-// Largest sector size walked (64 KiB); larger numbers are damaged records.
-constexpr quint32 kMaxSectorUnits = 128;
-// The four 16-byte entries of an MBR or extended boot record.
-constexpr int kMbrEntryOffset = 446;
-constexpr int kMbrEntrySize = 16;
-constexpr int kMbrEntries = 4;
-// GPT entry sectors are read from sector 2 up to this one at most.
-constexpr quint64 kFirstGptEntrySector = 2;
-constexpr quint64 kLastGptEntrySector = 62;
-constexpr int kGptEntrySize = 128;
-constexpr int kGptFirstLbaOffset = 32;
-constexpr int kGptLastLbaOffset = 40;
 // Bytes read at a partition's start to name its file system (3 sectors);
 // the ext magic lies at byte 1080 of them.
 constexpr int kProbeSectors = 3;
@@ -134,11 +122,11 @@ public:
         // The four entries before the 55 AA signature; on sectors larger than
         // 512 bytes what follows them is not a table.
         for (int i = 0; i < kMbrEntries; ++i) {
-            const quint8 *e = SectorData(table) + kMbrEntryOffset + i * kMbrEntrySize;
-            const quint8 type = e[4];
-            const quint32 relative = ReadLittleEndian32(e + 8);
-            const quint32 count = ReadLittleEndian32(e + 12);
-            const quint64 start = quint64(relative) + gApp.PartitionWalk.EbrBase;
+            const MbrTableEntry entry = MbrTableEntryAt(table, i);
+            const quint8 type = entry.type;
+            const quint32 relative = entry.relativeStart;
+            const quint32 count = entry.count;
+            const quint64 start = entry.start;
             switch (type) {
             case 0x00:
                 WholeDiskExt(tableSector);
@@ -358,6 +346,13 @@ bool IsSystemReserved(const ProbedPartition &node)
 
 } // namespace
 
+MbrTableEntry MbrTableEntryAt(const QByteArray &table, int index)
+{
+    const quint8 *e = SectorData(table) + kMbrEntryOffset + index * kMbrEntrySize;
+    const quint32 relative = ReadLittleEndian32(e + 8);
+    return {e[4], relative, ReadLittleEndian32(e + 12), quint64(relative) + gApp.PartitionWalk.EbrBase};
+}
+
 // --- Lists -------------------------------------------------------------------------
 
 ProbedPartition *AppendProbedPartition(PartitionList &list)
@@ -538,4 +533,27 @@ int ParseFatBpb(const void *bootSector, qsizetype size, FatBpbInfo &info)
     FatReaderVolume volume;
     const bool haveReader = QueryFatReaderVolume && QueryFatReaderVolume(volume);
     return ParseBpb(static_cast<const quint8 *>(bootSector), size, info, haveReader ? &volume : nullptr);
+}
+
+QString ExtSuperblockText(const quint8 *field, int bytes)
+{
+    int n = 0;
+    while (n < bytes && field[n])
+        ++n;
+    const QByteArray raw(reinterpret_cast<const char *>(field), n);
+    const QString utf8 = QString::fromUtf8(raw);
+    return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(raw) : utf8;
+}
+
+bool IsBitLockerBootSector(const QByteArray &boot, const std::function<QByteArray()> &readBackup)
+{
+    if (!SectorHasBootSignature(boot))
+        return false;
+    if (SectorHasText(boot, 3, "-FVE-FS-"))
+        return true;
+    if (!SectorHasText(boot, 3, "MSWIN4.1"))
+        return false;
+    const QByteArray backup = readBackup();
+    return SectorHasBootSignature(backup) && SectorHasText(backup, 3, "MSWIN4.1")
+        && std::memcmp(boot.constData(), backup.constData(), 512) != 0;
 }

@@ -11,7 +11,9 @@
 
 #include "core/GlobalApp.h"
 
+#include <QByteArray>
 #include <QSet>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -71,6 +73,33 @@ struct FatBpbInfo
 };
 
 enum : quint8 { FatType12 = 0, FatType16 = 1, FatType32 = 2 };
+
+// --- Table layout ------------------------------------------------------------
+
+// Largest sector size walked (64 KiB); larger numbers are damaged records.
+constexpr quint32 kMaxSectorUnits = 128;
+// The four 16-byte entries of an MBR or extended boot record.
+constexpr int kMbrEntryOffset = 446;
+constexpr int kMbrEntrySize = 16;
+constexpr int kMbrEntries = 4;
+// GPT entry sectors are read from sector 2 up to this one at most.
+constexpr quint64 kFirstGptEntrySector = 2;
+constexpr quint64 kLastGptEntrySector = 62;
+constexpr int kGptEntrySize = 128;
+constexpr int kGptFirstLbaOffset = 32;
+constexpr int kGptLastLbaOffset = 40;
+
+// One of the four entries of an MBR or extended boot record; its start is
+// relative to the record's base (PartitionWalkState::EbrBase).
+struct MbrTableEntry
+{
+    quint8 type;
+    quint32 relativeStart;
+    quint32 count;
+    quint64 start; // relativeStart + GlobalApp::PartitionWalk.EbrBase
+};
+// Entry `index` (0 to 3) of a table sector of at least 512 bytes.
+MbrTableEntry MbrTableEntryAt(const QByteArray &table, int index);
 
 // --- Lists -----------------------------------------------------------------
 
@@ -137,3 +166,14 @@ qint64 GetExtVolumeSectors(const void *superblock, qsizetype size);
 // Reads the BPB of a FAT boot sector (`size` bytes, at least 48 are needed)
 // into `info`, as far as the decision got; 1 when it is plausible, else 0.
 int ParseFatBpb(const void *bootSector, qsizetype size, FatBpbInfo &info);
+
+// A text field of an ext superblock (volume name, last-mounted path): up to
+// `bytes` bytes ending at the first zero, UTF-8 when valid, else Latin-1.
+QString ExtSuperblockText(const quint8 *field, int bytes);
+
+// The BitLocker test of a volume's first sector: it ends in 55 AA and says
+// "-FVE-FS-" at byte 3, or it says "MSWIN4.1" there (the FAT32 stub of
+// BitLocker To Go) and the backup boot sector 6 sectors on, which
+// `readBackup` reads, also ends in 55 AA with "MSWIN4.1" and differs from it
+// in its first 512 bytes.
+bool IsBitLockerBootSector(const QByteArray &boot, const std::function<QByteArray()> &readBackup);

@@ -8,6 +8,7 @@
 // (bit 2). The list must stay well-formed and the walk state restored.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fuzz/FuzzApfsProber.h"
 #include "disk/ApfsContainerProbe.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
@@ -27,28 +28,6 @@ void Check(bool condition)
         std::abort();
 }
 
-class FuzzProber final : public ApfsContainerProbe
-{
-public:
-    bool ProbeContainer(quint8 drive, quint64 start, const QString &, int) override
-    {
-        QByteArray block(4096, '\0');
-        if (start > (quint64(1) << 40) || !ReadWriteSectors(SectorUnits, drive, qint64(start), block.data(), 4096)
-            || block.mid(32, 4) != "NXSB")
-            return false;
-        ContainerBlockSize = ReadLittleEndian32(block.constData() + 36);
-        ContainerBlockCount = ReadLittleEndian64(block.constData() + 40);
-        const int volumes = quint8(block[48]) % 4;
-        for (int i = 0; i < volumes; ++i) {
-            ApfsVolumeRecord *r = AppendVolume();
-            std::memcpy(r->name, block.constData() + 64 + 32 * i, 31);
-            r->role = ReadLittleEndian16(block.constData() + 50 + 2 * i);
-            r->kind = quint8(block[49]);
-        }
-        return true;
-    }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -61,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MemoryDisk disk;
     disk.bytes = QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1));
     disk.sectorBytes = units * 512;
-    FuzzProber prober;
+    FuzzApfsProber prober;
     gApp.ApfsVolume = &prober;
     {
         ScopedMemoryDisk source(&disk);

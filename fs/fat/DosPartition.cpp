@@ -49,6 +49,13 @@ bool FatReaderVolumeOf(FatReaderVolume &out)
 CDosPartition::CDosPartition()
 {
     QueryFatReaderVolume = FatReaderVolumeOf;
+    // Deleted camera photos get their embedded pictures from the reader's
+    // own type dispatch over their first sector.
+    LocateEmbeddedPictures = [this](const quint8 *sector, quint32 bytes, qint64 dataSector, FoundEntry &entry) {
+        char16_t extension[33] = {};
+        quint8 skip = 0;
+        return IdentifyRawFile(sector, bytes, extension, entry, dataSector, 0, &skip);
+    };
     InitScanState();
 }
 

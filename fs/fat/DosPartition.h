@@ -185,7 +185,8 @@ public:
 
     // Seam to the signature dispatch: fills the picture values of the file
     // whose first data sector is `sector` (`bytes` long, read at `dataSector`).
-    // Unset: deleted camera photos get no picture locations.
+    // The reader's own IdentifyRawFile unless replaced; unset: deleted camera
+    // photos get no picture locations.
     std::function<bool(const quint8 *sector, quint32 bytes, qint64 dataSector, FoundEntry &entry)>
         LocateEmbeddedPictures;
     // Seam to the hashing of found files during the scan; unset: no hashing.

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 // Format flags that the office, office-bundle and OpenDocument size finders
 // set and that the type dispatch reads to choose the found file's extension.
 // One set per engine object: a preview or the saving thread may dispatch
@@ -33,6 +35,15 @@ struct RawFileFlags
     quint8 RawOdmFlag = 0;
     quint8 RawOdpFlag = 0;
     quint8 RawOtpFlag = 0;
+    // Verdicts the ZIP-based finders leave for those of higher ids on the
+    // same header.
+    quint8 RawPlainZipFlag = 0;      // nothing more specific than a ZIP seen so far
+    quint8 RawSessionBundleFlag = 0; // a "CaptureOne" entry
+    quint8 RawQuickLookFlag = 0;     // a "QuickLook" entry
+    quint8 RawOpsFolderFlag = 0;     // an "OPS/" or "META-INF" entry
+    // PostScript and PDF verdicts.
+    quint8 RawEpsTitleFlag = 0;      // a PostScript title or date was taken
+    quint8 RawAiFlag = 0;            // the illustration finder sizes a PDF
 };
 
 // The fields of a found entry that the size finders fill beside its size
@@ -80,6 +91,8 @@ public:
     quint8 EncryptedSource = 0;
     // Left by the PDF finder for the illustration finder.
     quint32 PdfHandOverSize = 0;
+    // Read buffers the size finders' windows reuse (SourceWindow).
+    std::vector<std::vector<quint8>> SpareBuffers;
 
     // Description of the file just sized (dimensions, titles, ...), finished
     // with "-" and the start sector by the finder; empty when none.

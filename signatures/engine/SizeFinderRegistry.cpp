@@ -1,5 +1,11 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 
+#include "signatures/finders/CameraRawFinders.h"
+#include "signatures/finders/ImageAnimationFinders.h"
+#include "signatures/finders/PictureFinders.h"
+#include "signatures/finders/Cr3HeicFinders.h"
+#include "signatures/finders/MovieFinders.h"
+
 namespace {
 
 // Built-in ids whose format has no finder: they are sized by their maximum.
@@ -64,8 +70,34 @@ std::vector<quint16> SizeFinderRegistry::MissingFinderIds() const
     return missing;
 }
 
+// The finder families without a header of their own (signatures/finders/).
+void RegisterZipContainerFinders(SizeFinderRegistry &registry);
+void RegisterCompoundFileFinders(SizeFinderRegistry &registry);
+void RegisterPdfFinders(SizeFinderRegistry &registry);
+void RegisterPostScriptFinders(SizeFinderRegistry &registry);
+void RegisterArchiveFinders(SizeFinderRegistry &registry);
+void RegisterMarkupFinders(SizeFinderRegistry &registry);
+void RegisterDatabaseFinders(SizeFinderRegistry &registry);
+
+// Each finder family registers its ids here, on first use (a registrar
+// object in a static library would be left out by the linker).
 SizeFinderRegistry &BuiltInFinders()
 {
-    static SizeFinderRegistry registry;
+    static SizeFinderRegistry registry = [] {
+        SizeFinderRegistry r;
+        RegisterPictureFinders(r);
+        RegisterImageAnimationFinders(r);
+        RegisterCameraRawFinders(r);
+        RegisterMovieFinders(r);
+        RegisterCr3HeicFinders(r);
+        RegisterZipContainerFinders(r);
+        RegisterCompoundFileFinders(r);
+        RegisterPdfFinders(r);
+        RegisterPostScriptFinders(r);
+        RegisterArchiveFinders(r);
+        RegisterMarkupFinders(r);
+        RegisterDatabaseFinders(r);
+        return r;
+    }();
     return registry;
 }

@@ -10,6 +10,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "model/FoundEntry.h"
+#include "signatures/engine/ChunkTableWalk.h"
 #include "signatures/engine/VideoRecords.h"
 
 #include <QMutexLocker>
@@ -22,27 +23,6 @@
 namespace {
 
 bool TypeIs(const quint8 *at, const char *type) { return std::memcmp(at, type, 4) == 0; }
-
-bool AnyType(const quint8 *at, std::initializer_list<const char *> types)
-{
-    for (const char *t : types) {
-        if (TypeIs(at, t))
-            return true;
-    }
-    return false;
-}
-
-// Boxes of a movie header that the walk enters (their children follow their
-// 8-byte header) and those it steps over by their size.
-const std::initializer_list<const char *> kEnteredBoxes = {"moov", "trak", "mdia", "minf", "stbl"};
-const std::initializer_list<const char *> kSkippedBoxes = {
-    "uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn",
-    "udta", "mvhd", "tkhd", "edts", "mdhd", "hdlr", "vmhd", "dinf", "stsd",
-    "stts", "stss", "ctts", "stsc", "stsz", "iods", "meta", "tref"};
-
-// A damaged volume can hold long runs of box headers that chain into one
-// another; a movie header's path to its chunk tables is a few dozen boxes.
-constexpr int kMaxMoovWalkBoxes = 1024;
 
 bool StopRequested() { return gApp.ScanStopRequested.load() != 0; }
 
@@ -180,35 +160,12 @@ void RawFileSys::RecordVideoAtom(const quint8 *sector, quint8 drive, qint64 sect
     OrphanAtomRecord *orphan = AppendOrphanMoov(sectorNumber, ReadBigEndian32(sector));
     if (!orphan)
         return;
-    const quint32 s = SectorBytes();
-    const quint32 bufferBytes = 2 * s;
-    std::unique_ptr<quint8[]> buffer = WorkBuffer(bufferBytes);
-    if (!buffer)
-        return;
     ChunkOffsetChain chain;
-    qint64 position = 0;
-    for (int boxes = 0; boxes < kMaxMoovWalkBoxes && !StopRequested(); ++boxes) {
-        const qint64 o = position % s;
-        if (o + 8 > qint64(bufferBytes))
-            break;
-        if (!ReadSectors(drive, sectorNumber + position / s, buffer.get(), 2))
-            break;
-        const quint8 *box = buffer.get() + o;
-        qint64 step = 0;
-        if (AnyType(box + 4, kEnteredBoxes)) {
-            step = 8;
-        } else if (AnyType(box + 4, kSkippedBoxes)) {
-            step = ReadBigEndian32(box);
-            if (step == 0)
-                break;
-        } else if (TypeIs(box + 4, "stco") || TypeIs(box + 4, "co64")) {
-            chain.AppendTable(buffer.get(), bufferBytes, std::size_t(o), TypeIs(box + 4, "co64"));
-            step = 12; // to the table's entry count; the walk goes on from there
-        } else {
-            break;
-        }
-        position += step;
-    }
+    WalkChunkTables(*this, drive, sectorNumber, 0, 0,
+                    [&chain](const quint8 *buffer, std::size_t bytes, std::size_t at, bool wide) {
+                        chain.AppendTable(buffer, bytes, at, wide);
+                        return true;
+                    });
     orphan->chunkOffsets = chain.head;
 }
 

@@ -102,6 +102,22 @@ FoundVideoRecord *AppendFoundVideoRecord(qint64 recordSector, quint32 videoKey)
     return r;
 }
 
+void DropLastFoundVideoRecord(FoundVideoRecord *record)
+{
+    if (!record || record != gApp.FoundVideoListTail)
+        return;
+    FoundVideoRecord *before = nullptr;
+    for (FoundVideoRecord *r = gApp.FoundVideoList; r && r != record; r = r->next)
+        before = r;
+    if (before)
+        before->next = nullptr;
+    else
+        gApp.FoundVideoList = nullptr;
+    gApp.FoundVideoListTail = before;
+    FreeChunkOffsetList(record->chunkOffsets);
+    delete record;
+}
+
 bool AppendChunkOffsets(FoundVideoRecord *record, const quint64 *offsets, std::size_t count)
 {
     ChunkOffsetChain chain = ChunkOffsetChain::From(record->chunkOffsets);

@@ -147,6 +147,9 @@ void LoadFoundVideoRecord(const quint8 *in, FoundVideoRecord *record);
 // Appends a zeroed record with its sector and key to FoundVideoList; null
 // when it cannot be allocated. The record is not yet in FoundVideoIndex.
 FoundVideoRecord *AppendFoundVideoRecord(qint64 recordSector, quint32 videoKey);
+// Unlinks the record last appended (a movie finder that gives up) and frees
+// it with its chunk offsets; nothing when it is not the list's last.
+void DropLastFoundVideoRecord(FoundVideoRecord *record);
 // Appends chunk offsets, in order, after the record's own.
 bool AppendChunkOffsets(FoundVideoRecord *record, const quint64 *offsets, std::size_t count);
 // Enters the record in GlobalApp::FoundVideoIndex under its key.

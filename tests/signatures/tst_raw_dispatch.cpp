@@ -619,12 +619,16 @@ private slots:
 
     void registryReportsMissingFinders()
     {
-        const std::vector<quint16> missing = BuiltInFinders().MissingFinderIds();
+        SizeFinderRegistry registry;
+        std::vector<quint16> missing = registry.MissingFinderIds();
         auto has = [&](quint16 id) { return std::find(missing.begin(), missing.end(), id) != missing.end(); };
         QVERIFY(has(14) && has(199) && has(271) && has(130));
         QVERIFY(!has(20) && !has(83) && !has(235));
         // 62 ids without a finder of their own, and id 83.
         QCOMPARE(missing.size(), size_t(272 - 63));
+        registry.Register(14, [](const SizeFinderCall &) { return true; });
+        missing = registry.MissingFinderIds();
+        QVERIFY(!has(14) && has(199));
     }
 };
 

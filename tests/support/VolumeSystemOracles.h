@@ -51,3 +51,10 @@ inline QMap<QString, QString> Blkid(const QString &image, qint64 offsetBytes)
     }
     return values;
 }
+
+// A value of fsstat's or pstat's report, by the text before it.
+inline QString ReportValue(const QString &report, const QString &key)
+{
+    const auto m = QRegularExpression(QRegularExpression::escape(key) + QStringLiteral(":\\s*(\\S+)")).match(report);
+    return m.hasMatch() ? m.captured(1) : QString();
+}

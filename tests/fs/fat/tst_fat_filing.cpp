@@ -9,6 +9,11 @@
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 
+#include "MemoryDisk.h"
+#include "ProgramOutput.h"
+#include "TestPaths.h"
+#include "tests/signatures/SignatureTestSupport.h"
+
 #include <QtTest>
 
 #include <cstring>
@@ -101,6 +106,7 @@ private slots:
     void deferredChainOfPhotosOnlyScan();
     void picturesOfDeletedPhotos_data();
     void picturesOfDeletedPhotos();
+    void deletedPhotoPicturesFromTheDispatch();
     void hashingDuringScan();
 
 private:
@@ -454,6 +460,57 @@ void TstFatFiling::picturesOfDeletedPhotos()
         QCOMPARE(e->extent->values[0], 620u);
         QCOMPARE(e->extent->values[1], 9000u);
     }
+}
+
+// Without a replacement the reader locates a deleted photo's thumbnail with
+// its own type dispatch: the JPEG finder reads the file through the sector
+// dispatcher and its extents are those ExifTool reports.
+void TstFatFiling::deletedPhotoPicturesFromTheDispatch()
+{
+    QTemporaryDir dir;
+    int code = -1;
+    RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("gen_samples.sh")), dir.path()}, &code);
+    QCOMPARE(code, 0);
+    const QString path = dir.filePath(QStringLiteral("sample_thumb.jpg"));
+    const QStringList tool = RunProgram(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"),
+                                        QStringLiteral("-ThumbnailOffset"), QStringLiteral("-ThumbnailLength"), path})
+                                 .split(QLatin1Char('\n'));
+    QVERIFY(tool.size() >= 2);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+
+    CDosPartition fat;
+    fat.SectorsPerCluster = 4;
+    fat.ReservedSectors = 32;
+    fat.FatSize = 100;
+    fat.VolumeStartSector = 2048;
+    fat.VolumeSectorCount = 1 << 20;
+    // Cluster 7's first sector: (7 - 2) x 4 + 32 + 2 x 100 + 2048.
+    const qint64 dataSector = 2300;
+    MemoryDisk disk;
+    disk.bytes = QByteArray(int(dataSector * 512), '\0') + f.readAll() + QByteArray(4096, '\0');
+    ScopedMemoryDisk scoped(&disk);
+    fat.ReadForPictures = [&](qint64 sector, void *buffer, quint32 count) {
+        return disk.VmReadSectors(sector, buffer, count * 512, 0) != 0;
+    };
+    LoadSigList({SigRecord(14, QByteArray("\xFF\xD8\xFF", 3), 0, GroupPhotos, 102400, "JPEG, JPG")});
+
+    FoundEntry t{};
+    t.attributes = kAttrFile;
+    t.entryFlags = kEntryDeleted;
+    t.id = 301;
+    t.parentId = 1;
+    t.location = 7;
+    t.size = 5000;
+    t.fsKind = FsFat;
+    fat.AddFoundFile(t, u"IMG_0001.JPG");
+    LoadSigList({});
+
+    const FoundEntry *e = FileWithId(301);
+    QVERIFY(e && e->extent);
+    QCOMPARE(e->extent->values[0], tool[0].toUInt());
+    QCOMPARE(e->extent->values[1], tool[1].toUInt());
+    QCOMPARE(e->size, quint64(5000));
 }
 
 void TstFatFiling::hashingDuringScan()

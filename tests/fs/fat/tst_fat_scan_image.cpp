@@ -292,8 +292,12 @@ void TstFatScanImage::signatureScanOfDiskImage()
         ++files;
         const qint64 start = f[4].toLongLong();
         QVERIFY2(laid.contains(start), qPrintable(line));
-        // Named after its start sector, in the folder of its extension.
-        QCOMPARE(f[3].section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0), QString::number(start / 512));
+        // Named after its start sector, or by its finder's description,
+        // which ends in "-" and the start sector.
+        const QString name = f[3].section(QLatin1Char('/'), -1);
+        const QString stem = name.left(name.lastIndexOf(QLatin1Char('.')));
+        const QString sector = QString::number(start / 512);
+        QVERIFY2(stem == sector || stem.endsWith(QLatin1Char('-') + sector), qPrintable(line));
         found << laid.value(start);
     }
     // The C text is sized by its type's maximum (no finder needed).

@@ -1,0 +1,66 @@
+// Developer tool: the drive list as the pages would get it.
+//
+//   list_drives --image FILE [--units N]
+//     runs the image pages' order over FILE (the volumes of its tables or of
+//     its first sector, else the APFS volumes of its GPT, else the whole file
+//     as a raw drive); N is the sector size in 512-byte units (default 1).
+//   list_drives
+//     builds the program-wide list from this system's disks and volumes,
+//     with the Mac volumes merged in.
+//
+// One line per drive, tab-separated:
+//   id kind name label type start count end fs-kind fs-name bitlocker
+// (disks: id kind "disk" size-text units sectors). Bad arguments: one line
+// on stderr, exit code 2.
+#include "CommandLine.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "disk/ImageVolumes.h"
+#include "disk/PartitionTables.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--image"), QStringLiteral("--units")});
+    const QString image = line.values.value(QStringLiteral("--image"));
+    bool ok = true;
+    const quint32 units = line.values.value(QStringLiteral("--units"), QStringLiteral("1")).toUInt(&ok);
+    if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128) {
+        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N]]\n");
+        return 2;
+    }
+
+    if (image.isEmpty()) {
+        QMutexLocker build(&DriveListBuildLock());
+        CCreateDiskDriveList builder;
+        builder.CreateDriveList();
+        DriveServices().AddMacVolumes();
+    } else {
+        AddImageDrives(image, units);
+    }
+
+    QTextStream out(stdout);
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        if (const DiskRecord *disk = d->Disk()) {
+            out << d->Id << '\t' << d->Kind << "\tdisk\t" << disk->GetSizeText() << '\t' << disk->SectorUnits << '\t'
+                << disk->SectorCount << '\n';
+            continue;
+        }
+        const VolumeRecord *v = d->Volume();
+        if (!v)
+            continue;
+        out << d->Id << '\t' << d->Kind << '\t' << v->GetShortName() << '\t' << v->GetLabel() << '\t'
+            << v->GetTypeText() << '\t' << v->StartSector << '\t' << v->SectorCount << '\t' << v->EndSector << '\t'
+            << v->FileSysKind << '\t' << v->GetFsName() << '\t' << v->BitLocker << '\n';
+    }
+    out.flush();
+    FreeGlobalDriveList();
+    FreePartitionLists();
+    return 0;
+}

@@ -1,0 +1,339 @@
+#include "disk/ImageVolumes.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "disk/GptGuids.h"
+#include "disk/MacVolumes.h"
+#include "disk/PartitionTables.h"
+#include "disk/SectorText.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <limits>
+
+namespace {
+
+// The ext superblock lies at byte 1024 of its volume.
+constexpr quint32 kSuperblockOffset = 1024;
+
+// Ids of image drives when the list is empty: the builder's own count.
+quint16 gImageDriveCounter = 0;
+
+qint64 Signed(quint64 value)
+{
+    return value > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(value);
+}
+
+// `sectors` x `sectorBytes` bytes without overflowing.
+quint64 BytesOf(qint64 sectors, quint32 sectorBytes)
+{
+    if (sectors <= 0)
+        return 0;
+    if (quint64(sectors) > std::numeric_limits<quint64>::max() / sectorBytes)
+        return std::numeric_limits<quint64>::max();
+    return quint64(sectors) * sectorBytes;
+}
+
+bool IsFatSectorsPerCluster(quint8 value)
+{
+    switch (value) {
+    case 4: case 8: case 16: case 32: case 64: case 128:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A drive of the image: the next id and the image's path.
+Drive *NewImageDrive()
+{
+    Drive *drive = NewDrive(DriveKindImageVolume);
+    drive->Id = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : gImageDriveCounter++;
+    return drive;
+}
+
+class ImageTableWalker
+{
+public:
+    ImageTableWalker(quint32 units, const QString &path)
+        : m_units(units), m_sectorBytes(units * 512), m_path(path),
+          m_fileSectors(QFileInfo(path).size() / qint64(m_sectorBytes))
+    {
+    }
+
+    // The table at `tableSector` and the chains behind it; false when the
+    // image cannot be opened or nothing was appended.
+    bool Walk(quint64 tableSector, int depth)
+    {
+        if (!m_guard.Enter(tableSector, depth))
+            return false;
+        bool opened = false;
+        const QByteArray table = Read(tableSector, 1, &opened);
+        if (!opened)
+            return false;
+        bool appended = false;
+        // Only the four entries: on sectors larger than 512 bytes what
+        // follows them is not a table.
+        for (int i = 0; i < kMbrEntries; ++i) {
+            const MbrTableEntry e = MbrTableEntryAt(table, i);
+            switch (e.type) {
+            case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E: case 0x83: case 0xAF:
+                AddTypedVolume(e.type, e.start, e.count);
+                appended = true;
+                break;
+            case 0x05:
+            case 0x0F:
+                FollowExtendedEntry(e.relativeStart, [&](quint64 record) { appended = Walk(record, depth + 1) || appended; });
+                break;
+            case 0x07: case 0x42: case 0x86: case 0x87:
+                AddNtfsTypeVolume(e.type, e.start, e.count);
+                appended = true;
+                break;
+            case 0xEE:
+                if (tableSector == 0)
+                    appended = WalkGpt() || appended;
+                break;
+            default:
+                if (AddBootRecordVolume(table))
+                    return true;
+                break;
+            }
+        }
+        return appended;
+    }
+
+private:
+    // `sectors` sectors at `lba`; zeros where the file ends or cannot be read.
+    QByteArray Read(quint64 lba, quint32 sectors, bool *opened = nullptr) const
+    {
+        QByteArray buffer(int(sectors * m_sectorBytes), '\0');
+        const int ok = GetVol::ReadFileSectors(m_units, m_path, lba, buffer.data(), quint32(buffer.size()));
+        if (opened)
+            *opened = ok != 0;
+        return buffer;
+    }
+
+    Drive *Append(quint64 start, quint64 count, quint64 end, quint8 fsCode, quint8 fsKind, const char *fsName)
+    {
+        Drive *drive = NewImageDrive();
+        drive->SetImagePath(m_path);
+        VolumeRecord *v = drive->Volume();
+        ++gApp.PartitionWalk.RecordCount;
+        v->SetShortName(QString::asprintf("%s %d", "IMG_Volume", int(gApp.PartitionWalk.RecordCount)));
+        v->SetLabel(QStringLiteral("Local DiskImage"));
+        v->SetTypeText(QStringLiteral("FIXED_IMG"));
+        v->StartSector = Signed(start);
+        v->SectorCount = Signed(count);
+        v->EndSector = Signed(end);
+        v->FsCode = fsCode;
+        v->SectorUnits = m_units;
+        SetFileSystem(*v, fsKind, fsName);
+        v->SetSizeText(GlobalApp::FormatSize(BytesOf(v->SectorCount, m_sectorBytes)));
+        AppendDrive(drive);
+        return drive;
+    }
+
+    static void SetFileSystem(VolumeRecord &v, quint8 kind, const char *name)
+    {
+        v.FileSysKind = kind;
+        v.SetFsName(QLatin1String(name));
+    }
+
+    // The volume's first sector, with the BitLocker mark set from it.
+    QByteArray BitLockerTest(VolumeRecord &v)
+    {
+        const quint64 start = quint64(v.StartSector);
+        const QByteArray boot = Read(start, 1);
+        v.BitLocker = IsBitLockerBootSector(boot, [&] { return Read(start + 6, 1); }) ? 1 : 0;
+        return boot;
+    }
+
+    void AddTypedVolume(quint8 type, quint64 start, quint64 count)
+    {
+        quint8 fsCode = 2;
+        if (type == 0x01 || type == 0xAF)
+            fsCode = 0;
+        else if (type == 0x04 || type == 0x06)
+            fsCode = 1;
+        else if (type == 0x83)
+            fsCode = 0x83;
+
+        if (type == 0x83) {
+            Drive *drive = Append(start, count, start + count, fsCode, FileSysExt, "EXTx");
+            // The last-mounted path, else a volume name that looks like one.
+            const quint64 lba = start + kSuperblockOffset / m_sectorBytes;
+            const QByteArray superblock = Read(lba, 1).mid(int(kSuperblockOffset % m_sectorBytes));
+            const QString mounted = ExtSuperblockText(SectorData(superblock) + 136, 16);
+            const QString name = ExtSuperblockText(SectorData(superblock) + 120, 16);
+            if (mounted.startsWith(QLatin1Char('/')))
+                drive->Volume()->SetShortName(mounted);
+            else if (name.startsWith(QLatin1Char('/')))
+                drive->Volume()->SetShortName(name);
+            return;
+        }
+        Drive *drive = type == 0xAF ? Append(start, count, start + count, fsCode, FileSysHfsPlus, "HFS+")
+                                    : Append(start, count, start + count, fsCode, FileSysFat,
+                                             type == 0x0B ? "FAT32" : "FAT");
+        BitLockerTest(*drive->Volume());
+    }
+
+    void AddNtfsTypeVolume(quint8 type, quint64 start, quint64 count)
+    {
+        Drive *drive = Append(start, count, start + count, type, FileSysNtfs, "NTFS");
+        VolumeRecord &v = *drive->Volume();
+        const QByteArray boot = BitLockerTest(v);
+        if (SectorHasText(boot, 3, "NTFS")) {
+            v.EndSector = Signed(start + ReadLittleEndian64(SectorData(boot) + 40));
+        } else if (SectorHasText(boot, 3, "MS")) {
+            v.FsCode = ReadLittleEndian16(SectorData(boot) + 14) < 32 ? 1 : 2;
+        } else if (SectorHasText(boot, 3, "EXFAT")) {
+            v.FsCode = 3;
+        }
+        if (v.FsCode == 3)
+            SetFileSystem(v, FileSysExFat, "exFAT");
+        else if (v.FsCode == 0x07 || v.FsCode == 0x42 || v.FsCode == 0x86 || v.FsCode == 0x87)
+            SetFileSystem(v, FileSysNtfs, "NTFS");
+        else
+            SetFileSystem(v, FileSysFat, v.FsCode == 2 ? "FAT32" : "FAT");
+    }
+
+    // The GPT behind a protective entry: its Linux and basic-data entries.
+    bool WalkGpt()
+    {
+        if (!SectorHasText(Read(1, 1), 0, "EFI PART"))
+            return false;
+        bool appended = false;
+        const int perSector = int(m_sectorBytes) / kGptEntrySize;
+        for (quint64 lba = kFirstGptEntrySector; lba <= kLastGptEntrySector && qint64(lba) < m_fileSectors; ++lba) {
+            const QByteArray entries = Read(lba, 1);
+            if (SectorIsZero(entries))
+                break;
+            for (int i = 0; i < perSector; ++i) {
+                const quint8 *e = SectorData(entries) + i * kGptEntrySize;
+                const Guid type = GuidAt(e);
+                const quint64 first = ReadLittleEndian64(e + kGptFirstLbaOffset);
+                const quint64 last = ReadLittleEndian64(e + kGptLastLbaOffset);
+                // An entry that ends before it starts has no size to list.
+                if ((type != kLinuxDataGuid && type != kBasicDataGuid) || last < first)
+                    continue;
+                appended = true;
+                if (type == kLinuxDataGuid) {
+                    Append(first, last - first + 1, last, 0x83, FileSysExt, "EXTx");
+                    continue;
+                }
+                Drive *drive = Append(first, last - first + 1, last, 2, FileSysFat, "FAT32");
+                VolumeRecord &v = *drive->Volume();
+                BitLockerTest(v);
+                const QByteArray head = Read(first, 3);
+                if (SectorHasText(head, 3, "NTFS")) {
+                    v.FsCode = 7;
+                    SetFileSystem(v, FileSysNtfs, "NTFS");
+                } else if (SectorHasText(head, 3, "MS")) {
+                    const bool fat32 = ReadLittleEndian16(SectorData(head) + 14) > 31;
+                    v.FsCode = fat32 ? 2 : 1;
+                    SetFileSystem(v, FileSysFat, fat32 ? "FAT32" : "FAT");
+                } else if (SectorHasText(head, 3, "EXFAT")) {
+                    v.FsCode = 3;
+                    SetFileSystem(v, FileSysExFat, "exFAT");
+                } else if (quint8(head[1080]) == 0x53 && quint8(head[1081]) == 0xEF) {
+                    v.FsCode = 0x83;
+                    SetFileSystem(v, FileSysExt, "EXTx");
+                }
+            }
+        }
+        return appended;
+    }
+
+    // The table sector as the boot sector of a volume filling the image.
+    bool AddBootRecordVolume(const QByteArray &b)
+    {
+        const quint8 *s = SectorData(b);
+        const bool notFatOrNtfsBpb = (s[17] != 0 && s[510] != 0) || (s[18] & 0xFD) != 0
+            || ((quint8(s[21] + 16)) & 0xF7) != 0;
+        Drive *drive = nullptr;
+        if (notFatOrNtfsBpb) {
+            if (SectorHasText(b, 3, "EXFAT")) {
+                const quint64 length = ReadLittleEndian64(s + 72);
+                drive = Append(0, length, length, 3, FileSysExFat, "exFAT");
+            } else if (SectorHasBootSignature(b) && (SectorHasText(b, 3, "-FVE-FS-") || SectorHasText(b, 3, "MSWIN4.1"))) {
+                const quint64 sectors = quint64(m_fileSectors);
+                drive = Append(0, sectors, sectors, 2, FileSysFat, "FAT32");
+            }
+        } else if (IsFatSectorsPerCluster(s[13])) {
+            const bool fat32 = SectorHasText(b, 82, "FAT32");
+            if (fat32 || SectorHasText(b, 54, "FAT16")) {
+                const quint64 total = ReadLittleEndian32(s + 32);
+                drive = Append(0, total, total, fat32 ? 2 : 1, FileSysFat, fat32 ? "FAT32" : "FAT");
+            } else if (SectorHasText(b, 3, "NTFS")) {
+                const quint64 total = ReadLittleEndian64(s + 40);
+                drive = Append(0, total, total, 7, FileSysNtfs, "NTFS");
+            }
+        }
+        if (!drive)
+            return false;
+        BitLockerTest(*drive->Volume());
+        return true;
+    }
+
+    const quint32 m_units;
+    const quint32 m_sectorBytes;
+    const QString m_path;
+    const qint64 m_fileSectors;
+    ExtendedChainGuard m_guard;
+};
+
+} // namespace
+
+bool AddImageVolumes(quint32 units, const QString &imagePath, quint32 tableSector)
+{
+    units = units ? units : 1;
+    if (units > kMaxSectorUnits)
+        return false;
+    if (tableSector == 0)
+        gApp.PartitionWalk.RecordCount = 0;
+    return ImageTableWalker(units, imagePath).Walk(tableSector, 0);
+}
+
+void AddImageFileDrive(const QString &imagePath, quint32 units)
+{
+    units = units ? units : 1;
+    const quint32 sectorBytes = units <= kMaxSectorUnits ? units * 512 : 512;
+    Drive *drive = NewImageDrive();
+    drive->SetImagePath(imagePath);
+    VolumeRecord *v = drive->Volume();
+    const qint64 count = QFileInfo(imagePath).size() / sectorBytes;
+    v->SetShortName(QString::asprintf("%s %d", "IMG_RAWVolume", 1));
+    v->StartSector = 32;
+    v->SectorCount = count;
+    v->EndSector = count;
+    v->FsCode = 2;
+    v->FileSysKind = FileSysFat;
+    v->SetFsName(QStringLiteral("FAT32"));
+    v->SectorUnits = units;
+    v->TotalBytes = Signed(BytesOf(count, sectorBytes));
+    v->FatSectors = 1;
+    v->ReservedSectors = 1;
+    v->RootEntries = 0;
+    v->ClusterSectors = 1;
+    v->RootCluster = 1;
+    v->RawRegion = 16;
+    v->SetSizeText(FormatSizeString(units, count));
+    AppendDrive(drive);
+}
+
+void AddImageDrives(const QString &imagePath, quint32 units)
+{
+    QMutexLocker build(&DriveListBuildLock());
+    gApp.PartitionWalk.EbrBase = 0;
+    gApp.PartitionWalk.ExtendedStart = 0;
+    if (AddImageVolumes(units, imagePath, 0))
+        return;
+    GetVol discovery;
+    if (discovery.AddApfsImageVolumes(units, imagePath))
+        return;
+    AddImageFileDrive(imagePath, units);
+}

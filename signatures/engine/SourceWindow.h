@@ -1,0 +1,77 @@
+// A size finder's view of the file that begins at its start sector: whole
+// source sectors read into one buffer at file offsets, reloaded where the
+// finder moves on. Offsets are bytes from the file's first byte.
+//
+// The buffer is lent by the engine (RawFileSys::SpareBuffers) and given back
+// when the window goes, so the big single reads of the finders (up to 20
+// MiB) allocate once per engine, not once per file. Its size is fixed by the
+// finder, never by a field of the data.
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+class RawFileSys;
+struct SizeFinderCall;
+
+class SourceWindow
+{
+public:
+    // `capacity` is rounded up to whole sectors (at least one).
+    SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, quint64 capacity);
+    SourceWindow(const SizeFinderCall &call, quint64 capacity);
+    ~SourceWindow();
+    SourceWindow(const SourceWindow &) = delete;
+    SourceWindow &operator=(const SourceWindow &) = delete;
+
+    // Reads the window from the sector that holds `offset` on. Near the end
+    // of the source, or over unreadable sectors, as many whole sectors as
+    // can be read from there are kept; false when not even the first one
+    // can (the window is then empty). Bytes past what was read are zero.
+    bool LoadAt(quint64 offset);
+    // Whether the bytes [offset, offset + bytes) are in the window.
+    bool Holds(quint64 offset, quint64 bytes) const
+    {
+        return offset >= begin_ && offset <= end_ && bytes <= end_ - offset;
+    }
+    // Holds, after reloading at `offset` when they are not; false when they
+    // cannot be had (a failed read, the source's end, or more bytes than the
+    // window takes).
+    bool Need(quint64 offset, quint64 bytes);
+    // The byte at `offset`; only valid while Holds(offset, 1).
+    const quint8 *At(quint64 offset) const { return buffer_.data() + (offset - begin_); }
+    // Whether the `bytes` bytes at `offset` are `text` (reloading as Need).
+    bool Equals(quint64 offset, const char *text, quint32 bytes);
+
+    // The whole buffer from Begin() on: Capacity() bytes, zero past End().
+    const quint8 *Data() const { return buffer_.data(); }
+    quint64 Begin() const { return begin_; }
+    quint64 End() const { return end_; }
+    quint64 Capacity() const { return buffer_.size(); }
+    quint32 SectorBytes() const { return sectorBytes_; }
+    // The first byte past the buffer's capacity from the last load on, read
+    // or not: what a fixed read of Capacity() bytes would have covered.
+    quint64 LoadLimit() const { return begin_ + buffer_.size(); }
+
+    // The first position in [from, limit) at which `needle` begins, reading
+    // windows as it goes; -1 when there is none before the limit or the
+    // source's end, or when a read fails (then *failed is set, when given).
+    qint64 Find(quint64 from, quint64 limit, const char *needle, quint32 length, bool *failed = nullptr);
+
+    // As Find, but within the buffer as loaded (zeros past End()), without
+    // reading: for the finders that read one big block and scan it.
+    qint64 FindInBuffer(quint64 from, quint64 limit, const char *needle, quint32 length) const;
+    // Whether `text` stands at `offset` within the buffer as loaded.
+    bool InBuffer(quint64 offset, const char *text, quint32 length) const;
+
+private:
+    RawFileSys &raw_;
+    quint8 drive_;
+    qint64 startSector_;
+    quint32 sectorBytes_;
+    std::vector<quint8> buffer_;
+    quint64 begin_ = 0;
+    quint64 end_ = 0;
+    size_t dirty_ = 0; // bytes from the start that may not be zero
+};

@@ -1,0 +1,450 @@
+// Size finders of ZIP archives and of the formats built on ZIP: office-XML
+// packages, OpenDocument files, office bundles, two e-book containers and
+// raw-session bundles. All match the local-header signature; they share one
+// walk over the local and central headers, in which the first bytes of the
+// entry names ("word", "QuickLook", ...) tell the formats apart. The dispatch
+// tries their ids in ascending order (72, 92, 237, 247, 248, 249, 257-264),
+// and each finder leaves verdict flags that tell those of higher ids on the
+// same header what it saw.
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "model/FoundEntry.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/SizeFinderRegistry.h"
+#include "signatures/engine/SourceWindow.h"
+#include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/WindowValues.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr quint32 kLocalHeader = 0x04034B50;
+constexpr quint32 kCentralHeader = 0x02014B50;
+constexpr quint32 kEndRecord = 0x06054B50;
+constexpr quint64 kMiB = 1024 * 1024;
+
+enum class Container { Zip, Ooxml, Eip, IWork, Epub, IBook, Odf };
+
+enum class Step { GoOn, End, Reject };
+
+struct WalkResult
+{
+    quint64 size = 0;            // end of the end record, or the offset reached
+    bool endRecord = false;
+    bool rejected = false;       // a marker that this finder refuses at once
+    bool dataDescriptor = false; // stopped at a header whose sizes follow its data
+    int records = 0;             // records met with a known signature
+    int centralHeaders = 0;
+    bool calculationEngine = false;
+};
+
+void ClearOfficeParts(RawFileFlags &f) { f.RawDocFlag = f.RawXlsFlag = f.RawPptFlag = 0; }
+bool AnyOfficePart(const RawFileFlags &f) { return f.RawDocFlag || f.RawXlsFlag || f.RawPptFlag; }
+bool AnyBundle(const RawFileFlags &f) { return f.RawPagesFlag || f.RawNumbersFlag || f.RawKeyFlag; }
+
+// The flags every container finder clears once the signature is there.
+void ResetVerdicts(RawFileFlags &f, Container c)
+{
+    f.RawQuickLookFlag = f.RawOpsFolderFlag = f.RawOdfFlag = 0;
+    f.RawOdtFlag = f.RawOttFlag = f.RawOdsFlag = f.RawOdbFlag = 0;
+    f.RawOtsFlag = f.RawOdmFlag = f.RawOdpFlag = f.RawOtpFlag = 0;
+    ClearOfficeParts(f);
+    f.RawSessionBundleFlag = 0;
+    f.RawPagesFlag = f.RawNumbersFlag = f.RawKeyFlag = 0;
+    f.RawPlainZipFlag = (c == Container::Zip || c == Container::Ooxml) ? 1 : 0;
+}
+
+// An OpenDocument file keeps its mimetype, stored, as its first entry; the
+// text after "application/vnd.oasis." falls at offset 60.
+bool HasOdfMimetype(SourceWindow &w) { return w.Equals(60, "opendocument.", 13); }
+
+void OfficePart(RawFileFlags &f, Container c, quint8 RawFileFlags::*part)
+{
+    if (c == Container::Odf || c == Container::Epub || c == Container::IBook || c == Container::IWork)
+        ClearOfficeParts(f);
+    f.*part = 1;
+    f.RawPlainZipFlag = f.RawSessionBundleFlag = 0;
+    if (c != Container::Zip && c != Container::Eip) {
+        f.RawOoxmlFlag = 1;
+        f.RawOleOfficeFlag = 0;
+    }
+}
+
+void SessionBundle(RawFileFlags &f, Container c)
+{
+    f.RawSessionBundleFlag = 1;
+    f.RawPlainZipFlag = 0;
+    if (c == Container::Ooxml)
+        f.RawPptFlag = 0;
+    else if (c != Container::Zip)
+        ClearOfficeParts(f);
+    if (c != Container::Zip && c != Container::Eip)
+        f.RawOleOfficeFlag = f.RawOoxmlFlag = 0;
+}
+
+// "QuickLook", "OPS/" and "META-INF": a book container.
+void BookFolder(RawFileFlags &f, bool quickLook)
+{
+    ClearOfficeParts(f);
+    f.RawPlainZipFlag = f.RawSessionBundleFlag = f.RawPagesFlag = 0;
+    f.RawOleOfficeFlag = f.RawOoxmlFlag = 0;
+    f.RawQuickLookFlag = quickLook ? 1 : 0;
+    f.RawOpsFolderFlag = quickLook ? 0 : 1;
+}
+
+// An office-bundle index entry, as the office-bundle finder reads it.
+void BundleIndex(RawFileFlags &f)
+{
+    ClearOfficeParts(f);
+    f.RawPlainZipFlag = f.RawSessionBundleFlag = 0;
+    f.RawOleOfficeFlag = f.RawOoxmlFlag = 0;
+}
+
+// The marker tests on the entry name at `name`, in their fixed order; only
+// the first that matches acts. False in `ok` when the bytes a test compares
+// cannot be read.
+Step TestMarkers(SourceWindow &w, quint64 name, Container c, RawFileFlags &f, WalkResult &r, bool &ok)
+{
+    ok = true;
+    auto is = [&](const char *text) {
+        const quint32 n = quint32(std::strlen(text));
+        if (!ok)
+            return false;
+        if (!w.Need(name, n)) {
+            ok = false;
+            return false;
+        }
+        return std::memcmp(w.At(name), text, n) == 0;
+    };
+    const bool zip = c == Container::Zip;
+    const auto officeStep = (zip || c == Container::Ooxml || c == Container::Odf) ? Step::GoOn : Step::End;
+    if (is("word")) {
+        OfficePart(f, c, &RawFileFlags::RawDocFlag);
+        return officeStep;
+    }
+    if (is("xl")) {
+        OfficePart(f, c, &RawFileFlags::RawXlsFlag);
+        return officeStep;
+    }
+    if (is("ppt")) {
+        OfficePart(f, c, &RawFileFlags::RawPptFlag);
+        return officeStep;
+    }
+    if (is("CaptureOne")) {
+        SessionBundle(f, c);
+        return zip ? Step::Reject : c == Container::Eip ? Step::GoOn : Step::End;
+    }
+    if (is("Index/CalculationEngin")) {
+        if (c == Container::IWork) {
+            BundleIndex(f);
+            r.calculationEngine = true;
+            return Step::GoOn;
+        }
+        f.RawPlainZipFlag = 0;
+        f.RawPagesFlag = f.RawNumbersFlag = f.RawKeyFlag = 1;
+        return zip ? Step::Reject : Step::End;
+    }
+    if (c == Container::IWork) {
+        if (is("Index/Tables")) {
+            BundleIndex(f);
+            f.RawNumbersFlag = 1;
+            return Step::GoOn;
+        }
+        if (is("Index/MasterSlide")) {
+            BundleIndex(f);
+            f.RawKeyFlag = 1;
+            return Step::GoOn;
+        }
+    }
+    if (is("QuickLook")) {
+        BookFolder(f, true);
+        return zip ? Step::Reject : c == Container::Epub ? Step::GoOn : Step::End;
+    }
+    if (is("OPS/")) {
+        BookFolder(f, false);
+        return zip ? Step::Reject : c == Container::IBook ? Step::GoOn : Step::End;
+    }
+    if (c == Container::Odf && is("META-INF")) {
+        BookFolder(f, false);
+        return Step::GoOn;
+    }
+    return Step::GoOn;
+}
+
+// Walks the records from offset `a` on. With the data-descriptor rule a
+// local header whose flag byte is 8 (sizes after the data) ends the walk at
+// its own offset.
+WalkResult Walk(SourceWindow &w, quint64 a, Container c, bool dataDescriptorRule, RawFileFlags &f)
+{
+    WalkResult r;
+    for (;;) {
+        if (!w.Need(a, 4))
+            break;
+        const quint32 signature = ReadLittleEndian32(w.At(a));
+        if (signature == kLocalHeader) {
+            if (!w.Need(a, 30))
+                break;
+            const quint8 *h = w.At(a);
+            const quint64 next = a + 30 + ReadLittleEndian32(h + 18) + ReadLittleEndian16(h + 26)
+                + ReadLittleEndian16(h + 28);
+            if (dataDescriptorRule && h[6] == 8) {
+                ++r.records;
+                r.dataDescriptor = true;
+                break;
+            }
+            bool ok = true;
+            const Step step = TestMarkers(w, a + 30, c, f, r, ok);
+            if (!ok)
+                break;
+            if (step == Step::Reject) {
+                r.rejected = true;
+                break;
+            }
+            if (step == Step::End)
+                break;
+            a = next;
+        } else if (signature == kCentralHeader) {
+            if (!w.Need(a, 46))
+                break;
+            const quint8 *h = w.At(a);
+            // Name, extra field and the entry's comment.
+            const quint64 end = a + 46 + ReadLittleEndian16(h + 28) + ReadLittleEndian16(h + 30)
+                + ReadLittleEndian16(h + 32);
+            if (!w.Need(end, 4))
+                break;
+            ++r.centralHeaders;
+            if (ReadLittleEndian32(w.At(end)) == kEndRecord) {
+                if (!w.Need(end, 22))
+                    break;
+                ++r.records;
+                // The archive comment follows the end record.
+                r.size = end + 22 + ReadLittleEndian16(w.At(end + 20));
+                r.endRecord = true;
+                return r;
+            }
+            a = end;
+        } else {
+            break;
+        }
+        ++r.records;
+        if (FinderStopped())
+            break;
+    }
+    r.size = a;
+    return r;
+}
+
+// The common start: no stop request, the local-header signature, the
+// verdicts reset, and the OpenDocument test (false: reject).
+bool OpenContainer(SourceWindow &w, Container c, RawFileFlags &f)
+{
+    if (FinderStopped() || !w.Need(0, 4) || ReadLittleEndian32(w.At(0)) != kLocalHeader)
+        return false;
+    ResetVerdicts(f, c);
+    if (HasOdfMimetype(w)) {
+        f.RawOdfFlag = 1;
+        return c == Container::Odf;
+    }
+    return c != Container::Odf;
+}
+
+// The end of the first entry (`next`), and whether its sizes follow its
+// data; false when its header cannot be read.
+bool SkipFirstEntry(SourceWindow &w, quint64 &next, bool &firstDescriptor)
+{
+    if (!w.Need(0, 30))
+        return false;
+    const quint8 *h = w.At(0);
+    firstDescriptor = h[6] == 8;
+    next = 30 + quint64(ReadLittleEndian32(h + 18)) + ReadLittleEndian16(h + 26) + ReadLittleEndian16(h + 28);
+    return true;
+}
+
+void Accept(const SizeFinderCall &call, quint64 size, bool skip)
+{
+    call.entry->size = size;
+    if (skip && call.skipFlag)
+        *call.skipFlag = 1;
+}
+
+// ZIP archives and raw-session bundles read one 8 MiB window and size their
+// first entry apart: its name is not tested, and when its sizes follow its
+// data there is nothing to walk (the finder accepts with size 0, which the
+// dispatch takes as no file). False in `walked` then.
+bool WalkFromSecondEntry(const SizeFinderCall &call, Container c, WalkResult &r, bool &walked)
+{
+    SourceWindow w(call, 8 * kMiB);
+    if (!OpenContainer(w, c, call.engine.Flags))
+        return false;
+    quint64 a = 0;
+    bool firstDescriptor = false;
+    if (!SkipFirstEntry(w, a, firstDescriptor))
+        return false;
+    walked = !firstDescriptor;
+    if (walked)
+        r = Walk(w, a, c, true, call.engine.Flags);
+    return true;
+}
+
+bool GetZipSize(const SizeFinderCall &call)
+{
+    RawFileFlags &f = call.engine.Flags;
+    WalkResult r;
+    bool walked = false;
+    if (!WalkFromSecondEntry(call, Container::Zip, r, walked))
+        return false;
+    if (!walked)
+        return true;
+    if (r.rejected || r.records == 0)
+        return false;
+    if (AnyOfficePart(f) || AnyBundle(f) || f.RawSessionBundleFlag || f.RawOdfFlag || f.RawQuickLookFlag
+        || f.RawOpsFolderFlag)
+        return false;
+    if (r.centralHeaders == 0)
+        call.engine.RawFileDetailText = QString::number(call.startSector) + QStringLiteral("_partial");
+    Accept(call, r.size, true);
+    return true;
+}
+
+bool GetOoxmlSize(const SizeFinderCall &call)
+{
+    RawFileFlags &f = call.engine.Flags;
+    if (f.RawPlainZipFlag || f.RawQuickLookFlag || f.RawOpsFolderFlag || f.RawSessionBundleFlag || AnyBundle(f)
+        || f.RawOdfFlag)
+        return false;
+    SourceWindow w(call, 4 * kMiB);
+    if (!OpenContainer(w, Container::Ooxml, f))
+        return false;
+    const WalkResult r = Walk(w, 0, Container::Ooxml, false, f);
+    if (r.centralHeaders == 0)
+        return false;
+    if (f.RawPlainZipFlag || f.RawSessionBundleFlag || f.RawOdfFlag || AnyBundle(f) || f.RawQuickLookFlag
+        || f.RawOpsFolderFlag)
+        return false;
+    Accept(call, r.size, true);
+    return true;
+}
+
+bool GetEipSize(const SizeFinderCall &call)
+{
+    RawFileFlags &f = call.engine.Flags;
+    if (AnyOfficePart(f) || f.RawQuickLookFlag || f.RawOpsFolderFlag || AnyBundle(f) || f.RawOdfFlag)
+        return false;
+    WalkResult r;
+    bool walked = false;
+    if (!WalkFromSecondEntry(call, Container::Eip, r, walked))
+        return false;
+    if (!walked)
+        return true;
+    if (r.rejected || (r.centralHeaders == 0 && !r.dataDescriptor))
+        return false;
+    if (AnyOfficePart(f) || AnyBundle(f) || f.RawPlainZipFlag || f.RawOpsFolderFlag || f.RawOdfFlag
+        || f.RawQuickLookFlag)
+        return false;
+    Accept(call, r.size, true);
+    return true;
+}
+
+bool GetIWorkSize(const SizeFinderCall &call)
+{
+    RawFileFlags &f = call.engine.Flags;
+    if (AnyOfficePart(f) || f.RawSessionBundleFlag || f.RawQuickLookFlag || f.RawOpsFolderFlag || f.RawOdfFlag)
+        return false;
+    SourceWindow w(call, 4 * kMiB);
+    if (!OpenContainer(w, Container::IWork, f))
+        return false;
+    const WalkResult r = Walk(w, 0, Container::IWork, false, f);
+    if (r.centralHeaders == 0)
+        return false;
+    // A bundle with a calculation engine and neither tables nor master
+    // slides is a text document.
+    if (r.calculationEngine && !f.RawKeyFlag && !f.RawNumbersFlag)
+        f.RawPagesFlag = 1;
+    if (AnyOfficePart(f) || f.RawPlainZipFlag || f.RawSessionBundleFlag || f.RawOdfFlag || f.RawOpsFolderFlag
+        || f.RawQuickLookFlag)
+        return false;
+    Accept(call, r.size, true);
+    return true;
+}
+
+// The two book containers: one takes "QuickLook" entries, the other "OPS/".
+bool GetBookSize(const SizeFinderCall &call, Container c)
+{
+    RawFileFlags &f = call.engine.Flags;
+    const quint8 RawFileFlags::*refused = c == Container::Epub ? &RawFileFlags::RawOpsFolderFlag
+                                                               : &RawFileFlags::RawQuickLookFlag;
+    auto refuses = [&] {
+        return AnyOfficePart(f) || f.RawSessionBundleFlag || AnyBundle(f) || f.*refused || f.RawOdfFlag;
+    };
+    if (refuses())
+        return false;
+    SourceWindow w(call, 4 * kMiB);
+    if (!OpenContainer(w, c, f))
+        return false;
+    const WalkResult r = Walk(w, 0, c, false, f);
+    if (r.centralHeaders == 0 || refuses() || f.RawPlainZipFlag)
+        return false;
+    Accept(call, r.size, true);
+    return true;
+}
+
+bool GetEpubSize(const SizeFinderCall &call) { return GetBookSize(call, Container::Epub); }
+bool GetIBookSize(const SizeFinderCall &call) { return GetBookSize(call, Container::IBook); }
+
+bool GetOdfSize(const SizeFinderCall &call)
+{
+    RawFileFlags &f = call.engine.Flags;
+    if (AnyOfficePart(f) || f.RawQuickLookFlag || f.RawOpsFolderFlag || f.RawSessionBundleFlag || AnyBundle(f))
+        return false;
+    SourceWindow w(call, 4 * kMiB);
+    if (!OpenContainer(w, Container::Odf, f))
+        return false;
+    // The kind, from the mimetype text; a longer text before its prefix.
+    static const struct
+    {
+        const char *text;
+        quint8 RawFileFlags::*flag;
+    } kinds[] = {
+        {"opendocument.text-template", &RawFileFlags::RawOttFlag},
+        {"opendocument.text-master", &RawFileFlags::RawOdmFlag},
+        {"opendocument.text", &RawFileFlags::RawOdtFlag},
+        {"opendocument.spreadsheet", &RawFileFlags::RawOdsFlag},
+        {"opendocument.presentation-template", &RawFileFlags::RawOtpFlag},
+        {"opendocument.presentation", &RawFileFlags::RawOdpFlag},
+        {"opendocument.base", &RawFileFlags::RawOdbFlag},
+    };
+    for (const auto &kind : kinds) {
+        if (w.Equals(60, kind.text, quint32(std::strlen(kind.text)))) {
+            f.*kind.flag = 1;
+            break;
+        }
+    }
+    const WalkResult r = Walk(w, 0, Container::Odf, true, f);
+    if (r.centralHeaders == 0 && !r.dataDescriptor)
+        return false;
+    if (AnyOfficePart(f) || f.RawPlainZipFlag || f.RawSessionBundleFlag || f.RawQuickLookFlag || AnyBundle(f))
+        return false;
+    if (r.dataDescriptor) {
+        // The sizes of that entry are unknown: allow the record's maximum
+        // twice over, and let the scan look inside.
+        Accept(call, r.size + 2048ull * call.maximumKb, false);
+        return true;
+    }
+    Accept(call, r.size, true);
+    return true;
+}
+
+} // namespace
+
+void RegisterZipContainerFinders(SizeFinderRegistry &registry)
+{
+    registry.Register(72, GetZipSize);
+    registry.Register(92, GetOoxmlSize);
+    registry.Register(237, GetEipSize);
+    registry.Register(247, GetIWorkSize);
+    registry.Register(248, GetEpubSize);
+    registry.Register(249, GetIBookSize);
+    for (quint16 id = 257; id <= 264; ++id)
+        registry.Register(id, GetOdfSize);
+}
