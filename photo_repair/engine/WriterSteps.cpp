@@ -32,22 +32,8 @@ void ExtractToTempFile(const std::function<void(QIODevice &)> &extract)
 
 void ForgetEarlierPicture()
 {
-    StrayMarker *stray = RepairState::StrayMarkerList;
-    while (stray) {
-        StrayMarker *next = stray->next;
-        delete stray;
-        stray = next;
-    }
-    RepairState::StrayMarkerList = nullptr;
-    RepairState::StrayMarkerListTail = nullptr;
-    RepairState::DqtSegmentIndex = 0;
-    RepairState::DqtTableCount = 0;
-    RepairState::DhtSegmentCount = 0;
-    RepairState::DqtPairPatched = 0;
-    RepairState::DqtTriplePatched = 0;
-    RepairState::DqtPrefix0[0] = 0;
-    RepairState::DqtPrefix1[0] = 0;
-    RepairState::DqtNoMatch = 1;
+    FreeStrayMarkerList();
+    ResetTableValues();
 }
 
 void RescanTempFile(bool toSecondList)
