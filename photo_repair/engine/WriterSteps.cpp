@@ -1,0 +1,87 @@
+#include "photo_repair/engine/WriterSteps.h"
+
+#include "photo_repair/engine/JpgRepair.h"
+#include "photo_repair/engine/RepairState.h"
+#include "photo_repair/engine/SaveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+namespace writer_steps {
+
+QString BrandFolder()
+{
+    const QString folder = BrandTempFolder();
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    return folder;
+}
+
+void ExtractToTempFile(const std::function<void(QIODevice &)> &extract)
+{
+    RepairState::TempFilePath = BrandFolder() + QStringLiteral("/temp.jpg");
+    RepairState::TempFileState = 1;
+    QFile file(RepairState::TempFilePath);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return;
+    RepairState::UseTempFile = 1;
+    extract(file);
+}
+
+void ForgetEarlierPicture()
+{
+    FreeStrayMarkerList();
+    ResetTableValues();
+}
+
+void RescanTempFile(bool toSecondList)
+{
+    if (RepairState::TempFileState != 1)
+        return;
+    RepairState::TempFileState = 2;
+    auto file = std::make_unique<QFile>(RepairState::TempFilePath);
+    if (!file->open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = jpg_repair::GetFileSize(*file);
+    RepairState::CurrentFileSize = size;
+    RepairState::CopyLength = size;
+    RepairState::SetCurrentFile(std::move(file));
+    jpg_repair scanner;
+    if (toSecondList)
+        scanner.RescanMarkersToSecondList(RepairState::TempFilePath, RepairState::CurrentFile.get(), 0);
+    else
+        scanner.RescanMarkers(RepairState::TempFilePath, RepairState::CurrentFile.get(), 0);
+    RepairState::CloseCurrentFile();
+}
+
+bool WriteAndLoad(const QString &name, const std::function<void(QIODevice &)> &write)
+{
+    RepairState::OutputPath = BrandFolder() + name;
+    {
+        QFile out(RepairState::OutputPath);
+        if (out.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            write(out);
+    }
+    QImage picture;
+    return picture.load(RepairState::OutputPath);
+}
+
+bool CopyToTarget(SaveFile &saveFile, const QString &target)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    RepairState::CopyLength = QFileInfo(RepairState::OutputPath).size();
+    saveFile.CopyWorkFile(out);
+    return true;
+}
+
+void CleanUp()
+{
+    RemoveTempSubfolder(QStringLiteral("Vorlith"));
+    RepairState::TempFileState = 0;
+}
+
+} // namespace writer_steps
