@@ -124,20 +124,8 @@ void SaveFile::ExtractEmbeddedImage(QIODevice &out, int index)
             continue;
         const qint64 length = record->imageLength[i];
         const qint64 start = record->imageStart[i];
-        if (length > 0 && start > 0) {
-            quint8 byte;
-            ReadAt(input, start - 1, &byte, 1);
-            char piece[1024];
-            qint64 size = length % 1024 ? length % 1024 : 1024;
-            qint64 copied = 0;
-            while (copied < length) {
-                const qint64 got = input.read(piece, size);
-                if (got <= 0 || !out.seek(copied) || out.write(piece, got) != got)
-                    break;
-                copied += got;
-                size = 1024;
-            }
-        }
+        if (length > 0 && start > 0)
+            CopyPicture(input, start, length, out);
         return;
     }
 }
