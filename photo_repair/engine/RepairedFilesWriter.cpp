@@ -37,10 +37,6 @@ bool IsHeaderRunMarker(quint16 marker)
     }
 }
 
-bool Skipping()
-{
-    return RepairState::SkipOnce != 0 || RepairState::SkipAll != 0;
-}
 
 bool IsOneOrOneAndAHalfImages(qint32 markerSum)
 {
@@ -136,33 +132,27 @@ int SaveFile::WriteRepairedFiles()
         return 0;
     WriterFlag = 0;
     ResultCode = 0;
-    auto record = [this](const QString &path, const QString &text) {
-        ++RepairState::OutputRecordCount;
-        ++OutputCount;
-        AppendOutputRecord(path, text, RepairState::OutputRecordCount, OutputCount, ThumbnailSlots, ResultCode,
-                           WriterFlag);
-    };
 
     if (RepairState::FolderCancelled != 1) {
-        bool stop = Skipping();
+        bool stop = SkipAnswered();
         // The main picture.
         if (!stop && CheckHeaderMarkers() == 0) {
             if (!RepairState::CurrentFileName.isEmpty())
                 ++RepairState::InvalidFileCount;
             ResultCode = 102;
-            record(RepairState::RepairedFilePath, RepairState::CurrentFileName + QStringLiteral("    (Invalid File)"));
+            RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName + QStringLiteral("    (Invalid File)"));
             RepairState::DhtReplacementLength = 0;
         } else if (!stop) {
             const bool loads = WriteAndLoad(RepairState::CurrentFileName,
                                             [this](QIODevice &out) { WriteRepairedJpeg(out, 0); });
             if (loads) {
                 if (CopyToTarget(*this, RepairState::RepairedFilePath))
-                    record(RepairState::RepairedFilePath, RepairState::CurrentFileName);
-            } else if (Skipping()) {
+                    RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName);
+            } else if (SkipAnswered()) {
                 stop = true;
             } else {
                 ResultCode = 101;
-                record(RepairState::RepairedFilePath, RepairState::CurrentFileName);
+                RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName);
             }
         }
 
@@ -185,7 +175,7 @@ int SaveFile::WriteRepairedFiles()
                 } else {
                     firstSlot = image == 0;
                 }
-                if (Skipping())
+                if (SkipAnswered())
                     break;
 
                 // The first slot keeps the main picture's records (its writer
@@ -204,12 +194,12 @@ int SaveFile::WriteRepairedFiles()
                     name, [this, firstSlot](QIODevice &out) { WriteRepairedJpeg(out, firstSlot ? 1 : 0); });
                 if (loads) {
                     if (CopyToTarget(*this, path))
-                        record(path, name);
-                } else if (Skipping()) {
+                        RecordOutput(path, name);
+                } else if (SkipAnswered()) {
                     break;
                 } else {
                     ResultCode = 101;
-                    record(path, name);
+                    RecordOutput(path, name);
                 }
 
                 if (!single)

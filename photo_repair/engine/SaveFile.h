@@ -86,6 +86,11 @@ public:
 
 signals:
     void showMsg(QString str);
+
+private:
+    // Lists a writer's output with the running record number and output
+    // count (both incremented first) and the writer's slots, code and flag.
+    void RecordOutput(const QString &path, const QString &text);
 };
 
 // Seeks file to offset, zero-fills length bytes of buffer and reads into it;

@@ -16,15 +16,6 @@
 using namespace jpeg;
 using namespace writer_steps;
 
-namespace {
-
-bool Skipping()
-{
-    return RepairState::SkipOnce != 0 || RepairState::SkipAll != 0;
-}
-
-} // namespace
-
 int SaveFile::CheckSubImageHeaderMarkers()
 {
     return CheckImageHeaderMarkers(RepairState::SecondSegmentList);
@@ -90,23 +81,17 @@ int SaveFile::WriteRepairedSubImages()
 {
     ResultCode = 1;
     WriterFlag = 1;
-    auto record = [this](const QString &path, const QString &text) {
-        ++RepairState::OutputRecordCount;
-        ++OutputCount;
-        AppendOutputRecord(path, text, RepairState::OutputRecordCount, OutputCount, ThumbnailSlots, ResultCode,
-                           WriterFlag);
-    };
 
     if (RepairState::FolderCancelled != 1) {
         // The file as a whole: the second list is empty, so it is invalid.
         bool stop = false;
         if (CheckSubImageHeaderMarkers() == 0) {
-            stop = Skipping();
+            stop = SkipAnswered();
             if (!stop) {
                 if (!RepairState::CurrentFileName.isEmpty())
                     ++RepairState::InvalidFileCount;
                 ResultCode = 102;
-                record(RepairState::RepairedFilePath,
+                RecordOutput(RepairState::RepairedFilePath,
                        RepairState::CurrentFileName + QStringLiteral("     ") + tr("(Invalid File)"));
                 RepairState::DhtReplacementLength = 0;
             }
@@ -122,7 +107,7 @@ int SaveFile::WriteRepairedSubImages()
                 QDir().mkdir(folder);
 
                 ExtractToTempFile([this, pass](QIODevice &file) { ExtractSubImage(file, pass); });
-                if (Skipping())
+                if (SkipAnswered())
                     break;
                 // Each picture is scanned with its own strays and table counts.
                 if (RepairState::TempFileState == 1)
@@ -133,12 +118,12 @@ int SaveFile::WriteRepairedSubImages()
                                                 [this](QIODevice &out) { WriteRepairedSubImage(out); });
                 if (loads) {
                     if (CopyToTarget(*this, RepairState::Thumbnail1Path))
-                        record(RepairState::Thumbnail1Path, RepairState::Thumbnail1Name);
-                } else if (Skipping()) {
+                        RecordOutput(RepairState::Thumbnail1Path, RepairState::Thumbnail1Name);
+                } else if (SkipAnswered()) {
                     break;
                 } else {
                     ResultCode = 101;
-                    record(RepairState::Thumbnail1Name, RepairState::Thumbnail1Name);
+                    RecordOutput(RepairState::Thumbnail1Name, RepairState::Thumbnail1Name);
                 }
                 FreeSecondSegmentList();
                 --EmbeddedImageCount;

@@ -11,6 +11,11 @@
 
 namespace writer_steps {
 
+bool SkipAnswered()
+{
+    return RepairState::SkipOnce != 0 || RepairState::SkipAll != 0;
+}
+
 QString BrandFolder()
 {
     const QString folder = BrandTempFolder();

@@ -13,6 +13,9 @@ class SaveFile;
 
 namespace writer_steps {
 
+// The file-exists question was answered Skip or Skip All: a writer stops.
+bool SkipAnswered();
+
 // The brand folder of the pictures being tested, made when missing.
 QString BrandFolder();
 
