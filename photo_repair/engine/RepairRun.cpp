@@ -129,8 +129,6 @@ RepairOutcome RepairOneFile(const QString &path)
         engine.RepairFile(RepairState::InputPath);
     }
     TakeOutputs(&outcome, invalidBefore);
-    if (TakeSeveralImagesNotAvailable())
-        outcome.status = RepairOutcome::Status::NotAvailable;
     return outcome;
 }
 

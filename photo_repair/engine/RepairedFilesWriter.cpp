@@ -37,10 +37,6 @@ bool IsHeaderRunMarker(quint16 marker)
     }
 }
 
-bool Skipping()
-{
-    return RepairState::SkipOnce != 0 || RepairState::SkipAll != 0;
-}
 
 bool IsOneOrOneAndAHalfImages(qint32 markerSum)
 {
@@ -124,20 +120,8 @@ void SaveFile::ExtractEmbeddedImage(QIODevice &out, int index)
             continue;
         const qint64 length = record->imageLength[i];
         const qint64 start = record->imageStart[i];
-        if (length > 0 && start > 0) {
-            quint8 byte;
-            ReadAt(input, start - 1, &byte, 1);
-            char piece[1024];
-            qint64 size = length % 1024 ? length % 1024 : 1024;
-            qint64 copied = 0;
-            while (copied < length) {
-                const qint64 got = input.read(piece, size);
-                if (got <= 0 || !out.seek(copied) || out.write(piece, got) != got)
-                    break;
-                copied += got;
-                size = 1024;
-            }
-        }
+        if (length > 0 && start > 0)
+            CopyPicture(input, start, length, out);
         return;
     }
 }
@@ -148,33 +132,27 @@ int SaveFile::WriteRepairedFiles()
         return 0;
     WriterFlag = 0;
     ResultCode = 0;
-    auto record = [this](const QString &path, const QString &text) {
-        ++RepairState::OutputRecordCount;
-        ++OutputCount;
-        AppendOutputRecord(path, text, RepairState::OutputRecordCount, OutputCount, ThumbnailSlots, ResultCode,
-                           WriterFlag);
-    };
 
     if (RepairState::FolderCancelled != 1) {
-        bool stop = Skipping();
+        bool stop = SkipAnswered();
         // The main picture.
         if (!stop && CheckHeaderMarkers() == 0) {
             if (!RepairState::CurrentFileName.isEmpty())
                 ++RepairState::InvalidFileCount;
             ResultCode = 102;
-            record(RepairState::RepairedFilePath, RepairState::CurrentFileName + QStringLiteral("    (Invalid File)"));
+            RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName + QStringLiteral("    (Invalid File)"));
             RepairState::DhtReplacementLength = 0;
         } else if (!stop) {
             const bool loads = WriteAndLoad(RepairState::CurrentFileName,
                                             [this](QIODevice &out) { WriteRepairedJpeg(out, 0); });
             if (loads) {
                 if (CopyToTarget(*this, RepairState::RepairedFilePath))
-                    record(RepairState::RepairedFilePath, RepairState::CurrentFileName);
-            } else if (Skipping()) {
+                    RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName);
+            } else if (SkipAnswered()) {
                 stop = true;
             } else {
                 ResultCode = 101;
-                record(RepairState::RepairedFilePath, RepairState::CurrentFileName);
+                RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName);
             }
         }
 
@@ -197,7 +175,7 @@ int SaveFile::WriteRepairedFiles()
                 } else {
                     firstSlot = image == 0;
                 }
-                if (Skipping())
+                if (SkipAnswered())
                     break;
 
                 // The first slot keeps the main picture's records (its writer
@@ -216,12 +194,12 @@ int SaveFile::WriteRepairedFiles()
                     name, [this, firstSlot](QIODevice &out) { WriteRepairedJpeg(out, firstSlot ? 1 : 0); });
                 if (loads) {
                     if (CopyToTarget(*this, path))
-                        record(path, name);
-                } else if (Skipping()) {
+                        RecordOutput(path, name);
+                } else if (SkipAnswered()) {
                     break;
                 } else {
                     ResultCode = 101;
-                    record(path, name);
+                    RecordOutput(path, name);
                 }
 
                 if (!single)

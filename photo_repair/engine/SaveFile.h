@@ -45,6 +45,11 @@ public:
     int CheckHeaderMarkers();
     int CheckSubImageHeaderMarkers();
 
+    // Copies the picture of the first start-of-image record with an image
+    // found, after the first `index` records, from the input file into out,
+    // and records the picture's start in RepairState::SecondSegmentList.
+    void ExtractSubImage(QIODevice &out, int index);
+
     // Copies the embedded picture `index` of the first segment record that
     // holds one (APP1, APP2, APP13 or a picture's SOI) from the input file
     // into out.
@@ -81,6 +86,11 @@ public:
 
 signals:
     void showMsg(QString str);
+
+private:
+    // Lists a writer's output with the running record number and output
+    // count (both incremented first) and the writer's slots, code and flag.
+    void RecordOutput(const QString &path, const QString &text);
 };
 
 // Seeks file to offset, zero-fills length bytes of buffer and reads into it;
@@ -109,9 +119,6 @@ QString ResultFilePath(const QString &name, const QString &suffix);
 // The name of thumbnail `number` of the current file name ("/IMG.JPG" gives
 // "/IMG_[T1].jpg"; "PEG"/"peg" at the end keeps ".jpeg").
 QString RepairedThumbnailName(const QString &currentFileName, int number);
-
-// True once after the several-images route met a file it cannot write yet.
-bool TakeSeveralImagesNotAvailable();
 
 // The header check over any segment list (see SaveFile::CheckHeaderMarkers).
 int CheckImageHeaderMarkers(const MarkerSegment *list);

@@ -11,12 +11,33 @@
 
 namespace writer_steps {
 
+bool SkipAnswered()
+{
+    return RepairState::SkipOnce != 0 || RepairState::SkipAll != 0;
+}
+
 QString BrandFolder()
 {
     const QString folder = BrandTempFolder();
     if (!folder.isEmpty())
         QDir().mkpath(folder);
     return folder;
+}
+
+void CopyPicture(QIODevice &input, qint64 start, qint64 length, QIODevice &out)
+{
+    if (length <= 0 || !input.seek(start))
+        return;
+    char piece[1024];
+    qint64 size = length % 1024 ? length % 1024 : 1024;
+    qint64 copied = 0;
+    while (copied < length) {
+        const qint64 got = input.read(piece, size);
+        if (got <= 0 || !out.seek(copied) || out.write(piece, got) != got)
+            return;
+        copied += got;
+        size = 1024;
+    }
 }
 
 void ExtractToTempFile(const std::function<void(QIODevice &)> &extract)

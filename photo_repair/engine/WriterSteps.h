@@ -13,8 +13,16 @@ class SaveFile;
 
 namespace writer_steps {
 
+// The file-exists question was answered Skip or Skip All: a writer stops.
+bool SkipAnswered();
+
 // The brand folder of the pictures being tested, made when missing.
 QString BrandFolder();
+
+// Copies length bytes of input from start into out from its position 0, the
+// remainder of the length modulo 1024 first, then 1024-byte pieces; stops
+// where input ends.
+void CopyPicture(QIODevice &input, qint64 start, qint64 length, QIODevice &out);
 
 // Creates the brand folder's "temp.jpg" as RepairState::TempFilePath
 // (TempFileState 1) and, when it could be made, has extract write the

@@ -159,6 +159,12 @@ private slots:
     void headerCheck();
     void driver_data();
     void driver();
+    void series_data();
+    void series();
+    void seriesNames_data();
+    void seriesNames();
+    void seriesPictureByPicture_data();
+    void seriesPictureByPicture();
 
 private:
     RepairOutcome Repair(const QString &path);
@@ -492,23 +498,165 @@ void TestJpegWriters::driver()
         s->imageFound = 1;
         LinkAtTail(RepairState::SegmentList, RepairState::SegmentListTail, s);
     }
-    TakeSeveralImagesNotAvailable();
 
     SaveFile saveFile;
     saveFile.SaveRepairedJpeg(); // RunMode 0: no thumbnail pass changes the counts
     QCOMPARE(saveFile.App1Images, marks[0] / 2);
     QCOMPARE(saveFile.EmbeddedImageCount, embedded);
     QCOMPARE(saveFile.ThumbnailSlots, slotCount);
-    QCOMPARE(TakeSeveralImagesNotAvailable(), severalRoute);
     QCOMPARE(RepairState::Thumbnail1Name, thumbnails.value(0));
     QCOMPARE(RepairState::Thumbnail2Name, thumbnails.value(1));
     if (!thumbnails.isEmpty()) {
         QCOMPARE(RepairState::Thumbnail1Path, work_->path() + QStringLiteral("/Thumbnail Repaired") + thumbnails[0]);
         QVERIFY(QFileInfo(RepairState::ThumbnailFolder).isDir());
     }
-    const bool wrote = !severalRoute && !folderCancelled;
     QCOMPARE(RepairState::RepairedFilePath, severalRoute ? QString() : work_->path() + name);
-    QCOMPARE(RepairState::InvalidFileCount, wrote ? 1 : 0); // the list has no header
+    // either writer counts the file invalid: the list has no header, or it is a series
+    QCOMPARE(RepairState::InvalidFileCount, folderCancelled ? 0 : 1);
+}
+
+void TestJpegWriters::series_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("pictures"); // what "_[Tn]" decodes like; "" not compared
+    const QStringList three{"series1.jpg", "series2.jpg", "series3.jpg"};
+    QTest::newRow("three pictures") << "IMG.JPG" << three;
+    // Each picture is scanned with its own strays and tables: the first
+    // one's stray byte and DQT counts do not reach the next ones.
+    QTest::newRow("stray byte in the first") << "IMG-stray.JPG" << QStringList{"", "series2.jpg", "series3.jpg"};
+    QTest::newRow("tables 26-64 zeroed in all three") << "IMG-dqt.JPG" << three;
+    QTest::newRow("five pictures") << "IMG5.JPG"
+                                   << QStringList{"baseline.jpg", "picture2.jpg", "picture3.jpg", "series3.jpg",
+                                                  "thumb.jpg"};
+}
+
+void TestJpegWriters::series()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, pictures);
+    const RepairOutcome outcome = Repair(fixtures_.Path(file));
+    QCOMPARE(outcome.reason, QString());
+    QCOMPARE(outcome.invalidFiles, 1);
+    const QString base = QFileInfo(file).completeBaseName();
+    QStringList names;
+    for (int i = 1; i <= pictures.size(); ++i)
+        names << QStringLiteral("/%1_[T%2].jpg").arg(base).arg(i);
+    QCOMPARE(outcome.outputNames, names);
+    for (int i = 0; i < pictures.size(); ++i) {
+        QCOMPARE(outcome.outputPaths[i], WorkFolder() + QStringLiteral("/Thumbnail Repaired") + names[i]);
+        const Decoded got = Djpeg(outcome.outputPaths[i]);
+        QCOMPARE(got.exitCode, 0);
+        if (pictures[i].isEmpty())
+            continue;
+        QCOMPARE(Sha(got.ppm), Sha(Djpeg(fixtures_.Path(pictures[i])).ppm));
+        QVERIFY(JpeginfoOk(outcome.outputPaths[i]));
+    }
+    QVERIFY(!QFileInfo::exists(WorkFolder() + QLatin1Char('/') + file)); // the file itself is not listed
+}
+
+void TestJpegWriters::seriesNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("photo.jpeg") << "photo.jpeg" << "/photo_[T1].jpeg";
+    QTest::newRow("photo.Jpeg: ends in peg") << "photo.Jpeg" << "/photo_[T1].jpeg";
+    QTest::newRow("photo.JpEG: four characters cut") << "photo.JpEG" << "/photo._[T1].jpg";
+}
+
+void TestJpegWriters::seriesNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, first);
+    // the engine repairs four spellings only; the name rule works on any
+    RepairState::WorkFolder = QStringLiteral("/w");
+    QCOMPARE(RepairedThumbnailName(QLatin1Char('/') + name, 1), first);
+    if (name != QLatin1String("photo.jpeg"))
+        return;
+    QTemporaryDir copy;
+    const QString path = copy.filePath(name);
+    QVERIFY(QFile::copy(fixtures_.Path(QStringLiteral("IMG5.JPG")), path));
+    const RepairOutcome outcome = Repair(path);
+    QCOMPARE(outcome.outputNames.size(), 5);
+    QCOMPARE(outcome.outputNames.value(0), first);
+    QCOMPARE(outcome.outputNames.value(4), QStringLiteral("/photo_[T5].jpeg"));
+}
+
+// The writer called directly on a list made by hand over baseline.jpg, 2000
+// zero bytes (a record whose picture does not load) and ffmpeg.jpg (a
+// picture opening with a comment, which the extractor's scan does not take
+// as a start), one 00 byte between them.
+void TestJpegWriters::seriesPictureByPicture_data()
+{
+    QTest::addColumn<int>("runMode");
+    QTest::addColumn<int>("thumbnailFound");
+    QTest::addColumn<int>("skipAll");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<int>("invalid");
+    QTest::newRow("repair run") << 2 << 1 << 0 << QStringList{"/mix_[T1].jpg", "/mix_[T3].jpg"} << 1;
+    QTest::newRow("not a repair run") << 0 << 1 << 0 << QStringList{} << 1;
+    QTest::newRow("no picture found") << 2 << 0 << 0 << QStringList{} << 1;
+    QTest::newRow("skip all") << 2 << 1 << 1 << QStringList{} << 0;
+}
+
+void TestJpegWriters::seriesPictureByPicture()
+{
+    QFETCH(int, runMode);
+    QFETCH(int, thumbnailFound);
+    QFETCH(int, skipAll);
+    QFETCH(QStringList, listed);
+    QFETCH(int, invalid);
+    const QByteArray first = ReadAll(fixtures_.Jpeg(QStringLiteral("baseline")));
+    const QByteArray third = ReadAll(fixtures_.Jpeg(QStringLiteral("ffmpeg")));
+    const QByteArray file = first + '\0' + QByteArray(2000, 0) + '\0' + third;
+    work_ = std::make_unique<QTemporaryDir>();
+    const QString path = work_->filePath(QStringLiteral("mix.jpg"));
+    QVERIFY(WriteAll(path, file));
+    const qint64 starts[] = {0, first.size() + 1, first.size() + 2002};
+    const qint64 lengths[] = {first.size(), 2000, third.size()};
+    for (int i = 0; i < 3; ++i) {
+        auto *s = new MarkerSegment;
+        s->marker = kSOI;
+        s->offset = starts[i] + 2;
+        s->imageStart[0] = qint32(starts[i]);
+        s->imageLength[0] = qint32(lengths[i]);
+        s->soiMarks = 2;
+        s->imageFound = 1;
+        LinkAtTail(RepairState::SegmentList, RepairState::SegmentListTail, s);
+    }
+    RepairState::InputPath = path;
+    RepairState::CurrentFileName = QStringLiteral("/mix.jpg");
+    RepairState::WorkFolder = work_->filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(RepairState::WorkFolder));
+    RepairState::ScannedFileSize = file.size();
+    RepairState::RunMode = runMode;
+    RepairState::ThumbnailFound = thumbnailFound;
+    RepairState::SkipAll = skipAll;
+    RepairState::RepairLoopActive = 1;
+
+    SaveFile saveFile;
+    saveFile.SoiImages = 3;
+    saveFile.EmbeddedImageCount = 3;
+    QCOMPARE(saveFile.WriteRepairedSubImages(), 1);
+    QCOMPARE(RepairState::OutputNames, listed);
+    QCOMPARE(RepairState::InvalidFileCount, invalid);
+    QVERIFY(FilesBelow(BrandTempFolder()).isEmpty());
+    QCOMPARE(RepairState::TempFileState, 0);
+    QVERIFY(!RepairState::SecondSegmentList);
+    if (listed.isEmpty())
+        return;
+    const QString folder = RepairState::WorkFolder + QStringLiteral("/Thumbnail Repaired");
+    QCOMPARE(FilesBelow(folder), QStringList({"mix_[T1].jpg", "mix_[T3].jpg"}));
+    QCOMPARE(Sha(Djpeg(folder + listed[0]).ppm), Sha(Djpeg(fixtures_.Jpeg(QStringLiteral("baseline"))).ppm));
+    QCOMPARE(Sha(Djpeg(folder + listed[1]).ppm), Sha(Djpeg(fixtures_.Jpeg(QStringLiteral("ffmpeg"))).ppm));
+    // The result codes stay once set: 102 after the invalid report, 101
+    // after the picture that did not load.
+    const OutputRecord *record = RepairState::OutputRecords;
+    QVERIFY(record && record->next && !record->next->next);
+    QCOMPARE(int(record->resultCode), 102);
+    QCOMPARE(int(record->next->resultCode), 101);
+    QCOMPARE(int(record->writerFlag), 1);
+    QCOMPARE(int(record->slotCount), 1);
+    QCOMPARE(int(record->next->slotCount), 3);
 }
 
 QTEST_GUILESS_MAIN(TestJpegWriters)

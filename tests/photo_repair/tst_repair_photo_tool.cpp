@@ -162,6 +162,19 @@ private slots:
         QVERIFY(run.lines[5].startsWith(QLatin1String("files=5 repaired=5 failed=0 ")));
     }
 
+    // A file of several pictures joined: each picture is a thumbnail of its
+    // own, the file itself is invalid and not listed.
+    void repairsJoinedPictures()
+    {
+        QTemporaryDir out;
+        const ToolRun run = Run({QStringLiteral("--out"), out.path(), fixtures_.Path(QStringLiteral("IMG.JPG"))});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 2);
+        const QString thumbnails = out.filePath(QStringLiteral("RepairedFiles/Thumbnail Repaired"));
+        QCOMPARE(run.lines[0], QStringLiteral("repaired\t%1\t%2/IMG_[T1].jpg\toutputs=3 | %2/IMG_[T2].jpg | %2/IMG_[T3].jpg")
+                                   .arg(fixtures_.Path(QStringLiteral("IMG.JPG")), thumbnails));
+    }
+
     void sampleRepair()
     {
         const ToolRun run = Run({QStringLiteral("--sample"), Path(QStringLiteral("noise.jpg")),
