@@ -307,12 +307,15 @@ bool AviRebuild::WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool
     videoFormat.Read(m_VideoSizePos, frameSize, 8);
     out.Write(frameSize, 8);
     out.WriteZeros(16);
-    // Video stream list.
-    out.Write("LIST", 4);
-    out.WriteLittleEndian32(quint32(fv + 90));
-    out.Write("strlstrh", 8);
-    out.WriteLittleEndian32(56);
-    out.Write("vids", 4);
+    // A stream list up to its header's type.
+    auto streamListStart = [&out](quint64 formatSize, const char *type) {
+        out.Write("LIST", 4);
+        out.WriteLittleEndian32(quint32(formatSize + 90));
+        out.Write("strlstrh", 8);
+        out.WriteLittleEndian32(56);
+        out.Write(type, 4);
+    };
+    streamListStart(fv, "vids");
     copy(videoHeader, m_VideoHandlerPos, 4);
     out.WriteZeros(12);
     copy(videoHeader, m_VideoTimingPos, 12);
@@ -329,11 +332,7 @@ bool AviRebuild::WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool
     out.WriteLittleEndian32(6);
     out.Write("Video ", 6);
     if (withAudio) {
-        out.Write("LIST", 4);
-        out.WriteLittleEndian32(quint32(fa + 90));
-        out.Write("strlstrh", 8);
-        out.WriteLittleEndian32(56);
-        out.Write("auds", 4);
+        streamListStart(fa, "auds");
         copy(audioHeader, m_AudioHandlerPos, 28);
         // The stream's length in its own units: chunks when the samples
         // have no fixed size (MP3), else the data bytes over the sample size.

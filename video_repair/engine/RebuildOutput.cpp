@@ -1,6 +1,5 @@
 #include "video_repair/engine/RebuildOutput.h"
 
-#include "core/ByteOrder.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/WindowReader.h"
 
@@ -95,34 +94,6 @@ void RebuildOutput::WriteZeros(qint64 bytes)
         Write(zeros, n);
         bytes -= n;
     }
-}
-
-void RebuildOutput::WriteLittleEndian32(quint32 value)
-{
-    quint8 b[4];
-    ::WriteLittleEndian32(b, value);
-    Write(b, 4);
-}
-
-void RebuildOutput::WriteBigEndian16(quint16 value)
-{
-    quint8 b[2];
-    ::WriteBigEndian16(b, value);
-    Write(b, 2);
-}
-
-void RebuildOutput::WriteBigEndian32(quint32 value)
-{
-    quint8 b[4];
-    ::WriteBigEndian32(b, value);
-    Write(b, 4);
-}
-
-void RebuildOutput::WriteBigEndian64(quint64 value)
-{
-    quint8 b[8];
-    ::WriteBigEndian64(b, value);
-    Write(b, 8);
 }
 
 bool RebuildOutput::CopyFrom(WindowReader &source, quint64 start, quint64 length, const std::atomic<bool> *stop)

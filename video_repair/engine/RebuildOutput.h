@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <atomic>
@@ -42,10 +43,10 @@ public:
     void Write(const QByteArray &bytes) { Write(bytes.constData(), bytes.size()); }
     void WriteZeros(qint64 bytes);
     void WriteByte(quint8 value) { Write(&value, 1); }
-    void WriteLittleEndian32(quint32 value);
-    void WriteBigEndian16(quint16 value);
-    void WriteBigEndian32(quint32 value);
-    void WriteBigEndian64(quint64 value);
+    void WriteLittleEndian32(quint32 value) { WriteNumber(qToLittleEndian(value)); }
+    void WriteBigEndian16(quint16 value) { WriteNumber(qToBigEndian(value)); }
+    void WriteBigEndian32(quint32 value) { WriteNumber(qToBigEndian(value)); }
+    void WriteBigEndian64(quint64 value) { WriteNumber(qToBigEndian(value)); }
 
     // Copies `length` bytes of `source` from `start` (zeros for any that
     // lie past its end). Returns false, without copying the rest, when
@@ -61,6 +62,11 @@ public:
     void Discard();
 
 private:
+    template <typename T>
+    void WriteNumber(T stored)
+    {
+        Write(&stored, sizeof stored);
+    }
     void Flush();
 
     platform::TargetFile m_file;

@@ -4,6 +4,7 @@
 #include "VideoOracles.h"
 #include "bench/VideoRepairJob.h"
 #include "core/ByteOrder.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/FixtureRun.h"
 
 #include <QDir>
@@ -171,18 +172,6 @@ QString Describe(const IndexEntry &e)
     return QStringLiteral("%1 %2 %3 %4").arg(QString::fromLatin1(e.id)).arg(e.flags, 0, 16).arg(e.offset).arg(e.size);
 }
 
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // What lies in a folder, sorted.
 QStringList Entries(const QString &folder)
 {
@@ -276,7 +265,7 @@ void TestAviRebuild::ffmpegFiles()
     work.sort();
     QCOMPARE(WorkFiles(out.path()), work);
 
-    const ParsedAvi parsed = ParseAvi(ReadFile(repaired));
+    const ParsedAvi parsed = ParseAvi(ReadFileBytes(repaired));
     QVERIFY2(parsed.problem.isEmpty(), qPrintable(parsed.problem));
     const ProbedVideo probed = Probe(repaired);
     QStringList got;
@@ -367,7 +356,7 @@ void TestAviRebuild::builtFiles()
 
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("built.avi"));
-    QVERIFY(WriteFile(input, file));
+    QVERIFY(WriteFileBytes(input, file));
     const auto reports = RunVideoRepairJob({input}, QString(), QString());
     QCOMPARE(int(reports.size()), 1);
     const QString repaired = dir.filePath(QStringLiteral("Repaired/built.avi"));
@@ -379,7 +368,7 @@ void TestAviRebuild::builtFiles()
     }
     QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
     QCOMPARE(WorkFiles(dir.path()), (QStringList{QStringLiteral("built.avi"), QStringLiteral("logFile.txt")}));
-    const ParsedAvi a = ParseAvi(ReadFile(repaired));
+    const ParsedAvi a = ParseAvi(ReadFileBytes(repaired));
     QVERIFY2(a.problem.isEmpty(), qPrintable(a.problem));
     QCOMPARE(a.streams, streams);
     QCOMPARE(a.index.size(), entryCount);
@@ -407,13 +396,13 @@ void TestAviRebuild::twoVideosInOneJob()
     const QByteArray lists = VideoList(40, Chunk("JUNK", QByteArray(8, '\0'))) + AudioList(4);
     const QString first = dir.filePath(QStringLiteral("first.avi"));
     const QString second = dir.filePath(QStringLiteral("second.avi"));
-    QVERIFY(WriteFile(first, Avi(lists, Chunks("00dc", 3, 10) + Chunks("01wb", 5, 400) + filler)));
-    QVERIFY(WriteFile(second, Avi(lists, Chunks("00dc", 2, 10) + Chunks("01wb", 1, 400) + filler)));
+    QVERIFY(WriteFileBytes(first, Avi(lists, Chunks("00dc", 3, 10) + Chunks("01wb", 5, 400) + filler)));
+    QVERIFY(WriteFileBytes(second, Avi(lists, Chunks("00dc", 2, 10) + Chunks("01wb", 1, 400) + filler)));
     const auto reports = RunVideoRepairJob({first, second}, QString(), QString());
     QCOMPARE(int(reports.size()), 2);
     QVERIFY(reports[0].repaired && reports[1].repaired);
-    const ParsedAvi a = ParseAvi(ReadFile(dir.filePath(QStringLiteral("Repaired/first.avi"))));
-    const ParsedAvi b = ParseAvi(ReadFile(dir.filePath(QStringLiteral("Repaired/second.avi"))));
+    const ParsedAvi a = ParseAvi(ReadFileBytes(dir.filePath(QStringLiteral("Repaired/first.avi"))));
+    const ParsedAvi b = ParseAvi(ReadFileBytes(dir.filePath(QStringLiteral("Repaired/second.avi"))));
     QVERIFY(a.problem.isEmpty() && b.problem.isEmpty());
     QCOMPARE(a.lengths, (QList<quint32>{3, 5 * 400 / 4}));
     QCOMPARE(b.lengths, (QList<quint32>{2, 400 / 4}));
@@ -452,7 +441,7 @@ void TestAviRebuild::badInput()
             c = char(QRandomGenerator::global()->generate());
         f.write(bytes);
     } else if (kind == QLatin1String("truncated")) {
-        f.write(ReadFile(m_cases + QStringLiteral("/xvid.avi")).left(200));
+        f.write(ReadFileBytes(m_cases + QStringLiteral("/xvid.avi")).left(200));
     } else if (kind == QLatin1String("sparse")) {
         QVERIFY(f.resize(qint64(4) << 30));
     } else if (kind == QLatin1String("huge")) {
@@ -467,7 +456,7 @@ void TestAviRebuild::badInput()
         QVERIFY(f.resize(qint64(5) << 30));
     }
     f.close();
-    const QByteArray before = kind == QLatin1String("sparse") || kind == QLatin1String("huge") ? QByteArray() : ReadFile(input);
+    const QByteArray before = kind == QLatin1String("sparse") || kind == QLatin1String("huge") ? QByteArray() : ReadFileBytes(input);
 
     const auto reports = RunVideoRepairJob({input}, QString(), QString());
     QCOMPARE(int(reports.size()), 1);
@@ -476,7 +465,7 @@ void TestAviRebuild::badInput()
     QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
     QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("Repaired"), QStringLiteral("bad.avi")}));
     if (!before.isEmpty())
-        QCOMPARE(ReadFile(input), before);
+        QCOMPARE(ReadFileBytes(input), before);
 }
 
 // A stop while the chunks are indexed: no status, no repaired file, and
