@@ -5,12 +5,10 @@
 #include "signatures/finders/Cr3HeicFinders.h"
 #include "signatures/finders/ImageAnimationFinders.h"
 #include "signatures/finders/MovieFinders.h"
-<<<<<<< HEAD
 #include "signatures/finders/TiffFinders.h"
-=======
 #include "signatures/finders/PictureFinders.h"
 #include "signatures/finders/VideoContainerFinders.h"
->>>>>>> done-65
+#include "signatures/finders/TiffRawFinders.h"
 
 namespace {
 
@@ -106,6 +104,7 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterMarkupFinders(r);
         RegisterDatabaseFinders(r);
         RegisterTiffFinders(r);
+        RegisterTiffRawFinders(r);
         return r;
     }();
     return registry;
