@@ -248,8 +248,9 @@ void TestThemeWidgets::getters_data()
         QTest::newRow("Vibrant " + page) << 3 << row.page << border(row.border) << border(row.border)
                                          << fill(row.background) << row.scroll;
     }
-    for (int page : {1, 9, 17, 28, 100, -1}) {
-        const QByteArray name = QByteArray::number(page);
+    for (const auto &row : vibrant) {
+        const int page = row.page;
+        const QByteArray name = page < 0 ? QByteArray("no main window") : QByteArray::number(page);
         QTest::newRow("Dark " + name) << 2 << page << border("#505050") << border("#505050") << QString() << 77;
         QTest::newRow("Light " + name) << 1 << page << border("#D1D7E1")
                                        << border(page == 100 ? "#D1D7E1" : "#D5D5D5") << QString() << 79;
