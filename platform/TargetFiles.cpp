@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,6 +77,28 @@ bool TargetFile::WriteAll(const void *data, qint64 bytes, int *error)
             return false;
         }
         p += n;
+        bytes -= n;
+    }
+    return true;
+}
+
+bool TargetFile::WriteAllAt(qint64 offset, const void *data, qint64 bytes, int *error)
+{
+    const char *p = static_cast<const char *>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(m_fd, p, size_t(std::min<qint64>(bytes, qint64(1) << 30)), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetError(error, errno);
+            return false;
+        }
+        if (n == 0) {
+            SetError(error, EIO);
+            return false;
+        }
+        p += n;
+        offset += n;
         bytes -= n;
     }
     return true;
@@ -254,6 +277,33 @@ TargetFile TargetFolder::OpenForOverwrite(const QString &name, int *error) const
         return {};
     }
     return TargetFile(fd);
+}
+
+bool TargetFolder::RemoveFile(const QString &name, int *error) const
+{
+    const QByteArray n = EncodeComponent(name);
+    if (m_fd < 0 || !IsPlainComponent(n)) {
+        SetError(error, EINVAL);
+        return false;
+    }
+    if (::unlinkat(m_fd, n.constData(), 0) == 0 || errno == ENOENT)
+        return true;
+    SetError(error, errno);
+    return false;
+}
+
+bool TargetFolder::RenameNoReplace(const QString &from, const QString &to, int *error) const
+{
+    const QByteArray a = EncodeComponent(from);
+    const QByteArray b = EncodeComponent(to);
+    if (m_fd < 0 || !IsPlainComponent(a) || !IsPlainComponent(b)) {
+        SetError(error, EINVAL);
+        return false;
+    }
+    if (::renameat2(m_fd, a.constData(), m_fd, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    SetError(error, errno);
+    return false;
 }
 
 QString TargetFolder::Path() const

@@ -25,21 +25,19 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Opens a regular file read-only; anything else (a folder, a FIFO that
-// would block the open, a device) is not a video.
-platform::RawDevice OpenVideo(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return {};
-    return platform::RawDevice::Open(path);
-}
-
 bool ReportsWithAviStatus(VideoRoad road)
 {
     return road == VideoRoad::Avi || road == VideoRoad::Matroska || road == VideoRoad::Mpeg;
 }
 
 } // namespace
+
+platform::RawDevice ThreadVideoRepair::OpenVideoFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    return platform::RawDevice::Open(path);
+}
 
 void ThreadVideoRepair::CloseVideoFiles()
 {
@@ -73,6 +71,7 @@ void ThreadVideoRepair::RepairVideos(const QStringList &files, const QString &re
 
 bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobReference)
 {
+    m_RouteSummary.clear();
     m_RouteDetail.clear();
     m_RouteOutput.clear();
     m_StatusSeen = false;
@@ -95,7 +94,7 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
             qDebug().noquote() << "work folder left visible:" << why;
     }
 
-    m_InputFile = OpenVideo(path);
+    m_InputFile = OpenVideoFile(path);
     m_RepairedFolder = base + QStringLiteral("/Repaired");
     m_LogFilePath = m_RepairedFolder + QStringLiteral("/logFile.txt");
     const QString reference = gVideoRepair.ReferenceRepairMode ? jobReference : QString();
@@ -140,6 +139,8 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
         }
     }
     QString detail = RoadName(road);
+    if (!m_RouteSummary.isEmpty())
+        detail += QStringLiteral(": ") + m_RouteSummary;
     if (!repaired) {
         QString why = m_RouteDetail;
         if (why.isEmpty())
@@ -164,7 +165,7 @@ bool ThreadVideoRepair::OpenReference(const QString &path, VideoRoad road)
 {
     if (path.isEmpty())
         return false;
-    m_ReferenceFile = OpenVideo(path);
+    m_ReferenceFile = OpenVideoFile(path);
     if (!m_ReferenceFile.IsOpen()) {
         qDebug().noquote() << "reference cannot be opened, the road goes on without it:" << path;
         return false;
@@ -282,12 +283,12 @@ void ThreadVideoRepair::RunAsfRoad(const QString &reference)
         m_RouteDetail = kNotAvailable;
     } else {
         bool headerUsable = false;
-        platform::RawDevice referenceFile = reference.isEmpty() ? platform::RawDevice() : OpenVideo(reference);
+        platform::RawDevice referenceFile = reference.isEmpty() ? platform::RawDevice() : OpenVideoFile(reference);
         if (referenceFile.IsOpen()) {
             // The header is taken from the reference, read in the video's place.
             m_InputFile = std::move(referenceFile);
             headerUsable = m_Roads.AsfScanHeader(*this);
-            m_InputFile = OpenVideo(m_InputPath);
+            m_InputFile = OpenVideoFile(m_InputPath);
         } else {
             if (!reference.isEmpty())
                 qDebug().noquote() << "reference cannot be opened, the video's own header is used:" << reference;

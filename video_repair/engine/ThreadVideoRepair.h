@@ -110,8 +110,25 @@ public:
     // the reference and answers true.
     bool AnalyseReferenceTracks(WindowReader &reference);
 
-    // What a road leaves for the video's report: why it was not repaired,
-    // and its output when that is not m_RepairedFolder/m_InputFileName.
+    // Opens a video or a reference read-only; anything but a regular file
+    // (a folder, a FIFO that would block the open, a device) is no video.
+    static platform::RawDevice OpenVideoFile(const QString &path);
+
+    // The ISO BMFF road (mp4, mov, 3gp and every suffix the job names no
+    // other road for): finds the movie box of the video or, in an advance
+    // repair, of the reference; has its tracks analysed; runs the route the
+    // codec kinds pick, then the rebuild; reports the video once. False
+    // when a stop ended the job at once.
+    bool RepairIsoBmffVideo(const QString &referencePath);
+    // A video that starts with the "IMKH" mark: ffmpeg copies every stream
+    // into Matroska, kept under the video's own name in the work folder
+    // when that name is free. True when the output was written.
+    bool RemuxImkhMovie(const QString &videoPath);
+
+    // What a road leaves for the video's report: what it found and took
+    // ("avc1 + mp4a -> H.264 road"), why it was not repaired, and its output
+    // when that is not m_RepairedFolder/m_InputFileName.
+    QString m_RouteSummary;
     QString m_RouteDetail;
     QString m_RouteOutput;
 

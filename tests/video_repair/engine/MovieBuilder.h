@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPair>
 
+#include <vector>
+
 namespace movie {
 
 inline QByteArray U32(quint32 v)
@@ -52,7 +54,7 @@ struct Track
     quint32 soundRate = 48000;
     QList<QPair<quint32, quint32>> ctts; // (count, offset); none: no box
     bool cttsBeforeStts = false;
-    QList<quint32> sizes{100, 200, 300};
+    std::vector<quint32> sizes{100, 200, 300};
 };
 
 inline QByteArray SampleEntry(const Track &t)
