@@ -5,7 +5,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
-#include "fs/ntfs/PhysicalDrives.h"
+#include "fs/common/PhysicalDrives.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 
 #include <QString>

@@ -52,6 +52,18 @@ FoundEntry FolderRecord(quint32 id, quint32 parentId, quint8 fsKind)
     return r;
 }
 
+FoundEntry FolderRecord(quint32 id, quint32 parentId, quint8 fsKind, quint8 entryFlags, quint32 createdLow,
+                        quint32 createdHigh, quint32 modifiedLow, quint32 modifiedHigh)
+{
+    FoundEntry r = FolderRecord(id, parentId, fsKind);
+    r.entryFlags = entryFlags;
+    r.createdTimeLow = createdLow;
+    r.createdTimeHigh = createdHigh;
+    r.modifiedTimeLow = modifiedLow;
+    r.modifiedTimeHigh = modifiedHigh;
+    return r;
+}
+
 FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view name)
 {
     auto *e = new (std::nothrow) FoundEntry(record);

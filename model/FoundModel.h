@@ -73,6 +73,9 @@ FoundEntry *CreateCategoryFolder(FoundTreeFeed &feed, quint8 code, quint32 id);
 
 // A folder record for AddFolderEntry: id, parent and fsKind, unchecked.
 FoundEntry FolderRecord(quint32 id, quint32 parentId, quint8 fsKind);
+// The same with its entry flags and its four time words.
+FoundEntry FolderRecord(quint32 id, quint32 parentId, quint8 fsKind, quint8 entryFlags, quint32 createdLow,
+                        quint32 createdHigh, quint32 modifiedLow, quint32 modifiedHigh);
 
 // A reader's heap copy of a found file, not yet in the list: the caller's
 // fields with their own zero-terminated name, without links, item, forks or

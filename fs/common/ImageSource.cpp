@@ -26,44 +26,42 @@ void ImageSourceReader::Close()
 
 bool ImageSourceReader::Read(const QString &path, quint32 units, quint64 sector, void *buffer, quint32 count)
 {
+    return ReadBytes(path, units, sector, buffer, quint64(count) * (units ? units : 1) * 512);
+}
+
+bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes64)
+{
     units = units ? units : 1;
-    const quint64 bytes64 = quint64(count) * units * 512;
-    if (bytes64 > quint64(std::numeric_limits<qint32>::max())) {
+    if (!buffer || bytes64 > quint64(std::numeric_limits<qint32>::max())) {
         CountFailedRead();
         return false;
     }
     const quint32 bytes = quint32(bytes64);
+    auto failed = [] {
+        CountFailedRead();
+        return false;
+    };
 
     if (gApp.BitLockerMode) {
         const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
         const platform::RawDevice file = platform::RawDevice::Open(path);
-        if (!volume || !file.IsOpen() || qint64(sector) < volume->StartSector) {
-            CountFailedRead();
-            return false;
-        }
+        if (!volume || !file.IsOpen() || qint64(sector) < volume->StartSector)
+            return failed();
         const quint32 volumeUnits = volume->SectorUnits ? volume->SectorUnits : 1;
         const quint64 relative = sector - quint64(volume->StartSector);
-        if (relative > quint64(std::numeric_limits<qint64>::max()) / (volumeUnits * 512)) {
-            CountFailedRead();
-            return false;
-        }
+        if (relative > quint64(std::numeric_limits<qint64>::max()) / (volumeUnits * 512))
+            return failed();
         std::vector<char> scratch(bytes, 0);
-        const quint32 result = Engines().BitLockerReadSectors(volumeUnits, scratch.data(), buffer, bytes,
-                                                               qint64(relative * volumeUnits * 512), 1, file);
-        if (!result)
-            CountFailedRead();
-        return result != 0;
+        return Engines().BitLockerReadSectors(volumeUnits, scratch.data(), buffer, bytes,
+                                              qint64(relative * volumeUnits * 512), 1, file)
+                   ? true
+                   : failed();
     }
 
     if (Engines().IsImageLoaded()) {
-        if (sector > quint64(std::numeric_limits<qint64>::max())) {
-            CountFailedRead();
-            return false;
-        }
-        const quint32 result = Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes);
-        if (!result)
-            CountFailedRead();
-        return result != 0;
+        if (sector > quint64(std::numeric_limits<qint64>::max()))
+            return failed();
+        return Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes) ? true : failed();
     }
 
     std::shared_ptr<platform::RawDevice> file;
@@ -76,14 +74,8 @@ bool ImageSourceReader::Read(const QString &path, quint32 units, quint64 sector,
         }
         file = m_file;
     }
-    if (!file) {
-        CountFailedRead();
-        return false;
-    }
-    if (sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)) {
-        CountFailedRead();
-        return false;
-    }
+    if (!file || sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512))
+        return failed();
     const qint64 got = file->ReadAt(qint64(sector * units * 512), buffer, bytes);
     if (got != qint64(bytes)) {
         // A short read is a failed read: what is missing reads as zeros.

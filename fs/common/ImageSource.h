@@ -20,6 +20,8 @@ public:
     // is counted in GlobalApp::ReadErrorCount; the missing part of a short
     // read is zeroed, a file that cannot be opened leaves the buffer as it was.
     bool Read(const QString &path, quint32 units, quint64 sector, void *buffer, quint32 count);
+    // The same for `bytes` from the start of the sector (a part of a sector too).
+    bool ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes);
     // Closes the kept file (the reader's reset).
     void Close();
 

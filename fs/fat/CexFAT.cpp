@@ -1,5 +1,6 @@
 #include "fs/fat/CexFAT.h"
 
+#include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSource.h"
 
 #include "core/ByteOrder.h"
@@ -79,77 +80,54 @@ CexFAT::~CexFAT()
 
 CexFAT *EnsureExFatReader()
 {
-    if (!gApp.ExFatReader)
-        gApp.ExFatReader = new CexFAT;
-    return gApp.ExFatReader;
+    return EnsureReader(gApp.ExFatReader);
 }
 
 void DeleteExFatReader()
 {
-    delete gApp.ExFatReader;
-    gApp.ExFatReader = nullptr;
+    DeleteReader(gApp.ExFatReader);
 }
 
 // --- Start values and reset -----------------------------------------------------------
 
 void CexFAT::InitScanState()
 {
+    // What a previous scan left is released rather than dropped.
+    ReleaseSignatureEngine();
+    FreeChains();
+    FreeFolderLists();
+    FreeDeletedFolderList();
     NextId = 2;
-    m_folderHead = m_folderTail = nullptr;
-    m_deletedHead = m_deletedTail = nullptr;
-    m_queueHead = m_queueTail = nullptr;
-    m_fileParentHead = m_fileParentTail = nullptr;
-    m_chainHead = nullptr;
-    SignatureEngine = nullptr;
-    VolumeStart = VolumeEnd = VolumeLength = 0;
+    ClearSource(0);
     FatOffset = FatLength = ClusterCount = RootCluster = SectorsPerCluster = HeapStart = 0;
     FatState = ExFatFatFollowed;
-    ImageMode = 0;
-    DriveNumber = 0;
-    VolumeFormat = 0;
     NtfsFoldersMade = FatFoldersMade = LostFoldersMade = 0;
-    Stopped = Deep = Removable = 0;
+    Stopped = Deep = 0;
     RawFileCount = 0;
     DeepStartCluster = 0;
     GeometryDeclared = 0;
     ChainComplete = 0;
-    std::memset(ImagePath, 0, sizeof ImagePath);
 
-    gApp.FoundTotalBytes = 0;
-    gApp.FoundFileCount = 0;
-    gApp.FoundFolderCount = 0;
-    gApp.FoundEntryCount = 0;
-    gApp.ReadErrorCount = 0;
-    gApp.BadSectorNoAsk = 0;
-    gApp.LowMemoryNoAsk = 0;
+    ClearScanCounters();
     gApp.ScanInterrupted = 0;
     gApp.ScanInfoStored = 0;
-    gApp.RawFileExt.clear();
-    if (SignatureSeam().ClearPerScanState)
-        SignatureSeam().ClearPerScanState();
-    if (SignatureSeam().ForgetVideoLists)
-        SignatureSeam().ForgetVideoLists();
+    ClearEngineScanState();
 }
 
-void CexFAT::ReleaseSignatureEngine()
+void CexFAT::FreeChains()
 {
-    delete SignatureEngine;
-    SignatureEngine = nullptr;
+    FreeNodeChain(m_chainHead);
 }
 
 void CexFAT::ResetScanData()
 {
     ReleaseSignatureEngine();
-    while (m_chainHead) {
-        ExFatChainNode *next = m_chainHead->next;
-        delete m_chainHead;
-        m_chainHead = next;
-    }
+    FreeChains();
     {
         QMutexLocker lock(&m_fatLock);
         m_fatCopy.Close();
     }
-    m_image.Close();
+    CloseImageSource();
     if (SignatureSeam().FreeScanLists)
         SignatureSeam().FreeScanLists();
     FileHashTable.Free();
@@ -159,22 +137,9 @@ void CexFAT::ResetScanData()
 
 void CexFAT::FreeFolderLists()
 {
-    for (ExFatFolderNode *n = m_folderHead; n;) {
-        ExFatFolderNode *next = n->next;
-        delete[] n->name;
-        delete n;
-        n = next;
-    }
-    m_folderHead = m_folderTail = nullptr;
-    for (ExFatFolderQueueNode *list : {m_queueHead, m_fileParentHead}) {
-        while (list) {
-            ExFatFolderQueueNode *next = list->next;
-            delete list;
-            list = next;
-        }
-    }
-    m_queueHead = m_queueTail = nullptr;
-    m_fileParentHead = m_fileParentTail = nullptr;
+    FreeNamedChain(m_folderHead, m_folderTail);
+    FreeChain(m_queueHead, m_queueTail);
+    FreeChain(m_fileParentHead, m_fileParentTail);
     m_allFolders.clear();
     m_linkedByParent.clear();
     m_linkedById.clear();
@@ -186,91 +151,32 @@ void CexFAT::FreeFolderLists()
 
 void CexFAT::FreeDeletedFolderList()
 {
-    for (ExFatFolderNode *n = m_deletedHead; n;) {
-        ExFatFolderNode *next = n->next;
-        delete[] n->name;
-        delete n;
-        n = next;
-    }
-    m_deletedHead = m_deletedTail = nullptr;
+    FreeNamedChain(m_deletedHead, m_deletedTail);
     m_deletedFolders.clear();
 }
 
 // --- Source -----------------------------------------------------------------------------------
-
-QString CexFAT::ImagePathText() const
-{
-    return Utf16FieldText(ImagePath, 260);
-}
-
-void CexFAT::SetImagePathText(const QString &path)
-{
-    std::memset(ImagePath, 0, sizeof ImagePath);
-    SetUtf16FieldText(ImagePath, 255, path);
-}
 
 void CexFAT::ConnectRawFileSysSignals(bool imageMode)
 {
     const Drive *drive = gApp.SelectedDrive;
     if (!drive)
         return;
-    const quint8 kind = drive->Kind;
-    const VolumeRecord *volume = drive->Volume();
-    Removable = IsRemovableSource(drive);
-    switch (kind) {
+    switch (drive->Kind) {
     case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
         break;
     default:
-        if (!volume)
-            break;
-        VolumeStart = kind == DriveKindVolumeImage ? 0 : qMax<qint64>(volume->StartSector, 0);
-        {
-            QString name = drive->GetImagePath();
-            if (name.isEmpty())
-                name = Utf16FieldText(drive->ImagePath, 260);
-            SetImagePathText(name);
-        }
-        SectorUnits = Units(volume->SectorUnits);
-        VolumeLength = qMax<qint64>(volume->SectorCount, 0);
-        VolumeEnd = qMax<qint64>(volume->EndSector, 0);
-        VolumeFormat = volume->FsCode;
-        DriveNumber = volume->DriveNumber;
-        ImageMode = imageMode ? 1 : 0;
-        DeepStartCluster = 2;
+        if (TakeVolumeSource(drive, imageMode))
+            DeepStartCluster = 2;
         break;
     }
-
-    const bool location = gApp.LocationScanActive != 0;
-    MediaCode = HashLogSourceKindOf(drive, location, 0);
-    MediaRemovableText = HashLogRemovableOf(drive, location);
+    TakeSourceMarks(drive, gApp.LocationScanActive != 0);
 
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
 
 // --- Reading ------------------------------------------------------------------------------------
-
-bool CexFAT::ReadAbsolute(quint64 sector, void *buffer, quint32 count, const platform::RawDevice *handle)
-{
-    if (ImageMode)
-        return ReadImageSectors(sector, buffer, count);
-    const quint64 bytes = quint64(count) * Units(SectorUnits) * 512;
-    if (bytes == 0 || bytes > quint64(std::numeric_limits<qint32>::max())
-        || sector > quint64(std::numeric_limits<qint64>::max())) {
-        gApp.ReadErrorCount.fetch_add(1);
-        return false;
-    }
-    if (!ReadWriteSectors(Units(SectorUnits), DriveNumber, qint64(sector), buffer, quint32(bytes), handle, 0)) {
-        gApp.ReadErrorCount.fetch_add(1);
-        return false;
-    }
-    return true;
-}
-
-bool CexFAT::ReadImageSectors(quint64 sector, void *buffer, quint32 count)
-{
-    return m_image.Read(ImagePathText(), Units(SectorUnits), sector, buffer, count);
-}
 
 quint64 CexFAT::ClusterToSector(quint32 cluster) const
 {
@@ -283,16 +189,11 @@ bool CexFAT::ReadClusterSectors(quint32 cluster, quint32 sectorInCluster, void *
                                 const platform::RawDevice *handle)
 {
     const quint64 relative = ClusterToSector(cluster);
-    if (relative == std::numeric_limits<quint64>::max()) {
-        gApp.ReadErrorCount.fetch_add(1);
+    if (relative == std::numeric_limits<quint64>::max() || relative > quint64(1) << 62) {
+        CountFailedRead();
         return false;
     }
-    return ReadAbsolute(quint64(VolumeStart) + relative + sectorInCluster, buffer, count, handle);
-}
-
-bool CexFAT::ReadVolumeSectors(quint64 sector, quint32 count, void *buffer, const platform::RawDevice *handle)
-{
-    return ReadAbsolute(quint64(VolumeStart) + sector, buffer, count, handle);
+    return ReadVolumeSectors(qint64(relative + sectorInCluster), count, buffer, handle);
 }
 
 // --- Boot sector ----------------------------------------------------------------------------------
@@ -584,43 +485,26 @@ bool CexFAT::ReadFileDataTo(quint32 firstCluster, quint64 size, bool contiguous,
 bool CexFAT::RestoreFromScanInfo(const char *header, qsizetype size)
 {
     ExFatScanInfoHeader h;
-    if (!ParseExFatScanInfoHeader(header, size, h)) {
-        if (gApp.SendHintOfDrive)
-            gApp.SendHintOfDrive(tr("The scan information file is damaged."));
-        return false;
-    }
+    if (!ParseExFatScanInfoHeader(header, size, h))
+        return RefuseDamagedScanInfo();
+    TakeSavedSource(h, h.imageMode, h.volumeStart, h.volumeEnd, h.volumeLength);
     NtfsRemnantCluster = h.ntfsRemnantCluster;
-    VolumeStart = h.volumeStart;
-    VolumeLength = h.volumeLength;
-    VolumeEnd = h.volumeEnd;
     VolumeFormat = h.volumeFormat;
     FatRemnantCluster = h.fatRemnantCluster;
-    DriveNumber = h.driveNumber;
     SectorsPerCluster = h.sectorsPerCluster;
-    ImageMode = h.imageMode;
     RootCluster = h.rootCluster;
     FatLength = h.fatLength;
     FatState = h.fatState;
     FatOffset = h.fatOffset;
-    SectorUnits = h.sectorUnits;
     HeapStart = h.heapStart;
     ClusterCount = h.clusterCount;
     NextId = 5;
-    gApp.FoundTotalBytes = 0;
-    gApp.FoundFileCount = 0;
-    gApp.FoundFolderCount = 0;
+    ClearFoundCounts();
 
     ReleaseSignatureEngine();
     if (SignatureSeam().CreateEngine)
         SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
-    std::memcpy(ImagePath, h.source.sourcePath, sizeof ImagePath);
-
-    QString hint;
-    if (FindSavedScanSource(h.source, SectorUnits, DriveNumber, hint))
-        return true;
-    if (gApp.SendHintOfDrive)
-        gApp.SendHintOfDrive(hint);
-    return false;
+    return CheckRestoredSource(h.source);
 }
 
 bool CexFAT::AdoptFatCopy(const QByteArray &fat)
@@ -641,34 +525,4 @@ QByteArray CexFAT::FatCopyBytes() const
     if (!m_fatCopy.Data())
         return {};
     return QByteArray(reinterpret_cast<const char *>(m_fatCopy.Data()), int(qMin<quint64>(m_fatCopy.Size(), 0x7FFFFFFF)));
-}
-
-// --- Loop rules ------------------------------------------------------------------------------------
-
-void CexFAT::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
-{
-    m_pauseMutex = mutex;
-    m_pauseWait = wait;
-}
-
-bool CexFAT::WaitWhilePausedOrStopped()
-{
-    return ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
-}
-
-void CexFAT::CheckLowMemory()
-{
-    ReaderLoop::CheckLowMemory(*this);
-}
-
-void CexFAT::CheckBadSectors()
-{
-    ReaderLoop::CheckBadSectors(*this);
-}
-
-void CexFAT::BeginPhase(const QString &text, quint32 colour)
-{
-    gApp.PhaseText = text;
-    gApp.ScanPhase = colour;
-    emit ResetProgress();
 }

@@ -2,7 +2,7 @@
 // holds the geometry of one exFAT volume, a private copy of its first FAT,
 // the folder nodes and hashes a scan builds, and the reading paths that the
 // scan, the saving engine and the preview use. It follows the reader shape
-// of NTFileSys (loop rules in fs/common/ReaderLoop.h) and runs on its scan
+// of every reader (fs/common/FileSystemReader.h) and runs on its scan
 // thread QExFatThread.
 //
 // Geometry: sectors per cluster and the cluster-heap start come from the
@@ -14,7 +14,7 @@
 // is rounded).
 #pragma once
 
-#include "fs/common/ImageSource.h"
+#include "fs/common/FileSystemReader.h"
 #include "fs/common/PrivateTempFile.h"
 #include "fs/fat/ExFatRecords.h"
 #include "model/FoundTreeFeed.h"
@@ -39,7 +39,7 @@ enum ExFatFatState : quint8 {
     ExFatNoFat = 2,       // no usable FAT: every chain is its first cluster
 };
 
-class CexFAT : public QObject
+class CexFAT : public FileSystemReader
 {
     Q_OBJECT
 public:
@@ -88,10 +88,9 @@ public:
     std::vector<quint32> GetClusterChain(quint32 firstCluster, bool limitBySize = false, qint64 remaining = 0);
     // Sector of the cluster, relative to the volume start (64-bit).
     quint64 ClusterToSector(quint32 cluster) const;
+    // The base's ReadVolumeSectors and ReadImageSectors read the rest.
     bool ReadClusterSectors(quint32 cluster, quint32 sectorInCluster, void *buffer, quint32 count,
                             const platform::RawDevice *handle = nullptr);
-    bool ReadVolumeSectors(quint64 sector, quint32 count, void *buffer, const platform::RawDevice *handle = nullptr);
-    bool ReadImageSectors(quint64 sector, void *buffer, quint32 count);
     // A file's data through its chain (size bytes at most); the saving
     // engine's and the preview's path, also used by the tests and the bench.
     QByteArray ReadFileData(quint32 firstCluster, quint64 size, bool contiguous);
@@ -133,35 +132,31 @@ public:
     void MarkHeldBackChain(quint32 id);
     static bool CategoryFilterOn();
 
-    // --- Loop rules -----------------------------------------------------------------
-    void SetPauseWait(QMutex *mutex, QWaitCondition *wait);
-    bool WaitWhilePausedOrStopped();
-    void CheckLowMemory();
-    void CheckBadSectors();
-    void BeginPhase(const QString &text, quint32 colour);
-
     // Where tree-item requests go (the result page's feed; the reader's own
     // one until the page sets it).
     void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
     FoundTreeFeed &TreeFeed() { return *m_feed; }
 
-    QString ImagePathText() const;
-    void SetImagePathText(const QString &path);
+    QString ImagePathText() const { return SourcePathText(); }
+    void SetImagePathText(const QString &path) { SetSourcePathText(path); }
 
     // --- Members ---------------------------------------------------------------------
-    quint32 SectorUnits = 1;
+    // The source (the base's fields under this reader's names).
+    quint8 &ImageMode = SourceImageRead;
+    QString &ImagePath = SourcePath;
+    qint64 &VolumeStart = SourceStart;
+    qint64 &VolumeEnd = SourceEnd;
+    qint64 &VolumeLength = SourceSectors;
+    quint8 &Removable = RemovableMedia;
+    quint8 &VolumeFormat = SourceFsCode;
+    quint8 &MediaCode = HashLogKind;
+    quint8 &MediaRemovableText = HashLogRemovableMark;
     quint8 NtfsFoldersMade = 0;
     quint8 Stopped = 0;
     quint8 FatFoldersMade = 0;
     quint8 FatState = ExFatFatFollowed;
-    quint8 ImageMode = 0;
     quint32 HeapStart = 0;          // sector of cluster 2, relative to the volume
-    char16_t ImagePath[260] = {};
     quint8 ChainComplete = 0;
-    qint64 VolumeStart = 0;
-    qint64 VolumeEnd = 0;
-    qint64 VolumeLength = 0;
-    quint8 Removable = 0;
     quint32 NextId = 2;
     quint32 FatLength = 0;
     quint32 ClusterCount = 0;
@@ -171,29 +166,13 @@ public:
     quint32 FatOffset = 0;
     quint8 LostFoldersMade = 0;
     quint8 Deep = 0;
-    quint8 DriveNumber = 0;
-    quint8 VolumeFormat = 0;
     quint32 RawFileCount = 0;
     quint8 GeometryDeclared = 0;    // the shift fields and heap offset were used
-    QObject *SignatureEngine = nullptr;
-    quint8 MediaRemovableText = 0;
-    quint8 MediaCode = 0;
     quint8 FatRemnantCluster = 0;    // FAT-remnant sectors per cluster (deep scan)
     quint16 NtfsRemnantCluster = 0;  // NTFS-remnant sectors per cluster (deep scan)
 
 signals:
-    void SetStatusMsg(bool);
-    void SetProgressValue(unsigned long);
-    void SetMaxProgressValue(unsigned long);
-    void ProcessInfo(const QString &);
-    void StopProcess(int);
-    void ResetProgress();
-    void PhaseMsgEnd();
-    void PhaseMsgStart(unsigned int);
     void ExFAT_RunningPreview(void *, QString);
-    void BadSectorAlert(int *);
-    void LowMemoryWarningAlert(int *);
-    void ContinueWithLowMemory();
     // The page's notice of the switch from the quick to the deep scan.
     void ShowSwitchToDeepScanMode(int);
     void ShowSwitchToDeepScanModeClose();
@@ -209,7 +188,6 @@ private:
         bool deletedPass; // ListDeletedFolder rules
         quint64 size;     // the folder's data length (bounds a contiguous folder)
     };
-    bool ReadAbsolute(quint64 sector, void *buffer, quint32 count, const platform::RawDevice *handle);
     bool ProbeRootBitmap(quint64 heapStart, quint32 spc);
     void RunListing(ListJob first);
     void WalkCluster(const quint8 *buffer, quint32 bytes, const ListJob &job, std::vector<ListJob> &work);
@@ -224,11 +202,8 @@ private:
     bool EnsureLostRoot(quint8 kind);
     void QueueInTree(quint32 id, quint8 kind);
     void EnsureRootItems();
-    void ReleaseSignatureEngine();
+    void FreeChains();
 
-    QMutex *m_pauseMutex = nullptr;
-    QWaitCondition *m_pauseWait = nullptr;
-    ImageSourceReader m_image;
     // The FAT copy, mapped read-only; the lock keeps a walk from seeing a
     // copy that a reset closes meanwhile.
     PrivateTempFile m_fatCopy;

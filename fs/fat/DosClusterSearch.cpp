@@ -464,9 +464,7 @@ void CDosPartition::SearchClusters(bool everyCluster)
             const qint64 wanted = std::min<qint64>(sectors - skipped, VolumeSectorCount - first);
             if (wanted <= 0)
                 return;
-            if (!ReadVolumeSectors(first, quint32(wanted), buffer.data() + skipped * sb, handle)) {
-                ++gApp.ReadErrorCount;
-            }
+            ReadVolumeSectors(first, quint32(wanted), buffer.data() + skipped * sb, handle);
         };
         if (everyCluster)
             load();

@@ -359,13 +359,12 @@ void CDosPartition::MarkFileClusters(quint32 cluster, const FoundEntry *entry, b
 bool CDosPartition::ReadWholeCluster(quint32 cluster, std::vector<quint8> &buffer)
 {
     buffer.assign(ClusterBytes(), 0);
-    if (buffer.empty() || cluster < 2 || (ClusterLimit && cluster >= ClusterLimit)
-        || !ReadClusterSectors(cluster, 0, buffer.data(), SectorsPerCluster)) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        ++gApp.ReadErrorCount;
+    // A cluster outside the data area is not read, and counts as a failed read.
+    if (buffer.empty() || cluster < 2 || (ClusterLimit && cluster >= ClusterLimit)) {
+        CountFailedRead();
         return false;
     }
-    return true;
+    return ReadClusterSectors(cluster, 0, buffer.data(), SectorsPerCluster);
 }
 
 void CDosPartition::MarkWalkedCluster(quint32 cluster)
@@ -614,11 +613,10 @@ void CDosPartition::RecordRootFolder(FoundEntry &rec, const char16_t *name, bool
 std::vector<quint8> CDosPartition::ReadFixedRoot()
 {
     std::vector<quint8> root(size_t(RootDirSectors) * SectorBytes(), 0);
-    if (root.empty() || !ReadVolumeSectors(qint64(ReservedSectors) + qint64(FatCount) * FatSize, RootDirSectors,
-                                           root.data())) {
-        ++gApp.ReadErrorCount;
+    if (root.empty())
+        CountFailedRead();
+    else if (!ReadVolumeSectors(qint64(ReservedSectors) + qint64(FatCount) * FatSize, RootDirSectors, root.data()))
         root.clear();
-    }
     return root;
 }
 
@@ -802,12 +800,11 @@ void CDosPartition::SearchBrokenDirectories()
                 batch.assign(size_t(count) * cb, 0);
                 // Clusters 0 and 1 stand before the data area: read from its start on.
                 const qint64 startSector = ClusterToSector(first);
-                readOk = startSector >= 0
-                         && ReadVolumeSectors(startSector, count * spc, batch.data(), drive.IsOpen() ? &drive : nullptr);
-                if (!readOk) {
-                    ++gApp.ReadErrorCount;
-                    std::fill(batch.begin(), batch.end(), 0);
-                }
+                if (startSector < 0)
+                    CountFailedRead();
+                else
+                    readOk = ReadVolumeSectors(startSector, count * spc, batch.data(),
+                                               drive.IsOpen() ? &drive : nullptr);
             }
             if (!readOk || n < 2)
                 continue;

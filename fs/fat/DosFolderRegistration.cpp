@@ -92,20 +92,12 @@ void CDosPartition::EnsureRootFolderItem(bool indexed)
 bool CDosPartition::AddRegisteredFolder(quint32 id, quint32 parentId, quint8 sourceKind, const QString &name,
                                         const FatFolderRecord *dates)
 {
-    FoundEntry f{};
-    f.attributes = kAttrFolder;
-    f.id = id;
-    f.parentId = parentId;
-    f.treeMark = kMarkUnchecked;
-    f.fsKind = sourceKind == FatSourceNtfsRemnant ? FsNtfs : FsFat;
-    if (dates) {
-        f.entryFlags = dates->flags;
-        f.createdTimeHigh = dates->createDate;
-        f.createdTimeLow = dates->createTime;
-        f.modifiedTimeHigh = dates->modifyDate;
-        f.modifiedTimeLow = dates->modifyTime;
+    const quint8 kind = sourceKind == FatSourceNtfsRemnant ? FsNtfs : FsFat;
+    FoundEntry f = dates ? FolderRecord(id, parentId, kind, dates->flags, dates->createTime, dates->createDate,
+                                        dates->modifyTime, dates->modifyDate)
+                         : FolderRecord(id, parentId, kind);
+    if (dates)
         f.location = dates->firstCluster;
-    }
     if (sourceKind == FatSourceNtfsRemnant)
         f.dataStart = kDataStartFileTime;
     if (!AddFolderEntry(TreeFeed(), f, name))

@@ -323,13 +323,9 @@ bool CDosPartition::AddFolderToModel(FatFolderRecord *record)
     }
     if (record->parentId == 0)
         record->parentId = kFatRootId;
-    FoundEntry f = FolderRecord(record->id, record->parentId, record->sourceKind);
+    FoundEntry f = FolderRecord(record->id, record->parentId, record->sourceKind, record->flags, record->createDate,
+                                record->createTime, record->modifyDate, record->modifyTime);
     f.location = record->firstCluster;
-    f.entryFlags = record->flags;
-    f.createdTimeLow = record->createDate;
-    f.createdTimeHigh = record->createTime;
-    f.modifiedTimeLow = record->modifyDate;
-    f.modifiedTimeHigh = record->modifyTime;
     const int units = record->name ? CountUnits(record->name) : 0;
     const QString name = QString::fromUtf16(record->name ? record->name : u"", units);
     if (!AddFolderEntry(TreeFeed(), f, name))

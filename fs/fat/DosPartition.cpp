@@ -66,15 +66,12 @@ CDosPartition::~CDosPartition()
 
 CDosPartition *EnsureFatReader()
 {
-    if (!gApp.FatReader)
-        gApp.FatReader = new CDosPartition;
-    return gApp.FatReader;
+    return EnsureReader(gApp.FatReader);
 }
 
 void DeleteFatReader()
 {
-    delete gApp.FatReader;
-    gApp.FatReader = nullptr;
+    DeleteReader(gApp.FatReader);
 }
 
 // --- Start values and reset ---------------------------------------------------------
@@ -93,7 +90,7 @@ void CDosPartition::InitScanState()
     FreeFolderData();
     FreePendingFolders();
 
-    DriveNumber = 2;
+    ClearSource(2);
     SectorsPerCluster = 0;
     FatKind = 0;
     FatCount = 2;
@@ -101,9 +98,6 @@ void CDosPartition::InitScanState()
     RootCluster = 0;
     ReservedSectors = 0;
     RootDirSectors = 0;
-    VolumeStartSector = 0;
-    VolumeEndSector = 0;
-    VolumeSectorCount = 0;
     ClusterLimit = 0;
     NextFolderId = 0;
     NtfsRemnantClusterSectors = 0;
@@ -112,29 +106,13 @@ void CDosPartition::InitScanState()
     ClusterSearchFlag = 0;
     FatGeometrySource = FatFromFirstCopy;
     DeepScanActive = 0;
-    AlternateRead = 0;
-    RemovableMedia = 0;
     LostFoldersCreated = 0;
     NtfsFoldersCreated = 0;
     LastRawCategory = 0;
-    EvidenceRemovable = 0;
-    EvidenceSourceKind = 0;
-    ImagePath.clear();
 
-    gApp.FoundFolderCount = 0;
-    gApp.FoundEntryCount = 0;
-    gApp.FoundFileCount = 0;
-    gApp.FoundTotalBytes = 0;
-    gApp.ReadErrorCount = 0;
-    gApp.BadSectorNoAsk = 0;
-    gApp.LowMemoryNoAsk = 0;
+    ClearScanCounters();
     gApp.SignatureSearchOn = 0;
-    gApp.RawFileExt.clear();
-    FileHashTable.Free();
-    if (SignatureSeam().ForgetVideoLists)
-        SignatureSeam().ForgetVideoLists();
-    if (SignatureSeam().ClearPerScanState)
-        SignatureSeam().ClearPerScanState();
+    ClearEngineScanState();
 }
 
 void CDosPartition::ResetScanData()
@@ -162,24 +140,14 @@ void CDosPartition::ResetScanData()
     ClearFilingState();
     FiledEntryKeys.clear();
     ScanProgressCounter = 0;
-
-    QMutexLocker lock(&m_imageMutex);
-    m_imageFile.reset();
-    m_imageFilePath.clear();
+    CloseImageSource();
 }
 
 void CDosPartition::FreeFolderData()
 {
     FreeNamedChain(FolderList, FolderListTail);
-    for (ParentRef *list : {CreatedFolderQueue, OrphanParentList}) {
-        for (ParentRef *p = list; p;) {
-            ParentRef *next = p->next;
-            delete p;
-            p = next;
-        }
-    }
-    CreatedFolderQueue = CreatedFolderQueueTail = nullptr;
-    OrphanParentList = OrphanParentListTail = nullptr;
+    FreeChain(CreatedFolderQueue, CreatedFolderQueueTail);
+    FreeChain(OrphanParentList, OrphanParentListTail);
     FolderById.clear();
     CreatedFolders.clear();
     FoldersByParent.clear();
@@ -207,8 +175,7 @@ void CDosPartition::ReleaseSignatureEngine()
     // The dispatch refers to the engine: it goes first.
     m_rawDispatch.reset();
     m_rawDispatchEngine = nullptr;
-    delete SignatureEngine;
-    SignatureEngine = nullptr;
+    FileSystemReader::ReleaseSignatureEngine();
 }
 
 // --- Source ----------------------------------------------------------------------------
@@ -219,10 +186,9 @@ bool CDosPartition::ConnectRawFileSysSignals(bool alternateRead)
     if (!drive)
         return false;
     const quint8 kind = drive->Kind;
-    const VolumeRecord *volume = drive->Volume();
     const DiskRecord *disk = drive->Disk();
-
-    RemovableMedia = IsRemovableSource(drive);
+    // The removable mark, and the source kind and removable mark of the hash log.
+    TakeSourceMarks(drive, gApp.LogicalImageSource != 0);
 
     bool prepared = false;
     switch (kind) {
@@ -259,31 +225,22 @@ bool CDosPartition::ConnectRawFileSysSignals(bool alternateRead)
         break;
     case 5: case 8: case 16: case 20:
         break;
-    default:
-        if (volume) {
-            VolumeStartSector = kind == DriveKindVolumeImage ? 0 : qMax<qint64>(volume->StartSector, 0);
-            const QString name = drive->GetImagePath();
-            if (!name.isEmpty())
-                ImagePath = name.left(255);
-            SectorUnits = Units(volume->SectorUnits);
-            VolumeSectorCount = qMax<qint64>(volume->SectorCount, 0);
-            VolumeEndSector = volume->EndSector;
-            FatKind = volume->FsCode;
-            if (kind != DriveKindImageVolume)
-                DriveNumber = volume->DriveNumber;
-            prepared = true;
+    default: {
+        // A volume inside an image keeps the current drive number.
+        const quint8 driveNumber = DriveNumber;
+        prepared = TakeVolumeSource(drive, alternateRead);
+        if (prepared) {
+            FatKind = drive->Volume()->FsCode;
+            if (kind == DriveKindImageVolume)
+                DriveNumber = driveNumber;
         }
         break;
+    }
     }
     if (prepared) {
         NextFolderId = 2;
         AlternateRead = alternateRead ? 1 : 0;
     }
-
-    // The source kind and removable mark of the hash log.
-    const bool logical = gApp.LogicalImageSource != 0;
-    EvidenceSourceKind = HashLogSourceKindOf(drive, logical, EvidenceSourceKind);
-    EvidenceRemovable = HashLogRemovableOf(drive, logical);
 
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
@@ -292,87 +249,15 @@ bool CDosPartition::ConnectRawFileSysSignals(bool alternateRead)
 
 // --- Reading ------------------------------------------------------------------------------
 
-bool CDosPartition::ReadAbsolute(qint64 sector, void *buffer, quint32 count, SectorHandle handle)
-{
-    if (!buffer || count == 0 || sector < 0)
-        return false;
-    if (AlternateRead)
-        return ReadImageSectors(sector, buffer, count);
-    const quint64 bytes = quint64(count) * SectorBytes();
-    if (bytes > quint64(std::numeric_limits<qint32>::max()))
-        return false;
-    return ReadWriteSectors(SectorUnits, DriveNumber, sector, buffer, quint32(bytes), handle, 0) != 0;
-}
-
-bool CDosPartition::ReadVolumeSectors(qint64 relativeSector, quint32 count, void *buffer, SectorHandle handle)
-{
-    if (relativeSector < 0 || relativeSector > std::numeric_limits<qint64>::max() - VolumeStartSector)
-        return false;
-    return ReadAbsolute(VolumeStartSector + relativeSector, buffer, count, handle);
-}
-
 bool CDosPartition::ReadClusterSectors(quint64 cluster, quint16 sectorOffset, void *buffer, quint16 count,
                                        SectorHandle handle)
 {
     const qint64 sector = ClusterToSector(cluster);
-    if (sector < 0)
+    if (sector < 0) {
+        CountFailedRead();
         return false;
+    }
     return ReadVolumeSectors(sector + sectorOffset, count, buffer, handle);
-}
-
-bool CDosPartition::ReadImageSectors(qint64 sector, void *buffer, quint32 count)
-{
-    const quint32 sectorBytes = SectorBytes();
-    const quint64 bytes64 = quint64(count) * sectorBytes;
-    if (!buffer || sector < 0 || count == 0 || bytes64 > quint64(std::numeric_limits<qint32>::max()))
-        return false;
-    const quint32 bytes = quint32(bytes64);
-
-    if (gApp.BitLockerMode) {
-        const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
-        if (!volume || sector < volume->StartSector)
-            return false;
-        const platform::RawDevice file = platform::RawDevice::Open(ImagePath);
-        if (!file.IsOpen())
-            return false;
-        const quint32 volumeUnits = Units(volume->SectorUnits);
-        const quint64 relative = quint64(sector - volume->StartSector);
-        if (relative > quint64(std::numeric_limits<qint64>::max()) / (quint64(volumeUnits) * 512))
-            return false;
-        std::vector<char> scratch(bytes, 0);
-        return Engines().BitLockerReadSectors(volumeUnits, scratch.data(), buffer, bytes,
-                                              qint64(relative * volumeUnits * 512), 1, file)
-               != 0;
-    }
-
-    if (Engines().IsImageLoaded())
-        return Engines().ForensicReadSectors(gApp.ImageFilePath, sector, buffer, bytes) != 0;
-
-    // The plain image file: one descriptor per path, kept open and read with
-    // positioned reads, so that a preview in the GUI thread and the scan
-    // thread share it safely.
-    std::shared_ptr<platform::RawDevice> file;
-    {
-        QMutexLocker lock(&m_imageMutex);
-        if (!m_imageFile || m_imageFilePath != ImagePath) {
-            auto opened = std::make_shared<platform::RawDevice>(platform::RawDevice::Open(ImagePath));
-            m_imageFile = opened->IsOpen() ? opened : nullptr;
-            m_imageFilePath = m_imageFile ? ImagePath : QString();
-        }
-        file = m_imageFile;
-    }
-    if (!file)
-        return false;
-    if (quint64(sector) > quint64(std::numeric_limits<qint64>::max()) / sectorBytes)
-        return false;
-    const qint64 got = file->ReadAt(sector * sectorBytes, buffer, bytes);
-    if (got != qint64(bytes)) {
-        // A short read is a failed read; what is missing reads as zeros.
-        const qint64 kept = qMax<qint64>(got, 0);
-        std::memset(static_cast<char *>(buffer) + kept, 0, size_t(bytes - quint64(kept)));
-        return false;
-    }
-    return true;
 }
 
 qint64 CDosPartition::ClusterToSector(quint64 cluster) const
@@ -512,29 +397,6 @@ quint32 *CDosPartition::FollowFatChain(quint32 firstCluster, quint32 *lengthByte
 }
 
 // --- Loop rules ---------------------------------------------------------------------------------
-
-void CDosPartition::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
-{
-    m_pauseMutex = mutex;
-    m_pauseWait = wait;
-}
-
-bool CDosPartition::WaitWhilePausedOrStopped()
-{
-    return ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
-}
-
-void CDosPartition::CheckBadSectors()
-{
-    ReaderLoop::CheckBadSectors(*this);
-}
-
-void CDosPartition::BeginPhase(const QString &text, quint32 colour)
-{
-    gApp.PhaseText = text;
-    gApp.ScanPhase = colour;
-    emit ResetProgress();
-}
 
 void CDosPartition::BeginFatPhase(int fivePhase, quint32 fiveColour, int sevenPhase, quint32 sevenColour)
 {

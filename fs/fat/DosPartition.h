@@ -4,7 +4,7 @@
 // scans, never recreated; after a scan its state stays, so that previews,
 // the saving engine and the scan-information writer read files through it.
 //
-// The loop rules are those of every reader (fs/ntfs/NTFileSys.h): pause on
+// The loop rules are those of every reader (fs/common/FileSystemReader.h): pause on
 // GlobalApp::ScanPaused, leave on GlobalApp::ScanStopRequested, the
 // bad-sector question when GlobalApp::ReadErrorCount passes the limit.
 //
@@ -14,6 +14,7 @@
 #pragma once
 
 #include "disk/SectorAccess.h"
+#include "fs/common/FileSystemReader.h"
 #include "model/ExtensionFolders.h"
 #include "model/FoundTreeFeed.h"
 #include "platform/RawDevice.h"
@@ -116,7 +117,7 @@ constexpr quint32 kRawTypeFolderFiles = 2500;
 // Id of the "Lost Folders" folder that holds FAT folders without a parent.
 constexpr quint32 kLostFoldersId = 0x7FFFFFFF;
 
-class CDosPartition : public QObject
+class CDosPartition : public FileSystemReader
 {
     Q_OBJECT
 public:
@@ -136,13 +137,9 @@ public:
     bool ConnectRawFileSysSignals(bool alternateRead);
 
     // --- Reads (whole sectors of SectorUnits x 512 bytes) ----------------------------
-    bool ReadVolumeSectors(qint64 relativeSector, quint32 count, void *buffer,
-                           SectorHandle handle = nullptr);
+    // The base's ReadVolumeSectors and ReadImageSectors read the rest.
     bool ReadClusterSectors(quint64 cluster, quint16 sectorOffset, void *buffer, quint16 count,
                             SectorHandle handle = nullptr);
-    // `sector` is absolute on the source. BitLocker volume, forensic image or
-    // the plain file at ImagePath (kept open, positioned reads).
-    bool ReadImageSectors(qint64 sector, void *buffer, quint32 count);
     // Sector of a cluster relative to the volume start.
     qint64 ClusterToSector(quint64 cluster) const;
 
@@ -208,8 +205,6 @@ public:
     QList<QPair<quint32, quint8>> DeferredChainList;
     QHash<quint32, QString> FolderNameById;
 
-    // Bytes of one source sector.
-    quint32 SectorBytes() const { return SectorUnits * 512; }
     // Bytes of FatImage (FAT size x sector bytes).
     quint64 FatBytes() const { return quint64(FatSize) * SectorBytes(); }
 
@@ -321,7 +316,6 @@ public:
     void HashFoundFile(FoundEntry *entry);
     // The questions of every long loop: bad sectors, then low memory.
     void AskScanQuestions();
-    void CheckLowMemory();
     // Puts the reader back into the state of the saved scan whose 2560-byte
     // header this is; false (with the resume page's hint) when the header
     // is damaged or the source is missing. A disk found again under another
@@ -340,31 +334,22 @@ public:
     // (parent, first cluster, name) of the files filed in this scan.
     QSet<QString> FiledEntryKeys;
 
-    // --- Loop rules ----------------------------------------------------------------------
-    void SetPauseWait(QMutex *mutex, QWaitCondition *wait);
-    // Waits while paused; true when a stop is requested.
-    bool WaitWhilePausedOrStopped();
-    void CheckBadSectors();
-    void BeginPhase(const QString &text, quint32 colour);
-
     // --- Source and geometry ------------------------------------------------------------
-    quint8 RemovableMedia = 0;
-    quint8 DriveNumber = 2;
+    // The source (the base's fields under this reader's names).
+    qint64 &VolumeStartSector = SourceStart;  // absolute on the source
+    qint64 &VolumeEndSector = SourceEnd;      // start + size as the source record gives it
+    qint64 &VolumeSectorCount = SourceSectors;
+    quint8 &AlternateRead = SourceImageRead;
+    QString &ImagePath = SourcePath;          // at most 255 UTF-16 units
+    quint8 &EvidenceRemovable = HashLogRemovableMark;
+    quint8 &EvidenceSourceKind = HashLogKind;
     quint8 SectorsPerCluster = 0;
     quint8 FatKind = 0;            // FatKindCode
     quint8 FatCount = 2;           // 2, or 1 when the boot sector says so
     quint32 FatSize = 0;           // sectors of one FAT copy
     quint32 RootCluster = 0;       // FAT32
-    qint64 VolumeStartSector = 0;  // absolute on the source
-    qint64 VolumeEndSector = 0;    // start + size as the source record gives it
-    qint64 VolumeSectorCount = 0;
     quint32 RootDirSectors = 0;    // FAT12/16
     quint32 ReservedSectors = 0;
-    quint32 SectorUnits = 1;       // never 0
-    quint8 AlternateRead = 0;
-    QString ImagePath;             // at most 255 UTF-16 units
-    quint8 EvidenceRemovable = 0;
-    quint8 EvidenceSourceKind = 0;
 
     // --- FAT and directory state ------------------------------------------------------------
     quint8 *FatImage = nullptr;    // FatBytes(), owned; null: no FAT trusted
@@ -385,7 +370,6 @@ public:
     quint8 ClusterSearchFlag = 0;
 
     // --- Engine objects --------------------------------------------------------------------
-    QObject *SignatureEngine = nullptr; // RawFileSys, owned; null without the engine library
     std::mutex EngineMutex;             // signature typing and file hashing
 
     // --- Folder bookkeeping ------------------------------------------------------------------
@@ -408,33 +392,20 @@ public:
 
 signals:
     void IntimateLengthyProcess();
-    void SetStatusMsg(bool);
     void SetStatusMsg_Raw(bool);
-    void SetProgressValue(unsigned long);
-    void SetMaxProgressValue(unsigned long);
-    void ResetProgress();
     void AddRootToTree();
-    void ProcessInfo(const QString &);
-    void StopProcess(int);
     void SwitchingToDeepScan();
     void FileFoundForPID();
-    void PhaseMsgEnd();
-    void PhaseMsgStart(unsigned int);
     void FAT_RunningPreview(void *, QString);
-    void BadSectorAlert(int *);
-    void LowMemoryWarningAlert(int *);
-    void ContinueWithLowMemory();
     // The quick scan's switch to a deep scan: the page shows and closes its notice.
     void ShowSwitchToDeepScanMode(bool);
     void ShowSwitchToDeepScanModeClose();
 
 private:
-    // One read of `count` sectors at an absolute sector through the path in use.
     // The picture locations of a deleted camera photo or an NTFS remnant
     // (new block, or null when none was found).
     FoundEntryExtent *LocatePicturesOf(const FoundEntry &t);
     bool ReadPictureSectors(qint64 absoluteSector, void *buffer, quint32 count);
-    bool ReadAbsolute(qint64 sector, void *buffer, quint32 count, SectorHandle handle);
     bool JudgeBootSector(const quint8 *sector);
     bool IsFatStartAt(qint64 relativeSector, quint8 *buffer);
     void FreeFatImage();
@@ -480,12 +451,6 @@ private:
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
-    QMutex *m_pauseMutex = nullptr;
-    QWaitCondition *m_pauseWait = nullptr;
-    // The plain image file, opened once per path.
-    QMutex m_imageMutex;
-    std::shared_ptr<platform::RawDevice> m_imageFile;
-    QString m_imageFilePath;
     // The type dispatch of the signature engine in use (made on first use).
     std::shared_ptr<RawTypeDispatch> m_rawDispatch;
     RawFileSys *m_rawDispatchEngine = nullptr;

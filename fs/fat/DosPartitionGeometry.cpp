@@ -392,12 +392,7 @@ bool CDosPartition::SearchCriticalInformation()
 
         const quint32 count = quint32(std::min<qint64>(runSectors, volumeEnd - runStart));
         std::fill(run.begin(), run.end(), 0);
-        const bool ok = AlternateRead
-                            ? ReadImageSectors(runStart, run.data(), count)
-                            : ReadWriteSectors(units, DriveNumber, runStart, run.data(), count * sectorBytes,
-                                               &drive, 0) != 0;
-        if (!ok)
-            gApp.ReadErrorCount.fetch_add(1);
+        ReadSourceSectors(runStart, run.data(), count, &drive);
         CheckBadSectors();
 
         bool done = false;

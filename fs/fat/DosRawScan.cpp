@@ -126,11 +126,6 @@ void CDosPartition::HashFoundFile(FoundEntry *entry)
 
 // --- Questions --------------------------------------------------------------------------------
 
-void CDosPartition::CheckLowMemory()
-{
-    ReaderLoop::CheckLowMemory(*this);
-}
-
 void CDosPartition::AskScanQuestions()
 {
     CheckBadSectors();
@@ -206,16 +201,7 @@ void CDosPartition::RawScan()
         // they would be found a second time at these sectors.
         const size_t runBytes = size_t(count) * sectorBytes;
         std::memset(run.data(), 0, runBytes);
-        bool readOk;
-        if (AlternateRead)
-            readOk = ReadImageSectors(runStart, run.data(), count);
-        else
-            readOk = ReadWriteSectors(units, DriveNumber, runStart, run.data(), quint32(runBytes), handle, 0) != 0;
-        if (!readOk) {
-            if (!AlternateRead)
-                std::memset(run.data(), 0, runBytes);
-            ++gApp.ReadErrorCount;
-        }
+        ReadSourceSectors(runStart, run.data(), count, handle);
 
         qint64 s = std::max(next, runStart);
         while (s < runEnd) {

@@ -26,11 +26,10 @@ bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader 
     if (!ScanInfoHeaderComplete(data, size, error))
         return false;
     FatScanInfoHeader h;
-    h.driveNumber = quint8(data[O::DriveNumber]);
+    ReadScanInfoSourceFields(data, h);
     h.fatSize = ReadLittleEndian32(data + O::FatSize);
     h.rootCluster = ReadLittleEndian32(data + O::RootCluster);
     h.usedClusterMapBytes = ReadLittleEndian32(data + O::UsedClusterMapBytes);
-    h.sectorUnits = ReadLittleEndian32(data + O::SectorUnits);
     h.sectorsPerCluster = quint8(data[O::SectorsPerCluster]);
     h.fatKind = quint8(data[O::FatKind]);
     h.fatGeometrySource = quint8(data[O::FatGeometrySource]);
@@ -41,16 +40,13 @@ bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader 
     h.volumeStart = qint64(ReadLittleEndian64(data + O::VolumeStart));
     h.volumeEnd = qint64(ReadLittleEndian64(data + O::VolumeEnd));
     h.volumeSectors = qint64(ReadLittleEndian64(data + O::VolumeSectors));
-    ReadSavedScanSource(data, h.source);
 
-    if (!IsScanInfoSectorUnits(h.sectorUnits))
-        return RefuseScanInfoHeader(error, "sector units not 1, 2, 4 or 8");
+    if (!CheckScanInfoSourceFields(h, h.alternateRead, error))
+        return false;
     if (h.sectorsPerCluster != 0 && !PowerOfTwoUpTo(h.sectorsPerCluster, 128))
         return RefuseScanInfoHeader(error, "sectors per cluster not a power of two");
     if (h.fatKind > 2 || h.fatGeometrySource > 2)
         return RefuseScanInfoHeader(error, "FAT kind or geometry source above 2");
-    if (!CheckSavedScanSourceKinds(h.source, h.alternateRead, error))
-        return false;
     if (h.ntfsRemnantClusterSectors != 0 && !PowerOfTwoUpTo(h.ntfsRemnantClusterSectors, 2048))
         return RefuseScanInfoHeader(error, "NTFS cluster not a power of two");
     if (!ScanInfoVolumeInRange(h.volumeStart, h.volumeEnd, h.volumeSectors, h.sectorUnits))
@@ -67,8 +63,6 @@ bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader 
         if (h.rootCluster < 2 || h.rootCluster > lastCluster)
             return RefuseScanInfoHeader(error, "root cluster beyond the volume");
     }
-    if (!SavedSourcePathTerminated(h.source))
-        return RefuseScanInfoHeader(error, "source path not terminated");
     out = h;
     return true;
 }
@@ -76,11 +70,10 @@ bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader 
 void StoreFatScanInfoHeader(QByteArray &header, const FatScanInfoHeader &f)
 {
     RewriteScanInfoHeader(header, [&f](char *d) {
-        d[O::DriveNumber] = char(f.driveNumber);
+        WriteScanInfoSourceFields(d, f);
         WriteLittleEndian32(d + O::FatSize, f.fatSize);
         WriteLittleEndian32(d + O::RootCluster, f.rootCluster);
         WriteLittleEndian32(d + O::UsedClusterMapBytes, f.usedClusterMapBytes);
-        WriteLittleEndian32(d + O::SectorUnits, f.sectorUnits);
         d[O::SectorsPerCluster] = char(f.sectorsPerCluster);
         d[O::FatKind] = char(f.fatKind);
         d[O::FatGeometrySource] = char(f.fatGeometrySource);
@@ -91,41 +84,26 @@ void StoreFatScanInfoHeader(QByteArray &header, const FatScanInfoHeader &f)
         WriteLittleEndian64(d + O::VolumeStart, quint64(f.volumeStart));
         WriteLittleEndian64(d + O::VolumeEnd, quint64(f.volumeEnd));
         WriteLittleEndian64(d + O::VolumeSectors, quint64(f.volumeSectors));
-        WriteSavedScanSource(d, f.source);
     });
 }
 
 bool CDosPartition::RestoreFromScanInfo(char *header, qsizetype size)
 {
     FatScanInfoHeader h;
-    if (!ParseFatScanInfoHeader(header, size, h)) {
-        if (gApp.SendHintOfDrive)
-            gApp.SendHintOfDrive(tr("The scan information file is damaged."));
-        return false;
-    }
+    if (!ParseFatScanInfoHeader(header, size, h))
+        return RefuseDamagedScanInfo();
 
-    DriveNumber = h.driveNumber;
+    TakeSavedSource(h, h.alternateRead, h.volumeStart, h.volumeEnd, h.volumeSectors);
     FatSize = h.fatSize;
     RootCluster = h.rootCluster;
     UsedClusterMapBytes = h.usedClusterMapBytes;
-    SectorUnits = h.sectorUnits;
     SectorsPerCluster = h.sectorsPerCluster;
     FatKind = h.fatKind;
     FatGeometrySource = h.fatGeometrySource;
     ReservedSectors = h.reservedSectors;
     RootDirSectors = h.rootDirSectors;
     NtfsRemnantClusterSectors = h.ntfsRemnantClusterSectors;
-    AlternateRead = h.alternateRead;
-    VolumeStartSector = h.volumeStart;
-    VolumeEndSector = h.volumeEnd;
-    VolumeSectorCount = h.volumeSectors;
-    {
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        gApp.FoundFolderCount = 0;
-        gApp.FoundEntryCount = 0;
-        gApp.FoundFileCount = 0;
-        gApp.FoundTotalBytes = 0;
-    }
+    ClearFoundCounts();
     if (SectorsPerCluster != 0) {
         // The parser has checked that the system area fits the volume.
         const quint64 clusters = (quint64(VolumeSectorCount) - (quint64(RootDirSectors) + 2 * quint64(FatSize)
@@ -145,10 +123,9 @@ bool CDosPartition::RestoreFromScanInfo(char *header, qsizetype size)
             SignatureEngine = raw;
         }
     }
-    ImagePath = Utf16FieldText(h.source.sourcePath, 260).left(255);
+    ImagePath.truncate(255);
 
-    QString hint;
-    const bool found = FindSavedScanSource(h.source, SectorUnits, DriveNumber, hint);
+    const bool found = CheckRestoredSource(h.source);
     const bool imageSource = h.source.driveKind != DriveKindOpticalDisc
                              && ((h.source.driveKind >= DriveKindDiskImage && h.source.driveKind <= DriveKindImageVolume)
                                  || (h.source.vmImageType >= 1 && h.source.vmImageType <= 4));
@@ -158,9 +135,6 @@ bool CDosPartition::RestoreFromScanInfo(char *header, qsizetype size)
         // The disk may be connected under another number now: both the
         // header, from which the loader reads on, and this reader use it.
         header[FatScanInfoOffset::DriveNumber] = char(DriveNumber);
-        return true;
     }
-    if (gApp.SendHintOfDrive)
-        gApp.SendHintOfDrive(hint);
-    return false;
+    return found;
 }

@@ -3,36 +3,30 @@
 // before the reader takes any of it.
 #pragma once
 
-#include "fs/ntfs/ScanInfoHeader.h"
+#include "fs/common/ScanInfoSource.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace FatScanInfoOffset {
-constexpr int DriveNumber = 2;
+using namespace ScanInfoSourceOffset;
 constexpr int FatSize = 4;          // sectors of one FAT copy
 constexpr int RootCluster = 8;
 constexpr int UsedClusterMapBytes = 12;
-constexpr int SectorUnits = 21;
 constexpr int SectorsPerCluster = 26;
 constexpr int FatKind = 27;
 constexpr int FatGeometrySource = 28;
 constexpr int ReservedSectors = 29;
 constexpr int RootDirSectors = 33;
 constexpr int NtfsRemnantClusterSectors = 69; // 16 bits
-constexpr int AlternateRead = 72;
-constexpr int VolumeStart = 73;
-constexpr int VolumeEnd = 81;
-constexpr int VolumeSectors = 89;
+constexpr int AlternateRead = ImageRead;
 } // namespace FatScanInfoOffset
 
-struct FatScanInfoHeader
+struct FatScanInfoHeader : ScanInfoSourceFields
 {
-    quint8 driveNumber = 0;
     quint32 fatSize = 0;
     quint32 rootCluster = 0;
     quint32 usedClusterMapBytes = 0;
-    quint32 sectorUnits = 1;
     quint8 sectorsPerCluster = 0; // 0: a signature scan without FAT geometry
     quint8 fatKind = 0;
     quint8 fatGeometrySource = 0;
@@ -43,7 +37,6 @@ struct FatScanInfoHeader
     qint64 volumeStart = 0;
     qint64 volumeEnd = 0;
     qint64 volumeSectors = 0;
-    SavedScanSource source;
 };
 
 // False, with the reason in *error, when the header is short or a value is

@@ -451,12 +451,8 @@ bool CexFAT::AddFolderNodeEntry(ExFatFolderNode *node)
     }
     if (node->parent == 0)
         node->parent = kExFatRootId;
-    FoundEntry r = FolderRecord(node->id, node->parent, node->kind);
-    r.entryFlags = node->flags;
-    r.modifiedTimeLow = node->modifiedLow;
-    r.modifiedTimeHigh = node->modifiedHigh;
-    r.createdTimeLow = node->createdLow;
-    r.createdTimeHigh = node->createdHigh;
+    FoundEntry r = FolderRecord(node->id, node->parent, node->kind, node->flags, node->createdLow, node->createdHigh,
+                                node->modifiedLow, node->modifiedHigh);
     r.location = node->firstCluster;
     if (node->kind == FsNtfs)
         r.dataStart = kDataStartFileTime;
@@ -769,17 +765,14 @@ bool CexFAT::EnsureLostRoot(quint8 kind)
 FoundEntry *CexFAT::AddPlaceholderFolder(quint32 id, quint32 parent, quint8 kind, const QString &name,
                                          const ExFatFolderNode *source)
 {
-    FoundEntry r = FolderRecord(id, parent, kind == FsFat || kind == FsNtfs ? kind : quint8(FsExFat));
+    const quint8 fsKind = kind == FsFat || kind == FsNtfs ? kind : quint8(FsExFat);
+    FoundEntry r = source ? FolderRecord(id, parent, fsKind, source->flags, source->createdLow, source->createdHigh,
+                                         source->modifiedLow, source->modifiedHigh)
+                          : FolderRecord(id, parent, fsKind);
     if (r.fsKind == FsNtfs)
         r.dataStart = kDataStartFileTime;
-    if (source) {
-        r.modifiedTimeLow = source->modifiedLow;
-        r.modifiedTimeHigh = source->modifiedHigh;
-        r.createdTimeLow = source->createdLow;
-        r.createdTimeHigh = source->createdHigh;
-        r.entryFlags = source->flags;
+    if (source)
         r.location = source->firstCluster;
-    }
     return AddFolderEntry(TreeFeed(), r, name);
 }
 

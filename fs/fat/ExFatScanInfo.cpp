@@ -13,11 +13,10 @@ bool ParseExFatScanInfoHeader(const char *data, qsizetype size, ExFatScanInfoHea
     if (!ScanInfoHeaderComplete(data, size, error))
         return false;
     ExFatScanInfoHeader h;
-    h.driveNumber = quint8(data[O::DriveNumber]);
+    ReadScanInfoSourceFields(data, h);
     h.fatLength = ReadLittleEndian32(data + O::FatLength);
     h.rootCluster = ReadLittleEndian32(data + O::RootCluster);
     h.heapStart = ReadLittleEndian32(data + O::HeapStart);
-    h.sectorUnits = ReadLittleEndian32(data + O::SectorUnits);
     h.fatRemnantCluster = quint8(data[O::FatRemnantCluster]);
     h.volumeFormat = quint8(data[O::VolumeFormat]);
     h.fatState = quint8(data[O::FatState]);
@@ -29,24 +28,19 @@ bool ParseExFatScanInfoHeader(const char *data, qsizetype size, ExFatScanInfoHea
     h.volumeLength = qint64(ReadLittleEndian64(data + O::VolumeLength));
     h.clusterCount = ReadLittleEndian32(data + O::ClusterCount);
     h.ntfsRemnantCluster = ReadLittleEndian16(data + O::NtfsRemnantCluster);
-    ReadSavedScanSource(data, h.source);
 
-    if (!IsScanInfoSectorUnits(h.sectorUnits))
-        return RefuseScanInfoHeader(error, "sector units not 1, 2, 4 or 8");
+    if (!CheckScanInfoSourceFields(h, h.imageMode, error))
+        return false;
     const quint32 spc = h.sectorsPerCluster;
     if (spc == 0 || (spc & (spc - 1)) != 0 || quint64(spc) * h.sectorUnits * 512 > (32u << 20))
         return RefuseScanInfoHeader(error, "sectors per cluster out of range");
     if (h.fatState != 0 && h.fatState != 2)
         return RefuseScanInfoHeader(error, "FAT state not 0 or 2");
-    if (!CheckSavedScanSourceKinds(h.source, h.imageMode, error))
-        return false;
     if (!ScanInfoVolumeInRange(h.volumeStart, h.volumeEnd, h.volumeLength, h.sectorUnits))
         return RefuseScanInfoHeader(error, "volume sectors out of range");
     if (quint64(h.heapStart) + quint64(h.clusterCount) * spc > quint64(h.volumeLength)
         || quint64(h.fatOffset) + h.fatLength > quint64(h.volumeLength))
         return RefuseScanInfoHeader(error, "cluster heap or FAT beyond the volume");
-    if (!SavedSourcePathTerminated(h.source))
-        return RefuseScanInfoHeader(error, "source path not terminated");
     out = h;
     return true;
 }
@@ -54,11 +48,10 @@ bool ParseExFatScanInfoHeader(const char *data, qsizetype size, ExFatScanInfoHea
 void StoreExFatScanInfoHeader(QByteArray &header, const ExFatScanInfoHeader &f)
 {
     RewriteScanInfoHeader(header, [&f](char *d) {
-        d[O::DriveNumber] = char(f.driveNumber);
+        WriteScanInfoSourceFields(d, f);
         WriteLittleEndian32(d + O::FatLength, f.fatLength);
         WriteLittleEndian32(d + O::RootCluster, f.rootCluster);
         WriteLittleEndian32(d + O::HeapStart, f.heapStart);
-        WriteLittleEndian32(d + O::SectorUnits, f.sectorUnits);
         d[O::FatRemnantCluster] = char(f.fatRemnantCluster);
         d[O::VolumeFormat] = char(f.volumeFormat);
         d[O::FatState] = char(f.fatState);
@@ -70,6 +63,5 @@ void StoreExFatScanInfoHeader(QByteArray &header, const ExFatScanInfoHeader &f)
         WriteLittleEndian64(d + O::VolumeLength, quint64(f.volumeLength));
         WriteLittleEndian32(d + O::ClusterCount, f.clusterCount);
         WriteLittleEndian16(d + O::NtfsRemnantCluster, f.ntfsRemnantCluster);
-        WriteSavedScanSource(d, f.source);
     });
 }

@@ -3,37 +3,32 @@
 // before the reader takes any of it.
 #pragma once
 
-#include "fs/ntfs/ScanInfoHeader.h"
+#include "fs/common/ScanInfoSource.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace ExFatScanInfoOffset {
-constexpr int DriveNumber = 2;
+using namespace ScanInfoSourceOffset;
 constexpr int FatLength = 4;
 constexpr int RootCluster = 8;
 constexpr int HeapStart = 16;
-constexpr int SectorUnits = 21;
 constexpr int FatRemnantCluster = 26;
 constexpr int VolumeFormat = 27;
 constexpr int FatState = 28;
 constexpr int FatOffset = 29;
 constexpr int SectorsPerCluster = 69; // 16 bits
-constexpr int ImageMode = 72;
-constexpr int VolumeStart = 73;
-constexpr int VolumeEnd = 81;
-constexpr int VolumeLength = 89;
+constexpr int ImageMode = ImageRead;
+constexpr int VolumeLength = VolumeSectors;
 constexpr int ClusterCount = 1179;
 constexpr int NtfsRemnantCluster = 1210; // 16 bits
 } // namespace ExFatScanInfoOffset
 
-struct ExFatScanInfoHeader
+struct ExFatScanInfoHeader : ScanInfoSourceFields
 {
-    quint8 driveNumber = 0;
     quint32 fatLength = 0;
     quint32 rootCluster = 0;
     quint32 heapStart = 0;
-    quint32 sectorUnits = 1;
     quint8 fatRemnantCluster = 0;
     quint8 volumeFormat = 0;
     quint8 fatState = 0;
@@ -45,7 +40,6 @@ struct ExFatScanInfoHeader
     qint64 volumeLength = 0;
     quint32 clusterCount = 0;
     quint16 ntfsRemnantCluster = 0;
-    SavedScanSource source;
 };
 
 // False, with the reason in *error, when the header is short or a value is

@@ -36,15 +36,6 @@ quint32 Units(quint32 units)
     return units ? units : 1;
 }
 
-// Byte count of `count` sectors; 0 when it does not fit a read.
-quint32 SectorBytes(quint32 units, quint64 count)
-{
-    const quint64 bytes = count * Units(units) * 512;
-    if (count > (1u << 24) || bytes > quint64(std::numeric_limits<qint32>::max()))
-        return 0;
-    return quint32(bytes);
-}
-
 // Sectors per cluster from byte 13 of the boot sector. Clusters of 128 KiB
 // and more are stored as a negative exponent: 0xF8 is 2^(256 - 0xF8) = 256.
 quint32 DecodeClusterSectors(quint8 value)
@@ -93,15 +84,12 @@ NTFileSys::~NTFileSys()
 
 NTFileSys *EnsureNtfsReader()
 {
-    if (!gApp.NtfsReader)
-        gApp.NtfsReader = new NTFileSys;
-    return gApp.NtfsReader;
+    return EnsureReader(gApp.NtfsReader);
 }
 
 void DeleteNtfsReader()
 {
-    delete gApp.NtfsReader;
-    gApp.NtfsReader = nullptr;
+    DeleteReader(gApp.NtfsReader);
 }
 
 // --- Start values and reset ---------------------------------------------------------
@@ -123,13 +111,11 @@ void NTFileSys::InitScanState()
     MftRecordBytes = 1024;
     MftRunList.clear();
     SectorsPerCluster = 0;
+    ClearSource(0);
     SectorUnits = 0;
     BaseRecordNumber = 0;
-    DriveNumber = 0;
     HasAttributeList = 0;
-    VolumeFormatCode = 0;
     ChainComplete = 0;
-    ImageRead = 0;
     FatClusterEstimate = 0;
     FatClusterCount = 0;
     MftRunCount = 0;
@@ -141,9 +127,6 @@ void NTFileSys::InitScanState()
     LocationEntryCount = 0;
     LocationFolderRecord = 0;
     RawFileCount = 0;
-    PartitionFirstSector = 0;
-    LastSector = 0;
-    VolumeSectors = 0;
     MftFirstSector = 0;
     MftMirrFirstSector = 0;
     LogFileLookedUp = 0;
@@ -156,26 +139,14 @@ void NTFileSys::InitScanState()
     LocationError.clear();
     gApp.FolderEntryByRecord.clear();
     gApp.LostFoldersItem = nullptr;
-    std::memset(SourcePath, 0, sizeof SourcePath);
 
-    gApp.FoundFolderCount = 0;
-    gApp.FoundEntryCount = 0;
-    gApp.FoundFileCount = 0;
-    gApp.FoundTotalBytes = 0;
-    gApp.ReadErrorCount = 0;
-    gApp.BadSectorNoAsk = 0;
-    gApp.LowMemoryNoAsk = 0;
+    ClearScanCounters();
     gApp.SignatureSearchOn = 0;
     gApp.ScanInterrupted = 0;
     gApp.ScanInfoStored = 0;
     gApp.RootFolderItemCreated = 0;
     gApp.TypeTreeRootCreated = 0;
-    gApp.RawFileExt.clear();
-    FileHashTable.Free();
-    if (SignatureSeam().ForgetVideoLists)
-        SignatureSeam().ForgetVideoLists();
-    if (SignatureSeam().ClearPerScanState)
-        SignatureSeam().ClearPerScanState();
+    ClearEngineScanState();
 }
 
 void NTFileSys::ResetScanData()
@@ -200,7 +171,7 @@ void NTFileSys::ResetScanData()
     ResetRecordLists();
     FreeFatRootNames();
 
-    m_image.Close();
+    CloseImageSource();
 }
 
 void NTFileSys::ResetRecordLists()
@@ -217,12 +188,6 @@ void NTFileSys::FreeFatRootNames()
     FatRootNameIndex.clear();
 }
 
-void NTFileSys::ReleaseSignatureEngine()
-{
-    delete SignatureEngine;
-    SignatureEngine = nullptr;
-}
-
 void NTFileSys::FreeLocations()
 {
     // The by-record hash holds the same records; the by-id hash owns them.
@@ -234,92 +199,38 @@ void NTFileSys::FreeLocations()
 
 void NTFileSys::FreeFatFolders()
 {
-    FatFolderClusterNode *node = FatFolderHead;
-    while (node) {
-        FatFolderClusterNode *next = node->next;
-        delete node;
-        node = next;
-    }
-    FatFolderHead = FatFolderTail = nullptr;
+    FreeChain(FatFolderHead, FatFolderTail);
 }
 
 void NTFileSys::FreeLogFileRuns()
 {
-    LogFileRun *run = LogFileRunHead;
-    while (run) {
-        LogFileRun *next = run->next;
-        delete run;
-        run = next;
-    }
-    LogFileRunHead = LogFileRunTail = nullptr;
+    FreeChain(LogFileRunHead, LogFileRunTail);
     LogFileLookedUp = 0;
 }
 
 void NTFileSys::FreeEmptyDeletedFiles()
 {
-    NtfsEmptyDeletedFile *node = EmptyDeletedHead;
-    while (node) {
-        NtfsEmptyDeletedFile *next = node->next;
-        delete[] node->runRecords;
-        delete node;
-        node = next;
-    }
-    EmptyDeletedHead = EmptyDeletedCursor = nullptr;
+    FreeChain(EmptyDeletedHead, EmptyDeletedCursor, [](NtfsEmptyDeletedFile *n) { delete[] n->runRecords; });
 }
 
 // --- Source ----------------------------------------------------------------------------
-
-QString NTFileSys::SourcePathText() const
-{
-    return Utf16FieldText(SourcePath, 260);
-}
-
-void NTFileSys::SetSourcePathText(const QString &path)
-{
-    // At most 255 characters are used; the field stays zero-terminated.
-    SetUtf16FieldText(SourcePath, 255, path);
-    std::memset(SourcePath + 255, 0, 5 * sizeof(char16_t));
-}
 
 void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
 {
     const Drive *drive = gApp.SelectedDrive;
     if (!drive)
         return;
-    const quint8 kind = drive->Kind;
-    const VolumeRecord *volume = drive->Volume();
-
-    RemovableMedia = IsRemovableSource(drive);
-
-    // Values of the hash log: the kind of source and whether it is removable.
-    const bool location = gApp.LocationScanActive != 0;
-    HashLogSourceKind = HashLogSourceKindOf(drive, location, HashLogSourceKind);
-    HashLogRemovable = HashLogRemovableOf(drive, location);
-
+    TakeSourceMarks(drive, gApp.LocationScanActive != 0);
     // Whole disks, disk images, optical discs and virtual RAID disks carry
     // no volume: no volume state and no signature engine.
-    switch (kind) {
+    switch (drive->Kind) {
     case 0: case 4: case 5: case 6: case 8: case 9: case 16:
         return;
     default:
         break;
     }
-    if (!volume)
+    if (!TakeVolumeSource(drive, imageRead))
         return;
-
-    PartitionFirstSector = kind == DriveKindVolumeImage ? 0 : quint64(qMax<qint64>(volume->StartSector, 0));
-    std::memset(SourcePath, 0, sizeof SourcePath);
-    QString name = drive->GetImagePath();
-    if (name.isEmpty())
-        name = Utf16FieldText(drive->ImagePath, 260);
-    if (!name.isEmpty())
-        SetSourcePathText(name);
-    SectorUnits = Units(volume->SectorUnits);
-    VolumeSectors = quint64(qMax<qint64>(volume->SectorCount, 0));
-    LastSector = quint64(qMax<qint64>(volume->EndSector, 0));
-    VolumeFormatCode = volume->FsCode;
-    DriveNumber = volume->DriveNumber;
-    ImageRead = imageRead ? 1 : 0;
     LostFoldersCreated = 0;
 
     ReleaseSignatureEngine();
@@ -328,55 +239,26 @@ void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
 
 // --- Reading ------------------------------------------------------------------------------
 
-void NTFileSys::CountFailedRead()
-{
-    gApp.ReadErrorCount.fetch_add(1);
-}
-
-int NTFileSys::ReadAbsolute(quint64 sector, void *buffer, quint32 count, const platform::RawDevice *handle)
-{
-    if (ImageRead)
-        return ReadImageSectors(sector, buffer, count);
-    const quint32 bytes = SectorBytes(SectorUnits, count);
-    if (!bytes || sector > quint64(std::numeric_limits<qint64>::max())) {
-        CountFailedRead();
-        return 0;
-    }
-    const quint32 result = ReadWriteSectors(Units(SectorUnits), DriveNumber, qint64(sector), buffer, bytes,
-                                            handle, 0);
-    if (!result) {
-        CountFailedRead();
-        return 0;
-    }
-    return 1;
-}
-
 int NTFileSys::ReadClusterSectors(quint32 cluster, quint16 sectorOffset, void *buffer, quint16 count,
                                   const platform::RawDevice *handle)
 {
-    const quint64 sector = quint64(cluster) * SectorsPerCluster + sectorOffset + PartitionFirstSector;
-    return ReadAbsolute(sector, buffer, count, handle);
+    const quint64 sector = quint64(cluster) * SectorsPerCluster + sectorOffset;
+    return FileSystemReader::ReadVolumeSectors(qint64(sector), count, buffer, handle) ? 1 : 0;
 }
 
 int NTFileSys::ReadVolumeSectors(quint64 sector, void *buffer, quint32 bytes)
 {
-    const quint64 absolute = PartitionFirstSector + sector;
-    if (ImageRead)
-        return ReadImageSectors(absolute, buffer, bytes / (Units(SectorUnits) * 512));
-    if (absolute < sector || absolute > quint64(std::numeric_limits<qint64>::max())) {
+    if (sector > quint64(std::numeric_limits<qint64>::max() - PartitionFirstSector)) {
         CountFailedRead();
         return 0;
     }
-    if (!ReadWriteSectors(Units(SectorUnits), DriveNumber, qint64(absolute), buffer, bytes, nullptr, 0)) {
-        CountFailedRead();
-        return 0;
-    }
-    return 1;
+    return ReadSourceBytes(PartitionFirstSector + qint64(sector), buffer, bytes) ? 1 : 0;
 }
 
 int NTFileSys::ReadImageSectors(quint64 sector, void *buffer, quint32 count)
 {
-    return m_image.Read(SourcePathText(), Units(SectorUnits), sector, buffer, count) ? 1 : 0;
+    return FileSystemReader::ReadImageSectors(qint64(qMin<quint64>(sector, quint64(-1) >> 1)), buffer, count) ? 1
+                                                                                                             : 0;
 }
 
 // --- Boot sector ----------------------------------------------------------------------------
@@ -406,20 +288,20 @@ int NTFileSys::ReadBootSector()
 {
     std::vector<quint8> sector(size_t(Units(SectorUnits)) * 512, 0);
 
-    ReadAbsolute(PartitionFirstSector, sector.data(), 1, nullptr);
+    ReadSourceSectors(PartitionFirstSector, sector.data(), 1);
     if (ParseBootSector(sector.data()) && IsPowerOfTwoUpTo(SectorsPerCluster, 128))
         return 1;
 
     // The copy in the volume's last sector, then in the sector before it.
     std::fill(sector.begin(), sector.end(), 0);
-    ReadAbsolute(LastSector, sector.data(), 1, nullptr);
+    ReadSourceSectors(LastSector, sector.data(), 1);
     ParseBootSector(sector.data());
     if (IsPowerOfTwoUpTo(SectorsPerCluster, 512))
         return 1;
 
     std::fill(sector.begin(), sector.end(), 0);
     if (LastSector > 0) {
-        ReadAbsolute(LastSector - 1, sector.data(), 1, nullptr);
+        ReadSourceSectors(LastSector - 1, sector.data(), 1);
         ParseBootSector(sector.data());
     }
     return IsPowerOfTwoUpTo(SectorsPerCluster, 512) ? 1 : 0;
@@ -509,36 +391,6 @@ int NTFileSys::IdentifyRawFile(const quint8 *sector, char *extension, const plat
                                            recordVideoAtoms, found);
 }
 
-// --- Loop rules ---------------------------------------------------------------------------------
-
-void NTFileSys::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
-{
-    m_pauseMutex = mutex;
-    m_pauseWait = wait;
-}
-
-bool NTFileSys::WaitWhilePausedOrStopped()
-{
-    return ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
-}
-
-void NTFileSys::CheckLowMemory()
-{
-    ReaderLoop::CheckLowMemory(*this);
-}
-
-void NTFileSys::CheckBadSectors()
-{
-    ReaderLoop::CheckBadSectors(*this);
-}
-
-void NTFileSys::BeginPhase(const QString &text, quint32 colour)
-{
-    gApp.PhaseText = text;
-    gApp.ScanPhase = colour;
-    emit ResetProgress();
-}
-
 // --- Scans ---------------------------------------------------------------------------------------
 
 void NTFileSys::QuickScan()
@@ -554,8 +406,8 @@ void NTFileSys::QuickScan()
     }
     // The records kept from an earlier scan belong to their source only.
     if (!MftRecordTable.empty()
-        && (MftRecordTableSource.drive != DriveNumber || MftRecordTableSource.partitionStart != PartitionFirstSector
-            || MftRecordTableSource.volumeSectors != VolumeSectors
+        && (MftRecordTableSource.drive != DriveNumber || MftRecordTableSource.partitionStart != quint64(PartitionFirstSector)
+            || MftRecordTableSource.volumeSectors != quint64(VolumeSectors)
             || MftRecordTableSource.path != SourcePathText()))
         FreeMftRecordTable();
     if (gApp.LocationScanKind == 0) {
@@ -606,49 +458,26 @@ void NTFileSys::DeepScan()
 
 // --- Restore ----------------------------------------------------------------------------------------
 
-void NTFileSys::SendHint(const QString &text)
-{
-    if (gApp.SendHintOfDrive)
-        gApp.SendHintOfDrive(text);
-}
-
 bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
 {
     NtfsScanInfoHeader h;
-    if (!ParseNtfsScanInfoHeader(header, size, h)) {
-        SendHint(tr("The scan information file is damaged."));
-        return false;
-    }
+    if (!ParseNtfsScanInfoHeader(header, size, h))
+        return RefuseDamagedScanInfo();
 
-    DriveNumber = h.driveNumber;
+    TakeSavedSource(h, h.imageRead, qint64(h.partitionFirstSector), qint64(h.lastSector), qint64(h.volumeSectors));
     SectorsPerCluster = h.sectorsPerCluster;
     FatClusterEstimate = h.fatClusterEstimate;
-    ImageRead = h.imageRead;
-    PartitionFirstSector = h.partitionFirstSector;
-    LastSector = h.lastSector;
-    VolumeSectors = h.volumeSectors;
     MftFirstSector = h.mftFirstSector;
     MftMirrFirstSector = h.mftMirrFirstSector;
     MftRunCount = h.mftRunCount;
     MftRunListLength = h.mftRunListLength;
     BaseRecordNumber = h.baseRecordNumber;
     RecordsPerRead = h.recordsPerRead;
-    SectorUnits = h.sectorUnits;
     VolumeFormatCode = 7;
-    gApp.FoundFolderCount = 0;
-    gApp.FoundEntryCount = 0;
-    gApp.FoundFileCount = 0;
-    gApp.FoundTotalBytes = 0;
+    ClearFoundCounts();
 
     ReleaseSignatureEngine();
     if (SignatureSeam().CreateEngine)
         SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
-
-    std::memcpy(SourcePath, h.source.sourcePath, sizeof SourcePath);
-
-    QString hint;
-    if (FindSavedScanSource(h.source, SectorUnits, DriveNumber, hint))
-        return true;
-    SendHint(hint);
-    return false;
+    return CheckRestoredSource(h.source);
 }

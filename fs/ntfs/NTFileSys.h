@@ -2,10 +2,10 @@
 // NTFS volume, the position and run list of its $MFT and every list and hash
 // that the scans build, with the reading paths of the volume.
 //
-// Every file-system reader follows the same shape: one reader object (this
-// one, reached through GlobalApp::NtfsReader), a scan thread that runs it
-// (QNTFSThread), role operations with one name in all readers
-// (ResetScanData, ConnectRawFileSysSignals, RestoreFromScanInfo,
+// Every file-system reader follows the same shape (fs/common/FileSystemReader.h):
+// one reader object (this one, reached through GlobalApp::NtfsReader), a scan
+// thread that runs it (QNTFSThread), role operations with one name in all
+// readers (ResetScanData, ConnectRawFileSysSignals, RestoreFromScanInfo,
 // MatchFileHeader, IdentifyRawFile, ...) and one set of loop rules:
 //  - pause: while GlobalApp::ScanPaused is set the loop waits on the scan
 //    thread's wait condition (the thread's mutex is released meanwhile);
@@ -20,7 +20,7 @@
 //    each step.
 #pragma once
 
-#include "fs/common/ImageSource.h"
+#include "fs/common/FileSystemReader.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/FoundTreeFeed.h"
 #include "platform/RawDevice.h"
@@ -42,7 +42,7 @@ struct NtfsIndexWalkState;
 struct FoundEntry;
 struct NtfsScanInfoHeader;
 
-class NTFileSys : public QObject
+class NTFileSys : public FileSystemReader
 {
     Q_OBJECT
 public:
@@ -189,15 +189,15 @@ public:
     // Sets FatClusterEstimate and FatClusterCount from the FAT folder list.
     void EstimateFatClusterSize();
 
-    // --- Reading -----------------------------------------------------------------
+    // --- Reading (the base's read paths) ------------------------------------------------
     // 1 success, 0 failure; a failure is counted in GlobalApp::ReadErrorCount
     // and leaves the buffer zeroed.
     int ReadClusterSectors(quint32 cluster, quint16 sectorOffset, void *buffer, quint16 count,
                            const platform::RawDevice *handle = nullptr);
+    // `bytes` at a sector relative to the partition.
     int ReadVolumeSectors(quint64 sector, void *buffer, quint32 bytes);
     // The image read path: `sector` absolute, `count` in sectors of the
-    // reader's sector size. BitLocker decryption, the forensic image reader
-    // or the file at SourcePath (kept open, read with pread).
+    // reader's sector size.
     int ReadImageSectors(quint64 sector, void *buffer, quint32 count);
 
     // --- MFT records and attributes ------------------------------------------------
@@ -285,28 +285,19 @@ public:
     int IdentifyRawFile(const quint8 *sector, char *extension, const platform::RawDevice *handle,
                         FoundEntry &entry, quint64 absoluteSector, bool recordVideoAtoms, quint8 *found);
 
-    // --- Loop rules ----------------------------------------------------------------
-    // The scan thread lends its pause pair while it runs this reader.
-    void SetPauseWait(QMutex *mutex, QWaitCondition *wait);
-    // Waits while the scan is paused; true when a stop is requested.
-    bool WaitWhilePausedOrStopped();
-    // The low-memory question at a check point (asks at most as the rules say).
-    void CheckLowMemory();
-    // The bad-sector question at a progress step.
-    void CheckBadSectors();
-    // A new phase: text, colour code, ResetProgress.
-    void BeginPhase(const QString &text, quint32 colour);
-    // One failed read.
-    static void CountFailedRead();
-
-    QString SourcePathText() const;
-    void SetSourcePathText(const QString &path);
-
     // --- Members -------------------------------------------------------------------
+    // The source (the base's fields under this reader's names).
+    qint64 &PartitionFirstSector = SourceStart; // absolute
+    qint64 &LastSector = SourceEnd;             // absolute; the boot sector's copy lies here
+    qint64 &VolumeSectors = SourceSectors;
+    quint8 &ImageRead = SourceImageRead;
+    quint8 &VolumeFormatCode = SourceFsCode;
+    // Source kind and removable-source values written into the hash log.
+    quint8 &HashLogSourceKind = HashLogKind;
+    quint8 &HashLogRemovable = HashLogRemovableMark;
     QMultiHash<quint32, NtfsRecordLocation *> LocationById;     // owns the records
     QMultiHash<quint32, NtfsRecordLocation *> LocationByRecord; // the same records
     quint32 SystemRecordBound = 2;
-    quint32 SectorUnits = 0;       // sector size in 512-byte units
     quint32 BaseRecordNumber = 0;
     quint32 MftRunCount = 0;
     quint32 MftRunListLength = 0;
@@ -315,8 +306,6 @@ public:
     quint16 DataRunListOffset = 0;
     quint16 SectorsPerCluster = 0;
     quint32 MftRecordBytes = 1024; // from the boot sector; 1024, 2048 or 4096
-    char16_t SourcePath[260] = {}; // device or image path, zero-terminated
-    quint8 ImageRead = 0;
     quint8 FatClusterEstimate = 0;
     quint8 RecordsPerRead = 1;     // 1, 2 or 4 MFT records per sector read
     quint8 LogFileLookedUp = 0;
@@ -325,14 +314,10 @@ public:
     NtfsEmptyDeletedFile *EmptyDeletedHead = nullptr;
     NtfsEmptyDeletedFile *EmptyDeletedCursor = nullptr;
     QMutex IdentifyMutex;          // serialises IdentifyRawFile
-    QObject *SignatureEngine = nullptr; // RawFileSys, owned; null without the engine library
-    quint8 RemovableMedia = 0;
     platform::RawDevice VolumeHandle;
     quint8 FatFoldersCreated = 0;
     quint8 ChainComplete = 0;
-    quint8 DriveNumber = 0;
     quint8 HasAttributeList = 0;
-    quint8 VolumeFormatCode = 0;
     QByteArray MftRunList;         // MftRunCount records of 18 bytes
     quint32 LocationEntryCount = 0;
     quint32 LocationFolderRecord = 0;
@@ -340,9 +325,6 @@ public:
     quint32 LostFoldersCreated = 0;
     quint64 MftFirstSector = 0;    // relative to the partition
     quint64 MftMirrFirstSector = 0;
-    quint64 PartitionFirstSector = 0; // absolute
-    quint64 LastSector = 0;        // absolute; the boot sector's copy lies here
-    quint64 VolumeSectors = 0;
     FatFolderClusterNode *FatFolderHead = nullptr;
     FatFolderClusterNode *FatFolderTail = nullptr;
     quint32 RawFileCount = 0;
@@ -354,27 +336,13 @@ public:
     QHash<quint32, FatRootName *> FatRootNameIndex;
     FatRootName *FatRootNameHead = nullptr;
     FatRootName *FatRootNameTail = nullptr;
-    // Source kind and removable-source values written into the hash log.
-    quint8 HashLogSourceKind = 0;
-    quint8 HashLogRemovable = 0;
     // NTFS records left on a volume that another file system (FAT) now
     // holds, found by that reader's cluster search: id -> where the record is.
     QHash<quint32, NtfsRecordLocation> RemnantRecords;
 
 signals:
-    void SetStatusMsg(bool);
-    void SetMaxProgressValue(unsigned long);
-    void SetProgressValue(unsigned long);
-    void ProcessInfo(const QString &);
-    void StopProcess(int);
     void SwitchingToDeepScan();
-    void ResetProgress();
     void NTFS_RunningPreview(void *, QString);
-    void BadSectorAlert(int *);
-    void LowMemoryWarningAlert(int *);
-    void ContinueWithLowMemory();
-    void PhaseMsgEnd();
-    void PhaseMsgStart(unsigned int);
 
 private:
     template <typename Record>
@@ -389,23 +357,14 @@ private:
                               quint8 **buffer, quint32 *bufferBytes, bool growable);
     // Reads `bytes` at a sector relative to the partition, in pieces.
     bool ReadSpan(quint64 sector, quint8 *buffer, quint64 bytes);
-    // Reads `count`  sectors at an absolute sector through the image path or
-    // the dispatcher; counts a failure.
-    int ReadAbsolute(quint64 sector, void *buffer, quint32 count, const platform::RawDevice *handle);
     bool ParseBootSector(const quint8 *sector);
-    void ReleaseSignatureEngine();
     void FreeLocations();
     void FreeFatFolders();
     void FreeLogFileRuns();
     void FreeEmptyDeletedFiles();
-    void SendHint(const QString &text);
 
-    QMutex *m_pauseMutex = nullptr;
-    QWaitCondition *m_pauseWait = nullptr;
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
-    // The image read path (the file is opened once per source path).
-    ImageSourceReader m_image;
 };
 
 // Creates the program's NTFS reader when there is none (GlobalApp::NtfsReader).

@@ -122,12 +122,8 @@ bool NTFileSys::AddFolderNodeEntry(NtfsFolderNode *node)
     EnsureRootFolderItem(*this);
     if (node->parent == 0 || node->parent == 1)
         node->parent = kRootRecord;
-    FoundEntry r = FolderRecord(node->record, node->parent, node->fsKind);
-    r.entryFlags = node->flags;
-    r.modifiedTimeLow = node->modifiedLow;
-    r.modifiedTimeHigh = node->modifiedHigh;
-    r.createdTimeLow = node->createdLow;
-    r.createdTimeHigh = node->createdHigh;
+    FoundEntry r = FolderRecord(node->record, node->parent, node->fsKind, node->flags, node->createdLow,
+                                node->createdHigh, node->modifiedLow, node->modifiedHigh);
     const QString name = node->name ? NameText(node->name) : QString::number(node->record);
     FoundEntry *added = AddFolderEntry(TreeFeed(), r, name);
     if (!added)
@@ -215,7 +211,7 @@ void NTFileSys::IdentifyFirstSector(FoundEntry &t, FoundEntry &e)
         return;
     const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
     std::vector<quint8> sector(sectorBytes, 0);
-    if (first >= PartitionFirstSector)
+    if (first >= quint64(PartitionFirstSector))
         ReadVolumeSectors(first - PartitionFirstSector, sector.data(), sectorBytes);
     FoundEntryExtent block{};
     FoundEntryExtent *before = t.extent;

@@ -435,7 +435,7 @@ bool NTFileSys::GetDataAttribute(quint8 *record, quint64 *size, bool allocated)
                 return true;
             const qint64 value = qint64(ReadLittleEndian64(record + at + (allocated ? 0x28 : 0x38)));
             const quint64 sectorBytes = quint64(qMax(SectorUnits, 1u)) * 512u;
-            if (value < 0 || (VolumeSectors && quint64(value) / sectorBytes > VolumeSectors))
+            if (value < 0 || (VolumeSectors && quint64(value) / sectorBytes > quint64(VolumeSectors)))
                 return true;
             if (size)
                 *size = quint64(value);
@@ -693,9 +693,10 @@ void NTFileSys::SetReadContext(quint8 driveNumber, quint8 imageRead, const char1
     DriveNumber = driveNumber;
     ImageRead = imageRead;
     SectorUnits = sectorUnits;
-    std::memset(SourcePath, 0, sizeof SourcePath);
-    for (int i = 0; sourcePath && i < 259 && sourcePath[i]; ++i)
-        SourcePath[i] = sourcePath[i];
+    int units = 0;
+    while (sourcePath && units < 259 && sourcePath[units])
+        ++units;
+    SourcePath = units ? QString::fromUtf16(sourcePath, units) : QString();
 }
 
 namespace {

@@ -8,6 +8,14 @@ SignatureEngineSeam &SignatureSeam()
     return seam;
 }
 
+void ClearEngineScanState()
+{
+    if (SignatureSeam().ForgetVideoLists)
+        SignatureSeam().ForgetVideoLists();
+    if (SignatureSeam().ClearPerScanState)
+        SignatureSeam().ClearPerScanState();
+}
+
 QObject *CreateReaderSignatureEngine(QObject *reader, quint32 sectorUnits)
 {
     if (!SignatureSeam().CreateEngine)

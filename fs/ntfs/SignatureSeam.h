@@ -41,6 +41,10 @@ struct SignatureEngineSeam
 
 SignatureEngineSeam &SignatureSeam();
 
+// A reader's initialisation: the engine's per-scan state is cleared and the
+// video lists' heads are forgotten.
+void ClearEngineScanState();
+
 // The reader's engine from the seam, its progress and information signals
 // passed on as the reader's SetMaxProgressValue, SetProgressValue and
 // ProcessInfo; null when no engine is installed.

@@ -1,10 +1,16 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 
+#include "signatures/finders/AudioFinders.h"
 #include "signatures/finders/CameraRawFinders.h"
-#include "signatures/finders/ImageAnimationFinders.h"
-#include "signatures/finders/PictureFinders.h"
 #include "signatures/finders/Cr3HeicFinders.h"
+#include "signatures/finders/ImageAnimationFinders.h"
 #include "signatures/finders/MovieFinders.h"
+<<<<<<< HEAD
+#include "signatures/finders/TiffFinders.h"
+=======
+#include "signatures/finders/PictureFinders.h"
+#include "signatures/finders/VideoContainerFinders.h"
+>>>>>>> done-65
 
 namespace {
 
@@ -90,6 +96,8 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterCameraRawFinders(r);
         RegisterMovieFinders(r);
         RegisterCr3HeicFinders(r);
+        RegisterVideoContainerFinders(r);
+        RegisterAudioFinders(r);
         RegisterZipContainerFinders(r);
         RegisterCompoundFileFinders(r);
         RegisterPdfFinders(r);
@@ -97,6 +105,7 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterArchiveFinders(r);
         RegisterMarkupFinders(r);
         RegisterDatabaseFinders(r);
+        RegisterTiffFinders(r);
         return r;
     }();
     return registry;

@@ -1,4 +1,4 @@
-#include "fs/ntfs/PhysicalDrives.h"
+#include "fs/common/PhysicalDrives.h"
 
 #include "disk/DiskIdentityReader.h"
 #include "disk/DriveList.h"

@@ -1,0 +1,212 @@
+#include "fs/common/FileSystemReader.h"
+
+#include "core/FileHashTable.h"
+#include "disk/DriveRecords.h"
+#include "fs/common/ReaderLoop.h"
+#include "fs/common/ReaderSource.h"
+#include "fs/common/ScanInfoSource.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+#include <limits>
+
+FileSystemReader::~FileSystemReader()
+{
+    ReleaseSignatureEngine();
+}
+
+// --- The source -------------------------------------------------------------------------
+
+void FileSystemReader::SetSourcePathText(const QString &path)
+{
+    const int nul = path.indexOf(QChar(0));
+    SourcePath = path.left(qMin(nul < 0 ? path.size() : nul, 255));
+}
+
+void FileSystemReader::TakeSourceMarks(const Drive *drive, bool wholeLocation)
+{
+    RemovableMedia = IsRemovableSource(drive);
+    HashLogKind = HashLogSourceKindOf(drive, wholeLocation, HashLogKind);
+    HashLogRemovableMark = HashLogRemovableOf(drive, wholeLocation);
+}
+
+bool FileSystemReader::TakeVolumeSource(const Drive *drive, bool imageRead)
+{
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if (!volume)
+        return false;
+    SourceStart = drive->Kind == DriveKindVolumeImage ? 0 : qMax<qint64>(volume->StartSector, 0);
+    QString name = drive->GetImagePath();
+    if (name.isEmpty())
+        name = Utf16FieldText(drive->ImagePath, 260);
+    SetSourcePathText(name);
+    SectorUnits = volume->SectorUnits ? volume->SectorUnits : 1;
+    SourceSectors = qMax<qint64>(volume->SectorCount, 0);
+    SourceEnd = qMax<qint64>(volume->EndSector, 0);
+    SourceFsCode = volume->FsCode;
+    DriveNumber = volume->DriveNumber;
+    SourceImageRead = imageRead ? 1 : 0;
+    return true;
+}
+
+void FileSystemReader::ClearSource(quint8 driveNumber)
+{
+    DriveNumber = driveNumber;
+    SourceStart = SourceSectors = SourceEnd = 0;
+    SourceImageRead = 0;
+    SourceFsCode = 0;
+    SourcePath.clear();
+    RemovableMedia = 0;
+    HashLogKind = 0;
+    HashLogRemovableMark = 0;
+}
+
+void FileSystemReader::ClearScanCounters()
+{
+    gApp.FoundFolderCount = 0;
+    gApp.FoundEntryCount = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundTotalBytes = 0;
+    gApp.ReadErrorCount = 0;
+    gApp.BadSectorNoAsk = 0;
+    gApp.LowMemoryNoAsk = 0;
+    gApp.RawFileExt.clear();
+    FileHashTable.Free();
+}
+
+void FileSystemReader::ReleaseSignatureEngine()
+{
+    delete SignatureEngine;
+    SignatureEngine = nullptr;
+}
+
+void FileSystemReader::CloseImageSource()
+{
+    m_image.Close();
+}
+
+// --- Reads ------------------------------------------------------------------------------
+
+void FileSystemReader::CountFailedRead()
+{
+    gApp.ReadErrorCount.fetch_add(1);
+}
+
+bool FileSystemReader::ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle)
+{
+    if (!buffer || bytes == 0 || sector < 0) {
+        CountFailedRead();
+        return false;
+    }
+    if (SourceImageRead)
+        return m_image.ReadBytes(SourcePath, SectorUnits, quint64(sector), buffer, bytes);
+    if (bytes > quint32(std::numeric_limits<qint32>::max())) {
+        CountFailedRead();
+        return false;
+    }
+    // The dispatcher leaves the buffer zeroed when it fails.
+    if (!ReadWriteSectors(SectorUnits ? SectorUnits : 1, DriveNumber, sector, buffer, bytes, handle, 0)) {
+        CountFailedRead();
+        return false;
+    }
+    return true;
+}
+
+bool FileSystemReader::ReadSourceSectors(qint64 sector, void *buffer, quint32 count, SectorHandle handle)
+{
+    const quint64 bytes = quint64(count) * SectorBytes();
+    if (bytes > quint64(std::numeric_limits<qint32>::max())) {
+        CountFailedRead();
+        return false;
+    }
+    return ReadSourceBytes(sector, buffer, quint32(bytes), handle);
+}
+
+bool FileSystemReader::ReadVolumeSectors(qint64 sector, quint32 count, void *buffer, SectorHandle handle)
+{
+    if (sector < 0 || sector > std::numeric_limits<qint64>::max() - SourceStart) {
+        CountFailedRead();
+        return false;
+    }
+    return ReadSourceSectors(SourceStart + sector, buffer, count, handle);
+}
+
+bool FileSystemReader::ReadImageSectors(qint64 sector, void *buffer, quint32 count)
+{
+    if (sector < 0) {
+        CountFailedRead();
+        return false;
+    }
+    return m_image.Read(SourcePath, SectorUnits, quint64(sector), buffer, count);
+}
+
+// --- Loop rules ---------------------------------------------------------------------------
+
+void FileSystemReader::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
+{
+    m_pauseMutex = mutex;
+    m_pauseWait = wait;
+}
+
+bool FileSystemReader::WaitWhilePausedOrStopped()
+{
+    return ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
+}
+
+void FileSystemReader::CheckLowMemory()
+{
+    ReaderLoop::CheckLowMemory(*this);
+}
+
+void FileSystemReader::CheckBadSectors()
+{
+    ReaderLoop::CheckBadSectors(*this);
+}
+
+void FileSystemReader::BeginPhase(const QString &text, quint32 colour)
+{
+    gApp.PhaseText = text;
+    gApp.ScanPhase = colour;
+    emit ResetProgress();
+}
+
+// --- Restore ---------------------------------------------------------------------------------
+
+bool FileSystemReader::RefuseDamagedScanInfo()
+{
+    if (gApp.SendHintOfDrive)
+        gApp.SendHintOfDrive(tr("The scan information file is damaged."));
+    return false;
+}
+
+void FileSystemReader::TakeSavedSource(const ScanInfoSourceFields &fields, quint8 imageRead, qint64 start,
+                                       qint64 end, qint64 sectors)
+{
+    DriveNumber = fields.driveNumber;
+    SectorUnits = fields.sectorUnits;
+    SourcePath = Utf16FieldText(fields.source.sourcePath, 260);
+    SourceImageRead = imageRead;
+    SourceStart = start;
+    SourceEnd = end;
+    SourceSectors = sectors;
+}
+
+void FileSystemReader::ClearFoundCounts()
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    gApp.FoundFolderCount = 0;
+    gApp.FoundEntryCount = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundTotalBytes = 0;
+}
+
+bool FileSystemReader::CheckRestoredSource(const SavedScanSource &source)
+{
+    QString hint;
+    if (FindSavedScanSource(source, SectorUnits, DriveNumber, hint))
+        return true;
+    if (gApp.SendHintOfDrive)
+        gApp.SendHintOfDrive(hint);
+    return false;
+}

@@ -1,0 +1,173 @@
+// The base of every file-system reader (NTFileSys, CDosPartition, CexFAT and
+// the readers that follow): what they all do the same is written here once.
+//
+// How a reader plugs in:
+//  - It derives from FileSystemReader, is one program-wide object reached
+//    through a GlobalApp pointer (made by EnsureReader, deleted by
+//    DeleteReader), and is reset, never recreated, between scans.
+//  - It inherits the source it reads: the drive number, the sector size in
+//    512-byte units, the volume's first sector on the source, its length and
+//    end, the image-read flag and image path, the file-system code of the
+//    drive record, the removable mark and the two hash-log values. Its own
+//    names for these (as its format's description gives them) are references
+//    to the inherited fields, declared in its class.
+//  - ConnectRawFileSysSignals (its own) calls TakeSourceMarks and, for a
+//    volume-like drive, TakeVolumeSource, then creates its signature engine
+//    (CreateReaderSignatureEngine of fs/ntfs/SignatureSeam.h) into
+//    SignatureEngine; InitScanState calls ClearSource and ClearScanCounters.
+//  - It reads through ReadSourceSectors (absolute), ReadVolumeSectors
+//    (relative to the volume start) and ReadImageSectors; every failed read
+//    is counted in GlobalApp::ReadErrorCount, and what could not be read
+//    from a device or an image file reads as zeros.
+//    Its ReadClusterSectors maps a cluster with its own geometry and calls
+//    ReadVolumeSectors.
+//  - Its loops follow the loop rules of fs/common/ReaderLoop.h through
+//    WaitWhilePausedOrStopped, CheckBadSectors and CheckLowMemory; the scan
+//    thread lends the pause pair with SetPauseWait. Phases start with
+//    BeginPhase.
+//  - Its RestoreFromScanInfo parses its header (fields of its own, and the
+//    source fields of fs/common/ScanInfoSource.h), answers a damaged one with
+//    RefuseDamagedScanInfo and ends with CheckRestoredSource.
+//  - Its scan thread derives from ReaderThread (fs/common/ReaderThread.h);
+//    bench/scan_image gets one row in its table of reader roads; the saving
+//    run (saving/QSavingFilesThread) gets one saver for its FoundFsKind.
+#pragma once
+
+#include "core/GlobalApp.h"
+#include "disk/SectorAccess.h"
+#include "fs/common/ImageSource.h"
+
+#include <QObject>
+#include <QString>
+
+class QMutex;
+class QWaitCondition;
+struct Drive;
+struct SavedScanSource;
+struct ScanInfoSourceFields;
+
+class FileSystemReader : public QObject
+{
+    Q_OBJECT
+public:
+    ~FileSystemReader() override;
+
+    // --- The source -------------------------------------------------------------
+    quint8 DriveNumber = 0;
+    quint32 SectorUnits = 1;     // sector size in 512-byte units
+    qint64 SourceStart = 0;      // the volume's first sector on the source
+    qint64 SourceSectors = 0;    // the volume's length in sectors
+    qint64 SourceEnd = 0;        // the end sector the drive record gives
+    quint8 SourceImageRead = 0;  // sectors come through the image path
+    quint8 SourceFsCode = 0;     // the drive record's file-system code
+    QString SourcePath;          // device or image path, at most 259 units
+    quint8 RemovableMedia = 0;
+    quint8 HashLogKind = 0;      // the hash log's source kind
+    quint8 HashLogRemovableMark = 0;
+    QObject *SignatureEngine = nullptr; // RawFileSys, owned; null without the engine library
+
+    QString SourcePathText() const { return SourcePath; }
+    // At most 255 units are kept, up to the first zero.
+    void SetSourcePathText(const QString &path);
+    // Bytes of one source sector.
+    quint32 SectorBytes() const { return (SectorUnits ? SectorUnits : 1) * 512; }
+
+    // --- Reads ----------------------------------------------------------------------
+    // `count` sectors at an absolute sector of the source, through the image
+    // path or the sector dispatcher (with the caller's handle, when given).
+    bool ReadSourceSectors(qint64 sector, void *buffer, quint32 count, SectorHandle handle = nullptr);
+    // `bytes` from the start of an absolute sector (a part of a sector too).
+    bool ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle = nullptr);
+    // `count` sectors at a sector relative to the volume start.
+    bool ReadVolumeSectors(qint64 sector, quint32 count, void *buffer, SectorHandle handle = nullptr);
+    // The image path: BitLocker decryption, the loaded forensic image, or the
+    // file at SourcePath (kept open, positioned reads). `sector` absolute.
+    bool ReadImageSectors(qint64 sector, void *buffer, quint32 count);
+    // One failed read.
+    static void CountFailedRead();
+
+    // --- Loop rules -------------------------------------------------------------------
+    // The scan thread lends its pause pair while it runs this reader.
+    void SetPauseWait(QMutex *mutex, QWaitCondition *wait);
+    // Waits while the scan is paused; true when a stop is requested.
+    bool WaitWhilePausedOrStopped();
+    // The low-memory question at a check point.
+    void CheckLowMemory();
+    // The bad-sector question at a progress step.
+    void CheckBadSectors();
+    // A new phase: text, colour code, ResetProgress.
+    void BeginPhase(const QString &text, quint32 colour);
+
+signals:
+    void SetStatusMsg(bool);
+    void SetMaxProgressValue(unsigned long);
+    void SetProgressValue(unsigned long);
+    void ProcessInfo(const QString &);
+    void StopProcess(int);
+    void ResetProgress();
+    void PhaseMsgEnd();
+    void PhaseMsgStart(unsigned int);
+    void BadSectorAlert(int *);
+    void LowMemoryWarningAlert(int *);
+    void ContinueWithLowMemory();
+
+protected:
+    FileSystemReader() = default;
+
+    // --- Taking the source (ConnectRawFileSysSignals) -----------------------------------
+    // The removable mark and the hash-log values of the drive; `wholeLocation`
+    // is the reader's reason to log the source as a location.
+    void TakeSourceMarks(const Drive *drive, bool wholeLocation);
+    // The volume record of a volume-like drive: its start (0 for a volume
+    // image), length, end, sector units, file-system code, drive number and
+    // the drive's name as the path; `imageRead` becomes the image-read flag.
+    // False (nothing taken) when the drive carries no volume record.
+    bool TakeVolumeSource(const Drive *drive, bool imageRead);
+    // The start values of the source (InitScanState).
+    void ClearSource(quint8 driveNumber);
+    // The program-wide counters of one scan: found entries, failed reads, the
+    // questions' "do not ask again", the raw-file extensions, the hash results.
+    static void ClearScanCounters();
+    // Deletes the signature engine.
+    void ReleaseSignatureEngine();
+    // Closes the image file the image path keeps open (the reset).
+    void CloseImageSource();
+
+    // --- Restore (RestoreFromScanInfo) ----------------------------------------------------
+    // The resume page's hint for a header that does not parse; false.
+    bool RefuseDamagedScanInfo();
+    // The source fields of a parsed header: drive number, sector units, path,
+    // and the reader's image-read flag and volume start, end and length.
+    void TakeSavedSource(const ScanInfoSourceFields &fields, quint8 imageRead, qint64 start, qint64 end,
+                         qint64 sectors);
+    // The found counters of the model start again for the restored scan.
+    static void ClearFoundCounts();
+    // Whether the saved source is there again: an image by its file, a
+    // virtual-machine source by its image, a disk among the connected ones
+    // (found, it gives the reader its sector units and its drive number now).
+    // A missing source sends its name to the resume page; false.
+    bool CheckRestoredSource(const SavedScanSource &source);
+
+private:
+    QMutex *m_pauseMutex = nullptr;
+    QWaitCondition *m_pauseWait = nullptr;
+    // The image read path (the file is opened once per source path).
+    ImageSourceReader m_image;
+};
+
+// The program's reader in `slot` (a GlobalApp pointer), made when there is none.
+template <class Reader>
+Reader *EnsureReader(Reader *&slot)
+{
+    if (!slot)
+        slot = new Reader;
+    return slot;
+}
+
+// Deletes the reader in `slot` and clears the pointer (the tear-down).
+template <class Reader>
+void DeleteReader(Reader *&slot)
+{
+    delete slot;
+    slot = nullptr;
+}

@@ -1,0 +1,99 @@
+// What every reader's 2560-byte scan-information header holds at the same
+// places: the source of the saved scan (drive number, sector units, the
+// image-read flag, the volume's three sector numbers, the source path and
+// the disk's identity), with the checks of those fields and the search for
+// the saved source at restore. Each reader adds its own fields around them
+// (fs/ntfs/ScanInfoHeader.h, fs/fat/DosScanInfo.h, fs/fat/ExFatScanInfo.h).
+// The header is outside input: its values are checked before any is used.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+constexpr int kScanInfoHeaderBytes = 2560;
+
+namespace ScanInfoSourceOffset {
+constexpr int DriveNumber = 2;
+constexpr int SectorUnits = 21;
+constexpr int ImageRead = 72;     // the reader's image-read flag
+constexpr int VolumeStart = 73;   // u64 each
+constexpr int VolumeEnd = 81;
+constexpr int VolumeSectors = 89;
+constexpr int SourcePath = 368;   // 260 UTF-16 units
+constexpr int DiskModel = 888;    // 128 bytes, 8-bit, zero-terminated
+constexpr int DiskSerial = 1016;  // 128 bytes
+constexpr int DiskFirmware = 1144; // 9 bytes
+constexpr int DiskSize = 1153;    // u32
+constexpr int DriveKind = 1157;
+constexpr int InImage = 1183;
+constexpr int VmImageType = 1188;
+} // namespace ScanInfoSourceOffset
+
+// The source of a saved scan (the fields at SourcePath .. VmImageType).
+struct SavedScanSource
+{
+    char16_t sourcePath[260] = {};
+    QByteArray diskModel; // up to the first zero byte
+    QByteArray diskSerial;
+    QByteArray diskFirmware;
+    quint32 diskSize = 0;
+    quint8 driveKind = 0;
+    quint8 inImage = 0;
+    quint8 vmImageType = 0;
+};
+
+// The fields every reader's header struct begins with.
+struct ScanInfoSourceFields
+{
+    quint8 driveNumber = 0;
+    quint32 sectorUnits = 1; // 1, 2, 4 or 8
+    SavedScanSource source;
+};
+
+// Reads them (the header holds kScanInfoHeaderBytes); writes them back.
+void ReadScanInfoSourceFields(const char *header, ScanInfoSourceFields &fields);
+void WriteScanInfoSourceFields(char *header, const ScanInfoSourceFields &fields);
+// Their checks, in this order: sector units not 1, 2, 4 or 8; the reader's
+// image-read flag or the in-image byte not 0 or 1; VM image type above 4;
+// unknown drive kind; a source path without its terminating zero. False
+// with the reason.
+bool CheckScanInfoSourceFields(const ScanInfoSourceFields &fields, quint8 imageReadFlag, QString *error);
+
+// Sets *error (when given) to the reason and gives false, for the parsers'
+// refusals.
+bool RefuseScanInfoHeader(QString *error, const char *reason);
+// False with the reason unless data holds at least kScanInfoHeaderBytes.
+bool ScanInfoHeaderComplete(const char *data, qsizetype size, QString *error);
+
+// The source fields alone; text fields end at their first zero byte, and
+// are cut to leave room for it when written.
+void ReadSavedScanSource(const char *header, SavedScanSource &source);
+void WriteSavedScanSource(char *header, const SavedScanSource &source);
+
+// The checks of the source kinds: the reader's flag and the in-image byte
+// not 0 or 1, VM image type above 4, unknown drive kind.
+bool CheckSavedScanSourceKinds(const SavedScanSource &source, quint8 readerFlag, QString *error);
+// Whether the source path holds its terminating zero.
+bool SavedSourcePathTerminated(const SavedScanSource &source);
+// Sector units of 1, 2, 4 or 8.
+bool IsScanInfoSectorUnits(quint32 units);
+// The FAT readers' volume fields: start and size not negative, the end not
+// before the start, and every sector a valid signed 64-bit byte position.
+bool ScanInfoVolumeInRange(qint64 start, qint64 end, qint64 sectors, quint32 sectorUnits);
+
+// Runs `write` on a copy of the header's first kScanInfoHeaderBytes and puts
+// the copy back (the header grown to that size when shorter; other bytes
+// untouched).
+void RewriteScanInfoHeader(QByteArray &header, const std::function<void(char *)> &write);
+
+// Whether the saved source is present again: an optical disc needs no
+// check, an image source its image file, a virtual-machine source its image
+// (GlobalApp::VmImagePath), a physical disk must be found among the
+// connected disks by model, serial (and firmware and size for fixed disks).
+// A found disk gives its sector units and drive number. When the source is
+// missing, `hint` names it (the image path, or "model (serial)") for the
+// resume page.
+bool FindSavedScanSource(const SavedScanSource &source, quint32 &sectorUnits, quint8 &driveNumber, QString &hint);

@@ -1,0 +1,242 @@
+// The readers' base: the read paths (device through the dispatcher, image
+// file) with their failed-read counting and zero fill, the source taken from
+// a drive record, the restore's source check, and what every reader's
+// initialisation releases.
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/common/FileSystemReader.h"
+#include "fs/common/ScanInfoSource.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
+
+#include "MemoryDisk.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class Reader : public FileSystemReader
+{
+public:
+    using FileSystemReader::CheckRestoredSource;
+    using FileSystemReader::TakeVolumeSource;
+};
+
+// 64 sectors of 512 bytes; byte i of sector s holds (s * 7 + i) & 0xFF.
+QByteArray Pattern(int sectors)
+{
+    QByteArray bytes(sectors * 512, 0);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(((i / 512) * 7 + i % 512) & 0xFF);
+    return bytes;
+}
+
+class Tracked : public QObject
+{
+public:
+    explicit Tracked(int *destroyed) : m_destroyed(destroyed) {}
+    ~Tracked() override { ++*m_destroyed; }
+
+private:
+    int *m_destroyed;
+};
+
+} // namespace
+
+class TstReaderBase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void reads_data();
+    void reads();
+    void volumeSource_data();
+    void volumeSource();
+    void restoredSource();
+    void initialisationReleasesEngine_data();
+    void initialisationReleasesEngine();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_bytes = Pattern(64);
+};
+
+void TstReaderBase::initTestCase()
+{
+    QFile f(m_dir.filePath(QStringLiteral("disk.img")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(m_bytes);
+}
+
+void TstReaderBase::init()
+{
+    gApp.ReadErrorCount = 0;
+}
+
+void TstReaderBase::reads_data()
+{
+    QTest::addColumn<bool>("image");    // the image path, else the dispatcher
+    QTest::addColumn<qint64>("start");  // the volume's first sector
+    QTest::addColumn<int>("how");       // 0 sectors of the volume, 1 bytes of the source
+    QTest::addColumn<qint64>("sector");
+    QTest::addColumn<int>("amount");    // sectors or bytes
+    QTest::addColumn<int>("good");      // bytes that read (the rest must be zero)
+    for (bool image : {false, true}) {
+        const char *path = image ? "image, " : "device, ";
+        QTest::newRow(QByteArray(path).append("inside").constData()) << image << qint64(4) << 0 << qint64(2) << 3 << 1536;
+        QTest::newRow(QByteArray(path).append("part of a sector").constData())
+            << image << qint64(0) << 1 << qint64(5) << 100 << 100;
+        // Past the end: a failed read, counted once; the device leaves zeros,
+        // the image file keeps what it read and zeroes the rest.
+        QTest::newRow(QByteArray(path).append("past the end").constData())
+            << image << qint64(60) << 0 << qint64(2) << 4 << (image ? 1024 : 0);
+        QTest::newRow(QByteArray(path).append("before the volume").constData())
+            << image << qint64(4) << 0 << qint64(-1) << 1 << 0;
+        QTest::newRow(QByteArray(path).append("nothing to read").constData())
+            << image << qint64(0) << 0 << qint64(0) << 0 << 0;
+    }
+}
+
+void TstReaderBase::reads()
+{
+    QFETCH(bool, image);
+    QFETCH(qint64, start);
+    QFETCH(int, how);
+    QFETCH(qint64, sector);
+    QFETCH(int, amount);
+    QFETCH(int, good);
+    MemoryDisk disk;
+    disk.bytes = m_bytes;
+    ScopedMemoryDisk installed(&disk);
+    Reader reader;
+    reader.SourceImageRead = image ? 1 : 0;
+    reader.SetSourcePathText(m_dir.filePath(QStringLiteral("disk.img")));
+    reader.SourceStart = start;
+    const int bytes = how == 0 ? amount * 512 : amount;
+    QByteArray buffer(qMax(bytes, 1), '?');
+    const bool whole = how == 0 ? reader.ReadVolumeSectors(sector, quint32(amount), buffer.data())
+                                : reader.ReadSourceBytes(sector, buffer.data(), quint32(amount));
+    const bool expected = bytes > 0 && good == bytes;
+    QCOMPARE(whole, expected);
+    QCOMPARE(gApp.ReadErrorCount.load(), expected ? 0u : 1u);
+    if (bytes == 0 || sector < 0)
+        return;
+    const qint64 at = (how == 0 ? start + sector : sector) * 512;
+    QCOMPARE(buffer.left(good), m_bytes.mid(int(at), good));
+    QCOMPARE(buffer.mid(good, bytes - good), QByteArray(bytes - good, 0));
+}
+
+void TstReaderBase::volumeSource_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<bool>("withLength"); // the name's byte length is set
+    QTest::addColumn<qint64>("wantStart");
+    QTest::addColumn<qint64>("wantCount");
+    QTest::newRow("volume") << int(DriveKindVolume) << qint64(2048) << qint64(4096) << true << qint64(2048)
+                            << qint64(4096);
+    QTest::newRow("volume image starts at 0") << int(DriveKindVolumeImage) << qint64(2048) << qint64(4096) << true
+                                              << qint64(0) << qint64(4096);
+    QTest::newRow("damaged values are 0") << int(DriveKindVolume) << qint64(-5) << qint64(-1) << true << qint64(0)
+                                          << qint64(0);
+    // A name stored without its length is read up to its zero.
+    QTest::newRow("name without length") << int(DriveKindVolume) << qint64(63) << qint64(100) << false << qint64(63)
+                                         << qint64(100);
+}
+
+void TstReaderBase::volumeSource()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, start);
+    QFETCH(qint64, count);
+    QFETCH(bool, withLength);
+    QFETCH(qint64, wantStart);
+    QFETCH(qint64, wantCount);
+    std::unique_ptr<Drive, void (*)(Drive *)> drive(NewDrive(quint8(kind)), FreeDrive);
+    drive->SetImagePath(QStringLiteral("/images/volume.img"));
+    if (!withLength)
+        drive->ImagePathBytes = 0;
+    VolumeRecord *v = drive->Volume();
+    v->StartSector = start;
+    v->SectorCount = count;
+    v->EndSector = start + count;
+    v->SectorUnits = 0;
+    v->FsCode = 3;
+    v->DriveNumber = 7;
+    Reader reader;
+    reader.SetSourcePathText(QStringLiteral("/an/earlier/source.img"));
+    QVERIFY(reader.TakeVolumeSource(drive.get(), true));
+    QCOMPARE(reader.SourceStart, wantStart);
+    QCOMPARE(reader.SourceSectors, wantCount);
+    QCOMPARE(reader.SectorUnits, 1u);
+    QCOMPARE(int(reader.SourceFsCode), 3);
+    QCOMPARE(int(reader.DriveNumber), 7);
+    QCOMPARE(int(reader.SourceImageRead), 1);
+    QCOMPARE(reader.SourcePathText(), QStringLiteral("/images/volume.img"));
+
+    std::unique_ptr<Drive, void (*)(Drive *)> disk(NewDrive(DriveKindFixedDisk), FreeDrive);
+    QVERIFY(!reader.TakeVolumeSource(disk.get(), false));
+    QCOMPARE(reader.SourceStart, wantStart);
+}
+
+// An image source is there again when its file is; a missing one sends its
+// path to the resume page.
+void TstReaderBase::restoredSource()
+{
+    QStringList hints;
+    gApp.SendHintOfDrive = [&hints](const QString &text) { hints << text; };
+    SavedScanSource source;
+    source.driveKind = DriveKindVolumeImage;
+    const QString present = m_dir.filePath(QStringLiteral("disk.img"));
+    SetUtf16FieldText(source.sourcePath, 259, present);
+    Reader reader;
+    QVERIFY(reader.CheckRestoredSource(source));
+    QVERIFY(hints.isEmpty());
+    const QString missing = m_dir.filePath(QStringLiteral("moved.img"));
+    SetUtf16FieldText(source.sourcePath, 259, missing);
+    QVERIFY(!reader.CheckRestoredSource(source));
+    QCOMPARE(hints, QStringList{missing});
+    gApp.SendHintOfDrive = nullptr;
+}
+
+void TstReaderBase::initialisationReleasesEngine_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::newRow("NTFS") << 0;
+    QTest::newRow("FAT") << 1;
+    QTest::newRow("exFAT") << 2;
+}
+
+// A quick scan initialises a reader without resetting it first: the engine
+// of the scan before is released, not dropped.
+void TstReaderBase::initialisationReleasesEngine()
+{
+    QFETCH(int, reader);
+    int destroyed = 0;
+    std::unique_ptr<FileSystemReader> r;
+    if (reader == 0)
+        r = std::make_unique<NTFileSys>();
+    else if (reader == 1)
+        r = std::make_unique<CDosPartition>();
+    else
+        r = std::make_unique<CexFAT>();
+    r->SignatureEngine = new Tracked(&destroyed);
+    if (reader == 0)
+        static_cast<NTFileSys *>(r.get())->InitScanState();
+    else if (reader == 1)
+        static_cast<CDosPartition *>(r.get())->InitScanState();
+    else
+        static_cast<CexFAT *>(r.get())->InitScanState();
+    QCOMPARE(destroyed, 1);
+    QVERIFY(!r->SignatureEngine);
+}
+
+QTEST_GUILESS_MAIN(TstReaderBase)
+#include "tst_reader_base.moc"
