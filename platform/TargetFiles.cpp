@@ -61,11 +61,17 @@ TargetFile &TargetFile::operator=(TargetFile &&other) noexcept
     return *this;
 }
 
-bool TargetFile::WriteAll(const void *data, qint64 bytes, int *error)
+namespace {
+
+// Writes every byte, looping over short writes and EINTR; at `offset` when
+// it is not negative (without moving the file position), else at the file
+// position.
+bool WriteLoop(int fd, const void *data, qint64 bytes, qint64 offset, int *error)
 {
     const char *p = static_cast<const char *>(data);
     while (bytes > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(std::min<qint64>(bytes, qint64(1) << 30)));
+        const size_t chunk = size_t(std::min<qint64>(bytes, qint64(1) << 30));
+        const ssize_t n = offset < 0 ? ::write(fd, p, chunk) : ::pwrite(fd, p, chunk, off_t(offset));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -78,30 +84,26 @@ bool TargetFile::WriteAll(const void *data, qint64 bytes, int *error)
         }
         p += n;
         bytes -= n;
+        if (offset >= 0)
+            offset += n;
     }
     return true;
 }
 
+} // namespace
+
+bool TargetFile::WriteAll(const void *data, qint64 bytes, int *error)
+{
+    return WriteLoop(m_fd, data, bytes, -1, error);
+}
+
 bool TargetFile::WriteAllAt(qint64 offset, const void *data, qint64 bytes, int *error)
 {
-    const char *p = static_cast<const char *>(data);
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(m_fd, p, size_t(std::min<qint64>(bytes, qint64(1) << 30)), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetError(error, errno);
-            return false;
-        }
-        if (n == 0) {
-            SetError(error, EIO);
-            return false;
-        }
-        p += n;
-        offset += n;
-        bytes -= n;
+    if (offset < 0) {
+        SetError(error, EINVAL);
+        return false;
     }
-    return true;
+    return WriteLoop(m_fd, data, bytes, offset, error);
 }
 
 bool TargetFile::SetModifiedTime(qint64 secondsUtc)

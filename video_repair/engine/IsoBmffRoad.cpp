@@ -95,25 +95,7 @@ bool ThreadVideoRepair::RepairIsoBmffVideo(const QString &referencePath)
     gVideoRepair.RouteWroteOutput = false;
     const bool withReference = !referencePath.isEmpty();
 
-    MovieBoxFind find;
-    MovieBoxSearch::Hooks hooks;
-    hooks.setRange = [this](quint32 range) { emit SetProgressBarRange(range); };
-    hooks.setValue = [this](quint32 value) { emit setProgressvalue(value); };
-    if (!withReference) {
-        emit ShowProgressBar();
-        emit FileNamelabel(m_InputFileName);
-        emit SetProgressBarRange(50000);
-        WindowReader reader(m_InputFile);
-        hooks.parse = [&](quint64 header, const MovieBoxFind &box, quint64 *readOffset) {
-            m_MovieBoxOffset = box.movieBoxOffset;
-            m_MovieBoxSize = box.movieBoxSize;
-            m_ReadOffset = header;
-            AnalyseOwnTracks(reader);
-            *readOffset = m_ReadOffset;
-            return true;
-        };
-        find = MovieBoxSearch(reader, &gVideoRepair.RepairStopRequested, hooks).Native();
-    } else {
+    if (withReference) {
         m_ReferenceFile = OpenVideoFile(referencePath);
         if (!m_ReferenceFile.IsOpen()) {
             m_RouteDetail = QStringLiteral("the reference cannot be opened");
@@ -122,20 +104,30 @@ bool ThreadVideoRepair::RepairIsoBmffVideo(const QString &referencePath)
         }
         const qint64 size = m_ReferenceFile.Size();
         m_ReferenceSize = size > 0 ? quint64(size) : 0;
-        emit ShowProgressBar();
-        emit FileNamelabel(QFileInfo(referencePath).fileName());
-        emit SetProgressBarRange(50000);
-        WindowReader reader(m_ReferenceFile);
-        hooks.parse = [&](quint64 header, const MovieBoxFind &box, quint64 *readOffset) {
-            m_MovieBoxOffset = box.movieBoxOffset;
-            m_MovieBoxSize = box.movieBoxSize;
-            m_ReadOffset = header;
-            const bool closed = AnalyseReferenceTracks(reader);
-            *readOffset = m_ReadOffset;
-            return !closed;
-        };
-        find = MovieBoxSearch(reader, &gVideoRepair.RepairStopRequested, hooks).Reference();
     }
+    // The damaged video's own movie box, or the reference's.
+    emit ShowProgressBar();
+    emit FileNamelabel(withReference ? QFileInfo(referencePath).fileName() : m_InputFileName);
+    emit SetProgressBarRange(50000);
+    WindowReader reader(withReference ? m_ReferenceFile : m_InputFile);
+    MovieBoxSearch::Hooks hooks;
+    hooks.setRange = [this](quint32 range) { emit SetProgressBarRange(range); };
+    hooks.setValue = [this](quint32 value) { emit setProgressvalue(value); };
+    hooks.parse = [&](quint64 header, const MovieBoxFind &box, quint64 *readOffset) {
+        m_MovieBoxOffset = box.movieBoxOffset;
+        m_MovieBoxSize = box.movieBoxSize;
+        m_ReadOffset = header;
+        // The reference analysis closes the reference once it has scanned.
+        bool stillOpen = true;
+        if (withReference)
+            stillOpen = !AnalyseReferenceTracks(reader);
+        else
+            AnalyseOwnTracks(reader);
+        *readOffset = m_ReadOffset;
+        return stillOpen;
+    };
+    MovieBoxSearch search(reader, &gVideoRepair.RepairStopRequested, hooks);
+    const MovieBoxFind find = withReference ? search.Reference() : search.Native();
     if (find.found && !find.parsed) {
         m_MovieBoxOffset = find.movieBoxOffset;
         m_MovieBoxSize = find.movieBoxSize;
