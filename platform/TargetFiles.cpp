@@ -294,18 +294,32 @@ bool TargetFolder::RemoveFile(const QString &name, int *error) const
     return false;
 }
 
-bool TargetFolder::RenameNoReplace(const QString &from, const QString &to, int *error) const
+namespace {
+
+bool RenameInside(int fd, const QString &from, const QString &to, unsigned flags, int *error)
 {
     const QByteArray a = EncodeComponent(from);
     const QByteArray b = EncodeComponent(to);
-    if (m_fd < 0 || !IsPlainComponent(a) || !IsPlainComponent(b)) {
+    if (fd < 0 || !IsPlainComponent(a) || !IsPlainComponent(b)) {
         SetError(error, EINVAL);
         return false;
     }
-    if (::renameat2(m_fd, a.constData(), m_fd, b.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fd, a.constData(), fd, b.constData(), flags) == 0)
         return true;
     SetError(error, errno);
     return false;
+}
+
+} // namespace
+
+bool TargetFolder::RenameNoReplace(const QString &from, const QString &to, int *error) const
+{
+    return RenameInside(m_fd, from, to, RENAME_NOREPLACE, error);
+}
+
+bool TargetFolder::RenameOver(const QString &from, const QString &to, int *error) const
+{
+    return RenameInside(m_fd, from, to, 0, error);
 }
 
 QString TargetFolder::Path() const

@@ -85,6 +85,9 @@ public:
     // Renames `from` to `to` inside this folder unless anything named `to`
     // is there (EEXIST then).
     bool RenameNoReplace(const QString &from, const QString &to, int *error = nullptr) const;
+    // Renames `from` to `to` inside this folder, replacing a file (or the
+    // link itself, never what it names) of that name.
+    bool RenameOver(const QString &from, const QString &to, int *error = nullptr) const;
     // The absolute path of the folder as the system reports it (for messages).
     QString Path() const;
 

@@ -172,6 +172,10 @@ void TestPlatform::targetFolderRemovesRenamesAndPatches()
     QVERIFY(folder.RenameNoReplace(QStringLiteral("a"), QStringLiteral("c")));
     QCOMPARE(read(QStringLiteral("c")), QByteArray("alpha"));
     QVERIFY(!folder.RenameNoReplace(QStringLiteral("c"), QStringLiteral("../c")));
+    QVERIFY(write(QStringLiteral("d"), "delta"));
+    QVERIFY(folder.RenameOver(QStringLiteral("d"), QStringLiteral("b")));
+    QCOMPARE(read(QStringLiteral("b")), QByteArray("delta"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("d"))));
 
     // A link is removed, not what it names; a folder is refused; nothing is fine.
     QVERIFY(folder.RemoveFile(QStringLiteral("link")));

@@ -197,6 +197,8 @@ bool ThreadVideoRepair::RepairIsoBmffVideo(const QString &referencePath)
         return true;
     const bool failed = gVideoRepair.RouteFailed.exchange(false);
     emit WriteStatus(!failed, false, m_InputFileName, plain);
+    m_VideoRuns.clear();
+    m_SoundRuns.clear();
     return true;
 }
 

@@ -39,6 +39,25 @@ platform::RawDevice ThreadVideoRepair::OpenVideoFile(const QString &path)
     return platform::RawDevice::Open(path);
 }
 
+bool ThreadVideoRepair::EnterWorkFolder(const QString &base, QString *problem)
+{
+    gVideoRepair.WorkBaseFolder.Set(base);
+    m_RepairedFolder = base + QStringLiteral("/Repaired");
+    m_LogFilePath = m_RepairedFolder + QStringLiteral("/logFile.txt");
+    int error = 0;
+    m_RepairedDir = platform::TargetFolder::OpenPath(base, &error).EnterChild(QStringLiteral("Repaired"), &error);
+    if (!m_RepairedDir.IsOpen()) {
+        *problem = QStringLiteral("the work folder cannot be created: ") + SystemError(error);
+        return false;
+    }
+    m_LogFile = m_RepairedDir.OpenForOverwrite(QStringLiteral("logFile.txt"), &error);
+    if (!m_LogFile.IsOpen()) {
+        *problem = QStringLiteral("the index file cannot be created: ") + SystemError(error);
+        return false;
+    }
+    return true;
+}
+
 void ThreadVideoRepair::CloseVideoFiles()
 {
     m_LogFile.Close();
@@ -82,21 +101,14 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
     const QString custom = gVideoRepair.CustomRepairFolder.Get();
     const bool beside = custom.isEmpty() || !QFileInfo(custom).isDir();
     const QString base = beside ? info.absolutePath() : QFileInfo(custom).absoluteFilePath();
-    gVideoRepair.WorkBaseFolder.Set(base);
-    int error = 0;
-    m_RepairedDir = platform::TargetFolder::OpenPath(base, &error).EnterChild(QStringLiteral("Repaired"), &error);
     QString workProblem;
-    if (!m_RepairedDir.IsOpen()) {
-        workProblem = QStringLiteral("the work folder cannot be created: ") + SystemError(error);
-    } else if (beside) {
+    if (EnterWorkFolder(base, &workProblem) && beside) {
         QString why;
-        if (!platform::SetHiddenAttribute(base + QStringLiteral("/Repaired"), &why))
+        if (!platform::SetHiddenAttribute(m_RepairedFolder, &why))
             qDebug().noquote() << "work folder left visible:" << why;
     }
 
     m_InputFile = OpenVideoFile(path);
-    m_RepairedFolder = base + QStringLiteral("/Repaired");
-    m_LogFilePath = m_RepairedFolder + QStringLiteral("/logFile.txt");
     const QString reference = gVideoRepair.ReferenceRepairMode ? jobReference : QString();
     m_InputPath = path;
     m_InputFileName = info.fileName();
@@ -108,11 +120,6 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
     const QString suffix = dot >= 0 ? m_InputFileName.mid(dot + 1) : QString();
     gVideoRepair.ThreeGppInput = suffix == QLatin1String("3gp") || suffix == QLatin1String("3g2");
     emit WriteProcessingStatus(m_InputFileName);
-    if (m_RepairedDir.IsOpen()) {
-        m_LogFile = m_RepairedDir.OpenForOverwrite(QStringLiteral("logFile.txt"), &error);
-        if (!m_LogFile.IsOpen())
-            workProblem = QStringLiteral("the index file cannot be created: ") + SystemError(error);
-    }
 
     const VideoRoad road = RoadForSuffix(suffix);
     bool goOn = true;

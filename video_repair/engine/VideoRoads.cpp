@@ -49,5 +49,6 @@ VideoRoads DefaultVideoRoads()
 {
     VideoRoads roads;
     roads.IsoBmff = [](ThreadVideoRepair &job, const QString &reference) { return job.RepairIsoBmffVideo(reference); };
+    roads.Iso.RebuildFromIndex = [](ThreadVideoRepair &job, const QString &index) { job.RebuildFromIndex(index); };
     return roads;
 }

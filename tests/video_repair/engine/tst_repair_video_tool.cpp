@@ -83,6 +83,15 @@ const QMap<QString, QString> kIsoDetails = {
     {"hevc_aac.mov", "hvc1 + mp4a → HEVC road: not available yet"},
     {"twos.mov", "avc1 + twos → twos road: not available yet"},
     {"sowt.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"sowt_mono.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"len_20_10.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"len_10_14.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"len_10_15.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"sowt_cut.mov", "movie box not found"},
+    {"sowt_mono_cut.mov", "movie box not found"},
+    {"twos_cut.mov", "movie box not found"},
+    {"avc_aac_bf0_cut.mp4", "movie box not found"},
+    {"lpcm_cut.mov", "movie box not found"},
     // Damaged copies of avc_aac.mp4: the near-end search finds the movie
     // box behind a broken walk, unless it is gone.
     {"moov_zeroed.mp4", "movie box not found"},
