@@ -2,9 +2,11 @@
 // random IFDs behind a TIFF header: every finder whose signature the header
 // matches runs in id order until one accepts, as in a scan.
 //
-// Input: byte 0 bits 0-1 the header (0 "II*\0", 1 "MM\0*", 2 "II*\0" with
-// IFD0 at 8, 3 a CR2 header with IFD0 at 16), bit 7 4096-byte sectors; the
-// rest is the source image, whose first bytes the header replaces.
+// Input: byte 0 bits 0-2 the header (0 "II*\0", 1 "MM\0*", 2 "II*\0" with
+// IFD0 at 8, 3 a CR2 header with IFD0 at 16, 4 Olympus "IIRO", 5 Panasonic
+// "IIU\0", 6 "II*\0" with the Phase One mark at 8, 7 "MM\0*" with IFD0 at
+// 8), bit 7 4096-byte sectors; the rest is the source image, whose first
+// bytes the header replaces.
 #include "core/GlobalApp.h"
 #include "fuzz/FuzzImageSource.h"
 #include "fuzz/FuzzSignatureList.h"
@@ -40,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static RawFileSys engine;
     if (size < 2)
         return 0;
-    static const char *const kHeaders[] = {"II*\0", "MM\0*", "II*\0\x08\0\0\0", "II*\0\x10\0\0\0CR\x02\0"};
-    static const size_t kLengths[] = {4, 4, 8, 12};
-    const int kind = data[0] & 3;
+    static const char *const kHeaders[] = {"II*\0", "MM\0*", "II*\0\x08\0\0\0", "II*\0\x10\0\0\0CR\x02\0",
+                                           "IIRO", "IIU\0", "II*\0\x10\0\0\0IIIICwaR", "MM\0*\0\0\0\x08"};
+    static const size_t kLengths[] = {4, 4, 8, 12, 4, 4, 16, 8};
+    const int kind = data[0] & 7;
     const quint32 units = (data[0] & 0x80) ? 8 : 1;
     std::vector<uint8_t> image(data + 1, data + size);
     if (image.size() < 512 * units)

@@ -5,11 +5,8 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
 #include "signatures/finders/FinderOutputs.h"
-<<<<<<< HEAD
 #include "signatures/finders/TiffRules.h"
-=======
 #include "signatures/finders/MediaWindow.h"
->>>>>>> done-65
 #include "signatures/finders/MovieFinders.h"
 #include "signatures/finders/WindowValues.h"
 

@@ -75,17 +75,6 @@ quint64 BoxSizeAt(const SourceWindow &w, quint64 at)
     return w.Holds(at + 8, 8) ? ReadBigEndian64(w.At(at + 8)) : 0;
 }
 
-quint32 TiffTypeBytes(quint16 type)
-{
-    switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-    }
-}
-
 void SetWholeFileSize(FoundEntry &entry, quint64 size)
 {
     entry.size = size;

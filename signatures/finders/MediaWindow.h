@@ -43,10 +43,6 @@ bool AdvanceOffset(quint64 &position, quint64 step);
 // (0 when the bytes are not in the window).
 quint64 BoxSizeAt(const SourceWindow &w, quint64 at);
 
-// Bytes of one value of a TIFF field type (1, 2, 6, 7: 1; 3, 8: 2; 4, 9,
-// 11: 4; 5, 10, 12: 8); 0 for any other type.
-quint32 TiffTypeBytes(quint16 type);
-
 // `detail` finished with "-" and the start sector, or, when it is empty,
 // the start sector alone.
 QString DetailOrSector(QString detail, qint64 startSector);

@@ -9,34 +9,6 @@
 
 namespace {
 
-enum TiffTag : quint16 {
-    kImageWidth = 256,
-    kImageLength = 257,
-    kDocumentName = 269,
-    kMake = 271,
-    kModel = 272,
-    kStripOffsets = 273,
-    kStripByteCounts = 279,
-    kXResolution = 282,
-    kDateTime = 306,
-    kTileByteCounts = 325,
-    kSubIfds = 330,
-    kJpegOffset = 513,
-    kJpegLength = 514,
-    kXmp = 700,
-    kIptc = 33723,
-    kExifIfd = 34665,
-    kMakerNote = 37500,
-    kPixelXDimension = 40962,
-    kPixelYDimension = 40963,
-    kSonyMakerBlock = 45096,
-    kDngVersion = 50706,
-    kLinearizationTable = 50712,
-    kBlackLevel = 50714,
-    kDefaultCropSize = 50720,
-    kBaselineExposure = 50730,
-    kDngPrivateData = 50740,
-};
 
 bool IsJpegStart(const quint8 *b)
 {
@@ -49,21 +21,6 @@ bool IsJpegStart(const quint8 *b)
 }
 
 // --- TIFF ---------------------------------------------------------------------------------------
-
-// Element `index` of the array an entry holds (SHORT or LONG; in the value
-// field when the array fits in it), read through `w`; false when unread.
-bool ArrayElement(SourceWindow &w, const TiffEntry &e, quint32 index, quint32 *out)
-{
-    if (e.count <= index || (e.type != 3 && e.type != 4))
-        return false;
-    const quint64 size = e.type == 3 ? 2 : 4;
-    const quint64 at = e.ValueOffset() + size * index;
-    if (!EnsureAt(w, at, size))
-        return false;
-    *out = size == 2 ? (e.bigEndian ? ReadBigEndian16(w.At(at)) : ReadLittleEndian16(w.At(at)))
-                     : (e.bigEndian ? ReadBigEndian32(w.At(at)) : ReadLittleEndian32(w.At(at)));
-    return true;
-}
 
 // The TIFF walk over the IFD chain: every IFD's entries (as many windows as
 // they take), the texts and dimensions of the first ones that have them,
@@ -180,8 +137,8 @@ struct TiffWalk
         quint32 offset = 0, count = 0;
         if (offsets.count == 0 || counts.count == 0)
             return;
-        if (ArrayElement(side, offsets, offsets.count - 1, &offset)
-            && ArrayElement(side, counts, counts.count - 1, &count))
+        if (TiffArrayElement(side, offsets, offsets.count - 1, &offset)
+            && TiffArrayElement(side, counts, counts.count - 1, &count))
             end = qMax(end, quint64(offset) + count);
     }
 
@@ -281,75 +238,15 @@ namespace {
 
 // --- NEF ----------------------------------------------------------------------------------------
 
-// The image IFD of a raw SubIFD: dimensions and its strip, single or by the
-// last-strip rule.
-struct ImageWalk
-{
-    quint32 offsets = 0, offsetCount = 0, counts = 0, countCount = 0;
-    bool stripsOnly = false; // no dimensions, no last-strip rule
-
-    // False when the walk found its size (or its rule ran).
-    bool Visit(const TiffReader &r, const TiffEntry &e, TiffFindings &found, bool *failed)
-    {
-        if (stripsOnly && e.tag != kStripOffsets && e.tag != kStripByteCounts)
-            return true;
-        switch (e.tag) {
-        case kImageWidth: found.width = e.Scalar(); break;
-        case kImageLength: found.height = e.Scalar(); break;
-        case kStripOffsets: offsets = e.count == 1 ? e.Scalar() : e.value; offsetCount = e.count; break;
-        case kStripByteCounts:
-            counts = e.count == 1 ? e.Scalar() : e.value;
-            countCount = e.count;
-            if (offsetCount == 1 && countCount == 1) {
-                found.size = offsets + counts;
-                return false;
-            }
-            break;
-        case kXResolution:
-            if (!LastStripSize(r, e.value, counts, &found.size))
-                *failed = true;
-            return false;
-        default: break;
-        }
-        return true;
-    }
-};
-
-// The JPEG of a picture IFD as the picture at `index` (0 or 2).
-bool WalkPictureIfd(TiffReader &r, quint64 at, quint32 base, PictureExtents &x, int index)
-{
-    return WalkTiffIfd(r, at, [&](const TiffEntry &e) {
-        if (e.tag == kJpegOffset)
-            x.values[index] = e.value + base;
-        if (e.tag == kJpegLength)
-            x.values[index + 1] = e.value;
-        return e.tag != kJpegLength;
-    });
-}
-
 bool SizeNef(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
-    if (!r.Open() || r.IsIiqFile())
-        return false;
-    const quint32 o0 = r.U32(4);
-    if (!r.Load(o0) || FinderStopped())
+    quint32 o0 = 0;
+    if (!OpenTiffIfd0(r, true, &o0) || FinderStopped())
         return false;
     TiffFindings found;
-    bool dng = false;
-    quint32 subIfds = 0, subCount = 0, exif = 0;
-    WalkLoadedIfd(r, o0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
-        if (e.tag == kDngVersion)
-            dng = true;
-        else if (e.tag == kSubIfds) {
-            subIfds = e.value;
-            subCount = e.count;
-        } else if (e.tag == kExifIfd)
-            exif = e.value;
-        return true;
-    });
-    if (dng || found.camera.samsung)
+    const RawIfd0 ifd0 = WalkRawIfd0(r, o0, found);
+    if (ifd0.dng || found.camera.samsung)
         return false;
 
     bool rawMark = false;
@@ -361,13 +258,9 @@ bool SizeNef(const SizeFinderCall &call)
     };
     // The Nikon maker note: its own TIFF header 10 bytes in, tag 4 the
     // quality text ("RAW..."), tag 17 the preview IFD.
-    if (exif != 0) {
+    if (ifd0.exif != 0) {
         quint32 note = 0;
-        if (!WalkTiffIfd(r, exif, [&](const TiffEntry &e) {
-                if (e.tag == kMakerNote)
-                    note = e.value;
-                return e.tag != kMakerNote;
-            }))
+        if (!FindTiffMakerNote(r, ifd0.exif, &note))
             return false;
         if (note != 0) {
             if (!r.Load(note))
@@ -396,33 +289,12 @@ bool SizeNef(const SizeFinderCall &call)
                 });
                 if (refused)
                     return false;
-                if (preview != 0 && !WalkPictureIfd(r, base + preview, quint32(base), found.extents, 0))
+                if (preview != 0 && !WalkTiffPictureIfd(r, base + preview, quint32(base), found.extents, 0))
                     return finish();
             }
         }
     }
-    // The raw image in the SubIFDs: one IFD, a picture and an image, or
-    // (three) the strip of the second one.
-    if (subIfds != 0) {
-        if (!r.Load(subIfds))
-            return finish();
-        bool failed = false;
-        ImageWalk image;
-        auto walkImage = [&](quint64 at) {
-            return WalkTiffIfd(r, at, [&](const TiffEntry &e) { return image.Visit(r, e, found, &failed); });
-        };
-        if (subCount == 3) {
-            // Only the second element's single strip.
-            image.stripsOnly = true;
-            walkImage(r.U32(quint64(subIfds) + 4));
-        } else if (subCount == 2) {
-            const quint32 first = r.U32(subIfds), second = r.U32(quint64(subIfds) + 4);
-            if (WalkPictureIfd(r, first, 0, found.extents, 2) && second != 0)
-                walkImage(second);
-        } else if (subCount == 1) {
-            walkImage(subIfds);
-        }
-    }
+    WalkRawSubIfds(r, ifd0.subIfds, ifd0.subCount, found);
     return finish();
 }
 
@@ -516,7 +388,7 @@ bool SizeCr2(const SizeFinderCall &call)
         }))
         return finish();
     if (!failed && ifd1 != 0)
-        WalkPictureIfd(r, ifd1, 0, found.extents, 2);
+        WalkTiffPictureIfd(r, ifd1, 0, found.extents, 2);
     return finish();
 }
 
@@ -540,14 +412,9 @@ bool SizeDng(const SizeFinderCall &call)
         switch (e.tag) {
         case kMake: case kModel: case kDateTime:
             // Values stored before IFD0 are read where they are.
-            if (e.Length() > 4 && e.value < o0) {
-                if (!side.Load(e.value)) {
-                    sideFailed = true;
-                    return false;
-                }
-                found.camera.Take(side, e);
-            } else {
-                found.camera.Take(r, e);
+            if (!found.camera.TakeVia(r, side, e, e.Length() > 4 && e.value < o0)) {
+                sideFailed = true;
+                return false;
             }
             break;
         case kSubIfds: subIfdsSeen = true; subCount = e.count; v = e.value; break;
@@ -704,7 +571,7 @@ bool SizeDng(const SizeFinderCall &call)
             found.extents.values[2] = start;
             found.extents.values[3] = length;
         } else if (previewIfd != 0) {
-            WalkPictureIfd(r, base + previewIfd, quint32(base), found.extents, 2);
+            WalkTiffPictureIfd(r, base + previewIfd, quint32(base), found.extents, 2);
         }
     }
     return finish();
@@ -715,29 +582,25 @@ bool SizeDng(const SizeFinderCall &call)
 bool SizeArw(const SizeFinderCall &call)
 {
     TiffReader r(call, 3);
-    if (!r.Open() || !r.IsLittleEndianTiff() || r.IsIiqFile())
+    quint32 o0 = 0;
+    if (!OpenTiffIfd0(r, true, &o0) || r.bigEndian || FinderStopped())
         return false;
-    const quint32 o0 = r.U32(4);
-    if (!r.Load(o0) || FinderStopped())
-        return false;
-    const quint32 ifd1 = r.U32(quint64(o0) + 2 + 12 * quint64(r.U16(o0)));
+    const quint32 ifd1 = r.NextIfdPointer(o0);
     TiffFindings found;
-    bool dng = false, subIfdsSeen = false;
-    quint32 v = 0, exif = 0, privateData = 0;
-    WalkLoadedIfd(r, o0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
+    bool subIfdsSeen = false;
+    quint32 privateData = 0;
+    const RawIfd0 ifd0 = WalkRawIfd0(r, o0, found, [&](const TiffEntry &e) {
         switch (e.tag) {
-        case kDngVersion: dng = true; break;
         case kJpegOffset: found.extents.values[0] = e.value; break;
         case kJpegLength: found.extents.values[1] = e.value; break;
-        case kSubIfds: subIfdsSeen = true; v = e.value; break;
-        case kExifIfd: exif = e.value; break;
+        case kSubIfds: subIfdsSeen = true; break;
         case kDngPrivateData: privateData = e.value; return false;
         default: break;
         }
         return true;
     });
-    if (dng || found.camera.samsung)
+    const quint32 v = ifd0.subIfds, exif = ifd0.exif;
+    if (ifd0.dng || found.camera.samsung)
         return false;
     // DSC-R1 and DSC-F828 files belong to the SR2 and SRF finders.
     if (found.camera.MakerBegins("SONY DSC-R1") || found.camera.MakerBegins("SONY DSC-F828"))
@@ -755,11 +618,7 @@ bool SizeArw(const SizeFinderCall &call)
     bool mlt = false;
     if (exif != 0) {
         quint32 note = 0, block = 0;
-        if (!WalkTiffIfd(r, exif, [&](const TiffEntry &e) {
-                if (e.tag == kMakerNote)
-                    note = e.value;
-                return e.tag != kMakerNote;
-            }))
+        if (!FindTiffMakerNote(r, exif, &note))
             return finish();
         if (note != 0 && !WalkTiffIfd(r, quint64(note) + 12, [&](const TiffEntry &e) {
                 if (e.tag == kSonyMakerBlock)
@@ -807,7 +666,7 @@ bool SizeArw(const SizeFinderCall &call)
             return finish();
     }
     if (ifd1 != 0)
-        WalkPictureIfd(r, ifd1, 0, found.extents, 2);
+        WalkTiffPictureIfd(r, ifd1, 0, found.extents, 2);
     return finish();
 }
 
@@ -816,40 +675,35 @@ bool SizeArw(const SizeFinderCall &call)
 bool SizeSrf(const SizeFinderCall &call)
 {
     TiffReader r(call, 4);
-    if (!r.Open() || !r.IsLittleEndianTiff() || r.IsIiqFile())
-        return false;
-    const quint32 o0 = r.U32(4);
-    if (!r.Load(o0) || FinderStopped())
+    quint32 o0 = 0;
+    if (!OpenTiffIfd0(r, true, &o0) || r.bigEndian || FinderStopped())
         return false;
     TiffFindings found;
-    bool dng = false, subIfds = false;
-    quint32 byteCounts = 0, exif = 0, pictureIfd = 0;
-    WalkLoadedIfd(r, o0, [&](const TiffEntry &e) {
-        found.camera.Take(r, e);
+    bool subIfds = false;
+    quint32 byteCounts = 0, pictureIfd = 0;
+    const RawIfd0 ifd0 = WalkRawIfd0(r, o0, found, [&](const TiffEntry &e) {
         switch (e.tag) {
         case kImageWidth: found.width = e.Scalar(); break;
         case kImageLength: found.height = e.Scalar(); break;
-        case kDngVersion: dng = true; break;
         case kStripByteCounts: byteCounts = e.value; break;
-        case kExifIfd: exif = e.value; break;
         case 646: pictureIfd = e.value; break; // the first picture's IFD
         case kSubIfds: subIfds = true; return false;
         default: break;
         }
         return true;
     });
-    if (subIfds || dng || found.camera.samsung)
+    if (subIfds || ifd0.dng || found.camera.samsung)
         return false;
     if (!found.camera.MakerBegins("SONY DSC-R1") && !found.camera.MakerBegins("SONY DSC-F828"))
         return false;
     // The file ends with the Sony maker note.
-    const bool read = WalkTiffIfd(r, exif, [&](const TiffEntry &e) {
+    const bool read = WalkTiffIfd(r, ifd0.exif, [&](const TiffEntry &e) {
         if (e.tag == kMakerNote)
             found.size = byteCounts + e.value + e.count;
         return e.tag != kMakerNote;
     });
     if (read)
-        WalkPictureIfd(r, pictureIfd, 0, found.extents, 0);
+        WalkTiffPictureIfd(r, pictureIfd, 0, found.extents, 0);
     found.Finish(call);
     return true;
 }

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <set>
 
 // The file being sized and its window: `sectors` sectors, read at file
@@ -24,8 +25,9 @@ public:
     TiffReader(const SizeFinderCall &call, quint32 sectors);
 
     // Reads the window at the start and takes the byte order: "II*\0"
-    // little-endian, "MM\0*" big-endian; false on a failed read or neither.
-    bool Open();
+    // little-endian, "MM\0*" big-endian (`pairOnly`: "II" or "MM", the next
+    // two bytes not examined); false on a failed read or neither.
+    bool Open(bool pairOnly = false);
     // Whether bytes 8 to 15 hold the Phase One mark of an IIQ raw file.
     bool IsIiqFile() const;
     // The header is "II*\0".
@@ -39,6 +41,9 @@ public:
     quint16 U16(quint64 offset) const;
     quint32 U32(quint64 offset) const;
     const quint8 *At(quint64 offset) const { return window_.At(offset); }
+    // The next-IFD pointer after the entries of the IFD at `ifd` (in the
+    // window); 0 when it is not in it.
+    quint32 NextIfdPointer(quint64 ifd) const { return U32(ifd + 2 + 12 * quint64(U16(ifd))); }
     // The 32-bit value at `offset`, read through a window of `sectors`
     // sectors of its own; false when the read fails or the value is not in it.
     bool ValueThrough(quint64 offset, quint32 sectors, quint32 *value) const;
@@ -116,10 +121,14 @@ struct TiffCameraTexts
     bool seen = false;       // a Make or Model entry was met
     bool samsung = false;    // the text begins "SAMSUNG"
     QByteArray date;         // DateTime's bytes, as stored
+    quint16 firstPiece = 271; // the tag of the text's first piece (Make)
 
     // Takes the entry when it is Make, Model or DateTime and its value lies
     // in the reader's window (types TIFF does not define are passed over).
     void Take(const TiffReader &r, const TiffEntry &e);
+    // As Take, with the value read through `side` (at its offset) when
+    // `elsewhere`; false when that read fails.
+    bool TakeVia(const TiffReader &r, TiffReader &side, const TiffEntry &e, bool elsewhere);
     // The maker text for the detail suffix: empty unless a Make or Model
     // was met and the text holds 1 to 127 characters.
     QString MakerText() const;
@@ -136,9 +145,74 @@ struct TiffFindings
 
     // The camera date as content time, the detail suffix (maker text,
     // dimensions, start sector) and the closing picture rule; stores the
-    // size and the extents.
-    void Finish(const SizeFinderCall &call);
+    // size and the extents. `lengthTested`: the rule's first step looks at
+    // extent [1] instead of [0].
+    void Finish(const SizeFinderCall &call, bool lengthTested = false);
 };
+
+// Tags the TIFF-based finders read.
+enum TiffTag : quint16 {
+    kImageWidth = 256,
+    kImageLength = 257,
+    kDocumentName = 269,
+    kMake = 271,
+    kModel = 272,
+    kStripOffsets = 273,
+    kStripByteCounts = 279,
+    kXResolution = 282,
+    kDateTime = 306,
+    kTileByteCounts = 325,
+    kSubIfds = 330,
+    kJpegOffset = 513,
+    kJpegLength = 514,
+    kXmp = 700,
+    kIptc = 33723,
+    kExifIfd = 34665,
+    kMakerNote = 37500,
+    kPixelXDimension = 40962,
+    kPixelYDimension = 40963,
+    kSonyMakerBlock = 45096,
+    kDngVersion = 50706,
+    kLinearizationTable = 50712,
+    kBlackLevel = 50714,
+    kDefaultCropSize = 50720,
+    kBaselineExposure = 50730,
+    kDngPrivateData = 50740,
+};
+
+// Element `index` of the SHORT or LONG array an entry holds (in its value
+// field when the array fits there), read through `w`; false when unread.
+bool TiffArrayElement(SourceWindow &w, const TiffEntry &e, quint32 index, quint32 *out);
+
+// The JPEG of a picture IFD (JPEGInterchangeFormat + `base`, its length) as
+// the picture at `index` (0 or 2); false when the IFD cannot be read.
+bool WalkTiffPictureIfd(TiffReader &r, quint64 at, quint32 base, PictureExtents &x, int index);
+
+// The raw image behind IFD0's SubIFDs entry (array at `offset`, `count`
+// elements): count 1 the image IFD itself; 2 a picture IFD (second picture)
+// and the image IFD; 3 only the single strip of the second IFD. The image
+// walk takes the dimensions and the size: a single strip's end, or the
+// last-strip rule at XResolution.
+void WalkRawSubIfds(TiffReader &r, quint32 offset, quint32 count, TiffFindings &found);
+
+// Opens the file (`refuseIiq`: refusing Phase One files) and reads the
+// window at IFD0, whose offset `ifd0` receives; false when any of it fails.
+bool OpenTiffIfd0(TiffReader &r, bool refuseIiq, quint32 *ifd0);
+
+// The MakerNote value of the Exif IFD at `exif` (0 when the pointer is 0 or
+// there is none); false when the Exif IFD cannot be read.
+bool FindTiffMakerNote(TiffReader &r, quint32 exif, quint32 *note);
+
+// What IFD0 of a raw file tells most finders: the DNG mark, the SubIFDs
+// array, the Exif pointer; the camera texts go to `found`. `more` sees
+// every entry too and ends the walk by returning false.
+struct RawIfd0
+{
+    bool dng = false;
+    quint32 subIfds = 0, subCount = 0, exif = 0;
+};
+RawIfd0 WalkRawIfd0(const TiffReader &r, quint64 ifd0, TiffFindings &found,
+                    const std::function<bool(const TiffEntry &)> &more = {});
 
 // The last-strip rule: at an XResolution entry of an image IFD with
 // several strips, the last strip's byte count is the 32-bit value just

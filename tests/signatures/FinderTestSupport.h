@@ -171,6 +171,8 @@ inline void CheckFinderCase(const QJsonObject &row, const QString &dir, FinderSo
     QCOMPARE(out.size, qint64(row.value(QStringLiteral("size")).toDouble()));
     if (!out.accepted)
         return;
+    if (row.contains(QStringLiteral("skip")))
+        QCOMPARE(int(out.skip), row.value(QStringLiteral("skip")).toInt());
     if (row.contains(QStringLiteral("extent"))) {
         const QJsonArray x = row.value(QStringLiteral("extent")).toArray();
         for (int i = 0; i < 4; ++i)

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr quint16 kTiffLe = 15, kTiffBe = 16, kDngLe = 24;
+constexpr quint16 kJpeg = 14, kTiffLe = 15, kTiffBe = 16, kDngLe = 24, kBay = 250;
 
 // What tiffdump says of a file's main IFD chain.
 struct DumpedIfd
@@ -74,6 +74,8 @@ private slots:
     void imageMagickTiffs_data();
     void imageMagickTiffs();
     void dngVersionMovesTheFile();
+    void casioJpegsGoToBay_data();
+    void casioJpegsGoToBay();
     void rawLayouts_data() { AddFinderCaseRows(ReadWholeFile(raws_ + QStringLiteral("/cases.json"))); }
     void rawLayouts();
 };
@@ -142,6 +144,34 @@ void TstTiffFinders::dngVersionMovesTheFile()
     const QList<DumpedIfd> ifds = TiffDump(path);
     QCOMPARE(ifds.size(), 1);
     QCOMPARE(dng.size, qint64(ifds[0].offset + 12 * quint64(ifds[0].entries) + 6));
+}
+
+void TstTiffFinders::casioJpegsGoToBay_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<bool>("jpeg");
+    QTest::addColumn<bool>("bay");
+    QTest::newRow("Casio camera text") << QStringLiteral("casio.jpg") << false << true;
+    QTest::newRow("other maker") << QStringLiteral("other.jpg") << true << false;
+    QTest::newRow("no camera text") << QStringLiteral("plain.jpg") << true << true;
+}
+
+// ExifTool's camera texts decide between the JPEG and the BAY finder; both
+// size a file they take to its length, with the skip flag set.
+void TstTiffFinders::casioJpegsGoToBay()
+{
+    QFETCH(QString, sample);
+    QFETCH(bool, jpeg);
+    QFETCH(bool, bay);
+    const QByteArray file = ReadWholeFile(tiffs_ + QLatin1Char('/') + sample);
+    QVERIFY(!file.isEmpty());
+    Place(file, 3, 1);
+    for (const auto &[id, accepted] : {std::pair<quint16, bool>{kJpeg, jpeg}, {kBay, bay}}) {
+        const FinderOutcome out = RunFinder(id, 3);
+        QCOMPARE(out.accepted, accepted);
+        QCOMPARE(out.size, accepted ? qint64(file.size()) : 0);
+        QCOMPARE(out.skip, quint8(accepted ? 1 : 0));
+    }
 }
 
 // Built raw files: tiffdump reads the IFD chain the builder laid out and
