@@ -3,14 +3,16 @@
 //
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
-// Roads: "job" (the whole repair job, as bench/repair_video runs it);
-// "rebuild" (the rebuild of an MP4/MOV from its index alone: the index is
-// made beforehand from INTACT's own tables by tests/fixtures/mp4_boxes.py,
-// the track analysis from INTACT's movie box, the samples read from
-// DAMAGED; the speed check that follows the rebuild of a "sowt" movie is
-// timed apart as "speedcheck=S"). Each side runs three times into a fresh
-// scratch folder; the medians are printed as "ours=S ffmpeg=S ratio=R"
-// (ratio = ours / ffmpeg). Inputs come from tests/fixtures/make_video_bench.sh.
+// Roads: "job" (the whole repair job, as bench/repair_video runs it,
+// whatever its outcome); the rebuild roads "avi" (the same job, which must
+// repair the video through that road); "rebuild" (the rebuild of an
+// MP4/MOV from its index alone: the index is made beforehand from INTACT's
+// own tables by tests/fixtures/mp4_boxes.py, the track analysis from
+// INTACT's movie box, the samples read from DAMAGED; the speed check that
+// follows the rebuild of a "sowt" movie is timed apart as "speedcheck=S").
+// Each side runs three times into a fresh scratch folder; the medians are
+// printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come
+// from tests/fixtures/make_video_bench.sh.
 #include "BenchTiming.h"
 #include "CommandLine.h"
 #include "SourceTree.h"
@@ -26,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -124,8 +127,10 @@ int main(int argc, char **argv)
     const QStringList files = line.files;
     if (files.size() != 2)
         return Usage(QStringLiteral("give --road NAME [--reference R] DAMAGED INTACT"));
-    if (road != QLatin1String("job") && road != QLatin1String("rebuild"))
-        return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild)").arg(road));
+    // The road names as the job reports them.
+    const QMap<QString, QString> roads{{QStringLiteral("avi"), QStringLiteral("AVI")}};
+    if (road != QLatin1String("job") && road != QLatin1String("rebuild") && !roads.contains(road))
+        return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
     for (const QString &f : files + (reference.isEmpty() ? QStringList() : QStringList{reference}))
         if (!QFileInfo(f).isFile())
             return Usage(QStringLiteral("not a file: ") + f);
@@ -146,12 +151,17 @@ int main(int argc, char **argv)
         if (!ok)
             return Usage(QStringLiteral("the rebuild of %1 failed").arg(damaged));
     } else {
+        QString failure;
         ours = TimeMedian(
             [&] {
                 QTemporaryDir scratch;
-                RunVideoRepairJob({damaged}, scratch.path(), reference);
+                const std::vector<VideoJobReport> reports = RunVideoRepairJob({damaged}, scratch.path(), reference);
+                if (road != QLatin1String("job") && (reports.size() != 1 || !reports[0].repaired || reports[0].detail != roads.value(road)))
+                    failure = reports.empty() ? QStringLiteral("no report") : reports[0].detail;
             },
             3);
+        if (!failure.isEmpty())
+            return Usage(QStringLiteral("the %1 road did not repair %2: %3").arg(road, damaged, failure));
     }
     const double peer = TimeMedian(
         [&] {

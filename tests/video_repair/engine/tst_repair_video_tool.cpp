@@ -143,6 +143,25 @@ QString RoadOf(const QString &file)
     return QStringLiteral("ISO BMFF");
 }
 
+// The line the tool prints for a file of make_video_cases.sh repaired into `out`.
+QString ExpectedLine(const QString &file, const QString &out, bool missing)
+{
+    const QString name = QFileInfo(file).fileName();
+    const QString road = RoadOf(file);
+    QString reason = QStringLiteral("not available yet");
+    if (missing)
+        reason = QStringLiteral("cannot be opened");
+    else if (name == QLatin1String("random.avi"))
+        reason = QStringLiteral("no usable stream headers in the first tenth of the video");
+    else if (road == QLatin1String("AVI"))
+        return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, name, road);
+    else if (road == QLatin1String("ISO BMFF") && name == QLatin1String("imkh_ts.mp4"))
+        return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4: %5").arg(file, out, name, road, kIsoDetails.value(name));
+    else if (road == QLatin1String("ISO BMFF"))
+        reason = kIsoDetails.value(name, QStringLiteral("<missing from the table>"));
+    return QStringLiteral("failed\t%1\t-\t%2: %3").arg(file, road, reason);
+}
+
 } // namespace
 
 class TestRepairVideoTool : public QObject
@@ -190,23 +209,15 @@ void TestRepairVideoTool::everyFileGivesOneLine()
     QCOMPARE(r.out.size(), inputs.size() + 1);
     int repaired = 0;
     for (int i = 0; i < inputs.size(); ++i) {
-        const QString name = QFileInfo(inputs[i]).fileName();
-        QString expected = QStringLiteral("failed\t%1\t-\t%2: ").arg(inputs[i], RoadOf(inputs[i]));
-        if (inputs[i] == missing) {
-            expected += QStringLiteral("cannot be opened");
-        } else if (RoadOf(inputs[i]) == QLatin1String("ISO BMFF")) {
-            QVERIFY2(kIsoDetails.contains(name), qPrintable(name));
-            expected += kIsoDetails.value(name);
-            if (name == QLatin1String("imkh_ts.mp4")) {
-                expected = QStringLiteral("repaired\t%1\t%2/Repaired/%3\tISO BMFF: %4").arg(inputs[i], out, name, kIsoDetails.value(name));
-                ++repaired;
-            }
-        } else {
-            expected += QStringLiteral("not available yet");
-        }
-        QVERIFY2(Matches(r.out[i], expected), qPrintable(r.out[i] + QStringLiteral("\n  expected ") + expected));
+        QVERIFY2(Matches(r.out[i], ExpectedLine(inputs[i], out, inputs[i] == missing)),
+                 qPrintable(r.out[i] + QStringLiteral("\n  expected ") + ExpectedLine(inputs[i], out, inputs[i] == missing)));
+        repaired += r.out[i].startsWith(QLatin1String("repaired")) ? 1 : 0;
     }
-    QVERIFY2(r.out.last().startsWith(QStringLiteral("files=%1 repaired=%2 failed=%3 seconds=").arg(inputs.size()).arg(repaired).arg(inputs.size() - repaired)),
+    QVERIFY(repaired >= 3);
+    QVERIFY2(r.out.last().startsWith(QStringLiteral("files=%1 repaired=%2 failed=%3 seconds=")
+                                         .arg(inputs.size())
+                                         .arg(repaired)
+                                         .arg(inputs.size() - repaired)),
              qPrintable(r.out.last()));
 
     // Nothing changed outside DIR/Repaired; the inputs are unchanged.
