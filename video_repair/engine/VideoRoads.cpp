@@ -1,5 +1,8 @@
 #include "video_repair/engine/VideoRoads.h"
 
+#include "video_repair/engine/ContainerRoads.h"
+#include "video_repair/engine/ThreadVideoRepair.h"
+
 #include <QHash>
 
 VideoRoad RoadForSuffix(const QString &suffix)
@@ -46,5 +49,8 @@ QString RoadName(VideoRoad road)
 VideoRoads DefaultVideoRoads()
 {
     VideoRoads roads;
+    AddContainerRebuildRoads(roads);
+    roads.IsoBmff = [](ThreadVideoRepair &job, const QString &reference) { return job.RepairIsoBmffVideo(reference); };
+    roads.Iso.RebuildFromIndex = [](ThreadVideoRepair &job, const QString &index) { job.RebuildFromIndex(index); };
     return roads;
 }
