@@ -10,6 +10,7 @@
 // the size (a resident value: its record; a split movie: its boxes), and a
 // whole walk of run records feeds exactly the size.
 #include "core/GlobalApp.h"
+#include "fuzz/FuzzTempImage.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 
@@ -30,22 +31,6 @@ void Check(bool condition)
         std::abort();
 }
 
-struct Image
-{
-    int fd = -1;
-    std::u16string path;
-    Image()
-    {
-        const std::string name = "/tmp/fuzz_ntfs_hash_feed_" + std::to_string(getpid()) + ".img";
-        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        path.assign(name.begin(), name.end());
-    }
-    ~Image()
-    {
-        if (fd >= 0)
-            ::unlink(std::string(path.begin(), path.end()).c_str());
-    }
-};
 
 constexpr size_t kHead = 5;
 constexpr quint32 kClusterBytes = 4096;
@@ -56,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < kHead || size > kHead + 256 * 1024)
         return 0;
-    static Image image;
+    static FuzzTempImage image("fuzz_ntfs_hash_feed");
     if (image.fd < 0)
         return 0;
     const quint8 options = data[0];

@@ -24,14 +24,11 @@ private slots:
 
 void TstFileTypeNtfs::folderCountsMatchTheListing()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("fls")).isEmpty())
-        QSKIP("The Sleuth Kit (fls) is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    int code = 0;
-    RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_types_fixture.sh")), dir.path()}, &code);
+    int code = MakeNtfsTypesImage(dir.path());
     if (code == 77)
-        QSKIP("cannot build the NTFS image here (needs mkntfs, ntfs-3g, ffmpeg, FUSE and root)");
+        QSKIP("cannot build the NTFS image here (needs fls, mkntfs, ntfs-3g, ffmpeg, FUSE and root)");
     QCOMPARE(code, 0);
     const QString image = dir.filePath(QStringLiteral("types.img"));
     const QString listing = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}, &code);

@@ -1,12 +1,29 @@
-// The File Type view's oracle: from an `fls -r -p` listing, the number of
+// The File Type view's oracle on NTFS images: from an `fls -r -p` listing, the number of
 // regular files (deleted ones too; no named streams, no orphans) per
 // upper-cased text after the last dot, or "NO EXTENSION FILES", counted by
 // awk, a program of its own.
 #pragma once
 
+#include "ProgramOutput.h"
+#include "TestPaths.h"
+
+#include <QDir>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+
+// The image of tests/fixtures/make_ntfs_types_fixture.sh built in `folder`
+// (types.img there): 0 when built, 77 when this machine cannot build it or
+// has no fls (the test skips), else the script's exit code.
+inline int MakeNtfsTypesImage(const QString &folder)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("fls")).isEmpty())
+        return 77;
+    int code = 0;
+    RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_types_fixture.sh")), folder}, &code);
+    return code;
+}
 
 inline QMap<QString, int> ExtensionCountsOfListing(const QString &listing)
 {

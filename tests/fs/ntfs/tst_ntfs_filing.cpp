@@ -10,10 +10,7 @@
 
 #include "FileTypeOracle.h"
 #include "NtfsImage.h"
-#include "ProgramOutput.h"
-#include "TestPaths.h"
 
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,13 +80,10 @@ void TstNtfsFiling::cleanup()
 
 void TstNtfsFiling::quickScanFilesAsFlsLists()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("fls")).isEmpty())
-        QSKIP("The Sleuth Kit (fls) is not installed");
     QTemporaryDir dir;
-    int code = 0;
-    RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_types_fixture.sh")), dir.path()}, &code);
+    const int code = MakeNtfsTypesImage(dir.path());
     if (code == 77)
-        QSKIP("cannot build the NTFS image here (needs mkntfs, ntfs-3g, ffmpeg, FUSE and root)");
+        QSKIP("cannot build the NTFS image here (needs fls, mkntfs, ntfs-3g, ffmpeg, FUSE and root)");
     QCOMPARE(code, 0);
     const QString image = dir.filePath(QStringLiteral("types.img"));
     // The scan never lists the volume's own metafiles ("$MFT", ...).
