@@ -14,7 +14,10 @@
 //             must not exist yet. Without it they are removed at exit.
 // Exit status: 2 for bad arguments, 1 when a FILE could not be read, else 0.
 #include "CommandLine.h"
+#include "photo_repair/engine/PhotoRoads.h"
 #include "photo_repair/engine/RepairRun.h"
+#include "photo_repair/engine/RepairState.h"
+#include "photo_repair/engine/RepairThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,42 +40,33 @@ bool Readable(const QString &path)
     return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The tool's repair loops, run on the repair thread as the window's are:
+// one line per file as it is done.
+class ToolLoops : public RepairLoopOwner
 {
-    QCoreApplication app(argc, argv);
-    const CommandLine line =
-        ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--sample"), QStringLiteral("--out")});
-    if (!line.error.isEmpty())
-        return Usage(qPrintable(line.error));
-    const QString sample = line.values.value(QStringLiteral("--sample"));
-    const QString out = line.values.value(QStringLiteral("--out"));
-    const QStringList &files = line.files;
-    if (files.isEmpty())
-        return Usage("no file given");
-    if (!sample.isEmpty() && !Readable(sample))
-        return Usage("the sample file cannot be read");
-    QString workFolder;
-    if (!out.isEmpty()) {
-        if (!QFileInfo(out).isDir())
-            return Usage("--out is not an existing folder");
-        workFolder = QFileInfo(out).absoluteFilePath() + QStringLiteral("/RepairedFiles");
-        if (QFileInfo::exists(workFolder) || QFileInfo(workFolder).isSymLink())
-            return Usage("the output folder's RepairedFiles exists already");
-    }
+public:
+    ToolLoops(const QStringList &files, const QString &sample) : files_(files), sample_(sample) {}
 
-    QElapsedTimer timer;
-    timer.start();
-    if (!BeginRepairRun(workFolder)) {
-        std::fprintf(stderr, "repair_photo: the work folder cannot be made\n");
-        return 2;
-    }
+    void RepairJpegWithSample() override { Loop(); }
+    void RepairHeicWithSample() override { Loop(); }
+    void RepairCheckedFiles() override { Loop(); }
+
     int repaired = 0;
     int failed = 0;
     bool unreadable = false;
-    for (const QString &file : files) {
-        const RepairOutcome outcome = sample.isEmpty() ? RepairOneFile(file) : RepairOneFileWithSample(sample, file);
+
+private:
+    void Loop()
+    {
+        for (const QString &file : files_) {
+            if (RepairState::AbortRequested)
+                break;
+            Report(file, sample_.isEmpty() ? RepairOneFile(file) : RepairOneFileWithSample(sample_, file));
+        }
+    }
+
+    void Report(const QString &file, const RepairOutcome &outcome)
+    {
         QStringList made;
         for (const QString &path : outcome.outputPaths) {
             if (QFileInfo(path).isFile())
@@ -107,10 +101,57 @@ int main(int argc, char **argv)
                                  .arg(made.isEmpty() ? QStringLiteral("failed") : QStringLiteral("repaired"), file,
                                       made.isEmpty() ? QStringLiteral("-") : made.first(), detail);
         std::fputs(line.toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+    }
+
+    QStringList files_;
+    QString sample_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const CommandLine line =
+        ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--sample"), QStringLiteral("--out")});
+    if (!line.error.isEmpty())
+        return Usage(qPrintable(line.error));
+    const QString sample = line.values.value(QStringLiteral("--sample"));
+    const QString out = line.values.value(QStringLiteral("--out"));
+    const QStringList &files = line.files;
+    if (files.isEmpty())
+        return Usage("no file given");
+    if (!sample.isEmpty() && !Readable(sample))
+        return Usage("the sample file cannot be read");
+    QString workFolder;
+    if (!out.isEmpty()) {
+        if (!QFileInfo(out).isDir())
+            return Usage("--out is not an existing folder");
+        workFolder = QFileInfo(out).absoluteFilePath() + QStringLiteral("/RepairedFiles");
+        if (QFileInfo::exists(workFolder) || QFileInfo(workFolder).isSymLink())
+            return Usage("the output folder's RepairedFiles exists already");
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!BeginRepairRun(workFolder)) {
+        std::fprintf(stderr, "repair_photo: the work folder cannot be made\n");
+        return 2;
+    }
+    ToolLoops loops(files, sample);
+    const PhotoRoad sampleRoad = sample.isEmpty() ? PhotoRoad::None : PhotoRoadOf(QFileInfo(sample).suffix());
+    RepairState::SampleJpegChosen = sampleRoad == PhotoRoad::Jpeg ? 1 : 0;
+    RepairState::SampleHeicChosen = sampleRoad == PhotoRoad::Heic ? 1 : 0;
+    {
+        QRepairThread thread;
+        thread.Owner = &loops;
+        thread.StartOrResume();
+        thread.wait();
     }
     EndRepairRun();
-    std::printf("files=%d repaired=%d failed=%d seconds=%.3f\n", int(files.size()), repaired, failed,
+    std::printf("files=%d repaired=%d failed=%d seconds=%.3f\n", int(files.size()), loops.repaired, loops.failed,
                 timer.nsecsElapsed() / 1e9);
     std::fflush(stdout);
-    return unreadable ? 1 : 0;
+    return loops.unreadable ? 1 : 0;
 }

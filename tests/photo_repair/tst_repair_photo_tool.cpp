@@ -163,7 +163,8 @@ private slots:
     }
 
     // A file of several pictures joined: each picture is a thumbnail of its
-    // own, the file itself is invalid and not listed.
+    // own; the file itself is invalid, and the second try lists it from its
+    // first table on.
     void repairsJoinedPictures()
     {
         QTemporaryDir out;
@@ -171,18 +172,24 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 2);
         const QString thumbnails = out.filePath(QStringLiteral("RepairedFiles/Thumbnail Repaired"));
-        QCOMPARE(run.lines[0], QStringLiteral("repaired\t%1\t%2/IMG_[T1].jpg\toutputs=3 | %2/IMG_[T2].jpg | %2/IMG_[T3].jpg")
-                                   .arg(fixtures_.Path(QStringLiteral("IMG.JPG")), thumbnails));
+        QCOMPARE(run.lines[0], QStringLiteral("repaired\t%1\t%2/IMG_[T1].jpg\toutputs=4 | %2/IMG_[T2].jpg | "
+                                              "%2/IMG_[T3].jpg | %3/IMG.JPG")
+                                   .arg(fixtures_.Path(QStringLiteral("IMG.JPG")), thumbnails,
+                                        out.filePath(QStringLiteral("RepairedFiles"))));
     }
 
+    // The lost header of a picture put back from a sample of the same
+    // camera; a JPEG sample does not repair HEIC files.
     void sampleRepair()
     {
-        const ToolRun run = Run({QStringLiteral("--sample"), Path(QStringLiteral("noise.jpg")),
-                                 Path(QStringLiteral("empty.jpg")), Path(QStringLiteral("photo.heic"))});
+        const QString damaged = fixtures_.Path(QStringLiteral("header-lost.jpg"));
+        const ToolRun run = Run({QStringLiteral("--sample"), fixtures_.Path(QStringLiteral("sample.jpg")), damaged,
+                                 Path(QStringLiteral("photo.heic"))});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 3);
-        QVERIFY(run.lines[0].endsWith(QLatin1String("\tnot available yet")));
-        QVERIFY(run.lines[1].endsWith(QLatin1String("\tno output"))); // a JPEG sample does not repair HEIC
+        QVERIFY2(run.lines[0].startsWith(QStringLiteral("repaired\t%1\t").arg(damaged)), qPrintable(run.lines[0]));
+        QVERIFY(run.lines[0].endsWith(QLatin1String("/header-lost.jpg\toutputs=1")));
+        QVERIFY(run.lines[1].endsWith(QLatin1String("\tno output")));
     }
 };
 
