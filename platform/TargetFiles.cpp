@@ -223,6 +223,20 @@ TargetFile TargetFolder::CreateNew(const QString &name, int *error) const
     return TargetFile(fd);
 }
 
+bool TargetFolder::RemoveFile(const QString &name, int *error) const
+{
+    const QByteArray n = EncodeComponent(name);
+    if (m_fd < 0 || !IsPlainComponent(n)) {
+        SetError(error, EINVAL);
+        return false;
+    }
+    if (::unlinkat(m_fd, n.constData(), 0) != 0) {
+        SetError(error, errno == EPERM ? EISDIR : errno);
+        return false;
+    }
+    return true;
+}
+
 TargetFile TargetFolder::OpenForOverwrite(const QString &name, int *error) const
 {
     const QByteArray n = EncodeComponent(name);

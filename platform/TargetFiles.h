@@ -76,6 +76,9 @@ public:
     // "Overwrite"); anything else of that name (link, folder, device) is
     // refused, and a missing file is created as by CreateNew.
     TargetFile OpenForOverwrite(const QString &name, int *error = nullptr) const;
+    // Removes the entry `name` itself (a file, or a link without following
+    // it); a folder is refused (EISDIR).
+    bool RemoveFile(const QString &name, int *error = nullptr) const;
     // The absolute path of the folder as the system reports it (for messages).
     QString Path() const;
 

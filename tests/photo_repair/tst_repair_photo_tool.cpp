@@ -65,7 +65,6 @@ private slots:
         QVERIFY(WriteFile(Path(QStringLiteral("empty.jpg")), QByteArray()));
         QVERIFY(WriteFile(Path(QStringLiteral("picture.gif")), "GIF89a"));
         QVERIFY(WriteFile(Path(QStringLiteral("photo.heic")), noise.left(100)));
-        QVERIFY(QDir().mkpath(Path(QStringLiteral("taken/RepairedFiles"))));
     }
 
     void cleanup()
@@ -85,7 +84,6 @@ private slots:
         QTest::newRow("sample is a folder") << QStringList{"--sample", "%d", "%f"};
         QTest::newRow("out is no folder") << QStringList{"--out", "%f", "%f"};
         QTest::newRow("out missing") << QStringList{"--out", "%d/nowhere", "%f"};
-        QTest::newRow("RepairedFiles exists") << QStringList{"--out", "%d/taken", "%f"};
     }
 
     void badArguments()
@@ -127,14 +125,31 @@ private slots:
         QVERIFY(run.lines[2].startsWith(QLatin1String("files=2 repaired=0 failed=2 ")));
     }
 
-    void outFolderKeepsTheWorkFolder()
+    // --out saves as the save command does: a second run into the same
+    // folder reuses its RepairedFiles and gives the new copy a "Copy(n)_"
+    // name; nothing is replaced. A result that cannot be saved is failed.
+    void outFolderSavesWithoutReplacing()
     {
         QTemporaryDir out;
-        const ToolRun run = Run({QStringLiteral("--out"), out.path(), Path(QStringLiteral("noise.jpg"))});
+        const QString input = fixtures_.Jpeg(QStringLiteral("dqt-zeroed"));
+        const QString first = out.filePath(QStringLiteral("RepairedFiles/dqt-zeroed.jpg"));
+        ToolRun run = Run({QStringLiteral("--out"), out.path(), input});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY(QFileInfo(out.filePath(QStringLiteral("RepairedFiles"))).isDir());
-        // A second run into the same folder is refused: nothing is mixed.
-        QCOMPARE(Run({QStringLiteral("--out"), out.path(), Path(QStringLiteral("noise.jpg"))}).exitCode, 2);
+        QCOMPARE(run.lines.value(0), QStringLiteral("repaired\t%1\t%2\toutputs=1").arg(input, first));
+        const QByteArray saved = ReadAll(first);
+        QVERIFY(QImage().loadFromData(saved));
+
+        run = Run({QStringLiteral("--out"), out.path(), input});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.value(0), QStringLiteral("repaired\t%1\t%2\toutputs=1")
+                                         .arg(input, out.filePath(QStringLiteral("RepairedFiles/Copy(1)_dqt-zeroed.jpg"))));
+        QCOMPARE(ReadAll(first), saved);
+
+        QTemporaryDir blocked;
+        QVERIFY(WriteFile(blocked.filePath(QStringLiteral("RepairedFiles")), "a file, not a folder"));
+        run = Run({QStringLiteral("--out"), blocked.path(), input});
+        QCOMPARE(run.lines.value(0),
+                 QStringLiteral("failed\t%1\t-\tnot saved: the output folder cannot be made").arg(input));
     }
 
     // Damaged headers, stray bytes and cut data repaired; the thumbnails
