@@ -61,7 +61,7 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
     };
     const qint64 volumeSectors = qMax<qint64>(VolumeSectorCount, 0);
     auto inside = [volumeSectors](qint64 sector, quint64 bytes, quint32 unit) {
-        const quint64 sectors = (bytes + unit - 1) / unit;
+        const quint64 sectors = bytes / unit + (bytes % unit ? 1 : 0);
         return sector >= 0 && (volumeSectors == 0 || (quint64(sector) <= quint64(volumeSectors)
                                                       && sectors <= quint64(volumeSectors - sector)));
     };

@@ -16,6 +16,7 @@
 #include "signatures/engine/VideoRecords.h"
 
 #include "CameraMovie.h"
+#include "HashOracle.h"
 #include "FatListingOracle.h"
 #include "FatTestVolume.h"
 #include "FixtureRun.h"
@@ -29,22 +30,6 @@
 
 namespace {
 
-QCryptographicHash::Algorithm QtAlgorithm(quint8 code)
-{
-    static const QCryptographicHash::Algorithm table[] = {
-        QCryptographicHash::Md4,          QCryptographicHash::Md5,          QCryptographicHash::Sha1,
-        QCryptographicHash::Sha224,       QCryptographicHash::Sha256,       QCryptographicHash::Sha384,
-        QCryptographicHash::Sha512,       QCryptographicHash::RealSha3_224, QCryptographicHash::RealSha3_384,
-        QCryptographicHash::RealSha3_256, QCryptographicHash::RealSha3_512, QCryptographicHash::Keccak_224,
-        QCryptographicHash::Keccak_256,   QCryptographicHash::Keccak_384,   QCryptographicHash::Keccak_512};
-    return table[code - 1];
-}
-
-QByteArray QtHex(const QByteArray &content, quint8 code = HashSha256)
-{
-    return QCryptographicHash::hash(content, QtAlgorithm(code)).toHex().toUpper();
-}
-
 // The coreutils digest of the bytes.
 QByteArray ToolHex(const QString &tool, const QByteArray &content)
 {
@@ -56,35 +41,12 @@ QByteArray ToolHex(const QString &tool, const QByteArray &content)
     return p.readAllStandardOutput().split(' ').value(0).toUpper();
 }
 
-// (code, text) of each value of each record under the id and parent.
-QList<QList<QPair<quint8, QByteArray>>> StoredFor(quint32 id, quint32 parentId)
-{
-    QList<QList<QPair<quint8, QByteArray>>> out;
-    for (FileHashRecord *r = FileHashTable.head; r; r = r->next) {
-        if (quint32(r->id) != id || quint32(r->parentId) != parentId)
-            continue;
-        QList<QPair<quint8, QByteArray>> values;
-        for (FileHashValue *v = r->firstValue; v; v = v->next)
-            values.append({v->algorithm, QByteArray(v->digestText)});
-        out.append(values);
-    }
-    return out;
-}
-
 int RecordCount()
 {
     int n = 0;
     for (FileHashRecord *r = FileHashTable.head; r; r = r->next)
         ++n;
     return n;
-}
-
-QList<quint8> AllCodes()
-{
-    QList<quint8> codes;
-    for (quint8 c = kFirstHashCode; c <= kLastHashCode; ++c)
-        codes.append(c);
-    return codes;
 }
 
 QByteArray ImageBytes(const QString &image, qint64 offset, qint64 size)
@@ -132,17 +94,15 @@ qint64 FirstSector(const QString &image, const QString &inode)
         .toLongLong();
 }
 
-// A movie made by ffmpeg, for the joined-movie parts.
-QByteArray FfmpegMovie(const QString &folder)
+// What ffmpeg makes of its test source with these output options at `path`.
+QByteArray Ffmpeg(const QStringList &output, const QString &path)
 {
-    const QString path = folder + QStringLiteral("/movie.mp4");
     QProcess ff;
-    ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                        QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
-                                        QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                        QStringLiteral("testsrc=size=640x480:rate=25"), QStringLiteral("-t"),
-                                        QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-                                        QStringLiteral("-q:v"), QStringLiteral("2"), path});
+    ff.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                                   QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                   QStringLiteral("-i")}
+                                           + output + QStringList{path});
     ff.waitForFinished(60000);
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -207,7 +167,6 @@ void TstFatHashing::initTestCase()
                                         QStringLiteral("::/frag.bin")});
     QVERIFY(mdel.waitForFinished(30000) && mdel.exitCode() == 0);
     m_fat = EnsureFatReader();
-    m_fat->SwitchNoticeMs = 0;
     EnsureNtfsReader();
 }
 
@@ -240,15 +199,7 @@ void TstFatHashing::cleanupTestCase()
 
 void TstFatHashing::QuickScan(const QString &image, quint32 units)
 {
-    SelectFatVolumeImage(image, units, 0);
-    gApp.ImageFileMode = 1;
-    gApp.ImageFilePath = image;
-    gApp.ScanWasStopped = 0;
-    gApp.LocationScanKind = 0;
-    gApp.QuickScanFlag = 1;
-    gApp.DeepScanFlag = 0;
-    QVERIFY(RestartFatReader(*m_fat, m_feed));
-    gApp.SignatureSearchOn = 1;
+    QVERIFY(PrepareFatImageScan(*m_fat, m_feed, image, units));
     m_fat->QuickScan();
     gApp.QuickScanFlag = 0;
 }
@@ -287,7 +238,7 @@ void TstFatHashing::quickScanHashesEqualIcat()
     QFETCH(quint32, units);
     QFETCH(int, deleted);
     const QString path = m_dir.filePath(image);
-    gApp.HashAlgorithmList = AllCodes();
+    gApp.HashAlgorithmList = AllHashCodes();
     QuickScan(path, units);
     const QMap<QString, FoundEntry *> model = ModelFiles(FsFat);
     const QMap<QString, FlsItem> fls = FlsTree(path);
@@ -440,7 +391,10 @@ void TstFatHashing::joinedMovieParts()
 {
     QFETCH(int, kind);
     QFETCH(bool, whole);
-    const QByteArray movie = FfmpegMovie(m_dir.path());
+    const QByteArray movie = Ffmpeg({QStringLiteral("testsrc=size=640x480:rate=25"), QStringLiteral("-t"),
+                                     QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                                     QStringLiteral("-q:v"), QStringLiteral("2")},
+                                    m_dir.filePath(QStringLiteral("movie.mp4")));
     if (movie.size() < 200000)
         QSKIP("ffmpeg could not make the movie");
     constexpr qint64 s = 512;
@@ -658,17 +612,10 @@ void TstFatHashing::scanImagePrintsValues()
 
     // A disk with a PNG made by ffmpeg at sector 16: the signature scan
     // sizes it with the PNG finder and hashes it.
-    const QString png = m_dir.filePath(QStringLiteral("p.png"));
-    QProcess ff;
-    ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                        QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
-                                        QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                        QStringLiteral("testsrc=size=64x48:rate=1"), QStringLiteral("-frames:v"),
-                                        QStringLiteral("1"), png});
-    ff.waitForFinished(60000);
-    QFile pngFile(png);
-    QVERIFY(pngFile.open(QIODevice::ReadOnly));
-    const QByteArray picture = pngFile.readAll();
+    const QByteArray picture = Ffmpeg({QStringLiteral("testsrc=size=64x48:rate=1"), QStringLiteral("-frames:v"),
+                                        QStringLiteral("1")},
+                                       m_dir.filePath(QStringLiteral("p.png")));
+    QVERIFY(!picture.isEmpty());
     QByteArray disk(1 << 20, '\0');
     disk.replace(16 * 512, picture.size(), picture);
     const QString diskPath = m_dir.filePath(QStringLiteral("png_disk.img"));

@@ -115,16 +115,7 @@ class TstFatScan : public QObject
 
     void Open(const QString &path, quint32 units = 1)
     {
-        SelectFatVolumeImage(path, units, 0);
-        gApp.ImageFileMode = 1;
-        gApp.ImageFilePath = path;
-        m_fat->SwitchNoticeMs = 0;
-        gApp.ScanWasStopped = 0;
-        gApp.LocationScanKind = 0;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        QVERIFY(RestartFatReader(*m_fat, m_feed));
-        gApp.SignatureSearchOn = 1;
+        QVERIFY(PrepareFatImageScan(*m_fat, m_feed, path, units));
     }
 
     // A volume of `sectors` zero sectors searched with the flat geometry
