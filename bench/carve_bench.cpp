@@ -128,11 +128,17 @@ void CompareHashing(const QString &algorithm, double plainSeconds, QFile &imageF
         std::fprintf(stderr, "unknown hash algorithm %s\n", qPrintable(algorithm));
         return;
     }
-    ClearFoundModel();
-    gApp.HashAlgorithmList = {code};
-    gApp.HashDuringScanningOn = 1;
-    const double hashedSeconds = ScanOnce();
-    gApp.HashDuringScanningOn = 0;
+    // Best of two each, alternating: the machine may be shared.
+    double hashedSeconds = 1e30;
+    for (int round = 0; round < 2; ++round) {
+        ClearFoundModel();
+        plainSeconds = qMin(plainSeconds, ScanOnce());
+        ClearFoundModel();
+        gApp.HashAlgorithmList = {code};
+        gApp.HashDuringScanningOn = 1;
+        hashedSeconds = qMin(hashedSeconds, ScanOnce());
+        gApp.HashDuringScanningOn = 0;
+    }
 
     // The hashed files' bytes, in one file for the tool.
     QTemporaryDir shm(QStringLiteral("/dev/shm/carve_bench-XXXXXX"));
