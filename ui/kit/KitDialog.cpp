@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 bool DialogDragActive = false;
 
@@ -76,6 +78,17 @@ void KitDialog::FinishFrame()
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(DialogFrameStyle(m_pageId));
+}
+
+void KitDialog::MoveAboveScreenCentre()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        move(0, 0);
+        return;
+    }
+    const QRect area = screen->geometry();
+    move((area.width() - width()) / 2, (area.height() - height()) / 2 - 25);
 }
 
 QLabel *KitDialog::AddLabel(QWidget *parent, const char *name)
@@ -178,7 +191,9 @@ void KitDialog::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange && m_followsLanguage) {
         RetranslateForm();
         setWindowTitle(ProductTitle());
-        RetitleAfterLanguageChange();
+        const QString title = TitleAfterLanguageChange();
+        if (!title.isNull() && m_pTitleText)
+            m_pTitleText->setText(title);
         ApplyLanguageGeometry();
     }
     QDialog::changeEvent(event);

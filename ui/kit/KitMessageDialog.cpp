@@ -53,8 +53,3 @@ void KitMessageDialog::SetTitle(const QString &title)
     m_title = title;
     TitleTextLabel()->setText(title);
 }
-
-void KitMessageDialog::RetitleAfterLanguageChange()
-{
-    TitleTextLabel()->setText(m_title);
-}

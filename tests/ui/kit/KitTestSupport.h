@@ -67,13 +67,15 @@ inline QRect ScaledBy(const QRect &r, float scale)
 
 // One widget's expected design rectangle; `sizeOnly` for a widget that a
 // layout places (only its fixed size is the table's), `unscaled` for one
-// that keeps its design pixels.
+// that keeps its design pixels, `limit` for one whose maximum size holds
+// the scaled size back.
 struct ExpectedPlace
 {
     QString name;
     QRect rect;
     bool sizeOnly = false;
     bool unscaled = false;
+    QSize limit = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 };
 
 struct ExpectedGeometry
@@ -91,7 +93,8 @@ inline void CompareGeometry(const QWidget *dialog, const ExpectedGeometry &expec
     for (const ExpectedPlace &place : expected.places) {
         const auto *widget = dialog->findChild<QWidget *>(place.name);
         QVERIFY2(widget, qPrintable(place.name));
-        const QRect want = place.unscaled ? place.rect : ScaledBy(place.rect, scale);
+        QRect want = place.unscaled ? place.rect : ScaledBy(place.rect, scale);
+        want.setSize(want.size().boundedTo(place.limit));
         if (place.sizeOnly)
             QVERIFY2(widget->size() == want.size(), qPrintable(place.name));
         else
