@@ -30,14 +30,7 @@ ImageCreatedMessageDlg::ImageCreatedMessageDlg(int pageId, QWidget *parent)
     : KitDialog(pageId, DragArea::Dialog, "ImageCreatedMessageMsg", parent)
 {
     label = AddLabel(m_pBackgroundFrame, "label");
-    textEdit = new QTextEdit(m_pBackgroundFrame);
-    textEdit->setObjectName(QStringLiteral("textEdit"));
-    textEdit->setReadOnly(true);
-    textEdit->setTextInteractionFlags(Qt::NoTextInteraction);
-    textEdit->setFocusPolicy(Qt::StrongFocus);
-    textEdit->setAutoFillBackground(true);
-    textEdit->setFrameShape(QFrame::NoFrame);
-    textEdit->setFont(QFont(QStringLiteral("Roboto"), 11));
+    textEdit = AddMessageArea(m_pBackgroundFrame, 11);
     frame = new QFrame(m_pBackgroundFrame);
     frame->setObjectName(QStringLiteral("frame"));
     frame->setFrameShape(QFrame::NoFrame);

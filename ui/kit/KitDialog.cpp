@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 
 bool DialogDragActive = false;
 
@@ -108,6 +109,21 @@ QPushButton *KitDialog::AddButton(QWidget *parent, const char *name, bool checka
     return button;
 }
 
+QTextEdit *KitDialog::AddMessageArea(QWidget *parent, int points)
+{
+    auto *area = new QTextEdit(parent);
+    area->setObjectName(QStringLiteral("textEdit"));
+    area->setReadOnly(true);
+    area->setTextInteractionFlags(Qt::NoTextInteraction);
+    area->setFocusPolicy(Qt::StrongFocus);
+    area->setAutoFillBackground(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setFont(QFont(QStringLiteral("Roboto"), points));
+    return area;
+}
+
 void KitDialog::SetTranslucent(std::initializer_list<QWidget *> widgets)
 {
     for (QWidget *widget : widgets)
@@ -140,12 +156,9 @@ void KitDialog::StopBusyMovie(QLabel *label)
 bool KitDialog::InDragArea(const QPoint &pos) const
 {
     switch (m_dragArea) {
-    case DragArea::ScaledDialog:
-        return IsPointInScaledWidget(this, pos);
-    case DragArea::Dialog:
-        return IsPointInWidget(this, pos);
-    case DragArea::TitleStrip:
-        return IsPointInTitleStrip(this, pos);
+    case DragArea::ScaledDialog: return IsPointInScaledWidget(this, pos);
+    case DragArea::Dialog: return IsPointInWidget(this, pos);
+    case DragArea::TitleStrip: return IsPointInTitleStrip(this, pos);
     }
     return false;
 }

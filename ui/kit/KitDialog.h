@@ -20,6 +20,7 @@
 #include <initializer_list>
 
 class QMovie;
+class QTextEdit;
 
 class KitDialog : public QDialog
 {
@@ -69,6 +70,9 @@ protected:
     // Form pieces: a plain label, a push button in Roboto 10.
     QLabel *AddLabel(QWidget *parent, const char *name);
     QPushButton *AddButton(QWidget *parent, const char *name, bool checkable);
+    // "textEdit": a read-only message area without frame, in Roboto `points`,
+    // scrolling as needed.
+    QTextEdit *AddMessageArea(QWidget *parent, int points);
     static void SetTranslucent(std::initializer_list<QWidget *> widgets);
     // "img_Xxx.png" of the theme folder, scaled into the label; a missing
     // picture leaves it empty.

@@ -50,8 +50,8 @@ MsgInfoDlg::MsgInfoDlg(int pageId, QWidget *parent) : KitDialog(pageId, DragArea
     RetranslateForm();
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 
-    const std::initializer_list<QWidget *> labels = {BulbLabel,         DataFoundLabel, DeepScanInfoLabel,
-                                                     ImageLabel,        ScanCompleteLabel, m_pTitleLabel};
+    const std::initializer_list<QWidget *> labels = {BulbLabel,  DataFoundLabel,    DeepScanInfoLabel,
+                                                     ImageLabel, ScanCompleteLabel, m_pTitleLabel};
     SetTranslucent(labels);
     ApplyLanguageGeometry();
     SetTranslucent(labels);

@@ -33,9 +33,14 @@ GeometryRow Row(LanguageSet languages, int dataLink, int hashLink)
 const QVector<GeometryRow> &Geometry()
 {
     static const QVector<GeometryRow> table = {
-        Row(LangEN | LangES | LangCN, 81, 81), Row(LangDE, 111, 100), Row(LangFR, 131, 90),
-        Row(LangIT, 111, 140),                 Row(LangJA, 91, 90),   Row(LangKO | LangBR, 91, 81),
-        Row(LangDU, 101, 120),                 Row(LangHI, 66, 81),
+        Row(LangEN | LangES | LangCN, 81, 81),
+        Row(LangDE, 111, 100),
+        Row(LangFR, 131, 90),
+        Row(LangIT, 111, 140),
+        Row(LangJA, 91, 90),
+        Row(LangKO | LangBR, 91, 81),
+        Row(LangDU, 101, 120),
+        Row(LangHI, 66, 81),
     };
     return table;
 }
@@ -135,7 +140,8 @@ void SaveMessageWdgt::RetranslateForm()
     // new language.
     OkButton->setText(QCoreApplication::translate("SaveMessageDlg", "OK"));
     DataZozozudiDescLabel->setText(QCoreApplication::translate(
-        "SaveMessageDlg", "<html><head/><body><p>Data saved successfully at the selected destination.</p></body></html>"));
+        "SaveMessageDlg",
+        "<html><head/><body><p>Data saved successfully at the selected destination.</p></body></html>"));
     RecoverDataClickButton->setText(tr("View Data"));
     HashClickButton->setText(tr("View Hash"));
 }

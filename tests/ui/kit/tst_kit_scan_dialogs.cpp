@@ -4,7 +4,6 @@
 // folder links, the image notice's idle repaints, the busy animations, the
 // move above the screen centre, bad input and pictures per theme, language
 // and scale.
-#include "core/widgets/TearDown.h"
 #include "platform/Platform.h"
 #include "ui/kit/DeepScanInfoDlg.h"
 #include "ui/kit/FileMask.h"
@@ -201,12 +200,6 @@ ExpectedGeometry GeometryOf(const QString &kind, int language)
              {"OkButton", QRect(354, 164, 81, 20)}}};
 }
 
-QString Gradient(const char *colour)
-{
-    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);}")
-        .arg(QLatin1String(colour));
-}
-
 QColor WindowText(const QWidget *widget)
 {
     return widget->palette().color(QPalette::Active, QPalette::WindowText);
@@ -231,29 +224,6 @@ protected:
 
 private:
     std::function<void(QDialog *)> m_answer;
-};
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
 };
 
 } // namespace
@@ -289,40 +259,26 @@ private slots:
     void aboveScreenCentre();
     void badInput();
     void pictures();
-
-private:
-    MainWindow *m_mainWindow = nullptr;
 };
 
 void TestKitScanDialogs::initTestCase()
 {
     PrepareKitEnvironment();
-    m_mainWindow = new MainWindow;
 }
 
 void TestKitScanDialogs::cleanup()
 {
-    UseLanguageAndScale(LanguageEN, 1.0f);
-    gApp.Theme = ThemeDark;
-    gApp.Product = ProductDataRecovery;
+    ResetKitState();
 }
 
 void TestKitScanDialogs::cleanupTestCase()
 {
-    delete m_mainWindow;
-    TearDownGlobalApp();
+    FinishKitEnvironment();
 }
 
 void TestKitScanDialogs::geometry_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("language");
-    QTest::addColumn<float>("scale");
-    for (const QString &kind : kKinds)
-        for (int language = 0; language < kLanguageCount; ++language)
-            for (float scale : {1.0f, 1.25f, 1.5f})
-                QTest::addRow("%s %s %.2f", qPrintable(kind), qPrintable(LanguageCode(language)), double(scale))
-                    << kind << language << scale;
+    AddKindLanguageScaleRows(kKinds);
 }
 
 void TestKitScanDialogs::geometry()
@@ -337,7 +293,8 @@ void TestKitScanDialogs::geometry()
     QCoreApplication::processEvents();
     CompareGeometry(dialog.get(), GeometryOf(kind, language), kind == QLatin1String("fileMask") ? 1.0f : scale);
     // The completed notice's title label grows with the scale; the others' stays 30.
-    QCOMPARE(dialog->TitleTextLabel()->maximumHeight(), kind == QLatin1String("scanCompleted") ? ScaledBy(30, scale) : 30);
+    QCOMPARE(dialog->TitleTextLabel()->maximumHeight(),
+             kind == QLatin1String("scanCompleted") ? ScaledBy(30, scale) : 30);
 }
 
 void TestKitScanDialogs::frameChoices_data()
@@ -348,9 +305,9 @@ void TestKitScanDialogs::frameChoices_data()
     QTest::addColumn<QString>("border");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("translucent");
-    const QString recoverFrom = Gradient("#4D859B");
-    const QString result = Gradient("#596B9F");
-    const QString imaging = Gradient("#699091");
+    const QString recoverFrom = GradientBackground("#4D859B");
+    const QString result = GradientBackground("#596B9F");
+    const QString imaging = GradientBackground("#699091");
     const QString border = QStringLiteral("border:1px solid #5F9AB1;");
     QTest::newRow("memory warning") << "memoryWarning" << int(Qt::Window) << result << border << "Low Memory"
                                     << QStringList{"TopDescLabel", "PixmapLabel", "frame"};
@@ -359,16 +316,16 @@ void TestKitScanDialogs::frameChoices_data()
     QTest::newRow("image created") << "imageCreated" << int(Qt::Window) << imaging << border << "Image Created"
                                    << QStringList{"label", "frame"};
     QTest::newRow("scan completed") << "scanCompleted" << int(Qt::Window) << result << border << "Scan Completed"
-                                    << QStringList{"BulbLabel", "DataFoundLabel", "DeepScanInfoLabel", "ImageLabel",
-                                                   "ScanCompleteLabel", "m_pTitleLabel"};
+                                    << QStringList{"BulbLabel",  "DataFoundLabel",    "DeepScanInfoLabel",
+                                                   "ImageLabel", "ScanCompleteLabel", "m_pTitleLabel"};
     QTest::newRow("large preview") << "fullVersion" << int(Qt::Tool) << result << border << "Preview"
                                    << QStringList{"PixmapLabel", "label", "m_pTitleLabel"};
     QTest::newRow("physical disk") << "rawScan" << int(Qt::Tool) << recoverFrom << border
                                    << "Confirm Physical Disk Scan"
                                    << QStringList{"PixmapLabel", "label", "m_pTitleLabel"};
     // Its border is the scan result page's, whatever page it is over.
-    QTest::newRow("switch to deep scan") << "switchDeep" << int(Qt::Window) << result
-                                         << "border:1px solid #7488C2;" << "Deep Scan"
+    QTest::newRow("switch to deep scan") << "switchDeep" << int(Qt::Window) << result << "border:1px solid #7488C2;"
+                                         << "Deep Scan"
                                          << QStringList{"ProgressLabel", "DetailsLabel", "m_pTitleLabel"};
     QTest::newRow("deleted list") << "fileMask" << int(Qt::Window) << result << border << "Deleted List"
                                   << QStringList{"MovieLabel", "SearchLabel", "m_pTitleLabel"};
@@ -395,9 +352,7 @@ void TestKitScanDialogs::frameChoices()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Salvorix"));
     QCOMPARE(dialog->m_pBackgroundFrame->styleSheet(), background);
     QCOMPARE(dialog->m_pTitleLabel->styleSheet(), background);
-    QCOMPARE(dialog->styleSheet(), border + QStringLiteral("border-top-left-radius: 10px;border-top-right-radius: "
-                                                           "10px;border-bottom-left-radius: 10px;"
-                                                           "border-bottom-right-radius: 10px;"));
+    QCOMPARE(dialog->styleSheet(), border + kCornerRadii);
     QCOMPARE(dialog->TitleTextLabel()->text(), title);
     for (const QString &name : translucent)
         QVERIFY2(dialog->findChild<QWidget *>(name)->testAttribute(Qt::WA_TranslucentBackground), qPrintable(name));
@@ -446,20 +401,41 @@ void TestKitScanDialogs::textColours()
 void TestKitScanDialogs::languageChange_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("titleAfter");  // the title shown after the change
-    QTest::addColumn<QString>("widget");      // a form text that changes ("" none)
+    QTest::addColumn<QString>("titleAfter"); // the title shown after the change
+    QTest::addColumn<QString>("widget");     // a form text that changes ("" none)
     QTest::addColumn<QString>("textAfter");
-    QTest::newRow("memory warning: title kept") << "memoryWarning" << "Low Memory" << "AbortImmediatelyBtn"
+    QTest::newRow("memory warning: title kept") << "memoryWarning"
+                                                << "Low Memory"
+                                                << "AbortImmediatelyBtn"
                                                 << "Scan abbrechen";
-    QTest::newRow("large preview: title kept") << "fullVersion" << "Preview" << "ProceedButton" << "Fortfahren";
-    QTest::newRow("physical disk: title again")
-        << "rawScan" << "Scan der physischen Festplatte bestätigen" << "CancelButton" << "Abbrechen";
-    QTest::newRow("switch to deep scan: title again") << "switchDeep" << "Tiefenscan" << "" << "";
-    QTest::newRow("deleted list: title again") << "fileMask" << "Gelöschte Dateien" << "" << "";
-    QTest::newRow("deep scan question: title again") << "deepScanInfo" << "Tiefenscan" << "NoButton" << "Nein";
-    QTest::newRow("save: title and links again") << "save" << "Speichern" << "HashClickButton" << "Hash anzeigen";
-    QTest::newRow("scan completed: nothing changes")
-        << "scanCompleted" << "Scan Completed" << "ScanCompleteLabel" << "Scanning Completed Successfully!";
+    QTest::newRow("large preview: title kept") << "fullVersion"
+                                               << "Preview"
+                                               << "ProceedButton"
+                                               << "Fortfahren";
+    QTest::newRow("physical disk: title again") << "rawScan"
+                                                << "Scan der physischen Festplatte bestätigen"
+                                                << "CancelButton"
+                                                << "Abbrechen";
+    QTest::newRow("switch to deep scan: title again") << "switchDeep"
+                                                      << "Tiefenscan"
+                                                      << ""
+                                                      << "";
+    QTest::newRow("deleted list: title again") << "fileMask"
+                                               << "Gelöschte Dateien"
+                                               << ""
+                                               << "";
+    QTest::newRow("deep scan question: title again") << "deepScanInfo"
+                                                     << "Tiefenscan"
+                                                     << "NoButton"
+                                                     << "Nein";
+    QTest::newRow("save: title and links again") << "save"
+                                                 << "Speichern"
+                                                 << "HashClickButton"
+                                                 << "Hash anzeigen";
+    QTest::newRow("scan completed: nothing changes") << "scanCompleted"
+                                                     << "Scan Completed"
+                                                     << "ScanCompleteLabel"
+                                                     << "Scanning Completed Successfully!";
 }
 
 void TestKitScanDialogs::languageChange()
@@ -524,15 +500,18 @@ void TestKitScanDialogs::questions_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("checked");
     for (const char *kind : {"fullVersion", "rawScan"}) {
-        QTest::addRow("%s Proceed", kind) << kind << "ProceedButton" << int(QDialog::Accepted)
-                                          << QStringList{"ProceedButton"};
+        QTest::addRow("%s Proceed", kind)
+            << kind << "ProceedButton" << int(QDialog::Accepted) << QStringList{"ProceedButton"};
         QTest::addRow("%s Cancel", kind) << kind << "CancelButton" << int(QDialog::Accepted)
                                          << QStringList{"CancelButton"};
         QTest::addRow("%s closed otherwise", kind) << kind << "" << int(QDialog::Rejected) << QStringList{};
     }
-    QTest::newRow("deep scan Yes") << "deepScanInfo" << "YesButton" << int(QDialog::Accepted) << QStringList{"YesButton"};
-    QTest::newRow("deep scan No") << "deepScanInfo" << "NoButton" << int(QDialog::Accepted) << QStringList{"NoButton"};
-    QTest::newRow("deep scan closed otherwise") << "deepScanInfo" << "" << int(QDialog::Rejected) << QStringList{};
+    QTest::newRow("deep scan Yes") << "deepScanInfo"
+                                   << "YesButton" << int(QDialog::Accepted) << QStringList{"YesButton"};
+    QTest::newRow("deep scan No") << "deepScanInfo"
+                                  << "NoButton" << int(QDialog::Accepted) << QStringList{"NoButton"};
+    QTest::newRow("deep scan closed otherwise") << "deepScanInfo"
+                                                << "" << int(QDialog::Rejected) << QStringList{};
 }
 
 void TestKitScanDialogs::questions()
@@ -559,10 +538,14 @@ void TestKitScanDialogs::noticesClose_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("button");
-    QTest::newRow("memory confirmation") << "memoryConfirm" << "OkBtn";
-    QTest::newRow("image created") << "imageCreated" << "OkButton";
-    QTest::newRow("scan completed") << "scanCompleted" << "CloseButton";
-    QTest::newRow("save") << "save" << "OkButton";
+    QTest::newRow("memory confirmation") << "memoryConfirm"
+                                         << "OkBtn";
+    QTest::newRow("image created") << "imageCreated"
+                                   << "OkButton";
+    QTest::newRow("scan completed") << "scanCompleted"
+                                    << "CloseButton";
+    QTest::newRow("save") << "save"
+                          << "OkButton";
 }
 
 void TestKitScanDialogs::noticesClose()
@@ -588,13 +571,13 @@ void TestKitScanDialogs::largePreviewRule_data()
     QTest::addColumn<QVariant>("storedAfter");
     const quint8 data = ProductDataRecovery;
     QTest::newRow("exactly 25 MB") << data << quint64(26214400) << QVariant() << "" << false << true << QVariant();
-    QTest::newRow("one byte more, box on") << data << quint64(26214401) << QVariant() << "proceed, box on" << true
-                                           << true << QVariant(true);
+    QTest::newRow("one byte more, box on")
+        << data << quint64(26214401) << QVariant() << "proceed, box on" << true << true << QVariant(true);
     QTest::newRow("box off") << data << quint64(50000000) << QVariant() << "proceed" << true << true << QVariant(false);
-    QTest::newRow("cancel keeps the value") << data << quint64(50000000) << QVariant(false) << "cancel" << true
-                                            << false << QVariant(false);
-    QTest::newRow("cancel stores nothing") << data << quint64(50000000) << QVariant() << "cancel" << true << false
-                                           << QVariant();
+    QTest::newRow("cancel keeps the value")
+        << data << quint64(50000000) << QVariant(false) << "cancel" << true << false << QVariant(false);
+    QTest::newRow("cancel stores nothing")
+        << data << quint64(50000000) << QVariant() << "cancel" << true << false << QVariant();
     QTest::newRow("closed otherwise") << data << quint64(50000000) << QVariant() << "close" << true << false
                                       << QVariant();
     QTest::newRow("just below 100 MB") << data << quint64(104857599) << QVariant() << "proceed" << true << true
@@ -618,9 +601,9 @@ void TestKitScanDialogs::largePreviewRule()
     gApp.Product = product;
     fakes::MemorySettingsProvider settings;
     platform::ScopedSettings scoped(&settings);
-    const QString store = QStringLiteral("Vorlith|") + (product == ProductPhotoRecovery
-                                                            ? QStringLiteral("PhotoZozozudiInfo")
-                                                            : QStringLiteral("DiroRavoreroZuzi"));
+    const QString store =
+        QStringLiteral("Vorlith|")
+        + (product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiInfo") : QStringLiteral("DiroRavoreroZuzi"));
     if (stored.isValid())
         settings.stores[store].insert(QStringLiteral("FullDonotAskAgain"), stored);
     QWidget page;
@@ -645,15 +628,33 @@ void TestKitScanDialogs::saveLinks_data()
     QTest::addColumn<QString>("link");   // "data" or "hash"
     QTest::addColumn<QString>("target"); // inside the temporary folder
     QTest::addColumn<QString>("opened"); // the folder opened, "" none
-    QTest::newRow("hash file: its folder") << "hash" << "report/hashes.html" << "report";
-    QTest::newRow("hash folder") << "hash" << "report" << "report";
-    QTest::newRow("hash missing") << "hash" << "gone/hashes.html" << "";
-    QTest::newRow("hash FIFO") << "hash" << "report/pipe" << "";
-    QTest::newRow("data folder") << "data" << "#Root" << "#Root";
-    QTest::newRow("data executable") << "data" << "report/run.sh" << "";
-    QTest::newRow("data FIFO") << "data" << "report/pipe" << "";
-    QTest::newRow("data missing") << "data" << "gone" << "";
-    QTest::newRow("data empty") << "data" << "" << "";
+    QTest::newRow("hash file: its folder") << "hash"
+                                           << "report/hashes.html"
+                                           << "report";
+    QTest::newRow("hash folder") << "hash"
+                                 << "report"
+                                 << "report";
+    QTest::newRow("hash missing") << "hash"
+                                  << "gone/hashes.html"
+                                  << "";
+    QTest::newRow("hash FIFO") << "hash"
+                               << "report/pipe"
+                               << "";
+    QTest::newRow("data folder") << "data"
+                                 << "#Root"
+                                 << "#Root";
+    QTest::newRow("data executable") << "data"
+                                     << "report/run.sh"
+                                     << "";
+    QTest::newRow("data FIFO") << "data"
+                               << "report/pipe"
+                               << "";
+    QTest::newRow("data missing") << "data"
+                                  << "gone"
+                                  << "";
+    QTest::newRow("data empty") << "data"
+                                << ""
+                                << "";
 }
 
 void TestKitScanDialogs::saveLinks()
@@ -675,8 +676,7 @@ void TestKitScanDialogs::saveLinks()
     QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
     QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("report/pipe"))).constData(), 0600), 0);
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    UrlCatcher catcher({QStringLiteral("file")});
     SaveMessageWdgt dialog(PageScanResult, nullptr);
     const QString path = target.isEmpty() ? QString() : dir.filePath(target);
     QPushButton *button = link == QLatin1String("hash") ? dialog.HashClickButton : dialog.RecoverDataClickButton;
@@ -687,7 +687,6 @@ void TestKitScanDialogs::saveLinks()
     dialog.show();
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     // A second click opens the same folder; the panel stays open.
     QList<QUrl> expected;
     if (!opened.isEmpty())
@@ -705,14 +704,14 @@ void TestKitScanDialogs::imageNoticeIdlesQuietly()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::qWait(100);
-    PaintCounter counter;
+    EventCounter counter(QEvent::Paint);
     dialog.installEventFilter(&counter);
     QTest::qWait(1000);
-    QVERIFY2(counter.paints < 10, qPrintable(QString::number(counter.paints)));
+    QVERIFY2(counter.count < 10, qPrintable(QString::number(counter.count)));
     // Other events still repaint it.
     dialog.move(dialog.pos() + QPoint(5, 5));
     QTest::qWait(50);
-    QVERIFY(counter.paints > 0);
+    QVERIFY(counter.count > 0);
 }
 
 void TestKitScanDialogs::busyAnimations()
@@ -796,63 +795,55 @@ void TestKitScanDialogs::pictures()
     const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
     if (folder.isEmpty())
         QSKIP("no folder for the pictures");
-    const QList<QPair<int, const char *>> themes{{ThemeLight, "Light"}, {ThemeDark, "Dark"}, {ThemeVibrant, "Vibrant"}};
-    for (const auto &theme : themes) {
-        for (int language : {int(LanguageEN), int(LanguageDE)}) {
-            for (float scale : {1.0f, 1.5f}) {
-                gApp.Theme = quint8(theme.first);
-                UseLanguageAndScale(language, scale);
-                GermanTestCatalogue german;
-                if (language == LanguageDE)
-                    QVERIFY(german.Install());
-                const bool de = language == LanguageDE;
-                for (const QString &kind : kKinds) {
-                    const auto dialog = MakeDialog(kind, PageScanResult);
-                    // The texts their callers set.
-                    if (auto *notice = qobject_cast<MsgInfoDlg *>(dialog.get())) {
-                        notice->DataFoundLabel->setText(de ? QStringLiteral("1204 Dateien in 37 Ordnern gefunden. 2.4 GB Daten wiederherstellbar.")
-                                                           : QStringLiteral("1204 files found in 37 folders. 2.4 GB of Data Recoverable."));
-                        notice->DeepScanInfoLabel->setText(
-                            de ? QStringLiteral("Falls Sie nicht finden, was Sie suchen, klicken Sie unten auf 'Tiefenscan'.")
-                               : QStringLiteral("In case you do not find what you are looking for, please click on "
-                                                "'Deep Scan' at the bottom of the results window for better results."));
-                    } else if (auto *image = qobject_cast<ImageCreatedMessageDlg *>(dialog.get())) {
-                        image->TitleTextLabel()->setText(de ? QStringLiteral("Abbild erfolgreich") : QStringLiteral("Imaging Successful"));
-                        image->textEdit->setPlainText(de ? QStringLiteral("Abbild erfolgreich erstellt.") : QStringLiteral("Image created successfully."));
-                    } else if (auto *notice = qobject_cast<SwitchToDeepScanDialog *>(dialog.get())) {
-                        notice->DetailsLabel->setText(de ? QStringLiteral("Wechsel zum Tiefenscan...") : QStringLiteral("Switching to deep scan..."));
-                        notice->StartBusyAnimation();
-                    } else if (auto *mask = qobject_cast<FileMask *>(dialog.get())) {
-                        mask->StartBusyAnimation();
-                        mask->SearchLabel->setText(de ? QStringLiteral("Dateien werden gefiltert...") : QStringLiteral("Filtering files..."));
-                        mask->progressBar->setMaximum(10);
-                        mask->progressBar->setValue(4);
-                    } else if (auto *save = qobject_cast<SaveMessageWdgt *>(dialog.get())) {
-                        save->HashDescLabel->setText(de ? QStringLiteral("Hashwerte im Protokoll und in HTML gespeichert.")
-                                                        : QStringLiteral("Hash values saved in the logs and HTML."));
-                    }
-                    const QString name = QStringLiteral("%1_%2_%3_%4")
-                                             .arg(kind, QLatin1String(theme.second), LanguageCode(language))
-                                             .arg(double(scale));
-                    const bool unscaled = kind == QLatin1String("fileMask");
-                    CheckDialogPicture(dialog.get(), folder, name, GeometryOf(kind, language).dialog,
-                                       unscaled ? 1.0f : scale, BackgroundColour(dialog->m_pTitleLabel->styleSheet()));
-                    if (QTest::currentTestFailed())
-                        return;
-                    if (auto *save = qobject_cast<SaveMessageWdgt *>(dialog.get())) {
-                        // The links side by side at the left of the frame, inside it.
-                        const QRect data = save->RecoverDataClickButton->geometry();
-                        const QRect hash = save->HashClickButton->geometry();
-                        QCOMPARE(data.left(), save->frame->contentsRect().left());
-                        QCOMPARE(hash.left(), data.right() + 1);
-                        QCOMPARE(hash.top(), data.top());
-                        QVERIFY(save->frame->rect().contains(data.united(hash)));
-                        QVERIFY(data.top() > save->HashDescLabel->geometry().bottom());
-                    }
-                }
+    ForEachPictureSetting({1.0f, 1.5f}, [&](const QString &setting, bool de) {
+        for (const QString &kind : kKinds) {
+            const auto dialog = MakeDialog(kind, PageScanResult);
+            // The texts their callers set.
+            if (auto *notice = qobject_cast<MsgInfoDlg *>(dialog.get())) {
+                notice->DataFoundLabel->setText(
+                    de ? QStringLiteral("1204 Dateien in 37 Ordnern gefunden. 2.4 GB Daten wiederherstellbar.")
+                       : QStringLiteral("1204 files found in 37 folders. 2.4 GB of Data Recoverable."));
+                notice->DeepScanInfoLabel->setText(
+                    de ? QStringLiteral("Falls Sie nicht finden, was Sie suchen, klicken Sie unten auf 'Tiefenscan'.")
+                       : QStringLiteral("In case you do not find what you are looking for, please click on "
+                                        "'Deep Scan' at the bottom of the results window for better results."));
+            } else if (auto *image = qobject_cast<ImageCreatedMessageDlg *>(dialog.get())) {
+                image->TitleTextLabel()->setText(de ? QStringLiteral("Abbild erfolgreich")
+                                                    : QStringLiteral("Imaging Successful"));
+                image->textEdit->setPlainText(de ? QStringLiteral("Abbild erfolgreich erstellt.")
+                                                 : QStringLiteral("Image created successfully."));
+            } else if (auto *notice = qobject_cast<SwitchToDeepScanDialog *>(dialog.get())) {
+                notice->DetailsLabel->setText(de ? QStringLiteral("Wechsel zum Tiefenscan...")
+                                                 : QStringLiteral("Switching to deep scan..."));
+                notice->StartBusyAnimation();
+            } else if (auto *mask = qobject_cast<FileMask *>(dialog.get())) {
+                mask->StartBusyAnimation();
+                mask->SearchLabel->setText(de ? QStringLiteral("Dateien werden gefiltert...")
+                                              : QStringLiteral("Filtering files..."));
+                mask->progressBar->setMaximum(10);
+                mask->progressBar->setValue(4);
+            } else if (auto *save = qobject_cast<SaveMessageWdgt *>(dialog.get())) {
+                save->HashDescLabel->setText(de ? QStringLiteral("Hashwerte im Protokoll und in HTML gespeichert.")
+                                                : QStringLiteral("Hash values saved in the logs and HTML."));
+            }
+            const QString name = kind + QLatin1Char('_') + setting;
+            const bool unscaled = kind == QLatin1String("fileMask");
+            CheckDialogPicture(dialog.get(), folder, name, GeometryOf(kind, de ? LanguageDE : LanguageEN).dialog,
+                               unscaled ? 1.0f : gApp.UiScale, BackgroundColour(dialog->m_pTitleLabel->styleSheet()));
+            if (QTest::currentTestFailed())
+                return;
+            if (auto *save = qobject_cast<SaveMessageWdgt *>(dialog.get())) {
+                // The links side by side at the left of the frame, inside it.
+                const QRect data = save->RecoverDataClickButton->geometry();
+                const QRect hash = save->HashClickButton->geometry();
+                QCOMPARE(data.left(), save->frame->contentsRect().left());
+                QCOMPARE(hash.left(), data.right() + 1);
+                QCOMPARE(hash.top(), data.top());
+                QVERIFY(save->frame->rect().contains(data.united(hash)));
+                QVERIFY(data.top() > save->HashDescLabel->geometry().bottom());
             }
         }
-    }
+    });
 }
 
 QTEST_MAIN(TestKitScanDialogs)
