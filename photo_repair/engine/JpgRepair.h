@@ -75,6 +75,13 @@ public:
     QString RebuildHeic(const QString &path);
     QString RebuildHeicWithSample(const QString &damagedPath, const QString &samplePath);
 
+    // Camera RAW and TIFF previews (photo_repair/raw_previews/): each saves
+    // the JPEG pictures embedded in the file at path into
+    // RepairState::WorkFolder and lists their names in RepairState::OutputNames.
+    void ExtractArwPreview(const QString &path);
+    void ExtractSr2Preview(const QString &path);
+    void ExtractSrfPreview(const QString &path);
+
     qint64 FileSize = 0;
     // Set by the marker scans before the segment-list builder reads them.
     qint32 DhtLengthFits = 0;
