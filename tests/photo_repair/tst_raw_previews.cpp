@@ -218,6 +218,30 @@ private slots:
         QCOMPARE(RepairState::OutputNames, (QStringList{"plain_1.jpg", "plain_2.jpg"}));
     }
 
+    // Files of 4 GiB or more lie outside the extractors' 32-bit positions:
+    // refused unread. A sparse copy of an ARW stretched to each size.
+    void largestFile_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("previews");
+        QTest::newRow("4 GiB - 1") << qint64(0xFFFFFFFF) << 2;
+        QTest::newRow("4 GiB") << qint64(0x100000000) << 0;
+        QTest::newRow("4 GiB + 5") << qint64(0x100000005) << 0;
+    }
+
+    void largestFile()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, previews);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge.ARW"));
+        QVERIFY(QFile::copy(Fixture(QStringLiteral("sony.ARW")), path));
+        QVERIFY(QFile::resize(path, size));
+        jpg_repair engine;
+        engine.ExtractArwPreview(path);
+        QCOMPARE(RepairState::OutputNames.size(), previews);
+    }
+
     void baseNames_data()
     {
         QTest::addColumn<QString>("fileName");
