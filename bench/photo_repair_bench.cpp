@@ -1,6 +1,9 @@
-// Speed of the JPEG marker scan beside a full decode by djpeg of the same
-// picture: the full scan of one large JPEG, and of ten of them joined by one
-// byte each (the scan takes that file as several pictures), against
+// Speed of the JPEG repair beside a full decode by djpeg of the same
+// picture: the full marker scan of one large JPEG, and of ten of them joined
+// by one byte each (the scan takes that file as several pictures), and the
+// whole repair of the large JPEG and of the joined file (scan, rebuilt
+// streams, the picture tests that load them, the copies into the work
+// folder), against
 // `djpeg -outfile /dev/null` of the single file (ten runs for the joined
 // one). Each side runs three times after a warm-up; the best time counts.
 // Prints both times and the ratio ours / theirs (below 1: ours is faster).
@@ -10,6 +13,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/RawPreviewBench.h"
 #include "photo_repair/engine/JpgRepair.h"
+#include "photo_repair/engine/RepairRun.h"
 #include "photo_repair/engine/RepairState.h"
 
 #include "platform/Platform.h"
@@ -55,6 +59,18 @@ ScanFigures TimeScan(const QString &path)
     return figures;
 }
 
+// One whole repair of the file through the engine, as the repair loop runs it.
+double TimeRepair(const QString &path, int *outputs)
+{
+    return TimeBest([&] {
+        RepairState::Reset();
+        if (!BeginRepairRun())
+            return;
+        *outputs = RepairOneFile(path).outputNames.size();
+        EndRepairRun();
+    }, 3);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,6 +100,10 @@ int main(int argc, char **argv)
     }
     const ScanFigures one = TimeScan(single);
     const ScanFigures ten = TimeScan(joined);
+    int outputs = 0;
+    const double repair = TimeRepair(single, &outputs);
+    int pictures = 0;
+    const double repairTen = TimeRepair(joined, &pictures);
 
     std::printf("single %.1f MB: scan %.3f s (%d records, %d stray, several %d), djpeg %.3f s, ratio %.2f (target <= 0.5)\n",
                 QFileInfo(single).size() / 1e6, one.seconds, one.records, one.strays, one.severalImages, djpeg,
@@ -91,6 +111,10 @@ int main(int argc, char **argv)
     std::printf("joined %.1f MB: scan %.3f s (%d records, several %d), 10 x djpeg %.3f s, ratio %.2f (target <= 1.0)\n",
                 QFileInfo(joined).size() / 1e6, ten.seconds, ten.records, ten.severalImages, 10 * djpeg,
                 ten.seconds / (10 * djpeg));
+    std::printf("single %.1f MB: repair %.3f s (%d outputs), djpeg %.3f s, ratio %.2f (target <= 3.5)\n",
+                QFileInfo(single).size() / 1e6, repair, outputs, djpeg, repair / djpeg);
+    std::printf("joined %.1f MB: repair %.3f s (%d pictures), 10 x djpeg %.3f s, ratio %.2f (target <= 4.0)\n",
+                QFileInfo(joined).size() / 1e6, repairTen, pictures, 10 * djpeg, repairTen / (10 * djpeg));
     return raw_bench::BenchRawPreviews(dir, &jpg_repair::ExtractArwPreview, QStringLiteral("raw.ARW"),
                                        QStringLiteral("broken.ARW"));
 }

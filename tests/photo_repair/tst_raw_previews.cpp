@@ -4,7 +4,7 @@
 // it names a tag, and decoding with djpeg; names stay unique within a run,
 // a stop ends a search with what it found, and the frame's reads and walks
 // hold at the edges of the file.
-#include "FixtureRun.h"
+#include "PhotoFixtures.h"
 #include "ProgramOutput.h"
 
 #include "photo_repair/engine/JpgRepair.h"
@@ -25,18 +25,6 @@
 using namespace raw_previews;
 
 namespace {
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // The bytes an output must hold: length bytes of the file at offset, zeros
 // past its end, after one FF when lead_ff.
@@ -99,7 +87,7 @@ private slots:
         make.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_raw_layouts.py")), fixtures_.path()});
         QVERIFY(make.waitForFinished(120000));
         QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
-        manifest_ = QJsonDocument::fromJson(ReadFile(Fixture(QStringLiteral("manifest.json")))).array();
+        manifest_ = QJsonDocument::fromJson(ReadAll(Fixture(QStringLiteral("manifest.json")))).array();
         QVERIFY(!manifest_.isEmpty());
     }
 
@@ -132,7 +120,7 @@ private slots:
     {
         QFETCH(QJsonObject, row);
         const QString input = Fixture(row.value(QStringLiteral("file")).toString());
-        const QByteArray file = ReadFile(input);
+        const QByteArray file = ReadAll(input);
         const QJsonArray outputs = row.value(QStringLiteral("outputs")).toArray();
         QStringList names;
         for (const QJsonValue &o : outputs)
@@ -146,12 +134,12 @@ private slots:
             const QJsonObject o = outputs[i].toObject();
             const QString written = outcome.outputPaths.value(i);
             QCOMPARE(written, work_->filePath(names[i]));
-            const QByteArray bytes = ReadFile(written);
+            const QByteArray bytes = ReadAll(written);
             QCOMPARE(bytes.size(), Expected(file, o).size());
             QVERIFY2(bytes == Expected(file, o), qPrintable(names[i]));
             const QString oracle = o.value(QStringLiteral("oracle")).toString();
             if (!oracle.isEmpty())
-                QVERIFY2(bytes == ReadFile(Fixture(oracle)), qPrintable(oracle));
+                QVERIFY2(bytes == ReadAll(Fixture(oracle)), qPrintable(oracle));
             if (o.value(QStringLiteral("decodes")).toBool()) {
                 int exitCode = -1;
                 QString errors;
@@ -171,11 +159,11 @@ private slots:
         QVERIFY(QFile::copy(Fixture(QStringLiteral("two.ARW")), second));
         const RepairOutcome first = RepairOneFile(Fixture(QStringLiteral("sony.ARW")));
         QCOMPARE(first.outputNames, (QStringList{"sony_1.jpg", "sony_2.jpg"}));
-        const QByteArray firstPreview = ReadFile(first.outputPaths[0]);
+        const QByteArray firstPreview = ReadAll(first.outputPaths[0]);
         const RepairOutcome again = RepairOneFile(second);
         QCOMPARE(again.outputNames, (QStringList{"sony_1(2).jpg", "sony_2(2).jpg"}));
-        QCOMPARE(ReadFile(first.outputPaths[0]), firstPreview);
-        QVERIFY(ReadFile(again.outputPaths[0]) != firstPreview);
+        QCOMPARE(ReadAll(first.outputPaths[0]), firstPreview);
+        QVERIFY(ReadAll(again.outputPaths[0]) != firstPreview);
         QCOMPARE(UniqueWorkName(work_->path(), QStringLiteral("sony_1.jpg")), QStringLiteral("sony_1(3).jpg"));
         QCOMPARE(UniqueWorkName(work_->path(), QStringLiteral("free.jpg")), QStringLiteral("free.jpg"));
         QVERIFY(QFile::link(QStringLiteral("/nonexistent"), work_->filePath(QStringLiteral("dangling"))));
@@ -186,7 +174,7 @@ private slots:
     void unwritableWorkFolder()
     {
         const QString blocker = work_->filePath(QStringLiteral("file"));
-        QVERIFY(WriteFile(blocker, "x"));
+        QVERIFY(WriteAll(blocker, "x"));
         RepairState::WorkFolder = blocker + QStringLiteral("/sub");
         jpg_repair engine;
         engine.ExtractArwPreview(Fixture(QStringLiteral("sony.ARW")));
@@ -197,7 +185,7 @@ private slots:
     // it: the stream found before is written, the later one is never found.
     void stopDuringSearch()
     {
-        const QByteArray stream = ReadFile(Fixture(QStringLiteral("one.ARW")));
+        const QByteArray stream = ReadAll(Fixture(QStringLiteral("one.ARW")));
         QByteArray bytes = Noise(3 << 20, 7);
         bytes.replace(1000, stream.size(), stream);
         bytes.replace(2 << 20, stream.size(), stream);
