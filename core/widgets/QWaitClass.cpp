@@ -1,6 +1,7 @@
 #include "core/widgets/QWaitClass.h"
 
 #include "core/GlobalApp.h"
+#include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
 #include "forensic/ForensicDriveListWdgt.h"
 #include "imaging/CreateImageWdgt.h"
@@ -100,6 +101,10 @@ QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent), m_ui(new Ui::WaitDlg)
 
     ReadSplashSettings(*OpenProductKey());
     UpdateUiScale();
+    {
+        // The scaled sheets take the scale in force now, for the whole run.
+        ScrollBarStyleSheet composer;
+    }
 
     m_loadTimer = new QTimer(this);
     m_loadTimer->start(TickMs);
