@@ -37,6 +37,11 @@ const raw_previews::DeviceExtractor kExtractors[] = {
     &raw_previews::ExtractArw,
     &raw_previews::ExtractSr2,
     &raw_previews::ExtractSrf,
+    &raw_previews::ExtractPef,
+    &raw_previews::ExtractErf,
+    &raw_previews::ExtractTiff,
+    &raw_previews::ExtractSrw,
+    &raw_previews::ExtractRaw,
 };
 
 const QString &OutputFolder()

@@ -95,6 +95,11 @@ public:
     void ExtractArwPreview(const QString &path);
     void ExtractSr2Preview(const QString &path);
     void ExtractSrfPreview(const QString &path);
+    void ExtractPefPreview(const QString &path);
+    void ExtractErfPreview(const QString &path);
+    void ExtractTiffPreview(const QString &path);
+    void ExtractSrwPreview(const QString &path);
+    void ExtractRawPreview(const QString &path);
 
     qint64 FileSize = 0;
     // Set by the marker scans before the segment-list builder reads them.

@@ -21,4 +21,13 @@ void ExtractArw(jpg_repair &engine, RawPreviewFile &file);
 void ExtractSr2(jpg_repair &engine, RawPreviewFile &file);
 void ExtractSrf(jpg_repair &engine, RawPreviewFile &file);
 
+// Previews of the maker note and of Photoshop resources (MakerNotePreviews.cpp).
+void ExtractPef(jpg_repair &engine, RawPreviewFile &file);
+void ExtractErf(jpg_repair &engine, RawPreviewFile &file);
+void ExtractTiff(jpg_repair &engine, RawPreviewFile &file);
+
+// Previews found as a pair of streams (StreamSearchPreviews.cpp).
+void ExtractSrw(jpg_repair &engine, RawPreviewFile &file);
+void ExtractRaw(jpg_repair &engine, RawPreviewFile &file);
+
 } // namespace raw_previews

@@ -13,6 +13,7 @@
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/engine/UniqueWorkName.h"
 #include "photo_repair/raw_previews/RawExtractors.h"
+#include "photo_repair/raw_previews/RawRoutes.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -138,8 +139,19 @@ private slots:
             QCOMPARE(bytes.size(), Expected(file, o).size());
             QVERIFY2(bytes == Expected(file, o), qPrintable(names[i]));
             const QString oracle = o.value(QStringLiteral("oracle")).toString();
-            if (!oracle.isEmpty())
-                QVERIFY2(bytes == ReadAll(Fixture(oracle)), qPrintable(oracle));
+            if (!oracle.isEmpty()) {
+                const QByteArray theirs = ReadAll(Fixture(oracle));
+                const QJsonValue skip = o.value(QStringLiteral("oracle_skip"));
+                if (skip.isNull()) {
+                    QVERIFY2(bytes == theirs, qPrintable(oracle));
+                } else {
+                    // A stored first byte replaced, or a picture written on
+                    // to a later end marker: the same bytes from k on.
+                    const int k = skip.toInt();
+                    QVERIFY(theirs.size() > k && bytes.size() >= theirs.size());
+                    QVERIFY2(bytes.mid(k, theirs.size() - k) == theirs.mid(k), qPrintable(oracle));
+                }
+            }
             if (o.value(QStringLiteral("decodes")).toBool()) {
                 int exitCode = -1;
                 QString errors;
@@ -230,6 +242,33 @@ private slots:
         QCOMPARE(RepairState::OutputNames.size(), previews);
     }
 
+    // A stop requested before the extraction: only the searches that do not
+    // test it still find something.
+    void stoppedBeforeStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("ARW: walks and searches stop") << "sony.ARW" << QStringList();
+        QTest::newRow("SRW passes stop") << "little.SRW" << QStringList();
+        QTest::newRow("RAW IFD0 walk stops") << "panasonic.RAW" << QStringList();
+        QTest::newRow("RAW passes and A's searches run, B's stop") << "noheader.RAW"
+                                                                    << QStringList{"noheader_2.jpg"};
+    }
+
+    void stoppedBeforeStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, names);
+        RepairState::AbortRequested = 1;
+        jpg_repair engine;
+        const QString path = Fixture(file);
+        for (const RawPreviewRoute &route : RawPreviewRoutes()) {
+            if (route.suffix == QFileInfo(path).suffix().toUpper())
+                route.extract(engine, path);
+        }
+        QCOMPARE(RepairState::OutputNames, names);
+    }
+
     void baseNames_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -274,7 +313,7 @@ private slots:
 
     void routes()
     {
-        for (const char *suffix : {"ARW", "SR2", "SRF", "arw", "Sr2"})
+        for (const char *suffix : {"ARW", "SR2", "SRF", "arw", "Sr2", "TIFF", "TIF", "tif", "PEF", "ERF", "SRW", "RAW"})
             QVERIFY2(PhotoRoadAvailable(QLatin1String(suffix)), suffix);
         QVERIFY(!PhotoRoadAvailable(QStringLiteral("ARW"), true));
         // The suffix is compared upper-cased: a lower-case name reaches the
