@@ -4,9 +4,9 @@
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
-// whatever its outcome) and the rebuild roads "avi" (the same job, which
-// must repair the video through that road). Each side runs three times
-// into a fresh scratch folder; the medians are printed as
+// whatever its outcome) and the rebuild roads "avi", "m2ts" and "mpeg" (the
+// same job, which must repair the video through that road). Each side runs
+// three times into a fresh scratch folder; the medians are printed as
 // "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come from
 // tests/fixtures/make_video_bench.sh.
 #include "BenchTiming.h"
@@ -44,7 +44,9 @@ int main(int argc, char **argv)
     if (files.size() != 2)
         return Usage(QStringLiteral("give --road NAME [--reference R] DAMAGED INTACT"));
     // The road names as the job reports them.
-    const QMap<QString, QString> roads{{QStringLiteral("avi"), QStringLiteral("AVI")}};
+    const QMap<QString, QString> roads{{QStringLiteral("avi"), QStringLiteral("AVI")},
+                                       {QStringLiteral("m2ts"), QStringLiteral("MTS")},
+                                       {QStringLiteral("mpeg"), QStringLiteral("MPEG")}};
     if (road != QLatin1String("job") && !roads.contains(road))
         return Usage(QStringLiteral("unknown road '%1' (roads: job, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
     for (const QString &f : files + (reference.isEmpty() ? QStringList() : QStringList{reference}))

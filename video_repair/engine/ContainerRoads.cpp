@@ -1,6 +1,9 @@
 #include "video_repair/engine/ContainerRoads.h"
 
 #include "video_repair/engine/AviRebuild.h"
+#include "video_repair/engine/DatReencode.h"
+#include "video_repair/engine/M2tsRepair.h"
+#include "video_repair/engine/MpegRebuild.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRoads.h"
 #include "video_repair/engine/WindowReader.h"
@@ -16,4 +19,14 @@ void AddContainerRebuildRoads(VideoRoads &roads)
         WindowReader reference(job.m_ReferenceFile);
         AviRebuild(job, input, &reference).RepairAviWithReference(hasSound);
     };
+    roads.Mpeg = [](ThreadVideoRepair &job, bool hasPes, platform::RawDevice &stream, quint64) {
+        WindowReader input(job.m_InputFile);
+        WindowReader source(stream);
+        MpegRebuild(job, input, source).RepairMpeg(hasPes);
+    };
+    roads.Mts = [](ThreadVideoRepair &job) {
+        WindowReader input(job.m_InputFile);
+        return M2tsRepair(job, input).RepairM2ts();
+    };
+    roads.Dat = [](ThreadVideoRepair &job, const QString &videoPath) { return ReencodeDat(job, videoPath); };
 }

@@ -172,19 +172,6 @@ QString Describe(const IndexEntry &e)
     return QStringLiteral("%1 %2 %3 %4").arg(QString::fromLatin1(e.id)).arg(e.flags, 0, 16).arg(e.offset).arg(e.size);
 }
 
-// What lies in a folder, sorted.
-QStringList Entries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    names.sort();
-    return names;
-}
-
-QStringList WorkFiles(const QString &folder)
-{
-    return Entries(folder + QStringLiteral("/Repaired"));
-}
-
 } // namespace
 
 class TestAviRebuild : public QObject

@@ -76,19 +76,23 @@ QString RoadOf(const QString &file)
     return QStringLiteral("ISO BMFF");
 }
 
-// The line the tool prints for a file of make_video_cases.sh repaired into `out`.
+// The line the tool prints for a file of make_video_cases.sh repaired into
+// `out`; for the files of random bytes only its start (the reason depends
+// on what the bytes happen to hold).
 QString ExpectedLine(const QString &file, const QString &out, bool missing)
 {
     const QString name = QFileInfo(file).fileName();
     const QString road = RoadOf(file);
-    QString reason = QStringLiteral("not available yet");
     if (missing)
-        reason = QStringLiteral("cannot be opened");
-    else if (name == QLatin1String("random.avi"))
-        reason = QStringLiteral("no usable stream headers in the first tenth of the video");
-    else if (road == QLatin1String("AVI"))
-        return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, name, road);
-    return QStringLiteral("failed\t%1\t-\t%2: %3").arg(file, road, reason);
+        return QStringLiteral("failed\t%1\t-\t%2: cannot be opened").arg(file, road);
+    if (name.startsWith(QLatin1String("random.")))
+        return QStringLiteral("failed\t%1\t-\t%2: ").arg(file, road);
+    static const QStringList rebuilt{QStringLiteral("AVI"), QStringLiteral("MPEG"), QStringLiteral("MTS"), QStringLiteral("DAT")};
+    if (rebuilt.contains(road)) {
+        const QString output = road == QLatin1String("DAT") ? QFileInfo(file).completeBaseName() + QStringLiteral(".mov") : name;
+        return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, output, road);
+    }
+    return QStringLiteral("failed\t%1\t-\t%2: not available yet").arg(file, road);
 }
 
 } // namespace
@@ -135,7 +139,11 @@ void TestRepairVideoTool::everyFileGivesOneLine()
     QCOMPARE(r.out.size(), inputs.size() + 1);
     int repaired = 0;
     for (int i = 0; i < inputs.size(); ++i) {
-        QCOMPARE(r.out[i], ExpectedLine(inputs[i], out, inputs[i] == missing));
+        const QString expected = ExpectedLine(inputs[i], out, inputs[i] == missing);
+        if (expected.endsWith(QLatin1String(": ")))
+            QVERIFY2(r.out[i].startsWith(expected), qPrintable(r.out[i]));
+        else
+            QCOMPARE(r.out[i], expected);
         repaired += r.out[i].startsWith(QLatin1String("repaired")) ? 1 : 0;
     }
     QVERIFY(repaired >= 2);
