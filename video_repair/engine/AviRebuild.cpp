@@ -276,13 +276,9 @@ bool AviRebuild::WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool
         m_job.m_RouteDetail = QStringLiteral("too large for one AVI");
         return false;
     }
-    QString why;
-    RebuildOutput out = RebuildOutput::Create(m_job, m_job.m_InputFileName, &why);
-    if (!out.IsOpen()) {
-        m_job.m_RouteDetail = why;
+    RebuildOutput out = RebuildOutput::CreateRepairedVideo(m_job);
+    if (!out.IsOpen())
         return false;
-    }
-    gVideoRepair.RepairedOutputList.Append(m_job.m_RepairedFolder + QLatin1Char('/') + m_job.m_InputFileName);
 
     auto copy = [&out](WindowReader &from, quint64 position, quint64 bytes) { out.CopyFrom(from, position, bytes); };
     out.Write("RIFF", 4);
@@ -366,12 +362,10 @@ bool AviRebuild::WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool
         if (*m_stop)
             return false;
         m_job.m_RouteDetail = QStringLiteral("the chunk index cannot be copied");
-    } else if (!out.Close()) {
-        m_job.m_RouteDetail = QStringLiteral("the repaired file cannot be written: ") + out.Error();
-    } else if (m_input.Failed() || (m_reference && m_reference->Failed())) {
-        m_job.m_RouteDetail = QStringLiteral("a read of the video failed");
+    } else if (m_reference && m_reference->Failed()) {
+        m_job.m_RouteDetail = QStringLiteral("a read of the reference failed");
     } else {
-        return true;
+        return out.Finish(m_job, m_input);
     }
     out.Discard();
     return false;

@@ -75,13 +75,9 @@ void M2tsRepair::MaybeShowProgress(quint64 copied)
 bool M2tsRepair::RepairM2ts()
 {
     const quint64 size = m_input.Size();
-    QString why;
-    RebuildOutput out = RebuildOutput::Create(m_job, m_job.m_InputFileName, &why);
-    if (!out.IsOpen()) {
-        m_job.m_RouteDetail = why;
+    RebuildOutput out = RebuildOutput::CreateRepairedVideo(m_job);
+    if (!out.IsOpen())
         return false;
-    }
-    gVideoRepair.RepairedOutputList.Append(m_job.m_RepairedFolder + QLatin1Char('/') + m_job.m_InputFileName);
     emit m_job.SetProgressBarRange(size < kLargeInput ? 50000 : 5000000);
     m_M2tsUnitStarts = 0;
     m_M2tsTableGroups = 0;
@@ -153,14 +149,11 @@ bool M2tsRepair::RepairM2ts()
     m_job.m_LogFile.Close();
     if (!something) {
         m_job.m_RouteDetail = m_copyMode ? QStringLiteral("no packet found") : QStringLiteral("no video packet found");
-    } else if (!out.Close()) {
-        m_job.m_RouteDetail = QStringLiteral("the repaired file cannot be written: ") + out.Error();
-    } else if (m_input.Failed()) {
-        m_job.m_RouteDetail = QStringLiteral("a read of the video failed");
-    } else {
-        gVideoRepair.RepairSucceeded = true;
-        return true;
+        out.Discard();
+        return false;
     }
-    out.Discard();
-    return false;
+    if (!out.Finish(m_job, m_input))
+        return false;
+    gVideoRepair.RepairSucceeded = true;
+    return true;
 }

@@ -152,13 +152,9 @@ bool MpegRebuild::WriteRebuiltMpeg(bool hasPes, bool shortSequenceHeader, bool l
         return false;
     }
 
-    QString why;
-    RebuildOutput out = RebuildOutput::Create(m_job, m_job.m_InputFileName, &why);
-    if (!out.IsOpen()) {
-        m_job.m_RouteDetail = why;
+    RebuildOutput out = RebuildOutput::CreateRepairedVideo(m_job);
+    if (!out.IsOpen())
         return false;
-    }
-    gVideoRepair.RepairedOutputList.Append(m_job.m_RepairedFolder + QLatin1Char('/') + m_job.m_InputFileName);
     if (hasPes) {
         out.CopyFrom(m_input, quint64(pack), 12);
         if (!CodeAt(m_input, pack + 12, kSystemHeader) && !CodeAt(m_input, pack + 13, kSystemHeader)) {
@@ -174,15 +170,7 @@ bool MpegRebuild::WriteRebuiltMpeg(bool hasPes, bool shortSequenceHeader, bool l
         out.Write(MpegPictureSize);
         out.Write(ElementaryStreamBlock());
     }
-    if (!CopyByteRange(m_input, out, size - quint64(gop), quint64(gop), m_stop)) {
-        if (*m_stop)
-            return false; // a stopped rebuild stays as far as it got
-        m_job.m_RouteDetail = QStringLiteral("a read of the video failed");
-    } else if (!out.Close()) {
-        m_job.m_RouteDetail = QStringLiteral("the repaired file cannot be written: ") + out.Error();
-    } else {
-        return true;
-    }
-    out.Discard();
-    return false;
+    if (!CopyByteRange(m_input, out, size - quint64(gop), quint64(gop), m_stop) && *m_stop)
+        return false; // a stopped rebuild stays as far as it got
+    return out.Finish(m_job, m_input);
 }

@@ -1,6 +1,7 @@
 #include "video_repair/engine/RebuildOutput.h"
 
 #include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
 #include <QFile>
@@ -59,6 +60,17 @@ RebuildOutput RebuildOutput::Create(ThreadVideoRepair &job, const QString &name,
     }
     RebuildOutput out(std::move(file));
     out.m_path = job.m_RepairedFolder + QLatin1Char('/') + name;
+    return out;
+}
+
+RebuildOutput RebuildOutput::CreateRepairedVideo(ThreadVideoRepair &job)
+{
+    QString why;
+    RebuildOutput out = Create(job, job.m_InputFileName, &why);
+    if (out.IsOpen())
+        gVideoRepair.RepairedOutputList.Append(out.m_path);
+    else
+        job.m_RouteDetail = why;
     return out;
 }
 
@@ -138,6 +150,18 @@ void RebuildOutput::Discard()
     if (!m_path.isEmpty())
         QFile::remove(m_path);
     m_path.clear();
+}
+
+bool RebuildOutput::Finish(ThreadVideoRepair &job, const WindowReader &source)
+{
+    if (!Close())
+        job.m_RouteDetail = QStringLiteral("the repaired file cannot be written: ") + Error();
+    else if (source.Failed())
+        job.m_RouteDetail = QStringLiteral("a read of the video failed");
+    else
+        return true;
+    Discard();
+    return false;
 }
 
 QString RebuildOutput::Error() const

@@ -33,6 +33,10 @@ public:
     // not open or the name is the damaged video or the reference itself
     // (a work folder chosen inside the video's own folder).
     static RebuildOutput Create(ThreadVideoRepair &job, const QString &name, QString *why);
+    // The repaired video itself (named as the damaged one), listed in
+    // RepairedOutputList; when it cannot be made, the reason is the job's
+    // report detail.
+    static RebuildOutput CreateRepairedVideo(ThreadVideoRepair &job);
 
     bool IsOpen() const { return m_file.IsOpen(); }
     bool Failed() const { return m_error != 0; }
@@ -60,6 +64,10 @@ public:
     // Closes and removes a file that Create made: a rebuild that failed
     // leaves no half-written video that could pass for a repaired one.
     void Discard();
+    // Closes the repaired video: true when every write and every read of
+    // `source` went well; otherwise the reason becomes the job's report
+    // detail and the file is removed.
+    bool Finish(ThreadVideoRepair &job, const WindowReader &source);
 
 private:
     template <typename T>
