@@ -82,6 +82,13 @@ void RegisterPostScriptFinders(SizeFinderRegistry &registry);
 void RegisterArchiveFinders(SizeFinderRegistry &registry);
 void RegisterMarkupFinders(SizeFinderRegistry &registry);
 void RegisterDatabaseFinders(SizeFinderRegistry &registry);
+void RegisterApplicationFileFinders(SizeFinderRegistry &registry);
+void RegisterMailFinders(SizeFinderRegistry &registry);
+void RegisterCadFinders(SizeFinderRegistry &registry);
+void RegisterMusicNotationFinders(SizeFinderRegistry &registry);
+void RegisterIllustrationFinders(SizeFinderRegistry &registry);
+void RegisterPageLayoutFinders(SizeFinderRegistry &registry);
+void RegisterAccountingFinders(SizeFinderRegistry &registry);
 
 // Each finder family registers its ids here, on first use (a registrar
 // object in a static library would be left out by the linker).
@@ -105,6 +112,13 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterDatabaseFinders(r);
         RegisterTiffFinders(r);
         RegisterTiffRawFinders(r);
+        RegisterApplicationFileFinders(r);
+        RegisterMailFinders(r);
+        RegisterCadFinders(r);
+        RegisterMusicNotationFinders(r);
+        RegisterIllustrationFinders(r);
+        RegisterPageLayoutFinders(r);
+        RegisterAccountingFinders(r);
         return r;
     }();
     return registry;
