@@ -284,6 +284,9 @@ void TestMpegM2tsDat::builtMpeg_data()
         << Code(0xB3) + QByteArray::fromHex("2801E0") + QByteArray::fromHex("15FFFFE000000001B2")
                + "MPEG stream encoded by UCB Encoder (mpeg_encode) v1.5b on Tue Oct  9 12:23:31 2001\n." + kGop + kPicture + kPadding
         << "MPEG";
+    QTest::newRow("elementary stream without a group in its first half")
+        << QByteArray(5000, '\0') + kGop + kPicture << kLongSequence + kGop + kPicture + kPadding << QByteArray()
+        << "MPEG: no group of pictures in the first half";
     QTest::newRow("elementary stream without a sequence header") << lostHead << QByteArray() << QByteArray()
                                                                  << "MPEG: no sequence header in the first eighth";
 }
