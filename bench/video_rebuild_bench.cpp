@@ -4,8 +4,8 @@
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
-// whatever its outcome) and the rebuild roads "avi", "m2ts" and "mpeg" (the
-// same job, which must repair the video through that road). Each side runs
+// whatever its outcome) and the rebuild roads "avi", "flv", "m2ts", "mkv"
+// and "mpeg" (the same job, which must repair the video through that road). Each side runs
 // three times into a fresh scratch folder; the medians are printed as
 // "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come from
 // tests/fixtures/make_video_bench.sh.
@@ -45,7 +45,9 @@ int main(int argc, char **argv)
         return Usage(QStringLiteral("give --road NAME [--reference R] DAMAGED INTACT"));
     // The road names as the job reports them.
     const QMap<QString, QString> roads{{QStringLiteral("avi"), QStringLiteral("AVI")},
+                                       {QStringLiteral("flv"), QStringLiteral("FLV")},
                                        {QStringLiteral("m2ts"), QStringLiteral("MTS")},
+                                       {QStringLiteral("mkv"), QStringLiteral("Matroska")},
                                        {QStringLiteral("mpeg"), QStringLiteral("MPEG")}};
     if (road != QLatin1String("job") && !roads.contains(road))
         return Usage(QStringLiteral("unknown road '%1' (roads: job, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));

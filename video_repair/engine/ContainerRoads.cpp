@@ -2,7 +2,9 @@
 
 #include "video_repair/engine/AviRebuild.h"
 #include "video_repair/engine/DatReencode.h"
+#include "video_repair/engine/FlvRebuild.h"
 #include "video_repair/engine/M2tsRepair.h"
+#include "video_repair/engine/MatroskaRebuild.h"
 #include "video_repair/engine/MpegRebuild.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRoads.h"
@@ -29,4 +31,13 @@ void AddContainerRebuildRoads(VideoRoads &roads)
         return M2tsRepair(job, input).RepairM2ts();
     };
     roads.Dat = [](ThreadVideoRepair &job, const QString &videoPath) { return ReencodeDat(job, videoPath); };
+    roads.Flv = [](ThreadVideoRepair &job, const QString &fileName) {
+        WindowReader input(job.m_InputFile);
+        FlvRebuild(job, input).RepairFlv(fileName);
+    };
+    roads.Matroska = [](ThreadVideoRepair &job, quint64, platform::RawDevice &stream) {
+        WindowReader input(job.m_InputFile);
+        WindowReader source(stream);
+        MatroskaRebuild(job, input, source, &stream == &job.m_InputFile).RepairMatroska();
+    };
 }

@@ -87,7 +87,11 @@ QString ExpectedLine(const QString &file, const QString &out, bool missing)
         return QStringLiteral("failed\t%1\t-\t%2: cannot be opened").arg(file, road);
     if (name.startsWith(QLatin1String("random.")))
         return QStringLiteral("failed\t%1\t-\t%2: ").arg(file, road);
-    static const QStringList rebuilt{QStringLiteral("AVI"), QStringLiteral("MPEG"), QStringLiteral("MTS"), QStringLiteral("DAT")};
+    // The Matroska road searches its header only in files of 100000 bytes or more.
+    if (road == QLatin1String("Matroska") && QFileInfo(file).size() < 100000)
+        return QStringLiteral("failed\t%1\t-\t%2: no Info with a Duration and no Tracks in the first 100000 bytes").arg(file, road);
+    static const QStringList rebuilt{QStringLiteral("AVI"), QStringLiteral("MPEG"), QStringLiteral("MTS"), QStringLiteral("DAT"),
+                                     QStringLiteral("FLV"), QStringLiteral("Matroska")};
     if (rebuilt.contains(road)) {
         const QString output = road == QLatin1String("DAT") ? QFileInfo(file).completeBaseName() + QStringLiteral(".mov") : name;
         return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, output, road);
