@@ -15,19 +15,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static VideoRebuildFuzzJob fuzz;
-    if (size < 1)
+    if (!fuzz.Take(data, size))
         return 0;
-    const quint8 choice = data[0];
-    WindowReader input(data + 1, size - 1);
-    WindowReader source(data + 1, size - 1);
+    WindowReader &input = *fuzz.video;
     for (quint64 p = 0; p < input.Size() && p < 64; ++p) {
         const EbmlSize s = ReadEbmlSize(input, p);
         if (s.length < 0 || s.length > 8)
             std::abort();
     }
-    if (choice & 1) {
+    if (fuzz.choice & 1) {
         fuzz.Begin(QStringLiteral("fuzz.mkv"));
-        MatroskaRebuild(fuzz.job, input, source, !(choice & 2)).RepairMatroska();
+        const bool own = !(fuzz.choice & 2);
+        MatroskaRebuild(fuzz.job, input, own ? input : *fuzz.reference, own).RepairMatroska();
         const QByteArray out = fuzz.Output(QStringLiteral("fuzz.mkv"));
         if (fuzz.repaired) {
             WindowReader written(out.constData(), quint64(out.size()));

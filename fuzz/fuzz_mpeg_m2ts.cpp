@@ -5,7 +5,6 @@
 #include "VideoRebuildFuzzJob.h"
 #include "video_repair/engine/M2tsRepair.h"
 #include "video_repair/engine/MpegRebuild.h"
-#include "video_repair/engine/WindowReader.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,21 +12,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static VideoRebuildFuzzJob fuzz;
-    if (size < 1)
+    if (!fuzz.Take(data, size))
         return 0;
-    const quint8 choice = data[0];
-    WindowReader input(data + 1, size - 1);
-    WindowReader source(data + 1, size - 1);
-    gVideoRepair.CurrentInputSize = size - 1;
-    if (choice & 4) {
+    if (fuzz.choice & 4) {
         fuzz.Begin(QStringLiteral("fuzz.mts"));
-        const bool repaired = M2tsRepair(fuzz.job, input).RepairM2ts();
+        const bool repaired = M2tsRepair(fuzz.job, *fuzz.video).RepairM2ts();
         const QByteArray out = fuzz.Output(QStringLiteral("fuzz.mts"));
         if (repaired && (out.isEmpty() || out.size() % 192 != 0))
             std::abort();
     } else {
         fuzz.Begin(QStringLiteral("fuzz.mpg"));
-        MpegRebuild(fuzz.job, input, source).RepairMpeg(choice & 1);
+        MpegRebuild(fuzz.job, *fuzz.video, (fuzz.choice & 2) ? *fuzz.reference : *fuzz.video).RepairMpeg(fuzz.choice & 1);
         if (!fuzz.reported)
             std::abort();
     }

@@ -71,7 +71,6 @@ bool FlvRebuild::ScanTags()
 {
     IndexLogWriter log(m_job.m_LogFile, m_job.m_IndexKey);
     const quint64 size = m_input.Size();
-    quint64 recorded = 0;
     for (quint64 t = 0; t + 1 < size; ++t) {
         if (*m_stop)
             return false;
@@ -106,8 +105,8 @@ bool FlvRebuild::ScanTags()
         m_lastTime = time;
         m_videoRecorded = m_videoRecorded || type == kVideoTag;
         m_found = true;
-        emit m_job.setProgressvalue(quint32(recorded));
-        recorded += d;
+        emit m_job.setProgressvalue(quint32(m_recordedBytes));
+        m_recordedBytes += quint64(d) + 4;
         t += quint64(d) + 3;
     }
     return true;
@@ -186,13 +185,8 @@ bool FlvRebuild::WriteRebuiltFlv()
     out.Write(data);
     out.WriteBigEndian32(dataSize + 11);
 
-    IndexLogReader records(m_job.m_LogFile, m_job.m_LogFilePath, m_job.m_IndexKey);
-    quint64 t = 0;
-    quint64 d = 0;
-    while (records.NextChunk(&t, &d)) {
-        if (*m_stop)
-            return false; // a stopped rebuild stays as far as it got
-        out.CopyFrom(m_input, t, d + 4);
-    }
+    // Each tag with its previous-tag-size field.
+    if (!out.CopyIndexedChunks(m_job, m_input, [](quint64 d) { return d + 4; }, m_recordedBytes))
+        return false;
     return out.Finish(m_job, m_input);
 }

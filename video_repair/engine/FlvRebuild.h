@@ -38,6 +38,7 @@ private:
     quint32 m_firstTime = 0;
     quint32 m_lastTime = 0;
     double m_duration = 0;
+    quint64 m_recordedBytes = 0; // the recorded tags with their size fields
     bool m_metadataFound = false;
     // The eight bytes of each AMF0 number, in the order of kMetadataNames.
     QByteArray m_metadata[7];

@@ -227,21 +227,8 @@ bool MatroskaRebuild::WriteRebuiltMatroska()
     out.CopyFrom(m_source, InfoAfterDuration, InfoBytesAfterDuration);
     out.CopyFrom(m_source, TracksOffset, TracksBytes);
 
-    IndexLogReader records(m_job.m_LogFile, m_job.m_LogFilePath, m_job.m_IndexKey);
-    quint64 position = 0;
-    quint64 bytes = 0;
-    quint64 copied = 0;
-    while (records.NextChunk(&position, &bytes)) {
-        if (*m_stop)
-            return false; // a stopped rebuild stays as far as it got
-        out.CopyFrom(m_input, position, bytes);
-        copied += bytes;
-    }
-    if (copied != m_clusterBytes) {
-        m_job.m_RouteDetail = QStringLiteral("the index file does not read back");
-        out.Discard();
+    if (!out.CopyIndexedChunks(m_job, m_input, [](quint64 bytes) { return bytes; }, m_clusterBytes))
         return false;
-    }
     if (!m_headerFromInput && m_source.Failed()) {
         m_job.m_RouteDetail = QStringLiteral("a read of the reference failed");
         out.Discard();

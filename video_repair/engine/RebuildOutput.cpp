@@ -1,5 +1,6 @@
 #include "video_repair/engine/RebuildOutput.h"
 
+#include "video_repair/engine/IndexLog.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
@@ -162,6 +163,28 @@ bool RebuildOutput::Finish(ThreadVideoRepair &job, const WindowReader &source)
         return true;
     Discard();
     return false;
+}
+
+bool RebuildOutput::CopyIndexedChunks(ThreadVideoRepair &job, WindowReader &input,
+                                      const std::function<quint64(quint64)> &span, quint64 expected)
+{
+    IndexLogReader records(job.m_LogFile, job.m_LogFilePath, job.m_IndexKey);
+    quint64 offset = 0;
+    quint64 size = 0;
+    quint64 copied = 0;
+    while (records.NextChunk(&offset, &size)) {
+        if (gVideoRepair.RepairStopRequested)
+            return false; // a stopped rebuild stays as far as it got
+        const quint64 bytes = span(size);
+        CopyFrom(input, offset, bytes);
+        copied += bytes;
+    }
+    if (copied != expected) {
+        job.m_RouteDetail = QStringLiteral("the index file does not read back");
+        Discard();
+        return false;
+    }
+    return true;
 }
 
 QString RebuildOutput::Error() const

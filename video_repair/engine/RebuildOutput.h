@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class ThreadVideoRepair;
@@ -68,6 +69,14 @@ public:
     // `source` went well; otherwise the reason becomes the job's report
     // detail and the file is removed.
     bool Finish(ThreadVideoRepair &job, const WindowReader &source);
+
+    // Copies, for each chunk record of the job's index file in order, the
+    // `span(size)` bytes at its offset in `input` (the chunk as the record
+    // counts it, with what belongs to it). False on a stop, or when the
+    // copied bytes are not `expected` (the index did not read back whole;
+    // the reason goes to the job's report and the file is removed).
+    bool CopyIndexedChunks(ThreadVideoRepair &job, WindowReader &input, const std::function<quint64(quint64)> &span,
+                           quint64 expected);
 
 private:
     template <typename T>

@@ -2,10 +2,7 @@
 // cut tail (ffprobe, ffmpeg and mkvinfo/mkvmerge as oracles), and files
 // built here byte by byte for the tag scan, the metadata, the header
 // search, the cluster index and EBML sizes.
-#include "VideoOracles.h"
-#include "bench/VideoRepairJob.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/FixtureRun.h"
+#include "RebuildCases.h"
 #include "video_repair/engine/Ebml.h"
 #include "video_repair/engine/WindowReader.h"
 
@@ -222,12 +219,8 @@ private:
 
 void TestFlvMatroskaRebuild::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        QSKIP("ffmpeg is not installed");
     m_cases = m_root.filePath(QStringLiteral("cases"));
-    QString error;
-    QVERIFY2(RunFixtureScript(QStringLiteral("make_rebuild_cases.sh"), {m_cases, QStringLiteral("flv"), QStringLiteral("mkv")}, 120000, &error),
-             qPrintable(error));
+    MakeRebuildCases(m_cases, {QStringLiteral("flv"), QStringLiteral("mkv")});
 }
 
 void TestFlvMatroskaRebuild::ffmpegFiles_data()
@@ -266,14 +259,9 @@ void TestFlvMatroskaRebuild::ffmpegFiles()
     QFETCH(int, structures);
 
     QTemporaryDir out;
-    const auto reports = RunVideoRepairJob({m_cases + QLatin1Char('/') + damaged}, out.path(),
-                                           reference.isEmpty() ? QString() : m_cases + QLatin1Char('/') + reference);
-    QCOMPARE(int(reports.size()), 1);
-    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
-    const QString repaired = out.path() + QStringLiteral("/Repaired/") + damaged;
-    QStringList work{damaged, QStringLiteral("logFile.txt")};
-    work.sort();
-    QCOMPARE(WorkFiles(out.path()), work);
+    const QString repaired = RepairCase(m_cases, damaged, reference, out.path());
+    if (repaired.isEmpty())
+        return;
 
     const QString source = m_cases + QLatin1Char('/') + original;
     const QStringList video = PacketHashes(repaired, QStringLiteral("v"));
@@ -370,17 +358,14 @@ void TestFlvMatroskaRebuild::builtFlv()
     QFETCH(QStringList, values);
 
     QTemporaryDir dir;
-    const QString input = dir.filePath(QStringLiteral("built.flv"));
-    QVERIFY(WriteFileBytes(input, file));
-    const auto reports = RunVideoRepairJob({input}, QString(), QString());
-    QCOMPARE(int(reports.size()), 1);
+    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.flv"), file);
     if (outcome != QLatin1String("repaired")) {
-        QVERIFY(!reports[0].repaired);
-        QCOMPARE(reports[0].detail, QStringLiteral("FLV: ") + outcome);
+        QVERIFY(!report.repaired);
+        QCOMPARE(report.detail, QStringLiteral("FLV: ") + outcome);
         QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
         return;
     }
-    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
+    QVERIFY2(report.repaired, qPrintable(report.detail));
     const ParsedFlv f = ParseFlv(ReadFileBytes(dir.filePath(QStringLiteral("Repaired/built.flv"))));
     QVERIFY2(f.problem.isEmpty(), qPrintable(f.problem));
     QCOMPARE(f.tags, tags);
@@ -449,22 +434,14 @@ void TestFlvMatroskaRebuild::builtMatroska()
     QFETCH(double, duration);
 
     QTemporaryDir dir;
-    const QString input = dir.filePath(QStringLiteral("built.mkv"));
-    QVERIFY(WriteFileBytes(input, file));
-    QString referencePath;
-    if (!reference.isEmpty()) {
-        referencePath = dir.filePath(QStringLiteral("sample.bin"));
-        QVERIFY(WriteFileBytes(referencePath, reference));
-    }
-    const auto reports = RunVideoRepairJob({input}, QString(), referencePath);
-    QCOMPARE(int(reports.size()), 1);
+    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.mkv"), file, reference);
     if (outcome != QLatin1String("repaired")) {
-        QVERIFY(!reports[0].repaired);
-        QCOMPARE(reports[0].detail, QStringLiteral("Matroska: ") + outcome);
+        QVERIFY(!report.repaired);
+        QCOMPARE(report.detail, QStringLiteral("Matroska: ") + outcome);
         QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
         return;
     }
-    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
+    QVERIFY2(report.repaired, qPrintable(report.detail));
     const QByteArray rebuilt = ReadFileBytes(dir.filePath(QStringLiteral("Repaired/built.mkv")));
     const ParsedMatroska m = ParseMatroska(rebuilt);
     QVERIFY2(m.problem.isEmpty(), qPrintable(m.problem));
@@ -534,24 +511,9 @@ void TestFlvMatroskaRebuild::badInput()
     QFETCH(QString, detail);
     QTemporaryDir dir;
     const QString input = dir.filePath(name);
-    QByteArray bytes;
-    if (kind == QLatin1String("random")) {
-        bytes.resize(1 << 20);
-        for (char &c : bytes)
-            c = char(QRandomGenerator::global()->generate());
-    } else if (kind == QLatin1String("zeroed")) {
-        bytes = QByteArray(1 << 20, '\0');
-    } else if (kind.startsWith(QLatin1String("cut:"))) {
-        bytes = ReadFileBytes(m_cases + QLatin1Char('/') + kind.section(QLatin1Char(':'), 1, 1)).left(kind.section(QLatin1Char(':'), 2).toInt());
-    }
+    const QByteArray bytes = BadInputBytes(kind, m_cases);
     QVERIFY(WriteFileBytes(input, bytes));
-    const auto reports = RunVideoRepairJob({input}, QString(), QString());
-    QCOMPARE(int(reports.size()), 1);
-    QVERIFY(!reports[0].repaired);
-    QCOMPARE(reports[0].detail, detail);
-    QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
-    QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("Repaired"), name}));
-    QCOMPARE(ReadFileBytes(input), bytes);
+    CheckRefused(input, detail, QString(), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestFlvMatroskaRebuild)

@@ -1,10 +1,7 @@
 // The MPEG program stream, M2TS and DAT roads: ffmpeg's files with a zeroed
 // head (ffprobe and ffmpeg as oracles), and streams built here byte by
 // byte for the header search, the writer and the packet walk.
-#include "VideoOracles.h"
-#include "bench/VideoRepairJob.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/FixtureRun.h"
+#include "RebuildCases.h"
 #include "video_repair/engine/DatReencode.h"
 #include "video_repair/engine/M2tsRepair.h"
 
@@ -112,13 +109,8 @@ private:
 
 void TestMpegM2tsDat::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        QSKIP("ffmpeg is not installed");
     m_cases = m_root.filePath(QStringLiteral("cases"));
-    QString error;
-    QVERIFY2(RunFixtureScript(QStringLiteral("make_rebuild_cases.sh"),
-                              {m_cases, QStringLiteral("mpeg"), QStringLiteral("m2ts"), QStringLiteral("dat")}, 120000, &error),
-             qPrintable(error));
+    MakeRebuildCases(m_cases, {QStringLiteral("mpeg"), QStringLiteral("m2ts"), QStringLiteral("dat")});
 }
 
 void TestMpegM2tsDat::ffmpegFiles_data()
@@ -156,14 +148,9 @@ void TestMpegM2tsDat::ffmpegFiles()
     QFETCH(bool, clean);
 
     QTemporaryDir out;
-    const auto reports = RunVideoRepairJob({m_cases + QLatin1Char('/') + damaged}, out.path(),
-                                           reference.isEmpty() ? QString() : m_cases + QLatin1Char('/') + reference);
-    QCOMPARE(int(reports.size()), 1);
-    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
-    const QString repaired = out.path() + QStringLiteral("/Repaired/") + damaged;
-    QStringList work{damaged, QStringLiteral("logFile.txt")};
-    work.sort();
-    QCOMPARE(WorkFiles(out.path()), work);
+    const QString repaired = RepairCase(m_cases, damaged, reference, out.path());
+    if (repaired.isEmpty())
+        return;
 
     const QString source = m_cases + QLatin1Char('/') + original;
     const bool decoded = compare == QLatin1String("decoded");
@@ -299,17 +286,9 @@ void TestMpegM2tsDat::builtMpeg()
     QFETCH(QString, detail);
 
     QTemporaryDir dir;
-    const QString input = dir.filePath(QStringLiteral("built.mpg"));
-    QVERIFY(WriteFileBytes(input, damaged));
-    QString referencePath;
-    if (!reference.isEmpty()) {
-        referencePath = dir.filePath(QStringLiteral("sample.bin"));
-        QVERIFY(WriteFileBytes(referencePath, reference));
-    }
-    const auto reports = RunVideoRepairJob({input}, QString(), referencePath);
-    QCOMPARE(int(reports.size()), 1);
-    QCOMPARE(reports[0].detail, detail);
-    QCOMPARE(reports[0].repaired, !expected.isEmpty());
+    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.mpg"), damaged, reference);
+    QCOMPARE(report.detail, detail);
+    QCOMPARE(report.repaired, !expected.isEmpty());
     if (expected.isEmpty())
         QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
     else
@@ -353,13 +332,10 @@ void TestMpegM2tsDat::builtM2ts()
     QFETCH(QByteArray, damaged);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
-    const QString input = dir.filePath(QStringLiteral("built.mts"));
-    QVERIFY(WriteFileBytes(input, damaged));
-    const auto reports = RunVideoRepairJob({input}, QString(), QString());
-    QCOMPARE(int(reports.size()), 1);
-    QCOMPARE(reports[0].repaired, !expected.isEmpty());
+    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.mts"), damaged);
+    QCOMPARE(report.repaired, !expected.isEmpty());
     if (expected.isEmpty()) {
-        QCOMPARE(reports[0].detail, QStringLiteral("MTS: no video packet found"));
+        QCOMPARE(report.detail, QStringLiteral("MTS: no video packet found"));
         QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
         return;
     }
@@ -392,27 +368,10 @@ void TestMpegM2tsDat::badInput()
     QFETCH(QString, detail);
     QTemporaryDir dir;
     const QString input = dir.filePath(name);
-    QByteArray bytes;
-    if (kind == QLatin1String("random")) {
-        bytes.resize(1 << 20);
-        for (char &c : bytes)
-            c = char(QRandomGenerator::global()->generate());
-    } else if (kind == QLatin1String("zeroed")) {
-        bytes = QByteArray(1 << 20, '\0');
-    } else if (kind.startsWith(QLatin1String("cut:"))) {
-        bytes = ReadFileBytes(m_cases + QLatin1Char('/') + kind.section(QLatin1Char(':'), 1, 1)).left(kind.section(QLatin1Char(':'), 2).toInt());
-    }
+    const QByteArray bytes = BadInputBytes(kind, m_cases);
     QVERIFY(WriteFileBytes(input, bytes));
-    const auto reports = RunVideoRepairJob({input}, QString(), QString());
-    QCOMPARE(int(reports.size()), 1);
-    QVERIFY(!reports[0].repaired);
-    if (!detail.isEmpty())
-        QCOMPARE(reports[0].detail, detail);
-    else // ffmpeg's own words
-        QVERIFY2(reports[0].detail.startsWith(QLatin1String("DAT: ")), qPrintable(reports[0].detail));
-    QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
-    QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("Repaired"), name}));
-    QCOMPARE(ReadFileBytes(input), bytes);
+    // A DAT that ffmpeg cannot read is refused in ffmpeg's own words.
+    CheckRefused(input, detail, QStringLiteral("DAT"), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestMpegM2tsDat)
