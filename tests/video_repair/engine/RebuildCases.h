@@ -59,15 +59,19 @@ inline QString RepairCase(const QString &cases, const QString &damaged, const QS
     return QTest::currentTestFailed() ? QString() : out + QStringLiteral("/Repaired/") + damaged;
 }
 
-// The bytes of a bad input: "random" or "zeroed" (1 MiB), "empty", or
+// The bytes of a bad input: "random" (seeded) or "zeroed" (1 MiB), "empty", or
 // "cut:<fixture>:<bytes>" (the first bytes of a file of `cases`).
 inline QByteArray BadInputBytes(const QString &kind, const QString &cases)
 {
     QByteArray bytes;
     if (kind == QLatin1String("random")) {
+        // Always the same bytes, so that the outcome is too: random ones can
+        // hold by chance a packet start a road takes (3 bytes make an M2TS
+        // video packet).
+        QRandomGenerator random(20261217);
         bytes.resize(1 << 20);
         for (char &c : bytes)
-            c = char(QRandomGenerator::global()->generate());
+            c = char(random.generate());
     } else if (kind == QLatin1String("zeroed")) {
         bytes = QByteArray(1 << 20, '\0');
     } else if (kind.startsWith(QLatin1String("cut:"))) {
