@@ -89,6 +89,17 @@ public:
     // behind the rebuilt boxes (HeicOutput) by the copy mode the structure
     // check set, closes both files and lists name, whatever was copied.
     void FindHevcDataStart(const QString &name);
+    // Camera RAW and TIFF previews (photo_repair/raw_previews/): each saves
+    // the JPEG pictures embedded in the file at path into
+    // RepairState::WorkFolder and lists their names in RepairState::OutputNames.
+    void ExtractArwPreview(const QString &path);
+    void ExtractSr2Preview(const QString &path);
+    void ExtractSrfPreview(const QString &path);
+    void ExtractPefPreview(const QString &path);
+    void ExtractErfPreview(const QString &path);
+    void ExtractTiffPreview(const QString &path);
+    void ExtractSrwPreview(const QString &path);
+    void ExtractRawPreview(const QString &path);
 
     qint64 FileSize = 0;
     // Set by the marker scans before the segment-list builder reads them.
