@@ -86,6 +86,12 @@ public:
     void ExtractTiffPreview(const QString &path);
     void ExtractSrwPreview(const QString &path);
     void ExtractRawPreview(const QString &path);
+    void ExtractNefPreview(const QString &path);
+    void ExtractNrwPreview(const QString &path);
+    void ExtractCr2Preview(const QString &path);
+    void ExtractOrfPreview(const QString &path);
+    void ExtractRw2Preview(const QString &path);
+    void ExtractDngPreview(const QString &path);
 
     qint64 FileSize = 0;
     // Set by the marker scans before the segment-list builder reads them.

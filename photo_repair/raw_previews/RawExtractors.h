@@ -30,4 +30,22 @@ void ExtractTiff(jpg_repair &engine, RawPreviewFile &file);
 void ExtractSrw(jpg_repair &engine, RawPreviewFile &file);
 void ExtractRaw(jpg_repair &engine, RawPreviewFile &file);
 
+// A located preview and the JPEG that follows it (FollowOnPreviews.cpp).
+void ExtractNef(jpg_repair &engine, RawPreviewFile &file);
+void ExtractNrw(jpg_repair &engine, RawPreviewFile &file);
+void ExtractCr2(jpg_repair &engine, RawPreviewFile &file);
+void ExtractOrf(jpg_repair &engine, RawPreviewFile &file);
+void ExtractRw2(jpg_repair &engine, RawPreviewFile &file);
+void ExtractDng(jpg_repair &engine, RawPreviewFile &file); // DngPreview.cpp
+
+// Shared by those: the SOI tests of both candidates, the collecting search
+// `fallback` when both are empty, then "_1" and "_2" written.
+void FinishTwoPreviews(RawPreviewFile &file, Candidate &first, Candidate &second, const CollectingSearch &fallback,
+                       bool zeroMayPass);
+// The preview named by a Nikon-style directory whose offsets count from
+// base: 0x0011 at base + 8 names the preview directory (base + its value),
+// whose 0x0201 / 0x0202 pair gives preview (offset + base). True when a
+// 0x0201 entry was met.
+bool NikonPreviewCandidate(RawPreviewFile &file, quint64 base, Candidate &preview, UnpairedOffset unpaired);
+
 } // namespace raw_previews

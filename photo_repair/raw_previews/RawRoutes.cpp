@@ -10,12 +10,18 @@ namespace {
 QVector<RawPreviewRoute> BuiltInRoutes()
 {
     return {
+        {QStringLiteral("CR2"), [](jpg_repair &e, const QString &p) { e.ExtractCr2Preview(p); }},
+        {QStringLiteral("NRW"), [](jpg_repair &e, const QString &p) { e.ExtractNrwPreview(p); }},
         {QStringLiteral("ARW"), [](jpg_repair &e, const QString &p) { e.ExtractArwPreview(p); }},
+        {QStringLiteral("NEF"), [](jpg_repair &e, const QString &p) { e.ExtractNefPreview(p); }},
         {QStringLiteral("SR2"), [](jpg_repair &e, const QString &p) { e.ExtractSr2Preview(p); }},
         {QStringLiteral("SRF"), [](jpg_repair &e, const QString &p) { e.ExtractSrfPreview(p); }},
         {QStringLiteral("TIFF"), [](jpg_repair &e, const QString &p) { e.ExtractTiffPreview(p); },
          QStringLiteral("TIF")},
         {QStringLiteral("PEF"), [](jpg_repair &e, const QString &p) { e.ExtractPefPreview(p); }},
+        {QStringLiteral("ORF"), [](jpg_repair &e, const QString &p) { e.ExtractOrfPreview(p); }},
+        {QStringLiteral("RW2"), [](jpg_repair &e, const QString &p) { e.ExtractRw2Preview(p); }},
+        {QStringLiteral("DNG"), [](jpg_repair &e, const QString &p) { e.ExtractDngPreview(p); }},
         {QStringLiteral("ERF"), [](jpg_repair &e, const QString &p) { e.ExtractErfPreview(p); }},
         {QStringLiteral("SRW"), [](jpg_repair &e, const QString &p) { e.ExtractSrwPreview(p); }},
         {QStringLiteral("RAW"), [](jpg_repair &e, const QString &p) { e.ExtractRawPreview(p); }},

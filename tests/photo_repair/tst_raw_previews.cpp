@@ -60,6 +60,26 @@ private:
     int reads_ = 0;
 };
 
+// A device over bytes that notes which DNG header-kind flags stood while it
+// was read.
+class FlagWatchingBuffer : public QBuffer
+{
+public:
+    using QBuffer::QBuffer;
+    int little = 0;
+    int big = 0;
+    int at18 = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        little |= RepairState::DngLittleEndianHeader;
+        big |= RepairState::DngBigEndianHeader;
+        at18 |= RepairState::DngIfdAt18Header;
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
 QByteArray Noise(int size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -129,6 +149,7 @@ private slots:
 
         const RepairOutcome outcome = RepairOneFile(input);
         QCOMPARE(int(outcome.status), int(RepairOutcome::Status::Ran));
+        QCOMPARE(RepairState::DngLittleEndianHeader + RepairState::DngBigEndianHeader + RepairState::DngIfdAt18Header, 0);
         QCOMPARE(outcome.outputNames, names);
         QCOMPARE(QDir(work_->path()).entryList(QDir::Files).size(), names.size());
         for (int i = 0; i < outputs.size(); ++i) {
@@ -269,6 +290,40 @@ private slots:
         QCOMPARE(RepairState::OutputNames, names);
     }
 
+    // Each DNG road runs under its header kind's flag, and leaves it 0. The
+    // header is followed by 3 MiB of zeros, so that the road's searches read
+    // the file again after the header test.
+    void dngHeaderKinds_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("little");
+        QTest::addColumn<int>("big");
+        QTest::addColumn<int>("at18");
+        QTest::newRow("little-endian") << QByteArray("II\x2A\0\x08\0\0\0", 8) << 1 << 0 << 0;
+        QTest::newRow("big-endian") << QByteArray("MM\0\x2A\0\0\0\x08", 8) << 0 << 1 << 0;
+        QTest::newRow("directory at 18") << QByteArray("MM\0\x2A\0\0\0\x12", 8) << 0 << 0 << 1;
+        QTest::newRow("starting FF D8") << QByteArray("\xFF\xD8", 2) << 0 << 0 << 1;
+        QTest::newRow("other") << QByteArray("MM\0\x2A\0\0\0\x10", 8) << 0 << 0 << 0;
+    }
+
+    void dngHeaderKinds()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, little);
+        QFETCH(int, big);
+        QFETCH(int, at18);
+        QByteArray bytes = header + QByteArray(3 << 20, '\0');
+        FlagWatchingBuffer device(&bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        RawPreviewFile raw(device, QStringLiteral("kind.DNG"));
+        jpg_repair engine;
+        ExtractDng(engine, raw);
+        QCOMPARE(device.little, little);
+        QCOMPARE(device.big, big);
+        QCOMPARE(device.at18, at18);
+        QCOMPARE(RepairState::DngLittleEndianHeader + RepairState::DngBigEndianHeader + RepairState::DngIfdAt18Header, 0);
+    }
+
     void baseNames_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -313,7 +368,7 @@ private slots:
 
     void routes()
     {
-        for (const char *suffix : {"ARW", "SR2", "SRF", "arw", "Sr2", "TIFF", "TIF", "tif", "PEF", "ERF", "SRW", "RAW"})
+        for (const char *suffix : {"ARW", "SR2", "SRF", "arw", "Sr2", "TIFF", "TIF", "tif", "PEF", "ERF", "SRW", "RAW", "NEF", "nrw", "CR2", "ORF", "RW2", "DNG"})
             QVERIFY2(PhotoRoadAvailable(QLatin1String(suffix)), suffix);
         QVERIFY(!PhotoRoadAvailable(QStringLiteral("ARW"), true));
         // The suffix is compared upper-cased: a lower-case name reaches the
