@@ -48,6 +48,11 @@ const raw_previews::DeviceExtractor kExtractors[] = {
     &raw_previews::ExtractOrf,
     &raw_previews::ExtractRw2,
     &raw_previews::ExtractDng,
+    &raw_previews::ExtractCr3,
+    &raw_previews::ExtractCrw,
+    &raw_previews::ExtractMrw,
+    &raw_previews::ExtractRaf,
+    &raw_previews::ExtractBay,
 };
 
 const QString &OutputFolder()

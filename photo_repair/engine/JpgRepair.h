@@ -107,6 +107,11 @@ public:
     void ExtractOrfPreview(const QString &path);
     void ExtractRw2Preview(const QString &path);
     void ExtractDngPreview(const QString &path);
+    void ExtractCr3Preview(const QString &path);
+    void ExtractCrwPreview(const QString &path);
+    void ExtractMrwPreview(const QString &path);
+    void ExtractRafPreview(const QString &path);
+    void ExtractBayPreview(const QString &path);
 
     qint64 FileSize = 0;
     // Set by the marker scans before the segment-list builder reads them.

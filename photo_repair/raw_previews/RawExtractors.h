@@ -38,7 +38,16 @@ void ExtractOrf(jpg_repair &engine, RawPreviewFile &file);
 void ExtractRw2(jpg_repair &engine, RawPreviewFile &file);
 void ExtractDng(jpg_repair &engine, RawPreviewFile &file); // DngPreview.cpp
 
-// Shared by those: the SOI tests of both candidates, the collecting search
+// CR3's boxes (Cr3Preview.cpp); CRW's CIFF heap, MRW's maker note, RAF's
+// header and Exif thumbnail, BAY's IFD1 (CrwMrwRafBayPreviews.cpp). The BAY
+// extractor leaves the byte order it found in engine.BigEndian.
+void ExtractCr3(jpg_repair &engine, RawPreviewFile &file);
+void ExtractCrw(jpg_repair &engine, RawPreviewFile &file);
+void ExtractMrw(jpg_repair &engine, RawPreviewFile &file);
+void ExtractRaf(jpg_repair &engine, RawPreviewFile &file);
+void ExtractBay(jpg_repair &engine, RawPreviewFile &file);
+
+// Shared by NEF ... DNG and RAF: the SOI tests of both candidates, the collecting search
 // `fallback` when both are empty, then "_1" and "_2" written.
 void FinishTwoPreviews(RawPreviewFile &file, Candidate &first, Candidate &second, const CollectingSearch &fallback,
                        bool zeroMayPass);

@@ -274,6 +274,9 @@ private slots:
         QTest::newRow("RAW IFD0 walk stops") << "panasonic.RAW" << QStringList();
         QTest::newRow("RAW passes and A's searches run, B's stop") << "noheader.RAW"
                                                                     << QStringList{"noheader_2.jpg"};
+        QTest::newRow("CR3: boxes read, only the marker search stops") << "canon.CR3"
+            << QStringList{"canon_1.jpg", "canon_2.jpg", "canon_3.jpg"};
+        QTest::newRow("CR3 marker search stops") << "notcanon.CR3" << QStringList();
     }
 
     void stoppedBeforeStart()
@@ -366,17 +369,73 @@ private slots:
         QVERIFY(!file.TagIs(0, 0x2211));
     }
 
-    void routes()
+    // The route table: 19 rows in comparison order, TIFF serving TIF too.
+    void routeTable()
     {
-        for (const char *suffix : {"ARW", "SR2", "SRF", "arw", "Sr2", "TIFF", "TIF", "tif", "PEF", "ERF", "SRW", "RAW", "NEF", "nrw", "CR2", "ORF", "RW2", "DNG"})
-            QVERIFY2(PhotoRoadAvailable(QLatin1String(suffix)), suffix);
+        QStringList rows;
+        for (const RawPreviewRoute &route : RawPreviewRoutes())
+            rows << route.suffix + (route.otherSuffix.isEmpty() ? QString() : QLatin1Char('/') + route.otherSuffix);
+        QCOMPARE(rows, (QStringList{"CR2", "CR3", "NRW", "ARW", "NEF", "SR2", "SRF", "TIFF/TIF", "CRW", "PEF", "ORF",
+                                    "RAF", "RW2", "DNG", "ERF", "MRW", "SRW", "RAW", "BAY"}));
+        for (const char *suffix : {"JPG", "JPEG", "GIF", "HEIC", "tif", ""})
+            QVERIFY2(!FindRawPreviewRoute(QLatin1String(suffix)), suffix);
         QVERIFY(!PhotoRoadAvailable(QStringLiteral("ARW"), true));
-        // The suffix is compared upper-cased: a lower-case name reaches the
-        // same extractor.
+    }
+
+    // The suffix is compared upper-cased: every spelling reaches its
+    // extractor; a GIF and a JPEG reach none.
+    void routesByName_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("scan.tif") << "gradient.TIF" << "scan.tif" << QStringList{"scan_1.jpg"};
+        QTest::newRow("scan.Tif") << "gradient.TIF" << "scan.Tif" << QStringList{"scan_1.jpg"};
+        QTest::newRow("scan.TIFF") << "gradient.TIF" << "scan.TIFF" << QStringList{"scan_1.jpg"};
+        QTest::newRow("photo.nef") << "nikon.NEF" << "photo.nef" << QStringList{"photo_1.jpg", "photo_2.jpg"};
+        QTest::newRow("photo.gif") << "nikon.NEF" << "photo.gif" << QStringList();
+        QTest::newRow("a JPEG") << "photo.DNG" << "photo.jpg" << QStringList();
+        QTest::newRow("lower.arw") << "sony.ARW" << "lower.arw" << QStringList{"lower_1.jpg", "lower_2.jpg"};
+    }
+
+    void routesByName()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, name);
+        QFETCH(QStringList, names);
         QTemporaryDir dir;
-        const QString lower = dir.filePath(QStringLiteral("lower.arw"));
-        QVERIFY(QFile::copy(Fixture(QStringLiteral("sony.ARW")), lower));
-        QCOMPARE(RepairOneFile(lower).outputNames, (QStringList{"lower_1.jpg", "lower_2.jpg"}));
+        QVERIFY(QFile::copy(Fixture(fixture), dir.filePath(name)));
+        RepairState::InputPath = dir.filePath(name);
+        jpg_repair engine;
+        engine.RepairFile(RepairState::InputPath);
+        // A JPEG goes to the JPEG road: whatever it wrote, it listed no preview.
+        QStringList previews;
+        for (const QString &n : RepairState::OutputNames) {
+            if (n.contains(QLatin1String("_1.jpg")) || n.contains(QLatin1String("_2.jpg")))
+                previews << n;
+        }
+        QCOMPARE(previews, names);
+    }
+
+    // Two CR3 files one after the other: each lists only its own pictures;
+    // the BAY extractor leaves the byte order it found in the engine.
+    void perFileState()
+    {
+        jpg_repair first;
+        first.ExtractCr3Preview(Fixture(QStringLiteral("canon.CR3")));
+        QCOMPARE(RepairState::OutputNames, (QStringList{"canon_1.jpg", "canon_2.jpg", "canon_3.jpg"}));
+        RepairState::OutputNames.clear();
+        jpg_repair second;
+        second.ExtractCr3Preview(Fixture(QStringLiteral("notcanon.CR3")));
+        QCOMPARE(RepairState::OutputNames, (QStringList{"notcanon_2.jpg", "notcanon_3.jpg"}));
+
+        jpg_repair big;
+        big.BigEndian = 0;
+        big.ExtractBayPreview(Fixture(QStringLiteral("casio_be.BAY")));
+        QCOMPARE(big.BigEndian, 1);
+        jpg_repair little;
+        little.ExtractBayPreview(Fixture(QStringLiteral("casio.BAY")));
+        QCOMPARE(little.BigEndian, 0);
     }
 
     // The repair_photo tool now repairs these files.
