@@ -89,8 +89,8 @@ void ExtendedMessageDlg::RetranslateForm()
 
 bool ExtendedMessageDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool ours = watched == ProceedButton || watched == CancelButton || watched == NoButton
-                      || watched == YesButton;
+    const bool ours =
+        watched == ProceedButton || watched == CancelButton || watched == NoButton || watched == YesButton;
     if (ours && event->type() == QEvent::MouseButtonPress) {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::LeftButton || button == Qt::RightButton)

@@ -8,12 +8,15 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
 
 bool DialogDragActive = false;
 
@@ -78,6 +81,17 @@ void KitDialog::FinishFrame()
     setStyleSheet(DialogFrameStyle(m_pageId));
 }
 
+void KitDialog::MoveAboveScreenCentre()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        move(0, 0);
+        return;
+    }
+    const QRect area = screen->geometry();
+    move((area.width() - width()) / 2, (area.height() - height()) / 2 - 25);
+}
+
 QLabel *KitDialog::AddLabel(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);
@@ -93,6 +107,21 @@ QPushButton *KitDialog::AddButton(QWidget *parent, const char *name, bool checka
     button->setCheckable(checkable);
     button->setFont(QFont(QStringLiteral("Roboto"), 10));
     return button;
+}
+
+QTextEdit *KitDialog::AddMessageArea(QWidget *parent, int points)
+{
+    auto *area = new QTextEdit(parent);
+    area->setObjectName(QStringLiteral("textEdit"));
+    area->setReadOnly(true);
+    area->setTextInteractionFlags(Qt::NoTextInteraction);
+    area->setFocusPolicy(Qt::StrongFocus);
+    area->setAutoFillBackground(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setFont(QFont(QStringLiteral("Roboto"), points));
+    return area;
 }
 
 void KitDialog::SetTranslucent(std::initializer_list<QWidget *> widgets)
@@ -127,12 +156,9 @@ void KitDialog::StopBusyMovie(QLabel *label)
 bool KitDialog::InDragArea(const QPoint &pos) const
 {
     switch (m_dragArea) {
-    case DragArea::ScaledDialog:
-        return IsPointInScaledWidget(this, pos);
-    case DragArea::Dialog:
-        return IsPointInWidget(this, pos);
-    case DragArea::TitleStrip:
-        return IsPointInTitleStrip(this, pos);
+    case DragArea::ScaledDialog: return IsPointInScaledWidget(this, pos);
+    case DragArea::Dialog: return IsPointInWidget(this, pos);
+    case DragArea::TitleStrip: return IsPointInTitleStrip(this, pos);
     }
     return false;
 }
@@ -178,7 +204,9 @@ void KitDialog::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange && m_followsLanguage) {
         RetranslateForm();
         setWindowTitle(ProductTitle());
-        RetitleAfterLanguageChange();
+        const QString title = TitleAfterLanguageChange();
+        if (!title.isNull() && m_pTitleText)
+            m_pTitleText->setText(title);
         ApplyLanguageGeometry();
     }
     QDialog::changeEvent(event);

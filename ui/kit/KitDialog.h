@@ -20,6 +20,7 @@
 #include <initializer_list>
 
 class QMovie;
+class QTextEdit;
 
 class KitDialog : public QDialog
 {
@@ -61,10 +62,17 @@ protected:
     void SetBackground(int pageId, int vibrantFixed = 0);
     // Translucent dialog; the border of the page id with the round corners.
     void FinishFrame();
+    // Moves the dialog to the primary screen's centre, 25 pixels up (its
+    // callers centre it on the main window afterwards); (0, 0) without a
+    // screen.
+    void MoveAboveScreenCentre();
 
     // Form pieces: a plain label, a push button in Roboto 10.
     QLabel *AddLabel(QWidget *parent, const char *name);
     QPushButton *AddButton(QWidget *parent, const char *name, bool checkable);
+    // "textEdit": a read-only message area without frame, in Roboto `points`,
+    // scrolling as needed.
+    QTextEdit *AddMessageArea(QWidget *parent, int points);
     static void SetTranslucent(std::initializer_list<QWidget *> widgets);
     // "img_Xxx.png" of the theme folder, scaled into the label; a missing
     // picture leaves it empty.
@@ -76,9 +84,9 @@ protected:
     void StopBusyMovie(QLabel *label);
 
     // Language change: the form's texts, then the title where the dialog
-    // sets it again.
+    // sets it again (a null text keeps the shown title).
     virtual void RetranslateForm() = 0;
-    virtual void RetitleAfterLanguageChange() {}
+    virtual QString TitleAfterLanguageChange() const { return QString(); }
     // False for a dialog whose texts and geometry stay as built.
     bool m_followsLanguage = true;
 

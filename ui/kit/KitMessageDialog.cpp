@@ -10,16 +10,8 @@ KitMessageDialog::KitMessageDialog(int pageId, const char *formName, int textPoi
 {
     PixmapLabel = AddLabel(m_pBackgroundFrame, "PixmapLabel");
     PixmapLabel->setAlignment(Qt::AlignCenter);
-    textEdit = new QTextEdit(m_pBackgroundFrame);
-    textEdit->setObjectName(QStringLiteral("textEdit"));
-    textEdit->setReadOnly(true);
-    textEdit->setTextInteractionFlags(Qt::NoTextInteraction);
-    textEdit->setFocusPolicy(Qt::StrongFocus);
-    textEdit->setAutoFillBackground(true);
-    textEdit->setFrameShape(QFrame::NoFrame);
-    textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    textEdit->setFont(QFont(QStringLiteral("Roboto"), textPoints));
+    textEdit = AddMessageArea(m_pBackgroundFrame, textPoints);
+    // The form's content: one empty, justified paragraph.
     textEdit->setAlignment(Qt::AlignJustify);
     frame = new QFrame(m_pBackgroundFrame);
     frame->setObjectName(QStringLiteral("frame"));
@@ -31,15 +23,9 @@ void KitMessageDialog::FinishMessageDialog(int iconKind)
     ApplyLanguageGeometry();
     SetWindowKind(WindowKind::Tool);
     switch (iconKind) {
-    case MsgIconQuestion:
-        SetThemePicture(PixmapLabel, QStringLiteral("img_Question.png"));
-        break;
-    case MsgIconWarning:
-        SetThemePicture(PixmapLabel, QStringLiteral("img_Warning.png"));
-        break;
-    default:
-        SetThemePicture(PixmapLabel, QStringLiteral("img_Information.png"));
-        break;
+    case MsgIconQuestion: SetThemePicture(PixmapLabel, QStringLiteral("img_Question.png")); break;
+    case MsgIconWarning: SetThemePicture(PixmapLabel, QStringLiteral("img_Warning.png")); break;
+    default: SetThemePicture(PixmapLabel, QStringLiteral("img_Information.png")); break;
     }
     SetupTitleBar(QString());
     SetTranslucent({frame, PixmapLabel});
@@ -52,9 +38,4 @@ void KitMessageDialog::SetTitle(const QString &title)
 {
     m_title = title;
     TitleTextLabel()->setText(title);
-}
-
-void KitMessageDialog::RetitleAfterLanguageChange()
-{
-    TitleTextLabel()->setText(m_title);
 }

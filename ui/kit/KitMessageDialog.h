@@ -29,7 +29,7 @@ protected:
     // style, frame.
     void FinishMessageDialog(int iconKind);
 
-    void RetitleAfterLanguageChange() override;
+    QString TitleAfterLanguageChange() const override { return m_title; }
 
 private:
     QString m_title;

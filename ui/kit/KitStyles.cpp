@@ -11,12 +11,9 @@ namespace {
 QString ThemeFolderName()
 {
     switch (gApp.Theme) {
-    case ThemeVibrant:
-        return QStringLiteral("Rainbow");
-    case ThemeDark:
-        return QStringLiteral("Dark");
-    default:
-        return QStringLiteral("Light");
+    case ThemeVibrant: return QStringLiteral("Rainbow");
+    case ThemeDark: return QStringLiteral("Dark");
+    default: return QStringLiteral("Light");
     }
 }
 
@@ -27,12 +24,13 @@ QString PictureButtonStyle(const QString &picture, const QString &colour)
     const QString folder = ThemePictureFolder();
     const QString normal = folder + picture + QStringLiteral(".png");
     const QString hover = folder + picture + QStringLiteral("Hover.png");
-    QString sheet = QStringLiteral("QPushButton{background-color: transparent; border: 0px;color:%1;border-radius: 0px;}"
-                                   "QPushButton{border-image: url(%2);color:%1}")
-                        .arg(colour, normal);
+    QString sheet =
+        QStringLiteral("QPushButton{background-color: transparent; border: 0px;color:%1;border-radius: 0px;}"
+                       "QPushButton{border-image: url(%2);color:%1}")
+            .arg(colour, normal);
     for (const char *state : {"hover", "pressed", "checked"})
-        sheet += QStringLiteral("QPushButton:%1 { border-image: url(%2);color:%3}")
-                     .arg(QLatin1String(state), hover, colour);
+        sheet +=
+            QStringLiteral("QPushButton:%1 { border-image: url(%2);color:%3}").arg(QLatin1String(state), hover, colour);
     return sheet;
 }
 
@@ -80,10 +78,8 @@ QString DialogBackground(int pageId, int vibrantFixed)
     switch (gApp.Theme) {
     case ThemeVibrant:
         return vibrantFixed ? gApp.ThemeStyleStrings[size_t(vibrantFixed)] : gApp.GetPageBackgroundStyle(pageId);
-    case ThemeDark:
-        return gApp.ThemeStyleStrings[DarkDialogBackground];
-    default:
-        return gApp.ThemeStyleStrings[LightDialogBackground];
+    case ThemeDark: return gApp.ThemeStyleStrings[DarkDialogBackground];
+    default: return gApp.ThemeStyleStrings[LightDialogBackground];
     }
 }
 

@@ -9,9 +9,12 @@
 #include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
 #include "core/widgets/Startup.h"
+#include "core/widgets/TearDown.h"
 #include "ui/kit/KitDialog.h"
+#include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -36,7 +39,8 @@ inline void QuietKitWarnings()
     });
 }
 
-// Fonts, pictures and the composed sheets, once per test program.
+// Fonts, pictures, the composed sheets and a main window whose page ids
+// give the Vibrant colours, once per test program.
 inline void PrepareKitEnvironment()
 {
     QuietKitWarnings();
@@ -45,6 +49,22 @@ inline void PrepareKitEnvironment()
     gApp.UiScale = 1.0f;
     gApp.Theme = ThemeDark;
     ScrollBarStyleSheet composer;
+    new MainWindow;
+}
+
+inline void FinishKitEnvironment()
+{
+    delete gApp.MainWnd;
+    TearDownGlobalApp();
+}
+
+// What a test may have changed: English at scale 1, Dark, the data edition.
+inline void ResetKitState()
+{
+    SetLanguageFlags(LanguageEN);
+    gApp.UiScale = 1.0f;
+    gApp.Theme = ThemeDark;
+    gApp.Product = ProductDataRecovery;
 }
 
 // The language and scale the next dialog is built for.
@@ -67,13 +87,15 @@ inline QRect ScaledBy(const QRect &r, float scale)
 
 // One widget's expected design rectangle; `sizeOnly` for a widget that a
 // layout places (only its fixed size is the table's), `unscaled` for one
-// that keeps its design pixels.
+// that keeps its design pixels, `limit` for one whose maximum size holds
+// the scaled size back.
 struct ExpectedPlace
 {
     QString name;
     QRect rect;
     bool sizeOnly = false;
     bool unscaled = false;
+    QSize limit = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 };
 
 struct ExpectedGeometry
@@ -83,25 +105,40 @@ struct ExpectedGeometry
 };
 Q_DECLARE_METATYPE(ExpectedGeometry)
 
+// Rows "kind", "language", "scale": every kind in every language at 1.0,
+// 1.25 and 1.5.
+inline void AddKindLanguageScaleRows(const QStringList &kinds)
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<float>("scale");
+    for (const QString &kind : kinds)
+        for (int language = 0; language < kLanguageCount; ++language)
+            for (float scale : {1.0f, 1.25f, 1.5f})
+                QTest::addRow("%s %s %.2f", qPrintable(kind), qPrintable(LanguageCode(language)), double(scale))
+                    << kind << language << scale;
+}
+
 // Compares a built dialog with its expected design geometry at `scale`
 // (positions relative to each widget's parent).
 inline void CompareGeometry(const QWidget *dialog, const ExpectedGeometry &expected, float scale)
 {
-    QCOMPARE(dialog->size(), QSize(ScaledBy(expected.dialog.width(), scale), ScaledBy(expected.dialog.height(), scale)));
+    QCOMPARE(dialog->size(),
+             QSize(ScaledBy(expected.dialog.width(), scale), ScaledBy(expected.dialog.height(), scale)));
     for (const ExpectedPlace &place : expected.places) {
         const auto *widget = dialog->findChild<QWidget *>(place.name);
         QVERIFY2(widget, qPrintable(place.name));
-        const QRect want = place.unscaled ? place.rect : ScaledBy(place.rect, scale);
+        QRect want = place.unscaled ? place.rect : ScaledBy(place.rect, scale);
+        want.setSize(want.size().boundedTo(place.limit));
         if (place.sizeOnly)
             QVERIFY2(widget->size() == want.size(), qPrintable(place.name));
         else
-            QVERIFY2(widget->geometry() == want,
-                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5")
-                                    .arg(place.name)
-                                    .arg(widget->x())
-                                    .arg(widget->y())
-                                    .arg(widget->width())
-                                    .arg(widget->height())));
+            QVERIFY2(widget->geometry() == want, qPrintable(QStringLiteral("%1: %2,%3 %4x%5")
+                                                                .arg(place.name)
+                                                                .arg(widget->x())
+                                                                .arg(widget->y())
+                                                                .arg(widget->width())
+                                                                .arg(widget->height())));
     }
 }
 
@@ -132,6 +169,59 @@ public:
 
 private:
     QTranslator m_translator;
+};
+
+// A dialog background as the style strings write it, and the corners that
+// follow every dialog's border.
+inline QString GradientBackground(const char *colour)
+{
+    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);}")
+        .arg(QLatin1String(colour));
+}
+const QString kCornerRadii = QStringLiteral("border-top-left-radius: 10px;border-top-right-radius: 10px;"
+                                            "border-bottom-left-radius: 10px;border-bottom-right-radius: 10px;");
+
+// Collects the links handed to the desktop for the given schemes while it
+// lives.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UrlCatcher(const QStringList &schemes) : m_schemes(schemes)
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+
+private:
+    QStringList m_schemes;
+};
+
+// Counts the events of one type that reach the objects it watches.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(QEvent::Type type) : m_type(type) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
 };
 
 // The first "#RRGGBB" of a background text.
@@ -171,6 +261,32 @@ inline QStringList TextsThatDoNotFit(const QWidget *dialog)
         }
     }
     return faults;
+}
+
+// Runs `draw` in every theme, in English and in German (the test
+// catalogue), at each scale; `setting` names it ("Dark_DE_1.25"). Stops at
+// the first failure.
+inline void ForEachPictureSetting(std::initializer_list<float> scales,
+                                  const std::function<void(const QString &setting, bool german)> &draw)
+{
+    const QList<QPair<int, const char *>> themes{{ThemeLight, "Light"}, {ThemeDark, "Dark"}, {ThemeVibrant, "Vibrant"}};
+    for (const auto &theme : themes) {
+        for (int language : {int(LanguageEN), int(LanguageDE)}) {
+            for (float scale : scales) {
+                gApp.Theme = quint8(theme.first);
+                UseLanguageAndScale(language, scale);
+                GermanTestCatalogue german;
+                if (language == LanguageDE)
+                    QVERIFY(german.Install());
+                draw(QStringLiteral("%1_%2_%3")
+                         .arg(QLatin1String(theme.second), LanguageCode(language))
+                         .arg(double(scale)),
+                     language == LanguageDE);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
 }
 
 // Grabs the shown dialog into `folder`/`name`.png and checks the picture:

@@ -3,7 +3,6 @@
 // dragging, the exact sheets per theme and page, language changes, the
 // "View Details" link, the busy animation, bad input, and a picture of every
 // dialog per theme, language and scale.
-#include "core/widgets/TearDown.h"
 #include "core/widgets/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "ui/kit/DialogDrag.h"
@@ -81,8 +80,8 @@ ExpectedGeometry QuestionGeometry(int language)
 
 ExpectedGeometry MediumGeometry(int language)
 {
-    const bool large = language == LanguageDE || language == LanguageFR || language == LanguageIT
-                       || language == LanguageES;
+    const bool large =
+        language == LanguageDE || language == LanguageFR || language == LanguageIT || language == LanguageES;
     const QSize dialog = large ? QSize(480, 220) : QSize(470, 203);
     return {dialog,
             {{"m_pBackgroundFrame", QRect(QPoint(0, 0), dialog)},
@@ -149,42 +148,9 @@ const QString kBackVibrant = QStringLiteral(
     "QPushButton:hover { border-image: url(:/images/Res/Rainbow/img_BackPageHover.png);color:#FFFFFF}"
     "QPushButton:pressed { border-image: url(:/images/Res/Rainbow/img_BackPageHover.png);color:#FFFFFF}"
     "QPushButton:checked { border-image: url(:/images/Res/Rainbow/img_BackPageHover.png);color:#FFFFFF}");
-const QString kRadii = QStringLiteral("border-top-left-radius: 10px;border-top-right-radius: 10px;"
-                                      "border-bottom-left-radius: 10px;border-bottom-right-radius: 10px;");
 const QString kBarStyle = QStringLiteral(
     "QProgressBar:horizontal{border: 1px solid gray; border-radius: 2px; background-color:#676767;padding: 0px;}"
     "QProgressBar::chunk:horizontal{background-color: rgb(61,158,255);margin-right: 0px;width: 1px}");
-
-QString Gradient(const char *colour)
-{
-    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);}")
-        .arg(QLatin1String(colour));
-}
-
-// Counts the links handed to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
-// Counts how often a panel is raised.
-class RaiseCounter : public QObject
-{
-public:
-    int raised = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ZOrderChange)
-            ++raised;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -219,43 +185,28 @@ private slots:
     void badInput_data();
     void badInput();
     void pictures();
-
-private:
-    MainWindow *m_mainWindow = nullptr;
 };
 
 void TestKitDialogs::initTestCase()
 {
     PrepareKitEnvironment();
-    // The Vibrant colours follow the main window's pages.
-    m_mainWindow = new MainWindow;
 }
 
 void TestKitDialogs::cleanup()
 {
-    UseLanguageAndScale(LanguageEN, 1.0f);
-    gApp.Theme = ThemeDark;
-    gApp.Product = ProductDataRecovery;
+    ResetKitState();
     gApp.TopWindowList.clear();
     DialogDragActive = false;
 }
 
 void TestKitDialogs::cleanupTestCase()
 {
-    delete m_mainWindow;
-    TearDownGlobalApp();
+    FinishKitEnvironment();
 }
 
 void TestKitDialogs::geometry_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("language");
-    QTest::addColumn<float>("scale");
-    for (const QString &kind : kKinds)
-        for (int language = 0; language < kLanguageCount; ++language)
-            for (float scale : {1.0f, 1.25f, 1.5f})
-                QTest::addRow("%s %s %.2f", qPrintable(kind), qPrintable(LanguageCode(language)), double(scale))
-                    << kind << language << scale;
+    AddKindLanguageScaleRows(kKinds);
 }
 
 void TestKitDialogs::geometry()
@@ -290,12 +241,18 @@ void TestKitDialogs::answers_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("pressed");
     QTest::addColumn<int>("result");
-    QTest::newRow("question: Proceed") << "question" << "ProceedButton" << int(QDialog::Accepted);
-    QTest::newRow("question: Yes") << "question" << "YesButton" << int(QDialog::Accepted);
-    QTest::newRow("question: No") << "question" << "NoButton" << int(QDialog::Accepted);
-    QTest::newRow("question: Cancel") << "question" << "CancelButton" << int(QDialog::Accepted);
-    QTest::newRow("medium: OK") << "medium" << "OkButton" << int(QDialog::Accepted);
-    QTest::newRow("small: OK closes, no answer") << "small" << "OkButton" << int(QDialog::Rejected);
+    QTest::newRow("question: Proceed") << "question"
+                                       << "ProceedButton" << int(QDialog::Accepted);
+    QTest::newRow("question: Yes") << "question"
+                                   << "YesButton" << int(QDialog::Accepted);
+    QTest::newRow("question: No") << "question"
+                                  << "NoButton" << int(QDialog::Accepted);
+    QTest::newRow("question: Cancel") << "question"
+                                      << "CancelButton" << int(QDialog::Accepted);
+    QTest::newRow("medium: OK") << "medium"
+                                << "OkButton" << int(QDialog::Accepted);
+    QTest::newRow("small: OK closes, no answer") << "small"
+                                                 << "OkButton" << int(QDialog::Rejected);
 }
 
 void TestKitDialogs::answers()
@@ -428,17 +385,18 @@ void TestKitDialogs::styleSheets_data()
     QTest::addColumn<QString>("background");
     QTest::addColumn<QString>("textColour");
     QTest::newRow("Light") << int(ThemeLight) << int(PageScanResult) << "border:1px solid #D1D7E1;"
-                           << Gradient("#F6F7F9") << "#000000";
+                           << GradientBackground("#F6F7F9") << "#000000";
     QTest::newRow("Dark") << int(ThemeDark) << int(PageScanResult) << "border:1px solid #505050;"
-                          << Gradient("#3A3A3A") << "#FFFFFF";
+                          << GradientBackground("#3A3A3A") << "#FFFFFF";
     QTest::newRow("Vibrant, scan result") << int(ThemeVibrant) << int(PageScanResult) << "border:1px solid #7488C2;"
-                                          << Gradient("#596B9F") << "#FFFFFF";
-    QTest::newRow("Vibrant, recover from") << int(ThemeVibrant) << int(PageRecoverFrom)
-                                           << "border:1px solid #5F9AB1;" << Gradient("#4D859B") << "#FFFFFF";
-    QTest::newRow("Vibrant, image creation") << int(ThemeVibrant) << int(PageImageCreation)
-                                             << "border:1px solid #84A9AA;" << Gradient("#699091") << "#FFFFFF";
+                                          << GradientBackground("#596B9F") << "#FFFFFF";
+    QTest::newRow("Vibrant, recover from") << int(ThemeVibrant) << int(PageRecoverFrom) << "border:1px solid #5F9AB1;"
+                                           << GradientBackground("#4D859B") << "#FFFFFF";
+    QTest::newRow("Vibrant, image creation")
+        << int(ThemeVibrant) << int(PageImageCreation) << "border:1px solid #84A9AA;" << GradientBackground("#699091")
+        << "#FFFFFF";
     QTest::newRow("Vibrant, other page") << int(ThemeVibrant) << 100 << "border:1px solid #9494BC;"
-                                         << Gradient("#7A7AA4") << "#FFFFFF";
+                                         << GradientBackground("#7A7AA4") << "#FFFFFF";
 }
 
 void TestKitDialogs::styleSheets()
@@ -456,12 +414,12 @@ void TestKitDialogs::styleSheets()
     if (theme == ThemeLight)
         action.replace(QLatin1String("#000000"), QLatin1String("#FFFFFF"));
     const QString back = QString(kBackVibrant).replace(QLatin1String("Rainbow"), folder);
-    const QString textArea = gApp.GetTextEditStyle(pageId)
-                             + QStringLiteral("QTextEdit{background-color: transparent; border: 0px;color:%1}")
-                                   .arg(textColour);
+    const QString textArea =
+        gApp.GetTextEditStyle(pageId)
+        + QStringLiteral("QTextEdit{background-color: transparent; border: 0px;color:%1}").arg(textColour);
     for (const QString &kind : kKinds) {
         const auto dialog = MakeDialog(kind, pageId);
-        QCOMPARE(dialog->styleSheet(), border + kRadii);
+        QCOMPARE(dialog->styleSheet(), border + kCornerRadii);
         QCOMPARE(dialog->m_pBackgroundFrame->styleSheet(), background);
         QCOMPARE(dialog->m_pTitleLabel->styleSheet(), background);
         QVERIFY(dialog->testAttribute(Qt::WA_TranslucentBackground));
@@ -481,9 +439,9 @@ void TestKitDialogs::styleSheets()
     if (theme == ThemeVibrant) {
         ProgressDlg wait(pageId, nullptr);
         wait.SetPageStyle(PageRecoverFrom);
-        QCOMPARE(wait.m_pBackgroundFrame->styleSheet(), Gradient("#4D859B"));
-        QCOMPARE(wait.m_pTitleLabel->styleSheet(), Gradient("#4D859B"));
-        QCOMPARE(wait.styleSheet(), border + kRadii);
+        QCOMPARE(wait.m_pBackgroundFrame->styleSheet(), GradientBackground("#4D859B"));
+        QCOMPARE(wait.m_pTitleLabel->styleSheet(), GradientBackground("#4D859B"));
+        QCOMPARE(wait.styleSheet(), border + kCornerRadii);
     }
 }
 
@@ -505,7 +463,8 @@ void TestKitDialogs::textColours()
     gApp.Theme = quint8(theme);
     auto colourOf = [](const QWidget *w) {
         for (auto group : {QPalette::Active, QPalette::Inactive})
-            if (w->palette().color(group, QPalette::WindowText) != w->palette().color(QPalette::Disabled, QPalette::WindowText))
+            if (w->palette().color(group, QPalette::WindowText)
+                != w->palette().color(QPalette::Disabled, QPalette::WindowText))
                 return QColor();
         return w->palette().color(QPalette::Active, QPalette::WindowText);
     };
@@ -585,8 +544,8 @@ void TestKitDialogs::viewDetails_data()
                                    << "https://example.org/help" << false;
     QTest::newRow("German http") << int(LanguageDE) << "DE/ViewDetails" << QVariant("http://example.org/de")
                                  << "http://example.org/de" << false;
-    QTest::newRow("other language's value") << int(LanguageFR) << "DE/ViewDetails"
-                                            << QVariant("https://example.org/de") << "" << false;
+    QTest::newRow("other language's value")
+        << int(LanguageFR) << "DE/ViewDetails" << QVariant("https://example.org/de") << "" << false;
     QTest::newRow("missing") << int(LanguageEN) << "" << QVariant() << "" << false;
     QTest::newRow("empty") << int(LanguageEN) << "EN/ViewDetails" << QVariant("") << "" << false;
     QTest::newRow("local file") << int(LanguageEN) << "EN/ViewDetails" << QVariant("file:///etc/passwd") << "" << true;
@@ -608,18 +567,13 @@ void TestKitDialogs::viewDetails()
     gApp.SettingsRegPath = ProductKeyPath(ProductDataRecovery);
     if (!name.isEmpty())
         settings.Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath))->SetValue(name, value);
-    UrlCatcher catcher;
-    const QStringList schemes{"http", "https", "file", "ftp", "javascript"};
-    for (const QString &scheme : schemes)
-        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    UrlCatcher catcher({"http", "https", "file", "ftp", "javascript"});
     SetLanguageFlags(language);
     ExtendedSmallMessageDlg dialog(PageScanResult, MsgIconInformation, nullptr);
     dialog.show();
     if (refused)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a web link")));
     dialog.OnViewDetails();
-    for (const QString &scheme : schemes)
-        QDesktopServices::unsetUrlHandler(scheme);
     QCOMPARE(catcher.opened.size(), opened.isEmpty() ? 0 : 1);
     if (!opened.isEmpty())
         QCOMPARE(catcher.opened.front(), QUrl(opened));
@@ -630,7 +584,8 @@ void TestKitDialogs::buttonPressesRaiseFloatingPanels()
 {
     QWidget panel;
     panel.show();
-    RaiseCounter counter;
+    // A raise sends the panel a z-order change.
+    EventCounter counter(QEvent::ZOrderChange);
     panel.installEventFilter(&counter);
     gApp.TopWindowList = {{&panel, QPoint(0, 0)}};
     ExtendedMessageDlg dialog(PageScanResult, MsgIconQuestion, nullptr);
@@ -638,12 +593,12 @@ void TestKitDialogs::buttonPressesRaiseFloatingPanels()
     const QPoint at(5, 5);
     QTest::mousePress(dialog.NoButton, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(dialog.NoButton, Qt::LeftButton, Qt::NoModifier, at);
-    QCOMPARE(counter.raised, 1);
+    QCOMPARE(counter.count, 1);
     QTest::mousePress(dialog.CancelButton, Qt::RightButton, Qt::NoModifier, at);
-    QCOMPARE(counter.raised, 2);
+    QCOMPARE(counter.count, 2);
     QTest::mousePress(dialog.YesButton, Qt::MiddleButton, Qt::NoModifier, at);
     QTest::mousePress(dialog.textEdit->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QCOMPARE(counter.raised, 2);
+    QCOMPARE(counter.count, 2);
 }
 
 void TestKitDialogs::waitDialogAnimation()
@@ -721,57 +676,44 @@ void TestKitDialogs::pictures()
     const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
     if (folder.isEmpty())
         QSKIP("no folder for the pictures");
-    const QList<QPair<int, const char *>> themes{{ThemeLight, "Light"}, {ThemeDark, "Dark"}, {ThemeVibrant, "Vibrant"}};
-    for (const auto &theme : themes) {
-        for (int language : {int(LanguageEN), int(LanguageDE)}) {
-            for (float scale : {1.0f, 1.25f}) {
-                gApp.Theme = quint8(theme.first);
-                UseLanguageAndScale(language, scale);
-                GermanTestCatalogue german;
-                if (language == LanguageDE)
-                    QVERIFY(german.Install());
-                const bool de = language == LanguageDE;
-                const QColor strip = BackgroundColour(DialogBackground(PageScanResult));
-                const QString suffix = QStringLiteral("_%1_%2_%3")
-                                           .arg(QLatin1String(theme.second), LanguageCode(language))
-                                           .arg(double(scale));
-                for (const QString &kind : kKinds) {
-                    for (const bool proceed : {false, true}) {
-                        if (proceed && kind != QLatin1String("question"))
-                            continue;
-                        const auto dialog = MakeDialog(kind);
-                        const QString title = de ? QStringLiteral("Daten wiederherstellen") : QStringLiteral("Recover Data");
-                        if (auto *question = qobject_cast<ExtendedMessageDlg *>(dialog.get())) {
-                            question->ProceedButton->setText(de ? QStringLiteral("Fortfahren") : QStringLiteral("Proceed"));
-                            question->ProceedButton->setVisible(proceed);
-                            question->CancelButton->setVisible(proceed);
-                            question->YesButton->setVisible(!proceed);
-                            question->NoButton->setVisible(!proceed);
-                        }
-                        if (auto *small = qobject_cast<ExtendedSmallMessageDlg *>(dialog.get()))
-                            small->ViewDetailsButton->hide();
-                        if (auto *message = qobject_cast<KitMessageDialog *>(dialog.get())) {
-                            message->SetTitle(title);
-                            message->textEdit->setPlainText(
-                                de ? QStringLiteral("Der Scan ist noch nicht beendet. Wollen Sie ihn wirklich anhalten?")
-                                   : QStringLiteral("The scan has not finished yet. Do you really want to stop it?"));
-                        } else {
-                            auto *wait = static_cast<ProgressDlg *>(dialog.get());
-                            wait->TitleTextLabel()->setText(title);
-                            wait->InfoLabel->setText(de ? QStringLiteral("Laufwerksliste wird aktualisiert. Bitte warten...")
-                                                        : QStringLiteral("Refreshing drive list, Please wait..."));
-                            wait->progressBar->setMaximum(5);
-                            wait->progressBar->setValue(2);
-                        }
-                        const QString name = kind + (proceed ? QStringLiteral("_proceed") : QString()) + suffix;
-                        CheckDialogPicture(dialog.get(), folder, name, GeometryOf(kind, language).dialog, scale, strip);
-                        if (QTest::currentTestFailed())
-                            return;
-                    }
+    ForEachPictureSetting({1.0f, 1.25f}, [&](const QString &setting, bool de) {
+        const QColor strip = BackgroundColour(DialogBackground(PageScanResult));
+        for (const QString &kind : kKinds) {
+            for (const bool proceed : {false, true}) {
+                if (proceed && kind != QLatin1String("question"))
+                    continue;
+                const auto dialog = MakeDialog(kind);
+                const QString title = de ? QStringLiteral("Daten wiederherstellen") : QStringLiteral("Recover Data");
+                if (auto *question = qobject_cast<ExtendedMessageDlg *>(dialog.get())) {
+                    question->ProceedButton->setText(de ? QStringLiteral("Fortfahren") : QStringLiteral("Proceed"));
+                    question->ProceedButton->setVisible(proceed);
+                    question->CancelButton->setVisible(proceed);
+                    question->YesButton->setVisible(!proceed);
+                    question->NoButton->setVisible(!proceed);
                 }
+                if (auto *small = qobject_cast<ExtendedSmallMessageDlg *>(dialog.get()))
+                    small->ViewDetailsButton->hide();
+                if (auto *message = qobject_cast<KitMessageDialog *>(dialog.get())) {
+                    message->SetTitle(title);
+                    message->textEdit->setPlainText(
+                        de ? QStringLiteral("Der Scan ist noch nicht beendet. Wollen Sie ihn wirklich anhalten?")
+                           : QStringLiteral("The scan has not finished yet. Do you really want to stop it?"));
+                } else {
+                    auto *wait = static_cast<ProgressDlg *>(dialog.get());
+                    wait->TitleTextLabel()->setText(title);
+                    wait->InfoLabel->setText(de ? QStringLiteral("Laufwerksliste wird aktualisiert. Bitte warten...")
+                                                : QStringLiteral("Refreshing drive list, Please wait..."));
+                    wait->progressBar->setMaximum(5);
+                    wait->progressBar->setValue(2);
+                }
+                const QString name = kind + (proceed ? QStringLiteral("_proceed_") : QStringLiteral("_")) + setting;
+                CheckDialogPicture(dialog.get(), folder, name, GeometryOf(kind, de ? LanguageDE : LanguageEN).dialog,
+                                   gApp.UiScale, strip);
+                if (QTest::currentTestFailed())
+                    return;
             }
         }
-    }
+    });
 }
 
 QTEST_MAIN(TestKitDialogs)
