@@ -51,6 +51,24 @@ Table WithValues(Table table, std::initializer_list<std::pair<int, int>> values)
 // Every value of the table replaced by `value` for the first `count` positions.
 Table WithFirstValues(Table table, int count, quint8 value);
 
+// How "Annex K x n/d" rounds: to the nearest integer with halves up, down
+// or up.
+enum class Rounding
+{
+    Nearest,
+    Down,
+    Up,
+};
+
+// K.1 or K.2 with every value multiplied by n/d, rounded, kept within
+// 1..255, in zig-zag order.
+Table FactorTable(AnnexK which, int n, int d, Rounding rounding = Rounding::Nearest);
+
+// A zig-zag table of the block with rows and columns exchanged.
+Table Transposed(const Table &table);
+// The block's values read row by row instead of in zig-zag order.
+Table RowOrder(const Table &table);
+
 constexpr int kTwoTableSetBytes = 134;
 constexpr int kThreeTableSetBytes = 199;
 
@@ -62,6 +80,9 @@ struct CandidateSet
     // This set of a two-table list is taken only when both tables agree,
     // also when the pair was patched.
     bool bothTablesWhenPatched = false;
+    // Its number in the family's list as the camera catalogue counts it (0:
+    // not given), which tells the gaps of sets left out.
+    int number = 0;
 
     int TableCount() const { return bytes.size() == kThreeTableSetBytes ? 3 : 2; }
     // The 64 values of table k.
@@ -73,6 +94,11 @@ CandidateSet ThreeTableSet(const Table &table0, const Table &table1, const Table
 // K.1 and K.2 at a quality; the three-table form repeats K.2.
 CandidateSet ScaledTwoTableSet(int quality);
 CandidateSet ScaledThreeTableSet(int quality);
+// The set with its list number.
+CandidateSet Numbered(int number, CandidateSet set);
+// The set with other identifier bytes in front of its tables (a list may
+// hold a chrominance table first).
+CandidateSet WithIdentifiers(CandidateSet set, std::initializer_list<quint8> ids);
 
 // How a set of a two-table list is tested for a 132-byte segment.
 enum class PairTest
@@ -96,7 +122,7 @@ struct CandidateLists
 };
 
 // The common matching procedure over lists, comparing the first
-// prefixLength (1..25) values. On a take it fills exactly one of
+// prefixLength (1..25; any other length takes nothing) values. On a take it fills exactly one of
 // RepairState::DqtSegment1/2/3 (by RepairState::DqtSegmentLength), sets
 // RepairState::DqtNoMatch 0 and returns that buffer; otherwise it sets
 // DqtNoMatch 1, leaves every buffer as it was and returns nullptr. Null

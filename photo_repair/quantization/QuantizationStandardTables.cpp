@@ -1,0 +1,90 @@
+#include "photo_repair/quantization/QuantizationStandardTables.h"
+
+using namespace dqt;
+
+// Each set carries its number in the camera catalogue's list. Sets with a
+// table that the catalogue gives by no rule and no listing (camera tables of
+// their own) are left out, not made up; the rest keep their relative order.
+// No. 3 is built from its stated example. Left out:
+//   two-table:   4-6, 8-12, 16-20, 22, 24, 25, 27, 29-31, 33-38, 40, 44, 48, 50,
+//                51, 55-58, 60, 61
+//   three-table: 2, 3
+// No. 18 would be taken only when both its tables agree, also for a patched
+// pair (bothTablesWhenPatched), and no. 36 begins both tables with 3: both
+// wait for their tables.
+
+namespace {
+
+Table Lum(int q)
+{
+    return ScaledTable(AnnexK::Luminance, q);
+}
+
+Table Chr(int q)
+{
+    return ScaledTable(AnnexK::Chrominance, q);
+}
+
+Table LumBy(int n, int d, Rounding r = Rounding::Nearest)
+{
+    return FactorTable(AnnexK::Luminance, n, d, r);
+}
+
+Table ChrBy(int n, int d, Rounding r = Rounding::Nearest)
+{
+    return FactorTable(AnnexK::Chrominance, n, d, r);
+}
+
+CandidateSet Factor(int number, int n, int d, Rounding r = Rounding::Nearest)
+{
+    return Numbered(number, TwoTableSet(LumBy(n, d, r), ChrBy(n, d, r)));
+}
+
+CandidateLists MakeCatalogue()
+{
+    CandidateLists lists;
+    lists.twoTable = {
+        Numbered(1, ScaledTwoTableSet(100)),
+        Factor(2, 1, 20),
+        Numbered(3, TwoTableSet(TableFromText("1 x43 2 x11 3 x10"), TableFromText("1 x10 2 2 1 2 2 3 x49"))),
+        Numbered(7, ScaledTwoTableSet(97)),
+        Numbered(13, ScaledTwoTableSet(99)),
+        Factor(14, 61, 1000, Rounding::Up),
+        Numbered(15, ScaledTwoTableSet(96)),
+        // quality 98's chrominance table first, then its luminance table
+        Numbered(21, WithIdentifiers(TwoTableSet(Chr(98), Lum(98)), {1, 0})),
+        Numbered(23, TwoTableSet(Transposed(LumBy(3, 50, Rounding::Down)), ChrBy(1, 20))),
+        Numbered(26, TwoTableSet(Transposed(LumBy(9, 256, Rounding::Up)), Chr(98))),
+        Numbered(28, TwoTableSet(WithFirstValues(LumBy(73, 256), 1, 1), WithFirstValues(ChrBy(73, 256), 1, 1))),
+        Factor(32, 17, 256),
+        Numbered(39, TwoTableSet(Transposed(Lum(99)), Chr(99))),
+        Numbered(41, TwoTableSet(LumBy(3, 200, Rounding::Up), ChrBy(3, 128))),
+        Numbered(42, TwoTableSet(LumBy(9, 256, Rounding::Up), Chr(98))),
+        Factor(43, 7, 128, Rounding::Up),
+        Factor(45, 15, 256, Rounding::Up),
+        Factor(46, 11, 256, Rounding::Up),
+        Factor(47, 7, 256, Rounding::Up),
+        Factor(49, 9, 256, Rounding::Down),
+        Factor(52, 7, 256),
+        Factor(53, 15, 256),
+        Factor(54, 9, 256),
+        Factor(59, 123, 1024, Rounding::Down),
+    };
+    lists.threeTable = {Numbered(1, ScaledThreeTableSet(100))};
+    lists.pairTest = PairTest::BothTables;
+    lists.patchedPairTest = PairTest::EitherTable;
+    return lists;
+}
+
+} // namespace
+
+const CandidateLists &Quantization_StandardTables::Catalogue()
+{
+    static const CandidateLists lists = MakeCatalogue();
+    return lists;
+}
+
+const quint8 *Quantization_StandardTables::WriteMatchingSegment(int prefixLength)
+{
+    return MatchCandidates(&Catalogue(), prefixLength);
+}
