@@ -38,6 +38,16 @@ extern const std::array<quint8, 64> kZigzagToNatural;
 // kept within 1..255; stored in zig-zag order.
 Table ScaledTable(AnnexK which, int quality);
 
+// K.1 and K.2 at an IJG quality (ScaledTable).
+inline Table LuminanceAt(int quality)
+{
+    return ScaledTable(AnnexK::Luminance, quality);
+}
+inline Table ChrominanceAt(int quality)
+{
+    return ScaledTable(AnnexK::Chrominance, quality);
+}
+
 // A table written as 64 values in zig-zag order, "a xn" standing for a
 // repeated n times ("2 x10 3" is ten 2s and a 3; "2x10" works too). A text
 // that does not give exactly 64 values of 1..255 yields all zeros, which no
@@ -81,7 +91,9 @@ struct CandidateSet
     // also when the pair was patched.
     bool bothTablesWhenPatched = false;
     // Its number in the family's list as the camera catalogue counts it (0:
-    // not given), which tells the gaps of sets left out.
+    // not given). Sets with a table of the camera's own that no rule and no
+    // listing gives are left out, never made up; the rest keep their order
+    // and numbers, and each family's source names the numbers left out.
     int number = 0;
 
     int TableCount() const { return bytes.size() == kThreeTableSetBytes ? 3 : 2; }

@@ -4,10 +4,7 @@
 
 using namespace dqt;
 
-// Each set carries its number in the camera catalogue's list. Sets with a
-// table that the catalogue gives by no rule and no listing (camera tables of
-// their own) are left out, not made up; the rest keep their relative order.
-// Left out, by first value and list:
+// Sets left out (tables of the camera's own), by first value and list:
 //   6, two-table:   2, 3, 5, 6, 8, 9
 //   8, two-table:   2, 4, 5, 6
 //   9, two-table:   4, 5
@@ -19,21 +16,18 @@ using namespace dqt;
 
 namespace {
 
-Table Lum(int q)
-{
-    return ScaledTable(AnnexK::Luminance, q);
-}
-
-Table Chr(int q)
-{
-    return ScaledTable(AnnexK::Chrominance, q);
-}
-
 // "Annex K x n/d, DC v" for both tables.
 CandidateSet FactorPair(int number, int n, int d, int dc)
 {
     return Numbered(number, TwoTableSet(WithFirstValues(FactorTable(AnnexK::Luminance, n, d), 1, quint8(dc)),
                                         WithFirstValues(FactorTable(AnnexK::Chrominance, n, d), 1, quint8(dc))));
+}
+
+// Sets number, number + 1, ... of "Annex K x n/256, DC v", one per n.
+void AppendFactorPairs(CandidateLists &lists, int number, std::initializer_list<int> factors, int dc)
+{
+    for (int n : factors)
+        lists.twoTable.push_back(FactorPair(number++, n, 256, dc));
 }
 
 CandidateLists Lists6()
@@ -43,7 +37,7 @@ CandidateLists Lists6()
         Numbered(1, TwoTableSet(FactorTable(AnnexK::Luminance, 223, 512, Rounding::Down),
                                 TableFromText("7 x3 10 9 10 20 11 11 20 43 28 24 28 28 43 x49"))),
         Numbered(4, ScaledTwoTableSet(80)),
-        Numbered(7, TwoTableSet(WithValues(Lum(80), {{36, 28}}), Chr(80))), // coefficient 35 is 28, not 29
+        Numbered(7, TwoTableSet(WithValues(LuminanceAt(80), {{36, 28}}), ChrominanceAt(80))), // coefficient 35 is 28, not 29
         FactorPair(10, 182, 256, 6),
         FactorPair(11, 185, 256, 6),
         FactorPair(12, 195, 256, 6),
@@ -67,10 +61,8 @@ CandidateLists Lists8()
         Numbered(1, ScaledTwoTableSet(75)),
         Numbered(3, TwoTableSet(FactorTable(AnnexK::Luminance, 127, 256), FactorTable(AnnexK::Chrominance, 127, 256))),
     };
-    int number = 7;
-    for (int n : {270, 247, 255, 253, 241, 258, 264, 251, 246})
-        lists.twoTable.push_back(FactorPair(number++, n, 256, 8));
-    const Table chr76 = Chr(76);
+    AppendFactorPairs(lists, 7, {270, 247, 255, 253, 241, 258, 264, 251, 246}, 8);
+    const Table chr76 = ChrominanceAt(76);
     lists.threeTable = {
         Numbered(1, ThreeTableSet(TableFromText("8 4 4 7 3 3 6 2 2 5 5 5 4 6 6 3 7 7 9 8 8 10 9 9 11 10 10 12 11 11 "
                                                 "13 12 12 14 13 13 15 14 14 17 15 15 18 17 17 19 18 18 20 19 19 21 "
@@ -78,7 +70,7 @@ CandidateLists Lists8()
                                   TableFromText("9 7 7 8 8 8 7 10 10 18 38 25 21 25 49 x50"),
                                   TableFromText("9 7 7 9 8 9 18 10 10 18 38 25 21 25 51 x50"))),
         Numbered(2, ScaledThreeTableSet(76)),
-        Numbered(3, ThreeTableSet(WithValues(Lum(76), {{41, 33}}), chr76, chr76)), // coefficient 40 is 33, not 42
+        Numbered(3, ThreeTableSet(WithValues(LuminanceAt(76), {{41, 33}}), chr76, chr76)), // coefficient 40 is 33, not 42
         Numbered(4, ScaledThreeTableSet(75)),
     };
     lists.patchedPairTest = PairTest::FirstSet;
@@ -100,9 +92,7 @@ CandidateLists Lists9()
         Numbered(6, TwoTableSet(FactorTable(AnnexK::Luminance, 532, 1000),
                                 FactorTable(AnnexK::Chrominance, 532, 1000))),
     };
-    int number = 7;
-    for (int n : {303, 281, 289, 297, 280, 301, 275, 276})
-        lists.twoTable.push_back(FactorPair(number++, n, 256, 9));
+    AppendFactorPairs(lists, 7, {303, 281, 289, 297, 280, 301, 275, 276}, 9);
     lists.threeTable = {Numbered(1, ScaledThreeTableSet(73))};
     lists.patchedPairTest = PairTest::FirstSet;
     return lists;

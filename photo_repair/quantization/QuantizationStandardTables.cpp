@@ -2,10 +2,8 @@
 
 using namespace dqt;
 
-// Each set carries its number in the camera catalogue's list. Sets with a
-// table that the catalogue gives by no rule and no listing (camera tables of
-// their own) are left out, not made up; the rest keep their relative order.
-// No. 3 is built from its stated example. Left out:
+// No. 3 is built from its stated example. Sets left out (tables of the
+// camera's own):
 //   two-table:   4-6, 8-12, 16-20, 22, 24, 25, 27, 29-31, 33-38, 40, 44, 48, 50,
 //                51, 55-58, 60, 61
 //   three-table: 2, 3
@@ -14,16 +12,6 @@ using namespace dqt;
 // wait for their tables.
 
 namespace {
-
-Table Lum(int q)
-{
-    return ScaledTable(AnnexK::Luminance, q);
-}
-
-Table Chr(int q)
-{
-    return ScaledTable(AnnexK::Chrominance, q);
-}
 
 Table LumBy(int n, int d, Rounding r = Rounding::Nearest)
 {
@@ -52,14 +40,14 @@ CandidateLists MakeCatalogue()
         Factor(14, 61, 1000, Rounding::Up),
         Numbered(15, ScaledTwoTableSet(96)),
         // quality 98's chrominance table first, then its luminance table
-        Numbered(21, WithIdentifiers(TwoTableSet(Chr(98), Lum(98)), {1, 0})),
+        Numbered(21, WithIdentifiers(TwoTableSet(ChrominanceAt(98), LuminanceAt(98)), {1, 0})),
         Numbered(23, TwoTableSet(Transposed(LumBy(3, 50, Rounding::Down)), ChrBy(1, 20))),
-        Numbered(26, TwoTableSet(Transposed(LumBy(9, 256, Rounding::Up)), Chr(98))),
+        Numbered(26, TwoTableSet(Transposed(LumBy(9, 256, Rounding::Up)), ChrominanceAt(98))),
         Numbered(28, TwoTableSet(WithFirstValues(LumBy(73, 256), 1, 1), WithFirstValues(ChrBy(73, 256), 1, 1))),
         Factor(32, 17, 256),
-        Numbered(39, TwoTableSet(Transposed(Lum(99)), Chr(99))),
+        Numbered(39, TwoTableSet(Transposed(LuminanceAt(99)), ChrominanceAt(99))),
         Numbered(41, TwoTableSet(LumBy(3, 200, Rounding::Up), ChrBy(3, 128))),
-        Numbered(42, TwoTableSet(LumBy(9, 256, Rounding::Up), Chr(98))),
+        Numbered(42, TwoTableSet(LumBy(9, 256, Rounding::Up), ChrominanceAt(98))),
         Factor(43, 7, 128, Rounding::Up),
         Factor(45, 15, 256, Rounding::Up),
         Factor(46, 11, 256, Rounding::Up),

@@ -92,20 +92,6 @@ const CandidateSet &SetNo(quint8 v, int tables, int number)
     return kNone;
 }
 
-std::array<quint8, 25> Prefix(const Table &table, std::initializer_list<std::pair<int, int>> changes = {})
-{
-    return PrefixOf(WithValues(table, changes));
-}
-
-Table Lum(int q)
-{
-    return ScaledTable(AnnexK::Luminance, q);
-}
-
-Table Chr(int q)
-{
-    return ScaledTable(AnnexK::Chrominance, q);
-}
 
 // The 69 bytes a one-table take leaves: the four bytes before table k's
 // identifier byte, that byte and its values.
@@ -434,16 +420,16 @@ const EdgeCase kEdgeCases[] = {
     {"9 patched: its first set at once, not quality 72",
      [] {
          Segment(132);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(72)); // no. 2 would agree
-         RepairState::DqtPrefix1 = PrefixOf(Chr(72));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(72)); // no. 2 would agree
+         RepairState::DqtPrefix1 = PrefixOf(ChrominanceAt(72));
          RepairState::DqtPairPatched = 1;
      },
      25, [] { return SetNo(9, 2, 1).bytes; }},
     {"9 unpatched: quality 72",
      [] {
          Segment(132);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(72));
-         RepairState::DqtPrefix1 = PrefixOf(Chr(72));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(72));
+         RepairState::DqtPrefix1 = PrefixOf(ChrominanceAt(72));
      },
      0, [] { return SetNo(9, 2, 2).bytes; }},
     {"16 patched: table 1 of no. 2 alone agrees",
@@ -464,8 +450,8 @@ const EdgeCase kEdgeCases[] = {
     {"16 with Annex K itself: no. 5 (no. 6 is the same)",
      [] {
          Segment(132);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(50));
-         RepairState::DqtPrefix1 = PrefixOf(Chr(50));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(50));
+         RepairState::DqtPrefix1 = PrefixOf(ChrominanceAt(50));
      },
      0, [] { return SetNo(16, 2, 5).bytes; }},
     {"1 unpatched: all ones is no. 1",
@@ -493,83 +479,83 @@ const EdgeCase kEdgeCases[] = {
     {"7 has no two-table list",
      [] {
          Segment(132);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(77));
-         RepairState::DqtPrefix1 = PrefixOf(Chr(77));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(77));
+         RepairState::DqtPrefix1 = PrefixOf(ChrominanceAt(77));
      },
      0, NoTake},
     {"7 three tables of quality 78",
      [] {
          Segment(197);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(78));
-         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(Chr(78));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(78));
+         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(ChrominanceAt(78));
      },
      0, [] { return SetNo(7, 3, 2).bytes; }},
     {"6 has no three-table list",
      [] {
          Segment(197);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(80));
-         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(Chr(80));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(80));
+         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(ChrominanceAt(80));
      },
      0, NoTake},
     {"16 has no three-table list",
      [] {
          Segment(197);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(50));
-         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(Chr(50));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(50));
+         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(ChrominanceAt(50));
      },
      0, NoTake},
     {"18 has no three-table list",
      [] {
          Segment(197);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(44));
-         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(Chr(44));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(44));
+         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(ChrominanceAt(44));
      },
      0, NoTake},
     {"8 three tables of quality 75: no. 4",
      [] {
          Segment(197);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(75));
-         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(Chr(75));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(75));
+         RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(ChrominanceAt(75));
      },
      0, [] { return SetNo(8, 3, 4).bytes; }},
     {"9 third one-table segment: table 1 of quality 73 after table 0 failed",
      [] {
          Segment(67, 2, 3);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(72));
-         RepairState::DqtPrefix1 = PrefixOf(Chr(72));
-         RepairState::DqtPrefix2 = PrefixOf(Chr(73));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(72));
+         RepairState::DqtPrefix1 = PrefixOf(ChrominanceAt(72));
+         RepairState::DqtPrefix2 = PrefixOf(ChrominanceAt(73));
      },
      25, [] { return Window(SetNo(9, 3, 1), 1); }},
     {"6 third one-table segment: nothing",
      [] {
          Segment(67, 2, 3);
-         RepairState::DqtPrefix0 = RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(Lum(80));
+         RepairState::DqtPrefix0 = RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(LuminanceAt(80));
      },
      0, NoTake},
     {"6 one table of quality 80 (table 0 of no. 4)",
      [] {
          Segment(67, 0, 2);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(80));
-         RepairState::DqtPrefix1 = PrefixOf(Chr(80));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(80));
+         RepairState::DqtPrefix1 = PrefixOf(ChrominanceAt(80));
      },
      0, [] { return Window(SetNo(6, 2, 4), 0); }},
     {"1 one table of quality 98: no. 21's second table, identifier 00",
      [] {
          Segment(67, 0, 2);
-         RepairState::DqtPrefix0 = PrefixOf(Lum(98));
-         RepairState::DqtPrefix1 = PrefixOf(Chr(98));
+         RepairState::DqtPrefix0 = PrefixOf(LuminanceAt(98));
+         RepairState::DqtPrefix1 = PrefixOf(ChrominanceAt(98));
      },
      0, [] { return Window(SetNo(1, 2, 21), 1); }},
     {"1 third table of quality 97: no longer prefix than 15 in the three-table list",
      [] {
          Segment(67, 2, 3);
-         RepairState::DqtPrefix0 = RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(Lum(97));
+         RepairState::DqtPrefix0 = RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(LuminanceAt(97));
      },
      16, NoTake},
     {"1 third table of quality 97: all ones at 15",
      [] {
          Segment(67, 2, 3);
-         RepairState::DqtPrefix0 = RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(Lum(97));
+         RepairState::DqtPrefix0 = RepairState::DqtPrefix1 = RepairState::DqtPrefix2 = PrefixOf(LuminanceAt(97));
      },
      0, [] { return Window(SetNo(1, 3, 1), 0); }},
     {"1 fourth one-table segment: nothing",
@@ -986,8 +972,8 @@ void TestDqtCompletion::factorRules_data()
         << FactorTable(AnnexK::Chrominance, 1000, 256) << L{66, 70, 70, 94, 82, 94, 184, 102, 102, 184, 255};
     QTest::newRow("K.1 x 182/256, DC 6") << WithFirstValues(FactorTable(AnnexK::Luminance, 182, 256), 1, 6)
                                         << L{6, 8, 9, 10};
-    QTest::newRow("K.1 transposed") << Transposed(Lum(50)) << L{16, 12, 11, 10, 12};
-    QTest::newRow("K.1 row order") << RowOrder(Lum(50)) << L{16, 11, 10, 16, 24};
+    QTest::newRow("K.1 transposed") << Transposed(LuminanceAt(50)) << L{16, 12, 11, 10, 12};
+    QTest::newRow("K.1 row order") << RowOrder(LuminanceAt(50)) << L{16, 11, 10, 16, 24};
     QTest::newRow("K.2 x 1/40 down, row order") << RowOrder(FactorTable(AnnexK::Chrominance, 1, 40, Rounding::Down))
                                                 << L{1, 1, 1, 1, 2};
     QTest::newRow("K.2 x 1/40 down") << FactorTable(AnnexK::Chrominance, 1, 40, Rounding::Down) << L{1, 1, 1, 1, 1};
@@ -1062,12 +1048,12 @@ void TestDqtCompletion::ruleRowsEqualCjpeg()
 void TestDqtCompletion::bothTablesWhenPatched()
 {
     CandidateLists lists;
-    lists.twoTable = {TwoTableSet(Lum(98), Chr(98)), TwoTableSet(Lum(90), Chr(98))};
+    lists.twoTable = {TwoTableSet(LuminanceAt(98), ChrominanceAt(98)), TwoTableSet(LuminanceAt(90), ChrominanceAt(98))};
     lists.twoTable[0].bothTablesWhenPatched = true;
     lists.patchedPairTest = PairTest::EitherTable;
     Segment(132);
     RepairState::DqtPrefix0 = Filled(1, 200);
-    RepairState::DqtPrefix1 = PrefixOf(Chr(98));
+    RepairState::DqtPrefix1 = PrefixOf(ChrominanceAt(98));
     RepairState::DqtPairPatched = 1;
     QVERIFY(MatchCandidates(&lists, 25) == RepairState::DqtSegment2.data());
     QVERIFY(std::equal(lists.twoTable[1].bytes.begin(), lists.twoTable[1].bytes.end(), RepairState::DqtSegment2.begin()));
