@@ -261,6 +261,17 @@ CandidateSet ScaledThreeTableSet(int quality)
     return ThreeTableSet(ScaledTable(AnnexK::Luminance, quality), chrominance, chrominance);
 }
 
+CandidateSet FactorTwoTableSet(int n, int d, Rounding rounding, int dc)
+{
+    Table luminance = FactorTable(AnnexK::Luminance, n, d, rounding);
+    Table chrominance = FactorTable(AnnexK::Chrominance, n, d, rounding);
+    if (dc != 0) {
+        luminance[0] = quint8(dc);
+        chrominance[0] = quint8(dc);
+    }
+    return TwoTableSet(luminance, chrominance);
+}
+
 CandidateSet Numbered(int number, CandidateSet set)
 {
     set.number = number;

@@ -106,6 +106,8 @@ CandidateSet ThreeTableSet(const Table &table0, const Table &table1, const Table
 // K.1 and K.2 at a quality; the three-table form repeats K.2.
 CandidateSet ScaledTwoTableSet(int quality);
 CandidateSet ScaledThreeTableSet(int quality);
+// "Annex K x n/d" for both tables (K.1, K.2); dc non-zero: "DC dc" too.
+CandidateSet FactorTwoTableSet(int n, int d, Rounding rounding = Rounding::Nearest, int dc = 0);
 // The set with its list number.
 CandidateSet Numbered(int number, CandidateSet set);
 // The set with other identifier bytes in front of its tables (a list may

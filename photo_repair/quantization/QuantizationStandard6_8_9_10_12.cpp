@@ -19,8 +19,7 @@ namespace {
 // "Annex K x n/d, DC v" for both tables.
 CandidateSet FactorPair(int number, int n, int d, int dc)
 {
-    return Numbered(number, TwoTableSet(WithFirstValues(FactorTable(AnnexK::Luminance, n, d), 1, quint8(dc)),
-                                        WithFirstValues(FactorTable(AnnexK::Chrominance, n, d), 1, quint8(dc))));
+    return Numbered(number, FactorTwoTableSet(n, d, Rounding::Nearest, dc));
 }
 
 // Sets number, number + 1, ... of "Annex K x n/256, DC v", one per n.
@@ -59,7 +58,7 @@ CandidateLists Lists8()
     CandidateLists lists;
     lists.twoTable = {
         Numbered(1, ScaledTwoTableSet(75)),
-        Numbered(3, TwoTableSet(FactorTable(AnnexK::Luminance, 127, 256), FactorTable(AnnexK::Chrominance, 127, 256))),
+        Numbered(3, FactorTwoTableSet(127, 256)),
     };
     AppendFactorPairs(lists, 7, {270, 247, 255, 253, 241, 258, 264, 251, 246}, 8);
     const Table chr76 = ChrominanceAt(76);
@@ -87,10 +86,8 @@ CandidateLists Lists9()
                                 TableFromText("9 9 9 12 10 12 20 12 12 20 15 10 10 10 15 26 26 10 10 26 26 79 26 x5 "
                                               "79 x37"))),
         Numbered(2, ScaledTwoTableSet(72)),
-        Numbered(3, TwoTableSet(FactorTable(AnnexK::Luminance, 141, 256, Rounding::Up),
-                                FactorTable(AnnexK::Chrominance, 141, 256, Rounding::Up))),
-        Numbered(6, TwoTableSet(FactorTable(AnnexK::Luminance, 532, 1000),
-                                FactorTable(AnnexK::Chrominance, 532, 1000))),
+        Numbered(3, FactorTwoTableSet(141, 256, Rounding::Up)),
+        Numbered(6, FactorTwoTableSet(532, 1000)),
     };
     AppendFactorPairs(lists, 7, {303, 281, 289, 297, 280, 301, 275, 276}, 9);
     lists.threeTable = {Numbered(1, ScaledThreeTableSet(73))};

@@ -25,7 +25,7 @@ Table ChrBy(int n, int d, Rounding r = Rounding::Nearest)
 
 CandidateSet Factor(int number, int n, int d, Rounding r = Rounding::Nearest)
 {
-    return Numbered(number, TwoTableSet(LumBy(n, d, r), ChrBy(n, d, r)));
+    return Numbered(number, FactorTwoTableSet(n, d, r));
 }
 
 CandidateLists MakeCatalogue()
@@ -43,7 +43,7 @@ CandidateLists MakeCatalogue()
         Numbered(21, WithIdentifiers(TwoTableSet(ChrominanceAt(98), LuminanceAt(98)), {1, 0})),
         Numbered(23, TwoTableSet(Transposed(LumBy(3, 50, Rounding::Down)), ChrBy(1, 20))),
         Numbered(26, TwoTableSet(Transposed(LumBy(9, 256, Rounding::Up)), ChrominanceAt(98))),
-        Numbered(28, TwoTableSet(WithFirstValues(LumBy(73, 256), 1, 1), WithFirstValues(ChrBy(73, 256), 1, 1))),
+        Numbered(28, FactorTwoTableSet(73, 256, Rounding::Nearest, 1)),
         Factor(32, 17, 256),
         Numbered(39, TwoTableSet(Transposed(LuminanceAt(99)), ChrominanceAt(99))),
         Numbered(41, TwoTableSet(LumBy(3, 200, Rounding::Up), ChrBy(3, 128))),
