@@ -556,14 +556,17 @@ void TestKitWidgets::menusEndTheirExec()
         menu = std::make_unique<DriveInfoPopupMenu>(&owner);
     menu->addAction(QStringLiteral("entry"));
     QSignalSpy aboutToHide(menu.get(), &QMenu::aboutToHide);
-    bool ended = false;
+    bool ended = false, rescued = false;
     QTimer::singleShot(50, menu.get(), [&] { menu->hide(); });
     QTimer::singleShot(3000, &owner, [&] {
-        if (!ended)
-            menu->close(), QCoreApplication::exit(1);
+        if (!ended) {
+            rescued = true;
+            QCoreApplication::exit(1); // ends every running loop
+        }
     });
     menu->exec(QPoint(400, 200));
     ended = true;
+    QVERIFY2(!rescued, "exec() went on after the menu was hidden");
     QVERIFY(!menu->isVisible());
     QCOMPARE(aboutToHide.count(), 1);
 }
