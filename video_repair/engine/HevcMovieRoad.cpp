@@ -2,6 +2,7 @@
 
 #include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/BoxScan.h"
+#include "video_repair/engine/HevcExtraction.h"
 #include "video_repair/engine/SampleStarts.h"
 #include "video_repair/engine/StartTable.h"
 #include "video_repair/engine/StreamMux.h"
@@ -10,6 +11,7 @@
 #include "video_repair/engine/WindowReader.h"
 
 #include <QDebug>
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -427,7 +429,7 @@ void HevcMovieRoad::RepairHevcMovie(const QString &videoPath, const QString &ref
         Fail(QStringLiteral("the reference's sound rate of %1 Hz has no ADTS sampling index").arg(m_Facts.SoundSampleRate));
         return;
     }
-    Fail(QStringLiteral("the elementary-stream extraction is not available yet"));
+    ExtractElementaryStreams();
 }
 
 bool HevcMovieRoad::WalkReference(WindowReader &reference)
@@ -489,4 +491,82 @@ bool HevcMovieRoad::CollectAudioPatterns(WindowReader &reference)
                        << "configuration" << m_Facts.ChannelConfiguration << "rate" << m_Facts.SoundSampleRate
                        << "average frame" << m_Facts.AverageAudioFrameSize;
     return true;
+}
+
+QStringList HevcMovieRoad::WorkFiles()
+{
+    return {kVideoStream, kAudioStream, kVideoRecords, kAudioRecords, kIndexing, kVideoTable, kAudioTable};
+}
+
+bool HevcMovieRoad::ExtractElementaryStreams()
+{
+    if (!m_Job.m_InputFile.IsOpen())
+        return Fail(QStringLiteral("the video cannot be opened"));
+    const bool withSound = m_Facts.HasSoundTrack;
+    StartTable videoTable, audioTable;
+    QFile indexing(WorkPath(kIndexing));
+    if (!videoTable.Load(WorkPath(kVideoTable)) || (withSound && !audioTable.Load(WorkPath(kAudioTable)))
+        || !indexing.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("the start tables cannot be read"));
+    if (withSound && !m_AudioStream.IsOpen())
+        return Fail(QStringLiteral("the sound stream cannot be written"));
+
+    WindowReader movie(m_Job.m_InputFile);
+    HevcExtractionInput in;
+    in.movie = &movie;
+    in.videoTable = &videoTable;
+    in.audioTable = &audioTable;
+    in.indexing = indexing.readAll();
+    in.videoOut = &m_VideoStream;
+    in.audioOut = &m_AudioStream;
+    in.withSound = withSound;
+    in.averageAudioFrameSize = m_Facts.AverageAudioFrameSize;
+    in.soundSampleRate = m_Facts.SoundSampleRate;
+    in.channelConfiguration = m_Facts.ChannelConfiguration;
+    in.stop = &gVideoRepair.RepairStopRequested;
+    in.progress = [this](quint32 percent) { emit m_Job.setProgressvalue(percent); };
+    emit m_Job.SetProgressBarRange(100);
+    const HevcExtractionResult result = ExtractHevcStreams(in);
+    m_Facts.AverageAudioFrameSize = result.averageAudioFrameSize;
+    m_Facts.HasSoundTrack = false;
+    qDebug().noquote() << "HEVC extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames";
+
+    const bool written = m_VideoStream.Close() && (!withSound || m_AudioStream.Close());
+    if (result.stopped)
+        return false;
+    if (result.needsDelimiterMode)
+        return Fail(QStringLiteral("its start table asks for the delimiter mode of the extraction, which is not available yet"));
+    if (!written)
+        return Fail(QStringLiteral("the elementary streams cannot be written: ")
+                    + (m_VideoStream.Failed() ? m_VideoStream.Error() : m_AudioStream.Error()));
+    if (movie.Failed())
+        return Fail(QStringLiteral("a read of the video failed"));
+    if (result.unitsWritten == 0)
+        return Fail(QStringLiteral("no video sample of the reference's kind was found in it"));
+    return withSound ? MuxVideoAndAudio() : MuxVideoOnly();
+}
+
+quint32 HevcMovieRoad::MuxFrameRate(const StreamRouteFacts &facts)
+{
+    const quint32 seconds = facts.MovieTimeScale == 0 ? 0 : facts.MovieDuration / facts.MovieTimeScale;
+    if (facts.VideoSampleCount == 0 || seconds == 0)
+        return 25;
+    return facts.VideoSampleCount / seconds;
+}
+
+bool HevcMovieRoad::MuxVideoAndAudio()
+{
+    const QStringList arguments = {QStringLiteral("-r"), QString::number(MuxFrameRate(m_Facts)), QStringLiteral("-i"),
+                                   WorkPath(kVideoStream), QStringLiteral("-i"), WorkPath(kAudioStream),
+                                   QStringLiteral("-bsf:a"), QStringLiteral("aac_adtstoasc"), QStringLiteral("-c:v"),
+                                   QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("copy"), m_Job.m_InputFileName};
+    return RunMuxStep(m_Job, arguments, m_Job.m_InputFileName, false, WorkFiles()) || Fail(m_Job.m_RouteDetail);
+}
+
+bool HevcMovieRoad::MuxVideoOnly()
+{
+    const QStringList arguments = {QStringLiteral("-r"), QString::number(MuxFrameRate(m_Facts)), QStringLiteral("-i"),
+                                   WorkPath(kVideoStream), QStringLiteral("-c:v"), QStringLiteral("copy"),
+                                   m_Job.m_InputFileName};
+    return RunMuxStep(m_Job, arguments, m_Job.m_InputFileName, true, WorkFiles()) || Fail(m_Job.m_RouteDetail);
 }

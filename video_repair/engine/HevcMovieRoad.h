@@ -18,6 +18,7 @@
 #include "video_repair/engine/RebuildOutput.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class ThreadVideoRepair;
@@ -63,6 +64,19 @@ public:
     // into "/audio.txt"; "/audio.aac" created and left open.
     bool CollectAudioPatterns(WindowReader &reference);
     bool BuildAudioUniqueTable();
+    // The video units and audio frames of the damaged movie (m_InputFile)
+    // into "/video.hevc" and "/audio.aac"; then the mux. False (and no mux)
+    // after a stop or a failure.
+    bool ExtractElementaryStreams();
+    // ffmpeg joins "/video.hevc" and "/audio.aac", or wraps "/video.hevc"
+    // alone, into the movie's name at the reference's frame rate; the seven
+    // work files are deleted either way.
+    bool MuxVideoAndAudio();
+    bool MuxVideoOnly();
+
+    // The frame rate of the mux: the reference's video sample count over
+    // its duration in whole seconds; 25 when any of them is 0.
+    static quint32 MuxFrameRate(const StreamRouteFacts &facts);
 
     StreamRouteFacts m_Facts;
     // The name the remux writes (the damaged movie's file name).
@@ -76,6 +90,8 @@ public:
     static const QString kAudioStream;  // "audio.aac"
     static const QString kVideoTable;   // "VideoUNIQUEfile.txt"
     static const QString kAudioTable;   // "AudioUNIQUEfile.txt"
+    // The seven, as the mux deletes them.
+    static QStringList WorkFiles();
 
 private:
     // Raises RouteFailed with `why` as the video's detail; answers false.

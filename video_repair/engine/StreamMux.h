@@ -15,6 +15,16 @@ class ThreadVideoRepair;
 // stands there is no plain file.
 bool FreeOutputName(ThreadVideoRepair &job, const QString &name, QString *why);
 
+// One ffmpeg run that writes the repaired movie `outputName` (the last of
+// `arguments`) into the work folder: the name is freed first; while the
+// run lasts FfmpegMuxRunning is raised when `raiseMuxFlag` (a stop then
+// waits for the run); afterwards `workFiles` are deleted from the work
+// folder whatever the run gave (unless KeepWorkFiles). True when ffmpeg
+// succeeded; otherwise nothing is left under the name and the reason is
+// the job's m_RouteDetail.
+bool RunMuxStep(ThreadVideoRepair &job, const QStringList &arguments, const QString &outputName, bool raiseMuxFlag,
+                const QStringList &workFiles);
+
 // ffmpeg copies the streams of the movie at `videoPath` into `outputName`
 // with its index at the front ("-movflags faststart"); the sound stream
 // only when `withSound`. True when ffmpeg succeeded; otherwise the reason
