@@ -11,6 +11,7 @@
 #include "video_repair/engine/WindowReader.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -175,9 +176,14 @@ private:
         return r + 5 + ppsLength;
     }
 
-    bool UnitStartsAt(quint64 p) { return IsLengthPrefixedStart(m_file, p, kHeaderSetA) || IsDelimiterStart(m_file, p); }
+    // The chunk walks read a few bytes at each chunk of the movie.
+    bool UnitStartsAt(quint64 p)
+    {
+        const quint8 *b = m_file.PeekSparse(p, 6);
+        return IsLengthPrefixedStart(b, kHeaderSetA) || IsDelimiterStart(b);
+    }
 
-    void Record(quint64 at) { m_out->records->Write(m_file.Peek(at, 3), 3); }
+    void Record(quint64 at) { m_out->records->Write(m_file.PeekSparse(at, 3), 3); }
 
     // The chunk table at `q`: the start record of every chunk that opens
     // with a plausible unit, and of every unit the NAL walk from each chunk
@@ -197,7 +203,7 @@ private:
             if (i + 1 == count)
                 break;
             for (quint64 x = c; x < m_size && walked.insert(x).second;) {
-                const quint32 length = m_file.BigEndian32(x);
+                const quint32 length = ReadBigEndian32(m_file.PeekSparse(x, 4));
                 if (length == 0)
                     break;
                 Record(x + 4);
@@ -223,7 +229,7 @@ private:
         for (quint64 i = 0; i + 1 < count; ++i) {
             const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
             const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
-            const quint8 *b = m_file.Peek(c, 6);
+            const quint8 *b = m_file.PeekSparse(c, 6);
             if (c >= m_size || b[0] != 0)
                 return;
             if (!kHeaderSetIntact.Contains(b[4]) && !(b[4] == 0x00 && b[5] == 0x01)) {
@@ -353,7 +359,7 @@ private:
             // A chunk outside the file would teach three zero bytes, which
             // match every stretch of zeros.
             if (c < m_size && m_size - c >= 3)
-                m_records.Write(m_file.Peek(c, 3), 3);
+                m_records.Write(m_file.PeekSparse(c, 3), 3);
         }
         m_records.Write(kBuiltInAudioStarts);
     }
@@ -419,11 +425,14 @@ void HevcMovieRoad::RepairHevcMovie(const QString &videoPath, const QString &ref
         return;
     }
     WindowReader reference(m_Job.m_ReferenceFile);
+    QElapsedTimer clock;
+    clock.start();
     if (!WalkReference(reference) || Stopped() || !BuildVideoUniqueTable() || !CollectAudioPatterns(reference)
         || Stopped())
         return;
     if (m_Facts.HasSoundTrack && !BuildAudioUniqueTable())
         return;
+    qDebug().noquote() << "HEVC reference learned in" << clock.elapsed() << "ms";
     m_Job.m_ReferenceFile.Close();
     if (m_Facts.HasSoundTrack && AdtsSampleRateIndex(AdtsHeaderRate(m_Facts.SoundSampleRate)).isEmpty()) {
         Fail(QStringLiteral("the reference's sound rate of %1 Hz has no ADTS sampling index").arg(m_Facts.SoundSampleRate));
@@ -526,10 +535,13 @@ bool HevcMovieRoad::ExtractElementaryStreams()
     in.stop = &gVideoRepair.RepairStopRequested;
     in.progress = [this](quint32 percent) { emit m_Job.setProgressvalue(percent); };
     emit m_Job.SetProgressBarRange(100);
+    QElapsedTimer clock;
+    clock.start();
     const HevcExtractionResult result = ExtractHevcStreams(in);
     m_Facts.AverageAudioFrameSize = result.averageAudioFrameSize;
     m_Facts.HasSoundTrack = false;
-    qDebug().noquote() << "HEVC extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames";
+    qDebug().noquote() << "HEVC extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames in"
+                       << clock.elapsed() << "ms";
 
     const bool written = m_VideoStream.Close() && (!withSound || m_AudioStream.Close());
     if (result.stopped)

@@ -28,15 +28,24 @@ const HeaderByteSet kHeaderSetA = {0x01, 0x02, 0x06, 0x21, 0x25, 0x26, 0x27, 0x2
 const HeaderByteSet kHeaderSetIntact = {0x01, 0x02, 0x06, 0x21, 0x25, 0x26, 0x27, 0x28, 0x40, 0x41, 0x42, 0x44, 0x46, 0x4E, 0x61, 0x65, 0x68};
 const HeaderByteSet kHeaderSetB = {0x01, 0x02, 0x06, 0x21, 0x25, 0x26, 0x27, 0x28, 0x2A, 0x41, 0x46, 0x4E, 0x61, 0x65, 0x67, 0x68};
 
+bool IsLengthPrefixedStart(const quint8 *b, const HeaderByteSet &set)
+{
+    return b[0] == 0 && (set.Contains(b[4]) || (b[4] == 0x00 && b[5] == 0x01));
+}
+
 bool IsLengthPrefixedStart(WindowReader &file, quint64 p, const HeaderByteSet &set)
 {
-    const quint8 *b = file.Peek(p, 6);
-    return b[0] == 0 && (set.Contains(b[4]) || (b[4] == 0x00 && b[5] == 0x01));
+    return IsLengthPrefixedStart(file.Peek(p, 6), set);
+}
+
+bool IsDelimiterStart(const quint8 *bytes)
+{
+    return std::memcmp(bytes, "\x00\x00\x00\x02\x09", 5) == 0;
 }
 
 bool IsDelimiterStart(WindowReader &file, quint64 p)
 {
-    return file.Equals(p, "\x00\x00\x00\x02\x09", 5);
+    return IsDelimiterStart(file.Peek(p, 5));
 }
 
 // Slice starts of TRAIL_R (02 01), RASL_R (12 01), RASL_N (10 01) and CRA

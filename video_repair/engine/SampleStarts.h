@@ -45,9 +45,12 @@ extern const HeaderByteSet kHeaderSetB;      // delimiter-mode extraction
 // The byte at p is 0 (the top byte of a 4-byte big-endian NAL length) and
 // the header byte at p+4 is in `set`, or the bytes at p+4 and p+5 are 00 01.
 bool IsLengthPrefixedStart(WindowReader &file, quint64 p, const HeaderByteSet &set);
+// The same over the 6 bytes at p.
+bool IsLengthPrefixedStart(const quint8 *bytes, const HeaderByteSet &set);
 // The five bytes at p are 00 00 00 02 09: a length of 2 followed by an
 // access unit delimiter header.
 bool IsDelimiterStart(WindowReader &file, quint64 p);
+bool IsDelimiterStart(const quint8 *bytes);
 
 // Records added after the learned ones, 3 bytes each: 105 HEVC slice and
 // parameter-set starts, and 134 raw AAC frame starts (channel pair

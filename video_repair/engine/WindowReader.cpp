@@ -68,6 +68,16 @@ const quint8 *WindowReader::PeekSlow(quint64 position, int count)
     return m_window + (position - m_windowStart);
 }
 
+const quint8 *WindowReader::PeekSparse(quint64 position, int count)
+{
+    if (m_memory || (position >= m_windowStart && position - m_windowStart < quint64(m_windowBytes)))
+        return Peek(position, count);
+    count = std::clamp(count, 0, kMaxPeekBytes);
+    std::memset(m_scratch.data(), 0, size_t(count));
+    ReadReal(position, m_scratch.data(), count);
+    return m_scratch.data();
+}
+
 qint64 WindowReader::Read(quint64 position, void *out, qint64 count)
 {
     if (count < 0)

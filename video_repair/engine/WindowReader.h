@@ -52,6 +52,10 @@ public:
             return m_window + (position - m_windowStart);
         return PeekSlow(position, count);
     }
+    // The same for reads scattered far apart (a few bytes at each chunk of
+    // a movie): a position outside the current window is read on its own
+    // instead of loading a window around it.
+    const quint8 *PeekSparse(quint64 position, int count);
     quint8 Byte(quint64 position) { return *Peek(position, 1); }
     quint32 BigEndian32(quint64 position) { return ReadBigEndian32(Peek(position, 4)); }
     bool Equals(quint64 position, const void *bytes, int count)

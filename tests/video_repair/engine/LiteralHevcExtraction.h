@@ -50,10 +50,13 @@ private:
     qint64 runs = 0;
     bool noPending = false;
 
+    // Bytes outside the movie, before its start too (P - 4 near the start
+    // wraps to a huge position), read as zeros.
     quint8 At(quint64 p) const { return p < E ? quint8(movie[int(p)]) : 0; }
+    quint8 At(quint64 p, quint64 i) const { return p > ~quint64(0) - i ? 0 : At(p + i); }
     quint32 Be32(quint64 p) const
     {
-        return (quint32(At(p)) << 24) | (quint32(At(p + 1)) << 16) | (quint32(At(p + 2)) << 8) | At(p + 3);
+        return (quint32(At(p)) << 24) | (quint32(At(p, 1)) << 16) | (quint32(At(p, 2)) << 8) | At(p, 3);
     }
     // n bytes from p, zeros past the end.
     QByteArray Bytes(quint64 p, quint64 n) const
@@ -64,14 +67,14 @@ private:
     bool Is(quint64 p, const char *text, int n) const
     {
         for (int i = 0; i < n; ++i)
-            if (At(p + quint64(i)) != quint8(text[i]))
+            if (At(p, quint64(i)) != quint8(text[i]))
                 return false;
         return true;
     }
     static bool Match(const QByteArray &table, int offset, const LiteralExtraction &self, quint64 p)
     {
-        return self.At(p) == quint8(table[offset]) && self.At(p + 1) == quint8(table[offset + 1])
-            && self.At(p + 2) == quint8(table[offset + 2]);
+        return self.At(p) == quint8(table[offset]) && self.At(p, 1) == quint8(table[offset + 1])
+            && self.At(p, 2) == quint8(table[offset + 2]);
     }
     bool Filler(quint64 p, int n) const
     {
@@ -79,7 +82,7 @@ private:
         if (first != 0x00 && first != 0xFF)
             return false;
         for (int i = 1; i < n; ++i)
-            if (At(p + quint64(i)) != first)
+            if (At(p, quint64(i)) != first)
                 return false;
         return true;
     }
@@ -91,10 +94,10 @@ private:
             return true;
         if (At(p) != 0)
             return false;
-        if (At(p + 4) == 0x00 && At(p + 5) == 0x01)
+        if (At(p, 4) == 0x00 && At(p, 5) == 0x01)
             return true;
         for (quint8 h : setA)
-            if (At(p + 4) == h)
+            if (At(p, 4) == h)
                 return true;
         return false;
     }

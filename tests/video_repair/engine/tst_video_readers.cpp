@@ -103,8 +103,12 @@ void TestVideoReaders::windowReader()
         const qint64 real = reader->Read(p, got.data(), count);
         QCOMPARE(real, qint64(p < size ? std::min<quint64>(quint64(count), size - p) : 0));
         QCOMPARE(got, Expected(file, size, p, count));
-        if (count <= WindowReader::kMaxPeekBytes)
+        if (count <= WindowReader::kMaxPeekBytes) {
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(reader->Peek(p, count)), count), got);
+            const quint64 elsewhere = quint64(random.bounded(int(size + 70000)));
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(reader->PeekSparse(elsewhere, count)), count),
+                     Expected(file, size, elsewhere, count));
+        }
     }
 
     // Far past the end: zeros, no real bytes, no overflow.
@@ -112,6 +116,7 @@ void TestVideoReaders::windowReader()
     QCOMPARE(reader->Read(~quint64(0) - 2, far.data(), 8), qint64(0));
     QCOMPARE(far, QByteArray(8, '\0'));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(reader->Peek(~quint64(0) - 2, 8)), 8), QByteArray(8, '\0'));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(reader->PeekSparse(~quint64(0) - 2, 8)), 8), QByteArray(8, '\0'));
     QVERIFY(!reader->Failed());
 }
 
