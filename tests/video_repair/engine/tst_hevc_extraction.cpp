@@ -58,7 +58,7 @@ struct Extracted
 };
 
 Extracted RunEngine(const QByteArray &movie, const QByteArray &videoTable, const QByteArray &audioTable, bool withSound,
-                    quint32 average)
+                    quint32 average, bool stop = false, bool *stopped = nullptr)
 {
     QTemporaryDir dir;
     const platform::TargetFolder folder = platform::TargetFolder::OpenPath(dir.path());
@@ -77,7 +77,11 @@ Extracted RunEngine(const QByteArray &movie, const QByteArray &videoTable, const
     in.withSound = withSound;
     in.averageAudioFrameSize = average;
     in.soundSampleRate = 48000;
+    const std::atomic<bool> stopFlag{stop};
+    in.stop = &stopFlag;
     const HevcExtractionResult r = ExtractHevcStreams(in);
+    if (stopped)
+        *stopped = r.stopped;
     video.Close();
     audio.Close();
     Extracted out;
@@ -165,6 +169,7 @@ private slots:
     void init() { gVideoRepair.Reset(); }
     void scan_data();
     void scan();
+    void stopEndsTheScan();
     void frameLength_data();
     void frameLength();
     void frameRate_data();
@@ -263,6 +268,14 @@ void TestHevcExtraction::scan()
     QTEST(ours.audio, "audio");
     QTEST(ours.average, "averageAfter");
     QVERIFY(!ours.delimiterMode);
+}
+
+void TestHevcExtraction::stopEndsTheScan()
+{
+    bool stopped = false;
+    const Extracted out = RunEngine(Unit(kIdr, 10) + Unit(kTrail, 12) + Unit(kIdr, 3), kIdr + kTrail, kAac, true, 600, true, &stopped);
+    QVERIFY(stopped);
+    QCOMPARE(out.video, QByteArray());
 }
 
 void TestHevcExtraction::frameLength_data()
