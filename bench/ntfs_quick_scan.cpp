@@ -5,13 +5,19 @@
 // counts. Prints both times, their ratio (target <= 0.5) and the memory the
 // scan kept per listed entry (target <= 600 bytes).
 //
-// Usage: ntfs_quick_scan [folder] [files] [folders]
+// With --hash the scan also hashes every file with MD5 and SHA-256, and the
+// peer is `tsk_recover -e` of the image followed by md5sum and sha256sum of
+// the recovered tree (best of two each; target: ours <= 1.5 x the peer).
+//
+// Usage: ntfs_quick_scan [--hash] [folder] [files] [folders]
 //   The image is <folder>/ntfs.img (default folder $TMPDIR or /tmp, then
 //   "sx_ntfs_many"); when missing it is built with
 //   tests/fixtures/make_ntfs_many.sh (2 GiB sparse, 100,000 files in 400
 //   folders, a tenth deleted; needs root and FUSE), found through
 //   SX_SOURCE_DIR or next to the build folder.
 #include "core/ByteOrder.h"
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -25,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +79,35 @@ int CountFlsEntries(const QString &image)
     return p.readAllStandardOutput().count('\n');
 }
 
+// tsk_recover -e into a fresh folder, then md5sum and sha256sum of every
+// file recovered; the seconds of the three and the files recovered.
+double RunRecoverAndDigests(const QString &image, int *files)
+{
+    QTemporaryDir out(QFileInfo(image).absolutePath() + QStringLiteral("/recovered-XXXXXX"));
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("tsk_recover -e '%1' '%2' >/dev/null && cd '%2' && "
+                                      "find . -type f -print0 | xargs -0 -r md5sum >/dev/null && "
+                                      "find . -type f -print0 | xargs -0 -r sha256sum >/dev/null")
+                           .arg(image, out.path())});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QProcess count;
+    count.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("find '%1' -type f | wc -l").arg(out.path())});
+    count.waitForFinished(-1);
+    *files = count.readAllStandardOutput().trimmed().toInt();
+    return seconds;
+}
+
+int HashedFiles()
+{
+    int n = 0;
+    for (const FileHashRecord *r = FileHashTable.head; r; r = r->next)
+        ++n;
+    return n;
+}
+
 double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qint64 *keptKb)
 {
     const platform::RawDevice dev = platform::RawDevice::Open(image);
@@ -107,6 +143,8 @@ double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qi
     thread.wait();
     const double seconds = timer.nsecsElapsed() / 1e9;
     *entries = gApp.FoundEntryCount;
+    if (gApp.HashDuringScanningOn)
+        *entries = quint32(HashedFiles());
     *keptKb = StatusKb("VmRSS:") - before;
     ClearFoundModel();
     DeleteNtfsReader();
@@ -120,6 +158,11 @@ double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qi
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bool hashing = argc > 1 && std::strcmp(argv[1], "--hash") == 0;
+    if (hashing) {
+        --argc;
+        ++argv;
+    }
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
                                           .filePath(QStringLiteral("sx_ntfs_many"));
@@ -145,6 +188,22 @@ int main(int argc, char **argv)
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
 
+    if (hashing) {
+        gApp.HashAlgorithmList = {HashMd5, HashSha256};
+        gApp.HashDuringScanningOn = 1;
+        int recovered = 0;
+        double peer = 1e9, scan = 1e9;
+        quint32 hashed = 0;
+        qint64 kb = 0;
+        for (int round = 0; round < 2; ++round) {
+            peer = std::min(peer, RunRecoverAndDigests(image, &recovered));
+            scan = std::min(scan, RunScan(app, image, &hashed, &kb));
+        }
+        std::printf("tsk_recover -e + md5sum + sha256sum: %d files, %.3f s\n", recovered, peer);
+        std::printf("quick scan with MD5 and SHA-256: %u files hashed, %.3f s\n", hashed, scan);
+        std::printf("ratio ours / peer: %.3f (target <= 1.5)\n", scan / peer);
+        return 0;
+    }
     const int flsEntries = CountFlsEntries(image); // also warms the page cache
     double fls = 1e9, scan = 1e9;
     quint32 entries = 0;

@@ -5,6 +5,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
+#include "fs/fat/FatFamilyHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
@@ -70,6 +71,7 @@ private:
 
 CexFAT::CexFAT()
 {
+    InstallFatFamilyFirstSector();
     InitScanState();
 }
 

@@ -84,11 +84,20 @@ NTFileSys::~NTFileSys()
 
 NTFileSys *EnsureNtfsReader()
 {
-    return EnsureReader(gApp.NtfsReader);
+    if (!gApp.NtfsReader) {
+        EnsureReader(gApp.NtfsReader);
+        // Entries of a loaded NTFS scan are filed in the File Type view too.
+        gApp.LoadFileTypeFilers[RootKindNtfs] = [](FoundEntry *entry) {
+            if (gApp.NtfsReader)
+                gApp.NtfsReader->GroupNoExtensionFiles(entry);
+        };
+    }
+    return gApp.NtfsReader;
 }
 
 void DeleteNtfsReader()
 {
+    gApp.LoadFileTypeFilers[RootKindNtfs] = nullptr;
     DeleteReader(gApp.NtfsReader);
 }
 
@@ -152,6 +161,7 @@ void NTFileSys::InitScanState()
 void NTFileSys::ResetScanData()
 {
     VolumeHandle.Close();
+    TypeGroupList.Clear();
     ReleaseSignatureEngine();
     MftRunList.clear();
     MftRunCount = 0;

@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_set>
 
@@ -33,6 +34,15 @@ const QByteArray kStartCode("\x00\x00\x00\x01", 4);
 bool Is(const quint8 *bytes, const char *code)
 {
     return std::memcmp(bytes, code, 4) == 0;
+}
+
+// The 8 bytes at `p`, read without moving the reader's window there: the
+// chunk walks read a few bytes at each chunk of a movie.
+std::array<quint8, 8> FarBytes(WindowReader &file, quint64 p)
+{
+    std::array<quint8, 8> bytes{};
+    file.ReadFar(p, bytes.data(), qint64(bytes.size()));
+    return bytes;
 }
 
 // The number of `width`-byte table entries from `first` that lie inside
@@ -176,14 +186,13 @@ private:
         return r + 5 + ppsLength;
     }
 
-    // The chunk walks read a few bytes at each chunk of the movie.
     bool UnitStartsAt(quint64 p)
     {
-        const quint8 *b = m_file.PeekSparse(p, 6);
-        return IsLengthPrefixedStart(b, kHeaderSetA) || IsDelimiterStart(b);
+        const auto b = FarBytes(m_file, p);
+        return IsLengthPrefixedStart(b.data(), kHeaderSetA) || IsDelimiterStart(b.data());
     }
 
-    void Record(quint64 at) { m_out->records->Write(m_file.PeekSparse(at, 3), 3); }
+    void Record(quint64 at) { m_out->records->Write(FarBytes(m_file, at).data(), 3); }
 
     // The chunk table at `q`: the start record of every chunk that opens
     // with a plausible unit, and of every unit the NAL walk from each chunk
@@ -203,7 +212,7 @@ private:
             if (i + 1 == count)
                 break;
             for (quint64 x = c; x < m_size && walked.insert(x).second;) {
-                const quint32 length = ReadBigEndian32(m_file.PeekSparse(x, 4));
+                const quint32 length = ReadBigEndian32(FarBytes(m_file, x).data());
                 if (length == 0)
                     break;
                 Record(x + 4);
@@ -229,7 +238,7 @@ private:
         for (quint64 i = 0; i + 1 < count; ++i) {
             const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
             const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
-            const quint8 *b = m_file.PeekSparse(c, 6);
+            const auto b = FarBytes(m_file, c);
             if (c >= m_size || b[0] != 0)
                 return;
             if (!kHeaderSetIntact.Contains(b[4]) && !(b[4] == 0x00 && b[5] == 0x01)) {
@@ -359,7 +368,7 @@ private:
             // A chunk outside the file would teach three zero bytes, which
             // match every stretch of zeros.
             if (c < m_size && m_size - c >= 3)
-                m_records.Write(m_file.PeekSparse(c, 3), 3);
+                m_records.Write(FarBytes(m_file, c).data(), 3);
         }
         m_records.Write(kBuiltInAudioStarts);
     }

@@ -68,16 +68,6 @@ const quint8 *WindowReader::PeekSlow(quint64 position, int count)
     return m_window + (position - m_windowStart);
 }
 
-const quint8 *WindowReader::PeekSparse(quint64 position, int count)
-{
-    if (m_memory || (position >= m_windowStart && position - m_windowStart < quint64(m_windowBytes)))
-        return Peek(position, count);
-    count = std::clamp(count, 0, kMaxPeekBytes);
-    std::memset(m_scratch.data(), 0, size_t(count));
-    ReadReal(position, m_scratch.data(), count);
-    return m_scratch.data();
-}
-
 qint64 WindowReader::Read(quint64 position, void *out, qint64 count)
 {
     if (count < 0)
@@ -88,6 +78,21 @@ qint64 WindowReader::Read(quint64 position, void *out, qint64 count)
         ReadReal(position, dst, real);
     else if (real > 0)
         std::memcpy(dst, Peek(position, int(real)), size_t(real));
+    std::memset(dst + real, 0, size_t(count - real));
+    return real;
+}
+
+qint64 WindowReader::ReadFar(quint64 position, void *out, qint64 count)
+{
+    if (count < 0)
+        return -1;
+    quint8 *dst = static_cast<quint8 *>(out);
+    const qint64 real = (position >= m_size) ? 0 : qint64(std::min<quint64>(quint64(count), m_size - position));
+    if (position >= m_windowStart && position - m_windowStart <= quint64(m_windowBytes)
+        && quint64(real) <= quint64(m_windowBytes) - (position - m_windowStart))
+        std::memcpy(dst, m_window + (position - m_windowStart), size_t(real));
+    else
+        ReadReal(position, dst, real);
     std::memset(dst + real, 0, size_t(count - real));
     return real;
 }
