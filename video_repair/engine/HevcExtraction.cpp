@@ -52,6 +52,19 @@ private:
         return true;
     }
 
+    // Before each pass of the main search: false at the end of the movie,
+    // or when the pass would run in delimiter mode.
+    bool MainSearchGoesOn()
+    {
+        if (m_p >= m_end)
+            return false;
+        if (DelimiterModeAsked()) {
+            m_result.needsDelimiterMode = true;
+            return false;
+        }
+        return true;
+    }
+
     bool Filler(quint64 p, int length)
     {
         const quint8 *b = m_movie.Peek(p, length);
@@ -64,6 +77,13 @@ private:
     }
 
     bool ZeroAt(quint64 p) { return m_movie.Byte(p) == 0; }
+
+    // One position on; false once a stop is seen (looked at every 64 KiB).
+    bool NextPosition()
+    {
+        ++m_p;
+        return (m_p & 0xFFFF) != 0 || !Stopped();
+    }
 
     void Progress(quint64 p)
     {
@@ -174,12 +194,8 @@ private:
     Step MainSearchWithSound()
     {
         for (;;) {
-            if (m_p >= m_end)
+            if (!MainSearchGoesOn())
                 return Step::End;
-            if (DelimiterModeAsked()) {
-                m_result.needsDelimiterMode = true;
-                return Step::End;
-            }
             const quint8 *b = m_movie.Peek(m_p, 3);
             if (!m_video.IsEmpty()) {
                 bool found = m_videoCursor.CurrentEquals(b);
@@ -201,8 +217,7 @@ private:
                 return Step::AudioRun;
             }
             m_audioCursor.Reset();
-            ++m_p;
-            if ((m_p & 0xFFFF) == 0 && Stopped())
+            if (!NextPosition())
                 return Step::End;
         }
     }
@@ -254,8 +269,7 @@ private:
                 }
                 m_videoCursor.Reset();
             }
-            ++m_p;
-            if ((m_p & 0xFFFF) == 0 && Stopped())
+            if (!NextPosition())
                 return Step::End;
         }
     }
@@ -293,8 +307,7 @@ private:
                 }
                 m_videoCursor.Reset();
             }
-            ++m_p;
-            if ((m_p & 0xFFFF) == 0 && Stopped())
+            if (!NextPosition())
                 return Step::End;
         }
     }
@@ -323,17 +336,12 @@ private:
     Step MainSearchVideoOnly()
     {
         for (;;) {
-            if (m_p >= m_end)
+            if (!MainSearchGoesOn())
                 return Step::End;
-            if (DelimiterModeAsked()) {
-                m_result.needsDelimiterMode = true;
-                return Step::End;
-            }
             if (m_videoCursor.Find(m_movie.Peek(m_p, 3)))
                 return Step::Chain;
             m_videoCursor.Reset();
-            ++m_p;
-            if ((m_p & 0xFFFF) == 0 && Stopped())
+            if (!NextPosition())
                 return Step::End;
         }
     }
@@ -358,8 +366,7 @@ private:
             } else {
                 m_videoCursor.Reset();
             }
-            ++m_p;
-            if ((m_p & 0xFFFF) == 0 && Stopped())
+            if (!NextPosition())
                 return Step::End;
         }
     }

@@ -132,6 +132,21 @@ private:
         audio += Bytes(start, n);
     }
     bool Delimiter() const { return vOff < videoTable.size() && quint8(videoTable[vOff]) == 0x09; }
+    // Compares P with the records of `table` from `offset` on: true at the
+    // first equal one (the offset stays on it); false when the table is
+    // exhausted (the offset starts again at 0).
+    bool Lookup(const QByteArray &table, int &offset) const
+    {
+        for (;;) {
+            if (offset + 3 > table.size()) {
+                offset = 0;
+                return false;
+            }
+            if (Match(table, offset, *this, P))
+                return true;
+            offset += 3;
+        }
+    }
 
     void SoundBranch()
     {
@@ -157,16 +172,9 @@ private:
             }
             vOff += 3;
         }
-        for (;;) {
-            if (aOff + 3 > audioTable.size()) {
-                aOff = 0;
-                break;
-            }
-            if (Match(audioTable, aOff, *this, P)) {
-                runs = -1;
-                goto step5;
-            }
-            aOff += 3;
+        if (Lookup(audioTable, aOff)) {
+            runs = -1;
+            goto step5;
         }
         P += 1;
         goto step1;
@@ -177,15 +185,8 @@ private:
     step2search:
         if (P >= E)
             return;
-        for (;;) {
-            if (vOff + 3 > videoTable.size()) {
-                vOff = 0;
-                break;
-            }
-            if (Match(videoTable, vOff, *this, P))
-                goto step3;
-            vOff += 3;
-        }
+        if (Lookup(videoTable, vOff))
+            goto step3;
         P += 1;
         goto step2search;
 
@@ -220,19 +221,12 @@ private:
     step4:
         if (P >= E)
             return;
-        for (;;) {
-            if (aOff + 3 > audioTable.size()) {
-                aOff = 0;
-                break;
-            }
-            if (Match(audioTable, aOff, *this, P)) {
-                if (noPending)
-                    noPending = false;
-                else
-                    Unit(ps, pn);
-                goto step5;
-            }
-            aOff += 3;
+        if (Lookup(audioTable, aOff)) {
+            if (noPending)
+                noPending = false;
+            else
+                Unit(ps, pn);
+            goto step5;
         }
         for (;;) {
             if (vOff + 3 > videoTable.size()) {
@@ -272,18 +266,11 @@ private:
     step5loop:
         if (P >= E)
             return;
-        for (;;) {
-            if (aOff + 3 > audioTable.size()) {
-                aOff = 0;
-                break;
-            }
-            if (Match(audioTable, aOff, *this, P)) {
-                Frame(fs, P);
-                fs = P;
-                P += 1;
-                goto step5loop;
-            }
-            aOff += 3;
+        if (Lookup(audioTable, aOff)) {
+            Frame(fs, P);
+            fs = P;
+            P += 1;
+            goto step5loop;
         }
         for (;;) {
             if (vOff + 3 > videoTable.size()) {
@@ -321,15 +308,8 @@ private:
             delimiterMode = true;
             return;
         }
-        for (;;) {
-            if (vOff + 3 > videoTable.size()) {
-                vOff = 0;
-                break;
-            }
-            if (Match(videoTable, vOff, *this, P))
-                goto chain;
-            vOff += 3;
-        }
+        if (Lookup(videoTable, vOff))
+            goto chain;
         P += 1;
         goto main;
 
@@ -367,20 +347,11 @@ private:
             P += 512;
             goto resync;
         }
-        for (;;) {
-            if (vOff + 3 > videoTable.size()) {
-                vOff = 0;
-                break;
+        if (Lookup(videoTable, vOff)) {
+            if (At(P - 4) == 0) {
+                Unit(ps, pn);
+                goto main;
             }
-            if (Match(videoTable, vOff, *this, P)) {
-                if (At(P - 4) == 0) {
-                    Unit(ps, pn);
-                    goto main;
-                }
-                P += 1;
-                goto resync;
-            }
-            vOff += 3;
         }
         P += 1;
         goto resync;

@@ -2,20 +2,15 @@
 // each case beside the literal step-by-step reading of the same scan; the
 // frame rate and the ffmpeg argument lists of the mux, the work files it
 // deletes and the flag it raises.
-#include "LiteralHevcExtraction.h"
+#include "HevcExtractionRuns.h"
 #include "core/ByteOrder.h"
 #include "platform/Platform.h"
-#include "platform/TargetFiles.h"
 #include "tests/support/FakePlatform.h"
 #include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/FfmpegRunner.h"
-#include "video_repair/engine/HevcExtraction.h"
 #include "video_repair/engine/HevcMovieRoad.h"
-#include "video_repair/engine/RebuildOutput.h"
-#include "video_repair/engine/StartTable.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRepairState.h"
-#include "video_repair/engine/WindowReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +22,7 @@ namespace {
 const QByteArray kIdr("\x26\x01\xAF", 3);   // a video record
 const QByteArray kTrail("\x02\x01\xD0", 3); // another
 const QByteArray kAac("\x21\x1A\x0B", 3);   // the audio record
-const QByteArray kIndexing("\x00\x00\x00\x01\x40\x01\x0C", 7);
+const QByteArray kIndexing = kRunIndexing;
 const QByteArray kEndMark("\x00\x8B\xD0\x14\x9F\x01\x6B\x46", 8);
 
 // A length-prefixed unit: its 3 start bytes and `fill` bytes of 0x55.
@@ -47,66 +42,6 @@ QByteArray Adts(const QByteArray &payload)
 {
     const auto h = BuildAdtsHeader(payload.size(), 48000, 2);
     return QByteArray(reinterpret_cast<const char *>(h->data()), 7) + payload;
-}
-
-struct Extracted
-{
-    QByteArray video; // after the parameter sets
-    QByteArray audio;
-    quint32 average = 0;
-    bool delimiterMode = false;
-};
-
-Extracted RunEngine(const QByteArray &movie, const QByteArray &videoTable, const QByteArray &audioTable, bool withSound,
-                    quint32 average, bool stop = false, bool *stopped = nullptr)
-{
-    QTemporaryDir dir;
-    const platform::TargetFolder folder = platform::TargetFolder::OpenPath(dir.path());
-    RebuildOutput video(folder.OpenForOverwrite(QStringLiteral("video.hevc")));
-    RebuildOutput audio(folder.OpenForOverwrite(QStringLiteral("audio.aac")));
-    video.Write(kIndexing);
-    WindowReader reader(movie.constData(), quint64(movie.size()));
-    const StartTable v(videoTable), a(audioTable);
-    HevcExtractionInput in;
-    in.movie = &reader;
-    in.videoTable = &v;
-    in.audioTable = &a;
-    in.indexing = kIndexing;
-    in.videoOut = &video;
-    in.audioOut = &audio;
-    in.withSound = withSound;
-    in.averageAudioFrameSize = average;
-    in.soundSampleRate = 48000;
-    const std::atomic<bool> stopFlag{stop};
-    in.stop = &stopFlag;
-    const HevcExtractionResult r = ExtractHevcStreams(in);
-    if (stopped)
-        *stopped = r.stopped;
-    video.Close();
-    audio.Close();
-    Extracted out;
-    QFile fv(dir.filePath(QStringLiteral("video.hevc"))), fa(dir.filePath(QStringLiteral("audio.aac")));
-    fv.open(QIODevice::ReadOnly);
-    fa.open(QIODevice::ReadOnly);
-    out.video = fv.readAll().mid(kIndexing.size());
-    out.audio = fa.readAll();
-    out.average = r.averageAudioFrameSize;
-    out.delimiterMode = r.needsDelimiterMode;
-    return out;
-}
-
-Extracted RunLiteral(const QByteArray &movie, const QByteArray &videoTable, const QByteArray &audioTable, bool withSound,
-                     quint32 average)
-{
-    LiteralExtraction l;
-    l.movie = movie;
-    l.videoTable = videoTable;
-    l.audioTable = audioTable;
-    l.indexing = kIndexing;
-    l.withSound = withSound;
-    l.average = average;
-    l.Run();
-    return {l.video, l.audio, l.average, l.delimiterMode};
 }
 
 // A job whose work folder holds the seven work files, for the mux steps.
@@ -259,8 +194,8 @@ void TestHevcExtraction::scan()
     QFETCH(QByteArray, videoTable);
     QFETCH(bool, withSound);
     QFETCH(quint32, average);
-    const Extracted ours = RunEngine(movie, videoTable, kAac, withSound, average);
-    const Extracted literal = RunLiteral(movie, videoTable, kAac, withSound, average);
+    const ExtractedStreams ours = RunEngineExtraction(movie, videoTable, kAac, withSound, average);
+    const ExtractedStreams literal = RunLiteralExtraction(movie, videoTable, kAac, withSound, average);
     QCOMPARE(ours.video.toHex(), literal.video.toHex());
     QCOMPARE(ours.audio.toHex(), literal.audio.toHex());
     QCOMPARE(ours.average, literal.average);
@@ -272,9 +207,8 @@ void TestHevcExtraction::scan()
 
 void TestHevcExtraction::stopEndsTheScan()
 {
-    bool stopped = false;
-    const Extracted out = RunEngine(Unit(kIdr, 10) + Unit(kTrail, 12) + Unit(kIdr, 3), kIdr + kTrail, kAac, true, 600, true, &stopped);
-    QVERIFY(stopped);
+    const ExtractedStreams out = RunEngineExtraction(Unit(kIdr, 10) + Unit(kTrail, 12) + Unit(kIdr, 3), kIdr + kTrail, kAac, true, 600, true);
+    QVERIFY(out.stopped);
     QCOMPARE(out.video, QByteArray());
 }
 

@@ -8,6 +8,7 @@
 #include "VideoOracles.h"
 #include "bench/VideoRepairJob.h"
 #include "core/ByteOrder.h"
+#include "tests/support/FileBytes.h"
 #include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/HevcMovieRoad.h"
 #include "video_repair/engine/SampleStarts.h"
@@ -25,23 +26,9 @@
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray ProgramBytes(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(120000);
-    return p.readAllStandardOutput();
-}
-
 // A job over a scratch work folder as the ISO BMFF road leaves it before
-// the route, with the reference analysis of `analysed` (the reference, or
-// the movie itself) done.
+// the route: `analysed` (the reference, or the movie itself) open as the
+// reference, read by `reader`, its reference analysis done.
 class RouteSetup
 {
 public:
@@ -52,16 +39,17 @@ public:
         job.EnterWorkFolder(m_base.path(), &problem);
         job.m_InputPath = video;
         job.m_InputFileName = QFileInfo(video).fileName();
+        job.m_ReferenceFile = platform::RawDevice::Open(analysed);
+        reader = std::make_unique<WindowReader>(job.m_ReferenceFile);
         const oracle::TopBox moov = oracle::Top(analysed, QStringLiteral("moov"));
-        const platform::RawDevice file = platform::RawDevice::Open(analysed);
-        WindowReader reader(file);
         bool threeGpp = false, scanned = false;
-        ScanReferenceTracks(reader, moov.offset + 12, quint32(moov.size), &threeGpp, nullptr, job.m_Analysis, &scanned);
+        ScanReferenceTracks(*reader, moov.offset + 12, quint32(moov.size), &threeGpp, nullptr, job.m_Analysis, &scanned);
     }
-    QByteArray Work(const QString &name) const { return ReadAll(job.m_RepairedFolder + QLatin1Char('/') + name); }
+    QByteArray Work(const QString &name) const { return ReadFileBytes(job.m_RepairedFolder + QLatin1Char('/') + name); }
 
     ThreadVideoRepair job;
     HevcMovieRoad road{job};
+    std::unique_ptr<WindowReader> reader;
 
 private:
     QTemporaryDir m_base;
@@ -158,12 +146,10 @@ void TestHevcRoad::referenceWalk()
     QFETCH(QString, reference);
     const QString path = Case(reference);
     RouteSetup s(Case(QStringLiteral("hevc_moov_zeroed.mov")), path);
-    s.job.m_ReferenceFile = platform::RawDevice::Open(path);
-    WindowReader reader(s.job.m_ReferenceFile);
-    QVERIFY(s.road.WalkReference(reader));
+    QVERIFY(s.road.WalkReference(*s.reader));
 
     const QByteArray indexing = s.Work(HevcMovieRoad::kIndexing);
-    const QByteArray annexB = ProgramBytes(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-c:v", "copy", "-bsf:v",
+    const QByteArray annexB = RunProgramBytes(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-c:v", "copy", "-bsf:v",
                                                                       "hevc_mp4toannexb", "-frames:v", "1", "-f", "hevc", "-"});
     QVERIFY(indexing.size() > 40);
     QCOMPARE(indexing.toHex(), annexB.left(indexing.size()).toHex());
@@ -178,7 +164,7 @@ void TestHevcRoad::referenceWalk()
     const QJsonArray samples = video.value(QStringLiteral("samples")).toArray();
     const QJsonArray chunks = video.value(QStringLiteral("chunks")).toArray();
     const int lastChunkSamples = chunks.last().toArray()[1].toInt();
-    const QByteArray data = ReadAll(path);
+    const QByteArray data = ReadFileBytes(path);
     const QSet<QByteArray> all = UnitRecords(data, samples);
     const QSet<QByteArray> walked = UnitRecords(data, QJsonArray::fromVariantList(
                                                           samples.toVariantList().mid(0, samples.size() - lastChunkSamples)));
@@ -223,9 +209,7 @@ void TestHevcRoad::soundPatterns()
     QFETCH(quint32, configuration);
     const QString path = Case(reference);
     RouteSetup s(Case(QStringLiteral("hevc_moov_zeroed.mov")), path);
-    s.job.m_ReferenceFile = platform::RawDevice::Open(path);
-    WindowReader reader(s.job.m_ReferenceFile);
-    QVERIFY(s.road.CollectAudioPatterns(reader));
+    QVERIFY(s.road.CollectAudioPatterns(*s.reader));
 
     const QJsonObject sound = oracle::Track(oracle::Tracks(path), QStringLiteral("soun"));
     QVERIFY(QFileInfo::exists(s.job.m_RepairedFolder + QStringLiteral("/audio.aac")));
@@ -234,7 +218,7 @@ void TestHevcRoad::soundPatterns()
         QCOMPARE(s.Work(HevcMovieRoad::kAudioRecords), QByteArray());
         return;
     }
-    const QByteArray data = ReadAll(path);
+    const QByteArray data = ReadFileBytes(path);
     QByteArray expected;
     const QJsonArray chunks = sound.value(QStringLiteral("chunks")).toArray();
     for (int i = 0; i + 1 < chunks.size(); ++i)
@@ -266,11 +250,9 @@ void TestHevcRoad::adtsHeadersMatchFfmpeg()
     QFETCH(QString, file);
     const QString path = Case(file);
     RouteSetup s(Case(QStringLiteral("hevc_moov_zeroed.mov")), path);
-    s.job.m_ReferenceFile = platform::RawDevice::Open(path);
-    WindowReader reader(s.job.m_ReferenceFile);
-    QVERIFY(s.road.CollectAudioPatterns(reader));
+    QVERIFY(s.road.CollectAudioPatterns(*s.reader));
 
-    const QByteArray data = ReadAll(path);
+    const QByteArray data = ReadFileBytes(path);
     QByteArray ours;
     for (const QJsonValue &v : oracle::Track(oracle::Tracks(path), QStringLiteral("soun")).value(QStringLiteral("samples")).toArray()) {
         const int offset = int(v.toArray()[0].toDouble());
@@ -279,7 +261,7 @@ void TestHevcRoad::adtsHeadersMatchFfmpeg()
         QVERIFY(header);
         ours += QByteArray(reinterpret_cast<const char *>(header->data()), 7) + data.mid(offset, size);
     }
-    const QByteArray theirs = ProgramBytes(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-c:a", "copy", "-f", "adts", "-"});
+    const QByteArray theirs = RunProgramBytes(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-c:a", "copy", "-f", "adts", "-"});
     QVERIFY(theirs.size() > 10000);
     QCOMPARE(ours.size(), theirs.size());
     QVERIFY(ours == theirs);
@@ -313,9 +295,7 @@ void TestHevcRoad::ownChunkTable()
         path = Patched(movie, quint64(chunks[patchChunk].toArray()[0].toDouble()) + quint64(patchAt), patch);
     }
     RouteSetup s(path, path);
-    const platform::RawDevice file = platform::RawDevice::Open(path);
-    WindowReader reader(file);
-    QTEST(s.road.OwnChunkTableIsSound(reader), "sound");
+    QTEST(s.road.OwnChunkTableIsSound(*s.reader), "sound");
 }
 
 // Without a reference, through the whole job: movies whose chunk table is
@@ -391,10 +371,10 @@ void TestHevcRoad::repairWithReference()
 
     const QJsonObject sound = oracle::Track(oracle::Tracks(Case(reference)), QStringLiteral("soun"));
     LiteralExtraction literal;
-    literal.movie = ReadAll(Case(damaged));
-    literal.videoTable = ReadAll(work + HevcMovieRoad::kVideoTable);
-    literal.audioTable = ReadAll(work + HevcMovieRoad::kAudioTable);
-    literal.indexing = ReadAll(work + HevcMovieRoad::kIndexing);
+    literal.movie = ReadFileBytes(Case(damaged));
+    literal.videoTable = ReadFileBytes(work + HevcMovieRoad::kVideoTable);
+    literal.audioTable = ReadFileBytes(work + HevcMovieRoad::kAudioTable);
+    literal.indexing = ReadFileBytes(work + HevcMovieRoad::kIndexing);
     literal.withSound = !sound.isEmpty();
     qint64 sum = 0;
     const QJsonArray sizes = sound.value(QStringLiteral("sizes")).toArray();
@@ -402,13 +382,13 @@ void TestHevcRoad::repairWithReference()
         sum += v.toInt();
     literal.average = sizes.isEmpty() ? 0 : quint32(sum / sizes.size());
     literal.Run();
-    const QByteArray stream = ReadAll(work + HevcMovieRoad::kVideoStream);
+    const QByteArray stream = ReadFileBytes(work + HevcMovieRoad::kVideoStream);
     QVERIFY(stream.startsWith(literal.indexing));
     QVERIFY(literal.video.size() > 1000000);
     QVERIFY2(stream.mid(literal.indexing.size()) == literal.video, "the video stream differs from the literal reading");
     if (literal.withSound) {
         QVERIFY(literal.audio.size() > 50000);
-        QVERIFY2(ReadAll(work + HevcMovieRoad::kAudioStream) == literal.audio, "the sound stream differs from the literal reading");
+        QVERIFY2(ReadFileBytes(work + HevcMovieRoad::kAudioStream) == literal.audio, "the sound stream differs from the literal reading");
     }
 
     const ProbedVideo probed = Probe(output);
