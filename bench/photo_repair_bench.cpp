@@ -115,6 +115,5 @@ int main(int argc, char **argv)
                 QFileInfo(single).size() / 1e6, repair, outputs, djpeg, repair / djpeg);
     std::printf("joined %.1f MB: repair %.3f s (%d pictures), 10 x djpeg %.3f s, ratio %.2f (target <= 4.0)\n",
                 QFileInfo(joined).size() / 1e6, repairTen, pictures, 10 * djpeg, repairTen / (10 * djpeg));
-    return raw_bench::BenchRawPreviews(dir, &jpg_repair::ExtractArwPreview, QStringLiteral("raw.ARW"),
-                                       QStringLiteral("broken.ARW"));
+    return raw_bench::BenchRawPreviews(dir);
 }

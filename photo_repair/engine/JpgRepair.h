@@ -89,6 +89,7 @@ public:
     // behind the rebuilt boxes (HeicOutput) by the copy mode the structure
     // check set, closes both files and lists name, whatever was copied.
     void FindHevcDataStart(const QString &name);
+
     // Camera RAW and TIFF previews (photo_repair/raw_previews/): each saves
     // the JPEG pictures embedded in the file at path into
     // RepairState::WorkFolder and lists their names in RepairState::OutputNames.
@@ -100,6 +101,17 @@ public:
     void ExtractTiffPreview(const QString &path);
     void ExtractSrwPreview(const QString &path);
     void ExtractRawPreview(const QString &path);
+    void ExtractNefPreview(const QString &path);
+    void ExtractNrwPreview(const QString &path);
+    void ExtractCr2Preview(const QString &path);
+    void ExtractOrfPreview(const QString &path);
+    void ExtractRw2Preview(const QString &path);
+    void ExtractDngPreview(const QString &path);
+    void ExtractCr3Preview(const QString &path);
+    void ExtractCrwPreview(const QString &path);
+    void ExtractMrwPreview(const QString &path);
+    void ExtractRafPreview(const QString &path);
+    void ExtractBayPreview(const QString &path);
 
     qint64 FileSize = 0;
     // Set by the marker scans before the segment-list builder reads them.

@@ -354,7 +354,7 @@ private slots:
         QTest::newRow("JPEG: no picture in it") << "a.jpg" << int(S::Ran) << QStringList();
         QTest::newRow("Jpg: JPEG road, no spelling the engine takes") << "a.Jpg" << int(S::Ran) << QStringList();
         QTest::newRow("HEIC: not built") << "a.heic" << int(S::NotAvailable) << QStringList();
-        QTest::newRow("NEF: no extractor yet") << "a.NEF" << int(S::NotAvailable) << QStringList();
+        QTest::newRow("NEF: nothing in it") << "a.NEF" << int(S::Ran) << QStringList();
         QTest::newRow("gif") << "a.gif" << int(S::NoRoad) << QStringList();
         QTest::newRow("empty JPEG") << "empty.jpg" << int(S::Ran) << QStringList();
         QTest::newRow("route row") << "cam.XYZ" << int(S::Ran) << QStringList{"cam_1.jpg"};
