@@ -10,11 +10,17 @@
 //
 //   entries=N files=N folders=N deleted=N seconds=S MiB/s=R
 //
-// (MiB/s: the image's size over the scan's time.) The reader's view of the
-// volume (boot sector, geometry, failed reads) goes to stderr after a "#".
+// (MiB/s: the image's size over the scan's time.) With --times every entry
+// line has seven columns: the fifth (start byte) empty where there is none,
+// then the modification and creation times as Unix seconds (0 when unset):
+//
+//   <deleted>\t<d|f>\t<size>\t<path>\t[<start>]\t<modified>\t<created>
+//
+// The reader's view of the volume (boot sector, geometry, failed reads)
+// goes to stderr after a "#".
 //
 // Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST]
-//                   [--save DIR [--zip single|per-file]] IMAGE
+//                   [--times] [--save DIR [--zip single|per-file]] IMAGE
 // ntfs, fat, exfat: IMAGE is one volume, the reader finds its kind (FAT12,
 // 16 or 32) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
@@ -65,6 +71,7 @@ struct Options
     QString image;
     QString saveDir;
     QString zip;
+    bool times = false;
 };
 
 int Fail(const QString &message)
@@ -100,6 +107,8 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--zip")) {
             if (!value(o.zip))
                 return QStringLiteral("--zip needs one value");
+        } else if (a == QLatin1String("--times")) {
+            o.times = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else if (o.image.isNull()) {
@@ -326,8 +335,15 @@ struct Totals
     quint64 entries = 0, files = 0, folders = 0, deleted = 0;
 };
 
+// Seconds since 1970 of a FILETIME (100 ns units since 1601); 0 stays 0.
+qint64 UnixSeconds(quint32 low, quint32 high)
+{
+    const quint64 filetime = (quint64(high) << 32) | low;
+    return filetime ? qint64(filetime / 10000000u) - 11644473600LL : 0;
+}
+
 void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool underRaw, quint32 sectorBytes,
-               Totals &t, int depth)
+               bool times, Totals &t, int depth)
 {
     if (depth > 512)
         return;
@@ -352,11 +368,16 @@ void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool 
                            .arg(folder ? QLatin1Char('d') : QLatin1Char('f'))
                            .arg(e->size)
                            .arg(path);
-        if (raw && !folder)
-            line += QLatin1Char('\t') + QString::number(e->location * sectorBytes);
+        const bool start = raw && !folder;
+        if (start || times)
+            line += QLatin1Char('\t') + (start ? QString::number(e->location * sectorBytes) : QString());
+        if (times)
+            line += QStringLiteral("\t%1\t%2")
+                        .arg(UnixSeconds(e->modifiedTimeLow, e->modifiedTimeHigh))
+                        .arg(UnixSeconds(e->createdTimeLow, e->createdTimeHigh));
         std::printf("%s\n", line.toUtf8().constData());
         if (folder)
-            PrintTree(e->id, path + QLatin1Char('/'), rawDataId, raw, sectorBytes, t, depth + 1);
+            PrintTree(e->id, path + QLatin1Char('/'), rawDataId, raw, sectorBytes, times, t, depth + 1);
     }
 }
 
@@ -410,7 +431,7 @@ int main(int argc, char **argv)
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep "
-                                           "[--categories LIST] [--save DIR [--zip single|per-file]] IMAGE)"));
+                                           "[--categories LIST] [--times] [--save DIR [--zip single|per-file]] IMAGE)"));
     const ReaderRoad *road = RoadNamed(options.fs);
     if (!road)
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
@@ -435,7 +456,7 @@ int main(int argc, char **argv)
     const double seconds = road->scan(app, options.deep);
     Totals totals;
     if (FoundEntry *root = gApp.FoundListHead)
-        PrintTree(root->id, QString(), road->rawDataFolder(), false, sectorSize, totals, 0);
+        PrintTree(root->id, QString(), road->rawDataFolder(), false, sectorSize, options.times, totals, 0);
     std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
                 static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
                 static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),

@@ -137,6 +137,9 @@ void NTFileSys::InitScanState()
     RawDataFolderId = 0;
     LocationStartRecord = 0;
     LocationError.clear();
+    DeepIds = false;
+    MissingParentIds.clear();
+    MissingParentRecords.clear();
     gApp.FolderEntryByRecord.clear();
     gApp.LostFoldersItem = nullptr;
 
@@ -405,11 +408,7 @@ void NTFileSys::QuickScan()
         }
     }
     // The records kept from an earlier scan belong to their source only.
-    if (!MftRecordTable.empty()
-        && (MftRecordTableSource.drive != DriveNumber || MftRecordTableSource.partitionStart != quint64(PartitionFirstSector)
-            || MftRecordTableSource.volumeSectors != quint64(VolumeSectors)
-            || MftRecordTableSource.path != SourcePathText()))
-        FreeMftRecordTable();
+    KeepMftRecordTableOfSource();
     if (gApp.LocationScanKind == 0) {
         BeginPhase(tr("Phase 1 of 2"), 5);
         if (LoadMftRunList())
@@ -444,16 +443,6 @@ void NTFileSys::SwitchToDeepScan()
     ConnectRawFileSysSignals(imageRead);
     gApp.SignatureSearchOn = 1;
     DeepScan();
-}
-
-void NTFileSys::DeepScan()
-{
-    // The cluster search arrives with the deep-scan pass.
-    BeginPhase(tr("Phase 1 of 5"), 3);
-    emit SetMaxProgressValue(1);
-    ReadBootSector();
-    emit SetProgressValue(1);
-    CheckBadSectors();
 }
 
 // --- Restore ----------------------------------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,9 +77,18 @@ public:
 
     // --- Quick scan ------------------------------------------------------------------
     void ScanMftRecords();
-    // Loads the $MFT run list (record 0, else the mirror); the sectors it
-    // covers, 0 when none could be read.
-    quint64 LoadMftRunList();
+    // Loads the $MFT run list from record 0 (with the records its attribute
+    // list names), else from the mirror, and sets the records-per-read mode;
+    // runs whose first cluster is not the $MFT's first sector are dropped.
+    // 1 when a run list is loaded (MftRunCovered: the sectors it covers), else 0.
+    int LoadMftRunList();
+    // Walks the records of the $MFT runs in 8 MiB chunks: every record that
+    // begins with "FILE" and a '*' or '0' goes to `handle` (a copy of
+    // RecordBound() bytes, its sector read relative to the partition and
+    // its byte offset inside that read). Progress text and the low-memory
+    // check every units x 512 records. False when a stop ended it.
+    bool WalkMftRuns(const QString &progressText, quint64 total,
+                     const std::function<void(quint8 *record, quint64 sector, quint32 offset)> &handle);
     // The record names a file but carries no data attribute at all.
     bool EndsWithoutData(quint8 *record);
     quint64 MftRunCovered = 0;
@@ -94,6 +104,48 @@ public:
     // record its attribute list names (read into `extension`).
     quint8 *FileNameRecord(quint8 *record, quint32 number, std::vector<quint8> &extension);
     void FinishScan(bool deep);
+
+    // --- One record as the scans list it -------------------------------------------------
+    // Parent, times and the record that holds the name (itself, or the
+    // extension record its attribute list names). False: not a FILE record.
+    bool ReadRecordFacts(quint8 *record, MftRecordFacts &facts, std::vector<quint8> &extension);
+    // A parent among the volume's own records (the metafiles below $Extend):
+    // not a user's file or folder.
+    static bool HasMetafileParent(const MftRecordFacts &facts);
+    // A folder record's node, appended to the folder-node list with `id` as
+    // its record. Null when the record has no name to show (the node stays
+    // in the list without one and is not linked).
+    NtfsFolderNode *NewRecordFolderNode(quint8 *record, const MftRecordFacts &facts, quint32 id);
+    // A file record's entry: flags, attribute, size, times and system bit;
+    // its name in *name (owned, the decimal id when too long or empty).
+    // Nothing to list when the parse refuses it or it has no name, nor
+    // when its size lies beyond the volume.
+    enum class RecordEntry { Listed, None, BeyondVolume };
+    RecordEntry ReadRecordFileEntry(quint8 *record, const MftRecordFacts &facts, quint32 id, FoundEntry &entry,
+                                    char16_t **name, quint8 *attributeKind);
+    // A deleted file whose data reads empty, for the journal pass.
+    void AddEmptyDeletedFile(quint32 id, quint32 record, quint64 sector, quint8 attributeKind);
+
+    // --- Deep scan ---------------------------------------------------------------------
+    // Sectors per cluster voted by the live file records of the first
+    // quarter of the volume; 0 when none fitted.
+    quint16 SearchCriticalInfo(quint32 margin);
+    void ScanMftMetadata();
+    void ProcessMftRecordTable();
+    // One MFT record met by the deep scan: its location, and a folder node
+    // or a found file. `clusterSearch`: met in free space by the cluster
+    // search (folders get the no-parent mark).
+    void HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, bool clusterSearch);
+    void SearchFreeClusters();
+    void SearchAllClusters();
+    // Ids of the deep scan are not record numbers: a parent record that no
+    // folder node stands for gets an id of its own for its "Folder N"
+    // placeholder (the caption keeps the record number).
+    quint32 MissingParentId(quint32 record);
+    QString MissingParentCaption(quint32 id) const;
+    bool DeepIds = false;
+    QHash<quint32, quint32> MissingParentIds;     // record -> id
+    QHash<quint32, quint32> MissingParentRecords; // id -> record
     // Adds one file to the model (category filter, size check, counters,
     // link to its parent folder, File Type view). False when the filter or
     // an allocation refused it.
@@ -153,6 +205,9 @@ public:
     void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
     FoundTreeFeed &TreeFeed() { return *m_feed; }
     void FreeMftRecordTable();
+    // Frees a kept MftRecordTable that belongs to another source than the
+    // reader's; true when one of this source is left.
+    bool KeepMftRecordTableOfSource();
     // The records of the last whole-volume quick scan and the source they
     // belong to (another source frees them).
     std::vector<MftRecordEntry> MftRecordTable;

@@ -207,6 +207,20 @@ struct MftRecordEntry
     std::u16string name;
 };
 
+// What one MFT record says about itself, read once by the scans that list it.
+struct MftRecordFacts
+{
+    quint32 number = 0;           // the header's record number (offset 44)
+    quint32 parent = 0;           // from $FILE_NAME, 0 when none
+    quint8 flags = 0;             // the header's flags byte (offset 22): bit 0 in use, bit 1 folder
+    quint8 *nameRecord = nullptr; // the record that holds $FILE_NAME
+    quint32 createdHigh = 0, createdLow = 0;
+    quint32 modifiedHigh = 0, modifiedLow = 0;
+    quint8 system = 0;
+    bool IsFolder() const { return flags == 2 || flags == 3; }
+    bool IsDeleted() const { return flags == 0 || flags == 2; }
+};
+
 // A folder met by the tree builder or a held-back chain.
 struct NtfsFolderQueueNode
 {
