@@ -138,8 +138,8 @@ public:
     void HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, bool clusterSearch);
     void SearchFreeClusters();
     void SearchAllClusters();
-    // Ids of the deep scan are not record numbers: a parent record that no
-    // folder node stands for gets an id of its own for its "Folder N"
+    // Ids of the deep scan are not record numbers (DeepIds): a parent record
+    // that no folder node stands for gets an id of its own for its "Folder N"
     // placeholder (the caption keeps the record number).
     quint32 MissingParentId(quint32 record);
     QString MissingParentCaption(quint32 id) const;

@@ -50,7 +50,6 @@ bool NTFileSys::KeepMftRecordTableOfSource()
 
 void NTFileSys::DeepScan()
 {
-    DeepIds = true;
     MissingParentIds.clear();
     MissingParentRecords.clear();
     // The volume record's geometry, when the drive list knew it.
@@ -198,6 +197,7 @@ quint16 NTFileSys::SearchCriticalInfo(quint32 margin)
 void NTFileSys::ScanMftMetadata()
 {
     NextId = 10;
+    DeepIds = true;
     const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
     const quint32 recordBytes = MftRecordBytes ? MftRecordBytes : 1024u;
     const quint64 total = MftRunCovered * sectorBytes / recordBytes;
@@ -272,6 +272,7 @@ void NTFileSys::HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, 
 void NTFileSys::ProcessMftRecordTable()
 {
     NextId = 10;
+    DeepIds = true;
     const quint32 units = qMax(SectorUnits, 1u);
     const quint64 total = units == 1 ? MftRunCovered / 2 : MftRunCovered;
     emit ProcessInfo(tr("Searching MetaData"));
@@ -389,5 +390,6 @@ void NTFileSys::SearchFreeClusters()
 void NTFileSys::SearchAllClusters()
 {
     NextId = 10;
+    DeepIds = true;
     BeginPhase(tr("Phase 3 of 5"), 1);
 }

@@ -14,6 +14,7 @@
 #include "ListingOracle.h"
 #include "NtfsExtents.h"
 #include "NtfsImage.h"
+#include "NtfsScanRun.h"
 #include "ProgramOutput.h"
 
 #include <QFile>
@@ -33,40 +34,6 @@ QString ScanImage(const QString &mode, const QString &image, QString *errors = n
     const QString out = RunProgram(qEnvironmentVariable("SX_SCAN_IMAGE"),
                                    {"--fs", "ntfs", "--mode", mode, "--times", image}, &code, errors);
     return code == 0 ? out : QString();
-}
-
-// What the model holds, as scan_image prints it (without times).
-Listing ModelListing()
-{
-    Listing out;
-    if (!gApp.FoundListHead)
-        return out;
-    std::function<void(quint32, const QString &, int)> walk = [&](quint32 parent, const QString &prefix, int depth) {
-        if (depth > 64)
-            return;
-        for (FoundEntry *e : gApp.FoundChildrenIndex.values(parent)) {
-            if (e->id == parent || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension)
-                continue;
-            const QString path = prefix + QString::fromUtf16(e->name);
-            const bool folder = IsFolderEntry(*e);
-            out.insert(path, QStringLiteral("%1\t%2").arg(IsDeletedEntry(*e) ? 1 : 0).arg(folder ? QStringLiteral("-") : QString::number(e->size)));
-            if (folder)
-                walk(e->id, path + QLatin1Char('/'), depth + 1);
-        }
-    };
-    walk(gApp.FoundListHead->id, QString(), 0);
-    return out;
-}
-
-// One scan of `image` through the NTFS scan thread, as the result page runs it.
-void ScanThroughThread(const QString &image, bool deep, quint32 sectorSize = 512)
-{
-    FreeDrive(gApp.SelectedDrive);
-    gApp.SelectedDrive = NtfsVolumeImageDrive(image, sectorSize);
-    EnsureNtfsReader();
-    QNTFSThread thread;
-    thread.StartScan(deep);
-    thread.wait();
 }
 
 // The record numbers fls gives the paths of the image.
@@ -241,35 +208,27 @@ void TstNtfsDeepScan::locationsMatchIstat()
         QSKIP("root, FUSE, ntfs-3g and sleuthkit are needed for the NTFS fixtures");
     const QString image = m_fixture + QStringLiteral("/healthy.img");
     const QMap<QString, quint32> records = FlsRecords(image);
-    ScanThroughThread(image, true);
+    ScanNtfsThroughThread(image, true);
     NTFileSys *reader = gApp.NtfsReader;
     QFile file(image);
     QVERIFY(file.open(QIODevice::ReadOnly));
     int checked = 0;
-    std::function<void(quint32, const QString &)> walk = [&](quint32 parent, const QString &prefix) {
-        for (FoundEntry *e : gApp.FoundChildrenIndex.values(parent)) {
-            if (e->id == parent || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension)
-                continue;
-            const QString path = prefix + QString::fromUtf16(e->name);
-            if (IsFolderEntry(*e))
-                walk(e->id, path + QLatin1Char('/'));
-            const NtfsRecordLocation *l = reader->LocationById.value(e->id, nullptr);
-            QVERIFY2(l, qPrintable(path));
-            QVERIFY2(records.contains(path), qPrintable(path));
-            QCOMPARE(l->recordNumber, records.value(path));
-            QCOMPARE(l->isFile, IsFolderEntry(*e) ? 0u : 1u);
-            QVERIFY(file.seek(qint64(l->sector) * 512 + l->slotOffset));
-            const QByteArray record = file.read(48);
-            QVERIFY(record.startsWith("FILE"));
-            QCOMPARE(ReadLittleEndian32(reinterpret_cast<const quint8 *>(record.constData()) + 44), l->recordNumber);
-            const QString istat = RunProgram(QStringLiteral("istat"), {image, QString::number(l->recordNumber)});
-            const auto m = QRegularExpression(QStringLiteral("Parent MFT Entry: (\\d+)")).match(istat);
-            QVERIFY(m.hasMatch());
-            QCOMPARE(l->parentRecord, m.captured(1).toUInt());
-            ++checked;
-        }
-    };
-    walk(gApp.FoundListHead->id, QString());
+    ModelListing([&](FoundEntry *e, const QString &path) {
+        const NtfsRecordLocation *l = reader->LocationById.value(e->id, nullptr);
+        QVERIFY2(l, qPrintable(path));
+        QVERIFY2(records.contains(path), qPrintable(path));
+        QCOMPARE(l->recordNumber, records.value(path));
+        QCOMPARE(l->isFile, IsFolderEntry(*e) ? 0u : 1u);
+        QVERIFY(file.seek(qint64(l->sector) * 512 + l->slotOffset));
+        const QByteArray record = file.read(48);
+        QVERIFY(record.startsWith("FILE"));
+        QCOMPARE(ReadLittleEndian32(reinterpret_cast<const quint8 *>(record.constData()) + 44), l->recordNumber);
+        const QString istat = RunProgram(QStringLiteral("istat"), {image, QString::number(l->recordNumber)});
+        const auto m = QRegularExpression(QStringLiteral("Parent MFT Entry: (\\d+)")).match(istat);
+        QVERIFY(m.hasMatch());
+        QCOMPARE(l->parentRecord, m.captured(1).toUInt());
+        ++checked;
+    });
     QVERIFY(checked > 30);
 }
 
@@ -330,7 +289,7 @@ void TstNtfsDeepScan::keptRecordTable()
         QFile::remove(path);
         QVERIFY(QFile::copy(m_fixture + QStringLiteral("/healthy.img"), path));
     }
-    ScanThroughThread(quickImage, false);
+    ScanNtfsThroughThread(quickImage, false);
     const Listing quick = ModelListing();
     NTFileSys *reader = gApp.NtfsReader;
     QVERIFY(!reader->MftRecordTable.empty());
@@ -346,7 +305,7 @@ void TstNtfsDeepScan::keptRecordTable()
         QVERIFY(f.write(QByteArray(bytes, '\0')) == bytes);
     }
     ClearFoundModel();
-    ScanThroughThread(deepImage, true);
+    ScanNtfsThroughThread(deepImage, true);
     QVERIFY(reader->MftRecordTable.empty());
     const Listing deep = ModelListing();
     if (sameSource) {
