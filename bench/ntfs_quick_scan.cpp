@@ -5,7 +5,11 @@
 // counts. Prints both times, their ratio (target <= 0.5) and the memory the
 // scan kept per listed entry (target <= 600 bytes).
 //
-// Usage: ntfs_quick_scan [folder] [files] [folders]
+// With --deep the deep scan runs too (three times, the best counts) and
+// its phases are timed: the metadata pass ("Phase 2 of 5") beside the
+// quick scan (target <= 1.2) and beside fls (target <= 0.5).
+//
+// Usage: ntfs_quick_scan [--deep] [folder] [files] [folders]
 //   The image is <folder>/ntfs.img (default folder $TMPDIR or /tmp, then
 //   "sx_ntfs_many"); when missing it is built with
 //   tests/fixtures/make_ntfs_many.sh (2 GiB sparse, 100,000 files in 400
@@ -24,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 
 #include <algorithm>
@@ -72,7 +77,12 @@ int CountFlsEntries(const QString &image)
     return p.readAllStandardOutput().count('\n');
 }
 
-double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qint64 *keptKb)
+// Seconds from the start of each phase to the start of the next (or the
+// end of the scan), by the phase text.
+using PhaseTimes = QMap<QString, double>;
+
+double RunScan(QCoreApplication &app, const QString &image, bool deep, quint32 *entries, qint64 *keptKb,
+               PhaseTimes *phases = nullptr)
 {
     const platform::RawDevice dev = platform::RawDevice::Open(image);
     quint8 boot[512] = {};
@@ -92,8 +102,22 @@ double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qi
     gApp.SelectedDrive = drive;
 
     const qint64 before = StatusKb("VmRSS:");
-    EnsureNtfsReader();
+    NTFileSys *reader = EnsureNtfsReader();
     QNTFSThread thread;
+    QElapsedTimer phaseTimer;
+    QString phase;
+    auto endPhase = [&] {
+        if (phases && !phase.isEmpty())
+            (*phases)[phase] += phaseTimer.nsecsElapsed() / 1e9;
+    };
+    // In the scan thread, at each phase's start.
+    QObject::connect(reader, &NTFileSys::ResetProgress, reader, [&] {
+        if (gApp.PhaseText == phase)
+            return;
+        endPhase();
+        phase = gApp.PhaseText;
+        phaseTimer.start();
+    }, Qt::DirectConnection);
     QObject answers;
     auto carryOn = [](int *answer) { *answer = 2; };
     QObject::connect(&thread, &QNTFSThread::OnBadSectorAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
@@ -102,10 +126,11 @@ double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qi
     QObject::connect(&thread, &QNTFSThread::finished, &app, &QCoreApplication::quit);
     QElapsedTimer timer;
     timer.start();
-    thread.StartScan(false);
+    thread.StartScan(deep);
     app.exec();
     thread.wait();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    endPhase();
     *entries = gApp.FoundEntryCount;
     *keptKb = StatusKb("VmRSS:") - before;
     ClearFoundModel();
@@ -120,11 +145,13 @@ double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qi
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
-                                          .filePath(QStringLiteral("sx_ntfs_many"));
-    const QString files = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("100000");
-    const QString folders = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("400");
+    QStringList args = app.arguments().mid(1);
+    const bool deep = args.removeAll(QStringLiteral("--deep")) > 0;
+    const QString folder = !args.isEmpty() ? args.at(0)
+                                           : QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
+                                                 .filePath(QStringLiteral("sx_ntfs_many"));
+    const QString files = args.size() > 1 ? args.at(1) : QStringLiteral("100000");
+    const QString folders = args.size() > 2 ? args.at(2) : QStringLiteral("400");
     QDir().mkpath(folder);
     const QString image = folder + QStringLiteral("/ntfs.img");
     if (!QFile::exists(image)) {
@@ -149,16 +176,36 @@ int main(int argc, char **argv)
     double fls = 1e9, scan = 1e9;
     quint32 entries = 0;
     qint64 keptKb = 0;
+    double deepTotal = 1e9, metadata = 1e9;
+    quint32 deepEntries = 0;
+    PhaseTimes bestPhases;
     for (int round = 0; round < 3; ++round) {
         fls = std::min(fls, RunFls(image));
         qint64 kb = 0;
-        scan = std::min(scan, RunScan(app, image, &entries, &kb));
+        scan = std::min(scan, RunScan(app, image, false, &entries, &kb));
         keptKb = std::max(keptKb, kb);
+        if (deep) {
+            PhaseTimes phases;
+            const double total = RunScan(app, image, true, &deepEntries, &kb, &phases);
+            const double pass = phases.value(QStringLiteral("Phase 2 of 5"), 1e9);
+            if (pass < metadata) {
+                metadata = pass;
+                bestPhases = phases;
+            }
+            deepTotal = std::min(deepTotal, total);
+        }
     }
     std::printf("fls: %d entries, %.3f s\n", flsEntries, fls);
     std::printf("quick scan: %u entries, %.3f s\n", entries, scan);
     std::printf("ratio quick scan / fls: %.3f (target <= 0.5)\n", scan / fls);
     std::printf("memory: %.0f bytes per entry (resident growth over the scan, target <= 600)\n",
                 entries ? double(keptKb) * 1024.0 / entries : 0.0);
+    if (deep) {
+        std::printf("deep scan: %u entries, %.3f s\n", deepEntries, deepTotal);
+        for (auto it = bestPhases.constBegin(); it != bestPhases.constEnd(); ++it)
+            std::printf("  %s: %.3f s\n", qPrintable(it.key()), it.value());
+        std::printf("ratio metadata pass / quick scan: %.3f (target <= 1.2)\n", metadata / scan);
+        std::printf("ratio metadata pass / fls: %.3f (target <= 0.5)\n", metadata / fls);
+    }
     return 0;
 }

@@ -117,10 +117,12 @@ quint16 NTFileSys::SearchCriticalInfo(quint32 margin)
     const quint32 sectorBytes = units * 512u;
     const quint32 chunkSectors = kChunkBytes / sectorBytes;
     const quint32 bound = RecordBound();
+    // A chunk, or the whole volume when it is smaller.
+    const quint32 bufferSectors = quint32(qBound<qint64>(1, LastSector + 1 - PartitionFirstSector, chunkSectors));
     std::vector<quint8> chunk;
     std::vector<quint8> record;
     try {
-        chunk.assign(kChunkBytes, 0);
+        chunk.assign(size_t(bufferSectors) * sectorBytes, 0);
         record.assign(bound, 0);
     } catch (const std::bad_alloc &) {
         return 0;
@@ -146,7 +148,7 @@ quint16 NTFileSys::SearchCriticalInfo(quint32 margin)
         ++gApp.EntriesFoundCount;
         emit SetProgressValue((unsigned long)gApp.EntriesFoundCount);
         // Up to the volume's end; what cannot be read counts and reads as zeros.
-        const quint32 count = quint32(qMin<qint64>(chunkSectors, LastSector + 1 - first));
+        const quint32 count = quint32(qMin<qint64>(bufferSectors, LastSector + 1 - first));
         const quint32 bytes = count * sectorBytes;
         std::memset(chunk.data(), 0, bytes);
         ReadSourceSectors(first, chunk.data(), count);
