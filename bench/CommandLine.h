@@ -1,5 +1,6 @@
 // The command lines of the bench programs: options that take a value
-// ("--out DIR"), then the files; "--" ends the options.
+// ("--out DIR") and switches ("--keep-work"), then the files; "--" ends
+// the options.
 #pragma once
 
 #include <QMap>
@@ -9,11 +10,13 @@
 struct CommandLine
 {
     QMap<QString, QString> values; // option -> its value
+    QStringList switches;          // the switches given
     QStringList files;
     QString error; // empty when the line was understood
 };
 
-inline CommandLine ParseCommandLine(const QStringList &args, const QStringList &valueOptions)
+inline CommandLine ParseCommandLine(const QStringList &args, const QStringList &valueOptions,
+                                   const QStringList &switchOptions = {})
 {
     CommandLine line;
     bool options = true;
@@ -27,6 +30,8 @@ inline CommandLine ParseCommandLine(const QStringList &args, const QStringList &
                 return line;
             }
             line.values[a] = args.at(++i);
+        } else if (options && switchOptions.contains(a)) {
+            line.switches << a;
         } else if (options && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             line.error = QStringLiteral("unknown option ") + a;
             return line;

@@ -23,10 +23,12 @@ struct VideoJobReport
 
 // `workFolder` empty: the work folders go beside the videos. `reference`
 // empty: a normal repair, else an advance repair with that sample video.
+// `keepWorkFiles`: the routes leave their stream work files.
 inline std::vector<VideoJobReport> RunVideoRepairJob(const QStringList &files, const QString &workFolder,
-                                                     const QString &reference)
+                                                     const QString &reference, bool keepWorkFiles = false)
 {
     gVideoRepair.Reset();
+    gVideoRepair.KeepWorkFiles = keepWorkFiles;
     gVideoRepair.CustomRepairFolder.Set(workFolder);
     gVideoRepair.ReferenceRepairMode = !reference.isEmpty();
     gVideoRepair.ReferenceVideoPath.Set(reference);

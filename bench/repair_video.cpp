@@ -1,10 +1,10 @@
 // Repairs videos with the video repair engine, headless, as the window's
 // repair (or, with --reference, its advance repair) would:
 //
-//   repair_video [--reference FILE] [--out DIR] FILE...
+//   repair_video [--reference FILE] [--out DIR] [--keep-work] FILE...
 //
 // DIR receives the work folder "Repaired" (without it, each video's own
-// folder does). One line per FILE, in order:
+// folder does). --keep-work leaves the routes' stream work files there. One line per FILE, in order:
 //   <repaired|failed>\t<FILE>\t<output path or ->\t<road and reason>
 // then "files=N repaired=N failed=N seconds=S". Exit 0 when every video was
 // repaired, 1 otherwise, 2 for bad arguments (one line on stderr).
@@ -31,7 +31,8 @@ int Usage(const QString &message)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--reference"), QStringLiteral("--out")});
+    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--reference"), QStringLiteral("--out")},
+                                              {QStringLiteral("--keep-work")});
     if (!line.error.isEmpty())
         return Usage(line.error);
     QString reference = line.values.value(QStringLiteral("--reference"));
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     clock.start();
-    const std::vector<VideoJobReport> reports = RunVideoRepairJob(files, out, reference);
+    const std::vector<VideoJobReport> reports = RunVideoRepairJob(files, out, reference, line.switches.contains(QStringLiteral("--keep-work")));
     const double seconds = clock.nsecsElapsed() / 1e9;
     int repaired = 0;
     for (int i = 0; i < files.size(); ++i) {

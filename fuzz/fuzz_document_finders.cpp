@@ -8,55 +8,32 @@
 // stop request; bytes 2-3 the verdict flags the finder finds on entry (as
 // an earlier finder of the same header leaves them); then the source image,
 // over whose start the type's signature is written.
-#include "core/GlobalApp.h"
-#include "fuzz/FuzzImageSource.h"
-#include "model/FoundEntry.h"
-#include "signatures/engine/RawFileSys.h"
-#include "signatures/engine/SizeFinderRegistry.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+#include "fuzz/FuzzFinderInput.h"
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-struct Target
-{
-    quint16 id;
-    quint32 maximumKb;
-    const char *signature;
-    size_t length;
-};
-
-#define SIG(text) text, sizeof(text) - 1
-const Target kTargets[] = {
-    {72, 4194303, SIG("PK\3\4")},         {92, 512000, SIG("PK\3\4")},
-    {237, 204800, SIG("PK\3\4")},         {247, 512000, SIG("PK\3\4")},
-    {248, 512000, SIG("PK\3\4")},         {249, 512000, SIG("PK\3\4")},
-    {257, 8, SIG("PK\3\4")},              {71, 512000, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
-    {256, 512000, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
-    {178, 512000, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
-    {188, 204800, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
-    {75, 512000, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
-    {159, 512000, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
-    {166, 512000, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
-    {74, 512000, SIG("%PDF")},            {77, 512000, SIG("%PDF")},
-    {78, 512000, SIG("%!PS-Adobe-3.0 EPSF-3.0")},
-    {79, 512000, SIG("%!PS-Adobe-2.0 EPSF-1.2")},
-    {80, 512000, SIG("%!PS-Adobe")},      {157, 512000, SIG("%!Po")},
-    {158, 512000, SIG("%!PS")},           {168, 512000, SIG("\xC5\xD0\xD3\xC6")},
-    {97, 4194303, SIG("Rar!\x1A\x07\x00")}, {216, 4194303, SIG("\x60\xEA")},
-    {93, 4194303, SIG("StuffIt (c)199")}, {94, 4194303, SIG("SIT!")},
-    {98, 4194303, SIG("(This file must be converted with BinHex 4.0)")},
-    {103, 102400, SIG("<!DOCTYPE HTML ")}, {105, 102400, SIG("<html")},
-    {243, 512000, SIG("SQLite format 3\0")},
+#define SIG(text) 0, text, sizeof(text) - 1
+const FuzzedSignature kTargets[] = {
+    {72, SIG("PK\3\4"), 4194303},         {92, SIG("PK\3\4"), 512000},
+    {237, SIG("PK\3\4"), 204800},         {247, SIG("PK\3\4"), 512000},
+    {248, SIG("PK\3\4"), 512000},         {249, SIG("PK\3\4"), 512000},
+    {257, SIG("PK\3\4"), 8},              {71, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), 512000},
+    {256, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), 512000},
+    {178, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), 512000},
+    {188, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), 204800},
+    {75, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), 512000},
+    {159, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), 512000},
+    {166, SIG("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), 512000},
+    {74, SIG("%PDF"), 512000},            {77, SIG("%PDF"), 512000},
+    {78, SIG("%!PS-Adobe-3.0 EPSF-3.0"), 512000},
+    {79, SIG("%!PS-Adobe-2.0 EPSF-1.2"), 512000},
+    {80, SIG("%!PS-Adobe"), 512000},      {157, SIG("%!Po"), 512000},
+    {158, SIG("%!PS"), 512000},           {168, SIG("\xC5\xD0\xD3\xC6"), 512000},
+    {97, SIG("Rar!\x1A\x07\x00"), 4194303}, {216, SIG("\x60\xEA"), 4194303},
+    {93, SIG("StuffIt (c)199"), 4194303}, {94, SIG("SIT!"), 4194303},
+    {98, SIG("(This file must be converted with BinHex 4.0)"), 4194303},
+    {103, SIG("<!DOCTYPE HTML "), 102400}, {105, SIG("<html"), 102400},
+    {243, SIG("SQLite format 3\0"), 512000},
 };
 #undef SIG
 
@@ -68,24 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < kHeader + 64)
         return 0;
-    const Target &t = kTargets[data[0] % (sizeof kTargets / sizeof kTargets[0])];
-    std::vector<uint8_t> image(data + kHeader, data + size);
-    std::memcpy(image.data(), t.signature, t.length);
-
-    FuzzImageSource source;
-    source.image = image.data();
-    source.size = image.size();
-    source.sectorBytes = (data[1] & 1) ? 4096 : 512;
-    ScopedSectorEngines scoped(&source);
-    gApp.ScanStopRequested = (data[1] & 2) ? 1 : 0;
-
-    // One engine for all runs, as a reader keeps one: its read buffers are
-    // lent again and again.
-    static RawFileSys raw;
-    raw.SetClusterSectors(source.sectorBytes / 512, 0);
-    raw.RawFileDetailText.clear();
-    raw.Flags = RawFileFlags();
-    RawFileFlags &f = raw.Flags;
+    const FuzzedSignature &t = kTargets[data[0] % (sizeof kTargets / sizeof kTargets[0])];
+    RawFileFlags flags;
     quint8 RawFileFlags::*const verdicts[] = {
         &RawFileFlags::RawDocFlag,       &RawFileFlags::RawXlsFlag,       &RawFileFlags::RawPptFlag,
         &RawFileFlags::RawPagesFlag,     &RawFileFlags::RawNumbersFlag,   &RawFileFlags::RawKeyFlag,
@@ -94,23 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     const quint16 bits = quint16(data[2] | (data[3] << 8));
     for (size_t i = 0; i < sizeof verdicts / sizeof verdicts[0]; ++i)
-        f.*verdicts[i] = quint8((bits >> i) & 1);
+        flags.*verdicts[i] = quint8((bits >> i) & 1);
 
-    const SizeFinder *finder = BuiltInFinders().Find(t.id);
-    Check(finder != nullptr);
-    FoundEntryExtent extent{};
-    FoundEntry entry{};
-    entry.extent = &extent;
-    quint8 skip = 0;
-    const bool accepted = (*finder)({raw, &entry, 0, 0, t.maximumKb, &skip, false});
-    Check(skip <= 1);
-    Check(!skip || accepted);
+    const FuzzedRun run = RunFuzzedFinder(t, std::vector<uint8_t>(data + kHeader, data + size),
+                                          (data[1] & 1) ? 8 : 1, flags, data[1] & 2);
+    const RawFileSys &raw = FuzzFinderEngine();
+    if (run.skip > 1 || (run.skip && !run.accepted))
+        std::abort();
     // The illustration finder clears its hand-over mark on every road.
-    if (t.id == 77)
-        Check(f.RawAiFlag == 0 && (!accepted || entry.size == raw.PdfHandOverSize));
+    if (t.typeId == 77 && (raw.Flags.RawAiFlag != 0 || (run.accepted && run.entry.size != raw.PdfHandOverSize)))
+        std::abort();
     // A compound document is never taken above 1 GiB.
-    if (t.id == 71 || t.id == 256 || t.id == 178 || t.id == 188)
-        Check(!accepted || entry.size <= 0x40000000);
-    gApp.ScanStopRequested = 0;
+    const bool compound = t.typeId == 71 || t.typeId == 256 || t.typeId == 178 || t.typeId == 188;
+    if (compound && run.accepted && run.entry.size > 0x40000000)
+        std::abort();
     return 0;
 }

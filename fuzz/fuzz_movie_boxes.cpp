@@ -14,6 +14,7 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/VideoRecords.h"
 #include "signatures/finders/Cr3HeicFinders.h"
+#include "signatures/finders/MediaWindow.h"
 #include "signatures/finders/MovieFinders.h"
 
 #include <cstdint>

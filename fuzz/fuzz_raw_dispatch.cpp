@@ -11,38 +11,23 @@
 #include "core/FileHeaderRecord.h"
 #include "core/GlobalApp.h"
 #include "fuzz/FuzzImageSource.h"
+#include "fuzz/FuzzSignatureList.h"
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QMutex>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
-
-void Quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 void Check(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-QString ListPath()
-{
-    const QString fromEnv = qEnvironmentVariable("SX_HEADER_FILE");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    char exe[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    QString dir = n > 0 ? QString::fromLocal8Bit(exe, int(n)) : QString();
-    dir = dir.left(dir.lastIndexOf(QLatin1Char('/')));
-    return dir + QStringLiteral("/../HeaderFile64.cfg");
 }
 
 FileHeaderRecord UserType(quint16 id, const char *signature, quint32 offset, quint32 maxKb)
@@ -62,13 +47,7 @@ FileHeaderRecord UserType(quint16 id, const char *signature, quint32 offset, qui
 
 bool Setup()
 {
-    qInstallMessageHandler(Quiet);
-    gApp.Product = ProductDataRecovery;
-    QFile f(ListPath());
-    QByteArray list;
-    if (f.open(QIODevice::ReadOnly))
-        list = f.readAll();
-    gApp.LoadFileHeaderRecordsFromBytes(list);
+    LoadFuzzSignatureList();
     gApp.ActiveHeaderList.push_back(UserType(272, "USR1", 0, 8));
     gApp.ActiveHeaderList.push_back(UserType(273, "USR2", 4, 64));
     gApp.BuildSignatureTables();

@@ -1,10 +1,14 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 
+#include "signatures/finders/AudioFinders.h"
 #include "signatures/finders/CameraRawFinders.h"
-#include "signatures/finders/ImageAnimationFinders.h"
-#include "signatures/finders/PictureFinders.h"
 #include "signatures/finders/Cr3HeicFinders.h"
+#include "signatures/finders/ImageAnimationFinders.h"
 #include "signatures/finders/MovieFinders.h"
+#include "signatures/finders/TiffFinders.h"
+#include "signatures/finders/PictureFinders.h"
+#include "signatures/finders/VideoContainerFinders.h"
+#include "signatures/finders/TiffRawFinders.h"
 
 namespace {
 
@@ -78,6 +82,13 @@ void RegisterPostScriptFinders(SizeFinderRegistry &registry);
 void RegisterArchiveFinders(SizeFinderRegistry &registry);
 void RegisterMarkupFinders(SizeFinderRegistry &registry);
 void RegisterDatabaseFinders(SizeFinderRegistry &registry);
+void RegisterApplicationFileFinders(SizeFinderRegistry &registry);
+void RegisterMailFinders(SizeFinderRegistry &registry);
+void RegisterCadFinders(SizeFinderRegistry &registry);
+void RegisterMusicNotationFinders(SizeFinderRegistry &registry);
+void RegisterIllustrationFinders(SizeFinderRegistry &registry);
+void RegisterPageLayoutFinders(SizeFinderRegistry &registry);
+void RegisterAccountingFinders(SizeFinderRegistry &registry);
 
 // Each finder family registers its ids here, on first use (a registrar
 // object in a static library would be left out by the linker).
@@ -90,6 +101,8 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterCameraRawFinders(r);
         RegisterMovieFinders(r);
         RegisterCr3HeicFinders(r);
+        RegisterVideoContainerFinders(r);
+        RegisterAudioFinders(r);
         RegisterZipContainerFinders(r);
         RegisterCompoundFileFinders(r);
         RegisterPdfFinders(r);
@@ -97,6 +110,15 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterArchiveFinders(r);
         RegisterMarkupFinders(r);
         RegisterDatabaseFinders(r);
+        RegisterTiffFinders(r);
+        RegisterTiffRawFinders(r);
+        RegisterApplicationFileFinders(r);
+        RegisterMailFinders(r);
+        RegisterCadFinders(r);
+        RegisterMusicNotationFinders(r);
+        RegisterIllustrationFinders(r);
+        RegisterPageLayoutFinders(r);
+        RegisterAccountingFinders(r);
         return r;
     }();
     return registry;

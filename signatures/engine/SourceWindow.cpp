@@ -17,12 +17,27 @@ constexpr size_t kMaxSpareBuffers = 4;
 SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, quint64 capacity)
     : raw_(raw), drive_(drive), startSector_(startSector), sectorBytes_(raw.SectorBytes())
 {
-    if (!raw_.SpareBuffers.empty()) {
-        buffer_ = std::move(raw_.SpareBuffers.back());
-        raw_.SpareBuffers.pop_back();
-    }
     const quint64 sectors = qMax<quint64>(1, (capacity + sectorBytes_ - 1) / sectorBytes_);
-    buffer_.resize(size_t(sectors * sectorBytes_)); // spare buffers come back zeroed
+    capacity_ = size_t(sectors * sectorBytes_);
+    // The smallest spare buffer that is big enough, else the biggest one, so
+    // that only as many buffers grow big as big windows are open at once.
+    auto &spares = raw_.SpareBuffers;
+    if (!spares.empty()) {
+        size_t pick = 0;
+        for (size_t i = 1; i < spares.size(); ++i) {
+            const bool fits = spares[i].size() >= capacity_;
+            const bool pickFits = spares[pick].size() >= capacity_;
+            if ((fits && (!pickFits || spares[i].size() < spares[pick].size()))
+                || (!fits && !pickFits && spares[i].size() > spares[pick].size()))
+                pick = i;
+        }
+        buffer_ = std::move(spares[pick]);
+        spares.erase(spares.begin() + qptrdiff(pick));
+    }
+    // A lent buffer comes back zeroed; it only ever grows, so that a big
+    // window after a small one is not cleared again.
+    if (buffer_.size() < capacity_)
+        buffer_.resize(capacity_);
 }
 
 SourceWindow::SourceWindow(const SizeFinderCall &call, quint64 capacity)
@@ -52,7 +67,7 @@ bool SourceWindow::LoadAt(quint64 offset)
     // an image reader that refuses short reads) or where a sector in it is
     // unreadable: the rest is read in shorter pieces, so that the finder
     // still gets every sector up to there.
-    const quint32 count = quint32(buffer_.size() / sectorBytes_);
+    const quint32 count = quint32(capacity_ / sectorBytes_);
     quint32 got = 0;
     quint32 chunk = count;
     while (got < count && chunk > 0) {
@@ -76,7 +91,7 @@ bool SourceWindow::Need(quint64 offset, quint64 bytes)
 {
     if (Holds(offset, bytes))
         return true;
-    if (bytes > buffer_.size() - offset % sectorBytes_)
+    if (bytes > capacity_ - offset % sectorBytes_)
         return false;
     return LoadAt(offset) && Holds(offset, bytes);
 }
@@ -122,10 +137,13 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
     if (length == 0 || from < begin_ || length > bufferEnd - begin_)
         return -1;
     limit = qMin(limit, bufferEnd - length + 1);
-    // Past End() the buffer holds zeros: a needle without a zero byte can
-    // only begin where its last byte lies in what was read.
-    if (!std::memchr(needle, 0, length))
-        limit = qMin(limit, end_ >= length ? end_ - length + 1 : begin_);
+    // Past End() the buffer holds zeros: a needle's last byte that is not
+    // zero must lie in what was read.
+    quint32 lastSet = length;
+    while (lastSet > 0 && needle[lastSet - 1] == 0)
+        --lastSet;
+    if (lastSet > 0)
+        limit = qMin(limit, end_ >= lastSet ? end_ - lastSet + 1 : begin_);
     if (from >= limit)
         return -1;
     const void *hit = memmem(At(from), size_t(limit - from + length - 1), needle, length);
@@ -134,6 +152,6 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
 
 bool SourceWindow::InBuffer(quint64 offset, const char *text, quint32 length) const
 {
-    return offset >= begin_ && offset - begin_ <= buffer_.size() && length <= buffer_.size() - (offset - begin_)
+    return offset >= begin_ && offset - begin_ <= capacity_ && length <= capacity_ - (offset - begin_)
         && std::memcmp(At(offset), text, length) == 0;
 }

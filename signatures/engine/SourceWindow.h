@@ -48,11 +48,11 @@ public:
     const quint8 *Data() const { return buffer_.data(); }
     quint64 Begin() const { return begin_; }
     quint64 End() const { return end_; }
-    quint64 Capacity() const { return buffer_.size(); }
+    quint64 Capacity() const { return capacity_; }
     quint32 SectorBytes() const { return sectorBytes_; }
     // The first byte past the buffer's capacity from the last load on, read
     // or not: what a fixed read of Capacity() bytes would have covered.
-    quint64 LoadLimit() const { return begin_ + buffer_.size(); }
+    quint64 LoadLimit() const { return begin_ + capacity_; }
 
     // The first position in [from, limit) at which `needle` begins, reading
     // windows as it goes; -1 when there is none before the limit or the
@@ -71,6 +71,7 @@ private:
     qint64 startSector_;
     quint32 sectorBytes_;
     std::vector<quint8> buffer_;
+    size_t capacity_ = 0; // the part of the buffer this window uses
     quint64 begin_ = 0;
     quint64 end_ = 0;
     size_t dirty_ = 0; // bytes from the start that may not be zero

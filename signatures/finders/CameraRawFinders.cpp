@@ -3,6 +3,7 @@
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/TiffRules.h"
 #include "signatures/finders/WindowValues.h"
 
 #include <QByteArray>
@@ -19,17 +20,6 @@ constexpr quint16 kTagDateTime = 0x0132;
 constexpr quint16 kTagExifIfd = 0x8769;
 constexpr quint16 kTagMakerNote = 0x927C;
 constexpr quint16 kTagDngVersion = 0xC612;
-
-quint64 ValueBytes(quint16 type, quint32 count)
-{
-    switch (type) {
-    case 1: case 2: case 6: case 7: return count;
-    case 3: case 8: return quint64(count) * 2;
-    case 4: case 9: case 11: return quint64(count) * 4;
-    case 5: case 10: case 12: return quint64(count) * 8;
-    default: return 0;
-    }
-}
 
 // One 12-byte directory entry as read from the window.
 struct ExifEntry
@@ -58,7 +48,7 @@ quint64 WalkEntries(const SourceWindow &w, quint64 first, quint32 count, quint64
         e.type = U16At(w, at + 2, big);
         e.count = U32At(w, at + 4, big);
         e.value = U32At(w, at + 8, big);
-        e.length = ValueBytes(e.type, e.count);
+        e.length = TiffValueLength(e.type, e.count);
         e.valueAt = e.length <= 4 ? at + 8 : base + e.value;
         if (!visit(e))
             break;

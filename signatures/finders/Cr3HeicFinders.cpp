@@ -5,6 +5,8 @@
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "signatures/engine/SourceWindow.h"
 #include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/TiffRules.h"
+#include "signatures/finders/MediaWindow.h"
 #include "signatures/finders/MovieFinders.h"
 #include "signatures/finders/WindowValues.h"
 
@@ -16,8 +18,6 @@
 namespace {
 
 constexpr quint32 kWindowSectors = 4;
-
-bool Is(const SourceWindow &w, quint64 at, const char *text) { return TextIsAt(w, at, text); }
 
 // The camera text of both formats: Make, then Model, at most 127 bytes.
 struct PictureTags
@@ -60,7 +60,7 @@ void ForEachLooseEntry(const SourceWindow &w, quint64 first, Take take)
 // CMT1's IFD: Make, Model and DateTime.
 void ReadCmt1(const SourceWindow &w, quint64 cmt1, Cr3Facts &f)
 {
-    if (!Is(w, cmt1 + 8, "II*\0") || !w.Holds(cmt1 + 12, 4))
+    if (!BytesAt(w, cmt1 + 8, "II*\0", 4) || !w.Holds(cmt1 + 12, 4))
         return;
     const quint64 tiff = cmt1 + 8;
     const quint64 buffer = w.Capacity();
@@ -89,7 +89,7 @@ bool ReadCanonBoxes(SourceWindow &w, Cr3Facts &f)
         return false;
     quint64 box = 56;
     for (const char *type : {"CNCV", "CCTP", "CTBO", "free", "CMT1"}) {
-        if (!Is(w, box + 4, type))
+        if (!TextIsAt(w, box + 4, type))
             return true;
         if (std::strcmp(type, "CMT1") != 0)
             box += Be32At(w, box);
@@ -100,10 +100,10 @@ bool ReadCanonBoxes(SourceWindow &w, Cr3Facts &f)
     auto next = [&] { return AdvanceOffset(position, Be32At(w, position)); };
     if (!next() || !ReachOffset(w, position))
         return false;
-    if (Is(w, position + 4, "CMT2")) {
+    if (TextIsAt(w, position + 4, "CMT2")) {
         if (!w.Holds(position + 12, 4))
             return false;
-        if (Is(w, position + 8, "II*\0"))
+        if (BytesAt(w, position + 8, "II*\0", 4))
             ForEachLooseEntry(w, position + 8 + Le32At(w, position + 12) + 2,
                               [&](quint64 e, quint16 tag, quint16, quint32, quint32) {
                                   if (tag == 0xA002)
@@ -117,9 +117,9 @@ bool ReadCanonBoxes(SourceWindow &w, Cr3Facts &f)
     for (const char *type : {"CMT3", "CMT4", "THMB"}) {
         if (!ReachOffset(w, position))
             return false;
-        if (!Is(w, position + 4, type))
+        if (!TextIsAt(w, position + 4, type))
             return true;
-        if (std::strcmp(type, "THMB") == 0 && Is(w, position + 24, "\xFF\xD8")) {
+        if (std::strcmp(type, "THMB") == 0 && TextIsAt(w, position + 24, "\xFF\xD8")) {
             f.pictures.values[2] = quint32(position + 24);
             f.pictures.values[3] = Be32At(w, position + 16);
         }
@@ -128,20 +128,20 @@ bool ReadCanonBoxes(SourceWindow &w, Cr3Facts &f)
     }
     if (!ReachOffset(w, position))
         return false;
-    if (!Is(w, position + 4, "mvhd") || !next())
+    if (!TextIsAt(w, position + 4, "mvhd") || !next())
         return true;
     while (!FinderStopped()) {
         if (!ReachOffset(w, position))
             return false;
-        if (Is(w, position + 4, "uuid") && Is(w, position + 36, "PRVW")) {
-            if (Is(w, position + 56, "\xFF\xD8")) {
+        if (TextIsAt(w, position + 4, "uuid") && TextIsAt(w, position + 36, "PRVW")) {
+            if (TextIsAt(w, position + 56, "\xFF\xD8")) {
                 f.pictures.values[0] = quint32(position + 56);
                 f.pictures.values[1] = Be32At(w, position + 52);
             }
             return true;
         }
         const quint32 size = Be32At(w, position);
-        if (!(Is(w, position + 4, "trak") || Is(w, position + 4, "uuid")) || size == 0 || !next())
+        if (!(TextIsAt(w, position + 4, "trak") || TextIsAt(w, position + 4, "uuid")) || size == 0 || !next())
             return true;
     }
     return true;
@@ -156,9 +156,9 @@ void ReadHeicTags(SourceWindow &w, quint64 tiff, PictureTags &tags)
     if (!ReachOffset(w, tiff))
         return;
     bool big;
-    if (Is(w, tiff, "II*\0"))
+    if (BytesAt(w, tiff, "II*\0", 4))
         big = false;
-    else if (Is(w, tiff, "MM\0*"))
+    else if (BytesAt(w, tiff, "MM\0*", 4))
         big = true;
     else
         return;
@@ -197,20 +197,20 @@ void FindMetaFirstExif(SourceWindow &w, quint64 mdat, PictureTags &tags)
         return;
     const quint64 before = mdat - w.Begin() > 36 ? Be32At(w, mdat - 36) : 0;
     const quint64 lead = Be32At(w, mdat + 16);
-    if (Is(w, mdat + 20, "Exif"))
+    if (TextIsAt(w, mdat + 20, "Exif"))
         return ReadHeicTags(w, mdat + 20 + lead, tags);
     const quint64 d2 = mdat + 20 + lead;
     if (!ReachOffset(w, d2))
         return;
-    if (Is(w, d2 + 4, "Exif"))
+    if (TextIsAt(w, d2 + 4, "Exif"))
         return ReadHeicTags(w, d2 + 4 + Be32At(w, d2), tags);
-    if (Is(w, d2, "<x:xmpmeta")) {
-        if (Is(w, d2 + 367, "Exif"))
+    if (TextIsAt(w, d2, "<x:xmpmeta")) {
+        if (TextIsAt(w, d2 + 367, "Exif"))
             ReadHeicTags(w, d2 + 367 + Be32At(w, d2 + 363), tags);
         return;
     }
     const quint64 d3 = d2 + before;
-    if (ReachOffset(w, d3) && Is(w, d3 + 4, "Exif"))
+    if (ReachOffset(w, d3) && TextIsAt(w, d3 + 4, "Exif"))
         ReadHeicTags(w, d3 + 4 + Be32At(w, d3), tags);
 }
 
@@ -219,19 +219,19 @@ void FindMetaFirstExif(SourceWindow &w, quint64 mdat, PictureTags &tags)
 void FindDataFirstExif(SourceWindow &w, quint64 position, bool motionPhoto, PictureTags &tags)
 {
     while (!FinderStopped() && ReachOffset(w, position)) {
-        if (Is(w, position + 4, "pitm") || Is(w, position + 4, "iprp") || Is(w, position + 4, "iloc")) {
+        if (TextIsAt(w, position + 4, "pitm") || TextIsAt(w, position + 4, "iprp") || TextIsAt(w, position + 4, "iloc")) {
             const quint32 size = Be32At(w, position);
             if (size == 0 || !AdvanceOffset(position, size))
                 return;
             continue;
         }
-        if (!Is(w, position + 4, "idat") && !Is(w, position + 4, "iref"))
+        if (!TextIsAt(w, position + 4, "idat") && !TextIsAt(w, position + 4, "iref"))
             return;
         const quint64 back = motionPhoto ? 24 : 8;
         if (position < back || !EnsureAt(w, position - back, 4))
             return;
         const quint64 item = Be32At(w, position - back);
-        if (ReachOffset(w, item) && Is(w, item + 4, "Exif"))
+        if (ReachOffset(w, item) && TextIsAt(w, item + 4, "Exif"))
             ReadHeicTags(w, item + 4 + Be32At(w, item), tags);
         return;
     }
@@ -241,7 +241,7 @@ void FindDataFirstExif(SourceWindow &w, quint64 position, bool motionPhoto, Pict
 // false when it cannot be read or names another.
 bool LoadBranded(SourceWindow &w, const char *major)
 {
-    return w.LoadAt(0) && Is(w, 4, "ftyp") && Is(w, 8, major);
+    return w.LoadAt(0) && TextIsAt(w, 4, "ftyp") && TextIsAt(w, 8, major);
 }
 
 } // namespace
@@ -255,8 +255,8 @@ bool GetCr3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     quint64 position = Be32At(w, 0);
     if (ReadCanonBoxes(w, f)) {
         while (!FinderStopped() && ReachOffset(w, position)) {
-            if (!Is(w, position + 4, "moov") && !Is(w, position + 4, "mdat") && !Is(w, position + 4, "uuid")
-                && !Is(w, position + 4, "free"))
+            if (!TextIsAt(w, position + 4, "moov") && !TextIsAt(w, position + 4, "mdat") && !TextIsAt(w, position + 4, "uuid")
+                && !TextIsAt(w, position + 4, "free"))
                 break;
             const quint64 size = BoxSizeAt(w, position);
             if (size == 0 || !AdvanceOffset(position, size))
@@ -291,7 +291,7 @@ bool GetHeicSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startS
     PictureTags tags;
     quint64 position = Be32At(w, 0);
     bool dataFirst = false;
-    if (ReachOffset(w, position) && Is(w, position + 4, "mdat")) {
+    if (ReachOffset(w, position) && TextIsAt(w, position + 4, "mdat")) {
         dataFirst = true;
         AdvanceOffset(position, BoxSizeAt(w, position));
     }
@@ -301,12 +301,12 @@ bool GetHeicSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startS
     while (!FinderStopped() && ReachOffset(w, position)) {
         const quint64 size = BoxSizeAt(w, position);
         if (!dataFirst) {
-            if (Is(w, position + 4, "meta")) {
+            if (TextIsAt(w, position + 4, "meta")) {
                 if (size == 0 || !AdvanceOffset(position, size))
                     break;
                 continue;
             }
-            if (Is(w, position + 4, "mdat")) {
+            if (TextIsAt(w, position + 4, "mdat")) {
                 // Its own size (the 64-bit one when the size field is 1),
                 // taken before the EXIF search moves the window.
                 FindMetaFirstExif(w, position, tags);
@@ -314,19 +314,19 @@ bool GetHeicSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startS
             }
             break;
         }
-        if (Is(w, position + 4, "mpvd")) {
+        if (TextIsAt(w, position + 4, "mpvd")) {
             // A motion photo's video: its own boxes follow its header.
             motionPhoto = true;
             if (!AdvanceOffset(position, 8))
                 break;
-            if (ReachOffset(w, position) && Is(w, position + 4, "ftyp"))
+            if (ReachOffset(w, position) && TextIsAt(w, position + 4, "ftyp"))
                 AdvanceOffset(position, Be32At(w, position));
             continue;
         }
-        const bool last = Is(w, position + 4, "sefd");
-        if (!last && !Is(w, position + 4, "mdat") && !Is(w, position + 4, "moov") && !Is(w, position + 4, "meta"))
+        const bool last = TextIsAt(w, position + 4, "sefd");
+        if (!last && !TextIsAt(w, position + 4, "mdat") && !TextIsAt(w, position + 4, "moov") && !TextIsAt(w, position + 4, "meta"))
             break;
-        if (Is(w, position + 4, "meta") && Is(w, position + 50, "iinf")) {
+        if (TextIsAt(w, position + 4, "meta") && TextIsAt(w, position + 50, "iinf")) {
             items = true;
             itemStart = position + 46 + Be32At(w, position + 46);
         }

@@ -8,6 +8,8 @@
 #include "signatures/engine/SourceWindow.h"
 #include "signatures/engine/VideoRecords.h"
 #include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/TiffRules.h"
+#include "signatures/finders/MediaWindow.h"
 #include "signatures/finders/WindowValues.h"
 
 #include <QByteArray>
@@ -21,18 +23,7 @@ namespace {
 // movie this finder takes.
 constexpr quint64 kMaxMovieHeaderBytes = quint64(64) << 20;
 
-bool Is(const SourceWindow &w, quint64 at, const char *text) { return TextIsAt(w, at, text); }
-
-bool IsAny(const SourceWindow &w, quint64 at, std::initializer_list<const char *> texts)
-{
-    for (const char *t : texts) {
-        if (Is(w, at, t))
-            return true;
-    }
-    return false;
-}
-
-bool IsQuickTimeBrand(const SourceWindow &w) { return Is(w, 8, "qt  ") || Is(w, 16, "qt  "); }
+bool IsQuickTimeBrand(const SourceWindow &w) { return TextIsAt(w, 8, "qt  ") || TextIsAt(w, 16, "qt  "); }
 
 // --- MP4 brand families -----------------------------------------------------------------------
 
@@ -43,10 +34,10 @@ enum class BrandFamily { None, Mp4, M4a, M4v, Gp3, G32, M4b, F4v };
 // brands that begin with it.
 BrandFamily Mp4BrandFamily(const SourceWindow &w)
 {
-    auto major = [&](const char *t) { return Is(w, 8, t); };
-    auto c1 = [&](const char *t) { return Is(w, 16, t); };
-    auto c2 = [&](const char *t) { return Is(w, 20, t); };
-    auto c3 = [&](const char *t) { return Is(w, 24, t); };
+    auto major = [&](const char *t) { return TextIsAt(w, 8, t); };
+    auto c1 = [&](const char *t) { return TextIsAt(w, 16, t); };
+    auto c2 = [&](const char *t) { return TextIsAt(w, 20, t); };
+    auto c3 = [&](const char *t) { return TextIsAt(w, 24, t); };
     if ((major("mp4") && (c1("mp4") || c1("isom") || c3("isom"))) || (major("isom") && c1("isom"))
         || c1("MSNV") || c1("avc1") || major("XAVC"))
         return BrandFamily::Mp4;
@@ -84,7 +75,7 @@ bool VariantTakes(quint8 variant, BrandFamily family)
 // "crx " never).
 bool Mp4BrandAccepted(const SourceWindow &w, quint8 variant)
 {
-    if (!Is(w, 4, "ftyp") || Is(w, 8, "qt") || Is(w, 8, "crx "))
+    if (!TextIsAt(w, 4, "ftyp") || TextIsAt(w, 8, "qt") || TextIsAt(w, 8, "crx "))
         return false;
     return VariantTakes(variant, Mp4BrandFamily(w));
 }
@@ -258,11 +249,11 @@ struct StageForm
 
 bool IsHeaderSkipBox(const SourceWindow &w, quint64 type, bool quickTime)
 {
-    return IsAny(w, type, {"uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn", "meta"})
-        || (quickTime && IsAny(w, type, {"pict", "pnot", "PICT"}));
+    return AnyTextIsAt(w, type, {"uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn", "meta"})
+        || (quickTime && AnyTextIsAt(w, type, {"pict", "pnot", "PICT"}));
 }
 
-bool HasJpegApp1(const SourceWindow &w, quint64 at) { return Is(w, at, "\xFF\xD8\xFF\xE1"); }
+bool HasJpegApp1(const SourceWindow &w, quint64 at) { return TextIsAt(w, at, "\xFF\xD8\xFF\xE1"); }
 
 // Camera tags of the EXIF data behind a JPEG start at file offset `jpeg`
 // (APP1 length, "Exif\0\0"): TIFF at +12, its IFD's entry count at +20,
@@ -272,7 +263,7 @@ void ReadExifTags(const SourceWindow &w, quint64 jpeg, quint64 bound, CameraTags
 {
     const quint64 base = w.Begin();
     const quint64 tiff = jpeg + 12;
-    ReadCameraTags(w.At(base), w.End() - base, tiff - base, jpeg + 22 - base, U16At(w, jpeg + 20, Is(w, tiff, "MM")),
+    ReadCameraTags(w.At(base), w.End() - base, tiff - base, jpeg + 22 - base, U16At(w, jpeg + 20, TextIsAt(w, tiff, "MM")),
                    bound, false, tags);
 }
 
@@ -281,7 +272,7 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
 {
     const quint32 s = raw.SectorBytes();
     SourceWindow head(raw, drive, startSector, 2 * s);
-    if (!head.LoadAt(0) || !Is(head, 4, "ftyp"))
+    if (!head.LoadAt(0) || !TextIsAt(head, 4, "ftyp"))
         return false;
     if (form.quickTime ? !IsQuickTimeBrand(head) : !Mp4BrandAccepted(head, form.variant))
         return false;
@@ -291,7 +282,7 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
     SourceWindow w(raw, drive, recordSector, 2 * s);
     if (!w.LoadAt(0))
         return false;
-    const bool headerFirst = Is(w, ftyp % s + 4, "moov");
+    const bool headerFirst = TextIsAt(w, ftyp % s + 4, "moov");
     const quint32 first = Be32At(w, 0);
 
     if (!raw.OrphanListPruned) {
@@ -318,7 +309,7 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
     if (headerFirst) {
         quint64 position = first;
         while (!FinderStopped() && ReachOffset(w, position)) {
-            if (!Is(w, position + 4, "moov") && !IsHeaderSkipBox(w, position + 4, form.quickTime))
+            if (!TextIsAt(w, position + 4, "moov") && !IsHeaderSkipBox(w, position + 4, form.quickTime))
                 break;
             // The record keeps the header's length in 32 bits.
             const quint64 step = BoxSizeAt(w, position);
@@ -340,7 +331,7 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
             const quint64 bound = record->headerLength;
             if (HasJpegApp1(w, form.thumbnail)) {
                 ReadExifTags(w, form.thumbnail, bound, tags);
-            } else if (Is(w, quint64(first) + 4, "moov")) {
+            } else if (TextIsAt(w, quint64(first) + 4, "moov")) {
                 // A camera's thumbnail 114,544 bytes before the header's end.
                 const quint64 end = quint64(first) + Be32At(w, first);
                 if (end >= 114544 && w.LoadAt(end - 114544) && HasJpegApp1(w, end - 114544))
@@ -354,7 +345,7 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
         while (!FinderStopped()) {
             if (!ReachOffset(w, position))
                 return giveUp();
-            if (Is(w, position + 4, "mdat")) {
+            if (TextIsAt(w, position + 4, "mdat")) {
                 const quint32 size32 = Be32At(w, position);
                 const quint64 dataSize = size32 == 1 ? BoxSizeAt(w, position) : size32;
                 record->mediaDataLocation = qint64(position);
@@ -397,70 +388,11 @@ bool RecordFragmentedMovie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qin
         detail += QLatin1Char('(') + QString::fromLatin1(tags.date).replace(QLatin1Char(':'), QLatin1Char('-'))
                   + QLatin1Char(')');
     detail += QString::fromLatin1(tags.camera);
-    if (detail.isEmpty())
-        detail = QString::number(startSector);
-    else
-        FinishDetailText(detail, startSector);
-    raw.RawFileDetailText = detail;
+    raw.RawFileDetailText = DetailOrSector(detail, startSector);
     return true;
 }
 
 } // namespace
-
-bool TextIsAt(const SourceWindow &w, quint64 at, const char *text)
-{
-    return BytesAt(w, at, text, quint32(std::strlen(text)));
-}
-
-bool ReachOffset(SourceWindow &w, quint64 at)
-{
-    return w.Holds(at, w.SectorBytes()) || w.LoadAt(at);
-}
-
-bool AdvanceOffset(quint64 &position, quint64 step)
-{
-    if (position > std::numeric_limits<quint64>::max() - step)
-        return false;
-    position += step;
-    return true;
-}
-
-QString FormatDuration(quint32 seconds)
-{
-    if (seconds == 0)
-        return QString();
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-quint64 BoxSizeAt(const SourceWindow &w, quint64 at)
-{
-    const quint32 size = Be32At(w, at);
-    if (size != 1)
-        return size;
-    return w.Holds(at + 8, 8) ? ReadBigEndian64(w.At(at + 8)) : 0;
-}
-
-quint32 TiffTypeBytes(quint16 type)
-{
-    switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-    }
-}
-
-void SetWholeFileSize(FoundEntry &entry, quint64 size)
-{
-    entry.size = size;
-    PictureExtents whole;
-    whole.values[1] = quint32(size);
-    whole.StoreIn(entry);
-}
 
 bool MovieChunksLookLikeMedia(RawFileSys &raw, quint8 drive, qint64 startSector)
 {
@@ -511,7 +443,7 @@ bool GetMovSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     if (!w.LoadAt(0))
         return false;
     quint64 total = 0;
-    if (Is(w, 4, "ftyp")) {
+    if (TextIsAt(w, 4, "ftyp")) {
         if (!IsQuickTimeBrand(w))
             return false;
         total = Be32At(w, 0);
@@ -521,7 +453,7 @@ bool GetMovSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     MovieHeaderScan scan;
     while (!FinderStopped() && ReachOffset(w, total)) {
         const quint64 size = BoxSizeAt(w, total);
-        if (Is(w, total + 4, "moov")) {
+        if (TextIsAt(w, total + 4, "moov")) {
             if (size == 0)
                 break;
             const HeaderVerdict verdict = ScanMovieHeader(raw, drive, startSector, total, size, brawFlag, scan);
@@ -530,10 +462,10 @@ bool GetMovSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
             if (verdict == HeaderVerdict::Unreadable)
                 break;
             moov = true;
-        } else if (Is(w, total + 4, "mdat")) {
+        } else if (TextIsAt(w, total + 4, "mdat")) {
             mdat = true;
-        } else if (IsAny(w, total + 4, {"ftyp", "free", "wide", "skip", "pict", "junk", "pnot", "uuid", "PICT", "meta"})) {
-            moov = moov || Is(w, total + 4, "free");
+        } else if (AnyTextIsAt(w, total + 4, {"ftyp", "free", "wide", "skip", "pict", "junk", "pnot", "uuid", "PICT", "meta"})) {
+            moov = moov || TextIsAt(w, total + 4, "free");
         } else {
             break;
         }
@@ -575,11 +507,11 @@ bool GetMp4Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     bool mdat = false;
     while (!FinderStopped() && ReachOffset(w, position)) {
         const quint64 size = BoxSizeAt(w, position);
-        if (Is(w, position + 4, "moov"))
+        if (TextIsAt(w, position + 4, "moov"))
             moov = true;
-        else if (Is(w, position + 4, "mdat"))
+        else if (TextIsAt(w, position + 4, "mdat"))
             mdat = true;
-        else if (!IsAny(w, position + 4, {"uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn", "meta"}))
+        else if (!AnyTextIsAt(w, position + 4, {"uuid", "free", "moof", "mfra", "lgee", "junk", "skip", "wide", "lgtn", "meta"}))
             break;
         if (size == 0 || !AdvanceOffset(position, size))
             break;

@@ -7,11 +7,9 @@
 // big-endian; a size of 1 announces a 64-bit size after the type.
 #pragma once
 
-#include <QString>
 #include <QtGlobal>
 
 class RawFileSys;
-class SourceWindow;
 class SizeFinderRegistry;
 struct FoundEntry;
 
@@ -49,34 +47,3 @@ bool RecordMp4Movie(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 sta
 bool MovieChunksLookLikeMedia(RawFileSys &raw, quint8 drive, qint64 startSector);
 
 void RegisterMovieFinders(SizeFinderRegistry &registry);
-
-// Shared with the other finders of movies, sound and box-structured pictures.
-
-// Seconds as HH:MM:SS (hours at least two digits); 0 gives an empty text.
-QString FormatDuration(quint32 seconds);
-
-// The bytes of `text` (without its terminating zero) stand at file offset
-// `at` of the window.
-bool TextIsAt(const SourceWindow &w, quint64 at, const char *text);
-
-// Reads the window at file offset `at` as the box walks do: from the sector
-// holding it, unless the window already holds a sector's worth from there.
-// False when that sector cannot be read.
-bool ReachOffset(SourceWindow &w, quint64 at);
-
-// Adds `step` to `position`; false (position unchanged) when it would
-// overflow.
-bool AdvanceOffset(quint64 &position, quint64 step);
-
-// The size of the box whose header is at file offset `at` of the window: its
-// 32-bit size field, or the 64-bit size after the type when that field is 1
-// (0 when the bytes are not in the window).
-quint64 BoxSizeAt(const SourceWindow &w, quint64 at);
-
-// Bytes of one value of a TIFF field type (1, 2, 6, 7: 1; 3, 8: 2; 4, 9,
-// 11: 4; 5, 10, 12: 8); 0 for any other type.
-quint32 TiffTypeBytes(quint16 type);
-
-// A file whose bytes are all its own: the size, and in the entry's extent
-// block offset 0 and the size's low 32 bits.
-void SetWholeFileSize(FoundEntry &entry, quint64 size);

@@ -3,6 +3,7 @@
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/TiffRules.h"
 #include "signatures/finders/WindowValues.h"
 
 #include <QByteArray>
@@ -18,15 +19,12 @@ constexpr quint64 kJpegSearchBytes = 31457280;
 // The entropy-coded data is searched in windows of this size.
 constexpr quint64 kJpegSearchWindow = 1048576;
 
+// A value's length by its TIFF type; an undefined type keeps the previous
+// entry's length.
 quint64 TiffValueBytes(quint16 type, quint32 count, quint64 previous)
 {
-    switch (type) {
-    case 1: case 2: case 6: case 7: return count;
-    case 3: case 8: return quint64(count) * 2;
-    case 4: case 9: case 11: return quint64(count) * 4;
-    case 5: case 10: case 12: return quint64(count) * 8;
-    default: return previous;
-    }
+    const quint32 bytes = TiffTypeBytes(type);
+    return bytes != 0 ? quint64(bytes) * count : previous;
 }
 
 struct JpegWalk

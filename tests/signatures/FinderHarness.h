@@ -4,9 +4,12 @@
 #pragma once
 
 #include "FinderTestSupport.h"
+#include "FixtureRun.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include <QMutex>
+#include <QProcess>
+#include <QtTest>
 
 struct DispatchOutcome
 {
@@ -74,4 +77,39 @@ inline FinderOutcome CallFinder(quint16 typeId, const QByteArray &file, quint32 
     source.size = quint64(source.bytes.size());
     ScopedSectorEngines scoped(&source);
     return RunFinder(typeId, 1, sectorBytes / 512);
+}
+
+// Writes the files built from the formats' layouts
+// (tests/fixtures/make_doc_cases.py) into `dir`.
+inline bool MakeLayoutCases(const QString &dir, QString *error)
+{
+    QProcess cases;
+    cases.setProcessChannelMode(QProcess::MergedChannels);
+    cases.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_doc_cases.py")), dir});
+    const bool done = cases.waitForFinished(60000) && cases.exitCode() == 0;
+    *error = QString::fromLocal8Bit(cases.readAll());
+    return done;
+}
+
+// A dispatched case: no file when `size` is 0, else that size, extension
+// and description.
+inline void CompareDispatched(const DispatchOutcome &got, const QString &extension, qint64 size,
+                              const QString &detail)
+{
+    QCOMPARE(got.accepted, size > 0);
+    if (size == 0)
+        return;
+    QCOMPARE(got.extension, extension);
+    QCOMPARE(got.size, size);
+    QCOMPARE(got.detail, detail);
+}
+
+// The same file found alike on 512- and 4096-byte sectors.
+inline void CompareSectorSizes(const QByteArray &file)
+{
+    const DispatchOutcome small = DispatchFile(file);
+    const DispatchOutcome large = DispatchFile(file, 4096);
+    QVERIFY(small.accepted && large.accepted);
+    QCOMPARE(large.size, small.size);
+    QCOMPARE(large.extension, small.extension);
 }

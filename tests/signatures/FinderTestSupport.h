@@ -14,8 +14,13 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
+#include <QtTest>
 
 #include <algorithm>
 #include <cstring>
@@ -71,6 +76,7 @@ inline QByteArray PlacedFile(const QByteArray &file, qint64 start, quint32 secto
     QByteArray image = NoiseBytes(int(start * sectorBytes), 11);
     image += file;
     image += NoiseBytes(tail, 12);
+    // Zeros up to the sector's end (resize would leave them undefined).
     const int whole = int((image.size() + sectorBytes - 1) / sectorBytes * sectorBytes);
     image.append(QByteArray(whole - image.size(), '\0'));
     return image;
@@ -121,4 +127,62 @@ inline quint64 ShiftedFileTime(const QDateTime &utc)
 {
     const qint64 unixToFileTime = 116444736000000000LL;
     return quint64(utc.toMSecsSinceEpoch() * 10000 + unixToFileTime) + 108000000000ull;
+}
+
+// Rows of a fixture's cases.json (a "row" column of objects), those of the
+// given groups, or all when none are given.
+inline void AddFinderCaseRows(const QByteArray &json, const QStringList &groups = {})
+{
+    QTest::addColumn<QJsonObject>("row");
+    const QJsonArray rows = QJsonDocument::fromJson(json).array();
+    QVERIFY(!rows.isEmpty());
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        if (groups.isEmpty() || groups.contains(row.value(QStringLiteral("group")).toString()))
+            QTest::newRow(qPrintable(row.value(QStringLiteral("file")).toString())) << row;
+    }
+}
+
+// A built case (from `dir`) at sector 5 of `source`, with random bytes (or
+// zeros) behind it: the finder's verdict, size, pictures, detail text and
+// date against the row's.
+inline void CheckFinderCase(const QJsonObject &row, const QString &dir, FinderSource &source)
+{
+    const qint64 start = 5;
+    auto file = [&](const QJsonValue &name) { return ReadWholeFile(dir + QLatin1Char('/') + name.toString()); };
+    const QByteArray bytes = file(row.value(QStringLiteral("file")));
+    QVERIFY(!bytes.isEmpty());
+    const bool quiet = row.value(QStringLiteral("quiet_tail")).toBool();
+    source.sectorBytes = 512;
+    source.bytes = PlacedFile(bytes, start, 512, quiet ? 0 : 65536);
+    if (quiet)
+        source.bytes += QByteArray(65536, '\0');
+    source.pieces.clear();
+    source.size = qMax<quint64>(quint64(source.bytes.size()), quint64(row.value(QStringLiteral("source")).toDouble()));
+    for (const QJsonValue &piece : row.value(QStringLiteral("pieces")).toArray()) {
+        const QJsonArray p = piece.toArray();
+        source.pieces[quint64(p[0].toDouble()) + start * 512] = file(p[1]);
+    }
+    gApp.ScanStopRequested = row.value(QStringLiteral("stop")).toBool() ? 1 : 0;
+    const FinderOutcome out = RunFinder(quint16(row.value(QStringLiteral("id")).toInt()), start);
+    gApp.ScanStopRequested = 0;
+
+    QCOMPARE(out.accepted, row.value(QStringLiteral("accepted")).toBool());
+    QCOMPARE(out.size, qint64(row.value(QStringLiteral("size")).toDouble()));
+    if (!out.accepted)
+        return;
+    if (row.contains(QStringLiteral("skip")))
+        QCOMPARE(int(out.skip), row.value(QStringLiteral("skip")).toInt());
+    if (row.contains(QStringLiteral("extent"))) {
+        const QJsonArray x = row.value(QStringLiteral("extent")).toArray();
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(out.extent[i], quint32(x[i].toDouble()));
+    }
+    QString detail = row.value(QStringLiteral("detail")).toString();
+    detail.replace(QStringLiteral("{s}"), QString::number(start));
+    QCOMPARE(out.detail, detail);
+    const QString date = row.value(QStringLiteral("date")).toString();
+    QDateTime taken = QDateTime::fromString(date, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    taken.setTimeSpec(Qt::UTC);
+    QCOMPARE(out.contentTime, date.isEmpty() ? 0 : ShiftedFileTime(taken));
 }

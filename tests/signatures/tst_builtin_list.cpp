@@ -246,7 +246,7 @@ private slots:
             {"sample.mp4", 49}, {"sample.mov", 50}, {"sample.3gp", 60}, {"sample.m4v", 59},
             {"sample.f4v", 268}, {"sample.mkv", 62}, {"sample.avi", 47}, {"sample.flv", 84},
             {"sample.swf", 82}, {"sample.wmv", 48}, {"sample.mpg", 68}, {"sample.m1v", 69},
-            {"sample.vob", 67}, {"sample.ts", 271}, {"sample.m2ts", 63}, {"sample.mxf", 61},
+            {"sample.vob", 67}, {"sample.ts", -271}, {"sample.m2ts", 63}, {"sample.mxf", 61},
             {"sample.pdf", 74}, {"sample.eps", 78}, {"sample.ps", 158},
             {"sample.docx", 92}, {"sample.xlsx", 92},
             {"sample.zip", 72}, {"sample.7z", 218}, {"sample.arj", 216}, {"sample.bz2", 96},
@@ -267,6 +267,12 @@ private slots:
         QByteArray sector = f.read(kSignatureSectorBytes);
         sector.append(QByteArray(kSignatureSectorBytes - sector.size(), '\0'));
         const QList<int> got = Candidates(sector);
+        // A negative id: a type that must not be a candidate (the transport
+        // stream type takes 192-byte packets, not plain 188-byte ones).
+        if (id < 0) {
+            QVERIFY2(!got.contains(-id), qPrintable(sample));
+            return;
+        }
         QVERIFY2(got.contains(id), qPrintable(QStringLiteral("candidates of %1: %2").arg(sample)
                      .arg(QString::fromLatin1(QByteArray::number(got.size())))));
     }

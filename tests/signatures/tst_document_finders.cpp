@@ -67,11 +67,7 @@ private slots:
                  qPrintable(error));
         QVERIFY2(RunFixtureScript(QStringLiteral("make_doc_samples.sh"), {dir_.path()}, 300000, &error),
                  qPrintable(error));
-        QProcess cases;
-        cases.setProcessChannelMode(QProcess::MergedChannels);
-        cases.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_doc_cases.py")), dir_.path()});
-        QVERIFY(cases.waitForFinished(60000));
-        QVERIFY2(cases.exitCode() == 0, cases.readAll().constData());
+        QVERIFY2(MakeLayoutCases(dir_.path(), &error), qPrintable(error));
     }
 
     // Real files: found whole, with the extension their verdicts choose,
@@ -212,13 +208,9 @@ private slots:
         QFETCH(bool, skip);
         QFETCH(QString, detail);
         const DispatchOutcome got = DispatchFile(Sample(sample));
-        QCOMPARE(got.accepted, size > 0);
-        if (size == 0)
-            return;
-        QCOMPARE(got.extension, extension);
-        QCOMPARE(got.size, size);
-        QCOMPARE(got.skip, skip);
-        QCOMPARE(got.detail, detail);
+        CompareDispatched(got, extension, size, detail);
+        if (size > 0 && !QTest::currentTestFailed())
+            QCOMPARE(got.skip, skip);
     }
 
     // The root entry's time as the content time (three hours on); the
@@ -308,12 +300,7 @@ private slots:
     void largeSectors()
     {
         QFETCH(QString, sample);
-        const QByteArray file = Sample(sample);
-        const DispatchOutcome small = DispatchFile(file);
-        const DispatchOutcome large = DispatchFile(file, 4096);
-        QVERIFY(small.accepted && large.accepted);
-        QCOMPARE(large.size, small.size);
-        QCOMPARE(large.extension, small.extension);
+        CompareSectorSizes(Sample(sample));
     }
 
     // A stop request: the ZIP and RAR walks refuse, the ARJ walk ends where

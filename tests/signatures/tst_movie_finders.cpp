@@ -9,11 +9,11 @@
 //   data sizes above 4 GiB, CR3 box chains, HEIC EXIF items.
 #include "signatures/finders/Cr3HeicFinders.h"
 #include "signatures/finders/FinderOutputs.h"
+#include "signatures/finders/MediaWindow.h"
 #include "signatures/finders/MovieFinders.h"
 
 #include "FinderHarness.h"
 #include "core/ByteOrder.h"
-#include "platform/FileTime.h"
 #include "signatures/engine/VideoRecords.h"
 #include "tests/support/FixtureRun.h"
 
@@ -91,22 +91,9 @@ struct ScanRig
     }
 };
 
-quint64 FileTimeOf(int y, int mo, int d, int h, int mi, int s)
-{
-    SystemTime st;
-    st.year = quint16(y);
-    st.month = quint16(mo);
-    st.day = quint16(d);
-    st.hour = quint16(h);
-    st.minute = quint16(mi);
-    st.second = quint16(s);
-    quint64 t = 0;
-    platform::SystemTimeToFileTime(st, &t);
-    return t;
-}
-
-// The date every camera case of make_media_cases.py carries.
-const quint64 kCaseDate = FileTimeOf(2019, 6, 1, 12, 34, 56);
+// The date every camera case of make_media_cases.py carries, three hours on
+// (as most finders store it).
+const quint64 kShiftedCaseDate = ShiftedFileTime(QDateTime(QDate(2019, 6, 1), QTime(12, 34, 56), Qt::UTC));
 
 QByteArray Box(const char *type, const QByteArray &payload = {})
 {
@@ -275,7 +262,7 @@ private slots:
         QCOMPARE(f.detail, detail);
         QCOMPARE(int(f.entry.rawDetail), cameraCode);
         QCOMPARE((f.entry.detailFlags & kDetailRawValid) != 0, cameraCode != 0);
-        QCOMPARE(f.contentTime, cameraCode ? kCaseDate + kContentTimeShift : 0);
+        QCOMPARE(f.contentTime, cameraCode ? kShiftedCaseDate : 0);
     }
 
     // Media data with a 64-bit size above 4 GiB (sparse files): the whole
@@ -531,7 +518,7 @@ private slots:
         QCOMPARE(f.size, quint64(file.size()));
         QCOMPARE(f.detail, detail);
         // A CR3's recording time is stored as it stands.
-        QCOMPARE(f.contentTime, dated ? kCaseDate : 0);
+        QCOMPARE(f.contentTime, dated ? kShiftedCaseDate - kContentTimeShift : 0);
         const QByteArray jpegStart("\xFF\xD8", 2);
         if (preview) {
             QCOMPARE(file.mid(int(f.pictures[0]), 2), jpegStart);
@@ -578,7 +565,7 @@ private slots:
         QCOMPARE(f.size, quint64(file.size()));
         QCOMPARE(f.detail, detail);
         // A HEIC's recording time is stored three hours on.
-        QCOMPARE(f.contentTime, kCaseDate + kContentTimeShift);
+        QCOMPARE(f.contentTime, kShiftedCaseDate);
     }
 
     // --- Texts --------------------------------------------------------------------------------

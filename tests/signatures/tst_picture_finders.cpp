@@ -7,9 +7,6 @@
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -153,52 +150,13 @@ void TstPictureFinders::exifThumbnailAndDate()
 
 void TstPictureFinders::CaseRows(const QStringList &groups)
 {
-    QTest::addColumn<QJsonObject>("row");
-    const QJsonArray rows = QJsonDocument::fromJson(Case(QStringLiteral("cases.json"))).array();
-    QVERIFY(!rows.isEmpty());
-    for (const QJsonValue &v : rows) {
-        const QJsonObject row = v.toObject();
-        if (groups.contains(row.value(QStringLiteral("group")).toString()))
-            QTest::newRow(qPrintable(row.value(QStringLiteral("file")).toString())) << row;
-    }
+    AddFinderCaseRows(Case(QStringLiteral("cases.json")), groups);
 }
 
-// A built case at sector 5, with random bytes (or zeros) behind it: the
-// finder's verdict, size, pictures, detail text and date.
 void TstPictureFinders::CheckCase()
 {
     QFETCH(QJsonObject, row);
-    const qint64 start = 5;
-    const QByteArray file = Case(row.value(QStringLiteral("file")).toString());
-    QVERIFY(!file.isEmpty());
-    Place(file, start, 1, row.value(QStringLiteral("quiet_tail")).toBool() ? 0 : 65536);
-    if (row.contains(QStringLiteral("quiet_tail")))
-        source_.bytes += QByteArray(65536, '\0');
-    source_.size = qMax<quint64>(quint64(source_.bytes.size()), quint64(row.value(QStringLiteral("source")).toDouble()));
-    for (const QJsonValue &piece : row.value(QStringLiteral("pieces")).toArray()) {
-        const QJsonArray p = piece.toArray();
-        source_.pieces[quint64(p[0].toDouble()) + start * 512] = Case(p[1].toString());
-    }
-    gApp.ScanStopRequested = row.value(QStringLiteral("stop")).toBool() ? 1 : 0;
-    const FinderOutcome out = RunFinder(quint16(row.value(QStringLiteral("id")).toInt()), start);
-    gApp.ScanStopRequested = 0;
-
-    QCOMPARE(out.accepted, row.value(QStringLiteral("accepted")).toBool());
-    QCOMPARE(out.size, qint64(row.value(QStringLiteral("size")).toDouble()));
-    if (!out.accepted)
-        return;
-    if (row.contains(QStringLiteral("extent"))) {
-        const QJsonArray x = row.value(QStringLiteral("extent")).toArray();
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(out.extent[i], quint32(x[i].toDouble()));
-    }
-    QString detail = row.value(QStringLiteral("detail")).toString();
-    detail.replace(QStringLiteral("{s}"), QString::number(start));
-    QCOMPARE(out.detail, detail);
-    const QString date = row.value(QStringLiteral("date")).toString();
-    QDateTime taken = QDateTime::fromString(date, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-    taken.setTimeSpec(Qt::UTC);
-    QCOMPARE(out.contentTime, date.isEmpty() ? 0 : ShiftedFileTime(taken));
+    CheckFinderCase(row, cases_, source_);
 }
 
 QTEST_GUILESS_MAIN(TstPictureFinders)

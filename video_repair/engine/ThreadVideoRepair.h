@@ -12,6 +12,7 @@
 #include "platform/RawDevice.h"
 #include "platform/TargetFiles.h"
 #include "video_repair/engine/FfmpegRunner.h"
+#include "video_repair/engine/TrackAnalysis.h"
 #include "video_repair/engine/VideoRoads.h"
 
 #include <QMutex>
@@ -22,6 +23,8 @@
 
 #include <atomic>
 #include <functional>
+
+class WindowReader;
 
 class ThreadVideoRepair : public QThread
 {
@@ -94,6 +97,19 @@ public:
     // The movie box found by the ISO BMFF road (position of its type, size).
     quint64 m_MovieBoxOffset = 0;
     quint32 m_MovieBoxSize = 0;
+    // What the track analyses found in the movie box of the video or of
+    // the reference; cleared for each video by the ISO BMFF road.
+    TrackAnalysis m_Analysis;
+    // The own analysis over the damaged video, from m_ReadOffset on the
+    // "mvhd" type of the movie box of m_MovieBoxSize bytes; m_ReadOffset
+    // ends where the scan ended. Sets RepairSucceeded once it has scanned.
+    void AnalyseOwnTracks(WindowReader &input);
+    // The same over the reference (read through `reference`, which reads
+    // m_ReferenceFile); writes the frame size and sound time scale lines to
+    // the index file. When it has scanned it sets RepairSucceeded, closes
+    // the reference and answers true.
+    bool AnalyseReferenceTracks(WindowReader &reference);
+
     // What a road leaves for the video's report: why it was not repaired,
     // and its output when that is not m_RepairedFolder/m_InputFileName.
     QString m_RouteDetail;

@@ -19,6 +19,7 @@ void VideoRepairState::Reset()
     RouteFailed = false;
     RouteKeepsIndexOpen = false;
     RepairSucceeded = false;
+    KeepWorkFiles = false;
     RepairedOutputList.Set(QStringList());
     ReferenceOutputList.Set(QStringList());
 }

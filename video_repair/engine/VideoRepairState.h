@@ -69,6 +69,9 @@ struct VideoRepairState
     std::atomic<bool> RouteFailed{false};         // the route already reported the video not repaired
     std::atomic<bool> RouteKeepsIndexOpen{false}; // the job leaves the index handle open
     std::atomic<bool> RepairSucceeded{false};
+    // Every step that deletes the stream work files of a route leaves them
+    // in the work folder (tests and `repair_video --keep-work`); off.
+    std::atomic<bool> KeepWorkFiles{false};
 
     // Output registers: work folder + "/" + file name per entry; the window
     // empties the folders they name.

@@ -300,11 +300,12 @@ void TestSplash::pageRefreshWaitsForPreload()
     QSignalSpy loaded(&page, &QThreadLoad::OnLoading);
     const int before = m_disks.refreshes.loadAcquire();
     page.start();
-    QVERIFY(!loaded.wait(300));
+    QTest::qWait(300);
+    QVERIFY(loaded.isEmpty());
     QCOMPARE(m_disks.refreshes.loadAcquire(), before);
 
     m_disks.gate.release();
-    QVERIFY(loaded.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
     QCOMPARE(m_disks.refreshes.loadAcquire(), before + 2);
     QTRY_VERIFY(!splash->LoaderRunActive());
 }

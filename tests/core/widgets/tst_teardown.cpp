@@ -48,7 +48,11 @@ bool QuickScan(Thread &thread)
 {
     QSignalSpy finished(&thread, &QThread::finished);
     thread.StartScan(0);
-    return finished.wait(60000);
+    QElapsedTimer waited;
+    waited.start();
+    while (finished.isEmpty() && waited.elapsed() < 60000)
+        QTest::qWait(20);
+    return !finished.isEmpty();
 }
 
 bool Run(const QString &program, const QStringList &arguments)

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -68,7 +69,7 @@ public:
                 continue;
             Set(id, [id, accepted, inner = *finder](const SizeFinderCall &c) {
                 const bool ok = inner(c);
-                if (ok)
+                if (ok && c.entry->size > 0) // the dispatch refuses a size of 0
                     (*accepted)[c.startSector] = {id, c.engine.RawFileDetailText};
                 return ok;
             });
@@ -340,6 +341,13 @@ void TstFatRawScan::samplesFoundAtTheirStarts()
         const FileHeaderRecord *record = gApp.HeaderRecordById.value(accepted);
         QVERIFY(record);
         const auto hit = files.find(quint64(start));
+        if (!acceptedAt.count(start)
+            && std::none_of(candidates.begin(), candidates.end(),
+                            [](quint16 id) { return BuiltInSizingOf(id) == BuiltInSizing::Maximum; })) {
+            // Refused by every finder (the formats' rules refuse some tools' output).
+            QVERIFY2(hit == files.end(), qPrintable(sample));
+            continue;
+        }
         if (BuiltInSizingOf(accepted) == BuiltInSizing::Maximum
             && qint64(record->maxSizeKiB) * 1024 > imageSectors * 512) {
             // Sized by a maximum larger than this small image: refused.
