@@ -112,10 +112,16 @@ public:
     // A parent among the volume's own records (the metafiles below $Extend):
     // not a user's file or folder.
     static bool HasMetafileParent(const MftRecordFacts &facts);
-    // A folder record's node, appended to the folder-node list with `id` as
-    // its record. Null when the record has no name to show (the node stays
-    // in the list without one and is not linked).
+    // A folder node with the record's key, parent, times and system bit,
+    // appended to the folder-node list with `id` as its record; no name yet.
+    NtfsFolderNode *AppendRecordFolderNode(const MftRecordFacts &facts, quint32 id);
+    // A folder record's node (AppendRecordFolderNode) with its name and
+    // flags. Null when the record has no name to show (the node stays in the
+    // list without one and is not linked).
     NtfsFolderNode *NewRecordFolderNode(quint8 *record, const MftRecordFacts &facts, quint32 id);
+    // The fields a file record's facts give its entry: parent, id, kind,
+    // times and the system bit.
+    static void FillRecordEntry(FoundEntry &entry, const MftRecordFacts &facts, quint32 id);
     // A file record's entry: flags, attribute, size, times and system bit;
     // its name in *name (owned, the decimal id when too long or empty).
     // Nothing to list when the parse refuses it or it has no name, nor

@@ -7,7 +7,6 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
-#include "fs/common/NodeChain.h"
 #include "model/FoundModel.h"
 
 #include <cstring>
@@ -303,6 +302,7 @@ void NTFileSys::ProcessMftRecordTable()
                                                                t.isFile, 0};
         if (!location)
             continue;
+        const MftRecordFacts facts = FactsOfTableEntry(t);
         const int nameLength = int(qMin<size_t>(t.name.size(), 260));
         const bool named = nameLength >= 1 && nameLength <= 259;
         if (!t.isFile) {
@@ -310,44 +310,26 @@ void NTFileSys::ProcessMftRecordTable()
                 delete location;
                 continue;
             }
-            auto *node = new (std::nothrow) NtfsFolderNode;
+            NtfsFolderNode *node = AppendRecordFolderNode(facts, id);
             if (!node) {
                 delete location;
                 continue;
             }
-            node->record = id;
-            node->key = t.record;
-            node->parent = t.parent;
-            node->createdHigh = t.createdHigh;
-            node->createdLow = t.createdLow;
-            node->modifiedHigh = t.modifiedHigh;
-            node->modifiedLow = t.modifiedLow;
             node->flags = t.flags;
-            node->system = t.system;
-            node->fsKind = FsNtfs;
             node->name = named ? NewNameBuffer(std::u16string_view(t.name.data(), size_t(nameLength)))
                                : NewNameBuffer(QString::number(id));
             node->nameBytes = quint32(GetNameLength(node->name)) * 2;
-            AppendToChain(FolderHead, FolderTail, node);
             LinkFolderNode(node);
             LocationById.insert(id, location);
             continue;
         }
         FoundEntry e{};
+        FillRecordEntry(e, facts, id);
         e.size = t.size;
         e.location = t.sector;
-        e.parentId = t.parent;
-        e.id = id;
         e.attributes = kAttrFile;
         e.entryFlags = t.flags;
         e.recordSlot = quint8(t.slotOffset / 1024u);
-        e.fsKind = FsNtfs;
-        e.modifiedTimeLow = t.modifiedLow;
-        e.modifiedTimeHigh = t.modifiedHigh;
-        e.createdTimeLow = t.createdLow;
-        e.createdTimeHigh = t.createdHigh;
-        if (t.system)
-            e.detailFlags |= 0x80;
         const QString name = named ? QString::fromUtf16(t.name.data(), nameLength) : QString::number(id);
         const auto *text = reinterpret_cast<const char16_t *>(name.utf16());
         if ((e.entryFlags & kEntryDeleted) && e.size == 0) {

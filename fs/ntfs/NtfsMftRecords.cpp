@@ -223,7 +223,20 @@ bool NTFileSys::HasMetafileParent(const MftRecordFacts &facts)
     return facts.parent >= 2 && facts.parent < 16 && facts.parent != kRootRecord;
 }
 
-NtfsFolderNode *NTFileSys::NewRecordFolderNode(quint8 *record, const MftRecordFacts &facts, quint32 id)
+MftRecordFacts FactsOfTableEntry(const MftRecordEntry &t)
+{
+    MftRecordFacts f;
+    f.number = t.record;
+    f.parent = t.parent;
+    f.createdHigh = t.createdHigh;
+    f.createdLow = t.createdLow;
+    f.modifiedHigh = t.modifiedHigh;
+    f.modifiedLow = t.modifiedLow;
+    f.system = t.system;
+    return f;
+}
+
+NtfsFolderNode *NTFileSys::AppendRecordFolderNode(const MftRecordFacts &facts, quint32 id)
 {
     auto *node = new (std::nothrow) NtfsFolderNode;
     if (!node)
@@ -238,6 +251,27 @@ NtfsFolderNode *NTFileSys::NewRecordFolderNode(quint8 *record, const MftRecordFa
     node->system = facts.system;
     node->fsKind = FsNtfs;
     AppendToChain(FolderHead, FolderTail, node);
+    return node;
+}
+
+void NTFileSys::FillRecordEntry(FoundEntry &e, const MftRecordFacts &facts, quint32 id)
+{
+    e.parentId = facts.parent;
+    e.id = id;
+    e.fsKind = FsNtfs;
+    e.modifiedTimeLow = facts.modifiedLow;
+    e.modifiedTimeHigh = facts.modifiedHigh;
+    e.createdTimeLow = facts.createdLow;
+    e.createdTimeHigh = facts.createdHigh;
+    if (facts.system)
+        e.detailFlags |= 0x80;
+}
+
+NtfsFolderNode *NTFileSys::NewRecordFolderNode(quint8 *record, const MftRecordFacts &facts, quint32 id)
+{
+    NtfsFolderNode *node = AppendRecordFolderNode(facts, id);
+    if (!node)
+        return nullptr;
     FileRecordInfo info{};
     char16_t *name = nullptr;
     if (ParseFileRecordLoose(record, &info)) {
@@ -339,15 +373,7 @@ NTFileSys::RecordEntry NTFileSys::ReadRecordFileEntry(quint8 *record, const MftR
         text = NewNameBuffer(QString::number(id));
     }
     e.size = size;
-    e.parentId = facts.parent;
-    e.id = id;
-    e.fsKind = FsNtfs;
-    e.modifiedTimeLow = facts.modifiedLow;
-    e.modifiedTimeHigh = facts.modifiedHigh;
-    e.createdTimeLow = facts.createdLow;
-    e.createdTimeHigh = facts.createdHigh;
-    if (facts.system)
-        e.detailFlags |= 0x80;
+    FillRecordEntry(e, facts, id);
     *name = text;
     *attributeKind = info.attributeKind;
     return RecordEntry::Listed;

@@ -221,6 +221,10 @@ struct MftRecordFacts
     bool IsDeleted() const { return flags == 0 || flags == 2; }
 };
 
+struct MftRecordEntry;
+// The facts a kept table entry still holds (no name record, no flags byte).
+MftRecordFacts FactsOfTableEntry(const MftRecordEntry &entry);
+
 // A folder met by the tree builder or a held-back chain.
 struct NtfsFolderQueueNode
 {
