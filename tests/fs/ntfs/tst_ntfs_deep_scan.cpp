@@ -105,15 +105,34 @@ void TstNtfsDeepScan::cleanup()
     gApp.SelectedDrive = nullptr;
 }
 
+namespace {
+
+const QStringList kFixture{QStringLiteral("make_ntfs_fixture.sh")};
+// $MFT in many runs; the fill folder's $FILE_NAME in an extension record.
+const QStringList kFragmented{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("48"), QStringLiteral("4"),
+                              QStringLiteral("12000")};
+// One MFT record a cluster.
+const QStringList kSmallClusters{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("24"), QStringLiteral("1"),
+                                 QStringLiteral("100"), QStringLiteral("1024")};
+// 4096-byte sectors, 4096-byte records.
+const QStringList kLargeSectors{QStringLiteral("make_ntfs_content.sh"), QStringLiteral("4096")};
+
+} // namespace
+
 void TstNtfsDeepScan::listingMatchesFls_data()
 {
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QStringList>("builder");
     QTest::addColumn<QString>("copy");
-    QTest::newRow("healthy volume") << "healthy";
+    QTest::newRow("healthy volume") << "fixture" << kFixture << "healthy";
     // The $MFT's run list comes from its mirror.
-    QTest::newRow("$MFT record 0 zeroed") << "mft0";
+    QTest::newRow("$MFT record 0 zeroed") << "fixture" << kFixture << "mft0";
     // fls loses the live folder's subtree; the deep scan files it under
     // "Lost Folders/Folder <record>".
-    QTest::newRow("folder record zeroed") << "folder";
+    QTest::newRow("folder record zeroed") << "fixture" << kFixture << "folder";
+    QTest::newRow("fragmented $MFT") << "frag" << kFragmented << "healthy";
+    QTest::newRow("1 KiB clusters") << "frag1k" << kSmallClusters << "healthy";
+    QTest::newRow("4096-byte sectors") << "content4k" << kLargeSectors << "healthy";
 }
 
 // Every file and folder fls lists on the healthy image, with its path,
@@ -122,13 +141,17 @@ void TstNtfsDeepScan::listingMatchesFls_data()
 // zeroed record took away.
 void TstNtfsDeepScan::listingMatchesFls()
 {
+    QFETCH(QString, set);
+    QFETCH(QStringList, builder);
     QFETCH(QString, copy);
     if (m_fixture.isEmpty())
         QSKIP("root, FUSE, ntfs-3g and sleuthkit are needed for the NTFS fixtures");
-    QFile body(m_fixture + QStringLiteral("/healthy.fls"));
+    const QString folder = DamagedSet(set, builder);
+    QVERIFY(!folder.isEmpty());
+    QFile body(folder + QStringLiteral("/healthy.fls"));
     QVERIFY(body.open(QIODevice::ReadOnly));
     QString folderRecord;
-    if (QFile f(m_fixture + QStringLiteral("/folder.record")); f.open(QIODevice::ReadOnly))
+    if (QFile f(folder + QStringLiteral("/folder.record")); f.open(QIODevice::ReadOnly))
         folderRecord = QString::fromLatin1(f.readAll()).trimmed();
     const QString lost = QStringLiteral("Lost Folders/Folder ") + folderRecord;
     Listing expected = FlsBodyListing(QString::fromUtf8(body.readAll()), true, [&](const QString &path) {
@@ -143,8 +166,8 @@ void TstNtfsDeepScan::listingMatchesFls()
         expected.insert(QStringLiteral("Lost Folders"), QStringLiteral("0\t-\t0\t0"));
         expected.insert(lost, QStringLiteral("0\t-\t0\t0"));
     }
-    QVERIFY(expected.size() > 30);
-    const Listing listed = ScanImageListing(ScanImage(QStringLiteral("deep"), m_fixture + QLatin1Char('/') + copy + QStringLiteral(".img")), true);
+    QVERIFY(expected.size() > 5);
+    const Listing listed = ScanImageListing(ScanImage(QStringLiteral("deep"), folder + QLatin1Char('/') + copy + QStringLiteral(".img")), true);
     QVERIFY2(listed == expected, qPrintable(ListingDifferences(listed, expected)));
 }
 
@@ -165,16 +188,11 @@ void TstNtfsDeepScan::clusterSizeVoted_data()
     QTest::addColumn<QStringList>("builder");
     QTest::addColumn<int>("sectorSize"); // as the drive gives it
     QTest::addColumn<int>("voted");
-    const QStringList fixture{QStringLiteral("make_ntfs_fixture.sh")};
-    const QStringList content{QStringLiteral("make_ntfs_content.sh"), QStringLiteral("4096")};
-    QTest::newRow("4 KiB clusters") << "fixture" << fixture << 512 << 8;
-    QTest::newRow("1 KiB clusters") << "frag1k"
-                                    << QStringList{QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("24"),
-                                                   QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("1024")}
-                                    << 512 << 2;
-    QTest::newRow("4096-byte sectors") << "content4k" << content << 4096 << 1;
+    QTest::newRow("4 KiB clusters") << "fixture" << kFixture << 512 << 8;
+    QTest::newRow("1 KiB clusters") << "frag1k" << kSmallClusters << 512 << 2;
+    QTest::newRow("4096-byte sectors") << "content4k" << kLargeSectors << 4096 << 1;
     // The same volume read in 512-byte units: eight of them a cluster.
-    QTest::newRow("4096-byte sectors read as 512") << "content4k" << content << 512 << 8;
+    QTest::newRow("4096-byte sectors read as 512") << "content4k" << kLargeSectors << 512 << 8;
 }
 
 // With both boot sectors zeroed, the records of the volume's first quarter
