@@ -1,6 +1,9 @@
-// Speed of the JPEG marker scan beside a full decode by djpeg of the same
-// picture: the full scan of one large JPEG, and of ten of them joined by one
-// byte each (the scan takes that file as several pictures), against
+// Speed of the JPEG repair beside a full decode by djpeg of the same
+// picture: the full marker scan of one large JPEG, and of ten of them joined
+// by one byte each (the scan takes that file as several pictures), and the
+// whole repair of the large JPEG and of the joined file (scan, rebuilt
+// streams, the picture tests that load them, the copies into the work
+// folder), against
 // `djpeg -outfile /dev/null` of the single file (ten runs for the joined
 // one). Each side runs three times after a warm-up; the best time counts.
 // Prints both times and the ratio ours / theirs (below 1: ours is faster).
@@ -8,6 +11,7 @@
 // Usage: photo_repair_bench DIR   (tests/fixtures/make_photo_bench.sh DIR)
 #include "bench/BenchTiming.h"
 #include "photo_repair/engine/JpgRepair.h"
+#include "photo_repair/engine/RepairRun.h"
 #include "photo_repair/engine/RepairState.h"
 
 #include "platform/Platform.h"
@@ -53,6 +57,18 @@ ScanFigures TimeScan(const QString &path)
     return figures;
 }
 
+// One whole repair of the file through the engine, as the repair loop runs it.
+double TimeRepair(const QString &path, int *outputs)
+{
+    return TimeBest([&] {
+        RepairState::Reset();
+        if (!BeginRepairRun())
+            return;
+        *outputs = RepairOneFile(path).outputNames.size();
+        EndRepairRun();
+    }, 3);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,6 +98,10 @@ int main(int argc, char **argv)
     }
     const ScanFigures one = TimeScan(single);
     const ScanFigures ten = TimeScan(joined);
+    int outputs = 0;
+    const double repair = TimeRepair(single, &outputs);
+    int pictures = 0;
+    const double repairTen = TimeRepair(joined, &pictures);
 
     std::printf("single %.1f MB: scan %.3f s (%d records, %d stray, several %d), djpeg %.3f s, ratio %.2f (target <= 0.5)\n",
                 QFileInfo(single).size() / 1e6, one.seconds, one.records, one.strays, one.severalImages, djpeg,
@@ -89,5 +109,9 @@ int main(int argc, char **argv)
     std::printf("joined %.1f MB: scan %.3f s (%d records, several %d), 10 x djpeg %.3f s, ratio %.2f (target <= 1.0)\n",
                 QFileInfo(joined).size() / 1e6, ten.seconds, ten.records, ten.severalImages, 10 * djpeg,
                 ten.seconds / (10 * djpeg));
+    std::printf("single %.1f MB: repair %.3f s (%d outputs), djpeg %.3f s, ratio %.2f (target <= 3.5)\n",
+                QFileInfo(single).size() / 1e6, repair, outputs, djpeg, repair / djpeg);
+    std::printf("joined %.1f MB: repair %.3f s (%d pictures), 10 x djpeg %.3f s, ratio %.2f (target <= 4.0)\n",
+                QFileInfo(joined).size() / 1e6, repairTen, pictures, 10 * djpeg, repairTen / (10 * djpeg));
     return 0;
 }

@@ -3,10 +3,12 @@
 //
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
-// Roads: "job" (the whole repair job, as bench/repair_video runs it). Each
-// side runs three times into a fresh scratch folder; the medians are
-// printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come
-// from tests/fixtures/make_video_bench.sh.
+// Roads: "job" (the whole repair job, as bench/repair_video runs it,
+// whatever its outcome) and the rebuild roads "avi" (the same job, which
+// must repair the video through that road). Each side runs three times
+// into a fresh scratch folder; the medians are printed as
+// "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come from
+// tests/fixtures/make_video_bench.sh.
 #include "BenchTiming.h"
 #include "CommandLine.h"
 #include "VideoRepairJob.h"
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -40,8 +43,10 @@ int main(int argc, char **argv)
     const QStringList files = line.files;
     if (files.size() != 2)
         return Usage(QStringLiteral("give --road NAME [--reference R] DAMAGED INTACT"));
-    if (road != QLatin1String("job"))
-        return Usage(QStringLiteral("unknown road '%1' (roads: job)").arg(road));
+    // The road names as the job reports them.
+    const QMap<QString, QString> roads{{QStringLiteral("avi"), QStringLiteral("AVI")}};
+    if (road != QLatin1String("job") && !roads.contains(road))
+        return Usage(QStringLiteral("unknown road '%1' (roads: job, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
     for (const QString &f : files + (reference.isEmpty() ? QStringList() : QStringList{reference}))
         if (!QFileInfo(f).isFile())
             return Usage(QStringLiteral("not a file: ") + f);
@@ -49,12 +54,17 @@ int main(int argc, char **argv)
     const QString intact = files[1];
 
     bool ok = true;
+    QString failure;
     const double ours = TimeMedian(
         [&] {
             QTemporaryDir scratch;
-            RunVideoRepairJob({damaged}, scratch.path(), reference);
+            const std::vector<VideoJobReport> reports = RunVideoRepairJob({damaged}, scratch.path(), reference);
+            if (road != QLatin1String("job") && (reports.size() != 1 || !reports[0].repaired || reports[0].detail != roads.value(road)))
+                failure = reports.empty() ? QStringLiteral("no report") : reports[0].detail;
         },
         3);
+    if (!failure.isEmpty())
+        return Usage(QStringLiteral("the %1 road did not repair %2: %3").arg(road, damaged, failure));
     const double peer = TimeMedian(
         [&] {
             QTemporaryDir scratch;

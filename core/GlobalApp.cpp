@@ -15,6 +15,7 @@ FatReaderVolumeQuery QueryFatReaderVolume = nullptr;
 
 GlobalApp::GlobalApp()
 {
+    BuildThemeStyleSheets();
     // The dialog backgrounds of the three themes (1-3 Vibrant families,
     // 4 Dark, 5 Light, 6 a Vibrant family).
     static const char *const backgrounds[] = {"#4D859B", "#596B9F", "#699091", "#3A3A3A", "#F6F7F9", "#758D57"};

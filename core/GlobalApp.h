@@ -71,6 +71,7 @@ class UDFileSys;
 class HFSFileSys;
 
 // Windows of the main program (widgets); core only holds the pointers.
+class QRect;
 class QWidget;
 class QWaitClass;
 class MainWindow;
@@ -465,6 +466,33 @@ public:
     void BuildSelectedExtensionList();
     static int IsExtensionInList(const char16_t *fileName, const QList<QByteArray> *nameList,
                                  int invert);
+
+    // Style strings 7 to 76 (ScrollBarStyleSheet.cpp); 77 to 116 come from
+    // ScrollBarStyleSheet at start-up.
+    void BuildThemeStyleSheets();
+    // In the Vibrant theme: the id of the main-window page whose colours
+    // dialogs take now (1 without a main window or a tested page shown);
+    // 0 in the other themes. The Vibrant getters make the main window the
+    // dialog parent.
+    int GetCurrentPageId();
+    // "border:1px solid #RRGGBB;" of the theme and page; `mainWindow` for
+    // the main window's own frame.
+    QString GetDialogBorderStyle(int pageId, bool mainWindow);
+    // The Vibrant background fill of a page; empty in the other themes.
+    QString GetPageBackgroundStyle(int pageId);
+    // The scroll-bar sheet that text fields of a page put before their own.
+    QString GetTextEditStyle(int pageId);
+    // The generic information dialogs, modal, centred on `area`:
+    // `buttonMode` 100 shows OK and "View Details", others OK only.
+    void ShowSmallMessageDlg(int iconKind, const QString &title, const QString &text, int buttonMode,
+                             const QRect &area, QWidget *parent);
+    // A bold heading, a blank line and the body.
+    void ShowMediumMessageDlg(int iconKind, const QString &title, const QString &heading, const QString &body,
+                              const QRect &area, QWidget *parent);
+    // Heading and body at the top; the blank line between them only for
+    // more than one paragraph.
+    void ShowMediumMessageDlgEx(int iconKind, const QString &title, const QString &heading, const QString &body,
+                                int paragraphCount, const QRect &area, QWidget *parent);
 
     static QString FormatSize(quint64 bytes);
     static QString FormatSizeWithTerabytes(qint64 bytes);

@@ -14,7 +14,7 @@ public:
 public slots:
     // A storage device came or went: while the page is visible its drive
     // list is rebuilt (one run at a time).
-    void OnDriveRefresh();
+    virtual void OnDriveRefresh();
 
 public:
     QThreadLoad m_driveListThread;

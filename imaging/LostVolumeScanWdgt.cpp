@@ -2,6 +2,11 @@
 
 LostVolumeScanWdgt::LostVolumeScanWdgt(QWidget *parent) : QWidget(parent) {}
 
+void LostVolumeScanWdgt::SetSourcePageId(int pageId)
+{
+    m_sourcePageId = pageId;
+}
+
 int LostVolumeScanWdgt::GetSourcePageId() const
 {
     return m_sourcePageId;

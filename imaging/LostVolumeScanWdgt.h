@@ -11,6 +11,7 @@ public:
 
     // The page whose flow opened this one (4, 6, 10, 12, 14, 16, 18 or 22);
     // 0 until one is stored.
+    void SetSourcePageId(int pageId);
     int GetSourcePageId() const;
 
 private:

@@ -1,12 +1,23 @@
 #include "core/widgets/QWaitClass.h"
 
 #include "core/GlobalApp.h"
+#include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
+#include "forensic/ForensicDriveListWdgt.h"
+#include "imaging/CreateImageWdgt.h"
+#include "imaging/LostVolumeSearchWdgt.h"
+#include "platform/DeviceWatcher.h"
 #include "platform/Platform.h"
+#include "platform/PowerSessionWatcher.h"
 #include "ui/main/MainWindow.h"
+#include "ui/setup/RecoverFromWdgt.h"
+#include "ui/setup/ResumeZozozudiWdgt.h"
+#include "ui/setup/WhatToRecoverWdgt.h"
 #include "ui_WaitDlg.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QRegion>
@@ -90,6 +101,10 @@ QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent), m_ui(new Ui::WaitDlg)
 
     ReadSplashSettings(*OpenProductKey());
     UpdateUiScale();
+    {
+        // The scaled sheets take the scale in force now, for the whole run.
+        ScrollBarStyleSheet composer;
+    }
 
     m_loadTimer = new QTimer(this);
     m_loadTimer->start(TickMs);
@@ -113,10 +128,28 @@ QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent), m_ui(new Ui::WaitDlg)
     m_ui->ProgressLabel->setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(gApp.Product == ProductPhotoRecovery ? tr("Lumarine") : tr("Salvorix"));
+
+    // The listeners of the run: storage devices, sleep and session, screens.
+    m_deviceWatcher = new platform::DeviceWatcher(this);
+    connect(m_deviceWatcher, &platform::DeviceWatcher::StorageChanged, this, &QWaitClass::OnStorageChange);
+    m_powerWatcher = new platform::PowerSessionWatcher(QDBusConnection::systemBus(), this);
+    connect(m_powerWatcher, &platform::PowerSessionWatcher::Resumed, this, &QWaitClass::OnPowerOrSessionChange);
+    connect(m_powerWatcher, &platform::PowerSessionWatcher::SessionChanged, this,
+            &QWaitClass::OnPowerOrSessionChange);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] {
+        WatchPrimaryScreen();
+        OnDisplayChange();
+    });
+    connect(qApp, &QGuiApplication::screenAdded, this, &QWaitClass::OnDisplayChange);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &QWaitClass::OnDisplayChange);
+    WatchPrimaryScreen();
 }
 
 QWaitClass::~QWaitClass()
 {
+    // The listeners stop first; then a loader run is woken and waited for.
+    delete m_deviceWatcher;
+    delete m_powerWatcher;
     m_loader.Stop();
     m_loader.wait();
     if (gApp.Splash == this)
@@ -228,4 +261,63 @@ void QWaitClass::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     setMask(QRegion(rect()));
+}
+
+void QWaitClass::WatchPrimaryScreen()
+{
+    if (m_primaryScreen)
+        disconnect(m_primaryScreen, nullptr, this, nullptr);
+    m_primaryScreen = QGuiApplication::primaryScreen();
+    if (!m_primaryScreen)
+        return;
+    // The logical DPI is pinned by "QT_FONT_DPI": the physical DPI and the
+    // geometry tell a change.
+    connect(m_primaryScreen, &QScreen::physicalDotsPerInchChanged, this, &QWaitClass::OnDisplayChange);
+    connect(m_primaryScreen, &QScreen::geometryChanged, this, &QWaitClass::OnDisplayChange);
+}
+
+void QWaitClass::OnStorageChange()
+{
+    gApp.DeviceChangeSeen = 1;
+    if (isVisible())
+        StartLoader();
+    MainWindow *window = gApp.StartupMainWindow;
+    if (!window)
+        return;
+    const auto visible = [](QWidget *page) { return page && page->isVisible(); };
+    if (visible(window->WhatToRecoverPage))
+        window->WhatToRecoverPage->OnDriveRefresh();
+    if (visible(window->RecoverFromPage))
+        window->RecoverFromPage->OnDriveRefresh();
+    if (visible(window->LostVolumeSearchPage))
+        window->LostVolumeSearchPage->OnDriveRefresh();
+    if (visible(window->CreateImagePage))
+        window->CreateImagePage->OnDriveRefresh();
+    if (visible(window->ResumeZozozudiPage))
+        window->ResumeZozozudiPage->RefreshDrivesIfVisible();
+    if (visible(window->ForensicDriveListPage))
+        window->ForensicDriveListPage->OnDriveRefresh();
+}
+
+void QWaitClass::OnDisplayChange()
+{
+    UpdateUiScale();
+    if (MainWindow *window = gApp.StartupMainWindow)
+        RelayoutMainWindow(window);
+}
+
+void QWaitClass::OnPowerOrSessionChange()
+{
+    MainWindow *window = gApp.StartupMainWindow;
+    if (window && window->isVisible() && !window->isMinimized())
+        RelayoutMainWindow(window);
+}
+
+void QWaitClass::RelayoutMainWindow(MainWindow *window)
+{
+    if (QWidget *central = window->centralWidget()) {
+        if (QLayout *layout = central->layout())
+            layout->activate();
+    }
+    window->RelayoutForDisplayChange();
 }

@@ -1,17 +1,26 @@
 // The splash window of the main program. It fades in, reads the settings
 // the engines need, runs the device pre-load, fades out when the drive list
 // is built and hands over to the main window, which it creates once. It
-// then stays alive, hidden, for the whole run.
+// then stays alive, hidden, for the whole run, as the listener of storage
+// arrivals and removals, resume from sleep, session and display changes.
 #pragma once
 
 #include "core/widgets/QThreadDevicesLoad.h"
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
+class MainWindow;
 class QMovie;
+class QScreen;
 class QTimer;
+
+namespace platform {
+class DeviceWatcher;
+class PowerSessionWatcher;
+} // namespace platform
 
 namespace Ui {
 class WaitDlg;
@@ -48,6 +57,16 @@ public slots:
     void OnTimerLoadSlot();
     // A storage device came or went while the splash shows: load again.
     void GetDriveRefresh();
+    // A storage device came or went: while the splash shows, the device
+    // list loads again; once the main window exists, the drive pages
+    // visible at that moment refresh their lists.
+    void OnStorageChange();
+    // The screens or their DPI changed: the layout scale again, and the
+    // main window's layout.
+    void OnDisplayChange();
+    // Resume from sleep or a session change: the main window's layout,
+    // when it is shown and not minimised.
+    void OnPowerOrSessionChange();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -58,6 +77,8 @@ protected:
 private:
     void StartLoader();
     void HandOver();
+    void RelayoutMainWindow(MainWindow *window);
+    void WatchPrimaryScreen();
 
     Ui::WaitDlg *m_ui;
     QThreadDevicesLoad m_loader;
@@ -69,4 +90,7 @@ private:
     float m_fadeInLevel = 0.0f;
     QRect m_savedGeometry;
     bool m_runActive = false;
+    platform::DeviceWatcher *m_deviceWatcher = nullptr;
+    platform::PowerSessionWatcher *m_powerWatcher = nullptr;
+    QPointer<QScreen> m_primaryScreen;
 };

@@ -14,6 +14,7 @@ constexpr quint16 kSOI = 0xFFD8;
 constexpr quint16 kEOI = 0xFFD9;
 constexpr quint16 kSOS = 0xFFDA;
 constexpr quint16 kDQT = 0xFFDB;
+constexpr quint16 kDRI = 0xFFDD;
 constexpr quint16 kAPP0 = 0xFFE0;
 constexpr quint16 kAPP1 = 0xFFE1;
 constexpr quint16 kAPP2 = 0xFFE2;

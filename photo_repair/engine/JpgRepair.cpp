@@ -2,6 +2,7 @@
 
 #include "photo_repair/engine/PhotoRoads.h"
 #include "photo_repair/engine/RepairState.h"
+#include "photo_repair/engine/SaveFile.h"
 #include "photo_repair/raw_previews/RawRoutes.h"
 
 #include <QFileInfo>
@@ -83,8 +84,10 @@ void jpg_repair::RepairJpeg(const QString &path)
         qCDebug(lcPhotoRepair) << "JPEG repair: not available yet" << path;
         return;
     }
+    qCDebug(lcPhotoRepair) << "JPEG repair" << path;
     ScanMarkers(path, RepairState::CurrentFile.get(), 0);
     RepairState::CloseCurrentFile();
-    // The repaired-JPEG save driver runs here, on a SaveFile whose showMsg
-    // is connected to jpgSlot, when the writers land.
+    SaveFile saveFile;
+    connect(&saveFile, &SaveFile::showMsg, this, &jpg_repair::jpgSlot);
+    saveFile.SaveRepairedJpeg();
 }

@@ -8,7 +8,7 @@ Q_LOGGING_CATEGORY(lcPhotoRepair, "sx.photo_repair")
 
 bool JpegRepairAvailable()
 {
-    return false; // the repaired-JPEG save driver and writers are not built yet
+    return true;
 }
 
 bool JpegSampleRepairAvailable()

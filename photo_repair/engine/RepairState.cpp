@@ -4,10 +4,11 @@
 
 namespace {
 
-void FreeSegments(MarkerSegment *&head, MarkerSegment *&tail)
+template <typename Node>
+void FreeChain(Node *&head, Node *&tail)
 {
     while (head) {
-        MarkerSegment *next = head->next;
+        Node *next = head->next;
         delete head;
         head = next;
     }
@@ -39,24 +40,26 @@ void RepairState::SetCurrentFileBytes(const QByteArray &bytes)
     SetCurrentFile(std::move(buffer));
 }
 
+void FreeStrayMarkerList()
+{
+    FreeChain(RepairState::StrayMarkerList, RepairState::StrayMarkerListTail);
+}
+
 void FreeSegmentAndStrayLists()
 {
-    FreeSegments(RepairState::SegmentList, RepairState::SegmentListTail);
-    StrayMarker *stray = RepairState::StrayMarkerList;
-    while (stray) {
-        StrayMarker *next = stray->next;
-        delete stray;
-        stray = next;
-    }
-    RepairState::StrayMarkerList = nullptr;
-    RepairState::StrayMarkerListTail = nullptr;
+    FreeChain(RepairState::SegmentList, RepairState::SegmentListTail);
+    FreeStrayMarkerList();
 }
 
 void FreeMarkerLists()
 {
     FreeSegmentAndStrayLists();
     RepairState::CloseCurrentFile();
+    ResetTableValues();
+}
 
+void ResetTableValues()
+{
     RepairState::DqtNoMatch = 1;
     RepairState::DhtSegmentCount = 0;
     RepairState::DqtSegmentLength = 0;
@@ -74,19 +77,12 @@ void FreeMarkerLists()
 
 void FreeSecondSegmentList()
 {
-    FreeSegments(RepairState::SecondSegmentList, RepairState::SecondSegmentListTail);
+    FreeChain(RepairState::SecondSegmentList, RepairState::SecondSegmentListTail);
 }
 
 void FreeOutputRecords()
 {
-    OutputRecord *record = RepairState::OutputRecords;
-    while (record) {
-        OutputRecord *next = record->next;
-        delete record;
-        record = next;
-    }
-    RepairState::OutputRecords = nullptr;
-    RepairState::OutputRecordsTail = nullptr;
+    FreeChain(RepairState::OutputRecords, RepairState::OutputRecordsTail);
 }
 
 void RepairState::Reset()

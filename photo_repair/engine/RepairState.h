@@ -225,6 +225,11 @@ void LinkAtTail(Node *&head, Node *&tail, Node *node)
 // their start (DqtNoMatch 1; the DQT and DHT counts, lengths, indexes and
 // offsets 0; DqtPrefix0 and DqtPrefix1 marked absent). DqtPrefix2 is kept.
 void FreeMarkerLists();
+// The table values of FreeMarkerLists alone: DqtNoMatch 1; the DQT and DHT
+// counts, lengths, indexes and offsets 0; DqtPrefix0 and DqtPrefix1 absent.
+void ResetTableValues();
+// Frees only the stray-marker list.
+void FreeStrayMarkerList();
 // Frees only the segment list and the stray-marker list.
 void FreeSegmentAndStrayLists();
 // Frees the second segment list (nothing else).

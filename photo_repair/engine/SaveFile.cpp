@@ -31,6 +31,14 @@ void SaveFile::AppendOutputRecord(const QString &path, const QString &text, qint
     LinkAtTail(RepairState::OutputRecords, RepairState::OutputRecordsTail, record);
 }
 
+void SaveFile::RecordOutput(const QString &path, const QString &text)
+{
+    ++RepairState::OutputRecordCount;
+    ++OutputCount;
+    AppendOutputRecord(path, text, RepairState::OutputRecordCount, OutputCount, ThumbnailSlots, ResultCode,
+                       WriterFlag);
+}
+
 void SaveFile::CopyWorkFile(QIODevice &out)
 {
     const qint64 length = RepairState::CopyLength;

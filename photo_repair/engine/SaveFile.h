@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+struct MarkerSegment;
+
 class SaveFile : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,45 @@ public:
     // nothing happens.
     void AppendOutputRecord(const QString &path, const QString &text, qint32 recordNumber, qint32 outputCount,
                             qint32 slotCount, qint32 resultCode, qint32 writerFlag);
+
+    // The save driver of a scanned JPEG (RepairState::SegmentList filled by
+    // the full scan): counts the pictures embedded in its segments, names
+    // the repaired file and up to two thumbnails, and runs the writer for
+    // files with thumbnails or, for a series of pictures without any in
+    // application segments, the writer for files holding several images.
+    void SaveRepairedJpeg();
+
+    // The repaired file and its thumbnails, each written into the brand
+    // folder, kept only when it loads as a picture and then copied to its
+    // name in the work folder and listed. 0 when a stop was requested.
+    int WriteRepairedFiles();
+    // Each recorded picture of a file holding several images, saved as
+    // "_[T1]", "_[T2]"... in the thumbnail folder; the file itself counts
+    // invalid. Always 1.
+    int WriteRepairedSubImages();
+
+    // 1 when the first picture of the list has what a decoder needs: DQT,
+    // SOF0, SOF1 or SOF2, DHT and then SOS; 0 otherwise.
+    int CheckHeaderMarkers();
+    int CheckSubImageHeaderMarkers();
+
+    // Copies the picture of the first start-of-image record with an image
+    // found, after the first `index` records, from the input file into out,
+    // and records the picture's start in RepairState::SecondSegmentList.
+    void ExtractSubImage(QIODevice &out, int index);
+
+    // Copies the embedded picture `index` of the first segment record that
+    // holds one (APP1, APP2, APP13 or a picture's SOI) from the input file
+    // into out.
+    void ExtractEmbeddedImage(QIODevice &out, int index);
+
+    // The repaired stream of the pictures of RepairState::SegmentList (with
+    // skipFirstImage 1: of those after the first picture) or of
+    // RepairState::SecondSegmentList, written into out from its start. The
+    // source is RepairState::TempFilePath when UseTempFile is 1, else the
+    // input file.
+    void WriteRepairedJpeg(QIODevice &out, int skipFirstImage);
+    void WriteRepairedSubImage(QIODevice &out);
 
     // Copies the first RepairState::CopyLength bytes of the file at
     // RepairState::OutputPath into out from its position 0: first the
@@ -45,6 +86,11 @@ public:
 
 signals:
     void showMsg(QString str);
+
+private:
+    // Lists a writer's output with the running record number and output
+    // count (both incremented first) and the writer's slots, code and flag.
+    void RecordOutput(const QString &path, const QString &text);
 };
 
 // Seeks file to offset, zero-fills length bytes of buffer and reads into it;
@@ -69,3 +115,10 @@ QString BrandTempFolder();
 QString ResultSubfolder(const QString &name, const QString &suffix);
 // The full path of an output name of the current run.
 QString ResultFilePath(const QString &name, const QString &suffix);
+
+// The name of thumbnail `number` of the current file name ("/IMG.JPG" gives
+// "/IMG_[T1].jpg"; "PEG"/"peg" at the end keeps ".jpeg").
+QString RepairedThumbnailName(const QString &currentFileName, int number);
+
+// The header check over any segment list (see SaveFile::CheckHeaderMarkers).
+int CheckImageHeaderMarkers(const MarkerSegment *list);

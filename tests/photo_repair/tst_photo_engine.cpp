@@ -351,12 +351,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("outputs");
         using S = RepairOutcome::Status;
-        QTest::newRow("JPEG: not built") << "a.jpg" << int(S::NotAvailable) << QStringList();
-        QTest::newRow("Jpg: JPEG road too") << "a.Jpg" << int(S::NotAvailable) << QStringList();
+        QTest::newRow("JPEG: no picture in it") << "a.jpg" << int(S::Ran) << QStringList();
+        QTest::newRow("Jpg: JPEG road, no spelling the engine takes") << "a.Jpg" << int(S::Ran) << QStringList();
         QTest::newRow("HEIC: not built") << "a.heic" << int(S::NotAvailable) << QStringList();
         QTest::newRow("NEF: no extractor yet") << "a.NEF" << int(S::NotAvailable) << QStringList();
         QTest::newRow("gif") << "a.gif" << int(S::NoRoad) << QStringList();
-        QTest::newRow("empty JPEG") << "empty.jpg" << int(S::NotAvailable) << QStringList();
+        QTest::newRow("empty JPEG") << "empty.jpg" << int(S::Ran) << QStringList();
         QTest::newRow("route row") << "cam.XYZ" << int(S::Ran) << QStringList{"cam_1.jpg"};
     }
 
@@ -376,7 +376,7 @@ private slots:
             QCOMPARE(outcome.outputPaths[i], RepairState::WorkFolder + QLatin1Char('/') + outputs[i]);
             QVERIFY(QFile::exists(outcome.outputPaths[i]));
         }
-        if (status == int(RepairOutcome::Status::Ran)) {
+        if (name.endsWith(QLatin1String(".XYZ"))) {
             QCOMPARE(gRouteCalls.size(), 1);
             QCOMPARE(gRouteCalls[0].path, QFileInfo(path).absoluteFilePath());
             QCOMPARE(gRouteCalls[0].currentName, QLatin1Char('/') + name);

@@ -1,6 +1,9 @@
 // The repair_photo tool as a user runs it: its arguments, one line per file
 // with the verdict, and a private temporary folder that is gone at exit.
+#include "PhotoFixtures.h"
+
 #include <QProcess>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +31,7 @@ class TstRepairPhotoTool : public QObject
 
     QTemporaryDir dir_;
     QTemporaryDir tmp_; // the TMPDIR of every run
+    JpegFixtures fixtures_;
 
     ToolRun Run(const QStringList &args)
     {
@@ -51,6 +55,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QFileInfo(qEnvironmentVariable("SX_REPAIR_PHOTO")).isExecutable());
+        QString error;
+        QVERIFY2(fixtures_.Make(&error), qPrintable(error));
         QByteArray noise(65536, Qt::Uninitialized);
         QRandomGenerator rng(11);
         for (char &c : noise)
@@ -101,8 +107,8 @@ private slots:
         ToolRun run = Run(files);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 5);
-        QCOMPARE(run.lines[0], QStringLiteral("failed\t%1\t-\tnot available yet").arg(files[0]));
-        QCOMPARE(run.lines[1], QStringLiteral("failed\t%1\t-\tnot available yet").arg(files[1]));
+        QCOMPARE(run.lines[0], QStringLiteral("failed\t%1\t-\tinvalid file").arg(files[0]));
+        QCOMPARE(run.lines[1], QStringLiteral("failed\t%1\t-\tinvalid file").arg(files[1]));
         QCOMPARE(run.lines[2], QStringLiteral("failed\t%1\t-\tno output").arg(files[2]));
         QCOMPARE(run.lines[3], QStringLiteral("failed\t%1\t-\tnot available yet").arg(files[3]));
         QVERIFY(QRegularExpression(QStringLiteral("^files=4 repaired=0 failed=4 seconds=\\d+\\.\\d{3}$"))
@@ -129,6 +135,44 @@ private slots:
         QVERIFY(QFileInfo(out.filePath(QStringLiteral("RepairedFiles"))).isDir());
         // A second run into the same folder is refused: nothing is mixed.
         QCOMPARE(Run({QStringLiteral("--out"), out.path(), Path(QStringLiteral("noise.jpg"))}).exitCode, 2);
+    }
+
+    // Damaged headers, stray bytes and cut data repaired; the thumbnails
+    // listed after their picture, everything below DIR/RepairedFiles.
+    void repairsDamagedJpegs()
+    {
+        QTemporaryDir out;
+        const QStringList names = {"dqt-zeroed", "dht-ac-zeroed", "ff12", "cut60", "exif2"};
+        QStringList args{QStringLiteral("--out"), out.path()};
+        for (const QString &name : names)
+            args << fixtures_.Jpeg(name);
+        const ToolRun run = Run(args);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), names.size() + 1);
+        const QString work = out.filePath(QStringLiteral("RepairedFiles"));
+        for (int i = 0; i < names.size(); ++i) {
+            const QStringList columns = run.lines[i].split(QLatin1Char('\t'));
+            QCOMPARE(columns.value(0), QStringLiteral("repaired"));
+            QCOMPARE(columns.value(2), work + QLatin1Char('/') + names[i] + QStringLiteral(".jpg"));
+            QVERIFY(QImage().load(columns.value(2)));
+        }
+        QCOMPARE(run.lines[4].split(QLatin1Char('\t')).value(3),
+                 QStringLiteral("outputs=3 | %1/Thumbnail Repaired/exif2_[T1].jpg | %1/Thumbnail Repaired/exif2_[T2].jpg")
+                     .arg(work));
+        QVERIFY(run.lines[5].startsWith(QLatin1String("files=5 repaired=5 failed=0 ")));
+    }
+
+    // A file of several pictures joined: each picture is a thumbnail of its
+    // own, the file itself is invalid and not listed.
+    void repairsJoinedPictures()
+    {
+        QTemporaryDir out;
+        const ToolRun run = Run({QStringLiteral("--out"), out.path(), fixtures_.Path(QStringLiteral("IMG.JPG"))});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 2);
+        const QString thumbnails = out.filePath(QStringLiteral("RepairedFiles/Thumbnail Repaired"));
+        QCOMPARE(run.lines[0], QStringLiteral("repaired\t%1\t%2/IMG_[T1].jpg\toutputs=3 | %2/IMG_[T2].jpg | %2/IMG_[T3].jpg")
+                                   .arg(fixtures_.Path(QStringLiteral("IMG.JPG")), thumbnails));
     }
 
     void sampleRepair()

@@ -4,10 +4,10 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/SystemTheme.h"
 
+#include "PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QProcess>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -38,9 +38,8 @@ class TestSystemTheme : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_bus;
+    PrivateBus m_bus;
     QString m_address;
-    QThread m_portalThread;
     Portal m_portal;
 
 private slots:
@@ -54,16 +53,11 @@ private slots:
 
 void TestSystemTheme::initTestCase()
 {
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                QStringLiteral("--print-address")});
-    if (!m_bus.waitForStarted())
+    if (!m_bus.Start())
         QSKIP("dbus-daemon is not installed");
-    QVERIFY(m_bus.waitForReadyRead(10000));
-    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-    QVERIFY(!m_address.isEmpty());
+    m_address = m_bus.Address();
     // The portal answers on its own thread while the caller blocks.
-    m_portal.moveToThread(&m_portalThread);
-    m_portalThread.start();
+    m_portal.moveToThread(m_bus.ServiceThread());
     QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("portal"));
     QVERIFY(service.isConnected());
     QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &m_portal,
@@ -73,11 +67,8 @@ void TestSystemTheme::initTestCase()
 void TestSystemTheme::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    m_portalThread.quit();
-    m_portalThread.wait();
-    m_portal.moveToThread(thread());
-    m_bus.kill();
-    m_bus.waitForFinished();
+    QMetaObject::invokeMethod(&m_portal, [this] { m_portal.moveToThread(qApp->thread()); },
+                              Qt::BlockingQueuedConnection);
 }
 
 void TestSystemTheme::colorScheme_data()

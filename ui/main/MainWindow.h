@@ -85,7 +85,7 @@ public:
     void RunStartupUpdateCheck();
     // After a power, session or display change: places the window's parts
     // again on the primary screen's available geometry.
-    void RelayoutForDisplayChange();
+    virtual void RelayoutForDisplayChange();
 
     // The pages (the scan result page is GlobalApp::ScanResultPage).
     WhatToRecoverWdgt *WhatToRecoverPage = nullptr;

@@ -14,7 +14,7 @@ public:
 
     // A storage device came or went: while the page is visible its drive
     // list is rebuilt (one run at a time).
-    void RefreshDrivesIfVisible();
+    virtual void RefreshDrivesIfVisible();
 
 public slots:
     // The splash rebuilds the drive list: the page waits, disabled.

@@ -1,5 +1,7 @@
 #include "video_repair/engine/VideoRoads.h"
 
+#include "video_repair/engine/ContainerRoads.h"
+
 #include <QHash>
 
 VideoRoad RoadForSuffix(const QString &suffix)
@@ -46,5 +48,6 @@ QString RoadName(VideoRoad road)
 VideoRoads DefaultVideoRoads()
 {
     VideoRoads roads;
+    AddContainerRebuildRoads(roads);
     return roads;
 }

@@ -8,9 +8,11 @@
 #include "core/widgets/TearDown.h"
 #include "disk/DriveList.h"
 #include "disk/DriveListThread.h"
+#include "platform/DeviceWatcher.h"
 #include "ui/main/MainWindow.h"
 
 #include "FakePlatform.h"
+#include "SplashSupport.h"
 
 #include <QLabel>
 #include <QSemaphore>
@@ -42,14 +44,6 @@ public:
     }
     QString DiskNode(int) const override { return QString(); }
 };
-
-// The offscreen platform cannot fade windows; the splash asks it on every step.
-QtMessageHandler gDefaultHandler = nullptr;
-void QuietOpacity(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (!message.contains(QLatin1String("does not support setting window opacity")))
-        gDefaultHandler(type, context, message);
-}
 
 int MainWindowCount()
 {
@@ -94,7 +88,7 @@ private slots:
 
 void TestSplash::initTestCase()
 {
-    gDefaultHandler = qInstallMessageHandler(QuietOpacity);
+    QuietOffscreenWarnings();
     m_scopedSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
     m_scopedDisks = std::make_unique<platform::ScopedDisks>(&m_disks);
     m_scopedVolumes = std::make_unique<platform::ScopedVolumes>(&m_volumes);
@@ -156,14 +150,14 @@ void TestSplash::scaledFormAndSettings()
     ProductKey()->SetValue(QStringLiteral("LabService"), true);
     gApp.DeviceChangeSeen = 1;
 
-    auto *splash = new QWaitClass;
+    auto *splash = NewSplash();
     QCOMPARE(gApp.Splash, splash);
     QCOMPARE(splash->size(), size);
     QCOMPARE(splash->findChild<QLabel *>(QStringLiteral("label"))->geometry(), textLabel);
     QCOMPARE(splash->findChild<QLabel *>(QStringLiteral("ImageLabel"))->geometry(), QRect(QPoint(0, 0), size));
     QVERIFY(splash->findChild<QLabel *>(QStringLiteral("label_2"))->isHidden());
-    const QPixmap *pixmap = splash->findChild<QLabel *>(QStringLiteral("ImageLabel"))->pixmap();
-    QCOMPARE(pixmap && !pixmap->isNull(), picture);
+    QCOMPARE(!splash->findChild<QLabel *>(QStringLiteral("ImageLabel"))->pixmap(Qt::ReturnByValue).isNull(),
+             picture);
     QCOMPARE(splash->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Initializing Salvorix..."));
     QCOMPARE(splash->windowTitle(), QStringLiteral("Salvorix"));
     QCOMPARE(splash->windowOpacity(), 0.0);
@@ -177,7 +171,7 @@ void TestSplash::scaledFormAndSettings()
 
 void TestSplash::fadeInStartsLoaderOn41stTick()
 {
-    auto *splash = new QWaitClass;
+    auto *splash = NewSplash();
     QSignalSpy disabled(splash, &QWaitClass::WidgetDisable);
     for (int tick = 1; tick <= 40; ++tick)
         splash->OnTimerLoadSlot();
@@ -202,7 +196,7 @@ void TestSplash::fadeInStartsLoaderOn41stTick()
 
 void TestSplash::fadeOutHandsOverOn31stTick()
 {
-    auto *splash = new QWaitClass;
+    auto *splash = NewSplash();
     splash->show();
     for (int tick = 1; tick <= 41; ++tick)
         splash->OnTimerLoadSlot();
@@ -230,7 +224,7 @@ void TestSplash::oneMainWindowWithTimers()
 {
     QWaitClass::TickMs = 5;
     const int before = m_disks.refreshes.loadAcquire();
-    auto *splash = new QWaitClass;
+    auto *splash = NewSplash();
     splash->show();
     QTRY_VERIFY_WITH_TIMEOUT(gApp.MainWnd, 10000);
     QCOMPARE(m_disks.refreshes.loadAcquire(), before + 1);
@@ -244,7 +238,7 @@ void TestSplash::refreshInFadeOutWaitsForSecondRun()
 {
     m_disks.mainWindowSeen = 0;
     const int before = m_disks.refreshes.loadAcquire();
-    auto *splash = new QWaitClass;
+    auto *splash = NewSplash();
     QSignalSpy disabled(splash, &QWaitClass::WidgetDisable);
     splash->show();
     for (int tick = 1; tick <= 41; ++tick)
@@ -273,7 +267,7 @@ void TestSplash::refreshDuringRunAddsNone()
 {
     QThreadDevicesLoad::PauseMs = 300;
     const int before = m_disks.refreshes.loadAcquire();
-    auto *splash = new QWaitClass;
+    auto *splash = NewSplash();
     QSignalSpy disabled(splash, &QWaitClass::WidgetDisable);
     splash->GetDriveRefresh();
     splash->GetDriveRefresh();
@@ -290,7 +284,7 @@ void TestSplash::refreshDuringRunAddsNone()
 
 void TestSplash::pageRefreshWaitsForPreload()
 {
-    auto *splash = new QWaitClass;
+    auto *splash = NewSplash();
     m_disks.gateFirst = 1;
     splash->GetDriveRefresh();
     QVERIFY(m_disks.entered.tryAcquire(1, 5000)); // the pre-load builds, holding the build lock

@@ -76,6 +76,21 @@ QString RoadOf(const QString &file)
     return QStringLiteral("ISO BMFF");
 }
 
+// The line the tool prints for a file of make_video_cases.sh repaired into `out`.
+QString ExpectedLine(const QString &file, const QString &out, bool missing)
+{
+    const QString name = QFileInfo(file).fileName();
+    const QString road = RoadOf(file);
+    QString reason = QStringLiteral("not available yet");
+    if (missing)
+        reason = QStringLiteral("cannot be opened");
+    else if (name == QLatin1String("random.avi"))
+        reason = QStringLiteral("no usable stream headers in the first tenth of the video");
+    else if (road == QLatin1String("AVI"))
+        return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, name, road);
+    return QStringLiteral("failed\t%1\t-\t%2: %3").arg(file, road, reason);
+}
+
 } // namespace
 
 class TestRepairVideoTool : public QObject
@@ -118,11 +133,16 @@ void TestRepairVideoTool::everyFileGivesOneLine()
     QCOMPARE(r.exitCode, 1);
     const QStringList inputs = m_files + QStringList{missing};
     QCOMPARE(r.out.size(), inputs.size() + 1);
+    int repaired = 0;
     for (int i = 0; i < inputs.size(); ++i) {
-        const QString reason = inputs[i] == missing ? QStringLiteral("cannot be opened") : QStringLiteral("not available yet");
-        QCOMPARE(r.out[i], QStringLiteral("failed\t%1\t-\t%2: %3").arg(inputs[i], RoadOf(inputs[i]), reason));
+        QCOMPARE(r.out[i], ExpectedLine(inputs[i], out, inputs[i] == missing));
+        repaired += r.out[i].startsWith(QLatin1String("repaired")) ? 1 : 0;
     }
-    QVERIFY2(r.out.last().startsWith(QStringLiteral("files=%1 repaired=0 failed=%1 seconds=").arg(inputs.size())),
+    QVERIFY(repaired >= 2);
+    QVERIFY2(r.out.last().startsWith(QStringLiteral("files=%1 repaired=%2 failed=%3 seconds=")
+                                         .arg(inputs.size())
+                                         .arg(repaired)
+                                         .arg(inputs.size() - repaired)),
              qPrintable(r.out.last()));
 
     // Nothing changed outside DIR/Repaired; the inputs are unchanged.

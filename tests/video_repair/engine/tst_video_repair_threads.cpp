@@ -6,6 +6,7 @@
 #include "video_repair/engine/VideoRepairState.h"
 
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ProgramOutput.h"
 
 #include <QDir>
@@ -40,18 +41,6 @@ protected:
     }
 };
 
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString Sha256(const QString &path)
 {
     return RunProgram(QStringLiteral("sha256sum"), {path}).section(QLatin1Char(' '), 0, 0);
@@ -63,7 +52,7 @@ QList<int> FfmpegChildren()
     QList<int> out;
     const QString me = QString::number(getpid());
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QByteArray stat = ReadFileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
         // pid (comm) state ppid ...
         const int close = stat.lastIndexOf(')');
         if (close < 0 || !stat.mid(0, close).contains("(ffmpeg"))
@@ -242,7 +231,7 @@ void TestVideoRepairThreads::saving()
     const QString root = scratch.path();
     const QString dest = root + QStringLiteral("/dest");
     QVERIFY(QDir().mkpath(dest));
-    QVERIFY(WriteFile(root + QStringLiteral("/outside.txt"), "OUTSIDE"));
+    QVERIFY(WriteFileBytes(root + QStringLiteral("/outside.txt"), "OUTSIDE"));
     const QString outsideSum = Sha256(root + QStringLiteral("/outside.txt"));
 
     QStringList paths;
@@ -251,7 +240,7 @@ void TestVideoRepairThreads::saving()
         paths << root + QLatin1Char('/') + rel;
         QVERIFY(QDir().mkpath(QFileInfo(paths.last()).path()));
         if (s.contains(QLatin1Char('=')))
-            QVERIFY(WriteFile(paths.last(), s.section(QLatin1Char('='), 1).toUtf8()));
+            QVERIFY(WriteFileBytes(paths.last(), s.section(QLatin1Char('='), 1).toUtf8()));
     }
     QMap<QString, QString> sumsBefore;
     for (const QString &p : planted) {
@@ -260,7 +249,7 @@ void TestVideoRepairThreads::saving()
             QVERIFY(QFile::link(root + QLatin1Char('/') + p.section(QStringLiteral("->"), 1), dest + QLatin1Char('/') + name));
         } else {
             const QString name = p.section(QLatin1Char('='), 0, 0);
-            QVERIFY(WriteFile(dest + QLatin1Char('/') + name, p.section(QLatin1Char('='), 1).toUtf8()));
+            QVERIFY(WriteFileBytes(dest + QLatin1Char('/') + name, p.section(QLatin1Char('='), 1).toUtf8()));
             sumsBefore[name] = Sha256(dest + QLatin1Char('/') + name);
         }
     }
@@ -297,7 +286,7 @@ void TestVideoRepairThreads::saving()
     QStringList after;
     for (const QFileInfo &fi : QDir(dest).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
         if (!fi.isSymLink())
-            after << fi.fileName() + QLatin1Char('=') + QString::fromUtf8(ReadFile(fi.filePath()));
+            after << fi.fileName() + QLatin1Char('=') + QString::fromUtf8(ReadFileBytes(fi.filePath()));
     QCOMPARE(after, expected);
 }
 

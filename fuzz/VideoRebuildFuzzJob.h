@@ -1,0 +1,60 @@
+// The per-video state of a repair job over a scratch work folder, for the
+// fuzz targets of the container rebuild roads: each input is repaired as a
+// video of its own, its rebuild written into the scratch folder.
+#pragma once
+
+#include "platform/TargetFiles.h"
+#include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+struct VideoRebuildFuzzJob
+{
+    QTemporaryDir scratch;
+    ThreadVideoRepair job;
+    bool reported = false;
+    bool repaired = false;
+
+    VideoRebuildFuzzJob()
+    {
+        job.m_RepairedFolder = scratch.path();
+        job.m_LogFilePath = scratch.path() + QStringLiteral("/logFile.txt");
+        job.m_IndexKey = 0x5EED;
+        auto note = [this](bool ok) {
+            reported = true;
+            repaired = ok;
+        };
+        QObject::connect(&job, &ThreadVideoRepair::WriteAVIFileStatus, &job, [note](bool ok, const QString &) { note(ok); },
+                         Qt::DirectConnection);
+        QObject::connect(&job, &ThreadVideoRepair::WriteStatus, &job,
+                         [note](bool ok, bool other, const QString &, bool) { note(ok || other); }, Qt::DirectConnection);
+    }
+
+    // A fresh video `name`: the work folder and the index file open.
+    void Begin(const QString &name)
+    {
+        gVideoRepair.RepairStopRequested = false;
+        reported = repaired = false;
+        job.m_RepairedDir = platform::TargetFolder::OpenPath(scratch.path());
+        job.m_LogFile = job.m_RepairedDir.OpenForOverwrite(QStringLiteral("logFile.txt"));
+        job.m_InputFileName = name;
+    }
+
+    // Lets go of what the video held, so that a run frees what it took.
+    void End()
+    {
+        job.m_LogFile.Close();
+        job.m_RepairedDir = platform::TargetFolder();
+        job.m_InputFileName.clear();
+        job.m_RouteDetail.clear();
+        gVideoRepair.RepairedOutputList.Set(QStringList());
+    }
+
+    QByteArray Output(const QString &name) const
+    {
+        QFile f(scratch.path() + QLatin1Char('/') + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};

@@ -1,0 +1,26 @@
+// The small information dialog: a text area ("textEdit") with OK
+// ("OkButton", closes it) and "View Details" ("ViewDetailsButton"); both
+// buttons start visible, the caller hides what it does not need. This form
+// carries the interface the message helpers use; the widget kit draws it.
+#pragma once
+
+#include "ui/kit/MsgIconKind.h"
+
+#include <QDialog>
+
+class QLabel;
+
+class ExtendedSmallMessageDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    // Colours of page `pageId` in the Vibrant theme.
+    ExtendedSmallMessageDlg(int pageId, int iconKind, QWidget *parent = nullptr);
+    // Stores the title and shows it in the title bar.
+    void SetTitle(const QString &title);
+    QString Title() const { return m_title; }
+
+private:
+    QString m_title;
+    QLabel *m_pTitleLabel = nullptr;
+};
