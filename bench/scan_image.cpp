@@ -48,7 +48,6 @@
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
-#include "signatures/engine/ReaderSeam.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -260,6 +259,15 @@ void DescribeRaw()
 }
 
 quint32 NtfsRawDataFolder() { return gApp.NtfsReader ? gApp.NtfsReader->RawDataFolderId : 0; }
+
+// The first byte of a file found by its content: NTFS gives its cluster
+// and the sector inside it, the signature scans its sector.
+quint64 NtfsRawStart(const FoundEntry &e, quint32 sectorBytes)
+{
+    const quint64 spc = gApp.NtfsReader ? gApp.NtfsReader->SectorsPerCluster : 1;
+    return (e.location * spc + e.sectorOffset) * sectorBytes;
+}
+quint64 SectorRawStart(const FoundEntry &e, quint32 sectorBytes) { return e.location * sectorBytes; }
 quint32 FatRawDataFolder() { return gApp.FatReader ? gApp.FatReader->RawDataFolderId : 0; }
 quint32 NoRawDataFolder() { return 0; }
 
@@ -284,17 +292,18 @@ struct ReaderRoad
     double (*scan)(QCoreApplication &app, bool deep);
     void (*describe)();
     quint32 (*rawDataFolder)(); // the folder of files found by their content
+    quint64 (*rawStart)(const FoundEntry &e, quint32 sectorBytes);
 };
 
 const ReaderRoad kRoads[] = {
     {"ntfs", DriveKindVolumeImage, 7, FileSysNtfs, false, NtfsSectorSize, Scan<QNTFSThread, EnsureNtfsReader>,
-     DescribeNtfs, NtfsRawDataFolder},
+     DescribeNtfs, NtfsRawDataFolder, NtfsRawStart},
     {"exfat", DriveKindVolumeImage, 3, FileSysExFat, false, ExFatSectorSize, Scan<QExFatThread, EnsureExFatReader>,
-     DescribeExFat, NoRawDataFolder},
+     DescribeExFat, NoRawDataFolder, SectorRawStart},
     {"fat", DriveKindVolumeImage, 2, FileSysFat, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
-     DescribeFat, FatRawDataFolder},
+     DescribeFat, FatRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
-     DescribeRaw, FatRawDataFolder},
+     DescribeRaw, FatRawDataFolder, SectorRawStart},
 };
 
 const ReaderRoad *RoadNamed(const QString &name)
@@ -342,7 +351,7 @@ qint64 UnixSeconds(quint32 low, quint32 high)
     return filetime ? qint64(filetime / 10000000u) - 11644473600LL : 0;
 }
 
-void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool underRaw, quint32 sectorBytes,
+void PrintTree(const ReaderRoad &road, quint32 parentId, const QString &prefix, bool underRaw, quint32 sectorBytes,
                bool times, Totals &t, int depth)
 {
     if (depth > 512)
@@ -358,6 +367,7 @@ void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool 
         const QString path = prefix + QString::fromUtf16(e->name ? e->name : u"");
         // Files found by their content: the reader's raw-data folder, or the
         // category folders of a signature scan.
+        const quint32 rawDataId = road.rawDataFolder();
         const bool raw = underRaw || (folder && ((rawDataId != 0 && e->id == rawDataId) || IsCategoryFolderId(e->id)));
         ++t.entries;
         folder ? ++t.folders : ++t.files;
@@ -370,14 +380,14 @@ void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool 
                            .arg(path);
         const bool start = raw && !folder;
         if (start || times)
-            line += QLatin1Char('\t') + (start ? QString::number(e->location * sectorBytes) : QString());
+            line += QLatin1Char('\t') + (start ? QString::number(road.rawStart(*e, sectorBytes)) : QString());
         if (times)
             line += QStringLiteral("\t%1\t%2")
                         .arg(UnixSeconds(e->modifiedTimeLow, e->modifiedTimeHigh))
                         .arg(UnixSeconds(e->createdTimeLow, e->createdTimeHigh));
         std::printf("%s\n", line.toUtf8().constData());
         if (folder)
-            PrintTree(e->id, path + QLatin1Char('/'), rawDataId, raw, sectorBytes, times, t, depth + 1);
+            PrintTree(road, e->id, path + QLatin1Char('/'), raw, sectorBytes, times, t, depth + 1);
     }
 }
 
@@ -426,7 +436,6 @@ void SaveEverything(QCoreApplication &app, const Options &o)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    InstallSignatureEngine();
     Options options;
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())
@@ -456,7 +465,7 @@ int main(int argc, char **argv)
     const double seconds = road->scan(app, options.deep);
     Totals totals;
     if (FoundEntry *root = gApp.FoundListHead)
-        PrintTree(root->id, QString(), road->rawDataFolder(), false, sectorSize, options.times, totals, 0);
+        PrintTree(*road, root->id, QString(), false, sectorSize, options.times, totals, 0);
     std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
                 static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
                 static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),

@@ -309,8 +309,6 @@ public:
     // asks the caller to go on after the file. Holds EngineMutex.
     bool IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, char16_t *extension, FoundEntry &entry,
                          qint64 sectorNumber, quint8 recordAtoms, quint8 *skipFlag);
-    // The reader's signature engine, made when there is none.
-    RawFileSys *RawEngine();
     // Hashing of a found file while the scan runs. Not built yet: calls
     // HashFoundFileDuringScan when set, else does nothing.
     void HashFoundFile(FoundEntry *entry);

@@ -18,7 +18,9 @@
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/ntfs/ScanInfoHeader.h"
-#include "fs/ntfs/SignatureSeam.h"
+#include "fs/common/ReaderSignatureEngine.h"
+#include "signatures/engine/RawTypeDispatch.h"
+#include "signatures/engine/VideoRecords.h"
 
 #include <QFileInfo>
 #include <QWaitCondition>
@@ -98,6 +100,7 @@ void NTFileSys::InitScanState()
 {
     // What a previous scan left is released rather than dropped, so that a
     // scan after a scan without the page's clean-up loses nothing.
+    m_dispatch.reset();
     ReleaseSignatureEngine();
     VolumeHandle.Close();
     FreeLocations();
@@ -138,6 +141,7 @@ void NTFileSys::InitScanState()
     LocationStartRecord = 0;
     LocationError.clear();
     DeepIds = false;
+    DeferredRecords.clear();
     MissingParentIds.clear();
     MissingParentRecords.clear();
     gApp.FolderEntryByRecord.clear();
@@ -155,6 +159,7 @@ void NTFileSys::InitScanState()
 void NTFileSys::ResetScanData()
 {
     VolumeHandle.Close();
+    m_dispatch.reset();
     ReleaseSignatureEngine();
     MftRunList.clear();
     MftRunCount = 0;
@@ -163,8 +168,7 @@ void NTFileSys::ResetScanData()
     FreeLocations();
 
     FreeFatFolders();
-    if (SignatureSeam().FreeScanLists)
-        SignatureSeam().FreeScanLists();
+    FreeVideoLists();
     FreeLogFileRuns();
     FreeEmptyDeletedFiles();
 
@@ -236,6 +240,7 @@ void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
         return;
     LostFoldersCreated = 0;
 
+    m_dispatch.reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
@@ -374,26 +379,6 @@ void NTFileSys::EstimateFatClusterSize()
     FatClusterEstimate = quint8(1u << choice);
 }
 
-// --- Signature engine roles -----------------------------------------------------------------
-
-bool NTFileSys::MatchFileHeader(const quint8 *sector)
-{
-    HeaderCandidateMap.clear();
-    if (!sector || !SignatureSeam().MatchFileHeader)
-        return false;
-    return SignatureSeam().MatchFileHeader(*this, sector);
-}
-
-int NTFileSys::IdentifyRawFile(const quint8 *sector, char *extension, const platform::RawDevice *handle,
-                               FoundEntry &entry, quint64 absoluteSector, bool recordVideoAtoms, quint8 *found)
-{
-    QMutexLocker lock(&IdentifyMutex);
-    if (!sector || !SignatureSeam().IdentifyRawFile)
-        return 0;
-    return SignatureSeam().IdentifyRawFile(*this, sector, extension, handle, entry, absoluteSector,
-                                           recordVideoAtoms, found);
-}
-
 // --- Scans ---------------------------------------------------------------------------------------
 
 void NTFileSys::QuickScan()
@@ -465,8 +450,8 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     VolumeFormatCode = 7;
     ClearFoundCounts();
 
+    m_dispatch.reset();
     ReleaseSignatureEngine();
-    if (SignatureSeam().CreateEngine)
-        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
     return CheckRestoredSource(h.source);
 }

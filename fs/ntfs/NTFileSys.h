@@ -39,6 +39,7 @@
 #include <vector>
 
 class QWaitCondition;
+class RawTypeDispatch;
 struct NtfsIndexWalkState;
 struct FoundEntry;
 struct NtfsScanInfoHeader;
@@ -142,8 +143,38 @@ public:
     // or a found file. `clusterSearch`: met in free space by the cluster
     // search (folders get the no-parent mark).
     void HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, bool clusterSearch);
+    // Records whose name lies in an extension record the search had not met
+    // yet: handled again once every record has its location.
+    struct DeferredRecord
+    {
+        quint64 sector;
+        quint32 offset;
+        bool clusterSearch;
+    };
+    std::vector<DeferredRecord> DeferredRecords;
+    bool HandlingDeferred = false;
+    void HandleDeferredRecords();
+    // Phase 3: the clusters $Bitmap marks free, or (without the $MFT) every
+    // cluster of the volume.
     void SearchFreeClusters();
     void SearchAllClusters();
+    // The $DATA runs of $Bitmap (record 6, with its attribute list); false
+    // when there are none or one of its run lists cannot be decoded.
+    bool LoadBitmapRuns(std::vector<RunRecord> &runs);
+    void WalkFreeClusters(const std::vector<RunRecord> &bitmap);
+    // One cluster of the search, its bytes at `data` (`available` of them
+    // readable from there): MFT records, a FAT folder start, or files found
+    // by their content. The clusters a found file covers (more than one),
+    // else 0.
+    quint64 ExamineCluster(quint64 cluster, const quint8 *data, quint64 available, const platform::RawDevice *handle);
+    // A sector of `cluster` (at the absolute `absoluteSector`) offered to the
+    // identification; a sized file goes under "Raw Data". *found and *size
+    // (set only for a file) as IdentifyRawFile gives them.
+    void AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8 *sector, const platform::RawDevice *handle,
+                    quint8 *found, qint64 *size);
+    // The FAT cluster estimate, the run buffer released, the movies joined
+    // on removable media.
+    void EndClusterSearch();
     // Ids of the deep scan are not record numbers (DeepIds): a parent record
     // that no folder node stands for gets an id of its own for its "Folder N"
     // placeholder (the caption keeps the record number).
@@ -342,9 +373,21 @@ public:
     void SetReadContext(quint8 driveNumber, quint8 imageRead, const char16_t *sourcePath, quint32 sectorUnits);
 
     // --- Signature engine roles --------------------------------------------------
+    // The candidate types whose signature lies in the sector's first bytes,
+    // into HeaderCandidateMap; true when there is one. Under IdentifyMutex.
     bool MatchFileHeader(const quint8 *sector);
-    int IdentifyRawFile(const quint8 *sector, char *extension, const platform::RawDevice *handle,
-                        FoundEntry &entry, quint64 absoluteSector, bool recordVideoAtoms, quint8 *found);
+    // Whether a file of a chosen category begins in `sector` (one sector at
+    // the absolute `absoluteSector`), sized by its type's finder: 1 and the
+    // size in `entry` (its extent block filled when it has one), the type's
+    // extension in `extension` (33 units, may be null) and the finder's
+    // detail in GlobalApp::RawFileExt; else 0. `mode` null only probes
+    // whether any known header begins there (`entry` may then be null).
+    // *found: 1 when the search may go on after the file (the finder's out
+    // flag, and user-defined types). The whole call holds IdentifyMutex, so
+    // a preview from the GUI thread waits for the scan's identification.
+    int IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
+                        const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
+                        quint8 *found);
 
     // --- Members -------------------------------------------------------------------
     // The source (the base's fields under this reader's names).
@@ -424,8 +467,14 @@ private:
     void FreeLogFileRuns();
     void FreeEmptyDeletedFiles();
 
+    // The type dispatch over the reader's engine (made again for a new engine).
+    RawTypeDispatch *Dispatch();
+
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
+    std::unique_ptr<RawTypeDispatch> m_dispatch;
+    QObject *m_dispatchEngine = nullptr;
+    QMutex m_dispatchMutex; // the dispatch's own; IdentifyMutex is taken around it
 };
 
 // Creates the program's NTFS reader when there is none (GlobalApp::NtfsReader).

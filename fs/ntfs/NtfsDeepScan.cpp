@@ -6,6 +6,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fs/common/SectorTests.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundModel.h"
 
@@ -24,11 +25,6 @@ constexpr quint32 kDecidingRecords = 128;
 bool IsValidClusterSize(quint32 sectors)
 {
     return sectors != 0 && sectors <= 512 && (sectors & (sectors - 1)) == 0;
-}
-
-bool IsFileRecordStart(const quint8 *bytes)
-{
-    return std::memcmp(bytes, "FILE", 4) == 0 && (bytes[4] == '*' || bytes[4] == '0');
 }
 
 } // namespace
@@ -217,6 +213,10 @@ void NTFileSys::HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, 
     MftRecordFacts f;
     if (!ReadRecordFacts(record, f, extension))
         return;
+    if (f.nameElsewhere && !HandlingDeferred) {
+        DeferredRecords.push_back({sector, offset, clusterSearch});
+        return;
+    }
     auto *location = new (std::nothrow) NtfsRecordLocation{};
     if (!location)
         return;
@@ -268,6 +268,25 @@ void NTFileSys::HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, 
     }
     if (!kept)
         delete location;
+}
+
+void NTFileSys::HandleDeferredRecords()
+{
+    std::vector<DeferredRecord> pending;
+    pending.swap(DeferredRecords);
+    HandlingDeferred = true;
+    const quint32 bound = RecordBound();
+    std::vector<quint8> buffer;
+    std::vector<quint8> record(size_t(bound) + SectorBytes(), 0);
+    for (const DeferredRecord &d : pending) {
+        ReadRecordAt(d.sector, 0, buffer);
+        if (d.offset + bound > buffer.size() || !IsFileRecordStart(buffer.data() + d.offset))
+            continue;
+        std::fill(record.begin(), record.end(), 0);
+        std::memcpy(record.data(), buffer.data() + d.offset, bound);
+        HandleMftRecord(record.data(), d.sector, d.offset, d.clusterSearch);
+    }
+    HandlingDeferred = false;
 }
 
 void NTFileSys::ProcessMftRecordTable()
@@ -362,18 +381,4 @@ quint32 NTFileSys::MissingParentId(quint32 record)
 QString NTFileSys::MissingParentCaption(quint32 id) const
 {
     return tr("Folder") + QLatin1Char(' ') + QString::number(MissingParentRecords.value(id, id));
-}
-
-// --- Cluster search --------------------------------------------------------------------------
-
-void NTFileSys::SearchFreeClusters()
-{
-    BeginPhase(tr("Phase 3 of 5"), 1);
-}
-
-void NTFileSys::SearchAllClusters()
-{
-    NextId = 10;
-    DeepIds = true;
-    BeginPhase(tr("Phase 3 of 5"), 1);
 }

@@ -6,6 +6,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fs/common/SectorTests.h"
 #include "fs/common/NodeChain.h"
 #include "model/FoundModel.h"
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr quint32 kChunkBytes = 8u * 1024u * 1024u;
 constexpr quint32 kRootRecord = 5;
-
-bool IsFileRecordStart(const quint8 *bytes)
-{
-    return std::memcmp(bytes, "FILE", 4) == 0 && (bytes[4] == '*' || bytes[4] == '0');
-}
 
 } // namespace
 
@@ -212,6 +208,7 @@ bool NTFileSys::ReadRecordFacts(quint8 *record, MftRecordFacts &facts, std::vect
     // attribute list says where): name and parent from there.
     facts.nameRecord = FileNameRecord(record, facts.number, extension);
     GetParentRecordNumber(facts.nameRecord, &facts.parent);
+    facts.nameElsewhere = facts.parent == 0 && !FileNameRecords(record, facts.number).empty();
     GetStandardInfo(record, &facts.createdHigh, &facts.createdLow, &facts.modifiedHigh, &facts.modifiedLow,
                     &facts.system);
     facts.system = facts.system ? 1 : 0;

@@ -215,9 +215,10 @@ void NTFileSys::IdentifyFirstSector(FoundEntry &t, FoundEntry &e)
     FoundEntryExtent block{};
     FoundEntryExtent *before = t.extent;
     t.extent = &block;
-    char extension[520] = {};
+    char16_t extension[33] = {};
     quint8 found = 0;
-    IdentifyRawFile(sector.data(), extension, &VolumeHandle, t, first, false, &found);
+    static const int full = 1;
+    IdentifyRawFile(sector.data(), extension, &VolumeHandle, &full, &t, first, false, &found);
     t.extent = before;
     if (block.values[0] || block.values[1] || block.values[2]) {
         e.extent = new (std::nothrow) FoundEntryExtent(block);

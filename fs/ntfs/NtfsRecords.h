@@ -217,6 +217,9 @@ struct MftRecordFacts
     quint32 createdHigh = 0, createdLow = 0;
     quint32 modifiedHigh = 0, modifiedLow = 0;
     quint8 system = 0;
+    // No parent here, and an extension record holds the name (its place
+    // was not known when the record was read).
+    bool nameElsewhere = false;
     bool IsFolder() const { return flags == 2 || flags == 3; }
     bool IsDeleted() const { return flags == 0 || flags == 2; }
 };

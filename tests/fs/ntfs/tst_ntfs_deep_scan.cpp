@@ -130,15 +130,21 @@ void TstNtfsDeepScan::listingMatchesFls_data()
     // fls loses the live folder's subtree; the deep scan files it under
     // "Lost Folders/Folder <record>".
     QTest::newRow("folder record zeroed") << "fixture" << kFixture << "folder";
+    // No $MFT to go by (fls: "Cannot determine file system type"): every
+    // cluster is searched for the records.
+    QTest::newRow("boot sectors zeroed") << "fixture" << kFixture << "boots";
+    QTest::newRow("record 0 and its mirror zeroed") << "fixture" << kFixture << "nomft";
     QTest::newRow("fragmented $MFT") << "frag" << kFragmented << "healthy";
     QTest::newRow("1 KiB clusters") << "frag1k" << kSmallClusters << "healthy";
+    QTest::newRow("1 KiB clusters, boot sectors zeroed") << "frag1k" << kSmallClusters << "boots";
     QTest::newRow("4096-byte sectors") << "content4k" << kLargeSectors << "healthy";
+    QTest::newRow("4096-byte sectors, boot sectors zeroed") << "content4k" << kLargeSectors << "boots";
 }
 
 // Every file and folder fls lists on the healthy image, with its path,
 // deleted mark, size, modification and creation time (the volume's own
 // files, named streams and fls's nameless orphans left out), except what a
-// zeroed record took away.
+// zeroed record took away; nothing else but the "Raw Data" branch.
 void TstNtfsDeepScan::listingMatchesFls()
 {
     QFETCH(QString, set);
@@ -167,7 +173,10 @@ void TstNtfsDeepScan::listingMatchesFls()
         expected.insert(lost, QStringLiteral("0\t-\t0\t0"));
     }
     QVERIFY(expected.size() > 5);
-    const Listing listed = ScanImageListing(ScanImage(QStringLiteral("deep"), folder + QLatin1Char('/') + copy + QStringLiteral(".img")), true);
+    // What the records give; files found by their content are another test's.
+    Listing listed = ScanImageListing(ScanImage(QStringLiteral("deep"), folder + QLatin1Char('/') + copy + QStringLiteral(".img")), true);
+    for (auto it = listed.begin(); it != listed.end();)
+        it = it.key().startsWith(QLatin1String("Raw Data")) ? listed.erase(it) : std::next(it);
     QVERIFY2(listed == expected, qPrintable(ListingDifferences(listed, expected)));
 }
 
