@@ -290,7 +290,8 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
     std::vector<quint8> chunk;
     std::vector<quint8> sector(sectorBytes, 0);
     try {
-        chunk.assign(size_t(blockClusters * clusterBytes), 0);
+        // A block's clusters, or the whole volume when it is smaller.
+        chunk.assign(size_t(qMax<quint64>(1, qMin(blockClusters, totalClusters)) * clusterBytes), 0);
     } catch (const std::bad_alloc &) {
         return;
     }
@@ -344,7 +345,7 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
                 if (!chunkRead) {
                     const quint64 clusters = qMin<quint64>(blockClusters, totalClusters - blockStart);
                     chunkBytes = clusters * clusterBytes;
-                    std::memset(chunk.data(), 0, chunk.size());
+                    std::memset(chunk.data(), 0, size_t(chunkBytes));
                     ReadVolumeSectors(blockStart * spc, chunk.data(), quint32(chunkBytes));
                     chunkRead = true;
                 }
@@ -402,7 +403,7 @@ void NTFileSys::SearchAllClusters()
     RecordsPerRead = units == 4 ? 2 : units == 8 ? 4 : 1;
     std::vector<quint8> chunk;
     try {
-        chunk.assign(size_t(chunkClusters * clusterBytes), 0);
+        chunk.assign(size_t(qMax<quint64>(1, qMin(chunkClusters, clusterCount)) * clusterBytes), 0);
     } catch (const std::bad_alloc &) {
         EndClusterSearch();
         return;
