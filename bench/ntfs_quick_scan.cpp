@@ -15,6 +15,7 @@
 //   tests/fixtures/make_ntfs_many.sh (2 GiB sparse, 100,000 files in 400
 //   folders, a tenth deleted; needs root and FUSE), found through
 //   SX_SOURCE_DIR or next to the build folder.
+#include "bench/NtfsBenchScan.h"
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -77,67 +78,14 @@ int CountFlsEntries(const QString &image)
     return p.readAllStandardOutput().count('\n');
 }
 
-// Seconds from the start of each phase to the start of the next (or the
-// end of the scan), by the phase text.
-using PhaseTimes = QMap<QString, double>;
-
 double RunScan(QCoreApplication &app, const QString &image, bool deep, quint32 *entries, qint64 *keptKb,
                PhaseTimes *phases = nullptr)
 {
-    const platform::RawDevice dev = platform::RawDevice::Open(image);
-    quint8 boot[512] = {};
-    dev.ReadAt(0, boot, sizeof boot);
-    const quint32 sectorSize = qMax<quint32>(ReadLittleEndian16(boot + 11), 512);
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(image);
-    drive->SetDisplayName(QFileInfo(image).fileName());
-    VolumeRecord *volume = drive->Volume();
-    volume->StartSector = 0;
-    volume->SectorCount = dev.Size() / sectorSize;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->SectorUnits = sectorSize / 512;
-    volume->FsCode = 7;
-    volume->FileSysKind = FileSysNtfs;
-    volume->DriveNumber = 255;
-    gApp.SelectedDrive = drive;
-
     const qint64 before = StatusKb("VmRSS:");
-    NTFileSys *reader = EnsureNtfsReader();
-    QNTFSThread thread;
-    QElapsedTimer phaseTimer;
-    QString phase;
-    auto endPhase = [&] {
-        if (phases && !phase.isEmpty())
-            (*phases)[phase] += phaseTimer.nsecsElapsed() / 1e9;
-    };
-    // In the scan thread, at each phase's start.
-    QObject::connect(reader, &NTFileSys::ResetProgress, reader, [&] {
-        if (gApp.PhaseText == phase)
-            return;
-        endPhase();
-        phase = gApp.PhaseText;
-        phaseTimer.start();
-    }, Qt::DirectConnection);
-    QObject answers;
-    auto carryOn = [](int *answer) { *answer = 2; };
-    QObject::connect(&thread, &QNTFSThread::OnBadSectorAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &QNTFSThread::OnLowMemoryWarningAlert, &answers, carryOn,
-                     Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &QNTFSThread::finished, &app, &QCoreApplication::quit);
-    QElapsedTimer timer;
-    timer.start();
-    thread.StartScan(deep);
-    app.exec();
-    thread.wait();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    endPhase();
-    *entries = gApp.FoundEntryCount;
-    *keptKb = StatusKb("VmRSS:") - before;
-    ClearFoundModel();
-    DeleteNtfsReader();
-    FreeDrive(drive);
-    gApp.SelectedDrive = nullptr;
-    return seconds;
+    return RunNtfsScan(app, image, deep, phases, [&] {
+        *entries = gApp.FoundEntryCount;
+        *keptKb = StatusKb("VmRSS:") - before;
+    });
 }
 
 } // namespace
