@@ -12,12 +12,44 @@
 #include "platform/RawDevice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QMap>
 #include <QString>
 
+#include <cstdio>
 #include <functional>
+
+// The image "ntfs.img" in `folder` (empty: $TMPDIR or /tmp, then
+// `defaultName`), built with tests/fixtures/`script` and `scriptArgs` after
+// the folder when missing (the source tree from SX_SOURCE_DIR or next to the
+// build folder). Empty when it could not be built; *exitCode is the
+// program's exit code then (0 when the builder cannot run here).
+inline QString BenchImage(QString folder, const QString &defaultName, const QString &script,
+                          const QStringList &scriptArgs, int *exitCode)
+{
+    if (folder.isEmpty())
+        folder = QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"))).filePath(defaultName);
+    QDir().mkpath(folder);
+    const QString image = folder + QStringLiteral("/ntfs.img");
+    if (QFile::exists(image))
+        return image;
+    QString source = qEnvironmentVariable("SX_SOURCE_DIR");
+    if (source.isEmpty())
+        source = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
+    std::printf("building %s (%s) ...\n", qPrintable(image), qPrintable(scriptArgs.join(QLatin1Char(' '))));
+    std::fflush(stdout);
+    const int rc = QProcess::execute(QStringLiteral("bash"),
+                                     QStringList{source + QStringLiteral("/tests/fixtures/") + script, folder} + scriptArgs);
+    if (rc == 0)
+        return image;
+    std::fprintf(stderr, "cannot build the image (exit %d)\n", rc);
+    *exitCode = rc == 77 ? 0 : 1;
+    return QString();
+}
 
 // Seconds from the start of each phase to the start of the next (or the
 // end of the scan), by the phase text.

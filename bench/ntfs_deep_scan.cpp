@@ -18,6 +18,7 @@
 #include "bench/NtfsBenchScan.h"
 #include "tests/signatures/SignatureTestSupport.h"
 #include "tests/support/PhotoRecReport.h"
+#include "tests/support/ScanCategories.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,14 +29,6 @@
 #include <cstdio>
 
 namespace {
-
-QString SourceDir()
-{
-    const QString env = qEnvironmentVariable("SX_SOURCE_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
-}
 
 // blkls over the image: its time; the free bytes it wrote in *freeBytes.
 double RunBlkls(const QString &image, qint64 *freeBytes)
@@ -68,28 +61,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    const QString folder = !args.isEmpty() ? args.at(0)
-                                           : QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
-                                                 .filePath(QStringLiteral("sx_ntfs_deep"));
-    const QString files = args.size() > 1 ? args.at(1) : QStringLiteral("3000");
-    QDir().mkpath(folder);
-    const QString image = folder + QStringLiteral("/ntfs.img");
-    if (!QFile::exists(image)) {
-        std::printf("building %s (%s files) ...\n", qPrintable(image), qPrintable(files));
-        std::fflush(stdout);
-        const int rc = QProcess::execute(QStringLiteral("bash"),
-                                         {SourceDir() + QStringLiteral("/tests/fixtures/make_ntfs_deep_bench.sh"),
-                                          folder, files});
-        if (rc != 0) {
-            std::fprintf(stderr, "cannot build the image (exit %d)\n", rc);
-            return rc == 77 ? 0 : 1;
-        }
-    }
-    gApp.Product = ProductDataRecovery;
-    gApp.RecoverCategoryChoice.fill(0);
-    gApp.RecoverCategoryChoice[RecoverEverything] = 1;
-    gApp.ResetScanCategoryFlags();
-    gApp.BuildSelectedExtensionList();
+    int exitCode = 0;
+    const QString image = BenchImage(args.value(0), QStringLiteral("sx_ntfs_deep"), QStringLiteral("make_ntfs_deep_bench.sh"),
+                                     {args.size() > 1 ? args.at(1) : QStringLiteral("3000")}, &exitCode);
+    if (image.isEmpty())
+        return exitCode;
+    ChooseEveryCategory();
     gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
 
     qint64 freeBytes = 0;

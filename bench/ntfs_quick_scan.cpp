@@ -16,6 +16,7 @@
 //   folders, a tenth deleted; needs root and FUSE), found through
 //   SX_SOURCE_DIR or next to the build folder.
 #include "bench/NtfsBenchScan.h"
+#include "tests/support/ScanCategories.h"
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -37,14 +38,6 @@
 #include <cstring>
 
 namespace {
-
-QString SourceDir()
-{
-    const QString env = qEnvironmentVariable("SX_SOURCE_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
-}
 
 // Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
 qint64 StatusKb(const char *key)
@@ -95,30 +88,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool deep = args.removeAll(QStringLiteral("--deep")) > 0;
-    const QString folder = !args.isEmpty() ? args.at(0)
-                                           : QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
-                                                 .filePath(QStringLiteral("sx_ntfs_many"));
     const QString files = args.size() > 1 ? args.at(1) : QStringLiteral("100000");
     const QString folders = args.size() > 2 ? args.at(2) : QStringLiteral("400");
-    QDir().mkpath(folder);
-    const QString image = folder + QStringLiteral("/ntfs.img");
-    if (!QFile::exists(image)) {
-        std::printf("building %s (%s files in %s folders) ...\n", qPrintable(image), qPrintable(files),
-                    qPrintable(folders));
-        std::fflush(stdout);
-        const int rc = QProcess::execute(
-            QStringLiteral("bash"), {SourceDir() + QStringLiteral("/tests/fixtures/make_ntfs_many.sh"), folder,
-                                     files, folders});
-        if (rc != 0) {
-            std::fprintf(stderr, "cannot build the image (exit %d)\n", rc);
-            return rc == 77 ? 0 : 1;
-        }
-    }
-    gApp.Product = ProductDataRecovery;
-    gApp.RecoverCategoryChoice.fill(0);
-    gApp.RecoverCategoryChoice[RecoverEverything] = 1;
-    gApp.ResetScanCategoryFlags();
-    gApp.BuildSelectedExtensionList();
+    int exitCode = 0;
+    const QString image = BenchImage(args.value(0), QStringLiteral("sx_ntfs_many"), QStringLiteral("make_ntfs_many.sh"),
+                                     {files, folders}, &exitCode);
+    if (image.isEmpty())
+        return exitCode;
+    ChooseEveryCategory();
 
     const int flsEntries = CountFlsEntries(image); // also warms the page cache
     double fls = 1e9, scan = 1e9;

@@ -151,14 +151,17 @@ public:
             boot[0] = char(0xEB);
             boot[1] = 0x52;
             boot[2] = char(0x90);
-            std::memcpy(boot.data() + 3, "NTFS    ", 8);
+            boot.replace(3, 8, "NTFS    ");
             boot[0x0B] = char(sectorBytes & 0xFF);
             boot[0x0C] = char(sectorBytes >> 8);
             boot[0x0D] = char(clusterBytes / sectorBytes);
-            const quint64 sectors = bytes / sectorBytes - 1;
-            std::memcpy(boot.data() + 0x28, &sectors, 8);
-            std::memcpy(boot.data() + 0x30, &mftCluster, 8);
-            std::memcpy(boot.data() + 0x38, &mirrorCluster, 8);
+            auto put64 = [&boot](int at, quint64 v) {
+                for (int i = 0; i < 8; ++i)
+                    boot[at + i] = char(v >> (8 * i));
+            };
+            put64(0x28, bytes / sectorBytes - 1);
+            put64(0x30, mftCluster);
+            put64(0x38, mirrorCluster);
             boot[0x40] = char(recordBytes == 1024 ? 0xF6 : recordBytes == 4096 ? 0xF4 : 0xF5);
             boot[510] = 0x55;
             boot[511] = char(0xAA);

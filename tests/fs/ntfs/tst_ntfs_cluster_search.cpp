@@ -18,6 +18,7 @@
 #include "NtfsScanRun.h"
 #include "PhotoRecReport.h"
 #include "ProgramOutput.h"
+#include "ScanCategories.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -104,11 +105,7 @@ private:
 void TstNtfsClusterSearch::init()
 {
     ClearFoundModel();
-    gApp.Product = ProductDataRecovery;
-    gApp.RecoverCategoryChoice.fill(0);
-    gApp.RecoverCategoryChoice[RecoverEverything] = 1;
-    gApp.ResetScanCategoryFlags();
-    gApp.BuildSelectedExtensionList();
+    ChooseEveryCategory();
     gApp.ScanStopRequested = 0;
     m_sizes.clear();
     m_details.clear();

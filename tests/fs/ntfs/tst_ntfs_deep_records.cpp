@@ -9,6 +9,7 @@
 
 #include "NtfsScanRun.h"
 #include "NtfsSynthVolume.h"
+#include "ScanCategories.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,11 +75,7 @@ void TstNtfsDeepRecords::init()
 {
     QVERIFY(m_dir.isValid());
     ClearFoundModel();
-    gApp.Product = ProductDataRecovery;
-    gApp.RecoverCategoryChoice.fill(0);
-    gApp.RecoverCategoryChoice[RecoverEverything] = 1;
-    gApp.ResetScanCategoryFlags();
-    gApp.BuildSelectedExtensionList();
+    ChooseEveryCategory();
 }
 
 void TstNtfsDeepRecords::cleanup()
