@@ -35,10 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     disk.size = size;
     {
         ScopedSectorEngines engines(&disk);
-        gApp.VmImageMode = 1;
-        gApp.SelectedDrive = nullptr;
-        gApp.ScanStopRequested = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        BeginWrappedScan();
         gApp.SignatureSearchOn = 1;
         NTFileSys reader;
         reader.InitScanState();

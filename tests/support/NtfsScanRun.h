@@ -27,6 +27,18 @@ inline NTFileSys *ScanNtfsThroughThread(const QString &image, bool deep, quint32
     return reader;
 }
 
+// The program's NTFS reader on `image` as the scan thread prepares it (reset,
+// its source the selected volume-image drive), before any scan step.
+inline NTFileSys *PrepareNtfsReader(const QString &image, quint32 sectorSize = 512)
+{
+    FreeDrive(gApp.SelectedDrive);
+    gApp.SelectedDrive = NtfsVolumeImageDrive(image, sectorSize);
+    NTFileSys *reader = EnsureNtfsReader();
+    reader->InitScanState();
+    reader->ConnectRawFileSysSignals(true);
+    return reader;
+}
+
 // The folder tree of the model from its root, as scan_image prints it (no
 // times); `visit` sees every entry with its path.
 inline Listing ModelListing(const std::function<void(FoundEntry *, const QString &)> &visit = {})

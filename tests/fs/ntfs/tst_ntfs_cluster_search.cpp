@@ -522,10 +522,7 @@ void TstNtfsClusterSearch::fatFolderClusters()
     // The Sleuth Kit: these sectors are in clusters the NTFS volume does not use.
     for (qint64 s : sectors)
         QVERIFY(RunProgram(QStringLiteral("blkstat"), {image, QString::number(s / 8)}).contains(QLatin1String("Not Allocated")));
-    gApp.SelectedDrive = NtfsVolumeImageDrive(image, 512);
-    NTFileSys *reader = EnsureNtfsReader();
-    reader->InitScanState();
-    reader->ConnectRawFileSysSignals(true);
+    NTFileSys *reader = PrepareNtfsReader(image);
     QCOMPARE(reader->ReadBootSector(), 1);
     QCOMPARE(reader->LoadMftRunList(), 1);
     reader->NextId = 10;

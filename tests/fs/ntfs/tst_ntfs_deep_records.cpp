@@ -127,9 +127,7 @@ void TstNtfsDeepRecords::clusterSizeVote()
     records.push_back(Folder(41, 5, QStringLiteral("dir")));
     const QString image = Image(volume, records);
     QVERIFY(!image.isEmpty());
-    gApp.SelectedDrive = NtfsVolumeImageDrive(image, 512);
-    NTFileSys *reader = EnsureNtfsReader();
-    reader->ConnectRawFileSysSignals(true);
+    NTFileSys *reader = PrepareNtfsReader(image);
     QCOMPARE(int(reader->SearchCriticalInfo(32)), result);
 }
 
@@ -297,10 +295,7 @@ void TstNtfsDeepRecords::recordTableEntries()
     SynthNtfsVolume volume;
     const QString image = Image(volume, {});
     QVERIFY(!image.isEmpty());
-    gApp.SelectedDrive = NtfsVolumeImageDrive(image, 512);
-    NTFileSys *reader = EnsureNtfsReader();
-    reader->InitScanState();
-    reader->ConnectRawFileSysSignals(true);
+    NTFileSys *reader = PrepareNtfsReader(image);
     QCOMPARE(reader->ReadBootSector(), 1);
     QCOMPARE(reader->LoadMftRunList(), 1);
     auto entry = [](quint32 record, quint32 parent, const QString &name, bool file) {
@@ -346,10 +341,7 @@ void TstNtfsDeepRecords::stops()
                                      File(22, 99, QStringLiteral("orphan.txt")), File(900, 5, QStringLiteral("late.txt"))};
     const QString image = Image(volume, records);
     QVERIFY(!image.isEmpty());
-    gApp.SelectedDrive = NtfsVolumeImageDrive(image, 512);
-    NTFileSys *reader = EnsureNtfsReader();
-    reader->InitScanState();
-    reader->ConnectRawFileSysSignals(true);
+    NTFileSys *reader = PrepareNtfsReader(image);
     gApp.ScanStopRequested = 0;
     gApp.LowMemoryStop = 0;
     gApp.ScanInterrupted = 0;

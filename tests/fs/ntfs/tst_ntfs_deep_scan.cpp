@@ -216,9 +216,7 @@ void TstNtfsDeepScan::clusterSizeVoted()
         QSKIP("root, FUSE, ntfs-3g and sleuthkit are needed for the NTFS fixtures");
     const QString folder = DamagedSet(set, builder);
     QVERIFY(!folder.isEmpty());
-    gApp.SelectedDrive = NtfsVolumeImageDrive(folder + QStringLiteral("/boots.img"), quint32(sectorSize));
-    NTFileSys *reader = EnsureNtfsReader();
-    reader->ConnectRawFileSysSignals(true);
+    NTFileSys *reader = PrepareNtfsReader(folder + QStringLiteral("/boots.img"), quint32(sectorSize));
     QCOMPARE(reader->ReadBootSector(), 0);
     QSignalSpy texts(reader, &NTFileSys::ProcessInfo);
     QCOMPARE(int(reader->SearchCriticalInfo(32)), voted);
@@ -270,10 +268,7 @@ void TstNtfsDeepScan::runListFromMirror()
     QVERIFY(!shown.isEmpty());
     QMap<QString, Extents> loaded;
     for (const QString &copy : {QStringLiteral("healthy"), QStringLiteral("mft0"), QStringLiteral("nomft")}) {
-        gApp.SelectedDrive = NtfsVolumeImageDrive(m_fixture + QLatin1Char('/') + copy + QStringLiteral(".img"), 512);
-        NTFileSys *reader = EnsureNtfsReader();
-        reader->InitScanState();
-        reader->ConnectRawFileSysSignals(true);
+        NTFileSys *reader = PrepareNtfsReader(m_fixture + QLatin1Char('/') + copy + QStringLiteral(".img"));
         QCOMPARE(reader->ReadBootSector(), 1);
         QCOMPARE(reader->LoadMftRunList(), copy == QLatin1String("nomft") ? 0 : 1);
         QCOMPARE(reader->MftRunListLength, reader->MftRunCount * 18);
