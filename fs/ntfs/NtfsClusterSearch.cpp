@@ -455,8 +455,15 @@ void NTFileSys::EndClusterSearch()
     if (!gApp.LowMemoryStop && FatFolderHead)
         EstimateFatClusterSize();
     gApp.FreeRunListBuffer();
-    // On removable media the movies are joined, also after a stop.
-    if (RemovableMedia)
-        if (RawFileSys *engine = qobject_cast<RawFileSys *>(SignatureEngine))
+    // On removable media the movies are joined, also after a stop (the
+    // joining clears the stop request to run); a stop stays a stop for the
+    // rest of the scan.
+    if (RemovableMedia) {
+        if (RawFileSys *engine = qobject_cast<RawFileSys *>(SignatureEngine)) {
+            const bool stopped = gApp.ScanStopRequested;
             RunVideoPostProcessing(*engine, DriveNumber);
+            if (stopped)
+                gApp.ScanStopRequested = 1;
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/SizeFinderRegistry.h"
+#include "signatures/engine/VideoRecords.h"
 #include "tests/signatures/SignatureTestSupport.h"
 
 #include "FinderOverride.h"
@@ -76,6 +77,8 @@ private slots:
     void identification_data();
     void identification();
     void identificationWaitsForTheScan();
+    void moviesJoinedOnRemovableMedia_data();
+    void moviesJoinedOnRemovableMedia();
     void userTypeAtEveryJpegStart_data();
     void userTypeAtEveryJpegStart();
     void findersMatchPhotoRec_data();
@@ -373,6 +376,34 @@ void TstNtfsClusterSearch::identificationWaitsForTheScan()
     QVERIFY(!overlapped);
     QCOMPARE(scanResult.load(), 1);
     QCOMPARE(previewResult.load(), 1);
+}
+
+void TstNtfsClusterSearch::moviesJoinedOnRemovableMedia_data()
+{
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("removable media") << true;
+    QTest::newRow("fixed disk") << false;
+}
+
+// At the search's end on removable media the movies found are joined with
+// the orphan movie headers, also after the user's stop, which stays.
+void TstNtfsClusterSearch::moviesJoinedOnRemovableMedia()
+{
+    QFETCH(bool, removable);
+    NTFileSys *reader = MemoryVolume(8 << 20);
+    reader->RemovableMedia = removable ? 1 : 0;
+    reader->RawEngine();
+    FoundVideoRecord *movie = AppendFoundVideoRecord(100, 1);
+    QVERIFY(movie);
+    movie->kind = VideoDataFirst;
+    QVERIFY(AppendOrphanMoov(300, 512));
+    gApp.ScanStopRequested = 1;
+    m_source.reads = 0;
+    reader->EndClusterSearch();
+    QCOMPARE(m_source.reads > 0, removable); // the movie's record is read for the joining
+    QCOMPARE(int(gApp.ScanStopRequested), 1);
+    gApp.ScanStopRequested = 0;
+    FreeVideoLists();
 }
 
 // --- Real images -------------------------------------------------------------------------------
