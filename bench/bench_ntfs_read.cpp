@@ -9,6 +9,7 @@
 //   "sx_ntfs_bench"); when missing it is built with
 //   tests/fixtures/make_ntfs_bench.sh (1 GiB, needs root and FUSE), found
 //   through SX_SOURCE_DIR or next to the build folder.
+#include "SourceTree.h"
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
@@ -43,14 +44,6 @@ QByteArray Run(const QString &tool, const QStringList &args)
     return p.readAllStandardOutput();
 }
 
-QString SourceDir()
-{
-    const QString env = qEnvironmentVariable("SX_SOURCE_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,7 +58,7 @@ int main(int argc, char **argv)
         std::printf("building %s ...\n", qPrintable(image));
         std::fflush(stdout);
         const int rc = QProcess::execute(QStringLiteral("bash"),
-                                         {SourceDir() + QStringLiteral("/tests/fixtures/make_ntfs_bench.sh"), folder});
+                                         {SourceTree() + QStringLiteral("/tests/fixtures/make_ntfs_bench.sh"), folder});
         if (rc != 0) {
             std::fprintf(stderr, "cannot build the image (exit %d)\n", rc);
             return rc == 77 ? 0 : 1;

@@ -17,6 +17,7 @@
 //   --stand-ins: types without a size finder are sized by their maximum (cut
 //   at the image's end, no skip), as in the scan's test, to show what the
 //   scan detects; without it the program's own finders decide.
+#include "SourceTree.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
@@ -120,11 +121,7 @@ int main(int argc, char **argv)
     if (work.isEmpty())
         work = temp.path();
     QDir().mkpath(work);
-    // The source tree (fixture scripts): SX_SOURCE_DIR, else two levels above
-    // this program (build/bench/).
-    QString source = qEnvironmentVariable("SX_SOURCE_DIR");
-    if (source.isEmpty())
-        source = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
+    const QString source = SourceTree();
     const QString samples = work + QStringLiteral("/samples");
     const QString image = work + QStringLiteral("/carve.img");
     const QString manifest = work + QStringLiteral("/carve.tsv");

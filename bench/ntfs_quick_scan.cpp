@@ -9,7 +9,11 @@
 // its phases are timed: the metadata pass ("Phase 2 of 5") beside the
 // quick scan (target <= 1.2) and beside fls (target <= 0.5).
 //
-// Usage: ntfs_quick_scan [--deep] [folder] [files] [folders]
+// With --hash the scan also hashes every file with MD5 and SHA-256, and the
+// peer is `tsk_recover -e` of the image followed by md5sum and sha256sum of
+// the recovered tree (best of two each; target: ours <= 1.5 x the peer).
+//
+// Usage: ntfs_quick_scan [--deep | --hash] [folder] [files] [folders]
 //   The image is <folder>/ntfs.img (default folder $TMPDIR or /tmp, then
 //   "sx_ntfs_many"); when missing it is built with
 //   tests/fixtures/make_ntfs_many.sh (2 GiB sparse, 100,000 files in 400
@@ -18,6 +22,8 @@
 #include "bench/NtfsBenchScan.h"
 #include "tests/support/ScanCategories.h"
 #include "core/ByteOrder.h"
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -32,6 +38,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,12 +78,43 @@ int CountFlsEntries(const QString &image)
     return p.readAllStandardOutput().count('\n');
 }
 
+// tsk_recover -e into a fresh folder, then md5sum and sha256sum of every
+// file recovered; the seconds of the three and the files recovered.
+double RunRecoverAndDigests(const QString &image, int *files)
+{
+    QTemporaryDir out(QFileInfo(image).absolutePath() + QStringLiteral("/recovered-XXXXXX"));
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("tsk_recover -e '%1' '%2' >/dev/null && cd '%2' && "
+                                      "find . -type f -print0 | xargs -0 -r md5sum >/dev/null && "
+                                      "find . -type f -print0 | xargs -0 -r sha256sum >/dev/null")
+                           .arg(image, out.path())});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QProcess count;
+    count.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("find '%1' -type f | wc -l").arg(out.path())});
+    count.waitForFinished(-1);
+    *files = count.readAllStandardOutput().trimmed().toInt();
+    return seconds;
+}
+
+int HashedFiles()
+{
+    int n = 0;
+    for (const FileHashRecord *r = FileHashTable.head; r; r = r->next)
+        ++n;
+    return n;
+}
+
 double RunScan(QCoreApplication &app, const QString &image, bool deep, quint32 *entries, qint64 *keptKb,
                PhaseTimes *phases = nullptr)
 {
     const qint64 before = StatusKb("VmRSS:");
     return RunNtfsScan(app, image, deep, phases, [&] {
         *entries = gApp.FoundEntryCount;
+        if (gApp.HashDuringScanningOn)
+            *entries = quint32(HashedFiles());
         *keptKb = StatusKb("VmRSS:") - before;
     });
 }
@@ -88,6 +126,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool deep = args.removeAll(QStringLiteral("--deep")) > 0;
+    const bool hashing = args.removeAll(QStringLiteral("--hash")) > 0;
     const QString files = args.size() > 1 ? args.at(1) : QStringLiteral("100000");
     const QString folders = args.size() > 2 ? args.at(2) : QStringLiteral("400");
     int exitCode = 0;
@@ -96,6 +135,23 @@ int main(int argc, char **argv)
     if (image.isEmpty())
         return exitCode;
     ChooseEveryCategory();
+
+    if (hashing) {
+        gApp.HashAlgorithmList = {HashMd5, HashSha256};
+        gApp.HashDuringScanningOn = 1;
+        int recovered = 0;
+        double peer = 1e9, scan = 1e9;
+        quint32 hashed = 0;
+        qint64 kb = 0;
+        for (int round = 0; round < 2; ++round) {
+            peer = std::min(peer, RunRecoverAndDigests(image, &recovered));
+            scan = std::min(scan, RunScan(app, image, false, &hashed, &kb));
+        }
+        std::printf("tsk_recover -e + md5sum + sha256sum: %d files, %.3f s\n", recovered, peer);
+        std::printf("quick scan with MD5 and SHA-256: %u files hashed, %.3f s\n", hashed, scan);
+        std::printf("ratio ours / peer: %.3f (target <= 1.5)\n", scan / peer);
+        return 0;
+    }
 
     const int flsEntries = CountFlsEntries(image); // also warms the page cache
     double fls = 1e9, scan = 1e9;

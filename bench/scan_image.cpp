@@ -20,11 +20,17 @@
 // goes to stderr after a "#".
 //
 // Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST]
-//                   [--times] [--save DIR [--zip single|per-file]] IMAGE
+//                   [--times] [--hash CODES] [--save DIR [--zip single|per-file]] IMAGE
 // ntfs, fat, exfat: IMAGE is one volume, the reader finds its kind (FAT12,
 // 16 or 32) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
 // LIST: comma-separated of all, documents, emails, photos, videos, audio.
+// --hash: the scan hashes every file it files with these algorithms
+// (comma-separated names or codes: md5,sha256 or 2,5; see
+// core/FileHashing.h); after the summary one line per value:
+//
+//   hash\t<algorithm>\t<upper-case hex>\t<path>
+//
 // --save: after the scan every found file is marked and saved into DIR by
 // the saving run (names that exist are renamed "Copy<n>_", reading goes on
 // after read errors); its summary is the last line:
@@ -35,6 +41,8 @@
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "core/ByteOrder.h"
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
@@ -71,6 +79,7 @@ struct Options
     QString saveDir;
     QString zip;
     bool times = false;
+    QString hash;
 };
 
 int Fail(const QString &message)
@@ -108,6 +117,9 @@ QString ParseArguments(const QStringList &args, Options &o)
                 return QStringLiteral("--zip needs one value");
         } else if (a == QLatin1String("--times")) {
             o.times = true;
+        } else if (a == QLatin1String("--hash")) {
+            if (!value(o.hash))
+                return QStringLiteral("--hash needs one value");
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else if (o.image.isNull()) {
@@ -154,6 +166,43 @@ QString ApplyCategories(const QString &list)
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
     return {};
+}
+
+// The algorithms of --hash into the hashing settings of the scan.
+QString ApplyHashing(const QString &list)
+{
+    gApp.HashAlgorithmList.clear();
+    gApp.HashDuringScanningOn = 0;
+    if (list.isNull())
+        return {};
+    for (const QString &name : list.split(QLatin1Char(','))) {
+        const quint8 code = HashAlgorithmCodeOf(name);
+        if (!code)
+            return QStringLiteral("unknown hash algorithm ") + name;
+        if (!gApp.HashAlgorithmList.contains(code))
+            gApp.HashAlgorithmList.append(code);
+    }
+    std::sort(gApp.HashAlgorithmList.begin(), gApp.HashAlgorithmList.end());
+    gApp.HashDuringScanningOn = 1;
+    return {};
+}
+
+// Paths of the files PrintTree printed, for the hash lines.
+QHash<const FoundEntry *, QString> PrintedFilePaths;
+
+// One line per stored value, in the order the scan hashed the files.
+void PrintHashes()
+{
+    for (const FileHashRecord *r = FileHashTable.head; r; r = r->next) {
+        QString path;
+        for (const FoundEntry *e : gApp.FoundIdIndex.values(quint32(r->id))) {
+            if (qint32(e->parentId) == r->parentId && e->fsKind == r->fsKind && PrintedFilePaths.contains(e))
+                path = PrintedFilePaths.value(e);
+        }
+        for (const FileHashValue *v = r->firstValue; v; v = v->next)
+            std::printf("hash\t%s\t%s\t%s\n", qPrintable(HashAlgorithmName(v->algorithm)), v->digestText,
+                        path.toUtf8().constData());
+    }
 }
 
 // The sector size a boot sector declares, when its name field and the value
@@ -371,6 +420,8 @@ void PrintTree(const ReaderRoad &road, quint32 parentId, const QString &prefix, 
         const bool raw = underRaw || (folder && ((rawDataId != 0 && e->id == rawDataId) || IsCategoryFolderId(e->id)));
         ++t.entries;
         folder ? ++t.folders : ++t.files;
+        if (!folder)
+            PrintedFilePaths.insert(e, path);
         if (deleted)
             ++t.deleted;
         QString line = QStringLiteral("%1\t%2\t%3\t%4")
@@ -440,13 +491,16 @@ int main(int argc, char **argv)
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep "
-                                           "[--categories LIST] [--times] [--save DIR [--zip single|per-file]] IMAGE)"));
+                                           "[--categories LIST] [--times] [--hash CODES] [--save DIR [--zip single|per-file]] "
+                                           "IMAGE)"));
     const ReaderRoad *road = RoadNamed(options.fs);
     if (!road)
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
     if (road->deepOnly && !options.deep)
         return Fail(QStringLiteral("the %1 scan has only --mode deep").arg(options.fs));
     if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
+        return Fail(bad);
+    if (const QString bad = ApplyHashing(options.hash); !bad.isEmpty())
         return Fail(bad);
     // The built-in signature list the build writes next to this program's folder.
     gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
@@ -471,6 +525,7 @@ int main(int argc, char **argv)
                 static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),
                 seconds, double(imageBytes) / (1024.0 * 1024.0) / seconds);
     road->describe();
+    PrintHashes();
 
     if (!options.saveDir.isNull())
         SaveEverything(app, options);

@@ -4,14 +4,26 @@
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
-// whatever its outcome) and the rebuild roads "avi" (the same job, which
-// must repair the video through that road). Each side runs three times
-// into a fresh scratch folder; the medians are printed as
-// "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come from
-// tests/fixtures/make_video_bench.sh.
+// whatever its outcome); the rebuild roads "avi" (the same job, which must
+// repair the video through that road); "rebuild" (the rebuild of an
+// MP4/MOV from its index alone: the index is made beforehand from INTACT's
+// own tables by tests/fixtures/mp4_boxes.py, the track analysis from
+// INTACT's movie box, the samples read from DAMAGED; the speed check that
+// follows the rebuild of a "sowt" movie is timed apart as "speedcheck=S").
+// Each side runs three times into a fresh scratch folder; the medians are
+// printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come
+// from tests/fixtures/make_video_bench.sh.
 #include "BenchTiming.h"
 #include "CommandLine.h"
+#include "SourceTree.h"
 #include "VideoRepairJob.h"
+
+#include "video_repair/engine/IndexLog.h"
+#include "video_repair/engine/TrackAnalysis.h"
+#include "video_repair/engine/WindowReader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +42,78 @@ int Usage(const QString &message)
     return 2;
 }
 
+QString Walker(const QString &command, const QString &movie)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"), {SourceTree() + QStringLiteral("/tests/fixtures/mp4_boxes.py"), command, movie});
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What the rebuild is given: an index of INTACT's samples and the track
+// analysis of INTACT's movie box.
+struct RebuildInputs
+{
+    QTemporaryDir folder;
+    QString index;
+    quint64 key = 0x0BE7C4;
+    TrackAnalysis analysis;
+};
+
+bool PrepareRebuild(const QString &intact, RebuildInputs *in, QString *why)
+{
+    quint64 moovAt = 0, moovSize = 0;
+    for (const QString &line : Walker(QStringLiteral("top"), intact).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f.value(0) == QLatin1String("moov")) {
+            moovAt = f.value(1).toULongLong();
+            moovSize = f.value(2).toULongLong();
+        }
+    }
+    const platform::RawDevice file = platform::RawDevice::Open(intact);
+    if (moovSize == 0 || !file.IsOpen()) {
+        *why = QStringLiteral("no movie box in ") + intact;
+        return false;
+    }
+    WindowReader reader(file);
+    bool scanned = false;
+    ScanOwnTracks(reader, moovAt + 12, quint32(moovSize), false, nullptr, in->analysis, &scanned);
+    const QJsonArray samples = QJsonDocument::fromJson(Walker(QStringLiteral("samples"), intact).toUtf8()).array();
+    platform::TargetFile index = platform::TargetFolder::OpenPath(in->folder.path()).CreateNew(QStringLiteral("index.txt"));
+    IndexLogWriter writer(index, in->key);
+    for (const QJsonValue &v : samples) {
+        const QJsonArray s = v.toArray();
+        writer.WriteSample(s[2].toString() == QLatin1String("soun") ? SampleKind::Audio : SampleKind::Video,
+                           quint64(s[0].toDouble()), quint64(s[1].toDouble()));
+    }
+    in->index = in->folder.filePath(QStringLiteral("index.txt"));
+    if (!scanned || samples.isEmpty() || !index.Close()) {
+        *why = QStringLiteral("no index could be made from ") + intact;
+        return false;
+    }
+    return true;
+}
+
+// One rebuild of `damaged` into a fresh work folder; false when it failed.
+bool Rebuild(const QString &damaged, const RebuildInputs &in, bool speedCheck)
+{
+    QTemporaryDir scratch;
+    gVideoRepair.Reset();
+    ThreadVideoRepair job;
+    QString problem;
+    if (!job.EnterWorkFolder(scratch.path(), &problem))
+        return false;
+    job.m_InputFile = platform::RawDevice::Open(damaged);
+    job.m_InputSize = quint64(std::max<qint64>(job.m_InputFile.Size(), 0));
+    job.m_InputFileName = QFileInfo(damaged).fileName();
+    job.m_IndexKey = in.key;
+    job.m_Analysis = in.analysis;
+    if (!speedCheck)
+        job.m_Analysis.m_SowtAudio = false;
+    job.RebuildFromIndex(in.index);
+    return !gVideoRepair.RouteFailed;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -45,8 +129,8 @@ int main(int argc, char **argv)
         return Usage(QStringLiteral("give --road NAME [--reference R] DAMAGED INTACT"));
     // The road names as the job reports them.
     const QMap<QString, QString> roads{{QStringLiteral("avi"), QStringLiteral("AVI")}};
-    if (road != QLatin1String("job") && !roads.contains(road))
-        return Usage(QStringLiteral("unknown road '%1' (roads: job, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
+    if (road != QLatin1String("job") && road != QLatin1String("rebuild") && !roads.contains(road))
+        return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
     for (const QString &f : files + (reference.isEmpty() ? QStringList() : QStringList{reference}))
         if (!QFileInfo(f).isFile())
             return Usage(QStringLiteral("not a file: ") + f);
@@ -54,17 +138,31 @@ int main(int argc, char **argv)
     const QString intact = files[1];
 
     bool ok = true;
-    QString failure;
-    const double ours = TimeMedian(
-        [&] {
-            QTemporaryDir scratch;
-            const std::vector<VideoJobReport> reports = RunVideoRepairJob({damaged}, scratch.path(), reference);
-            if (road != QLatin1String("job") && (reports.size() != 1 || !reports[0].repaired || reports[0].detail != roads.value(road)))
-                failure = reports.empty() ? QStringLiteral("no report") : reports[0].detail;
-        },
-        3);
-    if (!failure.isEmpty())
-        return Usage(QStringLiteral("the %1 road did not repair %2: %3").arg(road, damaged, failure));
+    double ours = 0;
+    double speedCheck = -1;
+    if (road == QLatin1String("rebuild")) {
+        RebuildInputs inputs;
+        QString why;
+        if (!PrepareRebuild(intact, &inputs, &why))
+            return Usage(why);
+        ours = TimeMedian([&] { ok = Rebuild(damaged, inputs, false) && ok; }, 3);
+        if (inputs.analysis.m_SowtAudio)
+            speedCheck = TimeMedian([&] { ok = Rebuild(damaged, inputs, true) && ok; }, 3) - ours;
+        if (!ok)
+            return Usage(QStringLiteral("the rebuild of %1 failed").arg(damaged));
+    } else {
+        QString failure;
+        ours = TimeMedian(
+            [&] {
+                QTemporaryDir scratch;
+                const std::vector<VideoJobReport> reports = RunVideoRepairJob({damaged}, scratch.path(), reference);
+                if (road != QLatin1String("job") && (reports.size() != 1 || !reports[0].repaired || reports[0].detail != roads.value(road)))
+                    failure = reports.empty() ? QStringLiteral("no report") : reports[0].detail;
+            },
+            3);
+        if (!failure.isEmpty())
+            return Usage(QStringLiteral("the %1 road did not repair %2: %3").arg(road, damaged, failure));
+    }
     const double peer = TimeMedian(
         [&] {
             QTemporaryDir scratch;
@@ -78,6 +176,9 @@ int main(int argc, char **argv)
         3);
     if (!ok)
         return Usage(QStringLiteral("ffmpeg could not copy ") + intact);
-    std::printf("ours=%.3f ffmpeg=%.3f ratio=%.2f\n", ours, peer, peer > 0 ? ours / peer : 0.0);
+    std::printf("ours=%.3f ffmpeg=%.3f ratio=%.2f", ours, peer, peer > 0 ? ours / peer : 0.0);
+    if (speedCheck >= 0)
+        std::printf(" speedcheck=%.3f", speedCheck);
+    std::printf("\n");
     return 0;
 }

@@ -3,7 +3,9 @@
 // value node per chosen algorithm, and an index from file id to its records.
 #pragma once
 
+#include <QByteArray>
 #include <QMultiHash>
+#include <QMutex>
 #include <QtGlobal>
 
 struct FileHashValue
@@ -30,6 +32,12 @@ public:
 
     // Takes the record (and its values) over: appended to the list, indexed by id.
     void Append(FileHashRecord *record);
+    // The storing rule: the first record under `id` (in list order) with the
+    // same parent id, attribute byte and file-system kind gets the value at
+    // the end of its value list; without one a new record is appended. An
+    // empty text stores nothing.
+    void StoreValue(qint32 parentId, qint32 id, quint8 attributes, quint8 fsKind, quint8 algorithm,
+                    const QByteArray &hexText);
     // Frees every record with its value nodes and texts; list and index empty.
     void Free();
     // Only the list's ends to empty (a reader's initialisation, after Free).
@@ -38,6 +46,12 @@ public:
     FileHashRecord *head = nullptr;
     FileHashRecord *tail = nullptr;
     QMultiHash<qint32, FileHashRecord *> index;
+    // Held by every change above; a GUI-thread reader of the list or the
+    // index during a scan holds it too.
+    QMutex Lock;
+
+private:
+    void AppendLocked(FileHashRecord *record);
 };
 
 // The one table of the program.

@@ -261,6 +261,14 @@ public:
     QString LocationScanPath;    // the chosen folder of a location scan of kind 3
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
+    // Hashing of found files (core/FileHashing.h): the forensic settings
+    // "HashDuringScanning", "IgnoreSystemFilesHash" (files with the system
+    // attribute are not hashed while scanning) and "HashDuringSaving", and
+    // the chosen HashAlgorithmCodes in code order, which every hasher walks.
+    quint8 HashDuringScanningOn = 0;
+    quint8 IgnoreSystemFilesHashOn = 0;
+    quint8 HashDuringSavingOn = 0;
+    QList<quint8> HashAlgorithmList;
     // One instance per reader kind, created with the main window; null until then.
     NTFileSys *NtfsReader = nullptr;
     CexFAT *ExFatReader = nullptr;

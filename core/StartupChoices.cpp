@@ -70,6 +70,12 @@ QString ProductName(quint8 product)
     return product == ProductPhotoRecovery ? QStringLiteral("Lumarine") : QStringLiteral("Salvorix");
 }
 
+platform::SettingsLocation UserStoreLocation(quint8 product)
+{
+    return {QStringLiteral("Vorlith"), product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiInfo")
+                                                                       : QStringLiteral("DiroRavoreroZuzi")};
+}
+
 QString SingleInstanceKey(quint8 product)
 {
     return product == ProductPhotoRecovery ? QStringLiteral("62d60669-bb94-4a94-88bb-b964890b7c002")
@@ -121,6 +127,16 @@ void SetLanguageFlags(int language)
     const int index = LanguageFlagIndex(language);
     if (index >= 0)
         gApp.LanguageFlags[size_t(index)] = 1;
+}
+
+int ActiveLanguage()
+{
+    for (int language = 0; language < kLanguageCount; ++language) {
+        const int index = kLanguages[language].flagIndex;
+        if (index >= 0 && gApp.LanguageFlags[size_t(index)])
+            return language;
+    }
+    return LanguageEN;
 }
 
 QString LanguageCode(int language)

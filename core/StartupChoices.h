@@ -13,6 +13,7 @@
 
 namespace platform {
 class SettingsStore;
+struct SettingsLocation;
 }
 
 // UiLanguage, the value of the setting "LanguageType".
@@ -68,6 +69,9 @@ QString ProductKeyPath(quint8 product);
 QString ProductKeyPathNoWow(quint8 product);
 // The product's name ("Salvorix", "Lumarine").
 QString ProductName(quint8 product);
+// The user store of the product kind: "Vorlith" / "DiroRavoreroZuzi", the
+// photo edition's "PhotoZozozudiInfo".
+platform::SettingsLocation UserStoreLocation(quint8 product);
 // The single-instance key of the product kind.
 QString SingleInstanceKey(quint8 product);
 
@@ -80,6 +84,10 @@ void SetLanguageFlags(int language);
 // Index of a language in GlobalApp::LanguageFlags (DE, FR, IT, ES, JA, CN,
 // KO, BR, DU, HI); -1 for English and unknown values.
 int LanguageFlagIndex(int language);
+
+// The interface language whose GlobalApp::LanguageFlags entry is set,
+// English when none is set.
+int ActiveLanguage();
 
 // Folder code of a language ("EN", "DE", ... "HI"), its Qt catalogue
 // ("qt_de", ... "qt_hi"; empty for English) and its place among

@@ -6,6 +6,7 @@
 // (late linking, the tree, lost folders).
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fuzz/FuzzTempImage.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 
@@ -18,32 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-struct Image
-{
-    int fd = -1;
-    std::u16string path;
-    Image()
-    {
-        const std::string name = "/tmp/fuzz_ntfs_index_" + std::to_string(getpid()) + ".img";
-        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        path.assign(name.begin(), name.end());
-    }
-    ~Image()
-    {
-        if (fd >= 0)
-            ::unlink(std::string(path.begin(), path.end()).c_str());
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 4 || size > 70000)
         return 0;
-    static Image image;
+    static FuzzTempImage image("fuzz_ntfs_index");
     if (image.fd < 0)
         return 0;
     // The image: the input after the first byte, at least one 4096-byte

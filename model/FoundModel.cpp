@@ -1,6 +1,7 @@
 #include "model/FoundModel.h"
 
 #include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -192,15 +193,9 @@ FoundEntry *NewCopyOf(FoundEntry &record, std::u16string_view name, bool takeOve
     return e;
 }
 
-QString UserStoreApplication()
-{
-    return gApp.Product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiInfo")
-                                                : QStringLiteral("DiroRavoreroZuzi");
-}
-
 bool ShowPreviewDuringScanning()
 {
-    auto store = platform::Settings().Open({QStringLiteral("Vorlith"), UserStoreApplication()});
+    auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
     return store && store->Value(QStringLiteral("ShowPreviewDuringScanning"), false).toBool();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,11 +61,17 @@ TargetFile &TargetFile::operator=(TargetFile &&other) noexcept
     return *this;
 }
 
-bool TargetFile::WriteAll(const void *data, qint64 bytes, int *error)
+namespace {
+
+// Writes every byte, looping over short writes and EINTR; at `offset` when
+// it is not negative (without moving the file position), else at the file
+// position.
+bool WriteLoop(int fd, const void *data, qint64 bytes, qint64 offset, int *error)
 {
     const char *p = static_cast<const char *>(data);
     while (bytes > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(std::min<qint64>(bytes, qint64(1) << 30)));
+        const size_t chunk = size_t(std::min<qint64>(bytes, qint64(1) << 30));
+        const ssize_t n = offset < 0 ? ::write(fd, p, chunk) : ::pwrite(fd, p, chunk, off_t(offset));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -77,8 +84,26 @@ bool TargetFile::WriteAll(const void *data, qint64 bytes, int *error)
         }
         p += n;
         bytes -= n;
+        if (offset >= 0)
+            offset += n;
     }
     return true;
+}
+
+} // namespace
+
+bool TargetFile::WriteAll(const void *data, qint64 bytes, int *error)
+{
+    return WriteLoop(m_fd, data, bytes, -1, error);
+}
+
+bool TargetFile::WriteAllAt(qint64 offset, const void *data, qint64 bytes, int *error)
+{
+    if (offset < 0) {
+        SetError(error, EINVAL);
+        return false;
+    }
+    return WriteLoop(m_fd, data, bytes, offset, error);
 }
 
 bool TargetFile::SetModifiedTime(qint64 secondsUtc)
@@ -254,6 +279,47 @@ TargetFile TargetFolder::OpenForOverwrite(const QString &name, int *error) const
         return {};
     }
     return TargetFile(fd);
+}
+
+bool TargetFolder::RemoveFile(const QString &name, int *error) const
+{
+    const QByteArray n = EncodeComponent(name);
+    if (m_fd < 0 || !IsPlainComponent(n)) {
+        SetError(error, EINVAL);
+        return false;
+    }
+    if (::unlinkat(m_fd, n.constData(), 0) == 0 || errno == ENOENT)
+        return true;
+    SetError(error, errno);
+    return false;
+}
+
+namespace {
+
+bool RenameInside(int fd, const QString &from, const QString &to, unsigned flags, int *error)
+{
+    const QByteArray a = EncodeComponent(from);
+    const QByteArray b = EncodeComponent(to);
+    if (fd < 0 || !IsPlainComponent(a) || !IsPlainComponent(b)) {
+        SetError(error, EINVAL);
+        return false;
+    }
+    if (::renameat2(fd, a.constData(), fd, b.constData(), flags) == 0)
+        return true;
+    SetError(error, errno);
+    return false;
+}
+
+} // namespace
+
+bool TargetFolder::RenameNoReplace(const QString &from, const QString &to, int *error) const
+{
+    return RenameInside(m_fd, from, to, RENAME_NOREPLACE, error);
+}
+
+bool TargetFolder::RenameOver(const QString &from, const QString &to, int *error) const
+{
+    return RenameInside(m_fd, from, to, 0, error);
 }
 
 QString TargetFolder::Path() const

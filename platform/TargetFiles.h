@@ -28,6 +28,9 @@ public:
     // Writes every byte (short writes and EINTR looped); false with errno in
     // *error when the system refused (ENOSPC, EFBIG, EIO...).
     bool WriteAll(const void *data, qint64 bytes, int *error = nullptr);
+    // The same at `offset`, without moving the file position (filling in a
+    // field written earlier).
+    bool WriteAllAt(qint64 offset, const void *data, qint64 bytes, int *error = nullptr);
     // Last-write time in whole seconds since 1970 UTC (futimens); the access
     // time is left as it is. This system keeps no creation time to set.
     bool SetModifiedTime(qint64 secondsUtc);
@@ -76,6 +79,15 @@ public:
     // "Overwrite"); anything else of that name (link, folder, device) is
     // refused, and a missing file is created as by CreateNew.
     TargetFile OpenForOverwrite(const QString &name, int *error = nullptr) const;
+    // Removes `name` when it is a regular file or a link (never followed);
+    // true when nothing of that name is left. A folder is refused.
+    bool RemoveFile(const QString &name, int *error = nullptr) const;
+    // Renames `from` to `to` inside this folder unless anything named `to`
+    // is there (EEXIST then).
+    bool RenameNoReplace(const QString &from, const QString &to, int *error = nullptr) const;
+    // Renames `from` to `to` inside this folder, replacing a file (or the
+    // link itself, never what it names) of that name.
+    bool RenameOver(const QString &from, const QString &to, int *error = nullptr) const;
     // The absolute path of the folder as the system reports it (for messages).
     QString Path() const;
 

@@ -5,6 +5,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
+#include "fs/fat/FatFamilyHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
@@ -71,6 +72,7 @@ private:
 
 CexFAT::CexFAT()
 {
+    InstallFatFamilyFirstSector();
     InitScanState();
 }
 

@@ -88,6 +88,11 @@ public:
     std::vector<quint32> GetClusterChain(quint32 firstCluster, bool limitBySize = false, qint64 remaining = 0);
     // Sector of the cluster, relative to the volume start (64-bit).
     quint64 ClusterToSector(quint32 cluster) const;
+    // The absolute first sector of a camera movie found by its content on
+    // this volume (a FAT remnant from its cluster, an NTFS remnant from its
+    // record's first run, else its cluster and sector offset); false when it
+    // cannot be found.
+    bool CameraMovieFirstSector(const FoundEntry &t, qint64 *sector);
     // The base's ReadVolumeSectors and ReadImageSectors read the rest.
     bool ReadClusterSectors(quint32 cluster, quint32 sectorInCluster, void *buffer, quint32 count,
                             const platform::RawDevice *handle = nullptr);

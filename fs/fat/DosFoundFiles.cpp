@@ -2,6 +2,7 @@
 // the "Raw Data" folders of files found by signature, the File Type view and
 // the folders on a file's path in scans limited to some file categories.
 #include "fs/fat/DosPartition.h"
+#include "fs/fat/FatFamilyHashing.h"
 
 #include "core/GlobalApp.h"
 #include "fs/common/CameraPhotoKinds.h"
@@ -135,23 +136,11 @@ FoundEntryExtent *CDosPartition::LocatePicturesOf(const FoundEntry &t)
         return nullptr;
     const quint32 sectorBytes = SectorBytes();
     qint64 dataSector = -1;
-    if (t.fsKind == FsNtfs && NtfsRemnantClusterSectors != 0) {
-        NTFileSys *ntfs = gApp.NtfsReader;
-        const quint32 count = SectorUnits == 1 ? 2 : 1;
-        const quint32 bytes = count * sectorBytes;
-        const quint32 at = 1024u * t.recordSlot;
-        if (!ntfs || quint64(at) + 1024 > bytes)
+    if (t.fsKind == FsNtfs) {
+        dataSector = NtfsRemnantDataSector(t, VolumeStartSector, SectorUnits, NtfsRemnantClusterSectors,
+                                           [this](qint64 s, void *b, quint32 c) { return ReadPictureSectors(s, b, c); });
+        if (dataSector < 0)
             return nullptr;
-        std::vector<quint8> record(bytes, 0);
-        if (!ReadPictureSectors(qint64(t.location) + VolumeStartSector, record.data(), count))
-            return nullptr;
-        FileRecordInfo info{};
-        if (!ntfs->ParseFileRecord(record.data() + at, &info) || info.resident)
-            return nullptr;
-        const quint32 lcn = ntfs->GetFirstRunLcn(record.data() + at, info.dataOffset);
-        if (lcn == 0)
-            return nullptr;
-        dataSector = VolumeStartSector + qint64(lcn) * NtfsRemnantClusterSectors;
     } else if (t.fsKind == FsFat && IsDeletedEntry(t)) {
         if (t.location < 2 || SectorsPerCluster == 0)
             return nullptr;

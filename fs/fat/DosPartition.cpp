@@ -7,6 +7,7 @@
 #include "core/ByteOrder.h"
 #include "core/FatReaderGeometry.h"
 #include "core/FileHashTable.h"
+#include "fs/fat/FatFamilyHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
@@ -50,6 +51,7 @@ bool FatReaderVolumeOf(FatReaderVolume &out)
 CDosPartition::CDosPartition()
 {
     QueryFatReaderVolume = FatReaderVolumeOf;
+    InstallFatFamilyFirstSector();
     // Deleted camera photos get their embedded pictures from the reader's
     // own type dispatch over their first sector.
     LocateEmbeddedPictures = [this](const quint8 *sector, quint32 bytes, qint64 dataSector, FoundEntry &entry) {

@@ -312,6 +312,11 @@ public:
     // Hashing of a found file while the scan runs. Not built yet: calls
     // HashFoundFileDuringScan when set, else does nothing.
     void HashFoundFile(FoundEntry *entry);
+    // The absolute first sector of a camera movie found by its content on
+    // this reader's source (an NTFS remnant from its record's first run, a
+    // signature scan's file at its location, else its cluster and sector
+    // offset); false when it cannot be found.
+    bool CameraMovieFirstSector(const FoundEntry &t, qint64 *sector);
     // The questions of every long loop: bad sectors, then low memory.
     void AskScanQuestions();
     // Puts the reader back into the state of the saved scan whose 2560-byte

@@ -27,6 +27,16 @@ bool IsVolumeLikeKind(quint8 kind)
 
 } // namespace
 
+bool IsRawScanSource(const Drive *drive)
+{
+    if (!drive)
+        return false;
+    if (IsWholeDiskKind(drive->Kind))
+        return true;
+    const VolumeRecord *volume = IsVolumeLikeKind(drive->Kind) && drive->Record ? drive->Volume() : nullptr;
+    return volume && volume->RawRegion == kLostDriveMarker && volume->FileSysKind == FileSysFat;
+}
+
 QFileSysThread::QFileSysThread(QObject *parent) : ReaderThread(parent) {}
 
 QFileSysThread::~QFileSysThread()
@@ -40,14 +50,7 @@ FatScanRoad QFileSysThread::ChooseScanRoad(const Drive *drive, quint8 scanMode, 
         return FatRoadQuick;
     if (!drive || (product != ProductDataRecovery && product != ProductPhotoRecovery))
         return FatRoadDeep;
-    if (IsWholeDiskKind(drive->Kind))
-        return FatRoadRaw;
-    if (IsVolumeLikeKind(drive->Kind) && drive->Record) {
-        const VolumeRecord *volume = drive->Volume();
-        if (volume && volume->RawRegion == kLostDriveMarker && volume->FileSysKind == FileSysFat)
-            return FatRoadRaw;
-    }
-    return FatRoadDeep;
+    return IsRawScanSource(drive) ? FatRoadRaw : FatRoadDeep;
 }
 
 void QFileSysThread::RunScan()

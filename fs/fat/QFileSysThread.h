@@ -17,6 +17,12 @@ enum FatScanRoad : quint8 {
     FatRoadRaw = 2,   // CDosPartition::RawScan: signatures only
 };
 
+// The sources whose deep scan is the signature scan: a whole disk or disk
+// image (kinds 0, 4, 6, 9), or a lost drive (a volume-like kind whose record
+// carries the lost-drive marker 16 and FileSysKind FAT). Files found there
+// keep their absolute start sector as their location.
+bool IsRawScanSource(const Drive *drive);
+
 class QFileSysThread : public ReaderThread
 {
     Q_OBJECT

@@ -86,11 +86,20 @@ NTFileSys::~NTFileSys()
 
 NTFileSys *EnsureNtfsReader()
 {
-    return EnsureReader(gApp.NtfsReader);
+    if (!gApp.NtfsReader) {
+        EnsureReader(gApp.NtfsReader);
+        // Entries of a loaded NTFS scan are filed in the File Type view too.
+        gApp.LoadFileTypeFilers[RootKindNtfs] = [](FoundEntry *entry) {
+            if (gApp.NtfsReader)
+                gApp.NtfsReader->GroupNoExtensionFiles(entry);
+        };
+    }
+    return gApp.NtfsReader;
 }
 
 void DeleteNtfsReader()
 {
+    gApp.LoadFileTypeFilers[RootKindNtfs] = nullptr;
     DeleteReader(gApp.NtfsReader);
 }
 
@@ -160,6 +169,7 @@ void NTFileSys::ResetScanData()
 {
     VolumeHandle.Close();
     m_dispatch.reset();
+    TypeGroupList.Clear();
     ReleaseSignatureEngine();
     MftRunList.clear();
     MftRunCount = 0;

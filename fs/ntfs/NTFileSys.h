@@ -20,8 +20,10 @@
 //    each step.
 #pragma once
 
+#include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/ntfs/NtfsRecords.h"
+#include "model/ExtensionFolders.h"
 #include "model/FoundTreeFeed.h"
 #include "platform/RawDevice.h"
 
@@ -238,7 +240,6 @@ public:
     bool WalkFromIndexRoot(quint8 *record, quint32 firstEntry, bool rootOnly);
     quint32 LocationStartRecord = 0;
     QString LocationError; // why the last location scan did not run
-    void GroupNoExtensionFiles(FoundEntry *entry);
     void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
     FoundTreeFeed &TreeFeed() { return *m_feed; }
     void FreeMftRecordTable();
@@ -372,6 +373,49 @@ public:
     // NTFS remnants found by other readers).
     void SetReadContext(quint8 driveNumber, quint8 imageRead, const char16_t *sourcePath, quint32 sectorUnits);
 
+    // --- Walking a file's data (hashing, saving) ----------------------------------------
+    // Hands `size` bytes of a file, in order, to `sink`: its run records
+    // (`runs`, 12-byte records when `compressed`, else 18-byte), contiguous
+    // clusters read together up to 1 MiB, a compressed file one 16-cluster
+    // unit at a time (LZNT1 decoded), holes as zeros. A failed read is read
+    // again sector by sector; sectors still unreadable are fed as zeros and
+    // counted, and with `stopAtUnreadable` the walk ends there. Runs that end
+    // before the size or lie outside the volume leave the walk broken.
+    ContentFeedResult WalkRunContent(const QByteArray &runs, bool compressed, quint64 size, const ContentSink &sink,
+                                     bool stopAtUnreadable);
+    // The same for `size` bytes from a sector relative to the partition, 8 MiB a read.
+    ContentFeedResult WalkContiguousContent(quint64 sector, quint64 size, const ContentSink &sink,
+                                            bool stopAtUnreadable);
+    // `bytes` (whole sectors) at a sector relative to the partition; where
+    // the read fails, sector by sector. The sectors still unreadable (zeros
+    // in the buffer).
+    quint32 ReadVolumeWithRetry(quint64 sector, quint8 *buffer, quint32 bytes);
+
+    // --- File Type view and hashing while scanning ----------------------------------------
+    // Files a found file in the File Type view (folders of this reader, kind
+    // 2, names tested by IsExtensionSelected) and hashes it while scanning
+    // when the settings ask for it. Loaded NTFS scans are filed here too.
+    void GroupNoExtensionFiles(FoundEntry *entry);
+    // Hashes the file with every chosen algorithm from one walk over its
+    // data (only mode 2 hashes) and stores the values in FileHashTable.
+    void HashFoundFile(FoundEntry *entry, int mode);
+    // Walks the file's data into `sink`: a split camera video by
+    // HashSplitVideo, a file found by its content as one contiguous piece,
+    // else its run list or its resident value.
+    ContentFeedResult FeedFileToHash(FoundEntry &entry, const ContentSink &sink);
+    // A camera video found by its content whose media box lies apart.
+    ContentFeedResult HashSplitVideo(FoundEntry &entry, const ContentSink &sink);
+    // Where a file on this reader's NTFS volume begins: the absolute sector
+    // of its first data (the split-video rule); false when its record
+    // cannot be read.
+    bool SplitVideoFirstSector(const FoundEntry &entry, qint64 *sector);
+    // The absolute sector of the first data cluster that the file's MFT
+    // record names (its first run); false when the record is not read, its
+    // data is resident or starts at cluster 0.
+    bool FirstRunSector(const FoundEntry &entry, qint64 *sector);
+    // The extension folders of the File Type view made in this scan.
+    ExtensionFolderList TypeGroupList;
+
     // --- Signature engine roles --------------------------------------------------
     // The candidate types whose signature lies in the sector's first bytes,
     // into HeaderCandidateMap; true when there is one. Under IdentifyMutex.
@@ -457,6 +501,10 @@ private:
     // and checks its signature; *slot: where the record begins in it.
     bool ReadMftRecord(quint32 recordNumber, std::vector<quint8> &buffer, quint32 *slot);
     bool ReadRecordAt(quint64 sector, quint64 second, std::vector<quint8> &buffer);
+    // The MFT record of a found file: at its location when the deep scan's
+    // record locations exist, else by its id as record number. *slot: where
+    // it begins in `buffer`. False unless a FILE record is there.
+    bool ReadEntryRecord(const FoundEntry &entry, std::vector<quint8> &buffer, quint32 *slot);
     QByteArray CollectRunList(FoundEntry &entry, quint32 *byteLength, quint32 *clusterCount, quint8 *recordCopy,
                               quint8 **buffer, quint32 *bufferBytes, bool growable);
     // Reads `bytes` at a sector relative to the partition, in pieces.
@@ -476,6 +524,22 @@ private:
     QObject *m_dispatchEngine = nullptr;
     QMutex m_dispatchMutex; // the dispatch's own; IdentifyMutex is taken around it
 };
+
+// Where a split camera video's data begins for the source's hash-log kind:
+// the reader whose read path and sector units serve it, and the absolute
+// sector. Kind 4 (NTFS) is the NTFS reader's; kinds 2 (FAT volumes and
+// whole disks) and 3 (exFAT) are answered by the FAT-family readers, which
+// install QueryFatFamilyFirstSector when they are created (they link this
+// library, not the other way round). False when the kind has no reader or
+// the file's start cannot be found.
+struct SourceFirstSector
+{
+    FileSystemReader *reader = nullptr;
+    qint64 sector = 0;
+};
+using FatFamilyFirstSectorQuery = bool (*)(const FoundEntry &entry, quint8 sourceKind, SourceFirstSector *out);
+extern FatFamilyFirstSectorQuery QueryFatFamilyFirstSector;
+bool SplitVideoFirstSector(const FoundEntry &entry, quint8 sourceKind, SourceFirstSector *out);
 
 // Creates the program's NTFS reader when there is none (GlobalApp::NtfsReader).
 NTFileSys *EnsureNtfsReader();

@@ -65,11 +65,6 @@ bool NTFileSys::IsExtensionSelected(const char16_t *name)
     return false;
 }
 
-void NTFileSys::GroupNoExtensionFiles(FoundEntry *)
-{
-    // Files without an extension are grouped with their own work.
-}
-
 NtfsFolderNode *NTFileSys::FindFolderNode(quint32 record, quint8 fsKind) const
 {
     for (auto it = AllFolders.constFind(record); it != AllFolders.constEnd() && it.key() == record; ++it) {
@@ -188,23 +183,9 @@ void NTFileSys::IdentifyFirstSector(FoundEntry &t, FoundEntry &e)
     if (t.fsKind == FsFat) {
         first = quint64(t.sectorsPerCluster) * t.location + PartitionFirstSector + t.dataStart;
     } else if (t.fsKind == FsNtfs && (t.entryFlags & kEntryDeleted)) {
-        std::vector<quint8> buffer;
-        quint32 slot = 0;
-        bool read = false;
-        if (!LocationById.isEmpty()) {
-            buffer.assign(size_t(qMax(SectorUnits, 1u)) * 512u + RecordBound() + 1024u, 0);
-            read = ReadRecordAt(t.location, 0, buffer);
-            slot = quint32(t.recordSlot) * 1024u;
-        } else {
-            read = ReadMftRecord(t.id, buffer, &slot);
-        }
-        FileRecordInfo info{};
-        if (read && slot + RecordBound() <= buffer.size() && ParseFileRecord(buffer.data() + slot, &info)
-            && !info.resident && info.stream == 0x20) {
-            const quint32 lcn = GetFirstRunLcn(buffer.data() + slot, info.dataOffset);
-            if (lcn)
-                first = ClusterToSector(lcn) + PartitionFirstSector;
-        }
+        qint64 sector = 0;
+        if (FirstRunSector(t, &sector))
+            first = quint64(sector);
     }
     if (!first)
         return;

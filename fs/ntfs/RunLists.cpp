@@ -553,6 +553,23 @@ bool NTFileSys::ReadMftRecord(quint32 recordNumber, std::vector<quint8> &buffer,
     return std::memcmp(record, "FILE", 4) == 0 && (record[4] == '*' || record[4] == '0');
 }
 
+bool NTFileSys::ReadEntryRecord(const FoundEntry &entry, std::vector<quint8> &bytes, quint32 *slot)
+{
+    *slot = 0;
+    if (LocationById.isEmpty()) {
+        if (!ReadMftRecord(entry.id, bytes, slot))
+            return false;
+    } else {
+        ReadRecordAt(entry.location, 0, bytes);
+        *slot = quint32(entry.recordSlot) * 1024u;
+    }
+    const quint32 readBytes = qMax(qMax(SectorUnits, 1u) * 512u, MftRecordBytes);
+    if (*slot >= readBytes)
+        return false;
+    const quint8 *record = bytes.data() + *slot;
+    return std::memcmp(record, "FILE", 4) == 0 && (record[4] == '*' || record[4] == '0');
+}
+
 // --- Whole run lists --------------------------------------------------------------------------
 
 QByteArray NTFileSys::CollectRunList(FoundEntry &entry, quint32 *byteLength, quint32 *clusterCount,
@@ -567,19 +584,10 @@ QByteArray NTFileSys::CollectRunList(FoundEntry &entry, quint32 *byteLength, qui
 
     std::vector<quint8> bytes;
     quint32 slot = 0;
-    if (LocationById.isEmpty()) {
-        if (!ReadMftRecord(entry.id, bytes, &slot))
-            return {};
-    } else {
-        ReadRecordAt(entry.location, 0, bytes);
-        slot = quint32(entry.recordSlot) * 1024u;
-    }
+    if (!ReadEntryRecord(entry, bytes, &slot))
+        return {};
     const quint32 readBytes = qMax(qMax(SectorUnits, 1u) * 512u, MftRecordBytes);
-    if (slot >= readBytes)
-        return {};
     quint8 *record = bytes.data() + slot;
-    if (std::memcmp(record, "FILE", 4) != 0 || (record[4] != '*' && record[4] != '0'))
-        return {};
     FileRecordInfo info{};
     const int accepted = record[22] < 2 ? ParseFileRecord(record, &info) : ParseFileRecordLoose(record, &info);
     if (!accepted)
@@ -702,46 +710,6 @@ void NTFileSys::SetReadContext(quint8 driveNumber, quint8 imageRead, const char1
     SourcePath = units ? QString::fromUtf16(sourcePath, units) : QString();
 }
 
-namespace {
-
-// One piece of a file in cluster units: data at `cluster`, or sparse.
-struct Extent
-{
-    quint64 vcn;
-    quint64 length;
-    qint64 cluster; // -1 sparse
-};
-
-// The 12-byte records as extents: split pieces continue their parent's
-// clusters, tail pieces and sparse runs are holes.
-std::vector<Extent> CompressedExtents(const QByteArray &runs)
-{
-    std::vector<Extent> extents;
-    const int count = runs.size() / kCompressedRunRecordBytes;
-    qint64 cluster = 0;
-    qint64 parentStart = -1;
-    quint64 parentKept = 0;
-    quint64 vcn = 0;
-    for (int i = 0; i < count; ++i) {
-        const CompressedRunRecord r = GetCompressed(reinterpret_cast<const quint8 *>(runs.constData()), quint32(i));
-        Extent e{vcn, r.length, -1};
-        if (r.offsetSize != 0) {
-            cluster = ApplyRunPosition(cluster, r.tag, r.offsetField, r.offsetSize);
-            e.cluster = cluster >= 0 ? cluster : -1;
-            parentStart = e.cluster;
-            parentKept = r.length;
-        } else if (r.tag == 'M' && r.compressed && r.offsetField != 0 && parentStart >= 0) {
-            e.cluster = parentStart + qint64(parentKept);
-            parentStart = -1;
-        }
-        extents.push_back(e);
-        vcn += r.length;
-    }
-    return extents;
-}
-
-} // namespace
-
 bool NTFileSys::ReadFileContent(FoundEntry &entry, quint64 size, quint32 *length, quint32 *clusterCount,
                                 quint8 *resident, quint8 *recordCopy)
 {
@@ -792,84 +760,24 @@ bool NTFileSys::ReadFileContent(FoundEntry &entry, quint64 size, quint32 *length
     gApp.ReadBuffer = static_cast<quint8 *>(std::calloc(size_t(total), 1));
     if (!gApp.ReadBuffer)
         return false;
+    // Whole clusters; what cannot be read stays zero.
     quint8 *content = gApp.ReadBuffer;
-    bool readSomething = false;
-
-    if (entry.entryFlags & kEntryCompressedOrFatChain) {
-        // Compression units of 16 clusters: a unit with holes holds LZNT1
-        // in its data clusters, a unit without holes is stored as it is.
-        const std::vector<Extent> extents = CompressedExtents(runs);
-        quint64 fileClusters = 0;
-        for (const Extent &e : extents)
-            fileClusters = qMax(fileClusters, e.vcn + e.length);
-        const quint64 unitBytes = kUnitClusters * clusterBytes;
-        std::vector<quint8> packed(size_t(unitBytes), 0);
-        size_t cursor = 0;
-        quint64 produced = 0;
-        int step = 0;
-        for (quint64 unit = 0; unit * kUnitClusters < qMin(fileClusters, clusters); ++unit) {
+    quint64 at = 0;
+    int step = 0;
+    const bool compressed = (entry.entryFlags & kEntryCompressedOrFatChain) != 0;
+    const ContentFeedResult walked = WalkRunContent(
+        runs, compressed, total,
+        [&](const quint8 *data, quint32 bytes) {
+            std::memcpy(content + at, data, bytes);
+            at += bytes;
             if (++step % 20 == 0)
                 KeepGuiAlive();
-            const quint64 first = unit * kUnitClusters;
-            const quint64 last = first + kUnitClusters; // exclusive
-            while (cursor < extents.size() && extents[cursor].vcn + extents[cursor].length <= first)
-                ++cursor;
-            quint64 dataClusters = 0;
-            bool hole = false;
-            std::fill(packed.begin(), packed.end(), 0);
-            for (size_t i = cursor; i < extents.size() && extents[i].vcn < last; ++i) {
-                const Extent &e = extents[i];
-                const quint64 from = qMax(e.vcn, first);
-                const quint64 to = qMin(e.vcn + e.length, last);
-                if (from >= to)
-                    continue;
-                if (e.cluster < 0) {
-                    hole = true;
-                    continue;
-                }
-                ReadSpan(ClusterToSector(quint64(e.cluster) + (from - e.vcn)),
-                         packed.data() + dataClusters * clusterBytes, (to - from) * clusterBytes);
-                dataClusters += to - from;
-                readSomething = true;
-            }
-            const quint64 unitEnd = qMin(last, clusters);
-            const quint64 room = (unitEnd - first) * clusterBytes;
-            quint8 *out = content + first * clusterBytes;
-            if (dataClusters == 0) {
-                produced = (unitEnd)*clusterBytes; // a whole hole reads as zeros
-                readSomething = true;
-            } else if (!hole) {
-                std::memcpy(out, packed.data(), size_t(qMin<quint64>(room, dataClusters * clusterBytes)));
-                produced = first * clusterBytes + qMin<quint64>(room, dataClusters * clusterBytes);
-            } else {
-                // Decompress into a unit-sized scratch, then copy what fits.
-                std::vector<quint8> unitOut(size_t(unitBytes), 0);
-                quint32 outLength = quint32(unitBytes);
-                ::DecompressLznt1(unitOut.data(), &outLength, packed.data(), quint32(dataClusters * clusterBytes));
-                const quint64 kept = qMin<quint64>(outLength, room);
-                std::memcpy(out, unitOut.data(), size_t(qMin<quint64>(room, unitBytes)));
-                produced = first * clusterBytes + kept;
-            }
-        }
-        *length = quint32(qMin<quint64>(produced, 0xFFFFFFFFu));
-    } else {
-        const int count = runs.size() / kRunRecordBytes;
-        qint64 cluster = 0;
-        quint64 vcn = 0;
-        for (int i = 0; i < count && vcn < clusters; ++i) {
-            if (i % 20 == 19)
-                KeepGuiAlive();
-            RunRecord r;
-            std::memcpy(&r, runs.constData() + qsizetype(i) * kRunRecordBytes, sizeof r);
-            cluster = ApplyRunPosition(cluster, r.tag, r.offsetField, r.offsetSize);
-            const quint64 take = qMin<quint64>(r.length, clusters - vcn);
-            if (r.offsetSize != 0 && cluster >= 0 && take)
-                ReadSpan(ClusterToSector(quint64(cluster)), content + vcn * clusterBytes, take * clusterBytes);
-            readSomething = true;
-            vcn += take;
-        }
-    }
-    return readSomething;
+            return true;
+        },
+        false);
+    if (compressed)
+        *length = quint32(qMin<quint64>(walked.fed, 0xFFFFFFFFu));
+    return walked.fed > 0;
 }
 
 template quint64 NTFileSys::DecodeRuns<RunRecord>(quint8 *, quint16 *, quint32 *, bool, quint8 **, quint32 *, bool,

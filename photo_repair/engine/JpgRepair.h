@@ -75,6 +75,32 @@ public:
     QString RebuildHeic(const QString &path);
     QString RebuildHeicWithSample(const QString &damagedPath, const QString &samplePath);
 
+    // The damaged file's coded data behind the header of a healthy sample
+    // JPEG of the same camera (its tables, frame and scan headers), written
+    // as WorkFolder + "/" + the damaged file's name; listed by that name
+    // when it loads. True when it loads.
+    bool RepairWithSampleHeader(const QString &samplePath, const QString &damagedPath);
+    // The second try for a JPEG the writers called invalid: FF D8 and the
+    // file from the first table segment behind its leading application
+    // segments (none of them: from its last DQT), as WorkFolder + "/" + name;
+    // listed with the leading "/" when it loads. True when it loads.
+    bool StripLeadingSegments(const QString &path);
+    // Copies the damaged HEIC file's coded data (RepairState::HeicInput)
+    // behind the rebuilt boxes (HeicOutput) by the copy mode the structure
+    // check set, closes both files and lists name, whatever was copied.
+    void FindHevcDataStart(const QString &name);
+    // Camera RAW and TIFF previews (photo_repair/raw_previews/): each saves
+    // the JPEG pictures embedded in the file at path into
+    // RepairState::WorkFolder and lists their names in RepairState::OutputNames.
+    void ExtractArwPreview(const QString &path);
+    void ExtractSr2Preview(const QString &path);
+    void ExtractSrfPreview(const QString &path);
+    void ExtractPefPreview(const QString &path);
+    void ExtractErfPreview(const QString &path);
+    void ExtractTiffPreview(const QString &path);
+    void ExtractSrwPreview(const QString &path);
+    void ExtractRawPreview(const QString &path);
+
     qint64 FileSize = 0;
     // Set by the marker scans before the segment-list builder reads them.
     qint32 DhtLengthFits = 0;

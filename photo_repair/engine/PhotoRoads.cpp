@@ -13,7 +13,7 @@ bool JpegRepairAvailable()
 
 bool JpegSampleRepairAvailable()
 {
-    return false; // the sample-header repair is not built yet
+    return true;
 }
 
 bool IsJpegSuffix(const QString &suffix)

@@ -121,14 +121,22 @@ RepairOutcome RepairOneFile(const QString &path)
     const qint32 invalidBefore = RepairState::InvalidFileCount;
     jpg_repair engine;
     if (road == PhotoRoad::Heic) {
-        // The HEIC road: structure check, rebuild, then the coded data are
-        // copied into the rebuilt file (with the HEIC rebuild).
+        // structure check, rebuild, then the coded data behind the new boxes
         if (engine.CheckHeicStructure(RepairState::InputPath) != 0)
-            engine.RebuildHeic(RepairState::InputPath);
+            engine.FindHevcDataStart(engine.RebuildHeic(RepairState::InputPath));
+        TakeOutputs(&outcome, invalidBefore);
     } else {
-        engine.RepairFile(RepairState::InputPath);
+        const QString input = RepairState::InputPath; // the engine clears it at the end
+        engine.RepairFile(input);
+        const qint32 invalid = RepairState::InvalidFileCount;
+        // A JPEG the writers called invalid gets a second try.
+        if (road == PhotoRoad::Jpeg && invalid == 1)
+            engine.StripLeadingSegments(input);
+        TakeOutputs(&outcome, invalidBefore);
+        outcome.invalidFiles = invalid - invalidBefore;
     }
-    TakeOutputs(&outcome, invalidBefore);
+    // Lowered for the next file, as the window lowers its flag per photo.
+    RepairState::InvalidFileCount = 0;
     return outcome;
 }
 
@@ -149,7 +157,9 @@ RepairOutcome RepairOneFileWithSample(const QString &samplePath, const QString &
     const qint32 invalidBefore = RepairState::InvalidFileCount;
     jpg_repair engine;
     if (road == PhotoRoad::Heic)
-        engine.RebuildHeicWithSample(RepairState::InputPath, samplePath);
+        engine.FindHevcDataStart(engine.RebuildHeicWithSample(RepairState::InputPath, samplePath));
+    else
+        engine.RepairWithSampleHeader(samplePath, RepairState::InputPath);
     TakeOutputs(&outcome, invalidBefore);
     return outcome;
 }

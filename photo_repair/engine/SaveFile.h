@@ -63,6 +63,17 @@ public:
     void WriteRepairedJpeg(QIODevice &out, int skipFirstImage);
     void WriteRepairedSubImage(QIODevice &out);
 
+    // Saving the results to the chosen folder (SaveResults.cpp; all state in
+    // RepairState). The output folder at path is made when missing (one
+    // level), else the folder question is asked: Rename or Overwrite make
+    // DestinationFolder ChosenFolder + "//" + OutputFolderName + "//" and
+    // that folder; Cancel leaves everything as it is. Always true.
+    static bool PrepareDestinationFolder(const QString &path);
+    // For a target that exists: the path to copy to after the file-exists
+    // question (the same path, one with a new name, "" to skip). A target
+    // that does not exist comes back unchanged without a question.
+    static QString ResolveTargetPath(const QString &path);
+
     // Copies the first RepairState::CopyLength bytes of the file at
     // RepairState::OutputPath into out from its position 0: first the
     // remainder of the length modulo 1024, then pieces of 1024 bytes.

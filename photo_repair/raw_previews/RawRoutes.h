@@ -16,6 +16,7 @@ struct RawPreviewRoute
 {
     QString suffix; // upper case
     RawPreviewExtractor extract = nullptr;
+    QString otherSuffix = QString(); // a second spelling the row serves (TIF beside TIFF)
 };
 
 // The table, filled with the built-in rows on first use; tests may add rows.

@@ -7,34 +7,13 @@
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 
+#include "FileTypeOracle.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-// Regular files (meta type r, deleted ones too) without named streams and
-// orphans, grouped by the upper-cased text after the last dot.
-const char kAwkGrouping[] = R"AWK(
-BEGIN { FS = "\t" }
-$1 ~ /^.\/r/ && $2 !~ /^\$OrphanFiles/ && $2 !~ /:/ {
-  n = split($2, part, "/"); name = part[n]
-  gsub(/^[ \t]+|[ \t]+$/, "", name)
-  ext = ""
-  dot = 0
-  for (i = length(name); i > 0; i--) if (substr(name, i, 1) == ".") { dot = i; break }
-  if (dot > 0) { ext = substr(name, dot + 1); gsub(/^[ \t]+|[ \t]+$/, "", ext); ext = toupper(ext) }
-  if (ext == "") ext = "NO EXTENSION FILES"
-  count[ext]++
-}
-END { for (e in count) printf "%s\t%d\n", e, count[e] }
-)AWK";
-
-} // namespace
 
 class TstFileTypeNtfs : public QObject
 {
@@ -45,31 +24,18 @@ private slots:
 
 void TstFileTypeNtfs::folderCountsMatchTheListing()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("fls")).isEmpty())
-        QSKIP("The Sleuth Kit (fls) is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    int code = 0;
-    RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_types_fixture.sh")), dir.path()}, &code);
+    int code = MakeNtfsTypesImage(dir.path());
     if (code == 77)
-        QSKIP("cannot build the NTFS image here (needs mkntfs, ntfs-3g, ffmpeg, FUSE and root)");
+        QSKIP("cannot build the NTFS image here (needs fls, mkntfs, ntfs-3g, ffmpeg, FUSE and root)");
     QCOMPARE(code, 0);
     const QString image = dir.filePath(QStringLiteral("types.img"));
     const QString listing = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}, &code);
     QCOMPARE(code, 0);
 
     // The oracle: awk over the same listing.
-    QProcess awk;
-    awk.start(QStringLiteral("awk"), {QString::fromLatin1(kAwkGrouping)});
-    awk.write(listing.toUtf8());
-    awk.closeWriteChannel();
-    QVERIFY(awk.waitForFinished(30000));
-    QMap<QString, int> expected;
-    for (const QString &line : QString::fromUtf8(awk.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList cols = line.split(QLatin1Char('\t'));
-        QCOMPARE(cols.size(), 2);
-        expected.insert(cols[0], cols[1].toInt());
-    }
+    const QMap<QString, int> expected = ExtensionCountsOfListing(listing);
     QVERIFY(expected.value(QStringLiteral("JPG")) == 2 && expected.value(QStringLiteral("MP4")) == 2);
 
     // The same files through the model, the way the NTFS reader adds them.

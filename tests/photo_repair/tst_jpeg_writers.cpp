@@ -310,16 +310,18 @@ void TestJpegWriters::thumbnails()
 void TestJpegWriters::invalidFiles_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("no DHT") << "no-dht";
-    QTest::newRow("three one-table DQTs, third component on table 1") << "qtables3-sel1";
-    QTest::newRow("zeros") << "zeros";
-    QTest::newRow("empty") << "empty";
-    QTest::newRow("random bytes") << "noise";
+    QTest::addColumn<bool>("secondTryLoads"); // the strip of the leading segments
+    QTest::newRow("no DHT (the decoder puts in standard tables)") << "no-dht" << true;
+    QTest::newRow("three one-table DQTs, third component on table 1") << "qtables3-sel1" << true;
+    QTest::newRow("zeros") << "zeros" << false;
+    QTest::newRow("empty") << "empty" << false;
+    QTest::newRow("random bytes") << "noise" << false;
 }
 
 void TestJpegWriters::invalidFiles()
 {
     QFETCH(QString, name);
+    QFETCH(bool, secondTryLoads);
     if (name == QLatin1String("empty") || name == QLatin1String("noise")) {
         QByteArray bytes;
         if (name == QLatin1String("noise")) {
@@ -333,9 +335,11 @@ void TestJpegWriters::invalidFiles()
     const RepairOutcome outcome = Repair(fixtures_.Jpeg(name));
     QCOMPARE(outcome.reason, QString());
     QCOMPARE(outcome.invalidFiles, 1);
-    QVERIFY(outcome.outputNames.isEmpty());
-    QVERIFY(FilesBelow(WorkFolder()).isEmpty());
-    QVERIFY(RepairState::OutputRecords == nullptr); // no file, no record
+    QVERIFY(RepairState::OutputRecords == nullptr); // the writers made no file, so no record
+    QCOMPARE(RepairState::InvalidFileCount, 0);      // lowered for the next file
+    // The repair loop's second try alone may list the file.
+    QCOMPARE(outcome.outputNames,
+             secondTryLoads ? QStringList{QLatin1Char('/') + name + QStringLiteral(".jpg")} : QStringList());
 }
 
 // Lists made by hand over real files: what the writer keeps, where the
@@ -541,7 +545,7 @@ void TestJpegWriters::series()
     QStringList names;
     for (int i = 1; i <= pictures.size(); ++i)
         names << QStringLiteral("/%1_[T%2].jpg").arg(base).arg(i);
-    QCOMPARE(outcome.outputNames, names);
+    QCOMPARE(outcome.outputNames.mid(0, pictures.size()), names);
     for (int i = 0; i < pictures.size(); ++i) {
         QCOMPARE(outcome.outputPaths[i], WorkFolder() + QStringLiteral("/Thumbnail Repaired") + names[i]);
         const Decoded got = Djpeg(outcome.outputPaths[i]);
@@ -551,7 +555,9 @@ void TestJpegWriters::series()
         QCOMPARE(Sha(got.ppm), Sha(Djpeg(fixtures_.Path(pictures[i])).ppm));
         QVERIFY(JpeginfoOk(outcome.outputPaths[i]));
     }
-    QVERIFY(!QFileInfo::exists(WorkFolder() + QLatin1Char('/') + file)); // the file itself is not listed
+    // The file itself is counted invalid; the repair loop's second try then
+    // lists the file from its first table on (it loads as the first picture).
+    QCOMPARE(outcome.outputNames.value(pictures.size()), QLatin1Char('/') + file);
 }
 
 void TestJpegWriters::seriesNames_data()
@@ -576,7 +582,7 @@ void TestJpegWriters::seriesNames()
     const QString path = copy.filePath(name);
     QVERIFY(QFile::copy(fixtures_.Path(QStringLiteral("IMG5.JPG")), path));
     const RepairOutcome outcome = Repair(path);
-    QCOMPARE(outcome.outputNames.size(), 5);
+    QCOMPARE(outcome.outputNames.size(), 6); // and the second try's "/photo.jpeg"
     QCOMPARE(outcome.outputNames.value(0), first);
     QCOMPARE(outcome.outputNames.value(4), QStringLiteral("/photo_[T5].jpeg"));
 }

@@ -391,7 +391,7 @@ private slots:
         const QString jpegSample = Make(QStringLiteral("sample.jpg"));
         const QString heicSample = Make(QStringLiteral("sample.heic"));
         using S = RepairOutcome::Status;
-        QCOMPARE(int(RepairOneFileWithSample(jpegSample, Make(QStringLiteral("d.jpg"))).status), int(S::NotAvailable));
+        QCOMPARE(int(RepairOneFileWithSample(jpegSample, Make(QStringLiteral("d.jpg"))).status), int(S::Ran));
         QCOMPARE(int(RepairOneFileWithSample(heicSample, Make(QStringLiteral("d.HEIF"))).status), int(S::NotAvailable));
         QCOMPARE(int(RepairOneFileWithSample(jpegSample, Make(QStringLiteral("d.heic"))).status), int(S::NoRoad));
         QCOMPARE(int(RepairOneFileWithSample(jpegSample, dir_.filePath(QStringLiteral("gone.jpg"))).status),

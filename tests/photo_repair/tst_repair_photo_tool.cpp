@@ -65,7 +65,6 @@ private slots:
         QVERIFY(WriteFile(Path(QStringLiteral("empty.jpg")), QByteArray()));
         QVERIFY(WriteFile(Path(QStringLiteral("picture.gif")), "GIF89a"));
         QVERIFY(WriteFile(Path(QStringLiteral("photo.heic")), noise.left(100)));
-        QVERIFY(QDir().mkpath(Path(QStringLiteral("taken/RepairedFiles"))));
     }
 
     void cleanup()
@@ -85,7 +84,6 @@ private slots:
         QTest::newRow("sample is a folder") << QStringList{"--sample", "%d", "%f"};
         QTest::newRow("out is no folder") << QStringList{"--out", "%f", "%f"};
         QTest::newRow("out missing") << QStringList{"--out", "%d/nowhere", "%f"};
-        QTest::newRow("RepairedFiles exists") << QStringList{"--out", "%d/taken", "%f"};
     }
 
     void badArguments()
@@ -127,14 +125,31 @@ private slots:
         QVERIFY(run.lines[2].startsWith(QLatin1String("files=2 repaired=0 failed=2 ")));
     }
 
-    void outFolderKeepsTheWorkFolder()
+    // --out saves as the save command does: a second run into the same
+    // folder reuses its RepairedFiles and gives the new copy a "Copy(n)_"
+    // name; nothing is replaced. A result that cannot be saved is failed.
+    void outFolderSavesWithoutReplacing()
     {
         QTemporaryDir out;
-        const ToolRun run = Run({QStringLiteral("--out"), out.path(), Path(QStringLiteral("noise.jpg"))});
+        const QString input = fixtures_.Jpeg(QStringLiteral("dqt-zeroed"));
+        const QString first = out.filePath(QStringLiteral("RepairedFiles/dqt-zeroed.jpg"));
+        ToolRun run = Run({QStringLiteral("--out"), out.path(), input});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY(QFileInfo(out.filePath(QStringLiteral("RepairedFiles"))).isDir());
-        // A second run into the same folder is refused: nothing is mixed.
-        QCOMPARE(Run({QStringLiteral("--out"), out.path(), Path(QStringLiteral("noise.jpg"))}).exitCode, 2);
+        QCOMPARE(run.lines.value(0), QStringLiteral("repaired\t%1\t%2\toutputs=1").arg(input, first));
+        const QByteArray saved = ReadAll(first);
+        QVERIFY(QImage().loadFromData(saved));
+
+        run = Run({QStringLiteral("--out"), out.path(), input});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.value(0), QStringLiteral("repaired\t%1\t%2\toutputs=1")
+                                         .arg(input, out.filePath(QStringLiteral("RepairedFiles/Copy(1)_dqt-zeroed.jpg"))));
+        QCOMPARE(ReadAll(first), saved);
+
+        QTemporaryDir blocked;
+        QVERIFY(WriteFile(blocked.filePath(QStringLiteral("RepairedFiles")), "a file, not a folder"));
+        run = Run({QStringLiteral("--out"), blocked.path(), input});
+        QCOMPARE(run.lines.value(0),
+                 QStringLiteral("failed\t%1\t-\tnot saved: the output folder cannot be made").arg(input));
     }
 
     // Damaged headers, stray bytes and cut data repaired; the thumbnails
@@ -163,7 +178,8 @@ private slots:
     }
 
     // A file of several pictures joined: each picture is a thumbnail of its
-    // own, the file itself is invalid and not listed.
+    // own; the file itself is invalid, and the second try lists it from its
+    // first table on.
     void repairsJoinedPictures()
     {
         QTemporaryDir out;
@@ -171,18 +187,24 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 2);
         const QString thumbnails = out.filePath(QStringLiteral("RepairedFiles/Thumbnail Repaired"));
-        QCOMPARE(run.lines[0], QStringLiteral("repaired\t%1\t%2/IMG_[T1].jpg\toutputs=3 | %2/IMG_[T2].jpg | %2/IMG_[T3].jpg")
-                                   .arg(fixtures_.Path(QStringLiteral("IMG.JPG")), thumbnails));
+        QCOMPARE(run.lines[0], QStringLiteral("repaired\t%1\t%2/IMG_[T1].jpg\toutputs=4 | %2/IMG_[T2].jpg | "
+                                              "%2/IMG_[T3].jpg | %3/IMG.JPG")
+                                   .arg(fixtures_.Path(QStringLiteral("IMG.JPG")), thumbnails,
+                                        out.filePath(QStringLiteral("RepairedFiles"))));
     }
 
+    // The lost header of a picture put back from a sample of the same
+    // camera; a JPEG sample does not repair HEIC files.
     void sampleRepair()
     {
-        const ToolRun run = Run({QStringLiteral("--sample"), Path(QStringLiteral("noise.jpg")),
-                                 Path(QStringLiteral("empty.jpg")), Path(QStringLiteral("photo.heic"))});
+        const QString damaged = fixtures_.Path(QStringLiteral("header-lost.jpg"));
+        const ToolRun run = Run({QStringLiteral("--sample"), fixtures_.Path(QStringLiteral("sample.jpg")), damaged,
+                                 Path(QStringLiteral("photo.heic"))});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 3);
-        QVERIFY(run.lines[0].endsWith(QLatin1String("\tnot available yet")));
-        QVERIFY(run.lines[1].endsWith(QLatin1String("\tno output"))); // a JPEG sample does not repair HEIC
+        QVERIFY2(run.lines[0].startsWith(QStringLiteral("repaired\t%1\t").arg(damaged)), qPrintable(run.lines[0]));
+        QVERIFY(run.lines[0].endsWith(QLatin1String("/header-lost.jpg\toutputs=1")));
+        QVERIFY(run.lines[1].endsWith(QLatin1String("\tno output")));
     }
 };
 

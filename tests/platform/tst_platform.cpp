@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/TargetFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@ private slots:
     void applicationFolders();
     void companionStartsDetachedInWorkingDir();
     void missingCompanionIsReported();
+    void targetFolderRemovesRenamesAndPatches();
 };
 
 void TestPlatform::initTestCase()
@@ -144,6 +146,53 @@ void TestPlatform::missingCompanionIsReported()
 {
     QTemporaryDir dir;
     QVERIFY(!platform::Companions().StartDetached(dir.filePath(QStringLiteral("Missing")), dir.path()));
+}
+
+void TestPlatform::targetFolderRemovesRenamesAndPatches()
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    auto read = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    QVERIFY(write(QStringLiteral("a"), "alpha") && write(QStringLiteral("b"), "beta") && write(QStringLiteral("kept"), "kept"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("kept")), dir.filePath(QStringLiteral("link"))));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const platform::TargetFolder folder = platform::TargetFolder::OpenPath(dir.path());
+    int error = 0;
+
+    // A rename never replaces what is there.
+    QVERIFY(!folder.RenameNoReplace(QStringLiteral("a"), QStringLiteral("b"), &error));
+    QCOMPARE(error, EEXIST);
+    QCOMPARE(read(QStringLiteral("a")) + read(QStringLiteral("b")), QByteArray("alphabeta"));
+    QVERIFY(folder.RenameNoReplace(QStringLiteral("a"), QStringLiteral("c")));
+    QCOMPARE(read(QStringLiteral("c")), QByteArray("alpha"));
+    QVERIFY(!folder.RenameNoReplace(QStringLiteral("c"), QStringLiteral("../c")));
+    QVERIFY(write(QStringLiteral("d"), "delta"));
+    QVERIFY(folder.RenameOver(QStringLiteral("d"), QStringLiteral("b")));
+    QCOMPARE(read(QStringLiteral("b")), QByteArray("delta"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("d"))));
+
+    // A link is removed, not what it names; a folder is refused; nothing is fine.
+    QVERIFY(folder.RemoveFile(QStringLiteral("link")));
+    QCOMPARE(read(QStringLiteral("kept")), QByteArray("kept"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("link"))));
+    QVERIFY(!folder.RemoveFile(QStringLiteral("sub")));
+    QVERIFY(folder.RemoveFile(QStringLiteral("never-there")));
+    QVERIFY(folder.RemoveFile(QStringLiteral("b")));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("b"))));
+
+    // A positioned write fills in a field and leaves the file position.
+    platform::TargetFile file = folder.OpenForOverwrite(QStringLiteral("c"));
+    QVERIFY(file.WriteAll("0123456789", 10));
+    QVERIFY(file.WriteAllAt(2, "ab", 2));
+    QVERIFY(file.WriteAll("X", 1));
+    file.Close();
+    QCOMPARE(read(QStringLiteral("c")), QByteArray("01ab456789X"));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -1,25 +1,19 @@
-// The medium information dialog: a text area ("textEdit") for a heading
-// and a body, and OK ("OkButton", closes it). This form carries the
-// interface the message helpers use; the widget kit draws it.
+// The information box with a heading and a body ("textEdit", written by the
+// caller) and one "OkButton", which ends exec() Accepted.
 #pragma once
 
-#include "ui/kit/MsgIconKind.h"
+#include "ui/kit/KitMessageDialog.h"
 
-#include <QDialog>
-
-class QLabel;
-
-class ExtendedMediumMessageDlg : public QDialog
+class ExtendedMediumMessageDlg : public KitMessageDialog
 {
     Q_OBJECT
 public:
-    // Colours of page `pageId` in the Vibrant theme.
     ExtendedMediumMessageDlg(int pageId, int iconKind, QWidget *parent = nullptr);
-    // Stores the title and shows it in the title bar.
-    void SetTitle(const QString &title);
-    QString Title() const { return m_title; }
 
-private:
-    QString m_title;
-    QLabel *m_pTitleLabel = nullptr;
+    void ApplyLanguageGeometry() override;
+
+    QPushButton *OkButton = nullptr;
+
+protected:
+    void RetranslateForm() override;
 };

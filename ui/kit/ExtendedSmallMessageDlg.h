@@ -1,26 +1,27 @@
-// The small information dialog: a text area ("textEdit") with OK
-// ("OkButton", closes it) and "View Details" ("ViewDetailsButton"); both
-// buttons start visible, the caller hides what it does not need. This form
-// carries the interface the message helpers use; the widget kit draws it.
+// The small information box: a message ("textEdit", written by the caller),
+// "OkButton", which closes it (exec() ends Rejected: the box carries no
+// answer), and "ViewDetailsButton", which no caller shows.
 #pragma once
 
-#include "ui/kit/MsgIconKind.h"
+#include "ui/kit/KitMessageDialog.h"
 
-#include <QDialog>
-
-class QLabel;
-
-class ExtendedSmallMessageDlg : public QDialog
+class ExtendedSmallMessageDlg : public KitMessageDialog
 {
     Q_OBJECT
 public:
-    // Colours of page `pageId` in the Vibrant theme.
     ExtendedSmallMessageDlg(int pageId, int iconKind, QWidget *parent = nullptr);
-    // Stores the title and shows it in the title bar.
-    void SetTitle(const QString &title);
-    QString Title() const { return m_title; }
 
-private:
-    QString m_title;
-    QLabel *m_pTitleLabel = nullptr;
+    void ApplyLanguageGeometry() override;
+
+    QPushButton *OkButton = nullptr;
+    QPushButton *ViewDetailsButton = nullptr;
+
+public slots:
+    // Opens the interface language's "XX/ViewDetails" link of the product
+    // key with the desktop's handler; only http and https links open. The
+    // dialog stays open.
+    void OnViewDetails();
+
+protected:
+    void RetranslateForm() override;
 };

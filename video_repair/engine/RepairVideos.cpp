@@ -25,21 +25,38 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Opens a regular file read-only; anything else (a folder, a FIFO that
-// would block the open, a device) is not a video.
-platform::RawDevice OpenVideo(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return {};
-    return platform::RawDevice::Open(path);
-}
-
 bool ReportsWithAviStatus(VideoRoad road)
 {
     return road == VideoRoad::Avi || road == VideoRoad::Matroska || road == VideoRoad::Mpeg;
 }
 
 } // namespace
+
+platform::RawDevice ThreadVideoRepair::OpenVideoFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    return platform::RawDevice::Open(path);
+}
+
+bool ThreadVideoRepair::EnterWorkFolder(const QString &base, QString *problem)
+{
+    gVideoRepair.WorkBaseFolder.Set(base);
+    m_RepairedFolder = base + QStringLiteral("/Repaired");
+    m_LogFilePath = m_RepairedFolder + QStringLiteral("/logFile.txt");
+    int error = 0;
+    m_RepairedDir = platform::TargetFolder::OpenPath(base, &error).EnterChild(QStringLiteral("Repaired"), &error);
+    if (!m_RepairedDir.IsOpen()) {
+        *problem = QStringLiteral("the work folder cannot be created: ") + SystemError(error);
+        return false;
+    }
+    m_LogFile = m_RepairedDir.OpenForOverwrite(QStringLiteral("logFile.txt"), &error);
+    if (!m_LogFile.IsOpen()) {
+        *problem = QStringLiteral("the index file cannot be created: ") + SystemError(error);
+        return false;
+    }
+    return true;
+}
 
 void ThreadVideoRepair::CloseVideoFiles()
 {
@@ -73,6 +90,7 @@ void ThreadVideoRepair::RepairVideos(const QStringList &files, const QString &re
 
 bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobReference)
 {
+    m_RouteSummary.clear();
     m_RouteDetail.clear();
     m_RouteOutput.clear();
     m_StatusSeen = false;
@@ -83,21 +101,14 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
     const QString custom = gVideoRepair.CustomRepairFolder.Get();
     const bool beside = custom.isEmpty() || !QFileInfo(custom).isDir();
     const QString base = beside ? info.absolutePath() : QFileInfo(custom).absoluteFilePath();
-    gVideoRepair.WorkBaseFolder.Set(base);
-    int error = 0;
-    m_RepairedDir = platform::TargetFolder::OpenPath(base, &error).EnterChild(QStringLiteral("Repaired"), &error);
     QString workProblem;
-    if (!m_RepairedDir.IsOpen()) {
-        workProblem = QStringLiteral("the work folder cannot be created: ") + SystemError(error);
-    } else if (beside) {
+    if (EnterWorkFolder(base, &workProblem) && beside) {
         QString why;
-        if (!platform::SetHiddenAttribute(base + QStringLiteral("/Repaired"), &why))
+        if (!platform::SetHiddenAttribute(m_RepairedFolder, &why))
             qDebug().noquote() << "work folder left visible:" << why;
     }
 
-    m_InputFile = OpenVideo(path);
-    m_RepairedFolder = base + QStringLiteral("/Repaired");
-    m_LogFilePath = m_RepairedFolder + QStringLiteral("/logFile.txt");
+    m_InputFile = OpenVideoFile(path);
     const QString reference = gVideoRepair.ReferenceRepairMode ? jobReference : QString();
     m_InputPath = path;
     m_InputFileName = info.fileName();
@@ -109,11 +120,6 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
     const QString suffix = dot >= 0 ? m_InputFileName.mid(dot + 1) : QString();
     gVideoRepair.ThreeGppInput = suffix == QLatin1String("3gp") || suffix == QLatin1String("3g2");
     emit WriteProcessingStatus(m_InputFileName);
-    if (m_RepairedDir.IsOpen()) {
-        m_LogFile = m_RepairedDir.OpenForOverwrite(QStringLiteral("logFile.txt"), &error);
-        if (!m_LogFile.IsOpen())
-            workProblem = QStringLiteral("the index file cannot be created: ") + SystemError(error);
-    }
 
     const VideoRoad road = RoadForSuffix(suffix);
     bool goOn = true;
@@ -140,6 +146,8 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
         }
     }
     QString detail = RoadName(road);
+    if (!m_RouteSummary.isEmpty())
+        detail += QStringLiteral(": ") + m_RouteSummary;
     if (!repaired) {
         QString why = m_RouteDetail;
         if (why.isEmpty())
@@ -164,7 +172,7 @@ bool ThreadVideoRepair::OpenReference(const QString &path, VideoRoad road)
 {
     if (path.isEmpty())
         return false;
-    m_ReferenceFile = OpenVideo(path);
+    m_ReferenceFile = OpenVideoFile(path);
     if (!m_ReferenceFile.IsOpen()) {
         qDebug().noquote() << "reference cannot be opened, the road goes on without it:" << path;
         return false;
@@ -282,12 +290,12 @@ void ThreadVideoRepair::RunAsfRoad(const QString &reference)
         m_RouteDetail = kNotAvailable;
     } else {
         bool headerUsable = false;
-        platform::RawDevice referenceFile = reference.isEmpty() ? platform::RawDevice() : OpenVideo(reference);
+        platform::RawDevice referenceFile = reference.isEmpty() ? platform::RawDevice() : OpenVideoFile(reference);
         if (referenceFile.IsOpen()) {
             // The header is taken from the reference, read in the video's place.
             m_InputFile = std::move(referenceFile);
             headerUsable = m_Roads.AsfScanHeader(*this);
-            m_InputFile = OpenVideo(m_InputPath);
+            m_InputFile = OpenVideoFile(m_InputPath);
         } else {
             if (!reference.isEmpty())
                 qDebug().noquote() << "reference cannot be opened, the video's own header is used:" << reference;

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class WindowReader;
 
@@ -110,8 +111,62 @@ public:
     // the reference and answers true.
     bool AnalyseReferenceTracks(WindowReader &reference);
 
-    // What a road leaves for the video's report: why it was not repaired,
-    // and its output when that is not m_RepairedFolder/m_InputFileName.
+    // Makes `base` the video's WorkBaseFolder: its work folder "Repaired"
+    // (created when missing, a link refused) kept open in m_RepairedDir,
+    // m_RepairedFolder, m_LogFilePath and the index file created afresh in
+    // m_LogFile. False, with the reason, when the folder or the index file
+    // cannot be made.
+    bool EnterWorkFolder(const QString &base, QString *problem);
+    // Opens a video or a reference read-only; anything but a regular file
+    // (a folder, a FIFO that would block the open, a device) is no video.
+    static platform::RawDevice OpenVideoFile(const QString &path);
+
+    // The ISO BMFF road (mp4, mov, 3gp and every suffix the job names no
+    // other road for): finds the movie box of the video or, in an advance
+    // repair, of the reference; has its tracks analysed; runs the route the
+    // codec kinds pick, then the rebuild; reports the video once. False
+    // when a stop ended the job at once.
+    bool RepairIsoBmffVideo(const QString &referencePath);
+    // A video that starts with the "IMKH" mark: ffmpeg copies every stream
+    // into Matroska, kept under the video's own name in the work folder
+    // when that name is free. True when the output was written.
+    bool RemuxImkhMovie(const QString &videoPath);
+
+    // After an index route: the repaired movie under the video's name in
+    // the work folder, from the samples the index at `indexPath` lists
+    // (file type box, a 64-bit media data box with the samples in index
+    // order, a movie box with a video track and, when sound was copied, a
+    // sound track). When the route wrote the file itself (RouteWroteOutput)
+    // it only records it. On failure it raises RouteFailed with the reason
+    // in m_RouteDetail and leaves no file.
+    void RebuildFromIndex(const QString &indexPath);
+    // Deletes the stream routes' work files from the work folder (unless
+    // KeepWorkFiles); missing ones are passed over.
+    void RemoveStreamWorkFiles();
+    // A rebuilt video whose video track runs at least twice as long or as
+    // short as its sound (in whole seconds, rounded half away from zero):
+    // the video timestamps halved by ffmpeg and joined with the sound again
+    // under the video's name; the rebuilt file stays when a step fails.
+    void FixPlaybackSpeed();
+    // The durations, in whole seconds, of the last video and sound tracks
+    // of the movie at `path`; a track not found leaves its value.
+    void ReadTrackDurations(const QString &path);
+
+    // What the rebuild copied: the lengths of the runs of consecutive video
+    // and sound records (every run, the last one too), emptied per video.
+    std::vector<quint32> m_VideoRuns;
+    std::vector<quint32> m_SoundRuns;
+    quint64 m_MediaDataSize = 0;
+    quint32 m_FileTypeBoxSize = 0;
+    quint32 m_VideoSampleCount = 0;
+    quint32 m_SoundSampleCount = 0;
+    double VideoDurationSeconds = 0;
+    double SoundDurationSeconds = 0;
+
+    // What a road leaves for the video's report: what it found and took
+    // ("avc1 + mp4a -> H.264 road"), why it was not repaired, and its output
+    // when that is not m_RepairedFolder/m_InputFileName.
+    QString m_RouteSummary;
     QString m_RouteDetail;
     QString m_RouteOutput;
 

@@ -1,6 +1,7 @@
 #include "video_repair/engine/VideoRoads.h"
 
 #include "video_repair/engine/ContainerRoads.h"
+#include "video_repair/engine/ThreadVideoRepair.h"
 
 #include <QHash>
 
@@ -49,5 +50,7 @@ VideoRoads DefaultVideoRoads()
 {
     VideoRoads roads;
     AddContainerRebuildRoads(roads);
+    roads.IsoBmff = [](ThreadVideoRepair &job, const QString &reference) { return job.RepairIsoBmffVideo(reference); };
+    roads.Iso.RebuildFromIndex = [](ThreadVideoRepair &job, const QString &index) { job.RebuildFromIndex(index); };
     return roads;
 }

@@ -24,12 +24,39 @@ enum class VideoRoad { IsoBmff, Avi, Flv, Dat, Asf, Mts, Matroska, Mpeg };
 VideoRoad RoadForSuffix(const QString &suffix);
 QString RoadName(VideoRoad road);
 
+// One route of the ISO BMFF road, chosen by the codec kinds the track
+// analysis found; run with the damaged video's full path and the
+// reference's (empty without one). A route indexes the samples it finds
+// into the index file m_LogFile for the rebuild, or writes the repaired
+// file itself and raises RouteWroteOutput. A route that fails raises
+// RouteFailed and leaves its reason in m_RouteDetail; the road reports the
+// video once.
+using IsoRoute = std::function<void(ThreadVideoRepair &, const QString &videoPath, const QString &referencePath)>;
+
+struct IsoRoutes
+{
+    IsoRoute Index3gpSamples;      // MPEG-4 part 2 or H.263 video in a 3GP file
+    IsoRoute IndexJpegFrames;      // Motion JPEG
+    IsoRoute IndexProResSamples;   // ProRes, with or without "twos" sound
+    IsoRoute ExtractHevcStream;    // HEVC with "lpcm" sound
+    IsoRoute RepairLpcmVideo;      // H.264 with "lpcm" sound
+    IsoRoute RepairHevcMovie;      // HEVC
+    IsoRoute IndexPcmMovie;        // "twos" sound
+    IsoRoute RepairSowtVideo;      // "sowt" sound
+    IsoRoute ExtractAvcAacStreams; // none of the codec kinds: H.264 and AAC
+    // After the route (the index file closed): turns the index at the path
+    // into the repaired movie, or only records the file a route wrote.
+    std::function<void(ThreadVideoRepair &, const QString &indexPath)> RebuildFromIndex;
+};
+
 struct VideoRoads
 {
     // ISO BMFF (mp4, mov, 3gp ...): the whole road, from the box walk to
     // the status, which it reports itself with WriteStatus. Returns false
     // when it ended the job at once (the video then gets no status).
     std::function<bool(ThreadVideoRepair &, const QString &referencePath)> IsoBmff;
+    // The routes the ISO BMFF road picks from.
+    IsoRoutes Iso;
     // AVI and DivX, with or without the reference open in m_ReferenceFile;
     // the flag says whether the first tenth holds an audio chunk ("01wb").
     // Both report with WriteAVIFileStatus.

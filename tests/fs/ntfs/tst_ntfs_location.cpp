@@ -4,6 +4,7 @@
 // folder on another source is refused with the page's text.
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "platform/FolderLocation.h"
 
@@ -25,7 +26,8 @@ void Collect(quint32 parent, const QString &prefix, QMap<QString, bool> &out, in
     if (depth > 64)
         return;
     for (FoundEntry *e : gApp.FoundChildrenIndex.values(parent)) {
-        if (e->id == parent || e->typeParentId)
+        // The File Type view's folders share the index; they are another tree.
+        if (e->id == parent || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension)
             continue;
         const QString path = prefix + QString::fromUtf16(e->name);
         out.insert(path, IsDeletedEntry(*e));

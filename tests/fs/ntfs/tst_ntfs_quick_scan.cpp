@@ -3,6 +3,7 @@
 // parent is gone under "Lost Folders", and the Raw Data type folders.
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 
 #include "NtfsImage.h"
@@ -81,7 +82,9 @@ QStringList FolderPaths()
 {
     QStringList out;
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-        if (IsFolderEntry(*e) && e != gApp.FoundListHead)
+        // The File Type view's folders are another tree.
+        if (IsFolderEntry(*e) && e != gApp.FoundListHead && e->typeState != kTypeLevelCategory
+            && e->typeState != kTypeLevelExtension)
             out << PathOf(e);
     }
     return out;

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPair>
 
+#include <vector>
+
 namespace movie {
 
 inline QByteArray U32(quint32 v)
@@ -50,9 +52,10 @@ struct Track
     quint32 width = 320;
     quint32 height = 240;
     quint32 soundRate = 48000;
+    quint16 channels = 2;
     QList<QPair<quint32, quint32>> ctts; // (count, offset); none: no box
     bool cttsBeforeStts = false;
-    QList<quint32> sizes{100, 200, 300};
+    std::vector<quint32> sizes{100, 200, 300};
 };
 
 inline QByteArray SampleEntry(const Track &t)
@@ -62,13 +65,19 @@ inline QByteArray SampleEntry(const Track &t)
         body += QByteArray(16, '\0') + U16(quint16(t.width)) + U16(quint16(t.height)) + U32(0x00480000) + U32(0x00480000)
             + U32(0) + U16(1) + QByteArray(32, '\0') + U16(24) + U16(0xFFFF);
     } else {
-        body += U16(0) + U16(0) + U32(0) + U16(2) + U16(16) + U16(0) + U16(0) + U32(t.soundRate << 16);
+        body += U16(0) + U16(0) + U32(0) + U16(t.channels) + U16(16) + U16(0) + U16(0) + U32(t.soundRate << 16);
     }
     body += QByteArray(t.descriptionPad, '\0');
     QByteArray entry = Box(t.entry.constData(), body);
     if (t.entrySizeField)
         WriteBigEndian32(entry.data(), t.entrySizeField);
     return entry;
+}
+
+// The track's "stsd" box with its one sample entry.
+inline QByteArray SampleDescription(const Track &t)
+{
+    return Full("stsd", U32(1) + SampleEntry(t));
 }
 
 inline QByteArray TrackBox(const Track &t, quint32 id)
@@ -82,7 +91,7 @@ inline QByteArray TrackBox(const Track &t, quint32 id)
     const QByteArray hdlr = Full("hdlr", U32(0) + QByteArray(t.video ? "vide" : "soun") + QByteArray(12, '\0') + QByteArray(1, '\0'));
     const QByteArray header = t.video ? Full("vmhd", QByteArray(8, '\0')) : Full("smhd", U32(0));
     const QByteArray dinf = Box("dinf", Full("dref", U32(1) + Box("url ", U32(1))));
-    const QByteArray stsd = Full("stsd", U32(1) + SampleEntry(t));
+    const QByteArray stsd = SampleDescription(t);
     const QByteArray stts = Full("stts", U32(1) + U32(count) + U32(t.delta));
     QByteArray ctts;
     if (!t.ctts.isEmpty()) {

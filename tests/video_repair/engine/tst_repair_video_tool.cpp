@@ -1,7 +1,9 @@
 // bench/repair_video as a process over the videos of make_video_cases.sh:
-// one line per file in order, nothing written outside DIR/Repaired, inputs
-// and the reference opened read-only (strace) and unchanged (sha256sum), and
-// the bad-argument answers.
+// one line per file in order with the road each took (for the ISO BMFF
+// road: movie box found or not, the codecs and the route), nothing written
+// outside DIR/Repaired, inputs and the reference opened read-only (strace)
+// and unchanged (sha256sum), the "IMKH" remux against ffprobe, and the
+// bad-argument answers.
 #include "tests/support/FixtureRun.h"
 #include "tests/support/ProgramOutput.h"
 
@@ -60,6 +62,71 @@ QString Sums(const QStringList &files)
     return RunProgram(QStringLiteral("sha256sum"), files);
 }
 
+// What the ISO BMFF road reports for the movies of make_video_cases.sh; a
+// trailing "*" matches any rest.
+const QMap<QString, QString> kIsoDetails = {
+    {"avc_aac.mp4", "avc1 + mp4a → H.264 road: not available yet"},
+    {"avc_aac_bf0.mp4", "avc1 + mp4a → H.264 road: not available yet"},
+    {"avc_aac_faststart.mp4", "avc1 + mp4a → H.264 road: not available yet"},
+    {"clip.mp4", "avc1 + mp4a → H.264 road: not available yet"},
+    {"clip.mov", "avc1 + mp4a → H.264 road: not available yet"},
+    {"clip.3gp", "mp4v + mp4a → 3GP road: not available yet"},
+    {"mpeg4.3gp", "mp4v + mp4a → 3GP road: not available yet"},
+    // ffmpeg's "s263" entry is 127 bytes long, which sets no flag.
+    {"h263.3gp", "s263 + mp4a → H.264 road: not available yet"},
+    {"mjpeg_aac.mov", "jpeg + mp4a → JPEG road: not available yet"},
+    {"mjpeg_sowt.mov", "jpeg + sowt: no road for this combination of codecs"},
+    {"prores_twos.mov", "apcn + twos → ProRes road: not available yet"},
+    {"prores.mov", "apcn + sowt: no road for this combination of codecs"},
+    {"hevc_lpcm.mov", "hvc1 + lpcm → HEVC lpcm road: not available yet"},
+    {"lpcm.mov", "avc1 + lpcm → lpcm road: not available yet"},
+    {"hevc_aac.mov", "hvc1 + mp4a → HEVC road: not available yet"},
+    {"twos.mov", "avc1 + twos → twos road: not available yet"},
+    {"sowt.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"sowt_mono.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"len_20_10.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"len_10_14.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"len_10_15.mov", "avc1 + sowt → sowt road: not available yet"},
+    {"sowt_cut.mov", "movie box not found"},
+    {"sowt_mono_cut.mov", "movie box not found"},
+    {"twos_cut.mov", "movie box not found"},
+    {"avc_aac_bf0_cut.mp4", "movie box not found"},
+    {"lpcm_cut.mov", "movie box not found"},
+    // Damaged copies of avc_aac.mp4: the near-end search finds the movie
+    // box behind a broken walk, unless it is gone.
+    {"moov_zeroed.mp4", "movie box not found"},
+    {"cut_before_moov.mp4", "movie box not found"},
+    {"mdat_size_zeroed.mp4", "avc1 + mp4a → H.264 road: not available yet"},
+    {"head_zeroed.mp4", "avc1 + mp4a → H.264 road: not available yet"},
+    {"imkh_ts.mp4", "IMKH mark → Matroska remux"},
+    {"imkh_mp4.mp4", "IMKH mark → Matroska remux: ffmpeg: *"},
+    {"empty.mp4", "movie box not found"},
+    {"random.mp4", "movie box not found"},
+};
+
+bool Matches(const QString &line, const QString &expected)
+{
+    return expected.endsWith(QLatin1Char('*')) ? line.startsWith(expected.chopped(1)) : line == expected;
+}
+
+// The hashes of the decoded frames of `file`, stream by stream in order
+// (the timestamps are left out: Matroska keeps them in milliseconds).
+QStringList FrameHashes(const QString &file)
+{
+    QMap<QString, QStringList> streams;
+    for (const QString &line : RunProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-map", "0", "-f", "framemd5", "-"})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f = line.split(QLatin1Char(','));
+        streams[f.first().trimmed()] << f.last().trimmed();
+    }
+    QStringList out;
+    for (auto it = streams.cbegin(); it != streams.cend(); ++it)
+        out << it.key() + QLatin1Char(':') + it.value().join(QLatin1Char(' '));
+    return out;
+}
+
 QString RoadOf(const QString &file)
 {
     const QString suffix = QFileInfo(file).suffix();
@@ -88,6 +155,10 @@ QString ExpectedLine(const QString &file, const QString &out, bool missing)
         reason = QStringLiteral("no usable stream headers in the first tenth of the video");
     else if (road == QLatin1String("AVI"))
         return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, name, road);
+    else if (road == QLatin1String("ISO BMFF") && name == QLatin1String("imkh_ts.mp4"))
+        return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4: %5").arg(file, out, name, road, kIsoDetails.value(name));
+    else if (road == QLatin1String("ISO BMFF"))
+        reason = kIsoDetails.value(name, QStringLiteral("<missing from the table>"));
     return QStringLiteral("failed\t%1\t-\t%2: %3").arg(file, road, reason);
 }
 
@@ -99,6 +170,9 @@ class TestRepairVideoTool : public QObject
 private slots:
     void initTestCase();
     void everyFileGivesOneLine();
+    void isoRoadWithReference_data();
+    void isoRoadWithReference();
+    void imkhRemux();
     void inputsAreOpenedReadOnly();
     void badArguments_data();
     void badArguments();
@@ -135,10 +209,11 @@ void TestRepairVideoTool::everyFileGivesOneLine()
     QCOMPARE(r.out.size(), inputs.size() + 1);
     int repaired = 0;
     for (int i = 0; i < inputs.size(); ++i) {
-        QCOMPARE(r.out[i], ExpectedLine(inputs[i], out, inputs[i] == missing));
+        QVERIFY2(Matches(r.out[i], ExpectedLine(inputs[i], out, inputs[i] == missing)),
+                 qPrintable(r.out[i] + QStringLiteral("\n  expected ") + ExpectedLine(inputs[i], out, inputs[i] == missing)));
         repaired += r.out[i].startsWith(QLatin1String("repaired")) ? 1 : 0;
     }
-    QVERIFY(repaired >= 2);
+    QVERIFY(repaired >= 3);
     QVERIFY2(r.out.last().startsWith(QStringLiteral("files=%1 repaired=%2 failed=%3 seconds=")
                                          .arg(inputs.size())
                                          .arg(repaired)
@@ -149,6 +224,63 @@ void TestRepairVideoTool::everyFileGivesOneLine()
     QCOMPARE(Listing(m_root.path(), out + QStringLiteral("/Repaired")), before);
     QVERIFY(QFileInfo(out + QStringLiteral("/Repaired/logFile.txt")).isFile());
     QCOMPARE(Sums(m_files), sums);
+}
+
+void TestRepairVideoTool::isoRoadWithReference_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("movie box zeroed") << "avc_aac.mp4" << "moov_zeroed.mp4" << "avc1 + mp4a → H.264 road: not available yet";
+    QTest::newRow("cut before the movie box") << "avc_aac.mp4" << "cut_before_moov.mp4" << "avc1 + mp4a → H.264 road: not available yet";
+    QTest::newRow("the reference's codecs decide") << "sowt.mov" << "avc_aac.mp4" << "avc1 + sowt → sowt road: not available yet";
+    QTest::newRow("reference without a movie box") << "random.mp4" << "avc_aac.mp4" << "movie box not found in the reference";
+    // The reference is searched, not the video: no "IMKH" remux.
+    QTest::newRow("IMKH video with a reference") << "avc_aac.mp4" << "imkh_ts.mp4" << "avc1 + mp4a → H.264 road: not available yet";
+}
+
+void TestRepairVideoTool::isoRoadWithReference()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, video);
+    QFETCH(QString, detail);
+    QTemporaryDir out;
+    const QString path = m_cases + QLatin1Char('/') + video;
+    const ToolRun r = RunTool({QStringLiteral("--reference"), m_cases + QLatin1Char('/') + reference, QStringLiteral("--out"), out.path(), path});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out.value(0), QStringLiteral("failed\t%1\t-\tISO BMFF: %2").arg(path, detail));
+}
+
+// "IMKH" + an MPEG-TS: remuxed into Matroska under the video's own name,
+// every frame as in the TS; "IMKH" + an MP4: ffmpeg cannot read it, nothing
+// is left behind.
+void TestRepairVideoTool::imkhRemux()
+{
+    QTemporaryDir out;
+    const QString ts = m_cases + QStringLiteral("/imkh_ts.mp4");
+    const QString mp4 = m_cases + QStringLiteral("/imkh_mp4.mp4");
+    const ToolRun r = RunTool({QStringLiteral("--out"), out.path(), ts, mp4});
+    QCOMPARE(r.exitCode, 1);
+    const QString output = out.path() + QStringLiteral("/Repaired/imkh_ts.mp4");
+    QCOMPARE(r.out.value(0).section(QLatin1Char('\t'), 0, 2), QStringLiteral("repaired\t%1\t%2").arg(ts, output));
+    QVERIFY(r.out.value(1).startsWith(QStringLiteral("failed\t%1\t-\tISO BMFF: IMKH mark → Matroska remux: ffmpeg: ").arg(mp4)));
+
+    QCOMPARE(RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", output}),
+             QStringLiteral("h264\naac\n"));
+    QCOMPARE(RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", output}),
+             QStringLiteral("matroska,webm\n"));
+    int code = -1;
+    QString errors;
+    RunProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-i", output, "-f", "null", "-"}, &code, &errors);
+    QCOMPARE(code, 0);
+    QCOMPARE(errors, QString());
+    const QStringList hashes = FrameHashes(output);
+    QCOMPARE(hashes.size(), 2);
+    QCOMPARE(hashes, FrameHashes(ts));
+
+    // Only the remux and the index file; no temporary copy, nothing for the MP4.
+    QCOMPARE(QDir(out.path() + QStringLiteral("/Repaired")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"imkh_ts.mp4", "logFile.txt"}));
 }
 
 void TestRepairVideoTool::inputsAreOpenedReadOnly()

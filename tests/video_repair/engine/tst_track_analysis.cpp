@@ -3,14 +3,12 @@
 // movies built byte by byte for the cases the scans single out, and on
 // damaged bytes behind a valid movie header.
 #include "MovieBuilder.h"
+#include "MovieOracle.h"
 #include "video_repair/engine/IndexLog.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/TrackAnalysis.h"
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
-
-#include "tests/support/FixtureRun.h"
-#include "tests/support/ProgramOutput.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -59,12 +57,6 @@ QMap<QString, QString> Facts(const TrackAnalysis &a, bool scanned, quint64 end)
     };
 }
 
-struct TopBox
-{
-    quint64 offset = 0;
-    quint64 size = 0;
-};
-
 } // namespace
 
 class TestTrackAnalysis : public QObject
@@ -87,7 +79,7 @@ private:
     QTemporaryDir m_dir;
     QString m_cases;
     QMap<QString, QJsonArray> m_tracks;   // mp4_boxes.py tracks, per file
-    QMap<QString, TopBox> m_movieBoxes;   // the "moov" of each file
+    QMap<QString, oracle::TopBox> m_movieBoxes; // the "moov" of each file
     QMap<QString, QJsonObject> m_streams; // ffprobe, per file and stream kind
 };
 
@@ -106,15 +98,9 @@ void TestTrackAnalysis::initTestCase()
 QJsonObject TestTrackAnalysis::Stream(const QString &file, const QString &kind)
 {
     const QString key = file + QLatin1Char('|') + kind;
-    if (m_streams.contains(key))
-        return m_streams.value(key);
-    const QString out = RunProgram(QStringLiteral("ffprobe"),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), kind,
-                                    QStringLiteral("-show_entries"),
-                                    QStringLiteral("stream=codec_tag_string,width,height,time_base,sample_rate"),
-                                    QStringLiteral("-of"), QStringLiteral("json"), file});
-    const QJsonArray streams = QJsonDocument::fromJson(out.toUtf8()).object().value(QStringLiteral("streams")).toArray();
-    return m_streams[key] = streams.isEmpty() ? QJsonObject() : streams.first().toObject();
+    if (!m_streams.contains(key))
+        m_streams[key] = oracle::Stream(file, kind, QStringLiteral("codec_tag_string,width,height,time_base,sample_rate"));
+    return m_streams.value(key);
 }
 
 void TestTrackAnalysis::ffmpegMovies_data()
@@ -154,27 +140,13 @@ void TestTrackAnalysis::ffmpegMovies()
 
     // The oracle: the walker's tracks and the movie box's place.
     if (!m_tracks.contains(file)) {
-        int code = -1;
-        const QString json = RunProgram(QStringLiteral("python3"), {FixtureScript(QStringLiteral("mp4_boxes.py")), QStringLiteral("tracks"), path}, &code);
-        QCOMPARE(code, 0);
-        m_tracks[file] = QJsonDocument::fromJson(json.toUtf8()).array();
-        for (const QString &line : RunProgram(QStringLiteral("python3"), {FixtureScript(QStringLiteral("mp4_boxes.py")), QStringLiteral("top"), path})
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList f = line.split(QLatin1Char(' '));
-            if (f.value(0) == QLatin1String("moov"))
-                m_movieBoxes[file] = {f[1].toULongLong(), f[2].toULongLong()};
-        }
+        m_tracks[file] = oracle::Tracks(path);
+        m_movieBoxes[file] = oracle::Top(path, QStringLiteral("moov"));
     }
-    QJsonObject video, sound;
-    for (const QJsonValue &t : m_tracks[file]) {
-        const QJsonObject o = t.toObject();
-        if (o.value(QStringLiteral("handler")) == QLatin1String("vide") && video.isEmpty())
-            video = o;
-        if (o.value(QStringLiteral("handler")) == QLatin1String("soun") && sound.isEmpty())
-            sound = o;
-    }
+    const QJsonObject video = oracle::Track(m_tracks[file], QStringLiteral("vide"));
+    const QJsonObject sound = oracle::Track(m_tracks[file], QStringLiteral("soun"));
     QVERIFY(!video.isEmpty() && !sound.isEmpty());
-    const TopBox moov = m_movieBoxes.value(file);
+    const oracle::TopBox moov = m_movieBoxes.value(file);
     QVERIFY(moov.size > 0);
 
     ThreadVideoRepair t;

@@ -1,0 +1,36 @@
+#include "fs/common/FoundFileHashing.h"
+
+#include "core/FileHashing.h"
+#include "model/FoundEntry.h"
+
+namespace {
+
+constexpr quint8 kSystemFileMark = 0x80; // FoundEntry::detailFlags bit 7
+
+} // namespace
+
+bool HashWhileScanning(const FoundEntry &entry)
+{
+    return gApp.HashDuringScanningOn && !gApp.ScanInfoLoadActive
+           && !(gApp.IgnoreSystemFilesHashOn && (entry.detailFlags & kSystemFileMark));
+}
+
+bool HashFoundEntry(const FoundEntry &entry, const FoundFileFeed &feed, const std::atomic<quint8> &stop)
+{
+    FileHasher hasher(gApp.HashAlgorithmList);
+    if (!hasher.HasAlgorithms() || !feed)
+        return false;
+    const ContentFeedResult result = feed([&hasher, &stop](const quint8 *data, quint32 bytes) {
+        hasher.Add(data, bytes);
+        return stop.load() == 0;
+    });
+    if (!result.Whole()) {
+        const char *why = result.broken                ? result.broken
+                          : result.stopped             ? "the scan was stopped before its end"
+                                                       : "sectors stayed unreadable";
+        qCDebug(lcFileHash).nospace() << "File Id: " << entry.id << " not hashed: " << why;
+        return false;
+    }
+    RecordFileDigests(qint32(entry.id), qint32(entry.parentId), entry.attributes, entry.fsKind, hasher.Finish());
+    return true;
+}

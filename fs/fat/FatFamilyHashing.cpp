@@ -1,0 +1,90 @@
+#include "fs/fat/FatFamilyHashing.h"
+
+#include "disk/DriveRecords.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/fat/QFileSysThread.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "model/FoundEntry.h"
+
+#include <limits>
+#include <vector>
+
+qint64 NtfsRemnantDataSector(const FoundEntry &t, qint64 volumeStart, quint32 sectorUnits,
+                             quint16 remnantClusterSectors, const SectorReader &read)
+{
+    NTFileSys *ntfs = gApp.NtfsReader;
+    if (!ntfs || remnantClusterSectors == 0 || !read)
+        return -1;
+    const quint32 sectorBytes = (sectorUnits ? sectorUnits : 1) * 512u;
+    const quint32 count = sectorBytes == 512 ? 2 : 1;
+    const quint32 bytes = count * sectorBytes;
+    const quint32 at = 1024u * t.recordSlot;
+    if (quint64(at) + 1024 > bytes || t.location > quint64(std::numeric_limits<qint64>::max() - volumeStart))
+        return -1;
+    // Room behind the record for the longest walk the record parser makes.
+    std::vector<quint8> record(size_t(bytes) + ntfs->RecordBound(), 0);
+    if (!read(qint64(t.location) + volumeStart, record.data(), count))
+        return -1;
+    FileRecordInfo info{};
+    if (!ntfs->ParseFileRecord(record.data() + at, &info) || info.resident)
+        return -1;
+    const quint32 lcn = ntfs->GetFirstRunLcn(record.data() + at, info.dataOffset);
+    return lcn ? volumeStart + qint64(lcn) * remnantClusterSectors : -1;
+}
+
+bool CDosPartition::CameraMovieFirstSector(const FoundEntry &t, qint64 *sector)
+{
+    if (t.fsKind == FsNtfs) {
+        *sector = NtfsRemnantDataSector(t, VolumeStartSector, SectorUnits, NtfsRemnantClusterSectors,
+                                        [this](qint64 s, void *b, quint32 c) { return ReadSourceSectors(s, b, c); });
+        return *sector >= 0;
+    }
+    // The signature scan keeps the absolute start sector.
+    if (IsRawScanSource(gApp.SelectedDrive)) {
+        *sector = qint64(qMin<quint64>(t.location, quint64(std::numeric_limits<qint64>::max())));
+        return true;
+    }
+    const qint64 cluster = ClusterToSector(t.location);
+    *sector = VolumeStartSector + t.sectorOffset + cluster;
+    return cluster >= 0;
+}
+
+bool CexFAT::CameraMovieFirstSector(const FoundEntry &t, qint64 *sector)
+{
+    if (t.fsKind == FsFat) {
+        *sector = qint64(t.sectorsPerCluster) * qint64(quint32(t.location)) + VolumeStart + qint64(t.dataStart);
+        return true;
+    }
+    if (t.fsKind == FsNtfs) {
+        *sector = NtfsRemnantDataSector(t, VolumeStart, SectorUnits, NtfsRemnantCluster,
+                                        [this](qint64 s, void *b, quint32 c) { return ReadSourceSectors(s, b, c); });
+        return *sector >= 0;
+    }
+    const quint64 cluster = ClusterToSector(quint32(t.location));
+    if (cluster == std::numeric_limits<quint64>::max())
+        return false;
+    *sector = VolumeStart + qint64(cluster) + t.sectorOffset;
+    return true;
+}
+
+namespace {
+
+bool FatFamilyFirstSector(const FoundEntry &entry, quint8 sourceKind, SourceFirstSector *out)
+{
+    if (sourceKind == 3) {
+        CexFAT *exfat = gApp.ExFatReader;
+        out->reader = exfat;
+        return exfat && exfat->CameraMovieFirstSector(entry, &out->sector);
+    }
+    CDosPartition *fat = gApp.FatReader;
+    out->reader = fat;
+    return fat && fat->CameraMovieFirstSector(entry, &out->sector);
+}
+
+} // namespace
+
+void InstallFatFamilyFirstSector()
+{
+    QueryFatFamilyFirstSector = FatFamilyFirstSector;
+}

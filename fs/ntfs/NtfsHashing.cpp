@@ -1,0 +1,171 @@
+// Filing NTFS files in the File Type view, and hashing them while the scan
+// runs: the file's data walked once (run list, resident value, a file found
+// by its content, or a camera video whose media box lies apart) into every
+// chosen algorithm.
+#include "fs/ntfs/NTFileSys.h"
+
+#include "core/ByteOrder.h"
+#include "fs/common/FoundFileHashing.h"
+#include "fs/common/SplitVideoFeed.h"
+#include "model/FileTypeView.h"
+#include "model/FoundEntry.h"
+
+#include <string>
+
+FatFamilyFirstSectorQuery QueryFatFamilyFirstSector = nullptr;
+
+namespace {
+
+constexpr quint8 kDetailRawValid = 0x40; // FoundEntry::detailFlags: rawDetail holds a camera code
+
+// The record operations leave what they found of the last record on the
+// reader; a file hashed in the middle of a record walk must not change it.
+class RecordFactsKept
+{
+public:
+    explicit RecordFactsKept(NTFileSys &reader)
+        : m_reader(reader), m_list(reader.HasAttributeList), m_data(reader.DataAttributeOffset),
+          m_runs(reader.DataRunListOffset)
+    {
+    }
+    ~RecordFactsKept()
+    {
+        m_reader.HasAttributeList = m_list;
+        m_reader.DataAttributeOffset = m_data;
+        m_reader.DataRunListOffset = m_runs;
+    }
+
+private:
+    NTFileSys &m_reader;
+    quint8 m_list;
+    quint16 m_data;
+    quint16 m_runs;
+};
+
+bool SelectedName(std::u16string_view name)
+{
+    const std::u16string text(name);
+    return NTFileSys::IsExtensionSelected(text.c_str());
+}
+
+} // namespace
+
+void NTFileSys::GroupNoExtensionFiles(FoundEntry *entry)
+{
+    if (!entry)
+        return;
+    // The view of an earlier scan has been cleared: its folders are gone.
+    if (gApp.TypeTreeRootCreated == 0)
+        TypeGroupList.Clear();
+    if (!FileEntryByType(TreeFeed(), TypeGroupList, entry, RootKindNtfs, SelectedName, "NTFileSys"))
+        return;
+    if (HashWhileScanning(*entry))
+        HashFoundFile(entry, 2);
+}
+
+void NTFileSys::HashFoundFile(FoundEntry *entry, int mode)
+{
+    if (!entry || mode != 2)
+        return;
+    RecordFactsKept kept(*this);
+    HashFoundEntry(*entry, [this, entry](const ContentSink &sink) { return FeedFileToHash(*entry, sink); });
+}
+
+ContentFeedResult NTFileSys::FeedFileToHash(FoundEntry &entry, const ContentSink &sink)
+{
+    const bool byContent = (entry.entryFlags & kEntryRemnantOrSignature) != 0;
+    if (byContent && (entry.detailFlags & kDetailRawValid) && HashLogRemovable && HashLogSourceKind >= 2
+        && HashLogSourceKind <= 4 && entry.rawDetail >= 1 && entry.rawDetail <= 8)
+        return HashSplitVideo(entry, sink);
+
+    if (byContent) {
+        // Found by its content (or a FAT remnant): one contiguous piece.
+        const quint64 cluster = quint32(entry.location);
+        const quint64 start = entry.dataStart ? entry.dataStart + cluster * entry.sectorsPerCluster
+                                              : cluster * SectorsPerCluster + entry.sectorOffset;
+        return WalkContiguousContent(start, entry.size, sink, true);
+    }
+
+    quint32 attributeOffset = 0;
+    quint32 clusters = 0;
+    const QByteArray runs = GetDataRunList(entry, &attributeOffset, &clusters, nullptr);
+    if (!runs.isEmpty())
+        return WalkRunContent(runs, (entry.entryFlags & kEntryCompressedOrFatChain) != 0, entry.size, sink, true);
+
+    ContentFeedResult result;
+    if (attributeOffset == 0) {
+        // No run list and no resident value: an empty file has nothing to
+        // feed; for any other the data is not where its record says.
+        return entry.size ? result.Broken("its data could not be located") : result;
+    }
+    // Resident: the value inside the record, read again and fixed up.
+    std::vector<quint8> bytes;
+    quint32 slot = 0;
+    if (!ReadEntryRecord(entry, bytes, &slot) || !ApplyRecordFixup(bytes.data() + slot))
+        return result.Broken("its record is not a FILE record");
+    const quint8 *record = bytes.data() + slot;
+    if (quint64(attributeOffset) + 24 > MftRecordBytes)
+        return result.Broken("its resident value lies outside the record");
+    const quint32 length = ReadLittleEndian32(record + attributeOffset + 16);
+    if (quint64(attributeOffset) + 24 + length > MftRecordBytes)
+        return result.Broken("its resident value lies outside the record");
+    result.Feed(sink, record + attributeOffset + 24, length, 0);
+    return result;
+}
+
+bool NTFileSys::FirstRunSector(const FoundEntry &entry, qint64 *sector)
+{
+    std::vector<quint8> bytes;
+    quint32 slot = 0;
+    FileRecordInfo info{};
+    if (!ReadEntryRecord(entry, bytes, &slot) || !ParseFileRecord(bytes.data() + slot, &info) || info.resident
+        || info.stream != 0x20)
+        return false;
+    const quint32 lcn = GetFirstRunLcn(bytes.data() + slot, info.dataOffset);
+    if (lcn == 0)
+        return false;
+    *sector = qint64(ClusterToSector(lcn)) + PartitionFirstSector;
+    return true;
+}
+
+bool NTFileSys::SplitVideoFirstSector(const FoundEntry &entry, qint64 *sector)
+{
+    if (entry.fsKind == FsFat) {
+        *sector = qint64(entry.sectorsPerCluster) * qint64(entry.location) + PartitionFirstSector
+                  + qint64(entry.dataStart);
+        return true;
+    }
+    if (entry.entryFlags & kEntryDeleted)
+        return FirstRunSector(entry, sector);
+    *sector = PartitionFirstSector + entry.sectorOffset + qint64(SectorsPerCluster) * quint32(entry.location);
+    return true;
+}
+
+ContentFeedResult NTFileSys::HashSplitVideo(FoundEntry &entry, const ContentSink &sink)
+{
+    SourceFirstSector start;
+    bool found = false;
+    if (HashLogSourceKind == 4) {
+        start.reader = this;
+        found = SplitVideoFirstSector(entry, &start.sector);
+    } else {
+        found = ::SplitVideoFirstSector(entry, HashLogSourceKind, &start);
+    }
+    if (!found || !start.reader)
+        return ContentFeedResult().Broken("the movie's first sector is not known");
+    return FeedSplitCameraVideo(*start.reader, start.sector, entry.rawDetail, entry.size, sink);
+}
+
+bool SplitVideoFirstSector(const FoundEntry &entry, quint8 sourceKind, SourceFirstSector *out)
+{
+    if (!out)
+        return false;
+    if (sourceKind == 4) {
+        NTFileSys *reader = gApp.NtfsReader;
+        out->reader = reader;
+        return reader && reader->SplitVideoFirstSector(entry, &out->sector);
+    }
+    if ((sourceKind == 2 || sourceKind == 3) && QueryFatFamilyFirstSector)
+        return QueryFatFamilyFirstSector(entry, sourceKind, out);
+    return false;
+}

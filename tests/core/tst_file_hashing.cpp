@@ -1,0 +1,159 @@
+// The hashing engine against Qt's own digests (an independent implementation)
+// for every algorithm code, fed whole and in uneven pieces, and the storing
+// rule of the program's hash table.
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+QCryptographicHash::Algorithm QtAlgorithm(quint8 code)
+{
+    switch (code) {
+    case HashMd4: return QCryptographicHash::Md4;
+    case HashMd5: return QCryptographicHash::Md5;
+    case HashSha1: return QCryptographicHash::Sha1;
+    case HashSha224: return QCryptographicHash::Sha224;
+    case HashSha256: return QCryptographicHash::Sha256;
+    case HashSha384: return QCryptographicHash::Sha384;
+    case HashSha512: return QCryptographicHash::Sha512;
+    case HashSha3_224: return QCryptographicHash::RealSha3_224;
+    case HashSha3_384: return QCryptographicHash::RealSha3_384;
+    case HashSha3_256: return QCryptographicHash::RealSha3_256;
+    case HashSha3_512: return QCryptographicHash::RealSha3_512;
+    case HashKeccak224: return QCryptographicHash::Keccak_224;
+    case HashKeccak256: return QCryptographicHash::Keccak_256;
+    case HashKeccak384: return QCryptographicHash::Keccak_384;
+    default: return QCryptographicHash::Keccak_512;
+    }
+}
+
+QList<quint8> AllCodes()
+{
+    QList<quint8> codes;
+    for (quint8 c = kFirstHashCode; c <= kLastHashCode; ++c)
+        codes.append(c);
+    return codes;
+}
+
+struct ValueRow
+{
+    qint32 id;
+    quint8 code;
+    QByteArray text;
+};
+
+// The table as (record id, parent, values) in list order.
+QList<QList<ValueRow>> TableRecords()
+{
+    QList<QList<ValueRow>> out;
+    for (FileHashRecord *r = FileHashTable.head; r; r = r->next) {
+        QList<ValueRow> values;
+        for (FileHashValue *v = r->firstValue; v; v = v->next)
+            values.append({r->parentId, v->algorithm, QByteArray(v->digestText)});
+        out.append(values);
+    }
+    return out;
+}
+
+} // namespace
+
+class TstFileHashing : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { FileHashTable.Free(); }
+    void digestsEqualQt_data();
+    void digestsEqualQt();
+    void codesAndNames();
+    void storingRule();
+};
+
+void TstFileHashing::digestsEqualQt_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("piece");
+    QByteArray random(1 << 20 | 77, Qt::Uninitialized);
+    QRandomGenerator rng(52);
+    for (char &c : random)
+        c = char(rng.bounded(256));
+    QTest::newRow("nothing") << QByteArray() << 1;
+    QTest::newRow("abc") << QByteArray("abc") << 3;
+    // Lengths around the block sizes of the algorithms (64, 72, 104, 128, 136, 144).
+    QTest::newRow("143 bytes by 1") << random.left(143) << 1;
+    QTest::newRow("1 MiB + 77 by 4093") << random << 4093;
+    QTest::newRow("1 MiB + 77 whole") << random << random.size();
+}
+
+void TstFileHashing::digestsEqualQt()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, piece);
+    FileHasher hasher(AllCodes());
+    QVERIFY(hasher.HasAlgorithms());
+    for (int at = 0; at < content.size(); at += piece)
+        hasher.Add(content.constData() + at, size_t(qMin(piece, content.size() - at)));
+    const std::vector<FileDigest> digests = hasher.Finish();
+    QCOMPARE(int(digests.size()), 15);
+    for (const FileDigest &d : digests)
+        QCOMPARE(d.hex, QCryptographicHash::hash(content, QtAlgorithm(d.code)).toHex().toUpper());
+    // Finish starts the hasher again: the same content gives the same values.
+    hasher.Add(content.constData(), size_t(content.size()));
+    QCOMPARE(hasher.Finish()[4].hex, digests[4].hex);
+}
+
+void TstFileHashing::codesAndNames()
+{
+    // Unknown codes compute nothing; a repeated code once; order as given.
+    QVERIFY(!FileHasher({0, 16, 255}).HasAlgorithms());
+    QCOMPARE(FileHasher({5, 0, 2, 5, 16}).Codes(), QList<quint8>({5, 2}));
+    QCOMPARE(HashAlgorithmName(9), QStringLiteral("SHA3-384"));
+    QCOMPARE(HashAlgorithmName(10), QStringLiteral("SHA3-256"));
+    QCOMPARE(HashAlgorithmName(16), QString());
+    for (quint8 c : AllCodes())
+        QCOMPARE(HashAlgorithmCodeOf(HashAlgorithmName(c)), c);
+    QCOMPARE(HashAlgorithmCodeOf(QStringLiteral("sha256")), quint8(HashSha256));
+    QCOMPARE(HashAlgorithmCodeOf(QStringLiteral("keccak_512")), quint8(HashKeccak512));
+    QCOMPARE(HashAlgorithmCodeOf(QStringLiteral("12")), quint8(12));
+    QCOMPARE(HashAlgorithmCodeOf(QStringLiteral("16")), quint8(0));
+    QCOMPARE(HashAlgorithmCodeOf(QStringLiteral("crc32")), quint8(0));
+}
+
+void TstFileHashing::storingRule()
+{
+    // Two codes: one record, values in list order.
+    FileHasher two({HashMd5, HashSha256});
+    two.Add("x", 1);
+    RecordFileDigests(7, 5, 0x20, 2, two.Finish());
+    QCOMPARE(TableRecords().size(), 1);
+    QCOMPARE(TableRecords()[0].size(), 2);
+    QCOMPARE(TableRecords()[0][0].code, quint8(HashMd5));
+    QCOMPARE(TableRecords()[0][1].text, QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex().toUpper());
+
+    // The same file again: appended to its record.
+    FileHashTable.StoreValue(5, 7, 0x20, 2, HashSha1, "AB");
+    // Same id, another parent, other attributes, another file system: new records.
+    FileHashTable.StoreValue(6, 7, 0x20, 2, HashSha1, "CD");
+    FileHashTable.StoreValue(5, 7, 0x21, 2, HashSha1, "EF");
+    FileHashTable.StoreValue(5, 7, 0x20, 1, HashSha1, "01");
+    // The matching record is the first in list order, also after newer ones.
+    FileHashTable.StoreValue(6, 7, 0x20, 2, HashMd4, "23");
+    // An empty text stores nothing.
+    FileHashTable.StoreValue(5, 8, 0x20, 2, HashMd4, QByteArray());
+    const auto records = TableRecords();
+    QCOMPARE(records.size(), 4);
+    QCOMPARE(records[0].size(), 3);
+    QCOMPARE(records[0][2].text, QByteArray("AB"));
+    QCOMPARE(records[1].size(), 2);
+    QCOMPARE(records[1][1].text, QByteArray("23"));
+    QCOMPARE(FileHashTable.index.values(7).size(), 4);
+    QVERIFY(!FileHashTable.index.contains(8));
+    FileHashTable.Free();
+    QVERIFY(!FileHashTable.head && !FileHashTable.tail && FileHashTable.index.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstFileHashing)
+#include "tst_file_hashing.moc"

@@ -1,0 +1,120 @@
+#include "ui/kit/KitStyles.h"
+
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace {
+
+QString ThemeFolderName()
+{
+    switch (gApp.Theme) {
+    case ThemeVibrant: return QStringLiteral("Rainbow");
+    case ThemeDark: return QStringLiteral("Dark");
+    default: return QStringLiteral("Light");
+    }
+}
+
+// One push-button sheet: the normal picture, then hover, pressed and checked
+// on the hover picture, all in `colour`.
+QString PictureButtonStyle(const QString &picture, const QString &colour)
+{
+    const QString folder = ThemePictureFolder();
+    const QString normal = folder + picture + QStringLiteral(".png");
+    const QString hover = folder + picture + QStringLiteral("Hover.png");
+    QString sheet =
+        QStringLiteral("QPushButton{background-color: transparent; border: 0px;color:%1;border-radius: 0px;}"
+                       "QPushButton{border-image: url(%2);color:%1}")
+            .arg(colour, normal);
+    for (const char *state : {"hover", "pressed", "checked"})
+        sheet +=
+            QStringLiteral("QPushButton:%1 { border-image: url(%2);color:%3}").arg(QLatin1String(state), hover, colour);
+    return sheet;
+}
+
+bool LightTheme()
+{
+    return gApp.Theme != ThemeVibrant && gApp.Theme != ThemeDark;
+}
+
+} // namespace
+
+QString ThemePictureFolder()
+{
+    return QStringLiteral(":/images/Res/") + ThemeFolderName() + QLatin1Char('/');
+}
+
+QString ThemePicture(const QString &fileName)
+{
+    return ThemePictureFolder() + fileName;
+}
+
+QString ActionButtonStyle()
+{
+    return PictureButtonStyle(QStringLiteral("img_ActiveButton"),
+                              LightTheme() ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000"));
+}
+
+QString BackButtonStyle()
+{
+    return PictureButtonStyle(QStringLiteral("img_BackPage"), QStringLiteral("#FFFFFF"));
+}
+
+QString DialogCornerRadii()
+{
+    return QStringLiteral("border-top-left-radius: 10px;border-top-right-radius: 10px;"
+                          "border-bottom-left-radius: 10px;border-bottom-right-radius: 10px;");
+}
+
+QString DialogFrameStyle(int pageId)
+{
+    return gApp.GetDialogBorderStyle(pageId, false) + DialogCornerRadii();
+}
+
+QString DialogBackground(int pageId, int vibrantFixed)
+{
+    switch (gApp.Theme) {
+    case ThemeVibrant:
+        return vibrantFixed ? gApp.ThemeStyleStrings[size_t(vibrantFixed)] : gApp.GetPageBackgroundStyle(pageId);
+    case ThemeDark: return gApp.ThemeStyleStrings[DarkDialogBackground];
+    default: return gApp.ThemeStyleStrings[LightDialogBackground];
+    }
+}
+
+QString TextAreaStyle(int pageId)
+{
+    return gApp.GetTextEditStyle(pageId)
+           + QStringLiteral("QTextEdit{background-color: transparent; border: 0px;color:%1}")
+                 .arg(LightTheme() ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF"));
+}
+
+QString CheckBoxStyle()
+{
+    const QString size = QString::number(double(16.0f * gApp.UiScale), 'g', 6);
+    const QString folder = ThemePictureFolder();
+    return QStringLiteral("QCheckBox::indicator { width: %1px; height:%1px;}").arg(size)
+           + QStringLiteral("QCheckBox{background-color: transparent; border: 0px;spacing: 10px;color:%1;}"
+                            "QCheckBox::indicator:checked {image: url(%2img_Select.png);}"
+                            "QCheckBox::indicator:unchecked {image: url(%2img_Unselect.png);}")
+                 .arg(LightTheme() ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF"), folder);
+}
+
+QColor TitleTextColor()
+{
+    return LightTheme() ? QColor(60, 60, 60) : QColor(255, 255, 255);
+}
+
+QColor ContentTextColor()
+{
+    return LightTheme() ? QColor(0, 0, 0) : QColor(255, 255, 255);
+}
+
+void SetWindowTextColor(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
