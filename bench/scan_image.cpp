@@ -44,6 +44,7 @@
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
+#include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
@@ -58,6 +59,7 @@
 #include "saving/QSavingFilesThread.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -393,9 +395,18 @@ struct Totals
     quint64 entries = 0, files = 0, folders = 0, deleted = 0;
 };
 
-// Seconds since 1970 of a FILETIME (100 ns units since 1601); 0 stays 0.
-qint64 UnixSeconds(quint32 low, quint32 high)
+// Seconds since 1970 of an entry's time: a FILETIME (100 ns units since
+// 1601), or for FAT entries a FAT date (high) and time (low) read as UTC;
+// 0 stays 0, a FAT value that is no date gives 0.
+qint64 UnixSeconds(const FoundEntry &e, quint32 low, quint32 high)
 {
+    if (e.fsKind == FsFat && e.dataStart != kDataStartFileTime) {
+        SystemTime st;
+        if (!DosDateTimeToSystemTime(st, (high << 16) | (low & 0xFFFF)))
+            return 0;
+        return QDateTime(QDate(st.year, st.month, st.day), QTime(st.hour, st.minute, st.second), Qt::UTC)
+            .toSecsSinceEpoch();
+    }
     const quint64 filetime = (quint64(high) << 32) | low;
     return filetime ? qint64(filetime / 10000000u) - 11644473600LL : 0;
 }
@@ -434,8 +445,8 @@ void PrintTree(const ReaderRoad &road, quint32 parentId, const QString &prefix, 
             line += QLatin1Char('\t') + (start ? QString::number(road.rawStart(*e, sectorBytes)) : QString());
         if (times)
             line += QStringLiteral("\t%1\t%2")
-                        .arg(UnixSeconds(e->modifiedTimeLow, e->modifiedTimeHigh))
-                        .arg(UnixSeconds(e->createdTimeLow, e->createdTimeHigh));
+                        .arg(UnixSeconds(*e, e->modifiedTimeLow, e->modifiedTimeHigh))
+                        .arg(UnixSeconds(*e, e->createdTimeLow, e->createdTimeHigh));
         std::printf("%s\n", line.toUtf8().constData());
         if (folder)
             PrintTree(road, e->id, path + QLatin1Char('/'), raw, sectorBytes, times, t, depth + 1);

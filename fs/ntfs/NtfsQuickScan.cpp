@@ -162,7 +162,8 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
     FileFoundRecord(e, [this](FoundEntry &f) {
         if (f.parentId == kRootRecord) {
             f.parentAttached = 1;
-        } else if (!f.parentAttached) {
+        } else if (!f.parentAttached && f.fsKind != FsFat) {
+            // (FAT remnants name their folder node's record already.)
             if (NtfsFolderNode *p = FindFolderNode(f.parentId, f.fsKind)) {
                 f.parentAttached = 1;
                 f.parentId = p->record;
@@ -478,7 +479,15 @@ void NTFileSys::FinishScan(bool deep)
         gApp.ScanInterrupted = 1;
     // The rest of the final phase always runs on what was found.
     gApp.ScanStopRequested = 0;
-    // The FAT-remnant pass runs here once the deep scan collects FAT folders.
+    // Folders of a former FAT volume that the cluster search met.
+    if (FatFolderHead) {
+        SearchFatRemnants();
+        FreeFatFolders();
+        // A stop there ends the pass; the tree is still built.
+        if (gApp.ScanStopRequested)
+            gApp.ScanInterrupted = 1;
+        gApp.ScanStopRequested = 0;
+    }
     if (deep)
         BeginPhase(tr("Phase 5 of 5"), 2);
     const bool filter = CategoryFilterOn();

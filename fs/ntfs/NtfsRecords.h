@@ -82,6 +82,9 @@ struct FatRootName
     quint32 cluster = 0;
     quint32 nameBytes = 0;
     char16_t *name = nullptr; // owned
+    // The entry's FAT dates and times, for the folder made from it.
+    quint32 createdDate = 0, createdTime = 0;
+    quint32 modifiedDate = 0, modifiedTime = 0;
 };
 
 #pragma pack(push, 1)

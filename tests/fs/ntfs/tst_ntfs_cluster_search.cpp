@@ -15,6 +15,7 @@
 #include "tests/signatures/SignatureTestSupport.h"
 
 #include "FinderOverride.h"
+#include "NtfsMemoryVolume.h"
 #include "FixtureRun.h"
 #include "NtfsScanRun.h"
 #include "PhotoRecReport.h"
@@ -95,8 +96,8 @@ private:
     void Head(qint64 sector, qint64 size, int at = 0);
     QString CarvingSet();
 
-    MemorySectorSource m_source;
-    std::unique_ptr<ScopedSectorEngines> m_engines;
+    NtfsMemoryVolume m_volume;
+    MemorySectorSource &m_source = m_volume.source;
     std::unique_ptr<FinderOverride> m_finders;
     std::map<qint64, qint64> m_sizes;
     std::map<qint64, QString> m_details;
@@ -119,7 +120,7 @@ void TstNtfsClusterSearch::cleanup()
 {
     ClearFoundModel();
     DeleteNtfsReader();
-    m_engines.reset();
+    m_volume.Close();
     m_finders.reset();
     FreeDrive(gApp.SelectedDrive);
     gApp.SelectedDrive = nullptr;
@@ -129,10 +130,7 @@ void TstNtfsClusterSearch::cleanup()
 
 NTFileSys *TstNtfsClusterSearch::MemoryVolume(qint64 bytes)
 {
-    m_source.image = QByteArray(int(bytes), '\0');
-    m_source.sectorBytes = 512;
-    m_source.reads = 0;
-    m_engines = std::make_unique<ScopedSectorEngines>(&m_source);
+    NTFileSys *reader = m_volume.Open(bytes, kSpc);
     LoadSigList({SigRecord(kTestType, kTestSignature, 0, GroupPhotos, 1u << 20, "TST"),
                  SigRecord(kOffsetType, kTestSignature, 16, GroupPhotos, 1u << 20, "OFS")});
     m_finders = std::make_unique<FinderOverride>();
@@ -148,14 +146,6 @@ NTFileSys *TstNtfsClusterSearch::MemoryVolume(qint64 bytes)
     };
     m_finders->Set(kTestType, finder);
     m_finders->Set(kOffsetType, finder);
-    NTFileSys *reader = EnsureNtfsReader();
-    reader->InitScanState();
-    reader->SetReadContext(0, 1, u"memory", 1);
-    reader->PartitionFirstSector = 0;
-    reader->VolumeSectors = bytes / 512;
-    reader->LastSector = reader->VolumeSectors - 1;
-    reader->SectorsPerCluster = kSpc;
-    reader->NextId = 10;
     gApp.SignatureSearchOn = 1;
     return reader;
 }
