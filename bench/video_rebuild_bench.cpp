@@ -4,8 +4,8 @@
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
-// whatever its outcome); the rebuild roads "avi" (the same job, which must
-// repair the video through that road); "rebuild" (the rebuild of an
+// whatever its outcome); the rebuild roads "avi", "flv", "m2ts", "mkv" and
+// "mpeg" (the same job, which must repair the video through that road); "rebuild" (the rebuild of an
 // MP4/MOV from its index alone: the index is made beforehand from INTACT's
 // own tables by tests/fixtures/mp4_boxes.py, the track analysis from
 // INTACT's movie box, the samples read from DAMAGED; the speed check that
@@ -128,7 +128,11 @@ int main(int argc, char **argv)
     if (files.size() != 2)
         return Usage(QStringLiteral("give --road NAME [--reference R] DAMAGED INTACT"));
     // The road names as the job reports them.
-    const QMap<QString, QString> roads{{QStringLiteral("avi"), QStringLiteral("AVI")}};
+    const QMap<QString, QString> roads{{QStringLiteral("avi"), QStringLiteral("AVI")},
+                                       {QStringLiteral("flv"), QStringLiteral("FLV")},
+                                       {QStringLiteral("m2ts"), QStringLiteral("MTS")},
+                                       {QStringLiteral("mkv"), QStringLiteral("Matroska")},
+                                       {QStringLiteral("mpeg"), QStringLiteral("MPEG")}};
     if (road != QLatin1String("job") && road != QLatin1String("rebuild") && !roads.contains(road))
         return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
     for (const QString &f : files + (reference.isEmpty() ? QStringList() : QStringList{reference}))

@@ -6,9 +6,13 @@
 #include "platform/TargetFiles.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRepairState.h"
+#include "video_repair/engine/WindowReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdint>
+#include <memory>
 
 struct VideoRebuildFuzzJob
 {
@@ -16,6 +20,11 @@ struct VideoRebuildFuzzJob
     ThreadVideoRepair job;
     bool reported = false;
     bool repaired = false;
+    // The first byte of an input chooses what is run; the rest is read as
+    // the damaged video and, where a target wants one, as the reference.
+    quint8 choice = 0;
+    std::unique_ptr<WindowReader> video;
+    std::unique_ptr<WindowReader> reference;
 
     VideoRebuildFuzzJob()
     {
@@ -30,6 +39,18 @@ struct VideoRebuildFuzzJob
                          Qt::DirectConnection);
         QObject::connect(&job, &ThreadVideoRepair::WriteStatus, &job,
                          [note](bool ok, bool other, const QString &, bool) { note(ok || other); }, Qt::DirectConnection);
+    }
+
+    // Takes an input; false when it is empty.
+    bool Take(const uint8_t *data, size_t size)
+    {
+        if (size < 1)
+            return false;
+        choice = data[0];
+        video = std::make_unique<WindowReader>(data + 1, size - 1);
+        reference = std::make_unique<WindowReader>(data + 1, size - 1);
+        gVideoRepair.CurrentInputSize = size - 1;
+        return true;
     }
 
     // A fresh video `name`: the work folder and the index file open.

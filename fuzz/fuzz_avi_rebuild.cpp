@@ -6,7 +6,6 @@
 #include "VideoRebuildFuzzJob.h"
 #include "core/ByteOrder.h"
 #include "video_repair/engine/AviRebuild.h"
-#include "video_repair/engine/WindowReader.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,14 +13,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static VideoRebuildFuzzJob fuzz;
-    if (size < 1)
+    if (!fuzz.Take(data, size))
         return 0;
-    const bool hasAudio = data[0] & 1;
-    const bool withReference = data[0] & 2;
+    const bool hasAudio = fuzz.choice & 1;
+    const bool withReference = fuzz.choice & 2;
     fuzz.Begin(QStringLiteral("fuzz.avi"));
-    WindowReader input(data + 1, size - 1);
-    WindowReader reference(data + 1, size - 1);
-    AviRebuild rebuild(fuzz.job, input, withReference ? &reference : nullptr);
+    AviRebuild rebuild(fuzz.job, *fuzz.video, withReference ? fuzz.reference.get() : nullptr);
     if (withReference)
         rebuild.RepairAviWithReference(hasAudio);
     else

@@ -276,13 +276,9 @@ bool AviRebuild::WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool
         m_job.m_RouteDetail = QStringLiteral("too large for one AVI");
         return false;
     }
-    QString why;
-    RebuildOutput out = RebuildOutput::Create(m_job, m_job.m_InputFileName, &why);
-    if (!out.IsOpen()) {
-        m_job.m_RouteDetail = why;
+    RebuildOutput out = RebuildOutput::CreateRepairedVideo(m_job);
+    if (!out.IsOpen())
         return false;
-    }
-    gVideoRepair.RepairedOutputList.Append(m_job.m_RepairedFolder + QLatin1Char('/') + m_job.m_InputFileName);
 
     auto copy = [&out](WindowReader &from, quint64 position, quint64 bytes) { out.CopyFrom(from, position, bytes); };
     out.Write("RIFF", 4);
@@ -351,11 +347,9 @@ bool AviRebuild::WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool
     out.Write("LIST", 4);
     out.WriteLittleEndian32(quint32(AviMoviBytes));
     out.Write("movi", 4);
-    if (!WriteChunks(out)) {
-        if (!*m_stop) // a stopped rebuild stays as far as it got
-            out.Discard();
+    // Each chunk with its header and pad byte.
+    if (!out.CopyIndexedChunks(m_job, m_input, [](quint64 s) { return s + (s & 1) + 8; }, AviMoviBytes - 4))
         return false;
-    }
 
     out.Write("idx1", 4);
     out.WriteLittleEndian32(quint32(16 * (v + a)));
@@ -366,36 +360,11 @@ bool AviRebuild::WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool
         if (*m_stop)
             return false;
         m_job.m_RouteDetail = QStringLiteral("the chunk index cannot be copied");
-    } else if (!out.Close()) {
-        m_job.m_RouteDetail = QStringLiteral("the repaired file cannot be written: ") + out.Error();
-    } else if (m_input.Failed() || (m_reference && m_reference->Failed())) {
-        m_job.m_RouteDetail = QStringLiteral("a read of the video failed");
+    } else if (m_reference && m_reference->Failed()) {
+        m_job.m_RouteDetail = QStringLiteral("a read of the reference failed");
     } else {
-        return true;
+        return out.Finish(m_job, m_input);
     }
     out.Discard();
     return false;
-}
-
-bool AviRebuild::WriteChunks(RebuildOutput &out)
-{
-    IndexLogReader records(m_job.m_LogFile, m_job.m_LogFilePath, m_job.m_IndexKey);
-    quint64 offset = 0;
-    quint64 s = 0;
-    quint64 copied = 4;
-    while (records.NextChunk(&offset, &s)) {
-        if (*m_stop)
-            return false;
-        // Each chunk with its header and pad byte.
-        const quint64 bytes = s + (s & 1) + 8;
-        out.CopyFrom(m_input, offset, bytes);
-        copied += bytes;
-    }
-    // Every recorded chunk must come back, or the lists and the index would
-    // not match what was copied.
-    if (copied != AviMoviBytes) {
-        m_job.m_RouteDetail = QStringLiteral("the index file does not read back");
-        return false;
-    }
-    return true;
 }

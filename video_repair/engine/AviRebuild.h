@@ -49,7 +49,6 @@ private:
     bool IndexAviChunks();
     bool WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool videoHeaderFromInput,
                          bool audioHeaderFromInput, bool audioFormatFromInput);
-    bool WriteChunks(RebuildOutput &out);
     bool Fail(const QString &why);
     void Clear();
 

@@ -1,6 +1,11 @@
 #include "video_repair/engine/ContainerRoads.h"
 
 #include "video_repair/engine/AviRebuild.h"
+#include "video_repair/engine/DatReencode.h"
+#include "video_repair/engine/FlvRebuild.h"
+#include "video_repair/engine/M2tsRepair.h"
+#include "video_repair/engine/MatroskaRebuild.h"
+#include "video_repair/engine/MpegRebuild.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRoads.h"
 #include "video_repair/engine/WindowReader.h"
@@ -15,5 +20,24 @@ void AddContainerRebuildRoads(VideoRoads &roads)
         WindowReader input(job.m_InputFile);
         WindowReader reference(job.m_ReferenceFile);
         AviRebuild(job, input, &reference).RepairAviWithReference(hasSound);
+    };
+    roads.Mpeg = [](ThreadVideoRepair &job, bool hasPes, platform::RawDevice &stream, quint64) {
+        WindowReader input(job.m_InputFile);
+        WindowReader source(stream);
+        MpegRebuild(job, input, source).RepairMpeg(hasPes);
+    };
+    roads.Mts = [](ThreadVideoRepair &job) {
+        WindowReader input(job.m_InputFile);
+        return M2tsRepair(job, input).RepairM2ts();
+    };
+    roads.Dat = [](ThreadVideoRepair &job, const QString &videoPath) { return ReencodeDat(job, videoPath); };
+    roads.Flv = [](ThreadVideoRepair &job, const QString &fileName) {
+        WindowReader input(job.m_InputFile);
+        FlvRebuild(job, input).RepairFlv(fileName);
+    };
+    roads.Matroska = [](ThreadVideoRepair &job, quint64, platform::RawDevice &stream) {
+        WindowReader input(job.m_InputFile);
+        WindowReader source(stream);
+        MatroskaRebuild(job, input, source, &stream == &job.m_InputFile).RepairMatroska();
     };
 }

@@ -1,6 +1,8 @@
 #include "video_repair/engine/RebuildOutput.h"
 
+#include "video_repair/engine/IndexLog.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
 #include <QFile>
@@ -59,6 +61,17 @@ RebuildOutput RebuildOutput::Create(ThreadVideoRepair &job, const QString &name,
     }
     RebuildOutput out(std::move(file));
     out.m_path = job.m_RepairedFolder + QLatin1Char('/') + name;
+    return out;
+}
+
+RebuildOutput RebuildOutput::CreateRepairedVideo(ThreadVideoRepair &job)
+{
+    QString why;
+    RebuildOutput out = Create(job, job.m_InputFileName, &why);
+    if (out.IsOpen())
+        gVideoRepair.RepairedOutputList.Append(out.m_path);
+    else
+        job.m_RouteDetail = why;
     return out;
 }
 
@@ -138,6 +151,40 @@ void RebuildOutput::Discard()
     if (!m_path.isEmpty())
         QFile::remove(m_path);
     m_path.clear();
+}
+
+bool RebuildOutput::Finish(ThreadVideoRepair &job, const WindowReader &source)
+{
+    if (!Close())
+        job.m_RouteDetail = QStringLiteral("the repaired file cannot be written: ") + Error();
+    else if (source.Failed())
+        job.m_RouteDetail = QStringLiteral("a read of the video failed");
+    else
+        return true;
+    Discard();
+    return false;
+}
+
+bool RebuildOutput::CopyIndexedChunks(ThreadVideoRepair &job, WindowReader &input,
+                                      const std::function<quint64(quint64)> &span, quint64 expected)
+{
+    IndexLogReader records(job.m_LogFile, job.m_LogFilePath, job.m_IndexKey);
+    quint64 offset = 0;
+    quint64 size = 0;
+    quint64 copied = 0;
+    while (records.NextChunk(&offset, &size)) {
+        if (gVideoRepair.RepairStopRequested)
+            return false; // a stopped rebuild stays as far as it got
+        const quint64 bytes = span(size);
+        CopyFrom(input, offset, bytes);
+        copied += bytes;
+    }
+    if (copied != expected) {
+        job.m_RouteDetail = QStringLiteral("the index file does not read back");
+        Discard();
+        return false;
+    }
+    return true;
 }
 
 QString RebuildOutput::Error() const

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class ThreadVideoRepair;
@@ -33,6 +34,10 @@ public:
     // not open or the name is the damaged video or the reference itself
     // (a work folder chosen inside the video's own folder).
     static RebuildOutput Create(ThreadVideoRepair &job, const QString &name, QString *why);
+    // The repaired video itself (named as the damaged one), listed in
+    // RepairedOutputList; when it cannot be made, the reason is the job's
+    // report detail.
+    static RebuildOutput CreateRepairedVideo(ThreadVideoRepair &job);
 
     bool IsOpen() const { return m_file.IsOpen(); }
     bool Failed() const { return m_error != 0; }
@@ -60,6 +65,18 @@ public:
     // Closes and removes a file that Create made: a rebuild that failed
     // leaves no half-written video that could pass for a repaired one.
     void Discard();
+    // Closes the repaired video: true when every write and every read of
+    // `source` went well; otherwise the reason becomes the job's report
+    // detail and the file is removed.
+    bool Finish(ThreadVideoRepair &job, const WindowReader &source);
+
+    // Copies, for each chunk record of the job's index file in order, the
+    // `span(size)` bytes at its offset in `input` (the chunk as the record
+    // counts it, with what belongs to it). False on a stop, or when the
+    // copied bytes are not `expected` (the index did not read back whole;
+    // the reason goes to the job's report and the file is removed).
+    bool CopyIndexedChunks(ThreadVideoRepair &job, WindowReader &input, const std::function<quint64(quint64)> &span,
+                           quint64 expected);
 
 private:
     template <typename T>

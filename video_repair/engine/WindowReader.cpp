@@ -82,6 +82,21 @@ qint64 WindowReader::Read(quint64 position, void *out, qint64 count)
     return real;
 }
 
+qint64 WindowReader::ReadFar(quint64 position, void *out, qint64 count)
+{
+    if (count < 0)
+        return -1;
+    quint8 *dst = static_cast<quint8 *>(out);
+    const qint64 real = (position >= m_size) ? 0 : qint64(std::min<quint64>(quint64(count), m_size - position));
+    if (position >= m_windowStart && position - m_windowStart <= quint64(m_windowBytes)
+        && quint64(real) <= quint64(m_windowBytes) - (position - m_windowStart))
+        std::memcpy(dst, m_window + (position - m_windowStart), size_t(real));
+    else
+        ReadReal(position, dst, real);
+    std::memset(dst + real, 0, size_t(count - real));
+    return real;
+}
+
 qint64 WindowReader::FindFourBytes(quint64 from, quint64 limit, const char *a, const char *b,
                                    const std::atomic<bool> *stop)
 {

@@ -52,6 +52,12 @@ public:
             return m_window + (position - m_windowStart);
         return PeekSlow(position, count);
     }
+    // Like Read, but the window stays where it is: bytes outside it come
+    // from one small read of the file. For a check far from where a scan
+    // is (a size field that points megabytes ahead), which would otherwise
+    // load a whole window to look at four bytes.
+    qint64 ReadFar(quint64 position, void *out, qint64 count);
+
     quint8 Byte(quint64 position) { return *Peek(position, 1); }
     quint32 BigEndian32(quint64 position) { return ReadBigEndian32(Peek(position, 4)); }
     bool Equals(quint64 position, const void *bytes, int count)

@@ -1,10 +1,12 @@
 // What ffprobe and ffmpeg say about a video: its streams, the hashes of
-// its packets copied as they are, and the errors of a full decode. The
-// oracles of the container rebuild tests.
+// its packets (copied as they are, or decoded), and the errors of a full
+// decode; and what a work folder holds. The oracles of the container
+// rebuild tests.
 #pragma once
 
 #include "tests/support/ProgramOutput.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,14 +57,14 @@ inline ProbedVideo Probe(const QString &path)
 }
 
 // The MD5 of every packet of the first stream of that kind ("v" or "a"),
-// in order, copied without decoding.
-inline QStringList PacketHashes(const QString &path, const QString &kind)
+// in order, copied without decoding; `decoded`: of every decoded frame.
+inline QStringList PacketHashes(const QString &path, const QString &kind, bool decoded = false)
 {
-    const QString out = RunProgram(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                    QStringLiteral("-map"), QStringLiteral("0:") + kind + QStringLiteral(":0"),
-                                    QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                                    QStringLiteral("framemd5"), QStringLiteral("-")});
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                          QStringLiteral("-map"), QStringLiteral("0:") + kind + QStringLiteral(":0")};
+    if (!decoded)
+        arguments << QStringLiteral("-c") << QStringLiteral("copy");
+    const QString out = RunProgram(QStringLiteral("ffmpeg"), arguments + QStringList{QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
     QStringList hashes;
     for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         if (!line.startsWith(QLatin1Char('#')))
@@ -80,7 +82,8 @@ inline int CountKnown(const QStringList &hashes, const QStringList &original)
     return n;
 }
 
-// The lines a full decode writes at level "error".
+// The lines a full decode writes at level "error", the null muxer's own
+// remarks on time stamps left out.
 inline QStringList DecodeErrors(const QString &path)
 {
     QString errors;
@@ -88,5 +91,23 @@ inline QStringList DecodeErrors(const QString &path)
                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
                 QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
                nullptr, &errors);
-    return errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines;
+    for (const QString &line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("[null @")))
+            lines << line;
+    return lines;
+}
+
+// What lies in a folder, sorted.
+inline QStringList Entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+// What the work folder below `base` holds, sorted.
+inline QStringList WorkFiles(const QString &base)
+{
+    return Entries(base + QStringLiteral("/Repaired"));
 }

@@ -1,11 +1,8 @@
 // The AVI road on ffmpeg's AVI and DivX files (cut tail, zeroed head with a
 // reference; ffprobe and ffmpeg as oracles) and on small AVIs built here
 // byte by byte for the header search, the chunk index and the writer.
-#include "VideoOracles.h"
-#include "bench/VideoRepairJob.h"
+#include "RebuildCases.h"
 #include "core/ByteOrder.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/FixtureRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,19 +169,6 @@ QString Describe(const IndexEntry &e)
     return QStringLiteral("%1 %2 %3 %4").arg(QString::fromLatin1(e.id)).arg(e.flags, 0, 16).arg(e.offset).arg(e.size);
 }
 
-// What lies in a folder, sorted.
-QStringList Entries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    names.sort();
-    return names;
-}
-
-QStringList WorkFiles(const QString &folder)
-{
-    return Entries(folder + QStringLiteral("/Repaired"));
-}
-
 } // namespace
 
 class TestAviRebuild : public QObject
@@ -209,12 +193,8 @@ private:
 
 void TestAviRebuild::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        QSKIP("ffmpeg is not installed");
     m_cases = m_root.filePath(QStringLiteral("cases"));
-    QString error;
-    QVERIFY2(RunFixtureScript(QStringLiteral("make_rebuild_cases.sh"), {m_cases, QStringLiteral("avi")}, 120000, &error),
-             qPrintable(error));
+    MakeRebuildCases(m_cases, {QStringLiteral("avi")});
 }
 
 void TestAviRebuild::ffmpegFiles_data()
@@ -255,15 +235,9 @@ void TestAviRebuild::ffmpegFiles()
     QFETCH(int, audioKnown);
 
     QTemporaryDir out;
-    const QString input = m_cases + QLatin1Char('/') + damaged;
-    const auto reports = RunVideoRepairJob({input}, out.path(), reference.isEmpty() ? QString() : m_cases + QLatin1Char('/') + reference);
-    QCOMPARE(int(reports.size()), 1);
-    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
-    const QString repaired = out.path() + QStringLiteral("/Repaired/") + damaged;
-    QCOMPARE(reports[0].outputPath, repaired);
-    QStringList work{damaged, QStringLiteral("logFile.txt")};
-    work.sort();
-    QCOMPARE(WorkFiles(out.path()), work);
+    const QString repaired = RepairCase(m_cases, damaged, reference, out.path());
+    if (repaired.isEmpty())
+        return;
 
     const ParsedAvi parsed = ParseAvi(ReadFileBytes(repaired));
     QVERIFY2(parsed.problem.isEmpty(), qPrintable(parsed.problem));
@@ -355,18 +329,15 @@ void TestAviRebuild::builtFiles()
     QFETCH(qint64, audioLength);
 
     QTemporaryDir dir;
-    const QString input = dir.filePath(QStringLiteral("built.avi"));
-    QVERIFY(WriteFileBytes(input, file));
-    const auto reports = RunVideoRepairJob({input}, QString(), QString());
-    QCOMPARE(int(reports.size()), 1);
+    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.avi"), file);
     const QString repaired = dir.filePath(QStringLiteral("Repaired/built.avi"));
     if (outcome != QLatin1String("repaired")) {
-        QVERIFY(!reports[0].repaired);
-        QCOMPARE(reports[0].detail, QStringLiteral("AVI: ") + outcome);
+        QVERIFY(!report.repaired);
+        QCOMPARE(report.detail, QStringLiteral("AVI: ") + outcome);
         QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
         return;
     }
-    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
+    QVERIFY2(report.repaired, qPrintable(report.detail));
     QCOMPARE(WorkFiles(dir.path()), (QStringList{QStringLiteral("built.avi"), QStringLiteral("logFile.txt")}));
     const ParsedAvi a = ParseAvi(ReadFileBytes(repaired));
     QVERIFY2(a.problem.isEmpty(), qPrintable(a.problem));
@@ -417,7 +388,7 @@ void TestAviRebuild::badInput_data()
     const QString noHeaders = QStringLiteral("AVI: no usable stream headers in the first tenth of the video");
     QTest::newRow("zeroed") << "zeroed" << noHeaders;
     QTest::newRow("random") << "random" << noHeaders;
-    QTest::newRow("truncated in the header list") << "truncated" << noHeaders;
+    QTest::newRow("truncated in the header list") << "cut:xvid.avi:200" << noHeaders;
     QTest::newRow("empty") << "empty" << noHeaders;
     QTest::newRow("4 GiB of zeros, sparse") << "sparse" << noHeaders;
     // Chunks of 1.2 GiB each in a sparse 5 GiB file: a RIFF size above
@@ -433,16 +404,7 @@ void TestAviRebuild::badInput()
     const QString input = dir.filePath(QStringLiteral("bad.avi"));
     QFile f(input);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    if (kind == QLatin1String("zeroed")) {
-        QVERIFY(f.resize(1 << 20));
-    } else if (kind == QLatin1String("random")) {
-        QByteArray bytes(1 << 20, '\0');
-        for (char &c : bytes)
-            c = char(QRandomGenerator::global()->generate());
-        f.write(bytes);
-    } else if (kind == QLatin1String("truncated")) {
-        f.write(ReadFileBytes(m_cases + QStringLiteral("/xvid.avi")).left(200));
-    } else if (kind == QLatin1String("sparse")) {
+    if (kind == QLatin1String("sparse")) {
         QVERIFY(f.resize(qint64(4) << 30));
     } else if (kind == QLatin1String("huge")) {
         const quint32 chunk = 1200u << 20;
@@ -454,18 +416,12 @@ void TestAviRebuild::badInput()
             QVERIFY(f.seek(f.size()));
         }
         QVERIFY(f.resize(qint64(5) << 30));
+    } else {
+        f.write(BadInputBytes(kind, m_cases));
     }
     f.close();
-    const QByteArray before = kind == QLatin1String("sparse") || kind == QLatin1String("huge") ? QByteArray() : ReadFileBytes(input);
-
-    const auto reports = RunVideoRepairJob({input}, QString(), QString());
-    QCOMPARE(int(reports.size()), 1);
-    QVERIFY(!reports[0].repaired);
-    QCOMPARE(reports[0].detail, detail);
-    QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
-    QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("Repaired"), QStringLiteral("bad.avi")}));
-    if (!before.isEmpty())
-        QCOMPARE(ReadFileBytes(input), before);
+    const bool sparse = kind == QLatin1String("sparse") || kind == QLatin1String("huge");
+    CheckRefused(input, detail, QString(), sparse ? QByteArray() : ReadFileBytes(input));
 }
 
 // A stop while the chunks are indexed: no status, no repaired file, and

@@ -143,23 +143,32 @@ QString RoadOf(const QString &file)
     return QStringLiteral("ISO BMFF");
 }
 
-// The line the tool prints for a file of make_video_cases.sh repaired into `out`.
+// The line the tool prints for a file of make_video_cases.sh repaired into
+// `out`; for the files of random bytes only its start (the reason depends
+// on what the bytes happen to hold).
 QString ExpectedLine(const QString &file, const QString &out, bool missing)
 {
     const QString name = QFileInfo(file).fileName();
     const QString road = RoadOf(file);
-    QString reason = QStringLiteral("not available yet");
     if (missing)
-        reason = QStringLiteral("cannot be opened");
-    else if (name == QLatin1String("random.avi"))
-        reason = QStringLiteral("no usable stream headers in the first tenth of the video");
-    else if (road == QLatin1String("AVI"))
-        return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, name, road);
-    else if (road == QLatin1String("ISO BMFF") && name == QLatin1String("imkh_ts.mp4"))
+        return QStringLiteral("failed\t%1\t-\t%2: cannot be opened").arg(file, road);
+    if (road == QLatin1String("ISO BMFF") && name == QLatin1String("imkh_ts.mp4"))
         return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4: %5").arg(file, out, name, road, kIsoDetails.value(name));
-    else if (road == QLatin1String("ISO BMFF"))
-        reason = kIsoDetails.value(name, QStringLiteral("<missing from the table>"));
-    return QStringLiteral("failed\t%1\t-\t%2: %3").arg(file, road, reason);
+    if (road == QLatin1String("ISO BMFF"))
+        return QStringLiteral("failed\t%1\t-\t%2: %3").arg(file, road, kIsoDetails.value(name, QStringLiteral("<missing from the table>")));
+    // Random bytes: the reason depends on what they happen to hold.
+    if (name.startsWith(QLatin1String("random.")))
+        return QStringLiteral("failed\t%1\t-\t%2: *").arg(file, road);
+    // The Matroska road searches its header only in files of 100000 bytes or more.
+    if (road == QLatin1String("Matroska") && QFileInfo(file).size() < 100000)
+        return QStringLiteral("failed\t%1\t-\t%2: no Info with a Duration and no Tracks in the first 100000 bytes").arg(file, road);
+    static const QStringList rebuilt{QStringLiteral("AVI"), QStringLiteral("MPEG"), QStringLiteral("MTS"), QStringLiteral("DAT"),
+                                     QStringLiteral("FLV"), QStringLiteral("Matroska")};
+    if (rebuilt.contains(road)) {
+        const QString output = road == QLatin1String("DAT") ? QFileInfo(file).completeBaseName() + QStringLiteral(".mov") : name;
+        return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, output, road);
+    }
+    return QStringLiteral("failed\t%1\t-\t%2: not available yet").arg(file, road);
 }
 
 } // namespace

@@ -105,11 +105,19 @@ void TestVideoReaders::windowReader()
         QCOMPARE(got, Expected(file, size, p, count));
         if (count <= WindowReader::kMaxPeekBytes)
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(reader->Peek(p, count)), count), got);
+        // A far read inside or outside the window gives the same bytes.
+        QByteArray far(count, '\x55');
+        QCOMPARE(reader->ReadFar(quint64(random.bounded(int(size + 70000))), far.data(), 0), qint64(0));
+        QCOMPARE(reader->ReadFar(p, far.data(), count), real);
+        QCOMPARE(far, got);
     }
 
     // Far past the end: zeros, no real bytes, no overflow.
     QByteArray far(8, '\x55');
     QCOMPARE(reader->Read(~quint64(0) - 2, far.data(), 8), qint64(0));
+    QCOMPARE(far, QByteArray(8, '\0'));
+    far.fill('\x55');
+    QCOMPARE(reader->ReadFar(~quint64(0) - 2, far.data(), 8), qint64(0));
     QCOMPARE(far, QByteArray(8, '\0'));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(reader->Peek(~quint64(0) - 2, 8)), 8), QByteArray(8, '\0'));
     QVERIFY(!reader->Failed());

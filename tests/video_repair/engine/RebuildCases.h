@@ -1,0 +1,102 @@
+// What the tests of the container rebuild roads share: one repair job over
+// a fixture file, and the checks of a video the road must refuse.
+#pragma once
+
+#include "VideoOracles.h"
+#include "bench/VideoRepairJob.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/FixtureRun.h"
+
+#include <QStandardPaths>
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+// The fixture files of make_rebuild_cases.sh `groups` in `cases`; skips
+// the test case without ffmpeg.
+inline void MakeRebuildCases(const QString &cases, const QStringList &groups)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        QSKIP("ffmpeg is not installed");
+    QString error;
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_rebuild_cases.sh"), QStringList{cases} + groups, 120000, &error), qPrintable(error));
+}
+
+// Writes a video built by a test as `name` (and `reference` beside it,
+// when not empty) into `folder` and repairs it; the job's one report (an
+// empty one when a check failed).
+inline VideoJobReport RepairBuilt(const QString &folder, const QString &name, const QByteArray &bytes,
+                                  const QByteArray &reference = QByteArray())
+{
+    const QString input = folder + QLatin1Char('/') + name;
+    const QString referencePath = reference.isEmpty() ? QString() : folder + QStringLiteral("/sample.bin");
+    std::vector<VideoJobReport> reports;
+    [&] {
+        QVERIFY(WriteFileBytes(input, bytes));
+        if (!reference.isEmpty())
+            QVERIFY(WriteFileBytes(referencePath, reference));
+        reports = RunVideoRepairJob({input}, QString(), referencePath);
+        QCOMPARE(int(reports.size()), 1);
+    }();
+    return reports.size() == 1 ? reports[0] : VideoJobReport();
+}
+
+// Repairs `damaged` of the folder `cases` (with the reference `reference`
+// there, when one is named) into `out`; the video must come out repaired,
+// with only itself and the index file in the work folder. The repaired
+// file's path; empty when a check failed.
+inline QString RepairCase(const QString &cases, const QString &damaged, const QString &reference, const QString &out)
+{
+    const auto reports = RunVideoRepairJob({cases + QLatin1Char('/') + damaged}, out,
+                                           reference.isEmpty() ? QString() : cases + QLatin1Char('/') + reference);
+    [&] {
+        QCOMPARE(int(reports.size()), 1);
+        QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
+        QStringList work{damaged, QStringLiteral("logFile.txt")};
+        work.sort();
+        QCOMPARE(WorkFiles(out), work);
+    }();
+    return QTest::currentTestFailed() ? QString() : out + QStringLiteral("/Repaired/") + damaged;
+}
+
+// The bytes of a bad input: "random" (seeded) or "zeroed" (1 MiB), "empty", or
+// "cut:<fixture>:<bytes>" (the first bytes of a file of `cases`).
+inline QByteArray BadInputBytes(const QString &kind, const QString &cases)
+{
+    QByteArray bytes;
+    if (kind == QLatin1String("random")) {
+        // Always the same bytes, so that the outcome is too: random ones can
+        // hold by chance a packet start a road takes (3 bytes make an M2TS
+        // video packet).
+        QRandomGenerator random(20261217);
+        bytes.resize(1 << 20);
+        for (char &c : bytes)
+            c = char(random.generate());
+    } else if (kind == QLatin1String("zeroed")) {
+        bytes = QByteArray(1 << 20, '\0');
+    } else if (kind.startsWith(QLatin1String("cut:"))) {
+        bytes = ReadFileBytes(cases + QLatin1Char('/') + kind.section(QLatin1Char(':'), 1, 1))
+                    .left(kind.section(QLatin1Char(':'), 2).toInt());
+    }
+    return bytes;
+}
+
+// Repairs the video `input` (alone in its folder): not repaired with
+// `detail` (for an empty one, any reason of the road `road`), nothing in
+// the work folder but the index file, nothing else beside the video, the
+// video unchanged (compared with `before` unless that is empty).
+inline void CheckRefused(const QString &input, const QString &detail, const QString &road, const QByteArray &before)
+{
+    const auto reports = RunVideoRepairJob({input}, QString(), QString());
+    QCOMPARE(int(reports.size()), 1);
+    QVERIFY(!reports[0].repaired);
+    if (!detail.isEmpty())
+        QCOMPARE(reports[0].detail, detail);
+    else
+        QVERIFY2(reports[0].detail.startsWith(road + QStringLiteral(": ")), qPrintable(reports[0].detail));
+    const QFileInfo video(input);
+    QCOMPARE(WorkFiles(video.absolutePath()), QStringList{QStringLiteral("logFile.txt")});
+    QCOMPARE(Entries(video.absolutePath()), (QStringList{QStringLiteral("Repaired"), video.fileName()}));
+    if (!before.isEmpty())
+        QCOMPARE(ReadFileBytes(input), before);
+}

@@ -1,0 +1,45 @@
+// The FLV rebuild: the audio and video tags of a damaged Flash video that
+// are still intact (their previous-tag-size field behind the data matches)
+// are recorded in the index file and copied behind a fresh file header and
+// a fresh "onMetaData" script tag, whose duration comes from the recorded
+// time stamps and whose other values from the file's own script tag.
+// Numbers are big-endian.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+class ThreadVideoRepair;
+class WindowReader;
+
+class FlvRebuild
+{
+public:
+    FlvRebuild(ThreadVideoRepair &job, WindowReader &input);
+
+    // Reports the video with WriteStatus, unless a stop was requested.
+    void RepairFlv(const QString &fileName);
+
+private:
+    bool ScanTags();
+    void ReadMetadata();
+    bool WriteRebuiltFlv();
+    bool TagIsIntact(quint64 t, quint32 *tagSize);
+
+    ThreadVideoRepair &m_job;
+    WindowReader &m_input;
+    const std::atomic<bool> *m_stop;
+
+    bool m_found = false;        // a video tag was examined or an audio tag recorded
+    bool m_videoRecorded = false;
+    bool m_timeSet = false;
+    quint32 m_firstTime = 0;
+    quint32 m_lastTime = 0;
+    double m_duration = 0;
+    quint64 m_recordedBytes = 0; // the recorded tags with their size fields
+    bool m_metadataFound = false;
+    // The eight bytes of each AMF0 number, in the order of kMetadataNames.
+    QByteArray m_metadata[7];
+};
