@@ -6,7 +6,9 @@
 //   (printed);
 // - marker road (broken.ARW, the same file with its header broken): our
 //   extraction, which searches the whole file for JPEG markers, against
-//   `LC_ALL=C grep -c -aP '\xff\xd8\xff\xdb'` over it (target: at most 3x).
+//   `LC_ALL=C grep -c -aP '\xff\xd8\xff\xdb'` over it (target: at most 3x);
+// - the same file as a CR3: the box walk over every byte, then the
+//   three-pass marker search, against the same grep (target: at most 3x).
 // Each side runs three times after a warm-up; the best time counts.
 #pragma once
 
@@ -56,9 +58,11 @@ inline double TimeTool(const QString &program, const QStringList &args, bool *ra
 }
 
 // 0 when the files are there and every road found its previews; 1 otherwise.
-inline int BenchRawPreviews(const QString &dir, void (jpg_repair::*extract)(const QString &),
-                            const QString &tagFile, const QString &markerFile)
+inline int BenchRawPreviews(const QString &dir)
 {
+    const QString tagFile = QStringLiteral("raw.ARW");
+    const QString markerFile = QStringLiteral("broken.ARW");
+    const auto extract = &jpg_repair::ExtractArwPreview;
     QTemporaryDir work;
     const QString tagged = dir + QLatin1Char('/') + tagFile;
     const QString broken = dir + QLatin1Char('/') + markerFile;
@@ -76,7 +80,8 @@ inline int BenchRawPreviews(const QString &dir, void (jpg_repair::*extract)(cons
     const Extraction markers = TimeExtraction(broken, extract, work.path() + QStringLiteral("/markers"));
     const double grep = TimeTool(QStringLiteral("env"), {QStringLiteral("LC_ALL=C"), QStringLiteral("grep"), QStringLiteral("-c"),
                                                          QStringLiteral("-aP"), QStringLiteral("\\xff\\xd8\\xff\\xdb"), broken}, &ran);
-    if (!ran || markers.names.isEmpty()) {
+    const Extraction cr3 = TimeExtraction(broken, &jpg_repair::ExtractCr3Preview, work.path() + QStringLiteral("/cr3"));
+    if (!ran || markers.names.isEmpty() || cr3.names.isEmpty()) {
         std::fprintf(stderr, "photo_repair_bench: a RAW road found nothing or a peer did not run\n");
         return 1;
     }
@@ -87,6 +92,10 @@ inline int BenchRawPreviews(const QString &dir, void (jpg_repair::*extract)(cons
     std::printf("%s %.1f MB, marker road: %.3f s (%d previews), grep %.3f s, ratio %.2f (target <= 3)\n",
                 qPrintable(markerFile), QFileInfo(broken).size() / 1e6, markers.seconds, int(markers.names.size()),
                 grep, markers.seconds / grep);
+    std::printf("%s %.1f MB as CR3, box walk and marker passes: %.3f s (%d previews), grep %.3f s, ratio %.2f "
+                "(target <= 3)\n",
+                qPrintable(markerFile), QFileInfo(broken).size() / 1e6, cr3.seconds, int(cr3.names.size()), grep,
+                cr3.seconds / grep);
     return 0;
 }
 

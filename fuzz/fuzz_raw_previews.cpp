@@ -42,6 +42,17 @@ const raw_previews::DeviceExtractor kExtractors[] = {
     &raw_previews::ExtractTiff,
     &raw_previews::ExtractSrw,
     &raw_previews::ExtractRaw,
+    &raw_previews::ExtractNef,
+    &raw_previews::ExtractNrw,
+    &raw_previews::ExtractCr2,
+    &raw_previews::ExtractOrf,
+    &raw_previews::ExtractRw2,
+    &raw_previews::ExtractDng,
+    &raw_previews::ExtractCr3,
+    &raw_previews::ExtractCrw,
+    &raw_previews::ExtractMrw,
+    &raw_previews::ExtractRaf,
+    &raw_previews::ExtractBay,
 };
 
 const QString &OutputFolder()

@@ -97,10 +97,10 @@ bool RawPreviewFile::StopRequested()
 }
 
 void RawPreviewFile::WalkEntries(quint64 countPos, quint64 firstEntry,
-                                 const std::function<WalkStep(quint64 entry)> &visit)
+                                 const std::function<WalkStep(quint64 entry)> &visit, quint16 largest)
 {
     const quint16 count = U16(countPos);
-    if (count == 0 || count > kLargestDirectory)
+    if (count == 0 || count > largest)
         return;
     for (quint32 i = 0; i < count; ++i) {
         if (StopRequested())
@@ -130,12 +130,16 @@ quint32 RawPreviewFile::FindTagValue(quint64 ifd, const std::function<bool(quint
 }
 
 Candidate RawPreviewFile::PairWalk(quint64 countPos, quint64 firstEntry, UnpairedOffset unpaired,
-                                   const std::function<bool(quint64 entry)> &is0201, quint32 base)
+                                   const std::function<bool(quint64 entry)> &is0201, quint32 base, bool *met)
 {
     Candidate found;
+    if (met)
+        *met = false;
     WalkEntries(countPos, firstEntry, [&](quint64 entry) {
         if (!is0201(entry))
             return WalkStep::Next;
+        if (met)
+            *met = true;
         found.offset = U32(entry + 8) + base;
         if (NextIsLength(entry)) {
             found.length = U32(entry + 20);
@@ -153,13 +157,16 @@ void RawPreviewFile::SoiTest(Candidate &candidate, bool zeroMayPass)
 }
 
 quint64 RawPreviewFile::Find(quint64 from, quint64 to, quint8 lead, bool testStop,
-                             const std::function<bool(quint64 p)> &test)
+                             const std::function<bool(quint64 p)> &test, quint64 *stoppedAt)
 {
     to = qMin<quint64>(to, m_size);
     quint64 p = from;
     while (p < to) {
-        if (testStop && StopRequested())
+        if (testStop && StopRequested()) {
+            if (stoppedAt)
+                *stoppedAt = p;
             return kNowhere;
+        }
         const quint64 blockEnd = qMin(to, p + kBlock);
         while (p < blockEnd) {
             const quint64 hit = quint64(m_reader.Find(qint64(p), qint64(blockEnd), lead));
@@ -176,14 +183,17 @@ quint64 RawPreviewFile::Find(quint64 from, quint64 to, quint8 lead, bool testSto
 }
 
 quint64 RawPreviewFile::FindAny(quint64 from, quint64 to, const std::array<bool, 256> &leads, bool testStop,
-                                const std::function<bool(quint64 p)> &test)
+                                const std::function<bool(quint64 p)> &test, quint64 *stoppedAt)
 {
     to = qMin<quint64>(to, m_size);
     std::vector<quint8> block(kBlock);
     quint64 p = from;
     while (p < to) {
-        if (testStop && StopRequested())
+        if (testStop && StopRequested()) {
+            if (stoppedAt)
+                *stoppedAt = p;
             return kNowhere;
+        }
         const quint32 n = quint32(qMin(to - p, kBlock));
         m_reader.Read(qint64(p), block.data(), n);
         for (quint32 i = 0; i < n; ++i) {
@@ -206,18 +216,39 @@ quint64 RawPreviewFile::FindStart(quint64 from, const StartMarkers &starts, bool
                 [&](quint64 p) { return Byte(p + 1) == 0xD8 && starts.Contains(Pair(p + 2)); });
 }
 
-Candidate RawPreviewFile::FirstPair(const StartMarkers &starts, bool endTestsStop)
+Candidate RawPreviewFile::FirstPair(const StartMarkers &starts, bool endTestsStop, quint64 from,
+                                    bool keepStartWithoutEnd)
 {
     Candidate found;
-    const quint64 p = FindStart(0, starts, true);
+    const quint64 p = FindStart(from, starts, true);
     if (p == kNowhere)
         return found;
     const quint64 q = FindEnd(p + 4, endTestsStop);
-    if (q != kNowhere) {
+    if (q != kNowhere || keepStartWithoutEnd)
         found.offset = quint32(p);
+    if (q != kNowhere)
         found.length = quint32(q + 2 - p);
-    }
     return found;
+}
+
+Candidate RawPreviewFile::FollowOn(quint64 from, const StartMarkers &starts)
+{
+    if (from == 0 || from >= m_size)
+        return Candidate();
+    return FirstPair(starts, true, from, true);
+}
+
+quint64 RawPreviewFile::FindTiffHeader(TiffHeader *kind, quint64 *endedAt)
+{
+    std::array<bool, 256> leads{};
+    leads['I'] = leads['M'] = true;
+    quint64 stopped = m_size;
+    const quint64 at =
+        FindAny(0, m_size, leads, true, [this](quint64 p) { return HeaderAt(p) != TiffHeader::None; }, &stopped);
+    *kind = at == kNowhere ? TiffHeader::None : HeaderAt(at);
+    if (endedAt)
+        *endedAt = at == kNowhere ? stopped : at;
+    return at;
 }
 
 CollectedStreams RawPreviewFile::Collect(const CollectingSearch &search)

@@ -157,26 +157,28 @@ public:
     static bool StopRequested();
 
     // Visits the entries of a directory whose 16-bit count is at countPos and
-    // whose 12-byte entries begin at firstEntry, while the count is 1 to 76;
-    // the stop request is tested before each entry and ends the walk.
-    void WalkEntries(quint64 countPos, quint64 firstEntry, const std::function<WalkStep(quint64 entry)> &visit);
+    // whose 12-byte entries begin at firstEntry, while the count is 1 to
+    // largest; the stop request is tested before each entry and ends the walk.
+    void WalkEntries(quint64 countPos, quint64 firstEntry, const std::function<WalkStep(quint64 entry)> &visit,
+                     quint16 largest = kLargestDirectory);
     // The same for the IFD at ifd (entries from ifd + 2).
-    void WalkIfd(quint64 ifd, const std::function<WalkStep(quint64 entry)> &visit)
+    void WalkIfd(quint64 ifd, const std::function<WalkStep(quint64 entry)> &visit,
+                 quint16 largest = kLargestDirectory)
     {
-        WalkEntries(ifd, ifd + 2, visit);
+        WalkEntries(ifd, ifd + 2, visit, largest);
     }
     // The value of the first entry of the IFD at ifd that matches; 0 when
     // none does (the tag counts as missing).
     quint32 FindTagValue(quint64 ifd, const std::function<bool(quint64 entry)> &matches);
     // The JPEG stream of a directory: the offset of a 0x0201 entry (matched
     // by is0201) plus base, the length from a 0x0202 entry directly after it
-    // (else 0).
+    // (else 0). found: whether a 0x0201 entry was met.
     Candidate PairWalk(quint64 countPos, quint64 firstEntry, UnpairedOffset unpaired,
-                       const std::function<bool(quint64 entry)> &is0201, quint32 base = 0);
+                       const std::function<bool(quint64 entry)> &is0201, quint32 base = 0, bool *found = nullptr);
     Candidate PairWalkIfd(quint64 ifd, UnpairedOffset unpaired, const std::function<bool(quint64 entry)> &is0201,
-                          quint32 base = 0)
+                          quint32 base = 0, bool *found = nullptr)
     {
-        return PairWalk(ifd, ifd + 2, unpaired, is0201, base);
+        return PairWalk(ifd, ifd + 2, unpaired, is0201, base, found);
     }
 
     // Clears a candidate whose offset does not hold FF D8; offset 0 fails
@@ -186,20 +188,31 @@ public:
     // The first position p in [from, to) (to capped at the size) holding
     // `lead` for which test(p) holds; kNowhere when none. testStop: the stop
     // request is tested before the search and between blocks of at most
-    // 64 KiB, and ends it with kNowhere.
+    // 64 KiB, and ends it with kNowhere (stoppedAt: where it stopped).
     quint64 Find(quint64 from, quint64 to, quint8 lead, bool testStop,
-                 const std::function<bool(quint64 p)> &test = nullptr);
+                 const std::function<bool(quint64 p)> &test = nullptr, quint64 *stoppedAt = nullptr);
     // The same with several lead bytes: leads[b] says whether b may lead.
     quint64 FindAny(quint64 from, quint64 to, const std::array<bool, 256> &leads, bool testStop,
-                    const std::function<bool(quint64 p)> &test);
+                    const std::function<bool(quint64 p)> &test, quint64 *stoppedAt = nullptr);
     // The first FF D9 at or after from; kNowhere when none.
     quint64 FindEnd(quint64 from, bool testStop);
     // The first FF D8 followed by one of starts at or after from.
     quint64 FindStart(quint64 from, const StartMarkers &starts, bool testStop);
 
-    // The first-pair marker search from 0 with the frame's rules: the first
-    // start decides; its stream runs to the first FF D9 after p + 4.
-    Candidate FirstPair(const StartMarkers &starts, bool endTestsStop);
+    // The first-pair marker search from `from` (the start search tests the
+    // stop request): the first start decides; its stream runs to the first
+    // FF D9 after p + 4. A start without an end gives nothing, or (p, 0)
+    // with keepStartWithoutEnd.
+    Candidate FirstPair(const StartMarkers &starts, bool endTestsStop, quint64 from = 0,
+                        bool keepStartWithoutEnd = false);
+    // The search for the JPEG that follows a located one, from X (only when
+    // X is not 0 and below the size): a first pair from X whose searches
+    // both test the stop request; a start without an end gives (start, 0).
+    Candidate FollowOn(quint64 from, const StartMarkers &starts);
+    // The first position from 0 whose 8 bytes are either TIFF header (stop
+    // tested); kNowhere when none. endedAt: where the search ended (the
+    // header, the size, or the place of a stop).
+    quint64 FindTiffHeader(TiffHeader *kind, quint64 *endedAt = nullptr);
     // The collecting marker search over the whole file.
     CollectedStreams Collect(const CollectingSearch &search);
     // Candidates 1 and 2 of a collecting search.

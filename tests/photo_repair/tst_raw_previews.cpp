@@ -60,6 +60,26 @@ private:
     int reads_ = 0;
 };
 
+// A device over bytes that notes which DNG header-kind flags stood while it
+// was read.
+class FlagWatchingBuffer : public QBuffer
+{
+public:
+    using QBuffer::QBuffer;
+    int little = 0;
+    int big = 0;
+    int at18 = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        little |= RepairState::DngLittleEndianHeader;
+        big |= RepairState::DngBigEndianHeader;
+        at18 |= RepairState::DngIfdAt18Header;
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
 QByteArray Noise(int size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -129,6 +149,7 @@ private slots:
 
         const RepairOutcome outcome = RepairOneFile(input);
         QCOMPARE(int(outcome.status), int(RepairOutcome::Status::Ran));
+        QCOMPARE(RepairState::DngLittleEndianHeader + RepairState::DngBigEndianHeader + RepairState::DngIfdAt18Header, 0);
         QCOMPARE(outcome.outputNames, names);
         QCOMPARE(QDir(work_->path()).entryList(QDir::Files).size(), names.size());
         for (int i = 0; i < outputs.size(); ++i) {
@@ -253,6 +274,9 @@ private slots:
         QTest::newRow("RAW IFD0 walk stops") << "panasonic.RAW" << QStringList();
         QTest::newRow("RAW passes and A's searches run, B's stop") << "noheader.RAW"
                                                                     << QStringList{"noheader_2.jpg"};
+        QTest::newRow("CR3: boxes read, only the marker search stops") << "canon.CR3"
+            << QStringList{"canon_1.jpg", "canon_2.jpg", "canon_3.jpg"};
+        QTest::newRow("CR3 marker search stops") << "notcanon.CR3" << QStringList();
     }
 
     void stoppedBeforeStart()
@@ -267,6 +291,40 @@ private slots:
                 route.extract(engine, path);
         }
         QCOMPARE(RepairState::OutputNames, names);
+    }
+
+    // Each DNG road runs under its header kind's flag, and leaves it 0. The
+    // header is followed by 3 MiB of zeros, so that the road's searches read
+    // the file again after the header test.
+    void dngHeaderKinds_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("little");
+        QTest::addColumn<int>("big");
+        QTest::addColumn<int>("at18");
+        QTest::newRow("little-endian") << QByteArray("II\x2A\0\x08\0\0\0", 8) << 1 << 0 << 0;
+        QTest::newRow("big-endian") << QByteArray("MM\0\x2A\0\0\0\x08", 8) << 0 << 1 << 0;
+        QTest::newRow("directory at 18") << QByteArray("MM\0\x2A\0\0\0\x12", 8) << 0 << 0 << 1;
+        QTest::newRow("starting FF D8") << QByteArray("\xFF\xD8", 2) << 0 << 0 << 1;
+        QTest::newRow("other") << QByteArray("MM\0\x2A\0\0\0\x10", 8) << 0 << 0 << 0;
+    }
+
+    void dngHeaderKinds()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, little);
+        QFETCH(int, big);
+        QFETCH(int, at18);
+        QByteArray bytes = header + QByteArray(3 << 20, '\0');
+        FlagWatchingBuffer device(&bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        RawPreviewFile raw(device, QStringLiteral("kind.DNG"));
+        jpg_repair engine;
+        ExtractDng(engine, raw);
+        QCOMPARE(device.little, little);
+        QCOMPARE(device.big, big);
+        QCOMPARE(device.at18, at18);
+        QCOMPARE(RepairState::DngLittleEndianHeader + RepairState::DngBigEndianHeader + RepairState::DngIfdAt18Header, 0);
     }
 
     void baseNames_data()
@@ -311,17 +369,73 @@ private slots:
         QVERIFY(!file.TagIs(0, 0x2211));
     }
 
-    void routes()
+    // The route table: 19 rows in comparison order, TIFF serving TIF too.
+    void routeTable()
     {
-        for (const char *suffix : {"ARW", "SR2", "SRF", "arw", "Sr2", "TIFF", "TIF", "tif", "PEF", "ERF", "SRW", "RAW"})
-            QVERIFY2(PhotoRoadAvailable(QLatin1String(suffix)), suffix);
+        QStringList rows;
+        for (const RawPreviewRoute &route : RawPreviewRoutes())
+            rows << route.suffix + (route.otherSuffix.isEmpty() ? QString() : QLatin1Char('/') + route.otherSuffix);
+        QCOMPARE(rows, (QStringList{"CR2", "CR3", "NRW", "ARW", "NEF", "SR2", "SRF", "TIFF/TIF", "CRW", "PEF", "ORF",
+                                    "RAF", "RW2", "DNG", "ERF", "MRW", "SRW", "RAW", "BAY"}));
+        for (const char *suffix : {"JPG", "JPEG", "GIF", "HEIC", "tif", ""})
+            QVERIFY2(!FindRawPreviewRoute(QLatin1String(suffix)), suffix);
         QVERIFY(!PhotoRoadAvailable(QStringLiteral("ARW"), true));
-        // The suffix is compared upper-cased: a lower-case name reaches the
-        // same extractor.
+    }
+
+    // The suffix is compared upper-cased: every spelling reaches its
+    // extractor; a GIF and a JPEG reach none.
+    void routesByName_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("scan.tif") << "gradient.TIF" << "scan.tif" << QStringList{"scan_1.jpg"};
+        QTest::newRow("scan.Tif") << "gradient.TIF" << "scan.Tif" << QStringList{"scan_1.jpg"};
+        QTest::newRow("scan.TIFF") << "gradient.TIF" << "scan.TIFF" << QStringList{"scan_1.jpg"};
+        QTest::newRow("photo.nef") << "nikon.NEF" << "photo.nef" << QStringList{"photo_1.jpg", "photo_2.jpg"};
+        QTest::newRow("photo.gif") << "nikon.NEF" << "photo.gif" << QStringList();
+        QTest::newRow("a JPEG") << "photo.DNG" << "photo.jpg" << QStringList();
+        QTest::newRow("lower.arw") << "sony.ARW" << "lower.arw" << QStringList{"lower_1.jpg", "lower_2.jpg"};
+    }
+
+    void routesByName()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, name);
+        QFETCH(QStringList, names);
         QTemporaryDir dir;
-        const QString lower = dir.filePath(QStringLiteral("lower.arw"));
-        QVERIFY(QFile::copy(Fixture(QStringLiteral("sony.ARW")), lower));
-        QCOMPARE(RepairOneFile(lower).outputNames, (QStringList{"lower_1.jpg", "lower_2.jpg"}));
+        QVERIFY(QFile::copy(Fixture(fixture), dir.filePath(name)));
+        RepairState::InputPath = dir.filePath(name);
+        jpg_repair engine;
+        engine.RepairFile(RepairState::InputPath);
+        // A JPEG goes to the JPEG road: whatever it wrote, it listed no preview.
+        QStringList previews;
+        for (const QString &n : RepairState::OutputNames) {
+            if (n.contains(QLatin1String("_1.jpg")) || n.contains(QLatin1String("_2.jpg")))
+                previews << n;
+        }
+        QCOMPARE(previews, names);
+    }
+
+    // Two CR3 files one after the other: each lists only its own pictures;
+    // the BAY extractor leaves the byte order it found in the engine.
+    void perFileState()
+    {
+        jpg_repair first;
+        first.ExtractCr3Preview(Fixture(QStringLiteral("canon.CR3")));
+        QCOMPARE(RepairState::OutputNames, (QStringList{"canon_1.jpg", "canon_2.jpg", "canon_3.jpg"}));
+        RepairState::OutputNames.clear();
+        jpg_repair second;
+        second.ExtractCr3Preview(Fixture(QStringLiteral("notcanon.CR3")));
+        QCOMPARE(RepairState::OutputNames, (QStringList{"notcanon_2.jpg", "notcanon_3.jpg"}));
+
+        jpg_repair big;
+        big.BigEndian = 0;
+        big.ExtractBayPreview(Fixture(QStringLiteral("casio_be.BAY")));
+        QCOMPARE(big.BigEndian, 1);
+        jpg_repair little;
+        little.ExtractBayPreview(Fixture(QStringLiteral("casio.BAY")));
+        QCOMPARE(little.BigEndian, 0);
     }
 
     // The repair_photo tool now repairs these files.
