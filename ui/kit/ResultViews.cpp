@@ -13,8 +13,20 @@
 
 namespace {
 
-void CallPage(void (ResultPageServices::*handler)())
+// While the page is busy a key goes to the view's parent untouched.
+bool LeaveKeyToParent(QKeyEvent *event)
 {
+    if (!ResultPageBusy())
+        return false;
+    event->ignore();
+    return true;
+}
+
+// After the view's own handling, Space is the page's.
+void PassSpaceToPage(const QKeyEvent *event, void (ResultPageServices::*handler)())
+{
+    if (event->key() != Qt::Key_Space)
+        return;
     if (ResultPageServices *page = CurrentResultPage())
         (page->*handler)();
 }
@@ -111,13 +123,10 @@ void MyLeftTreeWidget::mousePressEvent(QMouseEvent *event)
 
 void MyLeftTreeWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (ResultPageBusy()) {
-        event->ignore();
+    if (LeaveKeyToParent(event))
         return;
-    }
     QTreeWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Space)
-        CallPage(&ResultPageServices::OnLeftTreeKeyPressed);
+    PassSpaceToPage(event, &ResultPageServices::OnLeftTreeKeyPressed);
 }
 
 void MyLeftTreeWidget::resizeEvent(QResizeEvent *event)
@@ -137,13 +146,10 @@ void MyRightTreeWidget::mousePressEvent(QMouseEvent *event)
 
 void MyRightTreeWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (ResultPageBusy()) {
-        event->ignore();
+    if (LeaveKeyToParent(event))
         return;
-    }
     QTreeWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Space)
-        CallPage(&ResultPageServices::OnRightTreeKeyPressed);
+    PassSpaceToPage(event, &ResultPageServices::OnRightTreeKeyPressed);
     if (!gApp.DetailsViewActive)
         return;
     QTreeWidgetItem *next = nullptr;
@@ -173,13 +179,10 @@ void MyListWidget::mousePressEvent(QMouseEvent *event)
 
 void MyListWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (ResultPageBusy()) {
-        event->ignore();
+    if (LeaveKeyToParent(event))
         return;
-    }
     QListWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Space)
-        CallPage(&ResultPageServices::OnListKeyPressed);
+    PassSpaceToPage(event, &ResultPageServices::OnListKeyPressed);
 }
 
 void MyListWidget::contextMenuEvent(QContextMenuEvent *event)
