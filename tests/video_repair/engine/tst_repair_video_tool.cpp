@@ -80,7 +80,8 @@ const QMap<QString, QString> kIsoDetails = {
     {"prores.mov", "apcn + sowt: no road for this combination of codecs"},
     {"hevc_lpcm.mov", "hvc1 + lpcm → HEVC lpcm road: not available yet"},
     {"lpcm.mov", "avc1 + lpcm → lpcm road: not available yet"},
-    {"hevc_aac.mov", "hvc1 + mp4a → HEVC road: not available yet"},
+    // Without a reference an HEVC movie whose own chunk table is sound is remuxed.
+    {"hevc_aac.mov", "hvc1 + mp4a → HEVC road"},
     {"twos.mov", "avc1 + twos → twos road: not available yet"},
     {"sowt.mov", "avc1 + sowt → sowt road: not available yet"},
     {"sowt_mono.mov", "avc1 + sowt → sowt road: not available yet"},
@@ -103,6 +104,9 @@ const QMap<QString, QString> kIsoDetails = {
     {"empty.mp4", "movie box not found"},
     {"random.mp4", "movie box not found"},
 };
+
+// The files of the table above that their road repairs.
+const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov"};
 
 bool Matches(const QString &line, const QString &expected)
 {
@@ -152,7 +156,7 @@ QString ExpectedLine(const QString &file, const QString &out, bool missing)
     const QString road = RoadOf(file);
     if (missing)
         return QStringLiteral("failed\t%1\t-\t%2: cannot be opened").arg(file, road);
-    if (road == QLatin1String("ISO BMFF") && name == QLatin1String("imkh_ts.mp4"))
+    if (road == QLatin1String("ISO BMFF") && kIsoRepaired.contains(name))
         return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4: %5").arg(file, out, name, road, kIsoDetails.value(name));
     if (road == QLatin1String("ISO BMFF"))
         return QStringLiteral("failed\t%1\t-\t%2: %3").arg(file, road, kIsoDetails.value(name, QStringLiteral("<missing from the table>")));
