@@ -1,6 +1,7 @@
 #include "video_repair/engine/VideoRoads.h"
 
 #include "video_repair/engine/ContainerRoads.h"
+#include "video_repair/engine/MovieIndexRoutes.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 
 #include <QHash>
@@ -50,6 +51,7 @@ VideoRoads DefaultVideoRoads()
 {
     VideoRoads roads;
     AddContainerRebuildRoads(roads);
+    AddMovieIndexRoutes(roads);
     roads.IsoBmff = [](ThreadVideoRepair &job, const QString &reference) { return job.RepairIsoBmffVideo(reference); };
     roads.Iso.RebuildFromIndex = [](ThreadVideoRepair &job, const QString &index) { job.RebuildFromIndex(index); };
     return roads;
