@@ -327,15 +327,9 @@ void TestAsfRebuild::builtFiles()
     QFETCH(quint64, playDuration);
 
     QTemporaryDir dir;
-    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.wmv"), file, reference);
-    if (outcome != QLatin1String("repaired")) {
-        QVERIFY(!report.repaired);
-        QCOMPARE(report.detail, QStringLiteral("ASF: ") + outcome);
-        QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
+    const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("built.wmv"), file, reference, QStringLiteral("ASF"), outcome);
+    if (outcome != QLatin1String("repaired") || QTest::currentTestFailed())
         return;
-    }
-    QVERIFY2(report.repaired, qPrintable(report.detail));
-    const QByteArray rebuilt = ReadFileBytes(dir.filePath(QStringLiteral("Repaired/built.wmv")));
     const ParsedAsf f = ParseAsf(rebuilt);
     QVERIFY2(f.problem.isEmpty(), qPrintable(f.problem));
     QCOMPARE(f.objects, objects);
@@ -414,11 +408,7 @@ void TestAsfRebuild::badInput()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, detail);
-    QTemporaryDir dir;
-    const QString input = dir.filePath(name);
-    const QByteArray bytes = BadInputBytes(kind, m_cases);
-    QVERIFY(WriteFileBytes(input, bytes));
-    CheckRefused(input, detail, QString(), bytes);
+    CheckBadInputRefused(name, kind, m_cases, detail);
 }
 
 QTEST_GUILESS_MAIN(TestAsfRebuild)
