@@ -21,3 +21,12 @@ inline QString RunProgram(const QString &program, const QStringList &arguments, 
         *errorOutput = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// The same as bytes, for programs that write binary data on their output.
+inline QByteArray RunProgramBytes(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(120000);
+    return p.readAllStandardOutput();
+}

@@ -39,7 +39,9 @@ void ThreadVideoRepair::RebuildFromIndex(const QString &indexPath)
 {
     const QString output = m_RepairedFolder + QLatin1Char('/') + m_InputFileName;
     if (gVideoRepair.RouteWroteOutput) {
-        gVideoRepair.RepairedOutputList.Append(output);
+        // A route that failed wrote nothing to record.
+        if (!gVideoRepair.RouteFailed)
+            gVideoRepair.RepairedOutputList.Append(output);
         return;
     }
     m_VideoRuns.clear();

@@ -2,6 +2,7 @@
 
 #include "video_repair/engine/ContainerRoads.h"
 #include "video_repair/engine/MovieIndexRoutes.h"
+#include "video_repair/engine/StreamRoutes.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 
 #include <QHash>
@@ -52,6 +53,7 @@ VideoRoads DefaultVideoRoads()
     VideoRoads roads;
     AddContainerRebuildRoads(roads);
     AddMovieIndexRoutes(roads);
+    AddStreamRoutes(roads);
     roads.IsoBmff = [](ThreadVideoRepair &job, const QString &reference) { return job.RepairIsoBmffVideo(reference); };
     roads.Iso.RebuildFromIndex = [](ThreadVideoRepair &job, const QString &index) { job.RebuildFromIndex(index); };
     return roads;

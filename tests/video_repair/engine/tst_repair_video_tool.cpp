@@ -86,7 +86,8 @@ const QMap<QString, QString> kIsoDetails = {
     {"prores.mov", "apcn + sowt: no road for this combination of codecs"},
     {"hevc_lpcm.mov", "hvc1 + lpcm → HEVC lpcm road: not available yet"},
     {"lpcm.mov", "avc1 + lpcm → lpcm road: not available yet"},
-    {"hevc_aac.mov", "hvc1 + mp4a → HEVC road: not available yet"},
+    // Without a reference an HEVC movie whose own chunk table is sound is remuxed.
+    {"hevc_aac.mov", "hvc1 + mp4a → HEVC road"},
     {"twos.mov", "avc1 + twos → twos road: not available yet"},
     {"sowt.mov", "avc1 + sowt → sowt road: not available yet"},
     {"sowt_mono.mov", "avc1 + sowt → sowt road: not available yet"},
@@ -111,7 +112,7 @@ const QMap<QString, QString> kIsoDetails = {
 };
 
 // The files of the table above that their road repairs.
-const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov"};
+const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov"};
 
 bool Matches(const QString &line, const QString &expected)
 {

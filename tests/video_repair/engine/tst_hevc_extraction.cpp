@@ -1,0 +1,305 @@
+// The extraction of the HEVC route over small movies built byte by byte,
+// each case beside the literal step-by-step reading of the same scan; the
+// frame rate and the ffmpeg argument lists of the mux, the work files it
+// deletes and the flag it raises.
+#include "HevcExtractionRuns.h"
+#include "core/ByteOrder.h"
+#include "platform/Platform.h"
+#include "tests/support/FakePlatform.h"
+#include "video_repair/engine/AdtsHeader.h"
+#include "video_repair/engine/FfmpegRunner.h"
+#include "video_repair/engine/HevcMovieRoad.h"
+#include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kIdr("\x26\x01\xAF", 3);   // a video record
+const QByteArray kTrail("\x02\x01\xD0", 3); // another
+const QByteArray kAac("\x21\x1A\x0B", 3);   // the audio record
+const QByteArray kIndexing = kRunIndexing;
+const QByteArray kEndMark("\x00\x8B\xD0\x14\x9F\x01\x6B\x46", 8);
+
+// A length-prefixed unit: its 3 start bytes and `fill` bytes of 0x55.
+QByteArray Unit(const QByteArray &start, int fill)
+{
+    QByteArray u(4, '\0');
+    WriteBigEndian32(u.data(), quint32(start.size() + fill));
+    return u + start + QByteArray(fill, '\x55');
+}
+
+QByteArray AnnexB(const QByteArray &unit)
+{
+    return QByteArray("\x00\x00\x00\x01", 4) + unit.mid(4);
+}
+
+QByteArray Adts(const QByteArray &payload)
+{
+    const auto h = BuildAdtsHeader(payload.size(), 48000, 2);
+    return QByteArray(reinterpret_cast<const char *>(h->data()), 7) + payload;
+}
+
+// A job whose work folder holds the seven work files, for the mux steps.
+struct MuxSetup
+{
+    QTemporaryDir base;
+    ThreadVideoRepair job;
+    HevcMovieRoad road{job};
+    explicit MuxSetup(const QString &name)
+    {
+        gVideoRepair.Reset();
+        QString problem;
+        const QString folder = base.filePath(QStringLiteral("my \"work\" folder"));
+        QDir().mkpath(folder);
+        job.EnterWorkFolder(folder, &problem);
+        job.m_InputFileName = name;
+        for (const QString &f : HevcMovieRoad::WorkFiles()) {
+            QFile file(job.m_RepairedFolder + QLatin1Char('/') + f);
+            file.open(QIODevice::WriteOnly);
+            file.write("x");
+        }
+    }
+    QStringList Left() const
+    {
+        return QDir(job.m_RepairedFolder).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+// Records the arguments and whether a stop would wait for the run.
+class RecordingRunner final : public platform::ProcessRunner
+{
+public:
+    QStringList arguments;
+    bool muxFlagDuringRun = false;
+    platform::ProcessResult Run(const QString &, const QStringList &args, int) override { return Record(args); }
+    platform::ProcessResult Run(const QString &, const QStringList &args, const platform::ProcessOptions &) override
+    {
+        return Record(args);
+    }
+
+private:
+    platform::ProcessResult Record(const QStringList &args)
+    {
+        arguments = args;
+        muxFlagDuringRun = gVideoRepair.FfmpegMuxRunning;
+        platform::ProcessResult failed;
+        failed.started = true;
+        failed.exitCode = 1;
+        failed.standardError = "mux failed\n";
+        return failed;
+    }
+};
+
+} // namespace
+
+class TestHevcExtraction : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { gVideoRepair.Reset(); }
+    void scan_data();
+    void scan();
+    void stopEndsTheScan();
+    void frameLength_data();
+    void frameLength();
+    void frameRate_data();
+    void frameRate();
+    void muxArguments_data();
+    void muxArguments();
+};
+
+void TestHevcExtraction::scan_data()
+{
+    QTest::addColumn<QByteArray>("movie");
+    QTest::addColumn<QByteArray>("videoTable");
+    QTest::addColumn<bool>("withSound");
+    QTest::addColumn<quint32>("average");
+    QTest::addColumn<QByteArray>("video"); // after the parameter sets
+    QTest::addColumn<QByteArray>("audio");
+    QTest::addColumn<quint32>("averageAfter");
+    const QByteArray table = kIdr + kTrail;
+    const QByteArray ff(7, '\xFF');
+    const QByteArray garbage(20, '\x11');
+
+    const QByteArray u1 = Unit(kIdr, 10), u2 = Unit(kTrail, 12), u3 = Unit(kTrail, 14), u4 = Unit(kIdr, 9);
+    // The first start gets no parameter sets (the stream begins with them);
+    // a start reached by resynchronisation after written units does.
+    QTest::newRow("parameter sets again after a resynchronised start")
+        << u1 + u2 + garbage + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
+        << AnnexB(u1) + AnnexB(u2) + kIndexing + AnnexB(u3) << ff << 600u;
+    QTest::newRow("a unit whose successor lies past the end is dropped") << u1 + u2 << table << true << 600u << AnnexB(u1) << ff
+                                                                         << 600u;
+    // The end mark, met while resynchronising, ends the scan: the pending
+    // unit is not written, the start behind the mark not found.
+    QTest::newRow("end mark") << u1 + u2 + garbage + kEndMark + u3 + u4 << table << true << 600u << AnnexB(u1) << ff << 600u;
+    QTest::newRow("without the end mark") << u1 + u2 + garbage + QByteArray(8, '\x22') + u3 + u4 << table << true << 600u
+                                          << AnnexB(u1) + AnnexB(u2) + kIndexing + AnnexB(u3) << ff << 600u;
+    // "moov" where the next length field would be: the unit is written and
+    // the search for the next start goes on N + 3 bytes further.
+    QTest::newRow("moov behind a unit") << u1 + "moov" + QByteArray(24, '\x33') + u3 + u4 << table << true << 600u
+                                        << AnnexB(u1) + AnnexB(u3) << ff << 600u;
+    // A length of 0 at a start: the chain moves on one byte and reads the
+    // next length from there (00 00 00 26: a unit of 38 bytes at 5).
+    const QByteArray zeroLength = QByteArray(4, '\0') + kIdr + QByteArray(36, '\x55');
+    QTest::newRow("NAL length 0") << zeroLength + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
+                                  << QByteArray("\x00\x00\x00\x01", 4) + zeroLength.mid(5, 38) + AnnexB(u3) << ff << 600u;
+
+    // Sound: frames run from one audio start to the next.
+    const QByteArray span9000 = kAac + QByteArray(9000 - 3, '\x55');
+    QTest::newRow("a 9000-byte span takes the average of 600") << span9000 + kAac + QByteArray(10, '\x55') << table << true
+                                                               << 600u << QByteArray() << Adts(span9000.left(600)) << 600u;
+    QTest::newRow("an average of 9000 becomes 2000 for later frames")
+        << span9000 + span9000 + kAac + QByteArray(10, '\x55') << table << true << 9000u << QByteArray()
+        << Adts(span9000.left(2000)) + Adts(span9000.left(2000)) << 2000u;
+    const QByteArray longest = kAac + QByteArray(8184 - 3, '\x55');
+    QTest::newRow("a span of 8184 bytes is one frame") << longest + kAac + QByteArray(10, '\x55') << table << true << 600u
+                                                       << QByteArray() << Adts(longest) << 600u;
+    // A video record whose byte 4 before is not 0 does not end the frame.
+    const QByteArray frame = kAac + QByteArray(20, '\x55') + kIdr + QByteArray(20, '\x55');
+    QTest::newRow("video record behind a non-zero byte") << frame + kAac + QByteArray(10, '\x55') << table << true << 600u
+                                                         << QByteArray() << Adts(frame) << 600u;
+    // With a zero byte 4 before it, it ends the frame 4 bytes early and
+    // the chain takes the unit.
+    const QByteArray head = kAac + QByteArray(17, '\x55');
+    QTest::newRow("video record ends a frame") << head + u3 + u4 + QByteArray(8, '\0') << table << true << 600u << AnnexB(u3)
+                                               << Adts(head) << 600u;
+    // Back from sound a second time: the parameter sets come again.
+    QTest::newRow("second return from sound") << head + u3 + head + u4 + QByteArray(8, '\0') << table << true << 600u
+                                              << AnnexB(u3) + kIndexing << Adts(head) + Adts(head) << 600u;
+    QTest::newRow("GP closes a frame") << kAac + QByteArray(10, '\x55') + "GP" + QByteArray(10, '\x55') << table << true << 600u
+                                       << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
+    QTest::newRow("filler blocks are passed") << QByteArray(1024, '\xFF') + u1 + u2 + kAac + QByteArray(5, '\x55') << table
+                                              << true << 600u << AnnexB(u1) + AnnexB(u2) << ff << 600u;
+
+    // Without sound the units are followed and resynchronised on video
+    // records only; no parameter sets in between.
+    QTest::newRow("video only") << u1 + u2 + garbage + QByteArray(512, '\0') + u3 + u4 + QByteArray(8, '\0') << table << false
+                                << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) << QByteArray() << 600u;
+    QTest::newRow("video only, record behind a non-zero byte skipped")
+        << u1 + u2 + QByteArray("\x01\x00\x00\x00", 4) + kTrail + QByteArray(3, '\x55') + u3 + u4 + QByteArray(8, '\0')
+        << table << false << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) << QByteArray() << 600u;
+    QTest::newRow("empty video table") << u1 + u2 << QByteArray() << false << 600u << QByteArray() << QByteArray() << 600u;
+}
+
+// The engine's scan gives the expected streams, and the same as the
+// literal reading.
+void TestHevcExtraction::scan()
+{
+    QFETCH(QByteArray, movie);
+    QFETCH(QByteArray, videoTable);
+    QFETCH(bool, withSound);
+    QFETCH(quint32, average);
+    const ExtractedStreams ours = RunEngineExtraction(movie, videoTable, kAac, withSound, average);
+    const ExtractedStreams literal = RunLiteralExtraction(movie, videoTable, kAac, withSound, average);
+    QCOMPARE(ours.video.toHex(), literal.video.toHex());
+    QCOMPARE(ours.audio.toHex(), literal.audio.toHex());
+    QCOMPARE(ours.average, literal.average);
+    QTEST(ours.video, "video");
+    QTEST(ours.audio, "audio");
+    QTEST(ours.average, "averageAfter");
+    QVERIFY(!ours.delimiterMode);
+}
+
+void TestHevcExtraction::stopEndsTheScan()
+{
+    const ExtractedStreams out = RunEngineExtraction(Unit(kIdr, 10) + Unit(kTrail, 12) + Unit(kIdr, 3), kIdr + kTrail, kAac, true, 600, true);
+    QVERIFY(out.stopped);
+    QCOMPARE(out.video, QByteArray());
+}
+
+void TestHevcExtraction::frameLength_data()
+{
+    QTest::addColumn<quint64>("span");
+    QTest::addColumn<quint32>("average");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<quint32>("averageAfter");
+    QTest::newRow("short") << quint64(100) << 600u << 100 << 600u;
+    QTest::newRow("8184") << quint64(8184) << 600u << 8184 << 600u;
+    QTest::newRow("8185 takes the average") << quint64(8185) << 600u << 600 << 600u;
+    QTest::newRow("average 8184 fits") << quint64(9000) << 8184u << 8184 << 8184u;
+    // 8185 + 7 does not fit the 13-bit frame length.
+    QTest::newRow("average 8185 does not fit") << quint64(9000) << 8185u << 2000 << 2000u;
+    QTest::newRow("huge span, no average") << (quint64(1) << 40) << 0u << 0 << 0u;
+}
+
+void TestHevcExtraction::frameLength()
+{
+    QFETCH(quint64, span);
+    QFETCH(quint32, average);
+    QTEST(AudioFrameLength(span, &average), "length");
+    QTEST(average, "averageAfter");
+}
+
+void TestHevcExtraction::frameRate_data()
+{
+    QTest::addColumn<quint32>("samples");
+    QTest::addColumn<quint32>("timeScale");
+    QTest::addColumn<quint32>("duration");
+    QTest::addColumn<quint32>("rate");
+    QTest::newRow("300 in 10.5 s") << 300u << 1000u << 10500u << 30u;
+    QTest::newRow("whole seconds only") << 299u << 1000u << 9999u << 33u;
+    QTest::newRow("under one second") << 20u << 1000u << 999u << 25u;
+    QTest::newRow("time scale 0") << 300u << 0u << 10500u << 25u;
+    QTest::newRow("no samples") << 0u << 1000u << 10500u << 25u;
+    QTest::newRow("zeros") << 0u << 0u << 0u << 25u;
+}
+
+void TestHevcExtraction::frameRate()
+{
+    QFETCH(quint32, samples);
+    QFETCH(quint32, timeScale);
+    QFETCH(quint32, duration);
+    StreamRouteFacts facts;
+    facts.VideoSampleCount = samples;
+    facts.MovieTimeScale = timeScale;
+    facts.MovieDuration = duration;
+    QTEST(HevcMovieRoad::MuxFrameRate(facts), "rate");
+}
+
+void TestHevcExtraction::muxArguments_data()
+{
+    QTest::addColumn<bool>("withSound");
+    QTest::newRow("video and sound") << true;
+    QTest::newRow("video only") << false;
+}
+
+// Paths with blanks and double quotes stay one argument each; the seven
+// work files are gone after a failed run; only the video-only mux makes a
+// stop wait for it; a failed run is no repair.
+void TestHevcExtraction::muxArguments()
+{
+    QFETCH(bool, withSound);
+    if (FindFfmpegProgram().isEmpty())
+        QSKIP("ffmpeg is not installed");
+    const QString name = QStringLiteral("my \"holiday\" clip.mov");
+    MuxSetup s(name);
+    s.road.m_Facts.VideoSampleCount = 300;
+    s.road.m_Facts.MovieTimeScale = 1000;
+    s.road.m_Facts.MovieDuration = 10500;
+    RecordingRunner runner;
+    platform::ScopedProcesses installed(&runner);
+    const bool made = withSound ? s.road.MuxVideoAndAudio() : s.road.MuxVideoOnly();
+
+    const QString folder = s.job.m_RepairedFolder + QLatin1Char('/');
+    QStringList expected = FfmpegFixedArguments + QStringList{"-r", "30", "-i", folder + "video.hevc"};
+    if (withSound)
+        expected << "-i" << folder + "audio.aac" << "-bsf:a" << "aac_adtstoasc" << "-c:v" << "copy" << "-c:a" << "copy";
+    else
+        expected << "-c:v" << "copy";
+    expected << QStringLiteral("file:") + name;
+    QCOMPARE(runner.arguments, expected);
+    QCOMPARE(runner.muxFlagDuringRun, !withSound);
+    QVERIFY(!gVideoRepair.FfmpegMuxRunning);
+    QVERIFY(!made);
+    QVERIFY(gVideoRepair.RouteFailed);
+    QCOMPARE(s.job.m_RouteDetail, QStringLiteral("ffmpeg: mux failed"));
+    QCOMPARE(s.Left(), QStringList{"logFile.txt"});
+}
+
+QTEST_GUILESS_MAIN(TestHevcExtraction)
+#include "tst_hevc_extraction.moc"

@@ -1,0 +1,64 @@
+// The extraction of the HEVC route: it reads a damaged movie from its first
+// byte to its last without trusting any of its boxes and carves out the
+// video NAL units and AAC frames lying in it. A position starts a video
+// sample when its 3 bytes equal a record of the video start table, an
+// audio frame when they equal a record of the audio start table. Units are
+// followed through their 4-byte length fields and written as an Annex B
+// stream (00 00 00 01 + unit); frames run from one start to the next and
+// are written behind an ADTS header.
+//
+// Both tables are searched through one cursor each that carries over from
+// one search to the next and wraps to the first record once a search has
+// run past the last, so the records' order decides which start is found
+// first. A table whose current record begins with 09 (an H.264 access
+// unit delimiter) asks for the delimiter mode of the scan.
+#pragma once
+
+#include "video_repair/engine/StartTable.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+class RebuildOutput;
+class WindowReader;
+
+struct HevcExtractionInput
+{
+    WindowReader *movie = nullptr;
+    const StartTable *videoTable = nullptr;
+    const StartTable *audioTable = nullptr; // unused without sound
+    QByteArray indexing;                    // the reference's parameter sets
+    RebuildOutput *videoOut = nullptr;      // "/video.hevc", holding the parameter sets
+    RebuildOutput *audioOut = nullptr;      // "/audio.aac"; unused without sound
+    bool withSound = false;
+    quint32 averageAudioFrameSize = 0;
+    quint32 soundSampleRate = 0; // for the ADTS headers (0: 48000 Hz)
+    quint32 channelConfiguration = 2;
+    const std::atomic<bool> *stop = nullptr;
+    // Progress in percent of the movie, called when it changes.
+    std::function<void(quint32 percent)> progress;
+};
+
+struct HevcExtractionResult
+{
+    bool stopped = false;
+    // The scan came to a pass in delimiter mode, which this extraction
+    // does not run; what it wrote up to there stays.
+    bool needsDelimiterMode = false;
+    quint32 averageAudioFrameSize = 0; // as the long frames left it
+    quint64 unitsWritten = 0;
+    quint64 framesWritten = 0;
+};
+
+// Scans the whole movie once; ends at its end, at the end mark 00 8B D0 14
+// 9F 01 6B 46 met while resynchronising, or at a stop. A stream that got
+// no frame receives 7 bytes FF. The outputs stay open.
+HevcExtractionResult ExtractHevcStreams(const HevcExtractionInput &input);
+
+// The frame length written for `span` bytes between two starts: the span
+// itself up to 8184 bytes, else `*average` when that fits, else 2000
+// (which then becomes the average for later frames).
+qint32 AudioFrameLength(quint64 span, quint32 *average);

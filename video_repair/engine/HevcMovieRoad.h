@@ -1,0 +1,105 @@
+// The route of HEVC movies with AAC sound (or none) of the ISO BMFF road.
+//
+// With a reference movie of the same camera it learns from the reference
+// what the damaged movie's samples look like: the HEVC parameter sets
+// ("/video.hevc", "/Indexing"), the first bytes of its NAL units
+// ("/videotext.txt" -> "/VideoUNIQUEfile.txt") and of its AAC frames
+// ("/audio.txt" -> "/AudioUNIQUEfile.txt"), and the sound facts the ADTS
+// headers need. The extraction then carves the units and frames out of the
+// damaged movie and ffmpeg muxes them under the movie's name.
+//
+// Without a reference it only checks that the movie's own video chunk
+// table points at NAL units; a movie that passes is rewritten by ffmpeg.
+//
+// Every work file lies in the job's work folder. A failing route raises
+// RouteFailed with its reason in m_RouteDetail; the ISO BMFF road reports.
+#pragma once
+
+#include "video_repair/engine/RebuildOutput.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class ThreadVideoRepair;
+class WindowReader;
+
+// What the stream routes learn from a reference for the extraction and
+// the mux.
+struct StreamRouteFacts
+{
+    quint32 MovieTimeScale = 0;   // "mvhd"
+    quint32 MovieDuration = 0;    // "mvhd", in MovieTimeScale units
+    quint32 VideoSampleCount = 0; // the video "stsz"
+    bool HasSoundTrack = false;
+    quint32 SoundChannelCount = 0; // the sound sample entry's count
+    quint32 SoundSampleRate = 0;   // integer rate of a version 0/1 sound entry; 0 when not read
+    quint32 AverageAudioFrameSize = 0;
+    // The ADTS channel configuration: the "esds" one, else the entry's
+    // count when 1 or 2, else 2.
+    quint32 ChannelConfiguration = 2;
+};
+
+class HevcMovieRoad
+{
+public:
+    explicit HevcMovieRoad(ThreadVideoRepair &job);
+
+    // The route, with the damaged movie's path and the reference's (empty
+    // without one).
+    void RepairHevcMovie(const QString &videoPath, const QString &referencePath);
+
+    // --- Steps (the tests and the fuzz target run them one by one) --------
+    // The reference's parameter sets into "/video.hevc" (left open for the
+    // extraction) and "/Indexing", its sample-start records and the 105
+    // built-in ones into "/videotext.txt"; the movie header's time scale and
+    // duration and the video sample count into m_Facts.
+    bool WalkReference(WindowReader &reference);
+    // The movie's own video chunk table: true when its chunks begin with
+    // plausible NAL units (fewer than 2 entries, or none found: false).
+    bool OwnChunkTableIsSound(WindowReader &movie);
+    bool BuildVideoUniqueTable();
+    // The reference's first sound track: its facts into m_Facts, the first
+    // 3 bytes of every sound chunk but the last and the 134 built-in records
+    // into "/audio.txt"; "/audio.aac" created and left open.
+    bool CollectAudioPatterns(WindowReader &reference);
+    bool BuildAudioUniqueTable();
+    // The video units and audio frames of the damaged movie (m_InputFile)
+    // into "/video.hevc" and "/audio.aac"; then the mux. False (and no mux)
+    // after a stop or a failure.
+    bool ExtractElementaryStreams();
+    // ffmpeg joins "/video.hevc" and "/audio.aac", or wraps "/video.hevc"
+    // alone, into the movie's name at the reference's frame rate; the seven
+    // work files are deleted either way.
+    bool MuxVideoAndAudio();
+    bool MuxVideoOnly();
+
+    // The frame rate of the mux: the reference's video sample count over
+    // its duration in whole seconds; 25 when any of them is 0.
+    static quint32 MuxFrameRate(const StreamRouteFacts &facts);
+
+    StreamRouteFacts m_Facts;
+    // The name the remux writes (the damaged movie's file name).
+    QString DamagedFileName;
+
+    // Work files, in the job's work folder.
+    static const QString kVideoStream;  // "video.hevc"
+    static const QString kIndexing;     // "Indexing"
+    static const QString kVideoRecords; // "videotext.txt"
+    static const QString kAudioRecords; // "audio.txt"
+    static const QString kAudioStream;  // "audio.aac"
+    static const QString kVideoTable;   // "VideoUNIQUEfile.txt"
+    static const QString kAudioTable;   // "AudioUNIQUEfile.txt"
+    // The seven, as the mux deletes them.
+    static QStringList WorkFiles();
+
+private:
+    // Raises RouteFailed with `why` as the video's detail; answers false.
+    bool Fail(const QString &why);
+    bool Stopped() const;
+    QString WorkPath(const QString &name) const;
+
+    ThreadVideoRepair &m_Job;
+    RebuildOutput m_VideoStream; // "/video.hevc", open down the chain
+    RebuildOutput m_AudioStream; // "/audio.aac"
+};

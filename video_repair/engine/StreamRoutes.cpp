@@ -1,0 +1,12 @@
+#include "video_repair/engine/StreamRoutes.h"
+
+#include "video_repair/engine/HevcMovieRoad.h"
+#include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRoads.h"
+
+void AddStreamRoutes(VideoRoads &roads)
+{
+    roads.Iso.RepairHevcMovie = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
+        HevcMovieRoad(job).RepairHevcMovie(video, reference);
+    };
+}

@@ -1,0 +1,7 @@
+// The routes of the ISO BMFF road that extract elementary streams and let
+// ffmpeg write the repaired movie (HEVC and H.264 with AAC sound).
+#pragma once
+
+struct VideoRoads;
+
+void AddStreamRoutes(VideoRoads &roads);
