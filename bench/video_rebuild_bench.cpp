@@ -4,13 +4,13 @@
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
-// whatever its outcome); the roads "avi", "flv", "m2ts", "mkv", "mpeg" and
-// "hevc" (the same job, which must repair the video through that road);
-// "rebuild" (the rebuild of an MP4/MOV from its index alone: the index is
-// made beforehand from INTACT's own tables by tests/fixtures/mp4_boxes.py,
-// the track analysis from INTACT's movie box, the samples read from
-// DAMAGED; the speed check that follows the rebuild of a "sowt" movie is
-// timed apart as "speedcheck=S").
+// whatever its outcome); the roads "avi", "asf", "flv", "m2ts", "mkv",
+// "mpeg", "hevc" and "jpeg" (the same job, which must repair the video
+// through that road); "rebuild" (the rebuild of an MP4/MOV from its index
+// alone: the index is made beforehand from INTACT's own tables by
+// tests/fixtures/mp4_boxes.py, the track analysis from INTACT's movie box,
+// the samples read from DAMAGED; the speed check that follows the rebuild
+// of a "sowt" movie is timed apart as "speedcheck=S").
 // Each side runs three times into a fresh scratch folder; the medians are
 // printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come
 // from tests/fixtures/make_video_bench.sh.
@@ -134,7 +134,9 @@ int main(int argc, char **argv)
                                        {QStringLiteral("m2ts"), QStringLiteral("MTS")},
                                        {QStringLiteral("mkv"), QStringLiteral("Matroska")},
                                        {QStringLiteral("mpeg"), QStringLiteral("MPEG")},
-                                       {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")}};
+                                       {QStringLiteral("asf"), QStringLiteral("ASF")},
+                                       {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")},
+                                       {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")}};
     if (road != QLatin1String("job") && road != QLatin1String("rebuild") && !roads.contains(road))
         return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
     for (const QString &f : files + (reference.isEmpty() ? QStringList() : QStringList{reference}))
