@@ -72,6 +72,8 @@ private:
     }
     static bool Match(const QByteArray &table, int offset, const LiteralExtraction &self, quint64 p)
     {
+        if (p < self.E && self.E - p >= 3)
+            return std::memcmp(self.movie.constData() + p, table.constData() + offset, 3) == 0;
         return self.At(p) == quint8(table[offset]) && self.At(p, 1) == quint8(table[offset + 1])
             && self.At(p, 2) == quint8(table[offset + 2]);
     }
