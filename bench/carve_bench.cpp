@@ -13,11 +13,17 @@
 // (size and sha256 of the bytes read from the image for the found size),
 // PhotoRec exact (its report.xml offset and size, sha256 of its file).
 //
-// Usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins]
+// Usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] [--hash ALGORITHM]
 //   --stand-ins: types without a size finder are sized by their maximum (cut
 //   at the image's end, no skip), as in the scan's test, to show what the
 //   scan detects; without it the program's own finders decide.
+//   --hash: the scan runs once more hashing every found file (e.g. sha256);
+//   the extra time over the bytes hashed gives our hashing MiB/s, printed
+//   beside `openssl speed -evp <algorithm> -bytes 16384` and `<algorithm>sum`
+//   over the same bytes (gathered into one file in /dev/shm).
 #include "SourceTree.h"
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
@@ -33,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -93,6 +100,92 @@ QString Format(const QString &sample)
                                                                     : QString());
 }
 
+// The signature scan through its thread on the selected disk image; seconds.
+double ScanOnce()
+{
+    QElapsedTimer t;
+    QFileSysThread thread;
+    t.start();
+    thread.StartScan(1);
+    thread.wait();
+    return t.nsecsElapsed() / 1e9;
+}
+
+QString Output(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The scan again with hashing on: our MiB/s over the bytes hashed, beside
+// openssl and the coreutils tool over the same bytes.
+void CompareHashing(const QString &algorithm, double plainSeconds, QFile &imageFile)
+{
+    const quint8 code = HashAlgorithmCodeOf(algorithm);
+    if (!code) {
+        std::fprintf(stderr, "unknown hash algorithm %s\n", qPrintable(algorithm));
+        return;
+    }
+    // Best of two each, alternating: the machine may be shared.
+    double hashedSeconds = 1e30;
+    for (int round = 0; round < 2; ++round) {
+        ClearFoundModel();
+        plainSeconds = qMin(plainSeconds, ScanOnce());
+        ClearFoundModel();
+        gApp.HashAlgorithmList = {code};
+        gApp.HashDuringScanningOn = 1;
+        hashedSeconds = qMin(hashedSeconds, ScanOnce());
+        gApp.HashDuringScanningOn = 0;
+    }
+
+    // The hashed files' bytes, in one file for the tool.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/carve_bench-XXXXXX"));
+    QFile gathered(shm.path() + QStringLiteral("/hashed.bin"));
+    if (!gathered.open(QIODevice::WriteOnly))
+        return;
+    qint64 bytes = 0;
+    int files = 0;
+    for (const FileHashRecord *r = FileHashTable.head; r; r = r->next) {
+        for (const FoundEntry *e : gApp.FoundIdIndex.values(quint32(r->id))) {
+            if (IsFolderEntry(*e) || qint32(e->parentId) != r->parentId || !imageFile.seek(qint64(e->location) * 512))
+                continue;
+            for (qint64 left = qint64(e->size); left > 0;) {
+                const QByteArray chunk = imageFile.read(qMin<qint64>(left, 8 << 20));
+                if (chunk.isEmpty())
+                    break;
+                gathered.write(chunk);
+                left -= chunk.size();
+            }
+            bytes += qint64(e->size);
+            ++files;
+            break;
+        }
+    }
+    gathered.close();
+    const QString tool = algorithm.toLower().remove(QLatin1Char('-')) + QStringLiteral("sum");
+    QElapsedTimer t;
+    t.start();
+    Output(tool, {gathered.fileName()});
+    const double toolSeconds = t.nsecsElapsed() / 1e9;
+    const QString evp = algorithm.toLower().remove(QLatin1Char('-'));
+    const QString speed = Output(QStringLiteral("openssl"), {QStringLiteral("speed"), QStringLiteral("-evp"), evp,
+                                                              QStringLiteral("-bytes"), QStringLiteral("16384"),
+                                                              QStringLiteral("-seconds"), QStringLiteral("3")});
+    const auto m = QRegularExpression(QStringLiteral("^%1\\s+([0-9.]+)k\\s*$").arg(evp),
+                                      QRegularExpression::MultilineOption)
+                       .match(speed);
+    const double mib = double(bytes) / (1 << 20);
+    const double extra = qMax(hashedSeconds - plainSeconds, 1e-9);
+    const double openssl = m.hasMatch() ? m.captured(1).toDouble() * 1000.0 / (1 << 20) : 0.0;
+    std::printf("\nhashing %s: %d files, %.1f MiB; scan %.3f s with, %.3f s without\n", qPrintable(algorithm),
+                files, mib, hashedSeconds, plainSeconds);
+    std::printf("ours %.1f MiB/s   openssl %.1f MiB/s   %s %.1f MiB/s\n", mib / extra, openssl, qPrintable(tool),
+                mib / qMax(toolSeconds, 1e-9));
+    std::printf("ratio ours/openssl: %.2f (target >= 0.6)\n", openssl > 0 ? mib / extra / openssl : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,6 +195,7 @@ int main(int argc, char **argv)
     int seed = 1;
     QString work;
     bool standIns = false;
+    QString hash;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size())
@@ -112,8 +206,11 @@ int main(int argc, char **argv)
             work = args[++i];
         else if (args[i] == QLatin1String("--stand-ins"))
             standIns = true;
+        else if (args[i] == QLatin1String("--hash") && i + 1 < args.size())
+            hash = args[++i];
         else {
-            std::fprintf(stderr, "usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins]\n");
+            std::fprintf(stderr, "usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] "
+                                 "[--hash ALGORITHM]\n");
             return 2;
         }
     }
@@ -182,14 +279,7 @@ int main(int argc, char **argv)
     gApp.SelectedDrive = drive;
     EnsureFatReader();
     QElapsedTimer t;
-    double ours = 0;
-    {
-        QFileSysThread thread;
-        t.start();
-        thread.StartScan(1);
-        thread.wait();
-        ours = t.nsecsElapsed() / 1e9;
-    }
+    const double ours = ScanOnce();
 
     std::map<qint64, quint64> found; // start sector -> size
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -272,6 +362,8 @@ int main(int argc, char **argv)
     }
     std::printf("%-14s %6d %11d %10d %15d\n", "total", total.laid, total.ourFound, total.ourExact,
                 total.theirExact);
+    if (!hash.isEmpty())
+        CompareHashing(hash, ours, imageFile);
     gApp.SelectedDrive = nullptr;
     DeleteFatReader();
     FreeDrive(drive);

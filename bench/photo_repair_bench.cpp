@@ -7,10 +7,12 @@
 // `djpeg -outfile /dev/null` of the single file (ten runs for the joined
 // one). Each side runs three times after a warm-up; the best time counts.
 // Prints both times and the ratio ours / theirs (below 1: ours is faster).
-// Then the RAW preview road (RawPreviewBench.h).
+// Then the RAW preview road (RawPreviewBench.h) and the HEIC road
+// (HeicRebuildBench.h).
 //
 // Usage: photo_repair_bench DIR   (tests/fixtures/make_photo_bench.sh DIR)
 #include "bench/BenchTiming.h"
+#include "bench/HeicRebuildBench.h"
 #include "bench/RawPreviewBench.h"
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/RepairRun.h"
@@ -115,5 +117,7 @@ int main(int argc, char **argv)
                 QFileInfo(single).size() / 1e6, repair, outputs, djpeg, repair / djpeg);
     std::printf("joined %.1f MB: repair %.3f s (%d pictures), 10 x djpeg %.3f s, ratio %.2f (target <= 4.0)\n",
                 QFileInfo(joined).size() / 1e6, repairTen, pictures, 10 * djpeg, repairTen / (10 * djpeg));
-    return raw_bench::BenchRawPreviews(dir);
+    const int raw = raw_bench::BenchRawPreviews(dir);
+    const int heic = heic_bench::BenchHeicRebuild(dir);
+    return raw != 0 ? raw : heic;
 }

@@ -6,8 +6,9 @@
 // verdict "repaired" when an output the engine listed exists (column 3 is the
 // first; detail "outputs=N" and the others), else "failed" with the reason
 // (not available yet, cannot read: <why>, 2 GiB or larger, no output,
-// invalid file, not saved: <why>). Last line: files=N repaired=N failed=N
-// seconds=S.
+// invalid file, not saved: <why>, or what the HEIC rebuild gave up on:
+// "not recognised", "no header for 31 slices in MetaFirst order"...).
+// Last line: files=N repaired=N failed=N seconds=S.
 //
 // Usage: repair_photo [--sample FILE] [--out DIR] FILE...
 //   --sample  a healthy photo of the same camera to repair with
@@ -109,6 +110,9 @@ QString FailureText(const RepairOutcome &outcome, bool *unreadable)
     case RepairOutcome::Status::TooLarge:
         return QStringLiteral("2 GiB or larger");
     case RepairOutcome::Status::Ran:
+        if (!outcome.reason.isEmpty())
+            return outcome.reason;
+        break;
     case RepairOutcome::Status::NoRoad:
         break;
     }

@@ -331,6 +331,13 @@ public:
     quint8 ListingNoticeShown = 0;  // a deep scan has begun listing results
     quint32 InsertedFileCount = 0;
     quint32 ResultViewMode = 1;     // 1 folder tree, 2 File Type, 3 deleted, 4 tags
+    // The result page is busy: filling its right-hand view (or building a
+    // find, deleted or tag list), reading a found file for a preview or a
+    // thumbnail, carrying a check-state change through the folder tree. Its
+    // views leave keys alone meanwhile; workers write some of them.
+    std::atomic<quint8> RightPaneFillBusy{0};
+    std::atomic<quint8> PreviewExtractBusy{0};
+    std::atomic<quint8> CheckPropagationBusy{0};
     quint8 Theme = 0;               // UiTheme: 1 Light, 2 Dark, 3 Vibrant; 0 none
     float UiScale = 1.0f;
 

@@ -2,7 +2,10 @@
 // every sector (wrapped), so boot sector, FAT, directory starts, broken
 // directories and NTFS FILE records all come from it. The scan must end
 // without a crash or a hang, whatever the geometry says, and hand out every
-// id once.
+// id once. An odd sixth byte hashes every file found (chains, contiguous
+// runs, NTFS remnants) while the scan runs.
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -42,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reader.DriveNumber = 2;
         reader.NextFolderId = 2;
         gApp.SignatureSearchOn = 1;
+        gApp.HashDuringScanningOn = data[5] & 1;
+        gApp.HashAlgorithmList = {HashMd5};
         reader.DeepScan();
+        gApp.HashDuringScanningOn = 0;
+        FileHashTable.Free();
         // Every id of the scan is handed out once.
         QSet<quint32> ids;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 // Gets the next `bytes` of the file; answers false to stop the walk.
 using ContentSink = std::function<bool(const quint8 *data, quint32 bytes)>;
@@ -37,3 +38,20 @@ struct ContentFeedResult
         return *this;
     }
 };
+
+// Reads `count` sectors at `sector` into `buffer`; false when the read fails.
+using SectorRead = std::function<bool(qint64 sector, quint8 *buffer, quint32 count)>;
+
+// Reads `count` sectors; where that fails, sector by sector. The sectors
+// still unreadable are zeroed in the buffer; their number is returned.
+quint32 ReadSectorsRetrying(const SectorRead &read, qint64 sector, quint8 *buffer, quint32 count,
+                            quint32 sectorBytes);
+
+// Feeds `bytes` of consecutive sectors from `sector` on, at most
+// `pieceSectors` a read (retried sector by sector), counting them down from
+// `left` (the bytes of the file still to come). False when the walk ends
+// here: the sink stopped it, or (with `stopAtUnreadable`) a sector stayed
+// unreadable.
+bool FeedSectorRun(const SectorRead &read, qint64 sector, quint64 bytes, quint32 pieceSectors,
+                   quint32 sectorBytes, std::vector<quint8> &buffer, ContentFeedResult &result,
+                   const ContentSink &sink, bool stopAtUnreadable, quint64 &left);

@@ -11,8 +11,8 @@ constexpr quint8 kSystemFileMark = 0x80; // FoundEntry::detailFlags bit 7
 
 bool HashWhileScanning(const FoundEntry &entry)
 {
-    return gApp.HashDuringScanningOn && !gApp.ScanInfoLoadActive
-           && !(gApp.IgnoreSystemFilesHashOn && (entry.detailFlags & kSystemFileMark));
+    const bool system = (entry.detailFlags & kSystemFileMark) || (entry.attributes & kAttrSystem);
+    return gApp.HashDuringScanningOn && !gApp.ScanInfoLoadActive && !(gApp.IgnoreSystemFilesHashOn && system);
 }
 
 bool HashFoundEntry(const FoundEntry &entry, const FoundFileFeed &feed, const std::atomic<quint8> &stop)

@@ -13,7 +13,8 @@ struct FoundEntry;
 
 // Whether the scan hashes a file it has just filed: hashing while scanning
 // is on, no scan-information file is being loaded, and the file is not a
-// system file (detailFlags bit 7) while "IgnoreSystemFilesHash" is on.
+// system file (detailFlags bit 7, or the system attribute) while
+// "IgnoreSystemFilesHash" is on.
 bool HashWhileScanning(const FoundEntry &entry);
 
 // Hashes `entry` with every algorithm of GlobalApp::HashAlgorithmList from

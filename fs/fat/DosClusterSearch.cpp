@@ -120,6 +120,11 @@ void CDosPartition::ElectNtfsClusterSize()
             best = k;
     NtfsRemnantClusterSectors = quint16(best < 0 ? 1 : 1 << best);
     NtfsClusterElected = 1;
+    // Their data is found with the elected cluster size only.
+    std::vector<FoundEntry *> waiting;
+    waiting.swap(RemnantsAwaitingHash);
+    for (FoundEntry *e : waiting)
+        HashFoundFile(e, true);
 }
 
 // --- Directory tests ----------------------------------------------------------------------------
@@ -406,6 +411,7 @@ void CDosPartition::SearchClusters(bool everyCluster)
     NtfsVotedFiles = 0;
     NtfsClusterElected = 0;
     NtfsGeometryGiven = 0;
+    RemnantsAwaitingHash.clear();
     std::fill(std::begin(ClusterSizeVotes), std::end(ClusterSizeVotes), 0u);
 
     // The signature engine: the reader's own, or one for this search.

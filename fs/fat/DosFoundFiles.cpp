@@ -6,6 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "fs/common/CameraPhotoKinds.h"
+#include "fs/common/FoundFileHashing.h"
 #include "fs/common/NodeChain.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRecords.h"
@@ -281,9 +282,8 @@ void CDosPartition::GroupNoExtensionFiles(FoundEntry *entry)
         TypeGroupList.Clear();
     if (!FileEntryByType(TreeFeed(), TypeGroupList, entry, RootKindFat))
         return;
-    if (HashDuringScanningOn && !gApp.ScanInfoLoadActive && HashFoundFileDuringScan
-        && !(HashDuringSavingOn && (entry->attributes & kAttrSystem)))
-        HashFoundFileDuringScan(entry);
+    if (HashWhileScanning(*entry))
+        HashFoundFile(entry, true);
 }
 
 // --- Folders -----------------------------------------------------------------------------------

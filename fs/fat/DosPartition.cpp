@@ -81,6 +81,7 @@ void DeleteFatReader()
 void CDosPartition::InitScanState()
 {
     // Anything a previous scan left is released rather than dropped.
+    RemnantsAwaitingHash.clear();
     ReleaseSignatureEngine();
     FreeFatImage();
     delete[] UsedClusterMap;

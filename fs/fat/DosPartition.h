@@ -14,6 +14,7 @@
 #pragma once
 
 #include "disk/SectorAccess.h"
+#include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
 #include "model/ExtensionFolders.h"
 #include "model/FoundTreeFeed.h"
@@ -186,14 +187,10 @@ public:
     // photos get no picture locations.
     std::function<bool(const quint8 *sector, quint32 bytes, qint64 dataSector, FoundEntry &entry)>
         LocateEmbeddedPictures;
-    // Seam to the hashing of found files during the scan; unset: no hashing.
-    std::function<void(FoundEntry *entry)> HashFoundFileDuringScan;
     // Seam for the reads of the picture search (absolute sector, count);
     // unset: the reader's own read path.
     std::function<bool(qint64 sector, void *buffer, quint32 count)> ReadForPictures;
 
-    quint8 HashDuringScanningOn = 0;
-    quint8 HashDuringSavingOn = 0;
     quint8 RawDataFolderCreated = 0;
     quint32 RawDataFolderId = 0;
     quint8 ChainReachesRoot = 0;
@@ -295,6 +292,8 @@ public:
     quint8 NtfsClusterElected = 0;   // the election ran in this search
     quint32 NtfsVotedFiles = 0;      // remnant files with a size seen by the vote
     quint8 NtfsGeometryGiven = 0;    // the NTFS reader has this volume's geometry
+    // NTFS remnants filed before the cluster size was elected: hashed once it is.
+    std::vector<FoundEntry *> RemnantsAwaitingHash;
     // How long the switch notice of the fall-back stays (ms); tests shorten it.
     quint32 SwitchNoticeMs = 1500;
     // --- Signature scan, its filing and the restore of a saved scan
@@ -311,9 +310,22 @@ public:
                          qint64 sectorNumber, quint8 recordAtoms, quint8 *skipFlag);
     // The reader's signature engine, made when there is none.
     RawFileSys *RawEngine();
-    // Hashing of a found file while the scan runs. Not built yet: calls
-    // HashFoundFileDuringScan when set, else does nothing.
-    void HashFoundFile(FoundEntry *entry);
+    // --- Hashing of found files (DosHashing.cpp) ------------------------------------------
+    // Hashes the file with every chosen algorithm from one walk over its
+    // data and stores the values in FileHashTable; nothing without
+    // `computeNow`.
+    void HashFoundFile(FoundEntry *entry, bool computeNow = true);
+    // Walks the file's data into `sink`, under EngineMutex: a find of the
+    // signature scan by FeedRawFileToHash, a split camera movie by
+    // FeedCameraMovieToHash, an NTFS remnant through the NTFS reader, else
+    // the FAT chain (limited by the size) or, for finds of the cluster
+    // search, deleted files and an untrusted FAT, one contiguous run.
+    ContentFeedResult FeedFileToHash(FoundEntry &e, const ContentSink &sink);
+    // A find of the signature scan: from its absolute location, or the parts
+    // of its joined movie (FoundVideoIndex by its key), 2048 sectors a read.
+    ContentFeedResult FeedRawFileToHash(FoundEntry &e, const ContentSink &sink);
+    // A camera movie whose media box lies apart (the split-video walk).
+    ContentFeedResult FeedCameraMovieToHash(FoundEntry &e, const ContentSink &sink);
     // The absolute first sector of a camera movie found by its content on
     // this reader's source (an NTFS remnant from its record's first run, a
     // signature scan's file at its location, else its cluster and sector

@@ -118,12 +118,6 @@ bool CDosPartition::IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, c
     return found;
 }
 
-void CDosPartition::HashFoundFile(FoundEntry *entry)
-{
-    if (entry && HashFoundFileDuringScan)
-        HashFoundFileDuringScan(entry);
-}
-
 // --- Questions --------------------------------------------------------------------------------
 
 void CDosPartition::AskScanQuestions()
@@ -398,7 +392,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
     gApp.FoundFileNotifyCount = announced + 1;
 
     FoundEntry *added = InsertFoundEntry(feed, t, NameView(fileName.left(kMaxEntryNameUnits)), RootKindFat);
-    if (added && HashDuringScanningOn && !gApp.ScanInfoLoadActive)
-        HashFoundFile(added);
+    if (added && gApp.HashDuringScanningOn && !gApp.ScanInfoLoadActive)
+        HashFoundFile(added, true);
     emit SetStatusMsg_Raw(false);
 }

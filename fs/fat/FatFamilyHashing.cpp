@@ -40,9 +40,15 @@ bool CDosPartition::CameraMovieFirstSector(const FoundEntry &t, qint64 *sector)
                                         [this](qint64 s, void *b, quint32 c) { return ReadSourceSectors(s, b, c); });
         return *sector >= 0;
     }
-    // The signature scan keeps the absolute start sector.
+    // A find of the signature scan keeps its absolute start sector, one of
+    // the cluster search its start sector inside the volume.
+    const qint64 location = qint64(qMin<quint64>(t.location, quint64(std::numeric_limits<qint64>::max() / 2)));
     if (IsRawScanSource(gApp.SelectedDrive)) {
-        *sector = qint64(qMin<quint64>(t.location, quint64(std::numeric_limits<qint64>::max())));
+        *sector = location;
+        return true;
+    }
+    if (t.entryFlags & kEntryRemnantOrSignature) {
+        *sector = VolumeStartSector + location + t.sectorOffset;
         return true;
     }
     const qint64 cluster = ClusterToSector(t.location);

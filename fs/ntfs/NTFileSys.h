@@ -298,6 +298,8 @@ public:
     // the read fails, sector by sector. The sectors still unreadable (zeros
     // in the buffer).
     quint32 ReadVolumeWithRetry(quint64 sector, quint8 *buffer, quint32 bytes);
+    // ReadVolumeSectors in whole sectors, for the shared sector-run feed.
+    SectorRead VolumeSectorRead();
 
     // --- File Type view and hashing while scanning ----------------------------------------
     // Files a found file in the File Type view (folders of this reader, kind
@@ -313,6 +315,12 @@ public:
     ContentFeedResult FeedFileToHash(FoundEntry &entry, const ContentSink &sink);
     // A camera video found by its content whose media box lies apart.
     ContentFeedResult HashSplitVideo(FoundEntry &entry, const ContentSink &sink);
+    // The data of an NTFS file record left on another reader's volume (a
+    // FAT volume's remnants): this reader is pointed at `host`'s source and
+    // volume with `clusterSectors` sectors a cluster, and the record is read
+    // at the entry's location (relative to that volume) and slot.
+    ContentFeedResult FeedRemnantFile(const FileSystemReader &host, quint16 clusterSectors, FoundEntry &entry,
+                                      const ContentSink &sink);
     // Where a file on this reader's NTFS volume begins: the absolute sector
     // of its first data (the split-video rule); false when its record
     // cannot be read.
@@ -413,6 +421,8 @@ private:
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
+    // Records are read at their entries' locations (FeedRemnantFile).
+    bool m_recordsAtLocation = false;
 };
 
 // Where a split camera video's data begins for the source's hash-log kind:

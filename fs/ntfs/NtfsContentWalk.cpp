@@ -69,46 +69,17 @@ bool FeedZeros(ContentFeedResult &result, const ContentSink &sink, quint64 bytes
 
 } // namespace
 
+SectorRead NTFileSys::VolumeSectorRead()
+{
+    return [this](qint64 sector, quint8 *buffer, quint32 count) {
+        return sector >= 0 && ReadVolumeSectors(quint64(sector), buffer, count * SectorBytes()) != 0;
+    };
+}
+
 quint32 NTFileSys::ReadVolumeWithRetry(quint64 sector, quint8 *buffer, quint32 bytes)
 {
-    if (ReadVolumeSectors(sector, buffer, bytes))
-        return 0;
-    const quint32 sectorBytes = SectorBytes();
-    quint32 unreadable = 0;
-    for (quint32 done = 0; done < bytes; done += sectorBytes) {
-        if (!ReadVolumeSectors(sector + done / sectorBytes, buffer + done, qMin(sectorBytes, bytes - done)))
-            ++unreadable;
-    }
-    return unreadable;
+    return ReadSectorsRetrying(VolumeSectorRead(), qint64(sector), buffer, bytes / SectorBytes(), SectorBytes());
 }
-
-namespace {
-
-// Reads `want` bytes of consecutive sectors from `sector` on and feeds them,
-// `piece` bytes a read.
-bool FeedSectors(NTFileSys &reader, quint64 sector, quint64 want, quint32 piece, std::vector<quint8> &buffer,
-                 ContentFeedResult &result, const ContentSink &sink, bool stopAtUnreadable, quint64 &left)
-{
-    const quint32 sectorBytes = reader.SectorBytes();
-    while (want > 0) {
-        const quint32 bytes = quint32(qMin<quint64>(want, piece));
-        const quint32 readBytes = (bytes + sectorBytes - 1) / sectorBytes * sectorBytes;
-        if (buffer.size() < readBytes)
-            buffer.resize(readBytes);
-        const quint32 unreadable = reader.ReadVolumeWithRetry(sector, buffer.data(), readBytes);
-        result.unreadableSectors += unreadable;
-        if (unreadable && stopAtUnreadable)
-            return false;
-        want -= bytes;
-        left -= bytes;
-        if (!result.Feed(sink, buffer.data(), bytes, left))
-            return false;
-        sector += readBytes / sectorBytes;
-    }
-    return true;
-}
-
-} // namespace
 
 ContentFeedResult NTFileSys::WalkContiguousContent(quint64 sector, quint64 size, const ContentSink &sink,
                                                    bool stopAtUnreadable)
@@ -121,7 +92,8 @@ ContentFeedResult NTFileSys::WalkContiguousContent(quint64 sector, quint64 size,
         return result.Broken("the file lies outside the volume");
     std::vector<quint8> buffer;
     quint64 left = size;
-    FeedSectors(*this, sector, size, kContiguousPieceBytes, buffer, result, sink, stopAtUnreadable, left);
+    FeedSectorRun(VolumeSectorRead(), qint64(sector), size, kContiguousPieceBytes / SectorBytes(), SectorBytes(),
+                  buffer, result, sink, stopAtUnreadable, left);
     return result;
 }
 
@@ -141,6 +113,7 @@ ContentFeedResult NTFileSys::WalkRunContent(const QByteArray &runs, bool compres
     };
     std::vector<quint8> buffer;
     quint64 left = size;
+    const SectorRead read = VolumeSectorRead();
 
     if (!compressed) {
         qint64 cluster = 0;
@@ -157,8 +130,8 @@ ContentFeedResult NTFileSys::WalkRunContent(const QByteArray &runs, bool compres
             }
             if (!inside(cluster, r.length))
                 return result.Broken("a run lies outside the volume");
-            if (!FeedSectors(*this, ClusterToSector(quint64(cluster)), want, kRunPieceBytes, buffer, result, sink,
-                             stopAtUnreadable, left))
+            if (!FeedSectorRun(read, qint64(ClusterToSector(quint64(cluster))), want, kRunPieceBytes / SectorBytes(),
+                               SectorBytes(), buffer, result, sink, stopAtUnreadable, left))
                 return result;
         }
         return left > 0 ? result.Broken("the runs end before the file's size") : result;

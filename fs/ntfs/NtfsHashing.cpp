@@ -113,6 +113,24 @@ ContentFeedResult NTFileSys::FeedFileToHash(FoundEntry &entry, const ContentSink
     return result;
 }
 
+ContentFeedResult NTFileSys::FeedRemnantFile(const FileSystemReader &host, quint16 clusterSectors, FoundEntry &entry,
+                                             const ContentSink &sink)
+{
+    if (clusterSectors == 0)
+        return ContentFeedResult().Broken("the remnant's cluster size is not known");
+    const std::u16string path = host.SourcePath.toStdU16String();
+    SetReadContext(host.DriveNumber, host.SourceImageRead, path.c_str(), host.SectorUnits);
+    PartitionFirstSector = host.SourceStart;
+    VolumeSectors = host.SourceSectors;
+    SectorsPerCluster = clusterSectors;
+    MftRecordBytes = 1024;
+    m_recordsAtLocation = true;
+    RecordFactsKept kept(*this);
+    const ContentFeedResult result = FeedFileToHash(entry, sink);
+    m_recordsAtLocation = false;
+    return result;
+}
+
 bool NTFileSys::FirstRunSector(const FoundEntry &entry, qint64 *sector)
 {
     std::vector<quint8> bytes;

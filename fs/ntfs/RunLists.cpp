@@ -553,7 +553,7 @@ bool NTFileSys::ReadMftRecord(quint32 recordNumber, std::vector<quint8> &buffer,
 bool NTFileSys::ReadEntryRecord(const FoundEntry &entry, std::vector<quint8> &bytes, quint32 *slot)
 {
     *slot = 0;
-    if (LocationById.isEmpty()) {
+    if (LocationById.isEmpty() && !m_recordsAtLocation) {
         if (!ReadMftRecord(entry.id, bytes, slot))
             return false;
     } else {

@@ -6,27 +6,13 @@
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/RepairFileReader.h"
 #include "photo_repair/engine/RepairState.h"
+#include "photo_repair/heic/HevcSlices.h"
 
 #include <QtEndian>
 
 #include <vector>
 
 namespace {
-
-// The start search knows six slice starts; the unit copy four of them (the
-// AF 84 and AF 87 slices are passed over).
-constexpr quint32 kSlicePatterns[] = {0x2801AF80, 0x2801AF84, 0x2801AF87, 0x2801AEE0, 0x2601AFB0, 0x2601AFE0};
-constexpr quint32 kCopyPatterns[] = {0x2801AF80, 0x2801AEE0, 0x2601AFB0, 0x2601AFE0};
-
-template <size_t N>
-bool IsOneOf(quint32 value, const quint32 (&patterns)[N])
-{
-    for (quint32 p : patterns) {
-        if (value == p)
-            return true;
-    }
-    return false;
-}
 
 // Copies length bytes of in from `from` to out, in pieces, and only the
 // bytes that are there.
@@ -64,7 +50,7 @@ void jpg_repair::FindHevcDataStart(const QString &name)
             dataStart = qMin(pos, size);
             break;
         }
-        if (IsOneOf(reader.BigEndian32(pos), kSlicePatterns)) {
+        if (IsHevcSliceStart(reader.BigEndian32(pos))) {
             dataStart = pos - 4;
             found = true;
             break;
@@ -81,7 +67,7 @@ void jpg_repair::FindHevcDataStart(const QString &name)
         const quint32 wanted = RepairState::HeicUnitCount;
         quint32 copied = 0;
         for (qint64 pos = scanStart; wanted > 1 && copied < wanted - 1 && pos < size;) {
-            if (pos < 4 || !IsOneOf(reader.BigEndian32(pos), kCopyPatterns)) {
+            if (pos < 4 || !IsOneOf(reader.BigEndian32(pos), kHevcCopiedSliceStarts)) {
                 ++pos; // no room for a prefix, or not a unit to copy
                 continue;
             }

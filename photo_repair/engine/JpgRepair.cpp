@@ -59,6 +59,8 @@ void jpg_repair::RepairFile(QString path)
                 RepairJpeg(path);
             const QString upper = suffix.toUpper();
             if (upper == QLatin1String("HEIC") || upper == QLatin1String("HEIF")) {
+                // The check alone: what it leaves open for a rebuild is
+                // closed below.
                 CheckHeicStructure(path);
             } else if (const RawPreviewRoute *route = FindRawPreviewRoute(upper)) {
                 route->extract(*this, path);
@@ -67,6 +69,8 @@ void jpg_repair::RepairFile(QString path)
     }
 
     FreeMarkerLists(); // the lists, the open file and the per-file table values
+    RepairState::HeicInput.reset();
+    RepairState::HeicCopyWhole = RepairState::HeicCopyUnits = 0;
     RepairState::ThumbnailFound = 0;
     RepairState::UseTempFile = 0;
     RepairState::CurrentFileName.clear();

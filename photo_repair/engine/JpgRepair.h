@@ -11,6 +11,9 @@
 #include <QString>
 
 #include <array>
+#include <memory>
+
+class RepairFileReader;
 
 // Files of this size or larger are refused: the engine's positions are
 // 32-bit signed.
@@ -62,18 +65,47 @@ public:
     // Appends a stray marker's distance (RepairState::StrayMarkerList).
     void AppendStrayMarker(StrayMarker *&list, StrayMarker *&tail, quint64 value);
 
-    // Counts the HEVC coded slices of a healthy HEIC sample, keeps the sizes
-    // of the first 435 and sets RepairState::HeicLayoutFlags by the count
-    // (HeicSample.cpp). Returns the count; 0 when the file cannot be opened.
+    // HEIC road (photo_repair/heic/). The census counts a file's HEVC coded
+    // slices (RepairState::HevcSliceCount) and keeps the sizes of the first
+    // 435 with their length prefixes (SliceNalSizes); the tile class is the
+    // layout flags the count sets (RepairState::HeicLayoutFlags).
+    //
+    // The census and tile class of a HEIC file, for the repair with a
+    // sample; the file is closed again. Returns the count; 0 when the file
+    // cannot be opened.
     quint32 CheckHeicSample(QString path);
-
-    // HEIC road (HeicRoad.cpp). The structure check opens path as
-    // RepairState::HeicInput and returns non-zero when the file can be
-    // rebuilt; the rebuilds write the new file into the work folder's
-    // "HEIC_Repaired" and return its name.
+    // Census, tile class and box walk of the damaged file at path: 1 when
+    // the class is known and the boxes follow one of the two layouts; then
+    // RepairState::HeicInput stays open on the file, the copy mode names the
+    // order and HeicIinfDistance is set for RebuildHeic. 0 otherwise, with
+    // HeicFailure saying why.
     int CheckHeicStructure(const QString &path);
+    // The same over an open device named name (it becomes HeicInput on 1).
+    int CheckHeicStructureOn(std::unique_ptr<QIODevice> input, const QString &name);
+    // Opens path as RepairState::HeicInput and runs the census on it.
+    void CountHevcSlices(const QString &path);
+    // The box walk of a sample through its own stream: sets the copy mode
+    // to the sample's order and, meta first, SampleIinfDistance. Always 0.
+    int CheckSampleStructure(const QString &path);
+    // The census over reader, size bytes.
+    void CountSlices(RepairFileReader &reader, quint64 size);
+    // Rebuilds the damaged file after a passing check: the new boxes in the
+    // work folder's "HEIC_Repaired" as its base name + ".heic" (numbered
+    // when the run wrote that name already), left open as
+    // RepairState::HeicOutput for FindHevcDataStart. Returns the name; ""
+    // when no header can be written (HeicFailure says why): the output is
+    // removed, HeicInput closed and the copy mode cleared.
     QString RebuildHeic(const QString &path);
+    // The same with the boxes and box order of a healthy sample and the
+    // damaged file's slices and tile class (CheckHeicSample); the output
+    // keeps the damaged file's name.
     QString RebuildHeicWithSample(const QString &damagedPath, const QString &samplePath);
+    // The rebuilt header from source into out by the copy mode, the tile
+    // class and the census; false, with HeicFailure, when none can be
+    // written. iinfDistance (meta first) is set back to 0 once used.
+    bool WriteRebuiltHeic(QIODevice &source, quint32 &iinfDistance, QIODevice &out);
+    // Why the last HEIC check or rebuild gave up ("" when it did not).
+    QString HeicFailure;
 
     // The damaged file's coded data behind the header of a healthy sample
     // JPEG of the same camera (its tables, frame and scan headers), written
@@ -121,7 +153,7 @@ public:
     // Byte order of multi-byte values the HEIC and TIFF readers assemble: 1 big-endian.
     qint32 BigEndian = 1;
 
-    // What CheckHeicSample found in the sample.
+    // The last file the census read: its name, size and the census position.
     static constexpr int kKeptSliceSizes = 435;
     QString SampleFileName;
     quint32 SampleFileSize = 0;
@@ -137,4 +169,6 @@ public slots:
 private:
     void RepairJpeg(const QString &path);
     void AppendRecord(MarkerSegment *&list, MarkerSegment *&tail, const quint8 *head, qint64 offset, bool second);
+    QString RebuildInto(const QString &wantedName, QIODevice &source, quint32 &iinfDistance);
+    QString GiveUpHeic(const QString &why);
 };

@@ -16,6 +16,11 @@ bool JpegSampleRepairAvailable()
     return true;
 }
 
+bool HeicRepairAvailable()
+{
+    return true;
+}
+
 bool IsJpegSuffix(const QString &suffix)
 {
     return suffix == QLatin1String("JPG") || suffix == QLatin1String("JPEG") || suffix == QLatin1String("jpg")

@@ -122,9 +122,13 @@ RepairOutcome RepairOneFile(const QString &path)
     jpg_repair engine;
     if (road == PhotoRoad::Heic) {
         // structure check, rebuild, then the coded data behind the new boxes
-        if (engine.CheckHeicStructure(RepairState::InputPath) != 0)
-            engine.FindHevcDataStart(engine.RebuildHeic(RepairState::InputPath));
+        if (engine.CheckHeicStructure(RepairState::InputPath) != 0) {
+            const QString name = engine.RebuildHeic(RepairState::InputPath);
+            if (!name.isEmpty())
+                engine.FindHevcDataStart(name);
+        }
         TakeOutputs(&outcome, invalidBefore);
+        outcome.reason = engine.HeicFailure;
     } else {
         const QString input = RepairState::InputPath; // the engine clears it at the end
         engine.RepairFile(input);
@@ -156,10 +160,17 @@ RepairOutcome RepairOneFileWithSample(const QString &samplePath, const QString &
     }
     const qint32 invalidBefore = RepairState::InvalidFileCount;
     jpg_repair engine;
-    if (road == PhotoRoad::Heic)
-        engine.FindHevcDataStart(engine.RebuildHeicWithSample(RepairState::InputPath, samplePath));
-    else
+    if (road == PhotoRoad::Heic) {
+        // The tile class comes from the damaged file's own slices, the boxes
+        // and their order from the sample.
+        engine.CheckHeicSample(RepairState::InputPath);
+        const QString name = engine.RebuildHeicWithSample(RepairState::InputPath, samplePath);
+        if (!name.isEmpty())
+            engine.FindHevcDataStart(name);
+        outcome.reason = engine.HeicFailure;
+    } else {
         engine.RepairWithSampleHeader(samplePath, RepairState::InputPath);
+    }
     TakeOutputs(&outcome, invalidBefore);
     return outcome;
 }

@@ -17,7 +17,7 @@ struct RepairOutcome
         NoRoad,       // no engine repairs files of this kind
     };
     Status status = Status::NoRoad;
-    QString reason;
+    QString reason;           // CannotOpen; Ran without outputs: why, when the engine says
     QStringList outputNames;  // RepairState::OutputNames after the file
     QStringList outputPaths;  // where each of them lies (ResultFilePath)
     int invalidFiles = 0;     // files the writers reported invalid for this input

@@ -153,8 +153,10 @@ void RepairState::Reset()
     HeicInput.reset();
     HeicOutput.reset();
     HeicCopyWhole = HeicCopyUnits = 0;
-    HeicUnitCount = 0;
     HevcSliceCount = 0;
     HeicLayoutFlags.fill(0);
+    HeicTileUnknown = 0;
+    HeicIinfDistance = SampleIinfDistance = 0;
+    HeicCheckResult = 0;
     DngIfdAt18Header = DngBigEndianHeader = DngLittleEndianHeader = 0;
 }

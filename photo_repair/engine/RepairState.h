@@ -190,16 +190,30 @@ struct RepairState
     static inline std::unique_ptr<RepairQuestion> FolderExistDialog;
     static inline std::unique_ptr<RepairQuestion> FileExistDialog;
 
-    // HEIC and DNG
-    static inline std::unique_ptr<QFile> HeicInput;
-    static inline std::unique_ptr<QFile> HeicOutput;
+    // HEIC and DNG. The damaged HEIC file (HeicInput) and its rebuild
+    // (HeicOutput) stay open from the structure check and the rebuild to the
+    // copy of the coded data, which closes both.
+    static inline std::unique_ptr<QIODevice> HeicInput;
+    static inline std::unique_ptr<QIODevice> HeicOutput;
+    // The box order the last walk recognised, which is also the copy mode:
+    // meta before mdat (the coded data are copied whole from the first
+    // slice on) or mdat before meta (slice by slice).
     static inline quint8 HeicCopyWhole = 0;
     static inline quint8 HeicCopyUnits = 0;
-    static inline quint32 HeicUnitCount = 0;
-    // The HEIC sample check: slices counted in the sample and the layout
-    // flags 1 to 16 the count selects (index 0 is flag 1).
+    // The slice census: slices counted (the copy takes one fewer) and the
+    // tile class the count names, as layout flags 1 to 16 (index 0 is flag
+    // 1), or unknown (the structure check's own mark).
     static inline quint32 HevcSliceCount = 0;
+    static inline quint32 &HeicUnitCount = HevcSliceCount;
     static inline std::array<qint32, 16> HeicLayoutFlags{};
+    static inline quint8 HeicTileUnknown = 0;
+    // Distance from the start of the meta box to the type of its item list
+    // (meta before mdat), in the damaged file and in the sample; the
+    // rebuild sets it back to 0 once it has written the header.
+    static inline quint32 HeicIinfDistance = 0;
+    static inline quint32 SampleIinfDistance = 0;
+    // 1 when the last structure check recognised its file.
+    static inline qint32 HeicCheckResult = 0;
     static inline quint8 DngIfdAt18Header = 0;
     static inline quint8 DngBigEndianHeader = 0;
     static inline quint8 DngLittleEndianHeader = 0;

@@ -192,6 +192,54 @@ Table WithFirstValues(Table table, int count, quint8 value)
     return table;
 }
 
+Table FactorTable(AnnexK which, int n, int d, Rounding rounding)
+{
+    const std::array<int, 64> &base = which == AnnexK::Luminance ? kLuminance : kChrominance;
+    Table table{};
+    for (int k = 0; k < 64; ++k) {
+        const int product = base[kZigzagToNatural[size_t(k)]] * n;
+        const int value = rounding == Rounding::Down ? product / d
+                          : rounding == Rounding::Up ? (product + d - 1) / d
+                                                     : (2 * product + d) / (2 * d);
+        table[size_t(k)] = quint8(std::clamp(value, 1, 255));
+    }
+    return table;
+}
+
+namespace {
+
+// The zig-zag position of each natural index.
+std::array<quint8, 64> NaturalToZigzag()
+{
+    std::array<quint8, 64> position{};
+    for (int k = 0; k < 64; ++k)
+        position[kZigzagToNatural[size_t(k)]] = quint8(k);
+    return position;
+}
+
+} // namespace
+
+Table Transposed(const Table &table)
+{
+    static const std::array<quint8, 64> zigzagOf = NaturalToZigzag();
+    Table out{};
+    for (int k = 0; k < 64; ++k) {
+        const int natural = kZigzagToNatural[size_t(k)];
+        const int swapped = (natural % 8) * 8 + natural / 8;
+        out[size_t(k)] = table[zigzagOf[size_t(swapped)]];
+    }
+    return out;
+}
+
+Table RowOrder(const Table &table)
+{
+    static const std::array<quint8, 64> zigzagOf = NaturalToZigzag();
+    Table out{};
+    for (int natural = 0; natural < 64; ++natural)
+        out[size_t(natural)] = table[zigzagOf[size_t(natural)]];
+    return out;
+}
+
 CandidateSet TwoTableSet(const Table &table0, const Table &table1)
 {
     return CandidateSet{SegmentBytes({&table0, &table1})};
@@ -213,11 +261,39 @@ CandidateSet ScaledThreeTableSet(int quality)
     return ThreeTableSet(ScaledTable(AnnexK::Luminance, quality), chrominance, chrominance);
 }
 
+CandidateSet FactorTwoTableSet(int n, int d, Rounding rounding, int dc)
+{
+    Table luminance = FactorTable(AnnexK::Luminance, n, d, rounding);
+    Table chrominance = FactorTable(AnnexK::Chrominance, n, d, rounding);
+    if (dc != 0) {
+        luminance[0] = quint8(dc);
+        chrominance[0] = quint8(dc);
+    }
+    return TwoTableSet(luminance, chrominance);
+}
+
+CandidateSet Numbered(int number, CandidateSet set)
+{
+    set.number = number;
+    return set;
+}
+
+CandidateSet WithIdentifiers(CandidateSet set, std::initializer_list<quint8> ids)
+{
+    int k = 0;
+    for (quint8 id : ids) {
+        if (k < set.TableCount())
+            set.bytes[size_t(4 + 65 * k)] = id;
+        ++k;
+    }
+    return set;
+}
+
 const quint8 *MatchCandidates(const CandidateLists *lists, int prefixLength)
 {
-    const int p = std::clamp(prefixLength, 1, 25);
+    const int p = prefixLength;
     const quint8 *taken = nullptr;
-    if (lists) {
+    if (lists && p >= 1 && p <= 25) {
         switch (RepairState::DqtSegmentLength) {
         case 132:
             if (const CandidateSet *set = TakePair(*lists, p)) {

@@ -38,6 +38,16 @@ extern const std::array<quint8, 64> kZigzagToNatural;
 // kept within 1..255; stored in zig-zag order.
 Table ScaledTable(AnnexK which, int quality);
 
+// K.1 and K.2 at an IJG quality (ScaledTable).
+inline Table LuminanceAt(int quality)
+{
+    return ScaledTable(AnnexK::Luminance, quality);
+}
+inline Table ChrominanceAt(int quality)
+{
+    return ScaledTable(AnnexK::Chrominance, quality);
+}
+
 // A table written as 64 values in zig-zag order, "a xn" standing for a
 // repeated n times ("2 x10 3" is ten 2s and a 3; "2x10" works too). A text
 // that does not give exactly 64 values of 1..255 yields all zeros, which no
@@ -51,6 +61,24 @@ Table WithValues(Table table, std::initializer_list<std::pair<int, int>> values)
 // Every value of the table replaced by `value` for the first `count` positions.
 Table WithFirstValues(Table table, int count, quint8 value);
 
+// How "Annex K x n/d" rounds: to the nearest integer with halves up, down
+// or up.
+enum class Rounding
+{
+    Nearest,
+    Down,
+    Up,
+};
+
+// K.1 or K.2 with every value multiplied by n/d, rounded, kept within
+// 1..255, in zig-zag order.
+Table FactorTable(AnnexK which, int n, int d, Rounding rounding = Rounding::Nearest);
+
+// A zig-zag table of the block with rows and columns exchanged.
+Table Transposed(const Table &table);
+// The block's values read row by row instead of in zig-zag order.
+Table RowOrder(const Table &table);
+
 constexpr int kTwoTableSetBytes = 134;
 constexpr int kThreeTableSetBytes = 199;
 
@@ -62,6 +90,11 @@ struct CandidateSet
     // This set of a two-table list is taken only when both tables agree,
     // also when the pair was patched.
     bool bothTablesWhenPatched = false;
+    // Its number in the family's list as the camera catalogue counts it (0:
+    // not given). Sets with a table of the camera's own that no rule and no
+    // listing gives are left out, never made up; the rest keep their order
+    // and numbers, and each family's source names the numbers left out.
+    int number = 0;
 
     int TableCount() const { return bytes.size() == kThreeTableSetBytes ? 3 : 2; }
     // The 64 values of table k.
@@ -73,6 +106,13 @@ CandidateSet ThreeTableSet(const Table &table0, const Table &table1, const Table
 // K.1 and K.2 at a quality; the three-table form repeats K.2.
 CandidateSet ScaledTwoTableSet(int quality);
 CandidateSet ScaledThreeTableSet(int quality);
+// "Annex K x n/d" for both tables (K.1, K.2); dc non-zero: "DC dc" too.
+CandidateSet FactorTwoTableSet(int n, int d, Rounding rounding = Rounding::Nearest, int dc = 0);
+// The set with its list number.
+CandidateSet Numbered(int number, CandidateSet set);
+// The set with other identifier bytes in front of its tables (a list may
+// hold a chrominance table first).
+CandidateSet WithIdentifiers(CandidateSet set, std::initializer_list<quint8> ids);
 
 // How a set of a two-table list is tested for a 132-byte segment.
 enum class PairTest
@@ -96,7 +136,7 @@ struct CandidateLists
 };
 
 // The common matching procedure over lists, comparing the first
-// prefixLength (1..25) values. On a take it fills exactly one of
+// prefixLength (1..25; any other length takes nothing) values. On a take it fills exactly one of
 // RepairState::DqtSegment1/2/3 (by RepairState::DqtSegmentLength), sets
 // RepairState::DqtNoMatch 0 and returns that buffer; otherwise it sets
 // DqtNoMatch 1, leaves every buffer as it was and returns nullptr. Null

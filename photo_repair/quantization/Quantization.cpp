@@ -4,6 +4,8 @@
 #include "photo_repair/quantization/QuantizationStandard02.h"
 #include "photo_repair/quantization/QuantizationStandard15_21_50Others.h"
 #include "photo_repair/quantization/QuantizationStandard345.h"
+#include "photo_repair/quantization/QuantizationStandard6_8_9_10_12.h"
+#include "photo_repair/quantization/QuantizationStandardTables.h"
 
 #include <algorithm>
 
@@ -132,8 +134,14 @@ const quint8 *Quantization::MatchFamily(DqtFamily family, int prefixLength)
         Quantization_standard_15_21_50_others matcher;
         return matcher.MatchTables(prefixLength);
     }
-    case DqtFamily::StandardTables:      // first value 1: its family joins later
-    case DqtFamily::Standard6_8_9_10_12: // 6 to 9, 16, 18: likewise
+    case DqtFamily::StandardTables: {
+        Quantization_StandardTables matcher;
+        return matcher.WriteMatchingSegment(prefixLength);
+    }
+    case DqtFamily::Standard6_8_9_10_12: {
+        Quantization_standard_6_8_9_10_12 matcher;
+        return matcher.WriteMatchingSegment(prefixLength);
+    }
     case DqtFamily::None:
         break;
     }

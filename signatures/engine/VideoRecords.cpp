@@ -183,3 +183,48 @@ void FreeVideoLists()
     FreeOrphanMdatList();
     FreeOrphanMoovList();
 }
+
+std::vector<VideoPiece> FoundVideoPieces(const FoundVideoRecord &r, quint32 sectorBytes, qint64 sourceEndSector)
+{
+    std::vector<VideoPiece> pieces;
+    if (sectorBytes == 0)
+        return pieces;
+    const qint64 unit = qint64(sectorBytes);
+    auto add = [&](qint64 sector, qint64 bytes) {
+        if (bytes > 0 && sector >= 0 && (sourceEndSector <= 0 || sector < sourceEndSector))
+            pieces.push_back({sector, quint64(bytes)});
+    };
+    // Sector arithmetic in signed 64 bits: the stored sectors come from the
+    // source and are checked only by the rule above.
+    auto floorDiv = [](qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); };
+    const qint64 limit = qint64(1) << 50; // beyond any source: no overflow below
+    auto sane = [limit](qint64 v) { return v > -limit && v < limit; };
+    switch (r.kind) {
+    case VideoMdatAttached:
+        add(r.recordSector, r.headerLength);
+        add(r.mediaDataLocation, r.mediaDataSize);
+        break;
+    case VideoDataFirst:
+        add(r.recordSector, qint64(r.headerLength) + r.mediaDataSize);
+        add(r.movieHeaderSector, r.movieHeaderSize);
+        break;
+    case VideoDataFirstAt500:
+        add(r.recordSector, r.headerLength);
+        if (r.movieHeaderSector != 0 && r.mediaDataSize > 16 && sane(r.movieHeaderSector))
+            add(floorDiv(r.movieHeaderSector * unit - qint64(r.mediaDataSize) + 16, unit),
+                qint64(r.mediaDataSize) - 16);
+        add(r.movieHeaderSector, r.movieHeaderSize);
+        break;
+    case VideoMdatAttachedAt500:
+        add(r.recordSector, r.headerLength);
+        if (r.mediaDataLocation != 0 && sane(r.mediaDataLocation)) {
+            const qint64 t = floorDiv(r.mediaDataLocation * unit + qint64(r.mediaDataOffset) - qint64(kMdatAt500Extra),
+                                      unit);
+            add(t, (r.mediaDataLocation - t) * unit + qint64(r.mediaDataOffset) - 4 + qint64(r.mediaDataSize));
+        }
+        break;
+    default:
+        break;
+    }
+    return pieces;
+}

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <vector>
 
 static_assert(sizeof(void *) == 8, "the movie record keeps 64-bit pointers at fixed offsets");
 
@@ -166,3 +167,25 @@ void FreeOrphanMoovList();
 // Empties the three lists, GlobalApp::FoundVideoIndex and the found entries'
 // key index (GlobalApp::FoundRawKeyIndex): the readers' reset.
 void FreeVideoLists();
+
+// --- A joined movie's parts on the source ------------------------------------
+
+// One part of a movie whose pieces lie apart: its first sector and its bytes.
+struct VideoPiece
+{
+    qint64 sector;
+    quint64 bytes;
+};
+
+// The parts of a joined movie in the order its file is rebuilt, for the
+// savers and hashers of every reader (`sectorBytes` of the source):
+//  - kind 1: the found part, then the attached "mdat" orphan;
+//  - kind 5: the found part with its own media data, then the "moov" orphan;
+//  - kind 2: the found part, the media data that end where the "moov"
+//    orphan begins (when there is one and its size is above 16), the orphan;
+//  - kind 4: the found part, then the "mdat" orphan from 131,568 bytes
+//    before its type at byte 500 (when there is one).
+// Other kinds give no parts. Parts of no bytes, or that begin before sector
+// 0 or at or past `sourceEndSector` (when above 0), are left out.
+std::vector<VideoPiece> FoundVideoPieces(const FoundVideoRecord &record, quint32 sectorBytes,
+                                         qint64 sourceEndSector);

@@ -4,40 +4,13 @@
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
 
+#include "HashOracle.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
-
-QCryptographicHash::Algorithm QtAlgorithm(quint8 code)
-{
-    switch (code) {
-    case HashMd4: return QCryptographicHash::Md4;
-    case HashMd5: return QCryptographicHash::Md5;
-    case HashSha1: return QCryptographicHash::Sha1;
-    case HashSha224: return QCryptographicHash::Sha224;
-    case HashSha256: return QCryptographicHash::Sha256;
-    case HashSha384: return QCryptographicHash::Sha384;
-    case HashSha512: return QCryptographicHash::Sha512;
-    case HashSha3_224: return QCryptographicHash::RealSha3_224;
-    case HashSha3_384: return QCryptographicHash::RealSha3_384;
-    case HashSha3_256: return QCryptographicHash::RealSha3_256;
-    case HashSha3_512: return QCryptographicHash::RealSha3_512;
-    case HashKeccak224: return QCryptographicHash::Keccak_224;
-    case HashKeccak256: return QCryptographicHash::Keccak_256;
-    case HashKeccak384: return QCryptographicHash::Keccak_384;
-    default: return QCryptographicHash::Keccak_512;
-    }
-}
-
-QList<quint8> AllCodes()
-{
-    QList<quint8> codes;
-    for (quint8 c = kFirstHashCode; c <= kLastHashCode; ++c)
-        codes.append(c);
-    return codes;
-}
 
 struct ValueRow
 {
@@ -92,14 +65,14 @@ void TstFileHashing::digestsEqualQt()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, piece);
-    FileHasher hasher(AllCodes());
+    FileHasher hasher(AllHashCodes());
     QVERIFY(hasher.HasAlgorithms());
     for (int at = 0; at < content.size(); at += piece)
         hasher.Add(content.constData() + at, size_t(qMin(piece, content.size() - at)));
     const std::vector<FileDigest> digests = hasher.Finish();
     QCOMPARE(int(digests.size()), 15);
     for (const FileDigest &d : digests)
-        QCOMPARE(d.hex, QCryptographicHash::hash(content, QtAlgorithm(d.code)).toHex().toUpper());
+        QCOMPARE(d.hex, QtHex(content, d.code));
     // Finish starts the hasher again: the same content gives the same values.
     hasher.Add(content.constData(), size_t(content.size()));
     QCOMPARE(hasher.Finish()[4].hex, digests[4].hex);
@@ -113,7 +86,7 @@ void TstFileHashing::codesAndNames()
     QCOMPARE(HashAlgorithmName(9), QStringLiteral("SHA3-384"));
     QCOMPARE(HashAlgorithmName(10), QStringLiteral("SHA3-256"));
     QCOMPARE(HashAlgorithmName(16), QString());
-    for (quint8 c : AllCodes())
+    for (quint8 c : AllHashCodes())
         QCOMPARE(HashAlgorithmCodeOf(HashAlgorithmName(c)), c);
     QCOMPARE(HashAlgorithmCodeOf(QStringLiteral("sha256")), quint8(HashSha256));
     QCOMPARE(HashAlgorithmCodeOf(QStringLiteral("keccak_512")), quint8(HashKeccak512));

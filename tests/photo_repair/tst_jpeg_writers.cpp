@@ -653,7 +653,11 @@ void TestJpegWriters::seriesPictureByPicture()
     const QString folder = RepairState::WorkFolder + QStringLiteral("/Thumbnail Repaired");
     QCOMPARE(FilesBelow(folder), QStringList({"mix_[T1].jpg", "mix_[T3].jpg"}));
     QCOMPARE(Sha(Djpeg(folder + listed[0]).ppm), Sha(Djpeg(fixtures_.Jpeg(QStringLiteral("baseline"))).ppm));
-    QCOMPARE(Sha(Djpeg(folder + listed[1]).ppm), Sha(Djpeg(fixtures_.Jpeg(QStringLiteral("ffmpeg"))).ppm));
+    // The FF D8 FF FE picture: its coded data as they were (its tables, of
+    // first value 8, come from the catalogue of that value).
+    const QByteArray made = ReadAll(folder + listed[1]);
+    QCOMPARE(Djpeg(folder + listed[1]).exitCode, 0);
+    QCOMPARE(made.mid(made.lastIndexOf("\xff\xda")), third.mid(third.lastIndexOf("\xff\xda")));
     // The result codes stay once set: 102 after the invalid report, 101
     // after the picture that did not load.
     const OutputRecord *record = RepairState::OutputRecords;

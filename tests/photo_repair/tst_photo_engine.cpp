@@ -353,7 +353,7 @@ private slots:
         using S = RepairOutcome::Status;
         QTest::newRow("JPEG: no picture in it") << "a.jpg" << int(S::Ran) << QStringList();
         QTest::newRow("Jpg: JPEG road, no spelling the engine takes") << "a.Jpg" << int(S::Ran) << QStringList();
-        QTest::newRow("HEIC: not built") << "a.heic" << int(S::NotAvailable) << QStringList();
+        QTest::newRow("HEIC: not recognised") << "a.heic" << int(S::Ran) << QStringList();
         QTest::newRow("NEF: nothing in it") << "a.NEF" << int(S::Ran) << QStringList();
         QTest::newRow("gif") << "a.gif" << int(S::NoRoad) << QStringList();
         QTest::newRow("empty JPEG") << "empty.jpg" << int(S::Ran) << QStringList();
@@ -392,7 +392,9 @@ private slots:
         const QString heicSample = Make(QStringLiteral("sample.heic"));
         using S = RepairOutcome::Status;
         QCOMPARE(int(RepairOneFileWithSample(jpegSample, Make(QStringLiteral("d.jpg"))).status), int(S::Ran));
-        QCOMPARE(int(RepairOneFileWithSample(heicSample, Make(QStringLiteral("d.HEIF"))).status), int(S::NotAvailable));
+        const RepairOutcome heic = RepairOneFileWithSample(heicSample, Make(QStringLiteral("d.HEIF")));
+        QCOMPARE(int(heic.status), int(S::Ran));
+        QCOMPARE(heic.reason, QStringLiteral("the sample is not recognised"));
         QCOMPARE(int(RepairOneFileWithSample(jpegSample, Make(QStringLiteral("d.heic"))).status), int(S::NoRoad));
         QCOMPARE(int(RepairOneFileWithSample(jpegSample, dir_.filePath(QStringLiteral("gone.jpg"))).status),
                  int(S::CannotOpen));

@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(run.lines[0], QStringLiteral("failed\t%1\t-\tinvalid file").arg(files[0]));
         QCOMPARE(run.lines[1], QStringLiteral("failed\t%1\t-\tinvalid file").arg(files[1]));
         QCOMPARE(run.lines[2], QStringLiteral("failed\t%1\t-\tno output").arg(files[2]));
-        QCOMPARE(run.lines[3], QStringLiteral("failed\t%1\t-\tnot available yet").arg(files[3]));
+        QCOMPARE(run.lines[3], QStringLiteral("failed\t%1\t-\tnot recognised").arg(files[3]));
         QVERIFY(QRegularExpression(QStringLiteral("^files=4 repaired=0 failed=4 seconds=\\d+\\.\\d{3}$"))
                     .match(run.lines[4])
                     .hasMatch());

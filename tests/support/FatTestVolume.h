@@ -44,3 +44,23 @@ inline bool RestartFatReader(CDosPartition &fat, FoundTreeFeed &feed)
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     return fat.ConnectRawFileSysSignals(true);
 }
+
+// `fat` ready for a scan of the volume image at `path` as the scan thread
+// starts one: the image selected, a quick scan asked for (the reader goes
+// on as a deep scan when it must), signatures searched, no switch notice
+// pause. False when the signature engine could not be connected.
+inline bool PrepareFatImageScan(CDosPartition &fat, FoundTreeFeed &feed, const QString &path, quint32 units = 1)
+{
+    SelectFatVolumeImage(path, units, 0);
+    gApp.ImageFileMode = 1;
+    gApp.ImageFilePath = path;
+    fat.SwitchNoticeMs = 0;
+    gApp.ScanWasStopped = 0;
+    gApp.LocationScanKind = 0;
+    gApp.QuickScanFlag = 1;
+    gApp.DeepScanFlag = 0;
+    if (!RestartFatReader(fat, feed))
+        return false;
+    gApp.SignatureSearchOn = 1;
+    return true;
+}

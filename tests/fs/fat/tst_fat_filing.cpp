@@ -3,6 +3,8 @@
 // locations of deleted camera photos. Model-level: no volume is read except
 // through the reader's seams.
 #include "core/ByteOrder.h"
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/fat/DosPartition.h"
@@ -14,6 +16,7 @@
 #include "TestPaths.h"
 #include "tests/signatures/SignatureTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <cstring>
@@ -147,8 +150,10 @@ void TstFatFiling::cleanup()
 {
     m_fat.LocateEmbeddedPictures = nullptr;
     m_fat.ReadForPictures = nullptr;
-    m_fat.HashFoundFileDuringScan = nullptr;
-    m_fat.HashDuringScanningOn = 0;
+    gApp.HashDuringScanningOn = 0;
+    gApp.IgnoreSystemFilesHashOn = 0;
+    gApp.HashAlgorithmList.clear();
+    FileHashTable.Free();
     gApp.ScanInfoLoadActive = 0;
     ClearFoundModel();
     ClearFileTypeView(m_feed);
@@ -515,8 +520,7 @@ void TstFatFiling::deletedPhotoPicturesFromTheDispatch()
 
 void TstFatFiling::hashingDuringScan()
 {
-    QList<quint32> hashed;
-    m_fat.HashFoundFileDuringScan = [&](FoundEntry *e) { hashed << e->id; };
+    gApp.HashAlgorithmList = {HashSha256};
     FoundEntry t{};
     t.attributes = kAttrFile;
     t.parentId = 1;
@@ -526,11 +530,23 @@ void TstFatFiling::hashingDuringScan()
         m_fat.AddFoundFile(t, u"x.jpg");
     };
     add(1001); // hashing off
-    m_fat.HashDuringScanningOn = 1;
+    gApp.HashDuringScanningOn = 1;
     add(1002);
+    gApp.IgnoreSystemFilesHashOn = 1;
+    add(1003); // not a system file: hashed
+    t.attributes |= kAttrSystem;
+    add(1004); // a system file while they are ignored
+    gApp.IgnoreSystemFilesHashOn = 0;
     gApp.ScanInfoLoadActive = 1; // a restore hashes nothing
-    add(1003);
-    QCOMPARE(hashed, QList<quint32>{1002});
+    add(1005);
+    QList<qint32> hashed;
+    for (FileHashRecord *r = FileHashTable.head; r; r = r->next) {
+        hashed << r->id;
+        // Empty files: the digest of nothing.
+        QCOMPARE(QByteArray(r->firstValue->digestText),
+                 QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256).toHex().toUpper());
+    }
+    QCOMPARE(hashed, (QList<qint32>{1002, 1003}));
 }
 
 QTEST_GUILESS_MAIN(TstFatFiling)

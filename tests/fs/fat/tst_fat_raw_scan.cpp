@@ -8,6 +8,8 @@
 // that sizes the file by its type's maximum (cut at the end of the image,
 // beyond which the dispatch refuses any size) without a skip; a type with a
 // real finder is held to the exact size and sha256.
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/MemoryLoad.h"
@@ -142,6 +144,7 @@ private slots:
     void init();
     void cleanup();
     void samplesFoundAtTheirStarts();
+    void samplesHashAsTheManifest();
     void namesAndSkips_data();
     void namesAndSkips();
     void extensionFolders();
@@ -166,6 +169,9 @@ private:
     bool SelectDrive(bool alternate);
     // A PNG finder of fixed size, optional skip and detail text.
     void SetPngFinder(qint64 size, bool skip, const QString &detail = QString());
+    // The disk image of gen_samples.sh's samples laid by build_image.py
+    // (made once) and its manifest: name, start sector, size, sha256.
+    bool SampleImage(QString *image, QString *manifest);
 
     QTemporaryDir m_dir;
     CDosPartition *m_reader = nullptr;
@@ -252,20 +258,29 @@ void TstFatRawScan::SetPngFinder(qint64 size, bool skip, const QString &detail)
     });
 }
 
-void TstFatRawScan::samplesFoundAtTheirStarts()
+bool TstFatRawScan::SampleImage(QString *image, QString *manifest)
 {
+    *image = m_dir.filePath(QStringLiteral("samples.img"));
+    *manifest = m_dir.filePath(QStringLiteral("manifest.tsv"));
+    if (QFile::exists(*manifest))
+        return true;
     QProcess gen;
     gen.setProcessChannelMode(QProcess::MergedChannels);
     gen.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("gen_samples.sh")), m_dir.filePath("s")});
-    QVERIFY(gen.waitForFinished(180000));
-    QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
-    const QString image = m_dir.filePath(QStringLiteral("samples.img"));
-    const QString manifest = m_dir.filePath(QStringLiteral("manifest.tsv"));
+    if (!gen.waitForFinished(180000) || gen.exitCode() != 0) {
+        qWarning("%s", gen.readAll().constData());
+        return false;
+    }
     QProcess build;
     build.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("build_image.py")), m_dir.filePath("s"),
-                                            image, manifest, QStringLiteral("--seed"), QStringLiteral("7")});
-    QVERIFY(build.waitForFinished(60000));
-    QCOMPARE(build.exitCode(), 0);
+                                            *image, *manifest, QStringLiteral("--seed"), QStringLiteral("7")});
+    return build.waitForFinished(60000) && build.exitCode() == 0;
+}
+
+void TstFatRawScan::samplesFoundAtTheirStarts()
+{
+    QString image, manifest;
+    QVERIFY(SampleImage(&image, &manifest));
 
     const qint64 imageSectors = QFileInfo(image).size() / 512;
     const std::set<quint16> standIns = m_finders->SetStandIns(imageSectors);
@@ -393,6 +408,59 @@ void TstFatRawScan::samplesFoundAtTheirStarts()
     qInfo("%d samples checked at their start sectors, %d with exact sizes", checked, exact);
 }
 
+// Hashing while the signature scan runs: with a finder that sizes every
+// sample as the manifest says, each found file's value is the sample's sha256.
+void TstFatRawScan::samplesHashAsTheManifest()
+{
+    QString image, manifest;
+    QVERIFY(SampleImage(&image, &manifest));
+    QMap<qint64, QPair<qint64, QByteArray>> laid; // start -> (size, sha256)
+    QFile manifestFile(manifest);
+    QVERIFY(manifestFile.open(QIODevice::ReadOnly));
+    manifestFile.readLine();
+    while (!manifestFile.atEnd()) {
+        const QList<QByteArray> cols = manifestFile.readLine().trimmed().split('\t');
+        QCOMPARE(cols.size(), 4);
+        laid.insert(cols[1].toLongLong(), {cols[2].toLongLong(), cols[3].toUpper()});
+    }
+    for (quint16 id = 0; id <= kLastBuiltInTypeId; ++id)
+        m_finders->Set(id, [&laid](const SizeFinderCall &c) {
+            if (!laid.contains(c.startSector))
+                return false;
+            c.entry->size = quint64(laid.value(c.startSector).first);
+            *c.skipFlag = 1;
+            return true;
+        });
+    Prepare(image);
+    gApp.HashDuringScanningOn = 1;
+    gApp.HashAlgorithmList = {HashSha256};
+    m_reader->RawScan();
+    // Types the dispatch sizes by their maximum keep that size: their value
+    // is that of the image's bytes.
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    int hashed = 0, bySample = 0;
+    for (FileHashRecord *r = FileHashTable.head; r; r = r->next, ++hashed) {
+        const FoundEntry *e = nullptr;
+        for (const FoundEntry *c : gApp.FoundIdIndex.values(quint32(r->id)))
+            e = !IsFolderEntry(*c) ? c : e;
+        QVERIFY(e && laid.contains(qint64(e->location)));
+        QByteArray expected = laid.value(qint64(e->location)).second;
+        if (qint64(e->size) == laid.value(qint64(e->location)).first) {
+            ++bySample;
+        } else {
+            QVERIFY(imageFile.seek(qint64(e->location) * 512));
+            expected = QCryptographicHash::hash(imageFile.read(qint64(e->size)), QCryptographicHash::Sha256).toHex().toUpper();
+        }
+        QCOMPARE(QByteArray(r->firstValue->digestText), expected);
+    }
+    gApp.HashDuringScanningOn = 0;
+    gApp.HashAlgorithmList.clear();
+    FileHashTable.Free();
+    QCOMPARE(quint32(hashed), gApp.FoundFileCount);
+    QVERIFY2(bySample >= 40, qPrintable(QString::number(bySample)));
+}
+
 void TstFatRawScan::namesAndSkips_data()
 {
     QTest::addColumn<QString>("detail");
@@ -502,14 +570,27 @@ void TstFatRawScan::hashingDuringScan()
     const QString path = WriteImage(64, {10, 20});
     SetPngFinder(512, false);
     Prepare(path);
-    QList<quint64> starts;
-    m_reader->HashDuringScanningOn = hashOn ? 1 : 0;
-    m_reader->HashFoundFileDuringScan = [&starts](FoundEntry *e) { starts << e->location; };
+    gApp.HashDuringScanningOn = hashOn ? 1 : 0;
+    gApp.HashAlgorithmList = {HashSha256};
     m_reader->RawScan();
     QCOMPARE(int(gApp.FoundFileCount), 2);
+    // Each file's value is the digest of its sectors on the image.
+    QFile image(path);
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    QList<quint64> starts;
+    for (FileHashRecord *r = FileHashTable.head; r; r = r->next) {
+        const FoundEntry *e = nullptr;
+        for (const FoundEntry *c : gApp.FoundIdIndex.values(quint32(r->id)))
+            e = !IsFolderEntry(*c) ? c : e;
+        QVERIFY(e && image.seek(qint64(e->location) * 512));
+        QCOMPARE(QByteArray(r->firstValue->digestText),
+                 QCryptographicHash::hash(image.read(qint64(e->size)), QCryptographicHash::Sha256).toHex().toUpper());
+        starts << e->location;
+    }
     if (loading) {
         // The same files filed while a saved scan is read back are not hashed.
         starts.clear();
+        FileHashTable.Free();
         gApp.ScanInfoLoadActive = 1;
         FatRawFileRecord file;
         file.extension = QStringLiteral("PNG");
@@ -518,7 +599,11 @@ void TstFatRawScan::hashingDuringScan()
         m_reader->AddRawFoundFile(file, nullptr);
         m_reader->AddRawFoundFile(file, nullptr);
         gApp.ScanInfoLoadActive = 0;
+        QVERIFY(!FileHashTable.head);
     }
+    gApp.HashDuringScanningOn = 0;
+    gApp.HashAlgorithmList.clear();
+    FileHashTable.Free();
     QCOMPARE(starts.size(), hashed);
     if (hashed)
         QCOMPARE(starts, (QList<quint64>{10, 20}));

@@ -12,6 +12,7 @@
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
 #include "../../signatures/SignatureTestSupport.h"
+#include "FatListingOracle.h"
 #include "FatTestVolume.h"
 #include "FixtureRun.h"
 
@@ -34,89 +35,6 @@ namespace {
 constexpr quint16 kBmpType = 17;
 // Byte 6 of a crafted picture header: the size finder leaves the skip flag clear.
 constexpr quint8 kNoSkipMark = 0x5A;
-
-QString NameOf(const FoundEntry *e)
-{
-    return e && e->name ? QString::fromUtf16(e->name) : QString();
-}
-
-QString Run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QByteArray RunBytes(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
-}
-
-// fls -r -p -l: path -> (deleted, size, inode), without the virtual entries.
-struct FlsItem
-{
-    bool deleted = false;
-    bool folder = false;
-    qint64 size = 0;
-    QString inode;
-};
-
-QMap<QString, FlsItem> FlsTree(const QString &image)
-{
-    QMap<QString, FlsItem> out;
-    const QString text = Run(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-l"), image});
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 8 || line.startsWith(QLatin1Char('v')) || line.startsWith(QLatin1Char('V')))
-            continue;
-        FlsItem item;
-        item.deleted = f[0].contains(QLatin1Char('*'));
-        item.folder = f[0].startsWith(QLatin1Char('d'));
-        item.size = f[6].toLongLong();
-        item.inode = f[0].section(QLatin1Char(' '), -1).remove(QLatin1Char(':'));
-        out.insert(f[1], item);
-    }
-    return out;
-}
-
-// A deleted FAT entry has lost its first character; compare without it.
-QString Comparable(const QString &name, bool deleted)
-{
-    return (deleted ? name.mid(1) : name).toLower();
-}
-
-// Path of an entry from its parents up to (not including) the root or a
-// fixed folder; empty when a parent is missing.
-QString ModelPath(const FoundEntry *e, const QHash<quint32, const FoundEntry *> &folders, quint32 *top = nullptr)
-{
-    QString path = NameOf(e);
-    quint32 parent = e->parentId;
-    for (int guard = 0; guard < 64; ++guard) {
-        if (parent <= 1 || parent == kNtfsFoldersId || parent == kLostFoldersId)
-            break;
-        const FoundEntry *p = folders.value(parent);
-        if (!p)
-            return QString();
-        path = NameOf(p) + QLatin1Char('/') + path;
-        parent = p->parentId;
-    }
-    if (top)
-        *top = parent;
-    return path;
-}
-
-QHash<quint32, const FoundEntry *> ModelFolders()
-{
-    QHash<quint32, const FoundEntry *> folders;
-    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-        if (IsFolderEntry(*e) && e->typeState == 0)
-            folders.insert(e->id, e);
-    return folders;
-}
 
 QList<const FoundEntry *> SignatureFiles()
 {
@@ -197,16 +115,7 @@ class TstFatScan : public QObject
 
     void Open(const QString &path, quint32 units = 1)
     {
-        SelectFatVolumeImage(path, units, 0);
-        gApp.ImageFileMode = 1;
-        gApp.ImageFilePath = path;
-        m_fat->SwitchNoticeMs = 0;
-        gApp.ScanWasStopped = 0;
-        gApp.LocationScanKind = 0;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        QVERIFY(RestartFatReader(*m_fat, m_feed));
-        gApp.SignatureSearchOn = 1;
+        QVERIFY(PrepareFatImageScan(*m_fat, m_feed, path, units));
     }
 
     // A volume of `sectors` zero sectors searched with the flat geometry

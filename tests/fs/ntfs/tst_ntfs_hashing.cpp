@@ -15,6 +15,7 @@
 #include "model/FoundModel.h"
 
 #include "CameraMovie.h"
+#include "HashOracle.h"
 #include "NtfsImage.h"
 #include "TestPaths.h"
 
@@ -36,45 +37,6 @@ QByteArray RunBytes(const QString &program, const QStringList &args)
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return p.readAllStandardOutput();
-}
-
-QCryptographicHash::Algorithm QtAlgorithm(quint8 code)
-{
-    static const QCryptographicHash::Algorithm table[] = {
-        QCryptographicHash::Md4,          QCryptographicHash::Md5,          QCryptographicHash::Sha1,
-        QCryptographicHash::Sha224,       QCryptographicHash::Sha256,       QCryptographicHash::Sha384,
-        QCryptographicHash::Sha512,       QCryptographicHash::RealSha3_224, QCryptographicHash::RealSha3_384,
-        QCryptographicHash::RealSha3_256, QCryptographicHash::RealSha3_512, QCryptographicHash::Keccak_224,
-        QCryptographicHash::Keccak_256,   QCryptographicHash::Keccak_384,   QCryptographicHash::Keccak_512};
-    return table[code - 1];
-}
-
-QByteArray QtHex(const QByteArray &content, quint8 code)
-{
-    return QCryptographicHash::hash(content, QtAlgorithm(code)).toHex().toUpper();
-}
-
-QList<quint8> AllCodes()
-{
-    QList<quint8> codes;
-    for (quint8 c = kFirstHashCode; c <= kLastHashCode; ++c)
-        codes.append(c);
-    return codes;
-}
-
-// The values stored for one file: (code, text) of each record under the id.
-QList<QList<QPair<quint8, QByteArray>>> StoredFor(quint32 id)
-{
-    QList<QList<QPair<quint8, QByteArray>>> out;
-    for (FileHashRecord *r = FileHashTable.head; r; r = r->next) {
-        if (quint32(r->id) != id)
-            continue;
-        QList<QPair<quint8, QByteArray>> values;
-        for (FileHashValue *v = r->firstValue; v; v = v->next)
-            values.append({v->algorithm, QByteArray(v->digestText)});
-        out.append(values);
-    }
-    return out;
 }
 
 struct OracleFile
@@ -173,7 +135,7 @@ void TstNtfsHashing::init()
 {
     ClearFoundModel();
     EnsureNtfsReader();
-    SetHashing(AllCodes());
+    SetHashing(AllHashCodes());
     gApp.ReadErrorCount = 0;
 }
 
