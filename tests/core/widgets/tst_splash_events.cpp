@@ -115,6 +115,13 @@ private:
     void SendLogindSignal(const QString &path, const QString &interface, const QString &name,
                           const QVariantList &arguments)
     {
+        // The watcher's match rules go to the daemon without a reply being awaited; one
+        // round trip on its connection makes sure the daemon holds them before the signal.
+        const QDBusMessage ping = QDBusConnection::systemBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                           QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+            QDBus::Block, 30000);
+        QCOMPARE(ping.type(), QDBusMessage::ReplyMessage);
         QDBusMessage message = QDBusMessage::createSignal(path, interface, name);
         message.setArguments(arguments);
         QVERIFY(QDBusConnection(QStringLiteral("login1")).send(message));
