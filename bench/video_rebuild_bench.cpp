@@ -4,8 +4,9 @@
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
-// whatever its outcome); the roads "avi", "flv", "m2ts", "mkv", "mpeg" and
-// "hevc" (the same job, which must repair the video through that road);
+// whatever its outcome); the roads "avi", "flv", "m2ts", "mkv", "mpeg",
+// "hevc" and "h264" (the same job, which must repair the video through that
+// road);
 // "rebuild" (the rebuild of an MP4/MOV from its index alone: the index is
 // made beforehand from INTACT's own tables by tests/fixtures/mp4_boxes.py,
 // the track analysis from INTACT's movie box, the samples read from
@@ -214,7 +215,8 @@ int main(int argc, char **argv)
                                        {QStringLiteral("m2ts"), QStringLiteral("MTS")},
                                        {QStringLiteral("mkv"), QStringLiteral("Matroska")},
                                        {QStringLiteral("mpeg"), QStringLiteral("MPEG")},
-                                       {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")}};
+                                       {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")},
+                                       {QStringLiteral("h264"), QStringLiteral("ISO BMFF: avc1 + mp4a → H.264 road")}};
     if (road != QLatin1String("job") && road != QLatin1String("rebuild") && road != QLatin1String("delimiter")
         && !roads.contains(road))
         return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, delimiter, %2)")

@@ -216,6 +216,8 @@ private slots:
     void soundRecords();
     void repairWithReference_data();
     void repairWithReference();
+    void containerFollowsTheName_data();
+    void containerFollowsTheName();
     void ownStructure_data();
     void ownStructure();
     void badInputs_data();
@@ -571,6 +573,37 @@ void TestAvcRoute::repairWithReference()
     const QStringList errors = DecodeErrors(output);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QCOMPARE(WorkFiles(out.path()), (QStringList{damaged, "logFile.txt"}));
+}
+
+void TestAvcRoute::containerFollowsTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("format"); // ffprobe's format name
+    QTest::newRow("MOV") << "clip.mov" << "mov,mp4,m4a,3gp,3g2,mj2";
+    QTest::newRow("M4V") << "clip.m4v" << "mov,mp4,m4a,3gp,3g2,mj2";
+    QTest::newRow("3GP") << "clip.3gp" << "mov,mp4,m4a,3gp,3g2,mj2";
+}
+
+// The damaged movie under other names of the family: repaired into a file
+// of the same name, with both streams.
+void TestAvcRoute::containerFollowsTheName()
+{
+    if (m_cases.isEmpty())
+        QSKIP("ffmpeg is not installed");
+    QFETCH(QString, name);
+    QTemporaryDir out;
+    const QString path = out.filePath(name);
+    QVERIFY(QFile::copy(Case(QStringLiteral("avc_bf0_cut.mp4")), path));
+    const std::vector<VideoJobReport> reports = RunVideoRepairJob({path}, out.filePath(QStringLiteral("work")), Case(QStringLiteral("avc_bf0_ref.mp4")));
+    QCOMPARE(int(reports.size()), 1);
+    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
+    const ProbedVideo probed = Probe(reports[0].outputPath);
+    QCOMPARE(QFileInfo(reports[0].outputPath).fileName(), name);
+    QTEST(probed.formatName, "format");
+    QCOMPARE(probed.streams.size(), 2);
+    QCOMPARE(probed.streams[0].codec, QStringLiteral("h264"));
+    QVERIFY(probed.streams[0].packets >= 178);
+    QCOMPARE(probed.streams[1].codec, QStringLiteral("aac"));
 }
 
 void TestAvcRoute::ownStructure_data()
