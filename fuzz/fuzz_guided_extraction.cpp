@@ -24,13 +24,13 @@ void ScanReference(const uint8_t *data, size_t size, bool sound)
     WindowReader reference(data, size);
     {
         AvcAacRoute route(fuzz.job);
-        if (route.ScanReference(reference) && route.BuildVideoStartTable() && route.ScanReferenceAudio(reference)
+        if (route.ScanReference(reference) && route.BuildVideoTable() && route.ScanReferenceAudio(reference)
             && route.m_Facts.HasSoundTrack)
-            route.BuildAudioStartTable();
+            route.BuildAudioTable();
     }
-    if (fuzz.Output(HevcMovieRoad::kIndexing) != fuzz.Output(AvcAacRoute::kVideoStream))
+    if (fuzz.Output(StreamRoute::kIndexing) != fuzz.Output(AvcAacRoute::kVideoStream))
         std::abort();
-    for (const QString &records : {HevcMovieRoad::kVideoRecords, HevcMovieRoad::kAudioRecords})
+    for (const QString &records : {StreamRoute::kVideoRecords, StreamRoute::kAudioRecords})
         if (fuzz.Output(records).size() % 3 != 0)
             std::abort();
     fuzz.End();

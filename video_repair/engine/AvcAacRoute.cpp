@@ -1,6 +1,5 @@
 #include "video_repair/engine/AvcAacRoute.h"
 
-#include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/GuidedExtraction.h"
 #include "video_repair/engine/ReferenceSoundScan.h"
@@ -13,7 +12,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstring>
 
@@ -63,8 +61,6 @@ public:
     {
         WalkTopLevelBoxes(m_file, 4, kPassedBoxes, [this](quint64 moov) { return ScanMovie(moov); }, m_stop);
     }
-
-    bool parameterSetsFound = false;
 
 private:
     bool StopSeen() const { return m_stop && m_stop->load(); }
@@ -126,7 +122,6 @@ private:
             file->Write(kStartCode);
             file->CopyFrom(m_file, pps, ppsLength);
         }
-        parameterSetsFound = true;
         return qint64(pps + ppsLength);
     }
 
@@ -249,34 +244,17 @@ private:
 
 } // namespace
 
-AvcAacRoute::AvcAacRoute(ThreadVideoRepair &job) : m_Job(job) {}
-
-bool AvcAacRoute::Fail(const QString &why)
-{
-    m_Job.m_RouteDetail = why;
-    gVideoRepair.RouteFailed = true;
-    return false;
-}
-
-bool AvcAacRoute::Stopped() const
-{
-    return gVideoRepair.RepairStopRequested;
-}
-
-QString AvcAacRoute::WorkPath(const QString &name) const
-{
-    return m_Job.m_RepairedFolder + QLatin1Char('/') + name;
-}
+AvcAacRoute::AvcAacRoute(ThreadVideoRepair &job) : StreamRoute(job, "H.264") {}
 
 QStringList AvcAacRoute::WorkFiles()
 {
     return {kVideoStream,
-            HevcMovieRoad::kAudioStream,
-            HevcMovieRoad::kVideoRecords,
-            HevcMovieRoad::kAudioRecords,
-            HevcMovieRoad::kIndexing,
-            HevcMovieRoad::kVideoTable,
-            HevcMovieRoad::kAudioTable};
+            kAudioStream,
+            kVideoRecords,
+            kAudioRecords,
+            kIndexing,
+            kVideoTable,
+            kAudioTable};
 }
 
 void AvcAacRoute::ExtractAvcAacStreams(const QString &videoPath, const QString &referencePath)
@@ -311,121 +289,48 @@ void AvcAacRoute::ExtractAvcAacStreams(const QString &videoPath, const QString &
     WindowReader reference(m_Job.m_ReferenceFile);
     QElapsedTimer clock;
     clock.start();
-    if (!ScanReference(reference) || Stopped() || !BuildVideoStartTable() || !ScanReferenceAudio(reference) || Stopped())
+    if (!ScanReference(reference) || Stopped() || !BuildVideoTable() || !ScanReferenceAudio(reference) || Stopped())
         return;
-    if (m_Facts.HasSoundTrack && !BuildAudioStartTable())
+    if (m_Facts.HasSoundTrack && !BuildAudioTable())
         return;
     qDebug().noquote() << "H.264 reference learned in" << clock.elapsed() << "ms";
-    m_Job.m_ReferenceFile.Close();
-    if (m_Facts.HasSoundTrack && AdtsSampleRateIndex(AdtsHeaderRate(m_Facts.SoundSampleRate)).isEmpty()) {
-        Fail(QStringLiteral("the reference's sound rate of %1 Hz has no ADTS sampling index").arg(m_Facts.SoundSampleRate));
-        return;
-    }
-    ExtractStreams();
+    if (ReferenceLearned())
+        ExtractStreams();
 }
 
 bool AvcAacRoute::ScanReference(WindowReader &reference)
 {
-    QString why;
-    RebuildOutput indexing = RebuildOutput::Create(m_Job, HevcMovieRoad::kIndexing, &why);
-    if (indexing.IsOpen())
-        m_VideoStream = RebuildOutput::Create(m_Job, kVideoStream, &why);
-    RebuildOutput records =
-        m_VideoStream.IsOpen() ? RebuildOutput::Create(m_Job, HevcMovieRoad::kVideoRecords, &why) : RebuildOutput();
-    if (!records.IsOpen())
-        return Fail(why);
-    m_Facts.HasSoundTrack = m_Job.m_Analysis.ReferenceHasSound;
-    AvcReferenceScan scan(reference, &gVideoRepair.RepairStopRequested, m_Facts, m_VideoStream, indexing, records);
-    scan.Run();
-    if (!indexing.Close() || !records.Close())
-        return Fail(QStringLiteral("the work files cannot be written: ") + (indexing.Failed() ? indexing.Error() : records.Error()));
-    if (reference.Failed())
-        return Fail(QStringLiteral("a read of the reference failed"));
-    qDebug().noquote() << "H.264 reference: time scale" << m_Facts.MovieTimeScale << "duration" << m_Facts.MovieDuration
-                       << "video samples" << m_Facts.VideoSampleCount << "parameter sets" << scan.parameterSetsFound;
-    return true;
-}
-
-bool AvcAacRoute::BuildVideoStartTable()
-{
-    QString why;
-    return BuildUniqueStartTable(WorkPath(HevcMovieRoad::kVideoRecords), m_Job.m_RepairedDir, HevcMovieRoad::kVideoTable, &why)
-           || Fail(why);
-}
-
-bool AvcAacRoute::BuildAudioStartTable()
-{
-    QString why;
-    return BuildUniqueStartTable(WorkPath(HevcMovieRoad::kAudioRecords), m_Job.m_RepairedDir, HevcMovieRoad::kAudioTable, &why)
-           || Fail(why);
+    return LearnVideo(reference, kVideoStream, [&](RebuildOutput &indexing, RebuildOutput &records) {
+        AvcReferenceScan(reference, &gVideoRepair.RepairStopRequested, m_Facts, m_VideoStream, indexing, records).Run();
+    });
 }
 
 bool AvcAacRoute::ScanReferenceAudio(WindowReader &reference)
 {
-    QString why;
-    m_AudioStream = RebuildOutput::Create(m_Job, HevcMovieRoad::kAudioStream, &why);
-    RebuildOutput records =
-        m_AudioStream.IsOpen() ? RebuildOutput::Create(m_Job, HevcMovieRoad::kAudioRecords, &why) : RebuildOutput();
-    if (!records.IsOpen())
-        return Fail(why);
     SoundScanRules rules;
     rules.lastChunk = true;
     rules.trailer = kSoundRecordsEnd;
-    ScanReferenceSound(reference, &gVideoRepair.RepairStopRequested, rules, m_Facts, records);
-    if (!records.Close())
-        return Fail(QStringLiteral("the work files cannot be written: ") + records.Error());
-    if (reference.Failed())
-        return Fail(QStringLiteral("a read of the reference failed"));
-    qDebug().noquote() << "H.264 reference sound:" << m_Facts.HasSoundTrack << "channels" << m_Facts.SoundChannelCount
-                       << "configuration" << m_Facts.ChannelConfiguration << "rate" << m_Facts.SoundSampleRate
-                       << "average frame" << m_Facts.AverageAudioFrameSize;
-    return true;
+    return LearnSound(reference, rules);
 }
 
 bool AvcAacRoute::ExtractStreams()
 {
     if (!m_Job.m_InputFile.IsOpen())
         return Fail(QStringLiteral("the video cannot be opened"));
-    const bool withSound = m_Facts.HasSoundTrack;
     StartTable audioTable;
-    QFile indexing(WorkPath(HevcMovieRoad::kIndexing));
-    if ((withSound && !audioTable.Load(WorkPath(HevcMovieRoad::kAudioTable))) || !indexing.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("the start tables cannot be read"));
-    if (withSound && !m_AudioStream.IsOpen())
-        return Fail(QStringLiteral("the sound stream cannot be written"));
-
     WindowReader movie(m_Job.m_InputFile);
     GuidedExtractionInput in;
-    in.movie = &movie;
-    in.audioTable = &audioTable;
-    in.parameterSets = indexing.readAll();
-    in.videoOut = &m_VideoStream;
-    in.audioOut = &m_AudioStream;
-    in.withSound = withSound;
-    in.averageAudioFrameSize = m_Facts.AverageAudioFrameSize;
-    in.soundSampleRate = m_Facts.SoundSampleRate;
-    in.channelConfiguration = m_Facts.ChannelConfiguration;
-    in.stop = &gVideoRepair.RepairStopRequested;
-    in.progress = [this](quint32 percent) { emit m_Job.setProgressvalue(percent); };
-    emit m_Job.SetProgressBarRange(100);
+    if (!PrepareExtraction(movie, audioTable, &in))
+        return false;
+    const bool withSound = in.withSound;
     QElapsedTimer clock;
     clock.start();
     const GuidedExtractionResult result = ExtractGuidedStreams(in);
-    m_Facts.AverageAudioFrameSize = result.averageAudioFrameSize;
-    m_Facts.HasSoundTrack = false;
     qDebug().noquote() << "H.264 extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames,"
                        << result.parameterSetRepeats << "parameter-set copies in" << clock.elapsed() << "ms";
-
-    const bool written = m_VideoStream.Close() && (!withSound || m_AudioStream.Close());
-    if (result.stopped)
+    if (!ExtractionDone(result.stopped, result.unitsWritten, result.averageAudioFrameSize, movie,
+                        QStringLiteral("no H.264 unit was found in it")))
         return false;
-    if (!written)
-        return Fail(QStringLiteral("the elementary streams cannot be written: ")
-                    + (m_VideoStream.Failed() ? m_VideoStream.Error() : m_AudioStream.Error()));
-    if (movie.Failed())
-        return Fail(QStringLiteral("a read of the video failed"));
-    if (result.unitsWritten == 0)
-        return Fail(QStringLiteral("no H.264 unit was found in it"));
     return withSound ? MuxVideoAndAudio() : MuxVideoOnly();
 }
 
@@ -454,7 +359,7 @@ bool AvcAacRoute::Mux(bool withSound)
     auto arguments = [&](const QString &frameRate, const QString &output) {
         QStringList a = {QStringLiteral("-r"), frameRate, QStringLiteral("-i"), WorkPath(kVideoStream)};
         if (withSound)
-            a << QStringLiteral("-i") << WorkPath(HevcMovieRoad::kAudioStream) << QStringLiteral("-bsf:a")
+            a << QStringLiteral("-i") << WorkPath(kAudioStream) << QStringLiteral("-bsf:a")
               << QStringLiteral("aac_adtstoasc");
         a << QStringLiteral("-c:v") << QStringLiteral("copy");
         if (withSound)

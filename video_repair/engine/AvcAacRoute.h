@@ -15,8 +15,7 @@
 // RouteFailed with its reason in m_RouteDetail; the ISO BMFF road reports.
 #pragma once
 
-#include "video_repair/engine/HevcMovieRoad.h"
-#include "video_repair/engine/RebuildOutput.h"
+#include "video_repair/engine/StreamRoute.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +23,7 @@
 class ThreadVideoRepair;
 class WindowReader;
 
-class AvcAacRoute
+class AvcAacRoute : public StreamRoute
 {
 public:
     explicit AvcAacRoute(ThreadVideoRepair &job);
@@ -39,12 +38,10 @@ public:
     // video units into "/videotext.txt"; the movie header's time scale and
     // duration and the video sample count into m_Facts.
     bool ScanReference(WindowReader &reference);
-    bool BuildVideoStartTable();
     // The reference's first sound track: its facts into m_Facts, the first
     // 3 bytes of every sound chunk and 21 1A 0B into "/audio.txt";
     // "/audio.aac" created and left open.
     bool ScanReferenceAudio(WindowReader &reference);
-    bool BuildAudioStartTable();
     // The units and frames of the damaged movie (m_InputFile) into
     // "/video.h264" and "/audio.aac"; then the mux. False (and no mux)
     // after a stop or a failure.
@@ -64,19 +61,10 @@ public:
     // one at MuxFrameRate into "1_" + the name when that lies outside 25..32.
     static bool NeedsSecondMux(quint32 rate) { return rate < 25 || rate > 32; }
 
-    StreamRouteFacts m_Facts;
-
     static const QString kVideoStream; // "video.h264"
     // The seven work files, as the mux deletes them.
     static QStringList WorkFiles();
 
 private:
-    bool Fail(const QString &why);
-    bool Stopped() const;
-    QString WorkPath(const QString &name) const;
     bool Mux(bool withSound);
-
-    ThreadVideoRepair &m_Job;
-    RebuildOutput m_VideoStream; // "/video.h264", open down the chain
-    RebuildOutput m_AudioStream; // "/audio.aac"
 };

@@ -1,6 +1,5 @@
 #include "video_repair/engine/GuidedExtraction.h"
 
-#include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/HevcExtraction.h"
 #include "video_repair/engine/RebuildOutput.h"
@@ -154,6 +153,24 @@ private:
         return p;
     }
 
+    // One step of a chain at P: past a position that starts no unit (or
+    // one of length 0), or past a unit followed by a unit, which is
+    // written. True when the unit at P (its length in *length) has no
+    // unit behind it and must be held.
+    bool UnitToHold(quint32 *length)
+    {
+        if (!UnitStartAt(m_p, m_later, length) || *length == 0) {
+            ++m_p;
+            return false;
+        }
+        const quint64 successor = m_p + 4 + *length;
+        if (!UnitStartFar(successor, m_later))
+            return true;
+        WriteUnit(m_p, *length);
+        m_p = successor;
+        return false;
+    }
+
     // --- Output ----------------------------------------------------------------
 
     void Progress(quint64 p)
@@ -181,12 +198,8 @@ private:
     // the average frame length from its start.
     void WriteFrame(quint64 start, quint64 end)
     {
-        const qint32 length = AudioFrameLength(end - start, &m_result.averageAudioFrameSize);
-        const auto header = BuildAdtsHeader(length, m_in.soundSampleRate, m_in.channelConfiguration);
-        if (!header)
+        if (!WriteAdtsFrame(m_in, start, end - start, &m_result.averageAudioFrameSize))
             return;
-        m_in.audioOut->Write(header->data(), qint64(header->size()));
-        m_in.audioOut->CopyFrom(m_movie, start, quint64(length));
         ++m_result.framesWritten;
         Progress(end);
     }
@@ -236,18 +249,10 @@ private:
     {
         quint32 length = 0;
         while (m_p < m_end && Tick()) {
-            if (!UnitStartAt(m_p, m_later, &length) || length == 0) {
-                ++m_p;
+            if (!UnitToHold(&length))
                 continue;
-            }
-            const quint64 successor = m_p + 4 + length;
-            if (UnitStartFar(successor, m_later)) {
-                WriteUnit(m_p, length);
-                m_p = successor;
-                continue;
-            }
             const quint64 held = m_p;
-            for (quint64 q = successor, next = 0; q < m_end && Tick();) {
+            for (quint64 q = held + 4 + length, next = 0; q < m_end && Tick();) {
                 if (Filler(q, 128)) {
                     q += 128;
                     continue;
@@ -354,19 +359,11 @@ private:
                 m_p = next;
                 continue;
             }
-            if (!UnitStartAt(m_p, m_later, &length) || length == 0) {
-                ++m_p;
+            if (!UnitToHold(&length))
                 continue;
-            }
-            const quint64 successor = m_p + 4 + length;
-            if (UnitStartFar(successor, m_later)) {
-                WriteUnit(m_p, length);
-                m_p = successor;
-                continue;
-            }
             const quint64 held = m_p;
             quint32 found = 0;
-            for (quint64 q = successor; q < m_end && Tick();) {
+            for (quint64 q = held + 4 + length; q < m_end && Tick();) {
                 if (Filler(q, 512)) {
                     q += 512;
                     continue;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "video_repair/engine/StartTable.h"
+#include "video_repair/engine/StreamRoute.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -25,21 +26,9 @@
 class RebuildOutput;
 class WindowReader;
 
-struct GuidedExtractionInput
-{
-    WindowReader *movie = nullptr;
-    const StartTable *audioTable = nullptr; // unused without sound
-    QByteArray parameterSets;               // "/Indexing": written again in front of units once the movie asks for it
-    RebuildOutput *videoOut = nullptr;      // "/video.h264", holding the parameter sets
-    RebuildOutput *audioOut = nullptr;      // "/audio.aac"; unused without sound
-    bool withSound = false;
-    quint32 averageAudioFrameSize = 0;
-    quint32 soundSampleRate = 0; // for the ADTS headers (0: 48000 Hz)
-    quint32 channelConfiguration = 2;
-    const std::atomic<bool> *stop = nullptr;
-    // Progress in percent of the movie, called when it changes.
-    std::function<void(quint32 percent)> progress;
-};
+// The parameter sets are written again in front of units once the movie
+// asks for it.
+using GuidedExtractionInput = StreamExtractionInput;
 
 struct GuidedExtractionResult
 {

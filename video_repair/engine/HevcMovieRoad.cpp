@@ -1,6 +1,5 @@
 #include "video_repair/engine/HevcMovieRoad.h"
 
-#include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/HevcExtraction.h"
 #include "video_repair/engine/ReferenceSoundScan.h"
@@ -13,7 +12,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -21,12 +19,6 @@
 #include <unordered_set>
 
 const QString HevcMovieRoad::kVideoStream = QStringLiteral("video.hevc");
-const QString HevcMovieRoad::kIndexing = QStringLiteral("Indexing");
-const QString HevcMovieRoad::kVideoRecords = QStringLiteral("videotext.txt");
-const QString HevcMovieRoad::kAudioRecords = QStringLiteral("audio.txt");
-const QString HevcMovieRoad::kAudioStream = QStringLiteral("audio.aac");
-const QString HevcMovieRoad::kVideoTable = QStringLiteral("VideoUNIQUEfile.txt");
-const QString HevcMovieRoad::kAudioTable = QStringLiteral("AudioUNIQUEfile.txt");
 
 namespace {
 
@@ -246,24 +238,7 @@ private:
 
 } // namespace
 
-HevcMovieRoad::HevcMovieRoad(ThreadVideoRepair &job) : m_Job(job) {}
-
-bool HevcMovieRoad::Fail(const QString &why)
-{
-    m_Job.m_RouteDetail = why;
-    gVideoRepair.RouteFailed = true;
-    return false;
-}
-
-bool HevcMovieRoad::Stopped() const
-{
-    return gVideoRepair.RepairStopRequested;
-}
-
-QString HevcMovieRoad::WorkPath(const QString &name) const
-{
-    return m_Job.m_RepairedFolder + QLatin1Char('/') + name;
-}
+HevcMovieRoad::HevcMovieRoad(ThreadVideoRepair &job) : StreamRoute(job, "HEVC") {}
 
 void HevcMovieRoad::RepairHevcMovie(const QString &videoPath, const QString &referencePath)
 {
@@ -299,41 +274,22 @@ void HevcMovieRoad::RepairHevcMovie(const QString &videoPath, const QString &ref
     WindowReader reference(m_Job.m_ReferenceFile);
     QElapsedTimer clock;
     clock.start();
-    if (!WalkReference(reference) || Stopped() || !BuildVideoUniqueTable() || !CollectAudioPatterns(reference)
+    if (!WalkReference(reference) || Stopped() || !BuildVideoTable() || !CollectAudioPatterns(reference)
         || Stopped())
         return;
-    if (m_Facts.HasSoundTrack && !BuildAudioUniqueTable())
+    if (m_Facts.HasSoundTrack && !BuildAudioTable())
         return;
     qDebug().noquote() << "HEVC reference learned in" << clock.elapsed() << "ms";
-    m_Job.m_ReferenceFile.Close();
-    if (m_Facts.HasSoundTrack && AdtsSampleRateIndex(AdtsHeaderRate(m_Facts.SoundSampleRate)).isEmpty()) {
-        Fail(QStringLiteral("the reference's sound rate of %1 Hz has no ADTS sampling index").arg(m_Facts.SoundSampleRate));
-        return;
-    }
-    ExtractElementaryStreams();
+    if (ReferenceLearned())
+        ExtractElementaryStreams();
 }
 
 bool HevcMovieRoad::WalkReference(WindowReader &reference)
 {
-    QString why;
-    RebuildOutput indexing = RebuildOutput::Create(m_Job, kIndexing, &why);
-    if (indexing.IsOpen())
-        m_VideoStream = RebuildOutput::Create(m_Job, kVideoStream, &why);
-    RebuildOutput records = m_VideoStream.IsOpen() ? RebuildOutput::Create(m_Job, kVideoRecords, &why) : RebuildOutput();
-    if (!records.IsOpen())
-        return Fail(why);
-    // The reference analysis tells whether it ended inside a sound track.
-    m_Facts.HasSoundTrack = m_Job.m_Analysis.ReferenceHasSound;
-    const HevcMovieScan::Outputs out{&m_VideoStream, &indexing, &records};
-    HevcMovieScan scan(reference, &gVideoRepair.RepairStopRequested, m_Job.m_Analysis.m_InSoundTrack, m_Facts, &out);
-    scan.Run();
-    if (!indexing.Close() || !records.Close())
-        return Fail(QStringLiteral("the work files cannot be written: ") + (indexing.Failed() ? indexing.Error() : records.Error()));
-    if (reference.Failed())
-        return Fail(QStringLiteral("a read of the reference failed"));
-    qDebug().noquote() << "HEVC reference: time scale" << m_Facts.MovieTimeScale << "duration" << m_Facts.MovieDuration
-                       << "video samples" << m_Facts.VideoSampleCount;
-    return true;
+    return LearnVideo(reference, kVideoStream, [&](RebuildOutput &indexing, RebuildOutput &records) {
+        const HevcMovieScan::Outputs out{&m_VideoStream, &indexing, &records};
+        HevcMovieScan(reference, &gVideoRepair.RepairStopRequested, m_Job.m_Analysis.m_InSoundTrack, m_Facts, &out).Run();
+    });
 }
 
 bool HevcMovieRoad::OwnChunkTableIsSound(WindowReader &movie)
@@ -343,37 +299,12 @@ bool HevcMovieRoad::OwnChunkTableIsSound(WindowReader &movie)
     return scan.verdictReached && scan.sound && !scan.stopped;
 }
 
-bool HevcMovieRoad::BuildVideoUniqueTable()
-{
-    QString why;
-    return BuildUniqueStartTable(WorkPath(kVideoRecords), m_Job.m_RepairedDir, kVideoTable, &why) || Fail(why);
-}
-
-bool HevcMovieRoad::BuildAudioUniqueTable()
-{
-    QString why;
-    return BuildUniqueStartTable(WorkPath(kAudioRecords), m_Job.m_RepairedDir, kAudioTable, &why) || Fail(why);
-}
-
 bool HevcMovieRoad::CollectAudioPatterns(WindowReader &reference)
 {
-    QString why;
-    m_AudioStream = RebuildOutput::Create(m_Job, kAudioStream, &why);
-    RebuildOutput records = m_AudioStream.IsOpen() ? RebuildOutput::Create(m_Job, kAudioRecords, &why) : RebuildOutput();
-    if (!records.IsOpen())
-        return Fail(why);
     SoundScanRules rules;
     rules.trailer = kBuiltInAudioStarts;
     rules.passMmpu = true;
-    ScanReferenceSound(reference, &gVideoRepair.RepairStopRequested, rules, m_Facts, records);
-    if (!records.Close())
-        return Fail(QStringLiteral("the work files cannot be written: ") + records.Error());
-    if (reference.Failed())
-        return Fail(QStringLiteral("a read of the reference failed"));
-    qDebug().noquote() << "HEVC reference sound:" << m_Facts.HasSoundTrack << "channels" << m_Facts.SoundChannelCount
-                       << "configuration" << m_Facts.ChannelConfiguration << "rate" << m_Facts.SoundSampleRate
-                       << "average frame" << m_Facts.AverageAudioFrameSize;
-    return true;
+    return LearnSound(reference, rules);
 }
 
 QStringList HevcMovieRoad::WorkFiles()
@@ -385,49 +316,24 @@ bool HevcMovieRoad::ExtractElementaryStreams()
 {
     if (!m_Job.m_InputFile.IsOpen())
         return Fail(QStringLiteral("the video cannot be opened"));
-    const bool withSound = m_Facts.HasSoundTrack;
     StartTable videoTable, audioTable;
-    QFile indexing(WorkPath(kIndexing));
-    if (!videoTable.Load(WorkPath(kVideoTable)) || (withSound && !audioTable.Load(WorkPath(kAudioTable)))
-        || !indexing.open(QIODevice::ReadOnly))
+    if (!videoTable.Load(WorkPath(kVideoTable)))
         return Fail(QStringLiteral("the start tables cannot be read"));
-    if (withSound && !m_AudioStream.IsOpen())
-        return Fail(QStringLiteral("the sound stream cannot be written"));
-
     WindowReader movie(m_Job.m_InputFile);
     HevcExtractionInput in;
-    in.movie = &movie;
+    if (!PrepareExtraction(movie, audioTable, &in))
+        return false;
     in.videoTable = &videoTable;
-    in.audioTable = &audioTable;
-    in.indexing = indexing.readAll();
-    in.videoOut = &m_VideoStream;
-    in.audioOut = &m_AudioStream;
-    in.withSound = withSound;
-    in.averageAudioFrameSize = m_Facts.AverageAudioFrameSize;
-    in.soundSampleRate = m_Facts.SoundSampleRate;
-    in.channelConfiguration = m_Facts.ChannelConfiguration;
-    in.stop = &gVideoRepair.RepairStopRequested;
-    in.progress = [this](quint32 percent) { emit m_Job.setProgressvalue(percent); };
-    emit m_Job.SetProgressBarRange(100);
+    const bool withSound = in.withSound;
     QElapsedTimer clock;
     clock.start();
     const HevcExtractionResult result = ExtractHevcStreams(in);
-    m_Facts.AverageAudioFrameSize = result.averageAudioFrameSize;
-    m_Facts.HasSoundTrack = false;
     qDebug().noquote() << "HEVC extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames in"
                        << clock.elapsed() << "ms; starts in normal / delimiter mode:" << result.normalStarts
                        << result.delimiterStarts;
-
-    const bool written = m_VideoStream.Close() && (!withSound || m_AudioStream.Close());
-    if (result.stopped)
+    if (!ExtractionDone(result.stopped, result.unitsWritten, result.averageAudioFrameSize, movie,
+                        QStringLiteral("no video sample of the reference's kind was found in it")))
         return false;
-    if (!written)
-        return Fail(QStringLiteral("the elementary streams cannot be written: ")
-                    + (m_VideoStream.Failed() ? m_VideoStream.Error() : m_AudioStream.Error()));
-    if (movie.Failed())
-        return Fail(QStringLiteral("a read of the video failed"));
-    if (result.unitsWritten == 0)
-        return Fail(QStringLiteral("no video sample of the reference's kind was found in it"));
     return withSound ? MuxVideoAndAudio() : MuxVideoOnly();
 }
 

@@ -5,7 +5,7 @@
 // damaged movie.
 #pragma once
 
-#include "video_repair/engine/HevcMovieRoad.h"
+#include "video_repair/engine/StreamRoute.h"
 
 #include <QByteArray>
 

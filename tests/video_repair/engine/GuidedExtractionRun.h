@@ -18,6 +18,40 @@
 // The parameter sets the runs start the video stream with (and repeat).
 inline const QByteArray kRunParameterSets("\x00\x00\x00\x01\x67\x42\x00\x0A\x00\x00\x00\x01\x68\xCE\x3C\x80", 16);
 
+// Runs `extract` over `movie` in memory with `in` filled from the
+// arguments; the streams go to a scratch folder, the video stream starting
+// with `parameterSets`, and come back in *video (after them) and *audio.
+template <class Input, class Extract>
+void RunOverScratch(const QByteArray &movie, const QByteArray &audioTable, const QByteArray &parameterSets, bool withSound,
+                    quint32 average, bool stop, Input &in, const Extract &extract, QByteArray *video, QByteArray *audio)
+{
+    QTemporaryDir dir;
+    {
+        const platform::TargetFolder folder = platform::TargetFolder::OpenPath(dir.path());
+        RebuildOutput videoOut(folder.OpenForOverwrite(QStringLiteral("video")));
+        RebuildOutput audioOut(folder.OpenForOverwrite(QStringLiteral("audio.aac")));
+        videoOut.Write(parameterSets);
+        WindowReader reader(movie.constData(), quint64(movie.size()));
+        const StartTable table(audioTable);
+        const std::atomic<bool> stopFlag{stop};
+        in.movie = &reader;
+        in.audioTable = &table;
+        in.parameterSets = parameterSets;
+        in.videoOut = &videoOut;
+        in.audioOut = &audioOut;
+        in.withSound = withSound;
+        in.averageAudioFrameSize = average;
+        in.soundSampleRate = 48000;
+        in.stop = &stopFlag;
+        extract(in);
+    }
+    QFile fv(dir.filePath(QStringLiteral("video"))), fa(dir.filePath(QStringLiteral("audio.aac")));
+    if (fv.open(QIODevice::ReadOnly))
+        *video = fv.readAll().mid(parameterSets.size());
+    if (fa.open(QIODevice::ReadOnly))
+        *audio = fa.readAll();
+}
+
 struct GuidedStreams
 {
     QByteArray video; // after the parameter sets written first
@@ -28,32 +62,9 @@ struct GuidedStreams
 inline GuidedStreams RunGuidedExtraction(const QByteArray &movie, const QByteArray &audioTable, bool withSound,
                                          quint32 average, bool stop = false)
 {
-    QTemporaryDir dir;
     GuidedStreams out;
-    {
-        const platform::TargetFolder folder = platform::TargetFolder::OpenPath(dir.path());
-        RebuildOutput video(folder.OpenForOverwrite(QStringLiteral("video.h264")));
-        RebuildOutput audio(folder.OpenForOverwrite(QStringLiteral("audio.aac")));
-        video.Write(kRunParameterSets);
-        WindowReader reader(movie.constData(), quint64(movie.size()));
-        const StartTable table(audioTable);
-        const std::atomic<bool> stopFlag{stop};
-        GuidedExtractionInput in;
-        in.movie = &reader;
-        in.audioTable = &table;
-        in.parameterSets = kRunParameterSets;
-        in.videoOut = &video;
-        in.audioOut = &audio;
-        in.withSound = withSound;
-        in.averageAudioFrameSize = average;
-        in.soundSampleRate = 48000;
-        in.stop = &stopFlag;
-        out.result = ExtractGuidedStreams(in);
-    }
-    QFile fv(dir.filePath(QStringLiteral("video.h264"))), fa(dir.filePath(QStringLiteral("audio.aac")));
-    if (fv.open(QIODevice::ReadOnly))
-        out.video = fv.readAll().mid(kRunParameterSets.size());
-    if (fa.open(QIODevice::ReadOnly))
-        out.audio = fa.readAll();
+    GuidedExtractionInput in;
+    RunOverScratch(movie, audioTable, kRunParameterSets, withSound, average, stop, in,
+                   [&](GuidedExtractionInput &i) { out.result = ExtractGuidedStreams(i); }, &out.video, &out.audio);
     return out;
 }
