@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WindowReader reference(data + 1, size - 1);
     {
         HevcMovieRoad road(fuzz.job);
-        if (road.WalkReference(reference) && road.BuildVideoUniqueTable() && road.CollectAudioPatterns(reference)
+        if (road.WalkReference(reference) && road.BuildVideoTable() && road.CollectAudioPatterns(reference)
             && road.m_Facts.HasSoundTrack)
-            road.BuildAudioUniqueTable();
+            road.BuildAudioTable();
         road.OwnChunkTableIsSound(reference);
     }
     if (fuzz.Output(HevcMovieRoad::kIndexing) != fuzz.Output(HevcMovieRoad::kVideoStream))

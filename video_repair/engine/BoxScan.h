@@ -6,15 +6,17 @@
 // memory speed. Bytes past the end of the file read as zeros.
 #pragma once
 
+#include "video_repair/engine/WindowReader.h"
+
 #include <QtGlobal>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <functional>
 #include <initializer_list>
 #include <vector>
-
-class WindowReader;
 
 // A few four-character codes, with a filter on their first byte.
 class FourCcSet
@@ -52,3 +54,19 @@ using MovieBoxScan = std::function<qint64(quint64 moovType)>;
 // every box) ends the walk.
 void WalkTopLevelBoxes(WindowReader &file, quint64 position, const FourCcSet &skipped, const MovieBoxScan &movie,
                        const std::atomic<bool> *stop);
+
+// The 8 bytes at `p`, read without moving the reader's window there: the
+// chunk walks and successor checks read a few bytes far from where a scan is.
+inline std::array<quint8, 8> ReadFarBytes(WindowReader &file, quint64 p)
+{
+    std::array<quint8, 8> bytes{};
+    file.ReadFar(p, bytes.data(), qint64(bytes.size()));
+    return bytes;
+}
+
+// The number of `width`-byte table entries from `first` that lie inside a
+// file of `size` bytes, at most `count`.
+inline quint64 EntriesInFile(quint64 size, quint64 first, quint64 count, quint64 width)
+{
+    return first > size ? 0 : std::min(count, (size - first) / width);
+}

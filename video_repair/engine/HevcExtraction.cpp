@@ -60,7 +60,7 @@ private:
             // The parameter sets again in front of a sample that does not
             // follow the first start directly.
             if (m_unitsSinceStart != 0 || (m_audioRuns != -1 && m_audioRuns != 0))
-                m_in.videoOut->Write(m_in.indexing);
+                m_in.videoOut->Write(m_in.parameterSets);
             return Step::ForwardSearch;
         case Step::ForwardSearch:
             return ForwardSearch(Step::Chain);
@@ -144,15 +144,8 @@ private:
     // and not written.
     void WriteFrame(quint64 start, quint64 end)
     {
-        if (end <= start)
-            return;
-        const qint32 length = AudioFrameLength(end - start, &m_result.averageAudioFrameSize);
-        const auto header = BuildAdtsHeader(length, m_in.soundSampleRate, m_in.channelConfiguration);
-        if (!header)
-            return;
-        m_in.audioOut->Write(header->data(), qint64(header->size()));
-        m_in.audioOut->CopyFrom(m_movie, start, quint64(length));
-        ++m_result.framesWritten;
+        if (end > start && WriteAdtsFrame(m_in, start, end - start, &m_result.averageAudioFrameSize))
+            ++m_result.framesWritten;
     }
 
     // The video table compared at P, from the cursor on; exhausted, the
@@ -519,6 +512,17 @@ qint32 AudioFrameLength(quint64 span, quint32 *average)
         return qint32(*average);
     *average = kLongFrameFallback;
     return qint32(kLongFrameFallback);
+}
+
+bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span, quint32 *average)
+{
+    const qint32 length = AudioFrameLength(span, average);
+    const auto header = BuildAdtsHeader(length, in.soundSampleRate, in.channelConfiguration);
+    if (!header)
+        return false;
+    in.audioOut->Write(header->data(), qint64(header->size()));
+    in.audioOut->CopyFrom(*in.movie, start, quint64(length));
+    return true;
 }
 
 HevcExtractionResult ExtractHevcStreams(const HevcExtractionInput &input)

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "video_repair/engine/StartTable.h"
+#include "video_repair/engine/StreamRoute.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -27,21 +28,9 @@
 class RebuildOutput;
 class WindowReader;
 
-struct HevcExtractionInput
+struct HevcExtractionInput : StreamExtractionInput
 {
-    WindowReader *movie = nullptr;
     const StartTable *videoTable = nullptr;
-    const StartTable *audioTable = nullptr; // unused without sound
-    QByteArray indexing;                    // the reference's parameter sets
-    RebuildOutput *videoOut = nullptr;      // "/video.hevc", holding the parameter sets
-    RebuildOutput *audioOut = nullptr;      // "/audio.aac"; unused without sound
-    bool withSound = false;
-    quint32 averageAudioFrameSize = 0;
-    quint32 soundSampleRate = 0; // for the ADTS headers (0: 48000 Hz)
-    quint32 channelConfiguration = 2;
-    const std::atomic<bool> *stop = nullptr;
-    // Progress in percent of the movie, called when it changes.
-    std::function<void(quint32 percent)> progress;
 };
 
 struct HevcExtractionResult
@@ -64,3 +53,8 @@ HevcExtractionResult ExtractHevcStreams(const HevcExtractionInput &input);
 // itself up to 8184 bytes, else `*average` when that fits, else 2000
 // (which then becomes the average for later frames).
 qint32 AudioFrameLength(quint64 span, quint32 *average);
+
+// The frame of `span` bytes at `start` of the input's movie, cut to
+// AudioFrameLength, behind its ADTS header, appended to the input's sound
+// stream. False (nothing written) when no header can be made.
+bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span, quint32 *average);

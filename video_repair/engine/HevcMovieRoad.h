@@ -15,7 +15,7 @@
 // RouteFailed with its reason in m_RouteDetail; the ISO BMFF road reports.
 #pragma once
 
-#include "video_repair/engine/RebuildOutput.h"
+#include "video_repair/engine/StreamRoute.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,23 +24,7 @@
 class ThreadVideoRepair;
 class WindowReader;
 
-// What the stream routes learn from a reference for the extraction and
-// the mux.
-struct StreamRouteFacts
-{
-    quint32 MovieTimeScale = 0;   // "mvhd"
-    quint32 MovieDuration = 0;    // "mvhd", in MovieTimeScale units
-    quint32 VideoSampleCount = 0; // the video "stsz"
-    bool HasSoundTrack = false;
-    quint32 SoundChannelCount = 0; // the sound sample entry's count
-    quint32 SoundSampleRate = 0;   // integer rate of a version 0/1 sound entry; 0 when not read
-    quint32 AverageAudioFrameSize = 0;
-    // The ADTS channel configuration: the "esds" one, else the entry's
-    // count when 1 or 2, else 2.
-    quint32 ChannelConfiguration = 2;
-};
-
-class HevcMovieRoad
+class HevcMovieRoad : public StreamRoute
 {
 public:
     explicit HevcMovieRoad(ThreadVideoRepair &job);
@@ -58,12 +42,10 @@ public:
     // The movie's own video chunk table: true when its chunks begin with
     // plausible NAL units (fewer than 2 entries, or none found: false).
     bool OwnChunkTableIsSound(WindowReader &movie);
-    bool BuildVideoUniqueTable();
     // The reference's first sound track: its facts into m_Facts, the first
     // 3 bytes of every sound chunk but the last and the 134 built-in records
     // into "/audio.txt"; "/audio.aac" created and left open.
     bool CollectAudioPatterns(WindowReader &reference);
-    bool BuildAudioUniqueTable();
     // The video units and audio frames of the damaged movie (m_InputFile)
     // into "/video.hevc" and "/audio.aac"; then the mux. False (and no mux)
     // after a stop or a failure.
@@ -78,28 +60,12 @@ public:
     // its duration in whole seconds; 25 when any of them is 0.
     static quint32 MuxFrameRate(const StreamRouteFacts &facts);
 
-    StreamRouteFacts m_Facts;
     // The name the remux writes (the damaged movie's file name).
     QString DamagedFileName;
 
-    // Work files, in the job's work folder.
-    static const QString kVideoStream;  // "video.hevc"
-    static const QString kIndexing;     // "Indexing"
-    static const QString kVideoRecords; // "videotext.txt"
-    static const QString kAudioRecords; // "audio.txt"
-    static const QString kAudioStream;  // "audio.aac"
-    static const QString kVideoTable;   // "VideoUNIQUEfile.txt"
-    static const QString kAudioTable;   // "AudioUNIQUEfile.txt"
+    // Work files, in the job's work folder (the others are StreamRoute's).
+    static const QString kVideoStream; // "video.hevc"
     // The seven, as the mux deletes them.
     static QStringList WorkFiles();
 
-private:
-    // Raises RouteFailed with `why` as the video's detail; answers false.
-    bool Fail(const QString &why);
-    bool Stopped() const;
-    QString WorkPath(const QString &name) const;
-
-    ThreadVideoRepair &m_Job;
-    RebuildOutput m_VideoStream; // "/video.hevc", open down the chain
-    RebuildOutput m_AudioStream; // "/audio.aac"
 };

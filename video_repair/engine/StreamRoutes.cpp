@@ -1,5 +1,6 @@
 #include "video_repair/engine/StreamRoutes.h"
 
+#include "video_repair/engine/AvcAacRoute.h"
 #include "video_repair/engine/HevcMovieRoad.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRoads.h"
@@ -8,5 +9,8 @@ void AddStreamRoutes(VideoRoads &roads)
 {
     roads.Iso.RepairHevcMovie = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
         HevcMovieRoad(job).RepairHevcMovie(video, reference);
+    };
+    roads.Iso.ExtractAvcAacStreams = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
+        AvcAacRoute(job).ExtractAvcAacStreams(video, reference);
     };
 }

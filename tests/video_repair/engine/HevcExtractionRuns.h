@@ -3,6 +3,7 @@
 // wrote; for the extraction's tests and its fuzz target.
 #pragma once
 
+#include "GuidedExtractionRun.h"
 #include "LiteralHevcExtraction.h"
 #include "platform/TargetFiles.h"
 #include "video_repair/engine/HevcExtraction.h"
@@ -33,38 +34,19 @@ inline ExtractedStreams RunEngineExtraction(const QByteArray &movie, const QByte
                                             const QByteArray &audioTable, bool withSound, quint32 average,
                                             bool stop = false)
 {
-    QTemporaryDir dir;
     ExtractedStreams out;
-    {
-        const platform::TargetFolder folder = platform::TargetFolder::OpenPath(dir.path());
-        RebuildOutput video(folder.OpenForOverwrite(QStringLiteral("video.hevc")));
-        RebuildOutput audio(folder.OpenForOverwrite(QStringLiteral("audio.aac")));
-        video.Write(kRunIndexing);
-        WindowReader reader(movie.constData(), quint64(movie.size()));
-        const StartTable v(videoTable), a(audioTable);
-        const std::atomic<bool> stopFlag{stop};
-        HevcExtractionInput in;
-        in.movie = &reader;
-        in.videoTable = &v;
-        in.audioTable = &a;
-        in.indexing = kRunIndexing;
-        in.videoOut = &video;
-        in.audioOut = &audio;
-        in.withSound = withSound;
-        in.averageAudioFrameSize = average;
-        in.soundSampleRate = 48000;
-        in.stop = &stopFlag;
-        const HevcExtractionResult r = ExtractHevcStreams(in);
-        out.average = r.averageAudioFrameSize;
-        out.stopped = r.stopped;
-        out.normalStarts = r.normalStarts;
-        out.delimiterStarts = r.delimiterStarts;
-    }
-    QFile fv(dir.filePath(QStringLiteral("video.hevc"))), fa(dir.filePath(QStringLiteral("audio.aac")));
-    if (fv.open(QIODevice::ReadOnly))
-        out.video = fv.readAll().mid(kRunIndexing.size());
-    if (fa.open(QIODevice::ReadOnly))
-        out.audio = fa.readAll();
+    const StartTable v(videoTable);
+    HevcExtractionInput in;
+    in.videoTable = &v;
+    RunOverScratch(movie, audioTable, kRunIndexing, withSound, average, stop, in,
+                   [&](HevcExtractionInput &i) {
+                       const HevcExtractionResult r = ExtractHevcStreams(i);
+                       out.average = r.averageAudioFrameSize;
+                       out.stopped = r.stopped;
+                       out.normalStarts = r.normalStarts;
+                       out.delimiterStarts = r.delimiterStarts;
+                   },
+                   &out.video, &out.audio);
     return out;
 }
 

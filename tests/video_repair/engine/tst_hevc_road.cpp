@@ -180,7 +180,7 @@ void TestHevcRoad::referenceWalk()
     QCOMPARE(s.road.m_Facts.MovieDuration, ReadBigEndian32(data.constData() + moov.offset + 12 + 20));
     QCOMPARE(s.road.m_Facts.VideoSampleCount, quint32(video.value(QStringLiteral("stsz_count")).toInt()));
     // "/video.hevc" holds the parameter sets until the extraction appends.
-    QVERIFY(s.road.BuildVideoUniqueTable());
+    QVERIFY(s.road.BuildVideoTable());
     QCOMPARE(s.Work(HevcMovieRoad::kVideoTable), [&] {
         QByteArray unique;
         QSet<QByteArray> seen;

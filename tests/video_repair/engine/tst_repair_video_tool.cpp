@@ -66,15 +66,16 @@ QString Sums(const QStringList &files)
 // What the ISO BMFF road reports for the movies of make_video_cases.sh; a
 // trailing "*" matches any rest.
 const QMap<QString, QString> kIsoDetails = {
-    {"avc_aac.mp4", "avc1 + mp4a → H.264 road: not available yet"},
-    {"avc_aac_bf0.mp4", "avc1 + mp4a → H.264 road: not available yet"},
-    {"avc_aac_faststart.mp4", "avc1 + mp4a → H.264 road: not available yet"},
-    {"clip.mp4", "avc1 + mp4a → H.264 road: not available yet"},
-    {"clip.mov", "avc1 + mp4a → H.264 road: not available yet"},
+    {"avc_aac.mp4", "avc1 + mp4a → H.264 road"},
+    {"avc_aac_bf0.mp4", "avc1 + mp4a → H.264 road"},
+    {"avc_aac_faststart.mp4", "avc1 + mp4a → H.264 road"},
+    {"clip.mp4", "avc1 + mp4a → H.264 road"},
+    {"clip.mov", "avc1 + mp4a → H.264 road"},
     {"clip.3gp", "mp4v + mp4a → 3GP road: not available yet"},
     {"mpeg4.3gp", "mp4v + mp4a → 3GP road: not available yet"},
-    // ffmpeg's "s263" entry is 127 bytes long, which sets no flag.
-    {"h263.3gp", "s263 + mp4a → H.264 road: not available yet"},
+    // ffmpeg's "s263" entry is 127 bytes long, which sets no flag; its
+    // first chunk begins with a zero byte, so it is remuxed.
+    {"h263.3gp", "s263 + mp4a → H.264 road"},
     {"mjpeg_aac.mov", "jpeg + mp4a → JPEG road"},
     {"ref_mjpeg.mov", "jpeg + mp4a → JPEG road"},
     {"mjpeg_small.mov", "jpeg + mp4a → JPEG road"},
@@ -103,16 +104,19 @@ const QMap<QString, QString> kIsoDetails = {
     // box behind a broken walk, unless it is gone.
     {"moov_zeroed.mp4", "movie box not found"},
     {"cut_before_moov.mp4", "movie box not found"},
-    {"mdat_size_zeroed.mp4", "avc1 + mp4a → H.264 road: not available yet"},
-    {"head_zeroed.mp4", "avc1 + mp4a → H.264 road: not available yet"},
+    {"mdat_size_zeroed.mp4", "avc1 + mp4a → H.264 road: its boxes do not lead to a movie box; a reference video is needed"},
+    {"head_zeroed.mp4", "avc1 + mp4a → H.264 road: its boxes do not lead to a movie box; a reference video is needed"},
     {"imkh_ts.mp4", "IMKH mark → Matroska remux"},
     {"imkh_mp4.mp4", "IMKH mark → Matroska remux: ffmpeg: *"},
     {"empty.mp4", "movie box not found"},
     {"random.mp4", "movie box not found"},
 };
 
-// The files of the table above that their road repairs.
-const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov"};
+// The files of the table above that their road repairs (without a
+// reference, H.264 and HEVC movies whose own structure is usable are remuxed).
+const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "avc_aac.mp4", "avc_aac_bf0.mp4",
+                                    "avc_aac_faststart.mp4", "clip.mp4", "clip.mov", "h263.3gp",
+                                    "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov"};
 
 bool Matches(const QString &line, const QString &expected)
 {
@@ -250,12 +254,14 @@ void TestRepairVideoTool::isoRoadWithReference_data()
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("video");
     QTest::addColumn<QString>("detail");
-    QTest::newRow("movie box zeroed") << "avc_aac.mp4" << "moov_zeroed.mp4" << "avc1 + mp4a → H.264 road: not available yet";
-    QTest::newRow("cut before the movie box") << "avc_aac.mp4" << "cut_before_moov.mp4" << "avc1 + mp4a → H.264 road: not available yet";
-    QTest::newRow("the reference's codecs decide") << "sowt.mov" << "avc_aac.mp4" << "avc1 + sowt → sowt road: not available yet";
-    QTest::newRow("reference without a movie box") << "random.mp4" << "avc_aac.mp4" << "movie box not found in the reference";
-    // The reference is searched, not the video: no "IMKH" remux.
-    QTest::newRow("IMKH video with a reference") << "avc_aac.mp4" << "imkh_ts.mp4" << "avc1 + mp4a → H.264 road: not available yet";
+    QTest::addColumn<bool>("repaired");
+    QTest::newRow("movie box zeroed") << "avc_aac.mp4" << "moov_zeroed.mp4" << "avc1 + mp4a → H.264 road" << true;
+    QTest::newRow("cut before the movie box") << "avc_aac.mp4" << "cut_before_moov.mp4" << "avc1 + mp4a → H.264 road" << true;
+    QTest::newRow("the reference's codecs decide") << "sowt.mov" << "avc_aac.mp4" << "avc1 + sowt → sowt road: not available yet" << false;
+    QTest::newRow("reference without a movie box") << "random.mp4" << "avc_aac.mp4" << "movie box not found in the reference" << false;
+    // The reference is searched, not the video: no "IMKH" remux, and the
+    // transport stream inside holds no length-prefixed units.
+    QTest::newRow("IMKH video with a reference") << "avc_aac.mp4" << "imkh_ts.mp4" << "avc1 + mp4a → H.264 road: no H.264 unit was found in it" << false;
 }
 
 void TestRepairVideoTool::isoRoadWithReference()
@@ -263,11 +269,15 @@ void TestRepairVideoTool::isoRoadWithReference()
     QFETCH(QString, reference);
     QFETCH(QString, video);
     QFETCH(QString, detail);
+    QFETCH(bool, repaired);
     QTemporaryDir out;
     const QString path = m_cases + QLatin1Char('/') + video;
     const ToolRun r = RunTool({QStringLiteral("--reference"), m_cases + QLatin1Char('/') + reference, QStringLiteral("--out"), out.path(), path});
-    QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.out.value(0), QStringLiteral("failed\t%1\t-\tISO BMFF: %2").arg(path, detail));
+    QCOMPARE(r.exitCode, repaired ? 0 : 1);
+    if (repaired)
+        QCOMPARE(r.out.value(0), QStringLiteral("repaired\t%1\t%2/Repaired/%3\tISO BMFF: %4").arg(path, out.path(), video, detail));
+    else
+        QCOMPARE(r.out.value(0), QStringLiteral("failed\t%1\t-\tISO BMFF: %2").arg(path, detail));
 }
 
 // "IMKH" + an MPEG-TS: remuxed into Matroska under the video's own name,

@@ -1,0 +1,386 @@
+#include "video_repair/engine/AvcAacRoute.h"
+
+#include "video_repair/engine/BoxScan.h"
+#include "video_repair/engine/GuidedExtraction.h"
+#include "video_repair/engine/ReferenceSoundScan.h"
+#include "video_repair/engine/SampleStarts.h"
+#include "video_repair/engine/StartTable.h"
+#include "video_repair/engine/StreamMux.h"
+#include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
+#include "video_repair/engine/WindowReader.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <cstring>
+
+const QString AvcAacRoute::kVideoStream = QStringLiteral("video.h264");
+
+namespace {
+
+const QByteArray kStartCode("\x00\x00\x00\x01", 4);
+// Closes the sound chunk starts of "/audio.txt".
+const QByteArray kSoundRecordsEnd("\x21\x1A\x0B", 3);
+
+// The top-level boxes passed by their size on the way to the movie box.
+const FourCcSet kPassedBoxes = {"ftyp", "free", "meta", "wide", "uuid", "frea", "skip", "beam"};
+
+bool Is(const quint8 *bytes, const char *code)
+{
+    return std::memcmp(bytes, code, 4) == 0;
+}
+
+// A NAL unit of the reference at x: a zero top length byte and an H.264
+// header byte (slices, IDR slices, SEI, parameter sets, and the 0E/4E/6E
+// prefixes of scalable streams), or an access unit delimiter 00 00 00 02 09.
+bool ReferenceUnitAt(WindowReader &file, quint64 x)
+{
+    static const HeaderByteSet kReferenceHeaders{0x01, 0x06, 0x0E, 0x21, 0x25, 0x27, 0x28,
+                                                 0x41, 0x4E, 0x61, 0x65, 0x68, 0x6E};
+    if (x >= file.Size() || file.Size() - x < 5)
+        return false;
+    const auto b = ReadFarBytes(file, x);
+    return IsDelimiterStart(b.data()) || (b[0] == 0 && kReferenceHeaders.Contains(b[4]));
+}
+
+// The movie-box scan over the reference: the movie header, the video track
+// (the first "trak" from which a "vmhd" lies ahead), its sample count,
+// parameter sets and chunk table.
+class AvcReferenceScan
+{
+public:
+    AvcReferenceScan(WindowReader &file, const std::atomic<bool> *stop, StreamRouteFacts &facts, RebuildOutput &stream,
+                     RebuildOutput &indexing, RebuildOutput &records)
+        : m_file(file), m_size(file.Size()), m_stop(stop), m_facts(facts), m_stream(stream), m_indexing(indexing),
+          m_records(records)
+    {
+    }
+
+    void Run()
+    {
+        WalkTopLevelBoxes(m_file, 4, kPassedBoxes, [this](quint64 moov) { return ScanMovie(moov); }, m_stop);
+    }
+
+private:
+    bool StopSeen() const { return m_stop && m_stop->load(); }
+
+    qint64 ScanMovie(quint64 q)
+    {
+        static const FourCcSet kTypes = {"mvhd", "trak", "stsz", "stsd", "stco", "co64"};
+        for (;;) {
+            const qint64 at = NextOfTypes(m_file, q, m_size, kTypes, m_stop);
+            if (at < 0 || StopSeen())
+                return -1;
+            q = quint64(at);
+            const quint8 *w = m_file.Peek(q, 4);
+            if (Is(w, "mvhd")) {
+                m_facts.MovieTimeScale = m_file.BigEndian32(q + 16);
+                m_facts.MovieDuration = m_file.BigEndian32(q + 20);
+            } else if (Is(w, "trak")) {
+                if (m_file.FindFourBytes(q, m_size, "vmhd", "vmhd", m_stop) < 0)
+                    return -1;
+                m_inVideo = true;
+            } else if (m_inVideo && Is(w, "stsz")) {
+                m_facts.VideoSampleCount = m_file.BigEndian32(q + 12);
+            } else if (m_inVideo && Is(w, "stsd")) {
+                const qint64 after = ParameterSets(q);
+                if (after < 0)
+                    return -1;
+                q = quint64(after);
+                continue;
+            } else if (m_inVideo && (Is(w, "stco") || Is(w, "co64"))) {
+                WalkChunks(q, Is(w, "co64") ? 8 : 4);
+                return StopSeen() ? -1 : qint64(q);
+            }
+            ++q;
+        }
+    }
+
+    // The first SPS and the first PPS of the "avcC" after the "stsd" at q,
+    // as 00 00 00 01 + SPS + 00 00 00 01 + PPS; answers where the scan goes
+    // on (after the PPS), -1 when it ends. Further SPS are passed over.
+    qint64 ParameterSets(quint64 q)
+    {
+        const qint64 found = m_file.FindFourBytes(q, m_size, "avcC", "avcC", m_stop);
+        if (found < 0)
+            return -1;
+        const quint64 a = quint64(found);
+        const quint32 spsCount = m_file.Byte(a + 9) & 0x1F;
+        const quint32 spsLength = ReadBigEndian16(m_file.Peek(a + 10, 2));
+        const quint64 sps = a + 12;
+        quint64 p = sps + spsLength;
+        for (quint32 i = 1; i < spsCount && p < m_size; ++i)
+            p += 2 + ReadBigEndian16(m_file.Peek(p, 2));
+        const quint32 ppsLength = ReadBigEndian16(m_file.Peek(p + 1, 2));
+        const quint64 pps = p + 3;
+        if (sps + spsLength > m_size || pps > m_size || ppsLength > m_size - pps)
+            return -1;
+        for (RebuildOutput *file : {&m_stream, &m_indexing}) {
+            file->Write(kStartCode);
+            file->CopyFrom(m_file, sps, spsLength);
+            file->Write(kStartCode);
+            file->CopyFrom(m_file, pps, ppsLength);
+        }
+        return qint64(pps + ppsLength);
+    }
+
+    void Record(quint64 at) { m_records.Write(ReadFarBytes(m_file, at).data(), 3); }
+
+    // The chunk table at q: the start record of every chunk that opens with
+    // a unit; the first chunk is walked unit by unit through the lengths,
+    // as long as the data there look like units.
+    void WalkChunks(quint64 q, quint64 width)
+    {
+        const quint64 count = EntriesInFile(m_size, q + 12, m_file.BigEndian32(q + 8), width);
+        for (quint64 i = 0; i < count && !StopSeen(); ++i) {
+            const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
+            const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+            if (c != 0 && ReferenceUnitAt(m_file, c))
+                Record(c + 4);
+            if (i != 0)
+                continue;
+            for (quint64 x = c; x < m_size;) {
+                const quint32 length = ReadBigEndian32(ReadFarBytes(m_file, x).data());
+                if (length == 0)
+                    break;
+                Record(x + 4);
+                x += 4 + quint64(length);
+                if (!ReferenceUnitAt(m_file, x))
+                    break;
+            }
+        }
+    }
+
+    WindowReader &m_file;
+    const quint64 m_size;
+    const std::atomic<bool> *m_stop;
+    StreamRouteFacts &m_facts;
+    RebuildOutput &m_stream;
+    RebuildOutput &m_indexing;
+    RebuildOutput &m_records;
+    bool m_inVideo = false;
+};
+
+// The check of a movie's own structure: its top-level boxes walked to the
+// movie box, then its video chunk table.
+class OwnStructureCheck
+{
+public:
+    OwnStructureCheck(WindowReader &file, const std::atomic<bool> *stop) : m_file(file), m_size(file.Size()), m_stop(stop)
+    {
+    }
+
+    bool Run(QString *why)
+    {
+        quint64 p = 4;
+        quint64 mediaData = 0; // the size of an "mdat" met before the movie box
+        while (p < m_size && !(m_stop && m_stop->load())) {
+            const quint64 size = m_file.BigEndian32(p - 4);
+            const quint8 *type = m_file.Peek(p, 4);
+            if (size == 0)
+                break;
+            if (Is(type, "moov"))
+                return ScanMovie(p, size, mediaData, why);
+            quint64 step = size;
+            if (Is(type, "mdat")) {
+                step = size == 1 ? ReadBigEndian64(m_file.Peek(p + 4, 8)) : size;
+                mediaData = step;
+            } else if (!kPassedBoxes.Contains(type)) {
+                break;
+            }
+            if (step == 0)
+                break;
+            p += step;
+        }
+        *why = QStringLiteral("its boxes do not lead to a movie box; a reference video is needed");
+        return false;
+    }
+
+private:
+    bool ScanMovie(quint64 moov, quint64 moovSize, quint64 mediaData, QString *why)
+    {
+        static const FourCcSet kTypes = {"trak", "stco", "co64"};
+        bool inVideo = false;
+        for (quint64 q = moov;;) {
+            const qint64 at = NextOfTypes(m_file, q, m_size, kTypes, m_stop);
+            if (at < 0)
+                break;
+            q = quint64(at);
+            const quint8 *w = m_file.Peek(q, 4);
+            if (Is(w, "trak")) {
+                if (m_file.FindFourBytes(q, m_size, "vmhd", "vmhd", m_stop) < 0)
+                    break;
+                inVideo = true;
+                if (mediaData != 0 && m_size < mediaData + moovSize) {
+                    *why = QStringLiteral("it is shorter than its boxes say; a reference video is needed");
+                    return false;
+                }
+            } else if (inVideo) {
+                const quint64 width = Is(w, "co64") ? 8 : 4;
+                const quint32 count = m_file.BigEndian32(q + 8);
+                if (count < 2 || q + 12 + width > m_size) {
+                    *why = QStringLiteral("its video chunk table has fewer than 2 entries; a reference video is needed");
+                    return false;
+                }
+                const quint8 *e = m_file.Peek(q + 12, int(width));
+                const quint64 first = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+                if (first >= m_size || ReadFarBytes(m_file, first)[0] != 0) {
+                    *why = QStringLiteral("its first video chunk does not begin with a NAL unit; a reference video is needed");
+                    return false;
+                }
+                return true;
+            }
+            ++q;
+        }
+        *why = QStringLiteral("its movie box has no video chunk table; a reference video is needed");
+        return false;
+    }
+
+    WindowReader &m_file;
+    const quint64 m_size;
+    const std::atomic<bool> *m_stop;
+};
+
+} // namespace
+
+AvcAacRoute::AvcAacRoute(ThreadVideoRepair &job) : StreamRoute(job, "H.264") {}
+
+QStringList AvcAacRoute::WorkFiles()
+{
+    return {kVideoStream,
+            kAudioStream,
+            kVideoRecords,
+            kAudioRecords,
+            kIndexing,
+            kVideoTable,
+            kAudioTable};
+}
+
+void AvcAacRoute::ExtractAvcAacStreams(const QString &videoPath, const QString &referencePath)
+{
+    // ffmpeg writes the repaired movie; the rebuild only records it.
+    gVideoRepair.RouteWroteOutput = true;
+    gVideoRepair.StreamRouteUsed = true;
+    m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
+
+    if (referencePath.isEmpty()) {
+        if (!m_Job.m_InputFile.IsOpen()) {
+            Fail(QStringLiteral("the video cannot be opened"));
+            return;
+        }
+        WindowReader movie(m_Job.m_InputFile);
+        QString why;
+        if (!OwnStructureUsable(movie, &why)) {
+            if (!Stopped())
+                Fail(why);
+            return;
+        }
+        if (!RemuxIntactMovie(m_Job, videoPath, m_Job.m_InputFileName, true))
+            Fail(m_Job.m_RouteDetail);
+        return;
+    }
+
+    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
+    if (!m_Job.m_ReferenceFile.IsOpen()) {
+        Fail(QStringLiteral("the reference cannot be opened"));
+        return;
+    }
+    WindowReader reference(m_Job.m_ReferenceFile);
+    QElapsedTimer clock;
+    clock.start();
+    if (!ScanReference(reference) || Stopped() || !BuildVideoTable() || !ScanReferenceAudio(reference) || Stopped())
+        return;
+    if (m_Facts.HasSoundTrack && !BuildAudioTable())
+        return;
+    qDebug().noquote() << "H.264 reference learned in" << clock.elapsed() << "ms";
+    if (ReferenceLearned())
+        ExtractStreams();
+}
+
+bool AvcAacRoute::ScanReference(WindowReader &reference)
+{
+    return LearnVideo(reference, kVideoStream, [&](RebuildOutput &indexing, RebuildOutput &records) {
+        AvcReferenceScan(reference, &gVideoRepair.RepairStopRequested, m_Facts, m_VideoStream, indexing, records).Run();
+    });
+}
+
+bool AvcAacRoute::ScanReferenceAudio(WindowReader &reference)
+{
+    SoundScanRules rules;
+    rules.lastChunk = true;
+    rules.trailer = kSoundRecordsEnd;
+    return LearnSound(reference, rules);
+}
+
+bool AvcAacRoute::ExtractStreams()
+{
+    if (!m_Job.m_InputFile.IsOpen())
+        return Fail(QStringLiteral("the video cannot be opened"));
+    StartTable audioTable;
+    WindowReader movie(m_Job.m_InputFile);
+    GuidedExtractionInput in;
+    if (!PrepareExtraction(movie, audioTable, &in))
+        return false;
+    const bool withSound = in.withSound;
+    QElapsedTimer clock;
+    clock.start();
+    const GuidedExtractionResult result = ExtractGuidedStreams(in);
+    qDebug().noquote() << "H.264 extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames,"
+                       << result.parameterSetRepeats << "parameter-set copies in" << clock.elapsed() << "ms";
+    if (!ExtractionDone(result.stopped, result.unitsWritten, result.averageAudioFrameSize, movie,
+                        QStringLiteral("no H.264 unit was found in it")))
+        return false;
+    return withSound ? MuxVideoAndAudio() : MuxVideoOnly();
+}
+
+quint32 AvcAacRoute::MuxFrameRate(const StreamRouteFacts &facts)
+{
+    const quint32 seconds = facts.MovieTimeScale == 0 ? 0 : facts.MovieDuration / facts.MovieTimeScale;
+    if (facts.VideoSampleCount == 0 || seconds == 0)
+        return 30;
+    return facts.VideoSampleCount / seconds;
+}
+
+bool AvcAacRoute::MuxVideoAndAudio()
+{
+    return Mux(true);
+}
+
+bool AvcAacRoute::MuxVideoOnly()
+{
+    return Mux(false);
+}
+
+bool AvcAacRoute::Mux(bool withSound)
+{
+    const quint32 rate = MuxFrameRate(m_Facts);
+    const bool second = NeedsSecondMux(rate);
+    auto arguments = [&](const QString &frameRate, const QString &output) {
+        QStringList a = {QStringLiteral("-r"), frameRate, QStringLiteral("-i"), WorkPath(kVideoStream)};
+        if (withSound)
+            a << QStringLiteral("-i") << WorkPath(kAudioStream) << QStringLiteral("-bsf:a")
+              << QStringLiteral("aac_adtstoasc");
+        a << QStringLiteral("-c:v") << QStringLiteral("copy");
+        if (withSound)
+            a << QStringLiteral("-c:a") << QStringLiteral("copy");
+        return a << output;
+    };
+    const QString name = m_Job.m_InputFileName;
+    const QStringList firstRun = arguments(withSound ? QStringLiteral("30") : QStringLiteral("30000/1001"), name);
+    if (withSound)
+        qDebug().noquote() << "ffmpeg" << firstRun.join(QLatin1Char(' '));
+    const bool made = RunMuxStep(m_Job, firstRun, name, true, second ? QStringList() : WorkFiles());
+    const QString reason = m_Job.m_RouteDetail;
+    if (second) {
+        const QString secondName = QStringLiteral("1_") + name;
+        RunMuxStep(m_Job, arguments(QString::number(rate), secondName), secondName, true, WorkFiles());
+    }
+    // The repaired movie is the first run's, whatever the second gave.
+    return made || Fail(reason);
+}
+
+bool AvcAacRoute::OwnStructureUsable(WindowReader &movie, QString *why)
+{
+    return OwnStructureCheck(movie, &gVideoRepair.RepairStopRequested).Run(why);
+}

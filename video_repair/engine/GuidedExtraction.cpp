@@ -1,0 +1,403 @@
+#include "video_repair/engine/GuidedExtraction.h"
+
+#include "video_repair/engine/BoxScan.h"
+#include "video_repair/engine/HevcExtraction.h"
+#include "video_repair/engine/RebuildOutput.h"
+#include "video_repair/engine/SampleStarts.h"
+#include "video_repair/engine/WindowReader.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+const QByteArray kStartCode("\x00\x00\x00\x01", 4);
+
+// Header bytes a unit may open with. With sound: H.264 slices (01, 21, 41,
+// 61), IDR slices (25, 65), SEI (06), sequence and picture parameter sets
+// (27, 67, 28, 68). Without sound also the HEVC-like 40, 42, 44 and 02 01.
+// Once a chain runs, filler data (0C) counts too.
+const HeaderByteSet kSoundFirst{0x01, 0x06, 0x21, 0x25, 0x27, 0x28, 0x41, 0x61, 0x65, 0x67, 0x68};
+const HeaderByteSet kSoundLater{0x01, 0x06, 0x0C, 0x21, 0x25, 0x27, 0x28, 0x41, 0x61, 0x65, 0x67, 0x68};
+const HeaderByteSet kVideoOnlyFirst{0x01, 0x06, 0x21, 0x25, 0x27, 0x28, 0x40, 0x41, 0x42, 0x44, 0x61, 0x65, 0x67, 0x68};
+const HeaderByteSet kVideoOnlyLater{0x01, 0x06, 0x0C, 0x21, 0x25, 0x27, 0x28, 0x40, 0x41, 0x42, 0x44, 0x61, 0x65, 0x67, 0x68};
+
+// The boxes the walk over the movie's head passes ("mdat" is entered).
+const FourCcSet kWalkedBoxes{"free", "wide", "pict", "meta", "meco", "uuid", "pdin", "moov", "ftyp", "skip", "mdat"};
+
+struct Checks
+{
+    const HeaderByteSet &set;
+    bool twoOne; // 02 01 opens a unit too
+};
+
+class Guided
+{
+public:
+    explicit Guided(const GuidedExtractionInput &in)
+        : m_in(in), m_movie(*in.movie), m_end(in.movie->Size()), m_audioCursor(*(in.withSound ? in.audioTable : &m_noTable)),
+          m_first{in.withSound ? kSoundFirst : kVideoOnlyFirst, !in.withSound},
+          m_later{in.withSound ? kSoundLater : kVideoOnlyLater, !in.withSound}
+    {
+        m_result.averageAudioFrameSize = in.averageAudioFrameSize;
+    }
+
+    GuidedExtractionResult Run()
+    {
+        m_p = WalkHead();
+        if (m_in.withSound)
+            RunWithSound();
+        else
+            RunVideoOnly();
+        if (m_in.withSound && m_in.audioOut->Position() == 0)
+            m_in.audioOut->Write(QByteArray(7, '\xFF'));
+        return m_result;
+    }
+
+private:
+    enum class Mode { Video, AudioSearch, AudioFrame, End };
+
+    // --- Positions -------------------------------------------------------------
+
+    bool Stopped()
+    {
+        if (m_in.stop && m_in.stop->load())
+            m_result.stopped = true;
+        return m_result.stopped;
+    }
+
+    // Counts a step of a search; false once a stop is seen (looked at every
+    // 65536 steps).
+    bool Tick() { return (++m_steps & 0xFFFF) != 0 || !Stopped(); }
+
+    // A unit starts at p (its bytes b): the delimiter form 00 00 00 02 09,
+    // or a zero top length byte and a header byte of the set. Its length
+    // goes to *length. Six bytes must lie before the end.
+    bool UnitStart(quint64 p, const quint8 *b, const Checks &checks, quint32 *length) const
+    {
+        if (p >= m_end || m_end - p < 6)
+            return false;
+        *length = ReadBigEndian32(b);
+        if (*length == 2 && b[0] == 0 && b[4] == 0x09)
+            return true;
+        return b[0] == 0 && (checks.set.Contains(b[4]) || (checks.twoOne && b[4] == 0x02 && b[5] == 0x01));
+    }
+    bool UnitStartAt(quint64 p, const Checks &checks, quint32 *length)
+    {
+        return UnitStart(p, m_movie.Peek(p, 8), checks, length);
+    }
+    bool UnitStartFar(quint64 p, const Checks &checks)
+    {
+        quint32 length = 0;
+        return UnitStart(p, ReadFarBytes(m_movie, p).data(), checks, &length);
+    }
+    // A unit at p whose successor is a unit too.
+    bool ChainStartsAt(quint64 p, const Checks &checks, quint32 *length)
+    {
+        return UnitStartAt(p, checks, length) && UnitStartFar(p + 4 + *length, checks);
+    }
+
+    // The audio lookup: from the cursor to the table's end; no match sets
+    // the cursor back to the first record.
+    bool AudioStart(quint64 p, const quint8 *b)
+    {
+        if (p >= m_end || m_end - p < 3)
+            return false;
+        if (m_audioCursor.Find(b))
+            return true;
+        m_audioCursor.Reset();
+        return false;
+    }
+    bool AudioStartAt(quint64 p) { return AudioStart(p, m_movie.Peek(p, 3)); }
+    bool AudioStartFar(quint64 p) { return AudioStart(p, ReadFarBytes(m_movie, p).data()); }
+
+    // `length` bytes at p all 00 or all FF.
+    bool Filler(quint64 p, int length)
+    {
+        if (p >= m_end || m_end - p < quint64(length))
+            return false;
+        const quint8 *b = m_movie.Peek(p, length);
+        if (b[0] != 0x00 && b[0] != 0xFF)
+            return false;
+        for (int i = 1; i < length; ++i)
+            if (b[i] != b[0])
+                return false;
+        return true;
+    }
+
+    // A walked box whose size field stands at `at` and type at at + 4:
+    // where the position goes past it ("mdat" is entered). False for other
+    // types and for sizes below 8, which would not move on.
+    bool PassBox(quint64 at, quint64 *next)
+    {
+        const quint8 *b = m_movie.Peek(at, 8);
+        if (!kWalkedBoxes.Contains(b + 4))
+            return false;
+        const quint32 size = ReadBigEndian32(b);
+        if (std::memcmp(b + 4, "mdat", 4) == 0)
+            *next = at + (size == 1 ? 16 : 8);
+        else if (size >= 8)
+            *next = at + size;
+        else
+            return false;
+        return true;
+    }
+
+    // The walk over the movie's head: passes the leading boxes, enters
+    // the media data; the search starts at the first other type.
+    quint64 WalkHead()
+    {
+        quint64 p = 0, next = 0;
+        while (p < m_end && PassBox(p, &next))
+            p = next;
+        return p;
+    }
+
+    // One step of a chain at P: past a position that starts no unit (or
+    // one of length 0), or past a unit followed by a unit, which is
+    // written. True when the unit at P (its length in *length) has no
+    // unit behind it and must be held.
+    bool UnitToHold(quint32 *length)
+    {
+        if (!UnitStartAt(m_p, m_later, length) || *length == 0) {
+            ++m_p;
+            return false;
+        }
+        const quint64 successor = m_p + 4 + *length;
+        if (!UnitStartFar(successor, m_later))
+            return true;
+        WriteUnit(m_p, *length);
+        m_p = successor;
+        return false;
+    }
+
+    // --- Output ----------------------------------------------------------------
+
+    void Progress(quint64 p)
+    {
+        const quint32 percent = m_end == 0 ? 0 : quint32(std::min(p, m_end) * 100 / m_end);
+        if (percent != m_percent && m_in.progress) {
+            m_percent = percent;
+            m_in.progress(percent);
+        }
+    }
+
+    void WriteUnit(quint64 at, quint32 length)
+    {
+        if (m_repeatParameterSets) {
+            m_in.videoOut->Write(m_in.parameterSets);
+            ++m_result.parameterSetRepeats;
+        }
+        m_in.videoOut->Write(kStartCode);
+        m_in.videoOut->CopyFrom(m_movie, at + 4, length);
+        ++m_result.unitsWritten;
+        Progress(at + 4 + length);
+    }
+
+    // The frame [start, end) behind its ADTS header; above the ADTS limit
+    // the average frame length from its start.
+    void WriteFrame(quint64 start, quint64 end)
+    {
+        if (!WriteAdtsFrame(m_in, start, end - start, &m_result.averageAudioFrameSize))
+            return;
+        ++m_result.framesWritten;
+        Progress(end);
+    }
+
+    // --- With sound ------------------------------------------------------------
+
+    void RunWithSound()
+    {
+        Mode mode = FirstSearch();
+        while (mode != Mode::End && !Stopped()) {
+            switch (mode) {
+            case Mode::Video:
+                mode = VideoMode();
+                break;
+            case Mode::AudioSearch:
+                mode = AudioSearch();
+                break;
+            case Mode::AudioFrame:
+                mode = AudioFrames();
+                break;
+            case Mode::End:
+                break;
+            }
+        }
+    }
+
+    Mode FirstSearch()
+    {
+        quint32 length = 0;
+        while (m_p < m_end && Tick()) {
+            if (Filler(m_p, 128)) {
+                m_p += 128;
+                continue;
+            }
+            if (ChainStartsAt(m_p, m_first, &length) && length > 0)
+                return Mode::Video;
+            if (AudioStartAt(m_p))
+                return Mode::AudioFrame;
+            ++m_p;
+        }
+        return Mode::End;
+    }
+
+    // Units followed through their lengths; a unit whose successor is no
+    // unit is held until a search finds what comes next.
+    Mode VideoMode()
+    {
+        quint32 length = 0;
+        while (m_p < m_end && Tick()) {
+            if (!UnitToHold(&length))
+                continue;
+            const quint64 held = m_p;
+            for (quint64 q = held + 4 + length, next = 0; q < m_end && Tick();) {
+                if (Filler(q, 128)) {
+                    q += 128;
+                    continue;
+                }
+                if (q >= 4 && PassBox(q - 4, &next)) {
+                    q = next;
+                    continue;
+                }
+                if (AudioStartAt(q)) {
+                    WriteUnit(held, length);
+                    m_p = q;
+                    return Mode::AudioFrame;
+                }
+                quint32 found = 0;
+                if (UnitStartAt(q, m_later, &found)) {
+                    const quint64 after = q + 4 + found;
+                    if (UnitStartFar(after, m_later)) {
+                        WriteUnit(held, length);
+                        m_repeatParameterSets = true;
+                        m_p = q;
+                        break;
+                    }
+                    if (AudioStartFar(after)) {
+                        WriteUnit(held, length);
+                        m_p = q;
+                        return Mode::AudioSearch;
+                    }
+                }
+                ++q;
+            }
+            if (m_p == held)
+                return Mode::End; // the held unit met the end
+        }
+        return Mode::End;
+    }
+
+    Mode AudioSearch()
+    {
+        while (m_p < m_end && Tick()) {
+            if (AudioStartAt(m_p))
+                return Mode::AudioFrame;
+            ++m_p;
+        }
+        return Mode::End;
+    }
+
+    // Frames from the audio start at P: each ends at the next audio start,
+    // or at a unit start, where the video mode takes over.
+    Mode AudioFrames()
+    {
+        quint64 start = m_p;
+        quint64 r = start + 1, next = 0;
+        quint32 length = 0;
+        while (r < m_end && Tick()) {
+            if (AudioStartAt(r)) {
+                WriteFrame(start, r);
+                start = r++;
+                if (Stopped())
+                    return Mode::End;
+                continue;
+            }
+            if (UnitStartAt(r, m_later, &length)) {
+                const quint64 successor = r + 4 + length;
+                const bool chain = UnitStartFar(successor, m_later);
+                if (chain || AudioStartFar(successor)) {
+                    WriteFrame(start, r);
+                    m_p = r;
+                    // The second return from sound to a chain of units on,
+                    // every unit gets the parameter sets in front.
+                    if (chain && ++m_returns >= 2)
+                        m_repeatParameterSets = true;
+                    return Mode::Video;
+                }
+            }
+            if (PassBox(r, &next))
+                r = next;
+            else if (Filler(r, 128))
+                r += 128;
+            else
+                ++r;
+        }
+        return Mode::End;
+    }
+
+    // --- Without sound ---------------------------------------------------------
+
+    void RunVideoOnly()
+    {
+        quint32 length = 0;
+        for (;;) {
+            if (m_p >= m_end || !Tick())
+                return;
+            if (Filler(m_p, 128)) {
+                m_p += 128;
+                continue;
+            }
+            if (ChainStartsAt(m_p, m_first, &length) && length > 0)
+                break;
+            ++m_p;
+        }
+        quint64 next = 0;
+        while (m_p < m_end && Tick()) {
+            if (PassBox(m_p, &next)) {
+                m_p = next;
+                continue;
+            }
+            if (!UnitToHold(&length))
+                continue;
+            const quint64 held = m_p;
+            quint32 found = 0;
+            for (quint64 q = held + 4 + length; q < m_end && Tick();) {
+                if (Filler(q, 512)) {
+                    q += 512;
+                    continue;
+                }
+                if (ChainStartsAt(q, m_later, &found)) {
+                    WriteUnit(held, length);
+                    m_p = q;
+                    break;
+                }
+                ++q;
+            }
+            if (m_p == held)
+                return;
+        }
+    }
+
+    const GuidedExtractionInput &m_in;
+    WindowReader &m_movie;
+    const quint64 m_end;
+    const StartTable m_noTable;
+    StartTable::Cursor m_audioCursor;
+    const Checks m_first, m_later;
+    GuidedExtractionResult m_result;
+
+    quint64 m_p = 0;
+    quint64 m_steps = 0;
+    qint64 m_returns = 0;               // returns from sound to a chain of units
+    bool m_repeatParameterSets = false; // every unit from now on gets the parameter sets
+    quint32 m_percent = quint32(-1);
+};
+
+} // namespace
+
+GuidedExtractionResult ExtractGuidedStreams(const GuidedExtractionInput &input)
+{
+    return Guided(input).Run();
+}

@@ -1,0 +1,45 @@
+// The extraction of the H.264 and AAC route: it reads the damaged movie's
+// media data without any sample table and cuts it into H.264 NAL units and
+// AAC frames. A unit is recognised by its 4-byte big-endian length, a
+// plausible header byte and a plausible unit right behind it (or an access
+// unit delimiter 00 00 00 02 09); an AAC frame by its first 3 bytes, which
+// must be among the starts the reference's sound chunks showed. Units are
+// written as an Annex B stream (00 00 00 01 + unit), frames behind an ADTS
+// header.
+//
+// The audio table is searched through one cursor that carries over from
+// one lookup to the next: a lookup compares the records from the cursor to
+// the table's end and leaves the cursor on the match; a lookup that finds
+// nothing sets it back to the first record. A start equal to a record
+// before the cursor is therefore found only after a failed lookup.
+#pragma once
+
+#include "video_repair/engine/StartTable.h"
+#include "video_repair/engine/StreamRoute.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+class RebuildOutput;
+class WindowReader;
+
+// The parameter sets are written again in front of units once the movie
+// asks for it.
+using GuidedExtractionInput = StreamExtractionInput;
+
+struct GuidedExtractionResult
+{
+    bool stopped = false;
+    quint32 averageAudioFrameSize = 0; // as the long frames left it
+    quint64 unitsWritten = 0;
+    quint64 framesWritten = 0;
+    quint64 parameterSetRepeats = 0; // copies of the parameter sets written in front of units
+};
+
+// Scans the whole movie once, from behind its leading boxes (the media
+// data box is entered) to its end or a stop. A sound stream that got no
+// frame receives 7 bytes FF. The outputs stay open.
+GuidedExtractionResult ExtractGuidedStreams(const GuidedExtractionInput &input);

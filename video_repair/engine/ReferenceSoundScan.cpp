@@ -1,0 +1,150 @@
+#include "video_repair/engine/ReferenceSoundScan.h"
+
+#include "video_repair/engine/AdtsHeader.h"
+#include "video_repair/engine/BoxScan.h"
+#include "video_repair/engine/RebuildOutput.h"
+#include "video_repair/engine/WindowReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+bool Is(const quint8 *bytes, const char *code)
+{
+    return std::memcmp(bytes, code, 4) == 0;
+}
+
+// The sound walk over the reference: its first sound track's facts and
+// chunk starts.
+class SoundPatternScan
+{
+public:
+    SoundPatternScan(WindowReader &file, const std::atomic<bool> *stop, const SoundScanRules &rules, StreamRouteFacts &facts,
+                     RebuildOutput &records)
+        : m_file(file), m_size(file.Size()), m_stop(stop), m_rules(rules), m_facts(facts), m_records(records)
+    {
+    }
+
+    void Run()
+    {
+        static const FourCcSet kWalked = {"ftyp", "free", "meta", "wide", "uuid", "frea", "mmpu", "skip"};
+        static const FourCcSet kWalkedWithoutMmpu = {"ftyp", "free", "meta", "wide", "uuid", "frea", "skip"};
+        WalkTopLevelBoxes(m_file, 4, m_rules.passMmpu ? kWalked : kWalkedWithoutMmpu, [this](quint64 moov) { return ScanMovie(moov); }, m_stop);
+    }
+
+private:
+    enum class Section { None, Video, Sound, Other };
+
+    qint64 ScanMovie(quint64 q)
+    {
+        static const FourCcSet kTypes = {"trak", "stsc", "stsd", "stsz", "stco", "co64", "mdat"};
+        for (;;) {
+            const qint64 at = NextOfTypes(m_file, q, m_size, kTypes, m_stop);
+            if (at < 0 || (m_stop && m_stop->load()))
+                return -1;
+            q = quint64(at);
+            const quint8 *w = m_file.Peek(q, 4);
+            if (Is(w, "trak")) {
+                // The first track header ahead says the track's kind.
+                const qint64 video = m_file.FindFourBytes(q, m_size, "vmhd", "vmhd", m_stop);
+                const qint64 other = m_file.FindFourBytes(q, video < 0 ? m_size : quint64(video), "smhd", "gmhd", m_stop);
+                if (other >= 0) {
+                    m_section = m_file.Equals(quint64(other), "smhd", 4) ? Section::Sound : Section::Other;
+                    m_facts.HasSoundTrack = m_facts.HasSoundTrack || m_section == Section::Sound;
+                    q = quint64(other);
+                } else if (video >= 0) {
+                    m_section = Section::Video;
+                    q += 4;
+                    continue;
+                } else {
+                    return -1;
+                }
+            } else if (m_section == Section::Video && Is(w, "stsc")) {
+                m_section = Section::None;
+            } else if (m_section == Section::Sound && Is(w, "stsd")) {
+                SoundEntry(q);
+            } else if (m_section == Section::Sound && Is(w, "stsz")) {
+                SampleSizes(q);
+            } else if (m_section == Section::Sound && (Is(w, "stco") || Is(w, "co64"))) {
+                ChunkStarts(q, Is(w, "co64") ? 8 : 4);
+                m_section = Section::None;
+                return qint64(q);
+            } else if (Is(w, "mdat")) {
+                return qint64(q);
+            }
+            ++q;
+        }
+    }
+
+    void SoundEntry(quint64 q)
+    {
+        m_facts.SoundChannelCount = m_file.BigEndian32(q + 34);
+        // A version 2 entry keeps its rate elsewhere (as a float); the
+        // headers then take 48000 Hz.
+        const quint16 version = ReadBigEndian16(m_file.Peek(q + 28, 2));
+        m_facts.SoundSampleRate = version == 2 ? 0 : m_file.BigEndian32(q + 42);
+        // The AudioSpecificConfig of an "esds" inside this description.
+        const quint64 boxEnd = q - 4 + m_file.BigEndian32(q - 4);
+        const quint64 limit = std::min({boxEnd, m_size, q + WindowReader::kMaxPeekBytes});
+        quint32 esds = 0;
+        const qint64 e = m_file.FindFourBytes(q, limit, "esds", "esds");
+        if (e >= 0) {
+            const quint64 payload = quint64(e) + 4;
+            const quint32 size = m_file.BigEndian32(quint64(e) - 4);
+            const quint64 bytes = std::min<quint64>({size >= 8 ? size - 8 : 0, m_size > payload ? m_size - payload : 0, 4096});
+            esds = EsdsChannelConfiguration(m_file.Peek(payload, int(bytes)), int(bytes));
+        }
+        m_facts.ChannelConfiguration = AdtsChannelConfiguration(esds, m_facts.SoundChannelCount);
+    }
+
+    void SampleSizes(quint64 q)
+    {
+        const quint32 fixed = m_file.BigEndian32(q + 8);
+        const quint64 declared = m_file.BigEndian32(q + 12);
+        if (declared == 0)
+            return;
+        if (fixed != 0) { // one size for every sample, no table
+            m_facts.AverageAudioFrameSize = fixed;
+            return;
+        }
+        const quint64 count = EntriesInFile(m_size, q + 16, declared, 4);
+        if (count == 0)
+            return;
+        quint64 sum = 0;
+        for (quint64 i = 0; i < count; ++i)
+            sum += m_file.BigEndian32(q + 16 + 4 * i);
+        m_facts.AverageAudioFrameSize = quint32(sum / count);
+    }
+
+    void ChunkStarts(quint64 q, quint64 width)
+    {
+        const quint64 count = EntriesInFile(m_size, q + 12, m_file.BigEndian32(q + 8), width);
+        for (quint64 i = 0; i < count && (m_rules.lastChunk || i + 1 < count); ++i) {
+            const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
+            const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+            // A chunk outside the file would teach three zero bytes, which
+            // match every stretch of zeros.
+            if (c < m_size && m_size - c >= 3)
+                m_records.Write(ReadFarBytes(m_file, c).data(), 3);
+        }
+        m_records.Write(m_rules.trailer);
+    }
+
+    WindowReader &m_file;
+    const quint64 m_size;
+    const std::atomic<bool> *m_stop;
+    const SoundScanRules &m_rules;
+    StreamRouteFacts &m_facts;
+    RebuildOutput &m_records;
+    Section m_section = Section::None;
+};
+
+} // namespace
+
+void ScanReferenceSound(WindowReader &reference, const std::atomic<bool> *stop, const SoundScanRules &rules,
+                        StreamRouteFacts &facts, RebuildOutput &records)
+{
+    SoundPatternScan(reference, stop, rules, facts, records).Run();
+}

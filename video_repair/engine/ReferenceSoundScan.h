@@ -1,0 +1,29 @@
+// The sound walk of the stream routes over a reference movie: the facts of
+// its first sound track that the ADTS headers and the frame cutting need
+// (channels, rate, channel configuration, mean sample size), and the first
+// 3 bytes of its sound chunks, which the extractions look for in the
+// damaged movie.
+#pragma once
+
+#include "video_repair/engine/StreamRoute.h"
+
+#include <QByteArray>
+
+#include <atomic>
+
+class RebuildOutput;
+class WindowReader;
+
+struct SoundScanRules
+{
+    bool lastChunk = false; // the last chunk's start is recorded too
+    QByteArray trailer;     // records written after the chunk starts
+    // The top-level boxes passed by their size on the way to the movie box.
+    bool passMmpu = false;
+};
+
+// Walks the reference's top-level boxes to its movie box and scans it:
+// facts into `facts`, chunk starts (those inside the file) and the rules'
+// trailer into `records`. HasSoundTrack is raised when a sound track is met.
+void ScanReferenceSound(WindowReader &reference, const std::atomic<bool> *stop, const SoundScanRules &rules,
+                        StreamRouteFacts &facts, RebuildOutput &records);

@@ -1,0 +1,139 @@
+#include "video_repair/engine/StreamRoute.h"
+
+#include "video_repair/engine/AdtsHeader.h"
+#include "video_repair/engine/ReferenceSoundScan.h"
+#include "video_repair/engine/SampleStarts.h"
+#include "video_repair/engine/StartTable.h"
+#include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
+#include "video_repair/engine/WindowReader.h"
+
+#include <QDebug>
+#include <QFile>
+
+const QString StreamRoute::kIndexing = QStringLiteral("Indexing");
+const QString StreamRoute::kVideoRecords = QStringLiteral("videotext.txt");
+const QString StreamRoute::kAudioRecords = QStringLiteral("audio.txt");
+const QString StreamRoute::kAudioStream = QStringLiteral("audio.aac");
+const QString StreamRoute::kVideoTable = QStringLiteral("VideoUNIQUEfile.txt");
+const QString StreamRoute::kAudioTable = QStringLiteral("AudioUNIQUEfile.txt");
+
+StreamRoute::StreamRoute(ThreadVideoRepair &job, const char *label) : m_Job(job), m_Label(label) {}
+
+bool StreamRoute::Fail(const QString &why)
+{
+    m_Job.m_RouteDetail = why;
+    gVideoRepair.RouteFailed = true;
+    return false;
+}
+
+bool StreamRoute::Stopped() const
+{
+    return gVideoRepair.RepairStopRequested;
+}
+
+QString StreamRoute::WorkPath(const QString &name) const
+{
+    return m_Job.m_RepairedFolder + QLatin1Char('/') + name;
+}
+
+bool StreamRoute::LearnVideo(WindowReader &reference, const QString &videoStream, const VideoWalk &scan)
+{
+    QString why;
+    RebuildOutput indexing = RebuildOutput::Create(m_Job, kIndexing, &why);
+    if (indexing.IsOpen())
+        m_VideoStream = RebuildOutput::Create(m_Job, videoStream, &why);
+    RebuildOutput records = m_VideoStream.IsOpen() ? RebuildOutput::Create(m_Job, kVideoRecords, &why) : RebuildOutput();
+    if (!records.IsOpen())
+        return Fail(why);
+    // The reference analysis tells whether it met a sound track.
+    m_Facts.HasSoundTrack = m_Job.m_Analysis.ReferenceHasSound;
+    scan(indexing, records);
+    if (!indexing.Close() || !records.Close())
+        return Fail(QStringLiteral("the work files cannot be written: ") + (indexing.Failed() ? indexing.Error() : records.Error()));
+    if (reference.Failed())
+        return Fail(QStringLiteral("a read of the reference failed"));
+    qDebug().noquote() << m_Label << "reference: time scale" << m_Facts.MovieTimeScale << "duration" << m_Facts.MovieDuration
+                       << "video samples" << m_Facts.VideoSampleCount;
+    return true;
+}
+
+bool StreamRoute::LearnSound(WindowReader &reference, const SoundScanRules &rules)
+{
+    QString why;
+    m_AudioStream = RebuildOutput::Create(m_Job, kAudioStream, &why);
+    RebuildOutput records = m_AudioStream.IsOpen() ? RebuildOutput::Create(m_Job, kAudioRecords, &why) : RebuildOutput();
+    if (!records.IsOpen())
+        return Fail(why);
+    ScanReferenceSound(reference, &gVideoRepair.RepairStopRequested, rules, m_Facts, records);
+    if (!records.Close())
+        return Fail(QStringLiteral("the work files cannot be written: ") + records.Error());
+    if (reference.Failed())
+        return Fail(QStringLiteral("a read of the reference failed"));
+    qDebug().noquote() << m_Label << "reference sound:" << m_Facts.HasSoundTrack << "channels" << m_Facts.SoundChannelCount
+                       << "configuration" << m_Facts.ChannelConfiguration << "rate" << m_Facts.SoundSampleRate
+                       << "average frame" << m_Facts.AverageAudioFrameSize;
+    return true;
+}
+
+bool StreamRoute::BuildVideoTable()
+{
+    QString why;
+    return BuildUniqueStartTable(WorkPath(kVideoRecords), m_Job.m_RepairedDir, kVideoTable, &why) || Fail(why);
+}
+
+bool StreamRoute::BuildAudioTable()
+{
+    QString why;
+    return BuildUniqueStartTable(WorkPath(kAudioRecords), m_Job.m_RepairedDir, kAudioTable, &why) || Fail(why);
+}
+
+bool StreamRoute::ReferenceLearned()
+{
+    m_Job.m_ReferenceFile.Close();
+    if (m_Facts.HasSoundTrack && AdtsSampleRateIndex(AdtsHeaderRate(m_Facts.SoundSampleRate)).isEmpty())
+        return Fail(QStringLiteral("the reference's sound rate of %1 Hz has no ADTS sampling index").arg(m_Facts.SoundSampleRate));
+    return true;
+}
+
+bool StreamRoute::PrepareExtraction(WindowReader &movie, StartTable &audioTable, StreamExtractionInput *in)
+{
+    const bool withSound = m_Facts.HasSoundTrack;
+    QFile indexing(WorkPath(kIndexing));
+    if ((withSound && !audioTable.Load(WorkPath(kAudioTable))) || !indexing.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("the start tables cannot be read"));
+    if (withSound && !m_AudioStream.IsOpen())
+        return Fail(QStringLiteral("the sound stream cannot be written"));
+    in->movie = &movie;
+    in->audioTable = &audioTable;
+    in->parameterSets = indexing.readAll();
+    in->videoOut = &m_VideoStream;
+    in->audioOut = &m_AudioStream;
+    in->withSound = withSound;
+    in->averageAudioFrameSize = m_Facts.AverageAudioFrameSize;
+    in->soundSampleRate = m_Facts.SoundSampleRate;
+    in->channelConfiguration = m_Facts.ChannelConfiguration;
+    in->stop = &gVideoRepair.RepairStopRequested;
+    in->progress = [this](quint32 percent) { emit m_Job.setProgressvalue(percent); };
+    emit m_Job.SetProgressBarRange(100);
+    return true;
+}
+
+bool StreamRoute::ExtractionDone(bool stopped, quint64 unitsWritten, quint32 averageAudioFrameSize, WindowReader &movie,
+                                 const QString &noUnit)
+{
+    const bool withSound = m_Facts.HasSoundTrack;
+    m_Facts.AverageAudioFrameSize = averageAudioFrameSize;
+    m_Facts.HasSoundTrack = false;
+    const bool written = m_VideoStream.Close() && (!withSound || m_AudioStream.Close());
+    if (stopped)
+        return false;
+    if (!written)
+        return Fail(QStringLiteral("the elementary streams cannot be written: ")
+                    + (m_VideoStream.Failed() ? m_VideoStream.Error() : m_AudioStream.Error()));
+    if (movie.Failed())
+        return Fail(QStringLiteral("a read of the video failed"));
+    if (unitsWritten == 0)
+        return Fail(noUnit);
+    return true;
+}

@@ -1,0 +1,108 @@
+// What the stream routes (HEVC, H.264 with AAC) share: the facts learned
+// from a reference, the inputs of their extractions, and the steps around
+// an extraction that do not depend on the codec: the sound walk over the
+// reference, the unique-starts tables, the preparation of the extraction's
+// inputs and the checks after it.
+//
+// Every work file lies in the job's work folder. A failing step raises
+// RouteFailed with its reason in m_RouteDetail; the ISO BMFF road reports.
+#pragma once
+
+#include "video_repair/engine/RebuildOutput.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+class StartTable;
+class ThreadVideoRepair;
+class WindowReader;
+struct SoundScanRules;
+
+// What the stream routes learn from a reference for the extraction and
+// the mux.
+struct StreamRouteFacts
+{
+    quint32 MovieTimeScale = 0;   // "mvhd"
+    quint32 MovieDuration = 0;    // "mvhd", in MovieTimeScale units
+    quint32 VideoSampleCount = 0; // the video "stsz"
+    bool HasSoundTrack = false;
+    quint32 SoundChannelCount = 0; // the sound sample entry's count
+    quint32 SoundSampleRate = 0;   // integer rate of a version 0/1 sound entry; 0 when not read
+    quint32 AverageAudioFrameSize = 0;
+    // The ADTS channel configuration: the "esds" one, else the entry's
+    // count when 1 or 2, else 2.
+    quint32 ChannelConfiguration = 2;
+};
+
+// The inputs both extractions take.
+struct StreamExtractionInput
+{
+    WindowReader *movie = nullptr;
+    const StartTable *audioTable = nullptr; // unused without sound
+    QByteArray parameterSets;               // "/Indexing", the reference's parameter sets
+    RebuildOutput *videoOut = nullptr;      // the video stream, holding the parameter sets
+    RebuildOutput *audioOut = nullptr;      // "/audio.aac"; unused without sound
+    bool withSound = false;
+    quint32 averageAudioFrameSize = 0;
+    quint32 soundSampleRate = 0; // for the ADTS headers (0: 48000 Hz)
+    quint32 channelConfiguration = 2;
+    const std::atomic<bool> *stop = nullptr;
+    // Progress in percent of the movie, called when it changes.
+    std::function<void(quint32 percent)> progress;
+};
+
+class StreamRoute
+{
+public:
+    StreamRouteFacts m_Facts;
+
+    // The unique-starts tables of "/videotext.txt" and "/audio.txt".
+    bool BuildVideoTable();
+    bool BuildAudioTable();
+
+    // Work files, in the job's work folder, shared by the routes.
+    static const QString kIndexing;     // "Indexing"
+    static const QString kVideoRecords; // "videotext.txt"
+    static const QString kAudioRecords; // "audio.txt"
+    static const QString kAudioStream;  // "audio.aac"
+    static const QString kVideoTable;   // "VideoUNIQUEfile.txt"
+    static const QString kAudioTable;   // "AudioUNIQUEfile.txt"
+
+protected:
+    // `label` names the route in the debug log ("HEVC", "H.264").
+    StreamRoute(ThreadVideoRepair &job, const char *label);
+
+    // Raises RouteFailed with `why` as the video's detail; answers false.
+    bool Fail(const QString &why);
+    bool Stopped() const;
+    QString WorkPath(const QString &name) const;
+
+    // The video walk over the reference: "/Indexing", the video stream
+    // `videoStream` (left open in m_VideoStream) and "/videotext.txt"
+    // created, then `scan` writes the parameter sets into the first two and
+    // the start records into the third; the facts it found are logged.
+    using VideoWalk = std::function<void(RebuildOutput &indexing, RebuildOutput &records)>;
+    bool LearnVideo(WindowReader &reference, const QString &videoStream, const VideoWalk &scan);
+    // The reference's first sound track by `rules`: its facts into m_Facts,
+    // the chunk starts into "/audio.txt"; "/audio.aac" created and left open.
+    bool LearnSound(WindowReader &reference, const SoundScanRules &rules);
+    // Closes the reference and checks that its sound rate has an ADTS index.
+    bool ReferenceLearned();
+    // The inputs common to both extractions over the damaged movie (the
+    // job's m_InputFile, read by `movie`): the audio table (with sound),
+    // the parameter sets, the outputs and the facts; the progress range
+    // is set. False (with the reason) when something cannot be read.
+    bool PrepareExtraction(WindowReader &movie, StartTable &audioTable, StreamExtractionInput *in);
+    // After the extraction: the streams closed; true when the mux may run.
+    bool ExtractionDone(bool stopped, quint64 unitsWritten, quint32 averageAudioFrameSize, WindowReader &movie,
+                        const QString &noUnit);
+
+    ThreadVideoRepair &m_Job;
+    const char *m_Label;
+    RebuildOutput m_VideoStream; // the video stream, open down the chain
+    RebuildOutput m_AudioStream; // "/audio.aac"
+};
