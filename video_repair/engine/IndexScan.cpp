@@ -1,6 +1,9 @@
 #include "video_repair/engine/IndexScan.h"
 
+#include "video_repair/engine/WindowReader.h"
+
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -23,4 +26,15 @@ void IndexScanProgress::At(quint64 position)
     m_next = position + kStep;
     const quint64 value = m_size <= kMaxRange ? position : quint64(double(position) / double(m_size) * double(m_range));
     m_sink.setValue(quint32(std::min<quint64>(value, m_range)));
+}
+
+bool IsSteppedOverBoxType(const quint8 *w)
+{
+    static const char *const types[] = {"free", "wide", "pict", "meta", "meco", "uuid", "pdin", "mdat", "ftyp"};
+    return std::any_of(std::begin(types), std::end(types), [w](const char *t) { return TypeIs(w, t); });
+}
+
+quint32 SizeBeforeType(WindowReader &file, quint64 typeAt)
+{
+    return typeAt >= 4 ? file.BigEndian32(typeAt - 4) : 0;
 }
