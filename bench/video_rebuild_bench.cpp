@@ -5,7 +5,7 @@
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
 // whatever its outcome); the roads "avi", "asf", "flv", "m2ts", "mkv",
-// "mpeg", "hevc" and "jpeg" (the same job, which must repair the video
+// "mpeg", "hevc", "jpeg" and "twos" (the same job, which must repair the video
 // through that road); "rebuild" (the rebuild of an MP4/MOV from its index
 // alone: the index is made beforehand from INTACT's own tables by
 // tests/fixtures/mp4_boxes.py, the track analysis from INTACT's movie box,
@@ -136,7 +136,8 @@ int main(int argc, char **argv)
                                        {QStringLiteral("mpeg"), QStringLiteral("MPEG")},
                                        {QStringLiteral("asf"), QStringLiteral("ASF")},
                                        {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")},
-                                       {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")}};
+                                       {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")},
+                                       {QStringLiteral("twos"), QStringLiteral("ISO BMFF: avc1 + twos → twos road")}};
     if (road != QLatin1String("job") && road != QLatin1String("rebuild") && !roads.contains(road))
         return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
     for (const QString &f : files + (reference.isEmpty() ? QStringList() : QStringList{reference}))
