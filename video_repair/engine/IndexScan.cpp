@@ -38,3 +38,11 @@ quint32 SizeBeforeType(WindowReader &file, quint64 typeAt)
 {
     return typeAt >= 4 ? file.BigEndian32(typeAt - 4) : 0;
 }
+
+quint64 BoxStep(WindowReader &file, quint64 typeAt, quint64 largeMdatStep)
+{
+    const quint32 boxSize = SizeBeforeType(file, typeAt);
+    if (TypeIs(file.Peek(typeAt, 4), "mdat"))
+        return boxSize == 1 ? largeMdatStep : 4;
+    return boxSize != 0 ? boxSize : 1;
+}

@@ -55,3 +55,9 @@ bool IsSteppedOverBoxType(const quint8 *w);
 // The 32-bit size in front of the type at `typeAt` (0 when it would lie
 // before the file).
 quint32 SizeBeforeType(WindowReader &file, quint64 typeAt);
+
+// How far a scan on the type at `typeAt` of a box it steps over moves: an
+// "mdat" by `largeMdatStep` when its size is 1 (a 64-bit size follows) and
+// by 4 otherwise (its samples are scanned); any other box by its size, at
+// least 1.
+quint64 BoxStep(WindowReader &file, quint64 typeAt, quint64 largeMdatStep);

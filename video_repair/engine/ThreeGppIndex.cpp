@@ -59,11 +59,7 @@ bool Index3gpSamples(WindowReader &video, const IndexScanSink &sink)
         quint8 w[4];
         std::memcpy(w, video.Peek(p, 4), sizeof w);
         if (IsSteppedOverBoxType(w)) {
-            const quint32 boxSize = SizeBeforeType(video, p);
-            if (TypeIs(w, "mdat"))
-                p += boxSize == 1 ? 11 : 4;
-            else
-                p += boxSize != 0 ? boxSize : 1;
+            p += BoxStep(video, p, 11);
             continue;
         }
         if (TypeIs(w, "moov"))

@@ -153,11 +153,7 @@ bool IndexAvcWithPcm(WindowReader &video, quint32 metadataSampleSize, const Inde
         quint8 w[8];
         std::memcpy(w, video.Peek(p, 8), sizeof w);
         if (IsSteppedOverBoxType(w)) {
-            const quint32 boxSize = SizeBeforeType(video, p);
-            if (TypeIs(w, "mdat"))
-                p += boxSize == 1 ? 12 : 4;
-            else
-                p += std::max<quint64>(boxSize, 1);
+            p += BoxStep(video, p, 12);
             continue;
         }
         if (IsMetadataMarker(w)) {

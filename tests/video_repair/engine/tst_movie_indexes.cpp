@@ -2,6 +2,8 @@
 // movies and of ProRes movies: the records they write for ffmpeg's movies
 // against the movies' own sample tables, the movies rebuilt from them, and
 // files built here for the rules of each scan.
+#include "IndexScanChecks.h"
+#include "MovieBuilder.h"
 #include "RebuildCases.h"
 #include "tests/support/ProgramOutput.h"
 #include "tests/support/TestPaths.h"
@@ -19,32 +21,18 @@
 
 namespace {
 
-// A record as "v start+size" or "a start+size".
-QString Record(SampleKind kind, quint64 offset, quint64 size)
+// The scan named "twos" (with the metadata sample size `metadata`), "3gp"
+// or "prores".
+IndexScanRun NamedScan(const QString &scan, quint32 metadata = 0)
 {
-    return QStringLiteral("%1 %2+%3").arg(kind == SampleKind::Video ? 'v' : 'a').arg(offset).arg(size);
+    if (scan == QLatin1String("twos"))
+        return [metadata](WindowReader &reader, const IndexScanSink &sink) { return IndexAvcWithPcm(reader, metadata, sink); };
+    return scan == QLatin1String("3gp") ? IndexScanRun(Index3gpSamples) : IndexScanRun(IndexProResSamples);
 }
 
-// The records a scan of `bytes` writes ("twos" with the metadata sample
-// size `metadata`, "3gp" or "prores").
 QStringList Scan(const QString &scan, const QByteArray &bytes, quint32 metadata = 0)
 {
-    WindowReader reader(bytes.constData(), quint64(bytes.size()));
-    QStringList records;
-    std::atomic<bool> stop{false};
-    IndexScanSink sink;
-    sink.stop = &stop;
-    sink.record = [&](SampleKind kind, quint64 offset, quint64 size) {
-        records << Record(kind, offset, size);
-        return true;
-    };
-    if (scan == QLatin1String("twos"))
-        IndexAvcWithPcm(reader, metadata, sink);
-    else if (scan == QLatin1String("3gp"))
-        Index3gpSamples(reader, sink);
-    else
-        IndexProResSamples(reader, sink);
-    return records;
+    return ScanRecords(bytes, NamedScan(scan, metadata));
 }
 
 // The samples of `movie` in file order from its own tables (one per chunk
@@ -57,23 +45,14 @@ QStringList Samples(const QString &movie)
                                .array();
     for (const QJsonValue &s : all) {
         const QJsonArray a = s.toArray();
-        samples << Record(a[2].toString() == QLatin1String("vide") ? SampleKind::Video : SampleKind::Audio, quint64(a[0].toDouble()),
+        samples << RecordText(a[2].toString() == QLatin1String("vide") ? SampleKind::Video : SampleKind::Audio, quint64(a[0].toDouble()),
                           quint64(a[1].toDouble()));
     }
     return samples;
 }
 
-QByteArray Be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian<quint32>(v, b.data());
-    return b;
-}
-
-QByteArray Box(const char *type, const QByteArray &body)
-{
-    return Be32(quint32(8 + body.size())) + type + body;
-}
+using movie::Box;
+const auto Be32 = movie::U32;
 
 // An H.264 unit of `bytes` bytes after its length, header byte `kind`.
 QByteArray Unit(quint8 kind, int bytes)
@@ -166,16 +145,10 @@ private:
 
 void TestMovieIndexes::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        QSKIP("ffmpeg is not installed");
     m_cases = m_root.filePath(QStringLiteral("cases"));
-    QString error;
-    QVERIFY2(RunFixtureScript(QStringLiteral("make_video_cases.sh"),
-                              {m_cases, "twos.mov", "twos_cut.mov", "twos_mdat_zeroed.mov", "ref_twos.mov", "prores_twos.mov", "prores_cut.mov",
+    MakeVideoCases(m_cases, {"twos.mov", "twos_cut.mov", "twos_mdat_zeroed.mov", "ref_twos.mov", "prores_twos.mov", "prores_cut.mov",
                                "prores_mdat_zeroed.mov", "ref_prores.mov", "mpeg4_vo.3gp", "h263_vo.3gp", "ref_mpeg4.3gp", "mpeg4_vo_cut.3gp",
-                               "mpeg4_vo_mdat_zeroed.3gp"},
-                              120000, &error),
-             qPrintable(error));
+                               "mpeg4_vo_mdat_zeroed.3gp"});
 }
 
 void TestMovieIndexes::ffmpegMovies_data()
@@ -215,7 +188,7 @@ void TestMovieIndexes::ffmpegMovies()
         const quint64 size = expected[0].section(QLatin1Char('+'), 1).toULongLong();
         const QByteArray bytes = ReadFileBytes(m_cases + QLatin1Char('/') + movie);
         const quint64 delimiter = quint64(bytes.indexOf(kDelimiter.left(5), int(start)));
-        expected[0] = Record(SampleKind::Video, delimiter, start + size - delimiter);
+        expected[0] = RecordText(SampleKind::Video, delimiter, start + size - delimiter);
     }
     QCOMPARE(records, expected);
 }
@@ -467,37 +440,11 @@ void TestMovieIndexes::stopAndFailedRecords_data()
     QTest::newRow("prores") << "prores" << ProResFrame(100) + ProResFrame(100) + ProResFrame(100);
 }
 
-// A stop (raised here by the first record) ends the scan with that record;
-// a record that cannot be written ends it as failed.
 void TestMovieIndexes::stopAndFailedRecords()
 {
     QFETCH(QString, scan);
     QFETCH(QByteArray, file);
-    const auto run = [&](const IndexScanSink &sink) {
-        WindowReader reader(file.constData(), quint64(file.size()));
-        if (scan == QLatin1String("twos"))
-            return IndexAvcWithPcm(reader, 0, sink);
-        return scan == QLatin1String("3gp") ? Index3gpSamples(reader, sink) : IndexProResSamples(reader, sink);
-    };
-    std::atomic<bool> stop{false};
-    int recorded = 0;
-    IndexScanSink sink;
-    sink.stop = &stop;
-    sink.record = [&](SampleKind, quint64, quint64) {
-        ++recorded;
-        stop = true;
-        return true;
-    };
-    QVERIFY(run(sink));
-    QCOMPARE(recorded, 1);
-    stop = false;
-    recorded = 0;
-    sink.record = [&](SampleKind, quint64, quint64) {
-        ++recorded;
-        return false;
-    };
-    QVERIFY(!run(sink));
-    QCOMPARE(recorded, 1);
+    CheckStopAndFailedRecord(file, NamedScan(scan));
 }
 
 QTEST_GUILESS_MAIN(TestMovieIndexes)
