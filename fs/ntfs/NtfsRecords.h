@@ -82,6 +82,9 @@ struct FatRootName
     quint32 cluster = 0;
     quint32 nameBytes = 0;
     char16_t *name = nullptr; // owned
+    // The entry's FAT dates and times, for the folder made from it.
+    quint32 createdDate = 0, createdTime = 0;
+    quint32 modifiedDate = 0, modifiedTime = 0;
 };
 
 #pragma pack(push, 1)
@@ -206,6 +209,27 @@ struct MftRecordEntry
     quint16 runListOffset = 0;
     std::u16string name;
 };
+
+// What one MFT record says about itself, read once by the scans that list it.
+struct MftRecordFacts
+{
+    quint32 number = 0;           // the header's record number (offset 44)
+    quint32 parent = 0;           // from $FILE_NAME, 0 when none
+    quint8 flags = 0;             // the header's flags byte (offset 22): bit 0 in use, bit 1 folder
+    quint8 *nameRecord = nullptr; // the record that holds $FILE_NAME
+    quint32 createdHigh = 0, createdLow = 0;
+    quint32 modifiedHigh = 0, modifiedLow = 0;
+    quint8 system = 0;
+    // No parent here, and an extension record holds the name (its place
+    // was not known when the record was read).
+    bool nameElsewhere = false;
+    bool IsFolder() const { return flags == 2 || flags == 3; }
+    bool IsDeleted() const { return flags == 0 || flags == 2; }
+};
+
+struct MftRecordEntry;
+// The facts a kept table entry still holds (no name record, no flags byte).
+MftRecordFacts FactsOfTableEntry(const MftRecordEntry &entry);
 
 // A folder met by the tree builder or a held-back chain.
 struct NtfsFolderQueueNode
