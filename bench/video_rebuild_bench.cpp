@@ -5,8 +5,8 @@
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
 // whatever its outcome); the roads "avi", "asf", "flv", "m2ts", "mkv",
-// "mpeg", "hevc", "h264" and "jpeg" (the same job, which must repair the
-// video through that road); "rebuild" (the rebuild of an MP4/MOV from its
+// "mpeg", "hevc", "h264", "jpeg" and "twos" (the same job, which must repair
+// the video through that road); "rebuild" (the rebuild of an MP4/MOV from its
 // index alone: the index is made beforehand from INTACT's own tables by
 // tests/fixtures/mp4_boxes.py, the track analysis from INTACT's movie box,
 // the samples read from DAMAGED; the speed check that follows the rebuild
@@ -218,7 +218,8 @@ int main(int argc, char **argv)
                                        {QStringLiteral("asf"), QStringLiteral("ASF")},
                                        {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")},
                                        {QStringLiteral("h264"), QStringLiteral("ISO BMFF: avc1 + mp4a → H.264 road")},
-                                       {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")}};
+                                       {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")},
+                                       {QStringLiteral("twos"), QStringLiteral("ISO BMFF: avc1 + twos → twos road")}};
     if (road != QLatin1String("job") && road != QLatin1String("rebuild") && road != QLatin1String("delimiter")
         && !roads.contains(road))
         return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, delimiter, %2)")

@@ -9,7 +9,10 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
+
+class WindowReader;
 
 struct IndexScanSink
 {
@@ -37,3 +40,24 @@ private:
     quint32 m_range;
     quint64 m_next = 0;
 };
+
+// The four bytes at `w` are the box type `type`.
+inline bool TypeIs(const quint8 *w, const char *type)
+{
+    return std::memcmp(w, type, 4) == 0;
+}
+
+// Box types the sample scans step over by their size when they meet them
+// between samples: "free", "wide", "pict", "meta", "meco", "uuid", "pdin",
+// "mdat" and "ftyp".
+bool IsSteppedOverBoxType(const quint8 *w);
+
+// The 32-bit size in front of the type at `typeAt` (0 when it would lie
+// before the file).
+quint32 SizeBeforeType(WindowReader &file, quint64 typeAt);
+
+// How far a scan on the type at `typeAt` of a box it steps over moves: an
+// "mdat" by `largeMdatStep` when its size is 1 (a 64-bit size follows) and
+// by 4 otherwise (its samples are scanned); any other box by its size, at
+// least 1.
+quint64 BoxStep(WindowReader &file, quint64 typeAt, quint64 largeMdatStep);

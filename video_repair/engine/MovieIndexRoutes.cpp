@@ -2,6 +2,9 @@
 
 #include "video_repair/engine/IndexScan.h"
 #include "video_repair/engine/JpegFrameIndex.h"
+#include "video_repair/engine/ProResIndex.h"
+#include "video_repair/engine/ThreeGppIndex.h"
+#include "video_repair/engine/TwosIndex.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/VideoRoads.h"
@@ -39,5 +42,37 @@ void AddMovieIndexRoutes(VideoRoads &roads)
     roads.Iso.IndexJpegFrames = [](ThreadVideoRepair &job, const QString &, const QString &) {
         WindowReader video(job.m_InputFile);
         RunIndexScan(job, video, IndexJpegFrames);
+    };
+    roads.Iso.Index3gpSamples = [](ThreadVideoRepair &job, const QString &, const QString &) {
+        WindowReader video(job.m_InputFile);
+        RunIndexScan(job, video, Index3gpSamples);
+    };
+    roads.Iso.IndexProResSamples = [](ThreadVideoRepair &job, const QString &, const QString &) {
+        WindowReader video(job.m_InputFile);
+        RunIndexScan(job, video, IndexProResSamples);
+    };
+    // The movie walked for its metadata track is the reference, else the
+    // damaged video; both are opened read-only here by their paths.
+    roads.Iso.IndexPcmMovie = [](ThreadVideoRepair &job, const QString &videoPath, const QString &referencePath) {
+        const bool withReference = !referencePath.isEmpty();
+        PcmMovieFacts facts;
+        {
+            const platform::RawDevice source = ThreadVideoRepair::OpenVideoFile(withReference ? referencePath : videoPath);
+            if (source.IsOpen()) {
+                WindowReader movie(source);
+                facts = WalkPcmMovie(movie, withReference, &gVideoRepair.RepairStopRequested);
+            }
+        }
+        const platform::RawDevice damaged = ThreadVideoRepair::OpenVideoFile(videoPath);
+        if (!damaged.IsOpen()) {
+            gVideoRepair.RouteWroteOutput = false;
+            job.m_RouteDetail = QStringLiteral("the video cannot be opened");
+            gVideoRepair.RouteFailed = true;
+            return;
+        }
+        WindowReader video(damaged);
+        RunIndexScan(job, video, [&facts](WindowReader &reader, const IndexScanSink &sink) {
+            return IndexAvcWithPcm(reader, facts.metadataSampleSize, sink);
+        });
     };
 }

@@ -23,6 +23,16 @@ inline void MakeRebuildCases(const QString &cases, const QStringList &groups)
     QVERIFY2(RunFixtureScript(QStringLiteral("make_rebuild_cases.sh"), QStringList{cases} + groups, 120000, &error), qPrintable(error));
 }
 
+// The files `names` of make_video_cases.sh in `cases`; skips the test
+// case without ffmpeg.
+inline void MakeVideoCases(const QString &cases, const QStringList &names)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        QSKIP("ffmpeg is not installed");
+    QString error;
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_video_cases.sh"), QStringList{cases} + names, 120000, &error), qPrintable(error));
+}
+
 // Writes a video built by a test as `name` (and `reference` beside it,
 // when not empty) into `folder` and repairs it; the job's one report (an
 // empty one when a check failed).

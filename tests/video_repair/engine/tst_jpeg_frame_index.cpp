@@ -2,6 +2,8 @@
 // ffmpeg's movies against ffprobe's packets, the movies rebuilt from it
 // (with their own movie box or a reference's), and files built here for
 // the skips, the markers and the boxes stepped over.
+#include "IndexScanChecks.h"
+#include "MovieBuilder.h"
 #include "RebuildCases.h"
 #include "video_repair/engine/IndexScan.h"
 #include "video_repair/engine/JpegFrameIndex.h"
@@ -15,19 +17,7 @@ namespace {
 // The pictures a scan of `bytes` records, as "start+size".
 QStringList Scan(const QByteArray &bytes)
 {
-    WindowReader reader(bytes.constData(), quint64(bytes.size()));
-    QStringList records;
-    std::atomic<bool> stop{false};
-    IndexScanSink sink;
-    sink.stop = &stop;
-    sink.record = [&](SampleKind kind, quint64 offset, quint64 size) {
-        if (kind != SampleKind::Video)
-            return false;
-        records << QStringLiteral("%1+%2").arg(offset).arg(size);
-        return true;
-    };
-    IndexJpegFrames(reader, sink);
-    return records;
+    return ScanRecords(bytes, IndexJpegFrames).replaceInStrings(QStringLiteral("v "), QString());
 }
 
 // ffprobe's video packets of `path` as "pos+size", in file order.
@@ -62,12 +52,7 @@ QByteArray Picture(int size, quint8 kind = 0xE0, bool ended = true, int falseEnd
     return p;
 }
 
-QByteArray Box(const char *type, const QByteArray &body)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian<quint32>(quint32(8 + body.size()), b.data());
-    return b + type + body;
-}
+using movie::Box;
 
 } // namespace
 
@@ -94,14 +79,8 @@ private:
 
 void TestJpegFrameIndex::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        QSKIP("ffmpeg is not installed");
     m_cases = m_root.filePath(QStringLiteral("cases"));
-    QString error;
-    QVERIFY2(RunFixtureScript(QStringLiteral("make_video_cases.sh"),
-                              {m_cases, "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov", "mjpeg_moov_zeroed.mov"},
-                              120000, &error),
-             qPrintable(error));
+    MakeVideoCases(m_cases, {"mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov", "mjpeg_moov_zeroed.mov"});
 }
 
 void TestJpegFrameIndex::ffmpegMovies_data()
@@ -202,27 +181,7 @@ void TestJpegFrameIndex::builtFiles()
 // cannot be written ends it too, as failed.
 void TestJpegFrameIndex::stopKeepsTheRecordsSoFar()
 {
-    const QByteArray file = Picture(6000) + Picture(6000) + Picture(6000);
-    WindowReader reader(file.constData(), quint64(file.size()));
-    std::atomic<bool> stop{false};
-    int recorded = 0;
-    IndexScanSink sink;
-    sink.stop = &stop;
-    sink.record = [&](SampleKind, quint64, quint64) {
-        ++recorded;
-        stop = true;
-        return true;
-    };
-    QVERIFY(IndexJpegFrames(reader, sink));
-    QCOMPARE(recorded, 1);
-    sink.record = [&](SampleKind, quint64, quint64) {
-        ++recorded;
-        return false;
-    };
-    stop = false;
-    recorded = 0;
-    QVERIFY(!IndexJpegFrames(reader, sink));
-    QCOMPARE(recorded, 1);
+    CheckStopAndFailedRecord(Picture(6000) + Picture(6000) + Picture(6000), IndexJpegFrames);
 }
 
 void TestJpegFrameIndex::progressRange_data()

@@ -71,11 +71,16 @@ const QMap<QString, QString> kIsoDetails = {
     {"avc_aac_faststart.mp4", "avc1 + mp4a → H.264 road"},
     {"clip.mp4", "avc1 + mp4a → H.264 road"},
     {"clip.mov", "avc1 + mp4a → H.264 road"},
-    {"clip.3gp", "mp4v + mp4a → 3GP road: not available yet"},
-    {"mpeg4.3gp", "mp4v + mp4a → 3GP road: not available yet"},
+    {"clip.3gp", "mp4v + mp4a → 3GP road"},
+    {"mpeg4.3gp", "mp4v + mp4a → 3GP road"},
+    {"mpeg4_vo.3gp", "mp4v → 3GP road"},
+    {"ref_mpeg4.3gp", "mp4v → 3GP road"},
+    {"mpeg4_vo_mdat_zeroed.3gp", "mp4v → 3GP road"},
+    {"mpeg4_vo_cut.3gp", "movie box not found"},
     // ffmpeg's "s263" entry is 127 bytes long, which sets no flag; its
     // first chunk begins with a zero byte, so it is remuxed.
     {"h263.3gp", "s263 + mp4a → H.264 road"},
+    {"h263_vo.3gp", "s263 → H.264 road*"},
     {"mjpeg_aac.mov", "jpeg + mp4a → JPEG road"},
     {"ref_mjpeg.mov", "jpeg + mp4a → JPEG road"},
     {"mjpeg_small.mov", "jpeg + mp4a → JPEG road"},
@@ -83,13 +88,18 @@ const QMap<QString, QString> kIsoDetails = {
     {"mjpeg_head.mov", "jpeg + mp4a → JPEG road"},
     {"mjpeg_moov_zeroed.mov", "movie box not found"},
     {"mjpeg_sowt.mov", "jpeg + sowt: no road for this combination of codecs"},
-    {"prores_twos.mov", "apcn + twos → ProRes road: not available yet"},
+    {"prores_twos.mov", "apcn + twos → ProRes road"},
+    {"ref_prores.mov", "apcn + twos → ProRes road"},
+    {"prores_mdat_zeroed.mov", "apcn + twos → ProRes road"},
+    {"prores_cut.mov", "movie box not found"},
     {"prores.mov", "apcn + sowt: no road for this combination of codecs"},
     {"hevc_lpcm.mov", "hvc1 + lpcm → HEVC lpcm road: not available yet"},
     {"lpcm.mov", "avc1 + lpcm → lpcm road: not available yet"},
     // Without a reference an HEVC movie whose own chunk table is sound is remuxed.
     {"hevc_aac.mov", "hvc1 + mp4a → HEVC road"},
-    {"twos.mov", "avc1 + twos → twos road: not available yet"},
+    {"twos.mov", "avc1 + twos → twos road"},
+    {"ref_twos.mov", "avc1 + twos → twos road"},
+    {"twos_mdat_zeroed.mov", "avc1 + twos → twos road"},
     {"sowt.mov", "avc1 + sowt → sowt road: not available yet"},
     {"sowt_mono.mov", "avc1 + sowt → sowt road: not available yet"},
     {"len_20_10.mov", "avc1 + sowt → sowt road: not available yet"},
@@ -116,7 +126,10 @@ const QMap<QString, QString> kIsoDetails = {
 // reference, H.264 and HEVC movies whose own structure is usable are remuxed).
 const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "avc_aac.mp4", "avc_aac_bf0.mp4",
                                     "avc_aac_faststart.mp4", "clip.mp4", "clip.mov", "h263.3gp",
-                                    "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov"};
+                                    "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov",
+                                    "clip.3gp", "mpeg4.3gp", "mpeg4_vo.3gp", "ref_mpeg4.3gp",
+                                    "mpeg4_vo_mdat_zeroed.3gp", "prores_twos.mov", "ref_prores.mov",
+                                    "prores_mdat_zeroed.mov", "twos.mov", "ref_twos.mov", "twos_mdat_zeroed.mov"};
 
 bool Matches(const QString &line, const QString &expected)
 {
