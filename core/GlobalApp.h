@@ -175,6 +175,13 @@ public:
     quint8 HomeOptionsEnabled = 1; // the home option menu reacts to clicks
     ScanResultPageWdgt *ScanResultPageSelf = nullptr;
     ScanResultPageWdgt *ScanResultPage = nullptr;
+    // The right pane shows the details tree (its Left and Right keys move
+    // the current row then).
+    quint8 DetailsViewActive = 0;
+    // Searches started by the search box since its text last changed.
+    quint32 FindRunCount = 0;
+    // The Deep Scan switch: 1 on. Every switch shows this one state.
+    quint8 DeepScanSelected = 0;
 
     // --- Translators ------------------------------------------------------------
     // 0: kept for the language switch; 1: "LANG_EN"; 2 to 21 in pairs, Qt's

@@ -1,0 +1,81 @@
+// The rows of the result page's right pane: a details-tree row, whose
+// comparison is the sort rule of the result lists, and a thumbnail or
+// column-list entry carrying its found entry's fields.
+#pragma once
+
+#include <QListWidgetItem>
+#include <QObject>
+#include <QTreeWidgetItem>
+
+// Columns of the details tree; only name, type, size and the two shown
+// dates are visible, the others carry the keys.
+enum DetailsColumn : int {
+    DetailsNameColumn = 0,
+    DetailsTypeColumn = 1,
+    DetailsIdColumn = 2,
+    DetailsParentIdColumn = 3,
+    DetailsSizeColumn = 4,
+    DetailsCreatedColumn = 7,
+    DetailsModifiedColumn = 8,
+    DetailsCreatedValueColumn = 12,  // QDateTime
+    DetailsModifiedValueColumn = 13, // QDateTime
+    DetailsByteCountColumn = 14,     // decimal bytes, "0" for folders
+    DetailsFsKindColumn = 15,        // FoundFsKind
+    DetailsRowKindColumn = 16,       // DetailsRowKind
+    DetailsColumnCount = 17,
+};
+
+enum DetailsRowKind : int {
+    RowFolder = 1,
+    RowFile = 2,
+    RowDeletedFolder = 3,
+    RowDeletedFile = 4,
+};
+
+class MyRightTreeWidgetItem : public QTreeWidgetItem
+{
+public:
+    explicit MyRightTreeWidgetItem(QTreeWidget *parent);
+    ~MyRightTreeWidgetItem() override;
+
+    // By the tree's sort column: Size by the byte count (text that is not a
+    // number counts 0), the two dates by their date-time values (a missing
+    // date first), any other column by its lower-cased text. Folders are
+    // not grouped.
+    bool operator<(const QTreeWidgetItem &other) const override;
+};
+
+// A details row of a file or deleted file (row kind 2 or 4): the tag menu
+// is offered for it.
+bool IsDetailsFileRow(const QTreeWidgetItem &row);
+
+class ImageItem : public QObject, public QListWidgetItem
+{
+public:
+    // The argument order is the result page's; ids arrive as int and are
+    // kept as the entries' unsigned ids.
+    ImageItem(int entryKind, int thumbWidth, int thumbHeight, const QString &fullName, const QString &secondText,
+              quint8 flags, quint8 deleted, quint8 iconFinal, int parentId, int entryId, const QIcon &icon,
+              const QString &displayName, QListWidget *list, int type = 0);
+    ~ImageItem() override;
+
+    quint8 GetFlagMask() const { return m_Flags; }
+    quint32 GetEntryKind() const { return m_EntryKind; }
+    quint8 IsThumbnailLoaded() const { return m_IconFinal; }
+    quint32 GetParentId() const { return m_ParentId; }
+    quint32 GetEntryId() const { return m_EntryId; }
+    bool IsFolder() const { return m_Flags & 0x10; }
+
+    // The result page reads and writes these directly.
+    quint8 m_IconFinal = 0;      // the icon is final (folders, made thumbnails)
+    QString m_DisplayName;
+    QString m_SecondText;
+    QString m_FullName;
+    qint32 m_ThumbWidth = 0;     // the thumbnail size the icon was made for
+    qint32 m_ThumbHeight = 0;
+    quint8 m_Deleted = 0;        // bit 0: deleted
+    quint32 m_ParentId = 0;
+    quint32 m_EntryId = 0;
+    quint32 m_EntryKind = 0;     // FoundFsKind
+    quint8 m_Flags = 0;          // 0x10 folder
+};

@@ -1,0 +1,107 @@
+// The item views the pages build their lists on: three that report presses
+// (MyTreeWidget, CustomListWidget, MyLeftTreeWidget) and the two views of
+// the result page's right pane, the details tree (MyRightTreeWidget) and the
+// thumbnail and column list (MyListWidget), with their right-click menus.
+//
+// The result page's views leave keys to their parent while the page is busy
+// (ResultPageBusy) and hand Space to the page after the view's own
+// handling.
+#pragma once
+
+#include <QListWidget>
+#include <QTreeWidget>
+
+class QContextMenuEvent;
+class QKeyEvent;
+class QMouseEvent;
+
+// A save run, a paused scan, or the result page filling its right pane,
+// reading a file for a preview or carrying check states through the tree.
+bool ResultPageBusy();
+
+// The right-click menu's sheet for the theme; `itemPadding` is "3px 20px"
+// for the menu and "3px 4px" for the tag submenu.
+QString ResultContextMenuStyle(const QString &itemPadding);
+
+class MyTreeWidget : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit MyTreeWidget(QWidget *parent = nullptr);
+    ~MyTreeWidget() override;
+
+signals:
+    // After the view has handled the press (selection, current item, check
+    // box already changed).
+    void MousePressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+class CustomListWidget : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomListWidget(QWidget *parent = nullptr);
+    ~CustomListWidget() override;
+
+signals:
+    void MousePressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// The result page's left trees: folder tree, file types, deleted and tag
+// lists.
+class MyLeftTreeWidget : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit MyLeftTreeWidget(QWidget *parent = nullptr);
+    ~MyLeftTreeWidget() override;
+
+signals:
+    void MousePressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+// The details tree. While GlobalApp::DetailsViewActive is set its Right and
+// Left keys also move the current row down and up.
+class MyRightTreeWidget : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit MyRightTreeWidget(QWidget *parent = nullptr);
+    ~MyRightTreeWidget() override;
+
+signals:
+    void MousePressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};
+
+// The thumbnail and column list (ImageItem rows).
+class MyListWidget : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit MyListWidget(QWidget *parent = nullptr);
+    ~MyListWidget() override;
+
+signals:
+    void MousePressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};
