@@ -194,6 +194,20 @@ void ShowEditingLook(EditSizeWidget &editor)
         part->show();
 }
 
+// Shows the editor editing and opens its unit list; the counter sees the
+// unit box's leave events. Null when the list did not show.
+QAbstractItemView *OpenUnitList(EditSizeWidget &editor, EventCounter &leaves)
+{
+    ShowEditingLook(editor);
+    editor.show();
+    if (!QTest::qWaitForWindowExposed(&editor))
+        return nullptr;
+    editor.m_pUnitBox->installEventFilter(&leaves);
+    editor.m_pUnitBox->showPopup();
+    QAbstractItemView *list = editor.m_pUnitBox->view();
+    return QTest::qWaitFor([list] { return list->isVisible(); }) ? list : nullptr;
+}
+
 class DelegateOptions : public PopupItemDelegate
 {
 public:
@@ -853,15 +867,10 @@ void TestKitRingEditor::editorParts()
 void TestKitRingEditor::unitChoiceLeavesNothingSelected()
 {
     EditSizeWidget editor;
-    ShowEditingLook(editor);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    QComboBox *box = editor.m_pUnitBox;
     EventCounter leaves(QEvent::Leave);
-    box->installEventFilter(&leaves);
-    box->showPopup();
-    QAbstractItemView *list = box->view();
-    QTRY_VERIFY(list->isVisible());
+    QComboBox *box = editor.m_pUnitBox;
+    QAbstractItemView *list = OpenUnitList(editor, leaves);
+    QVERIFY(list);
     const QRect row = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTRY_VERIFY(!list->isVisible());
@@ -877,14 +886,10 @@ void TestKitRingEditor::unitChoiceLeavesNothingSelected()
 void TestKitRingEditor::unitListFocusOut()
 {
     EditSizeWidget editor;
-    ShowEditingLook(editor);
-    editor.show();
-    QComboBox *box = editor.m_pUnitBox;
     EventCounter leaves(QEvent::Leave);
-    box->installEventFilter(&leaves);
-    box->showPopup();
-    QAbstractItemView *list = box->view();
-    QTRY_VERIFY(list->isVisible());
+    QComboBox *box = editor.m_pUnitBox;
+    QAbstractItemView *list = OpenUnitList(editor, leaves);
+    QVERIFY(list);
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(list, &out);
     QTRY_VERIFY(!list->isVisible());
