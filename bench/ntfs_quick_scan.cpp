@@ -5,16 +5,22 @@
 // counts. Prints both times, their ratio (target <= 0.5) and the memory the
 // scan kept per listed entry (target <= 600 bytes).
 //
+// With --deep the deep scan runs too (three times, the best counts) and
+// its phases are timed: the metadata pass ("Phase 2 of 5") beside the
+// quick scan (target <= 1.2) and beside fls (target <= 0.5).
+//
 // With --hash the scan also hashes every file with MD5 and SHA-256, and the
 // peer is `tsk_recover -e` of the image followed by md5sum and sha256sum of
 // the recovered tree (best of two each; target: ours <= 1.5 x the peer).
 //
-// Usage: ntfs_quick_scan [--hash] [folder] [files] [folders]
+// Usage: ntfs_quick_scan [--deep | --hash] [folder] [files] [folders]
 //   The image is <folder>/ntfs.img (default folder $TMPDIR or /tmp, then
 //   "sx_ntfs_many"); when missing it is built with
 //   tests/fixtures/make_ntfs_many.sh (2 GiB sparse, 100,000 files in 400
 //   folders, a tenth deleted; needs root and FUSE), found through
 //   SX_SOURCE_DIR or next to the build folder.
+#include "bench/NtfsBenchScan.h"
+#include "tests/support/ScanCategories.h"
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -30,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -38,14 +45,6 @@
 #include <cstring>
 
 namespace {
-
-QString SourceDir()
-{
-    const QString env = qEnvironmentVariable("SX_SOURCE_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
-}
 
 // Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
 qint64 StatusKb(const char *key)
@@ -108,49 +107,16 @@ int HashedFiles()
     return n;
 }
 
-double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qint64 *keptKb)
+double RunScan(QCoreApplication &app, const QString &image, bool deep, quint32 *entries, qint64 *keptKb,
+               PhaseTimes *phases = nullptr)
 {
-    const platform::RawDevice dev = platform::RawDevice::Open(image);
-    quint8 boot[512] = {};
-    dev.ReadAt(0, boot, sizeof boot);
-    const quint32 sectorSize = qMax<quint32>(ReadLittleEndian16(boot + 11), 512);
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(image);
-    drive->SetDisplayName(QFileInfo(image).fileName());
-    VolumeRecord *volume = drive->Volume();
-    volume->StartSector = 0;
-    volume->SectorCount = dev.Size() / sectorSize;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->SectorUnits = sectorSize / 512;
-    volume->FsCode = 7;
-    volume->FileSysKind = FileSysNtfs;
-    volume->DriveNumber = 255;
-    gApp.SelectedDrive = drive;
-
     const qint64 before = StatusKb("VmRSS:");
-    EnsureNtfsReader();
-    QNTFSThread thread;
-    QObject answers;
-    auto carryOn = [](int *answer) { *answer = 2; };
-    QObject::connect(&thread, &QNTFSThread::OnBadSectorAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &QNTFSThread::OnLowMemoryWarningAlert, &answers, carryOn,
-                     Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &QNTFSThread::finished, &app, &QCoreApplication::quit);
-    QElapsedTimer timer;
-    timer.start();
-    thread.StartScan(false);
-    app.exec();
-    thread.wait();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    *entries = gApp.FoundEntryCount;
-    if (gApp.HashDuringScanningOn)
-        *entries = quint32(HashedFiles());
-    *keptKb = StatusKb("VmRSS:") - before;
-    ClearFoundModel();
-    DeleteNtfsReader();
-    FreeDrive(drive);
-    gApp.SelectedDrive = nullptr;
-    return seconds;
+    return RunNtfsScan(app, image, deep, phases, [&] {
+        *entries = gApp.FoundEntryCount;
+        if (gApp.HashDuringScanningOn)
+            *entries = quint32(HashedFiles());
+        *keptKb = StatusKb("VmRSS:") - before;
+    });
 }
 
 } // namespace
@@ -158,35 +124,17 @@ double RunScan(QCoreApplication &app, const QString &image, quint32 *entries, qi
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool hashing = argc > 1 && std::strcmp(argv[1], "--hash") == 0;
-    if (hashing) {
-        --argc;
-        ++argv;
-    }
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
-                                          .filePath(QStringLiteral("sx_ntfs_many"));
-    const QString files = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("100000");
-    const QString folders = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("400");
-    QDir().mkpath(folder);
-    const QString image = folder + QStringLiteral("/ntfs.img");
-    if (!QFile::exists(image)) {
-        std::printf("building %s (%s files in %s folders) ...\n", qPrintable(image), qPrintable(files),
-                    qPrintable(folders));
-        std::fflush(stdout);
-        const int rc = QProcess::execute(
-            QStringLiteral("bash"), {SourceDir() + QStringLiteral("/tests/fixtures/make_ntfs_many.sh"), folder,
-                                     files, folders});
-        if (rc != 0) {
-            std::fprintf(stderr, "cannot build the image (exit %d)\n", rc);
-            return rc == 77 ? 0 : 1;
-        }
-    }
-    gApp.Product = ProductDataRecovery;
-    gApp.RecoverCategoryChoice.fill(0);
-    gApp.RecoverCategoryChoice[RecoverEverything] = 1;
-    gApp.ResetScanCategoryFlags();
-    gApp.BuildSelectedExtensionList();
+    QStringList args = app.arguments().mid(1);
+    const bool deep = args.removeAll(QStringLiteral("--deep")) > 0;
+    const bool hashing = args.removeAll(QStringLiteral("--hash")) > 0;
+    const QString files = args.size() > 1 ? args.at(1) : QStringLiteral("100000");
+    const QString folders = args.size() > 2 ? args.at(2) : QStringLiteral("400");
+    int exitCode = 0;
+    const QString image = BenchImage(args.value(0), QStringLiteral("sx_ntfs_many"), QStringLiteral("make_ntfs_many.sh"),
+                                     {files, folders}, &exitCode);
+    if (image.isEmpty())
+        return exitCode;
+    ChooseEveryCategory();
 
     if (hashing) {
         gApp.HashAlgorithmList = {HashMd5, HashSha256};
@@ -197,27 +145,48 @@ int main(int argc, char **argv)
         qint64 kb = 0;
         for (int round = 0; round < 2; ++round) {
             peer = std::min(peer, RunRecoverAndDigests(image, &recovered));
-            scan = std::min(scan, RunScan(app, image, &hashed, &kb));
+            scan = std::min(scan, RunScan(app, image, false, &hashed, &kb));
         }
         std::printf("tsk_recover -e + md5sum + sha256sum: %d files, %.3f s\n", recovered, peer);
         std::printf("quick scan with MD5 and SHA-256: %u files hashed, %.3f s\n", hashed, scan);
         std::printf("ratio ours / peer: %.3f (target <= 1.5)\n", scan / peer);
         return 0;
     }
+
     const int flsEntries = CountFlsEntries(image); // also warms the page cache
     double fls = 1e9, scan = 1e9;
     quint32 entries = 0;
     qint64 keptKb = 0;
+    double deepTotal = 1e9, metadata = 1e9;
+    quint32 deepEntries = 0;
+    PhaseTimes bestPhases;
     for (int round = 0; round < 3; ++round) {
         fls = std::min(fls, RunFls(image));
         qint64 kb = 0;
-        scan = std::min(scan, RunScan(app, image, &entries, &kb));
+        scan = std::min(scan, RunScan(app, image, false, &entries, &kb));
         keptKb = std::max(keptKb, kb);
+        if (deep) {
+            PhaseTimes phases;
+            const double total = RunScan(app, image, true, &deepEntries, &kb, &phases);
+            const double pass = phases.value(QStringLiteral("Phase 2 of 5"), 1e9);
+            if (pass < metadata) {
+                metadata = pass;
+                bestPhases = phases;
+            }
+            deepTotal = std::min(deepTotal, total);
+        }
     }
     std::printf("fls: %d entries, %.3f s\n", flsEntries, fls);
     std::printf("quick scan: %u entries, %.3f s\n", entries, scan);
     std::printf("ratio quick scan / fls: %.3f (target <= 0.5)\n", scan / fls);
     std::printf("memory: %.0f bytes per entry (resident growth over the scan, target <= 600)\n",
                 entries ? double(keptKb) * 1024.0 / entries : 0.0);
+    if (deep) {
+        std::printf("deep scan: %u entries, %.3f s\n", deepEntries, deepTotal);
+        for (auto it = bestPhases.constBegin(); it != bestPhases.constEnd(); ++it)
+            std::printf("  %s: %.3f s\n", qPrintable(it.key()), it.value());
+        std::printf("ratio metadata pass / quick scan: %.3f (target <= 1.2)\n", metadata / scan);
+        std::printf("ratio metadata pass / fls: %.3f (target <= 0.5)\n", metadata / fls);
+    }
     return 0;
 }

@@ -10,11 +10,17 @@
 //
 //   entries=N files=N folders=N deleted=N seconds=S MiB/s=R
 //
-// (MiB/s: the image's size over the scan's time.) The reader's view of the
-// volume (boot sector, geometry, failed reads) goes to stderr after a "#".
+// (MiB/s: the image's size over the scan's time.) With --times every entry
+// line has seven columns: the fifth (start byte) empty where there is none,
+// then the modification and creation times as Unix seconds (0 when unset):
+//
+//   <deleted>\t<d|f>\t<size>\t<path>\t[<start>]\t<modified>\t<created>
+//
+// The reader's view of the volume (boot sector, geometry, failed reads)
+// goes to stderr after a "#".
 //
 // Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST]
-//                   [--hash CODES] [--save DIR [--zip single|per-file]] IMAGE
+//                   [--times] [--hash CODES] [--save DIR [--zip single|per-file]] IMAGE
 // ntfs, fat, exfat: IMAGE is one volume, the reader finds its kind (FAT12,
 // 16 or 32) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
@@ -38,6 +44,7 @@
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
+#include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
@@ -50,9 +57,9 @@
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
-#include "signatures/engine/ReaderSeam.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -73,6 +80,7 @@ struct Options
     QString image;
     QString saveDir;
     QString zip;
+    bool times = false;
     QString hash;
 };
 
@@ -109,6 +117,8 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--zip")) {
             if (!value(o.zip))
                 return QStringLiteral("--zip needs one value");
+        } else if (a == QLatin1String("--times")) {
+            o.times = true;
         } else if (a == QLatin1String("--hash")) {
             if (!value(o.hash))
                 return QStringLiteral("--hash needs one value");
@@ -300,6 +310,15 @@ void DescribeRaw()
 }
 
 quint32 NtfsRawDataFolder() { return gApp.NtfsReader ? gApp.NtfsReader->RawDataFolderId : 0; }
+
+// The first byte of a file found by its content: NTFS gives its cluster
+// and the sector inside it, the signature scans its sector.
+quint64 NtfsRawStart(const FoundEntry &e, quint32 sectorBytes)
+{
+    const quint64 spc = gApp.NtfsReader ? gApp.NtfsReader->SectorsPerCluster : 1;
+    return (e.location * spc + e.sectorOffset) * sectorBytes;
+}
+quint64 SectorRawStart(const FoundEntry &e, quint32 sectorBytes) { return e.location * sectorBytes; }
 quint32 FatRawDataFolder() { return gApp.FatReader ? gApp.FatReader->RawDataFolderId : 0; }
 quint32 NoRawDataFolder() { return 0; }
 
@@ -324,17 +343,18 @@ struct ReaderRoad
     double (*scan)(QCoreApplication &app, bool deep);
     void (*describe)();
     quint32 (*rawDataFolder)(); // the folder of files found by their content
+    quint64 (*rawStart)(const FoundEntry &e, quint32 sectorBytes);
 };
 
 const ReaderRoad kRoads[] = {
     {"ntfs", DriveKindVolumeImage, 7, FileSysNtfs, false, NtfsSectorSize, Scan<QNTFSThread, EnsureNtfsReader>,
-     DescribeNtfs, NtfsRawDataFolder},
+     DescribeNtfs, NtfsRawDataFolder, NtfsRawStart},
     {"exfat", DriveKindVolumeImage, 3, FileSysExFat, false, ExFatSectorSize, Scan<QExFatThread, EnsureExFatReader>,
-     DescribeExFat, NoRawDataFolder},
+     DescribeExFat, NoRawDataFolder, SectorRawStart},
     {"fat", DriveKindVolumeImage, 2, FileSysFat, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
-     DescribeFat, FatRawDataFolder},
+     DescribeFat, FatRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
-     DescribeRaw, FatRawDataFolder},
+     DescribeRaw, FatRawDataFolder, SectorRawStart},
 };
 
 const ReaderRoad *RoadNamed(const QString &name)
@@ -375,8 +395,24 @@ struct Totals
     quint64 entries = 0, files = 0, folders = 0, deleted = 0;
 };
 
-void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool underRaw, quint32 sectorBytes,
-               Totals &t, int depth)
+// Seconds since 1970 of an entry's time: a FILETIME (100 ns units since
+// 1601), or for FAT entries a FAT date (high) and time (low) read as UTC;
+// 0 stays 0, a FAT value that is no date gives 0.
+qint64 UnixSeconds(const FoundEntry &e, quint32 low, quint32 high)
+{
+    if (e.fsKind == FsFat && e.dataStart != kDataStartFileTime) {
+        SystemTime st;
+        if (!DosDateTimeToSystemTime(st, (high << 16) | (low & 0xFFFF)))
+            return 0;
+        return QDateTime(QDate(st.year, st.month, st.day), QTime(st.hour, st.minute, st.second), Qt::UTC)
+            .toSecsSinceEpoch();
+    }
+    const quint64 filetime = (quint64(high) << 32) | low;
+    return filetime ? qint64(filetime / 10000000u) - 11644473600LL : 0;
+}
+
+void PrintTree(const ReaderRoad &road, quint32 parentId, const QString &prefix, bool underRaw, quint32 sectorBytes,
+               bool times, Totals &t, int depth)
 {
     if (depth > 512)
         return;
@@ -391,6 +427,7 @@ void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool 
         const QString path = prefix + QString::fromUtf16(e->name ? e->name : u"");
         // Files found by their content: the reader's raw-data folder, or the
         // category folders of a signature scan.
+        const quint32 rawDataId = road.rawDataFolder();
         const bool raw = underRaw || (folder && ((rawDataId != 0 && e->id == rawDataId) || IsCategoryFolderId(e->id)));
         ++t.entries;
         folder ? ++t.folders : ++t.files;
@@ -403,11 +440,16 @@ void PrintTree(quint32 parentId, const QString &prefix, quint32 rawDataId, bool 
                            .arg(folder ? QLatin1Char('d') : QLatin1Char('f'))
                            .arg(e->size)
                            .arg(path);
-        if (raw && !folder)
-            line += QLatin1Char('\t') + QString::number(e->location * sectorBytes);
+        const bool start = raw && !folder;
+        if (start || times)
+            line += QLatin1Char('\t') + (start ? QString::number(road.rawStart(*e, sectorBytes)) : QString());
+        if (times)
+            line += QStringLiteral("\t%1\t%2")
+                        .arg(UnixSeconds(*e, e->modifiedTimeLow, e->modifiedTimeHigh))
+                        .arg(UnixSeconds(*e, e->createdTimeLow, e->createdTimeHigh));
         std::printf("%s\n", line.toUtf8().constData());
         if (folder)
-            PrintTree(e->id, path + QLatin1Char('/'), rawDataId, raw, sectorBytes, t, depth + 1);
+            PrintTree(road, e->id, path + QLatin1Char('/'), raw, sectorBytes, times, t, depth + 1);
     }
 }
 
@@ -456,12 +498,11 @@ void SaveEverything(QCoreApplication &app, const Options &o)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    InstallSignatureEngine();
     Options options;
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep "
-                                           "[--categories LIST] [--hash CODES] [--save DIR [--zip single|per-file]] "
+                                           "[--categories LIST] [--times] [--hash CODES] [--save DIR [--zip single|per-file]] "
                                            "IMAGE)"));
     const ReaderRoad *road = RoadNamed(options.fs);
     if (!road)
@@ -489,7 +530,7 @@ int main(int argc, char **argv)
     const double seconds = road->scan(app, options.deep);
     Totals totals;
     if (FoundEntry *root = gApp.FoundListHead)
-        PrintTree(root->id, QString(), road->rawDataFolder(), false, sectorSize, totals, 0);
+        PrintTree(*road, root->id, QString(), false, sectorSize, options.times, totals, 0);
     std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
                 static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
                 static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),

@@ -4,13 +4,17 @@
 //   video_rebuild_bench --road NAME [--reference R] DAMAGED INTACT
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
-// whatever its outcome); the roads "avi", "flv", "m2ts", "mkv", "mpeg" and
-// "hevc" (the same job, which must repair the video through that road);
-// "rebuild" (the rebuild of an MP4/MOV from its index alone: the index is
-// made beforehand from INTACT's own tables by tests/fixtures/mp4_boxes.py,
-// the track analysis from INTACT's movie box, the samples read from
-// DAMAGED; the speed check that follows the rebuild of a "sowt" movie is
-// timed apart as "speedcheck=S").
+// whatever its outcome); the roads "avi", "asf", "flv", "m2ts", "mkv",
+// "mpeg", "hevc" and "jpeg" (the same job, which must repair the video
+// through that road); "rebuild" (the rebuild of an MP4/MOV from its index
+// alone: the index is made beforehand from INTACT's own tables by
+// tests/fixtures/mp4_boxes.py, the track analysis from INTACT's movie box,
+// the samples read from DAMAGED; the speed check that follows the rebuild
+// of a "sowt" movie is timed apart as "speedcheck=S"); "delimiter" (the HEVC
+// route's extraction alone over DAMAGED, with start tables made from
+// INTACT's own video units, the delimiter records 09 .. first, so that it
+// runs in delimiter mode, and from its sound chunks; for H.264 with access
+// unit delimiters).
 // Each side runs three times into a fresh scratch folder; the medians are
 // printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come
 // from tests/fixtures/make_video_bench.sh.
@@ -19,12 +23,17 @@
 #include "SourceTree.h"
 #include "VideoRepairJob.h"
 
+#include "video_repair/engine/HevcExtraction.h"
 #include "video_repair/engine/IndexLog.h"
+#include "video_repair/engine/RebuildOutput.h"
+#include "video_repair/engine/StartTable.h"
 #include "video_repair/engine/TrackAnalysis.h"
 #include "video_repair/engine/WindowReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,6 +124,78 @@ bool Rebuild(const QString &damaged, const RebuildInputs &in, bool speedCheck)
     return !gVideoRepair.RouteFailed;
 }
 
+// What the extraction is given: start tables learned from INTACT.
+struct ExtractionInputs
+{
+    QByteArray videoTable;
+    QByteArray audioTable;
+    quint32 average = 0;
+};
+
+bool PrepareExtraction(const QString &intact, ExtractionInputs *in, QString *why)
+{
+    const platform::RawDevice file = platform::RawDevice::Open(intact);
+    WindowReader reader(file);
+    QByteArray delimiters, others;
+    QSet<QByteArray> seen;
+    auto learn = [&](QByteArray *table, const QByteArray &record) {
+        if (!seen.contains(record)) {
+            seen.insert(record);
+            *table += record;
+        }
+    };
+    const QJsonArray tracks = QJsonDocument::fromJson(Walker(QStringLiteral("tracks"), intact).toUtf8()).array();
+    for (const QJsonValue &t : tracks) {
+        const QJsonObject track = t.toObject();
+        if (track.value(QStringLiteral("handler")).toString() == QLatin1String("vide")) {
+            for (const QJsonValue &v : track.value(QStringLiteral("samples")).toArray()) {
+                const quint64 start = quint64(v.toArray()[0].toDouble());
+                const quint64 end = start + quint64(v.toArray()[1].toDouble());
+                for (quint64 x = start; x + 7 <= end; x += 4 + quint64(reader.BigEndian32(x))) {
+                    const QByteArray record(reinterpret_cast<const char *>(reader.Peek(x + 4, 3)), 3);
+                    learn(record.startsWith('\x09') ? &delimiters : &others, record);
+                }
+            }
+        } else if (track.value(QStringLiteral("handler")).toString() == QLatin1String("soun")) {
+            for (const QJsonValue &c : track.value(QStringLiteral("chunks")).toArray())
+                learn(&in->audioTable, QByteArray(reinterpret_cast<const char *>(reader.Peek(quint64(c.toArray()[0].toDouble()), 3)), 3));
+            const QJsonArray sizes = track.value(QStringLiteral("sizes")).toArray();
+            quint64 sum = 0;
+            for (const QJsonValue &v : sizes)
+                sum += quint64(v.toDouble());
+            in->average = sizes.isEmpty() ? 0 : quint32(sum / quint64(sizes.size()));
+        }
+    }
+    in->videoTable = delimiters + others;
+    if (delimiters.isEmpty()) {
+        *why = intact + QStringLiteral(" has no access unit delimiters");
+        return false;
+    }
+    return true;
+}
+
+// One extraction of `damaged` into a fresh folder; false when it wrote no unit.
+bool Extract(const QString &damaged, const ExtractionInputs &in)
+{
+    QTemporaryDir scratch;
+    const platform::TargetFolder folder = platform::TargetFolder::OpenPath(scratch.path());
+    RebuildOutput video(folder.OpenForOverwrite(QStringLiteral("video.h264")));
+    RebuildOutput audio(folder.OpenForOverwrite(QStringLiteral("audio.aac")));
+    const platform::RawDevice file = platform::RawDevice::Open(damaged);
+    WindowReader movie(file);
+    const StartTable videoTable(in.videoTable), audioTable(in.audioTable);
+    HevcExtractionInput input;
+    input.movie = &movie;
+    input.videoTable = &videoTable;
+    input.audioTable = &audioTable;
+    input.videoOut = &video;
+    input.audioOut = &audio;
+    input.withSound = !in.audioTable.isEmpty();
+    input.averageAudioFrameSize = in.average;
+    const HevcExtractionResult result = ExtractHevcStreams(input);
+    return video.Close() && audio.Close() && result.unitsWritten > 0 && result.delimiterStarts > 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,9 +215,13 @@ int main(int argc, char **argv)
                                        {QStringLiteral("m2ts"), QStringLiteral("MTS")},
                                        {QStringLiteral("mkv"), QStringLiteral("Matroska")},
                                        {QStringLiteral("mpeg"), QStringLiteral("MPEG")},
-                                       {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")}};
-    if (road != QLatin1String("job") && road != QLatin1String("rebuild") && !roads.contains(road))
-        return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, %2)").arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
+                                       {QStringLiteral("asf"), QStringLiteral("ASF")},
+                                       {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")},
+                                       {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")}};
+    if (road != QLatin1String("job") && road != QLatin1String("rebuild") && road != QLatin1String("delimiter")
+        && !roads.contains(road))
+        return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, delimiter, %2)")
+                         .arg(road, QStringList(roads.keys()).join(QStringLiteral(", "))));
     for (const QString &f : files + (reference.isEmpty() ? QStringList() : QStringList{reference}))
         if (!QFileInfo(f).isFile())
             return Usage(QStringLiteral("not a file: ") + f);
@@ -156,6 +241,14 @@ int main(int argc, char **argv)
             speedCheck = TimeMedian([&] { ok = Rebuild(damaged, inputs, true) && ok; }, 3) - ours;
         if (!ok)
             return Usage(QStringLiteral("the rebuild of %1 failed").arg(damaged));
+    } else if (road == QLatin1String("delimiter")) {
+        ExtractionInputs inputs;
+        QString why;
+        if (!PrepareExtraction(intact, &inputs, &why))
+            return Usage(why);
+        ours = TimeMedian([&] { ok = Extract(damaged, inputs) && ok; }, 3);
+        if (!ok)
+            return Usage(QStringLiteral("the extraction of %1 found nothing in delimiter mode").arg(damaged));
     } else {
         QString failure;
         ours = TimeMedian(

@@ -3,6 +3,7 @@
 // message handler that keeps the run's log quiet.
 #pragma once
 
+#include "core/GlobalApp.h"
 #include "disk/SectorEngines.h"
 
 #include <QtGlobal>
@@ -31,6 +32,16 @@ public:
         return 1;
     }
 };
+
+// The program-wide state of a scan over the wrapped disk (opened as the
+// virtual-machine disk): no drive selected, no stop, every category.
+inline void BeginWrappedScan()
+{
+    gApp.VmImageMode = 1;
+    gApp.SelectedDrive = nullptr;
+    gApp.ScanStopRequested = 0;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+}
 
 // Drops Qt's log messages from the first call on.
 inline void SilenceQtMessages()

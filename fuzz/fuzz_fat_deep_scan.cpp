@@ -32,10 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     disk.size = size;
     {
         ScopedSectorEngines engines(&disk);
-        gApp.VmImageMode = 1;
-        gApp.SelectedDrive = nullptr;
-        gApp.ScanStopRequested = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        BeginWrappedScan();
         EnsureNtfsReader();
         CDosPartition reader;
         reader.SetTreeFeed(&feed);

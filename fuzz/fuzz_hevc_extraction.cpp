@@ -1,7 +1,8 @@
 // The HEVC route's extraction over an arbitrary movie in memory with tiny
 // tables, beside the literal step-by-step reading of the same scan: both
 // must write the same video and sound streams. Layout: a flags byte (bit 0
-// sound), the counts of video and audio records (0 to 7 each), the
+// sound, bit 1 a first video record beginning with 09, which asks for the
+// delimiter mode), the counts of video and audio records (0 to 7 each), the
 // records, a 16-bit average frame size, then the movie.
 #include "core/ByteOrder.h"
 #include "tests/video_repair/engine/HevcExtractionRuns.h"
@@ -20,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t at = 3;
     if (size < at + size_t(3 * (videoRecords + audioRecords)) + 2)
         return 0;
-    const QByteArray videoTable(reinterpret_cast<const char *>(data + at), 3 * videoRecords);
+    QByteArray videoTable(reinterpret_cast<const char *>(data + at), 3 * videoRecords);
+    if ((data[0] & 2) && !videoTable.isEmpty())
+        videoTable[0] = '\x09';
     at += size_t(3 * videoRecords);
     const QByteArray audioTable(reinterpret_cast<const char *>(data + at), 3 * audioRecords);
     at += size_t(3 * audioRecords);

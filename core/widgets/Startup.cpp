@@ -8,7 +8,6 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemTheme.h"
-#include "signatures/engine/ReaderSeam.h"
 #include "ui/main/MainWindow.h"
 
 #include <QApplication>
@@ -192,7 +191,6 @@ int RunMainProgram(int argc, char **argv, quint8 product)
         return 0;
     }
 
-    InstallSignatureEngine();
     auto *splash = new QWaitClass;
     splash->show();
     splash->raise();

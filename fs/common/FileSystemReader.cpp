@@ -1,5 +1,8 @@
 #include "fs/common/FileSystemReader.h"
 
+#include "fs/common/ReaderSignatureEngine.h"
+#include "signatures/engine/RawFileSys.h"
+
 #include "core/FileHashTable.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/ReaderLoop.h"
@@ -209,4 +212,14 @@ bool FileSystemReader::CheckRestoredSource(const SavedScanSource &source)
     if (gApp.SendHintOfDrive)
         gApp.SendHintOfDrive(hint);
     return false;
+}
+
+RawFileSys *FileSystemReader::RawEngine()
+{
+    if (auto *raw = qobject_cast<RawFileSys *>(SignatureEngine))
+        return raw;
+    ReleaseSignatureEngine();
+    RawFileSys *raw = CreateReaderSignatureEngine(this, SectorUnits);
+    SignatureEngine = raw;
+    return raw;
 }

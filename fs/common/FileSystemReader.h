@@ -13,7 +13,7 @@
 //    to the inherited fields, declared in its class.
 //  - ConnectRawFileSysSignals (its own) calls TakeSourceMarks and, for a
 //    volume-like drive, TakeVolumeSource, then creates its signature engine
-//    (CreateReaderSignatureEngine of fs/ntfs/SignatureSeam.h) into
+//    (CreateReaderSignatureEngine of fs/common/ReaderSignatureEngine.h) into
 //    SignatureEngine; InitScanState calls ClearSource and ClearScanCounters.
 //  - It reads through ReadSourceSectors (absolute), ReadVolumeSectors
 //    (relative to the volume start) and ReadImageSectors; every failed read
@@ -42,6 +42,7 @@
 
 class QMutex;
 class QWaitCondition;
+class RawFileSys;
 struct Drive;
 struct SavedScanSource;
 struct ScanInfoSourceFields;
@@ -64,7 +65,7 @@ public:
     quint8 RemovableMedia = 0;
     quint8 HashLogKind = 0;      // the hash log's source kind
     quint8 HashLogRemovableMark = 0;
-    QObject *SignatureEngine = nullptr; // RawFileSys, owned; null without the engine library
+    QObject *SignatureEngine = nullptr; // RawFileSys, owned
 
     QString SourcePathText() const { return SourcePath; }
     // At most 255 units are kept, up to the first zero.
@@ -85,6 +86,10 @@ public:
     bool ReadImageSectors(qint64 sector, void *buffer, quint32 count);
     // One failed read.
     static void CountFailedRead();
+
+    // The reader's signature engine, made (CreateReaderSignatureEngine) when
+    // there is none; null only when it cannot be allocated.
+    RawFileSys *RawEngine();
 
     // --- Loop rules -------------------------------------------------------------------
     // The scan thread lends its pause pair while it runs this reader.

@@ -11,7 +11,8 @@
 #include "disk/SectorAccess.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/fat/ExFatScanInfo.h"
-#include "fs/ntfs/SignatureSeam.h"
+#include "fs/common/ReaderSignatureEngine.h"
+#include "signatures/engine/VideoRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
@@ -130,8 +131,7 @@ void CexFAT::ResetScanData()
         m_fatCopy.Close();
     }
     CloseImageSource();
-    if (SignatureSeam().FreeScanLists)
-        SignatureSeam().FreeScanLists();
+    FreeVideoLists();
     FileHashTable.Free();
     FreeFolderLists();
     FreeDeletedFolderList();
@@ -504,8 +504,7 @@ bool CexFAT::RestoreFromScanInfo(const char *header, qsizetype size)
     ClearFoundCounts();
 
     ReleaseSignatureEngine();
-    if (SignatureSeam().CreateEngine)
-        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
     return CheckRestoredSource(h.source);
 }
 

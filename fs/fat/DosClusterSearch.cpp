@@ -14,6 +14,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/common/ReaderLoop.h"
+#include "fs/common/SectorTests.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawFileSys.h"
@@ -39,29 +40,6 @@ constexpr quint32 kVoteFiles = 25;
 // The MFT record of the NTFS root folder.
 constexpr quint32 kMftRootRecord = 5;
 constexpr int kNameUnits = 260;
-
-quint32 EntryCluster(const quint8 *e)
-{
-    return (quint32(ReadLittleEndian16(e + 20)) << 16) | ReadLittleEndian16(e + 26);
-}
-
-bool IsDirectoryStart(const quint8 *c)
-{
-    return std::memcmp(c, ".       ", 8) == 0 && std::memcmp(c + kEntryBytes, "..      ", 8) == 0;
-}
-
-bool IsFileRecordSector(const quint8 *s)
-{
-    return std::memcmp(s, "FILE", 4) == 0 && (s[4] == '*' || s[4] == '0');
-}
-
-bool StartsWithZeros(const quint8 *s)
-{
-    for (int i = 0; i < 16; ++i)
-        if (s[i])
-            return false;
-    return true;
-}
 
 int NameUnits(const char16_t *name)
 {
@@ -131,14 +109,14 @@ void CDosPartition::ElectNtfsClusterSize()
 
 bool CDosPartition::TestDirectoryStart(quint32 n, const quint8 *c, bool walkRootChain)
 {
-    if (ClusterBytes() < 2 * kEntryBytes || !IsDirectoryStart(c))
+    if (ClusterBytes() < 2 * kEntryBytes || !IsFatFolderStart(c))
         return false;
     // A "." that names another cluster: a copy of a directory, not its start.
-    if (EntryCluster(c) != n)
+    if (FatEntryCluster(c) != n)
         return true;
     if (FindFolderIdByCluster(n, FatSourceEntry))
         return true;
-    const quint32 parent = EntryCluster(c + kEntryBytes);
+    const quint32 parent = FatEntryCluster(c + kEntryBytes);
     quint32 fatValue = 0;
     if (FatGeometrySource != FatNotTrusted)
         FatEntryOf(n, &fatValue);
@@ -371,10 +349,7 @@ bool CDosPartition::ProbeFileHeader(quint32 cluster, qint64 absoluteSector, cons
     gApp.RawFileExt = detail;
     if (!detail.isEmpty()) {
         QString stem = detail;
-        stem.replace(QLatin1Char('\\'), QLatin1Char('-'))
-            .replace(QLatin1Char('/'), QLatin1Char('-'))
-            .replace(QLatin1Char(':'), QLatin1Char('-'));
-        rec.name = stem + QLatin1Char('.') + rec.extension.left(8);
+        rec.name = DetailTextAsName(stem) + QLatin1Char('.') + rec.extension.left(8);
     }
     BuildRawDataFolder(&rec);
     return true;
@@ -511,7 +486,7 @@ void CDosPartition::SearchClusters(bool everyCluster)
                 }
                 const quint8 *sector = c + quint64(i) * sb;
                 const qint64 relative = clusterSector + i;
-                if (IsFileRecordSector(sector)) {
+                if (IsFileRecordStart(sector)) {
                     // A 1024-byte record spans two 512-byte sectors.
                     const quint64 left = buffer.size() - quint64(sector - buffer.data());
                     TestFileRecords(quint32(n), i, sector, left);

@@ -9,6 +9,8 @@
 // checksum of the short name at 13; the parts stand in reverse order in front
 // of the short entry. The first name byte 0xE5 marks a deleted entry.
 #include "fs/fat/DosDirectoryEntry.h"
+
+#include "fs/common/SectorTests.h"
 #include "fs/fat/DosPartition.h"
 
 #include "core/ByteOrder.h"
@@ -315,23 +317,9 @@ bool CDosPartition::DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferByt
         // Byte 12 bits 3 and 4: the name and the extension were given in
         // lower case and stored in upper case (what Windows and mtools do
         // for "readme.txt"); the systems show them in lower case again.
-        const bool lowerBase = entry[12] & 0x08;
-        const bool lowerExt = entry[12] & 0x10;
-        auto latin = [](quint8 c, bool lower) {
-            if (c == '/')
-                return u'-';
-            return lower && c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : char16_t(c);
-        };
-        for (int i = 0; i < 8 && entry[i] != ' ' && entry[i] != 0; ++i)
-            name[length++] = i == 0 && entry[0] == 0xE5 ? u'X' : latin(entry[i], lowerBase);
+        length = FatShortName(entry, name, &extStart);
         if (length == 0)
             return false;
-        if (entry[8] != ' ' && entry[8] != 0) {
-            name[length++] = u'.';
-            extStart = length;
-            for (int i = 8; i < 11 && entry[i] != ' ' && entry[i] != 0; ++i)
-                name[length++] = latin(entry[i], lowerExt);
-        }
     }
     name[length] = 0;
     if (length == 0)

@@ -13,6 +13,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fs/common/SectorTests.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
@@ -35,11 +36,6 @@ constexpr quint64 kLargeFileBytes = 20971520;
 constexpr size_t kMaxWalkDepth = 4096;
 constexpr int kMaxLocationReads = 255;
 constexpr quint32 kFatRootId = 1;
-
-quint32 EntryCluster(const quint8 *e)
-{
-    return (quint32(ReadLittleEndian16(e + 20)) << 16) | ReadLittleEndian16(e + 26);
-}
 
 bool IsDotName(const quint8 *e, bool twoDots)
 {
@@ -109,7 +105,7 @@ int CDosPartition::ValidateEntryCommon(const quint8 *e, quint32 limit, bool fat3
         return 2;
     if (attr > 0x3F)
         return 0;
-    const quint32 cluster = EntryCluster(e);
+    const quint32 cluster = FatEntryCluster(e);
     if (cluster > limit)
         return 0;
     const quint32 size = ReadLittleEndian32(e + 28);
@@ -740,9 +736,9 @@ void CDosPartition::WalkDirectoryClusterList(const std::vector<quint32> &cluster
             SendProgress();
             continue;
         }
-        if (EntryCluster(buffer.data()) != n)
+        if (FatEntryCluster(buffer.data()) != n)
             continue;
-        const quint32 p = EntryCluster(buffer.data() + 32);
+        const quint32 p = FatEntryCluster(buffer.data() + 32);
         quint32 fatValue = 0;
         if (FatGeometrySource != FatNotTrusted && !FatEntryOf(n, &fatValue))
             return;
@@ -897,7 +893,7 @@ bool CDosPartition::FindLocationFolderChain(const QString &relativePath, quint32
             continue;
         if (sector[0] != '.' || sector[32] != '.' || sector[33] != '.')
             continue;
-        const quint32 p = EntryCluster(sector.data() + 32);
+        const quint32 p = FatEntryCluster(sector.data() + 32);
         if (p >= ClusterLimit)
             break;
         if (std::any_of(nodes.begin(), nodes.end(), [c](const Node &n) { return n.cluster == c; }))

@@ -12,7 +12,8 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
 #include "fs/ntfs/NTFileSys.h"
-#include "fs/ntfs/SignatureSeam.h"
+#include "fs/common/ReaderSignatureEngine.h"
+#include "signatures/engine/VideoRecords.h"
 
 #include <QCoreApplication>
 #include <QWaitCondition>
@@ -132,8 +133,7 @@ void CDosPartition::ResetScanData()
     // 2. The NTFS reader's name-count hash joins here with the no-extension
     //    grouping, which fills it.
     // 3. The program-wide video lists and the hash results.
-    if (SignatureSeam().FreeScanLists)
-        SignatureSeam().FreeScanLists();
+    FreeVideoLists();
     FileHashTable.Free();
     if (gApp.NtfsReader)
         gApp.NtfsReader->RemnantRecords.clear();

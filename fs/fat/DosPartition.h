@@ -308,8 +308,6 @@ public:
     // asks the caller to go on after the file. Holds EngineMutex.
     bool IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, char16_t *extension, FoundEntry &entry,
                          qint64 sectorNumber, quint8 recordAtoms, quint8 *skipFlag);
-    // The reader's signature engine, made when there is none.
-    RawFileSys *RawEngine();
     // --- Hashing of found files (DosHashing.cpp) ------------------------------------------
     // Hashes the file with every chosen algorithm from one walk over its
     // data and stores the values in FileHashTable; nothing without

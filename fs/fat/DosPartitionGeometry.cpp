@@ -6,6 +6,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/SectorTests.h"
 
 #include <algorithm>
 #include <array>
@@ -36,11 +37,6 @@ bool IsValidClusterSectors(quint32 value)
 bool IsFatStart(const quint8 *b)
 {
     return (b[0] == 0xF8 || b[0] == 0xF0) && b[1] == 0xFF && b[2] == 0xFF;
-}
-
-bool IsDirectoryStart(const quint8 *s)
-{
-    return std::memcmp(s, ".       ", 8) == 0 && std::memcmp(s + 32, "..      ", 8) == 0;
 }
 
 quint8 *AllocateZeroed(quint64 bytes)
@@ -398,7 +394,7 @@ bool CDosPartition::SearchCriticalInformation()
         bool done = false;
         for (quint32 s = 0; s < count && !done; ++s) {
             const quint8 *p = run.data() + quint64(s) * sectorBytes;
-            if (!IsDirectoryStart(p))
+            if (!IsFatFolderStart(p))
                 continue;
             DirectoryStartRecord &r = DirectoryStartTable[DirectoryStartCount++];
             r.sector = quint32(runStart - VolumeStartSector + s);

@@ -7,6 +7,8 @@
 
 #include "core/GlobalApp.h"
 #include "fs/common/NodeChain.h"
+#include "fs/common/ReaderSignatureEngine.h"
+#include "fs/common/SectorTests.h"
 #include "fs/common/ReaderLoop.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/RawFileSys.h"
@@ -51,22 +53,6 @@ quint32 CategoryFolderId(quint8 code)
 } // namespace
 
 // --- The signature engine and its dispatch ----------------------------------------------
-
-RawFileSys *CDosPartition::RawEngine()
-{
-    if (auto *raw = qobject_cast<RawFileSys *>(SignatureEngine))
-        return raw;
-    ReleaseSignatureEngine();
-    auto *raw = new (std::nothrow) RawFileSys;
-    if (!raw)
-        return nullptr;
-    raw->SetClusterSectors(SectorUnits, 0);
-    connect(raw, &RawFileSys::ProgressMaxValue, this, &CDosPartition::SetMaxProgressValue);
-    connect(raw, &RawFileSys::ProgressValue, this, &CDosPartition::SetProgressValue);
-    connect(raw, &RawFileSys::ProcessInfo, this, &CDosPartition::ProcessInfo);
-    SignatureEngine = raw;
-    return raw;
-}
 
 bool CDosPartition::IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, char16_t *extension,
                                     FoundEntry &entry, qint64 sectorNumber, quint8 recordAtoms,
@@ -240,10 +226,7 @@ void CDosPartition::RawScan()
                     detail = raw->RawFileDetailText;
             }
             if (!detail.isEmpty()) {
-                detail.replace(QLatin1Char('\\'), QLatin1Char('-'))
-                    .replace(QLatin1Char('/'), QLatin1Char('-'))
-                    .replace(QLatin1Char(':'), QLatin1Char('-'));
-                file.name = detail + QLatin1Char('.') + file.extension;
+                file.name = DetailTextAsName(detail) + QLatin1Char('.') + file.extension;
             }
             AddRawFoundFile(file, file.name.isEmpty() ? nullptr
                                                       : reinterpret_cast<const char16_t *>(file.name.utf16()));

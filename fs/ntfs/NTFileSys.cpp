@@ -18,7 +18,9 @@
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/ntfs/ScanInfoHeader.h"
-#include "fs/ntfs/SignatureSeam.h"
+#include "fs/common/ReaderSignatureEngine.h"
+#include "signatures/engine/RawTypeDispatch.h"
+#include "signatures/engine/VideoRecords.h"
 
 #include <QFileInfo>
 #include <QWaitCondition>
@@ -107,13 +109,13 @@ void NTFileSys::InitScanState()
 {
     // What a previous scan left is released rather than dropped, so that a
     // scan after a scan without the page's clean-up loses nothing.
+    m_dispatch.reset();
     ReleaseSignatureEngine();
     VolumeHandle.Close();
     FreeLocations();
     FreeFatFolders();
     FreeLogFileRuns();
     FreeEmptyDeletedFiles();
-    FreeFatRootNames();
 
     SystemRecordBound = 2;
     RecordsPerRead = 1;
@@ -146,6 +148,10 @@ void NTFileSys::InitScanState()
     RawDataFolderId = 0;
     LocationStartRecord = 0;
     LocationError.clear();
+    DeepIds = false;
+    DeferredRecords.clear();
+    MissingParentIds.clear();
+    MissingParentRecords.clear();
     gApp.FolderEntryByRecord.clear();
     gApp.LostFoldersItem = nullptr;
 
@@ -161,6 +167,7 @@ void NTFileSys::InitScanState()
 void NTFileSys::ResetScanData()
 {
     VolumeHandle.Close();
+    m_dispatch.reset();
     TypeGroupList.Clear();
     ReleaseSignatureEngine();
     MftRunList.clear();
@@ -170,8 +177,7 @@ void NTFileSys::ResetScanData()
     FreeLocations();
 
     FreeFatFolders();
-    if (SignatureSeam().FreeScanLists)
-        SignatureSeam().FreeScanLists();
+    FreeVideoLists();
     FreeLogFileRuns();
     FreeEmptyDeletedFiles();
 
@@ -179,7 +185,6 @@ void NTFileSys::ResetScanData()
     FileHashTable.Free();
 
     ResetRecordLists();
-    FreeFatRootNames();
 
     CloseImageSource();
 }
@@ -190,12 +195,6 @@ void NTFileSys::ResetRecordLists()
     HeaderCandidateMap.clear();
     gApp.RootFolderItemCreated = 0;
     gApp.TypeTreeRootCreated = 0;
-}
-
-void NTFileSys::FreeFatRootNames()
-{
-    FreeNamedChain(FatRootNameHead, FatRootNameTail);
-    FatRootNameIndex.clear();
 }
 
 void NTFileSys::FreeLocations()
@@ -243,6 +242,7 @@ void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
         return;
     LostFoldersCreated = 0;
 
+    m_dispatch.reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
@@ -381,26 +381,6 @@ void NTFileSys::EstimateFatClusterSize()
     FatClusterEstimate = quint8(1u << choice);
 }
 
-// --- Signature engine roles -----------------------------------------------------------------
-
-bool NTFileSys::MatchFileHeader(const quint8 *sector)
-{
-    HeaderCandidateMap.clear();
-    if (!sector || !SignatureSeam().MatchFileHeader)
-        return false;
-    return SignatureSeam().MatchFileHeader(*this, sector);
-}
-
-int NTFileSys::IdentifyRawFile(const quint8 *sector, char *extension, const platform::RawDevice *handle,
-                               FoundEntry &entry, quint64 absoluteSector, bool recordVideoAtoms, quint8 *found)
-{
-    QMutexLocker lock(&IdentifyMutex);
-    if (!sector || !SignatureSeam().IdentifyRawFile)
-        return 0;
-    return SignatureSeam().IdentifyRawFile(*this, sector, extension, handle, entry, absoluteSector,
-                                           recordVideoAtoms, found);
-}
-
 // --- Scans ---------------------------------------------------------------------------------------
 
 void NTFileSys::QuickScan()
@@ -415,11 +395,7 @@ void NTFileSys::QuickScan()
         }
     }
     // The records kept from an earlier scan belong to their source only.
-    if (!MftRecordTable.empty()
-        && (MftRecordTableSource.drive != DriveNumber || MftRecordTableSource.partitionStart != quint64(PartitionFirstSector)
-            || MftRecordTableSource.volumeSectors != quint64(VolumeSectors)
-            || MftRecordTableSource.path != SourcePathText()))
-        FreeMftRecordTable();
+    KeepMftRecordTableOfSource();
     if (gApp.LocationScanKind == 0) {
         BeginPhase(tr("Phase 1 of 2"), 5);
         if (LoadMftRunList())
@@ -456,16 +432,6 @@ void NTFileSys::SwitchToDeepScan()
     DeepScan();
 }
 
-void NTFileSys::DeepScan()
-{
-    // The cluster search arrives with the deep-scan pass.
-    BeginPhase(tr("Phase 1 of 5"), 3);
-    emit SetMaxProgressValue(1);
-    ReadBootSector();
-    emit SetProgressValue(1);
-    CheckBadSectors();
-}
-
 // --- Restore ----------------------------------------------------------------------------------------
 
 bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
@@ -486,8 +452,8 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     VolumeFormatCode = 7;
     ClearFoundCounts();
 
+    m_dispatch.reset();
     ReleaseSignatureEngine();
-    if (SignatureSeam().CreateEngine)
-        SignatureEngine = SignatureSeam().CreateEngine(SectorUnits);
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
     return CheckRestoredSource(h.source);
 }

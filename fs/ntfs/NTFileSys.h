@@ -32,14 +32,17 @@
 #include <QMap>
 #include <QMultiHash>
 #include <QMutex>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QWaitCondition;
+class RawTypeDispatch;
 struct NtfsIndexWalkState;
 struct FoundEntry;
 struct NtfsScanInfoHeader;
@@ -62,7 +65,6 @@ public:
     // The list and hash part of the reset (also used to discard a deep
     // result stopped for low memory).
     void ResetRecordLists();
-    void FreeFatRootNames();
     // Takes the source from GlobalApp::SelectedDrive and creates a new
     // signature engine wired to this reader's progress signals.
     void ConnectRawFileSysSignals(bool imageRead);
@@ -78,9 +80,18 @@ public:
 
     // --- Quick scan ------------------------------------------------------------------
     void ScanMftRecords();
-    // Loads the $MFT run list (record 0, else the mirror); the sectors it
-    // covers, 0 when none could be read.
-    quint64 LoadMftRunList();
+    // Loads the $MFT run list from record 0 (with the records its attribute
+    // list names), else from the mirror, and sets the records-per-read mode;
+    // runs whose first cluster is not the $MFT's first sector are dropped.
+    // 1 when a run list is loaded (MftRunCovered: the sectors it covers), else 0.
+    int LoadMftRunList();
+    // Walks the records of the $MFT runs in 8 MiB chunks: every record that
+    // begins with "FILE" and a '*' or '0' goes to `handle` (a copy of
+    // RecordBound() bytes, its sector read relative to the partition and
+    // its byte offset inside that read). Progress text and the low-memory
+    // check every units x 512 records. False when a stop ended it.
+    bool WalkMftRuns(const QString &progressText, quint64 total,
+                     const std::function<void(quint8 *record, quint64 sector, quint32 offset)> &handle);
     // The record names a file but carries no data attribute at all.
     bool EndsWithoutData(quint8 *record);
     quint64 MftRunCovered = 0;
@@ -96,6 +107,84 @@ public:
     // record its attribute list names (read into `extension`).
     quint8 *FileNameRecord(quint8 *record, quint32 number, std::vector<quint8> &extension);
     void FinishScan(bool deep);
+
+    // --- One record as the scans list it -------------------------------------------------
+    // Parent, times and the record that holds the name (itself, or the
+    // extension record its attribute list names). False: not a FILE record.
+    bool ReadRecordFacts(quint8 *record, MftRecordFacts &facts, std::vector<quint8> &extension);
+    // A parent among the volume's own records (the metafiles below $Extend):
+    // not a user's file or folder.
+    static bool HasMetafileParent(const MftRecordFacts &facts);
+    // A folder node with the record's key, parent, times and system bit,
+    // appended to the folder-node list with `id` as its record; no name yet.
+    NtfsFolderNode *AppendRecordFolderNode(const MftRecordFacts &facts, quint32 id);
+    // A folder record's node (AppendRecordFolderNode) with its name and
+    // flags. Null when the record has no name to show (the node stays in the
+    // list without one and is not linked).
+    NtfsFolderNode *NewRecordFolderNode(quint8 *record, const MftRecordFacts &facts, quint32 id);
+    // The fields a file record's facts give its entry: parent, id, kind,
+    // times and the system bit.
+    static void FillRecordEntry(FoundEntry &entry, const MftRecordFacts &facts, quint32 id);
+    // A file record's entry: flags, attribute, size, times and system bit;
+    // its name in *name (owned, the decimal id when too long or empty).
+    // Nothing to list when the parse refuses it or it has no name, nor
+    // when its size lies beyond the volume.
+    enum class RecordEntry { Listed, None, BeyondVolume };
+    RecordEntry ReadRecordFileEntry(quint8 *record, const MftRecordFacts &facts, quint32 id, FoundEntry &entry,
+                                    char16_t **name, quint8 *attributeKind);
+    // A deleted file whose data reads empty, for the journal pass.
+    void AddEmptyDeletedFile(quint32 id, quint32 record, quint64 sector, quint8 attributeKind);
+
+    // --- Deep scan ---------------------------------------------------------------------
+    // Sectors per cluster voted by the live file records of the first
+    // quarter of the volume; 0 when none fitted.
+    quint16 SearchCriticalInfo(quint32 margin);
+    void ScanMftMetadata();
+    void ProcessMftRecordTable();
+    // One MFT record met by the deep scan: its location, and a folder node
+    // or a found file. `clusterSearch`: met in free space by the cluster
+    // search (folders get the no-parent mark).
+    void HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, bool clusterSearch);
+    // Records whose name lies in an extension record the search had not met
+    // yet: handled again once every record has its location.
+    struct DeferredRecord
+    {
+        quint64 sector;
+        quint32 offset;
+        bool clusterSearch;
+    };
+    std::vector<DeferredRecord> DeferredRecords;
+    bool HandlingDeferred = false;
+    void HandleDeferredRecords();
+    // Phase 3: the clusters $Bitmap marks free, or (without the $MFT) every
+    // cluster of the volume.
+    void SearchFreeClusters();
+    void SearchAllClusters();
+    // The $DATA runs of $Bitmap (record 6, with its attribute list); false
+    // when there are none or one of its run lists cannot be decoded.
+    bool LoadBitmapRuns(std::vector<RunRecord> &runs);
+    void WalkFreeClusters(const std::vector<RunRecord> &bitmap);
+    // One cluster of the search, its bytes at `data` (`available` of them
+    // readable from there): MFT records, a FAT folder start, or files found
+    // by their content. The clusters a found file covers (more than one),
+    // else 0.
+    quint64 ExamineCluster(quint64 cluster, const quint8 *data, quint64 available, const platform::RawDevice *handle);
+    // A sector of `cluster` (at the absolute `absoluteSector`) offered to the
+    // identification; a sized file goes under "Raw Data". *found and *size
+    // (set only for a file) as IdentifyRawFile gives them.
+    void AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8 *sector, const platform::RawDevice *handle,
+                    quint8 *found, qint64 *size);
+    // The FAT cluster estimate, the run buffer released, the movies joined
+    // on removable media.
+    void EndClusterSearch();
+    // Ids of the deep scan are not record numbers (DeepIds): a parent record
+    // that no folder node stands for gets an id of its own for its "Folder N"
+    // placeholder (the caption keeps the record number).
+    quint32 MissingParentId(quint32 record);
+    QString MissingParentCaption(quint32 id) const;
+    bool DeepIds = false;
+    QHash<quint32, quint32> MissingParentIds;     // record -> id
+    QHash<quint32, quint32> MissingParentRecords; // id -> record
     // Adds one file to the model (category filter, size check, counters,
     // link to its parent folder, File Type view). False when the filter or
     // an allocation refused it.
@@ -154,6 +243,9 @@ public:
     void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
     FoundTreeFeed &TreeFeed() { return *m_feed; }
     void FreeMftRecordTable();
+    // Frees a kept MftRecordTable that belongs to another source than the
+    // reader's; true when one of this source is left.
+    bool KeepMftRecordTableOfSource();
     // The records of the last whole-volume quick scan and the source they
     // belong to (another source frees them).
     std::vector<MftRecordEntry> MftRecordTable;
@@ -187,6 +279,13 @@ public:
     // copy in the last sector or the sector before; else 0.
     int ReadBootSector();
     static bool IsSystemFileName(quint32 record, quint32 parentRecord, const char16_t *name);
+    // --- Folders of a former FAT volume (the deep scan's phase 4) --------------------------
+    // Turns the FAT folder clusters the cluster search met into folder nodes
+    // of kind 1 (under "FAT Folders" when their parent is unknown) and their
+    // files into deleted FAT entries (the shared FatRemnantWalk).
+    void SearchFatRemnants();
+    // This volume's values for the walk: cluster estimate, geometry, ids.
+    FatRemnantValues FatRemnantWalkValues();
     // Sets FatClusterEstimate and FatClusterCount from the FAT folder list.
     void EstimateFatClusterSize();
 
@@ -333,9 +432,21 @@ public:
     ExtensionFolderList TypeGroupList;
 
     // --- Signature engine roles --------------------------------------------------
+    // The candidate types whose signature lies in the sector's first bytes,
+    // into HeaderCandidateMap; true when there is one. Under IdentifyMutex.
     bool MatchFileHeader(const quint8 *sector);
-    int IdentifyRawFile(const quint8 *sector, char *extension, const platform::RawDevice *handle,
-                        FoundEntry &entry, quint64 absoluteSector, bool recordVideoAtoms, quint8 *found);
+    // Whether a file of a chosen category begins in `sector` (one sector at
+    // the absolute `absoluteSector`), sized by its type's finder: 1 and the
+    // size in `entry` (its extent block filled when it has one), the type's
+    // extension in `extension` (33 units, may be null) and the finder's
+    // detail in GlobalApp::RawFileExt; else 0. `mode` null only probes
+    // whether any known header begins there (`entry` may then be null).
+    // *found: 1 when the search may go on after the file (the finder's out
+    // flag, and user-defined types). The whole call holds IdentifyMutex, so
+    // a preview from the GUI thread waits for the scan's identification.
+    int IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
+                        const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
+                        quint8 *found);
 
     // --- Members -------------------------------------------------------------------
     // The source (the base's fields under this reader's names).
@@ -385,9 +496,6 @@ public:
     quint8 RawDataCreated = 0;
     quint32 RawDataFolderId = 0;
     QMap<quint32, quint32> HeaderCandidateMap;
-    QHash<quint32, FatRootName *> FatRootNameIndex;
-    FatRootName *FatRootNameHead = nullptr;
-    FatRootName *FatRootNameTail = nullptr;
     // NTFS records left on a volume that another file system (FAT) now
     // holds, found by that reader's cluster search: id -> where the record is.
     QHash<quint32, NtfsRecordLocation> RemnantRecords;
@@ -419,8 +527,14 @@ private:
     void FreeLogFileRuns();
     void FreeEmptyDeletedFiles();
 
+    // The type dispatch over the reader's engine (made again for a new engine).
+    RawTypeDispatch *Dispatch();
+
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
+    std::unique_ptr<RawTypeDispatch> m_dispatch;
+    QObject *m_dispatchEngine = nullptr;
+    QMutex m_dispatchMutex; // the dispatch's own; IdentifyMutex is taken around it
     // Records are read at their entries' locations (FeedRemnantFile).
     bool m_recordsAtLocation = false;
 };

@@ -45,12 +45,6 @@ FoundEntry *AddLostFoldersEntry(NTFileSys &reader)
     return AddFolderEntry(reader.TreeFeed(), root, NTFileSys::tr("Lost Folders"));
 }
 
-// The caption of a missing parent that left nothing but its record number.
-QString MissingFolderName(quint32 record)
-{
-    return NTFileSys::tr("Folder") + QLatin1Char(' ') + QString::number(record);
-}
-
 // The root's folder-tree item when no folder exists yet.
 void EnsureRootItemForLost(NTFileSys &reader)
 {
@@ -128,7 +122,7 @@ void NTFileSys::CreateLostFolderChildren()
                 name = NodeName(known);
             } else {
                 placeholder = FolderRecord(n->parent, top, kind);
-                name = MissingFolderName(n->parent);
+                name = MissingParentCaption(n->parent);
             }
             if (!IsQueuedInTree(placeholder.id, n->fsKind)) {
                 if (FoundEntry *added = AddFolderEntry(TreeFeed(), placeholder, name)) {
@@ -178,7 +172,7 @@ void NTFileSys::CreateLostFolders()
         }
         FoundEntry placeholder = FolderRecord(parent, kind == FsFat ? kFatFoldersId : kLostFoldersId, kind);
         // The files linked under this record find their folder now.
-        if (AddFolderEntry(TreeFeed(), placeholder, MissingFolderName(parent)))
+        if (AddFolderEntry(TreeFeed(), placeholder, MissingParentCaption(parent)))
             TreeVisited.insert(parent, missing.fsKind);
     }
 }

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr quint32 kRootRecord = 5;
-constexpr quint32 kChunkBytes = 8u * 1024u * 1024u;
 
 QString NameText(const char16_t *name)
 {
@@ -163,7 +162,8 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
     FileFoundRecord(e, [this](FoundEntry &f) {
         if (f.parentId == kRootRecord) {
             f.parentAttached = 1;
-        } else if (!f.parentAttached) {
+        } else if (!f.parentAttached && f.fsKind != FsFat) {
+            // (FAT remnants name their folder node's record already.)
             if (NtfsFolderNode *p = FindFolderNode(f.parentId, f.fsKind)) {
                 f.parentAttached = 1;
                 f.parentId = p->record;
@@ -197,9 +197,10 @@ void NTFileSys::IdentifyFirstSector(FoundEntry &t, FoundEntry &e)
     FoundEntryExtent block{};
     FoundEntryExtent *before = t.extent;
     t.extent = &block;
-    char extension[520] = {};
+    char16_t extension[33] = {};
     quint8 found = 0;
-    IdentifyRawFile(sector.data(), extension, &VolumeHandle, t, first, false, &found);
+    static const int full = 1;
+    IdentifyRawFile(sector.data(), extension, &VolumeHandle, &full, &t, first, false, &found);
     t.extent = before;
     if (block.values[0] || block.values[1] || block.values[2]) {
         e.extent = new (std::nothrow) FoundEntryExtent(block);
@@ -360,85 +361,6 @@ void NTFileSys::FreeMftRecordTable()
     MftRecordTableSource = {};
 }
 
-quint64 NTFileSys::LoadMftRunList()
-{
-    const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
-    const quint32 recordBytes = MftRecordBytes ? MftRecordBytes : 1024u;
-    std::vector<quint8> record(RecordBound() + sectorBytes, 0);
-    // From record 0, else from the mirror.
-    auto loadRuns = [&](quint64 firstSector) -> quint64 {
-        std::vector<RunRecord> runs;
-        quint64 covered = 0;
-        std::fill(record.begin(), record.end(), 0);
-        if (!ReadVolumeSectors(firstSector, record.data(), qMax(recordBytes, sectorBytes)))
-            return 0;
-        FileRecordInfo info{};
-        if (std::memcmp(record.data(), "FILE", 4) != 0 || ParseFileRecord(record.data(), &info) == 0)
-            return 0;
-        quint64 size = 0;
-        if (GetDataAttribute(record.data(), &size, false) && DataAttributeOffset)
-            runs = DecodeRunListNodes(record.data(), quint16(DataAttributeOffset + DataRunListOffset), &covered);
-        MftRunList.clear();
-        quint64 clusters = 0;
-        for (RunRecord &r : runs) {
-            r.link = 0;
-            clusters += r.length;
-            MftRunList.append(reinterpret_cast<const char *>(&r), sizeof r);
-        }
-        MftRunCount = quint32(runs.size());
-        if (!HasAttributeList || runs.empty())
-            return covered;
-        // A large $MFT continues its $DATA in extension records: their runs
-        // follow in list order, each piece where the previous one ended.
-        ExtensionRecordNode *list = GetExtensionRecords(record.data());
-        QSet<quint32> seen{0};
-        std::vector<quint8> x;
-        for (ExtensionRecordNode *n = list; n; n = n->next) {
-            if (seen.contains(n->recordNumber))
-                continue;
-            seen.insert(n->recordNumber);
-            quint32 slot = 0;
-            if (!ReadMftRecord(n->recordNumber, x, &slot) || slot + RecordBound() > x.size())
-                break;
-            quint8 *xr = x.data() + slot;
-            FileRecordInfo xinfo{};
-            if (ParseFileRecord(xr, &xinfo) == 0)
-                break;
-            const quint32 bound = RecordBound();
-            quint32 at = ReadLittleEndian16(xr + 0x14);
-            for (int i = 0; i < 64 && at + 0x40 <= bound; ++i) {
-                const quint32 type = ReadLittleEndian32(xr + at);
-                const quint32 length = ReadLittleEndian32(xr + at + 4);
-                if (type == 0xFFFFFFFFu || length < 24 || length > bound - at)
-                    break;
-                if (type == 0x80 && xr[at + 8] == 1 && xr[at + 9] == 0
-                    && ReadLittleEndian64(xr + at + 0x10) == clusters) {
-                    std::vector<RunRecord> more
-                        = DecodeRunListNodes(xr, quint16(at + ReadLittleEndian16(xr + at + 0x20)), &covered);
-                    for (RunRecord &r : more) {
-                        r.link = 0;
-                        clusters += r.length;
-                        MftRunList.append(reinterpret_cast<const char *>(&r), sizeof r);
-                    }
-                    MftRunCount += quint32(more.size());
-                }
-                at += length;
-            }
-        }
-        FreeExtensionRecords(list);
-        return covered;
-    };
-    MftRunCovered = loadRuns(MftFirstSector);
-    if (!MftRunCovered)
-        MftRunCovered = loadRuns(MftMirrFirstSector);
-    if (!MftRunCovered) {
-        MftRunList.clear();
-        MftRunCount = 0;
-    }
-    MftSectors = quint32(qMin<quint64>(MftRunCovered, 0xFFFFFFFFu));
-    return MftRunCovered;
-}
-
 bool NTFileSys::EndsWithoutData(quint8 *record)
 {
     // Extension records (base reference at 0x20 set) carry another
@@ -463,17 +385,11 @@ bool NTFileSys::EndsWithoutData(quint8 *record)
 
 void NTFileSys::ScanMftRecords()
 {
+    if (!MftRunCount && !LoadMftRunList())
+        return;
     const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
     const quint32 recordBytes = MftRecordBytes ? MftRecordBytes : 1024u;
-    const quint32 bound = RecordBound();
-    std::vector<quint8> record(bound + sectorBytes, 0);
-    std::vector<quint8> extension;
-
-    const quint64 covered = MftRunCount ? MftRunCovered : LoadMftRunList();
-    if (!covered)
-        return;
-    MftSectors = quint32(qMin<quint64>(covered, 0xFFFFFFFFu));
-    const quint64 recordCount = covered * sectorBytes / recordBytes;
+    const quint64 recordCount = MftRunCovered * sectorBytes / recordBytes;
     emit SetMaxProgressValue((unsigned long)recordCount);
     FreeMftRecordTable();
     MftRecordTableSource.drive = DriveNumber;
@@ -482,24 +398,24 @@ void NTFileSys::ScanMftRecords()
     MftRecordTableSource.path = SourcePathText();
     MftRecordTableLimit = size_t(recordCount) + 80;
     MftRecordTable.reserve(size_t(qMin<quint64>(recordCount + 100, 1u << 24)));
-    auto keep = [&](quint64 sector, quint32 at, quint32 parent, quint32 number, bool file, quint32 mLow,
-                    quint32 mHigh, quint32 cLow, quint32 cHigh, quint64 size, quint8 flags, quint8 system,
+    // What a later deep scan of this volume takes instead of reading the $MFT again.
+    auto keep = [&](quint64 sector, quint32 at, const MftRecordFacts &f, bool file, quint64 size, quint8 flags,
                     const char16_t *name) {
         if (MftRecordTable.size() >= MftRecordTableLimit)
             return;
         MftRecordEntry t;
         t.sector = sector;
         t.slotOffset = quint16(at);
-        t.parent = parent;
-        t.record = number;
+        t.parent = f.parent;
+        t.record = f.number;
         t.isFile = file ? 1 : 0;
-        t.modifiedLow = mLow;
-        t.modifiedHigh = mHigh;
-        t.createdLow = cLow;
-        t.createdHigh = cHigh;
+        t.modifiedLow = f.modifiedLow;
+        t.modifiedHigh = f.modifiedHigh;
+        t.createdLow = f.createdLow;
+        t.createdHigh = f.createdHigh;
         t.size = size;
         t.flags = flags;
-        t.system = system;
+        t.system = f.system;
         t.dataAttributeOffset = DataAttributeOffset;
         t.runListOffset = DataRunListOffset;
         if (name)
@@ -507,235 +423,43 @@ void NTFileSys::ScanMftRecords()
         MftRecordTable.push_back(std::move(t));
     };
 
-    std::vector<quint8> chunk(kChunkBytes);
-    const quint32 chunkSectors = kChunkBytes / sectorBytes;
-    const quint32 progressStep = 512u * qMax(SectorUnits, 1u);
-    quint64 recordNumber = 0;
-    quint64 cluster = 0;
-    bool first = true;
-    bool stop = false;
-    const quint64 volumeBytes = quint64(sectorBytes) * VolumeSectors;
-
-    const auto *runs = reinterpret_cast<const RunRecord *>(MftRunList.constData());
-    for (quint32 ri = 0; ri < MftRunCount && !stop; ++ri) {
-        const RunRecord run = runs[ri];
-        if (run.offsetSize) {
-            quint64 field = run.offsetField;
-            if (first || run.tag == 'S') {
-                cluster = field;
-            } else {
-                const int bits = run.offsetSize * 8;
-                qint64 delta = qint64(field);
-                if (bits < 64 && (field >> (bits - 1)) & 1)
-                    delta = qint64(field | (~quint64(0) << bits));
-                cluster = quint64(qint64(cluster) + delta);
-            }
-        }
-        first = false;
-        const quint64 runSectors = quint64(run.length) * SectorsPerCluster;
-        if (WaitWhilePausedOrStopped()) {
-            stop = true;
-            break;
-        }
-        for (quint64 done = 0; done < runSectors && !stop; done += chunkSectors) {
-            if (WaitWhilePausedOrStopped()) {
-                stop = true;
-                break;
-            }
-            const quint32 count = quint32(qMin<quint64>(chunkSectors, runSectors - done));
-            const quint32 bytes = count * sectorBytes;
-            const quint64 startSector = ClusterToSector(cluster) + done;
-            std::memset(chunk.data(), 0, bytes);
-            if (run.offsetSize)
-                ReadVolumeSectors(startSector, chunk.data(), bytes);
-            for (quint32 at = 0; at + recordBytes <= bytes; at += recordBytes, ++recordNumber) {
-                if (recordNumber % progressStep == 0) {
-                    emit ProcessInfo(QStringLiteral("Processing METADATA %1 of %2").arg(recordNumber).arg(recordCount));
-                    emit SetProgressValue((unsigned long)recordNumber);
-                    CheckLowMemory();
-                    if (gApp.LowMemoryStop) {
-                        stop = true;
-                        break;
-                    }
-                }
-                if (WaitWhilePausedOrStopped()) {
-                    stop = true;
-                    break;
-                }
-                const quint8 *src = chunk.data() + at;
-                if (std::memcmp(src, "FILE", 4) != 0)
-                    continue;
-                std::fill(record.begin(), record.end(), 0);
-                std::memcpy(record.data(), src, qMin<quint32>(bound, bytes - at));
-                quint8 *rec = record.data();
-                if (!ApplyRecordFixup(rec))
-                    continue;
-                quint32 parent = 0;
-                GetParentRecordNumber(rec, &parent);
-                // A base record whose $FILE_NAME moved to an extension record
-                // (its attribute list says where): name and parent from there.
-                quint8 *nameRec = rec;
-                if (parent == 0) {
-                    for (quint32 xr : FileNameRecords(rec, quint32(recordNumber))) {
-                        quint32 xslot = 0;
-                        if (parent || !ReadMftRecord(xr, extension, &xslot) || xslot + bound > extension.size())
-                            continue;
-                        quint8 *x = extension.data() + xslot;
-                        GetParentRecordNumber(x, &parent);
-                        if (parent)
-                            nameRec = x;
-                    }
-                }
-                // No parent, or a parent among the volume's own records
-                // (the metafiles below $Extend): not a user's file.
-                if (parent == 0 || (parent >= 2 && parent < 16 && parent != kRootRecord))
-                    continue;
-                const quint32 number = quint32(recordNumber);
-                const quint8 inUse = rec[22];
-                const quint8 slot = quint8((at % sectorBytes) / 1024u);
-                quint32 cHigh = 0, cLow = 0, mHigh = 0, mLow = 0;
-                quint8 system = 0;
-                GetStandardInfo(rec, &cHigh, &cLow, &mHigh, &mLow, &system);
-                if ((inUse == 2 || inUse == 3) && number >= 15) {
-                    if (FindFolderNode(number, FsNtfs))
-                        continue;
-                    auto *node = new (std::nothrow) NtfsFolderNode;
-                    if (!node)
-                        continue;
-                    node->record = node->key = number;
-                    node->parent = parent;
-                    node->createdHigh = cHigh;
-                    node->createdLow = cLow;
-                    node->modifiedHigh = mHigh;
-                    node->modifiedLow = mLow;
-                    node->system = system ? 1 : 0;
-                    AppendToChain(FolderHead, FolderTail, node);
-                    FileRecordInfo info{};
-                    char16_t *name = nullptr;
-                    if (ParseFileRecordLoose(rec, &info)) {
-                        name = GetLongFileName(nameRec);
-                        if (!name)
-                            name = GetShortFileName(nameRec);
-                        if (!name || (name[0] == u'.' && name[1] == 0)) {
-                            delete[] name;
-                            continue;
-                        }
-                        if (info.attributeKind == 1)
-                            node->flags |= 0x02;
-                        else if (info.attributeKind == 2)
-                            node->flags |= 0x08;
-                    }
-                    const int len = name ? GetNameLength(name) : 0;
-                    if (len < 1 || len > 259) {
-                        delete[] name;
-                        name = NewNameBuffer(QString::number(number));
-                    }
-                    node->name = name;
-                    node->nameBytes = quint32(GetNameLength(name)) * 2;
-                    if (inUse == 2)
-                        node->flags |= 0x01;
-                    keep(startSector + at / sectorBytes, (at % sectorBytes), parent, number, false, mLow, mHigh,
-                         cLow, cHigh, 0, node->flags, node->system, name);
+    std::vector<quint8> extension;
+    WalkMftRuns(
+        QStringLiteral("Processing METADATA %1 of %2"), recordCount, [&](quint8 *rec, quint64 sector, quint32 at) {
+            MftRecordFacts f;
+            if (!ReadRecordFacts(rec, f, extension))
+                return;
+            // No parent, or a parent among the volume's own records: not a
+            // user's file.
+            if (f.parent == 0 || HasMetafileParent(f))
+                return;
+            if (f.IsFolder() && f.number >= 15) {
+                if (FindFolderNode(f.number, FsNtfs))
+                    return;
+                if (NtfsFolderNode *node = NewRecordFolderNode(rec, f, f.number)) {
+                    keep(sector, at, f, false, 0, node->flags, node->name);
                     LinkFolderNode(node);
-                    continue;
                 }
-                if (number >= 3 && number <= 14)
-                    continue;
-                FileRecordInfo info{};
-                // A record that ends without any data attribute (a create
-                // that failed half-way leaves one) is an empty file.
-                bool noData = false;
-                if (ParseFileRecord(rec, &info) == 0) {
-                    if (!EndsWithoutData(rec))
-                        continue;
-                    noData = true;
-                    info = FileRecordInfo{};
-                }
-                FoundEntry e{};
-                if (info.attributeKind == 1)
-                    e.entryFlags |= 0x02;
-                else if (info.attributeKind == 2)
-                    e.entryFlags |= 0x08;
-                if (inUse == 0 || inUse == 2)
-                    e.entryFlags |= 0x01;
-                e.attributes = 0x20;
-                quint64 size = 0;
-                if (noData) {
-                    // nothing to measure
-                } else if (info.resident && info.stream == 0x20) {
-                    if (info.dataOffset + 20u <= bound)
-                        size = ReadLittleEndian32(rec + info.dataOffset + 16) & 0xFFFFu;
-                } else {
-                    const bool found = GetDataAttribute(rec, &size, false);
-                    // The data size, not the initialised part (they differ
-                    // for a sparse file written only in part).
-                    if (found && DataAttributeOffset && DataAttributeOffset + 0x38u <= bound
-                        && rec[DataAttributeOffset + 8] == 1) {
-                        const quint64 real = ReadLittleEndian64(rec + DataAttributeOffset + 0x30);
-                        if (real > size && real <= volumeBytes)
-                            size = real;
-                    }
-                    if (size == 0) {
-                        if (HasAttributeList)
-                            GetFileSizeWithAttrList(rec, &size);
-                        else if (found && DataAttributeOffset) {
-                            quint64 sectors = 0;
-                            DecodeRunListNodes(rec, quint16(DataAttributeOffset + DataRunListOffset), &sectors);
-                            size = sectors * sectorBytes;
-                        }
-                    }
-                }
-                if (qint64(size) < 0 || (VolumeSectors && size > volumeBytes))
-                    continue;
-                char16_t *name = GetLongFileName(nameRec);
-                if (!name)
-                    name = GetShortFileName(nameRec);
-                if (!name)
-                    continue;
-                if (name[0] == u'.' && name[1] == 0) {
-                    delete[] name;
-                    continue;
-                }
-                const int len = GetNameLength(name);
-                if (len == 0 || len >= 260) {
-                    delete[] name;
-                    name = NewNameBuffer(QString::number(number));
-                }
-                e.size = size;
-                e.location = number;
-                e.parentId = parent;
-                e.id = number;
-                e.recordSlot = slot;
-                e.fsKind = FsNtfs;
-                e.modifiedTimeLow = mLow;
-                e.modifiedTimeHigh = mHigh;
-                e.createdTimeLow = cLow;
-                e.createdTimeHigh = cHigh;
-                if (system)
-                    e.detailFlags |= 0x80;
-                keep(startSector + at / sectorBytes, (at % sectorBytes), parent, number, true, mLow, mHigh, cLow,
-                     cHigh, size, e.entryFlags, system ? 1 : 0, name);
-                // A deleted file whose data reads empty: the journal pass may
-                // find its runs again.
-                if ((e.entryFlags & 0x01) && size == 0 && !(LogFileLookedUp && !LogFileRunHead)
-                    && SectorsPerCluster) {
-                    if (auto *d = new (std::nothrow) NtfsEmptyDeletedFile) {
-                        d->id = d->record = number;
-                        d->recordCluster = quint32((startSector + at / sectorBytes) / SectorsPerCluster);
-                        d->recordVcn = number * 2 / SectorsPerCluster;
-                        d->clusterBlockOffset = quint16(number * 2 % SectorsPerCluster);
-                        d->dataAttributeOffset = DataAttributeOffset;
-                        d->runListOffset = DataRunListOffset;
-                        d->attributeKind = info.attributeKind;
-                        AppendToChain(EmptyDeletedHead, EmptyDeletedCursor, d);
-                    }
-                }
-                if (!(number <= 2 && IsSystemFileName(number, parent, name)))
-                    AddFoundFile(e, name);
-                delete[] name;
+                return;
             }
-        }
-    }
+            if (f.number >= 3 && f.number <= 14)
+                return;
+            FoundEntry e{};
+            char16_t *name = nullptr;
+            quint8 kind = 0;
+            if (ReadRecordFileEntry(rec, f, f.number, e, &name, &kind) != RecordEntry::Listed)
+                return;
+            e.location = f.number;
+            e.recordSlot = quint8(at / 1024u);
+            keep(sector, at, f, true, e.size, e.entryFlags, name);
+            // A deleted file whose data reads empty: the journal pass may
+            // find its runs again.
+            if ((e.entryFlags & kEntryDeleted) && e.size == 0)
+                AddEmptyDeletedFile(f.number, f.number, sector, kind);
+            if (!(f.number <= 2 && IsSystemFileName(f.number, f.parent, name)))
+                AddFoundFile(e, name);
+            delete[] name;
+        });
     if (gApp.ScanStopRequested)
         FreeMftRecordTable();
     BeginPhase(tr("Phase 2 of 2"), 2);
@@ -755,7 +479,15 @@ void NTFileSys::FinishScan(bool deep)
         gApp.ScanInterrupted = 1;
     // The rest of the final phase always runs on what was found.
     gApp.ScanStopRequested = 0;
-    // The FAT-remnant pass runs here once the deep scan collects FAT folders.
+    // Folders of a former FAT volume that the cluster search met.
+    if (FatFolderHead) {
+        SearchFatRemnants();
+        FreeFatFolders();
+        // A stop there ends the pass; the tree is still built.
+        if (gApp.ScanStopRequested)
+            gApp.ScanInterrupted = 1;
+        gApp.ScanStopRequested = 0;
+    }
     if (deep)
         BeginPhase(tr("Phase 5 of 5"), 2);
     const bool filter = CategoryFilterOn();
@@ -778,6 +510,8 @@ void NTFileSys::FinishScan(bool deep)
         if (n->fsKind != FsFat && !(n->flags & 0x04)) {
             if (NtfsFolderNode *p = earliestParent(n->parent))
                 n->parent = p->record;
+            else if (DeepIds && n->parent > 1 && n->parent != kRootRecord)
+                n->parent = MissingParentId(n->parent);
         }
         n->linked = 1;
         LinkedByParent.insert(n->parent, n);
@@ -798,6 +532,8 @@ void NTFileSys::FinishScan(bool deep)
                 if (e->fsKind != FsFat && !(e->entryFlags & kEntryRemnantOrSignature)) {
                     if (NtfsFolderNode *p = earliestParent(e->parentId))
                         e->parentId = p->record;
+                    else if (DeepIds && e->fsKind == FsNtfs && e->parentId > 1 && e->parentId != kRootRecord)
+                        e->parentId = MissingParentId(e->parentId);
                 }
                 e->parentAttached = 1;
                 MissingParents.push_back({e->parentId, e->fsKind});

@@ -3,6 +3,8 @@
 // the quick scan, the deep scan and the journal pass.
 #pragma once
 
+#include "fs/common/FatRemnantWalk.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -37,18 +39,6 @@ static_assert(offsetof(NtfsRecordLocation, slotOffset) == 8 && offsetof(NtfsReco
                   && offsetof(NtfsRecordLocation, noParent) == 26,
               "NtfsRecordLocation layout");
 
-// A folder cluster of a FAT file system that used the volume before, met by
-// the deep scan's cluster search (ascending sector).
-struct FatFolderClusterNode
-{
-    FatFolderClusterNode *next = nullptr;
-    quint32 parentCluster = 0; // first cluster of the parent, from ".." (0 for the root's folders)
-    qint64 sector = 0;         // first sector of the cluster, relative to the volume
-    quint8 done = 0;           // handled by the FAT-remnant pass
-    quint32 ownCluster = 0;    // the folder's own first cluster, from "."
-    quint8 firstEntry = 0;     // 1: the cluster begins with the "." and ".." entries
-};
-
 // A deleted file whose record lost its run list; the journal pass rebuilds it.
 struct NtfsEmptyDeletedFile
 {
@@ -73,15 +63,6 @@ struct LogFileRun
     quint32 firstCluster = 0;
     quint32 lastOffset = 0;
     LogFileRun *next = nullptr;
-};
-
-// A folder entry of a former FAT root folder (FAT-remnant pass).
-struct FatRootName
-{
-    FatRootName *next = nullptr;
-    quint32 cluster = 0;
-    quint32 nameBytes = 0;
-    char16_t *name = nullptr; // owned
 };
 
 #pragma pack(push, 1)
@@ -206,6 +187,27 @@ struct MftRecordEntry
     quint16 runListOffset = 0;
     std::u16string name;
 };
+
+// What one MFT record says about itself, read once by the scans that list it.
+struct MftRecordFacts
+{
+    quint32 number = 0;           // the header's record number (offset 44)
+    quint32 parent = 0;           // from $FILE_NAME, 0 when none
+    quint8 flags = 0;             // the header's flags byte (offset 22): bit 0 in use, bit 1 folder
+    quint8 *nameRecord = nullptr; // the record that holds $FILE_NAME
+    quint32 createdHigh = 0, createdLow = 0;
+    quint32 modifiedHigh = 0, modifiedLow = 0;
+    quint8 system = 0;
+    // No parent here, and an extension record holds the name (its place
+    // was not known when the record was read).
+    bool nameElsewhere = false;
+    bool IsFolder() const { return flags == 2 || flags == 3; }
+    bool IsDeleted() const { return flags == 0 || flags == 2; }
+};
+
+struct MftRecordEntry;
+// The facts a kept table entry still holds (no name record, no flags byte).
+MftRecordFacts FactsOfTableEntry(const MftRecordEntry &entry);
 
 // A folder met by the tree builder or a held-back chain.
 struct NtfsFolderQueueNode

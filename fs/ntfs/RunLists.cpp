@@ -513,7 +513,10 @@ bool NTFileSys::ReadMftRecord(quint32 recordNumber, std::vector<quint8> &buffer,
     quint64 sector = 0;
     quint64 second = 0;
     *slot = 0;
-    if (!LocationById.isEmpty()) {
+    // While the $MFT run list is loaded it places every record (the deep
+    // scan's pass meets a base record before the extension records that
+    // follow it); afterwards the deep scan's locations do.
+    if (MftRunCount == 0 && !LocationById.isEmpty()) {
         // Deep scan: the location of that record number, preferring the one
         // filed under the id the deep scan gave it (record - base number).
         const NtfsRecordLocation *found = nullptr;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "core/ByteOrder.h"
+#include "disk/DriveRecords.h"
 #include "fs/ntfs/NTFileSys.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstring>
@@ -50,4 +52,21 @@ inline bool OpenNtfsImage(NTFileSys &reader, const QString &path)
     reader.MftRunCount = count;
     reader.MftRunListLength = count * kRunRecordBytes;
     return true;
+}
+
+// A volume image as the drive list enters it: the whole file is the volume.
+inline Drive *NtfsVolumeImageDrive(const QString &path, quint32 sectorSize)
+{
+    Drive *drive = NewDrive(DriveKindVolumeImage);
+    drive->SetImagePath(path);
+    VolumeRecord *volume = drive->Volume();
+    const qint64 sectors = QFileInfo(path).size() / sectorSize;
+    volume->StartSector = 0;
+    volume->SectorCount = sectors;
+    volume->EndSector = sectors - 1;
+    volume->SectorUnits = sectorSize / 512;
+    volume->FsCode = 7;
+    volume->FileSysKind = FileSysNtfs;
+    volume->DriveNumber = 255;
+    return drive;
 }

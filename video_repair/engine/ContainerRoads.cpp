@@ -1,5 +1,6 @@
 #include "video_repair/engine/ContainerRoads.h"
 
+#include "video_repair/engine/AsfRebuild.h"
 #include "video_repair/engine/AviRebuild.h"
 #include "video_repair/engine/DatReencode.h"
 #include "video_repair/engine/FlvRebuild.h"
@@ -7,6 +8,7 @@
 #include "video_repair/engine/MatroskaRebuild.h"
 #include "video_repair/engine/MpegRebuild.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
+#include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/VideoRoads.h"
 #include "video_repair/engine/WindowReader.h"
 
@@ -34,6 +36,19 @@ void AddContainerRebuildRoads(VideoRoads &roads)
     roads.Flv = [](ThreadVideoRepair &job, const QString &fileName) {
         WindowReader input(job.m_InputFile);
         FlvRebuild(job, input).RepairFlv(fileName);
+    };
+    roads.AsfScanHeader = [](ThreadVideoRepair &job) {
+        WindowReader header(job.m_InputFile);
+        job.m_AsfHeader = ScanAsfHeader(header, &gVideoRepair.RepairStopRequested);
+        if (!job.m_AsfHeader.Complete())
+            job.m_RouteDetail = QStringLiteral("no usable header in the first MiB: ") + job.m_AsfHeader.Missing();
+        return job.m_AsfHeader.Complete();
+    };
+    roads.AsfRebuild = [](ThreadVideoRepair &job, const QString &) {
+        WindowReader input(job.m_InputFile);
+        const bool written = RebuildAsfVideo(job, job.m_AsfHeader, input);
+        job.m_AsfHeader = AsfHeaderCopies();
+        return written;
     };
     roads.Matroska = [](ThreadVideoRepair &job, quint64, platform::RawDevice &stream) {
         WindowReader input(job.m_InputFile);

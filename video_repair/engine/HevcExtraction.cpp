@@ -16,7 +16,7 @@ class Extraction
 {
 public:
     explicit Extraction(const HevcExtractionInput &in)
-        : m_in(in), m_movie(*in.movie), m_end(in.movie->Size()), m_video(*in.videoTable),
+        : m_in(in), m_movie(*in.movie), m_end(in.movie->Size()), m_withSound(in.withSound), m_video(*in.videoTable),
           m_audio(in.withSound ? *in.audioTable : *in.videoTable)
     {
         m_result.averageAudioFrameSize = in.averageAudioFrameSize;
@@ -24,17 +24,69 @@ public:
 
     HevcExtractionResult Run()
     {
-        if (m_in.withSound)
-            RunWithSound();
-        else
-            RunVideoOnly();
-        if (m_in.withSound && m_in.audioOut->Position() == 0)
+        Step step = Step::MainSearch;
+        while (step != Step::End && !Stopped())
+            step = Perform(step);
+        if (m_withSound && m_in.audioOut->Position() == 0)
             m_in.audioOut->Write(QByteArray(7, '\xFF'));
         return m_result;
     }
 
 private:
-    enum class Step { MainSearch, VideoStart, ForwardSearch, Chain, Resync, AudioRun, End };
+    // The steps of the scan. The main search picks the mode of each pass;
+    // the steps from "Delimiter..." on belong to delimiter-mode passes.
+    enum class Step {
+        MainSearch,
+        VideoStart,
+        ForwardSearch,
+        Chain,
+        Resync,
+        AudioRun,
+        DelimiterEntry,
+        DelimiterForward,
+        DelimiterChain,
+        DelimiterResync,
+        DelimiterSkip,
+        DelimiterAudioRun,
+        End
+    };
+
+    Step Perform(Step step)
+    {
+        switch (step) {
+        case Step::MainSearch:
+            return m_withSound ? MainSearchWithSound() : MainSearchVideoOnly();
+        case Step::VideoStart:
+            // The parameter sets again in front of a sample that does not
+            // follow the first start directly.
+            if (m_unitsSinceStart != 0 || (m_audioRuns != -1 && m_audioRuns != 0))
+                m_in.videoOut->Write(m_in.indexing);
+            return Step::ForwardSearch;
+        case Step::ForwardSearch:
+            return ForwardSearch(Step::Chain);
+        case Step::Chain:
+            return FollowUnit(false);
+        case Step::Resync:
+            return m_withSound ? ResyncWithSound() : ResyncVideoOnly();
+        case Step::AudioRun:
+            return AudioRun(false);
+        case Step::DelimiterEntry:
+            return DelimiterEntry();
+        case Step::DelimiterForward:
+            return ForwardSearch(Step::DelimiterEntry);
+        case Step::DelimiterChain:
+            return FollowUnit(true);
+        case Step::DelimiterResync:
+            return ResyncAfterDelimiter();
+        case Step::DelimiterSkip:
+            return SkipToDelimiter();
+        case Step::DelimiterAudioRun:
+            return AudioRun(true);
+        case Step::End:
+            break;
+        }
+        return Step::End;
+    }
 
     bool Stopped()
     {
@@ -44,31 +96,17 @@ private:
     }
 
     // The mode choice before a pass of the main search: the current record
-    // of the video table begins with 09.
+    // of the video table begins with 09 (an H.264 access unit delimiter).
     bool DelimiterModeAsked() const
     {
-        if (m_video.IsEmpty() || m_videoCursor.Exhausted() || (m_videoCursor.Current() >> 16) != 0x09)
-            return false;
-        return true;
+        return !m_video.IsEmpty() && !m_videoCursor.Exhausted() && (m_videoCursor.Current() >> 16) == 0x09;
     }
 
-    // Before each pass of the main search: false at the end of the movie,
-    // or when the pass would run in delimiter mode.
-    bool MainSearchGoesOn()
-    {
-        if (m_p >= m_end)
-            return false;
-        if (DelimiterModeAsked()) {
-            m_result.needsDelimiterMode = true;
-            return false;
-        }
-        return true;
-    }
-
-    bool Filler(quint64 p, int length)
+    // `length` bytes at p all 00 or all FF (or only FF).
+    bool Filler(quint64 p, int length, bool onlyFF = false)
     {
         const quint8 *b = m_movie.Peek(p, length);
-        if (b[0] != 0x00 && b[0] != 0xFF)
+        if (b[0] != 0xFF && (onlyFF || b[0] != 0x00))
             return false;
         for (int i = 1; i < length; ++i)
             if (b[i] != b[0])
@@ -94,7 +132,7 @@ private:
         }
     }
 
-    void WriteUnit(quint64 start, quint32 length)
+    void WriteUnit(quint64 start, quint64 length)
     {
         m_in.videoOut->Write(kStartCode);
         m_in.videoOut->CopyFrom(m_movie, start, length);
@@ -117,106 +155,134 @@ private:
         ++m_result.framesWritten;
     }
 
-    // The NAL unit at P after its length field: answers the step that
-    // follows (a plausible successor continues the chain at once).
-    Step FollowUnit(bool withSound)
+    // The video table compared at P, from the cursor on; exhausted, the
+    // cursor starts again at the first record.
+    bool VideoRecordAt(const quint8 *b)
     {
-        if (m_p >= m_end)
-            return Step::End;
+        if (m_videoCursor.Find(b))
+            return true;
+        m_videoCursor.Reset();
+        return false;
+    }
+    bool AudioRecordAt(const quint8 *b)
+    {
+        if (m_audioCursor.Find(b))
+            return true;
+        m_audioCursor.Reset();
+        return false;
+    }
+
+    // What a resynchronising search passes over at a position whose bytes
+    // are not the cursor's record: a filler block of 128 bytes (when
+    // `filler` says one stands there), a "moov" box starting there (its
+    // size at P, its type at P + 4; a size below 8 would not move on), or
+    // the end mark, which ends the scan.
+    enum class Passed { Nothing, Moved, EndMark };
+    Passed PassOver(bool filler)
+    {
+        if (filler) {
+            m_p += 128;
+            return Passed::Moved;
+        }
+        if (m_movie.Equals(m_p + 4, "moov", 4)) {
+            const quint32 size = m_movie.BigEndian32(m_p);
+            if (size >= 8) {
+                m_p += size;
+                return Passed::Moved;
+            }
+        }
+        return m_movie.Equals(m_p, kEndMark, 8) ? Passed::EndMark : Passed::Nothing;
+    }
+
+    // The next unit of the chain, P at its header, its length 4 bytes
+    // before: the common start of both modes. Answers false (and the step)
+    // when the chain does not go on with a unit; else the unit is pending.
+    bool TakeUnit(Step *next, Step repeat)
+    {
+        if (m_p >= m_end) {
+            *next = Step::End;
+            return false;
+        }
         if (!ZeroAt(m_p - 4)) {
             ++m_p;
-            return Step::MainSearch;
+            *next = Step::MainSearch;
+            return false;
         }
-        if (withSound)
-            Progress(m_p);
         const quint32 length = m_movie.BigEndian32(m_p - 4);
         if (length == 0) {
             ++m_p;
-            return Step::Chain;
+            *next = repeat;
+            return false;
         }
         m_pendingStart = m_p;
         m_pendingLength = length;
         m_p += length;
-        if (IsLengthPrefixedStart(m_movie, m_p, kHeaderSetA) || IsDelimiterStart(m_movie, m_p)) {
-            WriteUnit(m_pendingStart, m_pendingLength);
-            ++m_unitsSinceStart;
-            m_p += 4;
-            return Step::Chain;
-        }
-        if (m_movie.Equals(m_p, "moov", 4)) {
-            WriteUnit(m_pendingStart, m_pendingLength);
-            m_p += quint64(length) + 3;
-            return withSound ? Step::ForwardSearch : Step::MainSearch;
-        }
-        return Step::Resync;
+        return true;
     }
 
-    void RunWithSound()
+    // --- Normal mode ---------------------------------------------------------
+
+    // A start found by the main search in a pass of that mode.
+    bool Counted(bool delimiter)
     {
-        Step step = Step::MainSearch;
-        while (step != Step::End && !Stopped()) {
-            switch (step) {
-            case Step::MainSearch:
-                step = MainSearchWithSound();
-                break;
-            case Step::VideoStart:
-                // The parameter sets again in front of a sample that does
-                // not follow the first start directly.
-                if (m_unitsSinceStart != 0 || (m_audioRuns != -1 && m_audioRuns != 0))
-                    m_in.videoOut->Write(m_in.indexing);
-                step = Step::ForwardSearch;
-                break;
-            case Step::ForwardSearch:
-                if (m_p >= m_end) {
-                    step = Step::End;
-                } else if (m_videoCursor.Find(m_movie.Peek(m_p, 3))) {
-                    step = Step::Chain;
-                } else {
-                    m_videoCursor.Reset();
-                    ++m_p;
-                }
-                break;
-            case Step::Chain:
-                step = FollowUnit(true);
-                break;
-            case Step::Resync:
-                step = ResyncWithSound();
-                break;
-            case Step::AudioRun:
-                step = AudioRun();
-                break;
-            case Step::End:
-                break;
-            }
-        }
+        ++(delimiter ? m_result.delimiterStarts : m_result.normalStarts);
+        return delimiter;
     }
 
     Step MainSearchWithSound()
     {
         for (;;) {
-            if (!MainSearchGoesOn())
+            if (m_p >= m_end)
                 return Step::End;
+            const bool delimiter = DelimiterModeAsked();
             const quint8 *b = m_movie.Peek(m_p, 3);
             if (!m_video.IsEmpty()) {
                 bool found = m_videoCursor.CurrentEquals(b);
-                if (!found && Filler(m_p, 512)) {
+                if (!found && !delimiter && Filler(m_p, 512)) {
                     m_p += 512;
                     if (Stopped())
                         return Step::End;
                     continue;
                 }
-                found = found || m_videoCursor.Find(b);
-                if (found) {
+                if (found || VideoRecordAt(b)) {
+                    if (Counted(delimiter))
+                        return Step::DelimiterEntry;
                     m_unitsSinceStart = 0;
                     return Step::VideoStart;
                 }
-                m_videoCursor.Reset();
             }
-            if (m_audioCursor.Find(b)) {
+            if (AudioRecordAt(b)) {
+                if (Counted(delimiter))
+                    return Step::DelimiterAudioRun;
                 m_audioRuns = -1;
                 return Step::AudioRun;
             }
-            m_audioCursor.Reset();
+            if (!NextPosition())
+                return Step::End;
+        }
+    }
+
+    Step MainSearchVideoOnly()
+    {
+        for (;;) {
+            if (m_p >= m_end)
+                return Step::End;
+            const bool delimiter = DelimiterModeAsked();
+            if (VideoRecordAt(m_movie.Peek(m_p, 3)))
+                return Counted(delimiter) ? Step::DelimiterEntry : Step::Chain;
+            if (!NextPosition())
+                return Step::End;
+        }
+    }
+
+    // The next position that equals a video record (no other test).
+    Step ForwardSearch(Step found)
+    {
+        for (;;) {
+            if (m_p >= m_end)
+                return Step::End;
+            if (VideoRecordAt(m_movie.Peek(m_p, 3)))
+                return found;
             if (!NextPosition())
                 return Step::End;
         }
@@ -228,119 +294,35 @@ private:
             if (m_p >= m_end)
                 return Step::End;
             const quint8 *b = m_movie.Peek(m_p, 3);
-            if (m_audioCursor.Find(b)) {
+            if (AudioRecordAt(b)) {
                 if (m_noPending)
                     m_noPending = false;
                 else
                     WriteUnit(m_pendingStart, m_pendingLength);
                 return Step::AudioRun;
             }
-            m_audioCursor.Reset();
             if (!m_video.IsEmpty()) {
                 bool found = m_videoCursor.CurrentEquals(b);
                 if (!found) {
-                    if (Filler(m_p, 128)) {
-                        m_p += 128;
+                    const Passed passed = PassOver(Filler(m_p, 128));
+                    if (passed != Passed::Nothing) {
+                        if (passed == Passed::EndMark)
+                            return Step::End;
                         continue;
                     }
-                    if (m_movie.Equals(m_p + 4, "moov", 4)) {
-                        const quint32 size = m_movie.BigEndian32(m_p);
-                        // A box smaller than its header would not move on.
-                        if (size >= 8) {
-                            m_p += size;
-                            continue;
-                        }
-                    }
-                    if (m_movie.Equals(m_p, kEndMark, 8))
-                        return Step::End;
-                    found = m_videoCursor.Find(b);
+                    found = VideoRecordAt(b);
                 }
                 if (found) {
                     if (m_noPending) {
                         m_noPending = false;
                         return Step::VideoStart;
                     }
-                    if (!ZeroAt(m_p - 4)) {
-                        ++m_p;
-                        continue;
-                    }
-                    WriteUnit(m_pendingStart, m_pendingLength);
-                    return Step::VideoStart;
-                }
-                m_videoCursor.Reset();
-            }
-            if (!NextPosition())
-                return Step::End;
-        }
-    }
-
-    Step AudioRun()
-    {
-        quint64 start = m_p++;
-        for (;;) {
-            if (m_p >= m_end)
-                return Step::End;
-            const quint8 *b = m_movie.Peek(m_p, 3);
-            if (m_audioCursor.Find(b)) {
-                WriteFrame(start, m_p);
-                start = m_p++;
-                if (Stopped())
-                    return Step::End;
-                continue;
-            }
-            m_audioCursor.Reset();
-            if (!m_video.IsEmpty()) {
-                if (b[0] == 'G' && b[1] == 'P') {
-                    WriteFrame(start, m_p);
-                    ++m_p;
-                    m_noPending = true;
-                    return Step::Resync;
-                }
-                if (m_videoCursor.Find(b)) {
                     if (ZeroAt(m_p - 4)) {
-                        WriteFrame(start, m_p - 4);
-                        ++m_audioRuns;
+                        WriteUnit(m_pendingStart, m_pendingLength);
                         return Step::VideoStart;
                     }
-                    ++m_p; // the frame goes on
-                    continue;
                 }
-                m_videoCursor.Reset();
             }
-            if (!NextPosition())
-                return Step::End;
-        }
-    }
-
-    void RunVideoOnly()
-    {
-        Step step = Step::MainSearch;
-        while (step != Step::End && !Stopped()) {
-            switch (step) {
-            case Step::MainSearch:
-                step = MainSearchVideoOnly();
-                break;
-            case Step::Chain:
-                step = FollowUnit(false);
-                break;
-            case Step::Resync:
-                step = ResyncVideoOnly();
-                break;
-            default:
-                step = Step::End;
-                break;
-            }
-        }
-    }
-
-    Step MainSearchVideoOnly()
-    {
-        for (;;) {
-            if (!MainSearchGoesOn())
-                return Step::End;
-            if (m_videoCursor.Find(m_movie.Peek(m_p, 3)))
-                return Step::Chain;
-            m_videoCursor.Reset();
             if (!NextPosition())
                 return Step::End;
         }
@@ -358,22 +340,158 @@ private:
                 m_p += 512;
                 continue;
             }
-            if (m_videoCursor.Find(m_movie.Peek(m_p, 3))) {
-                if (ZeroAt(m_p - 4)) {
-                    WriteUnit(m_pendingStart, m_pendingLength);
-                    return Step::MainSearch;
-                }
-            } else {
-                m_videoCursor.Reset();
+            if (VideoRecordAt(m_movie.Peek(m_p, 3)) && ZeroAt(m_p - 4)) {
+                WriteUnit(m_pendingStart, m_pendingLength);
+                return Step::MainSearch;
             }
             if (!NextPosition())
                 return Step::End;
         }
     }
 
+    // An audio run from the audio start at P: frames end at the next audio
+    // record, or at a video record 4 bytes before it, where the chain
+    // takes over. In normal mode only a video record behind a zero byte
+    // counts, and "GP" ends the run too; in delimiter mode neither test.
+    Step AudioRun(bool delimiter)
+    {
+        quint64 start = m_p++;
+        for (;;) {
+            if (m_p >= m_end)
+                return Step::End;
+            const quint8 *b = m_movie.Peek(m_p, 3);
+            if (AudioRecordAt(b)) {
+                WriteFrame(start, m_p);
+                start = m_p++;
+                if (Stopped())
+                    return Step::End;
+                continue;
+            }
+            if (!m_video.IsEmpty()) {
+                if (!delimiter && b[0] == 'G' && b[1] == 'P') {
+                    WriteFrame(start, m_p);
+                    ++m_p;
+                    m_noPending = true;
+                    return Step::Resync;
+                }
+                if (VideoRecordAt(b) && (delimiter || ZeroAt(m_p - 4))) {
+                    WriteFrame(start, m_p - 4);
+                    if (delimiter)
+                        return Step::DelimiterEntry;
+                    ++m_audioRuns;
+                    return Step::VideoStart;
+                }
+                // Normal mode: a match behind a non-zero byte; the frame goes on.
+            }
+            if (!NextPosition())
+                return Step::End;
+        }
+    }
+
+    // --- Delimiter mode ------------------------------------------------------
+
+    // A video start: when a delimiter (length 2, header 09) stands in front
+    // of it, the delimiter is written and the chain starts at the unit
+    // behind it.
+    Step DelimiterEntry()
+    {
+        m_firstAfterDelimiter = false;
+        if (IsDelimiterStart(m_movie, m_p - 4)) {
+            m_in.videoOut->Write(kStartCode);
+            m_in.videoOut->CopyFrom(m_movie, m_p, 2);
+            ++m_result.unitsWritten;
+            Progress(m_p);
+            m_p += 2 + 4;
+            m_firstAfterDelimiter = true;
+        }
+        return Step::DelimiterChain;
+    }
+
+    // The chain: units followed through their lengths. In delimiter mode
+    // with the other set of header bytes, and units of 2 bytes (the later
+    // delimiters) are not written.
+    Step FollowUnit(bool delimiter)
+    {
+        Step next = Step::End;
+        const Step chain = delimiter ? Step::DelimiterChain : Step::Chain;
+        if (!delimiter && m_p < m_end && ZeroAt(m_p - 4))
+            Progress(m_p);
+        if (!TakeUnit(&next, chain))
+            return next;
+        m_pendingAfterDelimiter = m_firstAfterDelimiter;
+        m_firstAfterDelimiter = false;
+        if (IsLengthPrefixedStart(m_movie, m_p, delimiter ? kHeaderSetB : kHeaderSetA) || IsDelimiterStart(m_movie, m_p)) {
+            if (!delimiter)
+                ++m_unitsSinceStart;
+            if (!delimiter || m_pendingLength != 2)
+                WriteUnit(m_pendingStart, m_pendingLength);
+            m_p += 4;
+            return chain;
+        }
+        if (m_movie.Equals(m_p, "moov", 4)) {
+            WriteUnit(m_pendingStart, m_pendingLength);
+            m_p += quint64(m_pendingLength) + (delimiter ? 4 : 3);
+            if (!m_withSound)
+                return Step::MainSearch;
+            return delimiter ? Step::DelimiterForward : Step::ForwardSearch;
+        }
+        return delimiter ? Step::DelimiterResync : Step::Resync;
+    }
+
+    // After a unit whose successor is no unit: the first audio or video
+    // record; there the unit is written with the 3 bytes that follow it.
+    // Without sound only video records count.
+    Step ResyncAfterDelimiter()
+    {
+        for (;;) {
+            if (m_p >= m_end)
+                return Step::End;
+            const quint8 *b = m_movie.Peek(m_p, 3);
+            if (m_withSound && AudioRecordAt(b)) {
+                WriteUnit(m_pendingStart, quint64(m_pendingLength) + 3);
+                return Step::DelimiterAudioRun;
+            }
+            if (!m_video.IsEmpty()) {
+                bool found = m_videoCursor.CurrentEquals(b);
+                if (!found) {
+                    const Passed passed = PassOver(!m_pendingAfterDelimiter && Filler(m_p, 128, true));
+                    if (passed != Passed::Nothing) {
+                        if (passed == Passed::EndMark)
+                            return Step::End;
+                        continue;
+                    }
+                    found = VideoRecordAt(b);
+                }
+                if (found) {
+                    WriteUnit(m_pendingStart, quint64(m_pendingLength) + 3);
+                    return Step::DelimiterSkip;
+                }
+            }
+            if (!NextPosition())
+                return Step::End;
+        }
+    }
+
+    // Back to the chain at the next delimiter (00 00 00 02 09).
+    Step SkipToDelimiter()
+    {
+        for (quint64 from = m_p; from < m_end;) {
+            const qint64 at = m_movie.FindFourBytes(from, m_end, "\x00\x00\x00\x02", "\x00\x00\x00\x02", m_in.stop);
+            if (at < 0)
+                break;
+            if (m_movie.Byte(quint64(at) + 4) == 0x09) {
+                m_p = quint64(at) + 4;
+                return Step::DelimiterEntry;
+            }
+            from = quint64(at) + 1;
+        }
+        return Step::End;
+    }
+
     const HevcExtractionInput &m_in;
     WindowReader &m_movie;
     const quint64 m_end;
+    const bool m_withSound;
     const StartTable &m_video;
     const StartTable &m_audio;
     StartTable::Cursor m_videoCursor{m_video};
@@ -386,6 +504,8 @@ private:
     quint64 m_unitsSinceStart = 0; // units the chain wrote since the main search's last video start
     qint64 m_audioRuns = 0;        // audio runs ended at a video start; -1 after an audio start of the main search
     bool m_noPending = false;      // an audio frame closed by "GP": no unit waits to be written
+    bool m_firstAfterDelimiter = false;   // the next unit directly follows a written delimiter
+    bool m_pendingAfterDelimiter = false; // the pending unit did
     quint32 m_percent = quint32(-1);
 };
 

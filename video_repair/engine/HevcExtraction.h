@@ -10,8 +10,10 @@
 // Both tables are searched through one cursor each that carries over from
 // one search to the next and wraps to the first record once a search has
 // run past the last, so the records' order decides which start is found
-// first. A table whose current record begins with 09 (an H.264 access
-// unit delimiter) asks for the delimiter mode of the scan.
+// first. Each pass of the main search runs in normal mode, or in
+// delimiter mode when the video table's current record begins with 09 (an
+// H.264 access unit delimiter): then samples are taken from their
+// delimiter on and units followed with another set of header bytes.
 #pragma once
 
 #include "video_repair/engine/StartTable.h"
@@ -45,12 +47,12 @@ struct HevcExtractionInput
 struct HevcExtractionResult
 {
     bool stopped = false;
-    // The scan came to a pass in delimiter mode, which this extraction
-    // does not run; what it wrote up to there stays.
-    bool needsDelimiterMode = false;
     quint32 averageAudioFrameSize = 0; // as the long frames left it
     quint64 unitsWritten = 0;
     quint64 framesWritten = 0;
+    // Video or audio starts the main search found in passes of each mode.
+    quint64 normalStarts = 0;
+    quint64 delimiterStarts = 0;
 };
 
 // Scans the whole movie once; ends at its end, at the end mark 00 8B D0 14

@@ -550,13 +550,12 @@ bool HevcMovieRoad::ExtractElementaryStreams()
     m_Facts.AverageAudioFrameSize = result.averageAudioFrameSize;
     m_Facts.HasSoundTrack = false;
     qDebug().noquote() << "HEVC extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames in"
-                       << clock.elapsed() << "ms";
+                       << clock.elapsed() << "ms; starts in normal / delimiter mode:" << result.normalStarts
+                       << result.delimiterStarts;
 
     const bool written = m_VideoStream.Close() && (!withSound || m_AudioStream.Close());
     if (result.stopped)
         return false;
-    if (result.needsDelimiterMode)
-        return Fail(QStringLiteral("its start table asks for the delimiter mode of the extraction, which is not available yet"));
     if (!written)
         return Fail(QStringLiteral("the elementary streams cannot be written: ")
                     + (m_VideoStream.Failed() ? m_VideoStream.Error() : m_AudioStream.Error()));

@@ -99,6 +99,19 @@ void RebuildOutput::Write(const void *data, qint64 bytes)
         Flush();
 }
 
+void RebuildOutput::Patch(quint64 offset, const void *data, qint64 bytes)
+{
+    if (bytes <= 0 || m_error != 0)
+        return;
+    if (!m_file.IsOpen() || offset > m_position || quint64(bytes) > m_position - offset) {
+        m_error = EINVAL;
+        return;
+    }
+    Flush();
+    if (m_error == 0 && !m_file.WriteAllAt(qint64(offset), data, bytes, &m_error) && m_error == 0)
+        m_error = EIO;
+}
+
 void RebuildOutput::WriteZeros(qint64 bytes)
 {
     static const char zeros[4096] = {};

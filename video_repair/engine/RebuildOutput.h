@@ -52,6 +52,15 @@ public:
     void WriteBigEndian16(quint16 value) { WriteNumber(qToBigEndian(value)); }
     void WriteBigEndian32(quint32 value) { WriteNumber(qToBigEndian(value)); }
     void WriteBigEndian64(quint64 value) { WriteNumber(qToBigEndian(value)); }
+    void WriteLittleEndian64(quint64 value) { WriteNumber(qToLittleEndian(value)); }
+    // Overwrites bytes written before (a size or a count known only at the
+    // end); a failure is kept like a write's. Bytes not written yet refused.
+    void Patch(quint64 offset, const void *data, qint64 bytes);
+    void PatchLittleEndian64(quint64 offset, quint64 value)
+    {
+        const quint64 stored = qToLittleEndian(value);
+        Patch(offset, &stored, sizeof stored);
+    }
 
     // Copies `length` bytes of `source` from `start` (zeros for any that
     // lie past its end). Returns false, without copying the rest, when

@@ -11,6 +11,7 @@
 
 #include "platform/RawDevice.h"
 #include "platform/TargetFiles.h"
+#include "video_repair/engine/AsfRebuild.h"
 #include "video_repair/engine/FfmpegRunner.h"
 #include "video_repair/engine/TrackAnalysis.h"
 #include "video_repair/engine/VideoRoads.h"
@@ -101,6 +102,8 @@ public:
     // What the track analyses found in the movie box of the video or of
     // the reference; cleared for each video by the ISO BMFF road.
     TrackAnalysis m_Analysis;
+    // The ASF header objects the header scan kept for the rebuild.
+    AsfHeaderCopies m_AsfHeader;
     // The own analysis over the damaged video, from m_ReadOffset on the
     // "mvhd" type of the movie box of m_MovieBoxSize bytes; m_ReadOffset
     // ends where the scan ended. Sets RepairSucceeded once it has scanned.

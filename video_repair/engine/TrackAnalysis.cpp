@@ -130,11 +130,10 @@ void ClearDescriptions(TrackAnalysis &a)
     a.SoundEntryType.clear();
 }
 
-// The codec kinds of a video section's sample entry (the reference scan
-// has no "jpeg" test).
-void TestVideoEntry(quint32 w, bool threeGppInput, bool jpegTest, TrackAnalysis &a)
+// The codec kinds of a video section's sample entry.
+void TestVideoEntry(quint32 w, bool threeGppInput, TrackAnalysis &a)
 {
-    if (jpegTest && w == kJpeg)
+    if (w == kJpeg)
         a.m_JpegVideo = true;
     if (threeGppInput && (w == kMp4v || w == kEs26))
         a.m_Mpeg4In3gp = true;
@@ -275,7 +274,7 @@ quint64 ScanOwnTracks(WindowReader &file, quint64 movieHeader, quint32 movieBoxS
         if (a.m_InVideoTrack) {
             if (win.w == kMdhd)
                 a.VideoTimeScale = win.Read(t + 16);
-            TestVideoEntry(win.w, threeGppInput, true, a);
+            TestVideoEntry(win.w, threeGppInput, a);
             if (win.w == kMdat)
                 ended = true;
             if (win.w == kStsc) {
@@ -380,7 +379,7 @@ quint64 ScanReferenceTracks(WindowReader &file, quint64 movieHeader, quint32 mov
         if (a.m_InVideoTrack) {
             if (win.w == kMdhd)
                 a.VideoTimeScale = win.Read(t + 16);
-            TestVideoEntry(win.w, *threeGppInput, false, a);
+            TestVideoEntry(win.w, *threeGppInput, a);
             if (win.w == kMdat)
                 ended = true;
             if (win.w == kTkhd) {

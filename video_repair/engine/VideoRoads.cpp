@@ -1,6 +1,7 @@
 #include "video_repair/engine/VideoRoads.h"
 
 #include "video_repair/engine/ContainerRoads.h"
+#include "video_repair/engine/MovieIndexRoutes.h"
 #include "video_repair/engine/StreamRoutes.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 
@@ -51,6 +52,7 @@ VideoRoads DefaultVideoRoads()
 {
     VideoRoads roads;
     AddContainerRebuildRoads(roads);
+    AddMovieIndexRoutes(roads);
     AddStreamRoutes(roads);
     roads.IsoBmff = [](ThreadVideoRepair &job, const QString &reference) { return job.RepairIsoBmffVideo(reference); };
     roads.Iso.RebuildFromIndex = [](ThreadVideoRepair &job, const QString &index) { job.RebuildFromIndex(index); };

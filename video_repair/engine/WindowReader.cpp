@@ -130,3 +130,18 @@ qint64 WindowReader::FindFourBytes(quint64 from, quint64 limit, const char *a, c
     }
     return -1;
 }
+
+qint64 WindowReader::FindByte(quint64 from, quint64 limit, quint8 value, const std::atomic<bool> *stop)
+{
+    limit = std::min(limit, m_size);
+    for (quint64 p = from; p < limit;) {
+        if (stop && *stop)
+            return -1;
+        const int n = int(std::min<quint64>(quint64(kMaxPeekBytes), limit - p));
+        const quint8 *w = Peek(p, n);
+        if (const void *hit = std::memchr(w, value, size_t(n)))
+            return qint64(p + quint64(static_cast<const quint8 *>(hit) - w));
+        p += quint64(n);
+    }
+    return -1;
+}

@@ -70,6 +70,10 @@ public:
     // -1 when there is none, or when `stop` was raised (checked every
     // 64 KiB).
     qint64 FindFourBytes(quint64 from, quint64 limit, const char *a, const char *b, const std::atomic<bool> *stop = nullptr);
+    // The first position p, from <= p < limit and before the end of the
+    // data, holding `value`, at memchr speed; -1 when there is none or
+    // `stop` was raised (checked every 64 KiB).
+    qint64 FindByte(quint64 from, quint64 limit, quint8 value, const std::atomic<bool> *stop = nullptr);
 
 private:
     const quint8 *PeekSlow(quint64 position, int count);

@@ -13,8 +13,6 @@
 #include "fs/fat/QFileSysThread.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
-#include "fs/ntfs/SignatureSeam.h"
-#include "signatures/engine/ReaderSeam.h"
 #include "signatures/engine/VideoRecords.h"
 
 #include "ProgramOutput.h"
@@ -114,7 +112,6 @@ void TestTearDown::nothingCreated()
 
 void TestTearDown::resetFreesMovieRecords()
 {
-    InstallSignatureEngine();
     NTFileSys *reader = EnsureNtfsReader();
     FoundVideoRecord *movie = AppendFoundVideoRecord(100, 1);
     QVERIFY(movie);
@@ -136,7 +133,6 @@ void TestTearDown::resetFreesMovieRecords()
 
 void TestTearDown::afterQuickScans()
 {
-    InstallSignatureEngine();
     gApp.Product = ProductDataRecovery;
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
 

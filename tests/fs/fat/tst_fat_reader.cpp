@@ -5,7 +5,8 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
 #include "fs/fat/DosPartition.h"
-#include "fs/ntfs/SignatureSeam.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/VideoRecords.h"
 #include "MemoryDisk.h"
 #include "TestPaths.h"
 
@@ -125,16 +126,6 @@ public:
         std::memset(buffer, 0xB1, bytes);
         return decrypt == 1 && device.IsOpen() ? 1 : 0;
     }
-};
-
-// A stand-in signature engine with the three progress signals.
-class FakeSignatureEngine : public QObject
-{
-    Q_OBJECT
-signals:
-    void ProgressMaxValue(unsigned long);
-    void ProgressValue(unsigned long);
-    void ProcessInfo(const QString &);
 };
 
 } // namespace
@@ -831,30 +822,21 @@ private slots:
     // engine's program-wide lists.
     void signatureEngineLifetime()
     {
-        quint32 unitsSeen = 0;
-        int listsFreed = 0;
-        SignatureSeam().CreateEngine = [&](quint32 units) -> QObject * {
-            unitsSeen = units;
-            return new FakeSignatureEngine;
-        };
-        SignatureSeam().FreeScanLists = [&] { ++listsFreed; };
         SelectVolumeImage(Image(QStringLiteral("fat16_4k.img")), 8);
-        QPointer<QObject> engine = m_reader->SignatureEngine;
+        QPointer<RawFileSys> engine = qobject_cast<RawFileSys *>(m_reader->SignatureEngine);
         QVERIFY(engine);
-        QCOMPARE(unitsSeen, 8u);
+        QCOMPARE(engine->UnitsPerSector, 8u);
         QSignalSpy max(m_reader, &CDosPartition::SetMaxProgressValue);
         QSignalSpy info(m_reader, &CDosPartition::ProcessInfo);
-        emit static_cast<FakeSignatureEngine *>(engine.data())->ProgressMaxValue(7);
-        emit static_cast<FakeSignatureEngine *>(engine.data())->ProcessInfo(QStringLiteral("x"));
+        emit engine->ProgressMaxValue(7);
+        emit engine->ProcessInfo(QStringLiteral("x"));
         QCOMPARE(max.count(), 1);
         QCOMPARE(info.count(), 1);
-        listsFreed = 0;
+        QVERIFY(AppendFoundVideoRecord(100, 1));
         m_reader->ResetScanData();
         QVERIFY(!engine);
         QVERIFY(!m_reader->SignatureEngine);
-        QCOMPARE(listsFreed, 1);
-        SignatureSeam().CreateEngine = nullptr;
-        SignatureSeam().FreeScanLists = nullptr;
+        QVERIFY(!gApp.FoundVideoList);
     }
 
     // Image reads: a read past the end of the file is a failed read.

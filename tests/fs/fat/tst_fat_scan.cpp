@@ -15,6 +15,7 @@
 #include "FatListingOracle.h"
 #include "FatTestVolume.h"
 #include "FixtureRun.h"
+#include "PhotoRecReport.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -319,45 +320,14 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("photorec")).isEmpty())
             QSKIP("photorec (package testdisk) is not installed");
         QTemporaryDir work;
-        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("out"))));
-        QProcess p;
-        p.setWorkingDirectory(work.path());
-        p.start(QStringLiteral("photorec"),
-                {QStringLiteral("/log"), QStringLiteral("/d"), work.filePath(QStringLiteral("out/recup")),
-                 QStringLiteral("/cmd"), Image(image),
-                 QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,fileopt,everything,enable,"
-                                "freespace,search")});
-        QVERIFY(p.waitForFinished(120000));
-        QFile report(work.filePath(QStringLiteral("out/recup.1/report.xml")));
-        QVERIFY(report.open(QIODevice::ReadOnly));
-        struct Carved
-        {
-            QString name;
-            qint64 size = 0;
-            qint64 offset = -1;
-        };
-        QList<Carved> carved;
-        QXmlStreamReader xml(&report);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
-                continue;
-            if (xml.name() == QLatin1String("fileobject"))
-                carved << Carved{};
-            else if (!carved.isEmpty() && xml.name() == QLatin1String("filename"))
-                carved.last().name = xml.readElementText();
-            else if (!carved.isEmpty() && xml.name() == QLatin1String("filesize"))
-                carved.last().size = xml.readElementText().toLongLong();
-            else if (!carved.isEmpty() && xml.name() == QLatin1String("byte_run") && carved.last().offset < 0)
-                carved.last().offset = xml.attributes().value(QLatin1String("img_offset")).toLongLong();
-        }
-        QVERIFY(!xml.hasError());
+        const QList<CarvedFile> carved
+            = RunPhotoRec(Image(image), work.filePath(QStringLiteral("out")), QStringLiteral("freespace,search"));
         QVERIFY(!carved.isEmpty());
 
         Open(Image(image));
         m_fat->DeepScan();
         int compared = 0;
-        for (const Carved &c : carved) {
+        for (const CarvedFile &c : carved) {
             if (!c.name.endsWith(QLatin1String(".bmp")))
                 continue; // a format our list here does not hold
             ++compared;

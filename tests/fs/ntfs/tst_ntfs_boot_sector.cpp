@@ -5,6 +5,7 @@
 #include "disk/DriveRecords.h"
 #include "fs/ntfs/NTFileSys.h"
 
+#include "NtfsImage.h"
 #include "TestPaths.h"
 
 #include <QFileInfo>
@@ -61,23 +62,6 @@ Geometry FsStat(const QString &image)
     g.mftCluster = Field(text, QStringLiteral("First Cluster of MFT"));
     g.mirrCluster = Field(text, QStringLiteral("First Cluster of MFT Mirror"));
     return g;
-}
-
-// A volume image as the drive list enters it: the whole file is the volume.
-Drive *VolumeImageDrive(const QString &path, quint32 sectorSize)
-{
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(path);
-    VolumeRecord *volume = drive->Volume();
-    const qint64 sectors = QFileInfo(path).size() / sectorSize;
-    volume->StartSector = 0;
-    volume->SectorCount = sectors;
-    volume->EndSector = sectors - 1;
-    volume->SectorUnits = sectorSize / 512;
-    volume->FsCode = 7;
-    volume->FileSysKind = FileSysNtfs;
-    volume->DriveNumber = 255;
-    return drive;
 }
 
 } // namespace
@@ -161,7 +145,7 @@ void TstNtfsBootSector::readBootSector()
     const quint32 expectedSpc = clusterSectors < 0 ? oracleSpc : quint32(clusterSectors);
     const quint64 lcnFactor = mftClusterSectors < 0 ? oracleSpc : quint64(mftClusterSectors);
 
-    gApp.SelectedDrive = VolumeImageDrive(m_dir.filePath(image), oracle.sectorSize);
+    gApp.SelectedDrive = NtfsVolumeImageDrive(m_dir.filePath(image), oracle.sectorSize);
     gApp.NtfsReader = new NTFileSys;
     NTFileSys &reader = *gApp.NtfsReader;
     reader.ConnectRawFileSysSignals(true);

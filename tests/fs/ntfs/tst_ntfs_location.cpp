@@ -9,6 +9,7 @@
 #include "platform/FolderLocation.h"
 
 #include "NtfsImage.h"
+#include "NtfsScanRun.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 
@@ -20,21 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-void Collect(quint32 parent, const QString &prefix, QMap<QString, bool> &out, int depth)
-{
-    if (depth > 64)
-        return;
-    for (FoundEntry *e : gApp.FoundChildrenIndex.values(parent)) {
-        // The File Type view's folders share the index; they are another tree.
-        if (e->id == parent || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension)
-            continue;
-        const QString path = prefix + QString::fromUtf16(e->name);
-        out.insert(path, IsDeletedEntry(*e));
-        if (IsFolderEntry(*e))
-            Collect(e->id, path + QLatin1Char('/'), out, depth + 1);
-    }
-}
 
 class FakeLocator : public platform::FolderLocator
 {
@@ -193,7 +179,7 @@ void TstNtfsLocation::folderMatchesFls()
     gApp.LocationScanKind = 0;
     QVERIFY2(reader.LocationError.isEmpty(), qPrintable(reader.LocationError));
     QMap<QString, bool> listed;
-    Collect(5, QString(), listed, 0);
+    ModelListing([&listed](FoundEntry *e, const QString &path) { listed.insert(path, IsDeletedEntry(*e)); });
     for (auto it = listed.begin(); it != listed.end();)
         it = it.key().contains(QLatin1Char('$')) ? listed.erase(it) : it + 1;
     QStringList extra, missing;

@@ -3,11 +3,11 @@
 // parent is gone under "Lost Folders", and the Raw Data type folders.
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
-#include "fs/ntfs/SignatureSeam.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 
 #include "NtfsImage.h"
+#include "tests/signatures/SignatureTestSupport.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -386,25 +386,19 @@ void TstNtfsQuickScan::photoFirstSector()
     QFETCH(bool, identified);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("v.img"));
+    // A user-defined picture type: its header at sector 16 (cluster 3 with
+    // 2 sectors a cluster, data area at sector 10) and again three sectors
+    // later, where the forward walk ends the file.
+    LoadSigList({SigRecord(300, QByteArray::fromHex("FFD8FFE0"), 0, GroupPhotos, 64, "UPIC")});
     QByteArray bytes(64 * 512, '\0');
-    bytes[16 * 512] = char(0xFF); // cluster 3 with 2 sectors a cluster, data area at sector 10
+    for (int at : {16, 19})
+        bytes.replace(at * 512, 4, QByteArray::fromHex("FFD8FFE0"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     f.close();
     const std::u16string source(reinterpret_cast<const char16_t *>(path.utf16()), size_t(path.size()));
     reader->SetReadContext(0, 1, source.c_str(), 1);
     reader->SectorsPerCluster = 1;
-    quint64 seenSector = 0;
-    int calls = 0;
-    auto saved = SignatureSeam().IdentifyRawFile;
-    SignatureSeam().IdentifyRawFile = [&](NTFileSys &, const quint8 *sector, char *, const platform::RawDevice *,
-                                          FoundEntry &entry, quint64 absolute, bool, quint8 *) {
-        ++calls;
-        seenSector = sector[0] == 0xFF ? absolute : 0;
-        if (entry.extent)
-            entry.extent->values[0] = 0x1234;
-        return 1;
-    };
     FoundEntry e{};
     e.attributes = kAttrFile;
     e.id = 90;
@@ -415,14 +409,12 @@ void TstNtfsQuickScan::photoFirstSector()
     e.fsKind = fsKind;
     e.entryFlags = deleted ? kEntryDeleted : 0;
     reader->AddFoundFile(e, reinterpret_cast<const char16_t *>(name.utf16()));
-    SignatureSeam().IdentifyRawFile = saved;
+    gApp.LoadFileHeaderRecordsFromBytes({});
     FoundEntry *added = EntryOf(90, false);
     QVERIFY(added);
-    QCOMPARE(calls, identified ? 1 : 0);
     QCOMPARE(added->extent != nullptr, identified);
     if (identified) {
-        QCOMPARE(seenSector, quint64(16));
-        QCOMPARE(added->extent->values[0], 0x1234u);
+        QCOMPARE(added->extent->values[1], 3u * 512u);
         QCOMPARE(int(added->extentKind), int(kExtentKindBlock));
     }
 }

@@ -6,7 +6,8 @@
 #include "disk/DriveRecords.h"
 #include "fs/ntfs/MemoryLoad.h"
 #include "fs/ntfs/NTFileSys.h"
-#include "fs/ntfs/SignatureSeam.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/VideoRecords.h"
 
 #include "FakePlatform.h"
 
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Stands in for RawFileSys: the three signals the reader forwards.
-class FakeSignatureEngine : public QObject
-{
-    Q_OBJECT
-public:
-    quint32 units = 0;
-signals:
-    void ProgressMaxValue(unsigned long);
-    void ProgressValue(unsigned long);
-    void ProcessInfo(const QString &);
-};
 
 struct FatNode
 {
@@ -84,7 +73,6 @@ private slots:
 
 void TstNtfsReader::cleanup()
 {
-    SignatureSeam() = SignatureEngineSeam{};
     FreeDrive(gApp.SelectedDrive);
     gApp.LocationScanActive = 0;
 }
@@ -197,13 +185,6 @@ void TstNtfsReader::sourceWiring()
     QFETCH(int, hashRemovable);
     QFETCH(bool, volumeTaken);
 
-    int created = 0;
-    SignatureSeam().CreateEngine = [&created](quint32 units) {
-        ++created;
-        auto *engine = new FakeSignatureEngine;
-        engine->units = units;
-        return engine;
-    };
     Drive *drive = NewDrive(quint8(kind));
     drive->SetImagePath(QStringLiteral("/images/volume.img"));
     if (VolumeRecord *volume = drive->Volume()) {
@@ -224,7 +205,8 @@ void TstNtfsReader::sourceWiring()
     QCOMPARE(int(reader.RemovableMedia), removable);
     QCOMPARE(int(reader.HashLogSourceKind), hashKind);
     QCOMPARE(int(reader.HashLogRemovable), hashRemovable);
-    QCOMPARE(created, volumeTaken ? 1 : 0);
+    auto *engine = qobject_cast<RawFileSys *>(reader.SignatureEngine);
+    QCOMPARE(engine != nullptr, volumeTaken);
     if (volumeTaken) {
         QCOMPARE(reader.PartitionFirstSector, kind == 7 ? 0u : 2048u);
         QCOMPARE(reader.SourcePathText(), QStringLiteral("/images/volume.img"));
@@ -233,7 +215,7 @@ void TstNtfsReader::sourceWiring()
         QCOMPARE(reader.LastSector, 6143u);
         QCOMPARE(int(reader.DriveNumber), 3);
         QCOMPARE(int(reader.ImageRead), 1);
-        QCOMPARE(static_cast<FakeSignatureEngine *>(reader.SignatureEngine)->units, 8u);
+        QCOMPARE(engine->UnitsPerSector, 8u);
     } else {
         QCOMPARE(reader.SourcePathText(), QString());
         QVERIFY(!reader.SignatureEngine);
@@ -242,7 +224,6 @@ void TstNtfsReader::sourceWiring()
 
 void TstNtfsReader::engineSignalsReachTheReader()
 {
-    SignatureSeam().CreateEngine = [](quint32) { return new FakeSignatureEngine; };
     Drive *drive = NewDrive(DriveKindVolume);
     drive->Volume()->SectorUnits = 1;
     gApp.SelectedDrive = drive;
@@ -251,7 +232,7 @@ void TstNtfsReader::engineSignalsReachTheReader()
     QSignalSpy values(&reader, &NTFileSys::SetProgressValue);
     QSignalSpy texts(&reader, &NTFileSys::ProcessInfo);
     reader.ConnectRawFileSysSignals(false);
-    auto *engine = static_cast<FakeSignatureEngine *>(reader.SignatureEngine);
+    auto *engine = qobject_cast<RawFileSys *>(reader.SignatureEngine);
     QVERIFY(engine);
     emit engine->ProgressMaxValue(40);
     emit engine->ProgressValue(7);
@@ -264,10 +245,10 @@ void TstNtfsReader::engineSignalsReachTheReader()
 
 void TstNtfsReader::resetFreesWhatTheScanOwned()
 {
-    int listsFreed = 0;
-    SignatureSeam().FreeScanLists = [&listsFreed] { ++listsFreed; };
     NTFileSys reader;
-    QPointer<QObject> engine = new FakeSignatureEngine;
+    QPointer<QObject> engine = new QObject;
+    QVERIFY(AppendFoundVideoRecord(100, 1));
+    QVERIFY(AppendOrphanMoov(300, 512));
     reader.SignatureEngine = engine;
     reader.MftRunList = QByteArray(36, 'r');
     reader.MftRunCount = 2;
@@ -306,7 +287,7 @@ void TstNtfsReader::resetFreesWhatTheScanOwned()
     QVERIFY(gApp.FoundRawKeyIndex.isEmpty());
     QCOMPARE(int(gApp.RootFolderItemCreated), 0);
     QCOMPARE(int(gApp.TypeTreeRootCreated), 0);
-    QCOMPARE(listsFreed, 1);
+    QVERIFY(!gApp.FoundVideoList && !gApp.OrphanMoovList);
 
     // The start values of the next scan.
     gApp.ReadErrorCount = 5;

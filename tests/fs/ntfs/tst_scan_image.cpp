@@ -1,5 +1,6 @@
 // The developer tool scan_image: argument checking (one line, exit code 2)
 // and the output format over a real NTFS image.
+#include "ListingOracle.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -169,28 +170,15 @@ void TstScanImage::ntfsQuickScanMatchesFls()
         QVERIFY(f.seek(qint64(16 + zeroed) * 1024)); // $MFT at cluster 4 of 4096 bytes
         QVERIFY(f.write(QByteArray(1024, '\0')) == 1024);
     }
-    // Expected: path -> "deleted<TAB>size" (sizes of files only).
-    QMap<QString, QString> expected;
-    const QString body = tool(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-m"),
-                                                      QStringLiteral("/"), image});
-    for (const QString &line : body.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(QLatin1Char('|'));
-        if (f.size() < 7)
-            continue;
-        QString path = f[1].mid(1);
-        const bool deleted = path.endsWith(QLatin1String(" (deleted)"));
-        if (deleted)
-            path.chop(10);
-        // What fls files under $OrphanFiles: the children of the zeroed folder.
-        static const QString orphans = QStringLiteral("$OrphanFiles/");
-        if (orphan && path.startsWith(orphans) && !path.contains(QLatin1String("OrphanFile-"))
-            && !path.endsWith(QLatin1String("/..")))
-            path = QStringLiteral("Lost Folders/Folder %1/").arg(zeroed) + path.mid(orphans.size());
-        if (path.contains(QLatin1Char('$')) || path.contains(QLatin1Char(':')))
-            continue; // metafiles, fls's virtual orphan folder, named streams
-        const bool folder = f[3].startsWith(QLatin1Char('d')) || f[3].contains(QLatin1String("/d"));
-        expected.insert(path, QStringLiteral("%1\t%2").arg(deleted ? 1 : 0).arg(folder ? QStringLiteral("-") : f[6]));
-    }
+    // What fls files under $OrphanFiles: the children of the zeroed folder.
+    const QString orphans = QStringLiteral("$OrphanFiles/");
+    Listing expected = FlsBodyListing(
+        tool(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-m"), QStringLiteral("/"), image}),
+        false, [&](const QString &path) {
+            if (orphan && path.startsWith(orphans) && !path.contains(QLatin1String("OrphanFile-")))
+                return QStringLiteral("Lost Folders/Folder %1/").arg(zeroed) + path.mid(orphans.size());
+            return path;
+        });
     if (orphan) {
         expected.insert(QStringLiteral("Lost Folders"), QStringLiteral("0\t-"));
         expected.insert(QStringLiteral("Lost Folders/Folder %1").arg(zeroed), QStringLiteral("0\t-"));
@@ -220,22 +208,8 @@ void TstScanImage::ntfsQuickScanMatchesFls()
         arguments << QStringLiteral("--categories") << categories;
     const Result r = Run(arguments + QStringList{image});
     QCOMPARE(r.exitCode, 0);
-    QMap<QString, QString> listed;
-    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 4)
-            continue;
-        listed.insert(f[3], QStringLiteral("%1\t%2").arg(f[0], f[1] == QLatin1String("d") ? QStringLiteral("-") : f[2]));
-    }
-    QStringList differ;
-    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
-        if (expected.value(it.key()) != it.value())
-            differ << QStringLiteral("listed %1 [%2] expected [%3]").arg(it.key(), it.value(), expected.value(it.key()));
-    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
-        if (!listed.contains(it.key()))
-            differ << QStringLiteral("missing %1 [%2]").arg(it.key(), it.value());
-    QVERIFY2(differ.isEmpty(), qPrintable(differ.mid(0, 6).join(QLatin1String("; "))));
-    QCOMPARE(listed, expected);
+    const Listing listed = ScanImageListing(r.out, false);
+    QVERIFY2(listed == expected, qPrintable(ListingDifferences(listed, expected)));
 }
 
 // Records 0 to 2 are left out only while they are the volume's own $MFT,

@@ -24,8 +24,9 @@ struct ExtractedStreams
     QByteArray video; // after the parameter sets
     QByteArray audio;
     quint32 average = 0;
-    bool delimiterMode = false;
     bool stopped = false;
+    quint64 normalStarts = 0;
+    quint64 delimiterStarts = 0;
 };
 
 inline ExtractedStreams RunEngineExtraction(const QByteArray &movie, const QByteArray &videoTable,
@@ -55,8 +56,9 @@ inline ExtractedStreams RunEngineExtraction(const QByteArray &movie, const QByte
         in.stop = &stopFlag;
         const HevcExtractionResult r = ExtractHevcStreams(in);
         out.average = r.averageAudioFrameSize;
-        out.delimiterMode = r.needsDelimiterMode;
         out.stopped = r.stopped;
+        out.normalStarts = r.normalStarts;
+        out.delimiterStarts = r.delimiterStarts;
     }
     QFile fv(dir.filePath(QStringLiteral("video.hevc"))), fa(dir.filePath(QStringLiteral("audio.aac")));
     if (fv.open(QIODevice::ReadOnly))
@@ -81,6 +83,5 @@ inline ExtractedStreams RunLiteralExtraction(const QByteArray &movie, const QByt
     out.video = l.video;
     out.audio = l.audio;
     out.average = l.average;
-    out.delimiterMode = l.delimiterMode;
     return out;
 }

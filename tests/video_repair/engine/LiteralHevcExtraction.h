@@ -26,15 +26,11 @@ struct LiteralExtraction
     // Outputs: what follows the parameter sets in "/video.hevc", and "/audio.aac".
     QByteArray video;
     QByteArray audio;
-    bool delimiterMode = false; // a pass asked for the delimiter mode
 
     void Run()
     {
         E = quint64(movie.size());
-        if (withSound)
-            SoundBranch();
-        else
-            VideoOnlyBranch();
+        Scan();
         if (withSound && audio.isEmpty())
             audio = QByteArray(7, '\xFF');
     }
@@ -49,6 +45,9 @@ private:
     qint64 nal = 0;
     qint64 runs = 0;
     bool noPending = false;
+    quint64 fs = 0;         // start of the audio frame
+    bool first = false;     // the next unit directly follows a written delimiter
+    bool pAfter = false;    // the pending unit did
 
     // Bytes outside the movie, before its start too (P - 4 near the start
     // wraps to a huge position), read as zeros.
@@ -73,6 +72,8 @@ private:
     }
     static bool Match(const QByteArray &table, int offset, const LiteralExtraction &self, quint64 p)
     {
+        if (p < self.E && self.E - p >= 3)
+            return std::memcmp(self.movie.constData() + p, table.constData() + offset, 3) == 0;
         return self.At(p) == quint8(table[offset]) && self.At(p, 1) == quint8(table[offset + 1])
             && self.At(p, 2) == quint8(table[offset + 2]);
     }
@@ -86,22 +87,19 @@ private:
                 return false;
         return true;
     }
-    bool Plausible(quint64 p) const
+    bool Plausible(quint64 p, bool setB = false) const
     {
-        static const quint8 setA[] = {0x01, 0x02, 0x06, 0x21, 0x25, 0x26, 0x27, 0x28, 0x2A,
-                                      0x40, 0x41, 0x42, 0x44, 0x46, 0x4E, 0x61, 0x65, 0x68};
+        static const QByteArray setA("\x01\x02\x06\x21\x25\x26\x27\x28\x2A\x40\x41\x42\x44\x46\x4E\x61\x65\x68");
+        static const QByteArray setBBytes("\x01\x02\x06\x21\x25\x26\x27\x28\x2A\x41\x46\x4E\x61\x65\x67\x68");
         if (Is(p, "\x00\x00\x00\x02\x09", 5))
             return true;
         if (At(p) != 0)
             return false;
         if (At(p, 4) == 0x00 && At(p, 5) == 0x01)
             return true;
-        for (quint8 h : setA)
-            if (At(p, 4) == h)
-                return true;
-        return false;
+        return (setB ? setBBytes : setA).contains(char(At(p, 4)));
     }
-    void Unit(quint64 start, quint32 n)
+    void Unit(quint64 start, quint64 n)
     {
         video += QByteArray("\x00\x00\x00\x01", 4);
         video += Bytes(start, n);
@@ -148,15 +146,15 @@ private:
         }
     }
 
-    void SoundBranch()
+    void Scan()
     {
+        if (!withSound)
+            goto main;
     step1:
         if (P >= E)
             return;
-        if (Delimiter()) {
-            delimiterMode = true;
-            return;
-        }
+        if (Delimiter())
+            goto d1;
         for (;;) {
             if (vOff + 3 > videoTable.size()) {
                 vOff = 0;
@@ -195,7 +193,7 @@ private:
             return;
         if (At(P - 4) != 0) {
             P += 1;
-            goto step1;
+            goto mainSearch;
         }
         {
             const quint32 N = Be32(P - 4);
@@ -215,9 +213,13 @@ private:
             if (Is(P, "moov", 4)) {
                 Unit(ps, pn);
                 P += quint64(N) + 3;
-                goto step2search;
+                if (withSound)
+                    goto step2search;
+                goto main;
             }
         }
+        if (!withSound)
+            goto resync;
     step4:
         if (P >= E)
             return;
@@ -261,7 +263,7 @@ private:
         goto step4;
 
     step5 : {
-        quint64 fs = P;
+        fs = P;
         P += 1;
     step5loop:
         if (P >= E)
@@ -297,49 +299,17 @@ private:
         P += 1;
         goto step5loop;
     }
-    }
 
-    void VideoOnlyBranch()
-    {
     main:
         if (P >= E)
             return;
-        if (Delimiter()) {
-            delimiterMode = true;
-            return;
-        }
+        if (Delimiter())
+            goto d1;
         if (Lookup(videoTable, vOff))
-            goto chain;
+            goto step3;
         P += 1;
         goto main;
 
-    chain:
-        if (P > E - 1)
-            return;
-        if (At(P - 4) != 0) {
-            P += 1;
-            goto main;
-        }
-        {
-            const quint32 N = Be32(P - 4);
-            if (N == 0) {
-                P += 1;
-                goto chain;
-            }
-            ps = P;
-            pn = N;
-            P += N;
-            if (Plausible(P)) {
-                Unit(ps, pn);
-                P += 4;
-                goto chain;
-            }
-            if (Is(P, "moov", 4)) {
-                Unit(ps, pn);
-                P += quint64(N) + 3;
-                goto main;
-            }
-        }
     resync:
         if (P >= E)
             return;
@@ -355,5 +325,121 @@ private:
         }
         P += 1;
         goto resync;
+
+        // Delimiter mode: a pass of the main search.
+    d1:
+        if (Lookup(videoTable, vOff))
+            goto d2;
+        if (withSound && Lookup(audioTable, aOff))
+            goto d5;
+        P += 1;
+    mainSearch:
+        if (withSound)
+            goto step1;
+        goto main;
+
+        // A video start: a delimiter in front of it is written, the chain
+        // starts behind it.
+    d2:
+        first = false;
+        if (Is(P - 4, "\x00\x00\x00\x02\x09", 5)) {
+            video += QByteArray("\x00\x00\x00\x01", 4) + Bytes(P, 2);
+            P += 6;
+            first = true;
+        }
+    d3:
+        if (P > E - 1)
+            return;
+        if (At(P - 4) != 0) {
+            P += 1;
+            goto mainSearch;
+        }
+        {
+            const quint32 N = Be32(P - 4);
+            if (N == 0) {
+                P += 1;
+                goto d3;
+            }
+            ps = P;
+            pn = N;
+            pAfter = first;
+            first = false;
+            P += N;
+            if (Plausible(P, true)) {
+                if (N != 2)
+                    Unit(ps, pn);
+                P += 4;
+                goto d3;
+            }
+            if (Is(P, "moov", 4)) {
+                Unit(ps, pn);
+                P += quint64(N) + 4;
+                if (withSound)
+                    goto d2search;
+                goto mainSearch;
+            }
+        }
+    d4:
+        if (P >= E)
+            return;
+        if (withSound && Lookup(audioTable, aOff)) {
+            Unit(ps, pn + 3);
+            goto d5;
+        }
+        for (;;) {
+            if (vOff + 3 > videoTable.size()) {
+                vOff = 0;
+                break;
+            }
+            if (Match(videoTable, vOff, *this, P)) {
+                Unit(ps, pn + 3);
+                goto dskip;
+            }
+            if (!pAfter && At(P) == 0xFF && Filler(P, 128)) {
+                P += 128;
+                goto d4;
+            }
+            if (Is(P + 4, "moov", 4) && Be32(P) >= 8) {
+                P += Be32(P);
+                goto d4;
+            }
+            if (Is(P, "\x00\x8B\xD0\x14\x9F\x01\x6B\x46", 8))
+                return;
+            vOff += 3;
+        }
+        P += 1;
+        goto d4;
+    dskip:
+        while (P < E && !Is(P, "\x00\x00\x00\x02\x09", 5))
+            P += 1;
+        if (P >= E)
+            return;
+        P += 4;
+        goto d2;
+    d2search:
+        if (P >= E)
+            return;
+        if (Lookup(videoTable, vOff))
+            goto d2;
+        P += 1;
+        goto d2search;
+    d5:
+        fs = P;
+        P += 1;
+    d5loop:
+        if (P >= E)
+            return;
+        if (Lookup(audioTable, aOff)) {
+            Frame(fs, P);
+            fs = P;
+            P += 1;
+            goto d5loop;
+        }
+        if (Lookup(videoTable, vOff)) {
+            Frame(fs, P - 4);
+            goto d2;
+        }
+        P += 1;
+        goto d5loop;
     }
 };

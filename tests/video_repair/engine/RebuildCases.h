@@ -8,6 +8,7 @@
 #include "tests/support/FixtureRun.h"
 
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -39,6 +40,31 @@ inline VideoJobReport RepairBuilt(const QString &folder, const QString &name, co
         QCOMPARE(int(reports.size()), 1);
     }();
     return reports.size() == 1 ? reports[0] : VideoJobReport();
+}
+
+// Repairs a video built by a test (RepairBuilt) whose road `road` must
+// answer `outcome`: "repaired" (the repaired video beside the index file
+// and nothing else; its bytes are returned) or the reason it gives (only
+// the index file left; an empty array is returned).
+inline QByteArray RepairBuiltExpecting(const QString &folder, const QString &name, const QByteArray &bytes,
+                                       const QByteArray &reference, const QString &road, const QString &outcome)
+{
+    const VideoJobReport report = RepairBuilt(folder, name, bytes, reference);
+    QByteArray repaired;
+    [&] {
+        if (outcome != QLatin1String("repaired")) {
+            QVERIFY(!report.repaired);
+            QCOMPARE(report.detail, road + QStringLiteral(": ") + outcome);
+            QCOMPARE(WorkFiles(folder), QStringList{QStringLiteral("logFile.txt")});
+            return;
+        }
+        QVERIFY2(report.repaired, qPrintable(report.detail));
+        QStringList work{name, QStringLiteral("logFile.txt")};
+        work.sort();
+        QCOMPARE(WorkFiles(folder), work);
+        repaired = ReadFileBytes(folder + QStringLiteral("/Repaired/") + name);
+    }();
+    return repaired;
 }
 
 // Repairs `damaged` of the folder `cases` (with the reference `reference`
@@ -99,4 +125,16 @@ inline void CheckRefused(const QString &input, const QString &detail, const QStr
     QCOMPARE(Entries(video.absolutePath()), (QStringList{QStringLiteral("Repaired"), video.fileName()}));
     if (!before.isEmpty())
         QCOMPARE(ReadFileBytes(input), before);
+}
+
+// The bad input `kind` (BadInputBytes over `cases`) written as `name` into
+// a fresh folder and repaired: refused as CheckRefused says.
+inline void CheckBadInputRefused(const QString &name, const QString &kind, const QString &cases, const QString &detail,
+                                 const QString &road = QString())
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(name);
+    const QByteArray bytes = BadInputBytes(kind, cases);
+    QVERIFY(WriteFileBytes(input, bytes));
+    CheckRefused(input, detail, road, bytes);
 }

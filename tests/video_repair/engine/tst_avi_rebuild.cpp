@@ -329,17 +329,10 @@ void TestAviRebuild::builtFiles()
     QFETCH(qint64, audioLength);
 
     QTemporaryDir dir;
-    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.avi"), file);
-    const QString repaired = dir.filePath(QStringLiteral("Repaired/built.avi"));
-    if (outcome != QLatin1String("repaired")) {
-        QVERIFY(!report.repaired);
-        QCOMPARE(report.detail, QStringLiteral("AVI: ") + outcome);
-        QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
+    const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("built.avi"), file, QByteArray(), QStringLiteral("AVI"), outcome);
+    if (outcome != QLatin1String("repaired") || QTest::currentTestFailed())
         return;
-    }
-    QVERIFY2(report.repaired, qPrintable(report.detail));
-    QCOMPARE(WorkFiles(dir.path()), (QStringList{QStringLiteral("built.avi"), QStringLiteral("logFile.txt")}));
-    const ParsedAvi a = ParseAvi(ReadFileBytes(repaired));
+    const ParsedAvi a = ParseAvi(rebuilt);
     QVERIFY2(a.problem.isEmpty(), qPrintable(a.problem));
     QCOMPARE(a.streams, streams);
     QCOMPARE(a.index.size(), entryCount);

@@ -358,15 +358,10 @@ void TestFlvMatroskaRebuild::builtFlv()
     QFETCH(QStringList, values);
 
     QTemporaryDir dir;
-    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.flv"), file);
-    if (outcome != QLatin1String("repaired")) {
-        QVERIFY(!report.repaired);
-        QCOMPARE(report.detail, QStringLiteral("FLV: ") + outcome);
-        QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
+    const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("built.flv"), file, QByteArray(), QStringLiteral("FLV"), outcome);
+    if (outcome != QLatin1String("repaired") || QTest::currentTestFailed())
         return;
-    }
-    QVERIFY2(report.repaired, qPrintable(report.detail));
-    const ParsedFlv f = ParseFlv(ReadFileBytes(dir.filePath(QStringLiteral("Repaired/built.flv"))));
+    const ParsedFlv f = ParseFlv(rebuilt);
     QVERIFY2(f.problem.isEmpty(), qPrintable(f.problem));
     QCOMPARE(f.tags, tags);
     // With the file's own script tag 207 bytes of data, else 60.
@@ -434,15 +429,9 @@ void TestFlvMatroskaRebuild::builtMatroska()
     QFETCH(double, duration);
 
     QTemporaryDir dir;
-    const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.mkv"), file, reference);
-    if (outcome != QLatin1String("repaired")) {
-        QVERIFY(!report.repaired);
-        QCOMPARE(report.detail, QStringLiteral("Matroska: ") + outcome);
-        QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
+    const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("built.mkv"), file, reference, QStringLiteral("Matroska"), outcome);
+    if (outcome != QLatin1String("repaired") || QTest::currentTestFailed())
         return;
-    }
-    QVERIFY2(report.repaired, qPrintable(report.detail));
-    const QByteArray rebuilt = ReadFileBytes(dir.filePath(QStringLiteral("Repaired/built.mkv")));
     const ParsedMatroska m = ParseMatroska(rebuilt);
     QVERIFY2(m.problem.isEmpty(), qPrintable(m.problem));
     QCOMPARE(m.elements, QStringList({"SeekHead", "Void", "Info", "Tracks"}) + elements);
@@ -509,11 +498,7 @@ void TestFlvMatroskaRebuild::badInput()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, detail);
-    QTemporaryDir dir;
-    const QString input = dir.filePath(name);
-    const QByteArray bytes = BadInputBytes(kind, m_cases);
-    QVERIFY(WriteFileBytes(input, bytes));
-    CheckRefused(input, detail, QString(), bytes);
+    CheckBadInputRefused(name, kind, m_cases, detail);
 }
 
 QTEST_GUILESS_MAIN(TestFlvMatroskaRebuild)

@@ -184,6 +184,72 @@ void TestHevcExtraction::scan_data()
         << u1 + u2 + QByteArray("\x01\x00\x00\x00", 4) + kTrail + QByteArray(3, '\x55') + u3 + u4 + QByteArray(8, '\0')
         << table << false << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) << QByteArray() << 600u;
     QTest::newRow("empty video table") << u1 + u2 << QByteArray() << false << 600u << QByteArray() << QByteArray() << 600u;
+
+    // Delimiter mode: the video table's current record begins with 09.
+    // Samples as x264 writes them with delimiters: 00 00 00 02 09 30, an
+    // SEI, a slice.
+    const QByteArray aud("\x00\x00\x00\x02\x09\x30", 6);
+    const QByteArray sei("\x06\x05\xFF", 3), slice("\x41\x9A\x02", 3);
+    const QByteArray delimiterTable = QByteArray("\x09\x30\x00", 3) + slice;
+    auto sample = [&](int n) { return aud + Unit(sei, 6) + Unit(slice, n); };
+    const QByteArray audOut = AnnexB(aud);
+    // Only the delimiter the chain starts at is written; later ones (units
+    // of 2 bytes) are not.
+    QTest::newRow("delimiter chain") << sample(20) + sample(30) + sample(12) + QByteArray(8, '\0') << delimiterTable << true
+                                     << 600u
+                                     << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 20)) + AnnexB(Unit(sei, 6))
+                                            + AnnexB(Unit(slice, 30)) + AnnexB(Unit(sei, 6))
+                                     << ff << 600u;
+    // A unit without a plausible successor is written with the 3 bytes
+    // after it once a record is met; the chain then goes on at the next
+    // delimiter (here that of the third sample).
+    const QByteArray garbage10(10, '\x11');
+    QTest::newRow("resynchronised: 3 more bytes, next delimiter")
+        << sample(20) + garbage10 + sample(30) + sample(12) + sample(5) + QByteArray(8, '\0') << delimiterTable << true << 600u
+        << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 20)) + garbage10.left(3) + audOut + AnnexB(Unit(sei, 6))
+               + AnnexB(Unit(slice, 12)) + AnnexB(Unit(sei, 6))
+        << ff << 600u;
+    // "moov" behind a unit: N + 4 further, past a record at N + 3.
+    const QByteArray shortSample = aud + Unit(sei, 6) + Unit(slice, 5);
+    QTest::newRow("delimiter mode: moov behind a unit")
+        << shortSample + "moov" + QByteArray(7, '\x33') + slice + QByteArray(3, '\x33') + sample(9) + QByteArray(8, '\0')
+        << delimiterTable << true << 600u
+        << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 5)) + audOut + AnnexB(Unit(sei, 6)) << ff << 600u;
+    // 128 bytes of FF are passed after a unit that did not follow the
+    // delimiter directly (a slice after its SEI): the chain goes on at the
+    // third sample; not after one that did (the SEI): there the record
+    // FF FF FF is found at once and the chain goes on at the second.
+    const QByteArray withFF = delimiterTable + QByteArray(3, '\xFF');
+    QTest::newRow("FF skipped after a slice")
+        << aud + Unit(sei, 6) + Unit(slice, 20) + QByteArray(128, '\xFF') + sample(7) + sample(8) + QByteArray(8, '\0')
+        << withFF << true << 600u
+        << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 20)) + QByteArray(3, '\xFF') + audOut + AnnexB(Unit(sei, 6))
+        << ff << 600u;
+    QTest::newRow("FF not skipped after the unit behind the delimiter")
+        << aud + Unit(sei, 6) + QByteArray(128, '\xFF') + sample(7) + sample(8) + QByteArray(8, '\0') << withFF << true << 600u
+        << audOut + AnnexB(Unit(sei, 6)) + QByteArray(3, '\xFF') + audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 7))
+               + AnnexB(Unit(sei, 6))
+        << ff << 600u;
+    // Sound: a video record ends the frame 4 bytes before it whatever
+    // stands there; "GP" ends nothing.
+    QTest::newRow("delimiter mode: frame ended by a video record")
+        << kAac + QByteArray(17, '\x55') + slice + QByteArray(10, '\x55') << delimiterTable << true << 600u << QByteArray()
+        << Adts(kAac + QByteArray(13, '\x55')) << 600u;
+    const QByteArray gpFrame = kAac + QByteArray(10, '\x55') + "GP" + QByteArray(10, '\x55');
+    QTest::newRow("delimiter mode: no GP rule") << gpFrame + kAac + QByteArray(5, '\x55') << delimiterTable << true << 600u
+                                                << QByteArray() << Adts(gpFrame) << 600u;
+    // After a pass stopped on a record that does not begin with 09, the
+    // next pass runs in normal mode: its chain takes a unit whose successor
+    // has the VPS header 40 (plausible there, not in delimiter mode).
+    QByteArray switching = kAac + QByteArray(14, '\x55') + QByteArray(3, '\0') + "\x41\x9A\x02\x06" + QByteArray(62, '\x55');
+    switching += QByteArray("\x00\x00\x00\x05\x40\x01\x55\x55\x55", 9) + QByteArray(8, '\0');
+    QTest::newRow("a pass switches to normal mode") << switching << delimiterTable + "\x9A\x02\x06" << true << 600u
+                                                   << QByteArray("\x00\x00\x00\x01", 4) + switching.mid(21, 65)
+                                                   << Adts(switching.left(16)) << 600u;
+    QTest::newRow("delimiter mode without sound") << sample(20) + sample(30) + QByteArray(8, '\0') << delimiterTable << false
+                                                  << 600u
+                                                  << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 20)) + AnnexB(Unit(sei, 6))
+                                                  << QByteArray() << 600u;
 }
 
 // The engine's scan gives the expected streams, and the same as the
@@ -202,7 +268,6 @@ void TestHevcExtraction::scan()
     QTEST(ours.video, "video");
     QTEST(ours.audio, "audio");
     QTEST(ours.average, "averageAfter");
-    QVERIFY(!ours.delimiterMode);
 }
 
 void TestHevcExtraction::stopEndsTheScan()

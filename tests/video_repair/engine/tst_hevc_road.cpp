@@ -3,7 +3,7 @@
 // reference's own video samples, sound facts and chunk starts against its
 // tables, ADTS headers against ffmpeg's), the check of a movie's own chunk
 // table and the remux of a sound movie through the whole job.
-#include "LiteralHevcExtraction.h"
+#include "HevcExtractionRuns.h"
 #include "MovieOracle.h"
 #include "VideoOracles.h"
 #include "bench/VideoRepairJob.h"
@@ -95,6 +95,8 @@ private slots:
     void ownChunkTable_data();
     void ownChunkTable();
     void remuxOfSoundMovies();
+    void delimiterMode_data();
+    void delimiterMode();
     void repairWithReference_data();
     void repairWithReference();
 
@@ -422,6 +424,85 @@ void TestHevcRoad::repairWithReference()
         QCOMPARE(probed.streams[1].codec, QStringLiteral("aac"));
         QVERIFY(std::abs(probed.streams[1].duration - probed.streams[0].duration) <= 0.02 * probed.streams[0].duration);
     }
+}
+
+void TestHevcRoad::delimiterMode_data()
+{
+    QTest::addColumn<QString>("intact");
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<bool>("whole"); // every unit lies outside the damage
+    QTest::addColumn<int>("minDelimiters");
+    QTest::addColumn<int>("maxMissing"); // of the movie's own units (184 here)
+    // Measured: 178 delimiters and 181 units; 0 and 180; 162 and 164.
+    // Each sample is its own chunk between sound chunks: every chain ends
+    // in sound and starts again at a delimiter.
+    QTest::newRow("H.264 with delimiters and sound") << "avc_aud.mp4" << "avc_aud_moov_zeroed.mp4" << true << 170 << 6;
+    // One chain from the first sample (which opens with an SEI) to the
+    // end: the later delimiters are units of 2 bytes, not written.
+    QTest::newRow("H.264 with delimiters, no sound") << "avc_aud_video.mp4" << "avc_aud_video_moov_zeroed.mp4" << true << 0 << 6;
+    QTest::newRow("H.264 with delimiters, a hole") << "avc_aud.mp4" << "avc_aud_hole.mp4" << false << 155 << 26;
+}
+
+// H.264 movies whose samples open with access unit delimiters, their
+// "moov" zeroed, extracted with tables made from their own samples (the
+// delimiter records 09 .. first, so passes run in delimiter mode until
+// the cursor stops on another record): the engine writes what the literal
+// reading writes; every delimiter written is 00 00 00 01 09 xx and every
+// other unit is one of the movie's own (with the 3 bytes after it when it
+// was written at a resynchronisation), or the parameter sets a normal pass
+// puts in front of a sample.
+void TestHevcRoad::delimiterMode()
+{
+    QFETCH(QString, intact);
+    QFETCH(QString, damaged);
+    QFETCH(bool, whole);
+    QFETCH(int, minDelimiters);
+    QFETCH(int, maxMissing);
+    const QByteArray data = ReadFileBytes(Case(intact));
+    const QJsonArray tracks = oracle::Tracks(Case(intact));
+    QByteArray delimiters, others;
+    QSet<QByteArray> units;
+    for (const QJsonValue &v : oracle::Track(tracks, QStringLiteral("vide")).value(QStringLiteral("samples")).toArray()) {
+        const qint64 start = qint64(v.toArray()[0].toDouble());
+        const qint64 end = start + qint64(v.toArray()[1].toDouble());
+        for (qint64 x = start; x + 7 <= end; x += 4 + ReadBigEndian32(data.constData() + x)) {
+            const QByteArray record = data.mid(int(x + 4), 3);
+            QByteArray &table = record.startsWith('\x09') ? delimiters : others;
+            if (!Split(delimiters + others).contains(record))
+                table += record;
+            units << data.mid(int(x + 4), int(ReadBigEndian32(data.constData() + x)));
+        }
+    }
+    QByteArray audioTable;
+    const QJsonObject sound = oracle::Track(tracks, QStringLiteral("soun"));
+    for (const QJsonValue &c : sound.value(QStringLiteral("chunks")).toArray())
+        if (!Split(audioTable).contains(data.mid(int(c.toArray()[0].toDouble()), 3)))
+            audioTable += data.mid(int(c.toArray()[0].toDouble()), 3);
+    const bool withSound = !sound.isEmpty();
+
+    const QByteArray movie = ReadFileBytes(Case(damaged));
+    const ExtractedStreams ours = RunEngineExtraction(movie, delimiters + others, audioTable, withSound, 400);
+    const ExtractedStreams literal = RunLiteralExtraction(movie, delimiters + others, audioTable, withSound, 400);
+    QVERIFY2(ours.video == literal.video, "the video stream differs from the literal reading");
+    QVERIFY2(ours.audio == literal.audio, "the sound stream differs from the literal reading");
+    QVERIFY(ours.delimiterStarts > 0);
+
+    const QByteArray startCode("\x00\x00\x00\x01", 4);
+    int delimitersWritten = 0, known = 0;
+    qint64 at = 0;
+    while (at < ours.video.size()) {
+        const qint64 next = ours.video.indexOf(startCode, int(at) + 4);
+        const QByteArray unit = ours.video.mid(int(at) + 4, int((next < 0 ? ours.video.size() : next) - at - 4));
+        if (unit.size() == 2 && unit.startsWith('\x09'))
+            ++delimitersWritten;
+        else if (units.contains(unit) || units.contains(unit.chopped(std::min(3, int(unit.size())))))
+            ++known;
+        else if (whole)
+            QVERIFY2(unit == kRunIndexing.mid(4), qPrintable(unit.left(16).toHex()));
+        at = next < 0 ? ours.video.size() : next;
+    }
+    QVERIFY(delimitersWritten >= minDelimiters);
+    QVERIFY2(known >= units.size() - maxMissing, qPrintable(QStringLiteral("%1 of %2").arg(known).arg(units.size())));
 }
 
 QTEST_GUILESS_MAIN(TestHevcRoad)

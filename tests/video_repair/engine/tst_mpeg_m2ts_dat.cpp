@@ -366,12 +366,8 @@ void TestMpegM2tsDat::badInput()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, detail);
-    QTemporaryDir dir;
-    const QString input = dir.filePath(name);
-    const QByteArray bytes = BadInputBytes(kind, m_cases);
-    QVERIFY(WriteFileBytes(input, bytes));
     // A DAT that ffmpeg cannot read is refused in ffmpeg's own words.
-    CheckRefused(input, detail, QStringLiteral("DAT"), bytes);
+    CheckBadInputRefused(name, kind, m_cases, detail, QStringLiteral("DAT"));
 }
 
 QTEST_GUILESS_MAIN(TestMpegM2tsDat)

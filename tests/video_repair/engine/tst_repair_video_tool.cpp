@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,7 +75,12 @@ const QMap<QString, QString> kIsoDetails = {
     {"mpeg4.3gp", "mp4v + mp4a → 3GP road: not available yet"},
     // ffmpeg's "s263" entry is 127 bytes long, which sets no flag.
     {"h263.3gp", "s263 + mp4a → H.264 road: not available yet"},
-    {"mjpeg_aac.mov", "jpeg + mp4a → JPEG road: not available yet"},
+    {"mjpeg_aac.mov", "jpeg + mp4a → JPEG road"},
+    {"ref_mjpeg.mov", "jpeg + mp4a → JPEG road"},
+    {"mjpeg_small.mov", "jpeg + mp4a → JPEG road"},
+    // Its own movie box is found near the end.
+    {"mjpeg_head.mov", "jpeg + mp4a → JPEG road"},
+    {"mjpeg_moov_zeroed.mov", "movie box not found"},
     {"mjpeg_sowt.mov", "jpeg + sowt: no road for this combination of codecs"},
     {"prores_twos.mov", "apcn + twos → ProRes road: not available yet"},
     {"prores.mov", "apcn + sowt: no road for this combination of codecs"},
@@ -106,7 +112,7 @@ const QMap<QString, QString> kIsoDetails = {
 };
 
 // The files of the table above that their road repairs.
-const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov"};
+const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov"};
 
 bool Matches(const QString &line, const QString &expected)
 {
@@ -167,7 +173,7 @@ QString ExpectedLine(const QString &file, const QString &out, bool missing)
     if (road == QLatin1String("Matroska") && QFileInfo(file).size() < 100000)
         return QStringLiteral("failed\t%1\t-\t%2: no Info with a Duration and no Tracks in the first 100000 bytes").arg(file, road);
     static const QStringList rebuilt{QStringLiteral("AVI"), QStringLiteral("MPEG"), QStringLiteral("MTS"), QStringLiteral("DAT"),
-                                     QStringLiteral("FLV"), QStringLiteral("Matroska")};
+                                     QStringLiteral("FLV"), QStringLiteral("Matroska"), QStringLiteral("ASF")};
     if (rebuilt.contains(road)) {
         const QString output = road == QLatin1String("DAT") ? QFileInfo(file).completeBaseName() + QStringLiteral(".mov") : name;
         return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4").arg(file, out, output, road);

@@ -116,9 +116,8 @@ void TestTrackAnalysis::ffmpegMovies_data()
         {"lpcm.mov", "lpcm", "lpcm"},
         {"hevc_lpcm.mov", "lpcm,lpcmWithHevc", "lpcm,lpcmWithHevc"},
         {"prores.mov", "prores,sowt", "prores,sowt"},
-        // The reference scan has no "jpeg" test.
-        {"mjpeg_aac.mov", "jpeg", "-"},
-        {"mjpeg_sowt.mov", "jpeg,sowt", "sowt"},
+        {"mjpeg_aac.mov", "jpeg", "jpeg"},
+        {"mjpeg_sowt.mov", "jpeg,sowt", "jpeg,sowt"},
         {"mpeg4.3gp", "mpeg4In3gp", "mpeg4In3gp"},
         // ffmpeg's "s263" entry is 127 bytes long: no flag.
         {"h263.3gp", "-", "-"},
@@ -283,7 +282,7 @@ void TestTrackAnalysis::builtMovies_data()
         QTest::addRow("%s: mp4v in an mp4", who) << QList<Track>{mp4v} << ref << false << 0 << "flags=-" << QStringList();
         Track jpeg = v;
         jpeg.entry = "jpeg";
-        QTest::addRow("%s: jpeg", who) << QList<Track>{jpeg} << ref << false << 0 << (ref ? "flags=-" : "flags=jpeg") << QStringList();
+        QTest::addRow("%s: jpeg", who) << QList<Track>{jpeg} << ref << false << 0 << "flags=jpeg" << QStringList();
         Track apch = v;
         apch.entry = "ap4h";
         Track twos = s;
