@@ -237,6 +237,7 @@ public:
     std::atomic<quint8> ScanStopRequested{0};
     quint8 ScanInfoLoadActive = 0;  // a scan-information file is being loaded
     quint8 DeepScanFlag = 0;
+    quint8 ResultRootCreated = 0;   // the result page has made the root item of a result tree
     quint32 LocationScanActive = 0; // non-zero when the scan covers one folder
     QElapsedTimer PhaseElapsedTimer;
     // 1 while the scan source has 2048-byte sectors (optical discs); the

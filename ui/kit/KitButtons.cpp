@@ -42,6 +42,27 @@ MyOverrideButton::MyOverrideButton(QWidget *parent) : MyButton(parent) {}
 
 MyOverrideButton::~MyOverrideButton() = default;
 
+CloseTitleButton::CloseTitleButton(QWidget *parent) : MyButton(parent)
+{
+    setIconSize(Scaled(QSize(12, 12)));
+}
+
+CloseTitleButton::~CloseTitleButton() = default;
+
+MaximizeButton::MaximizeButton(QWidget *parent) : MyButton(parent)
+{
+    setIconSize(Scaled(QSize(12, 12)));
+}
+
+MaximizeButton::~MaximizeButton() = default;
+
+MinimizeButton::MinimizeButton(QWidget *parent) : MyButton(parent)
+{
+    setIconSize(Scaled(QSize(12, 12)));
+}
+
+MinimizeButton::~MinimizeButton() = default;
+
 // --- MyLabel -------------------------------------------------------------------------
 
 MyLabel::MyLabel(QWidget *parent) : QLabel(parent)

@@ -36,6 +36,33 @@ public:
     ~MyOverrideButton() override;
 };
 
+// The window buttons of the frameless title bars: flat buttons with a 12 x
+// 12 icon that report hover and press like MyButton. Owners give the
+// pictures and connect clicked().
+class CloseTitleButton : public MyButton
+{
+    Q_OBJECT
+public:
+    explicit CloseTitleButton(QWidget *parent = nullptr);
+    ~CloseTitleButton() override;
+};
+
+class MaximizeButton : public MyButton
+{
+    Q_OBJECT
+public:
+    explicit MaximizeButton(QWidget *parent = nullptr);
+    ~MaximizeButton() override;
+};
+
+class MinimizeButton : public MyButton
+{
+    Q_OBJECT
+public:
+    explicit MinimizeButton(QWidget *parent = nullptr);
+    ~MinimizeButton() override;
+};
+
 // The drop target of the file-type editor: reports hover, press, release
 // and drags, and hands over the dropped files as local paths (at most 32;
 // a link that is not a local file gives an empty path, which is kept).
