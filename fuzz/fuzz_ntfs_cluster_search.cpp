@@ -7,6 +7,7 @@
 // begin on the volume.
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fuzz/FuzzNtfsReader.h"
 #include "fuzz/FuzzWrappedDisk.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -38,14 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         BeginWrappedScan();
         gApp.SignatureSearchOn = 1;
         NTFileSys reader;
-        reader.InitScanState();
-        gApp.SignatureSearchOn = 1;
-        reader.SectorUnits = 1;
-        reader.DriveNumber = 2;
-        reader.SectorsPerCluster = quint16(1u << (data[0] % 4));
         // 2048 to 6143 sectors.
-        reader.VolumeSectors = 2048 + ((data[1] | (data[2] << 8)) % 4096);
-        reader.LastSector = reader.VolumeSectors - 1;
+        PrepareWrappedNtfsReader(reader, 2048 + ((data[1] | (data[2] << 8)) % 4096));
+        gApp.SignatureSearchOn = 1;
+        reader.SectorsPerCluster = quint16(1u << (data[0] % 4));
         reader.NextId = 10;
         reader.DeepIds = true;
         // The bitmap: one run of one or two clusters at cluster 1.

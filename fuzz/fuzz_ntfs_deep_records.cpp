@@ -7,6 +7,7 @@
 // once.
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fuzz/FuzzNtfsReader.h"
 #include "fuzz/FuzzWrappedDisk.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -49,12 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ScopedSectorEngines engines(&disk);
         BeginWrappedScan();
         NTFileSys reader;
-        reader.InitScanState();
-        reader.SectorUnits = 1;
-        reader.DriveNumber = 2;
         // A volume of 1024 to 3071 sectors: the input backs it again and again.
-        reader.VolumeSectors = 1024 + ((data[2] | (data[3] << 8)) % 2048);
-        reader.LastSector = reader.VolumeSectors - 1;
+        PrepareWrappedNtfsReader(reader, 1024 + ((data[2] | (data[3] << 8)) % 2048));
 
         const quint16 voted = reader.SearchCriticalInfo(data[4] % 64);
         if (voted > 512 || (voted & (voted - 1)) != 0)

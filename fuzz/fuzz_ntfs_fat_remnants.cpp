@@ -8,6 +8,7 @@
 #include "core/GlobalApp.h"
 #include "fs/common/NodeChain.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fuzz/FuzzNtfsReader.h"
 #include "fuzz/FuzzWrappedDisk.h"
 #include "model/FoundModel.h"
 
@@ -32,11 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ScopedSectorEngines engines(&disk);
         BeginWrappedScan();
         NTFileSys reader;
-        reader.InitScanState();
-        reader.SectorUnits = 1;
-        reader.DriveNumber = 2;
-        reader.VolumeSectors = 4096 + (data[1] | (data[2] << 8)) % 8192;
-        reader.LastSector = reader.VolumeSectors - 1;
+        PrepareWrappedNtfsReader(reader, 4096 + (data[1] | (data[2] << 8)) % 8192);
         reader.SectorsPerCluster = 8;
         reader.FatClusterEstimate = spc;
         reader.NextId = 10;

@@ -116,7 +116,6 @@ void NTFileSys::InitScanState()
     FreeFatFolders();
     FreeLogFileRuns();
     FreeEmptyDeletedFiles();
-    FreeFatRootNames();
 
     SystemRecordBound = 2;
     RecordsPerRead = 1;
@@ -186,7 +185,6 @@ void NTFileSys::ResetScanData()
     FileHashTable.Free();
 
     ResetRecordLists();
-    FreeFatRootNames();
 
     CloseImageSource();
 }
@@ -197,12 +195,6 @@ void NTFileSys::ResetRecordLists()
     HeaderCandidateMap.clear();
     gApp.RootFolderItemCreated = 0;
     gApp.TypeTreeRootCreated = 0;
-}
-
-void NTFileSys::FreeFatRootNames()
-{
-    FreeNamedChain(FatRootNameHead, FatRootNameTail);
-    FatRootNameIndex.clear();
 }
 
 void NTFileSys::FreeLocations()

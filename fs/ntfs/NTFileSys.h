@@ -65,7 +65,6 @@ public:
     // The list and hash part of the reset (also used to discard a deep
     // result stopped for low memory).
     void ResetRecordLists();
-    void FreeFatRootNames();
     // Takes the source from GlobalApp::SelectedDrive and creates a new
     // signature engine wired to this reader's progress signals.
     void ConnectRawFileSysSignals(bool imageRead);
@@ -283,30 +282,10 @@ public:
     // --- Folders of a former FAT volume (the deep scan's phase 4) --------------------------
     // Turns the FAT folder clusters the cluster search met into folder nodes
     // of kind 1 (under "FAT Folders" when their parent is unknown) and their
-    // files into deleted FAT entries.
+    // files into deleted FAT entries (the shared FatRemnantWalk).
     void SearchFatRemnants();
-    // The sector of FAT cluster 2 voted from the folder clusters' places
-    // (0: fewer than two); *clusterSectors the voted cluster size.
-    qint64 EstimateFatGeometry(quint32 *clusterSectors);
-    // The former root folder (cluster 2 at `dataStart`): its folders become
-    // root names, its files entries under "FAT Folders". True when an entry
-    // was taken.
-    bool ReadFatRootFolder(qint64 dataStart, quint32 clusterSectors);
-    // Walks a folder read into `buffer` (`length` bytes; `folder` the
-    // template of its entries: parent id, base sector, flags) and, depth
-    // first, the folders below it. False when an end entry ended it.
-    bool ParseFatFolderCluster(const quint8 *buffer, quint32 length, const FoundEntry &folder, quint32 cluster,
-                               qint64 baseSector);
-    // One entry at `offset` of `buffer` into `entry` and `name` (261 units):
-    // 1 decoded, 0 invalid or the end, 2 long name too long, 3 volume
-    // label, 4 "." or "..", 15 long-name part.
-    int ParseFatDirEntry(const quint8 *buffer, quint32 offset, FoundEntry &entry, char16_t *name, quint32 folderCluster,
-                         qint64 baseSector);
-    // The root folder's form: refused entries give false.
-    bool ParseFatRootEntry(const quint8 *buffer, quint32 offset, FoundEntry &entry, char16_t *name, quint32 maxCluster);
-    // A known FAT folder node (by the entry's first cluster) takes the
-    // entry's name and times.
-    void UpdateFatFolderNode(const FoundEntry &entry, const char16_t *name);
+    // This volume's values for the walk: cluster estimate, geometry, ids.
+    FatRemnantValues FatRemnantWalkValues();
     // Sets FatClusterEstimate and FatClusterCount from the FAT folder list.
     void EstimateFatClusterSize();
 
@@ -517,11 +496,6 @@ public:
     quint8 RawDataCreated = 0;
     quint32 RawDataFolderId = 0;
     QMap<quint32, quint32> HeaderCandidateMap;
-    QHash<quint32, FatRootName *> FatRootNameIndex;
-    FatRootName *FatRootNameHead = nullptr;
-    FatRootName *FatRootNameTail = nullptr;
-    // First clusters of the FAT folders walked by the remnant pass.
-    QSet<quint32> FatWalkedFolders;
     // NTFS records left on a volume that another file system (FAT) now
     // holds, found by that reader's cluster search: id -> where the record is.
     QHash<quint32, NtfsRecordLocation> RemnantRecords;

@@ -3,6 +3,8 @@
 // the quick scan, the deep scan and the journal pass.
 #pragma once
 
+#include "fs/common/FatRemnantWalk.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -37,18 +39,6 @@ static_assert(offsetof(NtfsRecordLocation, slotOffset) == 8 && offsetof(NtfsReco
                   && offsetof(NtfsRecordLocation, noParent) == 26,
               "NtfsRecordLocation layout");
 
-// A folder cluster of a FAT file system that used the volume before, met by
-// the deep scan's cluster search (ascending sector).
-struct FatFolderClusterNode
-{
-    FatFolderClusterNode *next = nullptr;
-    quint32 parentCluster = 0; // first cluster of the parent, from ".." (0 for the root's folders)
-    qint64 sector = 0;         // first sector of the cluster, relative to the volume
-    quint8 done = 0;           // handled by the FAT-remnant pass
-    quint32 ownCluster = 0;    // the folder's own first cluster, from "."
-    quint8 firstEntry = 0;     // 1: the cluster begins with the "." and ".." entries
-};
-
 // A deleted file whose record lost its run list; the journal pass rebuilds it.
 struct NtfsEmptyDeletedFile
 {
@@ -73,18 +63,6 @@ struct LogFileRun
     quint32 firstCluster = 0;
     quint32 lastOffset = 0;
     LogFileRun *next = nullptr;
-};
-
-// A folder entry of a former FAT root folder (FAT-remnant pass).
-struct FatRootName
-{
-    FatRootName *next = nullptr;
-    quint32 cluster = 0;
-    quint32 nameBytes = 0;
-    char16_t *name = nullptr; // owned
-    // The entry's FAT dates and times, for the folder made from it.
-    quint32 createdDate = 0, createdTime = 0;
-    quint32 modifiedDate = 0, modifiedTime = 0;
 };
 
 #pragma pack(push, 1)

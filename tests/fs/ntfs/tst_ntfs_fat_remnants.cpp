@@ -221,7 +221,7 @@ void TstNtfsFatRemnants::placementAndPlaceholders()
     Folder(10, 7, QByteArray());
     Folder(11, 7, QByteArray());
     quint32 rootSectors = 0;
-    QCOMPARE(reader->EstimateFatGeometry(&rootSectors), kDataStart);
+    QCOMPARE(FatRemnantWalk::EstimateFatGeometry(reader->FatFolderHead, &rootSectors), kDataStart);
     QCOMPARE(rootSectors, 8u);
     const Listing listed = FinishAndList();
     const Listing expected{{"FAT Folders", "0\t-"},
@@ -381,8 +381,8 @@ void TstNtfsFatRemnants::loopsAndDeepChains()
     QVERIFY2(listed.contains(QStringLiteral("FAT Folders/A/B")), qPrintable(listed.keys().mid(0, 8).join(QLatin1Char(','))));
 }
 
-// A stop in the pass ends it; the root names are freed and the tree of what
-// was found is still built, the scan incomplete.
+// A stop in the pass ends it; the tree of what was found is still built,
+// the scan incomplete.
 void TstNtfsFatRemnants::stopEndsThePass()
 {
     NTFileSys *reader = Volume(8 << 20, 8);
@@ -395,7 +395,6 @@ void TstNtfsFatRemnants::stopEndsThePass()
             gApp.ScanStopRequested = 1;
     }, Qt::DirectConnection);
     const Listing listed = FinishAndList();
-    QVERIFY(!reader->FatRootNameHead && reader->FatRootNameIndex.isEmpty());
     QCOMPARE(int(gApp.ScanInterrupted), 1);
     QVERIFY(listed.contains(QStringLiteral("FAT Folders/FIRST/A.TXT")));
     QVERIFY(!listed.contains(QStringLiteral("FAT Folders/Folder 19")));
