@@ -140,6 +140,19 @@ enum CompanionLaunchType {
     LaunchRecoveryDriveCreator = 2,
 };
 
+// One forensic hash tool of the option menu: its place (1 the menu's own
+// entry, 2 and 3 the drop-down's tiles) and its ForensicToolId.
+enum ForensicToolId : quint32 {
+    ToolCreateHash = 10,
+    ToolVerifyCaseByHash = 20,
+    ToolFindFileByHash = 30,
+};
+struct ForensicToolEntry
+{
+    quint32 Position = 0;
+    quint32 ToolId = 0;
+};
+
 class GlobalApp : public QObject
 {
     Q_OBJECT
@@ -173,6 +186,9 @@ public:
     // Floating top-level panels of the main window with their positions.
     QList<QPair<QWidget *, QPoint>> TopWindowList;
     quint8 HomeOptionsEnabled = 1; // the home option menu reacts to clicks
+    // The forensic hash tools in the order the option menu appended them;
+    // the drop-down only swaps positions.
+    std::vector<ForensicToolEntry> ForensicToolList;
     ScanResultPageWdgt *ScanResultPageSelf = nullptr;
     ScanResultPageWdgt *ScanResultPage = nullptr;
     // The right pane shows the details tree (its Left and Right keys move
@@ -215,6 +231,15 @@ public:
 
     // --- Product block -------------------------------------------------------
     quint8 Product = 0; // ProductKind
+    // The running edition: 1 to 5 standard editions, 6 forensic, 7 forensic
+    // toolkit; the build chooses it (4 in the data product, 1 in the photo
+    // product by default). The titles name the editions.
+    quint8 EditionCode = 4;
+    std::array<QString, 5> EditionTitles; // editions 1 to 5
+    QString ForensicTitle;                // edition 6
+    QString ForensicToolkitTitle;         // edition 7
+    // The build that runs from the bootable recovery drive.
+    bool PeBuild = false;
     quint8 DpiScalingOn = 0; // "ResizeAppforDPI" as the splash last read it
     // Zero-filled block of 1824 bytes the main window allocates with the
     // engines (malloc'd); the scan starters fill it, the tear-down frees it.

@@ -70,6 +70,38 @@ QString ProductName(quint8 product)
     return product == ProductPhotoRecovery ? QStringLiteral("Lumarine") : QStringLiteral("Salvorix");
 }
 
+void ApplyEdition(quint8 product, quint8 editionCode, bool peBuild)
+{
+    const QString name = ProductName(product);
+    if (editionCode == 0)
+        editionCode = product == ProductPhotoRecovery ? 1 : 4;
+    gApp.EditionCode = editionCode;
+    const char *const editions[] = {"Standard", "Professional", "Premium", "Technician", "Toolkit"};
+    for (size_t i = 0; i < gApp.EditionTitles.size(); ++i)
+        gApp.EditionTitles[i] = name + QLatin1Char(' ') + QLatin1String(editions[i]);
+    gApp.ForensicTitle = name + QStringLiteral(" Forensic");
+    gApp.ForensicToolkitTitle = name + QStringLiteral(" Forensic Toolkit");
+    gApp.PeBuild = peBuild;
+}
+
+QString RunningEditionTitle()
+{
+    switch (gApp.EditionCode) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return gApp.EditionTitles[size_t(gApp.EditionCode - 1)];
+    case 6:
+        return gApp.ForensicTitle;
+    case 7:
+        return gApp.ForensicToolkitTitle;
+    default:
+        return gApp.EditionTitles[0];
+    }
+}
+
 platform::SettingsLocation UserStoreLocation(quint8 product)
 {
     return {QStringLiteral("Vorlith"), product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiInfo")

@@ -69,6 +69,12 @@ QString ProductKeyPath(quint8 product);
 QString ProductKeyPathNoWow(quint8 product);
 // The product's name ("Salvorix", "Lumarine").
 QString ProductName(quint8 product);
+// GlobalApp::EditionCode (0 takes the product's own: 4 data, 1 photo), the
+// edition titles and GlobalApp::PeBuild of the build.
+void ApplyEdition(quint8 product, quint8 editionCode, bool peBuild);
+// The title of the running edition: 1 to 5 from the edition titles, 6 and 7
+// the forensic ones, any other code edition 1's.
+QString RunningEditionTitle();
 // The user store of the product kind: "Vorlith" / "DiroRavoreroZuzi", the
 // photo edition's "PhotoZozozudiInfo".
 platform::SettingsLocation UserStoreLocation(quint8 product);

@@ -1,9 +1,13 @@
-// The forensic drive-list page. This form carries what start-up calls of it.
+// The forensic drive-list page. This form carries what start-up and the
+// main window call of it; until the page's controls are built it shows that
+// it is not available yet and the main window's operations do nothing.
 #pragma once
 
 #include "disk/DriveListThread.h"
 
 #include <QWidget>
+
+class QLabel;
 
 class ForensicDriveListWdgt : public QWidget
 {
@@ -18,4 +22,14 @@ public slots:
 
 public:
     QThreadLoad m_driveListThread;
+
+public:
+    void SetThemePalette();
+    void SetThemeScrollBarStyle();
+    void SetThemeIcons();
+    void ReloadDrives();
+    void ResetSelection();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
 };

@@ -1,7 +1,11 @@
-// The lost-partition scan page. This form carries what the themes ask of it.
+// The lost-partition scan page. This form carries what start-up and the
+// main window call of it; until the page's controls are built it shows that
+// it is not available yet and the main window's operations do nothing.
 #pragma once
 
 #include <QWidget>
+
+class QLabel;
 
 class LostVolumeScanWdgt : public QWidget
 {
@@ -16,4 +20,22 @@ public:
 
 private:
     int m_sourcePageId = 0;
+
+public:
+    void ApplyThemePalette();
+    void ApplyThemeBackground();
+    void ApplyBackButtonStyle();
+    void ApplyDefaultThemeColors();
+    void ApplyThemeButtons();
+    void ApplyThemeColors(int pageId);
+    void ResetPage();
+    void StartSearch();
+    void ShowSearchHistory(const QString &file);
+    void ConfirmClose();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnBackPage();
 };

@@ -1,9 +1,13 @@
-// The lost-partition search page. This form carries what start-up calls of it.
+// The lost-partition search page. This form carries what start-up and the
+// main window call of it; until the page's controls are built it shows that
+// it is not available yet and the main window's operations do nothing.
 #pragma once
 
 #include "disk/DriveListThread.h"
 
 #include <QWidget>
+
+class QLabel;
 
 class LostVolumeSearchWdgt : public QWidget
 {
@@ -18,4 +22,17 @@ public slots:
 
 public:
     QThreadLoad m_driveListThread;
+
+public:
+    void ApplyButtonStyle();
+    void ApplyThemePalette();
+    void ApplyScrollBarStyle();
+    void ClearDriveSelection();
+    void RefreshDriveList();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnBackPage();
 };

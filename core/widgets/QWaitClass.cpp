@@ -9,6 +9,8 @@
 #include "platform/DeviceWatcher.h"
 #include "platform/Platform.h"
 #include "platform/PowerSessionWatcher.h"
+#include "ui/main/CustomZozozudiOptionWidget.h"
+#include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
@@ -231,14 +233,37 @@ void QWaitClass::HandOver()
         auto *window = new MainWindow;
         gApp.StartupMainWindow = window;
         MoveToScreenCentre(window, screen);
-        window->activateWindow();
-        gApp.MainWindowCreated = 1;
-        window->show();
-        window->ShowHomeAtStart();
-        window->RunStartupUpdateCheck();
+        if (gApp.Product == ProductDataRecovery && (gApp.EditionCode == 6 || gApp.EditionCode == 7)) {
+            gApp.MainWindowCreated = 1;
+            window->show();
+            window->ShowForensicHomeAtStart();
+            window->RunStartupUpdateCheck();
+            // The case choice opens once the floating panels are up.
+            if (!m_casePopUpTimer) {
+                m_casePopUpTimer = new QTimer(this);
+                connect(m_casePopUpTimer, &QTimer::timeout, this, &QWaitClass::OnCasePopUpTimer);
+            }
+            m_casePopUpTimer->start(600);
+        } else {
+            window->activateWindow();
+            gApp.MainWindowCreated = 1;
+            window->show();
+            window->ShowHomeAtStart();
+            window->RunStartupUpdateCheck();
+        }
     }
     m_fadeOutLevel = 0.0f;
     m_fadeTimer->stop();
+}
+
+void QWaitClass::OnCasePopUpTimer()
+{
+    MainWindow *window = gApp.StartupMainWindow;
+    if (!window || !((window->OptionMenu && window->OptionMenu->isVisible())
+                     || (window->ScanBar && window->ScanBar->isVisible())))
+        return;
+    m_casePopUpTimer->stop();
+    ShowForensicCasePopUp(window);
 }
 
 void QWaitClass::mousePressEvent(QMouseEvent *event)

@@ -67,6 +67,9 @@ public slots:
     // Resume from sleep or a session change: the main window's layout,
     // when it is shown and not minimised.
     void OnPowerOrSessionChange();
+    // Forensic editions: the case choice once the option menu or the scan
+    // bar shows.
+    void OnCasePopUpTimer();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -86,6 +89,7 @@ private:
     QPoint m_dragOffset;
     QTimer *m_fadeTimer = nullptr;
     QTimer *m_loadTimer = nullptr;
+    QTimer *m_casePopUpTimer = nullptr;
     float m_fadeOutLevel = 0.0f;
     float m_fadeInLevel = 0.0f;
     QRect m_savedGeometry;

@@ -158,9 +158,10 @@ bool HoldSingleInstance(platform::SingleInstanceLock &lock)
     return false;
 }
 
-int RunMainProgram(int argc, char **argv, quint8 product)
+int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bool peBuild)
 {
     SetProductKeyPaths(product);
+    ApplyEdition(product, editionCode, peBuild);
     // On a Wayland desktop the windows go through XWayland: the floating
     // panels are placed with move().
     if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -52,5 +52,6 @@ void RemoveLeftoverUpdateFolder();
 // message box and returns false (the program then ends with code 0).
 bool HoldSingleInstance(platform::SingleInstanceLock &lock);
 
-// main() of Salvorix (product 16) and Lumarine (32).
-int RunMainProgram(int argc, char **argv, quint8 product);
+// main() of Salvorix (product 16) and Lumarine (32), in the edition and
+// build the options chose (ApplyEdition).
+int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode = 0, bool peBuild = false);

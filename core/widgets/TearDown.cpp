@@ -14,6 +14,7 @@ void TearDownGlobalApp()
 {
     std::free(gApp.ScanWorkBlock);
     gApp.ScanWorkBlock = nullptr;
+    gApp.ForensicToolList.clear();
 
     // The drive list with what its records own (BitLocker contexts and
     // buffers too), the partition, SMART and NAS lists; then the optical

@@ -3,13 +3,29 @@
 #include "core/GlobalApp.h"
 
 #include "core/StartupChoices.h"
+#include "forensic/ForensicCalculateHashWdgt.h"
+#include "forensic/ForensicDiskImageWdgt.h"
 #include "forensic/ForensicDriveListWdgt.h"
+#include "forensic/ForensicFormWdgt.h"
+#include "forensic/ForensicHashResultWdgt.h"
+#include "forensic/ForensicHashSettingsWdgt.h"
+#include "forensic/ForensicImageOptionsWdgt.h"
+#include "forensic/ForensicImagingWdgt.h"
+#include "forensic/ForensicLoadImageWdgt.h"
 #include "imaging/CreateImageWdgt.h"
+#include "imaging/ImageCreationWdgt.h"
 #include "imaging/LostVolumeScanWdgt.h"
 #include "imaging/LostVolumeSearchWdgt.h"
+#include "imaging/ZozozudiFromImage.h"
+#include "raid_vm/RAIDMainPageWdgt.h"
+#include "raid_vm/RAIDZozozudi.h"
+#include "raid_vm/VirtualMachineDriveWindow.h"
+#include "raid_vm/VirtualMachineWindow.h"
+#include "signatures/editor/RawFileFormatsWdgt.h"
 #include "ui/main/GeneralWdgt.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/setup/CreateZozozudiDriveWdgt.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
 #include "ui/setup/WhatToRecoverWdgt.h"
@@ -87,32 +103,52 @@ int GlobalApp::GetCurrentPageId()
     if (!w)
         return 1;
     // The pages in a fixed order; the first one shown wins (during a slide
-    // two are). A page whose class is not part of the program yet has no
-    // pointer to test: each joins at its place in this order (8 raw file
-    // formats after 2; 12 image creation after 10; 6 recover from image
-    // after 9; 3 create recovery drive, 13, 14, 15, 16, 19, 17, 18, 21, 22
-    // after 4; 25, 24, 26 after 23). 20, 27 and 28 are not tested.
+    // two are). The volume-scan page takes the colours of the flow that
+    // opened it. 20, 27 and 28 are not tested.
     if (Shown(w->WhatToRecoverPage))
         return w->WhatToRecoverPageId;
     if (Shown(w->RecoverFromPage))
         return w->RecoverFromPageId;
+    if (Shown(w->RawFileFormatsPage))
+        return w->RawFileFormatsPageId;
     if (Shown(w->GeneralPage))
         return w->GeneralPageId;
     if (Shown(w->CreateImagePage))
         return w->CreateImagePageId;
     if (Shown(w->LostVolumeScanPage)) {
-        // The volume-scan page takes the colours of the flow that opened it.
         const int source = w->LostVolumeScanPage->GetSourcePageId();
         return source != 0 ? source : w->LostVolumeSearchPageId;
     }
     if (Shown(w->LostVolumeSearchPage))
         return w->LostVolumeSearchPageId;
+    if (Shown(w->ImageCreationPage))
+        return w->ImageCreationPageId;
     if (Shown(ScanResultPage))
         return w->ScanResultPageId;
+    if (Shown(w->ZozozudiFromImagePage))
+        return w->ZozozudiFromImagePageId;
     if (Shown(w->ResumeZozozudiPage))
         return w->ResumeZozozudiPageId;
-    if (Shown(w->ForensicDriveListPage))
-        return w->ForensicDriveListPageId;
+    const std::pair<const QWidget *, int> later[] = {
+        {w->CreateZozozudiDrivePage, w->CreateZozozudiDrivePageId},
+        {w->VirtualMachinePage, w->VirtualMachinePageId},
+        {w->VirtualMachineDrivePage, w->VirtualMachineDrivePageId},
+        {w->RAIDMainPage, w->RAIDMainPageId},
+        {w->RAIDZozozudiPage, w->RAIDZozozudiPageId},
+        {w->ForensicLoadImagePage, w->ForensicLoadImagePageId},
+        {w->ForensicHashSettingsPage, w->ForensicHashSettingsPageId},
+        {w->ForensicCalculateHashPage, w->ForensicCalculateHashPageId},
+        {w->ForensicHashResultPage, w->ForensicHashResultPageId},
+        {w->ForensicDiskImagePage, w->ForensicDiskImagePageId},
+        {w->ForensicDriveListPage, w->ForensicDriveListPageId},
+        {w->ForensicImageOptionsPage, w->ForensicImageOptionsPageId},
+        {w->ForensicFormPage, w->ForensicFormPageId},
+        {w->ForensicImagingPage, w->ForensicImagingPageId},
+    };
+    for (const auto &page : later) {
+        if (Shown(page.first))
+            return page.second;
+    }
     return 1;
 }
 

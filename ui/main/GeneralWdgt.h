@@ -1,7 +1,11 @@
-// The general settings page. This form carries what start-up calls of it.
+// The general settings page. This form carries what start-up and the main
+// window call of it; until the page's controls are built it shows that it
+// is not available yet and the main window's operations do nothing.
 #pragma once
 
 #include <QWidget>
+
+class QLabel;
 
 class GeneralWdgt : public QWidget
 {
@@ -13,4 +17,16 @@ public:
     // network is online; the update checker is not part of this build, so
     // nothing starts.
     void StartAutoUpdateCheck();
+
+public:
+    void LoadSettings();
+    void ApplyThemePalette();
+    void ApplyThemeSeparators();
+    void ApplyThemeStyleSheets();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnCurrentIndexChanged(int index);
 };

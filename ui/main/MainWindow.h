@@ -1,10 +1,31 @@
-// The main window of the main program. This form carries what start-up
-// needs of it: the frameless window at its minimum size with the product's
-// title, the engines it creates, the page pointers (null until the pages
-// exist) with their page ids, and the start-up and display-change hooks.
+// The main window of the main program: a frameless window with its own
+// title bar, a toolbar strip under it and a page area that shows one of 28
+// pages at a time. The option menu, the scan bar, the More Tools panel and
+// the Scan Details panel float over it as top-level windows of their own.
+// The constructor builds the window, every page and panel and the
+// file-system engines; the splash then shows it and calls the start-up
+// hooks.
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QSize>
+
+class CloseTitleButton;
+class CustomScanWidget;
+class CustomZozozudiOptionWidget;
+class MaximizeButton;
+class MinimizeButton;
+class MoreToolsWdgt;
+class MyButton;
+class MyTitleLabel;
+class PopupMenu;
+class QAction;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QTimer;
+class ScanDetailsWdgt;
 
 class WhatToRecoverWdgt;
 class RecoverFromWdgt;
@@ -70,22 +91,78 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Frameless, at 1050 x 690 times the scale as its minimum and first
-    // size; creates the engines and stores itself in GlobalApp::MainWnd.
+    // Builds the whole window (it does not show it) and stores itself in
+    // GlobalApp::MainWnd.
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The engine singletons in the order NTFS, FAT, exFAT (the readers
-    // that exist), the file-signature list and the zeroed scan work block.
-    void CreateEngines();
-
-    // First show after start-up: activates the window.
+    // First show after start-up: the option menu, the scan bar and the
+    // Scan Details panel join the floating panels, the scan bar takes the
+    // start page's mode, the option menu stands at the window's left edge
+    // with What To Recover selected (Create New Case in the forensic
+    // editions, which open on the forensic drive list).
     void ShowHomeAtStart();
+    void ShowForensicHomeAtStart();
     // Asks the general settings page to start the automatic update check.
     void RunStartupUpdateCheck();
     // After a power, session or display change: places the window's parts
     // again on the primary screen's available geometry.
     virtual void RelayoutForDisplayChange();
+    // Moves the scan bar under the page area, right of the option menu,
+    // shows and raises it.
+    void PlaceAndShowScanBar();
+
+    // The scale that lets the window fit `available` (the first screen's
+    // available area): stepped down from `scale` while it does not fit,
+    // ending at 1.0 at the latest.
+    static float FitScaleToScreen(float scale, const QRect &available);
+
+    // The page of a MainWindowPage id (page 9 is GlobalApp::ScanResultPage),
+    // null for another id; the page's column in PageGrid, -1 for another id.
+    QWidget *PageWidget(int pageId) const;
+    static int PageGridColumn(int pageId);
+
+    // Title bar, toolbar, floating panels and the chrome's parts.
+    QPoint DragOffset;
+    ScanDetailsWdgt *ScanDetailsPanel = nullptr;
+    MyButton *MoreToolsButton = nullptr;
+    MyButton *MoreOptionsButton = nullptr;
+    MyButton *LabServicesButton = nullptr;
+    MyButton *HelpButton = nullptr;
+    MyButton *RecoverNonBootButton = nullptr;
+    MoreToolsWdgt *MoreToolsPanel = nullptr;
+    QGridLayout *PageGrid = nullptr;
+    MinimizeButton *MinimizeWindowButton = nullptr;
+    MaximizeButton *MaximizeWindowButton = nullptr;
+    CloseTitleButton *CloseWindowButton = nullptr;
+    QFrame *CentralFrame = nullptr;
+    QGridLayout *CentralGrid = nullptr;
+    MyTitleLabel *TitleBar = nullptr;
+    QLabel *PageArea = nullptr;
+    QLabel *ToolbarStrip = nullptr;
+    QTimer *MoreToolsTimer = nullptr;
+    QSize MoreToolsSize;
+    QSize MoreToolsFullSize;
+    QLabel *ProductLogo = nullptr;
+    QLabel *CompanyLogo = nullptr;
+    QLabel *TitleText = nullptr;
+    int TitleBarHeight = 40; // unscaled
+    int ToolbarHeight = 28;  // unscaled
+    QAction *SupportTicketAction = nullptr;
+    QAction *AboutAction = nullptr;
+    int WindowHeightBase = 0;     // int(690 * scale)
+    int OptionMenuHeightBase = 0; // int(570 * scale)
+    CustomScanWidget *ScanBar = nullptr;
+    CustomZozozudiOptionWidget *OptionMenu = nullptr;
+    PopupMenu *MoreOptionsMenu = nullptr;
+
+    // The page being switched to, the page shown, and the option page
+    // from which the running flow started.
+    int TargetPage = 1;
+    int CurrentPage = 1;
+    int FlowStartPage = 0;
+    // The image file chosen on the Create Image page.
+    QString ImageDestinationPath;
 
     // The pages (the scan result page is GlobalApp::ScanResultPage).
     WhatToRecoverWdgt *WhatToRecoverPage = nullptr;
@@ -145,8 +222,47 @@ public:
     int ForensicImagingPageId = 0;
     int FindFileByHashPageId = 0;
     int VerifyImageByHashPageId = 0;
+
+public slots:
+    void OnMinimized();
+    void OnMaximized();
+    void OnClose();
+    void OnMousePressed();
+    void OnEventMenuShow();
+    void OnDoubleClickedTitle();
+    void OnCreateZozozudiDrive();
+    void OnMoreToolsOption();
+    void ShowMoreToolsOptions();
+    void RightToLeftPhase1();
+    void LeftToRightPhase1();
+    void LeftToRightPhase1Finished();
+    void PageOut();
+    void TopToBottom();
+    void BottomToTop();
+    void keyPressEvent(QKeyEvent *event) override;
+    void OnLabServices();
+    void OnAbout();
+    void OnGenerateTicket();
+    void OnViewSupport();
+    void OnEmailSupport();
+    void OpenMainHelp();
+    void OnThisPage();
+
+private:
+    void CreatePages();
+    void BuildTitleBar();
+    void CreateMenuActions();
+    void CreateEngines();
+    void AssembleCentralFrame();
+    void FitToScreen();
+    // The home hooks' common steps with the start page's scan-bar mode.
+    void ShowHome(int startPage, int mode);
 };
 
 // Centres the widget horizontally on screen `screenNumber` with its top 25
 // pixels above the vertically centred place; nothing when no such screen.
 void MoveToScreenCentre(QWidget *widget, int screenNumber);
+
+// The forensic editions' start-up choice, centred on the main window and
+// shown without blocking.
+void ShowForensicCasePopUp(MainWindow *window);

@@ -1,9 +1,13 @@
-// The recover-from page. This form carries what start-up calls of it.
+// The recover-from page. This form carries what start-up and the main
+// window call of it; until the page's controls are built it shows that it
+// is not available yet and the main window's operations do nothing.
 #pragma once
 
 #include "disk/DriveListThread.h"
 
 #include <QMainWindow>
+
+class QLabel;
 
 class RecoverFromWdgt : public QMainWindow
 {
@@ -18,4 +22,20 @@ public slots:
 
 public:
     QThreadLoad m_DriveLoader;
+
+public:
+    void ApplyThemePalette();
+    void ApplyScrollBarStyle();
+    void RefreshDriveTiles();
+    void ResetDeepScanSlider();
+    void LoadDeepScanSetting();
+    void OnPageSlideFinished();
+    bool ValidateSelectionForScan();
+    bool IsAnyLocationChecked();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnSetSliderImage();
 };

@@ -1,9 +1,13 @@
-// The resume-recovery page. This form carries what start-up calls of it.
+// The resume-recovery page. This form carries what start-up and the main
+// window call of it; until the page's controls are built it shows that it
+// is not available yet and the main window's operations do nothing.
 #pragma once
 
 #include "disk/DriveListThread.h"
 
 #include <QWidget>
+
+class QLabel;
 
 class ResumeZozozudiWdgt : public QWidget
 {
@@ -22,4 +26,17 @@ public slots:
 
 public:
     QThreadLoad m_driveListThread;
+
+public:
+    void LoadSavedScanList();
+    void ApplyThemePalette();
+    void ApplyButtonStyle();
+    void ApplyScrollBarStyle();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnContinue();
+    void OnRefreshedShow();
 };

@@ -1,0 +1,18 @@
+// The Find File by Hash page, a page of the main window. Until its controls
+// are built it shows that it is not available yet, and the operations the
+// main window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class FindFileByHashWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FindFileByHashWdgt(QWidget *parent = nullptr);
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+};

@@ -1,0 +1,24 @@
+// The Create Hash page, a page of the main window. Until its controls are
+// built it shows that it is not available yet, and the operations the main
+// window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class ForensicCalculateHashWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ForensicCalculateHashWdgt(QWidget *parent = nullptr);
+
+    void SetThemePalette();
+    void SetThemeIcons();
+    void SetThemeListStyle();
+    void SetThemeBrowseButtons();
+    void ClearFileList();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+};

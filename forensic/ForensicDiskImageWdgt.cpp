@@ -1,0 +1,22 @@
+#include "forensic/ForensicDiskImageWdgt.h"
+
+#include "ui/kit/PageShell.h"
+
+ForensicDiskImageWdgt::ForensicDiskImageWdgt(QWidget *parent) : QWidget(parent)
+{
+    m_pMaximizedSpacer = BuildPageShell(this);
+}
+
+void ForensicDiskImageWdgt::SetThemePalette() {}
+
+void ForensicDiskImageWdgt::SetThemeListStyle() {}
+
+void ForensicDiskImageWdgt::SetThemeRadioStyle() {}
+
+void ForensicDiskImageWdgt::SetDeepScanSliderImage(int) {}
+
+void ForensicDiskImageWdgt::LoadDeepScanSetting() {}
+
+void ForensicDiskImageWdgt::SelectCurrentItem() {}
+
+void ForensicDiskImageWdgt::OnBackPage() {}

@@ -1,0 +1,28 @@
+// The forensic disk image page, a page of the main window. Until its
+// controls are built it shows that it is not available yet, and the
+// operations the main window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class ForensicDiskImageWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ForensicDiskImageWdgt(QWidget *parent = nullptr);
+
+    void SetThemePalette();
+    void SetThemeListStyle();
+    void SetThemeRadioStyle();
+    void SetDeepScanSliderImage(int on);
+    void LoadDeepScanSetting();
+    void SelectCurrentItem();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnBackPage();
+};

@@ -1,0 +1,27 @@
+// The forensic case form, a page of the main window. Until its controls are
+// built it shows that it is not available yet, and the operations the main
+// window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class ForensicFormWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ForensicFormWdgt(QWidget *parent = nullptr);
+
+    void SetThemePalette();
+    void SetThemeLabelPalette();
+    void SetThemeLineEditStyle();
+    void SetThemeButtonStyle();
+    void ClearFields();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnBackPage();
+};

@@ -1,0 +1,26 @@
+// The forensic image options page, a page of the main window. Until its
+// controls are built it shows that it is not available yet, and the
+// operations the main window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class ForensicImageOptionsWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ForensicImageOptionsWdgt(QWidget *parent = nullptr);
+
+    void SetThemePalette();
+    void SetThemeButtonStyle();
+    void SetThemeLineEditStyle();
+    void ResetOptions();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnBackPage();
+};

@@ -1,0 +1,27 @@
+// The forensic imaging page, a page of the main window. Until its controls
+// are built it shows that it is not available yet, and the operations the
+// main window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class ForensicImagingWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ForensicImagingWdgt(QWidget *parent = nullptr);
+
+    void SetThemePalette();
+    void SetThemeButtonStyle();
+    void ResetPage();
+    void StartCaseCreation();
+    void ConfirmExit();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnBackPage();
+};

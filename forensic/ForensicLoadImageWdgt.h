@@ -1,0 +1,29 @@
+// The Load Case page, a page of the main window. Until its controls are
+// built it shows that it is not available yet, and the operations the main
+// window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class ForensicLoadImageWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ForensicLoadImageWdgt(QWidget *parent = nullptr);
+
+    void SetThemeListStyle();
+    void SetThemeItemColours();
+    void SetThemePalette();
+    void SetThemeTableStyle();
+    void SetThemeIcons();
+    void SetThemeTextPalette();
+    void SetDeepScanSliderImage(int on);
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnFinishImageParse();
+};

@@ -1,0 +1,29 @@
+// The virtual-machine partition page, a page of the main window. Until its
+// controls are built it shows that it is not available yet, and the
+// operations the main window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class VirtualMachineDriveWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VirtualMachineDriveWindow(QWidget *parent = nullptr);
+
+    void SetThemePalette();
+    void SetThemeButtonStyle();
+    void SetThemeListStyle();
+    void SetPageIndex(int pageId);
+    void LoadImagePartitions();
+    void ClearSelection();
+    void ConfirmClose();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+
+public slots:
+    void OnBackPage();
+};

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The main window on a real X server (run under xvfb-run): the program
+shows its frameless window of WIDTH x HEIGHT and the option menu of
+MENU_WIDTH x MENU_HEIGHT at (x - 30, y + MENU_DY) beside it; a picture of
+the whole screen is kept at PICTURE.
+
+Usage: main_window_x11.py PROGRAM WIDTH HEIGHT MENU_WIDTH MENU_HEIGHT MENU_DY PICTURE"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Salvorix"
+LINE = re.compile(r'^\s*(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+)\s*$')
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def viewable(window_id):
+    info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
+    return "Map State: IsViewable" in info
+
+
+def shown_windows():
+    """(id, name, width, height, x, y) of the viewable windows below the root."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    found = []
+    for line in tree.splitlines():
+        match = LINE.match(line)
+        if not match:
+            continue
+        window_id, name, width, height, x, y = match.groups()
+        if name == TITLE and viewable(window_id):
+            found.append((window_id, name, int(width), int(height), int(x), int(y)))
+    return found
+
+
+def main():
+    program = sys.argv[1]
+    width, height, menu_width, menu_height, menu_dy = (int(v) for v in sys.argv[2:7])
+    picture = sys.argv[7]
+    home = tempfile.mkdtemp(prefix="sx-window-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_RUNTIME_DIR=runtime)
+    env.pop("QT_QPA_PLATFORM", None)
+
+    process = subprocess.Popen([program], env=env)
+    try:
+        end = time.monotonic() + 30
+        window = menu = None
+        while time.monotonic() < end and not (window and menu):
+            time.sleep(0.2)
+            shown = shown_windows()
+            window = next((w for w in shown if (w[2], w[3]) == (width, height)), None)
+            menu = next((w for w in shown if (w[2], w[3]) == (menu_width, menu_height)), None)
+        if not window:
+            fail("no window \"%s\" of %d x %d" % (TITLE, width, height))
+        if not menu:
+            fail("no option menu of %d x %d" % (menu_width, menu_height))
+        print("window %d x %d at (%d, %d), option menu at (%d, %d)"
+              % (width, height, window[4], window[5], menu[4], menu[5]), flush=True)
+        expected = (window[4] - 30, window[5] + menu_dy)
+        if (menu[4], menu[5]) != expected:
+            fail("option menu at (%d, %d), expected (%d, %d)" % (menu[4], menu[5], expected[0], expected[1]))
+        os.makedirs(os.path.dirname(picture), exist_ok=True)
+        subprocess.run(["import", "-window", "root", picture], check=True)
+        print("picture of the screen kept at " + picture, flush=True)
+    finally:
+        process.terminate()
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+
+
+if __name__ == "__main__":
+    main()

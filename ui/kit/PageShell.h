@@ -1,0 +1,43 @@
+// What every page of the main window starts from: the spacer that the main
+// window shows only while it is maximised, and, until the page's own
+// controls are built, a notice that it is not available yet.
+#pragma once
+
+#include "core/GlobalApp.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
+
+// A label int(30 × scale) wide, created hidden, at the left of the page.
+inline QLabel *CreateMaximizedSpacer(QWidget *page)
+{
+    auto *spacer = new QLabel(page);
+    spacer->setFixedWidth(int(30.0f * gApp.UiScale));
+    spacer->hide();
+    return spacer;
+}
+
+// The spacer and a centred "not available yet" notice in the page's grid
+// (a page that is a QMainWindow gets a central widget for it). Returns the
+// spacer.
+inline QLabel *BuildPageShell(QWidget *page)
+{
+    QWidget *host = page;
+    if (auto *window = qobject_cast<QMainWindow *>(page)) {
+        host = new QWidget(window);
+        window->setCentralWidget(host);
+    }
+    QLabel *spacer = CreateMaximizedSpacer(host);
+    auto *notice = new QLabel(QCoreApplication::translate("PageShell", "This page is not available yet."), host);
+    notice->setObjectName(QStringLiteral("NotAvailableNotice"));
+    notice->setAlignment(Qt::AlignCenter);
+    auto *grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(spacer, 0, 0);
+    grid->addWidget(notice, 0, 1);
+    grid->setColumnStretch(1, 1);
+    return spacer;
+}

@@ -1,0 +1,164 @@
+// The home option menu: the list of starting points of every flow of the
+// main program, a frameless tool window that floats over the main window's
+// left edge. Each option is one entry; a click selects it, entering and
+// leaving it with the mouse changes its picture. The forensic tool entry
+// shows the tool at position 1 of GlobalApp::ForensicToolList; the other
+// two tools sit in the drop-down of "More ...".
+#pragma once
+
+#include <QMainWindow>
+
+class CustomOptionButton;
+class CustomPopupMenu;
+class OtherMenuButton;
+class QAction;
+class QFrame;
+class QLabel;
+class myCustomWidgetAction;
+
+// One forensic hash tool: its text (translated in the option menu's
+// context), picture base name (folder "Forensic") and the page it opens.
+struct ForensicToolInfo
+{
+    const char *text = nullptr;
+    const char *picture = nullptr;
+    int page = 0;
+};
+// The tool of a ForensicToolId; an unknown id gives an empty entry.
+ForensicToolInfo ForensicToolFor(quint32 toolId);
+// The first entry of GlobalApp::ForensicToolList at `position`, or null.
+const struct ForensicToolEntry *ForensicToolAt(quint32 position);
+
+// ":/images/<folder>/<theme folder>/img_<base>[Dark].png" of the current
+// theme ("Light", "Dark", "Rainbow"); empty for any other theme.
+QString OptionPicture(const char *folder, const QString &base, bool selected);
+
+class CustomZozozudiOptionWidget : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit CustomZozozudiOptionWidget(QWidget *parent = nullptr);
+    ~CustomZozozudiOptionWidget() override;
+
+    // One option's row of the menu's table.
+    struct Option;
+
+    // Every entry's picture from its checked state.
+    void UpdateOptionIcons();
+    // Unchecks the fifteen options and gives each its normal picture.
+    void ResetOptionSelection();
+    // Shows the position-1 tool on the forensic tool entry as selected,
+    // selects that entry and hides the drop-down.
+    void ApplyChosenForensicTool();
+    // The forensic tool entry and the drop-down again for the theme.
+    void ApplyForensicMenu();
+
+    // The entries, in declaration order.
+    CustomOptionButton *m_pWhatToRecover = nullptr;
+    CustomOptionButton *m_pRecoverFrom = nullptr;
+    CustomOptionButton *m_pRecoverNonBootPC = nullptr;
+    CustomOptionButton *m_pResumeZozozudi = nullptr;
+    CustomOptionButton *m_pRecoverNASOnline = nullptr;
+    CustomOptionButton *m_pCreateImage = nullptr;
+    CustomOptionButton *m_pRecoverFromImage = nullptr;
+    CustomOptionButton *m_pCreateNewCase = nullptr;
+    CustomOptionButton *m_pLoadCase = nullptr;
+    CustomOptionButton *m_pGeneral = nullptr;
+    CustomOptionButton *m_pForensicSettings = nullptr;
+    CustomOptionButton *m_pAddRawFileFormats = nullptr;
+    CustomOptionButton *m_pVirtualMachineZozozudi = nullptr;
+    CustomOptionButton *m_pRAIDZozozudi = nullptr;
+    CustomOptionButton *m_pForensicTool = nullptr;
+    OtherMenuButton *m_pMore = nullptr;
+    QLabel *m_pDataZozozudiHeading = nullptr;
+    QLabel *m_pDiskImageHeading = nullptr;
+    QLabel *m_pForensicCaseHeading = nullptr;
+    QLabel *m_pOtherZozozudiOptionsHeading = nullptr;
+    QLabel *m_pSettingsHeading = nullptr;
+    QLabel *m_pForensicOptionsHeading = nullptr;
+    // The spacer labels by their row of the options grid (1, 4, 6, 8, 19,
+    // 25, 27, 29, 30, 44, 46).
+    QLabel *SpacerAtRow(int row) const;
+    CustomPopupMenu *m_pOtherOptionsMenu = nullptr;
+    myCustomWidgetAction *m_pForensicToolAction = nullptr;
+    QFrame *OptionsFrame = nullptr;
+
+public slots:
+    void OnWhatToRecoverClicked();
+    void OnRecoverFromClicked();
+    void OnRecoverFromNonBootingMacClicked();
+    void OnResumeZozozudiClicked();
+    void OnOnlineNASZozozudiClicked();
+    void OnCreateImageClicked();
+    void OnRecoverFromImageClicked();
+    void OnCreateForensicImageClicked();
+    void OnForensicLoadImageClicked();
+    void OnGeneralClicked();
+    void OnForensicSettingsClicked();
+    void OnFileFormatsClicked();
+    void OnVirtualDriveMountClicked();
+    void OnRAIDZozozudiHomeClicked();
+    void OnOtherSelectedOptionClicked();
+    void OnOtherMenuButtonClicked();
+
+    void OnWhatToRecoverMouseEntered();
+    void OnRecoverFromMouseEntered();
+    void OnRecoverFromNonBootingMacMouseEntered();
+    void OnResumeZozozudiMouseEntered();
+    void OnOnlineNASZozozudiMouseEntered();
+    void OnCreateImageMouseEntered();
+    void OnRecoverFromImageMouseEntered();
+    void OnCreateForensicImageMouseEntered();
+    void OnForensicLoadImageMouseEntered();
+    void OnGeneralMouseEntered();
+    void OnForensicSettingsMouseEntered();
+    void OnFileFormatsMouseEntered();
+    void OnVirtualDriveMountMouseEntered();
+    void OnRAIDZozozudiMouseEntered();
+    void OnOtherSelectedOptionMouseEntered();
+    void OnOtherMenuButtonMouseEntered();
+
+    // The fifteen options share one leave body: every picture from the
+    // selection again.
+    void OnWhatToRecoverMouseLeave();
+    void OnRecoverFromMouseLeave();
+    void OnRecoverFromNonBootingMacMouseLeave();
+    void OnResumeZozozudiMouseLeave();
+    void OnOnlineNASZozozudiMouseLeave();
+    void OnCreateImageMouseLeave();
+    void OnRecoverFromImageMouseLeave();
+    void OnCreateForensicImageMouseLeave();
+    void OnForensicLoadImageMouseLeave();
+    void OnGeneralMouseLeave();
+    void OnForensicSettingsMouseLeave();
+    void OnFileFormatsMouseLeave();
+    void OnVirtualDriveMountMouseLeave();
+    void OnRAIDZozozudiMouseLeave();
+    void OnOtherSelectedOptionMouseLeave();
+    void OnOtherMenuButtonMouseLeave();
+
+    void OnOtherOptionsMenuHide();
+    void OnActionTriggered(QAction *action);
+    void changeAlwaysOnTop(Qt::ApplicationState state);
+
+    // The forensic editions open on Create New Case.
+    void SelectForensicHomeAtStart();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void BuildOptionMenu();
+    void RetranslateEntries();
+    // Marks one option: it alone of the fifteen is checked, and the
+    // pictures follow.
+    void SelectOption(CustomOptionButton *option);
+    // The hover picture of an option while the menu reacts.
+    void HighlightOption(CustomOptionButton *option);
+    void ShowForensicTool(bool selected);
+
+    QList<QLabel *> m_spacers;
+    QList<int> m_spacerRows;
+};

@@ -1,0 +1,21 @@
+// The create-recovery-drive page, a page of the main window. Until its
+// controls are built it shows that it is not available yet, and the
+// operations the main window calls on it do nothing.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class CreateZozozudiDriveWdgt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CreateZozozudiDriveWdgt(QWidget *parent = nullptr);
+
+    void ApplyThemePalette();
+    void ApplyLinkStyle();
+
+    // Shown by the main window only while it is maximised.
+    QLabel *m_pMaximizedSpacer = nullptr;
+};
