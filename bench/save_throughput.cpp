@@ -177,6 +177,15 @@ QString TreeSums(const QString &dir)
     return out;
 }
 
+// The output folder and the reader's state gone again.
+void Finish(const QString &out)
+{
+    QDir(out).removeRecursively();
+    ClearFoundModel();
+    FreeGlobalDriveList();
+    DeleteFatReader();
+}
+
 // The signature road: carve_bench's image scanned as a whole disk, its
 // finds saved beside dd and zip.
 int RawBench(const QString &work, int imageMib)
@@ -259,10 +268,7 @@ int RawBench(const QString &work, int imageMib)
     std::printf("image=%d MiB finds=%d bytes=%llu\n", imageMib, finds, static_cast<unsigned long long>(bytes));
     std::printf("plain vs dd loop: ours=%.3f peer=%.3f ratio=%.2f\n", o, d, d / o);
     std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
-    QDir(out).removeRecursively();
-    ClearFoundModel();
-    FreeGlobalDriveList();
-    DeleteFatReader();
+    Finish(out);
     return 0;
 }
 
@@ -353,9 +359,6 @@ int main(int argc, char **argv)
                 faster, faster / o);
     std::printf("big file vs icat: ours=%.3f peer=%.3f ratio=%.2f\n", ob, ic, ic / ob);
     std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
-    QDir(out).removeRecursively();
-    ClearFoundModel();
-    FreeGlobalDriveList();
-    DeleteFatReader();
+    Finish(out);
     return 0;
 }

@@ -525,18 +525,15 @@ private slots:
         }
         const QByteArray before = ImageSum(image);
         QTemporaryDir dest;
-        QStringList args{"--fs", "raw", "--mode", "deep", "--save", dest.path()};
-        if (!zip.isEmpty())
-            args << QStringLiteral("--zip") << zip;
-        QProcess p;
-        p.start(tool, args << image);
-        QVERIFY(p.waitForFinished(300000));
-        QCOMPARE(p.exitCode(), 0);
+        bool ran = false;
+        const QByteArray listing =
+            ScanImageSave(tool, QStringLiteral("raw"), QStringLiteral("deep"), image, dest.path(), zip, &ran);
+        QVERIFY(ran);
         QCOMPARE(ImageSum(image), before);
 
         // Found files: start byte -> size.
         QHash<qint64, quint64> found;
-        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        for (const QByteArray &line : listing.split('\n')) {
             const QList<QByteArray> f = line.split('\t');
             if (f.size() >= 5 && f[1] == "f" && !f[4].isEmpty())
                 found.insert(f[4].toLongLong(), f[2].toULongLong());

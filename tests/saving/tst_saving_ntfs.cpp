@@ -179,13 +179,9 @@ private slots:
         const QString image = m_images.value(fixture);
         const QByteArray before = ImageSum(image);
         QTemporaryDir dest;
-        QStringList args{"--fs", "ntfs", "--mode", "quick", "--save", dest.path()};
-        if (!zip.isEmpty())
-            args << QStringLiteral("--zip") << zip;
-        QProcess p;
-        p.start(tool, args << image);
-        QVERIFY(p.waitForFinished(300000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        bool ran = false;
+        ScanImageSave(tool, QStringLiteral("ntfs"), QStringLiteral("quick"), image, dest.path(), zip, &ran);
+        QVERIFY(ran);
         QCOMPARE(ImageSum(image), before);
 
         const QMultiHash<QString, QByteArray> saved = SavedFiles(dest.path(), !zip.isEmpty());
