@@ -8,11 +8,21 @@
 // (defaults 640, 256, 1000: one big file and N files of 16 to 256 KiB, half
 // random and half text). WORKDIR keeps the image between runs.
 //
+//        save_throughput --fs raw [--image-mib N] WORKDIR
+// The files found by their content on carve_bench's disk image (the large
+// samples of gen_samples.sh laid by build_image.py, seed 1, N MiB, default
+// 1024; WORKDIR/carve.img is reused): saved plainly beside a loop of one
+// `dd` per file over the same offsets and sizes, and into one archive
+// beside `zip -q -6 -r` of the files dd wrote. Before the timing every
+// saved file equals the bytes dd copies.
+//
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
+#include "SourceTree.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/fat/QFileSysThread.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
@@ -167,6 +177,101 @@ QString TreeSums(const QString &dir)
     return out;
 }
 
+// The output folder and the reader's state gone again.
+void Finish(const QString &out)
+{
+    QDir(out).removeRecursively();
+    ClearFoundModel();
+    FreeGlobalDriveList();
+    DeleteFatReader();
+}
+
+// The signature road: carve_bench's image scanned as a whole disk, its
+// finds saved beside dd and zip.
+int RawBench(const QString &work, int imageMib)
+{
+    const QString image = work + QStringLiteral("/carve.img");
+    const QString manifest = work + QStringLiteral("/carve.tsv");
+    const QString source = SourceTree();
+    if (QFileInfo(image).size() != qint64(imageMib) << 20) {
+        if (!Shell(QStringLiteral("bash %1 %2 large >/dev/null && python3 %3 %2 %4 %5 --seed 1 --size %6")
+                       .arg(Quote(source + "/tests/fixtures/gen_samples.sh"), Quote(work + "/samples"),
+                            Quote(source + "/tests/fixtures/build_image.py"), Quote(image), Quote(manifest))
+                       .arg(qint64(imageMib) << 20)))
+            return Fail(QStringLiteral("cannot make the image"));
+    }
+    gApp.Product = ProductDataRecovery;
+    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.LoadFileHeaderRecords();
+    if (gApp.ActiveHeaderList.empty())
+        return Fail(QStringLiteral("no signature list at ") + gApp.HeaderFilePath);
+    FreeGlobalDriveList();
+    Drive *drive = NewDrive(DriveKindDiskImage);
+    drive->SetImagePath(image);
+    drive->Disk()->SectorUnits = 1;
+    drive->Disk()->DriveNumber = 255;
+    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    EnsureFatReader();
+    {
+        QFileSysThread scan;
+        scan.StartScan(1);
+        scan.wait();
+    }
+    // One dd per find, named by its start: the peer's loop and the oracle.
+    QString loop;
+    quint64 bytes = 0;
+    int finds = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e) || !(e->entryFlags & kEntryRemnantOrSignature))
+            continue;
+        loop += QStringLiteral("dd if=%1 of=%2/%3 iflag=skip_bytes,count_bytes skip=%4 count=%5 bs=1M status=none\n")
+                    .arg(Quote(image), QStringLiteral("\"$1\""))
+                    .arg(e->location)
+                    .arg(e->location * 512)
+                    .arg(e->size);
+        bytes += e->size;
+        ++finds;
+    }
+    const QString script = work + QStringLiteral("/dd-loop.sh");
+    {
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly))
+            return Fail(QStringLiteral("cannot write ") + script);
+        f.write(QStringLiteral("set -e\nmkdir -p \"$1\"\n").toUtf8() + loop.toUtf8());
+    }
+    const QString out = work + QStringLiteral("/out");
+    auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+    };
+    Mark([](const FoundEntry *) { return true; });
+    fresh();
+    Save(out + QStringLiteral("/ours"), false);
+    if (!Shell(QStringLiteral("bash %1 %2").arg(Quote(script), Quote(out + "/dd"))))
+        return Fail(QStringLiteral("the dd loop failed"));
+    // Each saved file's digest is one of the dd files' digests, as often.
+    if (!Shell(QStringLiteral("cmp <(cd %1 && find . -type f -exec sha256sum {} + | cut -d' ' -f1 | sort) "
+                              "<(cd %2 && find . -type f -exec sha256sum {} + | cut -d' ' -f1 | sort)")
+                   .arg(Quote(out + "/ours/#Root"), Quote(out + "/dd"))))
+        return Fail(QStringLiteral("the saved files differ from the bytes dd copies"));
+    std::printf("sha256: %d saved finds equal dd's copies of the same offsets and sizes\n", finds);
+
+    std::vector<double> ours, dd, oursZip, zip;
+    for (int run = 0; run < 3; ++run) {
+        fresh();
+        ours.push_back(Save(out + QStringLiteral("/ours"), false));
+        dd.push_back(TimeShell(QStringLiteral("bash %1 %2").arg(Quote(script), Quote(out + "/dd"))));
+        oursZip.push_back(Save(out + QStringLiteral("/zip"), true));
+        zip.push_back(TimeShell(QStringLiteral("cd %1 && zip -q -6 -r %2 .").arg(Quote(out + "/dd"), Quote(out + "/peer.zip"))));
+    }
+    const double o = Median(ours), d = Median(dd), oz = Median(oursZip), z = Median(zip);
+    std::printf("image=%d MiB finds=%d bytes=%llu\n", imageMib, finds, static_cast<unsigned long long>(bytes));
+    std::printf("plain vs dd loop: ours=%.3f peer=%.3f ratio=%.2f\n", o, d, d / o);
+    std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
+    Finish(out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,9 +279,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int imageMib = 640, bigMib = 256, files = 1000;
     QString work;
+    QString fs = QStringLiteral("fat");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--image-mib") && i + 1 < args.size())
+        if (args[i] == QLatin1String("--fs") && i + 1 < args.size())
+            fs = args[++i];
+        else if (args[i] == QLatin1String("--image-mib") && i + 1 < args.size())
             imageMib = args[++i].toInt();
         else if (args[i] == QLatin1String("--big-mib") && i + 1 < args.size())
             bigMib = args[++i].toInt();
@@ -187,8 +295,15 @@ int main(int argc, char **argv)
         else
             return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] WORKDIR"));
     }
-    if (work.isEmpty() || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2 || files < 1)
-        return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] WORKDIR"));
+    if (fs == QLatin1String("raw") && !work.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return RawBench(work, args.contains(QLatin1String("--image-mib")) ? imageMib : 1024);
+    }
+    if (work.isEmpty() || fs != QLatin1String("fat") || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2
+        || files < 1)
+        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw] [--image-mib N] [--big-mib N] [--files N] "
+                                   "WORKDIR"));
     work = QFileInfo(work).absoluteFilePath();
     QDir().mkpath(work);
     if (!MakeImage(work, imageMib, bigMib, files))
@@ -244,9 +359,6 @@ int main(int argc, char **argv)
                 faster, faster / o);
     std::printf("big file vs icat: ours=%.3f peer=%.3f ratio=%.2f\n", ob, ic, ic / ob);
     std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
-    QDir(out).removeRecursively();
-    ClearFoundModel();
-    FreeGlobalDriveList();
-    DeleteFatReader();
+    Finish(out);
     return 0;
 }

@@ -2,7 +2,7 @@
 // saver) use them. The input after a five-byte head is a small volume image
 // (4096-byte clusters, its $MFT in clusters 1 to 4). Head: options (bit 0
 // the form: run records taken from the image's first bytes, or a found
-// file's entry fed through FeedFileToHash; bit 1 compressed; bit 2 found by
+// file's entry fed through FeedFileContent; bit 1 compressed; bit 2 found by
 // its content; bit 3 the camera-movie mark; bit 4 deleted; bit 5 4096-byte
 // sectors; bit 6 stop at unreadable sectors), the file's size (16 bits, in
 // 16-byte steps), the record number or run-record count, the camera code.
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         entry.rawDetail = data[4];
         reader.HashLogSourceKind = 4;
         reader.HashLogRemovable = 1;
-        result = reader.FeedFileToHash(entry, sink);
+        // The saver's form goes on past unreadable sectors, the hasher's stops.
+        result = reader.FeedFileContent(entry, sink, options & 0x40);
         // Only a split movie is not bounded by its size (its boxes are);
         // a resident value by its record.
         if ((options & 0x0C) != 0x0C)

@@ -6,6 +6,7 @@
 #include "disk/SectorAccess.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "platform/TargetFiles.h"
 #include "saving/SaveNames.h"
@@ -258,6 +259,10 @@ void QSavingFilesThread::run()
             clusterSectors = quint16(gApp.ExFatReader->SectorsPerCluster);
             fatChainState = gApp.ExFatReader->FatState;
         }
+        break;
+    case 4:
+        if (gApp.NtfsReader)
+            clusterSectors = gApp.NtfsReader->SectorsPerCluster;
         break;
     default:
         break;
@@ -583,7 +588,7 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             switch (fileSysKind) {
             case 2: ok = SaveFatEntry(e, deletedFolder); break;
             case 3: ok = SaveExFatEntry(e, deletedFolder); break;
-            case 4: ok = SaveNotHandled(e, tr("NTFS files are saved by a later version")); break;
+            case 4: ok = SaveNtfsEntry(e, deletedFolder); break;
             case 5: ok = SaveNotHandled(e, tr("files of optical discs are saved by a later version")); break;
             case 6: ok = SaveNotHandled(e, tr("ext files are saved by a later version")); break;
             case 7: ok = SaveNotHandled(e, tr("HFS+ files are saved by a later version")); break;
@@ -798,9 +803,13 @@ bool QSavingFilesThread::TargetFileTime(const FoundEntry *e, qint64 *secondsUtc)
     const auto fatWords = [&](quint32 time, quint32 date) {
         return date != 0 && DosDateTimeToSystemTime(st, (date << 16) | (time & 0xFFFF));
     };
-    if (e->entryFlags & kEntryRemnantOrSignature) {
+    // NTFS records (also those found inside FAT-family volumes) keep FILETIME
+    // stamps; FAT directory records found inside an NTFS volume FAT words.
+    if (e->fsKind == FsNtfs && !(e->entryFlags & kEntryRemnantOrSignature)) {
+        ok = FileTimePartsToSystemTime(st, e->modifiedTimeLow, e->modifiedTimeHigh);
+    } else if (e->entryFlags & kEntryRemnantOrSignature) {
         ok = FileTimePartsToSystemTime(st, e->createdTimeLow, e->createdTimeHigh);
-    } else if (fileSysKind == 2) {
+    } else if (fileSysKind == 2 || (fileSysKind == 4 && e->fsKind == FsFat)) {
         ok = e->dataStart == kFileTimeMark ? FileTimePartsToSystemTime(st, e->modifiedTimeLow, e->modifiedTimeHigh)
                                            : fatWords(e->modifiedTimeLow, e->modifiedTimeHigh);
     } else if (fileSysKind == 3) {
@@ -831,6 +840,38 @@ void QSavingFilesThread::SetTargetFileTimes(const FoundEntry *e, platform::Targe
         file.SetModifiedTime(seconds);
 }
 
+namespace {
+
+// Reads `count` sectors into `buffer`; where that fails, sector by sector,
+// and what stays unreadable is zeroed. Returns the unreadable sectors.
+quint64 ReadOrZero(const std::function<bool(quint64, quint32, void *)> &read, quint64 sector, quint32 count,
+                   quint8 *buffer, quint32 sectorBytes)
+{
+    if (read(sector, count, buffer))
+        return 0;
+    quint64 unreadable = 0;
+    for (quint32 k = 0; k < count; ++k) {
+        quint8 *at = buffer + size_t(k) * sectorBytes;
+        if (!read(sector + k, 1, at)) {
+            std::memset(at, 0, sectorBytes);
+            ++unreadable;
+        }
+    }
+    return unreadable;
+}
+
+bool AllocateBuffer(std::vector<quint8> &buffer, size_t bytes)
+{
+    try {
+        buffer.assign(bytes, 0);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+} // namespace
+
 QSavingFilesThread::CopyResult QSavingFilesThread::CopyPieces(const std::vector<SavePiece> &pieces, quint64 size,
                                                               quint32 sectorBytes, const SectorReader &read,
                                                               const ByteSink &sink)
@@ -841,9 +882,7 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyPieces(const std::vector<
     for (const SavePiece &p : pieces)
         largest = std::max(largest, p.sectors);
     std::vector<quint8> buffer;
-    try {
-        buffer.assign(size_t(largest) * sectorBytes, 0);
-    } catch (const std::bad_alloc &) {
+    if (!AllocateBuffer(buffer, size_t(largest) * sectorBytes)) {
         r.end = CopyEnd::WriteFailed;
         r.error = ENOMEM;
         return r;
@@ -857,16 +896,7 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyPieces(const std::vector<
             break;
         }
         const quint64 bytes = quint64(p.sectors) * sectorBytes;
-        if (!read(p.sector, p.sectors, buffer.data())) {
-            // Sector by sector; what cannot be read is written as zeros.
-            for (quint32 k = 0; k < p.sectors; ++k) {
-                quint8 *at = buffer.data() + size_t(k) * sectorBytes;
-                if (!read(p.sector + k, 1, at)) {
-                    std::memset(at, 0, sectorBytes);
-                    ++r.unreadableSectors;
-                }
-            }
-        }
+        r.unreadableSectors += ReadOrZero(read, p.sector, p.sectors, buffer.data(), sectorBytes);
         const quint64 n = std::min(remaining, bytes);
         if (!sink(buffer.data(), qint64(n), &r.error)) {
             r.end = CopyEnd::WriteFailed;
@@ -877,6 +907,68 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyPieces(const std::vector<
         if (qint64(size) > subProgressThreshold)
             emit StepPrgTemp();
     }
+    if (r.end == CopyEnd::Done)
+        r.missingBytes = remaining;
+    return r;
+}
+
+QSavingFilesThread::CopyResult QSavingFilesThread::CopyByteRuns(const std::vector<std::pair<qint64, quint64>> &runs,
+                                                                quint32 chunkSectors, quint32 sectorBytes,
+                                                                qint64 sourceEnd, const SectorReader &read,
+                                                                const ByteSink &sink, bool report)
+{
+    CopyResult r;
+    if (report)
+        emit SetProgressTemp(100);
+    if (chunkSectors == 0 || sectorBytes == 0)
+        return r;
+    quint64 total = 0;
+    for (const auto &run : runs)
+        total += run.second;
+    std::vector<quint8> buffer;
+    if (total > 0 && !AllocateBuffer(buffer, size_t(chunkSectors) * sectorBytes)) {
+        r.end = CopyEnd::WriteFailed;
+        r.error = ENOMEM;
+        return r;
+    }
+    quint64 done = 0;
+    for (const auto &run : runs) {
+        qint64 sector = run.first;
+        quint64 left = run.second;
+        if (sector < 0) {
+            r.missingBytes += left;
+            continue;
+        }
+        while (left > 0) {
+            if (report && !PollStop()) {
+                r.end = CopyEnd::Aborted;
+                return r;
+            }
+            // Only the sectors the run still needs, and none past the source.
+            quint64 want = std::min<quint64>(chunkSectors, (left + sectorBytes - 1) / sectorBytes);
+            if (sourceEnd > 0) {
+                if (sector >= sourceEnd) {
+                    r.missingBytes += left;
+                    break;
+                }
+                want = std::min<quint64>(want, quint64(sourceEnd - sector));
+            }
+            std::memset(buffer.data(), 0, buffer.size());
+            r.unreadableSectors += ReadOrZero(read, quint64(sector), quint32(want), buffer.data(), sectorBytes);
+            const quint64 n = std::min<quint64>(left, want * sectorBytes);
+            if (!sink(buffer.data(), qint64(n), &r.error)) {
+                r.end = CopyEnd::WriteFailed;
+                return r;
+            }
+            r.written += n;
+            left -= n;
+            done += n;
+            sector += qint64(want);
+            const quint64 percent = 100 * done / total;
+            if (report && percent)
+                emit SavingProgress(static_cast<unsigned long>(percent));
+        }
+    }
     return r;
 }
 
@@ -884,36 +976,41 @@ bool QSavingFilesThread::WritePieces(FoundEntry *e, const std::vector<SavePiece>
                                      quint32 sectorBytes, const SectorReader &read)
 {
     AnnounceFile(e, pieces.size());
-    gApp.FileExistAnswers[AnswerSkip] = 0;
-    bool ok;
-    if (zipOutput && zipSingleFile)
-        ok = WriteClustersToZip(e, pieces, size, sectorBytes, read);
-    else if (zipOutput)
-        ok = WriteClustersToOwnZip(e, pieces, size, sectorBytes, read);
-    else
-        ok = WritePlain(e, pieces, size, sectorBytes, read);
+    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyPieces(pieces, size, sectorBytes, read, sink); });
     AfterFile();
     return ok;
+}
+
+bool QSavingFilesThread::WriteWalk(FoundEntry *e, const CopyWalk &walk)
+{
+    gApp.FileExistAnswers[AnswerSkip] = 0;
+    if (zipOutput && zipSingleFile)
+        return WriteClustersToZip(e, walk);
+    if (zipOutput)
+        return WriteClustersToOwnZip(e, walk);
+    return WritePlain(e, walk);
 }
 
 namespace {
 
 // The damage report of a copy that went through to its end.
-QString CopyDamage(quint64 unreadable, quint64 written, quint64 size, bool aborted)
+QString CopyDamage(quint64 unreadable, quint64 missing, const QString &broken, bool aborted)
 {
     QStringList parts;
+    if (!broken.isEmpty())
+        parts << broken;
     if (unreadable)
         parts << QObject::tr("%1 unreadable sectors written as zeros").arg(unreadable);
-    if (!aborted && written < size)
-        parts << QObject::tr("%1 of %2 bytes lie outside the volume and are missing").arg(size - written).arg(size);
+    if (!aborted && missing)
+        parts << QObject::tr("%1 bytes lie outside the source and are missing").arg(missing);
     return parts.join(QStringLiteral("; "));
 }
 
 } // namespace
 
-void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r, quint64 size)
+void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r)
 {
-    const QString damage = CopyDamage(r.unreadableSectors, r.written, size, r.end == CopyEnd::Aborted);
+    const QString damage = CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted);
     if (!damage.isEmpty())
         RecordFailure(e, damage);
     else
@@ -921,8 +1018,7 @@ void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r, qui
     m_savedBytes += r.written;
 }
 
-bool QSavingFilesThread::WritePlain(FoundEntry *e, const std::vector<SavePiece> &pieces, quint64 size,
-                                    quint32 sectorBytes, const SectorReader &read)
+bool QSavingFilesThread::WritePlain(FoundEntry *e, const CopyWalk &walk)
 {
     if (m_folders.empty())
         return false;
@@ -938,10 +1034,9 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const std::vector<SavePiece> 
                              : tr("the file cannot be created (%1)").arg(ErrorText(error)));
         return false;
     }
-    const CopyResult r = CopyPieces(pieces, size, sectorBytes, read,
-                                    [&file](const quint8 *data, qint64 bytes, int *err) {
-                                        return file.WriteAll(data, bytes, err);
-                                    });
+    const CopyResult r = walk([&file](const quint8 *data, qint64 bytes, int *err) {
+        return file.WriteAll(data, bytes, err);
+    });
     SetTargetFileTimes(e, file);
     int closeError = 0;
     const bool closed = file.Close(&closeError);
@@ -953,22 +1048,19 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const std::vector<SavePiece> 
         RecordWriteError(e, closeError);
         return false;
     }
-    CountCopy(e, r, size);
+    CountCopy(e, r);
     return true;
 }
 
-bool QSavingFilesThread::WriteZipEntry(QuaZip &archive, const QString &entryName, FoundEntry *e,
-                                       const std::vector<SavePiece> &pieces, quint64 size, quint32 sectorBytes,
-                                       const SectorReader &read, CopyResult &r)
+bool QSavingFilesThread::WriteZipEntry(QuaZip &archive, const QString &entryName, const CopyWalk &walk,
+                                       CopyResult &r)
 {
     const QuaZipNewInfo info = EntryInfo(entryName, FilePermissions());
     QuaZipFile out(&archive);
     if (!out.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, false, -MAX_WBITS,
-                  8, Z_DEFAULT_STRATEGY)) {
-        RecordFailure(e, tr("the archive entry cannot be opened"));
+                  8, Z_DEFAULT_STRATEGY))
         return false;
-    }
-    r = CopyPieces(pieces, size, sectorBytes, read, [&out](const quint8 *data, qint64 bytes, int *err) {
+    r = walk([&out](const quint8 *data, qint64 bytes, int *err) {
         if (out.write(reinterpret_cast<const char *>(data), bytes) == bytes)
             return true;
         *err = errno ? errno : EIO;
@@ -982,11 +1074,8 @@ bool QSavingFilesThread::WriteZipEntry(QuaZip &archive, const QString &entryName
     return true;
 }
 
-bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const std::vector<SavePiece> &pieces, quint64 size,
-                                            quint32 sectorBytes, const SectorReader &read)
+QString QSavingFilesThread::SharedZipEntryName(const QString &cleanedName)
 {
-    if (!zip || gApp.SavingStopRequested)
-        return false;
     const QString folderPath = ZipNameBook::FolderPath(m_zipFolders.mid(1));
     // Each folder entry once; an empty top-level entry is not written.
     for (const QString &folderEntry : m_zipNames->NewFolderEntries(folderPath)) {
@@ -995,10 +1084,19 @@ bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const std::vector<Sav
         if (dir.open(QIODevice::WriteOnly, info, nullptr, 0, 0, 0))
             dir.close();
     }
-    const QString entryName = m_zipNames->FileEntry(folderPath, SafeName(currentFileName, e->id));
-    CopyResult r;
-    if (!WriteZipEntry(*zip, entryName, e, pieces, size, sectorBytes, read, r))
+    return m_zipNames->FileEntry(folderPath, cleanedName);
+}
+
+bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const CopyWalk &walk)
+{
+    if (!zip || gApp.SavingStopRequested)
         return false;
+    const QString entryName = SharedZipEntryName(SafeName(currentFileName, e->id));
+    CopyResult r;
+    if (!WriteZipEntry(*zip, entryName, walk, r)) {
+        RecordFailure(e, tr("the archive entry cannot be opened"));
+        return false;
+    }
     if (r.end == CopyEnd::WriteFailed) {
         RecordWriteError(e, r.error);
         // The shared archive cannot take more once a write failed.
@@ -1007,12 +1105,37 @@ bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const std::vector<Sav
             m_stopReason = tr("Writing the archive failed. Saving was stopped.");
         return false;
     }
-    CountCopy(e, r, size);
+    CountCopy(e, r);
     return true;
 }
 
-bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const std::vector<SavePiece> &pieces, quint64 size,
-                                               quint32 sectorBytes, const SectorReader &read)
+bool QSavingFilesThread::WriteOwnArchive(platform::TargetFile &file, const QString &entryName,
+                                         const FoundEntry *timesOf, const CopyWalk &walk, CopyResult &r)
+{
+    bool ok = false;
+    {
+        QFile device;
+        device.open(file.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+        QuaZip archive(&device);
+        if (CreateArchive(archive)) {
+            ok = WriteZipEntry(archive, entryName, walk, r);
+            archive.close();
+            if (ok && r.end != CopyEnd::WriteFailed && archive.getZipError() != ZIP_OK) {
+                r.end = CopyEnd::WriteFailed;
+                r.error = EIO;
+            }
+        }
+    }
+    SetTargetFileTimes(timesOf, file);
+    int closeError = 0;
+    if (!file.Close(&closeError) && ok && r.end != CopyEnd::WriteFailed) {
+        r.end = CopyEnd::WriteFailed;
+        r.error = closeError ? closeError : EIO;
+    }
+    return ok;
+}
+
+bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const CopyWalk &walk)
 {
     if (m_folders.empty() || gApp.SavingStopRequested)
         return false;
@@ -1032,27 +1155,26 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const std::vector<
         entryName.chop(4);
     if (entryName.isEmpty())
         entryName = SafeName(QString(), e->id);
-    QFile device;
-    device.open(file.Release(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    QuaZip archive(&device);
     CopyResult r;
-    if (!CreateArchive(archive)) {
+    if (!WriteOwnArchive(file, entryName, e, walk, r)) {
         RecordFailure(e, tr("the archive cannot be created"));
         return false;
     }
-    const bool entryOk = WriteZipEntry(archive, entryName, e, pieces, size, sectorBytes, read, r);
-    archive.close();
-    if (!entryOk)
-        return false;
-    if (r.end == CopyEnd::WriteFailed || archive.getZipError() != ZIP_OK) {
+    if (r.end == CopyEnd::WriteFailed) {
         RecordWriteError(e, r.error ? r.error : EIO);
         return false;
     }
-    CountCopy(e, r, size);
+    CountCopy(e, r);
     return true;
 }
 
 // --- FAT and exFAT savers ----------------------------------------------------------------------
+
+bool QSavingFilesThread::IsJoinedVideo(const FoundEntry &e) const
+{
+    return (e.entryFlags & kEntryRemnantOrSignature) && (e.detailFlags & 0x40) && removableSource
+        && e.rawDetail >= 1 && e.rawDetail <= 8;
+}
 
 bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
 {
@@ -1065,12 +1187,12 @@ bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
         && (IsDiskSourceKind(drive->Kind) || (volume && volume->RawRegion == 0x10 && volume->FileSysKind == 2));
     const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
     if (wholeDisk && byPosition)
-        return SaveNotHandled(e, tr("files found by their content are saved by a later version"));
-    if (!wholeDisk && byPosition && (e->detailFlags & 0x40) && removableSource && e->rawDetail >= 1
-        && e->rawDetail <= 8)
-        return SaveNotHandled(e, tr("joined video files are saved by a later version"));
-    if (e->dataStart == kFileTimeMark)
-        return SaveNotHandled(e, tr("NTFS records inside FAT volumes are saved by a later version"));
+        return SaveRawFoundFile(e, deletedFolder);
+    if (!wholeDisk && byPosition && IsJoinedVideo(*e))
+        return SaveJoinedVideoFile(e);
+    // NTFS file records the deep scan found inside the volume.
+    if (e->fsKind == FsNtfs || e->dataStart == kFileTimeMark)
+        return SaveNtfsRemnantEntry(e, *fat, fat->NtfsRemnantClusterSectors);
 
     fatSectorsPerCluster = fat->SectorsPerCluster;
     fatChainState = fat->FatGeometrySource;
@@ -1108,10 +1230,12 @@ bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
         pieces = ClusterPieces(clusters, fat->SectorsPerCluster, sectorBytes, e->sectorOffset,
                                [fat](quint32 c) { return quint64(fat->ClusterToSector(c)); });
     }
-    return WritePieces(e, pieces, size, sectorBytes, [fat](quint64 sector, quint32 count, void *buffer) {
+    const bool ok = WritePieces(e, pieces, size, sectorBytes, [fat](quint64 sector, quint32 count, void *buffer) {
         return sector <= quint64(std::numeric_limits<qint64>::max())
             && fat->ReadVolumeSectors(qint64(sector), count, buffer);
     });
+    SaveExtentFile(e, currentFileName);
+    return ok;
 }
 
 bool QSavingFilesThread::SaveExFatEntry(FoundEntry *e, quint8 deletedFolder)
@@ -1120,12 +1244,12 @@ bool QSavingFilesThread::SaveExFatEntry(FoundEntry *e, quint8 deletedFolder)
     if (!x)
         return SaveNotHandled(e, tr("the exFAT reader is not available"));
     const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
-    if (byPosition && (e->detailFlags & 0x40) && removableSource && e->rawDetail >= 1 && e->rawDetail <= 8)
-        return SaveNotHandled(e, tr("joined video files are saved by a later version"));
+    if (byPosition && IsJoinedVideo(*e))
+        return SaveJoinedVideoFile(e);
     if (gApp.SavingStopRequested)
         return false;
-    if (e->dataStart == kFileTimeMark)
-        return SaveNotHandled(e, tr("NTFS records inside exFAT volumes are saved by a later version"));
+    if (e->fsKind == FsNtfs || e->dataStart == kFileTimeMark)
+        return SaveNtfsRemnantEntry(e, *x, x->NtfsRemnantCluster);
 
     clusterSectors = quint16(x->SectorsPerCluster);
     fatChainState = x->FatState;
@@ -1172,11 +1296,14 @@ bool QSavingFilesThread::SaveExFatEntry(FoundEntry *e, quint8 deletedFolder)
     emit StepPrgValue();
     if (!located)
         return SaveNotHandled(e, tr("the data of this kind of entry cannot be located"));
-    return WritePieces(e, pieces, size, sectorBytes, [x, volumeSectors](quint64 sector, quint32 count, void *buffer) {
-        if (volumeSectors && (sector >= volumeSectors || count > volumeSectors - sector))
-            return false;
-        return x->ReadVolumeSectors(sector, count, buffer);
-    });
+    const bool ok = WritePieces(e, pieces, size, sectorBytes,
+                                [x, volumeSectors](quint64 sector, quint32 count, void *buffer) {
+                                    if (volumeSectors && (sector >= volumeSectors || count > volumeSectors - sector))
+                                        return false;
+                                    return x->ReadVolumeSectors(sector, count, buffer);
+                                });
+    SaveExtentFile(e, currentFileName);
+    return ok;
 }
 
 // --- Source device ---------------------------------------------------------------------------

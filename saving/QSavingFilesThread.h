@@ -18,6 +18,8 @@
 // receiver the safe answer holds: skip an existing target, abort at once.
 #pragma once
 
+#include "fs/common/ContentFeed.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -28,10 +30,12 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QuaZip;
 class QFile;
+class FileSystemReader;
 struct FoundEntry;
 class ZipNameBook;
 namespace platform {
@@ -102,6 +106,35 @@ public:
     // --- Savers ----------------------------------------------------------------------
     bool SaveFatEntry(FoundEntry *entry, quint8 deletedFolder);
     bool SaveExFatEntry(FoundEntry *entry, quint8 deletedFolder);
+    // NTFS: a joined video, a run list kept by the deep scan, data located
+    // by position, a resident value or the record's run list (LZNT1 units
+    // decoded, holes as zeros), read through the NTFS reader.
+    bool SaveNtfsEntry(FoundEntry *entry, quint8 deletedFolder);
+    // An entry whose run list the NTFS reader kept (byte 101 set): the
+    // kept records of its MFT record number; an empty file without them.
+    bool SaveNtfsKeptRunsEntry(FoundEntry *entry);
+    // An NTFS record that a FAT-family reader found inside its own volume
+    // (`host`, clusters of `clusterSectors` sectors): the NTFS reader is
+    // pointed at that volume for this one file.
+    bool SaveNtfsRemnantEntry(FoundEntry *entry, const FileSystemReader &host, quint16 clusterSectors);
+    // A file found by its content on a whole disk, an image or a lost drive:
+    // the bytes of its copy plan (RawFoundPlan) from the source, then its
+    // embedded previews (SaveExtentFile), also when the file was skipped.
+    bool SaveRawFoundFile(FoundEntry *entry, quint8 deletedFolder);
+    // A camera movie whose media box lies apart from its header, rebuilt by
+    // the split-video walk from its first sector on the source; false when a
+    // stop was asked for, its first block cannot be read or it was skipped.
+    bool SaveJoinedVideoFile(FoundEntry *entry);
+    // Found by content on a removable source with a camera kind: the split-video walk's.
+    bool IsJoinedVideo(const FoundEntry &entry) const;
+    // Writes the JPEG previews a camera raw photo carries ("<base>-T1.jpg",
+    // "<base>-T2.jpg") next to the saved photo; asks nothing, reports nothing.
+    void SaveExtentFile(FoundEntry *entry, const QString &photoName);
+    // The preview name for `marker` ("-T1", "-T2"): the photo's base name,
+    // the marker and ".jpg"; numbered "-T1-<n>" from the entry's start
+    // value on while `taken` says a name is in use.
+    static QString PreviewName(const QString &photoName, const QString &marker, quint64 startValue,
+                               const std::function<bool(const QString &)> &taken);
     // Readers whose savers have not arrived: the entry is reported "not handled".
     bool SaveNotHandled(FoundEntry *entry, const QString &why);
 
@@ -211,26 +244,49 @@ private:
         CopyEnd end = CopyEnd::Done;
         quint64 written = 0;
         quint64 unreadableSectors = 0;
+        quint64 missingBytes = 0;     // the file's bytes that lie outside the source
+        QString broken;               // why the walk could not go through the whole file
         int error = 0;
     };
     using ByteSink = std::function<bool(const quint8 *data, qint64 bytes, int *error)>;
+    // One walk over a file's data into whichever sink the output needs
+    // (plain target, shared archive, archive of its own).
+    using CopyWalk = std::function<CopyResult(const ByteSink &sink)>;
 
     CopyResult CopyPieces(const std::vector<SavePiece> &pieces, quint64 size, quint32 sectorBytes,
                           const SectorReader &read, const ByteSink &sink);
+    // Byte runs (first sector, bytes) one after another, `chunkSectors` a
+    // read, nothing read at or past `sourceEnd` (0: no known end);
+    // SavingProgress in per cent of all runs' bytes.
+    // `report` false: no progress signals and no abort question (previews).
+    CopyResult CopyByteRuns(const std::vector<std::pair<qint64, quint64>> &runs, quint32 chunkSectors,
+                            quint32 sectorBytes, qint64 sourceEnd, const SectorReader &read, const ByteSink &sink,
+                            bool report = true);
+    // A reader's walk over a file (fs/common/ContentFeed.h) into `sink`,
+    // with the stop question before every piece and progress in per cent
+    // of `size`.
+    using ContentWalk = std::function<ContentFeedResult(const ContentSink &sink)>;
+    CopyResult CopyContent(const ContentWalk &walk, quint64 size, const ByteSink &sink);
     bool WritePieces(FoundEntry *entry, const std::vector<SavePiece> &pieces, quint64 coveredBytes,
                      quint32 sectorBytes, const SectorReader &read);
-    bool WritePlain(FoundEntry *entry, const std::vector<SavePiece> &pieces, quint64 size, quint32 sectorBytes,
-                    const SectorReader &read);
-    bool WriteClustersToZip(FoundEntry *entry, const std::vector<SavePiece> &pieces, quint64 size,
-                            quint32 sectorBytes, const SectorReader &read);
-    bool WriteClustersToOwnZip(FoundEntry *entry, const std::vector<SavePiece> &pieces, quint64 size,
-                               quint32 sectorBytes, const SectorReader &read);
-    bool WriteZipEntry(QuaZip &zip, const QString &entryName, FoundEntry *entry,
-                       const std::vector<SavePiece> &pieces, quint64 size, quint32 sectorBytes,
-                       const SectorReader &read, CopyResult &result);
+    // The output of the run for the current file (AnnounceFile) fed by `walk`.
+    bool WriteWalk(FoundEntry *entry, const CopyWalk &walk);
+    bool WritePlain(FoundEntry *entry, const CopyWalk &walk);
+    bool WriteClustersToZip(FoundEntry *entry, const CopyWalk &walk);
+    bool WriteClustersToOwnZip(FoundEntry *entry, const CopyWalk &walk);
+    // False when the entry cannot be opened; `result` holds the copy otherwise.
+    bool WriteZipEntry(QuaZip &zip, const QString &entryName, const CopyWalk &walk, CopyResult &result);
+    // The shared archive's entry for `cleanedName` in the current folder.
+    QString SharedZipEntryName(const QString &cleanedName);
+    // An archive of its own holding one entry; false when it cannot be made.
+    bool WriteOwnArchive(platform::TargetFile &file, const QString &entryName, const FoundEntry *timesOf,
+                         const CopyWalk &walk, CopyResult &result);
+    // One preview written under `fileName` in the current folder or archive;
+    // the path written, empty when nothing was.
+    QString WriteEmbeddedPreview(const FoundEntry *photo, const QString &fileName, const CopyWalk &walk);
     // A copy that went through to its end (or was aborted): a damaged file is
     // listed as failed, a whole one counted saved; its bytes count either way.
-    void CountCopy(const FoundEntry *entry, const CopyResult &result, quint64 size);
+    void CountCopy(const FoundEntry *entry, const CopyResult &result);
     // The abort question; false when reading must stop at once.
     bool PollStop();
     void AfterFile();

@@ -411,7 +411,14 @@ public:
     // Walks the file's data into `sink`: a split camera video by
     // HashSplitVideo, a file found by its content as one contiguous piece,
     // else its run list or its resident value.
-    ContentFeedResult FeedFileToHash(FoundEntry &entry, const ContentSink &sink);
+    ContentFeedResult FeedFileToHash(FoundEntry &entry, const ContentSink &sink)
+    {
+        return FeedFileContent(entry, sink, true);
+    }
+    // The same walk for the saver too: with `stopAtUnreadable` false,
+    // sectors that stay unreadable are fed as zeros (and counted) and the
+    // walk goes on.
+    ContentFeedResult FeedFileContent(FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable);
     // A camera video found by its content whose media box lies apart.
     ContentFeedResult HashSplitVideo(FoundEntry &entry, const ContentSink &sink);
     // The data of an NTFS file record left on another reader's volume (a
@@ -419,7 +426,7 @@ public:
     // volume with `clusterSectors` sectors a cluster, and the record is read
     // at the entry's location (relative to that volume) and slot.
     ContentFeedResult FeedRemnantFile(const FileSystemReader &host, quint16 clusterSectors, FoundEntry &entry,
-                                      const ContentSink &sink);
+                                      const ContentSink &sink, bool stopAtUnreadable = true);
     // Where a file on this reader's NTFS volume begins: the absolute sector
     // of its first data (the split-video rule); false when its record
     // cannot be read.

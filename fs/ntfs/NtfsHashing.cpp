@@ -71,7 +71,7 @@ void NTFileSys::HashFoundFile(FoundEntry *entry, int mode)
     HashFoundEntry(*entry, [this, entry](const ContentSink &sink) { return FeedFileToHash(*entry, sink); });
 }
 
-ContentFeedResult NTFileSys::FeedFileToHash(FoundEntry &entry, const ContentSink &sink)
+ContentFeedResult NTFileSys::FeedFileContent(FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable)
 {
     const bool byContent = (entry.entryFlags & kEntryRemnantOrSignature) != 0;
     if (byContent && (entry.detailFlags & kDetailRawValid) && HashLogRemovable && HashLogSourceKind >= 2
@@ -83,14 +83,15 @@ ContentFeedResult NTFileSys::FeedFileToHash(FoundEntry &entry, const ContentSink
         const quint64 cluster = quint32(entry.location);
         const quint64 start = entry.dataStart ? entry.dataStart + cluster * entry.sectorsPerCluster
                                               : cluster * SectorsPerCluster + entry.sectorOffset;
-        return WalkContiguousContent(start, entry.size, sink, true);
+        return WalkContiguousContent(start, entry.size, sink, stopAtUnreadable);
     }
 
     quint32 attributeOffset = 0;
     quint32 clusters = 0;
     const QByteArray runs = GetDataRunList(entry, &attributeOffset, &clusters, nullptr);
     if (!runs.isEmpty())
-        return WalkRunContent(runs, (entry.entryFlags & kEntryCompressedOrFatChain) != 0, entry.size, sink, true);
+        return WalkRunContent(runs, (entry.entryFlags & kEntryCompressedOrFatChain) != 0, entry.size, sink,
+                              stopAtUnreadable);
 
     ContentFeedResult result;
     if (attributeOffset == 0) {
@@ -114,7 +115,7 @@ ContentFeedResult NTFileSys::FeedFileToHash(FoundEntry &entry, const ContentSink
 }
 
 ContentFeedResult NTFileSys::FeedRemnantFile(const FileSystemReader &host, quint16 clusterSectors, FoundEntry &entry,
-                                             const ContentSink &sink)
+                                             const ContentSink &sink, bool stopAtUnreadable)
 {
     if (clusterSectors == 0)
         return ContentFeedResult().Broken("the remnant's cluster size is not known");
@@ -126,7 +127,7 @@ ContentFeedResult NTFileSys::FeedRemnantFile(const FileSystemReader &host, quint
     MftRecordBytes = 1024;
     m_recordsAtLocation = true;
     RecordFactsKept kept(*this);
-    const ContentFeedResult result = FeedFileToHash(entry, sink);
+    const ContentFeedResult result = FeedFileContent(entry, sink, stopAtUnreadable);
     m_recordsAtLocation = false;
     return result;
 }

@@ -57,6 +57,23 @@ inline QString Run(const QString &program, const QStringList &args, int *exitCod
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
+// The tool's save road: `scan_image --fs <fs> --mode <mode> --save <dest>
+// [--zip <zip>] <image>`; its standard output, `*ok` true when it ran to a
+// clean end.
+inline QByteArray ScanImageSave(const QString &tool, const QString &fs, const QString &mode, const QString &image,
+                                const QString &dest, const QString &zip, bool *ok)
+{
+    QStringList args{QStringLiteral("--fs"), fs, QStringLiteral("--mode"), mode, QStringLiteral("--save"), dest};
+    if (!zip.isEmpty())
+        args << QStringLiteral("--zip") << zip;
+    QProcess p;
+    p.start(tool, args << image);
+    *ok = p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!*ok)
+        qWarning("%s", p.readAllStandardError().constData());
+    return p.readAllStandardOutput();
+}
+
 // Relative path -> sha256 of every regular file below `root`.
 inline QMap<QString, QByteArray> TreeHashes(const QString &root)
 {

@@ -1,0 +1,227 @@
+// The savers of files that no file-system record describes: files found by
+// their content on whole disks, images and lost drives, camera movies whose
+// media box lies apart from their header, and the JPEG previews inside
+// camera raw photos. All of them read only through the readers' read paths
+// and write through the run's output (plain, shared archive, own archive).
+#include "saving/QSavingFilesThread.h"
+
+#include "core/GlobalApp.h"
+#include "fs/common/FileSystemReader.h"
+#include "fs/common/SplitVideoFeed.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "model/FoundEntry.h"
+#include "platform/TargetFiles.h"
+#include "saving/FoundByContentPlan.h"
+#include "saving/SaveNames.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Files found by their content are read 2048 source sectors at a time.
+constexpr quint32 kRawChunkSectors = 2048;
+// Numbered preview names tried before the preview is dropped.
+constexpr int kPreviewNameTries = 10000;
+
+qint64 SourceEndOf(const FileSystemReader &reader)
+{
+    return reader.SourceSectors > 0 ? qMax<qint64>(reader.SourceStart, 0) + reader.SourceSectors : 0;
+}
+
+} // namespace
+
+bool QSavingFilesThread::SaveRawFoundFile(FoundEntry *e, quint8 deletedFolder)
+{
+    Q_UNUSED(deletedFolder);
+    if (gApp.SavingStopRequested)
+        return false;
+    CDosPartition *fat = gApp.FatReader;
+    if (!fat)
+        return SaveNotHandled(e, tr("the FAT reader is not available"));
+    emit StepPrgValue();
+    AnnounceFile(e, 0);
+    const quint32 sectorBytes = fat->SectorBytes();
+    const qint64 sourceEnd = SourceEndOf(*fat);
+    const std::vector<ByteRun> plan = FoundByContentPlan(*e, sectorBytes, sourceEnd);
+    const SectorReader read = [fat](quint64 sector, quint32 count, void *buffer) {
+        return sector <= quint64(std::numeric_limits<qint64>::max())
+            && fat->ReadSourceSectors(qint64(sector), buffer, count);
+    };
+    const bool ok = WriteWalk(e, [&](const ByteSink &sink) {
+        return CopyByteRuns(plan, kRawChunkSectors, sectorBytes, sourceEnd, read, sink);
+    });
+    SaveExtentFile(e, currentFileName);
+    AfterFile();
+    return ok;
+}
+
+bool QSavingFilesThread::SaveJoinedVideoFile(FoundEntry *e)
+{
+    if (gApp.SavingStopRequested)
+        return false;
+    emit StepPrgValue();
+    AnnounceFile(e, 0);
+    SourceFirstSector start;
+    if (!SplitVideoFirstSector(*e, fileSysKind, &start) || !start.reader) {
+        RecordFailure(e, tr("the movie's first sector is not known"));
+        return false;
+    }
+    // Nothing is created for a movie whose first block cannot be read.
+    quint8 firstBlock[4096];
+    if (!start.reader->ReadSourceBytes(start.sector, firstBlock, sizeof firstBlock)) {
+        RecordFailure(e, tr("the movie's first block cannot be read"));
+        return false;
+    }
+    FileSystemReader &reader = *start.reader;
+    const bool ok = WriteWalk(e, [&](const ByteSink &sink) {
+        return CopyContent([&](const ContentSink &feed) {
+            return FeedSplitCameraVideo(reader, start.sector, e->rawDetail, e->size, feed);
+        }, e->size, sink);
+    });
+    AfterFile();
+    return ok;
+}
+
+QSavingFilesThread::CopyResult QSavingFilesThread::CopyContent(const ContentWalk &walk, quint64 size,
+                                                               const ByteSink &sink)
+{
+    CopyResult r;
+    emit SetProgressTemp(100);
+    const ContentSink feed = [&](const quint8 *data, quint32 bytes) {
+        if (!PollStop()) {
+            r.end = CopyEnd::Aborted;
+            return false;
+        }
+        if (!sink(data, bytes, &r.error)) {
+            r.end = CopyEnd::WriteFailed;
+            return false;
+        }
+        r.written += bytes;
+        if (size) {
+            const quint64 percent = qMin<quint64>(100, 100 * r.written / size);
+            if (percent)
+                emit SavingProgress(static_cast<unsigned long>(percent));
+        }
+        return true;
+    };
+    const ContentFeedResult f = walk(feed);
+    r.unreadableSectors = f.unreadableSectors;
+    if (f.broken && r.end == CopyEnd::Done)
+        r.broken = QString::fromLatin1(f.broken);
+    return r;
+}
+
+QString QSavingFilesThread::PreviewName(const QString &photoName, const QString &marker, quint64 startValue,
+                                        const std::function<bool(const QString &)> &taken)
+{
+    const int dot = photoName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot >= 0 ? photoName.left(dot) : photoName;
+    const QString first = base + marker + QStringLiteral(".jpg");
+    if (!taken(first))
+        return first;
+    // Never over an existing file: numbered from the photo's start value on.
+    for (int i = 0; i < kPreviewNameTries; ++i) {
+        const QString numbered = base + marker + QLatin1Char('-') + QString::number(startValue + quint64(i))
+            + QStringLiteral(".jpg");
+        if (!taken(numbered))
+            return numbered;
+    }
+    return QString();
+}
+
+void QSavingFilesThread::SaveExtentFile(FoundEntry *e, const QString &photoName)
+{
+    if (!e || !e->extent)
+        return;
+    SourceFirstSector start;
+    if (!SplitVideoFirstSector(*e, fileSysKind, &start) || !start.reader || start.sector < 0)
+        return;
+    FileSystemReader &reader = *start.reader;
+    const quint32 sectorBytes = reader.SectorBytes();
+    const qint64 sourceEnd = SourceEndOf(reader);
+    const QString nameTail = photoName.right(4);
+    const bool single = zipOutput && zipSingleFile;
+    const auto taken = [this, single](const QString &name) {
+        if (single || m_folders.empty())
+            return false; // the archive's name book numbers repeated entries itself
+        return m_folders.back()->Exists(FitName(SafeName(name) + (zipOutput ? QStringLiteral(".zip") : QString())));
+    };
+    for (int i = 0; i < 2; ++i) {
+        const quint64 offset = e->extent->values[2 * i];
+        quint64 length = e->extent->values[2 * i + 1];
+        if (offset == 0 || length == 0)
+            continue;
+        // A preview lies inside its photo.
+        if (offset >= e->size)
+            continue;
+        length = qMin<quint64>(length, e->size - offset);
+        const QString name = PreviewName(photoName, i == 0 ? QStringLiteral("-T1") : QStringLiteral("-T2"),
+                                         e->location, taken);
+        if (name.isEmpty())
+            continue;
+        const qint64 firstSector = start.sector + qint64(offset / sectorBytes);
+        const quint32 skip = quint32(offset % sectorBytes);
+        const SectorReader read = [&reader](quint64 sector, quint32 count, void *buffer) {
+            return sector <= quint64(std::numeric_limits<qint64>::max())
+                && reader.ReadSourceSectors(qint64(sector), buffer, count);
+        };
+        WriteEmbeddedPreview(e, name, [&](const ByteSink &sink) {
+            // The preview's bytes from the sector that holds its first one,
+            // its start put right on the way.
+            bool first = true;
+            return CopyByteRuns({{firstSector, quint64(skip) + length}}, kRawChunkSectors, sectorBytes, sourceEnd,
+                                read, [&](const quint8 *data, qint64 bytes, int *error) {
+                                    if (!first)
+                                        return sink(data, bytes, error);
+                                    first = false;
+                                    if (bytes <= qint64(skip))
+                                        return true;
+                                    quint8 *start = const_cast<quint8 *>(data) + skip;
+                                    RepairPreviewStart(start, quint64(bytes - skip), nameTail);
+                                    return sink(start, bytes - skip, error);
+                                });
+        });
+    }
+}
+
+QString QSavingFilesThread::WriteEmbeddedPreview(const FoundEntry *photo, const QString &fileName,
+                                                 const CopyWalk &walk)
+{
+    const QString cleaned = SafeName(fileName);
+    CopyResult r;
+    if (zipOutput && zipSingleFile) {
+        if (!zip)
+            return QString();
+        if (!WriteZipEntry(*zip, SharedZipEntryName(cleaned), walk, r))
+            return QString();
+        if (r.end == CopyEnd::WriteFailed) {
+            // The shared archive cannot take more once a write failed.
+            RecordWriteError(photo, r.error);
+            gApp.SavingStopRequested = 1;
+            if (m_stopReason.isEmpty())
+                m_stopReason = tr("Writing the archive failed. Saving was stopped.");
+            return QString();
+        }
+        return currentFolderPath + cleaned;
+    }
+    if (m_folders.empty())
+        return QString();
+    const platform::TargetFolder &folder = *m_folders.back();
+    int error = 0;
+    if (zipOutput) {
+        const QString archiveName = FitName(cleaned + QStringLiteral(".zip"));
+        platform::TargetFile file = folder.CreateNew(archiveName, &error);
+        if (!file.IsOpen() || !WriteOwnArchive(file, cleaned, photo, walk, r))
+            return QString();
+        return folder.Path() + QLatin1Char('/') + archiveName;
+    }
+    platform::TargetFile file = folder.CreateNew(cleaned, &error);
+    if (!file.IsOpen())
+        return QString();
+    r = walk([&file](const quint8 *data, qint64 bytes, int *err) { return file.WriteAll(data, bytes, err); });
+    SetTargetFileTimes(photo, file);
+    file.Close();
+    return folder.Path() + QLatin1Char('/') + cleaned;
+}

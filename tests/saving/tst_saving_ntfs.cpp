@@ -1,0 +1,281 @@
+// The saving run over NTFS images made by mkntfs and ntfs-3g (resident,
+// plain, sparse, LZNT1-compressed, deleted files, an alternate stream, 512-
+// and 4096-byte sectors, a file in a thousand runs behind an attribute
+// list): every file saved equals `icat`'s output for its inode, in every
+// output; then the run lists a deep scan kept, good and damaged. The source
+// image's sha256 must not change.
+#include "SavingSupport.h"
+
+#include "NtfsImage.h"
+#include "fs/ntfs/NtfsRecords.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace savetest;
+
+namespace {
+
+QByteArray RunBytes(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+struct OracleFile
+{
+    quint32 inode = 0;
+    QString path;
+};
+
+// Regular files as fls lists them (deleted ones too), without named streams
+// and metafiles.
+QVector<OracleFile> ListFiles(const QString &image)
+{
+    QVector<OracleFile> files;
+    static const QRegularExpression entry(QStringLiteral("^(?:r/r|-/r) (?:\\* )?(\\d+)-128-\\d+:\\t(.*)$"));
+    const QString fls =
+        QString::fromUtf8(RunBytes(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}));
+    for (const QString &line : fls.split(QLatin1Char('\n'))) {
+        const auto m = entry.match(line);
+        if (m.hasMatch() && !m.captured(2).contains(QLatin1Char(':')) && !m.captured(2).startsWith(QLatin1Char('$'))
+            && !m.captured(2).contains(QLatin1String("/$")))
+            files.append({m.captured(1).toUInt(), m.captured(2)});
+    }
+    return files;
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// File name (lower case) -> sha256 of each file saved below `root` or, for
+// archives, of each archive entry.
+QMultiHash<QString, QByteArray> SavedFiles(const QString &root, bool archives)
+{
+    QMultiHash<QString, QByteArray> out;
+    QStringList zips;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (archives)
+            zips << path;
+        else
+            out.insert(QFileInfo(path).fileName().toLower(), Sha256(path));
+    }
+    if (zips.isEmpty())
+        return out;
+    const QString script = QStringLiteral(
+        "import sys,zipfile,hashlib\nfor a in sys.argv[1:]:\n z=zipfile.ZipFile(a)\n assert z.testzip() is None\n"
+        " for n in z.namelist():\n  if not n.endswith('/'):\n"
+        "   print(n.split('/')[-1]+'\\t'+hashlib.sha256(z.read(n)).hexdigest())\n");
+    for (const QString &line :
+         Run(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + zips).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.insert(line.section(QLatin1Char('\t'), 0, 0).toLower(), line.section(QLatin1Char('\t'), 1).toLatin1());
+    return out;
+}
+
+} // namespace
+
+class TstSavingNtfs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QMap<QString, QString> m_images;
+
+    // The quick scan of the program's reader over `image`, the image
+    // selected as an NTFS volume for the saving run.
+    bool Scan(const QString &image, quint32 sectorSize)
+    {
+        FreeGlobalDriveList();
+        Drive *drive = NtfsVolumeImageDrive(image, sectorSize);
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        ClearFoundModel();
+        NTFileSys *reader = EnsureNtfsReader();
+        reader->ResetScanData();
+        reader->InitScanState();
+        if (!OpenNtfsImage(*reader, image))
+            return false;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        reader->QuickScan();
+        gApp.QuickScanFlag = 0;
+        return gApp.FoundFileCount > 0;
+    }
+
+    FoundEntry *ModelFile(quint32 id)
+    {
+        for (FoundEntry *e : gApp.FoundIdIndex.values(id))
+            if (!IsFolderEntry(*e) && e->typeState != kTypeLevelExtension)
+                return e;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"icat", "fls", "unzip", "python3"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("sleuthkit, unzip and python3 are needed");
+        const QList<QPair<QString, QStringList>> fixtures = {
+            {QStringLiteral("content512"), {QStringLiteral("make_ntfs_content.sh"), QStringLiteral("512")}},
+            {QStringLiteral("content4096"), {QStringLiteral("make_ntfs_content.sh"), QStringLiteral("4096")}},
+            {QStringLiteral("fragmented"),
+             {QStringLiteral("make_ntfs_fragmented.sh"), QStringLiteral("48"), QStringLiteral("4"),
+              QStringLiteral("5000")}},
+        };
+        for (const auto &f : fixtures) {
+            const QString folder = m_dir.filePath(f.first);
+            QDir().mkpath(folder);
+            QProcess make;
+            make.start(QStringLiteral("bash"), QStringList{FixtureScript(f.second[0]), folder} + f.second.mid(1));
+            QVERIFY(make.waitForFinished(180000));
+            if (make.exitCode() == 77)
+                QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + make.readAllStandardError()));
+            QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+            m_images[f.first] = folder + QStringLiteral("/ntfs.img");
+        }
+    }
+
+    void init() { gApp.SavingStopRequested = 0; }
+
+    void cleanupTestCase()
+    {
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        DeleteNtfsReader();
+    }
+
+    // Through the tool's road: every file fls lists is saved with the bytes
+    // icat gives for its inode, under its own name.
+    void scanImageSavesAsIcat_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("zip");
+        QTest::addColumn<QString>("onlyFile"); // the fragmented image: its large file only
+        QTest::newRow("512-byte sectors, plain") << "content512" << QString() << QString();
+        QTest::newRow("4096-byte sectors, plain") << "content4096" << QString() << QString();
+        QTest::newRow("1009 runs, attribute list") << "fragmented" << QString() << "large.bin";
+        QTest::newRow("one archive") << "content512" << "single" << QString();
+        QTest::newRow("archive per file") << "content512" << "per-file" << QString();
+    }
+
+    void scanImageSavesAsIcat()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, zip);
+        QFETCH(QString, onlyFile);
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (tool.isEmpty())
+            QSKIP("scan_image is not built");
+        const QString image = m_images.value(fixture);
+        const QByteArray before = ImageSum(image);
+        QTemporaryDir dest;
+        bool ran = false;
+        ScanImageSave(tool, QStringLiteral("ntfs"), QStringLiteral("quick"), image, dest.path(), zip, &ran);
+        QVERIFY(ran);
+        QCOMPARE(ImageSum(image), before);
+
+        const QMultiHash<QString, QByteArray> saved = SavedFiles(dest.path(), !zip.isEmpty());
+        const QVector<OracleFile> files = ListFiles(image);
+        QVERIFY(files.size() >= 9);
+        QStringList wrong;
+        for (const OracleFile &f : files) {
+            if (!onlyFile.isEmpty() && !f.path.endsWith(onlyFile))
+                continue;
+            const QByteArray content = RunBytes(QStringLiteral("icat"), {image, QString::number(f.inode)});
+            const QByteArray sum = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+            const QString name = SafeName(f.path.section(QLatin1Char('/'), -1)).toLower();
+            if (!saved.values(name).contains(sum))
+                wrong << f.path;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    }
+
+    // A run list the deep scan kept (byte 101) is saved from those runs,
+    // whatever the record says now; damaged lists give what lies inside the
+    // volume and their reason.
+    void keptRuns_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("kept runs: the file as icat gave it") << 0 << true;
+        QTest::newRow("no kept list: empty, reported") << 1 << false;
+        QTest::newRow("first run past the volume: reported") << 2 << false;
+        QTest::newRow("list ends early: shorter, reported") << 3 << false;
+    }
+
+    void keptRuns()
+    {
+        QFETCH(int, damage);
+        QFETCH(bool, whole);
+        const QString image = m_images.value(QStringLiteral("content512"));
+        const QByteArray before = ImageSum(image);
+        QVERIFY(Scan(image, 512));
+        quint32 inode = 0;
+        for (const OracleFile &f : ListFiles(image))
+            inode = f.path == QLatin1String("docs/big.bin") ? f.inode : inode;
+        FoundEntry *entry = ModelFile(inode);
+        QVERIFY(entry);
+        const QByteArray content = RunBytes(QStringLiteral("icat"), {image, QString::number(inode)});
+        NTFileSys &reader = *gApp.NtfsReader;
+        quint32 attributeOffset = 0, clusters = 0;
+        QByteArray runs = reader.GetDataRunList(*entry, &attributeOffset, &clusters, nullptr);
+        QVERIFY(runs.size() >= kRunRecordBytes);
+        if (damage == 2) {
+            RunRecord r;
+            std::memcpy(&r, runs.constData(), sizeof r);
+            r.offsetField = 0xFFFFFF;
+            r.offsetSize = 3;
+            std::memcpy(runs.data(), &r, sizeof r);
+        } else if (damage == 3) {
+            RunRecord r;
+            std::memcpy(&r, runs.constData(), sizeof r);
+            r.length = 1;
+            std::memcpy(runs.data(), &r, sizeof r);
+            runs.truncate(kRunRecordBytes);
+        }
+        auto *node = new NtfsEmptyDeletedFile;
+        node->id = damage == 1 ? entry->id + 1 : entry->id;
+        node->runRecordCount = quint32(runs.size() / kRunRecordBytes);
+        node->runRecords = new quint8[size_t(runs.size())];
+        std::memcpy(node->runRecords, runs.constData(), size_t(runs.size()));
+        node->next = reader.EmptyDeletedHead;
+        reader.EmptyDeletedHead = node;
+        entry->journalSize = 1;
+        // Only this file: its folders partly marked.
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            e->treeMark = IsFolderEntry(*e) ? kMarkPartly : kMarkUnchecked;
+        entry->treeMark = kMarkChecked;
+
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        const QStringList failures = run.failures;
+        QByteArray saved;
+        QDirIterator it(dest.path(), {QStringLiteral("big.bin")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(it.hasNext());
+        saved = ReadBytes(it.next());
+        QCOMPARE(failures.filter(QStringLiteral("big.bin")).isEmpty(), whole);
+        if (whole)
+            QCOMPARE(saved, content);
+        else if (damage == 3)
+            QCOMPARE(saved, content.left(4096));
+        else if (damage == 1)
+            QCOMPARE(saved, QByteArray());
+        QCOMPARE(ImageSum(image), before);
+        entry->journalSize = 0;
+    }
+};
+
+QTEST_MAIN(TstSavingNtfs)
+#include "tst_saving_ntfs.moc"
