@@ -72,7 +72,7 @@ private:
 
 // --- Construction -------------------------------------------------------------------
 
-CexFAT::CexFAT()
+CexFAT::CexFAT() : m_dispatch(RawReaderKind::ExFat)
 {
     InstallFatFamilyFirstSector();
     InitScanState();
@@ -159,8 +159,7 @@ void CexFAT::ResetScanData()
     FreeFolderLists();
     FreeDeletedFolderList();
     ClearDeepSearchState();
-    m_dispatch.reset();
-    m_dispatchEngine = nullptr;
+    m_dispatch.Reset();
 }
 
 void CexFAT::FreeFolderLists()

@@ -16,6 +16,7 @@
 
 #include "fs/common/FatRemnantWalk.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderDispatch.h"
 #include "fs/common/PrivateTempFile.h"
 #include "fs/fat/ExFatRecords.h"
 #include "model/ExtensionFolders.h"
@@ -32,7 +33,6 @@
 #include <vector>
 
 class QWaitCondition;
-class RawTypeDispatch;
 struct FoundEntry;
 struct RawFileItem;
 namespace platform {
@@ -264,7 +264,7 @@ private:
     void ClearDeepSearchState();
     // "NTFS Folders" below the root, made once.
     void MakeNtfsFoldersEntry();
-    RawTypeDispatch *Dispatch();
+    ReaderDispatch::Source DispatchSource();
 
     // The FAT copy, mapped read-only; the lock keeps a walk from seeing a
     // copy that a reset closes meanwhile.
@@ -285,9 +285,7 @@ private:
     ExFatChainNode *m_chainHead = nullptr;
     // "Raw Data" type folders by name; a node's createdHigh counts its files.
     QHash<QString, ExFatFolderNode *> m_rawTypeFolders;
-    std::unique_ptr<RawTypeDispatch> m_dispatch;
-    RawFileSys *m_dispatchEngine = nullptr;
-    QMutex m_dispatchMutex; // the dispatch's own; IdentifyMutex is taken around it
+    ReaderDispatch m_dispatch;
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

@@ -21,9 +21,6 @@
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/RawFileSys.h"
-#include "signatures/engine/RawTypeDispatch.h"
-
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cstring>
@@ -78,42 +75,24 @@ bool IsExFatFolderCluster(const quint8 *data, quint64 bytes)
 
 // --- Identification ------------------------------------------------------------------------
 
-RawTypeDispatch *CexFAT::Dispatch()
+ReaderDispatch::Source CexFAT::DispatchSource()
 {
-    RawFileSys *engine = RawEngine();
-    if (!engine)
-        return nullptr;
-    if (!m_dispatch || m_dispatchEngine != engine) {
-        m_dispatch.reset(new (std::nothrow) RawTypeDispatch(RawDispatchPolicyFor(RawReaderKind::ExFat), *engine,
-                                                            m_dispatchMutex));
-        m_dispatchEngine = engine;
-        if (!m_dispatch)
-            return nullptr;
-        m_dispatch->RecordVideoAtom = [engine](const quint8 *sector, quint8 drive, qint64 at) {
-            engine->RecordVideoAtom(sector, drive, at);
-        };
-    }
-    RawTypeDispatch &d = *m_dispatch;
-    d.Drive = DriveNumber;
-    const qint64 start = qMax<qint64>(VolumeStart, 0);
-    const qint64 count = qMax<qint64>(VolumeLength, 0);
-    d.SourceSectorCount = start > std::numeric_limits<qint64>::max() - count ? std::numeric_limits<qint64>::max()
-                                                                             : start + count;
-    d.RemovableMedia = Removable != 0;
+    ReaderDispatch::Source source;
+    source.drive = DriveNumber;
+    source.start = VolumeStart;
+    source.sectors = VolumeLength;
+    source.removable = Removable != 0;
     if (ImageMode)
-        d.AlternateRead = [this](qint64 at, void *buffer, quint32 bytes) { return ReadSourceBytes(at, buffer, bytes); };
-    else
-        d.AlternateRead = nullptr;
-    return m_dispatch.get();
+        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
+            return ReadSourceBytes(at, buffer, bytes);
+        };
+    return source;
 }
 
 bool CexFAT::MatchFileHeader(const quint8 *sector)
 {
     HeaderCandidateMap.clear();
-    RawTypeDispatch *d = sector ? Dispatch() : nullptr;
-    if (!d || !d->MatchFileHeader(sector, SectorBytes()))
-        return false;
-    for (quint16 id : d->HeaderCandidates())
+    for (quint16 id : m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()))
         HeaderCandidateMap.insert(id, id);
     return !HeaderCandidateMap.isEmpty();
 }
@@ -123,19 +102,8 @@ bool CexFAT::IdentifyRawFile(const quint8 *sector, char16_t *extension, const pl
                              quint8 *found)
 {
     Q_UNUSED(handle);
-    QMutexLocker lock(&IdentifyMutex);
-    quint8 localFound = 0;
-    quint8 *skip = found ? found : &localFound;
-    RawTypeDispatch *d = sector ? Dispatch() : nullptr;
-    if (!d)
-        return false;
-    const qint64 at = qint64(qMin<quint64>(absoluteSector, quint64(std::numeric_limits<qint64>::max())));
-    if (!d->IdentifyRawFile(sector, SectorBytes(), extension, nullptr, mode, entry, at, 0, recordVideoAtoms ? 1 : 0,
-                            skip))
-        return false;
-    if (mode)
-        gApp.RawFileExt = d->DetailText();
-    return true;
+    return m_dispatch.Identify(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), extension, mode,
+                               entry, absoluteSector, recordVideoAtoms, found);
 }
 
 void CexFAT::AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *sector,

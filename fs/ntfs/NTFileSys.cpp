@@ -74,7 +74,7 @@ bool EqualsIgnoringCase(const char16_t *name, int length, const char *expected)
 
 // --- Construction -----------------------------------------------------------------
 
-NTFileSys::NTFileSys()
+NTFileSys::NTFileSys() : m_dispatch(RawReaderKind::Ntfs)
 {
     InitScanState();
 }
@@ -109,7 +109,7 @@ void NTFileSys::InitScanState()
 {
     // What a previous scan left is released rather than dropped, so that a
     // scan after a scan without the page's clean-up loses nothing.
-    m_dispatch.reset();
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     VolumeHandle.Close();
     FreeLocations();
@@ -167,7 +167,7 @@ void NTFileSys::InitScanState()
 void NTFileSys::ResetScanData()
 {
     VolumeHandle.Close();
-    m_dispatch.reset();
+    m_dispatch.Reset();
     TypeGroupList.Clear();
     ReleaseSignatureEngine();
     MftRunList.clear();
@@ -242,7 +242,7 @@ void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
         return;
     LostFoldersCreated = 0;
 
-    m_dispatch.reset();
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
@@ -413,7 +413,7 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     VolumeFormatCode = 7;
     ClearFoundCounts();
 
-    m_dispatch.reset();
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
     return CheckRestoredSource(h.source);

@@ -38,45 +38,24 @@ const int kFullIdentification = 1;
 
 // --- Identification ------------------------------------------------------------------------
 
-RawTypeDispatch *NTFileSys::Dispatch()
+ReaderDispatch::Source NTFileSys::DispatchSource()
 {
-    RawFileSys *engine = RawEngine();
-    if (!engine)
-        return nullptr;
-    if (!m_dispatch || m_dispatchEngine != engine) {
-        m_dispatch.reset(new (std::nothrow) RawTypeDispatch(RawDispatchPolicyFor(RawReaderKind::Ntfs), *engine,
-                                                            m_dispatchMutex));
-        m_dispatchEngine = engine;
-        if (!m_dispatch)
-            return nullptr;
-        m_dispatch->RecordVideoAtom = [engine](const quint8 *sector, quint8 drive, qint64 at) {
-            engine->RecordVideoAtom(sector, drive, at);
-        };
-    }
-    RawTypeDispatch &d = *m_dispatch;
-    d.Drive = DriveNumber;
-    // Sector numbers are absolute: the source ends where the volume ends.
-    const qint64 start = qMax<qint64>(PartitionFirstSector, 0);
-    const qint64 count = qMax<qint64>(VolumeSectors, 0);
-    d.SourceSectorCount = start > std::numeric_limits<qint64>::max() - count ? std::numeric_limits<qint64>::max()
-                                                                             : start + count;
-    d.RemovableMedia = RemovableMedia != 0;
+    ReaderDispatch::Source source;
+    source.drive = DriveNumber;
+    source.start = PartitionFirstSector;
+    source.sectors = VolumeSectors;
+    source.removable = RemovableMedia != 0;
     if (ImageRead)
-        d.AlternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
+        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
             return ReadSourceBytes(at, buffer, bytes);
         };
-    else
-        d.AlternateRead = nullptr;
-    return m_dispatch.get();
+    return source;
 }
 
 bool NTFileSys::MatchFileHeader(const quint8 *sector)
 {
     HeaderCandidateMap.clear();
-    RawTypeDispatch *d = sector ? Dispatch() : nullptr;
-    if (!d || !d->MatchFileHeader(sector, SectorBytes()))
-        return false;
-    for (quint16 id : d->HeaderCandidates())
+    for (quint16 id : m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()))
         HeaderCandidateMap.insert(id, id);
     return !HeaderCandidateMap.isEmpty();
 }
@@ -86,19 +65,10 @@ int NTFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const 
                                quint8 *found)
 {
     Q_UNUSED(handle);
-    QMutexLocker lock(&IdentifyMutex);
-    quint8 localFound = 0;
-    quint8 *skip = found ? found : &localFound;
-    RawTypeDispatch *d = sector ? Dispatch() : nullptr;
-    if (!d)
-        return 0;
-    const qint64 at = qint64(qMin<quint64>(absoluteSector, quint64(std::numeric_limits<qint64>::max())));
-    if (!d->IdentifyRawFile(sector, SectorBytes(), extension, nullptr, mode, entry, at, 0, recordVideoAtoms ? 1 : 0,
-                            skip))
-        return 0;
-    if (mode)
-        gApp.RawFileExt = d->DetailText();
-    return 1;
+    return m_dispatch.Identify(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), extension, mode,
+                               entry, absoluteSector, recordVideoAtoms, found)
+               ? 1
+               : 0;
 }
 
 void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8 *sector,
