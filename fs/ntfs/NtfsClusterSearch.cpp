@@ -355,7 +355,8 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
             std::fill(sector.begin(), sector.end(), 0);
             if (run.offsetSize && runCluster >= 0)
                 ReadVolumeSectors(quint64(runCluster) * spc + s, sector.data(), sectorBytes);
-            if (!walk.WalkSector(sector.data()))
+            // The rest of the bitmap is read even when its clusters are past the volume.
+            if (!walk.WalkSector(sector.data()) && gApp.ScanStopRequested)
                 return;
         }
     }

@@ -60,7 +60,7 @@ QMap<QString, FoundEntry *> Children(quint32 id)
 {
     QMap<QString, FoundEntry *> out;
     for (FoundEntry *e : gApp.FoundChildrenIndex.values(id))
-        if (e->id != id)
+        if (e->id != id && !(IsFolderEntry(*e) && e->typeState != 0))
             out.insert(NameOf(e), e);
     return out;
 }
