@@ -7,18 +7,28 @@
 //
 // Usage: exfat_scan IMAGE     (tests/fixtures/make_exfat_bench.sh makes one)
 // Prints one line per comparison with both times and the ratio ours/theirs.
+//
+// exfat_scan --deep IMAGE     (make_exfat_bench.sh <folder> deep makes one)
+// The deep scan (listing, the search of the free clusters with the built-in
+// signature list, final tree) beside `photorec ... freespace,search` (its
+// output on tmpfs) and `blkls IMAGE > /dev/null`, each three times after
+// blkls has put the image in the page cache; prints the times and the
+// ratios (targets: <= 0.5 x PhotoRec, <= 3 x blkls).
 #include "bench/BenchTiming.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "tests/support/PhotoRecReport.h"
+#include "tests/support/ScanCategories.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -32,22 +42,8 @@ void RunToNull(const QString &program, const QStringList &args)
     p.waitForFinished(-1);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+Drive *ImageDrive(const QString &image, qint64 bytes)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: exfat_scan IMAGE\n");
-        return 2;
-    }
-    const QString image = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const qint64 bytes = QFileInfo(image).size();
-    if (bytes < 512 * 16) {
-        std::fprintf(stderr, "exfat_scan: cannot read %s\n", argv[1]);
-        return 2;
-    }
-
     Drive *drive = NewDrive(DriveKindVolumeImage);
     drive->SetImagePath(image);
     VolumeRecord *volume = drive->Volume();
@@ -58,6 +54,77 @@ int main(int argc, char **argv)
     volume->FsCode = 3;
     volume->FileSysKind = FileSysExFat;
     volume->DriveNumber = 255;
+    return drive;
+}
+
+int DeepBench(const QString &image, qint64 bytes)
+{
+    ChooseEveryCategory();
+    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.LoadFileHeaderRecords();
+    if (gApp.ActiveHeaderList.empty()) {
+        std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));
+        return 1;
+    }
+    const double blkls = TimeBest([&] { RunToNull(QStringLiteral("blkls"), {image}); }, 3);
+    int carved = 0;
+    const double photorec = TimeBest(
+        [&] {
+            QTemporaryDir shm(QStringLiteral("/dev/shm/exfat_scan-XXXXXX"));
+            carved = RunPhotoRec(image, shm.path(), QStringLiteral("freespace,search")).size();
+        },
+        3);
+    Drive *drive = ImageDrive(image, bytes);
+    gApp.SelectedDrive = drive;
+    CexFAT *reader = EnsureExFatReader();
+    quint32 found = 0, lost = 0;
+    const double deep = TimeBest(
+        [&] {
+            ClearFoundModel();
+            reader->ResetScanData();
+            reader->InitScanState();
+            reader->ConnectRawFileSysSignals(true);
+            gApp.SignatureSearchOn = 1;
+            gApp.ScanStopRequested = 0;
+            reader->RunDeepScan();
+            found = reader->RawFileCount;
+            lost = 0;
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+                lost += !IsFolderEntry(*e) ? 1 : 0;
+        },
+        3);
+    std::printf("blkls: %.3f s\n", blkls);
+    std::printf("photorec freespace: %.3f s, %d files carved\n", photorec, carved);
+    std::printf("deep scan: %.3f s, %u files, %u by content\n", deep, lost, found);
+    std::printf("ratio deep scan / photorec: %.3f (target <= 0.5)\n", deep / photorec);
+    std::printf("ratio deep scan / blkls: %.3f (target <= 3)\n", deep / blkls);
+    ClearFoundModel();
+    DeleteExFatReader();
+    gApp.SelectedDrive = nullptr;
+    FreeDrive(drive);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool deep = argc == 3 && QByteArray(argv[1]) == "--deep";
+    if (argc != 2 && !deep) {
+        std::fprintf(stderr, "usage: exfat_scan [--deep] IMAGE\n");
+        return 2;
+    }
+    const QString image = QFileInfo(QString::fromLocal8Bit(argv[argc - 1])).absoluteFilePath();
+    const qint64 bytes = QFileInfo(image).size();
+    if (bytes < 512 * 16) {
+        std::fprintf(stderr, "exfat_scan: cannot read %s\n", argv[argc - 1]);
+        return 2;
+    }
+    if (deep)
+        return DeepBench(image, bytes);
+
+    Drive *drive = ImageDrive(image, bytes);
     gApp.SelectedDrive = drive;
     gApp.ScanCategoryFlags.fill(0);
     gApp.ScanCategoryFlags[0] = 1;

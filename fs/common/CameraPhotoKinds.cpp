@@ -14,3 +14,9 @@ bool IsCameraPhotoKind(const QString &extension)
         QStringLiteral("TIF"), QStringLiteral("TIFF"), QStringLiteral("X3F")};
     return kinds.contains(extension);
 }
+
+bool IsCameraPhotoExtension(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && IsCameraPhotoKind(name.mid(dot + 1).toUpper());
+}

@@ -451,3 +451,45 @@ bool FatRemnantWalk::ParseFatRootEntry(const quint8 *buffer, quint32 offset, Fou
 {
     return DecodeEntry(buffer, offset, t, name, maxCluster, m_values.sizeLimit) == Decoded;
 }
+
+quint8 EstimateFatClusterSectors(const FatFolderClusterNode *head, quint64 volumeBytes, quint32 *count)
+{
+    quint32 votes[8] = {};
+    quint32 nodes = 0;
+    for (const FatFolderClusterNode *p = head; p; p = p->next) {
+        ++nodes;
+        if (p->done || !p->firstEntry)
+            continue;
+        for (const FatFolderClusterNode *q = p->next; q; q = q->next) {
+            if (q->done || !q->firstEntry)
+                continue;
+            const quint32 d = q->ownCluster - p->ownCluster;
+            for (int k = 0; k < 8; ++k) {
+                if (quint64(p->sector) + quint64(d) * (1u << k) == quint64(q->sector)) {
+                    ++votes[k];
+                    break;
+                }
+            }
+        }
+    }
+    if (count)
+        *count = nodes;
+    int choice = 1;
+    if (nodes == 1) {
+        const quint64 gib = quint64(1) << 30;
+        if (volumeBytes < 8 * gib)
+            choice = 3;
+        else if (volumeBytes < 16 * gib)
+            choice = 4;
+        else if (volumeBytes < 32 * gib)
+            choice = 5;
+    }
+    quint32 best = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (votes[k] > best) {
+            best = votes[k];
+            choice = k;
+        }
+    }
+    return quint8(1u << choice);
+}

@@ -32,6 +32,14 @@ struct FatFolderClusterNode
     quint8 firstEntry = 0;     // 1: the cluster begins with the "." and ".." entries
 };
 
+// The cluster size (sectors) of the former FAT file system from the places
+// of its folder clusters: every pair of folders not yet done votes for the
+// first 2^k (k 0 to 7) with which their cluster distance gives their sector
+// distance; the most votes win, the smaller size on equal votes. Without
+// any vote: 2, or with exactly one folder by the volume's size (below 8 GiB
+// 8, 16 GiB 16, 32 GiB 32, else 2). *count: the folders in the list.
+quint8 EstimateFatClusterSectors(const FatFolderClusterNode *head, quint64 volumeBytes, quint32 *count);
+
 // FAT dates and times of a folder node (0 when unknown).
 struct FatRemnantTimes
 {

@@ -11,7 +11,9 @@
 #include "disk/SectorAccess.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/fat/ExFatScanInfo.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "fs/common/ReaderSignatureEngine.h"
+#include "signatures/engine/RawTypeDispatch.h"
 #include "signatures/engine/VideoRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -70,7 +72,7 @@ private:
 
 // --- Construction -------------------------------------------------------------------
 
-CexFAT::CexFAT()
+CexFAT::CexFAT() : m_dispatch(RawReaderKind::ExFat)
 {
     InstallFatFamilyFirstSector();
     InitScanState();
@@ -95,6 +97,10 @@ void DeleteExFatReader()
 
 void CexFAT::InitScanState()
 {
+    // The NTFS reader holds the record operations of the deep scan; made
+    // here, before this scan's counters start, because making it resets the
+    // program-wide scan state.
+    EnsureNtfsReader();
     // What a previous scan left is released rather than dropped.
     ReleaseSignatureEngine();
     FreeChains();
@@ -107,6 +113,7 @@ void CexFAT::InitScanState()
     NtfsFoldersMade = FatFoldersMade = LostFoldersMade = 0;
     Stopped = Deep = 0;
     RawFileCount = 0;
+    ClearDeepSearchState();
     DeepStartCluster = 0;
     GeometryDeclared = 0;
     ChainComplete = 0;
@@ -115,6 +122,22 @@ void CexFAT::InitScanState()
     gApp.ScanInterrupted = 0;
     gApp.ScanInfoStored = 0;
     ClearEngineScanState();
+}
+
+void CexFAT::ClearDeepSearchState()
+{
+    std::fill(std::begin(NtfsRemnantVotes), std::end(NtfsRemnantVotes), 0u);
+    NtfsRemnantVoteCount = 0;
+    NtfsRemnantDecided = 0;
+    NtfsRemnantCluster = 0;
+    NtfsGeometryGiven = 0;
+    FreeChain(FatFolderHead, FatFolderTail);
+    FatFolderCount = 0;
+    FatRemnantCluster = 0;
+    RawRootMade = 0;
+    RawRootId = 0;
+    m_rawTypeFolders.clear();
+    TypeGroupList.Clear();
 }
 
 void CexFAT::FreeChains()
@@ -135,6 +158,8 @@ void CexFAT::ResetScanData()
     FileHashTable.Free();
     FreeFolderLists();
     FreeDeletedFolderList();
+    ClearDeepSearchState();
+    m_dispatch.Reset();
 }
 
 void CexFAT::FreeFolderLists()
@@ -148,6 +173,9 @@ void CexFAT::FreeFolderLists()
     m_heldBack.clear();
     m_treeQueue.clear();
     m_fileParents.clear();
+    // The "Raw Data" folders were nodes of the lists.
+    m_rawTypeFolders.clear();
+    RawRootMade = 0;
     gApp.RootFolderItemCreated = 0;
 }
 

@@ -14,9 +14,12 @@
 // is rounded).
 #pragma once
 
+#include "fs/common/FatRemnantWalk.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderDispatch.h"
 #include "fs/common/PrivateTempFile.h"
 #include "fs/fat/ExFatRecords.h"
+#include "model/ExtensionFolders.h"
 #include "model/FoundTreeFeed.h"
 
 #include <QHash>
@@ -26,10 +29,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWaitCondition;
 struct FoundEntry;
+struct RawFileItem;
 namespace platform {
 class RawDevice;
 }
@@ -122,6 +127,41 @@ public:
     void AddFoundFile(FoundEntry &entry, const char16_t *name);
     void GroupNoExtensionFiles(FoundEntry *entry);
 
+    // --- Deep scan: the free clusters -------------------------------------------
+    // Phase 3 of the deep scan: every cluster the allocation bitmap marks
+    // free is examined for a lost exFAT folder, MFT records of a former
+    // NTFS, the folders of a former FAT and files known by their content.
+    void SearchFreeClusters();
+    // The cluster where the allocation bitmap begins: the root folder's
+    // bitmap entry, else the deep scan's starting cluster.
+    quint32 BitmapFirstCluster();
+    // One free cluster (`available` bytes of data from `data`, at least one
+    // cluster): returns the clusters a file found by its content covers from
+    // here when that is more than one, else 0.
+    quint64 ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 available,
+                               const platform::RawDevice *handle = nullptr);
+    // The MFT records of sector `sectorIndex` of the free cluster `cluster`;
+    // `bytesLeft` bytes of the window from `sector` on.
+    void HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const quint8 *sector, quint64 bytesLeft);
+    // A signature hit at `absoluteSector` (in cluster `cluster`): identified,
+    // sized and filed under "Raw Data". *found 1 when the scan may go on
+    // after the file, *size its size (both zeroed by the caller).
+    void AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *sector, const platform::RawDevice *handle,
+                    quint8 *found, qint64 *size);
+    void BuildRawDataFolder(const RawFileItem *item);
+    void EstimateFatClusterSize();
+    void DecideNtfsRemnantCluster();
+    // The type of the file that begins in `sector` (the candidates in
+    // HeaderCandidateMap).
+    bool MatchFileHeader(const quint8 *sector);
+    // Identifies and sizes the file that begins in `sector` at
+    // `absoluteSector`; `mode` null asks only whether a header starts here.
+    bool IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
+                         const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
+                         quint8 *found);
+    // A deleted camera photo's picture extents from its first sector.
+    void LocatePictures(const FoundEntry &t, FoundEntry &e);
+
     // --- Deleted folders and final phase -----------------------------------------
     void AddDeletedFolders(quint8 mode);
     void ListDeletedFolder(bool contiguous, quint32 parentId, quint32 firstCluster, bool deletedParent,
@@ -175,6 +215,19 @@ public:
     quint8 GeometryDeclared = 0;    // the shift fields and heap offset were used
     quint8 FatRemnantCluster = 0;    // FAT-remnant sectors per cluster (deep scan)
     quint16 NtfsRemnantCluster = 0;  // NTFS-remnant sectors per cluster (deep scan)
+    quint32 NtfsRemnantVotes[9] = {};
+    quint32 NtfsRemnantVoteCount = 0;
+    quint8 NtfsRemnantDecided = 0;
+    quint8 NtfsGeometryGiven = 0;
+    // FAT folder clusters met by the search, in ascending position.
+    FatFolderClusterNode *FatFolderHead = nullptr;
+    FatFolderClusterNode *FatFolderTail = nullptr;
+    quint32 FatFolderCount = 0;
+    quint8 RawRootMade = 0;
+    quint32 RawRootId = 0;
+    QMultiHash<quint16, quint16> HeaderCandidateMap;
+    ExtensionFolderList TypeGroupList;    // the File Type view's extension folders
+    QMutex IdentifyMutex;
 
 signals:
     void ExFAT_RunningPreview(void *, QString);
@@ -208,6 +261,10 @@ private:
     void QueueInTree(quint32 id, quint8 kind);
     void EnsureRootItems();
     void FreeChains();
+    void ClearDeepSearchState();
+    // "NTFS Folders" below the root, made once.
+    void MakeNtfsFoldersEntry();
+    ReaderDispatch::Source DispatchSource();
 
     // The FAT copy, mapped read-only; the lock keeps a walk from seeing a
     // copy that a reset closes meanwhile.
@@ -226,6 +283,9 @@ private:
     QHash<quint32, quint32> m_deletedFolders;               // first cluster -> id
     QHash<quint32, quint32> m_fileParents;
     ExFatChainNode *m_chainHead = nullptr;
+    // "Raw Data" type folders by name; a node's createdHigh counts its files.
+    QHash<QString, ExFatFolderNode *> m_rawTypeFolders;
+    ReaderDispatch m_dispatch;
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

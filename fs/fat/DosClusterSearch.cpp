@@ -16,6 +16,7 @@
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/SectorTests.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fs/ntfs/NtfsRemnants.h"
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/RawTypeDispatch.h"
@@ -35,8 +36,6 @@ constexpr quint32 kBatchUnits = 16384;
 // Volumes below this many sectors are searched one cluster per batch.
 constexpr qint64 kSmallVolumeSectors = 3000;
 constexpr quint32 kRecordBytes = 1024;
-// Remnant files with a size that take part in the cluster-size vote.
-constexpr quint32 kVoteFiles = 25;
 // The MFT record of the NTFS root folder.
 constexpr quint32 kMftRootRecord = 5;
 constexpr int kNameUnits = 260;
@@ -47,35 +46,6 @@ int NameUnits(const char16_t *name)
     while (name && n < kNameUnits && name[n])
         ++n;
     return n;
-}
-
-// The name a remnant gets: the record's own, or its id when the name is
-// empty or too long; empty when the record is dropped (no name, or ".").
-QString RemnantName(char16_t *longName, char16_t *shortName, quint32 id, bool idWhenNone)
-{
-    const char16_t *name = longName ? longName : shortName;
-    QString text;
-    if (!name) {
-        text = idWhenNone ? QString::number(id) : QString();
-    } else {
-        int n = 0;
-        while (name[n] && n < kNameUnits)
-            ++n;
-        if (n == 1 && name[0] == u'.')
-            text.clear();
-        else if (n == 0 || n >= kNameUnits)
-            text = QString::number(id);
-        else
-            text = QString::fromUtf16(name, n);
-    }
-    delete[] longName;
-    delete[] shortName;
-    return text;
-}
-
-quint8 KindFlags(quint8 attributeKind)
-{
-    return attributeKind == 1 ? kEntryCompressedOrFatChain : attributeKind == 2 ? kEntryEncrypted : 0;
 }
 
 } // namespace
@@ -92,11 +62,7 @@ void CDosPartition::SearchAllClusters()
 
 void CDosPartition::ElectNtfsClusterSize()
 {
-    int best = -1;
-    for (int k = 0; k < 9; ++k)
-        if (ClusterSizeVotes[k] && (best < 0 || ClusterSizeVotes[k] > ClusterSizeVotes[best]))
-            best = k;
-    NtfsRemnantClusterSectors = quint16(best < 0 ? 1 : 1 << best);
+    NtfsRemnantClusterSectors = ElectNtfsRemnantCluster(ClusterSizeVotes);
     NtfsClusterElected = 1;
     // Their data is found with the elected cluster size only.
     std::vector<FoundEntry *> waiting;
@@ -177,82 +143,26 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
         std::memcpy(record.data(), sector + quint64(r) * kRecordBytes, kRecordBytes);
         quint8 *rec = record.data();
 
-        NtfsRecordLocation loc{};
-        loc.sector = quint64(relative);
-        loc.slotOffset = quint16(r * kRecordBytes);
-        loc.id = quint32(NextFolderId++);
-        loc.recordNumber = ReadLittleEndian32(rec + 44);
-        ntfs->GetParentRecordNumber(rec, &loc.parentRecord);
-        const quint16 headerFlags = ReadLittleEndian16(rec + 22);
-        const bool folder = headerFlags == 2 || headerFlags == 3;
-        const bool inUse = headerFlags & 1;
-        loc.isFile = folder ? 0 : 1;
-        loc.noParent = folder ? 1 : 0;
+        const NtfsRecordLocation loc = NtfsRemnantLocation(*ntfs, rec, quint64(relative), r, quint32(NextFolderId++));
         if (loc.parentRecord == 0)
             continue;
 
-        if (!folder) {
-            if (NtfsVotedFiles >= kVoteFiles && !NtfsClusterElected)
+        if (loc.isFile) {
+            if (NtfsVotedFiles >= kNtfsRemnantVoteFiles && !NtfsClusterElected)
                 ElectNtfsClusterSize();
+            FoundEntry t{};
+            QString name;
             FileRecordInfo info{};
-            if (!ntfs->ParseFileRecord(rec, &info)) {
-                if (loc.recordNumber != kMftRootRecord)
+            const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
+            if (read != NtfsRemnantRead::Taken) {
+                if (read == NtfsRemnantRead::Refused && loc.recordNumber != kMftRootRecord)
                     ntfs->RemnantRecords.insert(loc.id, loc);
                 continue;
             }
-            FoundEntry t{};
-            t.entryFlags = KindFlags(info.attributeKind);
-            if (!inUse)
-                t.entryFlags |= kEntryDeleted;
-            t.attributes = kAttrFile;
-            quint64 size = 0;
-            if (info.resident) {
-                // The value length of the resident attribute.
-                if (info.stream == 0x20 && quint32(info.dataOffset) + 0x14 <= kRecordBytes)
-                    size = ReadLittleEndian32(rec + info.dataOffset + 0x10);
-            } else {
-                ntfs->GetDataAttribute(rec, &size, false);
-                if (size == 0 && info.dataOffset)
-                    ntfs->GetRunListByteSize(rec, &size, info.dataOffset);
-            }
-            if (size > volumeBytes || qint64(size) < 0)
-                continue;
-            const QString name = RemnantName(ntfs->GetLongFileName(rec), ntfs->GetShortFileName(rec), loc.id, false);
-            if (name.isEmpty())
-                continue;
-            t.id = loc.id;
-            t.recordSlot = quint8(r);
-            t.parentId = loc.parentRecord;
-            t.location = loc.sector;
-            t.fsKind = FsNtfs;
-            t.size = size;
-            quint8 system = 0;
-            ntfs->GetStandardInfo(rec, &t.createdTimeHigh, &t.createdTimeLow, &t.modifiedTimeHigh,
-                                  &t.modifiedTimeLow, &system);
-            if (system)
-                t.attributes |= kAttrSystem;
-
-            if (NtfsVotedFiles < kVoteFiles) {
-                // A file whose size fills its clusters exactly tells the
-                // cluster size of the volume it came from.
-                quint32 clusters = 0;
-                if (!info.resident) {
-                    FileRecordInfo copy = info;
-                    quint32 first = 0;
-                    clusters = ntfs->GetRunListLength(rec, &copy, &first);
-                }
-                if (size != 0) {
-                    ++NtfsVotedFiles;
-                    const quint64 unit = quint64(clusters) * SectorBytes();
-                    for (int k = 0; k < 9 && unit; ++k) {
-                        if (size == unit << k) {
-                            ++ClusterSizeVotes[k];
-                            NtfsRemnantClusterSectors = quint16(1u << k);
-                            break;
-                        }
-                    }
-                }
-            }
+            if (NtfsVotedFiles < kNtfsRemnantVoteFiles
+                && VoteNtfsRemnantCluster(*ntfs, rec, info, SectorBytes(), ClusterSizeVotes,
+                                          &NtfsRemnantClusterSectors))
+                ++NtfsVotedFiles;
             const std::u16string text = name.toStdU16String();
             AddFoundFile(t, text.c_str());
             if (loc.recordNumber != kMftRootRecord)
@@ -267,18 +177,13 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
             known = known || it.value()->sourceKind == FatSourceNtfsRemnant;
         if (known)
             continue;
-        FileRecordInfo info{};
-        QString name;
-        if (ntfs->ParseFileRecordLoose(rec, &info))
-            name = RemnantName(ntfs->GetLongFileName(rec), ntfs->GetShortFileName(rec), loc.id, true);
-        else
-            name = QString::number(loc.id);
-        if (name.isEmpty())
+        NtfsRemnantFolder facts;
+        if (!ReadNtfsRemnantFolder(*ntfs, rec, loc.id, facts))
             continue;
         auto *f = new (std::nothrow) FatFolderRecord();
         if (!f)
             continue;
-        const std::u16string text = name.left(kMaxEntryNameUnits).toStdU16String();
+        const std::u16string text = facts.name.left(kMaxEntryNameUnits).toStdU16String();
         f->name = new (std::nothrow) char16_t[text.size() + 1]();
         if (!f->name) {
             delete f;
@@ -290,10 +195,12 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
         f->firstCluster = loc.recordNumber;
         f->sourceKind = FatSourceNtfsRemnant;
         f->parentId = loc.parentRecord == kMftRootRecord ? kNtfsFoldersId : loc.parentRecord;
-        quint8 system = 0;
-        ntfs->GetStandardInfo(rec, &f->createDate, &f->createTime, &f->modifyDate, &f->modifyTime, &system);
-        f->ntfsSystem = system;
-        f->flags = quint8(KindFlags(info.attributeKind) | (inUse ? 0 : kEntryDeleted));
+        f->createDate = facts.createdHigh;
+        f->createTime = facts.createdLow;
+        f->modifyDate = facts.modifiedHigh;
+        f->modifyTime = facts.modifiedLow;
+        f->ntfsSystem = facts.system;
+        f->flags = facts.flags;
         if (f->parentId == kNtfsFoldersId) {
             IndexFolderRecord(f);
         } else {

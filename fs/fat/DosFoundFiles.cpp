@@ -39,22 +39,11 @@ int CountUnits(const char16_t *name)
     return n;
 }
 
-QString ExtensionOf(std::u16string_view name)
-{
-    const QString s = QString::fromUtf16(name.data(), int(name.size()));
-    const int dot = s.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : s.mid(dot + 1).trimmed().toUpper();
-}
-
 bool CategoryRestricted()
 {
     return CategoryFilterActive(gApp.ScanCategoryFlags);
 }
 
-bool IsCameraPhotoExtension(std::u16string_view name)
-{
-    return IsCameraPhotoKind(ExtensionOf(name));
-}
 
 } // namespace
 
@@ -98,7 +87,7 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
     if (!IsFolderEntry(t)) {
         if (t.extentKind == kExtentKindBlock && t.extent) {
             e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
-        } else if (IsCameraPhotoExtension(shown)) {
+        } else if (IsCameraPhotoExtension(QString::fromUtf16(shown.data(), int(shown.size())))) {
             FoundEntryExtent *pictures = LocatePicturesOf(t);
             if (pictures) {
                 e->extent = pictures;

@@ -7,6 +7,8 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/NodeChain.h"
+#include "fs/common/CameraPhotoKinds.h"
+#include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
@@ -122,9 +124,10 @@ void CexFAT::RunDeepScan()
         FatOffset = 0;
         FatState = ExFatNoFat;
     }
-    // The cluster search and the FAT-remnant pass run here once they exist;
-    // their phases are announced so that the page shows the same sequence.
     BeginPhase(tr("Phase 3 of 6"), 4);
+    SearchFreeClusters();
+    // The FAT-remnant pass runs here once it exists; its phase is announced
+    // so that the page shows the same sequence.
     BeginPhase(tr("Phase 4 of 6"), 6);
     if (gApp.LowMemoryStop)
         FreeDeletedFolderList();
@@ -443,12 +446,8 @@ bool CexFAT::AddFolderNodeEntry(ExFatFolderNode *node)
     if (!node)
         return false;
     EnsureRootItems();
-    if (node->kind == FsNtfs && !NtfsFoldersMade) {
-        FoundEntry ntfs = FolderRecord(kExFatNtfsFoldersId, kExFatRootId, FsNtfs);
-        ntfs.dataStart = kDataStartFileTime;
-        AddFolderEntry(TreeFeed(), ntfs, QStringLiteral("NTFS Folders"));
-        NtfsFoldersMade = 1;
-    }
+    if (node->kind == FsNtfs)
+        MakeNtfsFoldersEntry();
     if (node->parent == 0)
         node->parent = kExFatRootId;
     FoundEntry r = FolderRecord(node->id, node->parent, node->kind, node->flags, node->createdLow, node->createdHigh,
@@ -457,6 +456,17 @@ bool CexFAT::AddFolderNodeEntry(ExFatFolderNode *node)
     if (node->kind == FsNtfs)
         r.dataStart = kDataStartFileTime;
     return AddFolderEntry(TreeFeed(), r, NodeNameText(node->name)) != nullptr;
+}
+
+void CexFAT::MakeNtfsFoldersEntry()
+{
+    if (NtfsFoldersMade)
+        return;
+    EnsureRootItems();
+    FoundEntry ntfs = FolderRecord(kExFatNtfsFoldersId, kExFatRootId, FsNtfs);
+    ntfs.dataStart = kDataStartFileTime;
+    AddFolderEntry(TreeFeed(), ntfs, QStringLiteral("NTFS Folders"));
+    NtfsFoldersMade = 1;
 }
 
 bool CexFAT::CategoryFilterOn()
@@ -487,6 +497,14 @@ void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)
     if (!e)
         return;
     e->selectionView = filter ? 1 : 0;
+    if (!IsFolderEntry(t)) {
+        if (t.extentKind == kExtentKindBlock && t.extent) {
+            e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
+            e->extentKind = e->extent ? kExtentKindBlock : 0;
+        } else if (IsCameraPhotoExtension(QString::fromUtf16(e->name, CountNameUnits(e->name)))) {
+            LocatePictures(t, *e);
+        }
+    }
     FileFoundRecord(e, [this](FoundEntry &f) {
         if (f.fsKind == FsExFat) {
             f.parentAttached = 1;
@@ -510,9 +528,14 @@ void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)
     GroupNoExtensionFiles(e);
 }
 
-void CexFAT::GroupNoExtensionFiles(FoundEntry *)
+void CexFAT::GroupNoExtensionFiles(FoundEntry *entry)
 {
-    // The File Type view of exFAT results arrives with the deep-scan work.
+    if (!entry)
+        return;
+    // The view of an earlier scan has been cleared: its folders are gone.
+    if (gApp.TypeTreeRootCreated == 0)
+        TypeGroupList.Clear();
+    FileEntryByType(TreeFeed(), TypeGroupList, entry, RootKindExFat, nullptr, "CexFAT");
 }
 
 // --- Deleted folders -------------------------------------------------------------------------------

@@ -74,7 +74,7 @@ bool EqualsIgnoringCase(const char16_t *name, int length, const char *expected)
 
 // --- Construction -----------------------------------------------------------------
 
-NTFileSys::NTFileSys()
+NTFileSys::NTFileSys() : m_dispatch(RawReaderKind::Ntfs)
 {
     InitScanState();
 }
@@ -109,7 +109,7 @@ void NTFileSys::InitScanState()
 {
     // What a previous scan left is released rather than dropped, so that a
     // scan after a scan without the page's clean-up loses nothing.
-    m_dispatch.reset();
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     VolumeHandle.Close();
     FreeLocations();
@@ -167,7 +167,7 @@ void NTFileSys::InitScanState()
 void NTFileSys::ResetScanData()
 {
     VolumeHandle.Close();
-    m_dispatch.reset();
+    m_dispatch.Reset();
     TypeGroupList.Clear();
     ReleaseSignatureEngine();
     MftRunList.clear();
@@ -242,7 +242,7 @@ void NTFileSys::ConnectRawFileSysSignals(bool imageRead)
         return;
     LostFoldersCreated = 0;
 
-    m_dispatch.reset();
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
@@ -338,47 +338,8 @@ bool NTFileSys::IsSystemFileName(quint32 record, quint32 parentRecord, const cha
 
 void NTFileSys::EstimateFatClusterSize()
 {
-    FatClusterEstimate = 0;
-    FatClusterCount = 0;
-    quint32 votes[8] = {};
-    quint32 nodes = 0;
-    for (FatFolderClusterNode *p = FatFolderHead; p; p = p->next) {
-        ++nodes;
-        if (p->done || !p->firstEntry)
-            continue;
-        for (FatFolderClusterNode *q = p->next; q; q = q->next) {
-            if (q->done || !q->firstEntry)
-                continue;
-            const quint32 d = q->ownCluster - p->ownCluster;
-            for (int k = 0; k < 8; ++k) {
-                if (quint64(p->sector) + quint64(d) * (1u << k) == quint64(q->sector)) {
-                    ++votes[k];
-                    break;
-                }
-            }
-        }
-    }
-    FatClusterCount = nodes;
-
-    int choice = 1;
-    if (nodes == 1) {
-        const quint64 volumeBytes = quint64(Units(SectorUnits)) * 512 * VolumeSectors;
-        const quint64 gib = quint64(1) << 30;
-        if (volumeBytes < 8 * gib)
-            choice = 3;
-        else if (volumeBytes < 16 * gib)
-            choice = 4;
-        else if (volumeBytes < 32 * gib)
-            choice = 5;
-    }
-    quint32 best = 0;
-    for (int k = 0; k < 8; ++k) {
-        if (votes[k] > best) {
-            best = votes[k];
-            choice = k;
-        }
-    }
-    FatClusterEstimate = quint8(1u << choice);
+    const quint64 volumeBytes = quint64(Units(SectorUnits)) * 512 * VolumeSectors;
+    FatClusterEstimate = EstimateFatClusterSectors(FatFolderHead, volumeBytes, &FatClusterCount);
 }
 
 // --- Scans ---------------------------------------------------------------------------------------
@@ -452,7 +413,7 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     VolumeFormatCode = 7;
     ClearFoundCounts();
 
-    m_dispatch.reset();
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
     return CheckRestoredSource(h.source);

@@ -22,6 +22,7 @@
 
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderDispatch.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/ExtensionFolders.h"
 #include "model/FoundTreeFeed.h"
@@ -42,7 +43,6 @@
 #include <vector>
 
 class QWaitCondition;
-class RawTypeDispatch;
 struct NtfsIndexWalkState;
 struct FoundEntry;
 struct NtfsScanInfoHeader;
@@ -535,13 +535,11 @@ private:
     void FreeEmptyDeletedFiles();
 
     // The type dispatch over the reader's engine (made again for a new engine).
-    RawTypeDispatch *Dispatch();
+    ReaderDispatch::Source DispatchSource();
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
-    std::unique_ptr<RawTypeDispatch> m_dispatch;
-    QObject *m_dispatchEngine = nullptr;
-    QMutex m_dispatchMutex; // the dispatch's own; IdentifyMutex is taken around it
+    ReaderDispatch m_dispatch;
     // Records are read at their entries' locations (FeedRemnantFile).
     bool m_recordsAtLocation = false;
 };

@@ -14,6 +14,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/SectorTests.h"
 #include "model/FoundModel.h"
@@ -37,45 +38,24 @@ const int kFullIdentification = 1;
 
 // --- Identification ------------------------------------------------------------------------
 
-RawTypeDispatch *NTFileSys::Dispatch()
+ReaderDispatch::Source NTFileSys::DispatchSource()
 {
-    RawFileSys *engine = RawEngine();
-    if (!engine)
-        return nullptr;
-    if (!m_dispatch || m_dispatchEngine != engine) {
-        m_dispatch.reset(new (std::nothrow) RawTypeDispatch(RawDispatchPolicyFor(RawReaderKind::Ntfs), *engine,
-                                                            m_dispatchMutex));
-        m_dispatchEngine = engine;
-        if (!m_dispatch)
-            return nullptr;
-        m_dispatch->RecordVideoAtom = [engine](const quint8 *sector, quint8 drive, qint64 at) {
-            engine->RecordVideoAtom(sector, drive, at);
-        };
-    }
-    RawTypeDispatch &d = *m_dispatch;
-    d.Drive = DriveNumber;
-    // Sector numbers are absolute: the source ends where the volume ends.
-    const qint64 start = qMax<qint64>(PartitionFirstSector, 0);
-    const qint64 count = qMax<qint64>(VolumeSectors, 0);
-    d.SourceSectorCount = start > std::numeric_limits<qint64>::max() - count ? std::numeric_limits<qint64>::max()
-                                                                             : start + count;
-    d.RemovableMedia = RemovableMedia != 0;
+    ReaderDispatch::Source source;
+    source.drive = DriveNumber;
+    source.start = PartitionFirstSector;
+    source.sectors = VolumeSectors;
+    source.removable = RemovableMedia != 0;
     if (ImageRead)
-        d.AlternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
+        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
             return ReadSourceBytes(at, buffer, bytes);
         };
-    else
-        d.AlternateRead = nullptr;
-    return m_dispatch.get();
+    return source;
 }
 
 bool NTFileSys::MatchFileHeader(const quint8 *sector)
 {
     HeaderCandidateMap.clear();
-    RawTypeDispatch *d = sector ? Dispatch() : nullptr;
-    if (!d || !d->MatchFileHeader(sector, SectorBytes()))
-        return false;
-    for (quint16 id : d->HeaderCandidates())
+    for (quint16 id : m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()))
         HeaderCandidateMap.insert(id, id);
     return !HeaderCandidateMap.isEmpty();
 }
@@ -85,19 +65,10 @@ int NTFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const 
                                quint8 *found)
 {
     Q_UNUSED(handle);
-    QMutexLocker lock(&IdentifyMutex);
-    quint8 localFound = 0;
-    quint8 *skip = found ? found : &localFound;
-    RawTypeDispatch *d = sector ? Dispatch() : nullptr;
-    if (!d)
-        return 0;
-    const qint64 at = qint64(qMin<quint64>(absoluteSector, quint64(std::numeric_limits<qint64>::max())));
-    if (!d->IdentifyRawFile(sector, SectorBytes(), extension, nullptr, mode, entry, at, 0, recordVideoAtoms ? 1 : 0,
-                            skip))
-        return 0;
-    if (mode)
-        gApp.RawFileExt = d->DetailText();
-    return 1;
+    return m_dispatch.Identify(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), extension, mode,
+                               entry, absoluteSector, recordVideoAtoms, found)
+               ? 1
+               : 0;
 }
 
 void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8 *sector,
@@ -111,6 +82,16 @@ void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8
     if (!IdentifyRawFile(sector, extension, handle, &kFullIdentification, &t, absoluteSector, true, found))
         return;
     *size = qint64(t.size);
+    const quint16 offset = quint16(absoluteSector - cluster * SectorsPerCluster - quint64(PartitionFirstSector));
+    QString name;
+    RawFileItem item = MakeRawFileItem(t, block, extension, cluster, offset, name);
+    ++RawFileCount;
+    BuildRawDataFolder(&item);
+}
+
+RawFileItem MakeRawFileItem(const FoundEntry &t, const FoundEntryExtent &extent, const char16_t *extension,
+                            quint64 cluster, quint16 sectorOffset, QString &nameStore)
+{
     RawFileItem item{};
     for (int i = 0; i < 8 && extension[i]; ++i)
         item.extension[i] = extension[i];
@@ -119,20 +100,61 @@ void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8
     item.createdHigh = t.createdTimeHigh;
     item.createdLow = t.createdTimeLow;
     item.rawKey = t.rawKey;
-    std::memcpy(item.extent, block.values, sizeof item.extent);
+    std::memcpy(item.extent, extent.values, sizeof item.extent);
     item.detailValid = (t.detailFlags & 0x40) ? 1 : 0;
     item.rawDetail = t.rawDetail;
-    item.sectorOffset = quint16(absoluteSector - cluster * SectorsPerCluster - quint64(PartitionFirstSector));
-    QString name;
+    item.sectorOffset = sectorOffset;
+    nameStore.clear();
     if (!gApp.RawFileExt.isEmpty()) {
         int length = 0;
         while (length < 8 && item.extension[length])
             ++length;
-        name = DetailTextAsName(gApp.RawFileExt) + QLatin1Char('.') + QString::fromUtf16(item.extension, length);
-        item.displayName = reinterpret_cast<const char16_t *>(name.utf16());
+        nameStore = DetailTextAsName(gApp.RawFileExt) + QLatin1Char('.') + QString::fromUtf16(item.extension, length);
+        item.displayName = reinterpret_cast<const char16_t *>(nameStore.utf16());
     }
-    ++RawFileCount;
-    BuildRawDataFolder(&item);
+    return item;
+}
+
+FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentId, quint8 fsKind,
+                            FoundEntryExtent &extent)
+{
+    FoundEntry e{};
+    e.entryFlags = kEntryRemnantOrSignature;
+    e.attributes = kAttrFile;
+    e.location = item.cluster;
+    e.size = item.size;
+    e.sectorOffset = item.sectorOffset;
+    e.rawDetail = item.rawDetail;
+    if (item.detailValid)
+        e.detailFlags |= 0x40;
+    e.rawKey = item.rawKey;
+    e.createdTimeHigh = item.createdHigh;
+    e.createdTimeLow = item.createdLow;
+    e.treeMark = kMarkUnchecked;
+    e.parentAttached = 1;
+    e.parentId = parentId;
+    e.id = id;
+    e.fsKind = fsKind;
+    if (item.extent[0] || item.extent[1] || item.extent[2] || item.extent[3]) {
+        std::memcpy(extent.values, item.extent, sizeof extent.values);
+        e.extentKind = kExtentKindBlock;
+        e.extent = &extent;
+    }
+    return e;
+}
+
+QString RawFileItemName(const RawFileItem &item)
+{
+    if (item.displayName) {
+        int length = 0;
+        while (length < 255 && item.displayName[length])
+            ++length;
+        return QString::fromUtf16(item.displayName, length);
+    }
+    int length = 0;
+    while (length < 16 && item.extension[length])
+        ++length;
+    return QString::number(item.cluster) + QLatin1Char('.') + QString::fromUtf16(item.extension, length);
 }
 
 // --- One cluster ---------------------------------------------------------------------------------
@@ -279,44 +301,49 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
     const quint32 units = qMax(SectorUnits, 1u);
     const quint32 sectorBytes = units * 512u;
     const quint32 spc = SectorsPerCluster;
-    const quint64 clusterBytes = quint64(spc) * sectorBytes;
-    const quint32 chunkSectors = kChunkBytes / sectorBytes;
     const quint64 totalSectors = quint64(qMax<qint64>(VolumeSectors, 0));
-    const quint64 totalClusters = totalSectors / spc;
-    // The bitmap bytes whose clusters fill one chunk, at most one bitmap sector.
-    const quint32 blockBytes
-        = qMax<quint32>(1u, qMin<quint32>(sectorBytes, sectorBytes / qMax<quint32>(1u, spc * units * 4096u / chunkSectors)));
-    const quint64 blockClusters = quint64(blockBytes) * 8;
-    std::vector<quint8> chunk;
-    std::vector<quint8> sector(sectorBytes, 0);
-    try {
-        // A block's clusters, or the whole volume when it is smaller.
-        chunk.assign(size_t(qMax<quint64>(1, qMin(blockClusters, totalClusters)) * clusterBytes), 0);
-    } catch (const std::bad_alloc &) {
-        return;
-    }
 
-    quint64 u = 0;              // the running cluster
-    quint32 blockCounter = 0;
-    quint64 blockStart = 0;     // first cluster of the current block
-    quint64 chunkBytes = 0;     // bytes read of the block's chunk (0: not read)
-    bool chunkRead = false;
-    // The start of a block: its text and progress, the two questions at the
-    // first block and every 64 x units blocks.
-    auto startBlock = [&](bool ask) {
-        if (blockCounter == 0 || blockCounter == 64u * units) {
+    // The walk's questions to this reader.
+    class Host : public FreeClusterWalk::Host
+    {
+    public:
+        Host(NTFileSys &r, quint64 total) : m_r(r), m_total(total) {}
+        bool Stopped() override { return m_r.WaitWhilePausedOrStopped(); }
+        void CheckPoint(quint64 cluster, bool ask) override
+        {
             if (ask) {
-                CheckBadSectors();
-                CheckLowMemory();
+                m_r.CheckBadSectors();
+                m_r.CheckLowMemory();
             }
-            emit ProcessInfo(QStringLiteral("Reading Cluster %1 of %2").arg(u * spc).arg(totalSectors));
-            emit SetProgressValue((unsigned long)(totalSectors ? u * spc * 100 / totalSectors : 0));
-            blockCounter = 0;
+            const quint64 sector = cluster * m_r.SectorsPerCluster;
+            emit m_r.ProcessInfo(QStringLiteral("Reading Cluster %1 of %2").arg(sector).arg(m_total));
+            emit m_r.SetProgressValue((unsigned long)(m_total ? sector * 100 / m_total : 0));
         }
-        ++blockCounter;
-        blockStart = u;
-        chunkRead = false;
-    };
+        void ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
+        {
+            const quint64 bytes = count * m_r.SectorsPerCluster * m_r.SectorBytes();
+            m_r.ReadVolumeSectors(first * m_r.SectorsPerCluster, buffer, quint32(bytes));
+        }
+        quint64 Examine(quint64 cluster, const quint8 *data, quint64 available) override
+        {
+            return m_r.ExamineCluster(cluster, data, available, nullptr);
+        }
+
+    private:
+        NTFileSys &m_r;
+        quint64 m_total;
+    } host(*this, totalSectors);
+
+    FreeClusterWalk::Geometry geometry;
+    geometry.sectorBytes = sectorBytes;
+    geometry.units = units;
+    geometry.sectorsPerCluster = spc;
+    geometry.firstCluster = 0;
+    geometry.endCluster = totalSectors / spc;
+    FreeClusterWalk walk(host, geometry);
+    if (!walk.Prepare())
+        return;
+    std::vector<quint8> sector(sectorBytes, 0);
     qint64 runCluster = 0;
     for (const RunRecord &run : bitmap) {
         runCluster = ApplyRunPosition(runCluster, run.tag, run.offsetField, run.offsetSize);
@@ -328,61 +355,9 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
             std::fill(sector.begin(), sector.end(), 0);
             if (run.offsetSize && runCluster >= 0)
                 ReadVolumeSectors(quint64(runCluster) * spc + s, sector.data(), sectorBytes);
-            quint32 pos = 0;
-            while (pos < sectorBytes) {
-                if (u >= totalClusters)
-                    break;
-                if (WaitWhilePausedOrStopped())
-                    return;
-                if (pos % blockBytes == 0)
-                    startBlock(true);
-                const quint8 byte = sector[pos];
-                if (byte == 0xFF) {
-                    u += 8;
-                    ++pos;
-                    continue;
-                }
-                if (!chunkRead) {
-                    const quint64 clusters = qMin<quint64>(blockClusters, totalClusters - blockStart);
-                    chunkBytes = clusters * clusterBytes;
-                    std::memset(chunk.data(), 0, size_t(chunkBytes));
-                    ReadVolumeSectors(blockStart * spc, chunk.data(), quint32(chunkBytes));
-                    chunkRead = true;
-                }
-                quint32 next = pos + 1;
-                for (quint32 b = 0; b < 8;) {
-                    if ((byte >> b) & 1 || u >= totalClusters) {
-                        ++u;
-                        ++b;
-                        continue;
-                    }
-                    const quint64 w = u - blockStart;
-                    const quint64 at = w * clusterBytes;
-                    const quint64 q = at < chunkBytes ? ExamineCluster(u, chunk.data() + at, chunkBytes - at, nullptr) : 0;
-                    if (gApp.ScanStopRequested)
-                        return;
-                    if (q <= 1) {
-                        ++u;
-                        ++b;
-                        continue;
-                    }
-                    if (b + q < 8) {
-                        u += q;
-                        b += quint32(q);
-                        continue;
-                    }
-                    // The rest of this byte is left, then n - 1 more bytes.
-                    u += 8 - b;
-                    const quint64 n = (b + q - 8) / 8;
-                    for (quint64 k = 1; k + 1 <= n && next < sectorBytes; ++k, ++next) {
-                        if (next % blockBytes == 0)
-                            startBlock(false);
-                        u += 8;
-                    }
-                    break;
-                }
-                pos = next;
-            }
+            // The rest of the bitmap is read even when its clusters are past the volume.
+            if (!walk.WalkSector(sector.data()) && gApp.ScanStopRequested)
+                return;
         }
     }
 }

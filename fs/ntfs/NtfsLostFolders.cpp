@@ -237,37 +237,8 @@ void NTFileSys::BuildRawDataFolder(const RawFileItem *item)
     }
     RawTypeOpenSuffix.insert(extension, suffix);
 
-    FoundEntry e{};
-    e.entryFlags = kEntryRemnantOrSignature;
-    e.attributes = kAttrFile;
-    e.location = item->cluster;
-    e.size = item->size;
-    e.sectorOffset = item->sectorOffset;
-    e.rawDetail = item->rawDetail;
-    if (item->detailValid)
-        e.detailFlags |= 0x40;
-    e.rawKey = item->rawKey;
-    e.createdTimeHigh = item->createdHigh;
-    e.createdTimeLow = item->createdLow;
-    e.treeMark = kMarkUnchecked;
-    e.parentAttached = 1;
-    e.parentId = folder->record;
-    e.id = ++NextId;
-    e.fsKind = FsNtfs;
     FoundEntryExtent extent{};
-    if (item->extent[0] || item->extent[1] || item->extent[2] || item->extent[3]) {
-        std::memcpy(extent.values, item->extent, sizeof extent.values);
-        e.extentKind = kExtentKindBlock;
-        e.extent = &extent;
-    }
-    QString name;
-    if (item->displayName) {
-        int length = 0;
-        while (length < 255 && item->displayName[length])
-            ++length;
-        name = QString::fromUtf16(item->displayName, length);
-    } else {
-        name = QString::number(item->cluster) + QLatin1Char('.') + extension;
-    }
+    FoundEntry e = RawFileItemEntry(*item, ++NextId, folder->record, FsNtfs, extent);
+    const QString name = RawFileItemName(*item);
     AddFoundFile(e, reinterpret_cast<const char16_t *>(name.utf16()));
 }

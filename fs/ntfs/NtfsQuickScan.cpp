@@ -29,14 +29,6 @@ QString NameText(const char16_t *name)
     return QString::fromUtf16(name, NTFileSys::GetNameLength(name));
 }
 
-// Camera and photo extensions whose deleted files are identified from
-// their first data sector while they are listed.
-bool IsCameraPhotoExtension(const QString &name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && IsCameraPhotoKind(name.mid(dot + 1).toUpper());
-}
-
 } // namespace
 
 bool NTFileSys::CategoryFilterOn()

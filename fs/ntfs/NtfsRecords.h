@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+#include <QString>
+
 #include <cstddef>
 #include <string>
 
@@ -232,3 +234,23 @@ struct RawFileItem
     quint8 rawDetail = 0;
     quint16 sectorOffset = 0;
 };
+
+struct FoundEntry;
+struct FoundEntryExtent;
+
+// The item of a file that a reader's identification sized (`t` the filled
+// template with its extent block, `extension` the type text): the first 8
+// characters of the extension, the size, times, raw key, extent words and
+// detail. `nameStore` keeps the display name the item points to: the
+// detail text the size finder left ('\\', '/' and ':' made '-') with "."
+// and the extension, when there is one.
+RawFileItem MakeRawFileItem(const FoundEntry &t, const FoundEntryExtent &extent, const char16_t *extension,
+                            quint64 cluster, quint16 sectorOffset, QString &nameStore);
+// The found-file template of an item under the type folder `parentId`
+// (`fsKind`, `id`); `extent` receives the item's extent words when it has
+// any and the template points to it.
+FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentId, quint8 fsKind,
+                            FoundEntryExtent &extent);
+// The item's display name (at most 255 units), else its cluster, "." and
+// the extension.
+QString RawFileItemName(const RawFileItem &item);

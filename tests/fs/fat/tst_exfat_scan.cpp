@@ -84,7 +84,8 @@ void Collect(quint32 parentId, const QString &prefix, QMap<QString, Listed> &out
     if (depth > 64)
         return;
     for (FoundEntry *e : gApp.FoundChildrenIndex.values(parentId)) {
-        if (e->id == parentId)
+        // The File Type view's folders share the root; they are not the tree.
+        if (e->id == parentId || (IsFolderEntry(*e) && e->typeState != 0))
             continue;
         const QString path = prefix + QString::fromUtf16(e->name);
         Listed l;

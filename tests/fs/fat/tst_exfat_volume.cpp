@@ -438,8 +438,15 @@ void TstExFatVolume::quickScanPhases()
     QCOMPARE(seen.join(QLatin1Char(',')), phases.join(QLatin1Char(',')));
     QCOMPARE(notice, switched);
     QCOMPARE(int(gApp.FoundFileCount), files);
-    if (files)
-        QCOMPARE(GetParentIdOf(gApp.FoundListTail->id), kExFatRootId);
+    if (files) {
+        // The last file (the File Type view's folders follow it in the list).
+        const FoundEntry *last = nullptr;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (!IsFolderEntry(*e))
+                last = e;
+        QVERIFY(last);
+        QCOMPARE(GetParentIdOf(last->id), kExFatRootId);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstExFatVolume)

@@ -1,0 +1,72 @@
+#include "fs/common/ReaderDispatch.h"
+
+#include "core/GlobalApp.h"
+#include "signatures/engine/RawTypeDispatch.h"
+
+#include <QMutexLocker>
+
+#include <limits>
+#include <new>
+
+ReaderDispatch::ReaderDispatch(RawReaderKind kind) : m_kind(kind) {}
+
+ReaderDispatch::~ReaderDispatch() = default;
+
+RawTypeDispatch *ReaderDispatch::Get(RawFileSys *engine, const Source &source)
+{
+    if (!engine)
+        return nullptr;
+    if (!m_dispatch || m_engine != engine) {
+        m_dispatch.reset(new (std::nothrow) RawTypeDispatch(RawDispatchPolicyFor(m_kind), *engine, m_mutex));
+        m_engine = engine;
+        if (!m_dispatch)
+            return nullptr;
+        m_dispatch->RecordVideoAtom = [engine](const quint8 *sector, quint8 drive, qint64 at) {
+            engine->RecordVideoAtom(sector, drive, at);
+        };
+    }
+    RawTypeDispatch &d = *m_dispatch;
+    d.Drive = source.drive;
+    // Sector numbers are absolute: the source ends where the volume ends.
+    const qint64 start = qMax<qint64>(source.start, 0);
+    const qint64 count = qMax<qint64>(source.sectors, 0);
+    d.SourceSectorCount = start > std::numeric_limits<qint64>::max() - count ? std::numeric_limits<qint64>::max()
+                                                                             : start + count;
+    d.RemovableMedia = source.removable;
+    d.AlternateRead = source.alternateRead;
+    return m_dispatch.get();
+}
+
+void ReaderDispatch::Reset()
+{
+    m_dispatch.reset();
+    m_engine = nullptr;
+}
+
+std::vector<quint16> ReaderDispatch::Match(RawFileSys *engine, const Source &source, const quint8 *sector,
+                                           quint32 sectorBytes)
+{
+    RawTypeDispatch *d = sector ? Get(engine, source) : nullptr;
+    if (!d || !d->MatchFileHeader(sector, sectorBytes))
+        return {};
+    return d->HeaderCandidates();
+}
+
+bool ReaderDispatch::Identify(RawFileSys *engine, const Source &source, QMutex &identifyMutex, const quint8 *sector,
+                              quint32 sectorBytes, char16_t *extension, const void *mode, FoundEntry *entry,
+                              quint64 absoluteSector, bool recordVideoAtoms, quint8 *found)
+{
+    QMutexLocker lock(&identifyMutex);
+    quint8 localFound = 0;
+    quint8 *skip = found ? found : &localFound;
+    RawTypeDispatch *d = sector ? Get(engine, source) : nullptr;
+    if (!d)
+        return false;
+    const qint64 at = qint64(qMin<quint64>(absoluteSector, quint64(std::numeric_limits<qint64>::max())));
+    if (!d->IdentifyRawFile(sector, sectorBytes, extension, nullptr, mode, entry, at, 0, recordVideoAtoms ? 1 : 0,
+                            skip))
+        return false;
+    if (mode)
+        gApp.RawFileExt = d->DetailText();
+    return true;
+}

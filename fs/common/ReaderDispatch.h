@@ -1,0 +1,53 @@
+// The type dispatch a reader identifies sectors with (its MatchFileHeader
+// and IdentifyRawFile): made for the reader's signature engine, again when
+// the engine changed, and given the reader's source before every use.
+#pragma once
+
+#include <QMutex>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class RawFileSys;
+class RawTypeDispatch;
+enum class RawReaderKind : quint8;
+struct FoundEntry;
+
+class ReaderDispatch
+{
+public:
+    struct Source
+    {
+        quint8 drive = 0;
+        qint64 start = 0;     // the volume's first sector on the source
+        qint64 sectors = 0;   // the volume's length
+        bool removable = false;
+        // The reader's image path (`bytes` from an absolute sector), or null.
+        std::function<bool(qint64 sector, void *buffer, quint32 bytes)> alternateRead;
+    };
+
+    explicit ReaderDispatch(RawReaderKind kind);
+    ~ReaderDispatch();
+
+    // Null without an engine, or when it cannot be allocated.
+    RawTypeDispatch *Get(RawFileSys *engine, const Source &source);
+    void Reset();
+    // The type ids whose signature lies in `sector` (none when there is no
+    // dispatch).
+    std::vector<quint16> Match(RawFileSys *engine, const Source &source, const quint8 *sector, quint32 sectorBytes);
+    // Identifies and sizes the file that begins in `sector` at
+    // `absoluteSector`, under the reader's `identifyMutex`; with a `mode` the
+    // finder's detail text becomes GlobalApp::RawFileExt. `found` (or none)
+    // is set to 1 when the scan may go on after the file.
+    bool Identify(RawFileSys *engine, const Source &source, QMutex &identifyMutex, const quint8 *sector,
+                  quint32 sectorBytes, char16_t *extension, const void *mode, FoundEntry *entry,
+                  quint64 absoluteSector, bool recordVideoAtoms, quint8 *found);
+
+private:
+    RawReaderKind m_kind;
+    std::unique_ptr<RawTypeDispatch> m_dispatch;
+    RawFileSys *m_engine = nullptr;
+    QMutex m_mutex; // the dispatch's own; the reader's identify mutex is taken around it
+};

@@ -1,0 +1,127 @@
+// The free-cluster walk over an allocation bitmap: which clusters it hands
+// to the examination, which it passes over after a found file, how it reads
+// the data windows (never past the window, whatever the cluster size) and
+// that a fully used bitmap reads no data at all.
+#include "fs/common/FreeClusterWalk.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+class FakeHost : public FreeClusterWalk::Host
+{
+public:
+    quint64 clusterBytes = 0;
+    quint64 windowBytes = 0;
+    std::map<quint64, quint64> files; // cluster -> clusters its file covers
+    QList<quint64> examined;
+    int reads = 0;
+    int checkPoints = 0;
+    bool badData = false;
+
+    bool Stopped() override { return false; }
+    void CheckPoint(quint64, bool) override { ++checkPoints; }
+    void ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
+    {
+        ++reads;
+        if (count * clusterBytes > windowBytes)
+            badData = true;
+        // Each cluster begins with its own number.
+        for (quint64 i = 0; i < count; ++i) {
+            const quint64 n = first + i;
+            std::memcpy(buffer + i * clusterBytes, &n, sizeof n);
+        }
+    }
+    quint64 Examine(quint64 cluster, const quint8 *data, quint64 available) override
+    {
+        quint64 n = 0;
+        std::memcpy(&n, data, sizeof n);
+        if (n != cluster || available < clusterBytes)
+            badData = true;
+        examined << cluster;
+        const auto it = files.find(cluster);
+        return it == files.end() ? 0 : it->second;
+    }
+};
+
+} // namespace
+
+class TstFreeClusterWalk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void walk_data();
+    void walk();
+};
+
+void TstFreeClusterWalk::walk_data()
+{
+    QTest::addColumn<quint32>("spc");
+    QTest::addColumn<QByteArray>("bitmap");   // the first bytes of one 512-byte sector, the rest 0xFF
+    QTest::addColumn<quint64>("fileAt");      // 0: no file
+    QTest::addColumn<quint64>("fileClusters");
+    QTest::addColumn<QList<quint64>>("expected"); // the first clusters examined
+    QTest::addColumn<int>("reads");
+
+    // Bit b of byte i is cluster 2 + 8i + b.
+    QTest::newRow("full bitmap reads nothing") << 8u << QByteArray() << quint64(0) << quint64(0)
+                                               << QList<quint64>{} << 0;
+    QTest::newRow("free bits only") << 8u << QByteArray("\xA5", 1) << quint64(0) << quint64(0)
+                                    << QList<quint64>{3, 5, 6, 8} << 1;
+    QTest::newRow("5 clusters from bit 2: bit 7 next") << 8u << QByteArray("\x03\x00", 2) << quint64(4) << quint64(5)
+                                                       << QList<quint64>{4, 9, 10} << 1;
+    QTest::newRow("20 clusters from bit 2: next byte") << 8u << QByteArray("\x03\x00\x00\x00", 4) << quint64(4)
+                                                       << quint64(20) << QList<quint64>{4, 10, 11} << 1;
+    QTest::newRow("30 clusters from bit 2: third byte on") << 8u << QByteArray("\x03\x00\x00\x00\x00", 5)
+                                                           << quint64(4) << quint64(30)
+                                                           << QList<quint64>{4, 26, 27} << 1;
+    // 24 sectors a cluster: a block's clusters still fit the window.
+    QTest::newRow("24 sectors a cluster") << 24u << QByteArray(512, '\0') << quint64(0) << quint64(0)
+                                          << QList<quint64>{2, 3, 4} << 7;
+    // 32 MiB clusters: one cluster a window, read one by one.
+    QTest::newRow("32 MiB clusters") << 65536u << QByteArray("\x00", 1) << quint64(0) << quint64(0)
+                                     << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9} << 8;
+}
+
+void TstFreeClusterWalk::walk()
+{
+    QFETCH(quint32, spc);
+    QFETCH(QByteArray, bitmap);
+    QFETCH(quint64, fileAt);
+    QFETCH(quint64, fileClusters);
+    QFETCH(QList<quint64>, expected);
+    QFETCH(int, reads);
+
+    FakeHost host;
+    host.clusterBytes = quint64(spc) * 512;
+    if (fileAt)
+        host.files[fileAt] = fileClusters;
+    FreeClusterWalk::Geometry g;
+    g.sectorBytes = 512;
+    g.units = 1;
+    g.sectorsPerCluster = spc;
+    g.firstCluster = 2;
+    g.endCluster = 2 + 8 * 512;
+    FreeClusterWalk walk(host, g);
+    QVERIFY(walk.Prepare());
+    host.windowBytes = walk.WindowClusters() * host.clusterBytes;
+    QVERIFY(host.windowBytes <= qMax<quint64>(8u << 20, host.clusterBytes));
+
+    QByteArray sector(512, char(0xFF));
+    std::memcpy(sector.data(), bitmap.constData(), size_t(bitmap.size()));
+    QVERIFY(walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
+    QVERIFY(!host.badData);
+    QCOMPARE(host.examined.mid(0, expected.size()), expected);
+    QCOMPARE(host.reads, reads);
+    QVERIFY(host.checkPoints >= 1);
+    // The running cluster passed the whole sector.
+    QCOMPARE(walk.Cluster(), quint64(2 + 8 * 512));
+    // The end of the clusters ends the walk.
+    QVERIFY(!walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
+}
+
+QTEST_GUILESS_MAIN(TstFreeClusterWalk)
+#include "tst_free_cluster_walk.moc"
