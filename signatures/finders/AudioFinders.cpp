@@ -181,6 +181,22 @@ quint32 RateIndex(quint32 h) { return (h >> 10) & 3; }
 quint32 PaddingBit(quint32 h) { return (h >> 9) & 1; }
 bool Mono(quint32 h) { return ((h >> 6) & 3) == 3; }
 
+// Whether an ID3v2 tag header ("ID3", a major version of 2 to 4, a minor one
+// below 0xFF and a synchsafe size) starts at a window index in [from, to).
+template<typename At>
+bool Id3v2TagWithin(const At &at, quint64 from, quint64 to)
+{
+    for (quint64 x = from; x < to; ++x) {
+        if (at(x) != 'I' || at(x + 1) != 'D' || at(x + 2) != '3')
+            continue;
+        const quint8 major = at(x + 3);
+        if (major >= 2 && major <= 4 && at(x + 4) != 0xFF && at(x + 6) < 0x80 && at(x + 7) < 0x80 && at(x + 8) < 0x80
+            && at(x + 9) < 0x80)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // --- MPEG audio frame headers ----------------------------------------------------------------------
@@ -493,6 +509,10 @@ bool GetMp3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
                     next = qMin(next, t + (t % s) + s + 1);
                 next = qMin(next, W);
             }
+            // An ID3v2 tag between frames opens the next file: the stream
+            // ends with the last frame, however near that file's frames lie.
+            if (t != 0 && Id3v2TagWithin(at, g, next))
+                break;
             skipped += next - g;
             g = next;
             continue;

@@ -233,6 +233,15 @@ private:
         QTest::newRow("bare mpeg-2 frames") << "long_bare.mp3" << "MP3" << qint64(-1) << "" << quint64(0) << true;
         // An ID3v1 tag after the frames: its title.
         QTest::newRow("mp3 id3v1 title") << "sample_id3v1.mp3" << "MP3" << qint64(-1) << "Intro-1" << quint64(0) << true;
+        // Another tagged MP3 one sector after the end of the first: the
+        // first ends with its last frame, though the second one's tag is short
+        // and its frames lie within the search for the next header.
+        const int taggedSeconds = ProbeSeconds(dir_.filePath(QStringLiteral("tagged.mp3")));
+        QTest::newRow("mp3 before another") << "laid.mp3" << "MP3" << qint64(File(QStringLiteral("tagged.mp3")).size())
+                                            << FormatDuration(quint32(taggedSeconds)).replace(QLatin1Char(':'),
+                                                                                              QLatin1Char('-'))
+                                                   + "-1"
+                                            << quint64(0) << true;
     }
 
     // Dispatches the file `name` (at sector 1): refused when `extension` is
