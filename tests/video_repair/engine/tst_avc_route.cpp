@@ -177,6 +177,17 @@ QStringList DecodedHashes(const QString &file, const QString &stream)
     return hashes;
 }
 
+// The hash of each packet's bytes alone: the intact movie's first sound
+// packet also carries its skip-samples side data on the framemd5 line,
+// which an ADTS stream cannot hold, though the bytes are the same.
+QStringList PayloadHashes(const QString &file, const QString &kind)
+{
+    QStringList hashes = PacketHashes(file, kind);
+    for (QString &h : hashes)
+        h = h.section(QLatin1Char(','), 0, 0).trimmed();
+    return hashes;
+}
+
 // How many of `hashes` are the original's and come in its order (each one
 // later in the original than the one counted before).
 int KnownInOrder(const QStringList &hashes, const QStringList &original)
@@ -533,8 +544,8 @@ void TestAvcRoute::repairWithReference_data()
     QTest::addColumn<QString>("intact");
     QTest::addColumn<int>("minFrames");   // decoded frames equal to the intact movie's, in its order
     QTest::addColumn<int>("minAacFrames"); // AAC packets equal to the intact movie's
-    QTest::newRow("moov cut, no B-frames") << "avc_bf0_cut.mp4" << "avc_bf0_ref.mp4" << "avc_bf0.mp4" << 178 << 276;
-    QTest::newRow("moov cut, B-frames") << "avc_bf_cut.mp4" << "avc_bf_ref.mp4" << "avc_bf.mp4" << 177 << 276;
+    QTest::newRow("moov cut, no B-frames") << "avc_bf0_cut.mp4" << "avc_bf0_ref.mp4" << "avc_bf0.mp4" << 178 << 277;
+    QTest::newRow("moov cut, B-frames") << "avc_bf_cut.mp4" << "avc_bf_ref.mp4" << "avc_bf.mp4" << 177 << 277;
     QTest::newRow("moov cut, no sound") << "avc_bf0_video_cut.mp4" << "avc_bf0_video_ref.mp4" << "avc_bf0_video.mp4" << 178 << 0;
 }
 
@@ -566,7 +577,7 @@ void TestAvcRoute::repairWithReference()
     QVERIFY2(known >= minFrames && frames.size() <= 180, qPrintable(QString::number(known)));
     if (minAacFrames > 0) {
         QCOMPARE(probed.streams[1].codec, QStringLiteral("aac"));
-        const int aac = CountKnown(PacketHashes(output, QStringLiteral("a")), PacketHashes(Case(intact), QStringLiteral("a")));
+        const int aac = CountKnown(PayloadHashes(output, QStringLiteral("a")), PayloadHashes(Case(intact), QStringLiteral("a")));
         qInfo("%d AAC packets equal to the intact movie's", aac);
         QVERIFY2(aac >= minAacFrames, qPrintable(QString::number(aac)));
     }
