@@ -546,7 +546,7 @@ void AppendStoredVolumeRecord(QByteArray &out, const VolumeRecord &volume)
 
 void AppendStoredDrive(QByteArray &out, const Drive &drive)
 {
-    PutNode(Out{Grow(out, kDriveBytes)}, drive);
+    AppendStoredDriveNode(out, drive);
     if (!IsKnownDriveKind(drive.Kind))
         return;
     if (IsDiskKind(drive.Kind)) {
@@ -564,6 +564,30 @@ void AppendStoredDrive(QByteArray &out, const Drive &drive)
     char *array = Grow(out, int(copies) * 4);
     for (quint32 i = 0; i < copies; ++i)
         WriteLittleEndian32(array + 4 * size_t(i), volume->FatCopies[i]);
+}
+
+void AppendStoredDriveNode(QByteArray &out, const Drive &drive)
+{
+    PutNode(Out{Grow(out, kDriveBytes)}, drive);
+}
+
+Drive *LoadStoredDriveNode(const char *data, qsizetype size, qsizetype *consumed, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (!data || size < kDriveBytes) {
+        *error = QStringLiteral("stored drive ends inside its node");
+        return nullptr;
+    }
+    auto *drive = new Drive{};
+    if (!GetNode(In{data}, *drive, error)) {
+        delete drive;
+        return nullptr;
+    }
+    if (consumed)
+        *consumed = kDriveBytes;
+    return drive;
 }
 
 QByteArray StoreDrive(const Drive &drive)

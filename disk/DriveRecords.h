@@ -367,6 +367,11 @@ void SetBitLockerContextReleaser(BitLockerContextReleaser releaser);
 // A drive of an unknown kind is written as the node alone.
 void AppendStoredDrive(QByteArray &out, const Drive &drive);
 QByteArray StoreDrive(const Drive &drive);
+// The 968-byte node alone, and a fresh node (Record null) read back from it;
+// null with a reason when the bytes end early, the kind is unknown or a text
+// length exceeds its field.
+void AppendStoredDriveNode(QByteArray &out, const Drive &drive);
+Drive *LoadStoredDriveNode(const char *data, qsizetype size, qsizetype *consumed, QString *error);
 
 // Reads one stored Drive from data[0..size): a fresh node with fresh records
 // (caller frees with FreeDrive), and in *consumed the bytes it took. Null with
