@@ -356,7 +356,7 @@ std::vector<quint32> NTFileSys::FileNameRecords(quint8 *record, quint32 self)
 
 void NTFileSys::FreeMftRecordTable()
 {
-    std::vector<MftRecordEntry>().swap(MftRecordTable);
+    MftRecordTable.Free();
     MftRecordTableLimit = 0;
     MftRecordTableSource = {};
 }
@@ -418,9 +418,7 @@ void NTFileSys::ScanMftRecords()
         t.system = f.system;
         t.dataAttributeOffset = DataAttributeOffset;
         t.runListOffset = DataRunListOffset;
-        if (name)
-            t.name.assign(name, size_t(GetNameLength(name)));
-        MftRecordTable.push_back(std::move(t));
+        MftRecordTable.Append(t, std::u16string_view(name ? name : u"", size_t(GetNameLength(name))));
     };
 
     std::vector<quint8> extension;
@@ -456,8 +454,11 @@ void NTFileSys::ScanMftRecords()
             // find its runs again.
             if ((e.entryFlags & kEntryDeleted) && e.size == 0)
                 AddEmptyDeletedFile(f.number, f.number, sector, kind);
-            if (!(f.number <= 2 && IsSystemFileName(f.number, f.parent, name)))
+            if (!(f.number <= 2 && IsSystemFileName(f.number, f.parent, name))) {
+                m_recordInHand = {rec, sector, at, f.number};
                 AddFoundFile(e, name);
+                m_recordInHand = {};
+            }
             delete[] name;
         });
     if (gApp.ScanStopRequested)
