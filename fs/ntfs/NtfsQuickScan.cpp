@@ -157,7 +157,10 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
             e->extentKind = kExtentKindBlock;
     }
     e->selectionView = selected;
-    if (!IsFolderEntry(t) && !e->extent && IsCameraPhotoExtension(QString::fromUtf16(e->name)))
+    // Only FAT remnants and deleted NTFS files are identified: the name is
+    // looked at for those alone.
+    const bool identifiable = t.fsKind == FsFat || (t.fsKind == FsNtfs && (t.entryFlags & kEntryDeleted));
+    if (identifiable && !IsFolderEntry(t) && !e->extent && IsCameraPhotoExtension(QString::fromUtf16(e->name)))
         IdentifyFirstSector(t, *e);
     FileFoundRecord(e, [this](FoundEntry &f) {
         if (f.parentId == kRootRecord) {
