@@ -248,7 +248,7 @@ public:
     bool KeepMftRecordTableOfSource();
     // The records of the last whole-volume quick scan and the source they
     // belong to (another source frees them).
-    std::vector<MftRecordEntry> MftRecordTable;
+    MftRecordList MftRecordTable;
     size_t MftRecordTableLimit = 0;
     struct
     {
@@ -542,6 +542,16 @@ private:
     ReaderDispatch m_dispatch;
     // Records are read at their entries' locations (FeedRemnantFile).
     bool m_recordsAtLocation = false;
+    // The record the quick scan's walk is listing, with where the walk read
+    // it: reading that record number again (a deleted photo's first run)
+    // takes these bytes when it would read the same place.
+    struct
+    {
+        const quint8 *bytes = nullptr;
+        quint64 sector = 0;
+        quint32 slot = 0;
+        quint32 number = 0;
+    } m_recordInHand;
 };
 
 // Where a split camera video's data begins for the source's hash-log kind:

@@ -322,7 +322,8 @@ void NTFileSys::ProcessMftRecordTable()
         if (!location)
             continue;
         const MftRecordFacts facts = FactsOfTableEntry(t);
-        const int nameLength = int(qMin<size_t>(t.name.size(), 260));
+        const std::u16string_view keptName = MftRecordTable.Name(t);
+        const int nameLength = int(qMin<size_t>(keptName.size(), 260));
         const bool named = nameLength >= 1 && nameLength <= 259;
         if (!t.isFile) {
             if (FindFolderNode(t.record, FsNtfs)) {
@@ -335,7 +336,7 @@ void NTFileSys::ProcessMftRecordTable()
                 continue;
             }
             node->flags = t.flags;
-            node->name = named ? NewNameBuffer(std::u16string_view(t.name.data(), size_t(nameLength)))
+            node->name = named ? NewNameBuffer(keptName.substr(0, size_t(nameLength)))
                                : NewNameBuffer(QString::number(id));
             node->nameBytes = quint32(GetNameLength(node->name)) * 2;
             LinkFolderNode(node);
@@ -349,7 +350,7 @@ void NTFileSys::ProcessMftRecordTable()
         e.attributes = kAttrFile;
         e.entryFlags = t.flags;
         e.recordSlot = quint8(t.slotOffset / 1024u);
-        const QString name = named ? QString::fromUtf16(t.name.data(), nameLength) : QString::number(id);
+        const QString name = named ? QString::fromUtf16(keptName.data(), nameLength) : QString::number(id);
         const auto *text = reinterpret_cast<const char16_t *>(name.utf16());
         if ((e.entryFlags & kEntryDeleted) && e.size == 0) {
             DataAttributeOffset = t.dataAttributeOffset;

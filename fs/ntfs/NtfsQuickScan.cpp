@@ -149,7 +149,10 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
             e->extentKind = kExtentKindBlock;
     }
     e->selectionView = selected;
-    if (!IsFolderEntry(t) && !e->extent && IsCameraPhotoExtension(QString::fromUtf16(e->name)))
+    // Only FAT remnants and deleted NTFS files are identified: the name is
+    // looked at for those alone.
+    const bool identifiable = t.fsKind == FsFat || (t.fsKind == FsNtfs && (t.entryFlags & kEntryDeleted));
+    if (identifiable && !IsFolderEntry(t) && !e->extent && IsCameraPhotoExtension(QString::fromUtf16(e->name)))
         IdentifyFirstSector(t, *e);
     FileFoundRecord(e, [this](FoundEntry &f) {
         if (f.parentId == kRootRecord) {
@@ -348,7 +351,7 @@ std::vector<quint32> NTFileSys::FileNameRecords(quint8 *record, quint32 self)
 
 void NTFileSys::FreeMftRecordTable()
 {
-    std::vector<MftRecordEntry>().swap(MftRecordTable);
+    MftRecordTable.Free();
     MftRecordTableLimit = 0;
     MftRecordTableSource = {};
 }
@@ -410,9 +413,7 @@ void NTFileSys::ScanMftRecords()
         t.system = f.system;
         t.dataAttributeOffset = DataAttributeOffset;
         t.runListOffset = DataRunListOffset;
-        if (name)
-            t.name.assign(name, size_t(GetNameLength(name)));
-        MftRecordTable.push_back(std::move(t));
+        MftRecordTable.Append(t, std::u16string_view(name ? name : u"", size_t(GetNameLength(name))));
     };
 
     std::vector<quint8> extension;
@@ -448,8 +449,11 @@ void NTFileSys::ScanMftRecords()
             // find its runs again.
             if ((e.entryFlags & kEntryDeleted) && e.size == 0)
                 AddEmptyDeletedFile(f.number, f.number, sector, kind);
-            if (!(f.number <= 2 && IsSystemFileName(f.number, f.parent, name)))
+            if (!(f.number <= 2 && IsSystemFileName(f.number, f.parent, name))) {
+                m_recordInHand = {rec, sector, at, f.number};
                 AddFoundFile(e, name);
+                m_recordInHand = {};
+            }
             delete[] name;
         });
     if (gApp.ScanStopRequested)

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // One 18-byte record of a decoded run list (the run list of $MFT is an
 // array of them).
@@ -187,7 +189,42 @@ struct MftRecordEntry
     quint8 system = 0;
     quint16 dataAttributeOffset = 0;
     quint16 runListOffset = 0;
-    std::u16string name;
+    quint16 nameUnits = 0;   // of the name in MftRecordList's name buffer
+    quint64 nameOffset = 0;
+};
+
+// The records a quick scan kept, their names side by side in one buffer:
+// a volume holds hundreds of thousands of records, and a string of its own
+// for each name cost an allocation and its overhead per record.
+class MftRecordList
+{
+public:
+    bool empty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+    const MftRecordEntry &operator[](size_t i) const { return m_entries[i]; }
+    void reserve(size_t count) { m_entries.reserve(count); }
+    // Appends the record with `name` (the entry's name fields are set here).
+    void Append(MftRecordEntry entry, std::u16string_view name)
+    {
+        entry.nameOffset = m_names.size();
+        entry.nameUnits = quint16(qMin<size_t>(name.size(), 0xFFFF));
+        m_names.append(name.data(), entry.nameUnits);
+        m_entries.push_back(entry);
+    }
+    std::u16string_view Name(const MftRecordEntry &entry) const
+    {
+        return std::u16string_view(m_names).substr(size_t(entry.nameOffset), entry.nameUnits);
+    }
+    // Empties the list and gives its memory back.
+    void Free()
+    {
+        std::vector<MftRecordEntry>().swap(m_entries);
+        std::u16string().swap(m_names);
+    }
+
+private:
+    std::vector<MftRecordEntry> m_entries;
+    std::u16string m_names;
 };
 
 // What one MFT record says about itself, read once by the scans that list it.

@@ -545,9 +545,16 @@ bool NTFileSys::ReadMftRecord(quint32 recordNumber, std::vector<quint8> &buffer,
     }
     if (sector == 0)
         return false;
-    ReadRecordAt(sector, second, buffer);
     const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
-    if (*slot >= qMax(sectorBytes, MftRecordBytes))
+    const quint32 readBytes = qMax(sectorBytes, MftRecordBytes);
+    if (m_recordInHand.bytes && m_recordInHand.number == recordNumber && m_recordInHand.sector == sector
+        && m_recordInHand.slot == *slot && second == 0 && *slot < readBytes) {
+        buffer.assign(size_t(readBytes) + RecordBound(), 0);
+        std::memcpy(buffer.data() + *slot, m_recordInHand.bytes, RecordBound());
+    } else {
+        ReadRecordAt(sector, second, buffer);
+    }
+    if (*slot >= readBytes)
         return false;
     const quint8 *record = buffer.data() + *slot;
     return std::memcmp(record, "FILE", 4) == 0 && (record[4] == '*' || record[4] == '0');

@@ -298,22 +298,21 @@ void TstNtfsDeepRecords::recordTableEntries()
     NTFileSys *reader = PrepareNtfsReader(image);
     QCOMPARE(reader->ReadBootSector(), 1);
     QCOMPARE(reader->LoadMftRunList(), 1);
-    auto entry = [](quint32 record, quint32 parent, const QString &name, bool file) {
+    auto add = [reader](quint32 record, quint32 parent, const QString &name, bool file) {
         MftRecordEntry t;
         t.record = record;
         t.parent = parent;
         t.isFile = file ? 1 : 0;
         t.sector = 32 + record * 2;
         t.size = file ? 9 : 0;
-        t.name = name.toStdU16String();
-        return t;
+        reader->MftRecordTable.Append(t, name.toStdU16String());
     };
-    reader->MftRecordTable = {entry(0, 5, QStringLiteral("$MFT"), true),           // id 10, not listed
-                              entry(30, 0, QStringLiteral("noparent.txt"), true),  // id 11, dropped
-                              entry(31, 5, QString(300, QLatin1Char('x')), true),  // id 12
-                              entry(32, 5, QStringLiteral("dir"), false),          // id 13
-                              entry(33, 32, QString(), true),                      // id 14
-                              entry(34, 32, QStringLiteral("named.txt"), true)};   // id 15
+    add(0, 5, QStringLiteral("$MFT"), true);           // id 10, not listed
+    add(30, 0, QStringLiteral("noparent.txt"), true);  // id 11, dropped
+    add(31, 5, QString(300, QLatin1Char('x')), true);  // id 12
+    add(32, 5, QStringLiteral("dir"), false);          // id 13
+    add(33, 32, QString(), true);                      // id 14
+    add(34, 32, QStringLiteral("named.txt"), true);    // id 15
     reader->ProcessMftRecordTable();
     QVERIFY(reader->MftRecordTable.empty());
     QCOMPARE(reader->LocationById.size(), 5); // every id but the dropped one
