@@ -8,6 +8,7 @@
 #include "fs/ntfs/NTFileSys.h"
 
 #include "LogFilePages.h"
+#include "NtfsExtents.h"
 
 #include <QtTest>
 
@@ -283,17 +284,11 @@ const std::vector<std::pair<const char *, Build>> &Variants()
     return variants;
 }
 
-// The runs of an 18-byte run-record block, as absolute clusters.
-Runs RunsOf(const quint8 *block, quint32 count)
+Extents ToExtents(const Runs &runs)
 {
-    Runs out;
-    qint64 cluster = 0;
-    for (quint32 i = 0; i < count; ++i) {
-        RunRecord r;
-        std::memcpy(&r, block + size_t(i) * sizeof r, sizeof r);
-        cluster = ApplyRunPosition(cluster, r.tag, r.offsetField, r.offsetSize);
-        out.append({cluster, r.length});
-    }
+    Extents out;
+    for (const auto &run : runs)
+        AddExtent(out, run.first, run.second);
     return out;
 }
 
@@ -415,7 +410,8 @@ void TstNtfsJournal::variants()
             continue;
         }
         QCOMPARE(f->runRecordBlockSize, f->runRecordCount * quint32(kRunRecordBytes));
-        QCOMPARE(RunsOf(f->runRecords, f->runRecordCount), e.runs);
+        const QByteArray block(reinterpret_cast<const char *>(f->runRecords), int(f->runRecordBlockSize));
+        QCOMPARE(ExtentsFromRuns(block, false), ToExtents(e.runs));
         QCOMPARE(f->size, e.size);
     }
     // The decoder's buffer is not left behind.

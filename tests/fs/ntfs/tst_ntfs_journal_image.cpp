@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 
 #include "FakePlatform.h"
+#include "NtfsExtents.h"
 #include "NtfsScanRun.h"
 #include "ScanCategories.h"
 #include "TestPaths.h"
@@ -20,7 +21,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,43 +29,23 @@
 
 namespace {
 
-using Runs = QList<QPair<qint64, quint32>>;
-
-// "Starting address: X, length: Y" lines of `istat -r`, the $DATA's runs.
-Runs IstatRuns(const QString &path)
+Extents IstatExtents(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(f.readAll());
-    Runs runs;
-    static const QRegularExpression run(QStringLiteral("Starting address: (\\d+), length: (\\d+)"));
-    for (auto m = run.globalMatch(text.mid(text.indexOf(QLatin1String("$DATA")))); m.hasNext();) {
-        const auto hit = m.next();
-        runs.append({hit.captured(1).toLongLong(), hit.captured(2).toUInt()});
-    }
-    return runs;
+    return f.open(QIODevice::ReadOnly) ? ExtentsFromIstat(QString::fromUtf8(f.readAll())) : Extents{};
 }
 
-Runs ReaderLogRuns(const NTFileSys &reader)
+Extents LogFileExtents(const NTFileSys &reader)
 {
-    Runs runs;
+    Extents out;
     for (const LogFileRun *r = reader.LogFileRunHead; r; r = r->next)
-        runs.append({qint64(r->firstCluster), r->lastOffset + 1});
-    return runs;
+        AddExtent(out, qint64(r->firstCluster), quint64(r->lastOffset) + 1);
+    return out;
 }
 
-Runs NodeRuns(const NtfsEmptyDeletedFile &f)
+Extents NodeExtents(const NtfsEmptyDeletedFile &f)
 {
-    Runs runs;
-    qint64 cluster = 0;
-    for (quint32 i = 0; i < f.runRecordCount; ++i) {
-        RunRecord r;
-        std::memcpy(&r, f.runRecords + size_t(i) * sizeof r, sizeof r);
-        cluster = ApplyRunPosition(cluster, r.tag, r.offsetField, r.offsetSize);
-        runs.append({cluster, r.length});
-    }
-    return runs;
+    return ExtentsFromRuns(QByteArray(reinterpret_cast<const char *>(f.runRecords), int(f.runRecordBlockSize)), false);
 }
 
 FoundEntry *FileNamed(const QString &name)
@@ -154,7 +134,7 @@ void TstNtfsJournalImage::blankJournal()
     QFETCH(int, sector);
     QFETCH(bool, deep);
     NTFileSys *reader = ScanNtfsThroughThread(Folder(sector) + QStringLiteral("/blank.img"), deep, quint32(sector));
-    QCOMPARE(ReaderLogRuns(*reader), IstatRuns(Folder(sector) + QStringLiteral("/journal.runs")));
+    QCOMPARE(LogFileExtents(*reader), IstatExtents(Folder(sector) + QStringLiteral("/journal.runs")));
     for (const char *name : {"photo.jpg", "other.bin", "note.txt"}) {
         FoundEntry *e = FileNamed(QLatin1String(name));
         QVERIFY2(e, name);
@@ -215,7 +195,7 @@ void TstNtfsJournalImage::journalGivesFileBack()
     QCOMPARE(photo->size, size);
     const NtfsEmptyDeletedFile *node = NodeOf(*reader, photo);
     QVERIFY(node);
-    QCOMPARE(NodeRuns(*node), IstatRuns(folder + QStringLiteral("/photo.runs")));
+    QCOMPARE(NodeExtents(*node), IstatExtents(folder + QStringLiteral("/photo.runs")));
 
     // Read through the rebuilt runs, the file is the one that was deleted.
     QCryptographicHash hash(QCryptographicHash::Sha256);
