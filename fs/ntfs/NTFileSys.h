@@ -135,6 +135,18 @@ public:
     // A deleted file whose data reads empty, for the journal pass.
     void AddEmptyDeletedFile(quint32 id, quint32 record, quint64 sector, quint8 attributeKind);
 
+    // --- $LogFile journal pass ------------------------------------------------------
+    // Gives the empty deleted files their former runs and sizes back from the
+    // journal (unless the product setting "NTJournalOff" is true) and writes
+    // the sizes into their found entries, marked as journal sizes.
+    void RecoverSizesFromLogFile();
+    // Reads MFT record 2 and builds the $LogFile run list (sets the
+    // looked-up flag); true when the list is not empty.
+    bool LoadLogFileRuns();
+    // The location the deep scan kept for a record number (of all the
+    // locations, the one with the lowest id); false when there is none.
+    bool FindRecordLocation(quint32 recordNumber, quint64 *sector, quint16 *slotOffset) const;
+
     // --- Deep scan ---------------------------------------------------------------------
     // Sectors per cluster voted by the live file records of the first
     // quarter of the volume; 0 when none fitted.

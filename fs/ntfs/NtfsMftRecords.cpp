@@ -387,8 +387,12 @@ void NTFileSys::AddEmptyDeletedFile(quint32 id, quint32 record, quint64 sector, 
     d->id = id;
     d->record = record;
     d->recordCluster = quint32(sector / SectorsPerCluster);
-    d->recordVcn = record * 2 / SectorsPerCluster;
-    d->clusterBlockOffset = quint16(record * 2 % SectorsPerCluster);
+    // The record's cluster inside $MFT and its 512-byte block in that
+    // cluster, as the journal names them, from the sizes in bytes.
+    const quint64 clusterBytes = quint64(SectorsPerCluster) * SectorBytes();
+    const quint64 at = quint64(record) * MftRecordBytes;
+    d->recordVcn = quint32(at / clusterBytes);
+    d->clusterBlockOffset = quint16(at % clusterBytes / 512);
     d->dataAttributeOffset = DataAttributeOffset;
     d->runListOffset = DataRunListOffset;
     d->attributeKind = attributeKind;

@@ -469,8 +469,8 @@ void NTFileSys::ScanMftRecords()
 
 void NTFileSys::FinishScan(bool deep)
 {
-    // The $LogFile journal pass gives deleted files their sizes back; until
-    // it exists there is nothing to recover here.
+    // The $LogFile journal pass gives deleted files their sizes back.
+    RecoverSizesFromLogFile();
     if (gApp.ScanStopRequested)
         gApp.ScanInterrupted = 1;
     // The rest of the final phase always runs on what was found.
