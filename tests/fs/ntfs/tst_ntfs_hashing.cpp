@@ -16,6 +16,7 @@
 
 #include "CameraMovie.h"
 #include "HashOracle.h"
+#include "NtfsFileOracle.h"
 #include "NtfsImage.h"
 #include "TestPaths.h"
 
@@ -28,38 +29,9 @@
 
 #include <cstring>
 
+using namespace ntfsoracle;
+
 namespace {
-
-QByteArray RunBytes(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardOutput();
-}
-
-struct OracleFile
-{
-    quint32 inode = 0;
-    QString path;
-};
-
-// Regular files as fls lists them (deleted too), without named streams and
-// metafiles.
-QVector<OracleFile> ListFiles(const QString &image)
-{
-    QVector<OracleFile> files;
-    static const QRegularExpression entry(QStringLiteral("^(?:r/r|-/r) (?:\\* )?(\\d+)-128-\\d+:\\t(.*)$"));
-    const QString fls = QString::fromUtf8(RunBytes(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}));
-    for (const QString &line : fls.split(QLatin1Char('\n'))) {
-        const auto m = entry.match(line);
-        if (m.hasMatch() && !m.captured(2).contains(QLatin1Char(':')) && !m.captured(2).startsWith(QLatin1Char('$'))
-            && !m.captured(2).contains(QLatin1String("/$")))
-            files.append({m.captured(1).toUInt(), m.captured(2)});
-    }
-    return files;
-}
 
 void SetHashing(const QList<quint8> &codes)
 {
