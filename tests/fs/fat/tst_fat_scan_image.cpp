@@ -303,12 +303,19 @@ void TstFatScanImage::signatureScanOfDiskImage()
     // The C text is sized by its type's maximum (no finder needed).
     QVERIFY2(found.contains(QStringLiteral("sample.c")), qPrintable(r.entries.join(QLatin1Char('\n'))));
     QCOMPARE(Field(r.summary, QStringLiteral("files")), files);
-    // Files found by their content are not written yet: each one fails with
-    // its reason, none is reported saved.
-    QCOMPARE(Field(r.saved, QStringLiteral("saved")), 0);
-    QCOMPARE(Field(r.saved, QStringLiteral("failed")), files);
-    QCOMPARE(r.errors.count(QStringLiteral("not handled")), files);
-    QVERIFY(SavedFiles(out.path()).isEmpty());
+    // Every file found by its content is saved, one file each (their bytes
+    // are checked against the samples by the saving tests); camera raw
+    // photos bring their JPEG previews ("-T1", "-T2") beside them.
+    QCOMPARE(Field(r.saved, QStringLiteral("saved")), files);
+    QCOMPARE(Field(r.saved, QStringLiteral("failed")), 0);
+    int previews = 0;
+    const QMultiHash<QByteArray, QString> saved = SavedFiles(out.path());
+    for (const QString &path : saved) {
+        const QString stem = QFileInfo(path).completeBaseName();
+        if (stem.endsWith(QLatin1String("-T1")) || stem.endsWith(QLatin1String("-T2")))
+            ++previews;
+    }
+    QCOMPARE(saved.size() - previews, files);
 
     // The category filter: no text file among the photos.
     const ScanRun photos = ScanImage({"--fs", "raw", "--mode", "deep", "--categories", "photos", image});
