@@ -205,7 +205,7 @@ CustomZozozudiOptionWidget::CustomZozozudiOptionWidget(QWidget *parent) : QMainW
     setStyleSheet(QStringLiteral("border: 0px;border-top-left-radius: 10px;border-top-right-radius: 10px;"
                                  "border-bottom-left-radius: 10px;border-bottom-right-radius: 10px;"));
     OptionsFrame->setStyleSheet(QStringLiteral("border:0px;background-color: qlineargradient( x1:0 y1:0, "
-                                               "x2:0 y2:1, stop:0 #8f7ca3, stop:1 #3d4b74);}"));
+                                               "x2:0 y2:1, stop:0 #8f7ca3, stop:1 #3d4b74);"));
 }
 
 CustomZozozudiOptionWidget::~CustomZozozudiOptionWidget() = default;
