@@ -574,16 +574,7 @@ void MainWindow::RelayoutForDisplayChange() {}
 
 void MainWindow::PlaceAndShowScanBar()
 {
-    const QRect frame = geometry();
-    const QRect available = FirstScreenArea();
-    int top = frame.y();
-    if (!(gApp.DpiScalingOn && gApp.UiScale > 1.0f) && frame.y() < available.y())
-        top = available.y();
-    const float gap = isMaximized() ? 90.0f : 70.0f;
-    const int menuWidth = OptionMenu->width();
-    const int buttonWidth = ScanBar->m_pActionButton->width();
-    const int offset = (frame.width() - menuWidth) / 2 + menuWidth - 12 - buttonWidth / 2;
-    ScanBar->move(frame.x() + offset, int(float(top + frame.height()) - gApp.UiScale * gap));
+    PlaceScanBar();
     ScanBar->show();
     ScanBar->raise();
 }
@@ -660,18 +651,6 @@ void MainWindow::OpenMainHelp()
 
 void MainWindow::ShowMoreToolsOptions() {}
 
-void MainWindow::RightToLeftPhase1() {}
-
-void MainWindow::LeftToRightPhase1() {}
-
-void MainWindow::LeftToRightPhase1Finished() {}
-
-void MainWindow::PageOut() {}
-
-void MainWindow::TopToBottom() {}
-
-void MainWindow::BottomToTop() {}
-
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     QMainWindow::keyPressEvent(event);
@@ -681,7 +660,25 @@ void MainWindow::OnViewSupport() {}
 
 void MainWindow::OnEmailSupport() {}
 
-void MainWindow::OnThisPage() {}
+void MainWindow::OnThisPage()
+{
+    ToolbarStrip->show();
+    MoreToolsButton->show();
+    PlaceAndShowScanBar();
+    switch (CurrentPage) {
+    case PageRecoverFrom: ReshowRecoverFromPage(); break;
+    case PageResumeZozozudi: ReshowResumeZozozudiPage(); break;
+    case PageLostVolumeScan: ReshowLostVolumeScanPage(FlowStartPage); break;
+    case PageImageCreation: ReshowImageCreationPage(); break;
+    case PageZozozudiFromImage: ReshowZozozudiFromImagePage(); break;
+    case PageRAIDZozozudi: ReshowRAIDZozozudiPage(); break;
+    case PageVirtualMachineDrive: ReshowVirtualMachineDrivePage(FlowStartPage); break;
+    case PageForensicLoadImage: ReshowForensicLoadImagePage(); break;
+    case PageForensicDiskImage: ReshowForensicDiskImagePage(); break;
+    default: break;
+    }
+    PlaceOptionMenu();
+}
 
 void MoveToScreenCentre(QWidget *widget, int screenNumber)
 {
