@@ -17,6 +17,7 @@
 #include "forensic/ForensicHashResultWdgt.h"
 #include "forensic/ForensicImageOptionsWdgt.h"
 #include "forensic/ForensicImagingWdgt.h"
+#include "forensic/ForensicLoadImageWdgt.h"
 #include "imaging/CreateImageWdgt.h"
 #include "imaging/ImageCreationWdgt.h"
 #include "imaging/LostVolumeScanWdgt.h"

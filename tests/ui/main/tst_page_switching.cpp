@@ -9,6 +9,8 @@
 #include "disk/DriveRecords.h"
 #include "imaging/LostVolumeScanWdgt.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/KitLabels.h"
+#include "ui/kit/OptionButtons.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/ThemeChrome.h"
