@@ -589,3 +589,23 @@ void CustomZozozudiOptionWidget::keyPressEvent(QKeyEvent *event)
     else
         event->accept();
 }
+
+void CustomZozozudiOptionWidget::DisableOptions()
+{
+    for (QPushButton *entry : findChildren<QPushButton *>())
+        if (qobject_cast<CustomOptionButton *>(entry) || qobject_cast<OtherMenuButton *>(entry))
+            entry->setEnabled(false);
+    auto *dim = new QGraphicsOpacityEffect(centralWidget());
+    dim->setOpacity(0.6);
+    centralWidget()->setGraphicsEffect(dim);
+    gApp.HomeOptionsEnabled = 0;
+}
+
+void CustomZozozudiOptionWidget::EnableOptions()
+{
+    for (QPushButton *entry : findChildren<QPushButton *>())
+        if (qobject_cast<CustomOptionButton *>(entry) || qobject_cast<OtherMenuButton *>(entry))
+            entry->setEnabled(true);
+    centralWidget()->setGraphicsEffect(nullptr);
+    gApp.HomeOptionsEnabled = 1;
+}

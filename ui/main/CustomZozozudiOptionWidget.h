@@ -52,6 +52,10 @@ public:
     void ApplyChosenForensicTool();
     // The forensic tool entry and the drop-down again for the theme.
     void ApplyForensicMenu();
+    // Every entry disabled and the menu dimmed (0.6 opacity), the options
+    // flag cleared; EnableOptions undoes it.
+    void DisableOptions();
+    void EnableOptions();
 
     // The entries, in declaration order.
     CustomOptionButton *m_pWhatToRecover = nullptr;
