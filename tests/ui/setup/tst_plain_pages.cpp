@@ -12,6 +12,33 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+namespace {
+
+// The page shown over a stand-in main window, with the program folder and
+// the sibling launcher faked; the working folder is restored afterwards.
+struct LinkRun
+{
+    LinkRun()
+    {
+        paths.applicationDir = appDir.path();
+        mainWindow.show();
+        gApp.DialogParent = &mainWindow;
+        page.show();
+    }
+    ~LinkRun() { QDir::setCurrent(before); }
+
+    const QString before = QDir::currentPath();
+    QTemporaryDir appDir;
+    fakes::FakePlatformPaths paths;
+    fakes::FakeCompanionLauncher launcher;
+    platform::ScopedPaths usePaths{&paths};
+    platform::ScopedCompanions useLauncher{&launcher};
+    QWidget mainWindow;
+    CreateZozozudiDriveWdgt page;
+};
+
+} // namespace
+
 class TestPlainPages : public QObject
 {
     Q_OBJECT
@@ -43,49 +70,30 @@ private slots:
 
 void TestPlainPages::linkStartsCreatorAndEnds()
 {
-    QTemporaryDir appDir;
-    fakes::FakePlatformPaths paths;
-    paths.applicationDir = appDir.path();
-    fakes::FakeCompanionLauncher launcher;
-    platform::ScopedPaths usePaths(&paths);
-    platform::ScopedCompanions useLauncher(&launcher);
-    const QString before = QDir::currentPath();
-
-    QWidget mainWindow;
-    mainWindow.show();
-    gApp.DialogParent = &mainWindow;
-    CreateZozozudiDriveWdgt page;
-    page.show();
+    LinkRun run;
+    fakes::FakeCompanionLauncher &launcher = run.launcher;
+    QWidget &mainWindow = run.mainWindow;
+    CreateZozozudiDriveWdgt &page = run.page;
 
     QTimer::singleShot(0, page.LinkButton, [&page]() { QTest::mouseClick(page.LinkButton, Qt::LeftButton); });
     QTimer::singleShot(5000, []() { QCoreApplication::exit(99); });
     const int code = QCoreApplication::exec();
-    QDir::setCurrent(before);
 
     QCOMPARE(code, 0);
     QCOMPARE(launcher.launches.size(), size_t(1));
     QCOMPARE(launcher.launches[0].program,
-             QDir(appDir.path()).filePath(platform::SiblingProgramName(QStringLiteral("Bootwright.exe"))));
+             QDir(run.appDir.path()).filePath(platform::SiblingProgramName(QStringLiteral("Bootwright.exe"))));
     QVERIFY(QFileInfo(launcher.launches[0].program).isAbsolute());
     QVERIFY(!mainWindow.isVisible());
 }
 
 void TestPlainPages::linkFailureKeepsProgram()
 {
-    QTemporaryDir appDir;
-    fakes::FakePlatformPaths paths;
-    paths.applicationDir = appDir.path();
-    fakes::FakeCompanionLauncher launcher;
+    LinkRun run;
+    fakes::FakeCompanionLauncher &launcher = run.launcher;
     launcher.startSucceeds = false;
-    platform::ScopedPaths usePaths(&paths);
-    platform::ScopedCompanions useLauncher(&launcher);
-    const QString before = QDir::currentPath();
-
-    QWidget mainWindow;
-    mainWindow.show();
-    gApp.DialogParent = &mainWindow;
-    CreateZozozudiDriveWdgt page;
-    page.show();
+    QWidget &mainWindow = run.mainWindow;
+    CreateZozozudiDriveWdgt &page = run.page;
 
     QString message;
     AnswerNextDialog(QStringLiteral("OkButton"), [&message](QWidget *dialog) { message = DialogTexts(dialog); });
@@ -93,7 +101,6 @@ void TestPlainPages::linkFailureKeepsProgram()
     QTimer::singleShot(0, page.LinkButton, [&page]() { QTest::mouseClick(page.LinkButton, Qt::LeftButton); });
     QTimer::singleShot(300, []() { QCoreApplication::exit(7); });
     const int code = QCoreApplication::exec();
-    QDir::setCurrent(before);
 
     QCOMPARE(code, 7);
     QCOMPARE(launcher.launches.size(), size_t(1));

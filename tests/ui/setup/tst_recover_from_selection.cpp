@@ -3,8 +3,7 @@
 // into the program-wide selection, the deep-scan switch, the optical drive
 // opened read-only, hover pictures and SMART tool tips, the refresh after
 // a device change over a real rebuild, and the drive-information popup.
-#include "SetupDrives.h"
-#include "SetupTestSupport.h"
+#include "RecoverFromFixture.h"
 
 #include "disk/DriveListThread.h"
 #include "platform/RawDevice.h"
@@ -34,26 +33,11 @@ bool SwitchShown(RecoverFromWdgt *page)
 
 } // namespace
 
-class TestRecoverFromSelection : public QObject
+class TestRecoverFromSelection : public QObject, private RecoverFromFixture
 {
     Q_OBJECT
 
 private:
-    MainWindowEnvironment *m_env = nullptr;
-    TestFolderLocator m_locator;
-    std::unique_ptr<platform::ScopedLocations> m_locations;
-
-    std::unique_ptr<RecoverFromWdgt> Page(quint8 product = ProductDataRecovery)
-    {
-        m_env->UseEdition(product, 0, false);
-        auto page = std::make_unique<RecoverFromWdgt>();
-        page->resize(1050, 553);
-        page->show();
-        page->RefreshDriveTiles();
-        page->HideDeepScanSwitch();
-        return page;
-    }
-
     static KitTileButton *Tile(CustomListWidget *list, unsigned id)
     {
         KitTileButton *tile = RecoverFromWdgt::TileWithId(list, id);
@@ -63,16 +47,8 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_env = new MainWindowEnvironment;
-        m_locations = std::make_unique<platform::ScopedLocations>(&m_locator);
-    }
-    void cleanupTestCase()
-    {
-        m_locations.reset();
-        delete m_env;
-    }
+    void initTestCase() { StartFixture(); }
+    void cleanupTestCase() { EndFixture(); }
     void cleanup()
     {
         ClearTestDrives();

@@ -3,8 +3,7 @@
 // pictures, the optical and disk tiles with their information actions,
 // the photo product's sections, the deep-scan switch, and one row built by
 // a real drive-list rebuild over a FAT32 image.
-#include "SetupDrives.h"
-#include "SetupTestSupport.h"
+#include "RecoverFromFixture.h"
 
 #include "disk/DriveListThread.h"
 #include "ui/kit/DeepScanSwitch.h"
@@ -33,34 +32,13 @@ CustomVolumeButton *Volume(KitTileButton *tile)
 
 } // namespace
 
-class TestRecoverFromTiles : public QObject
+class TestRecoverFromTiles : public QObject, private RecoverFromFixture
 {
     Q_OBJECT
 
-private:
-    MainWindowEnvironment *m_env = nullptr;
-    TestFolderLocator m_locator;
-    std::unique_ptr<platform::ScopedLocations> m_locations;
-
-    std::unique_ptr<RecoverFromWdgt> Page(quint8 product = ProductDataRecovery)
-    {
-        m_env->UseEdition(product, 0, false);
-        auto page = std::make_unique<RecoverFromWdgt>();
-        page->RefreshDriveTiles();
-        return page;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        m_env = new MainWindowEnvironment;
-        m_locations = std::make_unique<platform::ScopedLocations>(&m_locator);
-    }
-    void cleanupTestCase()
-    {
-        m_locations.reset();
-        delete m_env;
-    }
+    void initTestCase() { StartFixture(); }
+    void cleanupTestCase() { EndFixture(); }
     void cleanup()
     {
         ClearTestDrives();

@@ -3,8 +3,7 @@
 // the physical-disk question, the recovery-password rule, the unlocking of
 // a BitLocker volume against a fake engine, and the credentials dialog.
 // Dialogs are answered by object name from a timer.
-#include "SetupDrives.h"
-#include "SetupTestSupport.h"
+#include "RecoverFromFixture.h"
 
 #include "disk/BitLockerUnlock.h"
 #include "ui/kit/DriveTiles.h"
@@ -154,24 +153,11 @@ bool ContextZero(const VolumeRecord &volume)
 
 } // namespace
 
-class TestScanValidation : public QObject
+class TestScanValidation : public QObject, private RecoverFromFixture
 {
     Q_OBJECT
 
 private:
-    MainWindowEnvironment *m_env = nullptr;
-    TestFolderLocator m_locator;
-    std::unique_ptr<platform::ScopedLocations> m_locations;
-
-    std::unique_ptr<RecoverFromWdgt> Page(quint8 product = ProductDataRecovery)
-    {
-        m_env->UseEdition(product, 0, false);
-        auto page = std::make_unique<RecoverFromWdgt>();
-        page->resize(1050, 553);
-        page->show();
-        page->RefreshDriveTiles();
-        return page;
-    }
     static void Click(CustomListWidget *list, unsigned id)
     {
         QTest::mouseClick(RecoverFromWdgt::TileWithId(list, id), Qt::LeftButton);
@@ -195,16 +181,8 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_env = new MainWindowEnvironment;
-        m_locations = std::make_unique<platform::ScopedLocations>(&m_locator);
-    }
-    void cleanupTestCase()
-    {
-        m_locations.reset();
-        delete m_env;
-    }
+    void initTestCase() { StartFixture(); }
+    void cleanupTestCase() { EndFixture(); }
     void cleanup()
     {
         ClearTestDrives();
@@ -223,6 +201,8 @@ private slots:
     void recoveryPasswordRule();
     void encryptedVolume_data();
     void encryptedVolume();
+    void sizeCorrection_data();
+    void sizeCorrection();
     void encryptedVolumeWithoutEngine();
     void credentialsDialog();
     void credentialsDialogGeometry();
@@ -457,6 +437,41 @@ void TestScanValidation::encryptedVolume()
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (qobject_cast<ProgressDlg *>(widget))
             QVERIFY(!widget->isVisible());
+}
+
+void TestScanValidation::sizeCorrection_data()
+{
+    QTest::addColumn<qint64>("volumeSize");
+    QTest::addColumn<qint64>("encryptedSize");
+    QTest::addColumn<qint64>("sectors"); // of the volume, 512 bytes each
+    QTest::addColumn<qint64>("shown");   // the unlocked volume's size afterwards
+    QTest::newRow("one sector short: grown") << qint64(1048064) << qint64(1048576) << qint64(2048) << qint64(1048576);
+    QTest::newRow("grown past the volume: kept") << qint64(1048064) << qint64(1048576) << qint64(2000)
+                                                 << qint64(1048064);
+    QTest::newRow("two sectors short: kept") << qint64(1047552) << qint64(1048576) << qint64(2048) << qint64(1047552);
+}
+
+void TestScanValidation::sizeCorrection()
+{
+    QFETCH(qint64, volumeSize);
+    QFETCH(qint64, encryptedSize);
+    QFETCH(qint64, sectors);
+    QFETCH(qint64, shown);
+    FakeUnlockEngine engine;
+    engine.clearKey = true;
+    engine.volumeSize = volumeSize;
+    engine.encryptedSize = encryptedSize;
+    SetBitLockerEngine(&engine);
+    TestVolume v;
+    v.bitLocker = 1;
+    v.sectors = sectors;
+    Drive *drive = AddVolume(v);
+    auto page = Page();
+    Click(page->m_pConnectedDrivesList, 257);
+    QVERIFY(page->ValidateSelectionForScan());
+    BitLockerVolumeContext context;
+    std::memcpy(&context, drive->Volume()->BitLockerContext, sizeof context);
+    QCOMPARE(context.VolumeSize, shown);
 }
 
 void TestScanValidation::encryptedVolumeWithoutEngine()
