@@ -44,6 +44,7 @@ void InstallPageFrame(QMainWindow *page, QGridLayout *column, QLabel **contentLa
     content->setAttribute(Qt::WA_TranslucentBackground);
 
     auto *maximized = new QLabel(content);
+    maximized->setObjectName(QStringLiteral("MaximizedSpacer"));
     maximized->setFixedSize(Scaled(30), int(gApp.UiScale));
     maximized->setAttribute(Qt::WA_TranslucentBackground);
     maximized->hide();
