@@ -1,26 +1,209 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/MacSplitter.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/FloatingPanels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/FolderTreeItems.h"
+#include "ui/results/ResultPageLayout.h"
 
 #include <QAction>
-#include <QDebug>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 
-ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QWidget(parent)
+ResultPageState gPageState;
+
+void SetFittedText(QLabel *label, const QString &text, int width)
 {
+    if (!label)
+        return;
+    const int room = width < 0 ? label->width() : width;
+    const QFontMetrics metrics(label->font());
+    if (metrics.horizontalAdvance(text) > room) {
+        label->setText(metrics.elidedText(text, Qt::ElideRight, room));
+        label->setToolTip(text);
+    } else {
+        label->setText(text);
+        label->setToolTip(QString());
+    }
+}
+
+CustomScanWidget *MainScanBar()
+{
+    return gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
+}
+
+QLabel *ScanDetailsLabel(const char *objectName)
+{
+    if (!gApp.MainWnd || !gApp.MainWnd->ScanDetailsPanel)
+        return nullptr;
+    return gApp.MainWnd->ScanDetailsPanel->findChild<QLabel *>(QLatin1String(objectName));
+}
+
+namespace {
+
+// The readers the page's threads run; each posts its tree items to the feed
+// of the page that is current.
+template <typename Apply>
+void ForEachReader(Apply apply)
+{
+    if (gApp.FatReader)
+        apply(*gApp.FatReader);
+    if (gApp.NtfsReader)
+        apply(*gApp.NtfsReader);
+    if (gApp.ExFatReader)
+        apply(*gApp.ExFatReader);
+}
+
+} // namespace
+
+ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ScanResultPageWidget"));
+    // The page's own size is not scaled; its contents are.
+    resize(1050, 553);
+    setMinimumSize(1050, 553);
+    auto *centralwidget = new QWidget(this);
+    centralwidget->setObjectName(QStringLiteral("centralwidget"));
+    setCentralWidget(centralwidget);
+    setWindowTitle(QString());
+    setWindowFlags(Qt::FramelessWindowHint);
+
     gApp.ScanResultPageSelf = this;
-    m_pRecoverAction = new QAction(tr("&Recover..."), this);
-    m_pRecoverAction->setFont(QFont(QStringLiteral("Roboto"), 11));
-    connect(m_pRecoverAction, &QAction::triggered, this, &ScanResultPageWdgt::OnRecoverFilesOnRightClick);
+    m_nTopBarHeight = 28;
+    gApp.TypeExtensionIdList.clear();
+    gApp.DialogParent = gApp.MainWnd;
+
+    BuildTopBar();
+    CreateMenuActions();
+    BuildMoreOptionsMenu();
+    BuildViewMenu();
+    BuildResultViews();
+    BuildListButtons();
+
+    m_pSplitter = new MacSplitter;
+    m_pSplitter->setObjectName(QStringLiteral("ResultSplitter"));
+    m_pSplitter->setChildrenCollapsible(false);
+
+    PrepareScanBar();
+    BuildProgressArea();
+    BuildPageBackground();
+    BuildLeftPane();
+
+    m_pTreeItems = std::make_unique<FolderTreeItems>(
+        m_TreeFeed, ResultTrees{m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree},
+        ResultViewButtons{m_pClassicListButton, m_pFileListButton, m_pDeletedListButton});
+    ForEachReader([this](auto &reader) { reader.SetTreeFeed(&m_TreeFeed); });
+
+    WireSignals();
+    InstallCentralWidget();
 }
 
 ScanResultPageWdgt::~ScanResultPageWdgt()
 {
-    if (gApp.ScanResultPageSelf == this)
-        gApp.ScanResultPageSelf = nullptr;
+    StopAndWaitForJobs();
+    // No reader keeps a feed that goes with this page.
+    ForEachReader([this](auto &reader) {
+        if (&reader.TreeFeed() == &m_TreeFeed)
+            reader.SetTreeFeed(nullptr);
+    });
+    m_pTreeItems.reset();
     if (gApp.ScanResultPage == this)
         gApp.ScanResultPage = nullptr;
+    if (gApp.ScanResultPageSelf == this)
+        gApp.ScanResultPageSelf = nullptr;
+    if (gApp.DialogParent == this)
+        gApp.DialogParent = nullptr;
 }
+
+bool ScanResultPageWdgt::AnyJobRunning() const
+{
+    return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
+           || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
+           || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning();
+}
+
+void ScanResultPageWdgt::StopAndWaitForJobs()
+{
+    // A worker waiting in a blocking-queued question to this page waits for
+    // an event the GUI thread will never deliver now: removing the event
+    // releases the worker with its answer unset (-1), and it then sees the
+    // stop. The requests are repeated while a job runs (the saving run
+    // clears its request when its run begins), and a question posted after
+    // a removal is removed on the next round.
+    const std::initializer_list<ReaderThread *> readers{&m_NtfsThread, &m_FatThread, &m_ExFatThread};
+    while (AnyJobRunning()) {
+        for (ReaderThread *reader : readers) {
+            if (reader->isRunning()) {
+                gApp.ScanStopRequested = 1;
+                reader->WaitCondition.wakeAll();
+            }
+        }
+        if (m_SavingFilesThread.isRunning())
+            gApp.SavingStopRequested = 1;
+        QCoreApplication::removePostedEvents(this);
+        for (QThread *thread : std::initializer_list<QThread *>{
+                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_SavingFilesThread, &m_TreeExpandThread,
+                 &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread})
+            thread->wait(5);
+    }
+    QCoreApplication::removePostedEvents(this);
+}
+
+void ScanResultPageWdgt::PrepareScanBar()
+{
+    gApp.DialogParent = gApp.MainWnd;
+    CustomScanWidget *bar = MainScanBar();
+    if (!bar)
+        return;
+    if (bar->StopButtonOnOther)
+        bar->StopButtonOnOther->hide();
+    if (bar->StopButtonOnResult)
+        bar->StopButtonOnResult->show();
+    if (bar->PauseButton) {
+        bar->PauseButton->show();
+        bar->PauseButton->setChecked(false);
+    }
+}
+
+void ScanResultPageWdgt::WireSignals()
+{
+    // Tree expansion requested from a scan thread, done in the GUI thread.
+    connect(&m_TreeExpandThread, &QTreeExpandThread::SetExpandTree, m_pTreeItems.get(),
+            [items = m_pTreeItems.get()](unsigned long id) { items->OnTreeItemExpand(quint32(id)); });
+    connect(m_pBackButton, &MyButton::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+}
+
+// --- Window behaviour ------------------------------------------------------------------
+
+void ScanResultPageWdgt::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_DragOffset = event->globalPos() - frameGeometry().topLeft();
+    QMainWindow::mousePressEvent(event);
+}
+
+void ScanResultPageWdgt::keyPressEvent(QKeyEvent *event)
+{
+    // Escape goes on to the parent; every other key stays here.
+    if (event->key() == Qt::Key_Escape)
+        event->ignore();
+    else
+        event->accept();
+}
+
+// --- ResultPageServices -----------------------------------------------------------------
 
 // The views' Space handlers, the tags and the recover road come with the
 // page's lists and the recover flow.
@@ -42,7 +225,80 @@ QAction *ScanResultPageWdgt::RecoverAction()
     return m_pRecoverAction;
 }
 
+// --- Controls whose roads are not built yet ---------------------------------------------
+
 void ScanResultPageWdgt::OnRecoverFilesOnRightClick()
 {
-    qDebug() << "Recovering the selected rows: not available yet";
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnMousePressed() {}
+
+void ScanResultPageWdgt::OnMenuBtnEventMenuShow() {}
+
+void ScanResultPageWdgt::OnEventMenuShow() {}
+
+void ScanResultPageWdgt::OnLabServices()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnItemStop()
+{
+    gPageState.ItemFillStopRequested = 1;
+}
+
+void ScanResultPageWdgt::OpenScanningDetails()
+{
+    if (gApp.MainWnd && gApp.MainWnd->ScanDetailsPanel) {
+        gApp.MainWnd->ScanDetailsPanel->show();
+        gApp.MainWnd->ScanDetailsPanel->raise();
+    }
+}
+
+void ScanResultPageWdgt::OnDeepScan()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnSaveScanWindow()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnSaveInHTMLWindow()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnGetHashOfSelectedFiles()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnGenerateTicket()
+{
+    if (gApp.MainWnd)
+        gApp.MainWnd->OnGenerateTicket();
+}
+
+void ScanResultPageWdgt::OnAbout()
+{
+    if (gApp.MainWnd)
+        gApp.MainWnd->OnAbout();
+}
+
+void ScanResultPageWdgt::OnDetailsViewClicked()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnThumbViewClicked()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnColumnViewClicked()
+{
+    ShowNotAvailableYet(this);
 }
