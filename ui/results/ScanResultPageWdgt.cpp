@@ -1,6 +1,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -10,6 +11,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/FolderTreeItems.h"
+#include "core/widgets/WindowHelpers.h"
 #include "ui/results/ResultPageLayout.h"
 
 #include <QAction>
@@ -20,6 +22,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
 
 ResultPageState gPageState;
 
@@ -177,12 +182,96 @@ void ScanResultPageWdgt::PrepareScanBar()
     }
 }
 
+void ScanResultPageWdgt::WireReader(ReaderThread &thread)
+{
+    connect(&thread, &ReaderThread::SetProgressMaxValueForFile, this, &ScanResultPageWdgt::SetMaxProgress_NTFS);
+    connect(&thread, &ReaderThread::SetProgressValueForSearching, this,
+            &ScanResultPageWdgt::SetSearchFoldersProgress_NTFS);
+    connect(&thread, qOverload<const QString &>(&ReaderThread::ShowProcessInfo), this,
+            &ScanResultPageWdgt::ProcessInfo);
+    connect(&thread, &ReaderThread::OnSetStatusMsg, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
+    connect(&thread, &ReaderThread::OnResetProgress, this, &ScanResultPageWdgt::ResetProgress);
+    connect(&thread, &ReaderThread::PhaseMsgStart, this, &ScanResultPageWdgt::OnPhaseMsgStart);
+    connect(&thread, &ReaderThread::PhaseMsgEnd, this, &ScanResultPageWdgt::OnPhaseMsgEnd);
+    connect(&thread, &ReaderThread::OnStopProcess, this, &ScanResultPageWdgt::StopProcessNTFS);
+    connect(&thread, &ReaderThread::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
+    connect(&thread, &ReaderThread::OnBadSectorAlert, this, &ScanResultPageWdgt::BadSectorAlert,
+            Qt::BlockingQueuedConnection);
+    connect(&thread, &ReaderThread::OnLowMemoryWarningAlert, this, &ScanResultPageWdgt::LowMemoryWarningAlert,
+            Qt::BlockingQueuedConnection);
+    connect(&thread, &ReaderThread::OnContinueWithLowMemory, this, &ScanResultPageWdgt::ContinueWithLowMemory,
+            Qt::BlockingQueuedConnection);
+    connect(&thread, &QThread::started, m_pFoundCountTimer, qOverload<>(&QTimer::start));
+    connect(&thread, &QThread::finished, this, [this] {
+        m_pFoundCountTimer->stop();
+        SetStatusMsg_NTFS(false);
+    });
+}
+
 void ScanResultPageWdgt::WireSignals()
 {
+    gApp.DialogParent = gApp.MainWnd;
+
+    // The readers.
+    m_pFoundCountTimer = new QTimer(this);
+    m_pFoundCountTimer->setInterval(250);
+    connect(m_pFoundCountTimer, &QTimer::timeout, this, [this] { SetStatusMsg_NTFS(false); });
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
+        WireReader(*reader);
+    connect(&m_FatThread, &QFileSysThread::OnSetStatusMsg_Raw, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
+    connect(&m_FatThread, &QFileSysThread::OnFileFoundForPID, m_pTreeItems.get(), &FolderTreeItems::SetFileFoundForPID);
+    // Their switches from a quick to a deep scan, under each reader's own name.
+    if (NTFileSys *ntfs = gApp.NtfsReader)
+        connect(ntfs, &NTFileSys::SwitchingToDeepScan, this,
+                [this] { OnReaderSwitchesToDeepScan(FileSysNtfs, false); });
+    if (CDosPartition *fat = gApp.FatReader) {
+        connect(fat, &CDosPartition::ShowSwitchToDeepScanMode, this,
+                [this](bool flag) { OnReaderSwitchesToDeepScan(FileSysFat, flag); });
+        connect(fat, &CDosPartition::ShowSwitchToDeepScanModeClose, this,
+                &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
+    }
+    connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanMode, this,
+            [this](int flag) { OnReaderSwitchesToDeepScan(FileSysExFat, flag != 0); });
+    connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanModeClose, this,
+            &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
+    connect(this, &ScanResultPageWdgt::ShowSwitchToDeepScanMode, this, &ScanResultPageWdgt::OnSwitchToDeepScanMode);
+    // A start without a reader ends like a reader's run.
+    connect(this, &ScanResultPageWdgt::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
+
     // Tree expansion requested from a scan thread, done in the GUI thread.
     connect(&m_TreeExpandThread, &QTreeExpandThread::SetExpandTree, m_pTreeItems.get(),
             [items = m_pTreeItems.get()](unsigned long id) { items->OnTreeItemExpand(quint32(id)); });
-    connect(m_pBackButton, &MyButton::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+
+    // The scan bar's Stop and Pause.
+    if (CustomScanWidget *bar = MainScanBar()) {
+        if (bar->StopButtonOnResult)
+            connect(bar->StopButtonOnResult, &QPushButton::clicked, this, &ScanResultPageWdgt::OnStop);
+        if (bar->PauseButton)
+            connect(bar->PauseButton, &QPushButton::clicked, this, &ScanResultPageWdgt::OnPause);
+    }
+    connect(m_pDeepScanLinkButton, &QPushButton::clicked, this, &ScanResultPageWdgt::OnDeepScan);
+
+    // Presses and scrolling keep the floating panels above the main window.
+    for (MyButton *button : std::initializer_list<MyButton *>{m_pBackButton, m_pHelpButton, m_pFindButton,
+                                                              m_pFindExpandButton, m_pViewTypeButton,
+                                                              m_pClassicListButton, m_pFileListButton,
+                                                              m_pDeletedListButton, m_pTagListButton})
+        connect(button, &MyButton::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+    for (MyLeftTreeWidget *tree : {m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree})
+        connect(tree, &MyLeftTreeWidget::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+    connect(m_pRightTree, &MyRightTreeWidget::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+    connect(m_pThumbList, &MyListWidget::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+    for (QAbstractScrollArea *view : std::initializer_list<QAbstractScrollArea *>{
+             m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree, m_pRightTree, m_pThumbList}) {
+        for (QScrollBar *bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+            bar->setContextMenuPolicy(Qt::NoContextMenu);
+            connect(bar, &QScrollBar::sliderPressed, this, &ScanResultPageWdgt::OnMousePressed);
+        }
+    }
+    // The details tree is the first view.
+    m_pThumbList->clear();
+    m_pThumbList->hide();
+    m_pThumbHeaderFrame->hide();
 }
 
 // --- Window behaviour ------------------------------------------------------------------
@@ -232,7 +321,10 @@ void ScanResultPageWdgt::OnRecoverFilesOnRightClick()
     ShowNotAvailableYet(this);
 }
 
-void ScanResultPageWdgt::OnMousePressed() {}
+void ScanResultPageWdgt::OnMousePressed()
+{
+    RaiseVisibleTopWindows();
+}
 
 void ScanResultPageWdgt::OnMenuBtnEventMenuShow() {}
 
@@ -301,4 +393,27 @@ void ScanResultPageWdgt::OnThumbViewClicked()
 void ScanResultPageWdgt::OnColumnViewClicked()
 {
     ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnStop()
+{
+    // The running reader ends at its next check; a paused one is woken.
+    gApp.ScanStopRequested = 1;
+    gApp.ScanPaused = 0;
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
+        reader->WaitCondition.wakeAll();
+}
+
+void ScanResultPageWdgt::OnPause()
+{
+    if (!gApp.ScanRunning)
+        return;
+    if (gApp.ScanPaused) {
+        gApp.ScanPaused = 0;
+        for (ReaderThread *reader :
+             std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
+            reader->WaitCondition.wakeAll();
+    } else {
+        gApp.ScanPaused = 1;
+    }
 }

@@ -20,6 +20,7 @@
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ResultPageThreads.h"
+#include "ui/results/ScanRoads.h"
 
 #include <QIcon>
 #include <QList>
@@ -28,6 +29,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CustomHeader;
@@ -49,8 +51,10 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 struct Drive;
+struct VolumeRecord;
 
 // The marked totals of one left list and their published copy, which the
 // recover flow reads.
@@ -73,6 +77,30 @@ void SetFittedText(QLabel *label, const QString &text, int width = -1);
 // disk or disk image (kinds 0, 4, 6, 9) or a lost FAT volume; never an
 // optical disc.
 bool StartsInFolderTree(const Drive *drive, bool optical);
+
+// The support-ticket record (GlobalApp::ScanWorkBlock, 1824 bytes): fixed
+// NUL-padded UTF-8 fields in this order.
+enum class TicketField : int { Os, ScanType, DeviceType, DeviceName, DeviceSize, FileSystem };
+// Zero-fills the field, then copies the text's UTF-8 form when it is shorter
+// than the field; a longer text leaves the field empty.
+void WriteTicketField(TicketField field, const QString &text);
+QString TicketFieldText(TicketField field);
+
+// The file system a volume is read as: its FileSysKind, FAT for a volume the
+// system reports as RAW, 0 for a drive that is not a volume.
+quint8 EffectiveFileSysKind(const Drive *drive);
+
+// The time texts of a running scan: "hh:mm:ss time elapsed" (empty under one
+// second) and "hh:mm:ss time left" from the progress (empty at 0, past the
+// maximum or under one second).
+struct ScanTimeTexts
+{
+    QString elapsed;
+    QString left;
+    // "elapsed, left", either alone, or empty.
+    QString Joined() const;
+};
+ScanTimeTexts ComputeScanTimeTexts(qint64 elapsedMs, quint32 value, quint32 maximum);
 
 class ScanResultPageWdgt : public QMainWindow, public ResultPageServices
 {
@@ -111,6 +139,27 @@ public:
     // The feed the readers post their tree items to while this page is the
     // current one, and the items made from it.
     FoundTreeFeed &TreeFeed() { return m_TreeFeed; }
+
+    // --- Starting a scan (after InitScanView; one per page) ----------------------------
+    void StartQuickScan();
+    void StartDeepScan();
+    void StartRawScan();
+    void StartForensicImageScan(bool deep);
+    void StartLoadScanInfo(const QString &path);
+    void StartLoadScanInfoForDrive(const QString &path, const QString &optionText, bool optionFlag);
+    // The text the APFS reader is handed with an encrypted volume's start;
+    // cleared by the start, never stored elsewhere.
+    void SetScanLocationPath(const QString &text);
+    // A reader switches its quick scan to its deep scan: the notice, or
+    // the not-available message and a stop when it has no deep road yet.
+    void OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool flag);
+
+    // A two-line rich-text notice (title 15 pt white, text 13 pt grey).
+    static QString BuildTwoLineRichText(const QString &title, const QString &text);
+
+    // Test seam: when set, called in place of starting a reader's thread
+    // (after the road was found available). Unset in the program.
+    std::function<void(quint8 fileSysKind, ScanRoad road, quint8 mode)> ReaderStartStandIn;
     FolderTreeItems *TreeItems() const { return m_pTreeItems.get(); }
 
     // --- Threads (members by value; see the destructor) ---------------------------
@@ -236,10 +285,20 @@ public:
 
     QList<QString> m_TempPreviewFiles;
 
+    // The last composed phase notice (shown nowhere yet).
+    QString m_strPhaseNotice;
+
 signals:
     // The user leaves the page (the main window shows the page the scan
     // started from).
     void OnGoBack();
+    // The end of a start that found no reader for its road, sent like a
+    // reader's end of run.
+    void HideMacFileSysWidget(const QString &);
+    void SetExpandedTree();
+    void ShowRootChildItems(bool);
+    // Raised by the readers from their scan threads.
+    void ShowSwitchToDeepScanMode(bool);
 
 public slots:
     // Starts the recover road for the selected rows.
@@ -260,6 +319,29 @@ public slots:
     void OnDetailsViewClicked();
     void OnThumbViewClicked();
     void OnColumnViewClicked();
+    void OnStop();
+    void OnPause();
+
+    // --- Progress, phases and questions of a running scan ------------------------------
+    void ResetProgress();
+    void SetMaxProgress_NTFS(unsigned long maximum);
+    void SetSearchFoldersProgress_NTFS(unsigned long value);
+    void SetStatusMsg_NTFS(bool);
+    void StopProcessNTFS(int enable);
+    void OnPhaseMsgStart(unsigned int step);
+    void OnPhaseMsgEnd();
+    void ProcessInfo(const QString &text);
+    // Blocking connections: the reader waits until the dialog has answered
+    // (2 continue, 1 abort, -1 closed otherwise).
+    void BadSectorAlert(int *answer);
+    void LowMemoryWarningAlert(int *answer);
+    void ContinueWithLowMemory();
+    void OnSwitchToDeepScanMode(bool flag);
+    void OnSwitchToDeepScanModeClose();
+    void OnCleanListStarted(unsigned long total);
+    void OnCleanListProgress(unsigned long done);
+    void OnCleanListFinished();
+    void ShowNotAvailableMessage(const QString &message);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -280,11 +362,26 @@ private:
     void BuildLeftPane();
     void WireSignals();
     void InstallCentralWidget();
+    void WireReader(ReaderThread &thread);
+
+    void ShowScanSource(const QString &sourceText);
+    void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);
+    void WriteImageTicket(const Drive &drive, const QString &path);
+    // Starts the reader of `fileSysKind` on `road`, or ends the start with
+    // the not-available message; true when a reader was started.
+    bool StartReader(quint8 fileSysKind, ScanRoad road, quint8 mode);
+    void EndStartWithoutEngine(const QString &message);
+    void StartOpticalScan();
+    void StartPhaseRing(quint32 maximum);
 
     // The destructor's first step: asks every running job to stop, answers
     // nothing to a worker waiting in a question, and waits for all of them.
     void StopAndWaitForJobs();
     bool AnyJobRunning() const;
+
+    // Refreshes the found counts while a reader runs (the readers report
+    // their entries through the model, not through a signal).
+    QTimer *m_pFoundCountTimer = nullptr;
 
     // Destroyed before the thread members; the destructor has stopped
     // every thread by then.
