@@ -183,12 +183,16 @@ int main(int argc, char **argv)
     gapTimer.stop();
     const double pageBytes = double(HeapInUse() - before) / double(entries);
 
+    const auto markStart = std::chrono::steady_clock::now();
+    page->MarkAllFoundChecked();
+    const double markSeconds = Seconds(markStart);
     std::printf("entries: %u (%u folders of 19 files, one folder of %u files)\n", entries, folders, bigFiles);
     std::printf("insertion: page %.3f s, headless %.3f s, ratio %.2f (target <= 1.5)\n", pageSeconds,
                 headlessSeconds, pageSeconds / headlessSeconds);
     std::printf("end signal to root shown and all marked: %.3f s (target <= 1.0)\n", shownSeconds);
     std::printf("heap per entry: page %.0f bytes, headless %.0f bytes, page adds %.0f (target <= 150)\n",
                 pageBytes, headlessBytes, pageBytes - headlessBytes);
+    std::printf("one MarkAllFoundChecked pass: %.3f s\n", markSeconds);
     std::printf("longest gap of a 10 ms GUI timer: %lld ms (target <= 200)\n", static_cast<long long>(longestGap));
     delete page;
     ClearFoundModel();
