@@ -5,6 +5,7 @@
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/OptionButtons.h"
 #include "ui/kit/PopupMenus.h"
+#include "ui/main/FloatingPanelEvents.h"
 #include "ui/main/myCustomWidgetAction.h"
 
 #include <QCloseEvent>
@@ -538,17 +539,7 @@ void Menu::OnActionTriggered(QAction *) {}
 
 void Menu::changeAlwaysOnTop(Qt::ApplicationState state)
 {
-    if (!isVisible())
-        return;
-    setUpdatesEnabled(false);
-    Qt::WindowFlags flags = windowFlags();
-    if (state == Qt::ApplicationActive)
-        flags |= Qt::WindowStaysOnTopHint;
-    else
-        flags &= ~Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    setUpdatesEnabled(true);
-    show();
+    ChangeAlwaysOnTop(this, state);
 }
 
 // --- Events ----------------------------------------------------------------------------
@@ -584,8 +575,5 @@ void CustomZozozudiOptionWidget::closeEvent(QCloseEvent *event)
 void CustomZozozudiOptionWidget::keyPressEvent(QKeyEvent *event)
 {
     QMainWindow::keyPressEvent(event);
-    if (event->key() == Qt::Key_Space)
-        event->ignore();
-    else
-        event->accept();
+    KeepOnlySpaceBarIgnored(event);
 }
