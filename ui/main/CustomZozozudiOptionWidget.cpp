@@ -7,6 +7,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/PopupMenus.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/FloatingPanelEvents.h"
 #include "ui/main/myCustomWidgetAction.h"
 
 #include <QCloseEvent>
@@ -676,17 +677,7 @@ void Menu::OnActionTriggered(QAction *) {}
 
 void Menu::changeAlwaysOnTop(Qt::ApplicationState state)
 {
-    if (!isVisible())
-        return;
-    setUpdatesEnabled(false);
-    Qt::WindowFlags flags = windowFlags();
-    if (state == Qt::ApplicationActive)
-        flags |= Qt::WindowStaysOnTopHint;
-    else
-        flags &= ~Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    setUpdatesEnabled(true);
-    show();
+    ChangeAlwaysOnTop(this, state);
 }
 
 // --- Events ----------------------------------------------------------------------------
@@ -722,8 +713,5 @@ void CustomZozozudiOptionWidget::closeEvent(QCloseEvent *event)
 void CustomZozozudiOptionWidget::keyPressEvent(QKeyEvent *event)
 {
     QMainWindow::keyPressEvent(event);
-    if (event->key() == Qt::Key_Space)
-        event->ignore();
-    else
-        event->accept();
+    KeepOnlySpaceBarIgnored(event);
 }
