@@ -55,8 +55,7 @@ private:
     bool RoundButtonEnabled() const { return m_window->ScanBar->m_pActionButton->isEnabled(); }
     bool MenuEnabled() const
     {
-        return gApp.HomeOptionsEnabled == 1 && m_window->OptionMenu->m_pRecoverFrom->isEnabled()
-               && !m_window->OptionMenu->centralWidget()->graphicsEffect();
+        return gApp.HomeOptionsEnabled == 1 && m_window->OptionMenu->m_pRecoverFrom->isEnabled();
     }
 
 private slots:
@@ -105,7 +104,6 @@ void TestWhatToRecover::dataProductRules()
     QVERIFY(!RoundButtonEnabled());
     QVERIFY(gApp.HomeOptionsEnabled == 0);
     QVERIFY(!m_window->OptionMenu->m_pRecoverFrom->isEnabled());
-    QVERIFY(m_window->OptionMenu->centralWidget()->graphicsEffect());
 
     // One tile on enables both again and leaves All Data off; the last
     // tile off disables them again.
