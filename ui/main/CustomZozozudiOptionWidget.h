@@ -52,6 +52,7 @@ public:
     void ApplyChosenForensicTool();
     // The forensic tool entry and the drop-down again for the theme.
     void ApplyForensicMenu();
+
     // Locks the menu while a flow must not be interrupted: every entry
     // disabled, its text dimmed to 0.6, the hover pictures frozen (and the
     // title bar's Recover Non Boot PC button disabled where it is shown).
