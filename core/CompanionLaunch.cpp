@@ -1,24 +1,27 @@
+#include "core/CompanionLaunch.h"
+
 #include "core/GlobalApp.h"
 
 #include "platform/Platform.h"
 
 #include <QDir>
 
-bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+bool StartCompanionTool(int launchType, int toolId)
 {
+    const GlobalApp &app = gApp;
     const QString *exe = nullptr;
     if (launchType == LaunchRepairOrMonitorTool) {
         // The photo edition offers only the two repair programs.
-        if (toolId == CompanionDriveMonitor && Product == ProductDataRecovery)
-            exe = &DriveMonitorExe;
+        if (toolId == CompanionDriveMonitor && app.Product == ProductDataRecovery)
+            exe = &app.DriveMonitorExe;
         else if (toolId == CompanionVideoRepair
-                 && (Product == ProductDataRecovery || Product == ProductPhotoRecovery))
-            exe = &VideoRepairExe;
+                 && (app.Product == ProductDataRecovery || app.Product == ProductPhotoRecovery))
+            exe = &app.VideoRepairExe;
         else if (toolId == CompanionPhotoRepair
-                 && (Product == ProductDataRecovery || Product == ProductPhotoRecovery))
-            exe = &PhotoRepairExe;
+                 && (app.Product == ProductDataRecovery || app.Product == ProductPhotoRecovery))
+            exe = &app.PhotoRepairExe;
     } else if (launchType == LaunchRecoveryDriveCreator && toolId == CompanionBootableCreator) {
-        exe = &BootableCreatorExe;
+        exe = &app.BootableCreatorExe;
     }
     if (!exe)
         return false;
@@ -27,4 +30,9 @@ bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)
     QDir::setCurrent(appDir);
     const QString program = QDir(appDir).filePath(platform::SiblingProgramName(*exe));
     return platform::Companions().StartDetached(program, appDir);
+}
+
+bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+{
+    return StartCompanionTool(launchType, toolId);
 }

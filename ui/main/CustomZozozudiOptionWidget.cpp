@@ -564,7 +564,7 @@ void CustomZozozudiOptionWidget::ApplyChosenForensicTool()
 void CustomZozozudiOptionWidget::ApplyForensicMenu()
 {
     if (m_pForensicToolAction)
-        m_pForensicToolAction->ApplyThemeIcons();
+        m_pForensicToolAction->ApplyThemePictures();
     ShowForensicTool(true);
     m_pOtherOptionsMenu->hide();
 }
@@ -690,7 +690,7 @@ void CustomZozozudiOptionWidget::RetranslateEntries()
             m_pForensicTool->m_pTextLabel->setText(Translated(tool.text));
     }
     if (m_pForensicToolAction)
-        m_pForensicToolAction->RetranslateEntries();
+        m_pForensicToolAction->RetranslateOptions();
     for (const Option &option : kOptions)
         (this->*option.member)->m_pTextLabel->setText(Translated(option.text));
     m_pMore->m_pTextLabel->setText(Translated(kMoreText));

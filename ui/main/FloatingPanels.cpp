@@ -13,25 +13,3 @@ void ShowNotAvailableYet(QWidget *parent)
     const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : QRect();
     gApp.ShowSmallMessageDlg(MsgIconInformation, title, text, 0, area, parent);
 }
-
-// --- MoreToolsWdgt --------------------------------------------------------------------
-
-MoreToolsWdgt::MoreToolsWdgt(QWidget *parent) : QMainWindow(parent)
-{
-    setObjectName(QStringLiteral("MoreToolsWdgt"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void MoreToolsWdgt::ApplyPageBackground(int) {}
-
-void MoreToolsWdgt::ApplyThemePalette() {}
-
-void MoreToolsWdgt::ApplyButtonStyles() {}
-
-void MoreToolsWdgt::UpdateToolList() {}
-
-void MoreToolsWdgt::OnClose()
-{
-    hide();
-}

@@ -2,30 +2,15 @@
 // bar at the bottom, the More Tools panel at the top right and the Scan
 // Details panel at the bottom left. Each is a frameless top-level window
 // that the main window creates with itself as parent, places and raises.
-// Until the More Tools panel's own controls are built it carries what the
-// main window reaches of it; what the user would start that is not built
-// yet answers that it is not available yet.
+// What the user would start that is not built yet answers that it is not
+// available yet.
 #pragma once
 
 #include "ui/main/CustomScanWidget.h"
+#include "ui/main/MoreToolsWdgt.h"
 #include "ui/main/ScanDetailsWdgt.h"
 
-#include <QMainWindow>
-
-class MoreToolsWdgt : public QMainWindow
-{
-    Q_OBJECT
-public:
-    explicit MoreToolsWdgt(QWidget *parent = nullptr);
-
-    void ApplyPageBackground(int pageId);
-    void ApplyThemePalette();
-    void ApplyButtonStyles();
-    void UpdateToolList();
-
-public slots:
-    void OnClose();
-};
+class QWidget;
 
 // Tells the user that what they started is not available yet.
 void ShowNotAvailableYet(QWidget *parent);
