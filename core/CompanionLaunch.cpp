@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-void GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)
 {
     const QString *exe = nullptr;
     if (launchType == LaunchRepairOrMonitorTool) {
@@ -21,11 +21,10 @@ void GlobalApp::LaunchCompanionTool(int launchType, int toolId)
         exe = &BootableCreatorExe;
     }
     if (!exe)
-        return;
+        return false;
 
     const QString appDir = platform::Paths().ApplicationDir();
     QDir::setCurrent(appDir);
-    // A missing sibling is not reported: the caller ends the program either way.
     const QString program = QDir(appDir).filePath(platform::SiblingProgramName(*exe));
-    platform::Companions().StartDetached(program, appDir);
+    return platform::Companions().StartDetached(program, appDir);
 }

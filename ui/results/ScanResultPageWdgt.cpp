@@ -46,3 +46,7 @@ void ScanResultPageWdgt::OnRecoverFilesOnRightClick()
 {
     qDebug() << "Recovering the selected rows: not available yet";
 }
+
+// The page's own close question (stop the scan, keep its information)
+// arrives with the scan's close handling; until then the program stays.
+void ScanResultPageWdgt::ConfirmClose() {}

@@ -23,6 +23,9 @@ public:
     void OnListKeyPressed() override;
     QMenu *BuildTagMenu() override;
     QAction *RecoverAction() override;
+    // Asked by the main window when the program is closed over the page;
+    // the page ends the program itself when the user agrees.
+    void ConfirmClose();
 
 public slots:
     // Starts the recover road for the selected rows.
