@@ -1,24 +1,26 @@
+#include "core/CompanionLaunch.h"
+
 #include "core/GlobalApp.h"
 
 #include "platform/Platform.h"
 
 #include <QDir>
 
-bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+bool LaunchCompanionProgram(int launchType, int toolId)
 {
     const QString *exe = nullptr;
     if (launchType == LaunchRepairOrMonitorTool) {
         // The photo edition offers only the two repair programs.
-        if (toolId == CompanionDriveMonitor && Product == ProductDataRecovery)
-            exe = &DriveMonitorExe;
+        if (toolId == CompanionDriveMonitor && gApp.Product == ProductDataRecovery)
+            exe = &gApp.DriveMonitorExe;
         else if (toolId == CompanionVideoRepair
-                 && (Product == ProductDataRecovery || Product == ProductPhotoRecovery))
-            exe = &VideoRepairExe;
+                 && (gApp.Product == ProductDataRecovery || gApp.Product == ProductPhotoRecovery))
+            exe = &gApp.VideoRepairExe;
         else if (toolId == CompanionPhotoRepair
-                 && (Product == ProductDataRecovery || Product == ProductPhotoRecovery))
-            exe = &PhotoRepairExe;
+                 && (gApp.Product == ProductDataRecovery || gApp.Product == ProductPhotoRecovery))
+            exe = &gApp.PhotoRepairExe;
     } else if (launchType == LaunchRecoveryDriveCreator && toolId == CompanionBootableCreator) {
-        exe = &BootableCreatorExe;
+        exe = &gApp.BootableCreatorExe;
     }
     if (!exe)
         return false;
@@ -27,4 +29,10 @@ bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)
     QDir::setCurrent(appDir);
     const QString program = QDir(appDir).filePath(platform::SiblingProgramName(*exe));
     return platform::Companions().StartDetached(program, appDir);
+}
+
+void GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+{
+    // A missing sibling is not reported here: its callers go on either way.
+    LaunchCompanionProgram(launchType, toolId);
 }

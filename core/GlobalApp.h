@@ -494,8 +494,7 @@ public:
     quint32 OpticalSourceSelected = 0; // non-zero while an optical drive is the source
 
     // --- Operations ----------------------------------------------------------
-    // Starts a sibling program; true when it started.
-    bool LaunchCompanionTool(int launchType, int toolId);
+    void LaunchCompanionTool(int launchType, int toolId);
 
     void LoadFileHeaderRecords();
     // The loader's work on the file's bytes (whole 337-byte records only).

@@ -1,7 +1,9 @@
 #include "drive_monitor/AboutDlg.h"
 
 #include "drive_monitor/MonitorState.h"
+#include "platform/LinkOpener.h"
 #include "platform/Platform.h"
+#include "platform/SystemInfo.h"
 #include "platform/WindowsVersion.h"
 
 #include <QCoreApplication>

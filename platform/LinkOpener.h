@@ -3,6 +3,8 @@
 // addresses may go out is the caller's rule.
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <QUrl>
 
 namespace platform {
@@ -29,5 +31,10 @@ inline bool IsWebLink(const QUrl &url)
     return url.isValid() && !url.host().isEmpty()
            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
+
+// The service of this system, or the one a test installed.
+LinkOpener &Links();
+void SetLinks(LinkOpener *links);
+using ScopedLinks = ScopedService<LinkOpener, SetLinks>;
 
 } // namespace platform

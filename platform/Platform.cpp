@@ -1,5 +1,8 @@
 #include "platform/Platform.h"
 
+#include "platform/LinkOpener.h"
+#include "platform/SystemInfo.h"
+
 namespace platform {
 
 namespace {

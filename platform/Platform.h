@@ -5,12 +5,10 @@
 
 #include "platform/CompanionLauncher.h"
 #include "platform/DeviceEnumerators.h"
-#include "platform/LinkOpener.h"
 #include "platform/PlatformPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SettingsStore.h"
 #include "platform/SmartQuery.h"
-#include "platform/SystemInfo.h"
 
 namespace platform {
 
@@ -21,8 +19,6 @@ SettingsProvider &Settings();
 SmartQuery &Smart();
 DiskEnumerator &Disks();
 VolumeEnumerator &Volumes();
-SystemInfo &System();
-LinkOpener &Links();
 
 // Replaces a service for the lifetime of the guard (nullptr restores the
 // Linux one). Not thread-safe: install before workers start.
@@ -33,8 +29,6 @@ void SetSettings(SettingsProvider *provider);
 void SetSmart(SmartQuery *query);
 void SetDisks(DiskEnumerator *disks);
 void SetVolumes(VolumeEnumerator *volumes);
-void SetSystem(SystemInfo *system);
-void SetLinks(LinkOpener *links);
 
 template <typename Service, void (*Install)(Service *)>
 class ScopedService
@@ -53,7 +47,5 @@ using ScopedSettings = ScopedService<SettingsProvider, SetSettings>;
 using ScopedSmart = ScopedService<SmartQuery, SetSmart>;
 using ScopedDisks = ScopedService<DiskEnumerator, SetDisks>;
 using ScopedVolumes = ScopedService<VolumeEnumerator, SetVolumes>;
-using ScopedSystem = ScopedService<SystemInfo, SetSystem>;
-using ScopedLinks = ScopedService<LinkOpener, SetLinks>;
 
 } // namespace platform

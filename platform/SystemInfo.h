@@ -4,6 +4,8 @@
 // GetComputerNameW; here from the system's own release data.
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -30,5 +32,10 @@ public:
     QString SystemVersion() const override;
     QString ComputerName() const override;
 };
+
+// The service of this system, or the one a test installed.
+SystemInfo &System();
+void SetSystem(SystemInfo *system);
+using ScopedSystem = ScopedService<SystemInfo, SetSystem>;
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // per-language geometry, the title-strip drag and keys; pictures at three
 // scales in English, French and Hindi for a person to look at.
 #include "FakePlatform.h"
+#include "FakeDesktop.h"
 #include "drive_monitor/AboutDlg.h"
 #include "drive_monitor/MonitorState.h"
 #include "platform/FontSubstitutes.h"

@@ -1,6 +1,7 @@
 // The system rows of the About boxes: the Windows rule as one pure
 // function, and this system's own name and version otherwise.
 #include "FakePlatform.h"
+#include "FakeDesktop.h"
 #include "platform/WindowsVersion.h"
 
 #include <QSysInfo>

@@ -1,7 +1,9 @@
 #include "ui/main/LabConsultDlg.h"
 
 #include "core/LanguageValues.h"
+#include "platform/LinkOpener.h"
 #include "platform/Platform.h"
+#include "platform/SystemInfo.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 

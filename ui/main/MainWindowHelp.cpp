@@ -2,6 +2,7 @@
 // hand-over to the bootable media creator, and closing the program.
 #include "ui/main/MainWindow.h"
 
+#include "core/CompanionLaunch.h"
 #include "core/GlobalApp.h"
 #include "core/LanguageValues.h"
 #include "core/StartupChoices.h"
@@ -11,7 +12,9 @@
 #include "forensic/ForensicImagingWdgt.h"
 #include "imaging/ImageCreationWdgt.h"
 #include "imaging/LostVolumeScanWdgt.h"
+#include "platform/LinkOpener.h"
 #include "platform/Platform.h"
+#include "platform/SystemInfo.h"
 #include "raid_vm/RAIDZozozudi.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualMachineWindow.h"
@@ -150,7 +153,7 @@ void MainWindow::OnCreateZozozudiDrive()
         return;
     }
     hide();
-    if (gApp.LaunchCompanionTool(LaunchRecoveryDriveCreator, CompanionBootableCreator)) {
+    if (LaunchCompanionProgram(LaunchRecoveryDriveCreator, CompanionBootableCreator)) {
         QCoreApplication::exit(0);
         return;
     }

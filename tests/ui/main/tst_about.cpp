@@ -6,6 +6,7 @@
 // recovery-drive build, as text. Pictures in three themes and three
 // languages.
 #include "MainTestSupport.h"
+#include "FakeDesktop.h"
 #include "ModalAnswer.h"
 
 #include "core/LanguageValues.h"

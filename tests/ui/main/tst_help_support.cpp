@@ -4,6 +4,7 @@
 // the support-ticket record, the busy flags and pages that stop a close,
 // and the in-lab offer with its setting.
 #include "MainTestSupport.h"
+#include "FakeDesktop.h"
 #include "ModalAnswer.h"
 
 #include "core/LanguageValues.h"
