@@ -421,3 +421,7 @@ void ScanResultPageWdgt::OnPause()
         gApp.ScanPaused = 1;
     }
 }
+
+// The page's own close question (stop the scan, keep its information)
+// arrives with the scan's close handling; until then the program stays.
+void ScanResultPageWdgt::ConfirmClose() {}

@@ -134,6 +134,9 @@ public:
     void OnListKeyPressed() override;
     QMenu *BuildTagMenu() override;
     QAction *RecoverAction() override;
+    // Asked by the main window when the program is closed over the page;
+    // the page ends the program itself when the user agrees.
+    void ConfirmClose();
 
     // --- Preparing a scan -----------------------------------------------------------
     // Once on every new page, before its starter: every per-scan flag,
