@@ -7,7 +7,6 @@
 #include "SavingSupport.h"
 
 #include "NtfsFileOracle.h"
-#include "NtfsImage.h"
 #include "fs/ntfs/NtfsRecords.h"
 
 #include <QRegularExpression>
@@ -60,26 +59,6 @@ class TstSavingNtfs : public QObject
 
     QTemporaryDir m_dir;
     QMap<QString, QString> m_images;
-
-    // The quick scan of the program's reader over `image`, the image
-    // selected as an NTFS volume for the saving run.
-    bool Scan(const QString &image, quint32 sectorSize)
-    {
-        FreeGlobalDriveList();
-        Drive *drive = NtfsVolumeImageDrive(image, sectorSize);
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-        ClearFoundModel();
-        NTFileSys *reader = EnsureNtfsReader();
-        reader->ResetScanData();
-        reader->InitScanState();
-        if (!OpenNtfsImage(*reader, image))
-            return false;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        reader->QuickScan();
-        gApp.QuickScanFlag = 0;
-        return gApp.FoundFileCount > 0;
-    }
 
     FoundEntry *ModelFile(quint32 id)
     {
@@ -189,7 +168,7 @@ private slots:
         QFETCH(bool, whole);
         const QString image = m_images.value(QStringLiteral("content512"));
         const QByteArray before = ImageSum(image);
-        QVERIFY(Scan(image, 512));
+        QVERIFY(LoadNtfsImage(image, 512));
         quint32 inode = 0;
         for (const OracleFile &f : ListFiles(image))
             inode = f.path == QLatin1String("docs/big.bin") ? f.inode : inode;
