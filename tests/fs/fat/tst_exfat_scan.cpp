@@ -1,8 +1,11 @@
 // The exFAT quick scan over images made by mkfs.exfat and filled through
 // exfat-fuse, checked against the Sleuth Kit and dump.exfat: the listed tree
 // (live and deleted, with sizes) equals `fls -r -p -l`, every file read
-// through the reader's chains has the sha256 of `icat`, and the geometry
-// equals dump.exfat's on every formatter variant.
+// through the reader's chains has the sha256 of `icat`, every file hashed
+// while scanning has Qt's digests of icat's bytes for all fifteen
+// algorithms, and the geometry equals dump.exfat's on every formatter
+// variant.
+#include "HashOracle.h"
 #include "TestPaths.h"
 
 #include "core/GlobalApp.h"
@@ -38,6 +41,17 @@ QString RunTool(const QString &program, const QStringList &args, int *code = nul
     if (code)
         *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The coreutils digest of the bytes, upper case.
+QByteArray ToolHex(const QString &tool, const QByteArray &content)
+{
+    QProcess p;
+    p.start(tool, QStringList());
+    p.write(content);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().split(' ').value(0).toUpper();
 }
 
 QByteArray ToolBytes(const QString &program, const QStringList &args)
@@ -171,6 +185,8 @@ void TstExFatScan::initTestCase()
 
 void TstExFatScan::cleanup()
 {
+    FileHashTable.Free();
+    gApp.HashDuringScanningOn = 0;
     if (gApp.ExFatReader)
         gApp.ExFatReader->ResetScanData();
     ClearFoundModel();
@@ -227,7 +243,13 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     const quint32 heap = dump.value(QStringLiteral("Cluster Heap Offset (sector offset)")).toUInt();
     QVERIFY(sectorBits >= 9 && heap > 0);
 
+    // The rows that read files hash every file while scanning, with all
+    // fifteen algorithms.
+    FileHashTable.Free();
+    gApp.HashAlgorithmList = AllHashCodes();
+    gApp.HashDuringScanningOn = readFiles ? 1 : 0;
     Scan(image, 1u << sectorBits);
+    gApp.HashDuringScanningOn = 0;
     CexFAT *reader = gApp.ExFatReader;
     QCOMPARE(reader->SectorsPerCluster, 1u << clusterBits);
     QCOMPARE(reader->HeapStart, heap);
@@ -296,6 +318,28 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     }
     if ((1u << (sectorBits + clusterBits)) <= 8192)
         QVERIFY2(fragmented >= 1, "the fixture's interleaved files are fragmented");
+
+    // Every file (deleted ones too; of Many/ a sample) has one record whose
+    // fifteen values are Qt's digests of icat's bytes; MD5 and SHA-256 also
+    // md5sum's and sha256sum's.
+    QStringList wrong;
+    for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
+        const bool manyFile = it.key().startsWith(QLatin1String("Many/"))
+                              && !it.key().startsWith(QLatin1String("Many/file_1"));
+        if (it->folder || manyFile)
+            continue;
+        const FoundEntry *e = ours.value(it.key()).entry;
+        const QByteArray content = ToolBytes(QStringLiteral("icat"), {image, it->inode});
+        QList<QPair<quint8, QByteArray>> expected;
+        for (const quint8 code : AllHashCodes())
+            expected.append({code, QtHex(content, code)});
+        if (StoredFor(e->id, e->parentId) != StoredValues{expected})
+            wrong << it.key();
+        else if (ToolHex(QStringLiteral("md5sum"), content) != expected.at(HashMd5 - 1).second
+                 || ToolHex(QStringLiteral("sha256sum"), content) != expected.at(HashSha256 - 1).second)
+            wrong << it.key() + QStringLiteral(" (coreutils)");
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
 }
 
 void TstExFatScan::categoryFilterKeepsNeededFolders()
