@@ -212,7 +212,11 @@ bool QSavingFilesThread::HashFatEntry(FoundEntry *e, bool askOnStop)
     emit StepPrgValue();
     // A file of a deleted folder is hashed by its own entry: along its chain
     // when that entry is live.
-    const PiecePlan plan = PlanFatPieces(e, 0);
+    return HashPlan(e, PlanFatPieces(e, 0));
+}
+
+bool QSavingFilesThread::HashPlan(FoundEntry *e, const PiecePlan &plan)
+{
     AnnounceFile(e, plan.pieces.size());
     if (hashOnly)
         currentFolderPath = ModelFolderPath(*e);
@@ -239,16 +243,7 @@ bool QSavingFilesThread::HashExFatEntry(FoundEntry *e, bool askOnStop)
         return HashNtfsEntry(e, askOnStop);
     const PiecePlan plan = PlanExFatPieces(e, 0);
     emit StepPrgValue();
-    AnnounceFile(e, plan.pieces.size());
-    if (hashOnly)
-        currentFolderPath = ModelFolderPath(*e);
-    if (!plan.notHandled.isEmpty()) {
-        RecordFailure(e, tr("no hash value: %1").arg(plan.notHandled));
-        return false;
-    }
-    if (zipOutput)
-        return false;
-    return HashWalkEnded(e, CopyPieces(plan.pieces, plan.size, plan.sectorBytes, plan.read, HashSink()));
+    return HashPlan(e, plan);
 }
 
 bool QSavingFilesThread::HashNtfsEntry(FoundEntry *e, bool askOnStop)

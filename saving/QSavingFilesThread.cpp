@@ -1205,10 +1205,14 @@ bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
     if (gApp.SavingStopRequested)
         return false;
     emit StepPrgValue();
-    const PiecePlan plan = PlanFatPieces(e, deletedFolder);
+    return SavePlan(e, PlanFatPieces(e, deletedFolder), 1);
+}
+
+bool QSavingFilesThread::SavePlan(FoundEntry *e, const PiecePlan &plan, quint8 hasherCode)
+{
     if (!plan.notHandled.isEmpty())
         return SaveNotHandled(e, plan.notHandled);
-    if (!HashBeforeSaving(e, 1))
+    if (!HashBeforeSaving(e, hasherCode))
         return false;
     const bool ok = WritePieces(e, plan.pieces, plan.size, plan.sectorBytes, plan.read);
     SaveExtentFile(e, currentFileName);
@@ -1283,13 +1287,7 @@ bool QSavingFilesThread::SaveExFatEntry(FoundEntry *e, quint8 deletedFolder)
     }
     const PiecePlan plan = PlanExFatPieces(e, deletedFolder);
     emit StepPrgValue();
-    if (!plan.notHandled.isEmpty())
-        return SaveNotHandled(e, plan.notHandled);
-    if (!HashBeforeSaving(e, 3))
-        return false;
-    const bool ok = WritePieces(e, plan.pieces, plan.size, plan.sectorBytes, plan.read);
-    SaveExtentFile(e, currentFileName);
-    return ok;
+    return SavePlan(e, plan, 3);
 }
 
 QSavingFilesThread::PiecePlan QSavingFilesThread::PlanExFatPieces(FoundEntry *e, quint8 deletedFolder)

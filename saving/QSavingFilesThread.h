@@ -311,6 +311,10 @@ private:
     // reads consecutive clusters; its hasher follows the chain of a live entry).
     PiecePlan PlanFatPieces(FoundEntry *entry, quint8 deletedFolder);
     PiecePlan PlanExFatPieces(FoundEntry *entry, quint8 deletedFolder);
+    // The saver's end: the plan hashed (hasher `hasherCode`) and written.
+    bool SavePlan(FoundEntry *entry, const PiecePlan &plan, quint8 hasherCode);
+    // The hasher's end: the plan's pieces into the current hash.
+    bool HashPlan(FoundEntry *entry, const PiecePlan &plan);
     // The hasher's end of a walk: true when the file was read whole; what
     // kept it from a value (not a stop) goes to the run summary.
     bool HashWalkEnded(const FoundEntry *entry, const CopyResult &result);

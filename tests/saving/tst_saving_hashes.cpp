@@ -39,16 +39,6 @@ QString CoreutilsTool(quint8 code)
     }
 }
 
-QByteArray ToolHex(const QString &tool, const QByteArray &content)
-{
-    QProcess p;
-    p.start(tool, QStringList());
-    p.write(content);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().split(' ').value(0).toUpper();
-}
-
 // The tool's digests of every file below `root`.
 QSet<QByteArray> ToolHexOfTree(const QString &tool, const QString &root)
 {
@@ -304,7 +294,7 @@ private slots:
             for (const auto &value : stored.first()) {
                 const QString tool = CoreutilsTool(value.first);
                 if (!tool.isEmpty()
-                    && (ToolHex(tool, content) != value.second || !savedSums[tool].contains(value.second)))
+                    && (CoreutilsHex(tool, content) != value.second || !savedSums[tool].contains(value.second)))
                     wrong << f.path + QLatin1Char(' ') + tool;
             }
         }

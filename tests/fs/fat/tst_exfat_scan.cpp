@@ -43,17 +43,6 @@ QString RunTool(const QString &program, const QStringList &args, int *code = nul
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The coreutils digest of the bytes, upper case.
-QByteArray ToolHex(const QString &tool, const QByteArray &content)
-{
-    QProcess p;
-    p.start(tool, QStringList());
-    p.write(content);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().split(' ').value(0).toUpper();
-}
-
 QByteArray ToolBytes(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -335,8 +324,8 @@ void TstExFatScan::quickScanMatchesSleuthKit()
             expected.append({code, QtHex(content, code)});
         if (StoredFor(e->id, e->parentId) != StoredValues{expected})
             wrong << it.key();
-        else if (ToolHex(QStringLiteral("md5sum"), content) != expected.at(HashMd5 - 1).second
-                 || ToolHex(QStringLiteral("sha256sum"), content) != expected.at(HashSha256 - 1).second)
+        else if (CoreutilsHex(QStringLiteral("md5sum"), content) != expected.at(HashMd5 - 1).second
+                 || CoreutilsHex(QStringLiteral("sha256sum"), content) != expected.at(HashSha256 - 1).second)
             wrong << it.key() + QStringLiteral(" (coreutils)");
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
