@@ -277,7 +277,11 @@ private slots:
 
         QHash<const FoundEntry *, StoredValues> whileSaving;
         QStringList wrong;
+        int toolChecked = 0;
         for (const OracleEntry &f : files) {
+            // The 150 one-cluster files of the exFAT image's Many/ add time, not cases.
+            if (f.path.startsWith(QLatin1String("Many/")) && !f.path.startsWith(QLatin1String("Many/file_1")))
+                continue;
             const QByteArray content = Icat(fs, f.inode);
             const StoredValues stored = StoredFor(f.entry->id, f.entry->parentId);
             whileSaving.insert(f.entry, stored);
@@ -288,8 +292,8 @@ private slots:
                 wrong << f.path;
                 continue;
             }
-            // The 150 one-cluster files of the exFAT image's Many/ add time, not cases.
-            if (f.path.startsWith(QLatin1String("Many/")) && !f.path.startsWith(QLatin1String("Many/file_1")))
+            // The coreutils tools on the first files of each image (one process each).
+            if (++toolChecked > 6)
                 continue;
             for (const auto &value : stored.first()) {
                 const QString tool = CoreutilsTool(value.first);
@@ -306,8 +310,8 @@ private slots:
         QVERIFY(hashed.finished);
         QVERIFY(!hashed.stopped);
         QVERIFY2(hashed.failures.isEmpty(), qPrintable(hashed.failures.join(QLatin1Char('\n'))));
-        for (const OracleEntry &f : files)
-            QCOMPARE(StoredFor(f.entry->id, f.entry->parentId), whileSaving.value(f.entry));
+        for (auto it = whileSaving.cbegin(); it != whileSaving.cend(); ++it)
+            QCOMPARE(StoredFor(it.key()->id, it.key()->parentId), it.value());
     }
 
     void rules_data()

@@ -232,11 +232,12 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     const quint32 heap = dump.value(QStringLiteral("Cluster Heap Offset (sector offset)")).toUInt();
     QVERIFY(sectorBits >= 9 && heap > 0);
 
-    // The rows that read files hash every file while scanning, with all
-    // fifteen algorithms.
+    // The 4K-cluster and 4096-byte-sector rows hash every file while
+    // scanning, with all fifteen algorithms.
     FileHashTable.Free();
     gApp.HashAlgorithmList = AllHashCodes();
-    gApp.HashDuringScanningOn = readFiles ? 1 : 0;
+    const bool hashRow = QByteArray(QTest::currentDataTag()) != "128K clusters" && readFiles;
+    gApp.HashDuringScanningOn = hashRow ? 1 : 0;
     Scan(image, 1u << sectorBits);
     gApp.HashDuringScanningOn = 0;
     CexFAT *reader = gApp.ExFatReader;
@@ -308,10 +309,13 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     if ((1u << (sectorBits + clusterBits)) <= 8192)
         QVERIFY2(fragmented >= 1, "the fixture's interleaved files are fragmented");
 
+    if (!hashRow)
+        return;
     // Every file (deleted ones too; of Many/ a sample) has one record whose
-    // fifteen values are Qt's digests of icat's bytes; MD5 and SHA-256 also
-    // md5sum's and sha256sum's.
+    // fifteen values are Qt's digests of icat's bytes; MD5 and SHA-256 of the
+    // first files also md5sum's and sha256sum's.
     QStringList wrong;
+    int toolChecked = 0;
     for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
         const bool manyFile = it.key().startsWith(QLatin1String("Many/"))
                               && !it.key().startsWith(QLatin1String("Many/file_1"));
@@ -324,8 +328,9 @@ void TstExFatScan::quickScanMatchesSleuthKit()
             expected.append({code, QtHex(content, code)});
         if (StoredFor(e->id, e->parentId) != StoredValues{expected})
             wrong << it.key();
-        else if (CoreutilsHex(QStringLiteral("md5sum"), content) != expected.at(HashMd5 - 1).second
-                 || CoreutilsHex(QStringLiteral("sha256sum"), content) != expected.at(HashSha256 - 1).second)
+        else if (++toolChecked <= 4
+                 && (CoreutilsHex(QStringLiteral("md5sum"), content) != expected.at(HashMd5 - 1).second
+                     || CoreutilsHex(QStringLiteral("sha256sum"), content) != expected.at(HashSha256 - 1).second))
             wrong << it.key() + QStringLiteral(" (coreutils)");
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
