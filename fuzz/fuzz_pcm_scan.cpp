@@ -1,5 +1,6 @@
 // The stream scan of the route of HEVC with PCM sound over an arbitrary
-// movie in memory, with a small table, and the route's walks over the same
+// movie in memory, with a small table, in both modes (extraction, and the
+// index into the index file), and the route's walks over the same
 // bytes as a reference (sound facts and chunk starts, video start records,
 // the check of its own chunk table). The first byte gives the number of
 // table records (0..7) taken from the bytes after it; the rest is the
@@ -9,6 +10,7 @@
 #include "VideoRebuildFuzzJob.h"
 #include "video_repair/engine/HevcMovieRoad.h"
 #include "video_repair/engine/HevcPcmRoute.h"
+#include "video_repair/engine/IndexLog.h"
 #include "video_repair/engine/PcmStreamScan.h"
 #include "video_repair/engine/RebuildOutput.h"
 #include "video_repair/engine/StartTable.h"
@@ -47,6 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (quint64(pcm.size()) != result.soundBytes || quint64(pcm.size()) > movieSize)
             std::abort();
         if (result.unitsWritten == 0 && stream.contains(QByteArray("\x00\x00\x00\x01", 4)))
+            std::abort();
+
+        // The index mode: every line a whole record inside the movie.
+        IndexLogWriter log(fuzz.job.m_LogFile, fuzz.job.m_IndexKey);
+        const PcmScanResult indexed = IndexHevcPcmSamples(in, log);
+        IndexLogReader back(fuzz.job.m_LogFile, fuzz.scratch.path() + QStringLiteral("/logFile.txt"), fuzz.job.m_IndexKey);
+        IndexSample sample;
+        quint64 samples = 0;
+        while (back.NextSample(&sample)) {
+            ++samples;
+            if (sample.kind == SampleKind::Video && (sample.offset > movieSize || sample.size > movieSize - sample.offset))
+                std::abort();
+        }
+        if (samples != indexed.videoLines + indexed.soundLines)
             std::abort();
     }
     {

@@ -16,12 +16,26 @@
 
 const QString HevcPcmRoute::kVideoStream = QStringLiteral("video.hevc");
 const QString HevcPcmRoute::kSoundStream = QStringLiteral("Audio.pcm");
+const QString H264PcmRoute::kAvcStream = QStringLiteral("video.h264");
 
-HevcPcmRoute::HevcPcmRoute(ThreadVideoRepair &job) : HevcPcmRoute(job, "HEVC PCM", kVideoStream) {}
+HevcPcmRoute::HevcPcmRoute(ThreadVideoRepair &job) : HevcPcmRoute(job, "HEVC PCM", kVideoStream, false) {}
 
-HevcPcmRoute::HevcPcmRoute(ThreadVideoRepair &job, const char *label, const QString &videoStreamName)
-    : StreamRoute(job, label), m_VideoStreamName(videoStreamName)
+HevcPcmRoute::HevcPcmRoute(ThreadVideoRepair &job, const char *label, const QString &videoStreamName, bool avc)
+    : StreamRoute(job, label), m_VideoStreamName(videoStreamName), m_Avc(avc)
 {
+}
+
+H264PcmRoute::H264PcmRoute(ThreadVideoRepair &job) : HevcPcmRoute(job, "H.264 PCM", kAvcStream, true) {}
+
+bool H264PcmRoute::RemuxIntactH264Movie(const QString &videoPath)
+{
+    gVideoRepair.RouteWroteOutput = true;
+    gVideoRepair.StreamRouteUsed = true;
+    const bool withSound = m_Job.m_Analysis.ReferenceHasSound;
+    const bool made = RemuxIntactMovie(m_Job, videoPath, m_Job.m_InputFileName, withSound);
+    if (withSound)
+        m_Job.m_Analysis.ReferenceHasSound = false;
+    return made || Fail(m_Job.m_RouteDetail);
 }
 
 void HevcPcmRoute::ExtractHevcStream(const QString &videoPath, const QString &referencePath)
@@ -89,7 +103,7 @@ bool HevcPcmRoute::RunChain(WindowReader &reference)
     QElapsedTimer clock;
     clock.start();
     // The sound table is built even without a sound track (then empty).
-    if (!BuildVideoTable() || Stopped() || !CollectPcmAudioPatterns(reference) || Stopped() || !BuildAudioTable())
+    if (!BuildVideoTable() || Stopped() || !CollectPcmAudioPatterns(reference, m_Avc) || Stopped() || !BuildAudioTable())
         return false;
     m_Job.m_ReferenceFile.Close();
     qDebug().noquote() << m_Label << "reference learned in" << clock.elapsed() << "ms";
@@ -125,7 +139,7 @@ bool HevcPcmRoute::ExtractHevcPcmStreams()
     if (!m_VideoStream.IsOpen())
         return Fail(QStringLiteral("the video stream cannot be written"));
     WindowReader movie(m_Job.m_InputFile);
-    const bool indexMode = PcmScanModeForSize(movie.Size()) == PcmScanMode::Index;
+    const bool indexMode = !m_Avc && PcmScanModeForSize(movie.Size()) == PcmScanMode::Index;
 
     StartTable videoTable;
     QFile indexing(WorkPath(kIndexing));
@@ -159,7 +173,7 @@ bool HevcPcmRoute::ExtractHevcPcmStreams()
         gVideoRepair.RouteWroteOutput = false;
         return !result.stopped;
     }
-    const PcmScanResult result = ::ExtractHevcPcmStreams(in);
+    const PcmScanResult result = m_Avc ? SplitVideoAndPcm(in) : ::ExtractHevcPcmStreams(in);
     qDebug().noquote() << m_Label << "scan:" << result.unitsWritten << "units," << result.stretchesWritten
                        << "sound stretches of" << result.soundBytes << "bytes in" << clock.elapsed() << "ms";
     const bool written = m_VideoStream.Close() && sound.Close();

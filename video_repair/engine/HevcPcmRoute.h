@@ -73,7 +73,26 @@ public:
     static QStringList WorkFiles(const QString &videoStreamName);
 
 protected:
-    HevcPcmRoute(ThreadVideoRepair &job, const char *label, const QString &videoStreamName);
+    HevcPcmRoute(ThreadVideoRepair &job, const char *label, const QString &videoStreamName, bool avc);
 
     const QString m_VideoStreamName;
+    const bool m_Avc;
+};
+
+// The route of H.264 movies with PCM sound: the chain of the HEVC one with
+// "/video.h264", sound chunk starts holding a zero byte left out, the
+// split in place of the scan (whatever the movie's size); without a
+// reference the movie is remuxed, its sound copied when it has some.
+class H264PcmRoute : public HevcPcmRoute
+{
+public:
+    explicit H264PcmRoute(ThreadVideoRepair &job);
+
+    bool CollectNonZeroPcmAudioPatterns(WindowReader &reference) { return CollectPcmAudioPatterns(reference, true); }
+    bool MuxH264AndPcm() { return MuxHevcAndPcm(); }
+    // ffmpeg copies the video, and the sound when the analysis met a sound
+    // track (the mark is cleared after such a run), with the index in front.
+    bool RemuxIntactH264Movie(const QString &videoPath);
+
+    static const QString kAvcStream; // "video.h264"
 };

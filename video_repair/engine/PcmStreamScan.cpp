@@ -63,30 +63,11 @@ PcmScanMode PcmScanModeForSize(quint64 size)
 
 namespace {
 
-class ExtractionScan
+// What both modes share: the movie, the stop flag, the progress.
+class PcmScanBase
 {
-public:
-    explicit ExtractionScan(const PcmScanInput &in)
-        : m_in(in), m_file(*in.movie), m_end(m_file.Size()), m_cursor(*in.videoTable)
-    {
-    }
-
-    PcmScanResult Run()
-    {
-        quint64 p = 0;
-        if (FindFirstUnit(&p)) {
-            m_result.firstUnitFound = true;
-            Extract(p);
-        }
-        return m_result;
-    }
-
-private:
-    // What a comparison of one position with the records did.
-    enum class Found { Accepted, Abandoned, Exhausted, Left };
-    // What the check of an equal record decided.
-    enum class Verdict { Accept, Next, Abandon };
-    enum class Then { Top, Walk, Sound, End };
+protected:
+    explicit PcmScanBase(const PcmScanInput &in) : m_in(in), m_file(*in.movie), m_end(m_file.Size()) {}
 
     bool Stop()
     {
@@ -108,14 +89,35 @@ private:
     // start of the file).
     quint32 LengthBefore(quint64 p) { return p < 4 ? 0 : m_file.BigEndian32(p - 4); }
 
-    // The 6 bytes of the unit that would follow a unit of `length` bytes
-    // at `p`; nothing (all zeros, which passes no test) at or past the end.
-    std::array<quint8, 8> Successor(quint64 p, quint64 length)
+    // The 6 bytes (of 8) of a unit's length field and header at `at`;
+    // nothing (all zeros, which passes no test) at or past the end.
+    std::array<quint8, 8> UnitAt(quint64 at)
     {
-        if (p + length >= m_end)
+        if (at >= m_end)
             return {};
-        return ReadFarBytes(m_file, p + length);
+        return ReadFarBytes(m_file, at);
     }
+
+    const PcmScanInput &m_in;
+    WindowReader &m_file;
+    const quint64 m_end;
+    PcmScanResult m_result;
+
+private:
+    quint32 m_percent = 101;
+};
+
+// The scans that compare positions with the table record by record from
+// a cursor that carries over (extraction and split).
+class CursorScan : public PcmScanBase
+{
+protected:
+    explicit CursorScan(const PcmScanInput &in) : PcmScanBase(in), m_cursor(*in.videoTable) {}
+
+    // What a comparison of one position with the records did.
+    enum class Found { Accepted, Abandoned, Exhausted, Left };
+    // What the check of an equal record decided.
+    enum class Verdict { Accept, Next, Abandon };
 
     bool IsFiller(quint64 p)
     {
@@ -179,6 +181,30 @@ private:
                 return Found::Exhausted;
         }
     }
+
+    StartTable::Cursor m_cursor;
+};
+
+class ExtractionScan : public CursorScan
+{
+public:
+    explicit ExtractionScan(const PcmScanInput &in) : CursorScan(in) {}
+
+    PcmScanResult Run()
+    {
+        quint64 p = 0;
+        if (FindFirstUnit(&p)) {
+            m_result.firstUnitFound = true;
+            Extract(p);
+        }
+        return m_result;
+    }
+
+private:
+    enum class Then { Top, Walk, Sound, End };
+
+    // The unit that would follow a unit of `length` bytes at `p`.
+    std::array<quint8, 8> Successor(quint64 p, quint64 length) { return UnitAt(p + length); }
 
     // Writes the pending unit: the start code and its bytes. A unit is
     // written once, only its bytes inside the file; an empty one (a start
@@ -307,7 +333,6 @@ private:
                 return Then::End;
             if (*p >= 4 && m_file.Byte(*p - 4) != 0) {
                 *p -= 1;
-                m_runEnded = true;
                 ++m_result.runsEnded;
                 AppendPending();
                 return Then::Sound;
@@ -316,8 +341,7 @@ private:
             const quint32 length = LengthBefore(*p);
             if (length > m_end - *p) {
                 // Longer than what remains of the file: no unit (a false
-                // match, or one cut by the end); the unit pending stays,
-                // and the next is looked for byte by byte.
+                // match, or one cut by the end); the unit pending stays.
                 ++*p;
                 continue;
             }
@@ -347,14 +371,13 @@ private:
                 *p = size >= 8 ? *p - 4 + size : *p + 4;
                 return Then::Top;
             }
-            if (m_runEnded) {
-                AppendPending();
-                return Then::Sound;
-            }
-            bool ended = false;
-            if (SkipAtomOrFiller(p, &ended))
-                return ended ? Then::End : Then::Top;
-            ++*p;
+            // The run ends with this unit; what follows is sound. (Looking
+            // for a unit byte by byte here would read lengths out of this
+            // unit's last bytes: zero-padded slice data ends in 00 00 03
+            // and sends the walk megabytes ahead.)
+            ++m_result.runsEnded;
+            AppendPending();
+            return Then::Sound;
         }
         return Then::End;
     }
@@ -408,20 +431,11 @@ private:
         return Then::End;
     }
 
-    const PcmScanInput &m_in;
-    WindowReader &m_file;
-    const quint64 m_end;
-    StartTable::Cursor m_cursor;
-    PcmScanResult m_result;
-    quint32 m_percent = 101;
     // The last unit examined, written when its run turns out to go on or
     // to have ended.
     quint64 m_pendingAt = 0;
     quint64 m_pendingLength = 0;
     bool m_pendingWritten = true; // nothing examined yet
-    // Set at the first run's end: later runs end at the first unit whose
-    // successor fails, without looking for a unit byte by byte.
-    bool m_runEnded = false;
     // Units and sound stretches appended (the parameter sets go before
     // every run once it is not 0).
     quint64 m_appendCount = 0;
@@ -429,13 +443,10 @@ private:
 
 // The index mode. Positions are payload positions: a unit's length field
 // lies 4 bytes before, an atom's size 4 bytes before its type.
-class IndexingScan
+class IndexingScan : public PcmScanBase
 {
 public:
-    IndexingScan(const PcmScanInput &in, IndexLogWriter &log)
-        : m_in(in), m_log(log), m_file(*in.movie), m_end(m_file.Size()), m_table(*in.videoTable)
-    {
-    }
+    IndexingScan(const PcmScanInput &in, IndexLogWriter &log) : PcmScanBase(in), m_log(log), m_table(*in.videoTable) {}
 
     PcmScanResult Run()
     {
@@ -449,33 +460,6 @@ public:
 
 private:
     enum class Then { Top, Sound, Search, End };
-
-    bool Stop()
-    {
-        if (m_in.stop && m_in.stop->load(std::memory_order_relaxed))
-            m_result.stopped = true;
-        return m_result.stopped;
-    }
-
-    void Progress(quint64 p)
-    {
-        const quint32 percent = m_end == 0 ? 0 : quint32(std::min<quint64>(p, m_end) * 100 / m_end);
-        if (percent != m_percent && m_in.progress) {
-            m_percent = percent;
-            m_in.progress(percent);
-        }
-    }
-
-    quint32 LengthBefore(quint64 p) { return p < 4 ? 0 : m_file.BigEndian32(p - 4); }
-
-    // The 6 bytes of a unit's length field and header at `at`; nothing (a
-    // failing test) at or past the end.
-    std::array<quint8, 8> UnitAt(quint64 at)
-    {
-        if (at >= m_end)
-            return {};
-        return ReadFarBytes(m_file, at);
-    }
 
     // The table record equal to the 3 bytes at `p` from `from` on.
     bool Matches(quint64 p, int from)
@@ -679,17 +663,254 @@ private:
         return Then::End;
     }
 
-    const PcmScanInput &m_in;
     IndexLogWriter &m_log;
-    WindowReader &m_file;
-    const quint64 m_end;
     const StartTable &m_table;
     int m_cursor = 0; // the record that matched last
-    PcmScanResult m_result;
-    quint32 m_percent = 101;
+};
+
+// The split of H.264 movies with PCM sound.
+class SplitScan : public CursorScan
+{
+public:
+    explicit SplitScan(const PcmScanInput &in) : CursorScan(in) {}
+
+    PcmScanResult Run()
+    {
+        quint64 p = 0;
+        if (FindFirstUnit(&p)) {
+            m_result.firstUnitFound = true;
+            Split(p);
+        }
+        return m_result;
+    }
+
+private:
+    // A record at `p` whose unit (length `length`) is followed by a
+    // plausible unit inside the file.
+    bool UnitFollows(quint64 p, quint32 length) { return length != 0 && IsAvcUnitStart(UnitAt(p + length).data()); }
+
+    bool FindFirstUnit(quint64 *at)
+    {
+        quint64 p = 0;
+        while (p < m_end) {
+            if (Stop())
+                return false;
+            const quint8 *type = m_file.Peek(p + 4, 4);
+            if (SkipList().Contains(type)) {
+                const quint32 size = m_file.BigEndian32(p);
+                if (size == 0)
+                    return false;
+                p += size;
+                continue;
+            }
+            if (IsMediaData(type)) {
+                p += m_file.BigEndian32(p) == 1 ? 16 : 8;
+                continue;
+            }
+            for (;;) {
+                const Found found = Compare(
+                    p,
+                    [&] {
+                        const quint32 length = LengthBefore(p);
+                        if (length == 0)
+                            return Verdict::Next;
+                        return UnitFollows(p, length) ? Verdict::Accept : Verdict::Abandon;
+                    },
+                    [&] {
+                        if (!IsFiller(p))
+                            return false;
+                        p += kFillerBytes;
+                        return true;
+                    });
+                if (found == Found::Accepted) {
+                    *at = p;
+                    return true;
+                }
+                if (found == Found::Abandoned) { // on 2 bytes further, from the first record
+                    p += 2;
+                    m_cursor.Reset();
+                    if (p >= m_end || Stop())
+                        return false;
+                    continue;
+                }
+                if (found == Found::Exhausted) {
+                    ++p;
+                    m_cursor.Reset();
+                }
+                break; // the box test again at the new position
+            }
+        }
+        return false;
+    }
+
+    void Split(quint64 p)
+    {
+        for (;;) {
+            quint64 a = 0;
+            if (!WalkRun(&p, &a) || !SoundStretch(a, &p) || !SearchRun(&p))
+                return;
+        }
+    }
+
+    // A run from the unit at `*p`; `*a` is where the sound behind it begins.
+    bool WalkRun(quint64 *p, quint64 *a)
+    {
+        while (*p < m_end) {
+            if (Stop())
+                return false;
+            const quint32 length = LengthBefore(*p);
+            if (*p >= 4 && m_file.Byte(*p - 4) != 0) {
+                *a = *p - 1;
+                return true;
+            }
+            Progress(*p);
+            if (length == 0) {
+                ++*p;
+                continue;
+            }
+            if (length > m_end - *p) {
+                // Longer than what remains of the file: no unit.
+                *a = *p - 4;
+                return true;
+            }
+            const auto next = UnitAt(*p + length);
+            if (IsAvcUnitStart(next.data())) {
+                Write(*p, length);
+                *p += length + 4;
+                continue;
+            }
+            Write(*p, length); // the run's last unit
+            if (m_file.Equals(*p + length, "moov", 4)) {
+                // The unit runs 4 bytes into a movie box: the search goes
+                // on behind the box.
+                const quint64 box = *p + length - 4;
+                const quint32 size = m_file.BigEndian32(box);
+                if (size == 0)
+                    return false;
+                *p = size >= 8 ? box + size : *p + length + 4;
+                *a = *p;
+                return true;
+            }
+            *a = *p + length;
+            return true;
+        }
+        return false;
+    }
+
+    // Writes a unit; the first of a later run brings the parameter sets in
+    // front. (Written when the search begins, as blocks that no picture
+    // follows at the end of the file they make ffmpeg's decoder fail.)
+    void Write(quint64 at, quint32 length)
+    {
+        if (m_parameterSetsDue)
+            m_in.videoOut->Write(m_in.parameterSets);
+        m_parameterSetsDue = false;
+        m_in.videoOut->Write(kStartCode);
+        m_in.videoOut->CopyFrom(m_file, at, length);
+        ++m_result.unitsWritten;
+    }
+
+    // Sound from `a` up to the length field of a unit followed by a
+    // plausible one; `*p` is where the next search begins.
+    bool SoundStretch(quint64 a, quint64 *p)
+    {
+        ++m_result.runsEnded;
+        quint64 q = a;
+        while (q < m_end) {
+            if (Stop())
+                return false;
+            bool moved = false;
+            const Found found = Compare(
+                q,
+                [&] {
+                    const quint32 length = LengthBefore(q);
+                    // A length of 16 MiB or more would end its run at
+                    // once and bring the search back here, for ever.
+                    return length <= kMaxUnitLength && UnitFollows(q, length) ? Verdict::Accept : Verdict::Next;
+                },
+                [&] {
+                    bool ended = false;
+                    moved = SkipAtomOrFiller(&q, &ended);
+                    if (ended)
+                        q = m_end;
+                    return moved;
+                });
+            if (found == Found::Accepted) {
+                if (q >= a + 4) {
+                    m_in.soundOut->CopyFrom(m_file, a, q - 4 - a);
+                    m_result.soundBytes += q - 4 - a;
+                }
+                ++m_result.stretchesWritten;
+                *p = q;
+                return true;
+            }
+            if (found == Found::Left) { // the stretch is dropped
+                *p = q;
+                return q < m_end;
+            }
+            ++q;
+            m_cursor.Reset();
+        }
+        return false;
+    }
+
+    // The next run's first record from `*p` on; its first unit brings the
+    // parameter sets.
+    bool SearchRun(quint64 *p)
+    {
+        m_parameterSetsDue = true;
+        while (*p < m_end) {
+            if (Stop())
+                return false;
+            bool ended = false;
+            const Found found = Compare(*p, [] { return Verdict::Accept; }, [&] { return SkipAtomOrFiller(p, &ended); });
+            if (found == Found::Accepted)
+                return true;
+            if (found == Found::Left) {
+                if (ended)
+                    return false;
+                continue;
+            }
+            ++*p;
+            m_cursor.Reset();
+        }
+        return false;
+    }
+
+    bool m_parameterSetsDue = false;
 };
 
 } // namespace
+
+bool IsAvcUnitStart(const quint8 *b)
+{
+    if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 2 && b[4] == 0x09)
+        return true;
+    if (b[0] != 0)
+        return false;
+    switch (b[4]) {
+    case 0x01:
+    case 0x06:
+    case 0x21:
+    case 0x25:
+    case 0x27:
+    case 0x28:
+    case 0x41:
+    case 0x61:
+    case 0x65:
+    case 0x68:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PcmScanResult SplitVideoAndPcm(const PcmScanInput &input)
+{
+    if (!input.movie || !input.videoTable || !input.videoOut || !input.soundOut)
+        return {};
+    return SplitScan(input).Run();
+}
 
 PcmScanResult IndexHevcPcmSamples(const PcmScanInput &input, IndexLogWriter &log)
 {

@@ -74,3 +74,16 @@ PcmScanResult ExtractHevcPcmStreams(const PcmScanInput &input);
 // used. The file's last unit and a last stretch that no unit closes get
 // no line. A stop ends the scan with the lines so far.
 PcmScanResult IndexHevcPcmSamples(const PcmScanInput &input, IndexLogWriter &log);
+
+// The split of an H.264 movie with PCM sound, the same shape: the units a
+// record finds, each followed through its length field while the unit
+// behind passes IsAvcUnitStart, go to the Annex B stream (the parameter
+// sets again before every run but the first), the bytes between two runs
+// to the PCM stream; a stretch that meets an atom or a filler block, or
+// the end of the file, is dropped.
+PcmScanResult SplitVideoAndPcm(const PcmScanInput &input);
+
+// A delimiter of length 2 (09), or a length whose first byte is 0 and a
+// slice, SEI, IDR slice or parameter-set header byte (01 06 21 25 27 28
+// 41 61 65 68): 5 bytes, a unit's length field and its header byte.
+bool IsAvcUnitStart(const quint8 *bytes);

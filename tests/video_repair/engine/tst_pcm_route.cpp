@@ -119,6 +119,22 @@ ScanOutput Scan(const QByteArray &data, const QByteArray &records, const std::at
     return out;
 }
 
+// The sample lines of an index file, read back with `key`, as "V|S|Z
+// start size".
+QStringList IndexLines(const QString &path, quint64 key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot be read")};
+    IndexLogReader reader(&file, key);
+    QStringList lines, tokens;
+    const QMap<QString, QString> kinds{{"AVC(Vide)", "V"}, {"AAC(soun)", "S"}, {"Zero(Zero)", "Z"}};
+    while (reader.NextTokens(&tokens))
+        lines << kinds.value(tokens.value(0), QStringLiteral("?")) + QLatin1Char(' ') + tokens.value(3) + QLatin1Char(' ')
+                + tokens.value(6);
+    return lines;
+}
+
 // A movie with a video track and a PCM sound track whose chunks lie in
 // its "mdat": sound description of `version` (2: bits and channels in
 // place), media time scale `rate`, chunk offsets as "stco" or "co64".
@@ -131,8 +147,15 @@ struct PcmMovie
     int chunks = 3;
     bool co64 = false;
     bool chunkPastEnd = false;
+    bool zeroStarts = false; // chunks 0, 1, 2 hold a zero in byte 0, 1, 2 of their start
 
-    QByteArray ChunkBytes(int k) const { return QByteArray(1, char(0x10 + k)) + Hex("2233") + QByteArray(29, char(k)); }
+    QByteArray ChunkBytes(int k) const
+    {
+        QByteArray start = QByteArray(1, char(0x10 + k)) + Hex("2233");
+        if (zeroStarts && k < 3)
+            start[k] = '\0';
+        return start + QByteArray(29, char(k));
+    }
 
     QByteArray SoundEntry() const
     {
@@ -205,6 +228,8 @@ private slots:
     void stopEndsTheScan();
     void index_data();
     void index();
+    void split_data();
+    void split();
     void soundFacts_data();
     void soundFacts();
 
@@ -214,6 +239,10 @@ private slots:
     void remuxWithoutReference();
     void wholeJob_data();
     void wholeJob();
+    void avcMovies_data();
+    void avcMovies();
+    void avcRemux_data();
+    void avcRemux();
 
 private:
     bool Fixtures();
@@ -317,11 +346,16 @@ void TestPcmRoute::scan_data()
     QTest::newRow("runs with sound between: parameter sets before every later run, the last stretch dropped")
         << ftyp + mdat + i + p + s1 + p + p2 + s2 + p + p + s3 << AnnexB(i + p) + ps + AnnexB(p + p2) + ps + AnnexB(p + p)
         << s1 + s2;
-    QTest::newRow("64-bit media data header; the last unit kept once a run has ended")
+    QTest::newRow("64-bit media data header")
         << ftyp + mdat64 + i + p + s1 + p + p << AnnexB(i + p) + ps + AnnexB(p + p) << s1;
-    QTest::newRow("the last unit not kept before a run has ended") << mdat + i + p + p << AnnexB(i + p) << QByteArray();
-    QTest::newRow("a unit followed by an atom is not kept, the atom passed")
-        << mdat + i + p + Box("free", QByteArray(16, '\x44')) + p + p << AnnexB(i) + ps + AnnexB(p) << QByteArray();
+    QTest::newRow("a run up to the end of the file") << mdat + i + p + p << AnnexB(i + p + p) << QByteArray();
+    QTest::newRow("a unit followed by an atom ends its run, the atom is passed")
+        << mdat + i + p + Box("free", QByteArray(16, '\x44')) + p + p << AnnexB(i + p) + ps + AnnexB(p + p) << QByteArray();
+    // Slice data padded with zeros ends in 00 00 03 00: no length is read
+    // out of it.
+    QTest::newRow("a run ending in a unit whose last bytes are zeros")
+        << mdat + i + Unit("0201D0").left(16) + Hex("00000300") + s1 + p + p
+        << AnnexB(i + Unit("0201D0").left(16) + Hex("00000300")) + ps + AnnexB(p + p) << s1;
     QTest::newRow("a stretch that meets a filler block is dropped")
         << mdat + i + p + s1 + p + p + s2 + QByteArray(512, '\xFF') + s3 + p + p + s1 + p + p
         << AnnexB(i + p) + ps + AnnexB(p + p) + ps + AnnexB(p + p) + ps + AnnexB(p + p) << s1 + s1;
@@ -386,6 +420,58 @@ void TestPcmRoute::index_data()
     QTest::newRow("no unit of the table") << mdat + Unit("400101") + Unit("400101") << QStringList();
 }
 
+void TestPcmRoute::split_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("video");
+    QTest::addColumn<QByteArray>("sound");
+    const QByteArray mdat = U32(0) + QByteArray("mdat");
+    const QByteArray aud = U32(2) + Hex("0910"), idr = Unit("658884");
+    const QByteArray s1 = QByteArray(100, '\x11'), s2 = QByteArray(61, '\x22'), s3 = QByteArray(30, '\x33');
+    const QByteArray ps = QByteArrayLiteral("PS");
+    QTest::newRow("runs with sound between: parameter sets before every later run, the last stretch dropped")
+        << mdat + aud + idr + s1 + aud + idr + s2 + aud + idr + s3
+        << AnnexB(aud + idr) + ps + AnnexB(aud + idr) + ps + AnnexB(aud + idr) << s1 + s2;
+    // One block per run, however many filler blocks the search passed.
+    QTest::newRow("4096 bytes of FF between runs passed in eight steps")
+        << mdat + aud + idr + QByteArray(4096, '\xFF') + aud + idr + s1 + aud + idr
+        << AnnexB(aud + idr) + ps + AnnexB(aud + idr) + ps + AnnexB(aud + idr) << s1;
+    QTest::newRow("no parameter sets behind the last run") << mdat + aud + idr + s1 + QByteArray(1024, '\0')
+                                                          << AnnexB(aud + idr) << QByteArray();
+    QTest::newRow("a unit followed by a free box is written, the box passed")
+        << mdat + aud + idr + Box("free", QByteArray(16, '\x44')) + aud + idr << AnnexB(aud + idr) + ps + AnnexB(aud + idr)
+        << QByteArray();
+    QTest::newRow("a record in the sound whose unit does not fit is passed")
+        << mdat + aud + idr + s1 + Hex("01000002") + Hex("0910") + Hex("00") + s2 + aud + idr
+        << AnnexB(aud + idr) + ps + AnnexB(aud + idr) << s1 + Hex("01000002") + Hex("0910") + Hex("00") + s2;
+    QTest::newRow("no unit of the table") << mdat + Unit("400101") + s1 << QByteArray() << QByteArray();
+}
+
+// The split of H.264 movies with PCM sound over built movies.
+void TestPcmRoute::split()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, video);
+    QFETCH(QByteArray, sound);
+    Job j;
+    QString why;
+    RebuildOutput videoOut = RebuildOutput::Create(j.job, QStringLiteral("video.h264"), &why);
+    RebuildOutput soundOut = RebuildOutput::Create(j.job, QStringLiteral("Audio.pcm"), &why);
+    WindowReader reader(data.constData(), quint64(data.size()));
+    const StartTable table(Hex("091000") + Hex("658884"));
+    PcmScanInput in;
+    in.movie = &reader;
+    in.videoTable = &table;
+    in.parameterSets = QByteArrayLiteral("PS");
+    in.videoOut = &videoOut;
+    in.soundOut = &soundOut;
+    SplitVideoAndPcm(in);
+    videoOut.Close();
+    soundOut.Close();
+    QCOMPARE(j.WorkBytes(QStringLiteral("video.h264")).toHex(' '), video.toHex(' '));
+    QCOMPARE(j.WorkBytes(QStringLiteral("Audio.pcm")).toHex(' '), sound.toHex(' '));
+}
+
 // The index mode's lines, read back with the job's key: kind, start, size.
 void TestPcmRoute::index()
 {
@@ -403,14 +489,7 @@ void TestPcmRoute::index()
     in.videoTable = &table;
     const PcmScanResult result = IndexHevcPcmSamples(in, log);
     QVERIFY(!result.stopped);
-    QFile written(dir.filePath(QStringLiteral("logFile.txt")));
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    IndexLogReader reader2(&written, key);
-    QStringList got, tokens;
-    const QMap<QString, QString> kinds{{"AVC(Vide)", "V"}, {"AAC(soun)", "S"}, {"Zero(Zero)", "Z"}};
-    while (reader2.NextTokens(&tokens))
-        got << kinds.value(tokens.value(0), QStringLiteral("?")) + QLatin1Char(' ') + tokens.value(3) + QLatin1Char(' ')
-                + tokens.value(6);
+    const QStringList got = IndexLines(dir.filePath(QStringLiteral("logFile.txt")), key);
     QCOMPARE(got, lines);
 }
 
@@ -421,45 +500,51 @@ void TestPcmRoute::soundFacts_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("channels");
+    QTest::addColumn<bool>("nonZeroOnly");
     PcmMovie m;
-    QTest::newRow("24-bit mono 96 kHz") << m << 2 << "s24le" << "96000" << "1";
+    QTest::newRow("24-bit mono 96 kHz") << m << 2 << "s24le" << "96000" << "1" << false;
     PcmMovie s16 = m;
     s16.bits = 16;
     s16.channels = 2;
-    QTest::newRow("16-bit stereo") << s16 << 2 << "s16le" << "96000" << "2";
+    QTest::newRow("16-bit stereo") << s16 << 2 << "s16le" << "96000" << "2" << false;
     PcmMovie s32 = m;
     s32.bits = 32;
-    QTest::newRow("32-bit") << s32 << 2 << "s32le" << "96000" << "1";
+    QTest::newRow("32-bit") << s32 << 2 << "s32le" << "96000" << "1" << false;
     PcmMovie b0 = m;
     b0.bits = 0;
-    QTest::newRow("0 bits") << b0 << 2 << "s24le" << "96000" << "1";
+    QTest::newRow("0 bits") << b0 << 2 << "s24le" << "96000" << "1" << false;
     PcmMovie b20 = m;
     b20.bits = 20;
-    QTest::newRow("20 bits") << b20 << 2 << "s24le" << "96000" << "1";
+    QTest::newRow("20 bits") << b20 << 2 << "s24le" << "96000" << "1" << false;
     PcmMovie c0 = m;
     c0.channels = 0;
-    QTest::newRow("0 channels") << c0 << 2 << "s24le" << "96000" << "2";
+    QTest::newRow("0 channels") << c0 << 2 << "s24le" << "96000" << "2" << false;
     PcmMovie c6 = m;
     c6.channels = 6;
-    QTest::newRow("6 channels") << c6 << 2 << "s24le" << "96000" << "2";
+    QTest::newRow("6 channels") << c6 << 2 << "s24le" << "96000" << "2" << false;
     PcmMovie r0 = m;
     r0.rate = 0;
-    QTest::newRow("time scale 0") << r0 << 2 << "s24le" << "48000" << "1";
+    QTest::newRow("time scale 0") << r0 << 2 << "s24le" << "48000" << "1" << false;
     PcmMovie v0 = m;
     v0.version = 0;
     v0.bits = 16;
     v0.channels = 1;
-    QTest::newRow("version 0 entry: nothing read behind it") << v0 << 2 << "s24le" << "96000" << "2";
+    QTest::newRow("version 0 entry: nothing read behind it") << v0 << 2 << "s24le" << "96000" << "2" << false;
     PcmMovie one = m;
     one.chunks = 1;
-    QTest::newRow("one chunk: no record") << one << 0 << "s24le" << "96000" << "1";
+    QTest::newRow("one chunk: no record") << one << 0 << "s24le" << "96000" << "1" << false;
     PcmMovie wide = m;
     wide.co64 = true;
     wide.chunks = 4;
-    QTest::newRow("co64") << wide << 3 << "s24le" << "96000" << "1";
+    QTest::newRow("co64") << wide << 3 << "s24le" << "96000" << "1" << false;
     PcmMovie far = m;
     far.chunkPastEnd = true;
-    QTest::newRow("a chunk past the end of the file") << far << 1 << "s24le" << "96000" << "1";
+    QTest::newRow("a chunk past the end of the file") << far << 1 << "s24le" << "96000" << "1" << false;
+    PcmMovie zeros = m;
+    zeros.zeroStarts = true;
+    zeros.chunks = 5;
+    QTest::newRow("starts with a zero byte kept") << zeros << 4 << "s24le" << "96000" << "1" << false;
+    QTest::newRow("starts with a zero byte left out (H.264)") << zeros << 1 << "s24le" << "96000" << "1" << true;
 }
 
 // The sound walk over a reference: its facts, as the mux passes them to
@@ -471,15 +556,17 @@ void TestPcmRoute::soundFacts()
     QFETCH(QString, format);
     QFETCH(QString, rate);
     QFETCH(QString, channels);
+    QFETCH(bool, nonZeroOnly);
     const QByteArray file = movie.File();
     Job j;
     HevcPcmRoute route(j.job);
     WindowReader reader(file.constData(), quint64(file.size()));
-    QVERIFY(route.CollectPcmAudioPatterns(reader));
+    QVERIFY(route.CollectPcmAudioPatterns(reader, nonZeroOnly));
     QVERIFY(route.m_Facts.HasSoundTrack);
     QByteArray expected;
     for (int k = movie.chunkPastEnd ? 1 : 0; k < movie.chunks - 1; ++k)
-        expected += movie.ChunkBytes(k).left(3);
+        if (!nonZeroOnly || !movie.ChunkBytes(k).left(3).contains('\0'))
+            expected += movie.ChunkBytes(k).left(3);
     QCOMPARE(expected.size(), records * 3);
     QCOMPARE(j.WorkBytes(QStringLiteral("audio.txt")).toHex(' '), expected.toHex(' '));
     const QStringList arguments = route.MuxArguments(QStringLiteral("video.hevc"));
@@ -658,14 +745,7 @@ void TestPcmRoute::indexOfFfmpegMovie()
     in.videoTable = &table;
     const PcmScanResult result = IndexHevcPcmSamples(in, log);
     QVERIFY(result.firstUnitFound && !result.stopped);
-    QFile written(dir.filePath(QStringLiteral("logFile.txt")));
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    IndexLogReader back(&written, key);
-    QStringList got, tokens;
-    const QMap<QString, QString> kinds{{"AVC(Vide)", "V"}, {"AAC(soun)", "S"}, {"Zero(Zero)", "Z"}};
-    while (back.NextTokens(&tokens))
-        got << kinds.value(tokens.value(0), QStringLiteral("?")) + QLatin1Char(' ') + tokens.value(3) + QLatin1Char(' ')
-                + tokens.value(6);
+    const QStringList got = IndexLines(dir.filePath(QStringLiteral("logFile.txt")), key);
     QCOMPARE(got.size(), expected.size());
     QCOMPARE(got, expected);
 }
@@ -742,6 +822,107 @@ void TestPcmRoute::wholeJob()
     QCOMPARE(DecodeErrors(reports[0].outputPath), QStringList());
     // Only the movie and the index are left in the work folder.
     QCOMPARE(WorkFiles(dir.path()), (QStringList{video, QStringLiteral("logFile.txt")}));
+}
+
+void TestPcmRoute::avcMovies_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("errorLines"); // decoder lines at most
+    QTest::newRow("24-bit") << "s24" << 0;
+    // 16-bit sound holds a false unit start (record and plausible unit
+    // behind): one slice of garbage, two decoder complaints each (measured).
+    QTest::newRow("16-bit") << "s16" << 4;
+}
+
+// The H.264 chain over an all-intra movie with delimiters whose "moov" is
+// zeroed, from work files made as for the HEVC movies: the SPS and PPS of
+// ffmpeg's Annex B stream of the reference, the start records of its units.
+void TestPcmRoute::avcMovies()
+{
+    if (!Fixtures())
+        QSKIP("ffmpeg is not installed or the fixtures cannot be made");
+    QFETCH(QString, kind);
+    QFETCH(int, errorLines);
+    const QString intact = Case(QStringLiteral("avc_%1.mov").arg(kind));
+    const QString damaged = Case(QStringLiteral("avc_%1_moov_zeroed.mov").arg(kind));
+    const QString reference = Case(QStringLiteral("avc_%1_ref.mov").arg(kind));
+    Job j(damaged);
+    const QByteArray startCode("\x00\x00\x00\x01", 4);
+    const QByteArray annexB = RunProgramBytes(QStringLiteral("ffmpeg"), {"-v", "error", "-i", reference, "-c:v", "copy", "-bsf:v",
+                                                                        "h264_mp4toannexb", "-frames:v", "1", "-f", "h264", "-"});
+    // ffmpeg's stream mixes 3- and 4-byte start codes.
+    QByteArray parameterSets;
+    const QByteArray shortCode("\x00\x00\x01", 3);
+    for (int at = annexB.indexOf(shortCode); at >= 0;) {
+        int next = annexB.indexOf(shortCode, at + 3);
+        const int end = next < 0 ? annexB.size() : (annexB.at(next - 1) == '\0' ? next - 1 : next);
+        const int type = quint8(annexB.at(at + 3)) & 0x1F;
+        if (type == 7 || type == 8)
+            parameterSets += startCode + annexB.mid(at + 3, end - at - 3);
+        at = next;
+    }
+    QCOMPARE(parameterSets.count(startCode), 2);
+    j.WriteWork(QStringLiteral("Indexing"), parameterSets);
+    const QByteArray refBytes = ReadFileBytes(reference);
+    QByteArray records;
+    for (const QJsonValue &v : oracle::Track(oracle::Tracks(reference), QStringLiteral("vide")).value("samples").toArray()) {
+        const qint64 start = qint64(v.toArray()[0].toDouble());
+        const qint64 stop = start + qint64(v.toArray()[1].toDouble());
+        for (qint64 x = start; x + 7 <= stop; x += 4 + ReadBigEndian32(refBytes.constData() + x))
+            records += refBytes.mid(int(x + 4), 3);
+    }
+    j.WriteWork(QStringLiteral("videotext.txt"), records);
+    j.job.m_ReferenceFile = platform::RawDevice::Open(reference);
+    WindowReader referenceReader(j.job.m_ReferenceFile);
+    H264PcmRoute route(j.job);
+    QVERIFY(route.ResumeVideoStream());
+    QVERIFY2(route.RunChain(referenceReader), qPrintable(j.job.m_RouteDetail));
+
+    const QString out = j.Work(j.job.m_InputFileName);
+    const ProbedVideo probed = Probe(out);
+    QCOMPARE(probed.streams.size(), 2);
+    QCOMPARE(probed.streams[0].codec, QStringLiteral("h264"));
+    QCOMPARE(probed.streams[1].codec, QStringLiteral("aac"));
+    const QStringList original = PacketHashes(intact, QStringLiteral("v"), true);
+    const QStringList repaired = PacketHashes(out, QStringLiteral("v"), true);
+    qInfo().noquote() << kind << "decoded frames" << repaired.size() << "of" << original.size() << ", known"
+                      << CountKnown(repaired, original) << ", video" << probed.streams[0].duration << "s, sound"
+                      << probed.streams[1].duration << "s";
+    QVERIFY(qAbs(repaired.size() - original.size()) <= original.size() / 50);
+    const QStringList errors = DecodeErrors(out);
+    QVERIFY2(errors.size() <= errorLines, qPrintable(errors.join(QLatin1Char('\n'))));
+    QVERIFY(qAbs(probed.streams[1].duration - probed.streams[0].duration) <= probed.streams[0].duration * 0.02);
+    // The work files are gone.
+    QCOMPARE(Entries(j.job.m_RepairedFolder), (QStringList{j.job.m_InputFileName, QStringLiteral("logFile.txt")}));
+}
+
+void TestPcmRoute::avcRemux_data()
+{
+    QTest::addColumn<bool>("sound");
+    QTest::newRow("with a sound track: sound copied") << true;
+    QTest::newRow("without: the sound not copied") << false;
+}
+
+// The remux without a reference copies the sound when the analysis met a
+// sound track, and clears that mark after such a run.
+void TestPcmRoute::avcRemux()
+{
+    if (!Fixtures())
+        QSKIP("ffmpeg is not installed or the fixtures cannot be made");
+    QFETCH(bool, sound);
+    const QString intact = Case(QStringLiteral("avc_s24.mov"));
+    Job j(intact);
+    j.job.m_Analysis.ReferenceHasSound = sound;
+    H264PcmRoute route(j.job);
+    QVERIFY2(route.RemuxIntactH264Movie(intact), qPrintable(j.job.m_RouteDetail));
+    QVERIFY(!j.job.m_Analysis.ReferenceHasSound);
+    const QString out = j.Work(j.job.m_InputFileName);
+    const ProbedVideo probed = Probe(out);
+    // ffmpeg keeps the sound stream either way; copied, it stays PCM.
+    QCOMPARE(probed.streams.size(), 2);
+    QCOMPARE(probed.streams[0].codec, QStringLiteral("h264"));
+    QCOMPARE(probed.streams[1].codec == QLatin1String("pcm_s24le"), sound);
+    QCOMPARE(PacketHashes(out, QStringLiteral("v")), PacketHashes(intact, QStringLiteral("v")));
 }
 
 QTEST_GUILESS_MAIN(TestPcmRoute)
