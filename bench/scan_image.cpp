@@ -531,7 +531,7 @@ bool SaveScanInfo(QCoreApplication &app, const QString &file)
                      [&status](const QString &text) { status = text; });
     QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
     const QString path = QFileInfo(file).absoluteFilePath();
-    gApp.ScanInfoSaved = 0;
+    gApp.ScanInfoStored = 0;
     // After a scan the file's drive list is the image's drive alone; a
     // loaded scan brought its own.
     const bool ownList = !gApp.DriveList;
@@ -542,7 +542,7 @@ bool SaveScanInfo(QCoreApplication &app, const QString &file)
     thread.wait();
     if (ownList)
         gApp.DriveList = gApp.DriveListTail = nullptr;
-    if (!gApp.ScanInfoSaved) {
+    if (!gApp.ScanInfoStored) {
         std::fprintf(stderr, "scan_image: %s\n",
                      qPrintable(status.isEmpty() ? QStringLiteral("the scan information was not saved") : status));
         return false;

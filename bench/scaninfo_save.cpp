@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         ThreadForSavingScanInfo thread;
         thread.SetSaveParams(reinterpret_cast<const char16_t *>(path.utf16()), 1, 1);
         thread.wait();
-        if (!gApp.ScanInfoSaved)
+        if (!gApp.ScanInfoStored)
             return Fail(qPrintable(thread.LastError()));
     }
     const double save = Seconds(timer);

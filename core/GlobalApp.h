@@ -287,13 +287,12 @@ public:
     std::atomic<quint32> ScanPhase{2};              // colour code 1 to 6 of the running phase
     QString PhaseText;                              // translated text of the running phase
     quint8 QuickScanFlag = 0;
-    quint8 ScanInfoSaved = 0;    // the current result is held in a scan-information file
+    quint8 ScanInfoStored = 0;   // the current result is stored in a scan-information file
     quint8 RootFolderItemCreated = 0;
     std::atomic<quint8> ScanWasStopped{0}; // a stop before the final registration, for the completion
     quint8 LocationScanKind = 0; // 0 none, else the location scan (1 Documents, 2 Desktop, 3 a folder)
     QString LocationScanPath;    // the chosen folder of a location scan of kind 3
     QString VmImagePath;         // the opened virtual-machine image; a restored scan needs it
-    quint8 VmImageType = 0;      // its kind: 1 VMDK, 2 VDI, 3 VHD, 4 VHDX; 0 none
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
     // Hashing of found files (core/FileHashing.h): the forensic settings
     // "HashDuringScanning", "IgnoreSystemFilesHash" (files with the system
@@ -314,11 +313,6 @@ public:
     // Every record of the scan in discovery order; the head is the root.
     FoundEntry *FoundListHead = nullptr;
     FoundEntry *FoundListTail = nullptr;
-    // The next entry a scan-information file receives (null: the head).
-    FoundEntry *EntryWriteCursor = nullptr;
-    // The running progress value of the scan threads and the
-    // scan-information thread.
-    unsigned long ProgressCounter = 0;
     // Heads of lists that a later root replaced: their records stay indexed
     // and alive until the model is cleared.
     std::vector<FoundEntry *> FoundRetiredLists;

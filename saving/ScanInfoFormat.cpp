@@ -225,6 +225,8 @@ bool ReadLeadingBlocks(const QString &path, QByteArray &header, QByteArray &sour
 
 } // namespace
 
+ScanInfoProgramState gScanInfo;
+
 QByteArray ScanInfoProductText(quint8 product)
 {
     if (product == ProductDataRecovery)
@@ -446,10 +448,10 @@ void LoadNtfsChainNode(const char *in, NtfsEmptyDeletedFile &n)
 
 bool WriteScanInfoEntryAtCursor(QIODevice &file)
 {
-    FoundEntry *entry = gApp.EntryWriteCursor ? gApp.EntryWriteCursor : gApp.FoundListHead;
+    FoundEntry *entry = gScanInfo.EntryWriteCursor ? gScanInfo.EntryWriteCursor : gApp.FoundListHead;
     if (!entry)
         return true;
-    gApp.EntryWriteCursor = entry->next;
+    gScanInfo.EntryWriteCursor = entry->next;
     if (!IsStoredScanInfoEntry(*entry))
         return true;
     QByteArray record;

@@ -31,6 +31,18 @@
 #include <memory>
 #include <vector>
 
+// Program-wide state of keeping and loading scans, beside GlobalApp: the
+// next entry the entry writer stores (null: the found list's head), the
+// running progress value of the scan-information thread, and the kind of
+// the opened virtual-machine image (1 VMDK, 2 VDI, 3 VHD, 4 VHDX; 0 none).
+struct ScanInfoProgramState
+{
+    FoundEntry *EntryWriteCursor = nullptr;
+    unsigned long ProgressCounter = 0;
+    quint8 VmImageType = 0;
+};
+extern ScanInfoProgramState gScanInfo;
+
 constexpr int kScanInfoSourceBlockBytes = 1024;
 constexpr quint32 kScanInfoBuildVersion = 12302; // "12.3.0.2" without its dots
 constexpr quint8 kScanInfoBlockMark = 11;
@@ -150,7 +162,7 @@ bool IsStoredScanInfoEntry(const FoundEntry &entry);
 // One record for such an entry, with its own name.
 void AppendScanInfoEntry(QByteArray &out, const FoundEntry &entry);
 // The entry writer of the result model: appends to `file` the record of
-// the entry under GlobalApp::EntryWriteCursor (the found list's head when
+// the entry under gScanInfo.EntryWriteCursor (the found list's head when
 // the cursor is null) when it is stored, then moves the cursor to the next
 // entry (null after the last). False when the write fails.
 class QIODevice;

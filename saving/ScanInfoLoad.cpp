@@ -227,12 +227,12 @@ void ThreadForSavingScanInfo::RunLoad()
         emit ScanFileStatus(m_lastError);
     } else {
         ResetBeforeLoad();
-        gApp.ScanInfoSaved = 1;
+        gApp.ScanInfoStored = 1;
         gApp.ScanInfoLoadActive = 1;
         const bool loaded = LoadScanInfo(image);
         gApp.ScanInfoLoadActive = 0;
         // A reader made by the load starts with the flag cleared.
-        gApp.ScanInfoSaved = 1;
+        gApp.ScanInfoStored = 1;
         if (loaded && image.entriesCut) {
             m_lastError = tr("The scan information file is incomplete: the entries before its end were loaded.");
             emit ScanFileStatus(m_lastError);
@@ -251,14 +251,14 @@ void ThreadForSavingScanInfo::RunLoad()
 
 bool ThreadForSavingScanInfo::ReopenVmImage(const QByteArray &header, const QByteArray &sourceBlock)
 {
-    gApp.VmImageType = quint8(header.at(ScanInfoSourceOffset::VmImageType));
-    if (gApp.VmImageType < 1 || gApp.VmImageType > 4)
+    gScanInfo.VmImageType = quint8(header.at(ScanInfoSourceOffset::VmImageType));
+    if (gScanInfo.VmImageType < 1 || gScanInfo.VmImageType > 4)
         return true;
     if (gApp.FatReader)
         gApp.FatReader->AlternateRead = 0;
     gApp.VmImageMode = 1;
     gApp.VmImagePath = SourceTextOf(sourceBlock);
-    if (VmImageReopener && VmImageReopener(gApp.VmImageType, gApp.VmImagePath))
+    if (VmImageReopener && VmImageReopener(gScanInfo.VmImageType, gApp.VmImagePath))
         return true;
     gApp.VmImageMode = 0;
     m_lastError = tr("The virtual-machine image cannot be opened.");
@@ -267,7 +267,7 @@ bool ThreadForSavingScanInfo::ReopenVmImage(const QByteArray &header, const QByt
 
 bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
 {
-    gApp.ProgressCounter = 0;
+    gScanInfo.ProgressCounter = 0;
     QByteArray &h = image.header;
     m_sectorUnits = qMax<quint32>(1, ReadLittleEndian32(h.constData() + ScanInfoSourceOffset::SectorUnits));
     NTFileSys *ntfs = EnsureNtfsReader();
@@ -451,7 +451,7 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         if (folder && !rootMade) {
             // The stored root: the root comes from the scanned drive.
             emit SetMaxProgressValue(maximum);
-            gApp.ProgressCounter = 1;
+            gScanInfo.ProgressCounter = 1;
             emit SetProgressValue(1);
             rootMade = CreateRootEntry(rootKind) != nullptr;
         } else if (folder) {
@@ -493,10 +493,10 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
 
         if (gApp.FoundEntryCount != 0 && gApp.FoundEntryCount % 100 == 0) {
             emit ProcessInfo(QString::number(gApp.FoundEntryCount) + suffix);
-            emit SetProgressValue(gApp.ProgressCounter);
+            emit SetProgressValue(gScanInfo.ProgressCounter);
             emit SetStatusMsg(false);
         }
-        ++gApp.ProgressCounter;
+        ++gScanInfo.ProgressCounter;
         if (countFiles) {
             if (gApp.FoundFileNotifyCount <= 100 || gApp.FoundFileNotifyCount % 2048 == 0)
                 emit FileFoundForPID();

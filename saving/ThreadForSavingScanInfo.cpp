@@ -69,7 +69,7 @@ ScanInfoSourceFields SourceFieldsOf(const FileSystemReader &reader, quint32 sect
     const Drive *selected = gApp.SelectedDrive;
     f.source.driveKind = selected ? selected->Kind : 0;
     f.source.inImage = selected && IsImageDriveKind(selected->Kind) ? 1 : 0;
-    f.source.vmImageType = gApp.VmImageType <= 4 ? gApp.VmImageType : 0;
+    f.source.vmImageType = gScanInfo.VmImageType <= 4 ? gScanInfo.VmImageType : 0;
     return f;
 }
 
@@ -216,7 +216,7 @@ void ThreadForSavingScanInfo::RunSave()
 {
     m_lastError.clear();
     emit SaveScanMaxProgressValue(gApp.FoundEntryCount);
-    gApp.ProgressCounter = 1;
+    gScanInfo.ProgressCounter = 1;
     emit SaveScanProgressValue(1);
     bool known = true;
     bool saved = false;
@@ -233,7 +233,7 @@ void ThreadForSavingScanInfo::RunSave()
     default: known = false; break;
     }
     if (known)
-        gApp.ScanInfoSaved = saved ? 1 : 0;
+        gApp.ScanInfoStored = saved ? 1 : 0;
     if (gApp.ScanStopRequested)
         emit AbortProcess(m_requestId);
     else
@@ -282,7 +282,7 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
         context.desktopFolder = platform::Locations().SpecialFolder(2);
     }
     context.locationFolder = gApp.LocationScanPath;
-    context.vmImageType = gApp.VmImageType;
+    context.vmImageType = gScanInfo.VmImageType;
     context.vmImagePath = gApp.VmImagePath;
     context.selected = gApp.SelectedDrive;
     context.untitledDisk = tr("Untitled Disk");
@@ -303,15 +303,15 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
     if (!Put(file, header) || !Put(file, source) || !state(file) || !Put(file, drives))
         return failed();
 
-    gApp.EntryWriteCursor = nullptr;
-    gApp.ProgressCounter = 1;
+    gScanInfo.EntryWriteCursor = nullptr;
+    gScanInfo.ProgressCounter = 1;
     while (gApp.FoundListHead) {
         if (!WriteScanInfoEntryAtCursor(file))
             return failed();
-        ++gApp.ProgressCounter;
-        if (gApp.ProgressCounter % 50 == 0 || gApp.ProgressCounter == 2)
-            emit SaveScanProgressValue(gApp.ProgressCounter);
-        if (!gApp.EntryWriteCursor)
+        ++gScanInfo.ProgressCounter;
+        if (gScanInfo.ProgressCounter % 50 == 0 || gScanInfo.ProgressCounter == 2)
+            emit SaveScanProgressValue(gScanInfo.ProgressCounter);
+        if (!gScanInfo.EntryWriteCursor)
             break;
         if (gApp.ScanStopRequested) {
             // Stopped: nothing is kept, an older file stays as it was.

@@ -9,7 +9,7 @@
 // and one record per stored entry, through a QSaveFile: the file appears
 // under its name only when every write succeeded, and an older file of that
 // name stays as it was otherwise. Failures reach the page as one sentence
-// through ScanFileStatus; GlobalApp::ScanInfoSaved tells whether the scan is
+// through ScanFileStatus; GlobalApp::ScanInfoStored tells whether the scan is
 // held in a file. A stop request ends the entry records early: nothing is
 // kept and the page gets AbortProcess.
 //

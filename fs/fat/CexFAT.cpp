@@ -120,7 +120,7 @@ void CexFAT::InitScanState()
 
     ClearScanCounters();
     gApp.ScanInterrupted = 0;
-    gApp.ScanInfoSaved = 0;
+    gApp.ScanInfoStored = 0;
     ClearEngineScanState();
 }
 
@@ -373,7 +373,7 @@ void CexFAT::LoadFatCopy()
     const quint64 sectorBytes = quint64(Units(SectorUnits)) * 512;
     const quint64 needed = ((quint64(ClusterCount) + 2) * 4 + sectorBytes - 1) / sectorBytes;
     const quint32 sectors = quint32(qMin<quint64>(FatLength, needed));
-    if (!gApp.ScanInfoSaved) {
+    if (!gApp.ScanInfoStored) {
         emit ProcessInfo(tr("Loading FAT"));
         emit SetMaxProgressValue(sectors);
         gApp.EntriesFoundCount = 1;

@@ -158,7 +158,7 @@ void NTFileSys::InitScanState()
     ClearScanCounters();
     gApp.SignatureSearchOn = 0;
     gApp.ScanInterrupted = 0;
-    gApp.ScanInfoSaved = 0;
+    gApp.ScanInfoStored = 0;
     gApp.RootFolderItemCreated = 0;
     gApp.TypeTreeRootCreated = 0;
     ClearEngineScanState();

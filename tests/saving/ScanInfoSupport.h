@@ -75,7 +75,7 @@ struct HandModel
     ~HandModel()
     {
         gApp.FoundListHead = gApp.FoundListTail = nullptr;
-        gApp.EntryWriteCursor = nullptr;
+        gScanInfo.EntryWriteCursor = nullptr;
         gApp.FoundEntryCount = 0;
     }
 };

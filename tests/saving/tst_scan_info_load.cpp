@@ -93,6 +93,8 @@ private slots:
     void refusedRecords();
     void damagedFiles_data();
     void damagedFiles();
+    void hostileCounts_data();
+    void hostileCounts();
     void roundTripOnImages_data();
     void roundTripOnImages();
     void movedImageStopsTheLoad();
@@ -120,7 +122,7 @@ void TestScanInfoLoad::init()
 {
     gApp.Product = ProductDataRecovery;
     gApp.ScanStopRequested = 0;
-    gApp.ScanInfoSaved = 0;
+    gApp.ScanInfoStored = 0;
     ClearFoundModel();
 }
 
@@ -168,18 +170,21 @@ void TestScanInfoLoad::checksBeforeLoad_data()
     QTest::addColumn<bool>("productOk");
     QTest::addColumn<bool>("versionOk");
     QTest::addColumn<bool>("sourceOk");
-    QTest::newRow("as written") << -1 << 0u << 0 << quint8(ProductDataRecovery) << true << true << true;
+    QTest::addColumn<quint32>("photoSlot"); // the version field of the photo edition
+    QTest::newRow("as written") << -1 << 0u << 0 << quint8(ProductDataRecovery) << true << true << true << 0u;
     QTest::newRow("file of the other edition") << -1 << 0u << 0 << quint8(ProductPhotoRecovery) << false << false
-                                               << true;
+                                               << true << 0u;
     QTest::newRow("version 12301") << O::DataVersion << 12301u << 4 << quint8(ProductDataRecovery) << true << false
-                                   << true;
-    QTest::newRow("version 0") << O::DataVersion << 0u << 4 << quint8(ProductDataRecovery) << true << false << true;
+                                   << true << 0u;
+    QTest::newRow("version 0") << O::DataVersion << 0u << 4 << quint8(ProductDataRecovery) << true << false << true << 0u;
+    QTest::newRow("version in the photo slot only") << O::DataVersion << 0u << 4 << quint8(ProductDataRecovery)
+                                                    << true << false << true << kScanInfoBuildVersion;
     QTest::newRow("changed copyright") << O::Copyright << quint32('X') << 1 << quint8(ProductDataRecovery) << false
-                                       << true << true;
-    QTest::newRow("unknown kind") << 0 << 5u << 1 << quint8(ProductDataRecovery) << true << true << false;
-    QTest::newRow("kind 8 (never written)") << 0 << 8u << 1 << quint8(ProductDataRecovery) << true << true << false;
-    QTest::newRow("ext, no reader yet") << 0 << 6u << 1 << quint8(ProductDataRecovery) << true << true << false;
-    QTest::newRow("damaged reader field") << 26 << 3u << 1 << quint8(ProductDataRecovery) << true << true << false;
+                                       << true << true << 0u;
+    QTest::newRow("unknown kind") << 0 << 5u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
+    QTest::newRow("kind 8 (never written)") << 0 << 8u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
+    QTest::newRow("ext, no reader yet") << 0 << 6u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
+    QTest::newRow("damaged reader field") << 26 << 3u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
 }
 
 // Product, version and source in the resume page's order.
@@ -189,14 +194,16 @@ void TestScanInfoLoad::checksBeforeLoad()
     QFETCH(quint32, value);
     QFETCH(int, width);
     QFETCH(quint8, product);
+    QFETCH(quint32, photoSlot);
     const QString path = m_dir.filePath(QStringLiteral("checks.dat"));
     SaveHandFile(path, 3);
     QByteArray bytes = ReadAll(path);
-    if (offset >= 0) {
-        if (width == 4)
-            WriteLittleEndian32(bytes.data() + offset, value);
-        else
-            bytes[offset] = char(value);
+    WriteLittleEndian32(bytes.data() + O::PhotoVersion, photoSlot);
+    if (offset >= 0 && width == 4)
+        WriteLittleEndian32(bytes.data() + offset, value);
+    else if (offset >= 0)
+        bytes[offset] = char(value);
+    {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -253,7 +260,7 @@ void TestScanInfoLoad::loadCountsAndProgress()
         bytes += quint64(i) * 10;
     QCOMPARE(gApp.FoundTotalBytes, bytes);
     QCOMPARE(LoadedFiles().size(), 250);
-    QCOMPARE(int(gApp.ScanInfoSaved), 1);
+    QCOMPARE(int(gApp.ScanInfoStored), 1);
     QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Kind == DriveKindVolumeImage);
     QCOMPARE(gApp.SelectedDrive->GetImagePath(), m_source);
     QVERIFY(gApp.DriveList && !gApp.DriveList->Next);
@@ -335,6 +342,46 @@ void TestScanInfoLoad::damagedFiles()
         QCOMPARE(run.ends, 1);
     }
     QCOMPARE(LoadedFiles().size(), files);
+}
+
+void TestScanInfoLoad::hostileCounts_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<QString>("status"); // "" no signal at all: the header is refused
+    QTest::newRow("remnant records 0xFFFFFFFF") << O::RemnantCount << 4 << 0xFFFFFFFFu << "Error in Scan File";
+    QTest::newRow("movie records 0xFFFFFFFF") << O::VideoCount << 4 << 0xFFFFFFFFu << "Error in Scan File";
+    QTest::newRow("drives 0xFFFF") << O::DriveCount << 2 << 0xFFFFu << "Error in Scan File";
+    QTest::newRow("sector units 0") << int(ScanInfoSourceOffset::SectorUnits) << 4 << 0u << QString();
+    QTest::newRow("sector units 65536") << int(ScanInfoSourceOffset::SectorUnits) << 4 << 65536u << QString();
+    QTest::newRow("cluster table 0xFFFFFFFF") << 12 << 4 << 0xFFFFFFFFu << QString();
+}
+
+// Counts far beyond the file: refused before anything is allocated for
+// them, and nothing is loaded.
+void TestScanInfoLoad::hostileCounts()
+{
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(quint32, value);
+    QFETCH(QString, status);
+    const QString path = m_dir.filePath(QStringLiteral("hostile-count.dat"));
+    SaveHandFile(path, 10);
+    QByteArray bytes = ReadAll(path);
+    if (width == 4)
+        WriteLittleEndian32(bytes.data() + offset, value);
+    else
+        WriteLittleEndian16(bytes.data() + offset, quint16(value));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const LoadRun run = Load(path);
+    QCOMPARE(run.status, status.isEmpty() ? QStringList() : QStringList{status});
+    QCOMPARE(run.ends, status.isEmpty() ? 0 : 1);
+    QCOMPARE(LoadedFiles().size(), 0);
 }
 
 void TestScanInfoLoad::roundTripOnImages_data()

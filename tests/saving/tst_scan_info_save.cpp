@@ -153,7 +153,7 @@ void TestScanInfoSave::initTestCase()
 void TestScanInfoSave::init()
 {
     gApp.ScanStopRequested = 0;
-    gApp.ScanInfoSaved = 0;
+    gApp.ScanInfoStored = 0;
     CDosPartition *fat = EnsureFatReader();
     fat->FatSize = 0;
     fat->SectorUnits = 1;
@@ -243,8 +243,8 @@ void TestScanInfoSave::progressAndStoredRecords()
     QCOMPARE(run.progress, progress);
     QCOMPARE(run.completed, QList<unsigned int>{7});
     QVERIFY(run.aborted.isEmpty());
-    QCOMPARE(int(gApp.ScanInfoSaved), 1);
-    QVERIFY(!gApp.EntryWriteCursor);
+    QCOMPARE(int(gApp.ScanInfoStored), 1);
+    QVERIFY(!gScanInfo.EntryWriteCursor);
 
     const QByteArray bytes = ReadAll(path);
     const ScanInfoImage image = ParseScanInfoFile(bytes.constData(), bytes.size());
@@ -340,7 +340,7 @@ void TestScanInfoSave::failuresKeepNothing()
             f.write(older);
         }
     }
-    gApp.ScanInfoSaved = 1;
+    gApp.ScanInfoStored = 1;
     rlimit before{};
     if (sizeLimit) {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -354,7 +354,7 @@ void TestScanInfoSave::failuresKeepNothing()
         setrlimit(RLIMIT_FSIZE, &before);
     QCOMPARE(run.status.size(), 1);
     QVERIFY2(run.status.front().contains(message), qPrintable(run.status.front()));
-    QCOMPARE(int(gApp.ScanInfoSaved), 0);
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
     QCOMPARE(run.completed, QList<unsigned int>{7});
     if (!folder.isEmpty() && QFileInfo::exists(folder))
         QCOMPARE(FilesIn(folder), sizeLimit ? QStringList{QStringLiteral("scan.dat")} : QStringList());
@@ -379,7 +379,7 @@ void TestScanInfoSave::stopKeepsNothing()
     QCOMPARE(aborted.front().front().toUInt(), 3u);
     QCOMPARE(completed.size(), 0);
     QCOMPARE(FilesIn(folder), QStringList());
-    QCOMPARE(int(gApp.ScanInfoSaved), 0);
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
     QCOMPARE(int(gApp.ScanStopRequested), 0);
 }
 
@@ -401,12 +401,12 @@ void TestScanInfoSave::otherFileSystemsNotAvailableYet()
     SelectVolume(fileSysKind);
     const QString folder = m_dir.filePath(QStringLiteral("other"));
     QVERIFY(QDir().mkpath(folder));
-    gApp.ScanInfoSaved = 1;
+    gApp.ScanInfoStored = 1;
     const SaveRun run = Save(folder + QStringLiteral("/scan.dat"));
     QCOMPARE(run.status.size(), 1);
     QVERIFY2(run.status.front().contains(QLatin1String("not available yet")), qPrintable(run.status.front()));
     QCOMPARE(run.completed.size(), 1);
-    QCOMPARE(int(gApp.ScanInfoSaved), 0);
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
     QCOMPARE(FilesIn(folder), QStringList());
 }
 
