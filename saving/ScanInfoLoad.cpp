@@ -436,6 +436,19 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
     const quint32 maximum = ReadLittleEndian32(image.header.constData() + O::EntryCount);
     const bool countFiles = image.FileSysKind() == FileSysFat && CountsFoundFiles(gApp.SelectedDrive);
     bool rootMade = false;
+    // The root's items in the folder tree and the File Type view, once.
+    auto makeRootItems = [&]() {
+        if (!gApp.RootFolderItemCreated) {
+            ++gApp.FoundFolderCount;
+            gApp.RootFolderItemCreated = 1;
+            CreateRootFolderTreeItem(feed);
+            emit SetStatusMsg(false);
+        }
+        if (!gApp.TypeTreeRootCreated) {
+            gApp.TypeTreeRootCreated = 1;
+            CreateFileTypeTreeRoot(feed);
+        }
+    };
     for (LoadedFoundEntry &loaded : image.entries) {
         if (gApp.ScanStopRequested)
             break;
@@ -455,16 +468,7 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             emit SetProgressValue(1);
             rootMade = CreateRootEntry(rootKind) != nullptr;
         } else if (folder) {
-            if (!gApp.RootFolderItemCreated) {
-                ++gApp.FoundFolderCount;
-                gApp.RootFolderItemCreated = 1;
-                CreateRootFolderTreeItem(feed);
-                emit SetStatusMsg(false);
-            }
-            if (!gApp.TypeTreeRootCreated) {
-                gApp.TypeTreeRootCreated = 1;
-                CreateFileTypeTreeRoot(feed);
-            }
+            makeRootItems();
             // Guards against the file: a folder that is its own parent, a
             // folder id met before, or a parent chain leading back to it.
             bool refused = record.id == record.parentId;
@@ -503,18 +507,8 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             ++gApp.FoundFileNotifyCount;
         }
     }
-    if (gApp.FoundEntryCount > 0) {
-        if (!gApp.RootFolderItemCreated) {
-            ++gApp.FoundFolderCount;
-            gApp.RootFolderItemCreated = 1;
-            CreateRootFolderTreeItem(feed);
-            emit SetStatusMsg(false);
-        }
-        if (!gApp.TypeTreeRootCreated) {
-            gApp.TypeTreeRootCreated = 1;
-            CreateFileTypeTreeRoot(feed);
-        }
-    }
+    if (gApp.FoundEntryCount > 0)
+        makeRootItems();
     if (countFiles)
         emit FileFoundForPID();
     emit ProcessInfo(QString());

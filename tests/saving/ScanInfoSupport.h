@@ -39,6 +39,40 @@ inline QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A little-endian u32 / u16 into bytes that hold the offset already.
+inline void PatchU32(QByteArray &bytes, int offset, quint32 value)
+{
+    const char b[4] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+    bytes.replace(offset, 4, b, 4);
+}
+
+inline void PatchU16(QByteArray &bytes, int offset, quint16 value)
+{
+    const char b[2] = {char(value), char(value >> 8)};
+    bytes.replace(offset, 2, b, 2);
+}
+
+inline bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// scan_image over `image` with --save-info `dat`: its output, the file
+// parsed (`ok` false when the tool failed).
+inline QString ScanAndSaveInfo(const QString &tool, const QString &fs, const QString &mode, const QString &image,
+                               const QString &dat, ScanInfoImage &parsed, bool *ok)
+{
+    int exitCode = -1;
+    const QString printed = RunProgram(tool, {QStringLiteral("--fs"), fs, QStringLiteral("--mode"), mode,
+                                              QStringLiteral("--save-info"), dat, image},
+                                       &exitCode);
+    const QByteArray bytes = ReadAll(dat);
+    parsed = ParseScanInfoFile(bytes.constData(), bytes.size());
+    *ok = exitCode == 0;
+    return printed;
+}
+
 // A hand-made found list: a root folder, then the given entries.
 struct HandModel
 {

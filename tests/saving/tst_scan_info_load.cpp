@@ -151,6 +151,7 @@ void TestScanInfoLoad::SaveHandFile(const QString &path, int files)
     fat->SetSourcePathText(m_source);
     Drive *d = SelectVolume(FileSysFat);
     d->SetImagePath(m_source);
+    d->SetDisplayName(QStringLiteral("Volume"));
     HandModel model(files + 1);
     model.entries.front().id = 1; // the FAT root
     for (FoundEntry &e : model.entries)
@@ -198,16 +199,12 @@ void TestScanInfoLoad::checksBeforeLoad()
     const QString path = m_dir.filePath(QStringLiteral("checks.dat"));
     SaveHandFile(path, 3);
     QByteArray bytes = ReadAll(path);
-    WriteLittleEndian32(bytes.data() + O::PhotoVersion, photoSlot);
+    PatchU32(bytes, O::PhotoVersion, photoSlot);
     if (offset >= 0 && width == 4)
-        WriteLittleEndian32(bytes.data() + offset, value);
+        PatchU32(bytes, offset, value);
     else if (offset >= 0)
         bytes[offset] = char(value);
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QVERIFY(WriteAll(path, bytes));
     gApp.Product = product;
     QTEST(ThreadForSavingScanInfo::CheckProductOf(path), "productOk");
     QTEST(ThreadForSavingScanInfo::CheckVersionOf(path), "versionOk");
@@ -291,11 +288,7 @@ void TestScanInfoLoad::refusedRecords()
     bytes += entry(10, 1, kAttrFolder, u"Again");
     bytes += entry(20, 10, 0, u"dropped.txt");
     bytes += entry(21, 10, kAttrFile, u"");
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QVERIFY(WriteAll(path, bytes));
     const LoadRun run = Load(path);
     QCOMPARE(run.status, QStringList());
     QCOMPARE(LoadedFolderIds(), (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
@@ -327,11 +320,7 @@ void TestScanInfoLoad::damagedFiles()
     SaveHandFile(path, 10);
     QByteArray bytes = ReadAll(path);
     bytes.truncate(cut >= 0 ? cut : bytes.size() + cut);
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QVERIFY(WriteAll(path, bytes));
     const LoadRun run = Load(path);
     if (status.isEmpty()) {
         QCOMPARE(run.status, QStringList());
@@ -370,14 +359,10 @@ void TestScanInfoLoad::hostileCounts()
     SaveHandFile(path, 10);
     QByteArray bytes = ReadAll(path);
     if (width == 4)
-        WriteLittleEndian32(bytes.data() + offset, value);
+        PatchU32(bytes, offset, value);
     else
-        WriteLittleEndian16(bytes.data() + offset, quint16(value));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+        PatchU16(bytes, offset, quint16(value));
+    QVERIFY(WriteAll(path, bytes));
     const LoadRun run = Load(path);
     QCOMPARE(run.status, status.isEmpty() ? QStringList() : QStringList{status});
     QCOMPARE(run.ends, status.isEmpty() ? 0 : 1);

@@ -281,11 +281,7 @@ void TestScanInfoSave::twoSavesDifferOnlyInDate()
     std::memset(d->Volume()->BitLockerContext, 0x5A, sizeof d->Volume()->BitLockerContext);
     const QString first = m_dir.filePath(QStringLiteral("first.dat"));
     const QString second = m_dir.filePath(QStringLiteral("second.dat"));
-    {
-        QFile old(second);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(100000, 'x'));
-    }
+    QVERIFY(WriteAll(second, QByteArray(100000, 'x')));
     Save(first);
     QTest::qWait(1100); // another second in the date text
     Save(second);
@@ -442,13 +438,10 @@ void TestScanInfoSave::fatImagesAgainstSleuthKit()
     }
     const QString img = fatDir + QLatin1Char('/') + image;
     const QString dat = m_dir.filePath(image + mode + QStringLiteral(".dat"));
-    int exitCode = -1;
-    const QString printed = RunProgram(m_tool, {QStringLiteral("--fs"), QStringLiteral("fat"), QStringLiteral("--mode"),
-                                                mode, QStringLiteral("--save-info"), dat, img},
-                                       &exitCode);
-    QCOMPARE(exitCode, 0);
-    const QByteArray bytes = ReadAll(dat);
-    const ScanInfoImage parsed = ParseScanInfoFile(bytes.constData(), bytes.size());
+    ScanInfoImage parsed;
+    bool ran = false;
+    const QString printed = ScanAndSaveInfo(m_tool, QStringLiteral("fat"), mode, img, dat, parsed, &ran);
+    QVERIFY(ran);
     QVERIFY2(!parsed.damaged, qPrintable(parsed.problem));
     QCOMPARE(RecordTree(parsed), PrintedTree(printed));
     if (mode == QLatin1String("quick"))
@@ -491,13 +484,11 @@ void TestScanInfoSave::exFatImage()
             QSKIP("xz cannot unpack the exFAT fixture");
     }
     const QString dat = m_dir.filePath(QStringLiteral("exfat.dat"));
-    int exitCode = -1;
-    const QString printed = RunProgram(m_tool, {QStringLiteral("--fs"), QStringLiteral("exfat"), QStringLiteral("--mode"),
-                                                QStringLiteral("quick"), QStringLiteral("--save-info"), dat, img},
-                                       &exitCode);
-    QCOMPARE(exitCode, 0);
-    const QByteArray bytes = ReadAll(dat);
-    const ScanInfoImage parsed = ParseScanInfoFile(bytes.constData(), bytes.size());
+    ScanInfoImage parsed;
+    bool ran = false;
+    const QString printed = ScanAndSaveInfo(m_tool, QStringLiteral("exfat"), QStringLiteral("quick"), img, dat, parsed,
+                                            &ran);
+    QVERIFY(ran);
     QVERIFY2(!parsed.damaged, qPrintable(parsed.problem));
     QCOMPARE(parsed.FileSysKind(), quint8(FileSysExFat));
     QVERIFY(PrintedTree(printed).size() > 3);
@@ -548,13 +539,10 @@ void TestScanInfoSave::ntfsImageAgainstSleuthKit()
         QCOMPARE(make.exitCode(), 0);
     }
     const QString dat = m_dir.filePath(QStringLiteral("ntfs-%1.dat").arg(mode));
-    int exitCode = -1;
-    const QString printed = RunProgram(m_tool, {QStringLiteral("--fs"), QStringLiteral("ntfs"), QStringLiteral("--mode"),
-                                                mode, QStringLiteral("--save-info"), dat, img},
-                                       &exitCode);
-    QCOMPARE(exitCode, 0);
-    const QByteArray bytes = ReadAll(dat);
-    const ScanInfoImage parsed = ParseScanInfoFile(bytes.constData(), bytes.size());
+    ScanInfoImage parsed;
+    bool ran = false;
+    const QString printed = ScanAndSaveInfo(m_tool, QStringLiteral("ntfs"), mode, img, dat, parsed, &ran);
+    QVERIFY(ran);
     QVERIFY2(!parsed.damaged, qPrintable(parsed.problem));
     QCOMPARE(RecordTree(parsed), PrintedTree(printed));
     NtfsScanInfoHeader h;
