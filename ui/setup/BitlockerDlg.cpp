@@ -4,6 +4,7 @@
 #include "core/StartupChoices.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/setup/SetupPageFrame.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,23 +84,7 @@ QString AskKeyFile(QWidget *parent)
     QFileDialog dialog(nullptr, caption, QDir::rootPath(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFont(QFont(QStringLiteral("Roboto"), 10));
-    const int sheet = gApp.Theme == ThemeVibrant ? 116 : gApp.Theme == ThemeDark ? 115 : 114;
-    dialog.setStyleSheet(gApp.ThemeStyleStrings[size_t(sheet)]);
-    QList<QUrl> side;
-    for (auto location : {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
-                          QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {
-        const QStringList found = QStandardPaths::standardLocations(location);
-        if (!found.isEmpty())
-            side << QUrl::fromLocalFile(found.first());
-    }
-    if (QDir(QStringLiteral("/Users")).exists())
-        side << QUrl::fromLocalFile(QStringLiteral("/Users"));
-    dialog.setSidebarUrls(side);
-    const QStringList desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty() && QDir(desktop.first()).exists())
-        dialog.setDirectory(desktop.first());
+    ApplyThemedFileDialogLook(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         return dialog.selectedFiles().first();
     return QString();

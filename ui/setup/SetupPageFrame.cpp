@@ -9,6 +9,10 @@
 #include "ui/setup/SetupPictures.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QLabel>
@@ -92,4 +96,25 @@ void HideDriveRefreshDialog(ProgressDlg *dialog)
         return;
     dialog->StopBusyAnimation();
     dialog->hide();
+}
+
+void ApplyThemedFileDialogLook(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFont(QFont(QStringLiteral("Roboto"), 10));
+    const int sheet = gApp.Theme == ThemeVibrant ? 116 : gApp.Theme == ThemeDark ? 115 : 114;
+    dialog.setStyleSheet(gApp.ThemeStyleStrings[size_t(sheet)]);
+    QList<QUrl> side;
+    for (auto location : {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
+                          QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {
+        const QStringList found = QStandardPaths::standardLocations(location);
+        if (!found.isEmpty())
+            side << QUrl::fromLocalFile(found.first());
+    }
+    if (QDir(QStringLiteral("/Users")).exists())
+        side << QUrl::fromLocalFile(QStringLiteral("/Users"));
+    dialog.setSidebarUrls(side);
+    const QStringList desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QDir(desktop.first()).exists())
+        dialog.setDirectory(desktop.first());
 }

@@ -3,6 +3,8 @@
 // is maximised.
 #pragma once
 
+class QFileDialog;
+
 class QGridLayout;
 class QLabel;
 class QMainWindow;
@@ -33,3 +35,7 @@ class ProgressDlg;
 void ShowDriveRefreshDialog(ProgressDlg *&dialog, QWidget *page);
 // Stops the animation and hides the dialog.
 void HideDriveRefreshDialog(ProgressDlg *dialog);
+// Qt's own file dialog in the program's look (used where the texts must
+// follow the translation): the theme's sheet, the program font, the usual
+// places in the side bar, opened on the desktop when there is one.
+void ApplyThemedFileDialogLook(QFileDialog &dialog);
