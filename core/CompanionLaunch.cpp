@@ -1,31 +1,38 @@
+#include "core/CompanionLaunch.h"
+
 #include "core/GlobalApp.h"
 
 #include "platform/Platform.h"
 
 #include <QDir>
 
-void GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+bool StartCompanionTool(int launchType, int toolId)
 {
+    const GlobalApp &app = gApp;
     const QString *exe = nullptr;
     if (launchType == LaunchRepairOrMonitorTool) {
         // The photo edition offers only the two repair programs.
-        if (toolId == CompanionDriveMonitor && Product == ProductDataRecovery)
-            exe = &DriveMonitorExe;
+        if (toolId == CompanionDriveMonitor && app.Product == ProductDataRecovery)
+            exe = &app.DriveMonitorExe;
         else if (toolId == CompanionVideoRepair
-                 && (Product == ProductDataRecovery || Product == ProductPhotoRecovery))
-            exe = &VideoRepairExe;
+                 && (app.Product == ProductDataRecovery || app.Product == ProductPhotoRecovery))
+            exe = &app.VideoRepairExe;
         else if (toolId == CompanionPhotoRepair
-                 && (Product == ProductDataRecovery || Product == ProductPhotoRecovery))
-            exe = &PhotoRepairExe;
+                 && (app.Product == ProductDataRecovery || app.Product == ProductPhotoRecovery))
+            exe = &app.PhotoRepairExe;
     } else if (launchType == LaunchRecoveryDriveCreator && toolId == CompanionBootableCreator) {
-        exe = &BootableCreatorExe;
+        exe = &app.BootableCreatorExe;
     }
     if (!exe)
-        return;
+        return false;
 
     const QString appDir = platform::Paths().ApplicationDir();
     QDir::setCurrent(appDir);
-    // A missing sibling is not reported: the caller ends the program either way.
     const QString program = QDir(appDir).filePath(platform::SiblingProgramName(*exe));
-    platform::Companions().StartDetached(program, appDir);
+    return platform::Companions().StartDetached(program, appDir);
+}
+
+bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+{
+    return StartCompanionTool(launchType, toolId);
 }

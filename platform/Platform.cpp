@@ -1,5 +1,8 @@
 #include "platform/Platform.h"
 
+#include "platform/LinkOpener.h"
+#include "platform/SystemInfo.h"
+
 namespace platform {
 
 namespace {
@@ -22,6 +25,8 @@ Slot<SettingsProvider, IniSettingsProvider> settingsSlot;
 Slot<SmartQuery, LinuxSmartQuery> smartSlot;
 Slot<DiskEnumerator, LinuxDiskEnumerator> diskSlot;
 Slot<VolumeEnumerator, LinuxVolumeEnumerator> volumeSlot;
+Slot<SystemInfo, LinuxSystemInfo> systemSlot;
+Slot<LinkOpener, DesktopLinkOpener> linkSlot;
 
 } // namespace
 
@@ -32,6 +37,8 @@ SettingsProvider &Settings() { return settingsSlot.get(); }
 SmartQuery &Smart() { return smartSlot.get(); }
 DiskEnumerator &Disks() { return diskSlot.get(); }
 VolumeEnumerator &Volumes() { return volumeSlot.get(); }
+SystemInfo &System() { return systemSlot.get(); }
+LinkOpener &Links() { return linkSlot.get(); }
 
 void SetPaths(PlatformPaths *paths) { pathsSlot.override = paths; }
 void SetProcesses(ProcessRunner *runner) { processSlot.override = runner; }
@@ -40,5 +47,7 @@ void SetSettings(SettingsProvider *provider) { settingsSlot.override = provider;
 void SetSmart(SmartQuery *query) { smartSlot.override = query; }
 void SetDisks(DiskEnumerator *disks) { diskSlot.override = disks; }
 void SetVolumes(VolumeEnumerator *volumes) { volumeSlot.override = volumes; }
+void SetSystem(SystemInfo *system) { systemSlot.override = system; }
+void SetLinks(LinkOpener *links) { linkSlot.override = links; }
 
 } // namespace platform

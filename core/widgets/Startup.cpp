@@ -4,6 +4,7 @@
 #include "core/StartupChoices.h"
 #include "core/widgets/QWaitClass.h"
 #include "core/widgets/TearDown.h"
+#include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/SingleInstanceLock.h"
@@ -181,6 +182,7 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
 
     InitStartupResources();
     RegisterEmbeddedFonts();
+    platform::InstallFontSubstitutes();
     FillProgramPaths(platform::Paths().ApplicationDir());
     const int language = ApplyLanguageAndTheme(*productKey, [] { return platform::AppsUseLightTheme(); });
     LoadTranslators(language, platform::Paths().TranslationDir(),

@@ -7,6 +7,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/PopupMenus.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/FloatingPanelEvents.h"
 #include "ui/main/myCustomWidgetAction.h"
 
 #include <QCloseEvent>
@@ -563,7 +564,7 @@ void CustomZozozudiOptionWidget::ApplyChosenForensicTool()
 void CustomZozozudiOptionWidget::ApplyForensicMenu()
 {
     if (m_pForensicToolAction)
-        m_pForensicToolAction->ApplyThemeIcons();
+        m_pForensicToolAction->ApplyThemePictures();
     ShowForensicTool(true);
     m_pOtherOptionsMenu->hide();
 }
@@ -676,17 +677,7 @@ void Menu::OnActionTriggered(QAction *) {}
 
 void Menu::changeAlwaysOnTop(Qt::ApplicationState state)
 {
-    if (!isVisible())
-        return;
-    setUpdatesEnabled(false);
-    Qt::WindowFlags flags = windowFlags();
-    if (state == Qt::ApplicationActive)
-        flags |= Qt::WindowStaysOnTopHint;
-    else
-        flags &= ~Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    setUpdatesEnabled(true);
-    show();
+    ChangeAlwaysOnTop(this, state);
 }
 
 // --- Events ----------------------------------------------------------------------------
@@ -699,7 +690,7 @@ void CustomZozozudiOptionWidget::RetranslateEntries()
             m_pForensicTool->m_pTextLabel->setText(Translated(tool.text));
     }
     if (m_pForensicToolAction)
-        m_pForensicToolAction->RetranslateEntries();
+        m_pForensicToolAction->RetranslateOptions();
     for (const Option &option : kOptions)
         (this->*option.member)->m_pTextLabel->setText(Translated(option.text));
     m_pMore->m_pTextLabel->setText(Translated(kMoreText));
@@ -722,8 +713,5 @@ void CustomZozozudiOptionWidget::closeEvent(QCloseEvent *event)
 void CustomZozozudiOptionWidget::keyPressEvent(QKeyEvent *event)
 {
     QMainWindow::keyPressEvent(event);
-    if (event->key() == Qt::Key_Space)
-        event->ignore();
-    else
-        event->accept();
+    KeepOnlySpaceBarIgnored(event);
 }

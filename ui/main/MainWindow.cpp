@@ -617,34 +617,10 @@ void MainWindow::OnDoubleClickedTitle()
     OnMaximized();
 }
 
-// What these start arrives with the help, support, lab-service and More
-// Tools work; until then the user is told so.
-void MainWindow::OnCreateZozozudiDrive()
-{
-    ShowNotAvailableYet(this);
-}
-
+// What this starts arrives with the More Tools work; until then the user is
+// told so. Help, support, lab services, the recovery-drive creator, About
+// and closing live in MainWindowHelp.cpp.
 void MainWindow::OnMoreToolsOption()
-{
-    ShowNotAvailableYet(this);
-}
-
-void MainWindow::OnLabServices()
-{
-    ShowNotAvailableYet(this);
-}
-
-void MainWindow::OnAbout()
-{
-    ShowNotAvailableYet(this);
-}
-
-void MainWindow::OnGenerateTicket()
-{
-    ShowNotAvailableYet(this);
-}
-
-void MainWindow::OpenMainHelp()
 {
     ShowNotAvailableYet(this);
 }
@@ -655,10 +631,6 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     QMainWindow::keyPressEvent(event);
 }
-
-void MainWindow::OnViewSupport() {}
-
-void MainWindow::OnEmailSupport() {}
 
 void MainWindow::OnThisPage()
 {

@@ -242,6 +242,18 @@ public:
     // Checks the option-menu entry of TargetPage, where it has one.
     void SyncOptionSelection();
 
+    // The online user guide's page for the product, edition and interface
+    // language; empty where the edition has no guide.
+    static QString OnlineHelpAddress(quint8 product, quint8 edition, int language);
+    // Offers the in-lab service before the program ends (setting
+    // "LabConsultation"); quits when the user closes the offer.
+    void ShowLabConsultationPrompt();
+    // Closes the window and every floating panel and ends the event loop
+    // with exit code 0.
+    void QuitApplication();
+    // Set by QuitApplication: the close in hand ends the program.
+    bool QuitRequested = false;
+
     // Title bar, toolbar, floating panels and the chrome's parts.
     QPoint DragOffset;
     ScanDetailsWdgt *ScanDetailsPanel = nullptr;
@@ -367,6 +379,14 @@ public slots:
     void OnEmailSupport();
     void OpenMainHelp();
     void OnThisPage();
+
+protected:
+    // Refused while the result views or the saving engine work; a page
+    // whose flow must not be cut off asks the user itself; otherwise the
+    // program ends, after the in-lab offer where it is switched on.
+    void closeEvent(QCloseEvent *event) override;
+    // The confirm-close question of the page with that id.
+    virtual void ConfirmPageClose(int pageId);
 
 private:
     // Switch steps.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FakePlatform.h"
+#include "FixtureRun.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/widgets/Startup.h"
