@@ -423,6 +423,11 @@ void MainWindow::CreatePages()
 {
     PageArea = new QLabel(this);
     PageArea->setScaledContents(true);
+    // The window's border sheet reaches every child; the page area keeps
+    // none, so that the shown page fills it from (0, 0), where the slides
+    // bring it.
+    PageArea->setObjectName(QStringLiteral("PageArea"));
+    PageArea->setStyleSheet(QStringLiteral("#PageArea { border: 0px; }"));
     gApp.LoadFileHeaderRecords();
 
     MoreToolsPanel = new MoreToolsWdgt(this);

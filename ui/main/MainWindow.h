@@ -402,7 +402,9 @@ private:
     // it ends. A slide of the same page still running is ended first.
     QPropertyAnimation *Slide(QWidget *page, const QPoint &from, const QPoint &to, const char *next);
     // The second steps' common part: swap, hooks, restyle, slide in.
-    QPropertyAnimation *SlideIn(bool inSet, const QPoint &from);
+    // `from` gives the start for the page's size, read once the page grid
+    // has laid the shown page out (a page hidden so far has no size yet).
+    QPropertyAnimation *SlideIn(bool inSet, QPoint (*from)(const QSize &page));
     QHash<QWidget *, QPointer<QPropertyAnimation>> m_slides;
 
     void CreatePages();

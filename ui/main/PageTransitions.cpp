@@ -26,6 +26,7 @@
 #include "ui/setup/RecoverFromWdgt.h"
 
 #include <QEasingCurve>
+#include <QGridLayout>
 
 namespace {
 
@@ -143,6 +144,7 @@ void MainWindow::SlidePageUp()
     }
     RestylePage(CurrentPage);
     page->show();
+    PageGrid->activate();
     Slide(page, QPoint(0, 0), QPoint(0, -page->height() / 2), SLOT(BottomToTop()));
 }
 
@@ -155,6 +157,7 @@ void MainWindow::SlidePageDown()
     }
     RestylePage(CurrentPage);
     page->show();
+    PageGrid->activate();
     Slide(page, QPoint(0, 0), QPoint(0, page->height()), SLOT(TopToBottom()));
 }
 
@@ -167,6 +170,7 @@ void MainWindow::SlidePageForward()
     }
     RestylePage(CurrentPage);
     page->show();
+    PageGrid->activate();
     Slide(page, QPoint(0, 0), QPoint(-page->width() / 2, 0), SLOT(LeftToRightPhase1()));
 }
 
@@ -179,6 +183,7 @@ void MainWindow::SlidePageBack()
     }
     RestylePage(CurrentPage);
     page->show();
+    PageGrid->activate();
     Slide(page, QPoint(0, 0), QPoint(page->width() / 2, 0), SLOT(RightToLeftPhase1()));
 }
 
@@ -193,20 +198,22 @@ void MainWindow::PageOut()
     CurrentPage = TargetPage;
 }
 
-QPropertyAnimation *MainWindow::SlideIn(bool inSet, const QPoint &from)
+QPropertyAnimation *MainWindow::SlideIn(bool inSet, QPoint (*from)(const QSize &page))
 {
     QWidget *page = PageWidget(CurrentPage);
     if (!page)
         return nullptr;
+    page->show();
+    // The grid sizes a page only once it is shown; the slide reads its size.
+    PageGrid->activate();
     if (!inSet) {
         // A page the step does not serve comes at once.
         page->move(0, 0);
-        page->show();
         return nullptr;
     }
-    page->move(from);
-    page->show();
-    return Slide(page, from, QPoint(0, 0), nullptr);
+    const QPoint start = from(page->size());
+    page->move(start);
+    return Slide(page, start, QPoint(0, 0), nullptr);
 }
 
 void MainWindow::BottomToTop()
@@ -224,7 +231,7 @@ void MainWindow::BottomToTop()
         else if (CurrentPage == PageForensicCalculateHash)
             ForensicCalculateHashPage->ClearFileList();
     }
-    SlideIn(page && VerticalIn(CurrentPage), QPoint(0, page ? page->height() : 0));
+    SlideIn(page && VerticalIn(CurrentPage), [](const QSize &size) { return QPoint(0, size.height()); });
     if (CurrentPage == PageRecoverFrom)
         RecoverFromPage->OnPageSlideFinished();
     gApp.PageTransitionBusy = false;
@@ -246,7 +253,7 @@ void MainWindow::TopToBottom()
         else if (CurrentPage == PageForensicCalculateHash)
             ForensicCalculateHashPage->ClearFileList();
     }
-    SlideIn(page && VerticalIn(CurrentPage), QPoint(0, page ? -page->height() / 2 : 0));
+    SlideIn(page && VerticalIn(CurrentPage), [](const QSize &size) { return QPoint(0, -size.height() / 2); });
     if (CurrentPage == PageRecoverFrom)
         RecoverFromPage->OnPageSlideFinished();
     gApp.PageTransitionBusy = false;
@@ -260,7 +267,7 @@ void MainWindow::LeftToRightPhase1()
     const bool served = page && ForwardIn(CurrentPage);
     if (served)
         RestylePage(CurrentPage);
-    QPropertyAnimation *in = SlideIn(served, QPoint(page ? page->width() : 0, 0));
+    QPropertyAnimation *in = SlideIn(served, [](const QSize &size) { return QPoint(size.width(), 0); });
     if (in)
         connect(in, &QPropertyAnimation::finished, this, &MainWindow::LeftToRightPhase1Finished);
     else
@@ -304,7 +311,7 @@ void MainWindow::RightToLeftPhase1()
             RaiseVisibleTopWindows();
         }
     }
-    SlideIn(served, QPoint(page ? -page->width() : 0, 0));
+    SlideIn(served, [](const QSize &size) { return QPoint(-size.width(), 0); });
     PlaceScanBar();
     if (mode > 0) {
         ScanBar->m_pActionButton->SetItemId(unsigned(mode));

@@ -19,10 +19,17 @@
 
 namespace {
 
-// The slide animations the window runs now.
+// The page slides of the window not deleted yet (other animations of the
+// window, such as the panels' geometry animations, are left out).
 QList<QPropertyAnimation *> Slides(MainWindow *window)
 {
-    return window->findChildren<QPropertyAnimation *>();
+    QList<QPropertyAnimation *> slides;
+    for (QPropertyAnimation *animation : window->findChildren<QPropertyAnimation *>()) {
+        if (animation->propertyName() == "pos" && animation->targetObject()
+            && animation->targetObject()->parent() == window->PageArea)
+            slides.append(animation);
+    }
+    return slides;
 }
 
 QPropertyAnimation *SlideOf(MainWindow *window, QWidget *page)
@@ -210,16 +217,17 @@ void TestPageSwitching::horizontalSlides()
     window->SlidePageForward();
     QCOMPARE(SlideOf(window, two)->endValue().toPoint(), QPoint(-w / 2, 0));
     QTRY_COMPARE(window->CurrentPage, int(PageLostVolumeSearch));
-    QCOMPARE(SlideOf(window, ten)->startValue().toPoint(), QPoint(w, 0));
+    // Each page moves by its own width.
+    QCOMPARE(SlideOf(window, ten)->startValue().toPoint(), QPoint(ten->width(), 0));
     // The forward flag stays until the page has come in.
     QVERIFY(gApp.PageTransitionBusy);
     QTRY_VERIFY(!gApp.PageTransitionBusy);
 
     gApp.PageTransitionBusy = true;
     window->BackToRecoverFromPage();
-    QCOMPARE(SlideOf(window, ten)->endValue().toPoint(), QPoint(w / 2, 0));
+    QCOMPARE(SlideOf(window, ten)->endValue().toPoint(), QPoint(ten->width() / 2, 0));
     QTRY_COMPARE(window->CurrentPage, int(PageRecoverFrom));
-    QCOMPARE(SlideOf(window, two)->startValue().toPoint(), QPoint(-w, 0));
+    QCOMPARE(SlideOf(window, two)->startValue().toPoint(), QPoint(-two->width(), 0));
     QVERIFY(!gApp.PageTransitionBusy);
     QCOMPARE(window->ScanBar->GetMode(), 2);
     QTRY_VERIFY(Slides(window).isEmpty());
@@ -456,7 +464,9 @@ void TestPageSwitching::pictures()
         }
         QWidget *shown = window->PageWidget(page);
         QCOMPARE(shown->pos(), QPoint(0, 0));
-        QCOMPARE(shown->size(), window->PageArea->size());
+        // The size the page grid gives it: the area within its frame, or
+        // the page's least size where that is larger.
+        QCOMPARE(shown->size(), window->PageArea->contentsRect().size().expandedTo(shown->minimumSize()));
     };
     grab(QStringLiteral("vertical_before"));
     gApp.PageTransitionBusy = true;
