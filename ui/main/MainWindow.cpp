@@ -642,16 +642,18 @@ void MainWindow::OnThisPage()
     ToolbarStrip->show();
     MoreToolsButton->show();
     PlaceAndShowScanBar();
+    // The page the scan started from comes back through the option menu,
+    // which marks its option first.
     switch (CurrentPage) {
-    case PageRecoverFrom: ReshowRecoverFromPage(); break;
-    case PageResumeZozozudi: ReshowResumeZozozudiPage(); break;
-    case PageLostVolumeScan: ReshowLostVolumeScanPage(FlowStartPage); break;
-    case PageImageCreation: ReshowImageCreationPage(); break;
-    case PageZozozudiFromImage: ReshowZozozudiFromImagePage(); break;
-    case PageRAIDZozozudi: ReshowRAIDZozozudiPage(); break;
-    case PageVirtualMachineDrive: ReshowVirtualMachineDrivePage(FlowStartPage); break;
-    case PageForensicLoadImage: ReshowForensicLoadImagePage(); break;
-    case PageForensicDiskImage: ReshowForensicDiskImagePage(); break;
+    case PageRecoverFrom: OptionMenu->ReshowRecoverFrom(); break;
+    case PageResumeZozozudi: OptionMenu->ReshowResumeZozozudi(); break;
+    case PageLostVolumeScan: OptionMenu->ReshowLostVolumeScan(FlowStartPage); break;
+    case PageImageCreation: OptionMenu->ReshowImageCreation(); break;
+    case PageZozozudiFromImage: OptionMenu->ReshowZozozudiFromImage(); break;
+    case PageRAIDZozozudi: OptionMenu->ReshowRAIDZozozudi(); break;
+    case PageVirtualMachineDrive: OptionMenu->ReshowVirtualMachineDrive(FlowStartPage); break;
+    case PageForensicLoadImage: OptionMenu->ReshowForensicLoadImage(); break;
+    case PageForensicDiskImage: OptionMenu->ReshowForensicDiskImage(); break;
     default: break;
     }
     PlaceOptionMenu();

@@ -232,6 +232,29 @@ public:
     static QPoint OptionMenuPlace(const QRect &window, bool maximised, int titleHeight, int stripHeight,
                                   const QRect &available);
 
+    // The scan result page: a fresh page for every scan and every saved
+    // scan opened, the window in its result state, the geometry stored.
+    enum class ScanChoice { None, Raw, Quick, Deep, ForensicQuick, ForensicDeep };
+    // The scan a chosen source gets: an optical disc by the deep-scan
+    // switch; disks and disk images raw; volumes deep when they are a raw
+    // region or the switch is on, else quick; anything else none.
+    static ScanChoice ScanChoiceFor(const struct Drive *drive, bool optical, bool deep);
+    // A loaded forensic image: raw for a disk image, else its own scan.
+    static ScanChoice ForensicScanChoiceFor(const struct Drive *drive, bool deep);
+    void RecreateScanResultPage();
+    void ShowScanResultPage();
+    void StartScanForSelection();
+    void ShowScanResultPageForForensicImage();
+    void ShowResultPageForSavedScan(QString scanFile);
+    void ShowResultPageForSavedVolumeScan(QString scanFile, QString credential, bool credentialKind);
+    void PrepareScanResultDisplay();
+    void LoadSavedScan(QString scanFile);
+    void LoadSavedVolumeScan(QString scanFile, QString credential, bool credentialKind);
+    // The scan bar centred under the whole window (the result page has no
+    // option menu beside it), shown and raised; the Scan Details panel at
+    // its place when it is shown.
+    void PlaceScanBarForResultPage();
+
     // Transitions: two slides of 180 ms, the outgoing page first.
     void AnimatePageChange();
     void SlidePageForward();
@@ -391,6 +414,14 @@ protected:
 private:
     // Switch steps.
     void CloseMoreTools();
+    // Result-page steps shared by the scan starts.
+    void ApplyResultChrome();
+    void EnterResultPage();
+    void WriteWindowGeometry();
+    // The stored geometry on the result page, title palette, toolbar strip
+    // hidden, the More Options menu in the result page's colours.
+    void SettleResultPage();
+    void RunScanChoice(ScanChoice choice);
     void SetBarMode(int mode);
     void SetBarProgress(int progressMode, int pageId);
     void CollapseBar(bool byScale);
@@ -424,3 +455,7 @@ void MoveToScreenCentre(QWidget *widget, int screenNumber);
 // The forensic editions' start-up choice, centred on the main window and
 // shown without blocking.
 void ShowForensicCasePopUp(MainWindow *window);
+
+// Recover on the scan bar: the visible result page saves its marked files;
+// nothing while no result page is shown.
+void InvokeResultPageRecover();
