@@ -566,11 +566,6 @@ private slots:
         QCOMPARE(page->m_pFilesFoundValue->toolTip().isEmpty() ? page->m_pFilesFoundValue->text()
                                                                : page->m_pFilesFoundValue->toolTip(),
                  GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount));
-        // Known fault: on the small NTFS image the ring stays at 0 while the
-        // reader reports folder-search progress; to be traced in the reader's
-        // phase order (maximum after the first values).
-        if (ring && kind == FileSysNtfs)
-            QEXPECT_FAIL("", "the NTFS reader's progress does not reach the ring yet", Continue);
         if (ring)
             QVERIFY(ringMoved);
         ClearFoundModel();
