@@ -54,6 +54,8 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
+struct DetailsListing;
 struct Drive;
 struct FoundEntry;
 struct VolumeRecord;
@@ -166,6 +168,20 @@ public:
     void FillDetailsForRoot();
     // The list buttons a finished scan of this source offers.
     void EnableListButtonsForSource();
+
+    // --- Right pane details listings (one folder's rows at a time) ------------------
+    // `leftItem` is an item of the current left list: its column 1 holds the
+    // folder id, 7 the File Type level, 8 the FoundFsKind.
+    void FillDetailsForFolderTree(QTreeWidgetItem *leftItem);
+    void FillDetailsForTypeCategories(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTypeExtensions(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTypeFiles(quint32 folderId, quint32 fsKind);
+    void FillDetailsForDeletedList(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTagList(quint32 folderId, quint32 fsKind);
+    void FillDetailsForFolderContents(QTreeWidgetItem *leftItem);
+    static QString GetFileTypeName(quint32 id);
+    // The right header's box from the rows' check states.
+    void UpdateHeaderCheckState();
 
     // --- Right tree columns --------------------------------------------------------
     // Labels, hash columns (when two algorithms are chosen and hashing runs
@@ -411,6 +427,11 @@ private:
     void WireSignals();
     void InstallCentralWidget();
     void WireReader(ReaderThread &thread);
+    // The shared procedure of the details listings.
+    bool BeginDetailsListing();
+    void RunDetailsListing(const DetailsListing &listing);
+    void EndDetailsListing();
+    void FillDetailsForMemberList(QTreeWidget *leftTree, quint32 mode, quint32 folderId, int fsKind);
 
     void ShowScanSource(const QString &sourceText);
     void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);
