@@ -4,6 +4,8 @@
 // model: which entries each takes, their check states, where the bar moves,
 // "Stop showing items" and the sort by size.
 #include "../kit/KitTestSupport.h"
+#include "FatTestVolume.h"
+#include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
 #include "model/FileTypeTables.h"
@@ -17,7 +19,11 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include <ctime>
@@ -486,6 +492,71 @@ private slots:
         QTreeWidgetItem *row = m_page->m_pRightTree->topLevelItem(0);
         QCOMPARE(row->text(DetailsTagColumn + 1), QString("    --"));
         QCOMPARE(row->text(DetailsTagColumn + 2), QString("    --"));
+    }
+
+    // A FAT32 image made by mkfs.vfat and mcopy -m, scanned by the real
+    // reader through the page: the date cells of the root folder's listing
+    // equal istat's times (the volume keeps local times; TZ is UTC here).
+    void realFatDates()
+    {
+        if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
+            || QStandardPaths::findExecutable("mcopy").isEmpty() || QStandardPaths::findExecutable("istat").isEmpty())
+            QSKIP("dosfstools, mtools and sleuthkit are needed");
+        QTemporaryDir dir;
+        QProcess make;
+        make.start("bash", {FixtureScript("make_fat_times.sh"), dir.path()});
+        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        const QString image = dir.filePath("times32.img");
+
+        EnsureFatReader();
+        SelectFatVolumeImage(image, 1, 0);
+        ClearFoundModel();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        // A page of its own, made after the reader: the reader feeds it.
+        auto scanned = std::make_unique<ScanResultPageWdgt>();
+        scanned->InitScanView();
+        ScanResultPageWdgt *page = scanned.get();
+        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        page->StartQuickScan();
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
+        QTest::qWait(200);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isModal() || top->inherits("MsgInfoDlg"))
+                top->close();
+        }
+        // The root folder's listing (the model's first record is the root).
+        QVERIFY(gApp.FoundListHead);
+        page->FillDetailsForFolderTree(LeftItem(page->m_pNormalListTree, gApp.FoundListHead->id, FsFat));
+
+        QProcess fls;
+        fls.start("fls", {image});
+        QVERIFY(fls.waitForFinished(30000));
+        const QString listing = QString::fromUtf8(fls.readAllStandardOutput());
+        int compared = 0;
+        for (int i = 0; i < page->m_pRightTree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = page->m_pRightTree->topLevelItem(i);
+            const QRegularExpression line(QStringLiteral("r/r (\\d+):\\t") + QRegularExpression::escape(row->text(0))
+                                          + QStringLiteral("\n"));
+            const QRegularExpressionMatch m = line.match(listing);
+            if (!m.hasMatch())
+                continue;
+            QProcess istat;
+            istat.start("istat", {image, m.captured(1)});
+            QVERIFY(istat.waitForFinished(30000));
+            const QString facts = QString::fromUtf8(istat.readAllStandardOutput());
+            const auto stamp = [&facts](const char *label) {
+                const QRegularExpression r(QStringLiteral("%1:\\t(\\S+ \\S+) \\(UTC\\)").arg(QLatin1String(label)));
+                return r.match(facts).captured(1);
+            };
+            const QDateTime modified = row->data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime();
+            const QDateTime created = row->data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime();
+            QCOMPARE(modified.toString("yyyy-MM-dd hh:mm:ss"), stamp("Written"));
+            QCOMPARE(created.toString("yyyy-MM-dd hh:mm:ss"), stamp("Created"));
+            QCOMPARE(row->text(DetailsModifiedColumn), modified.toString("MMM dd, yyyy hh:mm AP"));
+            ++compared;
+        }
+        QCOMPARE(compared, 3);
+        ClearFoundModel();
     }
 };
 
