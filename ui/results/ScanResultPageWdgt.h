@@ -183,6 +183,15 @@ public:
     // The right header's box from the rows' check states.
     void UpdateHeaderCheckState();
 
+    // --- Moving between lists and folders ------------------------------------------
+    // Selects the current list's item of `id`, expands it and its ancestors
+    // and scrolls to it.
+    void RevealLeftTreeItem(quint32 id);
+    // The hidden copies of the deleted and tag trees.
+    void BackupDeletedListTree();
+    void BackupTagListTree();
+    void RestoreDeletedListTree();
+
     // --- Right tree columns --------------------------------------------------------
     // Labels, hash columns (when two algorithms are chosen and hashing runs
     // during scans or `showHashes`) and the matching width and header presets.
@@ -377,6 +386,12 @@ public slots:
     void OnGenerateTicket();
     void OnAbout();
     void OnDetailsViewClicked();
+    void OnNormalList();
+    void OnFileList();
+    // A click on a left item (and Space on the selected one) lists it.
+    void OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int column);
+    // A double click on a right row: a folder is revealed and listed.
+    void OpenFolderContents(QTreeWidgetItem *row, int column);
     void OnThumbViewClicked();
     void OnColumnViewClicked();
     void OnStop();
@@ -432,6 +447,13 @@ private:
     void RunDetailsListing(const DetailsListing &listing);
     void EndDetailsListing();
     void FillDetailsForMemberList(QTreeWidget *leftTree, quint32 mode, quint32 folderId, int fsKind);
+    // Navigation helpers.
+    void WireNavigation();
+    QTreeWidget *CurrentLeftTree() const;
+    void CheckListButtonOf(quint32 mode);
+    void SwitchLeftList(quint32 target);
+    void FillTypeLevel(QTreeWidgetItem *item);
+    void ListLeftItem(QTreeWidgetItem *item);
 
     void ShowScanSource(const QString &sourceText);
     void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);
