@@ -112,6 +112,7 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
     ForEachReader([this](auto &reader) { reader.SetTreeFeed(&m_TreeFeed); });
 
     WireSignals();
+    WireNavigation();
     InstallCentralWidget();
 }
 
@@ -300,8 +301,6 @@ void ScanResultPageWdgt::keyPressEvent(QKeyEvent *event)
 
 // The views' Space handlers, the tags and the recover road come with the
 // page's lists and the recover flow.
-void ScanResultPageWdgt::OnLeftTreeKeyPressed() {}
-
 void ScanResultPageWdgt::OnRightTreeKeyPressed() {}
 
 void ScanResultPageWdgt::OnListKeyPressed() {}
@@ -382,11 +381,6 @@ void ScanResultPageWdgt::OnAbout()
 {
     if (gApp.MainWnd)
         gApp.MainWnd->OnAbout();
-}
-
-void ScanResultPageWdgt::OnDetailsViewClicked()
-{
-    ShowNotAvailableYet(this);
 }
 
 void ScanResultPageWdgt::OnThumbViewClicked()

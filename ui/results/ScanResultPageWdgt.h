@@ -54,6 +54,8 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
+struct DetailsListing;
 struct Drive;
 struct FoundEntry;
 struct VolumeRecord;
@@ -166,6 +168,29 @@ public:
     void FillDetailsForRoot();
     // The list buttons a finished scan of this source offers.
     void EnableListButtonsForSource();
+
+    // --- Right pane details listings (one folder's rows at a time) ------------------
+    // `leftItem` is an item of the current left list: its column 1 holds the
+    // folder id, 7 the File Type level, 8 the FoundFsKind.
+    void FillDetailsForFolderTree(QTreeWidgetItem *leftItem);
+    void FillDetailsForTypeCategories(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTypeExtensions(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTypeFiles(quint32 folderId, quint32 fsKind);
+    void FillDetailsForDeletedList(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTagList(quint32 folderId, quint32 fsKind);
+    void FillDetailsForFolderContents(QTreeWidgetItem *leftItem);
+    static QString GetFileTypeName(quint32 id);
+    // The right header's box from the rows' check states.
+    void UpdateHeaderCheckState();
+
+    // --- Moving between lists and folders ------------------------------------------
+    // Selects the current list's item of `id`, expands it and its ancestors
+    // and scrolls to it.
+    void RevealLeftTreeItem(quint32 id);
+    // The hidden copies of the deleted and tag trees.
+    void BackupDeletedListTree();
+    void BackupTagListTree();
+    void RestoreDeletedListTree();
 
     // --- Right tree columns --------------------------------------------------------
     // Labels, hash columns (when two algorithms are chosen and hashing runs
@@ -361,6 +386,12 @@ public slots:
     void OnGenerateTicket();
     void OnAbout();
     void OnDetailsViewClicked();
+    void OnNormalList();
+    void OnFileList();
+    // A click on a left item (and Space on the selected one) lists it.
+    void OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int column);
+    // A double click on a right row: a folder is revealed and listed.
+    void OpenFolderContents(QTreeWidgetItem *row, int column);
     void OnThumbViewClicked();
     void OnColumnViewClicked();
     void OnStop();
@@ -411,6 +442,18 @@ private:
     void WireSignals();
     void InstallCentralWidget();
     void WireReader(ReaderThread &thread);
+    // The shared procedure of the details listings.
+    bool BeginDetailsListing();
+    void RunDetailsListing(const DetailsListing &listing);
+    void EndDetailsListing();
+    void FillDetailsForMemberList(QTreeWidget *leftTree, quint32 mode, quint32 folderId, int fsKind);
+    // Navigation helpers.
+    void WireNavigation();
+    QTreeWidget *CurrentLeftTree() const;
+    void CheckListButtonOf(quint32 mode);
+    void SwitchLeftList(quint32 target);
+    void FillTypeLevel(QTreeWidgetItem *item);
+    void ListLeftItem(QTreeWidgetItem *item);
 
     void ShowScanSource(const QString &sourceText);
     void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);
