@@ -1,0 +1,458 @@
+// The recover command on the real result page over a scanned FAT32 image
+// (mkfs.vfat + mcopy): nothing marked, the destination dialog cancelled or
+// accepted without a folder, refusals of the destination checks, the
+// evidence step, the preview window's and the context menu's Recover, and a
+// real run whose files equal mcopy's originals (sha256).
+#include "../kit/KitTestSupport.h"
+#include "FakePlatform.h"
+#include "FatTestVolume.h"
+#include "TestPaths.h"
+
+#include "forensic/EvidenceOnSavingDlg.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "ui/kit/KitDialog.h"
+#include "ui/kit/ProgressDlg.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/results/SavingMainWindow.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+struct Shown
+{
+    QString title;
+    QString text;
+};
+
+// What the dialogs of one command saw and answered.
+struct Answers
+{
+    // The destination dialog: a folder to pick and Save, or cancel when empty.
+    QString destination;
+    bool clickSaveWithoutFolder = false;
+    // The evidence dialog: the button to press ("save", "skip", "cancel")
+    // and whether its five fields are filled first.
+    QString evidenceButton = QStringLiteral("cancel");
+    bool fillEvidence = false;
+    int destinationDialogs = 0;
+    int evidenceDialogs = 0;
+    QList<Shown> messages;
+};
+
+QString AllTexts(QWidget *dialog)
+{
+    QStringList parts;
+    for (auto *edit : dialog->findChildren<QTextEdit *>())
+        parts << edit->toPlainText().trimmed();
+    for (auto *label : dialog->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            parts << label->text();
+    return parts.join(QLatin1Char('|'));
+}
+
+// Runs `command` and answers every dialog it opens.
+void Answer(Answers &answers, const std::function<void()> &command)
+{
+    QTimer timer;
+    QSet<QWidget *> handled;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || handled.contains(top) || qobject_cast<ProgressDlg *>(top))
+                continue;
+            if (auto *dest = qobject_cast<QSavingMainWindow *>(top)) {
+                handled.insert(top);
+                ++answers.destinationDialogs;
+                if (answers.clickSaveWithoutFolder) {
+                    dest->StartZozozudiButton->setEnabled(true);
+                    QTest::mouseClick(dest->StartZozozudiButton, Qt::LeftButton);
+                } else if (answers.destination.isEmpty()) {
+                    QTest::mouseClick(dest->CloseButton, Qt::LeftButton);
+                } else {
+                    const QString folder = answers.destination;
+                    QSavingMainWindow::FolderPickerStandIn = [folder] { return folder; };
+                    QTest::mouseClick(dest->BrowseButton, Qt::LeftButton);
+                    QTest::mouseClick(dest->StartZozozudiButton, Qt::LeftButton);
+                }
+            } else if (auto *evidence = qobject_cast<EvidenceOnSavingDlg *>(top)) {
+                handled.insert(top);
+                ++answers.evidenceDialogs;
+                if (answers.fillEvidence)
+                    for (QLineEdit *field : evidence->Fields)
+                        field->setText(QStringLiteral("value of ") + field->objectName());
+                QPushButton *button = answers.evidenceButton == QLatin1String("save") ? evidence->SaveContinueButton
+                                      : answers.evidenceButton == QLatin1String("skip") ? evidence->SkipContinueButton
+                                                                                         : evidence->CancelButton;
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else if (auto *kit = qobject_cast<KitDialog *>(top)) {
+                handled.insert(top);
+                answers.messages.append({kit->TitleTextLabel() ? kit->TitleTextLabel()->text() : QString(),
+                                         AllTexts(kit)});
+                kit->close();
+            }
+        }
+    });
+    timer.start(10);
+    command();
+    QTest::qWait(50);
+    QSavingMainWindow::FolderPickerStandIn = nullptr;
+}
+
+QByteArray Sha256(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+QStringList FilesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+class TestSavingCommand : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScanResultPageWdgt> m_page;
+    fakes::MemorySettingsProvider m_settings;
+    std::unique_ptr<platform::ScopedSettings> m_scopedSettings;
+    int m_destinations = 0;
+
+    QString NewDestination()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("dest%1").arg(++m_destinations));
+        QDir().mkpath(path);
+        return path;
+    }
+
+    void MarkAll()
+    {
+        m_page->MarkAllFoundChecked();
+        m_page->StoreScanTotals();
+    }
+
+    bool WaitForRun()
+    {
+        return QTest::qWaitFor([this] { return !m_page->SavingThread().isRunning(); }, 60000);
+    }
+
+    void SetEvidenceSetting(bool on)
+    {
+        auto store = platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
+        store->SetValue(QStringLiteral("EvidenceOnSaving"), on);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PrepareKitEnvironment();
+        m_scopedSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
+        QVERIFY(m_dir.isValid());
+        if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
+            || QStandardPaths::findExecutable("mcopy").isEmpty())
+            QSKIP("dosfstools and mtools are needed");
+        QProcess p;
+        p.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
+        QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+        EnsureFatReader();
+        SelectFatVolumeImage(m_dir.filePath("save32.img"), 1, 0);
+        ClearFoundModel();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->InitScanView();
+        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
+        Answers ignored;
+        Answer(ignored, [&] {
+            m_page->StartQuickScan();
+            QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+            QTest::qWait(200);
+        });
+        QVERIFY(!finished.isEmpty());
+        QVERIFY(gApp.FoundFileCount > 5);
+    }
+
+    void cleanupTestCase()
+    {
+        m_page.reset();
+        m_scopedSettings.reset();
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        FinishKitEnvironment();
+    }
+
+    void init()
+    {
+        ResetKitState();
+        gApp.ResultViewMode = 1;
+        gSavingRunTexts.EvidenceDetails.clear();
+        SetEvidenceSetting(false);
+        m_page->DestinationChecks = SystemDestinationProbe();
+        MarkAll();
+    }
+
+    // Nothing marked, or a view outside the four lists: "No files
+    // selected." and no destination dialog; a busy page does nothing.
+    void nothingMarked()
+    {
+        m_page->ResetMarksAfterSave();
+        Answers answers;
+        Answer(answers, [&] { m_page->OnRecover(); });
+        QCOMPARE(answers.destinationDialogs, 0);
+        QCOMPARE(answers.messages.size(), 1);
+        QCOMPARE(answers.messages[0].title, QStringLiteral("Select Data"));
+        QVERIFY(answers.messages[0].text.contains(QStringLiteral("No files selected.")));
+
+        MarkAll();
+        gApp.ResultViewMode = 7;
+        Answers outside;
+        Answer(outside, [&] { m_page->OnRecover(); });
+        QCOMPARE(outside.destinationDialogs, 0);
+        QCOMPARE(outside.messages.size(), 1);
+        gApp.ResultViewMode = 1;
+
+        gApp.RightPaneFillBusy = 1;
+        Answers busy;
+        Answer(busy, [&] { m_page->OnRecover(); });
+        gApp.RightPaneFillBusy = 0;
+        QCOMPARE(busy.destinationDialogs + busy.messages.size(), 0);
+    }
+
+    // Cancel starts nothing and keeps every mark; Save without a folder
+    // tells "Invalid Destination".
+    void cancelAndEmptyDestination()
+    {
+        const qint64 marked = m_page->m_Selection[0].MarkedBytes;
+        Answers cancel;
+        Answer(cancel, [&] { m_page->OnRecover(); });
+        QCOMPARE(cancel.destinationDialogs, 1);
+        QVERIFY(cancel.messages.isEmpty());
+        QVERIFY(!m_page->SavingThread().isRunning());
+        QCOMPARE(m_page->m_Selection[0].MarkedBytes, marked);
+
+        Answers empty;
+        empty.clickSaveWithoutFolder = true;
+        Answer(empty, [&] { m_page->OnRecover(); });
+        QCOMPARE(empty.messages.size(), 1);
+        QCOMPARE(empty.messages[0].title, QStringLiteral("Invalid Destination"));
+        QVERIFY(empty.messages[0].text.contains(QStringLiteral("Choose a valid destination to save data.")));
+        QVERIFY(!m_page->SavingThread().isRunning());
+    }
+
+    // The destination checks through the page, their questions faked: on
+    // the source, one byte short (both sizes shown), exactly enough.
+    void destinationChecks_data()
+    {
+        QTest::addColumn<bool>("onSource");
+        QTest::addColumn<qint64>("freeDelta");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("on the source") << true << qint64(100) << "Invalid Destination";
+        QTest::newRow("one byte short") << false << qint64(-1) << "Insufficient Space";
+        QTest::newRow("exactly enough") << false << qint64(0) << "";
+    }
+    void destinationChecks()
+    {
+        QFETCH(bool, onSource);
+        QFETCH(qint64, freeDelta);
+        QFETCH(QString, title);
+        const qint64 marked = m_page->m_Selection[0].MarkedBytes;
+        QString askedSource;
+        m_page->DestinationChecks = {[&](const QString &, const QString &source) {
+                                         askedSource = source;
+                                         return onSource;
+                                     },
+                                     [&](const QString &) { return quint64(marked + freeDelta); }};
+        Answers answers;
+        answers.destination = NewDestination();
+        Answer(answers, [&] { m_page->OnRecover(); });
+        QCOMPARE(askedSource, m_dir.filePath("save32.img"));
+        if (title.isEmpty()) {
+            QVERIFY(answers.messages.isEmpty());
+            QVERIFY(WaitForRun());
+            QVERIFY(!FilesBelow(answers.destination).isEmpty());
+            return;
+        }
+        QVERIFY(!m_page->SavingThread().isRunning());
+        QVERIFY(FilesBelow(answers.destination).isEmpty());
+        QCOMPARE(answers.messages.size(), 1);
+        QCOMPARE(answers.messages[0].title, title);
+        if (onSource)
+            QVERIFY(answers.messages[0].text.contains(
+                QStringLiteral("You can't save on the partition from which you are recovering data.")));
+        else
+            QVERIFY(answers.messages[0].text.contains(
+                QStringLiteral("Required Space: ") + GlobalApp::FormatSizeWithTerabytes(marked) + QStringLiteral(", ")
+                + QStringLiteral("Available Space: ") + GlobalApp::FormatSizeWithTerabytes(marked - 1)));
+    }
+
+    // The evidence step: only in the data edition while the setting is on
+    // and no details were given for this source.
+    void evidence_data()
+    {
+        QTest::addColumn<int>("product");
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<int>("details");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("setting off") << int(ProductDataRecovery) << false << "cancel" << false << 0 << true << 0
+                                     << false;
+        QTest::newRow("photo edition") << int(ProductPhotoRecovery) << true << "cancel" << false << 0 << true << 0
+                                       << false;
+        QTest::newRow("cancel") << int(ProductDataRecovery) << true << "cancel" << false << 1 << false << 0 << true;
+        QTest::newRow("skip") << int(ProductDataRecovery) << true << "skip" << false << 1 << true << 0 << true;
+        QTest::newRow("save, a field empty") << int(ProductDataRecovery) << true << "save" << false << 1 << false
+                                             << 0 << true;
+        QTest::newRow("save") << int(ProductDataRecovery) << true << "save" << true << 1 << true << 5 << false;
+    }
+    void evidence()
+    {
+        QFETCH(int, product);
+        QFETCH(bool, setting);
+        QFETCH(QString, button);
+        QFETCH(bool, fill);
+        QFETCH(int, dialogs);
+        QFETCH(bool, runs);
+        QFETCH(int, details);
+        QFETCH(bool, askedAgain);
+        gApp.Product = quint8(product);
+        SetEvidenceSetting(setting);
+        Answers answers;
+        answers.destination = NewDestination();
+        answers.evidenceButton = button;
+        answers.fillEvidence = fill;
+        Answer(answers, [&] { m_page->OnRecover(); });
+        QCOMPARE(answers.evidenceDialogs, dialogs);
+        QVERIFY(WaitForRun());
+        QCOMPARE(!FilesBelow(answers.destination).isEmpty(), runs);
+        QCOMPARE(gSavingRunTexts.EvidenceDetails.size(), details);
+        if (button == QLatin1String("save") && !fill) {
+            QCOMPARE(answers.messages.size(), 1);
+            QCOMPARE(answers.messages[0].title, QStringLiteral("Case Number"));
+            QVERIFY(answers.messages[0].text.contains(QStringLiteral("Enter a case number.")));
+        }
+        if (details)
+            QCOMPARE(gSavingRunTexts.EvidenceDetails[0],
+                     qMakePair(QStringLiteral("Case Number"), QStringLiteral("value of CaseNumberEdit")));
+        // The next Recover of the same source.
+        MarkAll();
+        Answers next;
+        next.destination = NewDestination();
+        next.evidenceButton = QStringLiteral("cancel");
+        Answer(next, [&] { m_page->OnRecover(); });
+        QVERIFY(WaitForRun());
+        QCOMPARE(next.evidenceDialogs == 1, askedAgain);
+    }
+
+    // The preview window's Recover marks only the selected row (after the
+    // "Updating list" pass); the context menu adds it to the marks.
+    void previewAndContextMenu()
+    {
+        // Two found files as right-pane rows, the second selected.
+        QList<FoundEntry *> files;
+        for (auto it = gApp.FoundIdIndex.cbegin(); it != gApp.FoundIdIndex.cend() && files.size() < 2; ++it)
+            if (!(it.value()->attributes & 0x10) && it.value()->size > 0)
+                files << it.value();
+        QCOMPARE(files.size(), 2);
+        gApp.DetailsViewActive = 1;
+        m_page->m_pRightTree->clear();
+        QTreeWidgetItem *selected = nullptr;
+        for (FoundEntry *file : files) {
+            auto *row = new QTreeWidgetItem(m_page->m_pRightTree);
+            row->setText(1, QStringLiteral("File"));
+            row->setText(2, QString::number(file->id));
+            row->setCheckState(0, Qt::Unchecked);
+            selected = row;
+        }
+        selected->setSelected(true);
+        const FoundEntry *chosen = files.last();
+
+        // No selection: nothing happens, the origin is still recorded.
+        selected->setSelected(false);
+        Answers none;
+        Answer(none, [&] { m_page->OnRecoverFilesOnRightClick(); });
+        QCOMPARE(none.destinationDialogs, 0);
+        QCOMPARE(int(m_page->RecoverOrigin), 2);
+        selected->setSelected(true);
+
+        const qint64 allMarked = m_page->m_Selection[0].MarkedBytes;
+        Answers menu;
+        menu.destination = NewDestination();
+        Answer(menu, [&] { m_page->OnRecoverFilesOnRightClick(); });
+        QVERIFY(WaitForRun());
+        QCOMPARE(menu.destinationDialogs, 1);
+        QVERIFY(gApp.CheckedListIds.contains(chosen->id));
+        QCOMPARE(m_page->m_Selection[0].MarkedBytes, allMarked);
+
+        MarkAll();
+        m_page->m_pRightTree->clear();
+        auto *row = new QTreeWidgetItem(m_page->m_pRightTree);
+        row->setText(1, QStringLiteral("File"));
+        row->setText(2, QString::number(chosen->id));
+        row->setCheckState(0, Qt::Unchecked);
+        row->setSelected(true);
+        QSignalSpy opened(m_page.get(), &ScanResultPageWdgt::UncheckAllSelectedItemForPreviewSaving);
+        QSignalSpy progress(m_page.get(), &ScanResultPageWdgt::UncheckAllProgress);
+        QSignalSpy finished(m_page.get(), &ScanResultPageWdgt::UncheckAllFinish);
+        Answers preview;
+        preview.destination = NewDestination();
+        Answer(preview, [&] { m_page->OnRecoverSelectedFiles(); });
+        QVERIFY(WaitForRun());
+        QCOMPARE(int(m_page->RecoverOrigin), 1);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0][0].toULongLong(), qulonglong(gApp.FoundIdIndex.size()));
+        QCOMPARE(progress.size(), (gApp.FoundIdIndex.size() + 4095) / 4096);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!m_page->m_pProgressDlg->isVisible());
+        QCOMPARE(gApp.CheckedListIds.keys(), QList<quint32>{chosen->id});
+        QCOMPARE(m_page->m_Selection[0].MarkedFiles, 1);
+        QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(chosen->size));
+        QCOMPARE(gApp.WholeResultSelected, quint8(0));
+        m_page->m_pRightTree->clear();
+        gApp.DetailsViewActive = 0;
+    }
+
+    // Everything marked, a real run: the whole-result flag is set, and every
+    // file mcopy copied in comes back with its own content.
+    void realRun()
+    {
+        Answers answers;
+        answers.destination = NewDestination() + QStringLiteral("/not yet made");
+        Answer(answers, [&] { m_page->OnRecover(); });
+        QVERIFY(answers.messages.isEmpty());
+        QCOMPARE(gApp.WholeResultSelected, quint8(1));
+        QVERIFY(WaitForRun());
+        QSet<QByteArray> saved;
+        for (const QString &file : FilesBelow(answers.destination + QStringLiteral("/#Root")))
+            saved.insert(Sha256(file));
+        for (const char *name : {"empty.txt", "one.txt", "a_b.txt", "report.doc", "report2.doc", "big.bin",
+                                 "after.bin", "frag.bin", "special.txt", "uni.txt", "long.txt"})
+            QVERIFY2(saved.contains(Sha256(m_dir.filePath(QStringLiteral("src/") + QLatin1String(name)))), name);
+    }
+};
+
+QTEST_MAIN(TestSavingCommand)
+#include "tst_saving_command.moc"
