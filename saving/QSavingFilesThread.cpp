@@ -730,7 +730,7 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
             answers[AnswerRename] = 0;
             answers[AnswerOverwrite] = 0;
             QString newName;
-            emit FileExistAction(&newName, asked);
+            emit FileExistAction(&newName, attempt == 0 ? name + suffix : asked, folder.Path());
             if (answers[AnswerRename]) {
                 const QString renamed = FitName(SafeName(newName, id) + suffix);
                 if (!folder.Exists(renamed)) {

@@ -16,6 +16,7 @@
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/MainWindow.h"
+#include "ui/results/FileExistDlg.h"
 #include "ui/results/SavingMainWindow.h"
 
 #include <QCheckBox>
@@ -72,6 +73,15 @@ void ScanResultPageWdgt::WireSavingSignals()
             &ScanResultPageWdgt::OnUncheckAllSelectedItemForPreviewSaving);
     connect(this, &ScanResultPageWdgt::UncheckAllProgress, this, &ScanResultPageWdgt::OnUncheckAllProgress);
     connect(this, &ScanResultPageWdgt::UncheckAllFinish, this, &ScanResultPageWdgt::OnUncheckAllFinish);
+    connect(&m_SavingFilesThread, &QSavingFilesThread::FileExistAction, this, &ScanResultPageWdgt::onFileExistAction,
+            Qt::BlockingQueuedConnection);
+}
+
+void ScanResultPageWdgt::onFileExistAction(QString *newName, const QString &fileName, const QString &folderPath)
+{
+    QFileExistDlg dialog(gApp.GetCurrentPageId(), newName, fileName, folderPath);
+    CenterWidgetOnRect(&dialog, MainWindowArea(this));
+    dialog.exec();
 }
 
 // --- Entries -----------------------------------------------------------------------------------

@@ -179,5 +179,5 @@ void QSavingMainWindow::OnAdvanceSettings()
         OptionsStandIn(this);
         return;
     }
-    RunSavingSettingsWindow(m_pageId, this);
+    RunSavingSettingsWindow(gApp.GetCurrentPageId(), this);
 }

@@ -384,6 +384,9 @@ public slots:
     void OnUncheckAllSelectedItemForPreviewSaving(unsigned long count);
     void OnUncheckAllProgress(unsigned long done);
     void OnUncheckAllFinish();
+    // The saving run's file-exists question (blocking-queued: the worker
+    // waits until the dialog has answered).
+    void onFileExistAction(QString *newName, const QString &fileName, const QString &folderPath);
     // The page's controls whose roads arrive with later work.
     void OnMousePressed();
     void OnMenuBtnEventMenuShow();

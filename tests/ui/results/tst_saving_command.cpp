@@ -1,8 +1,10 @@
 // The recover command on the real result page over a scanned FAT32 image
 // (mkfs.vfat + mcopy): nothing marked, the destination dialog cancelled or
 // accepted without a folder, refusals of the destination checks, the
-// evidence step, the preview window's and the context menu's Recover, and a
-// real run whose files equal mcopy's originals (sha256).
+// evidence step, the preview window's and the context menu's Recover, a
+// real run whose files equal mcopy's originals (sha256), runs with the
+// saving options chosen in their dialog, and the file-exists question
+// answered in its real dialog while the run waits.
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
 #include "FatTestVolume.h"
@@ -16,12 +18,16 @@
 #include "ui/kit/KitDialog.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/results/FileExistDlg.h"
 #include "ui/results/SavingMainWindow.h"
+#include "ui/results/SavingSettingsWindow.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -47,6 +53,12 @@ struct Answers
     // and whether its five fields are filled first.
     QString evidenceButton = QStringLiteral("cancel");
     bool fillEvidence = false;
+    // File-exists questions: the button (object name, or "close") for each
+    // question in turn, the last one repeated; a text typed first.
+    QStringList existButtons;
+    QString typedName;
+    QStringList askedNames;
+    QStringList proposals;
     int destinationDialogs = 0;
     int evidenceDialogs = 0;
     QList<Shown> messages;
@@ -67,7 +79,13 @@ QString AllTexts(QWidget *dialog)
 void Answer(Answers &answers, const std::function<void()> &command)
 {
     QTimer timer;
-    QSet<QWidget *> handled;
+    // Marked on the widget itself: a dialog built on the stack may take the
+    // address of the one before it.
+    struct Handled
+    {
+        bool contains(QWidget *w) const { return w->property("sxAnswered").toBool(); }
+        void insert(QWidget *w) { w->setProperty("sxAnswered", true); }
+    } handled;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (!top->isVisible() || handled.contains(top) || qobject_cast<ProgressDlg *>(top))
@@ -96,6 +114,18 @@ void Answer(Answers &answers, const std::function<void()> &command)
                                       : answers.evidenceButton == QLatin1String("skip") ? evidence->SkipContinueButton
                                                                                          : evidence->CancelButton;
                 QTest::mouseClick(button, Qt::LeftButton);
+            } else if (auto *exists = qobject_cast<QFileExistDlg *>(top)) {
+                handled.insert(top);
+                answers.askedNames << exists->FileNameValueLabel->text();
+                answers.proposals << exists->RenameToValueLabel->text();
+                const QString button = answers.existButtons.size() > 1 ? answers.existButtons.takeFirst()
+                                                                        : answers.existButtons.value(0, "close");
+                if (!answers.typedName.isEmpty())
+                    exists->RenameToValueLabel->setText(answers.typedName);
+                if (button == QLatin1String("close"))
+                    exists->close();
+                else
+                    QTest::mouseClick(exists->findChild<QPushButton *>(button), Qt::LeftButton);
             } else if (auto *kit = qobject_cast<KitDialog *>(top)) {
                 handled.insert(top);
                 answers.messages.append({kit->TitleTextLabel() ? kit->TitleTextLabel()->text() : QString(),
@@ -451,6 +481,187 @@ private slots:
         for (const char *name : {"empty.txt", "one.txt", "a_b.txt", "report.doc", "report2.doc", "big.bin",
                                  "after.bin", "frag.bin", "special.txt", "uni.txt", "long.txt"})
             QVERIFY2(saved.contains(Sha256(m_dir.filePath(QStringLiteral("src/") + QLatin1String(name)))), name);
+    }
+
+    // Options chosen in their dialog, then a run: one "Recovered Data.zip"
+    // that unzip tests clean and whose entries are mcopy's files; an
+    // exclude filter; only deleted files (the oracle is fls -rd).
+    void optionsRuns_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("single zip") << "zip";
+        QTest::newRow("exclude *.doc") << "exclude";
+        QTest::newRow("only deleted") << "deleted";
+    }
+    void optionsRuns()
+    {
+        QFETCH(QString, choice);
+        {
+            SavingSettingsWindow d(1);
+            d.LoadZipOptions();
+            d.LoadDeletedMode();
+            d.LoadExtensionFilter();
+            if (choice == QLatin1String("zip")) {
+                d.CreateZipCheckBox->setChecked(true);
+                d.ZipSingleRadionButton->setChecked(true);
+            } else if (choice == QLatin1String("exclude")) {
+                d.AddFilterComboBox->setCurrentText(QStringLiteral("*.doc"));
+                QTest::mouseClick(d.AddButton, Qt::LeftButton);
+                d.ExcludeButton->setChecked(true);
+            } else {
+                d.DeletedOnlyRadioButton->setChecked(true);
+            }
+            QTest::mouseClick(d.OkButton, Qt::LeftButton);
+        }
+        Answers answers;
+        answers.destination = NewDestination();
+        Answer(answers, [&] { m_page->OnRecover(); });
+        QVERIFY(WaitForRun());
+        const QString root = answers.destination + QStringLiteral("/#Root");
+        const QStringList live = {"empty.txt", "one.txt", "a_b.txt", "report.doc", "report2.doc", "big.bin",
+                                  "after.bin", "frag.bin", "special.txt", "uni.txt", "long.txt"};
+        if (choice == QLatin1String("zip")) {
+            gApp.SaveAsZip = gApp.ZipToSingleFile = 0;
+            const QString zip = answers.destination + QStringLiteral("/Recovered Data.zip");
+            QCOMPARE(FilesBelow(answers.destination), QStringList{zip});
+            int code = -1;
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), zip});
+            QVERIFY(unzip.waitForFinished(60000));
+            QCOMPARE(unzip.exitCode(), 0);
+            const QString out = m_dir.filePath(QStringLiteral("unzipped%1").arg(m_destinations));
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), out});
+            QVERIFY(unzip.waitForFinished(60000));
+            code = unzip.exitCode();
+            QCOMPARE(code, 0);
+            QSet<QByteArray> saved;
+            for (const QString &file : FilesBelow(out))
+                saved.insert(Sha256(file));
+            for (const QString &name : live)
+                QVERIFY2(saved.contains(Sha256(m_dir.filePath(QStringLiteral("src/") + name))), qPrintable(name));
+        } else if (choice == QLatin1String("exclude")) {
+            gApp.SaveFilterList.clear();
+            gApp.SaveFilterExclude = 0;
+            const QStringList files = FilesBelow(root);
+            QSet<QByteArray> saved;
+            for (const QString &file : files) {
+                QVERIFY2(!file.endsWith(QStringLiteral(".doc"), Qt::CaseInsensitive), qPrintable(file));
+                saved.insert(Sha256(file));
+            }
+            for (const QString &name : live)
+                if (!name.endsWith(QStringLiteral(".doc")))
+                    QVERIFY2(saved.contains(Sha256(m_dir.filePath(QStringLiteral("src/") + name))), qPrintable(name));
+        } else {
+            gApp.SaveScope = 1;
+            // fls -rd: the deleted files of the image, by name.
+            QProcess fls;
+            fls.start(QStringLiteral("fls"), {QStringLiteral("-rdp"), m_dir.filePath("save32.img")});
+            if (!fls.waitForStarted(10000))
+                QSKIP("The Sleuth Kit (fls) is missing");
+            QVERIFY(fls.waitForFinished(60000));
+            QSet<QString> deleted;
+            for (const QString &line : QString::fromUtf8(fls.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+                if (!line.startsWith(QStringLiteral("r/r")))
+                    continue;
+                const QString path = line.section(QLatin1Char('\t'), 1);
+                deleted.insert(path.section(QLatin1Char('/'), -1).toLower());
+            }
+            QVERIFY(!deleted.isEmpty());
+            QSet<QString> saved;
+            for (const QString &file : FilesBelow(root))
+                saved.insert(QFileInfo(file).fileName().toLower());
+            QCOMPARE(saved, deleted);
+        }
+    }
+
+    // The file-exists question in its real dialog while the run waits, on
+    // a destination already holding one.txt, Copy1-one.txt and a-b.txt:
+    // the proposal, each answer, and the files and contents it leaves.
+    void fileExists_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("newOne");   // where one.txt's data went ("" nowhere new)
+        QTest::addColumn<bool>("oneReplaced"); // the old one.txt was overwritten
+        QTest::newRow("rename as proposed") << QStringList{"RenameBtn", "SkipBtn"} << "" << 2 << "Copy2-one.txt"
+                                            << false;
+        QTest::newRow("rename typed") << QStringList{"RenameBtn", "SkipBtn"} << "x:y.txt" << 2 << "x-y.txt" << false;
+        QTest::newRow("skip") << QStringList{"SkipBtn"} << "" << 2 << "" << false;
+        QTest::newRow("overwrite") << QStringList{"OverBtn", "SkipBtn"} << "" << 2 << "" << true;
+        QTest::newRow("rename all") << QStringList{"RenAllBtn"} << "" << 1 << "Copy1_one.txt" << false;
+        QTest::newRow("skip all") << QStringList{"SkipAllBtn"} << "" << 1 << "" << false;
+        QTest::newRow("overwrite all") << QStringList{"OverAllBtn"} << "" << 1 << "" << true;
+        QTest::newRow("closed") << QStringList{"close"} << "" << 2 << "" << false;
+    }
+    void fileExists()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, typed);
+        QFETCH(int, questions);
+        QFETCH(QString, newOne);
+        QFETCH(bool, oneReplaced);
+        const QString dest = NewDestination();
+        const QString root = dest + QStringLiteral("/#Root");
+        QDir().mkpath(root);
+        for (const char *name : {"one.txt", "Copy1-one.txt", "a-b.txt"}) {
+            QFile f(root + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        const QByteArray oldSum = Sha256(root + QStringLiteral("/one.txt"));
+        const QByteArray oneSum = Sha256(m_dir.filePath(QStringLiteral("src/one.txt")));
+        // Only the two root files one.txt and a_b.txt are marked.
+        const auto markTwo = [] {
+            for (auto it = gApp.FoundIdIndex.cbegin(); it != gApp.FoundIdIndex.cend(); ++it) {
+                FoundEntry *e = it.value();
+                const QString name = e->name ? QString::fromUtf16(e->name).toLower() : QString();
+                e->treeMark = (name == QLatin1String("one.txt") || name == QLatin1String("a_b.txt"))
+                                  ? kMarkChecked
+                                  : kMarkUnchecked;
+            }
+        };
+        markTwo();
+        gApp.ResultViewMode = 1;
+        Answers answers;
+        answers.existButtons = buttons;
+        answers.typedName = typed;
+        Answer(answers, [&] {
+            m_page->SavingThread().SetSavingParams(dest, 0, 0, 0, 1, nullptr, gApp.FoundListHead, 2);
+            QVERIFY(WaitForRun());
+        });
+        QCOMPARE(answers.askedNames.size(), questions);
+        const int oneAt = answers.askedNames.indexOf(QStringLiteral("one.txt"));
+        QVERIFY(oneAt >= 0);
+        QCOMPARE(answers.proposals.at(oneAt), QStringLiteral("Copy2-one.txt"));
+        QCOMPARE(Sha256(root + QStringLiteral("/one.txt")), oneReplaced ? oneSum : oldSum);
+        QCOMPARE(Sha256(root + QStringLiteral("/Copy1-one.txt")), oldSum);
+        // a_b.txt was asked after one.txt, or silenced by an "all" answer.
+        const bool abReplaced = buttons.first() == QLatin1String("OverAllBtn");
+        QCOMPARE(Sha256(root + QStringLiteral("/a-b.txt")),
+                 abReplaced ? Sha256(m_dir.filePath(QStringLiteral("src/a_b.txt"))) : oldSum);
+        QStringList expected = {"Copy1-one.txt", "a-b.txt", "one.txt"};
+        if (!newOne.isEmpty()) {
+            QCOMPARE(Sha256(root + QLatin1Char('/') + newOne), oneSum);
+            expected << newOne;
+            if (newOne.startsWith(QStringLiteral("Copy1_")))
+                expected << QStringLiteral("Copy1_a-b.txt");
+        }
+        expected.sort();
+        QStringList present = QDir(root).entryList(QDir::Files);
+        present.sort();
+        QCOMPARE(present, expected);
+        if (buttons.first() == QLatin1String("SkipAllBtn")) {
+            // The next run asks again.
+            markTwo();
+            Answers next;
+            next.existButtons = QStringList{"SkipAllBtn"};
+            Answer(next, [&] {
+                m_page->SavingThread().SetSavingParams(dest, 0, 0, 0, 1, nullptr, gApp.FoundListHead, 2);
+                QVERIFY(WaitForRun());
+            });
+            QCOMPARE(next.askedNames.size(), 1);
+        }
     }
 };
 
