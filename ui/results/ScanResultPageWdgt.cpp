@@ -242,6 +242,7 @@ void ScanResultPageWdgt::WireSignals()
     connect(this, &ScanResultPageWdgt::HideMacFileSysWidget, this, &ScanResultPageWdgt::OnHideMacFileSysWidget);
     connect(this, &ScanResultPageWdgt::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
     connect(this, &ScanResultPageWdgt::ShowRootChildItems, this, &ScanResultPageWdgt::ShowRootChild);
+    WireSavingSignals();
 
     // Tree expansion requested from a scan thread, done in the GUI thread.
     connect(&m_TreeExpandThread, &QTreeExpandThread::SetExpandTree, m_pTreeItems.get(),
@@ -318,11 +319,6 @@ QAction *ScanResultPageWdgt::RecoverAction()
 }
 
 // --- Controls whose roads are not built yet ---------------------------------------------
-
-void ScanResultPageWdgt::OnRecoverFilesOnRightClick()
-{
-    ShowNotAvailableYet(this);
-}
 
 void ScanResultPageWdgt::OnMousePressed()
 {

@@ -17,6 +17,7 @@
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
 #include "saving/QSavingFilesThread.h"
+#include "saving/SaveDestination.h"
 #include "ui/kit/ResultPageServices.h"
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/ResultPageState.h"
@@ -56,6 +57,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct DetailsListing;
+class QListWidgetItem;
 struct Drive;
 struct FoundEntry;
 struct VolumeRecord;
@@ -227,6 +229,27 @@ public:
     std::function<void(quint8 fileSysKind, ScanRoad road, quint8 mode)> ReaderStartStandIn;
     FolderTreeItems *TreeItems() const { return m_pTreeItems.get(); }
 
+    // --- Recover command (SavingCommand.cpp) ----------------------------------------------
+    // 0 Recover button, 1 preview window, 2 context menu.
+    quint8 RecoverOrigin = 0;
+    // The preview's and the context menu's road: destination first, then
+    // the selected right-pane item is marked (origin 1 clears every other
+    // mark first) and saved with what is marked.
+    void RecoverSelectedItem(quint8 origin);
+    // False after telling the user why: the destination lies on the scanned
+    // storage, or holds less free room than `required`.
+    bool CheckSaveDestination(const QString &destination, const Drive *source, qint64 required);
+    bool CheckOpticalSaveDestination(const QString &destination, qint64 required);
+    // The marked and the found summary of the current list for the run's report.
+    void BuildSelectionSummary();
+    // Every found entry's view marks cleared (with the wait dialog), then ResetMarksAfterSave.
+    void UncheckAllEntries();
+    // Every mark of the views and every marked counter cleared.
+    void ResetMarksAfterSave();
+    // The system questions of the destination checks (tests put fakes in).
+    DestinationProbe DestinationChecks = SystemDestinationProbe();
+    QSavingFilesThread &SavingThread() { return m_SavingFilesThread; }
+
     // --- Threads (members by value; see the destructor) ---------------------------
     QNTFSThread m_NtfsThread;
     QFileSysThread m_FatThread;
@@ -368,10 +391,26 @@ signals:
     void ShowRootChildItems(bool);
     // Raised by the readers from their scan threads.
     void ShowSwitchToDeepScanMode(bool);
+    // Recover command: the save sequence, and the uncheck-all pass of the
+    // preview window's Recover.
+    void OnSave();
+    void UncheckAllSelectedItemForPreviewSaving(unsigned long count);
+    void UncheckAllProgress(unsigned long done);
+    void UncheckAllFinish();
 
 public slots:
-    // Starts the recover road for the selected rows.
+    // The recover command: the Recover button (marked data of the current
+    // list), the preview window and the context menu (the selected item).
+    void OnRecover();
     virtual void OnRecoverFilesOnRightClick();
+    void OnRecoverSelectedFiles();
+    void OnSaveFiles();
+    void OnUncheckAllSelectedItemForPreviewSaving(unsigned long count);
+    void OnUncheckAllProgress(unsigned long done);
+    void OnUncheckAllFinish();
+    // The saving run's file-exists question (blocking-queued: the worker
+    // waits until the dialog has answered).
+    void onFileExistAction(QString *newName, const QString &fileName, const QString &folderPath);
     // The page's controls whose roads arrive with later work.
     void OnMousePressed();
     void OnMenuBtnEventMenuShow();
@@ -454,6 +493,12 @@ private:
     void SwitchLeftList(quint32 target);
     void FillTypeLevel(QTreeWidgetItem *item);
     void ListLeftItem(QTreeWidgetItem *item);
+    void WireSavingSignals();
+    // The selected item's check mark as the user's click would set it.
+    void MarkSelectedForRecover(QTreeWidgetItem *row, QListWidgetItem *tile);
+    // The destination checks, the evidence details, the checked rows and
+    // the start of the run; false when a check or the evidence step ended it.
+    bool StartSavingRun(const QString &destination, qint64 markedBytes, qint32 markedFiles);
 
     void ShowScanSource(const QString &sourceText);
     void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);

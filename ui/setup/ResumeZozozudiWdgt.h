@@ -3,6 +3,7 @@
 // is not available yet and the main window's operations do nothing.
 #pragma once
 
+#include "core/SizeOfDrive.h"
 #include "disk/DriveListThread.h"
 
 #include <QWidget>
@@ -15,6 +16,9 @@ class ResumeZozozudiWdgt : public QWidget
 public:
     // Connects the splash's WidgetDisable() to OnWidgetDisable.
     explicit ResumeZozozudiWdgt(QWidget *parent = nullptr);
+
+    // The program-wide byte-count text (core/SizeOfDrive.h).
+    static QString SizeOfDrive(qint64 size) { return ::SizeOfDrive(size); }
 
     // A storage device came or went: while the page is visible its drive
     // list is rebuilt (one run at a time).
