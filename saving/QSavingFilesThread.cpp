@@ -10,6 +10,7 @@
 #include "model/FoundEntry.h"
 #include "platform/TargetFiles.h"
 #include "saving/SaveNames.h"
+#include "saving/ScanInfoRecentList.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -55,11 +56,6 @@ bool IsVolumeSourceKind(quint8 kind)
     default:
         return false;
     }
-}
-
-bool IsImageSourceKind(quint8 kind)
-{
-    return (kind >= 6 && kind <= 10) || kind == 13 || kind == 14;
 }
 
 // Pieces of `sectorsPerCluster` sectors at the clusters' first sectors plus
@@ -344,13 +340,7 @@ bool QSavingFilesThread::CheckDestination(const QString &destination)
     const Drive *drive = gApp.SelectedDrive;
     if (!drive)
         return true;
-    QString source;
-    if (IsImageSourceKind(drive->Kind))
-        source = drive->GetImagePath();
-    else if (const DiskRecord *disk = drive->Disk())
-        source = DriveNodePath(disk->DriveNumber);
-    else if (const VolumeRecord *volume = drive->Volume())
-        source = DriveNodePath(volume->DriveNumber);
+    const QString source = ScanSourcePathOf(drive);
     m_sourcePath = source;
     if (source.isEmpty() || !platform::DestinationOverlapsSource(destination, source))
         return true;
