@@ -18,6 +18,7 @@
 #include "model/FoundTreeFeed.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
+#include "saving/ThreadForSavingScanInfo.h"
 #include "ui/kit/ResultPageServices.h"
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/ResultPageState.h"
@@ -49,6 +50,7 @@ class ProgressDlg;
 class QAction;
 class QFrame;
 class QGridLayout;
+class QIODevice;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -348,6 +350,29 @@ public:
     QFilterThread m_TagFilterThread;
     QSavingFilesThread m_SavingFilesThread;
     QTreeExpandThread m_TreeExpandThread;
+    ThreadForSavingScanInfo m_ScanInfoThread;
+
+    // --- Saving the scan information (ScanInfoSaving.cpp) -------------------------------
+    // True when the scan-information file may be written at `path`; shows
+    // the refusal itself.
+    bool CheckScanInfoDestination(const QString &path);
+    // Records a saved file in the user store's recent list.
+    static void AddRecentScanInfo(const QString &path);
+    // Frees the whole result model (the wait dialog follows it) and resets
+    // the readers.
+    void CleanFoundLists();
+    // Called by m_ScanInfoThread on its own thread: the records of the
+    // cursor entry, then the cursor moves on.
+    bool WriteEntriesToScanFile(QIODevice &file);
+    // The file the save in hand writes; the recent list takes it once saved.
+    QString m_strScanInfoPath;
+    // The thread's last word on the save in hand (why it failed).
+    QString m_strScanInfoError;
+    // A load was started and has not ended yet.
+    bool m_bScanInfoLoadPending = false;
+    // Test seam: when set, asked for the file in place of the file dialog
+    // (the default path in, the answer out).
+    std::function<QString(const QString &defaultPath)> ScanInfoFileAnswer;
 
     int m_nPreviewState = 1;
 
@@ -397,6 +422,13 @@ signals:
     void UncheckAllSelectedItemForPreviewSaving(unsigned long count);
     void UncheckAllProgress(unsigned long done);
     void UncheckAllFinish();
+    // The save of the scan information: 0 closing the program, 1 leaving
+    // the page, 3 the "Save Scan" command.
+    void SaveScanInfo(unsigned int reason);
+    // The release of the result model (CleanFoundLists).
+    void CleanListStarted(unsigned long total);
+    void CleanListProgress(unsigned long done);
+    void CleanListFinished();
 
 public slots:
     // The recover command: the Recover button (marked data of the current
@@ -461,6 +493,14 @@ public slots:
     void OnCleanListFinished();
     void ShowNotAvailableMessage(const QString &message);
 
+    // --- Saving the scan information ------------------------------------------------------
+    void OnSaveScanInfo(unsigned int reason);
+    void OnSaveScanMaxProgressValue(unsigned long maximum);
+    void OnSaveScanProgressValue(unsigned long value);
+    void OnScanFileStatus(const QString &text);
+    void OnAbortProcess_SaveScan(unsigned int reason);
+    void OnCompleteProcess_SaveScan(unsigned int reason);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -499,6 +539,12 @@ private:
     // The destination checks, the evidence details, the checked rows and
     // the start of the run; false when a check or the evidence step ended it.
     bool StartSavingRun(const QString &destination, qint64 markedBytes, qint32 markedFiles);
+    void WireScanInfoThread();
+    // Loads a saved scan on m_ScanInfoThread (the credential of a BitLocker
+    // source with its key-file flag, else empty).
+    void StartScanInfoLoad(const QString &path, const QString &credential, bool keyFileFlag);
+    // After a save of reason 1 or 0: the model freed, then back or quit.
+    void LeaveAfterScanInfoSaved(unsigned int reason);
 
     void ShowScanSource(const QString &sourceText);
     void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);
