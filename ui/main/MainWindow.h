@@ -436,6 +436,8 @@ private:
     // `from` gives the start for the page's size, read once the page grid
     // has laid the shown page out (a page hidden so far has no size yet).
     QPropertyAnimation *SlideIn(bool inSet, QPoint (*from)(const QSize &page));
+    // The vertical second step: swap, hooks, restyle, slide in, flag off.
+    void VerticalSlideIn(QPoint (*from)(const QSize &page));
     QHash<QWidget *, QPointer<QPropertyAnimation>> m_slides;
 
     void CreatePages();

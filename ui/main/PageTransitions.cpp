@@ -216,7 +216,7 @@ QPropertyAnimation *MainWindow::SlideIn(bool inSet, QPoint (*from)(const QSize &
     return Slide(page, start, QPoint(0, 0), nullptr);
 }
 
-void MainWindow::BottomToTop()
+void MainWindow::VerticalSlideIn(QPoint (*from)(const QSize &page))
 {
     PageOut();
     QWidget *page = PageWidget(CurrentPage);
@@ -231,33 +231,21 @@ void MainWindow::BottomToTop()
         else if (CurrentPage == PageForensicCalculateHash)
             ForensicCalculateHashPage->ClearFileList();
     }
-    SlideIn(page && VerticalIn(CurrentPage), [](const QSize &size) { return QPoint(0, size.height()); });
+    SlideIn(page && VerticalIn(CurrentPage), from);
     if (CurrentPage == PageRecoverFrom)
         RecoverFromPage->OnPageSlideFinished();
     gApp.PageTransitionBusy = false;
     SyncOptionSelection();
 }
 
+void MainWindow::BottomToTop()
+{
+    VerticalSlideIn([](const QSize &size) { return QPoint(0, size.height()); });
+}
+
 void MainWindow::TopToBottom()
 {
-    PageOut();
-    QWidget *page = PageWidget(CurrentPage);
-    if (page && VerticalIn(CurrentPage)) {
-        if (CurrentPage == PageGeneral)
-            GeneralPage->LoadSettings();
-        else if (CurrentPage == PageRawFileFormats)
-            RawFileFormatsPage->ShowSelectFileType();
-        RestylePage(CurrentPage);
-        if (CurrentPage == PageForensicHashSettings)
-            ForensicHashSettingsPage->LoadSettings();
-        else if (CurrentPage == PageForensicCalculateHash)
-            ForensicCalculateHashPage->ClearFileList();
-    }
-    SlideIn(page && VerticalIn(CurrentPage), [](const QSize &size) { return QPoint(0, -size.height() / 2); });
-    if (CurrentPage == PageRecoverFrom)
-        RecoverFromPage->OnPageSlideFinished();
-    gApp.PageTransitionBusy = false;
-    SyncOptionSelection();
+    VerticalSlideIn([](const QSize &size) { return QPoint(0, -size.height() / 2); });
 }
 
 void MainWindow::LeftToRightPhase1()
