@@ -43,20 +43,29 @@ function(sx_add_library name)
   _sx_use_pch(${name})
 endfunction()
 
-# sx_add_qtest(name SOURCES ... LIBS ... [ENV VAR=value ...])
+# sx_add_qtest(name [ASAN] SOURCES ... LIBS ... [ENV VAR=value ...])
 # A QtTest executable registered with ctest, run headless; SX_SOURCE_DIR in
 # its environment names the source tree (tests/support/TestPaths.h).
+# ASAN builds the test's own sources with AddressSanitizer in every build
+# (without the shared precompiled header, whose flags differ); a test that
+# lists a library's sources among its own checks that code too.
 function(sx_add_qtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "ASAN" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  _sx_use_pch(${name})
+  set(_env "QT_QPA_PLATFORM=offscreen;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+  if(ARG_ASAN AND NOT SX_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+    target_link_options(${name} PRIVATE -fsanitize=address)
+    # Qt and the font libraries keep allocations until exit on purpose.
+    list(APPEND _env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  else()
+    _sx_use_pch(${name})
+  endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
-    TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 endfunction()
 
 # sx_add_bench(name SOURCES ... LIBS ...): built, never run by ctest.

@@ -1,26 +1,298 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/MacSplitter.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/FloatingPanels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/FolderTreeItems.h"
+#include "core/widgets/WindowHelpers.h"
+#include "ui/results/ResultPageLayout.h"
 
 #include <QAction>
-#include <QDebug>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
 
-ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QWidget(parent)
+ResultPageState gPageState;
+
+void SetFittedText(QLabel *label, const QString &text, int width)
 {
+    if (!label)
+        return;
+    const int room = width < 0 ? label->width() : width;
+    const QFontMetrics metrics(label->font());
+    if (metrics.horizontalAdvance(text) > room) {
+        label->setText(metrics.elidedText(text, Qt::ElideRight, room));
+        label->setToolTip(text);
+    } else {
+        label->setText(text);
+        label->setToolTip(QString());
+    }
+}
+
+CustomScanWidget *MainScanBar()
+{
+    return gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
+}
+
+QLabel *ScanDetailsLabel(const char *objectName)
+{
+    if (!gApp.MainWnd || !gApp.MainWnd->ScanDetailsPanel)
+        return nullptr;
+    return gApp.MainWnd->ScanDetailsPanel->findChild<QLabel *>(QLatin1String(objectName));
+}
+
+namespace {
+
+// The readers the page's threads run; each posts its tree items to the feed
+// of the page that is current.
+template <typename Apply>
+void ForEachReader(Apply apply)
+{
+    if (gApp.FatReader)
+        apply(*gApp.FatReader);
+    if (gApp.NtfsReader)
+        apply(*gApp.NtfsReader);
+    if (gApp.ExFatReader)
+        apply(*gApp.ExFatReader);
+}
+
+} // namespace
+
+ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ScanResultPageWidget"));
+    // The page's own size is not scaled; its contents are.
+    resize(1050, 553);
+    setMinimumSize(1050, 553);
+    auto *centralwidget = new QWidget(this);
+    centralwidget->setObjectName(QStringLiteral("centralwidget"));
+    setCentralWidget(centralwidget);
+    setWindowTitle(QString());
+    setWindowFlags(Qt::FramelessWindowHint);
+
     gApp.ScanResultPageSelf = this;
-    m_pRecoverAction = new QAction(tr("&Recover..."), this);
-    m_pRecoverAction->setFont(QFont(QStringLiteral("Roboto"), 11));
-    connect(m_pRecoverAction, &QAction::triggered, this, &ScanResultPageWdgt::OnRecoverFilesOnRightClick);
+    m_nTopBarHeight = 28;
+    gApp.TypeExtensionIdList.clear();
+    gApp.DialogParent = gApp.MainWnd;
+
+    BuildTopBar();
+    CreateMenuActions();
+    BuildMoreOptionsMenu();
+    BuildViewMenu();
+    BuildResultViews();
+    BuildListButtons();
+
+    m_pSplitter = new MacSplitter;
+    m_pSplitter->setObjectName(QStringLiteral("ResultSplitter"));
+    m_pSplitter->setChildrenCollapsible(false);
+
+    PrepareScanBar();
+    BuildProgressArea();
+    BuildPageBackground();
+    BuildLeftPane();
+
+    m_pTreeItems = std::make_unique<FolderTreeItems>(
+        m_TreeFeed, ResultTrees{m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree},
+        ResultViewButtons{m_pClassicListButton, m_pFileListButton, m_pDeletedListButton});
+    ForEachReader([this](auto &reader) { reader.SetTreeFeed(&m_TreeFeed); });
+
+    WireSignals();
+    InstallCentralWidget();
 }
 
 ScanResultPageWdgt::~ScanResultPageWdgt()
 {
-    if (gApp.ScanResultPageSelf == this)
-        gApp.ScanResultPageSelf = nullptr;
+    StopAndWaitForJobs();
+    // No reader keeps a feed that goes with this page.
+    ForEachReader([this](auto &reader) {
+        if (&reader.TreeFeed() == &m_TreeFeed)
+            reader.SetTreeFeed(nullptr);
+    });
+    m_pTreeItems.reset();
     if (gApp.ScanResultPage == this)
         gApp.ScanResultPage = nullptr;
+    if (gApp.ScanResultPageSelf == this)
+        gApp.ScanResultPageSelf = nullptr;
+    if (gApp.DialogParent == this)
+        gApp.DialogParent = nullptr;
 }
+
+bool ScanResultPageWdgt::AnyJobRunning() const
+{
+    return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
+           || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
+           || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning();
+}
+
+void ScanResultPageWdgt::StopAndWaitForJobs()
+{
+    // A worker waiting in a blocking-queued question to this page waits for
+    // an event the GUI thread will never deliver now: removing the event
+    // releases the worker with its answer unset (-1), and it then sees the
+    // stop. The requests are repeated while a job runs (the saving run
+    // clears its request when its run begins), and a question posted after
+    // a removal is removed on the next round.
+    const std::initializer_list<ReaderThread *> readers{&m_NtfsThread, &m_FatThread, &m_ExFatThread};
+    while (AnyJobRunning()) {
+        for (ReaderThread *reader : readers) {
+            if (reader->isRunning()) {
+                gApp.ScanStopRequested = 1;
+                reader->WaitCondition.wakeAll();
+            }
+        }
+        if (m_SavingFilesThread.isRunning())
+            gApp.SavingStopRequested = 1;
+        QCoreApplication::removePostedEvents(this);
+        for (QThread *thread : std::initializer_list<QThread *>{
+                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_SavingFilesThread, &m_TreeExpandThread,
+                 &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread})
+            thread->wait(5);
+    }
+    QCoreApplication::removePostedEvents(this);
+}
+
+void ScanResultPageWdgt::PrepareScanBar()
+{
+    gApp.DialogParent = gApp.MainWnd;
+    CustomScanWidget *bar = MainScanBar();
+    if (!bar)
+        return;
+    if (bar->StopButtonOnOther)
+        bar->StopButtonOnOther->hide();
+    if (bar->StopButtonOnResult)
+        bar->StopButtonOnResult->show();
+    if (bar->PauseButton) {
+        bar->PauseButton->show();
+        bar->PauseButton->setChecked(false);
+    }
+}
+
+void ScanResultPageWdgt::WireReader(ReaderThread &thread)
+{
+    connect(&thread, &ReaderThread::SetProgressMaxValueForFile, this, &ScanResultPageWdgt::SetMaxProgress_NTFS);
+    connect(&thread, &ReaderThread::SetProgressValueForSearching, this,
+            &ScanResultPageWdgt::SetSearchFoldersProgress_NTFS);
+    connect(&thread, qOverload<const QString &>(&ReaderThread::ShowProcessInfo), this,
+            &ScanResultPageWdgt::ProcessInfo);
+    connect(&thread, &ReaderThread::OnSetStatusMsg, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
+    connect(&thread, &ReaderThread::OnResetProgress, this, &ScanResultPageWdgt::ResetProgress);
+    connect(&thread, &ReaderThread::PhaseMsgStart, this, &ScanResultPageWdgt::OnPhaseMsgStart);
+    connect(&thread, &ReaderThread::PhaseMsgEnd, this, &ScanResultPageWdgt::OnPhaseMsgEnd);
+    connect(&thread, &ReaderThread::OnStopProcess, this, &ScanResultPageWdgt::StopProcessNTFS);
+    connect(&thread, &ReaderThread::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
+    connect(&thread, &ReaderThread::OnBadSectorAlert, this, &ScanResultPageWdgt::BadSectorAlert,
+            Qt::BlockingQueuedConnection);
+    connect(&thread, &ReaderThread::OnLowMemoryWarningAlert, this, &ScanResultPageWdgt::LowMemoryWarningAlert,
+            Qt::BlockingQueuedConnection);
+    connect(&thread, &ReaderThread::OnContinueWithLowMemory, this, &ScanResultPageWdgt::ContinueWithLowMemory,
+            Qt::BlockingQueuedConnection);
+    connect(&thread, &QThread::started, m_pFoundCountTimer, qOverload<>(&QTimer::start));
+    connect(&thread, &QThread::finished, this, [this] {
+        m_pFoundCountTimer->stop();
+        SetStatusMsg_NTFS(false);
+    });
+}
+
+void ScanResultPageWdgt::WireSignals()
+{
+    gApp.DialogParent = gApp.MainWnd;
+
+    // The readers.
+    m_pFoundCountTimer = new QTimer(this);
+    m_pFoundCountTimer->setInterval(250);
+    connect(m_pFoundCountTimer, &QTimer::timeout, this, [this] { SetStatusMsg_NTFS(false); });
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
+        WireReader(*reader);
+    connect(&m_FatThread, &QFileSysThread::OnSetStatusMsg_Raw, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
+    connect(&m_FatThread, &QFileSysThread::OnFileFoundForPID, m_pTreeItems.get(), &FolderTreeItems::SetFileFoundForPID);
+    // Their switches from a quick to a deep scan, under each reader's own name.
+    if (NTFileSys *ntfs = gApp.NtfsReader)
+        connect(ntfs, &NTFileSys::SwitchingToDeepScan, this,
+                [this] { OnReaderSwitchesToDeepScan(FileSysNtfs, false); });
+    if (CDosPartition *fat = gApp.FatReader) {
+        connect(fat, &CDosPartition::ShowSwitchToDeepScanMode, this,
+                [this](bool flag) { OnReaderSwitchesToDeepScan(FileSysFat, flag); });
+        connect(fat, &CDosPartition::ShowSwitchToDeepScanModeClose, this,
+                &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
+    }
+    connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanMode, this,
+            [this](int flag) { OnReaderSwitchesToDeepScan(FileSysExFat, flag != 0); });
+    connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanModeClose, this,
+            &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
+    connect(this, &ScanResultPageWdgt::ShowSwitchToDeepScanMode, this, &ScanResultPageWdgt::OnSwitchToDeepScanMode);
+    // A start without a reader ends like a reader's run.
+    connect(this, &ScanResultPageWdgt::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
+
+    // Tree expansion requested from a scan thread, done in the GUI thread.
+    connect(&m_TreeExpandThread, &QTreeExpandThread::SetExpandTree, m_pTreeItems.get(),
+            [items = m_pTreeItems.get()](unsigned long id) { items->OnTreeItemExpand(quint32(id)); });
+
+    // The scan bar's Stop and Pause.
+    if (CustomScanWidget *bar = MainScanBar()) {
+        if (bar->StopButtonOnResult)
+            connect(bar->StopButtonOnResult, &QPushButton::clicked, this, &ScanResultPageWdgt::OnStop);
+        if (bar->PauseButton)
+            connect(bar->PauseButton, &QPushButton::clicked, this, &ScanResultPageWdgt::OnPause);
+    }
+    connect(m_pDeepScanLinkButton, &QPushButton::clicked, this, &ScanResultPageWdgt::OnDeepScan);
+
+    // Presses and scrolling keep the floating panels above the main window.
+    for (MyButton *button : std::initializer_list<MyButton *>{m_pBackButton, m_pHelpButton, m_pFindButton,
+                                                              m_pFindExpandButton, m_pViewTypeButton,
+                                                              m_pClassicListButton, m_pFileListButton,
+                                                              m_pDeletedListButton, m_pTagListButton})
+        connect(button, &MyButton::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+    for (MyLeftTreeWidget *tree : {m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree})
+        connect(tree, &MyLeftTreeWidget::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+    connect(m_pRightTree, &MyRightTreeWidget::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+    connect(m_pThumbList, &MyListWidget::MousePressed, this, &ScanResultPageWdgt::OnMousePressed);
+    for (QAbstractScrollArea *view : std::initializer_list<QAbstractScrollArea *>{
+             m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree, m_pRightTree, m_pThumbList}) {
+        for (QScrollBar *bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+            bar->setContextMenuPolicy(Qt::NoContextMenu);
+            connect(bar, &QScrollBar::sliderPressed, this, &ScanResultPageWdgt::OnMousePressed);
+        }
+    }
+    // The details tree is the first view.
+    m_pThumbList->clear();
+    m_pThumbList->hide();
+    m_pThumbHeaderFrame->hide();
+}
+
+// --- Window behaviour ------------------------------------------------------------------
+
+void ScanResultPageWdgt::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_DragOffset = event->globalPos() - frameGeometry().topLeft();
+    QMainWindow::mousePressEvent(event);
+}
+
+void ScanResultPageWdgt::keyPressEvent(QKeyEvent *event)
+{
+    // Escape goes on to the parent; every other key stays here.
+    if (event->key() == Qt::Key_Escape)
+        event->ignore();
+    else
+        event->accept();
+}
+
+// --- ResultPageServices -----------------------------------------------------------------
 
 // The views' Space handlers, the tags and the recover road come with the
 // page's lists and the recover flow.
@@ -42,9 +314,108 @@ QAction *ScanResultPageWdgt::RecoverAction()
     return m_pRecoverAction;
 }
 
+// --- Controls whose roads are not built yet ---------------------------------------------
+
 void ScanResultPageWdgt::OnRecoverFilesOnRightClick()
 {
-    qDebug() << "Recovering the selected rows: not available yet";
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnMousePressed()
+{
+    RaiseVisibleTopWindows();
+}
+
+void ScanResultPageWdgt::OnMenuBtnEventMenuShow() {}
+
+void ScanResultPageWdgt::OnEventMenuShow() {}
+
+void ScanResultPageWdgt::OnLabServices()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnItemStop()
+{
+    gPageState.ItemFillStopRequested = 1;
+}
+
+void ScanResultPageWdgt::OpenScanningDetails()
+{
+    if (gApp.MainWnd && gApp.MainWnd->ScanDetailsPanel) {
+        gApp.MainWnd->ScanDetailsPanel->show();
+        gApp.MainWnd->ScanDetailsPanel->raise();
+    }
+}
+
+void ScanResultPageWdgt::OnDeepScan()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnSaveScanWindow()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnSaveInHTMLWindow()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnGetHashOfSelectedFiles()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnGenerateTicket()
+{
+    if (gApp.MainWnd)
+        gApp.MainWnd->OnGenerateTicket();
+}
+
+void ScanResultPageWdgt::OnAbout()
+{
+    if (gApp.MainWnd)
+        gApp.MainWnd->OnAbout();
+}
+
+void ScanResultPageWdgt::OnDetailsViewClicked()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnThumbViewClicked()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnColumnViewClicked()
+{
+    ShowNotAvailableYet(this);
+}
+
+void ScanResultPageWdgt::OnStop()
+{
+    // The running reader ends at its next check; a paused one is woken.
+    gApp.ScanStopRequested = 1;
+    gApp.ScanPaused = 0;
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
+        reader->WaitCondition.wakeAll();
+}
+
+void ScanResultPageWdgt::OnPause()
+{
+    if (!gApp.ScanRunning)
+        return;
+    if (gApp.ScanPaused) {
+        gApp.ScanPaused = 0;
+        for (ReaderThread *reader :
+             std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
+            reader->WaitCondition.wakeAll();
+    } else {
+        gApp.ScanPaused = 1;
+    }
 }
 
 // The page's own close question (stop the scan, keep its information)

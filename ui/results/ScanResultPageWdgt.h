@@ -1,23 +1,115 @@
-// The scan result page. This form carries what the themes and the result
-// views ask of it: its place as GlobalApp::ScanResultPage, the views' Space
-// handlers, the "Tag/bookmark" menu and the recover action of the
-// right-click menus.
+// The scan result page (page 9 of the main window). The main window builds a
+// fresh page for every scan and drops the old one with deleteLater; the page
+// holds the scan thread of every reader, the saving thread and its small
+// view threads as members, shows the progress of the running scan and,
+// afterwards, the found entries in its left lists and right pane.
+//
+// What the page changes outside itself while it is built: it becomes
+// GlobalApp::ScanResultPageSelf, empties the File Type view's list of
+// extension folders, clears the stop requests (through its thread members)
+// and prepares the main window's scan bar. Destroying it stops and waits for
+// every thread it holds, the saving run included.
 #pragma once
 
+#include "fs/fat/QExFatThread.h"
+#include "fs/fat/QFileSysThread.h"
+#include "fs/ntfs/QNTFSThread.h"
+#include "model/FoundTreeFeed.h"
+#include "saving/QSavingFilesThread.h"
 #include "ui/kit/ResultPageServices.h"
+#include "ui/kit/SwitchToDeepScanDialog.h"
+#include "ui/results/ResultPageState.h"
+#include "ui/results/ResultPageThreads.h"
+#include "ui/results/ScanRoads.h"
 
-#include <QWidget>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
 
+#include <array>
+#include <functional>
+#include <memory>
+
+class CustomHeader;
+class CustomSearchWidget;
+class FileMask;
+class FolderTreeItems;
+class MacSplitter;
+class MyButton;
+class MyLeftTreeWidget;
+class MyListWidget;
+class MyOverrideButton;
+class MyRightTreeWidget;
+class PopupMenu;
+class ProgressDlg;
 class QAction;
+class QFrame;
+class QGridLayout;
+class QLabel;
 class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+struct Drive;
+struct VolumeRecord;
 
-class ScanResultPageWdgt : public QWidget, public ResultPageServices
+// The marked totals of one left list and their published copy, which the
+// recover flow reads.
+struct ListSelectionCounters
+{
+    qint64 MarkedBytes = 0;
+    qint32 MarkedFiles = 0;
+    qint32 MarkedFolders = 0;
+    qint64 SelBytes = 0;
+    qint64 SelFiles = 0;
+    qint64 SelFolders = 0;
+};
+
+// The page's label rule: a text wider than `label` is shown elided at the
+// right and becomes the tool tip; a text that fits is shown whole without
+// a tool tip. `width` < 0 takes the label's own width.
+void SetFittedText(QLabel *label, const QString &text, int width = -1);
+
+// Whether a scan of `drive` shows the folder tree first: no source, a whole
+// disk or disk image (kinds 0, 4, 6, 9) or a lost FAT volume; never an
+// optical disc.
+bool StartsInFolderTree(const Drive *drive, bool optical);
+
+// The support-ticket record (GlobalApp::ScanWorkBlock, 1824 bytes): fixed
+// NUL-padded UTF-8 fields in this order.
+enum class TicketField : int { Os, ScanType, DeviceType, DeviceName, DeviceSize, FileSystem };
+// Zero-fills the field, then copies the text's UTF-8 form when it is shorter
+// than the field; a longer text leaves the field empty.
+void WriteTicketField(TicketField field, const QString &text);
+QString TicketFieldText(TicketField field);
+
+// The file system a volume is read as: its FileSysKind, FAT for a volume the
+// system reports as RAW, 0 for a drive that is not a volume.
+quint8 EffectiveFileSysKind(const Drive *drive);
+
+// The time texts of a running scan: "hh:mm:ss time elapsed" (empty under one
+// second) and "hh:mm:ss time left" from the progress (empty at 0, past the
+// maximum or under one second).
+struct ScanTimeTexts
+{
+    QString elapsed;
+    QString left;
+    // "elapsed, left", either alone, or empty.
+    QString Joined() const;
+};
+ScanTimeTexts ComputeScanTimeTexts(qint64 elapsedMs, quint32 value, quint32 maximum);
+
+class ScanResultPageWdgt : public QMainWindow, public ResultPageServices
 {
     Q_OBJECT
 public:
     explicit ScanResultPageWdgt(QWidget *parent = nullptr);
     ~ScanResultPageWdgt() override;
 
+    // --- ResultPageServices ------------------------------------------------------
     void OnLeftTreeKeyPressed() override;
     void OnRightTreeKeyPressed() override;
     void OnListKeyPressed() override;
@@ -27,11 +119,275 @@ public:
     // the page ends the program itself when the user agrees.
     void ConfirmClose();
 
+    // --- Preparing a scan -----------------------------------------------------------
+    // Once on every new page, before its starter: every per-scan flag,
+    // counter and view back at its start value and the scanning look shown.
+    void InitScanView();
+    void ResetScanState();
+    void ClearResultViews();
+    // The left list a new scan shows first: the folder tree for signature
+    // scans (disk kinds 0, 4, 6, 9), lost FAT volumes and no source, the
+    // File Type tree otherwise.
+    void SelectInitialListMode();
+
+    // --- Right tree columns --------------------------------------------------------
+    // Labels, hash columns (when two algorithms are chosen and hashing runs
+    // during scans or `showHashes`) and the matching width and header presets.
+    void SetupHashColumns(bool showHashes);
+    void SetDetailsColumnWidths();
+    void SetHashColumnWidths();
+    void SetDetailsHeaderColumns();
+    void SetHashHeaderColumns();
+
+    // The feed the readers post their tree items to while this page is the
+    // current one, and the items made from it.
+    FoundTreeFeed &TreeFeed() { return m_TreeFeed; }
+
+    // --- Starting a scan (after InitScanView; one per page) ----------------------------
+    void StartQuickScan();
+    void StartDeepScan();
+    void StartRawScan();
+    void StartForensicImageScan(bool deep);
+    void StartLoadScanInfo(const QString &path);
+    void StartLoadScanInfoForDrive(const QString &path, const QString &optionText, bool optionFlag);
+    // The text the APFS reader is handed with an encrypted volume's start;
+    // cleared by the start, never stored elsewhere.
+    void SetScanLocationPath(const QString &text);
+    // A reader switches its quick scan to its deep scan: the notice, or
+    // the not-available message and a stop when it has no deep road yet.
+    void OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool flag);
+
+    // A two-line rich-text notice (title 15 pt white, text 13 pt grey).
+    static QString BuildTwoLineRichText(const QString &title, const QString &text);
+
+    // Test seam: when set, called in place of starting a reader's thread
+    // (after the road was found available). Unset in the program.
+    std::function<void(quint8 fileSysKind, ScanRoad road, quint8 mode)> ReaderStartStandIn;
+    FolderTreeItems *TreeItems() const { return m_pTreeItems.get(); }
+
+    // --- Threads (members by value; see the destructor) ---------------------------
+    QNTFSThread m_NtfsThread;
+    QFileSysThread m_FatThread;
+    QExFatThread m_ExFatThread;
+    QConvertImageThread m_ConvertImageThread;
+
+    // --- Menus and actions ------------------------------------------------------------
+    QMenu *m_pTagMenu = nullptr;
+    QAction *m_pRecoverAction = nullptr;
+    QAction *m_pExportFileListAction = nullptr;
+    QAction *m_pGenerateHashAction = nullptr;
+    QAction *m_pAboutAction = nullptr;
+    QAction *m_pSaveScanAction = nullptr;
+    QAction *m_pSupportTicketAction = nullptr;
+
+    // --- Widgets ----------------------------------------------------------------------
+    QGridLayout *m_pPageLayout = nullptr;
+    PopupMenu *m_pMoreOptionsMenu = nullptr;
+    QLabel *m_pTagEmptyPanel = nullptr;
+    QLabel *m_pNoTaggedItemsLabel = nullptr;
+    QLabel *m_pDeletedEmptyPanel = nullptr;
+    QLabel *m_pNoDeletedDataLabel = nullptr;
+    QLabel *m_pRunLabel = nullptr;
+    QPushButton *m_pDeletedDeepScanButton = nullptr;
+    MyLeftTreeWidget *m_pNormalListTree = nullptr;
+    MyLeftTreeWidget *m_pFileListTree = nullptr;
+    MyLeftTreeWidget *m_pDeletedListTree = nullptr;
+    MyLeftTreeWidget *m_pTagListTree = nullptr;
+    MyLeftTreeWidget *m_pDeletedListBackupTree = nullptr;
+    MyLeftTreeWidget *m_pTagListBackupTree = nullptr;
+    MyRightTreeWidget *m_pRightTree = nullptr;
+    QFrame *m_pLeftPaneFrame = nullptr;
+    MacSplitter *m_pSplitter = nullptr;
+    CustomHeader *m_pRightTreeHeader = nullptr;
+    MyButton *m_pDeepScanLinkButton = nullptr;
+    QLabel *m_pDeepScanCaption = nullptr;
+    MyButton *m_pScanDetailsLinkButton = nullptr;
+    QLabel *m_pScanDetailsCaption = nullptr;
+    QGridLayout *m_pLeftTreesLayout = nullptr;
+    QGridLayout *m_pListButtonsLayout = nullptr;
+    QFrame *m_pListButtonsFrame = nullptr;
+
+    QString m_strScanSourceText;
+    QString m_strApfsPassword;
+
+    MyListWidget *m_pThumbList = nullptr;
+    QFrame *m_pThumbHeaderFrame = nullptr;
+    QLabel *m_pStatusLineLabel = nullptr;
+    QGridLayout *m_pBottomAreaLayout = nullptr;
+
+    quint8 m_bRecoverFlowFlag = 0;
+
+    MyOverrideButton *m_pClassicListButton = nullptr;
+    MyOverrideButton *m_pFileListButton = nullptr;
+    MyOverrideButton *m_pDeletedListButton = nullptr;
+    MyOverrideButton *m_pTagListButton = nullptr;
+    QLabel *m_pListSeparator1 = nullptr;
+    QLabel *m_pListSeparator2 = nullptr;
+    QLabel *m_pListSeparator3 = nullptr;
+    CustomSearchWidget *m_pSearchWidget = nullptr;
+    QLabel *m_pPageBackground = nullptr;
+    QFrame *m_pRightPaneFrame = nullptr;
+    QGridLayout *m_pRightPaneLayout = nullptr;
+    QLabel *m_pLookingInLabel = nullptr;
+    QLabel *m_pLookingInValue = nullptr;
+    QLabel *m_pScanStatusLabel = nullptr;
+    QLabel *m_pScanStatusValue = nullptr;
+    QLabel *m_pFilesFoundLabel = nullptr;
+    QLabel *m_pFilesFoundValue = nullptr;
+    QLabel *m_pTimeValue = nullptr;
+    QLabel *m_pPhaseLabel = nullptr;
+
+    // One per ResultListMode (index 0: folder tree ... 3: tag list), and the
+    // byte and file totals of the deleted and tag lists.
+    std::array<ListSelectionCounters, 4> m_Selection{};
+    quint64 m_nDeletedListBytes = 0;
+    quint32 m_nDeletedListFiles = 0;
+    quint64 m_nTagListBytes = 0;
+    quint32 m_nTagListFiles = 0;
+    quint32 m_nRightPaneListed = 0;
+    quint32 m_nRightPaneFolders = 0;
+
+    quint32 m_nRightTreeColumns = 18;
+
+    SwitchToDeepScanDialog m_SwitchToDeepScanDlg;
+
+    QString m_strElapsedText;
+    QString m_strTimeLeftText;
+    quint32 m_nProgressMax = 0;
+
+    ProgressDlg *m_pProgressDlg = nullptr;
+    FileMask *m_pFileMask = nullptr;
+
+    QFilterThread m_DeletedFilterThread;
+    QFilterThread m_TagFilterThread;
+    QSavingFilesThread m_SavingFilesThread;
+    QTreeExpandThread m_TreeExpandThread;
+
+    int m_nPreviewState = 1;
+
+    // --- Top bar ----------------------------------------------------------------------
+    quint32 m_nTopBarHeight = 28;
+    QLabel *m_pTopBar = nullptr;
+    MyOverrideButton *m_pBackButton = nullptr;
+    MyButton *m_pViewTypeButton = nullptr;
+    MyButton *m_pHelpButton = nullptr;
+    MyButton *m_pFindButton = nullptr;
+    MyButton *m_pFindExpandButton = nullptr;
+    QLabel *m_pFindSpacer = nullptr;
+    PopupMenu *m_pViewMenu = nullptr;
+    MyButton *m_pMoreOptionsButton = nullptr;
+    MyButton *m_pLabServicesButton = nullptr;
+    QAction *m_pIconsViewAction = nullptr;
+    QAction *m_pDetailsViewAction = nullptr;
+    QAction *m_pListViewAction = nullptr;
+
+    QPoint m_DragOffset;
+
+    QProgressBar *m_pItemLoadProgress = nullptr;
+    MyButton *m_pItemStopButton = nullptr;
+
+    QList<QString> m_TempPreviewFiles;
+
+    // The last composed phase notice (shown nowhere yet).
+    QString m_strPhaseNotice;
+
+signals:
+    // The user leaves the page (the main window shows the page the scan
+    // started from).
+    void OnGoBack();
+    // The end of a start that found no reader for its road, sent like a
+    // reader's end of run.
+    void HideMacFileSysWidget(const QString &);
+    void SetExpandedTree();
+    void ShowRootChildItems(bool);
+    // Raised by the readers from their scan threads.
+    void ShowSwitchToDeepScanMode(bool);
+
 public slots:
     // Starts the recover road for the selected rows.
     virtual void OnRecoverFilesOnRightClick();
+    // The page's controls whose roads arrive with later work.
+    void OnMousePressed();
+    void OnMenuBtnEventMenuShow();
+    void OnEventMenuShow();
+    void OnLabServices();
+    void OnItemStop();
+    void OpenScanningDetails();
+    void OnDeepScan();
+    void OnSaveScanWindow();
+    void OnSaveInHTMLWindow();
+    void OnGetHashOfSelectedFiles();
+    void OnGenerateTicket();
+    void OnAbout();
+    void OnDetailsViewClicked();
+    void OnThumbViewClicked();
+    void OnColumnViewClicked();
+    void OnStop();
+    void OnPause();
+
+    // --- Progress, phases and questions of a running scan ------------------------------
+    void ResetProgress();
+    void SetMaxProgress_NTFS(unsigned long maximum);
+    void SetSearchFoldersProgress_NTFS(unsigned long value);
+    void SetStatusMsg_NTFS(bool);
+    void StopProcessNTFS(int enable);
+    void OnPhaseMsgStart(unsigned int step);
+    void OnPhaseMsgEnd();
+    void ProcessInfo(const QString &text);
+    // Blocking connections: the reader waits until the dialog has answered
+    // (2 continue, 1 abort, -1 closed otherwise).
+    void BadSectorAlert(int *answer);
+    void LowMemoryWarningAlert(int *answer);
+    void ContinueWithLowMemory();
+    void OnSwitchToDeepScanMode(bool flag);
+    void OnSwitchToDeepScanModeClose();
+    void OnCleanListStarted(unsigned long total);
+    void OnCleanListProgress(unsigned long done);
+    void OnCleanListFinished();
+    void ShowNotAvailableMessage(const QString &message);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QAction *m_pRecoverAction = nullptr;
-    QMenu *m_pTagMenu = nullptr;
+    // The builders, in the constructor's order.
+    void BuildTopBar();
+    void CreateMenuActions();
+    void BuildMoreOptionsMenu();
+    void BuildViewMenu();
+    void BuildResultViews();
+    void BuildRightTree();
+    void BuildListButtons();
+    void PrepareScanBar();
+    void BuildProgressArea();
+    void BuildPageBackground();
+    void BuildLeftPane();
+    void WireSignals();
+    void InstallCentralWidget();
+    void WireReader(ReaderThread &thread);
+
+    void ShowScanSource(const QString &sourceText);
+    void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);
+    void WriteImageTicket(const Drive &drive, const QString &path);
+    // Starts the reader of `fileSysKind` on `road`, or ends the start with
+    // the not-available message; true when a reader was started.
+    bool StartReader(quint8 fileSysKind, ScanRoad road, quint8 mode);
+    void EndStartWithoutEngine(const QString &message);
+    void StartOpticalScan();
+    void StartPhaseRing(quint32 maximum);
+
+    // The destructor's first step: asks every running job to stop, answers
+    // nothing to a worker waiting in a question, and waits for all of them.
+    void StopAndWaitForJobs();
+    bool AnyJobRunning() const;
+
+    // Refreshes the found counts while a reader runs (the readers report
+    // their entries through the model, not through a signal).
+    QTimer *m_pFoundCountTimer = nullptr;
+
+    // Destroyed before the thread members; the destructor has stopped
+    // every thread by then.
+    FoundTreeFeed m_TreeFeed;
+    std::unique_ptr<FolderTreeItems> m_pTreeItems;
 };

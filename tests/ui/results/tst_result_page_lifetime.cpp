@@ -1,0 +1,162 @@
+// The result page's lifetime (built with AddressSanitizer): pages replaced
+// in a row, a page whose threads never ran, and pages destroyed while their
+// saving run or their FAT scan (waiting in a question) still runs.
+#include "../kit/KitTestSupport.h"
+#include "TestPaths.h"
+
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FoundModel.h"
+#include "saving/QSavingFilesThread.h"
+#include "tests/saving/SavingSupport.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+class TestResultPageLifetime : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_image;
+
+private slots:
+    void initTestCase()
+    {
+        PrepareKitEnvironment();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        DeleteFatReader();
+        FinishKitEnvironment();
+    }
+
+    // The newer page stays the current one when the older one goes.
+    void pagesInARow()
+    {
+        auto *older = new ScanResultPageWdgt;
+        gApp.ScanResultPage = older;
+        auto *newer = new ScanResultPageWdgt;
+        gApp.ScanResultPage = newer;
+        QCOMPARE(gApp.ScanResultPageSelf, newer);
+        older->deleteLater();
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(gApp.ScanResultPageSelf, newer);
+        QCOMPARE(gApp.ScanResultPage, newer);
+        // The readers post to the current page's feed.
+        QCOMPARE(&EnsureFatReader()->TreeFeed(), &newer->TreeFeed());
+        delete newer;
+        QVERIFY(gApp.ScanResultPageSelf == nullptr && gApp.ScanResultPage == nullptr);
+        // A page gives the readers their own feed back.
+        QVERIFY(&EnsureFatReader()->TreeFeed() != &newer->TreeFeed());
+    }
+
+    // Left-over stop requests are gone once a page exists.
+    void newPageClearsStopRequests()
+    {
+        gApp.ScanStopRequested = 1;
+        gApp.SavingStopRequested = 1;
+        ScanResultPageWdgt page;
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+        QCOMPARE(gApp.SavingStopRequested.load(), quint8(0));
+    }
+
+    // No thread ever ran: the destructor does not wait.
+    void idlePageGoesAtOnce()
+    {
+        auto *page = new ScanResultPageWdgt;
+        QElapsedTimer timer;
+        timer.start();
+        delete page;
+        QVERIFY2(timer.elapsed() < 2000, "an idle page must not wait for its threads");
+    }
+
+    // A saving run of a FAT image still going when its page is destroyed is
+    // stopped and waited for: its last signal comes before the page is gone.
+    void destroyDuringSavingRun()
+    {
+        if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
+            && QStandardPaths::findExecutable("mkfs.vfat").isEmpty())
+            QSKIP("dosfstools are needed for the FAT image");
+        if (QStandardPaths::findExecutable("mcopy").isEmpty())
+            QSKIP("mtools are needed for the FAT image");
+        int code = 0;
+        const QString log = savetest::Run(QStringLiteral("bash"),
+                                          {FixtureScript(QStringLiteral("make_fat.sh")), m_dir.path()}, &code);
+        QVERIFY2(code == 0, qPrintable(log));
+        m_image = m_dir.filePath(QStringLiteral("save32.img"));
+
+        auto *page = new ScanResultPageWdgt;
+        QVERIFY(savetest::LoadFatImage(m_image, page->TreeFeed()));
+        const quint32 marked = savetest::MarkAll();
+        std::atomic<bool> finished{false};
+        connect(&page->m_SavingFilesThread, &QSavingFilesThread::ProcessFinish, &page->m_SavingFilesThread,
+                [&finished](bool) { finished = true; }, Qt::DirectConnection);
+        gApp.ResultViewMode = 1;
+        page->m_SavingFilesThread.SetSavingParams(m_dir.filePath(QStringLiteral("out")), 0, 0, 0,
+                                                  ScopeIncludeDeleted, nullptr, gApp.FoundListHead, marked);
+        QVERIFY(page->m_SavingFilesThread.isRunning() || page->m_SavingFilesThread.isFinished());
+        delete page;
+        QVERIFY(finished);
+        QCOMPARE(gApp.SavingInProgress.load(), quint8(0));
+    }
+
+    // A FAT scan thread waiting in its bad-sector question: destroying the
+    // page releases it with no answer (-1), and the scan ends stopped.
+    void destroyWhileScanAsks()
+    {
+        if (m_image.isEmpty())
+            QSKIP("needs the FAT image of destroyDuringSavingRun");
+        auto *page = new ScanResultPageWdgt;
+        CDosPartition *fat = EnsureFatReader();
+        savetest::ImageDrive(m_image, 1, FileSysFat);
+        ClearFoundModel();
+        fat->SetTreeFeed(&page->TreeFeed());
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+
+        std::atomic<bool> asked{false};
+        std::atomic<int> answer{0};
+        std::atomic<bool> slotRan{false};
+        std::atomic<bool> sawStop{false};
+        // The page's question wire, as the scan-start wiring makes it.
+        connect(&page->m_FatThread, &ReaderThread::OnBadSectorAlert, page, [&slotRan](int *) { slotRan = true; },
+                Qt::BlockingQueuedConnection);
+        page->m_FatThread.RoadStandIn = [&, thread = &page->m_FatThread](FatScanRoad) {
+            int reply = -1;
+            asked = true;
+            emit thread->OnBadSectorAlert(&reply);
+            answer = reply;
+            // The scan goes on until it is asked to stop.
+            QElapsedTimer limit;
+            limit.start();
+            while (!gApp.ScanStopRequested && limit.elapsed() < 20000)
+                QThread::msleep(1);
+            sawStop = gApp.ScanStopRequested != 0;
+        };
+        page->m_FatThread.StartScan(0);
+        QElapsedTimer limit;
+        limit.start();
+        while (!asked && limit.elapsed() < 20000)
+            QThread::msleep(1);
+        QVERIFY(asked);
+        // Let the question reach the page's queue (no event is processed here).
+        QThread::msleep(50);
+        delete page;
+        QVERIFY(!slotRan);
+        QCOMPARE(int(answer), -1);
+        QVERIFY(sawStop);
+        QCOMPARE(gApp.ScanRunning.load(), quint8(0));
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+    }
+};
+
+QTEST_MAIN(TestResultPageLifetime)
+#include "tst_result_page_lifetime.moc"

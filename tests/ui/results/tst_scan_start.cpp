@@ -1,0 +1,599 @@
+// Starting a scan on the result page: which reader each source starts on
+// which road, the mode flags, the source text and the support-ticket
+// record; the not-available end of roads no reader offers; the progress
+// texts and the readers' questions; real FAT, NTFS and exFAT images scanned
+// through the page.
+#include "../kit/KitTestSupport.h"
+#include "FakePlatform.h"
+#include "FatTestVolume.h"
+#include "TestPaths.h"
+
+#include "disk/DriveRecords.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "lab/LabConsultDlgForBadSectorData.h"
+#include "model/FoundModel.h"
+#include "platform/FolderLocation.h"
+#include "ui/kit/ExtendedSmallMessageDlg.h"
+#include "ui/kit/MemoryWarning.h"
+#include "ui/kit/QRoundProgressBar.h"
+#include "ui/main/FloatingPanels.h"
+#include "ui/results/ScanResultPageWdgt.h"
+#include "ui/results/ScanRoads.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+// A fixed folder answer for the location scans.
+class FixedLocations final : public platform::FolderLocator
+{
+public:
+    QString SpecialFolder(int mode) const override
+    {
+        return mode == 1 ? QStringLiteral("/home/tester/Documents")
+                         : mode == 2 ? QStringLiteral("/home/tester/Desktop") : QString();
+    }
+    bool Locate(const QString &, platform::MountedPath *) const override { return false; }
+};
+
+// The text of every small message box that opens while `during` runs; each
+// box is closed at once.
+QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 300)
+{
+    QStringList texts;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&texts] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<ExtendedSmallMessageDlg *>(top);
+            if (box && box->isVisible()) {
+                if (auto *edit = box->findChild<QTextEdit *>())
+                    texts << edit->toPlainText().trimmed();
+                box->close();
+            }
+        }
+    });
+    closer.start(20);
+    during();
+    QTest::qWait(waitMs);
+    return texts;
+}
+
+QString Field(TicketField field)
+{
+    return TicketFieldText(field);
+}
+
+} // namespace
+
+class TestScanStart : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<platform::ScopedLocations> m_locations;
+    FixedLocations m_locator;
+    std::vector<quint8> m_ticket = std::vector<quint8>(1824, 0xAA);
+    QTemporaryDir m_dir;
+
+    struct StartRecord
+    {
+        bool started = false;
+        quint8 kind = 0;
+        ScanRoad road = ScanRoad::Quick;
+        quint8 mode = 0;
+    };
+
+    std::unique_ptr<ScanResultPageWdgt> NewPage(StartRecord *record)
+    {
+        auto page = std::make_unique<ScanResultPageWdgt>();
+        if (record) {
+            page->ReaderStartStandIn = [record](quint8 kind, ScanRoad road, quint8 mode) {
+                record->started = true;
+                record->kind = kind;
+                record->road = road;
+                record->mode = mode;
+            };
+        }
+        page->InitScanView();
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PrepareKitEnvironment();
+        gApp.ScanWorkBlock = m_ticket.data();
+        m_locations = std::make_unique<platform::ScopedLocations>(&m_locator);
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        m_locations.reset();
+        gApp.ScanWorkBlock = nullptr;
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        DeleteFatReader();
+        FinishKitEnvironment();
+    }
+
+    void cleanup()
+    {
+        ResetKitState();
+        gApp.SelectedDrive = nullptr;
+        FreeGlobalDriveList();
+        gApp.OpticalSourceSelected = 0;
+        gApp.LocationScanKind = 0;
+        gApp.LocationScanPath.clear();
+        gApp.ImageFileMode = 0;
+    }
+
+    // Which reader, road and mode each source starts, or the not-available
+    // message; the mode flags and the source text.
+    void starters_data()
+    {
+        QTest::addColumn<QString>("starter"); // quick, deep, raw
+        QTest::addColumn<int>("kind");        // DriveKind; -1 optical
+        QTest::addColumn<int>("fileSys");
+        QTest::addColumn<int>("fsCode");
+        QTest::addColumn<int>("marker");
+        QTest::addColumn<int>("location");
+        QTest::addColumn<int>("reader");      // FileSysKind started, 0 none
+        QTest::addColumn<int>("road");        // ScanRoad, -1 none
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message"); // not-available message, empty when a reader starts
+
+        const int quick = int(ScanRoad::Quick), deep = int(ScanRoad::Deep), raw = int(ScanRoad::Signature),
+                  where = int(ScanRoad::Location);
+        QTest::newRow("FAT quick") << "quick" << 1 << 2 << 2 << 0 << 0 << 2 << quick << 0 << "Scanning Data (E:)" << "";
+        QTest::newRow("FAT deep") << "deep" << 1 << 2 << 2 << 0 << 0 << 2 << deep << 1 << "Scanning Data (E:)" << "";
+        QTest::newRow("RAW volume counts as FAT")
+            << "quick" << 1 << 0 << 4 << 0 << 0 << 2 << quick << 0 << "Scanning Data (E:)" << "";
+        QTest::newRow("lost FAT volume deep")
+            << "deep" << 1 << 2 << 2 << 16 << 0 << 2 << raw << 1 << "Scanning Data E:" << "";
+        QTest::newRow("FAT Documents")
+            << "quick" << 1 << 2 << 2 << 0 << 1 << 2 << where << 0 << "Scanning /home/tester/Documents" << "";
+        QTest::newRow("NTFS quick") << "quick" << 1 << 4 << 7 << 0 << 0 << 4 << quick << 0 << "Scanning Data (E:)" << "";
+        QTest::newRow("NTFS Desktop")
+            << "quick" << 1 << 4 << 7 << 0 << 2 << 4 << where << 0 << "Scanning /home/tester/Desktop" << "";
+        QTest::newRow("NTFS deep") << "deep" << 1 << 4 << 7 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
+                                   << "NTFS is not available yet.";
+        QTest::newRow("exFAT quick") << "quick" << 1 << 3 << 3 << 0 << 0 << 3 << quick << 0 << "Scanning Data (E:)" << "";
+        QTest::newRow("exFAT deep") << "deep" << 1 << 3 << 3 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
+                                    << "exFAT is not available yet.";
+        QTest::newRow("exFAT chosen folder") << "quick" << 1 << 3 << 3 << 0 << 3 << 0 << -1 << 0
+                                             << "Scanning /data/photos" << "exFAT is not available yet.";
+        QTest::newRow("ext quick") << "quick" << 24 << 6 << 131 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
+                                   << "ext is not available yet.";
+        QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
+                                   << "HFS+ is not available yet.";
+        QTest::newRow("APFS quick") << "quick" << 26 << 9 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
+                                    << "APFS is not available yet.";
+        QTest::newRow("BTRFS quick") << "quick" << 27 << 10 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
+                                     << "BTRFS is not available yet.";
+        QTest::newRow("kind 17 deep") << "deep" << 17 << 2 << 2 << 0 << 0 << 2 << deep << 1 << "Scanning " << "";
+        QTest::newRow("kind 18 quick") << "quick" << 18 << 2 << 2 << 0 << 0 << 2 << quick << 0 << "Scanning Data (E:)" << "";
+        QTest::newRow("fixed disk raw") << "raw" << 0 << 0 << 0 << 0 << 0 << 2 << raw << 1 << "Scanning Disk One (SN-1)" << "";
+        QTest::newRow("removable disk raw") << "raw" << 4 << 0 << 0 << 0 << 0 << 2 << raw << 1 << "Scanning Disk One" << "";
+        QTest::newRow("disk image raw") << "raw" << 6 << 0 << 0 << 0 << 0 << 2 << raw << 1 << "Scanning /img/disk.dd" << "";
+        QTest::newRow("volume image quick")
+            << "quick" << 7 << 2 << 2 << 0 << 0 << 2 << quick << 0 << "Scanning vol.img" << "";
+        QTest::newRow("volume image deep")
+            << "deep" << 7 << 2 << 2 << 0 << 0 << 2 << deep << 1 << "Scanning /img/vol.img" << "";
+        QTest::newRow("optical quick") << "quick" << -1 << 0 << 0 << 0 << 0 << 0 << -1 << 1 << ""
+                                       << "Optical disc scanning is not available yet.";
+    }
+    void starters()
+    {
+        QFETCH(QString, starter);
+        QFETCH(int, kind);
+        QFETCH(int, fileSys);
+        QFETCH(int, fsCode);
+        QFETCH(int, marker);
+        QFETCH(int, location);
+        QFETCH(int, reader);
+        QFETCH(int, road);
+        QFETCH(int, mode);
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+
+        if (kind < 0) {
+            gApp.OpticalSourceSelected = 1;
+        } else {
+            Drive *drive = NewDrive(quint8(kind));
+            if (VolumeRecord *volume = drive->Volume()) {
+                volume->SetLabel(QStringLiteral("Data"));
+                volume->SetShortName(QStringLiteral("E:\\"));
+                volume->SetTypeText(QStringLiteral("FIXED"));
+                volume->SetSizeText(QStringLiteral("14.9 GB"));
+                volume->FileSysKind = quint8(fileSys);
+                volume->FsCode = quint8(fsCode);
+                volume->RawRegion = quint8(marker);
+            } else if (DiskRecord *disk = drive->Disk()) {
+                disk->Identity = NewDiskIdentity();
+                disk->Identity->SetModel(QStringLiteral("Disk One"));
+                disk->Identity->SetSerial(QStringLiteral("SN-1"));
+                disk->SetSizeText(QStringLiteral("500 GB"));
+            }
+            drive->SetImagePath(kind == 7 ? QStringLiteral("/img/vol.img") : QStringLiteral("/img/disk.dd"));
+            drive->SetSizeText(QStringLiteral("2 GB"));
+            gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        }
+        gApp.LocationScanKind = quint8(location);
+        gApp.LocationScanPath = QStringLiteral("/data/photos");
+
+        StartRecord record;
+        auto page = NewPage(&record);
+        QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
+        const QStringList messages = MessagesDuring([&] {
+            if (starter == QLatin1String("quick"))
+                page->StartQuickScan();
+            else if (starter == QLatin1String("deep"))
+                page->StartDeepScan();
+            else
+                page->StartRawScan();
+        });
+
+        QCOMPARE(record.started, reader != 0);
+        if (reader) {
+            QCOMPARE(int(record.kind), reader);
+            QCOMPARE(int(record.road), road);
+            QCOMPARE(int(record.mode), mode);
+            QVERIFY(messages.isEmpty());
+            QVERIFY(ended.isEmpty());
+        } else {
+            QCOMPARE(messages, QStringList{message});
+            // The start ends as a stopped run that found nothing.
+            QCOMPARE(ended.count(), 1);
+            QCOMPARE(ended.first().first().toBool(), false);
+        }
+        QCOMPARE(int(gApp.QuickScanFlag), mode == 0 ? 1 : 0);
+        QCOMPARE(int(gApp.DeepScanFlag), mode == 0 ? 0 : 1);
+        if (kind >= 0) {
+            QCOMPARE(page->m_strScanSourceText, source);
+            QVERIFY(gPageState.ScanElapsedTimer.isValid());
+        }
+    }
+
+    // The support-ticket fields of a start.
+    void ticketFields()
+    {
+        Drive *drive = NewDrive(1);
+        VolumeRecord *volume = drive->Volume();
+        volume->SetLabel(QStringLiteral("Stick"));
+        volume->SetShortName(QStringLiteral("F:\\"));
+        volume->SetTypeText(QStringLiteral("REMOVABLE"));
+        volume->SetSizeText(QStringLiteral("7.5 GB"));
+        volume->FileSysKind = FileSysFat;
+        volume->FsCode = 4; // reported as RAW
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        StartRecord record;
+        auto page = NewPage(&record);
+        page->StartQuickScan();
+        QCOMPARE(Field(TicketField::ScanType), QStringLiteral("Quick Scan"));
+        QCOMPARE(Field(TicketField::DeviceType), QStringLiteral("Removable"));
+        QCOMPARE(Field(TicketField::DeviceName), QStringLiteral("Stick (F:)"));
+        QCOMPARE(Field(TicketField::DeviceSize), QStringLiteral("7.5 GB"));
+        QCOMPARE(Field(TicketField::FileSystem), QStringLiteral("FAT32"));
+        // The operating-system field belongs to the main window.
+        QCOMPARE(quint8(m_ticket[0]), quint8(0xAA));
+        // Padding is NUL.
+        QCOMPARE(quint8(m_ticket[32 + 10]), quint8(0));
+    }
+
+    // Image paths of n characters, and device names at the field's limit.
+    void ticketLimits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("stored");
+        // "é" is two bytes in UTF-8.
+        QTest::newRow("1023 bytes") << QString(511, QChar(0xE9)) + QLatin1Char('x') << true;
+        QTest::newRow("1024 bytes") << QString(512, QChar(0xE9)) << false;
+        QTest::newRow("short") << QStringLiteral("vol.img") << true;
+    }
+    void ticketLimits()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, stored);
+        WriteTicketField(TicketField::DeviceName, name);
+        QCOMPARE(Field(TicketField::DeviceName), stored ? name : QString());
+
+        // The path is taken by its stored length: n characters, not the
+        // record's following bytes.
+        Drive *drive = NewDrive(7);
+        drive->SetImagePath(QStringLiteral("/img/abc.img"));
+        drive->ImagePath[12] = u'Z';
+        drive->Volume()->FileSysKind = FileSysFat;
+        drive->Volume()->FsCode = 2;
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        StartRecord record;
+        auto page = NewPage(&record);
+        page->StartDeepScan();
+        QCOMPARE(page->m_strScanSourceText, QStringLiteral("Scanning /img/abc.img"));
+    }
+
+    // The time text: elapsed, then time left by the progress.
+    void timeText_data()
+    {
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<quint32>("maximum");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("3725 s at 250 of 1000")
+            << qint64(3725000) << 250u << 1000u << "01:02:05 time elapsed, 03:06:15 time left";
+        QTest::newRow("value 0") << qint64(3725000) << 0u << 1000u << "01:02:05 time elapsed";
+        QTest::newRow("above the maximum") << qint64(3725000) << 1200u << 1000u << "01:02:05 time elapsed";
+        QTest::newRow("under a second") << qint64(900) << 250u << 1000u << "";
+        QTest::newRow("100 hours") << qint64(360000000) << 0u << 1000u << "100:00:00 time elapsed";
+    }
+    void timeText()
+    {
+        QFETCH(qint64, elapsedMs);
+        QFETCH(quint32, value);
+        QFETCH(quint32, maximum);
+        QFETCH(QString, text);
+        QCOMPARE(ComputeScanTimeTexts(elapsedMs, value, maximum).Joined(), text);
+    }
+
+    // The ring, Stop and Pause, and the found counts through the page's slots.
+    void progressSlots()
+    {
+        StartRecord record;
+        auto page = NewPage(&record);
+        auto *ring = gApp.MainWnd->ScanBar->findChild<QRoundProgressBar *>();
+        gApp.ScanPhase = 3;
+        gApp.PhaseText = QStringLiteral("Phase 2 of 3");
+        page->ResetProgress();
+        QCOMPARE(page->m_pTimeValue->text(), QStringLiteral("Calculating..."));
+        page->SetMaxProgress_NTFS(1000);
+        QCOMPARE(page->m_nProgressMax, 1000u);
+        QCOMPARE(page->m_pPhaseLabel->text(), QStringLiteral("Phase 2 of 3"));
+        page->SetSearchFoldersProgress_NTFS(250);
+        if (ring) {
+            QCOMPARE(ring->maximum(), 1000.0);
+            QCOMPARE(ring->value(), 250.0);
+        }
+        // Outside the numbered phases only the time text changes.
+        gApp.ScanPhase = 7;
+        gApp.PhaseText = QStringLiteral("other");
+        page->SetMaxProgress_NTFS(50);
+        QCOMPARE(page->m_pPhaseLabel->text(), QStringLiteral("Phase 2 of 3"));
+
+        page->StopProcessNTFS(0);
+        QVERIFY(!gApp.MainWnd->ScanBar->StopButtonOnResult->isEnabled());
+        QVERIFY(!gApp.MainWnd->ScanBar->PauseButton->isEnabled());
+        page->StopProcessNTFS(1);
+        QVERIFY(gApp.MainWnd->ScanBar->StopButtonOnResult->isEnabled());
+        QVERIFY(gApp.MainWnd->ScanBar->PauseButton->isEnabled());
+
+        gApp.FoundTotalBytes = 1536;
+        gApp.FoundFileCount = 3;
+        gApp.FoundFolderCount = 2;
+        page->SetStatusMsg_NTFS(true);
+        const QString found = GlobalApp::FormatTotalFoundText(1536, 3, 2);
+        QVERIFY(page->m_pFilesFoundValue->text() == found || page->m_pFilesFoundValue->toolTip() == found);
+        gApp.FoundTotalBytes = 0;
+        gApp.FoundFileCount = gApp.FoundFolderCount = 0;
+    }
+
+    // The readers' questions reach the page through blocking connections:
+    // the worker sees the button's answer, or -1 when the dialog was closed.
+    void questions_data()
+    {
+        QTest::addColumn<QString>("question"); // bad, memory
+        QTest::addColumn<QString>("button");   // object name; empty: close
+        QTest::addColumn<int>("answer");
+        QTest::newRow("bad sectors, continue") << "bad" << "ContinueScanBtn" << 2;
+        QTest::newRow("bad sectors, abort") << "bad" << "AbortScanBtn" << 1;
+        QTest::newRow("bad sectors, closed") << "bad" << "" << -1;
+        QTest::newRow("low memory, continue") << "memory" << "ContinueAnywayBtn" << 2;
+        QTest::newRow("low memory, abort") << "memory" << "AbortImmediatelyBtn" << 1;
+        QTest::newRow("low memory, closed") << "memory" << "" << -1;
+    }
+    void questions()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, button);
+        QFETCH(int, answer);
+        auto page = NewPage(nullptr);
+        std::atomic<int> seen{0};
+        QThread *worker = QThread::create([&] {
+            int reply = -1;
+            if (question == QLatin1String("bad"))
+                emit page->m_FatThread.OnBadSectorAlert(&reply);
+            else
+                emit page->m_NtfsThread.OnLowMemoryWarningAlert(&reply);
+            seen = reply;
+        });
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (button.isEmpty()) {
+                modal->close();
+            } else if (auto *b = modal->findChild<QPushButton *>(button)) {
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        answerer.start(20);
+        worker->start();
+        QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 10000));
+        worker->wait();
+        delete worker;
+        QCOMPARE(int(seen), answer);
+    }
+
+    // "Go on with low memory" waits until the notice is closed.
+    void continueWithLowMemory()
+    {
+        auto page = NewPage(nullptr);
+        std::atomic<bool> back{false};
+        QThread *worker = QThread::create([&] {
+            emit page->m_ExFatThread.OnContinueWithLowMemory();
+            back = true;
+        });
+        bool shown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto *notice = qobject_cast<MemoryWarnConfirm *>(QApplication::activeModalWidget())) {
+                shown = true;
+                QVERIFY(!back);
+                notice->OkBtn->click();
+            }
+        });
+        closer.start(20);
+        worker->start();
+        QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 10000));
+        worker->wait();
+        delete worker;
+        QVERIFY(shown && back);
+    }
+
+    // A reader's own switch to a deep scan: the notice where the deep road
+    // exists; the not-available message and a stop where it does not.
+    void readerSwitchesToDeepScan()
+    {
+        auto page = NewPage(nullptr);
+        gApp.DeepScanFlag = 0;
+        page->OnReaderSwitchesToDeepScan(FileSysFat, false);
+        QVERIFY(page->m_SwitchToDeepScanDlg.isVisible());
+        QVERIFY(page->m_SwitchToDeepScanDlg.DetailsLabel->text().contains("No data found in quick scan!"));
+        // The deep scan's first phase closes it.
+        gApp.DeepScanFlag = 1;
+        page->SetMaxProgress_NTFS(10);
+        QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
+
+        gApp.ScanStopRequested = 0;
+        const QStringList messages
+            = MessagesDuring([&] { QTimer::singleShot(0, [&] { page->OnReaderSwitchesToDeepScan(FileSysNtfs, false); }); });
+        QCOMPARE(messages, QStringList{QStringLiteral("NTFS is not available yet.")});
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
+        QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
+        gApp.ScanStopRequested = 0;
+    }
+
+    // Real images selected as volume images: each quick scan runs its own
+    // reader thread, the ring and the found counts move, and the count text
+    // is the model's totals.
+    void realReaders_data()
+    {
+        QTest::addColumn<QString>("fs");
+        QTest::newRow("FAT32") << "fat";
+        QTest::newRow("NTFS") << "ntfs";
+        QTest::newRow("exFAT") << "exfat";
+    }
+    void realReaders()
+    {
+        QFETCH(QString, fs);
+        QString image;
+        quint8 kind = 0;
+        if (fs == QLatin1String("fat")) {
+            if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
+                || QStandardPaths::findExecutable("mcopy").isEmpty())
+                QSKIP("dosfstools and mtools are needed");
+            if (!QFile::exists(m_dir.filePath("save32.img"))) {
+                QProcess p;
+                p.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
+                QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+            }
+            image = m_dir.filePath("save32.img");
+            kind = FileSysFat;
+            EnsureFatReader();
+        } else if (fs == QLatin1String("ntfs")) {
+            const QString folder = m_dir.filePath("ntfs");
+            QDir().mkpath(folder);
+            QProcess p;
+            p.start("bash", {FixtureScript("make_ntfs_fixture.sh"), folder});
+            QVERIFY(p.waitForFinished(120000));
+            if (p.exitCode() == 77)
+                QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
+            QCOMPARE(p.exitCode(), 0);
+            image = folder + "/ntfs.img";
+            kind = FileSysNtfs;
+            EnsureNtfsReader();
+        } else {
+            const QString folder = m_dir.filePath("exfat");
+            QDir().mkpath(folder);
+            QProcess p;
+            p.start("bash", {FixtureScript("make_exfat_fixture.sh"), folder});
+            QVERIFY(p.waitForFinished(120000));
+            if (p.exitCode() == 77)
+                QSKIP("the exFAT image cannot be built here (exfatprogs, root, loop device or FUSE missing)");
+            QCOMPARE(p.exitCode(), 0);
+            image = folder + "/exfat.img";
+            kind = FileSysExFat;
+            EnsureExFatReader();
+        }
+        Drive *drive = SelectFatVolumeImage(image, 1, 0);
+        drive->Volume()->FileSysKind = kind;
+        drive->Volume()->FsCode = kind == FileSysNtfs ? 7 : kind == FileSysExFat ? 3 : 2;
+        ClearFoundModel();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+
+        auto page = NewPage(nullptr);
+        QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
+        QThread *thread = kind == FileSysFat ? static_cast<QThread *>(&page->m_FatThread)
+                          : kind == FileSysNtfs ? static_cast<QThread *>(&page->m_NtfsThread)
+                                                : static_cast<QThread *>(&page->m_ExFatThread);
+        QSignalSpy started(thread, &QThread::started);
+        QSignalSpy finished(thread, &QThread::finished);
+        auto *ring = gApp.MainWnd->ScanBar->findChild<QRoundProgressBar *>();
+        bool ringMoved = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] { ringMoved |= ring && ring->value() > 0; });
+        watcher.start(1);
+        const QStringList during = MessagesDuring([&] {
+            page->StartQuickScan();
+            QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+        });
+        QVERIFY2(during.isEmpty(), qPrintable(during.join(QLatin1Char('|'))));
+        QVERIFY(!finished.isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(started.count(), 1);
+        QVERIFY(gApp.FoundFileCount > 0);
+        QCOMPARE(page->m_pFilesFoundValue->toolTip().isEmpty() ? page->m_pFilesFoundValue->text()
+                                                               : page->m_pFilesFoundValue->toolTip(),
+                 GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount));
+        if (ring)
+            QVERIFY(ringMoved);
+        ClearFoundModel();
+    }
+
+    // An NTFS image whose two boot sectors are zeroed: the reader would go
+    // on with its deep scan, which is not available yet: the message, and
+    // the scan ends stopped.
+    void ntfsWithoutBootSectors()
+    {
+        const QString image = m_dir.filePath("blank_ntfs.img");
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(8 * 1024 * 1024));
+        file.close();
+        EnsureNtfsReader();
+        Drive *drive = SelectFatVolumeImage(image, 1, 0);
+        drive->Volume()->FileSysKind = FileSysNtfs;
+        drive->Volume()->FsCode = 7;
+        ClearFoundModel();
+        auto page = NewPage(nullptr);
+        QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
+        QSignalSpy readerEnded(&page->m_NtfsThread, &ReaderThread::ShowRootChildItems);
+        QStringList messages = MessagesDuring([&] {
+            page->StartQuickScan();
+            QTest::qWaitFor([&] { return page->m_NtfsThread.isFinished() && !readerEnded.isEmpty(); }, 60000);
+        });
+        QVERIFY(!readerEnded.isEmpty());
+        QCOMPARE(readerEnded.last().first().toBool(), false);
+        QCOMPARE(messages, QStringList{QStringLiteral("NTFS is not available yet.")});
+    }
+};
+
+QTEST_MAIN(TestScanStart)
+#include "tst_scan_start.moc"

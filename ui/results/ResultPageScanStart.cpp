@@ -1,0 +1,410 @@
+// Starting a scan on the page: the mode flags, the source text and its
+// support-ticket record, the first left list and the reader thread of the
+// source's file system, or the not-available end of a road that no reader
+// offers yet.
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "platform/FolderLocation.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/main/FloatingPanels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/ResultPageLayout.h"
+#include "ui/results/ScanRoads.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <cstring>
+
+namespace {
+
+// The support-ticket record: fixed NUL-padded UTF-8 fields in this order.
+struct TicketFieldPlace
+{
+    int offset;
+    int size;
+};
+constexpr TicketFieldPlace kTicketPlaces[] = {
+    {0, 32},     // os
+    {32, 256},   // scantype
+    {288, 128},  // devicetype
+    {416, 1024}, // devicename
+    {1440, 256}, // devicesize
+    {1696, 128}, // filesystem
+};
+
+bool IsVolumeSetKind(quint8 kind)
+{
+    switch (kind) {
+    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
+    case 24: case 25: case 26: case 27:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWholeDiskKind(quint8 kind)
+{
+    return kind == 0 || kind == 4 || kind == 6 || kind == 9;
+}
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("ScanResultPageWdgt", text);
+}
+
+// Label, " (", the root without its backslash, ")"; a lost volume in the
+// deep form: label, blank, root (its number).
+QString VolumeText(const VolumeRecord &volume, bool lostForm)
+{
+    QString root = volume.GetShortName();
+    root.remove(QLatin1Char('\\'));
+    if (lostForm && volume.RawRegion == 16)
+        return volume.GetLabel() + QLatin1Char(' ') + root;
+    return volume.GetLabel() + QStringLiteral(" (") + root + QLatin1Char(')');
+}
+
+QString FileNameOf(const QString &path)
+{
+    return QFileInfo(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+}
+
+QString FixedDiskText(const DiskRecord *disk)
+{
+    const DiskIdentity *identity = disk ? disk->Identity : nullptr;
+    const QString model = identity ? identity->GetModel().trimmed() : QString();
+    QString serial = identity ? identity->GetSerial().trimmed() : QString();
+    if (serial.isEmpty())
+        serial = Tr("Untitled Disk");
+    if (model.isEmpty())
+        return QLatin1Char('(') + serial + QLatin1Char(')');
+    return model + QStringLiteral(" (") + serial + QLatin1Char(')');
+}
+
+QString RemovableDiskText(const DiskRecord *disk)
+{
+    const QString model = disk && disk->Identity ? disk->Identity->GetModel().trimmed() : QString();
+    return model.isEmpty() ? Tr("Untitled Disk") : model;
+}
+
+// "FAT32", "exFAT", ... for the filesystem field; empty for no engine.
+QString TicketFileSystem(quint8 kind)
+{
+    switch (kind) {
+    case FileSysFat: return QStringLiteral("FAT32");
+    case FileSysExFat: return QStringLiteral("exFAT");
+    case FileSysNtfs: return QStringLiteral("NTFS");
+    case FileSysExt: return QStringLiteral("Linux");
+    case FileSysHfsPlus:
+    case FileSysHfs: return QStringLiteral("HFS+");
+    case FileSysApfs: return QStringLiteral("APFS");
+    case FileSysBtrfs: return QStringLiteral("BTRFS");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+void WriteTicketField(TicketField field, const QString &text)
+{
+    if (!gApp.ScanWorkBlock)
+        return;
+    const TicketFieldPlace place = kTicketPlaces[int(field)];
+    char *target = reinterpret_cast<char *>(gApp.ScanWorkBlock) + place.offset;
+    std::memset(target, 0, size_t(place.size));
+    const QByteArray utf8 = text.toUtf8();
+    // At least one NUL stays; a longer text leaves the field empty.
+    if (utf8.size() < place.size)
+        std::memcpy(target, utf8.constData(), size_t(utf8.size()));
+}
+
+QString TicketFieldText(TicketField field)
+{
+    if (!gApp.ScanWorkBlock)
+        return QString();
+    const TicketFieldPlace place = kTicketPlaces[int(field)];
+    const char *source = reinterpret_cast<const char *>(gApp.ScanWorkBlock) + place.offset;
+    return QString::fromUtf8(source, int(qstrnlen(source, uint(place.size))));
+}
+
+quint8 EffectiveFileSysKind(const Drive *drive)
+{
+    if (!drive || !IsVolumeSetKind(drive->Kind) || !drive->Record)
+        return 0;
+    const VolumeRecord *volume = drive->Volume();
+    // A volume the system reports as RAW is read as FAT.
+    if (volume->FsCode == 4)
+        return FileSysFat;
+    return volume->FileSysKind;
+}
+
+// --- Showing the source -----------------------------------------------------------------
+
+void ScanResultPageWdgt::ShowScanSource(const QString &sourceText)
+{
+    m_strScanSourceText = tr("Scanning") + QLatin1Char(' ') + sourceText;
+    SetFittedText(m_pLookingInValue, m_strScanSourceText);
+    gApp.DialogParent = gApp.MainWnd;
+    SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), m_strScanSourceText);
+}
+
+void ScanResultPageWdgt::WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText)
+{
+    WriteTicketField(TicketField::DeviceType, volume.GetTypeText().contains(QLatin1String("REMOVABLE"))
+                                                  ? QStringLiteral("Removable")
+                                                  : QStringLiteral("Fixed"));
+    WriteTicketField(TicketField::DeviceSize, volume.GetSizeText());
+    WriteTicketField(TicketField::DeviceName, sourceText);
+}
+
+void ScanResultPageWdgt::WriteImageTicket(const Drive &drive, const QString &path)
+{
+    WriteTicketField(TicketField::DeviceName, FileNameOf(path));
+    WriteTicketField(TicketField::DeviceType, QStringLiteral("Image"));
+    WriteTicketField(TicketField::DeviceSize, drive.GetSizeText());
+}
+
+void ScanResultPageWdgt::SetScanLocationPath(const QString &text)
+{
+    m_strApfsPassword = text;
+}
+
+// --- Engines ------------------------------------------------------------------------------
+
+bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 mode)
+{
+    // The text is for the APFS reader alone and never outlives a start.
+    m_strApfsPassword.clear();
+    if (!ScanRoadAvailable(fileSysKind, road)) {
+        EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
+        return false;
+    }
+    if (ReaderStartStandIn) {
+        ReaderStartStandIn(fileSysKind, road, mode);
+        return true;
+    }
+    switch (fileSysKind) {
+    case FileSysFat:
+        m_FatThread.StartScan(mode);
+        return true;
+    case FileSysExFat:
+        m_ExFatThread.StartScan(mode);
+        return true;
+    case FileSysNtfs:
+        m_NtfsThread.StartScan(mode);
+        return true;
+    default:
+        EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
+        return false;
+    }
+}
+
+void ScanResultPageWdgt::EndStartWithoutEngine(const QString &message)
+{
+    // Like a reader's run that found nothing and was not completed; the
+    // message follows once the page has taken its end look.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            emit HideMacFileSysWidget(GlobalApp::FormatTotalFoundText(0, 0, 0));
+            emit SetExpandedTree();
+            emit ShowRootChildItems(false);
+            ShowNotAvailableMessage(message);
+        },
+        Qt::QueuedConnection);
+}
+
+void ScanResultPageWdgt::ShowNotAvailableMessage(const QString &message)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Not available yet"), message, 0, area, this);
+}
+
+// --- Starters -------------------------------------------------------------------------------
+
+void ScanResultPageWdgt::StartOpticalScan()
+{
+    gPageState.ScanElapsedTimer.restart();
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    gApp.ResetScanCategoryFlags();
+    gApp.BuildSelectedExtensionList();
+    SelectInitialListMode();
+    EndStartWithoutEngine(NotAvailableYetText(kOpticalSourceKind));
+}
+
+void ScanResultPageWdgt::StartQuickScan()
+{
+    if (gApp.OpticalSourceSelected) {
+        WriteTicketField(TicketField::ScanType, QStringLiteral("DVD Scan"));
+        StartOpticalScan();
+        return;
+    }
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return;
+    WriteTicketField(TicketField::ScanType, QStringLiteral("Quick Scan"));
+
+    QString source;
+    const quint8 location = gApp.LocationScanKind;
+    if (location == 1 || location == 2) {
+        source = platform::Locations().SpecialFolder(location);
+        WriteTicketField(TicketField::DeviceName, source);
+    } else if (location == 3) {
+        source = gApp.LocationScanPath;
+        WriteTicketField(TicketField::DeviceName, source);
+    } else if (drive->Kind == 6 || drive->Kind == 7 || drive->Kind == 9 || drive->Kind == 10) {
+        const QString path = drive->Kind == 10 ? drive->GetDisplayName() : drive->GetImagePath();
+        source = FileNameOf(path);
+        WriteImageTicket(*drive, path);
+    } else if (IsVolumeSetKind(drive->Kind) && drive->Record) {
+        source = VolumeText(*drive->Volume(), false);
+        WriteVolumeTicket(*drive->Volume(), source);
+    }
+    ShowScanSource(source);
+    SelectInitialListMode();
+
+    const quint8 kind = EffectiveFileSysKind(drive);
+    WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
+    gPageState.ScanElapsedTimer.restart();
+    gApp.QuickScanFlag = 1;
+    gApp.DeepScanFlag = 0;
+    gApp.ResetScanCategoryFlags();
+    gApp.BuildSelectedExtensionList();
+    StartReader(kind, location ? ScanRoad::Location : ScanRoad::Quick, 0);
+}
+
+void ScanResultPageWdgt::StartDeepScan()
+{
+    if (gApp.OpticalSourceSelected) {
+        WriteTicketField(TicketField::ScanType, QStringLiteral("DVD Scan"));
+        StartOpticalScan();
+        return;
+    }
+    m_pDeepScanLinkButton->setEnabled(false);
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    gApp.ResetScanCategoryFlags();
+    gApp.BuildSelectedExtensionList();
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return;
+    WriteTicketField(TicketField::ScanType, QStringLiteral("Deep Scan"));
+
+    QString source;
+    switch (drive->Kind) {
+    case 1: case 2: case 3: case 13: case 14: case 24: case 25: case 26: case 27:
+        if (drive->Record) {
+            source = VolumeText(*drive->Volume(), true);
+            WriteVolumeTicket(*drive->Volume(), source);
+        }
+        break;
+    case 7:
+        source = drive->GetImagePath();
+        WriteImageTicket(*drive, source);
+        break;
+    case 10:
+        source = drive->GetDisplayName();
+        WriteImageTicket(*drive, source);
+        break;
+    default: // 17, 18, 19: "Scanning " alone
+        break;
+    }
+    ShowScanSource(source);
+    SelectInitialListMode();
+
+    const quint8 kind = EffectiveFileSysKind(drive);
+    WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
+    gPageState.ScanElapsedTimer.restart();
+    // The FAT reader's deep scan of a lost drive is its signature scan.
+    const ScanRoad road = kind == FileSysFat && StartsInFolderTree(drive, false) ? ScanRoad::Signature
+                                                                                 : ScanRoad::Deep;
+    StartReader(kind, road, 1);
+}
+
+void ScanResultPageWdgt::StartRawScan()
+{
+    m_pDeepScanLinkButton->setEnabled(false);
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return;
+    WriteTicketField(TicketField::ScanType, QStringLiteral("RAW Scan"));
+
+    QString source;
+    if (drive->Kind == 0 || drive->Kind == 4) {
+        source = drive->Kind == 0 ? FixedDiskText(drive->Disk()) : RemovableDiskText(drive->Disk());
+        WriteTicketField(TicketField::DeviceType,
+                         drive->Kind == 0 ? QStringLiteral("Fixed") : QStringLiteral("Removable"));
+        WriteTicketField(TicketField::DeviceName, source);
+        WriteTicketField(TicketField::DeviceSize, drive->Disk() ? drive->Disk()->GetSizeText() : QString());
+    } else if (drive->Kind == 6 || drive->Kind == 9) {
+        source = drive->GetImagePath();
+        WriteImageTicket(*drive, source);
+    }
+    ShowScanSource(source);
+    SelectInitialListMode();
+    gApp.ResetScanCategoryFlags();
+    gApp.BuildSelectedExtensionList();
+    gPageState.ScanElapsedTimer.restart();
+    // The signature scan of a whole disk or image is the FAT reader's deep scan.
+    StartReader(IsWholeDiskKind(drive->Kind) ? quint8(FileSysFat) : quint8(0), ScanRoad::Signature, 1);
+}
+
+void ScanResultPageWdgt::StartForensicImageScan(bool deep)
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return;
+    gApp.QuickScanFlag = deep ? 0 : 1;
+    gApp.DeepScanFlag = deep ? 1 : 0;
+    QString source;
+    if (IsVolumeSetKind(drive->Kind) && drive->Kind != 7 && drive->Kind != 10 && drive->Record) {
+        source = VolumeText(*drive->Volume(), false);
+        WriteVolumeTicket(*drive->Volume(), source);
+    } else if (drive->Kind >= 6 && drive->Kind <= 10) {
+        source = FileNameOf(drive->GetDisplayName());
+    }
+    ShowScanSource(source);
+    SelectInitialListMode();
+    gApp.ResetScanCategoryFlags();
+    gApp.BuildSelectedExtensionList();
+    gPageState.ScanElapsedTimer.restart();
+    const quint8 kind = EffectiveFileSysKind(drive);
+    if (kind == FileSysLogicalImage) {
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 1;
+    }
+    StartReader(kind, gApp.QuickScanFlag ? ScanRoad::Quick : ScanRoad::Deep, gApp.QuickScanFlag ? 0 : 1);
+}
+
+void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
+{
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    gPageState.ResumedFromScanInfo = 1;
+    gApp.BuildSelectedExtensionList();
+    SetFittedText(m_pLookingInValue, path);
+    gApp.DialogParent = gApp.MainWnd;
+    SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), path);
+    gPageState.ScanElapsedTimer.restart();
+    SelectInitialListMode();
+    EndStartWithoutEngine(tr("Resuming a saved scan is not available yet."));
+}
+
+void ScanResultPageWdgt::StartLoadScanInfoForDrive(const QString &path, const QString &, bool)
+{
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    gPageState.ResumedFromScanInfo = 1;
+    SetFittedText(m_pLookingInValue, path);
+    gPageState.ScanElapsedTimer.restart();
+    EndStartWithoutEngine(tr("Resuming a saved scan is not available yet."));
+}

@@ -1,0 +1,55 @@
+#include "ui/results/ScanRoads.h"
+
+#include "disk/DriveRecords.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+struct RoadRow
+{
+    quint8 kind;
+    ScanRoad road;
+};
+
+// The roads that exist now.
+constexpr RoadRow kRoads[] = {
+    {FileSysFat, ScanRoad::Quick},     {FileSysFat, ScanRoad::Deep},   {FileSysFat, ScanRoad::Signature},
+    {FileSysFat, ScanRoad::Location},  {FileSysFat, ScanRoad::FileList},
+    {FileSysNtfs, ScanRoad::Quick},    {FileSysNtfs, ScanRoad::Location},
+    {FileSysExFat, ScanRoad::Quick},
+};
+
+} // namespace
+
+bool ScanRoadAvailable(quint8 fileSysKind, ScanRoad road)
+{
+    for (const RoadRow &row : kRoads) {
+        if (row.kind == fileSysKind && row.road == road)
+            return true;
+    }
+    return false;
+}
+
+QString FileSystemDisplayName(quint8 fileSysKind)
+{
+    switch (fileSysKind) {
+    case FileSysFat: return QStringLiteral("FAT");
+    case FileSysExFat: return QStringLiteral("exFAT");
+    case FileSysNtfs: return QStringLiteral("NTFS");
+    case FileSysExt: return QStringLiteral("ext");
+    case FileSysHfsPlus:
+    case FileSysHfs: return QStringLiteral("HFS+");
+    case FileSysApfs: return QStringLiteral("APFS");
+    case FileSysBtrfs: return QStringLiteral("BTRFS");
+    case FileSysLogicalImage: return QStringLiteral("AFF4-L");
+    case kOpticalSourceKind: return QCoreApplication::translate("ScanResultPageWdgt", "Optical disc scanning");
+    default: return QCoreApplication::translate("ScanResultPageWdgt", "This file system");
+    }
+}
+
+QString NotAvailableYetText(quint8 fileSysKind)
+{
+    return QCoreApplication::translate("ScanResultPageWdgt", "%1 is not available yet.")
+        .arg(FileSystemDisplayName(fileSysKind));
+}
