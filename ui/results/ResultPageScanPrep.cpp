@@ -12,6 +12,7 @@
 #include "ui/results/CustomSearchWidget.h"
 #include "ui/results/FolderTreeItems.h"
 #include "ui/results/ResultPageLayout.h"
+#include "ui/results/ScanRoads.h"
 
 #include <QAction>
 #include <QFrame>
@@ -77,6 +78,7 @@ void ScanResultPageWdgt::ResetScanState()
     m_nTagListFiles = 0;
     m_nRightPaneListed = 0;
     m_nRightPaneFolders = 0;
+    m_Found = {};
     m_nProgressMax = 0;
     m_strElapsedText.clear();
     m_strTimeLeftText.clear();
@@ -125,18 +127,8 @@ void ScanResultPageWdgt::InitScanView()
     ClearResultViews();
     gPageState.ExtensionIconCache.clear();
 
-    gApp.DialogParent = gApp.MainWnd;
+    PrepareScanBar();
     CustomScanWidget *bar = MainScanBar();
-    if (bar) {
-        if (bar->StopButtonOnOther)
-            bar->StopButtonOnOther->hide();
-        if (bar->StopButtonOnResult)
-            bar->StopButtonOnResult->show();
-        if (bar->PauseButton) {
-            bar->PauseButton->show();
-            bar->PauseButton->setChecked(false);
-        }
-    }
 
     m_pDeepScanLinkButton->hide();
     m_pDeepScanCaption->hide();
@@ -210,21 +202,6 @@ void ScanResultPageWdgt::InitScanView()
     }
 }
 
-namespace {
-
-bool IsVolumeSetKind(quint8 kind)
-{
-    switch (kind) {
-    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-    case 24: case 25: case 26: case 27:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 bool StartsInFolderTree(const Drive *drive, bool optical)
 {
     if (optical)
@@ -245,7 +222,12 @@ bool StartsInFolderTree(const Drive *drive, bool optical)
 
 void ScanResultPageWdgt::SelectInitialListMode()
 {
-    const bool folderTree = StartsInFolderTree(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0);
+    const bool optical = gApp.OpticalSourceSelected != 0;
+    // A reader that does not file into the File Type view yet starts in the
+    // folder tree too.
+    const bool noFileList = !optical && gApp.SelectedDrive
+                            && !ScanRoadAvailable(EffectiveFileSysKind(gApp.SelectedDrive), ScanRoad::FileList);
+    const bool folderTree = StartsInFolderTree(gApp.SelectedDrive, optical) || noFileList;
     gApp.ResultViewMode = folderTree ? 1 : 2;
     m_pNormalListTree->setVisible(folderTree);
     m_pFileListTree->setVisible(!folderTree);
@@ -253,6 +235,10 @@ void ScanResultPageWdgt::SelectInitialListMode()
     m_pTagListTree->hide();
     m_pClassicListButton->setEnabled(true);
     m_pFileListButton->setEnabled(!folderTree);
+    m_pFileListButton->setToolTip(
+        noFileList && !StartsInFolderTree(gApp.SelectedDrive, optical)
+            ? tr("The File List view is not available yet for this file system.")
+            : QString());
     m_pDeletedListButton->setEnabled(false);
     m_pTagListButton->setEnabled(false);
 }

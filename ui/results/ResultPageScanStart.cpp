@@ -37,16 +37,6 @@ constexpr TicketFieldPlace kTicketPlaces[] = {
     {1696, 128}, // filesystem
 };
 
-bool IsVolumeSetKind(quint8 kind)
-{
-    switch (kind) {
-    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-    case 24: case 25: case 26: case 27:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsWholeDiskKind(quint8 kind)
 {
@@ -206,6 +196,7 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
 
 void ScanResultPageWdgt::EndStartWithoutEngine(const QString &message)
 {
+    m_bEndExplained = true;
     // Like a reader's run that found nothing and was not completed; the
     // message follows once the page has taken its end look.
     QMetaObject::invokeMethod(

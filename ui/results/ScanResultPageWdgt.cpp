@@ -194,7 +194,9 @@ void ScanResultPageWdgt::WireReader(ReaderThread &thread)
     connect(&thread, &ReaderThread::PhaseMsgStart, this, &ScanResultPageWdgt::OnPhaseMsgStart);
     connect(&thread, &ReaderThread::PhaseMsgEnd, this, &ScanResultPageWdgt::OnPhaseMsgEnd);
     connect(&thread, &ReaderThread::OnStopProcess, this, &ScanResultPageWdgt::StopProcessNTFS);
+    connect(&thread, &ReaderThread::HideMacFileSysWidget, this, &ScanResultPageWdgt::OnHideMacFileSysWidget);
     connect(&thread, &ReaderThread::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
+    connect(&thread, &ReaderThread::ShowRootChildItems, this, &ScanResultPageWdgt::ShowRootChild);
     connect(&thread, &ReaderThread::OnBadSectorAlert, this, &ScanResultPageWdgt::BadSectorAlert,
             Qt::BlockingQueuedConnection);
     connect(&thread, &ReaderThread::OnLowMemoryWarningAlert, this, &ScanResultPageWdgt::LowMemoryWarningAlert,
@@ -236,7 +238,9 @@ void ScanResultPageWdgt::WireSignals()
             &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
     connect(this, &ScanResultPageWdgt::ShowSwitchToDeepScanMode, this, &ScanResultPageWdgt::OnSwitchToDeepScanMode);
     // A start without a reader ends like a reader's run.
+    connect(this, &ScanResultPageWdgt::HideMacFileSysWidget, this, &ScanResultPageWdgt::OnHideMacFileSysWidget);
     connect(this, &ScanResultPageWdgt::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
+    connect(this, &ScanResultPageWdgt::ShowRootChildItems, this, &ScanResultPageWdgt::ShowRootChild);
 
     // Tree expansion requested from a scan thread, done in the GUI thread.
     connect(&m_TreeExpandThread, &QTreeExpandThread::SetExpandTree, m_pTreeItems.get(),

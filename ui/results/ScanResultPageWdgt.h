@@ -54,7 +54,18 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 struct Drive;
+struct FoundEntry;
 struct VolumeRecord;
+
+// What one left list holds: its items (all levels) and, for the deleted
+// and tag lists, their files and bytes (the folder tree and the File Type
+// list use the model's totals).
+struct ListFoundTotals
+{
+    quint32 ItemCount = 0;
+    quint32 FileCount = 0;
+    quint64 TotalBytes = 0;
+};
 
 // The marked totals of one left list and their published copy, which the
 // recover flow reads.
@@ -102,6 +113,14 @@ struct ScanTimeTexts
 };
 ScanTimeTexts ComputeScanTimeTexts(qint64 elapsedMs, quint32 value, quint32 maximum);
 
+// Whether an entry found under `parentId` belongs to the scanned source:
+// every entry of an optical disc; every entry under the root of the
+// source's file system; otherwise an entry of file-system kind `fsKind`.
+bool EntryMatchesSource(const FoundEntry &entry, quint32 parentId, int fsKind);
+
+// "12.34 GB" (TB, GB, MB or KB; at most two decimals, cut not rounded).
+QString SizeOfDriveText(qint64 bytes);
+
 class ScanResultPageWdgt : public QMainWindow, public ResultPageServices
 {
     Q_OBJECT
@@ -129,6 +148,26 @@ public:
     // scans (disk kinds 0, 4, 6, 9), lost FAT volumes and no source, the
     // File Type tree otherwise.
     void SelectInitialListMode();
+
+    // --- End of a scan -----------------------------------------------------------------
+    // Marks every found entry and every item of the left lists, the thumbnail
+    // list and the right tree as checked (one pass each, signals held back).
+    void MarkAllFoundChecked();
+    // The current list's totals into its counters and GlobalApp's mirror.
+    void StoreScanTotals();
+    void SetListTotals(int list, qint64 bytes, qint32 files, qint32 folders);
+    // "Marked ..." while all three marked values of the current list are
+    // non-zero, else its found text; nothing while a job runs.
+    void UpdateStatusLine();
+    void UpdateStatusAfterSave();
+    // The folder (list 2: the File Type parent) of the entry `id` with a
+    // flag of `mask` that belongs to the source; 0 when there is none.
+    quint32 FindLinkedEntryId(quint32 id, quint8 mask, int fsKind) const;
+    void ShowScanCompleted();
+    void ShowScanAborted();
+    void FillDetailsForRoot();
+    // The list buttons a finished scan of this source offers.
+    void EnableListButtonsForSource();
 
     // --- Right tree columns --------------------------------------------------------
     // Labels, hash columns (when two algorithms are chosen and hashing runs
@@ -248,6 +287,7 @@ public:
     quint32 m_nRightPaneFolders = 0;
 
     quint32 m_nRightTreeColumns = 18;
+    std::array<ListFoundTotals, 4> m_Found{};
 
     SwitchToDeepScanDialog m_SwitchToDeepScanDlg;
 
@@ -290,6 +330,9 @@ public:
 
     // The last composed phase notice (shown nowhere yet).
     QString m_strPhaseNotice;
+    // The not-available message told the user why the scan ended: the end
+    // shows no second notice.
+    bool m_bEndExplained = false;
 
 signals:
     // The user leaves the page (the main window shows the page the scan
@@ -324,6 +367,10 @@ public slots:
     void OnColumnViewClicked();
     void OnStop();
     void OnPause();
+    // The end of a reader's (or a start's) run: the result browser, then
+    // the summary (completed) or the stop notice.
+    void OnHideMacFileSysWidget(const QString &);
+    void ShowRootChild(bool completed);
 
     // --- Progress, phases and questions of a running scan ------------------------------
     void ResetProgress();

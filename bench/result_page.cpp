@@ -1,0 +1,200 @@
+// The scan result page with a large result (offscreen, printed, not a test).
+//
+// Road A: a worker adds 2,000,000 entries (50,000 folders of 19 files, as
+// bench_model_insert, and one folder of 1,000,000 files) through
+// AddFolderEntry and InsertFoundEntry into the page's feed and then raises
+// the three end signals; the same insertion runs headless (its requests
+// drained and dropped) in the same process. Printed: insertion time beside
+// headless (target <= 1.5x), the time from the end signal until the folder
+// tree shows its root expanded and every entry is marked (target <= 1.0 s),
+// heap bytes per entry beside headless (target: the page adds <= 150), and
+// the longest gap of a 10 ms GUI timer (target <= 200 ms).
+//
+// Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
+#include "core/GlobalApp.h"
+#include "core/ScrollBarStyleSheet.h"
+#include "core/StartupChoices.h"
+#include "model/FoundModel.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+// The entries of one scan into `feed`; `drain` drops the requests as a GUI
+// thread would take them (headless road). Returns the entry count.
+quint32 Insert(FoundTreeFeed &feed, quint32 folders, quint32 bigFolderFiles, bool drain)
+{
+    CreateRootEntryAndItem(feed, RootKindNtfs);
+    quint32 nextId = 16;
+    quint32 count = 1;
+    std::u16string name;
+    const auto addFile = [&](quint32 parentId, int i) {
+        FoundEntry file{};
+        file.id = nextId++;
+        file.parentId = parentId;
+        file.fsKind = FsNtfs;
+        file.attributes = kAttrFile;
+        file.size = quint64(4096 + i);
+        file.location = file.id;
+        name = u"IMG_";
+        for (char c : std::to_string(file.id))
+            name += char16_t(c);
+        name += u".JPG";
+        InsertFoundEntry(feed, file, name, RootKindNtfs);
+        ++count;
+    };
+    const auto addFolder = [&](quint32 parentId, quint32 index) {
+        FoundEntry folder{};
+        folder.id = nextId++;
+        folder.parentId = parentId;
+        folder.fsKind = FsNtfs;
+        folder.attributes = kAttrFolder;
+        folder.location = folder.id;
+        AddFolderEntry(feed, folder, QStringLiteral("Folder %1").arg(index));
+        ++count;
+        return folder.id;
+    };
+    for (quint32 f = 0; f < folders; ++f) {
+        const quint32 parentId = f == 0 ? 5 : 16 + ((f * 7919u) % f) * 20;
+        const quint32 id = addFolder(parentId, f);
+        for (int i = 0; i < 19; ++i)
+            addFile(id, i);
+        if (drain && (f & 1023) == 0)
+            feed.TakeAll();
+    }
+    const quint32 big = addFolder(5, folders);
+    for (quint32 i = 0; i < bigFolderFiles; ++i) {
+        addFile(big, int(i % 1000));
+        if (drain && (i & 65535) == 0)
+            feed.TakeAll();
+    }
+    if (drain)
+        feed.TakeAll();
+    return count;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+bool AllMarked()
+{
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (e->treeMark != kMarkChecked)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const quint32 folders = argc > 1 ? quint32(std::strtoul(argv[1], nullptr, 10)) : 50000u;
+    const quint32 bigFiles = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : 1000000u;
+    gApp.UiScale = 1.0f;
+    gApp.Theme = ThemeDark;
+    gApp.Product = ProductDataRecovery;
+    ScrollBarStyleSheet composer;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+
+    // Headless.
+    ClearFoundModel();
+    malloc_trim(0);
+    size_t before = HeapInUse();
+    auto start = std::chrono::steady_clock::now();
+    quint32 entries = 0;
+    {
+        FoundTreeFeed feed;
+        entries = Insert(feed, folders, bigFiles, true);
+    }
+    const double headlessSeconds = Seconds(start);
+    const double headlessBytes = double(HeapInUse() - before) / double(entries);
+    ClearFoundModel();
+    malloc_trim(0);
+
+    // Through the page.
+    auto *page = new ScanResultPageWdgt;
+    page->InitScanView();
+    page->SelectInitialListMode();
+    before = HeapInUse();
+    qint64 longestGap = 0;
+    QElapsedTimer tick;
+    tick.start();
+    QTimer gapTimer;
+    QObject::connect(&gapTimer, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, tick.restart());
+    });
+    gapTimer.start(10);
+
+    std::atomic<bool> inserted{false};
+    std::chrono::steady_clock::time_point endSignal;
+    double pageSeconds = 0;
+    QThread *worker = QThread::create([&] {
+        const auto begin = std::chrono::steady_clock::now();
+        Insert(page->TreeFeed(), folders, bigFiles, false);
+        pageSeconds = Seconds(begin);
+        endSignal = std::chrono::steady_clock::now();
+        emit page->HideMacFileSysWidget(QString());
+        emit page->SetExpandedTree();
+        emit page->ShowRootChildItems(true);
+        inserted = true;
+    });
+    start = std::chrono::steady_clock::now();
+    worker->start();
+    double shownSeconds = -1;
+    while (true) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!inserted)
+            continue;
+        QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
+        if (root && root->isExpanded() && AllMarked()) {
+            shownSeconds = Seconds(endSignal);
+            break;
+        }
+        if (Seconds(start) > 600)
+            break;
+    }
+    worker->wait();
+    delete worker;
+    gapTimer.stop();
+    const double pageBytes = double(HeapInUse() - before) / double(entries);
+
+    const auto markStart = std::chrono::steady_clock::now();
+    page->MarkAllFoundChecked();
+    const double markSeconds = Seconds(markStart);
+    std::printf("entries: %u (%u folders of 19 files, one folder of %u files)\n", entries, folders, bigFiles);
+    std::printf("insertion: page %.3f s, headless %.3f s, ratio %.2f (target <= 1.5)\n", pageSeconds,
+                headlessSeconds, pageSeconds / headlessSeconds);
+    std::printf("end signal to root shown and all marked: %.3f s (target <= 1.0)\n", shownSeconds);
+    std::printf("heap per entry: page %.0f bytes, headless %.0f bytes, page adds %.0f (target <= 150)\n",
+                pageBytes, headlessBytes, pageBytes - headlessBytes);
+    std::printf("one MarkAllFoundChecked pass: %.3f s\n", markSeconds);
+    std::printf("longest gap of a 10 ms GUI timer: %lld ms (target <= 200)\n", static_cast<long long>(longestGap));
+    delete page;
+    ClearFoundModel();
+    return 0;
+}

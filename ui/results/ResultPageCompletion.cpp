@@ -1,0 +1,433 @@
+// The end of a scan on the page: every found entry marked, the first list
+// and its buttons, the scan bar's Recover mode, the summary or the stop
+// notice; the status line and the lookup of an entry's folder.
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include "core/GlobalApp.h"
+#include "core/widgets/WindowHelpers.h"
+#include "disk/DriveRecords.h"
+#include "model/FoundEntry.h"
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/kit/MsgInfoDlg.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/FloatingPanels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/CustomSearchWidget.h"
+#include "ui/results/ResultPageLayout.h"
+#include "ui/results/ScanRoads.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("ScanResultPageWdgt", text);
+}
+
+quint32 CountItems(QTreeWidget *tree)
+{
+    quint32 count = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++count;
+    return count;
+}
+
+// Checks every item of `tree` (all levels) and records "1" in
+// `recordColumn`, with the model's signals held back: one repaint after.
+void CheckAllItems(QTreeWidget *tree, int recordColumn)
+{
+    if (!tree || tree->topLevelItemCount() == 0)
+        return;
+    QAbstractItemModel *model = tree->model();
+    const bool blocked = model->blockSignals(true);
+    const QString one = QStringLiteral("1");
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        (*it)->setText(recordColumn, one);
+        (*it)->setCheckState(0, Qt::Checked);
+    }
+    model->blockSignals(blocked);
+    tree->viewport()->update();
+}
+
+
+// The file-system code of the scanned source (FAT for a RAW-reported volume
+// and for whole disks), 0 for anything else.
+quint8 SourceFileSysCode()
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return 0;
+    if (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9)
+        return FileSysFat;
+    return EffectiveFileSysKind(drive);
+}
+
+QString GeometryStoreName()
+{
+    return gApp.Product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiGeometrySettings")
+                                                : QStringLiteral("DataZozozudiGeometrySettings");
+}
+
+} // namespace
+
+bool EntryMatchesSource(const FoundEntry &entry, quint32 parentId, int fsKind)
+{
+    if (gApp.OpticalSourceSelected)
+        return true;
+    const quint8 k = SourceFileSysCode();
+    if (parentId == 2 && (k == 7 || k == 9 || k == 11))
+        return true;
+    if (parentId == 1 && (k == 2 || k == 3 || k == 6))
+        return true;
+    if (parentId == 5 && (k == 4 || k == 10))
+        return true;
+    return entry.fsKind == fsKind;
+}
+
+QString SizeOfDriveText(qint64 bytes)
+{
+    struct Unit
+    {
+        qint64 size;
+        const char *name;
+    };
+    static const Unit units[] = {{qint64(1) << 40, " TB"}, {qint64(1) << 30, " GB"}, {qint64(1) << 20, " MB"}};
+    double value = double(bytes) / 1024.0;
+    const char *unit = " KB";
+    for (const Unit &u : units) {
+        if (bytes >= u.size) {
+            value = double(bytes) / double(u.size);
+            unit = u.name;
+            break;
+        }
+    }
+    QString number = QStringLiteral("%1 ").arg(value, 0, 'g', 8);
+    const int dot = number.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        number = number.left(dot + 3);
+    return number.trimmed() + Tr(unit);
+}
+
+// --- End of a scan ---------------------------------------------------------------------------
+
+void ScanResultPageWdgt::MarkAllFoundChecked()
+{
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        for (auto it = gApp.FoundIdIndex.cbegin(); it != gApp.FoundIdIndex.cend(); ++it) {
+            FoundEntry *entry = it.value();
+            entry->treeMark = kMarkChecked;
+            entry->typeMark = kMarkChecked;
+            entry->viewReserved = 1;
+            entry->typeViewMarked = 1;
+            entry->selectionView = 1;
+        }
+    }
+    for (QTreeWidget *tree : std::initializer_list<QTreeWidget *>{m_pNormalListTree, m_pFileListTree,
+                                                                  m_pDeletedListTree, m_pTagListTree,
+                                                                  m_pTagListBackupTree, m_pDeletedListBackupTree})
+        CheckAllItems(tree, 5);
+    for (int row = 0; row < m_pThumbList->count(); ++row) {
+        m_pThumbList->item(row)->setCheckState(Qt::Checked);
+    }
+    CheckAllItems(m_pRightTree, 11);
+}
+
+void ScanResultPageWdgt::SetListTotals(int list, qint64 bytes, qint32 files, qint32 folders)
+{
+    if (list < 1 || list > 4)
+        return;
+    ListSelectionCounters &counters = m_Selection[size_t(list - 1)];
+    counters.MarkedBytes = bytes;
+    counters.MarkedFiles = files;
+    counters.MarkedFolders = folders;
+    counters.SelBytes = bytes;
+    counters.SelFiles = files;
+    gPageState.SelectionTotals.Bytes[size_t(list - 1)] = bytes;
+    gPageState.SelectionTotals.Folders[size_t(list - 1)] = folders;
+    gPageState.SelectionTotals.Files[size_t(list - 1)] = files;
+}
+
+void ScanResultPageWdgt::OnHideMacFileSysWidget(const QString &)
+{
+    gApp.ResultViewMode = 1;
+    MarkAllFoundChecked();
+
+    m_Found[0].ItemCount = CountItems(m_pNormalListTree);
+    m_Found[1].ItemCount = CountItems(m_pFileListTree);
+    if (m_Found[0].ItemCount == 0 && m_Found[1].ItemCount != 0)
+        gApp.ResultViewMode = 2;
+    const int list = int(gApp.ResultViewMode);
+
+    m_pScanDetailsLinkButton->hide();
+    m_pScanDetailsCaption->hide();
+    gApp.DialogParent = gApp.MainWnd;
+    if (gApp.MainWnd && gApp.MainWnd->ScanDetailsPanel && gApp.MainWnd->ScanDetailsPanel->isVisible())
+        gApp.MainWnd->ScanDetailsPanel->close();
+
+    m_pRightTree->setFocusPolicy(Qt::ClickFocus);
+    (list == 1 ? m_pNormalListTree : m_pFileListTree)->setFocusPolicy(Qt::WheelFocus);
+
+    SetListTotals(1, qint64(gApp.FoundTotalBytes), qint32(gApp.FoundFileCount), qint32(m_Found[0].ItemCount));
+    SetListTotals(2, qint64(gApp.FoundTotalBytes), qint32(gApp.FoundFileCount), qint32(m_Found[1].ItemCount));
+    gApp.ScanPhase = 2;
+
+    m_pPhaseLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
+    for (QWidget *label : std::initializer_list<QWidget *>{m_pLookingInValue, m_pScanStatusValue,
+                                                            m_pFilesFoundValue, m_pTimeValue, m_pPhaseLabel})
+        label->hide();
+    m_pRightTree->show();
+    m_pThumbList->hide();
+
+    CustomScanWidget *bar = MainScanBar();
+    if (bar) {
+        for (QWidget *button : std::initializer_list<QWidget *>{bar->StopButtonOnOther, bar->StopButtonOnResult,
+                                                                 bar->PauseButton}) {
+            if (button)
+                button->hide();
+        }
+    }
+    if (gApp.DeepScanFlag || gPageState.ResumedFromScanInfo) {
+        m_pDeepScanLinkButton->hide();
+        m_pDeepScanCaption->hide();
+    } else {
+        m_pDeepScanLinkButton->setEnabled(true);
+        m_pDeepScanLinkButton->show();
+        m_pDeepScanCaption->show();
+    }
+    if (bar) {
+        if (bar->ProgressFrame)
+            bar->ProgressFrame->hide();
+        if (bar->m_pActionButton)
+            bar->m_pActionButton->SetItemId(4);
+        bar->SetMode(4);
+        if (bar->m_pActionButton)
+            bar->m_pActionButton->show();
+    }
+
+    m_pNormalListTree->setVisible(list == 1);
+    m_pFileListTree->setVisible(list == 2);
+    m_pDeletedListTree->hide();
+    m_pTagListTree->hide();
+    EnableListButtonsForSource();
+    m_pClassicListButton->setChecked(list == 1);
+    m_pFileListButton->setChecked(list == 2);
+
+    gApp.DetailsViewActive = 1;
+    gPageState.ColumnViewShown = 0;
+    gPageState.ThumbViewShown = 0;
+    m_pDetailsViewAction->setChecked(true);
+    m_pIconsViewAction->setChecked(false);
+    m_pListViewAction->setChecked(false);
+    m_pThumbList->clear();
+    m_pThumbList->hide();
+    m_pThumbHeaderFrame->hide();
+    m_pRightTree->show();
+    m_pBackButton->setEnabled(true);
+
+    StoreScanTotals();
+    UpdateStatusLine();
+
+    if (gApp.MainWnd) {
+        if (gApp.MainWnd->AboutAction)
+            gApp.MainWnd->AboutAction->setEnabled(true);
+        if (gApp.MainWnd->LabServicesButton) {
+            const std::unique_ptr<platform::SettingsStore> productKey
+                = platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
+            gApp.MainWnd->LabServicesButton->setVisible(
+                productKey && productKey->Value(QStringLiteral("LabService"), false).toBool());
+        }
+    }
+    if (gApp.Product == ProductDataRecovery) {
+        m_pExportFileListAction->setVisible(true);
+        m_pExportFileListAction->setEnabled(true);
+    } else if (gApp.Product == ProductPhotoRecovery) {
+        m_pExportFileListAction->setVisible(false);
+    }
+    m_pSaveScanAction->setVisible(true);
+    m_pSaveScanAction->setEnabled(true);
+
+    m_pFindSpacer->show();
+    m_pFindButton->hide();
+    m_pFindExpandButton->show();
+    m_pSearchWidget->show();
+}
+
+void ScanResultPageWdgt::EnableListButtonsForSource()
+{
+    const bool optical = gApp.OpticalSourceSelected != 0;
+    const bool folderOnly = !optical && StartsInFolderTree(gApp.SelectedDrive, false) && gApp.SelectedDrive;
+    m_pClassicListButton->setEnabled(true);
+    m_pFileListButton->setEnabled(!folderOnly);
+    m_pDeletedListButton->setEnabled(!folderOnly);
+    m_pTagListButton->setEnabled(false);
+    m_pFileListButton->setToolTip(QString());
+    // Readers that do not file into the File Type view yet.
+    const quint8 kind = EffectiveFileSysKind(gApp.SelectedDrive);
+    if (!optical && !folderOnly && gApp.SelectedDrive && !ScanRoadAvailable(kind, ScanRoad::FileList)) {
+        m_pFileListButton->setEnabled(false);
+        m_pFileListButton->setToolTip(tr("The File List view is not available yet for this file system."));
+    }
+}
+
+void ScanResultPageWdgt::ShowRootChild(bool completed)
+{
+    if (gApp.FoundChildrenIndex.size() > 0 && m_pNormalListTree->topLevelItemCount() > 0)
+        FillDetailsForRoot();
+    if (m_bEndExplained) {
+        m_bEndExplained = false;
+        return;
+    }
+    if (completed)
+        ShowScanCompleted();
+    else
+        ShowScanAborted();
+}
+
+void ScanResultPageWdgt::FillDetailsForRoot()
+{
+    // The right pane's listings arrive with the details rows.
+}
+
+void ScanResultPageWdgt::ShowScanCompleted()
+{
+    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    QWidget *mainWindow = gApp.MainWnd;
+    gApp.DialogParent = mainWindow;
+    const quint32 folderItems = CountItems(m_pNormalListTree);
+    const quint32 typeItems = CountItems(m_pFileListTree);
+    if (folderItems == 0 && typeItems == 0) {
+        if (!gPageState.ApfsOpenFailed)
+            gApp.ShowSmallMessageDlg(MsgIconInformation, tr("No Data Found"), tr("No data found after scanning media."),
+                                     1, area, mainWindow ? mainWindow : this);
+    } else {
+        auto *dialog = new MsgInfoDlg(gApp.GetCurrentPageId(), this);
+        dialog->setObjectName(QStringLiteral("MsgInfoDlg"));
+        CenterWidgetOnRect(dialog, area);
+        if (gPageState.ResumedFromScanInfo) {
+            dialog->BulbLabel->hide();
+        } else {
+            dialog->DeepScanInfoLabel->setText(
+                gApp.DeepScanFlag ? tr("Click 'OK' to view all the data found in the Deep Scan.")
+                                  : tr("In case you do not find what you are looking for, please click on 'Deep "
+                                       "Scan' at the bottom of the results window for better results."));
+            QFont italic(QStringLiteral("Roboto"), 10);
+            italic.setItalic(true);
+            dialog->DeepScanInfoLabel->setFont(italic);
+            dialog->DeepScanInfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            dialog->DeepScanInfoLabel->show();
+            dialog->BulbLabel->show();
+        }
+        SetListTotals(1, qint64(gApp.FoundTotalBytes), qint32(gApp.FoundFileCount), qint32(m_Found[0].ItemCount));
+        SetListTotals(2, qint64(gApp.FoundTotalBytes), qint32(gApp.FoundFileCount), qint32(m_Found[1].ItemCount));
+        StoreScanTotals();
+        const quint32 folders = folderItems ? folderItems : typeItems;
+        const QString text = QString::number(gApp.FoundFileCount) + QLatin1Char(' ') + tr("files found in")
+                             + QLatin1Char(' ') + QString::number(folders) + QLatin1Char(' ') + tr("folders")
+                             + QStringLiteral(". ") + SizeOfDriveText(qint64(gApp.FoundTotalBytes))
+                             + QLatin1Char(' ') + tr("of Data Recoverable.");
+        dialog->setModal(true);
+        dialog->DataFoundLabel->setText(text);
+        dialog->show();
+    }
+    if (CustomScanWidget *bar = MainScanBar()) {
+        if (bar->isVisible())
+            bar->raise();
+    }
+}
+
+void ScanResultPageWdgt::ShowScanAborted()
+{
+    QSettings geometryStore(QStringLiteral("Vorlith"), GeometryStoreName());
+    geometryStore.setValue(QStringLiteral("geometry"), saveGeometry());
+    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    QWidget *mainWindow = gApp.MainWnd;
+    gApp.DialogParent = mainWindow;
+    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Scan Aborted"), tr("Scanning process aborted."), 1, area,
+                             mainWindow ? mainWindow : this);
+    if (CustomScanWidget *bar = MainScanBar()) {
+        if (bar->isVisible())
+            bar->raise();
+    }
+}
+
+// --- Totals and the status line --------------------------------------------------------------
+
+void ScanResultPageWdgt::StoreScanTotals()
+{
+    const int list = int(gApp.ResultViewMode);
+    if (list == 1 || list == 2) {
+        SetListTotals(list, qint64(gApp.FoundTotalBytes), qint32(gApp.FoundFileCount),
+                      qint32(m_Found[size_t(list - 1)].ItemCount));
+    } else if (list == 3 || list == 4) {
+        const ListFoundTotals &found = m_Found[size_t(list - 1)];
+        SetListTotals(list, qint64(found.TotalBytes), qint32(found.FileCount), qint32(found.ItemCount));
+    }
+}
+
+void ScanResultPageWdgt::UpdateStatusLine()
+{
+    if (gApp.ScanRunning)
+        return;
+    const int list = int(gApp.ResultViewMode);
+    if (list < 1 || list > 4) {
+        m_pStatusLineLabel->clear();
+        return;
+    }
+    const size_t m = size_t(list - 1);
+    const qint64 bytes = gPageState.SelectionTotals.Bytes[m];
+    const qint32 files = gPageState.SelectionTotals.Files[m];
+    const qint32 folders = gPageState.SelectionTotals.Folders[m];
+    if (bytes != 0 && files != 0 && folders != 0) {
+        m_pStatusLineLabel->setText(tr("Marked ") + GlobalApp::FormatSize(quint64(bytes)) + tr(" in")
+                                    + QStringLiteral(" %1 ").arg(files) + tr("files") + tr(" in")
+                                    + QStringLiteral(" %1 ").arg(folders) + tr("folders"));
+        return;
+    }
+    m_pStatusLineLabel->clear();
+    const ListFoundTotals &found = m_Found[m];
+    const quint32 items = found.ItemCount;
+    const quint32 fileCount = list <= 2 ? gApp.FoundFileCount : found.FileCount;
+    if (items == 0 && fileCount != 0)
+        return;
+    const quint64 total = list <= 2 ? gApp.FoundTotalBytes : found.TotalBytes;
+    m_pStatusLineLabel->setText(QString::number(fileCount) + QLatin1Char(' ') + tr("files found in")
+                                + QLatin1Char(' ') + QString::number(items) + QLatin1Char(' ') + tr("folders")
+                                + QStringLiteral(". ") + QLatin1Char('\n') + SizeOfDriveText(qint64(total))
+                                + QLatin1Char(' ') + tr("of Data Recoverable."));
+}
+
+void ScanResultPageWdgt::UpdateStatusAfterSave()
+{
+    UpdateStatusLine();
+}
+
+quint32 ScanResultPageWdgt::FindLinkedEntryId(quint32 id, quint8 mask, int fsKind) const
+{
+    const int list = int(gApp.ResultViewMode);
+    if (list < 1 || list > 4)
+        return 0;
+    // The id's own records (an id repeats only across file systems), never
+    // a walk over a folder's children.
+    const auto range = gApp.FoundIdIndex.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it) {
+        const FoundEntry *entry = it.value();
+        if (!entry || entry->id != id || (entry->attributes & mask) == 0)
+            continue;
+        if (!EntryMatchesSource(*entry, entry->parentId, fsKind))
+            continue;
+        return list == 2 ? entry->typeParentId : entry->parentId;
+    }
+    return 0;
+}
