@@ -14,7 +14,15 @@
 // output on tmpfs) and `blkls IMAGE > /dev/null`, each three times after
 // blkls has put the image in the page cache; prints the times and the
 // ratios (targets: <= 0.5 x PhotoRec, <= 3 x blkls).
+//
+// exfat_scan --deep --hash ALGORITHM IMAGE
+// The same, then the deep scan again with hashing while scanning on (the
+// one algorithm, e.g. sha256): the hashing throughput (hashed MiB over the
+// extra time) beside `openssl speed -evp ALGORITHM -bytes 16384` in the same
+// run (target >= 0.6 x openssl).
 #include "bench/BenchTiming.h"
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
@@ -57,7 +65,7 @@ Drive *ImageDrive(const QString &image, qint64 bytes)
     return drive;
 }
 
-int DeepBench(const QString &image, qint64 bytes)
+int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
 {
     ChooseEveryCategory();
     gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
@@ -98,6 +106,55 @@ int DeepBench(const QString &image, qint64 bytes)
     std::printf("deep scan: %.3f s, %u files, %u by content\n", deep, lost, found);
     std::printf("ratio deep scan / photorec: %.3f (target <= 0.5)\n", deep / photorec);
     std::printf("ratio deep scan / blkls: %.3f (target <= 3)\n", deep / blkls);
+    if (!hashAlgorithm.isEmpty()) {
+        const quint8 code = HashAlgorithmCodeOf(hashAlgorithm);
+        if (!code) {
+            std::fprintf(stderr, "exfat_scan: unknown hash algorithm %s\n", qPrintable(hashAlgorithm));
+            return 2;
+        }
+        gApp.HashAlgorithmList = {code};
+        gApp.HashDuringScanningOn = 1;
+        quint64 hashedBytes = 0;
+        quint32 hashed = 0;
+        const double withHash = TimeBest(
+            [&] {
+                FileHashTable.Free();
+                ClearFoundModel();
+                reader->ResetScanData();
+                reader->InitScanState();
+                reader->ConnectRawFileSysSignals(true);
+                gApp.SignatureSearchOn = 1;
+                gApp.ScanStopRequested = 0;
+                reader->RunDeepScan();
+                hashedBytes = 0;
+                hashed = 0;
+                for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+                    if (!IsFolderEntry(*e) && !FileHashTable.StoredCodes(qint32(e->parentId), qint32(e->id),
+                                                                        e->attributes, e->fsKind).isEmpty()) {
+                        hashedBytes += e->size;
+                        ++hashed;
+                    }
+            },
+            3);
+        gApp.HashDuringScanningOn = 0;
+        FileHashTable.Free();
+        const QString evp = HashAlgorithmName(code).toLower().remove(QLatin1Char('-'));
+        QProcess speed;
+        speed.start(QStringLiteral("openssl"), {QStringLiteral("speed"), QStringLiteral("-evp"), evp,
+                                                QStringLiteral("-bytes"), QStringLiteral("16384"),
+                                                QStringLiteral("-seconds"), QStringLiteral("3")});
+        speed.waitForFinished(-1);
+        const auto m = QRegularExpression(QStringLiteral("^%1\\s+([0-9.]+)k\\s*$").arg(evp),
+                                          QRegularExpression::MultilineOption)
+                           .match(QString::fromUtf8(speed.readAllStandardOutput()));
+        const double openssl = m.hasMatch() ? m.captured(1).toDouble() * 1000.0 / (1 << 20) : 0.0;
+        const double mib = double(hashedBytes) / (1 << 20);
+        const double ours = mib / qMax(withHash - deep, 1e-9);
+        std::printf("deep scan with %s: %.3f s, %u files, %.1f MiB hashed\n", qPrintable(HashAlgorithmName(code)),
+                    withHash, hashed, mib);
+        std::printf("hashing %.1f MiB/s, openssl speed %.1f MiB/s, ratio %.2f (target >= 0.6)\n", ours, openssl,
+                    openssl > 0 ? ours / openssl : 0.0);
+    }
     ClearFoundModel();
     DeleteExFatReader();
     gApp.SelectedDrive = nullptr;
@@ -110,9 +167,9 @@ int DeepBench(const QString &image, qint64 bytes)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool deep = argc == 3 && QByteArray(argv[1]) == "--deep";
+    const bool deep = (argc == 3 || (argc == 5 && QByteArray(argv[2]) == "--hash")) && QByteArray(argv[1]) == "--deep";
     if (argc != 2 && !deep) {
-        std::fprintf(stderr, "usage: exfat_scan [--deep] IMAGE\n");
+        std::fprintf(stderr, "usage: exfat_scan [--deep [--hash ALGORITHM]] IMAGE\n");
         return 2;
     }
     const QString image = QFileInfo(QString::fromLocal8Bit(argv[argc - 1])).absoluteFilePath();
@@ -122,7 +179,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (deep)
-        return DeepBench(image, bytes);
+        return DeepBench(image, bytes, argc == 5 ? QString::fromLocal8Bit(argv[3]) : QString());
 
     Drive *drive = ImageDrive(image, bytes);
     gApp.SelectedDrive = drive;

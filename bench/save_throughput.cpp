@@ -16,9 +16,18 @@
 // beside `zip -q -6 -r` of the files dd wrote. Before the timing every
 // saved file equals the bytes dd copies.
 //
+//        save_throughput --hash-only [--image-mib N] [--big-mib N] WORKDIR
+// A hash-only run over one big file of a FAT32 image (defaults 1024 and
+// 512; WORKDIR/bench.img is reused when it exists), SHA-256 and then MD5
+// chosen, beside `openssl dgst` and sha256sum / md5sum of the same bytes
+// (icat into a file first). Before the timing the stored value equals
+// openssl's digest.
+//
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
 #include "SourceTree.h"
+#include "core/FileHashTable.h"
+#include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
@@ -272,6 +281,75 @@ int RawBench(const QString &work, int imageMib)
     return 0;
 }
 
+double HashOnly()
+{
+    QSavingFilesThread t;
+    gApp.ResultViewMode = 1;
+    FileHashTable.Free();
+    QElapsedTimer timer;
+    timer.start();
+    t.SetHashParams();
+    t.wait();
+    if (t.FailedCount())
+        std::fprintf(stderr, "save_throughput: %u files not hashed: %s\n", t.FailedCount(),
+                     qPrintable(t.Failures().join(QLatin1Char('\n'))));
+    return timer.nsecsElapsed() / 1e9;
+}
+
+int HashBench(const QString &work, int imageMib, int bigMib)
+{
+    if (!MakeImage(work, imageMib, bigMib, 1))
+        return Fail(QStringLiteral("cannot make the image"));
+    const QString image = work + QStringLiteral("/bench.img");
+    FoundTreeFeed feed;
+    if (!LoadModel(image, feed))
+        return Fail(QStringLiteral("the FAT reader cannot read the image"));
+    QString fls;
+    Shell(QStringLiteral("fls %1 | grep -i 'Big File.Bin' | sed -E 's/^[^0-9]*([0-9]+).*/\\1/'").arg(Quote(image)), &fls);
+    const QString bytes = work + QStringLiteral("/big.bin");
+    if (!Shell(QStringLiteral("icat %1 %2 > %3").arg(Quote(image), fls.trimmed(), Quote(bytes))))
+        return Fail(QStringLiteral("icat cannot copy the big file"));
+    const FoundEntry *big = nullptr;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        const bool isBig = !IsFolderEntry(*e) && e->name
+            && QString::fromUtf16(e->name).compare(QLatin1String("Big File.Bin"), Qt::CaseInsensitive) == 0;
+        e->treeMark = isBig ? kMarkChecked : 0;
+        if (isBig)
+            big = e;
+    }
+    if (!big)
+        return Fail(QStringLiteral("the big file is not in the model"));
+    gApp.HashDuringSavingOn = 0;
+    std::printf("image=%d MiB big=%d MiB\n", imageMib, bigMib);
+    const struct { quint8 code; const char *openssl; const char *coreutils; } algorithms[] = {
+        {HashSha256, "-sha256", "sha256sum"}, {HashMd5, "-md5", "md5sum"}};
+    for (const auto &a : algorithms) {
+        gApp.HashAlgorithmList = {a.code};
+        HashOnly();
+        const FileHashRecord *record = FileHashTable.head;
+        QString peer;
+        Shell(QStringLiteral("openssl dgst %1 -r %2 | cut -d' ' -f1").arg(QLatin1String(a.openssl), Quote(bytes)), &peer);
+        if (!record || !record->firstValue
+            || QString::fromLatin1(record->firstValue->digestText).compare(peer.trimmed(), Qt::CaseInsensitive) != 0)
+            return Fail(QStringLiteral("the stored %1 value differs from openssl's").arg(HashAlgorithmName(a.code)));
+        std::vector<double> ours, openssl, coreutils;
+        for (int run = 0; run < 3; ++run) {
+            ours.push_back(HashOnly());
+            openssl.push_back(TimeShell(QStringLiteral("openssl dgst %1 %2 >/dev/null").arg(QLatin1String(a.openssl), Quote(bytes))));
+            coreutils.push_back(TimeShell(QStringLiteral("%1 %2 >/dev/null").arg(QLatin1String(a.coreutils), Quote(bytes))));
+        }
+        const double o = Median(ours), p = Median(openssl), c = Median(coreutils);
+        std::printf("%s: stored value equals openssl dgst\n", qPrintable(HashAlgorithmName(a.code)));
+        std::printf("%s hash-only vs openssl dgst %s: ours=%.3f peer=%.3f ratio=%.2f MiB/s=%.0f\n",
+                    qPrintable(HashAlgorithmName(a.code)), a.openssl, o, p, p / o, bigMib / o);
+        std::printf("%s hash-only vs %s: ours=%.3f peer=%.3f ratio=%.2f\n", qPrintable(HashAlgorithmName(a.code)),
+                    a.coreutils, o, c, c / o);
+    }
+    FileHashTable.Free();
+    Finish(work + QStringLiteral("/out"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -280,10 +358,13 @@ int main(int argc, char **argv)
     int imageMib = 640, bigMib = 256, files = 1000;
     QString work;
     QString fs = QStringLiteral("fat");
+    bool hashOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--fs") && i + 1 < args.size())
             fs = args[++i];
+        else if (args[i] == QLatin1String("--hash-only"))
+            hashOnly = true;
         else if (args[i] == QLatin1String("--image-mib") && i + 1 < args.size())
             imageMib = args[++i].toInt();
         else if (args[i] == QLatin1String("--big-mib") && i + 1 < args.size())
@@ -295,6 +376,12 @@ int main(int argc, char **argv)
         else
             return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] WORKDIR"));
     }
+    if (hashOnly && fs == QLatin1String("fat") && !work.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return HashBench(work, args.contains(QLatin1String("--image-mib")) ? imageMib : 1024,
+                         args.contains(QLatin1String("--big-mib")) ? bigMib : 512);
+    }
     if (fs == QLatin1String("raw") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
         QDir().mkpath(work);
@@ -302,8 +389,8 @@ int main(int argc, char **argv)
     }
     if (work.isEmpty() || fs != QLatin1String("fat") || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2
         || files < 1)
-        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw] [--image-mib N] [--big-mib N] [--files N] "
-                                   "WORKDIR"));
+        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw] [--hash-only] [--image-mib N] [--big-mib N] "
+                                   "[--files N] WORKDIR"));
     work = QFileInfo(work).absoluteFilePath();
     QDir().mkpath(work);
     if (!MakeImage(work, imageMib, bigMib, files))

@@ -20,7 +20,9 @@
 // goes to stderr after a "#".
 //
 // Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST]
-//                   [--times] [--hash CODES] [--save DIR [--zip single|per-file]] IMAGE
+//                   [--times] [--hash CODES] [--save-info FILE]
+//                   [--save DIR [--zip single|per-file]] IMAGE
+//        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat: IMAGE is one volume, the reader finds its kind (FAT12,
 // 16 or 32) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
@@ -38,6 +40,16 @@
 //   saved=N failed=N bytes=N seconds=S MiB/s=R
 //
 // and each file it could not save whole goes to stderr after a "#".
+//
+// --save-info FILE: after the scan (and before --save) the scan is kept in
+// the scan-information file FILE; stderr gets "# scan information: N bytes",
+// or the reason it failed and exit code 1.
+//
+// --load-info FILE (without --fs, --mode and IMAGE): the scan kept in FILE
+// is loaded instead of scanning (its source must be where it was), then
+// printed, saved (--save-info, --save) as after a scan; the summary's MiB/s
+// is over FILE's size. A file that does not load: the reason on stderr,
+// exit code 1.
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "core/ByteOrder.h"
@@ -57,6 +69,7 @@
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
+#include "saving/ThreadForSavingScanInfo.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -79,6 +92,8 @@ struct Options
     QString categories;
     QString image;
     QString saveDir;
+    QString saveInfo;
+    QString loadInfo;
     QString zip;
     bool times = false;
     QString hash;
@@ -114,6 +129,12 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--save")) {
             if (!value(o.saveDir))
                 return QStringLiteral("--save needs one value");
+        } else if (a == QLatin1String("--save-info")) {
+            if (!value(o.saveInfo))
+                return QStringLiteral("--save-info needs one value");
+        } else if (a == QLatin1String("--load-info")) {
+            if (!value(o.loadInfo))
+                return QStringLiteral("--load-info needs one value");
         } else if (a == QLatin1String("--zip")) {
             if (!value(o.zip))
                 return QStringLiteral("--zip needs one value");
@@ -129,6 +150,13 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else {
             return QStringLiteral("more than one image given");
         }
+    }
+    if (!o.loadInfo.isNull()) {
+        if (!o.fs.isNull() || !mode.isNull() || !o.image.isNull())
+            return QStringLiteral("--load-info takes no --fs, --mode or image");
+        if (!o.zip.isNull() && o.saveDir.isNull())
+            return QStringLiteral("--zip needs --save");
+        return {};
     }
     static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
                                    QStringLiteral("raw")};
@@ -493,6 +521,102 @@ void SaveEverything(QCoreApplication &app, const Options &o)
                 double(thread.SavedBytes()) / (1024.0 * 1024.0) / seconds);
 }
 
+// Keeps the scan in a scan-information file through the scan-information
+// thread; false (the reason on stderr) when it was not kept.
+bool SaveScanInfo(QCoreApplication &app, const QString &file)
+{
+    ThreadForSavingScanInfo thread;
+    QString status;
+    QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, &app,
+                     [&status](const QString &text) { status = text; });
+    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
+    const QString path = QFileInfo(file).absoluteFilePath();
+    gApp.ScanInfoStored = 0;
+    // After a scan the file's drive list is the image's drive alone; a
+    // loaded scan brought its own.
+    const bool ownList = !gApp.DriveList;
+    if (ownList)
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive;
+    thread.SetSaveParams(reinterpret_cast<const char16_t *>(path.utf16()), 1, 1);
+    app.exec();
+    thread.wait();
+    if (ownList)
+        gApp.DriveList = gApp.DriveListTail = nullptr;
+    if (!gApp.ScanInfoStored) {
+        std::fprintf(stderr, "scan_image: %s\n",
+                     qPrintable(status.isEmpty() ? QStringLiteral("the scan information was not saved") : status));
+        return false;
+    }
+    std::fprintf(stderr, "# scan information: %lld bytes\n", static_cast<long long>(QFileInfo(path).size()));
+    return true;
+}
+
+// Loads the scan kept in a scan-information file through `thread` (which
+// keeps the loaded drive); false (the reason on stderr) when nothing loaded.
+bool LoadScanInfo(QCoreApplication &app, const QString &file, ThreadForSavingScanInfo &thread)
+{
+    QString status;
+    QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, &app,
+                     [&status](const QString &text) { status = text; });
+    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
+    QString hint;
+    gApp.SendHintOfDrive = [&hint](const QString &text) { hint = text; };
+    const QString path = QFileInfo(file).absoluteFilePath();
+    thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, QString(), 0, 0);
+    app.exec();
+    thread.wait();
+    gApp.SendHintOfDrive = nullptr;
+    if (!status.isEmpty())
+        std::fprintf(stderr, "# %s\n", qPrintable(status));
+    if (!gApp.FoundListHead || !gApp.SelectedDrive) {
+        std::fprintf(stderr, "scan_image: the scan information in %s was not loaded%s\n", qPrintable(file),
+                     hint.isEmpty() ? "" : qPrintable(QStringLiteral(" (its source is missing: %1)").arg(hint)));
+        return false;
+    }
+    return true;
+}
+
+// The road that prints a loaded scan: by the file's kind and its drive.
+const ReaderRoad *RoadOfLoadedScan(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray head = f.read(1);
+    const quint8 kind = head.isEmpty() ? 0 : quint8(head.at(0));
+    const Drive *d = gApp.SelectedDrive;
+    for (const ReaderRoad &road : kRoads)
+        if (road.fileSysKind == kind && (kind != FileSysFat || (d && d->Disk()) == (road.driveKind == DriveKindDiskImage)))
+            return &road;
+    if (kind == FileSysFat)
+        return RoadNamed(QStringLiteral("fat"));
+    return nullptr;
+}
+
+// What the tool prints and saves after a scan (or a load): the tree, the
+// summary (MiB/s over `bytes`), the reader's view, the hashes, then the
+// scan-information file and the saved files. The exit code.
+int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road, quint32 sectorSize, double seconds,
+           qint64 bytes)
+{
+    Totals totals;
+    if (FoundEntry *root = gApp.FoundListHead)
+        PrintTree(road, root->id, QString(), false, sectorSize, options.times, totals, 0);
+    std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
+                static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
+                static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),
+                seconds, double(bytes) / (1024.0 * 1024.0) / seconds);
+    road.describe();
+    PrintHashes();
+
+    int exitCode = 0;
+    if (!options.saveInfo.isNull() && !SaveScanInfo(app, options.saveInfo))
+        exitCode = 1;
+    if (!options.saveDir.isNull())
+        SaveEverything(app, options);
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -502,12 +626,13 @@ int main(int argc, char **argv)
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep "
-                                           "[--categories LIST] [--times] [--hash CODES] [--save DIR [--zip single|per-file]] "
+                                           "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
+                                           "[--save DIR [--zip single|per-file]] "
                                            "IMAGE)"));
-    const ReaderRoad *road = RoadNamed(options.fs);
-    if (!road)
+    const ReaderRoad *road = options.loadInfo.isNull() ? RoadNamed(options.fs) : nullptr;
+    if (!road && options.loadInfo.isNull())
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
-    if (road->deepOnly && !options.deep)
+    if (road && road->deepOnly && !options.deep)
         return Fail(QStringLiteral("the %1 scan has only --mode deep").arg(options.fs));
     if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
         return Fail(bad);
@@ -519,6 +644,26 @@ int main(int argc, char **argv)
     if (gApp.ActiveHeaderList.empty())
         return Fail(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
 
+    if (!options.loadInfo.isNull()) {
+        ThreadForSavingScanInfo loader;
+        QElapsedTimer timer;
+        timer.start();
+        const bool loaded = LoadScanInfo(app, options.loadInfo, loader);
+        const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
+        const ReaderRoad *loadedRoad = loaded ? RoadOfLoadedScan(options.loadInfo) : nullptr;
+        int exitCode = 1;
+        if (loadedRoad) {
+            const quint32 units = gApp.SelectedDrive->Volume() ? gApp.SelectedDrive->Volume()->SectorUnits
+                                                               : gApp.SelectedDrive->Disk()->SectorUnits;
+            exitCode = Report(app, options, *loadedRoad, qMax<quint32>(units, 1) * 512, seconds,
+                              QFileInfo(options.loadInfo).size());
+        }
+        ClearFoundModel();
+        DeleteReaders();
+        FreeGlobalDriveList();
+        return exitCode;
+    }
+
     const QString path = QFileInfo(options.image).absoluteFilePath();
     const platform::RawDevice image = platform::RawDevice::Open(path);
     const qint64 imageBytes = image.IsOpen() ? image.Size() : -1;
@@ -528,21 +673,9 @@ int main(int argc, char **argv)
     Drive *drive = SelectImageDrive(*road, path, imageBytes, sectorSize);
 
     const double seconds = road->scan(app, options.deep);
-    Totals totals;
-    if (FoundEntry *root = gApp.FoundListHead)
-        PrintTree(*road, root->id, QString(), false, sectorSize, options.times, totals, 0);
-    std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
-                static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
-                static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),
-                seconds, double(imageBytes) / (1024.0 * 1024.0) / seconds);
-    road->describe();
-    PrintHashes();
-
-    if (!options.saveDir.isNull())
-        SaveEverything(app, options);
-
+    const int exitCode = Report(app, options, *road, sectorSize, seconds, imageBytes);
     ClearFoundModel();
     DeleteReaders();
     FreeDrive(drive);
-    return 0;
+    return exitCode;
 }

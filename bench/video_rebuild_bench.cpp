@@ -5,7 +5,7 @@
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
 // whatever its outcome); the roads "avi", "asf", "flv", "m2ts", "mkv",
-// "mpeg", "hevc", "h264", "jpeg" and "twos" (the same job, which must repair
+// "mpeg", "hevc", "hevc-pcm", "h264", "jpeg" and "twos" (the same job, which must repair
 // the video through that road); "rebuild" (the rebuild of an MP4/MOV from its
 // index alone: the index is made beforehand from INTACT's own tables by
 // tests/fixtures/mp4_boxes.py, the track analysis from INTACT's movie box,
@@ -217,6 +217,7 @@ int main(int argc, char **argv)
                                        {QStringLiteral("mpeg"), QStringLiteral("MPEG")},
                                        {QStringLiteral("asf"), QStringLiteral("ASF")},
                                        {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")},
+                                       {QStringLiteral("hevc-pcm"), QStringLiteral("ISO BMFF: hvc1 + lpcm → HEVC lpcm road")},
                                        {QStringLiteral("h264"), QStringLiteral("ISO BMFF: avc1 + mp4a → H.264 road")},
                                        {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")},
                                        {QStringLiteral("twos"), QStringLiteral("ISO BMFF: avc1 + twos → twos road")}};

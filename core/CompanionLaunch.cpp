@@ -6,21 +6,22 @@
 
 #include <QDir>
 
-bool LaunchCompanionProgram(int launchType, int toolId)
+bool StartCompanionTool(int launchType, int toolId)
 {
+    const GlobalApp &app = gApp;
     const QString *exe = nullptr;
     if (launchType == LaunchRepairOrMonitorTool) {
         // The photo edition offers only the two repair programs.
-        if (toolId == CompanionDriveMonitor && gApp.Product == ProductDataRecovery)
-            exe = &gApp.DriveMonitorExe;
+        if (toolId == CompanionDriveMonitor && app.Product == ProductDataRecovery)
+            exe = &app.DriveMonitorExe;
         else if (toolId == CompanionVideoRepair
-                 && (gApp.Product == ProductDataRecovery || gApp.Product == ProductPhotoRecovery))
-            exe = &gApp.VideoRepairExe;
+                 && (app.Product == ProductDataRecovery || app.Product == ProductPhotoRecovery))
+            exe = &app.VideoRepairExe;
         else if (toolId == CompanionPhotoRepair
-                 && (gApp.Product == ProductDataRecovery || gApp.Product == ProductPhotoRecovery))
-            exe = &gApp.PhotoRepairExe;
+                 && (app.Product == ProductDataRecovery || app.Product == ProductPhotoRecovery))
+            exe = &app.PhotoRepairExe;
     } else if (launchType == LaunchRecoveryDriveCreator && toolId == CompanionBootableCreator) {
-        exe = &gApp.BootableCreatorExe;
+        exe = &app.BootableCreatorExe;
     }
     if (!exe)
         return false;
@@ -31,8 +32,7 @@ bool LaunchCompanionProgram(int launchType, int toolId)
     return platform::Companions().StartDetached(program, appDir);
 }
 
-void GlobalApp::LaunchCompanionTool(int launchType, int toolId)
+bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)
 {
-    // A missing sibling is not reported here: its callers go on either way.
-    LaunchCompanionProgram(launchType, toolId);
+    return StartCompanionTool(launchType, toolId);
 }

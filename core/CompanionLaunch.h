@@ -1,6 +1,8 @@
 // Starting a sibling program of the suite from the program folder.
 #pragma once
 
-// What GlobalApp::LaunchCompanionTool does, with its result: true when the
-// program started. Callers that end the program afterwards need to know.
-bool LaunchCompanionProgram(int launchType, int toolId);
+// Makes the program folder the current folder and starts the product's
+// sibling of `toolId` there (CompanionLaunchType, CompanionToolId). False
+// when the product has no such sibling or it could not be started, so
+// that the caller can tell the user instead of ending the program.
+bool StartCompanionTool(int launchType, int toolId);

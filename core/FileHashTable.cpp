@@ -26,6 +26,28 @@ void FileHashList::AppendLocked(FileHashRecord *record)
     index.insert(record->id, record);
 }
 
+FileHashRecord *FileHashList::MatchLocked(qint32 parentId, qint32 id, quint8 attributes, quint8 fsKind) const
+{
+    // The index gives the newest record first; the rule takes the oldest match.
+    FileHashRecord *match = nullptr;
+    for (auto it = index.constFind(id); it != index.constEnd() && it.key() == id; ++it) {
+        FileHashRecord *r = it.value();
+        if (r->parentId == parentId && r->attributes == attributes && r->fsKind == fsKind)
+            match = r;
+    }
+    return match;
+}
+
+QList<quint8> FileHashList::StoredCodes(qint32 parentId, qint32 id, quint8 attributes, quint8 fsKind)
+{
+    QMutexLocker lock(&Lock);
+    QList<quint8> codes;
+    if (const FileHashRecord *r = MatchLocked(parentId, id, attributes, fsKind))
+        for (const FileHashValue *v = r->firstValue; v; v = v->next)
+            codes.append(v->algorithm);
+    return codes;
+}
+
 void FileHashList::StoreValue(qint32 parentId, qint32 id, quint8 attributes, quint8 fsKind, quint8 algorithm,
                               const QByteArray &hexText)
 {
@@ -43,13 +65,7 @@ void FileHashList::StoreValue(qint32 parentId, qint32 id, quint8 attributes, qui
     value->digestText = text;
 
     QMutexLocker lock(&Lock);
-    // The index gives the newest record first; the rule takes the oldest match.
-    FileHashRecord *match = nullptr;
-    for (auto it = index.constFind(id); it != index.constEnd() && it.key() == id; ++it) {
-        FileHashRecord *r = it.value();
-        if (r->parentId == parentId && r->attributes == attributes && r->fsKind == fsKind)
-            match = r;
-    }
+    FileHashRecord *match = MatchLocked(parentId, id, attributes, fsKind);
     if (match) {
         FileHashValue **end = &match->firstValue;
         while (*end)

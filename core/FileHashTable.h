@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMultiHash>
 #include <QMutex>
 #include <QtGlobal>
@@ -38,6 +39,9 @@ public:
     // empty text stores nothing.
     void StoreValue(qint32 parentId, qint32 id, quint8 attributes, quint8 fsKind, quint8 algorithm,
                     const QByteArray &hexText);
+    // The algorithm codes stored in the record the storing rule picks for
+    // (parentId, id, attributes, fsKind): none when it has no record yet.
+    QList<quint8> StoredCodes(qint32 parentId, qint32 id, quint8 attributes, quint8 fsKind);
     // Frees every record with its value nodes and texts; list and index empty.
     void Free();
     // Only the list's ends to empty (a reader's initialisation, after Free).
@@ -52,6 +56,7 @@ public:
 
 private:
     void AppendLocked(FileHashRecord *record);
+    FileHashRecord *MatchLocked(qint32 parentId, qint32 id, quint8 attributes, quint8 fsKind) const;
 };
 
 // The one table of the program.

@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Scan result model types (model/FoundEntry.h).
@@ -38,6 +39,9 @@ struct Drive;
 struct NasSegment;
 struct ProbedPartition;
 class CCDInfo;
+namespace platform {
+class RawDevice;
+}
 class CDosPartition;
 class ApfsContainerProbe;
 
@@ -492,9 +496,16 @@ public:
     // Ids checked or partly checked in the result page's list pane, each to itself.
     QHash<quint32, quint32> CheckedListIds;
     quint32 OpticalSourceSelected = 0; // non-zero while an optical drive is the source
+    // The optical drive chosen as source, opened read-only; null when none.
+    std::unique_ptr<platform::RawDevice> OpticalDriveHandle;
+    // The removable-media prompt was answered; cleared by every drive-list
+    // refresh of a visible drive page.
+    quint32 RemovablePromptHandled = 0;
 
     // --- Operations ----------------------------------------------------------
-    void LaunchCompanionTool(int launchType, int toolId);
+    // Starts a sibling program; false when it could not be started (or the
+    // combination names none).
+    bool LaunchCompanionTool(int launchType, int toolId);
 
     void LoadFileHeaderRecords();
     // The loader's work on the file's bytes (whole 337-byte records only).

@@ -13,7 +13,10 @@ void ForensicDiskImageWdgt::SetThemeListStyle() {}
 
 void ForensicDiskImageWdgt::SetThemeRadioStyle() {}
 
-void ForensicDiskImageWdgt::SetDeepScanSliderImage(int) {}
+void ForensicDiskImageWdgt::SetDeepScanSliderImage(int on)
+{
+    DeepScanSliderState = on;
+}
 
 void ForensicDiskImageWdgt::LoadDeepScanSetting() {}
 

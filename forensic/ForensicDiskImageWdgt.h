@@ -16,7 +16,10 @@ public:
     void SetThemePalette();
     void SetThemeListStyle();
     void SetThemeRadioStyle();
+    // The Deep Scan switch's picture: 1 on, 0 off. Kept in
+    // DeepScanSliderState until the switch itself is built.
     void SetDeepScanSliderImage(int on);
+    int DeepScanSliderState = -1;
     void LoadDeepScanSetting();
     void SelectCurrentItem();
 

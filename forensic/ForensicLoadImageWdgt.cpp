@@ -19,6 +19,9 @@ void ForensicLoadImageWdgt::SetThemeIcons() {}
 
 void ForensicLoadImageWdgt::SetThemeTextPalette() {}
 
-void ForensicLoadImageWdgt::SetDeepScanSliderImage(int) {}
+void ForensicLoadImageWdgt::SetDeepScanSliderImage(int on)
+{
+    DeepScanSliderState = on;
+}
 
 void ForensicLoadImageWdgt::OnFinishImageParse() {}

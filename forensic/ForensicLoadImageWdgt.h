@@ -19,7 +19,10 @@ public:
     void SetThemeTableStyle();
     void SetThemeIcons();
     void SetThemeTextPalette();
+    // The Deep Scan switch's picture: 1 on, 0 off. Kept in
+    // DeepScanSliderState until the switch itself is built.
     void SetDeepScanSliderImage(int on);
+    int DeepScanSliderState = -1;
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;

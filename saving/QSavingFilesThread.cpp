@@ -272,10 +272,9 @@ void QSavingFilesThread::run()
         emit HashProcessStart();
         emit SetProgressMsg1(tr("Creating hash of selected files..."));
         emit SetProgressRange(static_cast<unsigned long>(gApp.FoundIdIndex.size()));
-        // Hashing found files arrives with its own part of the engine.
-        m_stopReason = tr("Hashing found files is not available in this version.");
+        HashSelection();
         emit HashProcessFinish(gApp.SavingStopRequested != 0);
-        emit RunSummary(0, 0, 0, {}, m_stopReason);
+        emit RunSummary(0, static_cast<unsigned long>(m_failures.size()), 0, m_failures, m_stopReason);
     } else {
         emit ProcessStart();
         if (!targetPath.endsWith(QLatin1Char('/')))
@@ -965,7 +964,8 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyByteRuns(const std::vecto
             done += n;
             sector += qint64(want);
             const quint64 percent = 100 * done / total;
-            if (report && percent)
+            // A hash-only run counts entries, not bytes.
+            if (report && percent && !hashOnly)
                 emit SavingProgress(static_cast<unsigned long>(percent));
         }
     }
@@ -1186,25 +1186,59 @@ bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
     const bool wholeDisk = drive
         && (IsDiskSourceKind(drive->Kind) || (volume && volume->RawRegion == 0x10 && volume->FileSysKind == 2));
     const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
-    if (wholeDisk && byPosition)
+    if (wholeDisk && byPosition) {
+        if (!HashBeforeSaving(e, 1))
+            return false;
         return SaveRawFoundFile(e, deletedFolder);
-    if (!wholeDisk && byPosition && IsJoinedVideo(*e))
+    }
+    if (!wholeDisk && byPosition && IsJoinedVideo(*e)) {
+        if (!HashBeforeSaving(e, 1))
+            return false;
         return SaveJoinedVideoFile(e);
+    }
     // NTFS file records the deep scan found inside the volume.
-    if (e->fsKind == FsNtfs || e->dataStart == kFileTimeMark)
+    if (e->fsKind == FsNtfs || e->dataStart == kFileTimeMark) {
+        if (!HashBeforeSaving(e, 1))
+            return false;
         return SaveNtfsRemnantEntry(e, *fat, fat->NtfsRemnantClusterSectors);
-
-    fatSectorsPerCluster = fat->SectorsPerCluster;
-    fatChainState = fat->FatGeometrySource;
+    }
     if (gApp.SavingStopRequested)
         return false;
     emit StepPrgValue();
-    if (qint64(e->size) < 0)
-        return SaveNotHandled(e, tr("the recorded size is not valid"));
+    return SavePlan(e, PlanFatPieces(e, deletedFolder), 1);
+}
+
+bool QSavingFilesThread::SavePlan(FoundEntry *e, const PiecePlan &plan, quint8 hasherCode)
+{
+    if (!plan.notHandled.isEmpty())
+        return SaveNotHandled(e, plan.notHandled);
+    if (!HashBeforeSaving(e, hasherCode))
+        return false;
+    const bool ok = WritePieces(e, plan.pieces, plan.size, plan.sectorBytes, plan.read);
+    SaveExtentFile(e, currentFileName);
+    return ok;
+}
+
+QSavingFilesThread::PiecePlan QSavingFilesThread::PlanFatPieces(FoundEntry *e, quint8 deletedFolder)
+{
+    PiecePlan plan;
+    CDosPartition *fat = gApp.FatReader;
+    fatSectorsPerCluster = fat->SectorsPerCluster;
+    fatChainState = fat->FatGeometrySource;
+    if (qint64(e->size) < 0) {
+        plan.notHandled = tr("the recorded size is not valid");
+        return plan;
+    }
+    const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
     const quint64 size = e->size;
     const quint32 sectorBytes = fat->SectorBytes();
     const quint32 firstCluster = quint32(e->location);
-    std::vector<SavePiece> pieces;
+    plan.size = size;
+    plan.sectorBytes = sectorBytes;
+    plan.read = [fat](quint64 sector, quint32 count, void *buffer) {
+        return sector <= quint64(std::numeric_limits<qint64>::max())
+            && fat->ReadVolumeSectors(qint64(sector), count, buffer);
+    };
 
     const bool synthetic = fat->SectorsPerCluster == 1 && fat->FatSize == 1 && fat->ReservedSectors == 0
         && fat->RootDirSectors == 0 && fatChainState == FatNotTrusted;
@@ -1212,8 +1246,8 @@ bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
         const quint32 chunk = 16384 / Units(fat->SectorUnits);
         const quint64 first = quint64(fat->ReservedSectors) + 2ull * fat->FatSize + fat->RootDirSectors
             + quint64(fat->SectorsPerCluster) * (firstCluster >= 2 ? firstCluster - 2 : 0) + e->sectorOffset;
-        pieces = ChunkPieces(first, (size + sectorBytes - 1) / sectorBytes, chunk,
-                             fat->VolumeSectorCount > 0 ? quint64(fat->VolumeSectorCount) : 0);
+        plan.pieces = ChunkPieces(first, (size + sectorBytes - 1) / sectorBytes, chunk,
+                                  fat->VolumeSectorCount > 0 ? quint64(fat->VolumeSectorCount) : 0);
     } else if (size > 0 && fat->SectorsPerCluster) {
         const bool contiguous = IsDeletedEntry(*e) || byPosition || fatChainState == FatNotTrusted || deletedFolder;
         quint32 bytes = 0;
@@ -1227,15 +1261,10 @@ bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
             clusters.push_back(list[i]);
         }
         delete[] list;
-        pieces = ClusterPieces(clusters, fat->SectorsPerCluster, sectorBytes, e->sectorOffset,
-                               [fat](quint32 c) { return quint64(fat->ClusterToSector(c)); });
+        plan.pieces = ClusterPieces(clusters, fat->SectorsPerCluster, sectorBytes, e->sectorOffset,
+                                    [fat](quint32 c) { return quint64(fat->ClusterToSector(c)); });
     }
-    const bool ok = WritePieces(e, pieces, size, sectorBytes, [fat](quint64 sector, quint32 count, void *buffer) {
-        return sector <= quint64(std::numeric_limits<qint64>::max())
-            && fat->ReadVolumeSectors(qint64(sector), count, buffer);
-    });
-    SaveExtentFile(e, currentFileName);
-    return ok;
+    return plan;
 }
 
 bool QSavingFilesThread::SaveExFatEntry(FoundEntry *e, quint8 deletedFolder)
@@ -1244,23 +1273,45 @@ bool QSavingFilesThread::SaveExFatEntry(FoundEntry *e, quint8 deletedFolder)
     if (!x)
         return SaveNotHandled(e, tr("the exFAT reader is not available"));
     const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
-    if (byPosition && IsJoinedVideo(*e))
+    if (byPosition && IsJoinedVideo(*e)) {
+        if (!HashBeforeSaving(e, 3))
+            return false;
         return SaveJoinedVideoFile(e);
+    }
     if (gApp.SavingStopRequested)
         return false;
-    if (e->fsKind == FsNtfs || e->dataStart == kFileTimeMark)
+    if (e->fsKind == FsNtfs || e->dataStart == kFileTimeMark) {
+        if (!HashBeforeSaving(e, 3))
+            return false;
         return SaveNtfsRemnantEntry(e, *x, x->NtfsRemnantCluster);
+    }
+    const PiecePlan plan = PlanExFatPieces(e, deletedFolder);
+    emit StepPrgValue();
+    return SavePlan(e, plan, 3);
+}
 
+QSavingFilesThread::PiecePlan QSavingFilesThread::PlanExFatPieces(FoundEntry *e, quint8 deletedFolder)
+{
+    PiecePlan plan;
+    CexFAT *x = gApp.ExFatReader;
     clusterSectors = quint16(x->SectorsPerCluster);
     fatChainState = x->FatState;
-    if (qint64(e->size) < 0)
-        return SaveNotHandled(e, tr("the recorded size is not valid"));
+    if (qint64(e->size) < 0) {
+        plan.notHandled = tr("the recorded size is not valid");
+        return plan;
+    }
+    const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
     const quint64 size = e->size;
     const quint32 sectorBytes = Units(x->SectorUnits) * 512;
     const quint64 volumeSectors = x->VolumeLength > 0 ? quint64(x->VolumeLength) : 0;
     const quint32 firstCluster = quint32(e->location);
-    std::vector<SavePiece> pieces;
-    bool located = true;
+    plan.size = size;
+    plan.sectorBytes = sectorBytes;
+    plan.read = [x, volumeSectors](quint64 sector, quint32 count, void *buffer) {
+        if (volumeSectors && (sector >= volumeSectors || count > volumeSectors - sector))
+            return false;
+        return x->ReadVolumeSectors(sector, count, buffer);
+    };
 
     if (e->fsKind == FsExFat) {
         std::vector<quint32> chain;
@@ -1276,34 +1327,24 @@ bool QSavingFilesThread::SaveExFatEntry(FoundEntry *e, quint8 deletedFolder)
                 break;
             clusters.push_back(c);
         }
-        pieces = ClusterPieces(clusters, x->SectorsPerCluster, sectorBytes, e->sectorOffset,
-                               [x](quint32 c) { return x->ClusterToSector(c); });
+        plan.pieces = ClusterPieces(clusters, x->SectorsPerCluster, sectorBytes, e->sectorOffset,
+                                    [x](quint32 c) { return x->ClusterToSector(c); });
     } else if (e->fsKind == FsFat) {
         // A FAT record found inside the volume: consecutive clusters counted
         // from its own base with its own cluster size.
         if (size > 0) {
             if (e->sectorsPerCluster == 0) {
-                located = false;
+                plan.notHandled = tr("the data of this kind of entry cannot be located");
             } else {
                 const quint64 first = e->dataStart + quint64(e->sectorsPerCluster) * firstCluster;
-                pieces = ChunkPieces(first, (size + sectorBytes - 1) / sectorBytes, 16384 / Units(x->SectorUnits),
-                                     volumeSectors);
+                plan.pieces = ChunkPieces(first, (size + sectorBytes - 1) / sectorBytes,
+                                          16384 / Units(x->SectorUnits), volumeSectors);
             }
         }
     } else if (size > 0) {
-        located = false;
+        plan.notHandled = tr("the data of this kind of entry cannot be located");
     }
-    emit StepPrgValue();
-    if (!located)
-        return SaveNotHandled(e, tr("the data of this kind of entry cannot be located"));
-    const bool ok = WritePieces(e, pieces, size, sectorBytes,
-                                [x, volumeSectors](quint64 sector, quint32 count, void *buffer) {
-                                    if (volumeSectors && (sector >= volumeSectors || count > volumeSectors - sector))
-                                        return false;
-                                    return x->ReadVolumeSectors(sector, count, buffer);
-                                });
-    SaveExtentFile(e, currentFileName);
-    return ok;
+    return plan;
 }
 
 // --- Source device ---------------------------------------------------------------------------

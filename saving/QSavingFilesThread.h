@@ -35,6 +35,7 @@
 
 class QuaZip;
 class QFile;
+class FileHasher;
 class FileSystemReader;
 struct FoundEntry;
 class ZipNameBook;
@@ -138,6 +139,31 @@ public:
     // Readers whose savers have not arrived: the entry is reported "not handled".
     bool SaveNotHandled(FoundEntry *entry, const QString &why);
 
+    // --- Hashing found files (HashFoundFiles.cpp) ------------------------------------------
+    // Before a saver writes its file: with "HashDuringSaving" on, the output
+    // not an archive and no scan paused, the file is hashed by the hasher of
+    // `code` (1 FAT, 2 NTFS, 3 exFAT) with every algorithm of
+    // HashAlgorithmList that it has no value for yet, from one read.
+    void HashEntryData(FoundEntry *entry, quint8 code);
+    // HashEntryData before a saver writes: false when the user ended the
+    // run at the abort question asked while hashing (nothing is saved then).
+    bool HashBeforeSaving(FoundEntry *entry, quint8 code);
+    // The body of a hash-only run: every file checked in the current view.
+    void HashSelection();
+    // The hashers: the file's bytes into currentHash, walked as its saver
+    // walks them; true only when every byte of the file was read. A stop, a
+    // file that cannot be located or sectors that stay unreadable give false,
+    // and the last two are listed in the run summary.
+    bool HashFatEntry(FoundEntry *entry, bool askOnStop);
+    bool HashExFatEntry(FoundEntry *entry, bool askOnStop);
+    bool HashNtfsEntry(FoundEntry *entry, bool askOnStop);
+    bool HashRawFoundFile(FoundEntry *entry, bool askOnStop);
+    bool HashJoinedVideoFile(FoundEntry *entry, bool askOnStop);
+    // The hasher code of a run's file-system kind; 0 when none hashes it yet.
+    static quint8 HasherCodeOf(quint8 fileSysKind);
+    // The codes of HashAlgorithmList the entry's hash record lacks, in list order.
+    static QList<quint8> MissingHashCodes(const FoundEntry &entry);
+
     // What GetUniqueFileName decided for one target.
     enum class TargetAction { Create, Overwrite, Skip };
     struct TargetChoice
@@ -195,6 +221,8 @@ public:
     qint32 readErrorReply = 10;
     qint32 readErrorForAll = 0;
     QString rootFolderPath;
+    // The hashing engine object of the file being hashed, null between files.
+    FileHasher *currentHash = nullptr;
 
 signals:
     void ProcessStart();
@@ -269,6 +297,29 @@ private:
     CopyResult CopyContent(const ContentWalk &walk, quint64 size, const ByteSink &sink);
     bool WritePieces(FoundEntry *entry, const std::vector<SavePiece> &pieces, quint64 coveredBytes,
                      quint32 sectorBytes, const SectorReader &read);
+    // Where the FAT and exFAT savers and hashers read a file: its pieces,
+    // or `notHandled` when its data cannot be located.
+    struct PiecePlan
+    {
+        std::vector<SavePiece> pieces;
+        quint64 size = 0;
+        quint32 sectorBytes = 512;
+        SectorReader read;
+        QString notHandled;
+    };
+    // `deletedFolder`: the file lies in a deleted folder (the FAT saver then
+    // reads consecutive clusters; its hasher follows the chain of a live entry).
+    PiecePlan PlanFatPieces(FoundEntry *entry, quint8 deletedFolder);
+    PiecePlan PlanExFatPieces(FoundEntry *entry, quint8 deletedFolder);
+    // The saver's end: the plan hashed (hasher `hasherCode`) and written.
+    bool SavePlan(FoundEntry *entry, const PiecePlan &plan, quint8 hasherCode);
+    // The hasher's end: the plan's pieces into the current hash.
+    bool HashPlan(FoundEntry *entry, const PiecePlan &plan);
+    // The hasher's end of a walk: true when the file was read whole; what
+    // kept it from a value (not a stop) goes to the run summary.
+    bool HashWalkEnded(const FoundEntry *entry, const CopyResult &result);
+    // The hash sink of the current hasher.
+    ByteSink HashSink();
     // The output of the run for the current file (AnnounceFile) fed by `walk`.
     bool WriteWalk(FoundEntry *entry, const CopyWalk &walk);
     bool WritePlain(FoundEntry *entry, const CopyWalk &walk);

@@ -99,7 +99,7 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyContent(const ContentWalk
             return false;
         }
         r.written += bytes;
-        if (size) {
+        if (size && !hashOnly) {
             const quint64 percent = qMin<quint64>(100, 100 * r.written / size);
             if (percent)
                 emit SavingProgress(static_cast<unsigned long>(percent));

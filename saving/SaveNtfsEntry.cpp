@@ -34,6 +34,8 @@ bool QSavingFilesThread::SaveNtfsEntry(FoundEntry *e, quint8 deletedFolder)
     NTFileSys *ntfs = gApp.NtfsReader;
     if (!ntfs)
         return SaveNotHandled(e, tr("the NTFS reader is not available"));
+    if (!HashBeforeSaving(e, 2))
+        return false;
     if (IsJoinedVideo(*e))
         return SaveJoinedVideoFile(e);
     if (e->journalSize == 1)

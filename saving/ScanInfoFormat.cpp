@@ -4,6 +4,7 @@
 #include "core/GlobalApp.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QLocale>
 
 #include <cstring>
@@ -224,6 +225,8 @@ bool ReadLeadingBlocks(const QString &path, QByteArray &header, QByteArray &sour
 
 } // namespace
 
+ScanInfoProgramState gScanInfo;
+
 QByteArray ScanInfoProductText(quint8 product)
 {
     if (product == ProductDataRecovery)
@@ -384,6 +387,78 @@ void AppendScanInfoEntry(QByteArray &out, const FoundEntry &entry)
     AppendFoundEntryRecord(out, entry, entry.name ? std::u16string_view(entry.name) : std::u16string_view());
 }
 
+void AppendNtfsRemnantRecord(QByteArray &out, const NtfsRecordLocation &r)
+{
+    char b[kNtfsRemnantRecordBytes] = {};
+    WriteLittleEndian64(b, r.sector);
+    WriteLittleEndian16(b + 8, r.slotOffset);
+    WriteLittleEndian32(b + 10, r.id);
+    WriteLittleEndian32(b + 14, r.parentRecord);
+    WriteLittleEndian32(b + 18, r.recordNumber);
+    WriteLittleEndian32(b + 22, r.isFile);
+    WriteLittleEndian32(b + 26, r.noParent);
+    out.append(b, kNtfsRemnantRecordBytes);
+}
+
+NtfsRecordLocation LoadNtfsRemnantRecord(const char *in)
+{
+    NtfsRecordLocation r{};
+    r.sector = ReadLittleEndian64(in);
+    r.slotOffset = ReadLittleEndian16(in + 8);
+    r.id = ReadLittleEndian32(in + 10);
+    r.parentRecord = ReadLittleEndian32(in + 14);
+    r.recordNumber = ReadLittleEndian32(in + 18);
+    r.isFile = ReadLittleEndian32(in + 22);
+    r.noParent = ReadLittleEndian32(in + 26);
+    return r;
+}
+
+void AppendNtfsChainNode(QByteArray &out, const NtfsEmptyDeletedFile &n)
+{
+    char b[kNtfsChainNodeBytes] = {};
+    WriteLittleEndian32(b + 8, n.id);
+    WriteLittleEndian32(b + 12, n.record);
+    WriteLittleEndian32(b + 16, n.recordCluster);
+    WriteLittleEndian32(b + 20, n.recordVcn);
+    WriteLittleEndian32(b + 24, n.runRecordCount);
+    WriteLittleEndian32(b + kNtfsChainDataLengthOffset, n.runRecords ? n.runRecordBlockSize : 0);
+    WriteLittleEndian16(b + 32, n.clusterBlockOffset);
+    WriteLittleEndian16(b + 34, n.dataAttributeOffset);
+    WriteLittleEndian16(b + 36, n.runListOffset);
+    b[46] = char(n.attributeKind);
+    WriteLittleEndian64(b + 47, n.size);
+    out.append(b, kNtfsChainNodeBytes);
+}
+
+void LoadNtfsChainNode(const char *in, NtfsEmptyDeletedFile &n)
+{
+    n = NtfsEmptyDeletedFile{};
+    n.id = ReadLittleEndian32(in + 8);
+    n.record = ReadLittleEndian32(in + 12);
+    n.recordCluster = ReadLittleEndian32(in + 16);
+    n.recordVcn = ReadLittleEndian32(in + 20);
+    n.runRecordCount = ReadLittleEndian32(in + 24);
+    n.runRecordBlockSize = ReadLittleEndian32(in + kNtfsChainDataLengthOffset);
+    n.clusterBlockOffset = ReadLittleEndian16(in + 32);
+    n.dataAttributeOffset = ReadLittleEndian16(in + 34);
+    n.runListOffset = ReadLittleEndian16(in + 36);
+    n.attributeKind = quint8(in[46]);
+    n.size = ReadLittleEndian64(in + 47);
+}
+
+bool WriteScanInfoEntryAtCursor(QIODevice &file)
+{
+    FoundEntry *entry = gScanInfo.EntryWriteCursor ? gScanInfo.EntryWriteCursor : gApp.FoundListHead;
+    if (!entry)
+        return true;
+    gScanInfo.EntryWriteCursor = entry->next;
+    if (!IsStoredScanInfoEntry(*entry))
+        return true;
+    QByteArray record;
+    AppendScanInfoEntry(record, *entry);
+    return file.write(record) == record.size();
+}
+
 const ScanInfoBlock *ScanInfoImage::Block(ScanInfoBlockKind kind) const
 {
     for (const ScanInfoBlock &b : state)
@@ -452,6 +527,7 @@ ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size)
     for (;;) {
         LoadedFoundEntry entry;
         const RecordReadStatus status = ReadFoundEntryRecord(bytes, size_t(c.size), offset, entry);
+        img.entriesCut = status == RecordReadStatus::Truncated;
         if (status != RecordReadStatus::Ok)
             break;
         img.entries.push_back(std::move(entry));

@@ -18,8 +18,10 @@
 #pragma once
 
 #include "disk/DriveRecords.h"
+#include "fs/ntfs/NtfsRecords.h"
 #include "fs/common/ScanInfoSource.h"
 #include "model/FoundEntryRecord.h"
+#include "signatures/engine/VideoRecords.h" // kFoundVideoRecordBytes
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,6 +30,18 @@
 
 #include <memory>
 #include <vector>
+
+// Program-wide state of keeping and loading scans, beside GlobalApp: the
+// next entry the entry writer stores (null: the found list's head), the
+// running progress value of the scan-information thread, and the kind of
+// the opened virtual-machine image (1 VMDK, 2 VDI, 3 VHD, 4 VHDX; 0 none).
+struct ScanInfoProgramState
+{
+    FoundEntry *EntryWriteCursor = nullptr;
+    unsigned long ProgressCounter = 0;
+    quint8 VmImageType = 0;
+};
+extern ScanInfoProgramState gScanInfo;
 
 constexpr int kScanInfoSourceBlockBytes = 1024;
 constexpr quint32 kScanInfoBuildVersion = 12302; // "12.3.0.2" without its dots
@@ -70,7 +84,6 @@ constexpr int BitLockerUnlocked = 623;
 
 // Record sizes of the state blocks.
 constexpr int kNtfsRemnantRecordBytes = 30;
-constexpr int kFoundVideoRecordBytes = 61;
 constexpr int kMftRunBytes = 18;
 constexpr int kNtfsChainNodeBytes = 55;
 constexpr int kNtfsChainDataLengthOffset = 28;
@@ -133,11 +146,27 @@ quint16 AppendScanInfoDriveList(QByteArray &out, const Drive *head);
 // record with identity; nothing more.
 void AppendScanInfoSelectedDrive(QByteArray &out, const Drive &drive);
 
+// The stored forms of the reader records of the state blocks, little-endian,
+// links and pointers as zeros: an NTFS remnant record (30 bytes), an NTFS
+// chain node (55 bytes; its run-record block follows it in the file, of the
+// length at kNtfsChainDataLengthOffset).
+void AppendNtfsRemnantRecord(QByteArray &out, const NtfsRecordLocation &record);
+NtfsRecordLocation LoadNtfsRemnantRecord(const char *in);
+void AppendNtfsChainNode(QByteArray &out, const NtfsEmptyDeletedFile &node);
+// The node's fields; its link and run-record pointer null.
+void LoadNtfsChainNode(const char *in, NtfsEmptyDeletedFile &node);
+
 // Whether a list entry is stored: a folder outside the File Type view's
 // category folders, or an entry with the file bit.
 bool IsStoredScanInfoEntry(const FoundEntry &entry);
 // One record for such an entry, with its own name.
 void AppendScanInfoEntry(QByteArray &out, const FoundEntry &entry);
+// The entry writer of the result model: appends to `file` the record of
+// the entry under gScanInfo.EntryWriteCursor (the found list's head when
+// the cursor is null) when it is stored, then moves the cursor to the next
+// entry (null after the last). False when the write fails.
+class QIODevice;
+bool WriteScanInfoEntryAtCursor(QIODevice &file);
 
 // --- Reading -------------------------------------------------------------------
 
@@ -186,6 +215,8 @@ struct ScanInfoImage
     // Where the file ends early or a record is refused: what was read stays.
     bool damaged = false;
     QString problem;
+    // The file ends inside an entry record: the records before it are kept.
+    bool entriesCut = false;
 
     quint8 FileSysKind() const { return quint8(header.at(0)); }
     // The first block of a kind; null when absent.

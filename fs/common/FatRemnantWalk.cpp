@@ -441,7 +441,7 @@ int FatRemnantWalk::ParseFatDirEntry(const quint8 *buffer, quint32 offset, Found
         }
     }
     t.sectorsPerCluster = quint8(spc);
-    t.entryFlags |= m_values.entryFlags;
+    t.entryFlags |= m_values.entryFlags | m_values.decodedFlags;
     t.dataStart = quint64(baseSector);
     return Decoded;
 }

@@ -82,7 +82,8 @@ struct FatRemnantValues
     quint64 rootSizeLimit = 0; // largest size of an entry of the former root, bytes
     quint32 fatFoldersId = 0;  // id (and key) of "FAT Folders"
     quint32 rootId = 0;        // its parent, the reader's root
-    quint8 entryFlags = 0;     // flags every entry of the walk takes (the deleted bit at least)
+    quint8 entryFlags = 0;     // flags every entry and folder template of the walk takes (the deleted bit at least)
+    quint8 decodedFlags = 0;   // flags added to every entry of a folder walk once decoded
     quint32 *nextId = nullptr; // the reader's id counter
     quint8 *fatFoldersMade = nullptr; // the reader's mark that "FAT Folders" exists
 };

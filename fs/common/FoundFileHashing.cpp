@@ -9,10 +9,15 @@ constexpr quint8 kSystemFileMark = 0x80; // FoundEntry::detailFlags bit 7
 
 } // namespace
 
+bool IsSystemFileEntry(const FoundEntry &entry)
+{
+    return (entry.detailFlags & kSystemFileMark) || (entry.attributes & kAttrSystem);
+}
+
 bool HashWhileScanning(const FoundEntry &entry)
 {
-    const bool system = (entry.detailFlags & kSystemFileMark) || (entry.attributes & kAttrSystem);
-    return gApp.HashDuringScanningOn && !gApp.ScanInfoLoadActive && !(gApp.IgnoreSystemFilesHashOn && system);
+    return gApp.HashDuringScanningOn && !gApp.ScanInfoLoadActive
+        && !(gApp.IgnoreSystemFilesHashOn && IsSystemFileEntry(entry));
 }
 
 bool HashFoundEntry(const FoundEntry &entry, const FoundFileFeed &feed, const std::atomic<quint8> &stop)

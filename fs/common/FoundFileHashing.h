@@ -11,6 +11,10 @@
 
 struct FoundEntry;
 
+// A system file for "IgnoreSystemFilesHash": detailFlags bit 7 or the
+// system attribute.
+bool IsSystemFileEntry(const FoundEntry &entry);
+
 // Whether the scan hashes a file it has just filed: hashing while scanning
 // is on, no scan-information file is being loaded, and the file is not a
 // system file (detailFlags bit 7, or the system attribute) while

@@ -129,6 +129,7 @@ void CexFAT::ClearDeepSearchState()
     std::fill(std::begin(NtfsRemnantVotes), std::end(NtfsRemnantVotes), 0u);
     NtfsRemnantVoteCount = 0;
     NtfsRemnantDecided = 0;
+    m_remnantsAwaitingHash.clear();
     NtfsRemnantCluster = 0;
     NtfsGeometryGiven = 0;
     FreeChain(FatFolderHead, FatFolderTail);

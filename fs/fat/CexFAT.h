@@ -14,6 +14,7 @@
 // is rounded).
 #pragma once
 
+#include "fs/common/ContentFeed.h"
 #include "fs/common/FatRemnantWalk.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderDispatch.h"
@@ -151,6 +152,25 @@ public:
     void BuildRawDataFolder(const RawFileItem *item);
     void EstimateFatClusterSize();
     void DecideNtfsRemnantCluster();
+    // --- Hashing of found files while scanning (ExFatHashing.cpp) -------------------
+    // Hashes the file with every chosen algorithm from one walk over its
+    // data and stores the values in FileHashTable; an NTFS remnant waits
+    // for the vote on its cluster size (HashAwaitingRemnants).
+    void HashFoundFile(FoundEntry *entry);
+    void HashAwaitingRemnants();
+    // The file's data in file order: its chain or consecutive clusters, a
+    // former FAT's clusters, an NTFS remnant through the NTFS reader, a find
+    // by content (HashRawFile) or a split camera movie (HashSplitVideo).
+    ContentFeedResult FeedFileToHash(FoundEntry &e, const ContentSink &sink);
+    // A find by content: the parts of its joined movie, else one run from
+    // its first sector.
+    ContentFeedResult HashRawFile(FoundEntry &e, const ContentSink &sink);
+    ContentFeedResult HashSplitVideo(FoundEntry &e, const ContentSink &sink);
+
+    // Phase 4 of the deep scan: the FAT folder clusters the search noted
+    // walked into folders of kind 1 (below "FAT Folders" when their parent is
+    // unknown) and their files.
+    void SearchFatRemnants();
     // The type of the file that begins in `sector` (the candidates in
     // HeaderCandidateMap).
     bool MatchFileHeader(const quint8 *sector);
@@ -236,6 +256,7 @@ signals:
     void ShowSwitchToDeepScanModeClose();
 
 private:
+    friend class ExFatFatRemnantHost;
     struct ListJob
     {
         bool contiguous;
@@ -286,6 +307,7 @@ private:
     // "Raw Data" type folders by name; a node's createdHigh counts its files.
     QHash<QString, ExFatFolderNode *> m_rawTypeFolders;
     ReaderDispatch m_dispatch;
+    std::vector<FoundEntry *> m_remnantsAwaitingHash;
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

@@ -360,6 +360,8 @@ void CexFAT::DecideNtfsRemnantCluster()
 {
     NtfsRemnantCluster = ElectNtfsRemnantCluster(NtfsRemnantVotes);
     NtfsRemnantDecided = 1;
+    // Their data is found with the elected cluster size only.
+    HashAwaitingRemnants();
 }
 
 void CexFAT::EstimateFatClusterSize()

@@ -8,6 +8,7 @@
 #include "disk/DriveRecords.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/CameraPhotoKinds.h"
+#include "fs/common/FoundFileHashing.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -126,9 +127,13 @@ void CexFAT::RunDeepScan()
     }
     BeginPhase(tr("Phase 3 of 6"), 4);
     SearchFreeClusters();
-    // The FAT-remnant pass runs here once it exists; its phase is announced
-    // so that the page shows the same sequence.
     BeginPhase(tr("Phase 4 of 6"), 6);
+    if (FatFolderHead && !gApp.LowMemoryStop) {
+        emit ProcessInfo(tr("Searching FAT files and folders"));
+        SearchFatRemnants();
+    }
+    FreeChain(FatFolderHead, FatFolderTail);
+    FatFolderCount = 0;
     if (gApp.LowMemoryStop)
         FreeDeletedFolderList();
     else
@@ -535,7 +540,10 @@ void CexFAT::GroupNoExtensionFiles(FoundEntry *entry)
     // The view of an earlier scan has been cleared: its folders are gone.
     if (gApp.TypeTreeRootCreated == 0)
         TypeGroupList.Clear();
-    FileEntryByType(TreeFeed(), TypeGroupList, entry, RootKindExFat, nullptr, "CexFAT");
+    if (!FileEntryByType(TreeFeed(), TypeGroupList, entry, RootKindExFat, nullptr, "CexFAT"))
+        return;
+    if (HashWhileScanning(*entry))
+        HashFoundFile(entry);
 }
 
 // --- Deleted folders -------------------------------------------------------------------------------

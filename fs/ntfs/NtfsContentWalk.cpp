@@ -166,7 +166,9 @@ ContentFeedResult NTFileSys::WalkRunContent(const QByteArray &runs, bool compres
                 continue;
             }
             const qint64 cluster = e.cluster + qint64(from - e.vcn);
-            if (!inside(cluster, to - from))
+            // The whole run, not only the unit's part of it: a run that
+            // claims clusters past the volume is damaged.
+            if (!inside(e.cluster, e.length))
                 return result.Broken("a run lies outside the volume");
             const quint32 unreadable = ReadVolumeWithRetry(
                 ClusterToSector(quint64(cluster)), packed.data() + dataClusters * clusterBytes,

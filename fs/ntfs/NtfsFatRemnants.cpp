@@ -97,6 +97,7 @@ FatRemnantValues NTFileSys::FatRemnantWalkValues()
     v.fatFoldersId = kFatFoldersId;
     v.rootId = kRootRecord;
     v.entryFlags = kEntryDeleted | kEntryRemnantOrSignature;
+    v.decodedFlags = v.entryFlags;
     v.nextId = &NextId;
     v.fatFoldersMade = &FatFoldersCreated;
     return v;

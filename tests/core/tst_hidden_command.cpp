@@ -1,3 +1,4 @@
+#include "core/CompanionLaunch.h"
 #include "core/GlobalApp.h"
 #include "core/HiddenCommand.h"
 
@@ -122,11 +123,12 @@ void TestHiddenCommand::launchMatrix()
     gApp.VideoRepairExe = QStringLiteral("Kinoveld.exe");
     gApp.PhotoRepairExe = QStringLiteral("Mendolith.exe");
     gApp.BootableCreatorExe = QStringLiteral("Bootwright.exe");
-    gApp.LaunchCompanionTool(launchType, toolId);
+    const bool launched = StartCompanionTool(launchType, toolId);
     const QString after = QDir::currentPath();
     QDir::setCurrent(before);
     gApp.Product = 0;
 
+    QCOMPARE(launched, !started.isEmpty());
     if (started.isEmpty()) {
         QCOMPARE(launcher.launches.size(), size_t(0));
         QCOMPARE(after, before);

@@ -40,6 +40,14 @@ def shown_windows():
     return found
 
 
+def pixel(picture, x, y):
+    """(red, green, blue) of the picture at (x, y), 8 bits each."""
+    text = subprocess.run(["convert", picture, "-format", "%%[fx:int(255*p{%d,%d}.r)],%%[fx:int(255*p{%d,%d}.g)],"
+                           "%%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y), "info:"],
+                          capture_output=True, text=True, check=True).stdout
+    return tuple(int(v) for v in text.strip().split(","))
+
+
 def main():
     program = sys.argv[1]
     width, height, menu_width, menu_height, menu_dy = (int(v) for v in sys.argv[2:7])
@@ -72,6 +80,14 @@ def main():
         os.makedirs(os.path.dirname(picture), exist_ok=True)
         subprocess.run(["import", "-window", "root", picture], check=True)
         print("picture of the screen kept at " + picture, flush=True)
+        # The theme paints the page area and the option menu: neither is
+        # left black where the translucent window shows nothing.
+        spots = {"page area": (window[4] + width * 3 // 4, window[5] + height // 2),
+                 "option menu": (menu[4] + 4, menu[5] + menu_height // 2)}
+        for name, (x, y) in spots.items():
+            colour = pixel(picture, x, y)
+            if sum(colour) < 30:
+                fail("the %s is black at (%d, %d): %s" % (name, x, y, colour))
     finally:
         process.terminate()
         try:

@@ -12,6 +12,7 @@
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveNames.h"
+#include "NtfsImage.h"
 #include "TestPaths.h"
 
 #include <QCryptographicHash>
@@ -170,6 +171,48 @@ inline bool LoadExFatImage(const QString &path, quint32 sectorSize)
     QExFatThread thread;
     thread.StartScan(false);
     return thread.wait(120000) && gApp.FoundListHead != nullptr;
+}
+
+// The exFAT image of make_exfat_fixture.sh (4 KiB clusters) at DIR/exfat.img;
+// where FUSE is missing the same layout kept compressed beside the script.
+// 0 when made, 77 when it cannot be had here, else the script's failure;
+// `*log` says why.
+inline int MakeExFatImage(const QString &dir, QString *image, QString *log)
+{
+    int code = 0;
+    *log = Run(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), dir, "-c", "4K"},
+               &code);
+    *image = dir + QStringLiteral("/exfat.img");
+    if (code == 77) {
+        Run(QStringLiteral("bash"), {"-c", QStringLiteral("xz -dc '%1' > '%2'")
+                                               .arg(FixtureScript(QStringLiteral("saving_exfat.img.xz")), *image)},
+            &code);
+        if (code != 0) {
+            *log = QStringLiteral("neither exfat-fuse nor xz is available for the exFAT image");
+            return 77;
+        }
+    }
+    return code;
+}
+
+// The quick scan of the NTFS reader over `image`, the image selected as an
+// NTFS volume for the saving run.
+inline bool LoadNtfsImage(const QString &image, quint32 sectorSize)
+{
+    FreeGlobalDriveList();
+    Drive *drive = NtfsVolumeImageDrive(image, sectorSize);
+    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    ClearFoundModel();
+    NTFileSys *reader = EnsureNtfsReader();
+    reader->ResetScanData();
+    reader->InitScanState();
+    if (!OpenNtfsImage(*reader, image))
+        return false;
+    gApp.QuickScanFlag = 1;
+    gApp.DeepScanFlag = 0;
+    reader->QuickScan();
+    gApp.QuickScanFlag = 0;
+    return gApp.FoundFileCount > 0;
 }
 
 inline FoundEntry *FindFile(const QString &name)

@@ -24,20 +24,10 @@ private slots:
         QVERIFY(m_dir.isValid());
         if (QStandardPaths::findExecutable(QStringLiteral("tsk_recover")).isEmpty())
             QSKIP("sleuthkit is needed as the oracle");
-        int code = 0;
-        const QString log = Run(QStringLiteral("bash"),
-                                {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), m_dir.path(), "-c", "4K"},
-                                &code);
-        m_image = m_dir.filePath(QStringLiteral("exfat.img"));
-        if (code == 77) {
-            // No FUSE here: the same layout, made once by the script and kept
-            // compressed beside it.
-            Run(QStringLiteral("bash"), {"-c", QStringLiteral("xz -dc '%1' > '%2'")
-                                                   .arg(FixtureScript(QStringLiteral("saving_exfat.img.xz")), m_image)},
-                &code);
-            if (code != 0)
-                QSKIP("neither exfat-fuse nor xz is available for the exFAT image");
-        }
+        QString log;
+        const int code = MakeExFatImage(m_dir.path(), &m_image, &log);
+        if (code == 77)
+            QSKIP(qPrintable(log));
         QVERIFY2(code == 0, qPrintable(log));
         m_imageSum = ImageSum(m_image);
         EnsureExFatReader();

@@ -2,12 +2,12 @@
 // plain, sparse, LZNT1-compressed, deleted files, an alternate stream, 512-
 // and 4096-byte sectors, a file in a thousand runs behind an attribute
 // list): every file saved equals `icat`'s output for its inode, in every
-// output; then the run lists a deep scan kept, good and damaged. The source
+// output; then the run lists a deep scan kept, good and damaged, and file
+// records damaged on the source (python3 over ntfs_record.py). The source
 // image's sha256 must not change.
 #include "SavingSupport.h"
 
 #include "NtfsFileOracle.h"
-#include "NtfsImage.h"
 #include "fs/ntfs/NtfsRecords.h"
 
 #include <QRegularExpression>
@@ -60,26 +60,6 @@ class TstSavingNtfs : public QObject
 
     QTemporaryDir m_dir;
     QMap<QString, QString> m_images;
-
-    // The quick scan of the program's reader over `image`, the image
-    // selected as an NTFS volume for the saving run.
-    bool Scan(const QString &image, quint32 sectorSize)
-    {
-        FreeGlobalDriveList();
-        Drive *drive = NtfsVolumeImageDrive(image, sectorSize);
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-        ClearFoundModel();
-        NTFileSys *reader = EnsureNtfsReader();
-        reader->ResetScanData();
-        reader->InitScanState();
-        if (!OpenNtfsImage(*reader, image))
-            return false;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        reader->QuickScan();
-        gApp.QuickScanFlag = 0;
-        return gApp.FoundFileCount > 0;
-    }
 
     FoundEntry *ModelFile(quint32 id)
     {
@@ -189,7 +169,7 @@ private slots:
         QFETCH(bool, whole);
         const QString image = m_images.value(QStringLiteral("content512"));
         const QByteArray before = ImageSum(image);
-        QVERIFY(Scan(image, 512));
+        QVERIFY(LoadNtfsImage(image, 512));
         quint32 inode = 0;
         for (const OracleFile &f : ListFiles(image))
             inode = f.path == QLatin1String("docs/big.bin") ? f.inode : inode;
@@ -244,6 +224,99 @@ private slots:
             QCOMPARE(saved, QByteArray());
         QCOMPARE(ImageSum(image), before);
         entry->journalSize = 0;
+    }
+
+    // The saved files' last-write time is the record's modified stamp as
+    // istat shows it under TZ=UTC (to the second).
+    void timesAsIstat()
+    {
+        const QString image = m_images.value(QStringLiteral("content512"));
+        QVERIFY(LoadNtfsImage(image, 512));
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            e->treeMark = kMarkChecked;
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        QVERIFY(RunSave(t, dest.path()).finished);
+        qputenv("TZ", "UTC");
+        int compared = 0;
+        for (const OracleFile &f : ListFiles(image)) {
+            if (f.path.startsWith(QLatin1String("todelete/")))
+                continue; // deleted: its folder is saved under another name
+            const QString stat = QString::fromUtf8(RunBytes(QStringLiteral("istat"), {image, QString::number(f.inode)}));
+            const auto m = QRegularExpression(QStringLiteral("File Modified:\\s+(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)"))
+                               .match(stat);
+            QVERIFY2(m.hasMatch(), qPrintable(stat));
+            QDateTime expected = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            expected.setTimeSpec(Qt::UTC);
+            QStringList parts = f.path.split(QLatin1Char('/'));
+            for (QString &part : parts)
+                part = SafeName(part);
+            const QFileInfo saved(dest.path() + QStringLiteral("/#Root/") + parts.join(QLatin1Char('/')));
+            QVERIFY2(saved.exists(), qPrintable(saved.filePath()));
+            QCOMPARE(saved.lastModified().toUTC(), expected);
+            ++compared;
+        }
+        qunsetenv("TZ");
+        QVERIFY(compared >= 6);
+    }
+
+    // The file's record damaged on the source after the scan listed it: the
+    // saver writes what lies inside the volume (nothing or a part), names the
+    // file and the reason in the summary, and never writes to the source.
+    void damagedRecords_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("record zeroed") << "zeroed" << "docs/big.bin";
+        QTest::newRow("wrong signature") << "signature" << "docs/big.bin";
+        QTest::newRow("attribute offset 1020") << "attroffset" << "docs/big.bin";
+        QTest::newRow("resident value length 65535") << "valuelength" << "docs/report.txt";
+        QTest::newRow("run offset width 5") << "runwidth" << "docs/big.bin";
+        QTest::newRow("first run past the volume") << "lcnpast" << "docs/big.bin";
+        QTest::newRow("compressed run of 2^31 clusters") << "hugerun" << "comp/c_notes.txt";
+    }
+
+    void damagedRecords()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, file);
+        const QString image = m_images.value(QStringLiteral("content512"));
+        QVERIFY(LoadNtfsImage(image, 512));
+        quint32 inode = 0;
+        for (const OracleFile &f : ListFiles(image))
+            inode = f.path == file ? f.inode : inode;
+        FoundEntry *entry = ModelFile(inode);
+        QVERIFY(entry);
+        const QByteArray content = RunBytes(QStringLiteral("icat"), {image, QString::number(inode)});
+        QVERIFY(!content.isEmpty());
+
+        const QString damaged = m_dir.filePath(QStringLiteral("damaged.img"));
+        QFile::remove(damaged);
+        QVERIFY(QFile::copy(image, damaged));
+        int code = 0;
+        const QString log = Run(QStringLiteral("python3"), {FixtureScript(QStringLiteral("damage_ntfs_record.py")),
+                                                            damaged, QString::number(inode), damage},
+                                &code);
+        QVERIFY2(code == 0, qPrintable(log));
+        const QByteArray before = ImageSum(damaged);
+        NTFileSys &reader = *gApp.NtfsReader;
+        const QString healthy = reader.SourcePath;
+        reader.SourcePath = damaged;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            e->treeMark = IsFolderEntry(*e) ? kMarkPartly : kMarkUnchecked;
+        entry->treeMark = kMarkChecked;
+
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        reader.SourcePath = healthy;
+        QVERIFY(run.finished);
+        const QString name = SafeName(file.section(QLatin1Char('/'), -1));
+        QVERIFY2(!run.failures.filter(name).isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        QDirIterator it(dest.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
+        if (it.hasNext())
+            QVERIFY(ReadBytes(it.next()) != content);
+        QCOMPARE(ImageSum(damaged), before);
     }
 };
 

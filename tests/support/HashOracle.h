@@ -9,6 +9,8 @@
 #include <QCryptographicHash>
 #include <QList>
 #include <QPair>
+#include <QProcess>
+#include <QStringList>
 
 inline QCryptographicHash::Algorithm QtAlgorithm(quint8 code)
 {
@@ -25,6 +27,17 @@ inline QCryptographicHash::Algorithm QtAlgorithm(quint8 code)
 inline QByteArray QtHex(const QByteArray &content, quint8 code = HashSha256)
 {
     return QCryptographicHash::hash(content, QtAlgorithm(code)).toHex().toUpper();
+}
+
+// A coreutils tool's digest of the bytes (md5sum, sha256sum ...), upper case.
+inline QByteArray CoreutilsHex(const QString &tool, const QByteArray &content)
+{
+    QProcess p;
+    p.start(tool, QStringList());
+    p.write(content);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().split(' ').value(0).toUpper();
 }
 
 inline QList<quint8> AllHashCodes()

@@ -34,7 +34,7 @@ inline QVector<OracleFile> ListFiles(const QString &image)
     QVector<OracleFile> files;
     static const QRegularExpression entry(QStringLiteral("^(?:r/r|-/r) (?:\\* )?(\\d+)-128-\\d+:\\t(.*)$"));
     const QString fls =
-        QString::fromUtf8(RunBytes(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}));
+        QString::fromUtf8(ntfsoracle::RunBytes(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image}));
     for (const QString &line : fls.split(QLatin1Char('\n'))) {
         const auto m = entry.match(line);
         if (m.hasMatch() && !m.captured(2).contains(QLatin1Char(':')) && !m.captured(2).startsWith(QLatin1Char('$'))

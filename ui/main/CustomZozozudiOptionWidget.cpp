@@ -4,7 +4,10 @@
 #include "core/StartupChoices.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/OptionButtons.h"
+#include "ui/kit/KitButtons.h"
 #include "ui/kit/PopupMenus.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/FloatingPanelEvents.h"
 #include "ui/main/myCustomWidgetAction.h"
 
 #include <QCloseEvent>
@@ -365,7 +368,143 @@ void CustomZozozudiOptionWidget::BuildOptionMenu()
         m_pForensicTool->hide();
         m_pMore->hide();
     }
+    ApplyMenuButtonStyles();
+    ApplyThemePalette();
     ResetOptionSelection();
+}
+
+// --- Lock and theme --------------------------------------------------------------------
+
+namespace {
+
+// The sixteen entries in the order their texts are dimmed and undimmed.
+QList<QPushButton *> EntriesInDimOrder(const CustomZozozudiOptionWidget *menu)
+{
+    return {menu->m_pWhatToRecover, menu->m_pRecoverFrom, menu->m_pRecoverNonBootPC, menu->m_pResumeZozozudi,
+            menu->m_pCreateImage, menu->m_pRecoverFromImage, menu->m_pGeneral, menu->m_pVirtualMachineZozozudi,
+            menu->m_pAddRawFileFormats, menu->m_pForensicTool, menu->m_pMore, menu->m_pRecoverNASOnline,
+            menu->m_pRAIDZozozudi, menu->m_pCreateNewCase, menu->m_pLoadCase, menu->m_pForensicSettings};
+}
+
+QLabel *TextLabelOf(QPushButton *entry)
+{
+    if (auto *option = qobject_cast<CustomOptionButton *>(entry))
+        return option->m_pTextLabel;
+    if (auto *more = qobject_cast<OtherMenuButton *>(entry))
+        return more->m_pTextLabel;
+    return nullptr;
+}
+
+// A new effect of `opacity` on every entry's text; each replaces (and
+// frees) the label's previous one.
+void SetTextOpacity(const CustomZozozudiOptionWidget *menu, qreal opacity)
+{
+    for (QPushButton *entry : EntriesInDimOrder(menu)) {
+        auto *effect = new QGraphicsOpacityEffect;
+        effect->setOpacity(opacity);
+        if (QLabel *text = TextLabelOf(entry))
+            text->setGraphicsEffect(effect);
+        else
+            delete effect;
+    }
+}
+
+// The title bar's Recover Non Boot PC button, when the main window has it
+// in its title bar.
+QPushButton *ShownNonBootButton()
+{
+    MainWindow *window = gApp.MainWnd;
+    QPushButton *button = window ? window->RecoverNonBootButton : nullptr;
+    return button && !button->isHidden() ? button : nullptr;
+}
+
+QPalette GreyTextPalette(const QPalette &base, int grey)
+{
+    QPalette palette = base;
+    const QBrush brush(QColor(grey, grey, grey, 255), Qt::SolidPattern);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::WindowText, brush);
+        palette.setBrush(group, QPalette::ButtonText, brush);
+    }
+    return palette;
+}
+
+} // namespace
+
+void CustomZozozudiOptionWidget::DisableOptions()
+{
+    gApp.HomeOptionsEnabled = 0;
+    const QList<QPushButton *> entries{m_pWhatToRecover,     m_pRecoverFrom,       m_pRecoverNonBootPC,
+                                       m_pResumeZozozudi,    m_pCreateImage,       m_pRecoverFromImage,
+                                       m_pGeneral,           m_pAddRawFileFormats, m_pForensicTool,
+                                       m_pMore,              m_pVirtualMachineZozozudi, m_pRAIDZozozudi,
+                                       m_pRecoverNASOnline,  m_pCreateNewCase,     m_pLoadCase,
+                                       m_pForensicSettings};
+    for (QPushButton *entry : entries)
+        entry->setEnabled(false);
+    SetTextOpacity(this, 0.6);
+    if (QPushButton *button = ShownNonBootButton())
+        button->setEnabled(false);
+}
+
+void CustomZozozudiOptionWidget::EnableOptions()
+{
+    const QList<QPushButton *> first{m_pWhatToRecover,    m_pRecoverFrom, m_pRecoverNonBootPC,
+                                     m_pResumeZozozudi,   m_pCreateImage, m_pRecoverFromImage,
+                                     m_pGeneral,          m_pAddRawFileFormats, m_pForensicTool};
+    for (QPushButton *entry : first)
+        entry->setEnabled(true);
+    m_pMore->setEnabled(false);
+    const QList<QPushButton *> second{m_pVirtualMachineZozozudi, m_pRAIDZozozudi, m_pRecoverNASOnline,
+                                      m_pCreateNewCase,          m_pLoadCase,     m_pForensicSettings};
+    for (QPushButton *entry : second)
+        entry->setEnabled(true);
+    SetTextOpacity(this, 1.0);
+    if (QPushButton *button = ShownNonBootButton())
+        button->setEnabled(true);
+    gApp.HomeOptionsEnabled = 1;
+}
+
+void CustomZozozudiOptionWidget::ApplyMenuButtonStyles()
+{
+    const char *folder = gApp.Theme == ThemeLight  ? "Light"
+                         : gApp.Theme == ThemeDark ? "Dark"
+                         : gApp.Theme == ThemeVibrant ? "Rainbow"
+                                                      : nullptr;
+    if (!folder)
+        return;
+    const QString sheet =
+        QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 5px;}"
+                       "QPushButton{border-image: url(:/images/Res/%1/img_.png)}"
+                       "QPushButton:hover { border-image: url(:/images/Res/%1/img_.png)}"
+                       "QPushButton:pressed { border-image: url(:/images/Res/%1/img_ButtonBoundary.png);}"
+                       "QPushButton:checked { border-image: url(:/images/Res/%1/img_ButtonBoundary.png);}")
+            .arg(QLatin1String(folder));
+    for (CustomOptionButton *entry :
+         {m_pWhatToRecover, m_pRecoverFrom, m_pRecoverNonBootPC, m_pRecoverNASOnline, m_pResumeZozozudi, m_pCreateImage,
+          m_pRecoverFromImage, m_pGeneral, m_pAddRawFileFormats, m_pForensicTool, m_pVirtualMachineZozozudi,
+          m_pRAIDZozozudi, m_pCreateNewCase, m_pLoadCase, m_pForensicSettings})
+        entry->setStyleSheet(sheet);
+}
+
+void CustomZozozudiOptionWidget::ApplyThemePalette()
+{
+    int entryGrey = 0, headingGrey = 0;
+    switch (gApp.Theme) {
+    case ThemeLight: entryGrey = 30; headingGrey = 80; break;
+    case ThemeDark:
+    case ThemeVibrant: entryGrey = headingGrey = 255; break;
+    default: break;
+    }
+    for (CustomOptionButton *entry :
+         {m_pWhatToRecover, m_pRecoverFrom, m_pRecoverNonBootPC, m_pRecoverNASOnline, m_pResumeZozozudi, m_pCreateImage,
+          m_pRecoverFromImage, m_pGeneral, m_pVirtualMachineZozozudi, m_pAddRawFileFormats, m_pRAIDZozozudi,
+          m_pForensicTool, m_pCreateNewCase, m_pLoadCase, m_pForensicSettings})
+        entry->m_pTextLabel->setPalette(GreyTextPalette(entry->m_pTextLabel->palette(), entryGrey));
+    for (QLabel *heading : {m_pDataZozozudiHeading, m_pDiskImageHeading, m_pOtherZozozudiOptionsHeading,
+                            m_pSettingsHeading, m_pForensicOptionsHeading, m_pForensicCaseHeading})
+        heading->setPalette(GreyTextPalette(heading->palette(), headingGrey));
+    m_pMore->ApplyTextPalette();
 }
 
 QLabel *CustomZozozudiOptionWidget::SpacerAtRow(int row) const
@@ -425,7 +564,7 @@ void CustomZozozudiOptionWidget::ApplyChosenForensicTool()
 void CustomZozozudiOptionWidget::ApplyForensicMenu()
 {
     if (m_pForensicToolAction)
-        m_pForensicToolAction->ApplyThemeIcons();
+        m_pForensicToolAction->ApplyThemePictures();
     ShowForensicTool(true);
     m_pOtherOptionsMenu->hide();
 }
@@ -538,17 +677,7 @@ void Menu::OnActionTriggered(QAction *) {}
 
 void Menu::changeAlwaysOnTop(Qt::ApplicationState state)
 {
-    if (!isVisible())
-        return;
-    setUpdatesEnabled(false);
-    Qt::WindowFlags flags = windowFlags();
-    if (state == Qt::ApplicationActive)
-        flags |= Qt::WindowStaysOnTopHint;
-    else
-        flags &= ~Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    setUpdatesEnabled(true);
-    show();
+    ChangeAlwaysOnTop(this, state);
 }
 
 // --- Events ----------------------------------------------------------------------------
@@ -561,7 +690,7 @@ void CustomZozozudiOptionWidget::RetranslateEntries()
             m_pForensicTool->m_pTextLabel->setText(Translated(tool.text));
     }
     if (m_pForensicToolAction)
-        m_pForensicToolAction->RetranslateEntries();
+        m_pForensicToolAction->RetranslateOptions();
     for (const Option &option : kOptions)
         (this->*option.member)->m_pTextLabel->setText(Translated(option.text));
     m_pMore->m_pTextLabel->setText(Translated(kMoreText));
@@ -584,8 +713,5 @@ void CustomZozozudiOptionWidget::closeEvent(QCloseEvent *event)
 void CustomZozozudiOptionWidget::keyPressEvent(QKeyEvent *event)
 {
     QMainWindow::keyPressEvent(event);
-    if (event->key() == Qt::Key_Space)
-        event->ignore();
-    else
-        event->accept();
+    KeepOnlySpaceBarIgnored(event);
 }

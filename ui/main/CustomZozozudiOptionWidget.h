@@ -53,6 +53,19 @@ public:
     // The forensic tool entry and the drop-down again for the theme.
     void ApplyForensicMenu();
 
+    // Locks the menu while a flow must not be interrupted: every entry
+    // disabled, its text dimmed to 0.6, the hover pictures frozen (and the
+    // title bar's Recover Non Boot PC button disabled where it is shown).
+    // Checked states and pictures stay.
+    void DisableOptions();
+    // Unlocks it: every entry enabled but "More ...", texts at full opacity.
+    void EnableOptions();
+    // The entries' frame sheet of the theme (the frame shows only while an
+    // entry is pressed or checked) on the fifteen options.
+    void ApplyMenuButtonStyles();
+    // The theme's text greys on the entries, the headings and "More ...".
+    void ApplyThemePalette();
+
     // The entries, in declaration order.
     CustomOptionButton *m_pWhatToRecover = nullptr;
     CustomOptionButton *m_pRecoverFrom = nullptr;

@@ -36,6 +36,7 @@
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/GeneralWdgt.h"
+#include "ui/main/ThemeChrome.h"
 #include "ui/results/ScanResultPageWdgt.h"
 #include "ui/setup/CreateZozozudiDriveWdgt.h"
 #include "ui/setup/OnlineNASZozozudiWdgt.h"
@@ -240,6 +241,7 @@ void MainWindow::BuildTitleBar()
     connect(MinimizeWindowButton, &QPushButton::clicked, this, &MainWindow::OnMinimized);
     connect(MaximizeWindowButton, &QPushButton::clicked, this, &MainWindow::OnMaximized);
     connect(CloseWindowButton, &QPushButton::clicked, this, &MainWindow::OnClose);
+    ApplyWindowButtonStyles();
 
     // Title text, company and product logos.
     TitleText = new QLabel;
@@ -248,6 +250,7 @@ void MainWindow::BuildTitleBar()
     TitleText->setFont(QFont(QStringLiteral("Roboto"), 10));
     TitleText->setAttribute(Qt::WA_TranslucentBackground);
     TitleText->setText(RunningEditionTitle());
+    ApplyTitlePalette();
     auto *titleTextGrid = BareGrid();
     titleTextGrid->addWidget(TitleText, 0, 0);
 
@@ -279,6 +282,7 @@ void MainWindow::BuildTitleBar()
     titleRow->setColumnStretch(6, 0);
     titleRow->setColumnStretch(7, 1);
     titleRow->addWidget(buttonBox, 0, 8, Qt::AlignCenter);
+    ApplyProductLogo();
 
     TitleBar = new MyTitleLabel;
     TitleBar->setFixedHeight(Scaled(40));
@@ -357,6 +361,7 @@ void MainWindow::BuildTitleBar()
     toolbar->addLayout(moreToolsGroup, 0, 5);
     AddGap(toolbar, 6, Scaled(10));
     ToolbarStrip->setLayout(toolbar);
+    ApplyToolbarButtonStyles();
 
     if (gApp.PeBuild)
         MoreToolsButton->setEnabled(false);
@@ -486,6 +491,7 @@ void MainWindow::CreateEngines()
 void MainWindow::AssembleCentralFrame()
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    ApplyWindowBorderStyle();
     TitleBar->setAttribute(Qt::WA_TranslucentBackground);
     PageArea->setAttribute(Qt::WA_TranslucentBackground);
     MoreToolsPanel->setAttribute(Qt::WA_TranslucentBackground);
@@ -532,6 +538,11 @@ void MainWindow::ShowHome(int startPage, int mode)
     if (!(gApp.DpiScalingOn && gApp.UiScale > 1.0f) && frame.y() < available.y())
         top = available.y();
     OptionMenu->move(frame.x() - 30, top + titleAndToolbar + 10);
+    // The start page's chrome and option-menu background, as a switch to it
+    // would set them.
+    ApplyChromeSheets(startPage);
+    OptionMenu->OptionsFrame->setStyleSheet(OptionMenuBackgroundFor(startPage));
+    RestylePage(startPage);
     if (startPage == PageWhatToRecover)
         OptionMenu->OnWhatToRecoverClicked();
     else

@@ -121,6 +121,28 @@ public:
     // null for another id; the page's column in PageGrid, -1 for another id.
     QWidget *PageWidget(int pageId) const;
     static int PageGridColumn(int pageId);
+    // The maximised-only spacer of a page, null for page 9 and other ids.
+    QLabel *PageSpacer(int pageId) const;
+
+    // Theming, by GlobalApp::Theme, the product, the window state and the
+    // visible page at the time of the call.
+    // Everything again after the user chose another theme.
+    void ApplyTheme();
+    // One page (any but 9) before it is shown: its spacer by the window
+    // state, the option menu's texts, logo, title, the page's own theme
+    // operations and the More Options menu in the page's colours.
+    void RestylePage(int pageId);
+    // The window's border: the visible page's colour and round corners.
+    void ApplyWindowBorderStyle();
+    void ApplyProductLogo();
+    void ApplyTitlePalette();
+    void ApplyToolbarButtonStyles();
+    void ApplyWindowButtonStyles();
+    // The chrome set of `pageId` on the central frame, title bar and toolbar
+    // strip.
+    void ApplyChromeSheets(int pageId);
+    // Back from the scan result page: the More Tools button and the scan bar.
+    void RestoreChromeAfterResultPage();
 
     // The online user guide's page for the product, edition and interface
     // language; empty where the edition has no guide.

@@ -153,7 +153,7 @@ void MainWindow::OnCreateZozozudiDrive()
         return;
     }
     hide();
-    if (LaunchCompanionProgram(LaunchRecoveryDriveCreator, CompanionBootableCreator)) {
+    if (StartCompanionTool(LaunchRecoveryDriveCreator, CompanionBootableCreator)) {
         QCoreApplication::exit(0);
         return;
     }

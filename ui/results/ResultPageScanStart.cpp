@@ -22,22 +22,6 @@
 
 namespace {
 
-// The support-ticket record: fixed NUL-padded UTF-8 fields in this order.
-struct TicketFieldPlace
-{
-    int offset;
-    int size;
-};
-constexpr TicketFieldPlace kTicketPlaces[] = {
-    {0, 32},     // os
-    {32, 256},   // scantype
-    {288, 128},  // devicetype
-    {416, 1024}, // devicename
-    {1440, 256}, // devicesize
-    {1696, 128}, // filesystem
-};
-
-
 bool IsWholeDiskKind(quint8 kind)
 {
     return kind == 0 || kind == 4 || kind == 6 || kind == 9;
@@ -102,24 +86,12 @@ QString TicketFileSystem(quint8 kind)
 
 void WriteTicketField(TicketField field, const QString &text)
 {
-    if (!gApp.ScanWorkBlock)
-        return;
-    const TicketFieldPlace place = kTicketPlaces[int(field)];
-    char *target = reinterpret_cast<char *>(gApp.ScanWorkBlock) + place.offset;
-    std::memset(target, 0, size_t(place.size));
-    const QByteArray utf8 = text.toUtf8();
-    // At least one NUL stays; a longer text leaves the field empty.
-    if (utf8.size() < place.size)
-        std::memcpy(target, utf8.constData(), size_t(utf8.size()));
+    WriteTicketField(gApp.ScanWorkBlock, field, text);
 }
 
 QString TicketFieldText(TicketField field)
 {
-    if (!gApp.ScanWorkBlock)
-        return QString();
-    const TicketFieldPlace place = kTicketPlaces[int(field)];
-    const char *source = reinterpret_cast<const char *>(gApp.ScanWorkBlock) + place.offset;
-    return QString::fromUtf8(source, int(qstrnlen(source, uint(place.size))));
+    return ReadTicketField(gApp.ScanWorkBlock, field);
 }
 
 quint8 EffectiveFileSysKind(const Drive *drive)

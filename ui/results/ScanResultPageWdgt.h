@@ -11,6 +11,7 @@
 // every thread it holds, the saving run included.
 #pragma once
 
+#include "core/SupportTicket.h"
 #include "fs/fat/QExFatThread.h"
 #include "fs/fat/QFileSysThread.h"
 #include "fs/ntfs/QNTFSThread.h"
@@ -89,11 +90,8 @@ void SetFittedText(QLabel *label, const QString &text, int width = -1);
 // optical disc.
 bool StartsInFolderTree(const Drive *drive, bool optical);
 
-// The support-ticket record (GlobalApp::ScanWorkBlock, 1824 bytes): fixed
-// NUL-padded UTF-8 fields in this order.
-enum class TicketField : int { Os, ScanType, DeviceType, DeviceName, DeviceSize, FileSystem };
-// Zero-fills the field, then copies the text's UTF-8 form when it is shorter
-// than the field; a longer text leaves the field empty.
+// The fields of the support-ticket record of this program
+// (GlobalApp::ScanWorkBlock); nothing happens without a record.
 void WriteTicketField(TicketField field, const QString &text);
 QString TicketFieldText(TicketField field);
 

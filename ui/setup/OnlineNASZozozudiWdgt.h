@@ -1,20 +1,25 @@
-// The Recover NAS Online page, a page of the main window. Until its
-// controls are built it shows that it is not available yet, and the
-// operations the main window calls on it do nothing.
+// The Recover NAS Online page: its heading only; it has no controls and
+// lets every mouse event through.
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
 class QLabel;
 
-class OnlineNASZozozudiWdgt : public QWidget
+class OnlineNASZozozudiWdgt : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit OnlineNASZozozudiWdgt(QWidget *parent = nullptr);
+    ~OnlineNASZozozudiWdgt() override;
 
     void ApplyThemePalette();
 
+    QLabel *m_pHeadingLabel = nullptr;
+    QLabel *m_pContentLabel = nullptr;
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
+
+protected:
+    void changeEvent(QEvent *event) override;
 };

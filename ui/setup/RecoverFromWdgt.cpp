@@ -1,38 +1,1405 @@
 #include "ui/setup/RecoverFromWdgt.h"
 
-#include "ui/kit/PageShell.h"
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "core/widgets/WindowHelpers.h"
+#include "disk/BitLockerUnlock.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "disk/OpticalDriveInfo.h"
+#include "disk/SectorAccess.h"
+#include "platform/FolderLocation.h"
+#include "platform/RawDevice.h"
+#include "ui/kit/DeepScanSwitch.h"
+#include "ui/kit/DriveTiles.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitLabels.h"
+#include "ui/kit/KitStyles.h"
+#include "ui/kit/PopupMenus.h"
+#include "ui/kit/ProgressDlg.h"
+#include "ui/kit/RawZozozudiMessage.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/FloatingPanels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/setup/BitlockerDlg.h"
+#include "ui/setup/SetupPageFrame.h"
+#include "ui/setup/SetupPictures.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QMutexLocker>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QUrl>
+
+#include <cstring>
+
+namespace {
+
+bool PhotoProduct()
+{
+    return gApp.Product == ProductPhotoRecovery;
+}
+
+bool IsVolumeTileKind(quint8 kind)
+{
+    return kind == DriveKindVolume || (kind >= DriveKindLinuxVolume && kind <= DriveKindNasBtrfsVolume);
+}
+
+bool IsDiskTileKind(quint8 kind)
+{
+    return kind == DriveKindFixedDisk || kind == DriveKindRemovableDisk;
+}
+
+// A lost drive whose region type holds no file system the scan reads.
+bool IsHiddenLostDrive(const VolumeRecord &volume)
+{
+    const quint8 type = volume.PartitionType;
+    return volume.RawRegion == 16 && (type == 0x10 || type == 0x09 || type == 0x83 || type == 0xFD);
+}
+
+bool IsVolumeTile(const Drive &drive)
+{
+    if (!IsVolumeTileKind(drive.Kind) || !drive.Volume())
+        return false;
+    return drive.Kind != DriveKindVolume || !IsHiddenLostDrive(*drive.Volume());
+}
+
+QString ThemeFolderName()
+{
+    switch (gApp.Theme) {
+    case ThemeVibrant: return QStringLiteral("Rainbow");
+    case ThemeDark: return QStringLiteral("Dark");
+    case ThemeLight: return QStringLiteral("Light");
+    default: return QString();
+    }
+}
+
+// A picture of the theme's folder below ":/images/<group>/"; empty for an
+// unknown theme or name.
+QString GroupPicture(const char *group, const QString &name)
+{
+    const QString folder = ThemeFolderName();
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    return QStringLiteral(":/images/%1/%2/%3").arg(QLatin1String(group), folder, name);
+}
+
+QString ResPicture(const QString &name)
+{
+    return GroupPicture("Res", name);
+}
+
+QString CheckPicture(bool on, bool hover)
+{
+    if (hover)
+        return ResPicture(on ? QStringLiteral("img_SelectHover.png") : QStringLiteral("img_UnselectHover.png"));
+    return ResPicture(on ? QStringLiteral("img_Select.png") : QStringLiteral("img_Unselect.png"));
+}
+
+// "Blue" without a SMART result, "Green" passed, "Red" failed; empty when
+// there is a result but no health verdict.
+QString SmartColour(bool haveResult, quint8 health)
+{
+    if (!haveResult)
+        return QStringLiteral("Blue");
+    if (health == 2)
+        return QStringLiteral("Green");
+    if (health == 3)
+        return QStringLiteral("Red");
+    return QString();
+}
+
+unsigned TileId(const KitTileButton *tile)
+{
+    if (auto *volume = qobject_cast<const CustomVolumeButton *>(tile))
+        return volume->GetVolumeId().trimmed().toUInt();
+    if (auto *disk = qobject_cast<const CustomHardDriveButton *>(tile))
+        return disk->GetDiskId().trimmed().toUInt();
+    return 0;
+}
+
+bool IsOpticalTile(const KitTileButton *tile)
+{
+    auto *volume = qobject_cast<const CustomVolumeButton *>(tile);
+    return volume && volume->IsOpticalDrive();
+}
+
+void SetCheckPicture(KitTileButton *tile, const QString &path)
+{
+    SetButtonPicture(tile->m_pCheckButton, path);
+}
+
+void SetTileChecked(KitTileButton *tile, bool on)
+{
+    tile->setChecked(on);
+    tile->m_pCheckButton->setChecked(on);
+}
+
+QSize TileCell()
+{
+    const float s = gApp.UiScale;
+    return QSize(int(48.0f * s + 293.0f * s + 30.0f * s), int(57.0f * s + 10.0f * s));
+}
+
+int LanguageNow()
+{
+    return ActiveLanguage();
+}
+
+} // namespace
+
+Drive *FindListedDrive(unsigned id, bool disk)
+{
+    QMutexLocker lock(&DriveListBuildLock());
+    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
+        if (drive->Id == id && (disk ? IsDiskTileKind(drive->Kind) && drive->Disk()
+                                     : IsVolumeTileKind(drive->Kind) && drive->Volume()))
+            return drive;
+    return nullptr;
+}
+
+QString UsageBarStyle(float used)
+{
+    QString usedColour;
+    QString freeColour;
+    switch (gApp.Theme) {
+    case ThemeVibrant: usedColour = QStringLiteral("#00FFD4"); freeColour = QStringLiteral("#354B49"); break;
+    case ThemeDark: usedColour = QStringLiteral("#67C2FF"); freeColour = QStringLiteral("#000000"); break;
+    default: usedColour = QStringLiteral("#026FF3"); freeColour = QStringLiteral("#777777"); break;
+    }
+    return QStringLiteral("border: 0px;border-top-left-radius: 2px;border-top-right-radius: 2px;"
+                          "border-bottom-left-radius: 2px;border-bottom-right-radius: 2px;"
+                          "background: qlineargradient(x1:0 y1:0, x2:1 y2:0,")
+           + QStringLiteral("stop:") + QString::number(double(used), 'g', 6) + QLatin1Char(' ') + usedColour
+           + QStringLiteral(", ") + QStringLiteral("stop:") + QString::number(double(used + 0.01f), 'g', 6)
+           + QLatin1Char(' ') + freeColour + QStringLiteral(", ") + QStringLiteral("stop:1.0 ") + freeColour
+           + QStringLiteral(");}");
+}
+
+// --- Construction ------------------------------------------------------------------------------
 
 RecoverFromWdgt::RecoverFromWdgt(QWidget *parent) : QMainWindow(parent)
 {
-    m_pMaximizedSpacer = BuildPageShell(this);
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("RecoverFromWidget"));
+    resize(1050, 553);
+    setMinimumSize(1050, 553);
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralwidget"));
+    setCentralWidget(central);
+    setWindowTitle(QString());
+
+    m_askFolder = [](QWidget *page) {
+        QString chosen;
+        const QString caption = RecoverFromWdgt::tr("Choose Location");
+        if (ActiveLanguage() == LanguageEN) {
+            chosen = QFileDialog::getExistingDirectory(page, caption, QStringLiteral("/home"),
+                                                       QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        } else {
+            QFileDialog dialog(nullptr, caption, QStringLiteral("/home"), QString());
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly, true);
+            ApplyThemedFileDialogLook(dialog);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                chosen = dialog.selectedFiles().first();
+        }
+        return chosen;
+    };
+
+    SetupPage();
+    setWindowFlags(Qt::FramelessWindowHint);
 }
+
+RecoverFromWdgt::~RecoverFromWdgt() = default;
+
+CustomListWidget *RecoverFromWdgt::CreateSection(QLabel **caption, int rowStretch, QGridLayout **sectionGrid)
+{
+    auto *label = new QLabel(this);
+    label->setFont(QFont(QStringLiteral("Roboto"), 12));
+    label->setFixedHeight(Scaled(24));
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    *caption = label;
+
+    auto *list = new CustomListWidget(this);
+    list->setViewMode(QListView::IconMode);
+    list->setWrapping(true);
+    list->setMovement(QListView::Static);
+    list->setResizeMode(QListView::Adjust);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSpacing(0);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setAutoFillBackground(true);
+    list->setSelectionRectVisible(true);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setStyleSheet(QStringLiteral("border: 0px;background-color: transparent;"));
+    list->setMinimumWidth(Scaled(762));
+    list->setAttribute(Qt::WA_TranslucentBackground);
+    connect(list, &CustomListWidget::MousePressed, this, QOverload<>::of(&RecoverFromWdgt::OnMousePressed));
+
+    auto *inner = new QGridLayout;
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    inner->addWidget(list, 0, 0);
+    inner->setColumnMinimumWidth(0, Scaled(762));
+    inner->setColumnStretch(0, 1);
+    inner->setRowStretch(0, rowStretch);
+
+    auto *outer = new QGridLayout;
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(label, 0, 0);
+    outer->setRowMinimumHeight(1, Scaled(10));
+    outer->addLayout(inner, 2, 0);
+
+    auto *section = new QGridLayout;
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(0);
+    section->addLayout(outer, 0, 0);
+    section->setColumnStretch(0, 1);
+    *sectionGrid = section;
+    return list;
+}
+
+void RecoverFromWdgt::SetupPage()
+{
+    if (!PhotoProduct())
+        m_pCommonLocationsList = CreateSection(&m_pCommonLocationsLabel, 0, &m_pCommonLocationsGrid);
+    m_pRecoverFromLabel = CreatePageHeading(this, true);
+    m_pConnectedDrivesList = CreateSection(&m_pConnectedDrivesLabel, 1, &m_pConnectedDrivesGrid);
+    m_pPhysicalDisksList = CreateSection(&m_pPhysicalDisksLabel, 1, &m_pPhysicalDisksGrid);
+    m_pRecoverFromLabel->setText(tr("Recover From"));
+    m_pConnectedDrivesLabel->setText(tr("Connected Drives"));
+    m_pPhysicalDisksLabel->setText(tr("Physical Disks"));
+    if (m_pCommonLocationsLabel)
+        m_pCommonLocationsLabel->setText(tr("Common Locations"));
+    ApplyThemePalette();
+    ApplyScrollBarStyle();
+    SetupDeepScanSwitch();
+    LayoutPage();
+    ConnectPageSignals();
+}
+
+void RecoverFromWdgt::LayoutPage()
+{
+    auto *body = new QGridLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->setRowMinimumHeight(0, Scaled(30));
+    body->addLayout(HeadingGrid(m_pRecoverFromLabel), 1, 0);
+    body->setRowMinimumHeight(2, Scaled(30));
+    body->addLayout(m_pConnectedDrivesGrid, 3, 0);
+    body->addLayout(m_pPhysicalDisksGrid, 4, 0);
+    int row = 5;
+    if (m_pCommonLocationsGrid)
+        body->addLayout(m_pCommonLocationsGrid, row++, 0);
+    body->setRowStretch(row++, 1);
+    body->addWidget(m_pDeepScanFrame, row, 0);
+    body->setRowMinimumHeight(row++, Scaled(19));
+    body->setRowMinimumHeight(row, Scaled(40));
+    InstallPageFrame(this, body, &m_pBackgroundLabel, &m_pMaximizedSpacer);
+}
+
+void RecoverFromWdgt::ConnectPageSignals()
+{
+    connect(&m_DriveLoader, &QThreadLoad::OnRefreshing, this, &RecoverFromWdgt::OnDriveRefreshingStart);
+    connect(&m_DriveLoader, &QThreadLoad::OnLoading, this, &RecoverFromWdgt::OnDriveRefreshingEnd);
+    for (CustomListWidget *list : {m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList}) {
+        if (!list)
+            continue;
+        for (QScrollBar *bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+            connect(bar, &QScrollBar::sliderPressed, this, QOverload<>::of(&RecoverFromWdgt::OnMousePressed));
+            connect(bar, &QScrollBar::valueChanged, this, &RecoverFromWdgt::OnSliderMoved);
+            bar->setContextMenuPolicy(Qt::NoContextMenu);
+        }
+    }
+}
+
+// --- Theme and language --------------------------------------------------------------------------
+
+void RecoverFromWdgt::ApplyThemePalette()
+{
+    for (QLabel *label : {m_pRecoverFromLabel, m_pConnectedDrivesLabel, m_pPhysicalDisksLabel, m_pCommonLocationsLabel})
+        if (label)
+            ApplyHeadingPalette(label);
+}
+
+void RecoverFromWdgt::ApplyScrollBarStyle()
+{
+    int sheet = 0;
+    switch (gApp.Theme) {
+    case ThemeVibrant: sheet = 81; break;
+    case ThemeDark: sheet = 77; break;
+    case ThemeLight: sheet = 79; break;
+    default: break;
+    }
+    const QString style = sheet ? gApp.ThemeStyleStrings[size_t(sheet)] : QString();
+    for (CustomListWidget *list : {m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList})
+        if (list) {
+            list->verticalScrollBar()->setStyleSheet(style);
+            list->horizontalScrollBar()->setStyleSheet(style);
+        }
+}
+
+void RecoverFromWdgt::ApplyLabelPalette()
+{
+    QColor colour(0, 0, 0);
+    if (gApp.Theme == ThemeVibrant || gApp.Theme == ThemeDark)
+        colour = QColor(255, 255, 255);
+    else if (gApp.Theme == ThemeLight)
+        colour = QColor(80, 80, 80);
+    SetLabelTextColour(m_pDeepScanLabel, colour);
+}
+
+void RecoverFromWdgt::SizeDeepScanLabel()
+{
+    const int height = Scaled(19);
+    switch (LanguageNow()) {
+    case LanguageDE: m_pDeepScanLabel->setFixedSize(Scaled(160), height); break;
+    case LanguageFR: m_pDeepScanLabel->setFixedSize(Scaled(220), height); break;
+    case LanguageES: m_pDeepScanLabel->setFixedSize(Scaled(210), height); break;
+    case LanguageIT: m_pDeepScanLabel->setFixedHeight(height); break;
+    default: m_pDeepScanLabel->setFixedSize(Scaled(120), height); break;
+    }
+}
+
+void RecoverFromWdgt::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(QString());
+        m_pRecoverFromLabel->setText(tr("Recover From"));
+        m_pConnectedDrivesLabel->setText(tr("Connected Drives"));
+        m_pPhysicalDisksLabel->setText(tr("Physical Disks"));
+        m_pDeepScanLabel->setText(tr("Deep Scan"));
+        if (m_pCommonLocationsLabel)
+            m_pCommonLocationsLabel->setText(tr("Common Locations"));
+        SizeDeepScanLabel();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// --- Deep-scan switch ---------------------------------------------------------------------------
+
+void RecoverFromWdgt::SetupDeepScanSwitch()
+{
+    m_pDeepScanGroove = new QLabel(this);
+    m_pDeepScanGroove->setObjectName(QStringLiteral("DeepScanGroove"));
+    m_pDeepScanGroove->setFixedSize(Scaled(33), Scaled(19));
+    m_pDeepScanGroove->setScaledContents(true);
+    m_pDeepScanGroove->setAttribute(Qt::WA_TranslucentBackground);
+
+    m_pDeepScanLabel = new QLabel(this);
+    m_pDeepScanLabel->setObjectName(QStringLiteral("DeepScanLabel"));
+    m_pDeepScanLabel->setText(tr("Deep Scan"));
+    m_pDeepScanLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
+    m_pDeepScanLabel->setAlignment(Qt::AlignVCenter);
+    m_pDeepScanLabel->setAttribute(Qt::WA_TranslucentBackground);
+    ApplyLabelPalette();
+    SizeDeepScanLabel();
+
+    m_pDeepScanSwitch = new DeepScanSwitch(m_pDeepScanGroove);
+    m_pDeepScanSwitch->setObjectName(QStringLiteral("DeepScanSwitch"));
+    m_pDeepScanSwitch->setRange(0, 100);
+    m_pDeepScanSwitch->setOrientation(Qt::Horizontal);
+    m_pDeepScanSwitch->setAttribute(Qt::WA_TranslucentBackground);
+    m_pDeepScanSwitch->setFixedSize(Scaled(33), Scaled(19));
+
+    ApplyDeepScanState(false);
+
+    connect(m_pDeepScanSwitch, &DeepScanSwitch::SliderPressed, this,
+            QOverload<>::of(&RecoverFromWdgt::OnMousePressed));
+    connect(m_pDeepScanSwitch, &DeepScanSwitch::toggled, this, &RecoverFromWdgt::OnSetSliderImage);
+
+    m_pDeepScanFrame = new QFrame(this);
+    m_pDeepScanFrame->setObjectName(QStringLiteral("DeepScanFrame"));
+    m_pDeepScanFrame->setFixedSize(Scaled(300), Scaled(19));
+    m_pDeepScanFrame->setAttribute(Qt::WA_TranslucentBackground);
+    m_pDeepScanLayout = new QGridLayout(m_pDeepScanFrame);
+    m_pDeepScanLayout->setContentsMargins(0, 0, 0, 0);
+    m_pDeepScanLayout->setSpacing(0);
+    m_pDeepScanLayout->setColumnMinimumWidth(0, Scaled(7));
+    m_pDeepScanLayout->addWidget(m_pDeepScanGroove, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    m_pDeepScanLayout->setColumnMinimumWidth(2, Scaled(12));
+    m_pDeepScanLayout->addWidget(m_pDeepScanLabel, 0, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    m_pDeepScanLayout->setColumnStretch(4, 1);
+}
+
+void RecoverFromWdgt::ApplyDeepScanState(bool on)
+{
+    // The "Off" pictures show the switch that is on, and the other way round.
+    const QString groove = ResPicture(on ? QStringLiteral("img_SliderOffBackground.png")
+                                         : QStringLiteral("img_SliderOnBackground.png"));
+    const QString knob = ResPicture(on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png"));
+    SetLabelPixmapPath(m_pDeepScanGroove, groove);
+    const QString h = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
+    m_pDeepScanSwitch->setStyleSheet(QStringLiteral("QSlider{background-color: transparent; border: 0px}")
+                                     + QStringLiteral("QSlider::groove:horizontal {border: 1px;height: ") + h
+                                     + QStringLiteral("px;}") + QStringLiteral("QSlider::handle:horizontal {image: url(")
+                                     + knob + QStringLiteral(");width: ") + h + QStringLiteral("px; height:") + h
+                                     + QStringLiteral("px; margin: -5px 0;border-radius: 0px;}"));
+    m_pDeepScanSwitch->setValue(on ? 100 : 0);
+    gApp.DeepScanSelected = on ? 1 : 0;
+}
+
+void RecoverFromWdgt::OnSetSliderImage()
+{
+    m_pDeepScanLabel->setText(tr("Deep Scan"));
+    ApplyDeepScanState(m_pDeepScanSwitch->value() >= 50);
+}
+
+void RecoverFromWdgt::ResetDeepScanSlider()
+{
+    m_pDeepScanSwitch->setValue(0);
+    gApp.DeepScanSelected = 0;
+}
+
+void RecoverFromWdgt::LoadDeepScanSetting() {}
+
+void RecoverFromWdgt::HideDeepScanSwitch()
+{
+    m_pDeepScanGroove->hide();
+    m_pDeepScanLabel->hide();
+}
+
+void RecoverFromWdgt::ShowDeepScanSwitch()
+{
+    ApplyLabelPalette();
+    m_pDeepScanGroove->show();
+    m_pDeepScanLabel->show();
+}
+
+void RecoverFromWdgt::OnSliderMoved(int)
+{
+    RaiseVisibleTopWindows();
+}
+
+void RecoverFromWdgt::OnMousePressed()
+{
+    RaiseVisibleTopWindows();
+}
+
+// --- Tiles -------------------------------------------------------------------------------------------
+
+QList<KitTileButton *> RecoverFromWdgt::Tiles(CustomListWidget *list)
+{
+    QList<KitTileButton *> tiles;
+    if (!list)
+        return tiles;
+    for (int row = 0; row < list->count(); ++row)
+        if (auto *tile = qobject_cast<KitTileButton *>(list->itemWidget(list->item(row))))
+            tiles << tile;
+    return tiles;
+}
+
+KitTileButton *RecoverFromWdgt::TileWithId(CustomListWidget *list, unsigned id)
+{
+    for (KitTileButton *tile : Tiles(list))
+        if (TileId(tile) == id)
+            return tile;
+    return nullptr;
+}
+
+void RecoverFromWdgt::AddTile(CustomListWidget *list, KitTileButton *tile)
+{
+    auto *item = new QListWidgetItem(list);
+    list->setItemWidget(item, tile);
+    SetTileChecked(tile, false);
+    SetCheckPicture(tile, CheckPicture(false, false));
+    list->setViewMode(QListView::IconMode);
+    list->setWrapping(true);
+    list->setGridSize(TileCell());
+    item->setSizeHint(TileCell());
+    list->viewport()->update();
+    WireTile(tile);
+}
+
+void RecoverFromWdgt::WireTile(KitTileButton *tile)
+{
+    if (auto *volume = qobject_cast<CustomVolumeButton *>(tile)) {
+        connect(static_cast<MyButton *>(volume->m_pCheckButton), &MyButton::MousePressed, this,
+                QOverload<>::of(&RecoverFromWdgt::OnMousePressed));
+        connect(volume, &CustomVolumeButton::MousePressed, this,
+                QOverload<const QString &>::of(&RecoverFromWdgt::OnMousePressed));
+        connect(volume, &CustomVolumeButton::OnItemClicked, this, &RecoverFromWdgt::OnButtonItemClicked);
+        connect(volume, &CustomVolumeButton::OnMouseEnter, this, &RecoverFromWdgt::OnMouseEntered);
+        connect(volume, &CustomVolumeButton::OnMouseLeave, this, &RecoverFromWdgt::OnMouseLeaved);
+    } else if (auto *disk = qobject_cast<CustomHardDriveButton *>(tile)) {
+        connect(disk, QOverload<const QString &>::of(&CustomHardDriveButton::MousePressed), this,
+                QOverload<const QString &>::of(&RecoverFromWdgt::OnMousePressed));
+        connect(disk, &CustomHardDriveButton::OnItemClicked, this, &RecoverFromWdgt::OnButtonItemClicked);
+        connect(disk, &CustomHardDriveButton::OnMouseEnter, this, &RecoverFromWdgt::OnMouseEntered);
+        connect(disk, &CustomHardDriveButton::OnMouseLeave, this, &RecoverFromWdgt::OnMouseLeaved);
+    }
+}
+
+void RecoverFromWdgt::RefreshDriveTiles()
+{
+    m_RemovableVolumeCount = 0;
+    gApp.SelectedDrive = nullptr;
+    // The optical records are those of the list being shown: a choice made
+    // on the old tiles goes with them.
+    gApp.OpticalSourceSelected = 0;
+    gApp.OpticalDriveHandle.reset();
+    if (!PhotoProduct())
+        BuildCommonLocationTiles();
+    BuildVolumeTiles();
+    BuildPhysicalDiskTiles();
+}
+
+void RecoverFromWdgt::BuildCommonLocationTiles()
+{
+    m_pCommonLocationsList->clear();
+    int disks = 0;
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
+            if (IsDiskTileKind(drive->Kind))
+                ++disks;
+    }
+    m_pCommonLocationsList->setFixedHeight(Scaled(disks <= 2 ? 134 : 70));
+    struct Location
+    {
+        unsigned id;
+        QString caption;
+        QString subCaption;
+        const char *picture;
+    };
+    const Location locations[] = {
+        {DesktopTileId, tr("Desktop"), tr("Recover from Desktop"), "img_Desktop.png"},
+        {DocumentsTileId, tr("Documents"), tr("Recover from Documents"), "img_MyDocuments.png"},
+        {ChooseLocationTileId, tr("Choose Location"), tr("Recover from Specific Location"), "img_ChooseLocation.png"},
+    };
+    for (const Location &location : locations) {
+        auto *tile = new CustomVolumeButton(1, m_pCommonLocationsList);
+        tile->m_pTitleLabel->setText(location.caption);
+        tile->m_pDescriptionLabel->setText(location.subCaption);
+        SetLabelPixmapPath(tile->m_pIconLabel, ResPicture(QLatin1String(location.picture)));
+        tile->SetVolumeId(QString::number(location.id));
+        tile->SetOpticalDrive(0);
+        AddTile(m_pCommonLocationsList, tile);
+    }
+}
+
+void RecoverFromWdgt::BuildVolumeTiles()
+{
+    m_pConnectedDrivesList->clear();
+    QMutexLocker lock(&DriveListBuildLock());
+
+    int count = 0;
+    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
+        if (IsVolumeTile(*drive))
+            ++count;
+    if (gApp.OpticalDriveInfo)
+        count += gApp.OpticalDriveInfo->MediumCount();
+    if (!PhotoProduct())
+        ++count;
+    m_pConnectedDrivesList->setFixedHeight(Scaled(count <= 2 ? 70 : 134));
+
+    // The system drive holds the user's Desktop.
+    QString systemRoot;
+    platform::MountedPath desktop;
+    const QString desktopPath = platform::Locations().SpecialFolder(2);
+    if (!desktopPath.isEmpty() && platform::Locations().Locate(desktopPath, &desktop))
+        systemRoot = desktop.mountPoint;
+
+    const int language = LanguageNow();
+    auto sizeLine = [language](quint64 freeBytes, quint64 totalBytes, bool freeForm) {
+        const QString total = GlobalApp::FormatSize(totalBytes);
+        if (!freeForm)
+            return total;
+        const QString free = GlobalApp::FormatSize(freeBytes);
+        if (language == LanguageJA)
+            return tr("Free space : ") + free + QStringLiteral("/") + total;
+        if (language == LanguageKO)
+            return total + tr(" of ") + free + tr(" available");
+        return free + tr(" free of ") + total;
+    };
+    auto fillTile = [language](CustomVolumeButton *tile, const QString &name, const QString &details, float used,
+                               bool elide) {
+        tile->m_pNameLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
+        tile->m_pDetailsLabel->setFont(QFont(QStringLiteral("Roboto"), language == LanguageHI ? 8 : 9));
+        const QString shown =
+            elide ? tile->m_pNameLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, Scaled(250)) : name;
+        tile->m_pNameLabel->SetText(shown);
+        tile->m_pNameLabel->setTextFormat(Qt::PlainText);
+        tile->m_pNameLabel->setToolTip(QString());
+        tile->m_pDetailsLabel->setTextFormat(Qt::PlainText);
+        tile->m_pDetailsLabel->setText(details);
+        tile->m_pSpacerLabel->clear();
+        tile->m_pSpacerLabel->setAutoFillBackground(true);
+        tile->m_pSpacerLabel->setStyleSheet(UsageBarStyle(used));
+    };
+
+    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next) {
+        if (!IsVolumeTile(*drive))
+            continue;
+        VolumeRecord &volume = *drive->Volume();
+        const QString root = volume.GetShortName();
+        const bool lost = volume.RawRegion == 16;
+        const bool system = !systemRoot.isEmpty() && root == systemRoot;
+        const bool removable = volume.GetTypeText().contains(QLatin1String("REMOVABLE"), Qt::CaseInsensitive);
+        if (removable)
+            ++m_RemovableVolumeCount;
+        const QString label = volume.GetLabel();
+        QString name;
+        if (lost)
+            name = label + QLatin1Char(' ') + root;
+        else if (label.isEmpty())
+            name = QStringLiteral("(") + root + QStringLiteral(")");
+        else
+            name = label + QStringLiteral(" (") + root + QStringLiteral(")");
+        drive->SetDisplayName(name);
+        drive->SetSizeText(volume.GetSizeText().left(32));
+
+        auto *tile = new CustomVolumeButton(0, m_pConnectedDrivesList);
+        tile->SetVolumeId(QString::number(drive->Id));
+        tile->SetOpticalDrive(0);
+        AddTile(m_pConnectedDrivesList, tile);
+
+        quint64 freeBytes = 0;
+        if (drive->Kind >= DriveKindLinuxVolume) {
+            freeBytes = quint64(qMax<qint64>(0, volume.FreeBytes));
+        } else if (root.startsWith(QLatin1Char('/'))) {
+            // Only a mounted volume has free space to ask for.
+            const QStorageInfo storage(root);
+            if (storage.isValid() && storage.isReady() && storage.rootPath() == root)
+                freeBytes = quint64(qMax<qint64>(0, storage.bytesAvailable()));
+        }
+        const quint64 totalBytes = quint64(qMax<qint64>(0, volume.SectorCount)) * volume.SectorUnits * 512u;
+        float used = 0.0f;
+        if (freeBytes && totalBytes)
+            used = float(double(totalBytes - qMin(freeBytes, totalBytes)) / double(totalBytes));
+
+        QString picture;
+        if (removable) {
+            if (volume.BitLocker == 1 && system)
+                picture = QStringLiteral("img_SystemDriveLayout_BitlockerBlue.png");
+            else if (volume.BitLocker == 1)
+                picture = QStringLiteral("img_DriveLayout_BitlockerBlue.png");
+            else if (lost)
+                picture = QStringLiteral("img_LostDriveBlue.png");
+            else
+                picture = QStringLiteral("img_DriveLayout_ExternalBlue.png");
+        } else {
+            const QString colour = SmartColour(volume.SmartValid != 0, volume.Health);
+            if (!colour.isEmpty()) {
+                if (lost)
+                    picture = QStringLiteral("img_LostDrive") + colour + QStringLiteral(".png");
+                else if (volume.BitLocker == 1 && system)
+                    picture = QStringLiteral("img_SystemDriveLayout_Bitlocker") + colour + QStringLiteral(".png");
+                else if (volume.BitLocker == 1)
+                    picture = QStringLiteral("img_DriveLayout_Bitlocker") + colour + QStringLiteral(".png");
+                else if (system)
+                    picture = QStringLiteral("img_SystemDriveLayout_Drive") + colour + QStringLiteral(".png");
+                else
+                    picture = QStringLiteral("img_DriveLayout_Drive") + colour + QStringLiteral(".png");
+            }
+        }
+        SetLabelPixmapPath(tile->m_pIconLabel, GroupPicture("Drive", picture));
+        fillTile(tile, name, sizeLine(freeBytes, totalBytes, freeBytes != 0), used, true);
+    }
+
+    if (gApp.OpticalDriveInfo) {
+        for (const OpticalDriveEntry &record : gApp.OpticalDriveInfo->Drives()) {
+            if (!record.MediumPresent)
+                continue;
+            const QString medium = !record.UnreadableMedium && record.DiscStatus != 0 ? record.VolumeLabel.trimmed()
+                                                                                     : tr("Blank Media");
+            const QString name = record.DeviceType + QLatin1Char(' ') + tr("Drive") + QLatin1Char(' ')
+                                 + QStringLiteral("(%1) ").arg(record.DeviceName) + medium;
+            auto *tile = new CustomVolumeButton(0, m_pConnectedDrivesList);
+            tile->SetVolumeId(QString::number(record.Index));
+            tile->SetOpticalDrive(1);
+            tile->SetOpticalDriveKey(record.DiscSize);
+            AddTile(m_pConnectedDrivesList, tile);
+            SetLabelPixmapPath(tile->m_pIconLabel, ResPicture(QStringLiteral("img_DriveLayout_DVD.png")));
+            const quint64 total = record.DiscSize;
+            const quint64 free = total / 2;
+            const float used = free && total ? float(double(total - free) / double(total)) : 0.0f;
+            fillTile(tile, name, sizeLine(free, total, true), used, false);
+        }
+    }
+
+    if (!PhotoProduct()) {
+        auto *tile = new CustomVolumeButton(1, m_pConnectedDrivesList);
+        tile->m_pTitleLabel->setText(tr("Can't Find Drive"));
+        tile->m_pDescriptionLabel->setText(tr("Search for lost partitions"));
+        tile->SetVolumeId(QString::number(LostPartitionTileId));
+        tile->SetOpticalDrive(0);
+        SetLabelPixmapPath(tile->m_pIconLabel, ResPicture(QStringLiteral("img_CanotFindVolume.png")));
+        AddTile(m_pConnectedDrivesList, tile);
+    }
+}
+
+void RecoverFromWdgt::BuildPhysicalDiskTiles()
+{
+    m_DriveInfoActions.clear();
+    m_pPhysicalDisksList->clear();
+    QMutexLocker lock(&DriveListBuildLock());
+
+    int count = 0;
+    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
+        if (IsDiskTileKind(drive->Kind) && drive->Disk())
+            ++count;
+    m_pPhysicalDisksList->setFixedHeight(Scaled(count <= 2 ? 70 : 134));
+
+    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next) {
+        if (!IsDiskTileKind(drive->Kind) || !drive->Disk())
+            continue;
+        const DiskRecord &disk = *drive->Disk();
+        const DiskIdentity *identity = disk.Identity;
+        QString model = identity ? identity->GetModel() : QString();
+        QString serial = identity ? identity->GetSerial() : QString();
+        if (model.isEmpty())
+            model = tr("Untitled Disk");
+        if (serial.isEmpty())
+            serial = tr("000000000000");
+        const QString name = model + QStringLiteral(" (") + serial + QStringLiteral(")");
+        drive->SetDisplayName(name);
+        drive->SetSizeText(disk.GetSizeText().left(32));
+
+        const QString id = QString::number(drive->Id);
+        auto *tile = new CustomHardDriveButton(m_pPhysicalDisksList);
+        tile->SetDiskId(id);
+        AddTile(m_pPhysicalDisksList, tile);
+
+        auto *action = new DriveInfoWidgetAction(0, this);
+        action->SetDriveId(drive->Id);
+        action->setDefaultWidget(action->createWidget(this));
+        m_DriveInfoActions.append(action);
+        auto *menu = new DriveInfoPopupMenu(tile, this);
+        menu->setFont(QFont(QStringLiteral("Roboto"), 10));
+        menu->SetDiskNumber(drive->Id);
+        menu->addAction(action);
+        tile->m_pInfoButton->setMenu(menu);
+        connect(menu, QOverload<unsigned int>::of(&DriveInfoPopupMenu::OnAboutToShow), this,
+                &RecoverFromWdgt::DriveInfoMenu);
+
+        const QString colour =
+            identity ? SmartColour(identity->SmartValid != 0, identity->Health) : QStringLiteral("Blue");
+        QString picture;
+        if (!colour.isEmpty())
+            picture = (drive->Kind == DriveKindRemovableDisk ? QStringLiteral("img_ExternalDriveLayout")
+                                                             : QStringLiteral("img_PhysicalDiskLayout"))
+                      + colour + QStringLiteral(".png");
+        SetLabelPixmapPath(tile->m_pIconLabel, GroupPicture("Drive", picture));
+
+        tile->m_pNameLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
+        tile->m_pSizeLabel->setFont(QFont(QStringLiteral("Roboto"), 9));
+        tile->m_pNameLabel->setTextFormat(Qt::PlainText);
+        tile->m_pSizeLabel->setTextFormat(Qt::PlainText);
+        tile->m_pNameLabel->SetText(
+            tile->m_pNameLabel->fontMetrics().elidedText(name, Qt::ElideRight, Scaled(190)));
+        tile->m_pSizeLabel->setText(drive->GetSizeText());
+    }
+}
+
+// --- Selection -----------------------------------------------------------------------------------------
+
+KitTileButton *RecoverFromWdgt::CheckedTile(CustomListWidget *list, unsigned id)
+{
+    auto *clicked = qobject_cast<KitTileButton *>(sender());
+    KitTileButton *found = nullptr;
+    for (KitTileButton *tile : Tiles(list)) {
+        const bool checked = tile->isChecked() || tile->m_pCheckButton->isChecked();
+        if (!checked) {
+            SetCheckPicture(tile, CheckPicture(false, false));
+            continue;
+        }
+        const bool same = clicked ? tile == clicked : TileId(tile) == id;
+        if (!found && same) {
+            found = tile;
+            SetCheckPicture(tile, CheckPicture(tile->isChecked(), false));
+        }
+    }
+    return found;
+}
+
+void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
+{
+    if (gApp.ScanPaused)
+        return;
+    const unsigned id = strID.trimmed().toUInt();
+    // The tile that was clicked (ids of optical drives and lost drives may
+    // meet, so the sender decides when there is one).
+    auto *clicked = qobject_cast<KitTileButton *>(sender());
+    const bool photo = PhotoProduct();
+
+    gApp.OpticalSourceSelected = 0;
+    for (CustomListWidget *list : {m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList}) {
+        if (!list || (photo && list == m_pCommonLocationsList))
+            continue;
+        for (KitTileButton *tile : Tiles(list)) {
+            const bool same = clicked ? tile == clicked : TileId(tile) == id;
+            if (!same) {
+                SetTileChecked(tile, false);
+                SetCheckPicture(tile, CheckPicture(false, false));
+            }
+        }
+    }
+    HideDeepScanSwitch();
+    gApp.SelectedDrive = nullptr;
+    if (!photo)
+        m_ChosenLocationPath.clear();
+
+    bool done = false;
+    if (!photo) {
+        if (KitTileButton *location = CheckedTile(m_pCommonLocationsList, id)) {
+            if (id == ChooseLocationTileId)
+                AskForLocation(location);
+            done = true;
+        }
+    }
+    if (!done) {
+        if (KitTileButton *tile = CheckedTile(m_pConnectedDrivesList, id)) {
+            if (IsOpticalTile(tile)) {
+                done = ChooseOpticalDrive(tile, id);
+            } else if (id != LostPartitionTileId) {
+                if (Drive *drive = FindListedDrive(id, false)) {
+                    gApp.SelectedDrive = drive;
+                    VolumeRecord &volume = *drive->Volume();
+                    if (volume.FileSysKind == FileSysNone)
+                        volume.FileSysKind = FileSysFat;
+                    // FAT32 placeholders of lost drives and images are always
+                    // scanned deeply.
+                    const bool placeholder = volume.RawRegion == 16 && volume.FileSysKind == FileSysFat;
+                    if (!placeholder)
+                        ShowDeepScanSwitch();
+                }
+                done = true;
+            }
+        }
+    }
+    if (!done) {
+        gApp.SelectedDrive = nullptr;
+        if (CheckedTile(m_pPhysicalDisksList, id))
+            gApp.SelectedDrive = FindListedDrive(id, true);
+    }
+    RaiseVisibleTopWindows();
+}
+
+void RecoverFromWdgt::AskForLocation(KitTileButton *tile)
+{
+    m_ChosenLocationPath = m_askFolder ? m_askFolder(this) : QString();
+    RaiseVisibleTopWindows();
+    if (m_ChosenLocationPath.isEmpty()) {
+        SetTileChecked(tile, false);
+        SetCheckPicture(tile, CheckPicture(false, false));
+    }
+}
+
+bool RecoverFromWdgt::ChooseOpticalDrive(KitTileButton *tile, unsigned id)
+{
+    gApp.OpticalDriveHandle.reset();
+    CCDInfo *info = gApp.OpticalDriveInfo;
+    if (!info)
+        return false;
+    const quint64 key = static_cast<CustomVolumeButton *>(tile)->GetOpticalDriveKey();
+    const QList<OpticalDriveEntry> &drives = info->Drives();
+    for (int position = 0; position < drives.size(); ++position) {
+        const OpticalDriveEntry &record = drives[position];
+        if (record.DiscSize != key || record.Index != id)
+            continue;
+        // The drive is a source: it is only ever read.
+        const QString node = record.DeviceName.startsWith(QLatin1Char('/'))
+                                 ? record.DeviceName
+                                 : QStringLiteral("/dev/") + record.DeviceName;
+        auto device = std::make_unique<platform::RawDevice>(
+            platform::RawDevice::Open(node, platform::RawDevice::Access::ReadOnly));
+        if (!device->IsOpen()) {
+            SetTileChecked(tile, false);
+            SetCheckPicture(tile, CheckPicture(false, false));
+            return false;
+        }
+        gApp.OpticalSourceSelected = 1;
+        info->SetCurrentDrive(position);
+        gApp.OpticalDriveHandle = std::move(device);
+        return true;
+    }
+    return false;
+}
+
+bool RecoverFromWdgt::IsLostPartitionSearchChosen()
+{
+    if (PhotoProduct())
+        return false;
+    for (KitTileButton *tile : Tiles(m_pConnectedDrivesList))
+        if (tile->isChecked() && !IsOpticalTile(tile) && TileId(tile) == LostPartitionTileId) {
+            gApp.OpticalSourceSelected = 0;
+            return true;
+        }
+    return false;
+}
+
+// --- Hover ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QString SmartToolTip(bool supported, quint16 temperature, quint8 health)
+{
+    if (!supported)
+        return RecoverFromWdgt::tr("SMART: Not Supported");
+    QString text = RecoverFromWdgt::tr("Temperature: ") + QString::number(temperature) + QChar(0x00B0)
+                   + QStringLiteral("C\n");
+    if (health == 2)
+        text += RecoverFromWdgt::tr("Health: Good");
+    else if (health == 3)
+        text += RecoverFromWdgt::tr("Health: Bad");
+    return text;
+}
+
+} // namespace
+
+void RecoverFromWdgt::OnMouseEntered(const QString &strSelectedDriveID)
+{
+    const unsigned id = strSelectedDriveID.trimmed().toUInt();
+    auto *hovered = qobject_cast<KitTileButton *>(sender());
+    auto matches = [hovered, id](KitTileButton *tile) { return hovered ? tile == hovered : TileId(tile) == id; };
+    auto hover = [](KitTileButton *tile) { SetCheckPicture(tile, CheckPicture(tile->isChecked(), true)); };
+
+    if (!PhotoProduct()) {
+        for (KitTileButton *tile : Tiles(m_pCommonLocationsList))
+            if (matches(tile) && !IsOpticalTile(tile))
+                hover(tile);
+        if (id >= DesktopTileId && id <= ChooseLocationTileId)
+            return;
+    }
+    for (KitTileButton *tile : Tiles(m_pConnectedDrivesList)) {
+        if (!matches(tile))
+            continue;
+        hover(tile);
+        if (IsOpticalTile(tile) || id == LostPartitionTileId)
+            continue;
+        if (Drive *drive = FindListedDrive(id, false)) {
+            const VolumeRecord &volume = *drive->Volume();
+            if (volume.SmartValid <= 1)
+                tile->setToolTip(SmartToolTip(volume.SmartValid == 1, volume.Temperature, volume.Health));
+        }
+    }
+    for (KitTileButton *tile : Tiles(m_pPhysicalDisksList)) {
+        if (!matches(tile))
+            continue;
+        hover(tile);
+        if (Drive *drive = FindListedDrive(id, true)) {
+            const DiskIdentity *identity = drive->Disk()->Identity;
+            if (!identity)
+                tile->setToolTip(tr("SMART: Not Supported"));
+            else if (identity->SmartValid <= 1)
+                tile->setToolTip(SmartToolTip(identity->SmartValid == 1, identity->Temperature, identity->Health));
+        }
+    }
+}
+
+void RecoverFromWdgt::OnMouseLeaved(const QString &strSelectedDriveID)
+{
+    const unsigned id = strSelectedDriveID.trimmed().toUInt();
+    auto *left = qobject_cast<KitTileButton *>(sender());
+    for (CustomListWidget *list : {m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList})
+        for (KitTileButton *tile : Tiles(list))
+            if (left ? tile == left : TileId(tile) == id)
+                SetCheckPicture(tile, CheckPicture(tile->isChecked(), false));
+}
+
+void RecoverFromWdgt::OnMousePressed(const QString &strSelectedDriveID)
+{
+    OnMouseLeaved(strSelectedDriveID);
+    RaiseVisibleTopWindows();
+}
+
+// --- Drive refresh and information -------------------------------------------------------------------
 
 void RecoverFromWdgt::OnDriveRefresh()
 {
-    if (isVisible())
+    if (isVisible() && !m_DriveLoader.isRunning())
         m_DriveLoader.start(QThread::InheritPriority);
 }
 
-void RecoverFromWdgt::ApplyThemePalette() {}
+void RecoverFromWdgt::OnDriveRefreshingStart()
+{
+    if (!isVisible())
+        return;
+    ShowDriveRefreshDialog(m_pRefreshDlg, this);
+    m_refreshShown = true;
+}
 
-void RecoverFromWdgt::ApplyScrollBarStyle() {}
+void RecoverFromWdgt::OnDriveRefreshingEnd()
+{
+    // The dialog is application-modal: it goes with the refresh whatever
+    // page is shown by now; a hidden page rebuilds its tiles when shown.
+    if (isVisible()) {
+        HideDeepScanSwitch();
+        RefreshDriveTiles();
+        gApp.RemovablePromptHandled = 0;
+    }
+    if (m_refreshShown) {
+        m_refreshShown = false;
+        HideDriveRefreshDialog(m_pRefreshDlg);
+    }
+}
 
-void RecoverFromWdgt::RefreshDriveTiles() {}
+void RecoverFromWdgt::OnDrivesFocous()
+{
+    gApp.SelectedDrive = nullptr;
+}
 
-void RecoverFromWdgt::ResetDeepScanSlider() {}
+void RecoverFromWdgt::DriveInfoMenu(unsigned int diskId)
+{
+    RaiseVisibleTopWindows();
+    for (DriveInfoWidgetAction *action : m_DriveInfoActions) {
+        if (action->TextBox()) {
+            action->TextBox()->clear();
+            action->TextBox()->hide();
+        }
+        if (action->Frame())
+            action->Frame()->hide();
+    }
+    DriveInfoWidgetAction *action = nullptr;
+    for (DriveInfoWidgetAction *candidate : m_DriveInfoActions)
+        if (unsigned(candidate->GetDriveId()) == diskId) {
+            action = candidate;
+            break;
+        }
+    QMutexLocker lock(&DriveListBuildLock());
+    Drive *drive = nullptr;
+    for (Drive *d = gApp.DriveList; d; d = d->Next)
+        if (d->Id == diskId && IsDiskTileKind(d->Kind) && d->Disk()) {
+            drive = d;
+            break;
+        }
+    if (action && drive && action->TextBox()) {
+        const DiskRecord &disk = *drive->Disk();
+        const DiskIdentity *identity = disk.Identity;
+        QTextEdit *box = action->TextBox();
+        QTextCursor cursor = box->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        box->clear();
+        box->setAlignment(Qt::AlignLeft);
+        cursor = box->textCursor();
+        QTextCharFormat valueFormat;
+        valueFormat.setFont(QFont(QStringLiteral("Roboto"), 9));
+        QFont bold(QStringLiteral("Roboto"), 9);
+        bold.setWeight(75);
+        QTextCharFormat labelFormat;
+        labelFormat.setFont(bold);
+        const QFontMetrics boldMetrics(bold);
+        const QStringList labels{tr("Model Number : "), tr("Serial Number : "), tr("Total Sectors : "),
+                                 tr("Capacity : "),     tr("Partition : "),     tr("Temperature : "),
+                                 tr("Health : ")};
+        int width = 0;
+        for (const QString &label : labels)
+            width = qMax(width, boldMetrics.horizontalAdvance(label));
 
-void RecoverFromWdgt::LoadDeepScanSetting() {}
+        QString model = identity ? identity->GetModel() : QString();
+        QString serial = identity ? identity->GetSerial() : QString();
+        if (model.isEmpty())
+            model = tr("Untitled Disk");
+        if (serial.isEmpty())
+            serial = tr("000000000000");
+        QString partitions;
+        for (Drive *d = gApp.DriveList; d; d = d->Next)
+            if (IsVolumeTileKind(d->Kind) && d->Volume() && d->Volume()->DriveNumber == disk.DriveNumber)
+                partitions += d->Volume()->GetShortName().remove(QLatin1Char('\\')) + QLatin1Char(' ');
+        const bool smart = identity && identity->SmartValid == 1;
+        const QString temperature = smart ? QString::number(identity->Temperature) + QChar(0x00B0) + QLatin1Char('C')
+                                          : tr("SMART Not Supported");
+        QString health = tr("SMART Not Supported");
+        if (identity && identity->Health == 2)
+            health = tr("Good");
+        else if (identity && identity->Health == 3)
+            health = tr("Bad");
+        const QStringList values{model,
+                                 serial,
+                                 QString::number(quint64(qMax<qint64>(0, disk.SectorCount))),
+                                 disk.GetSizeText(),
+                                 partitions,
+                                 temperature,
+                                 health};
+        for (int row = 0; row < labels.size(); ++row) {
+            QString label = labels[row] + QLatin1Char(' ');
+            while (boldMetrics.horizontalAdvance(label) < width)
+                label += QLatin1Char(' ');
+            cursor.insertText(label, labelFormat);
+            QString value = values[row];
+            value.replace(QStringLiteral("  "), QString());
+            cursor.insertText(value, valueFormat);
+            if (row + 1 < labels.size())
+                cursor.insertBlock();
+        }
+        if (action->Frame())
+            action->Frame()->show();
+        box->show();
+    }
+    lock.unlock();
+    OnMouseLeaved(QString::number(diskId));
+    for (KitTileButton *tile : Tiles(m_pPhysicalDisksList))
+        if (TileId(tile) == diskId) {
+            tile->m_pFrameLabel->clear();
+            break;
+        }
+}
+
+// --- Starting a scan -------------------------------------------------------------------------------------
+
+namespace {
+
+QRect MainWindowArea(QWidget *fallback)
+{
+    return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->geometry();
+}
+
+// The listed volume (kind 1) whose root is the mount point that holds the
+// path; null when none.
+Drive *VolumeHolding(const QString &path)
+{
+    platform::MountedPath mounted;
+    if (path.isEmpty() || !platform::Locations().Locate(path, &mounted))
+        return nullptr;
+    QMutexLocker lock(&DriveListBuildLock());
+    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
+        if (drive->Kind == DriveKindVolume && drive->Volume() && drive->Volume()->GetShortName() == mounted.mountPoint)
+            return drive;
+    return nullptr;
+}
+
+} // namespace
+
+void RecoverFromWdgt::OnStartScanClicked()
+{
+    hide();
+    gApp.DialogParent = gApp.MainWnd;
+    m_lastValidationPassed = false;
+    QObject *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
+    if (bar && !QMetaObject::invokeMethod(bar, "OnRecoverFromNext"))
+        QMetaObject::invokeMethod(bar, "SetItemClicked", Q_ARG(unsigned int, 2u));
+    // A refused start leaves the user on this page.
+    if (!m_lastValidationPassed)
+        show();
+}
 
 void RecoverFromWdgt::OnPageSlideFinished() {}
 
 bool RecoverFromWdgt::ValidateSelectionForScan()
 {
-    return false;
+    m_lastValidationPassed = false;
+    gApp.ImageFileMode = 0;
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.LocationScanKind = 0;
+    const bool photo = PhotoProduct();
+
+    if (!photo && IsLostPartitionSearchChosen())
+        return m_lastValidationPassed = true;
+
+    if (!photo) {
+        for (KitTileButton *tile : Tiles(m_pCommonLocationsList)) {
+            if (!tile->isChecked() || IsOpticalTile(tile))
+                continue;
+            const unsigned id = TileId(tile);
+            gApp.LocationScanKind = id == DesktopTileId ? 2 : id == DocumentsTileId ? 1 : 3;
+            gApp.OpticalSourceSelected = 0;
+            QString folder;
+            if (id == ChooseLocationTileId) {
+                if (m_ChosenLocationPath.isEmpty())
+                    return false;
+                folder = m_ChosenLocationPath;
+            } else {
+                folder = platform::Locations().SpecialFolder(id == DesktopTileId ? 2 : 1);
+            }
+            Drive *volume = VolumeHolding(folder);
+            if (!volume) {
+                gApp.ShowSmallMessageDlg(2, QString(),
+                                         tr("The chosen folder is not on a drive listed here. Choose a drive "
+                                            "to scan instead."),
+                                         1, MainWindowArea(this), this);
+                return false;
+            }
+            gApp.SelectedDrive = volume;
+            if (id == ChooseLocationTileId)
+                gApp.LocationScanPath = m_ChosenLocationPath;
+            return m_lastValidationPassed = true;
+        }
+    }
+
+    if (!gApp.OpticalSourceSelected && !gApp.SelectedDrive) {
+        gApp.ShowSmallMessageDlg(2, QString(), tr("Choose a source to scan for data."), 1, MainWindowArea(this), this);
+        return false;
+    }
+    if (gApp.OpticalSourceSelected)
+        return m_lastValidationPassed = true;
+
+    Drive *drive = gApp.SelectedDrive;
+    if (drive->Kind == DriveKindVolume && drive->Volume() && drive->Volume()->BitLocker == 1)
+        return m_lastValidationPassed = CheckEncryptedVolume();
+
+    if (IsDiskTileKind(drive->Kind) && !photo) {
+        gApp.DialogParent = gApp.MainWnd;
+        RawZozozudiMessage question(gApp.GetCurrentPageId(), this);
+        CenterWidgetOnRect(&question, MainWindowArea(this));
+        if (question.exec() != QDialog::Accepted)
+            return false;
+        if (question.ProceedButton->isChecked())
+            return m_lastValidationPassed = true;
+        if (question.CancelButton->isChecked())
+            return false;
+        return m_lastValidationPassed = true;
+    }
+    return m_lastValidationPassed = true;
 }
 
-bool RecoverFromWdgt::IsAnyLocationChecked()
+bool RecoverFromWdgt::CheckEncryptedVolume()
 {
-    return false;
-}
+    Drive *drive = gApp.SelectedDrive;
+    VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if (!volume)
+        return false;
+    BitLockerUnlockEngine &engine = BitLockerEngine();
+    const QRect area = MainWindowArea(this);
+    if (!engine.Available()) {
+        gApp.ShowSmallMessageDlg(2, QString(), tr("Unlocking BitLocker volumes is not available yet."), 1, area,
+                                 this);
+        return false;
+    }
 
-void RecoverFromWdgt::OnSetSliderImage() {}
+    gApp.BitLockerMode = 1;
+    gApp.DialogParent = gApp.MainWnd;
+    ProgressDlg wait(gApp.GetCurrentPageId(), this);
+    CenterWidgetOnRect(&wait, area);
+    wait.progressBar->reset();
+    wait.progressBar->setMaximum(5);
+    wait.InfoLabel->setText(tr("Validating encrypted drive. Please wait..."));
+    wait.TitleTextLabel()->setText(tr("Recover Data"));
+    wait.StartBusyAnimation();
+    wait.show();
+
+    BitLockerVolumeContext context;
+    std::memset(&context, 0, sizeof context);
+    std::memset(volume->BitLockerContext, 0, sizeof volume->BitLockerContext);
+    platform::RawDevice handle = OpenDrive(volume->DriveNumber);
+    QByteArray userPassword;
+    QByteArray recoveryPassword;
+    QByteArray keyFileData;
+    bool haveUser = false;
+    bool haveRecovery = false;
+
+    // Every way out closes the volume, ends the wait and forgets the key
+    // material; a failed or abandoned check leaves no decryption behind.
+    enum class Exit { Unlocked, Failed, GaveUp };
+    auto finish = [&](Exit exit) {
+        handle.Close();
+        WipeBytes(userPassword);
+        WipeBytes(recoveryPassword);
+        WipeBytes(keyFileData);
+        wait.StopBusyAnimation();
+        wait.hide();
+        if (exit == Exit::Unlocked)
+            return true;
+        engine.FreeMetadata(context);
+        std::memset(&context, 0, sizeof context);
+        std::memset(volume->BitLockerContext, 0, sizeof volume->BitLockerContext);
+        gApp.BitLockerMode = 0;
+        if (exit == Exit::Failed)
+            gApp.ShowMediumMessageDlg(2, tr("Failed Scan"), tr("Failed to scan encrypted drive."),
+                                      tr("Failed to validate the structure of BitLocker encrypted drive. Either the "
+                                         "drive structure is corrupted or the password is invalid."),
+                                      area, this);
+        return false;
+    };
+
+    if (!engine.OpenVolume(handle, context))
+        return finish(Exit::Failed);
+    wait.progressBar->setValue(1);
+    bool clearKey = false;
+    if (!engine.ReadMetadata(handle, context, QByteArray(), &clearKey))
+        return finish(Exit::Failed);
+
+    if (clearKey) {
+        haveUser = true; // the empty password
+    } else {
+        auto *dialog = new BitlockerDlg(gApp.GetCurrentPageId(), this);
+        CenterWidgetOnRect(dialog, area);
+        const int result = dialog->exec();
+        const bool ok = dialog->OkButton->isChecked();
+        const bool cancel = dialog->CancelButton->isChecked();
+        const bool passwordMode = dialog->PasswordRadioButton->isChecked();
+        const bool keyMode = dialog->StartupKeyRadioButton->isChecked();
+        QString text = passwordMode ? dialog->PasswordLineEdit->text() : dialog->StartUpKeyPathLineEdit->text();
+        delete dialog;
+        if (result == QDialog::Accepted && ok && (passwordMode || keyMode)) {
+            if (text.isEmpty())
+                return finish(Exit::GaveUp);
+            if (passwordMode) {
+                if (IsRecoveryPassword(text)) {
+                    recoveryPassword = text.toLatin1();
+                    haveRecovery = true;
+                } else {
+                    userPassword = text.toLatin1();
+                    haveUser = true;
+                }
+            } else {
+                engine.FreeMetadata(context);
+                std::memset(&context, 0, sizeof context);
+                QFile keyFile(text);
+                if (keyFile.open(QIODevice::ReadOnly)) {
+                    if (!engine.ReadKeyFile(handle, context, keyFile, keyFileData))
+                        return finish(Exit::Failed);
+                }
+                bool unused = false;
+                if (!engine.OpenVolume(handle, context) || !engine.ReadMetadata(handle, context, keyFileData, &unused))
+                    return finish(Exit::Failed);
+            }
+            text.fill(QLatin1Char(' '));
+        } else if (result == QDialog::Accepted && !ok && cancel) {
+            return finish(Exit::GaveUp);
+        }
+    }
+
+    wait.progressBar->setValue(2);
+    if (!engine.GetFvek(context, haveUser ? &userPassword : nullptr, haveRecovery ? &recoveryPassword : nullptr))
+        return finish(Exit::Failed);
+    wait.progressBar->setValue(3);
+    QByteArray boot;
+    if (!engine.VerifyKey(handle, context, boot))
+        return finish(Exit::Failed);
+    wait.progressBar->setValue(4);
+
+    const qint64 sectorBytes = qint64(qMax<quint32>(1, volume->SectorUnits)) * 512;
+    const qint64 volumeBytes = volume->SectorCount * sectorBytes;
+    if (context.EncryptedSize == context.VolumeSize + sectorBytes && context.EncryptedSize <= volumeBytes)
+        context.VolumeSize = context.EncryptedSize;
+    std::memcpy(volume->BitLockerContext, &context, sizeof context);
+    handle.Close();
+
+    wait.progressBar->setValue(5);
+    const QByteArray name = boot.mid(3, 8);
+    drive->Kind = DriveKindVolume;
+    if (name.startsWith("NTFS")) {
+        volume->FsCode = 7;
+        volume->FileSysKind = FileSysNtfs;
+        volume->SetFsName(QStringLiteral("NTFS"));
+    } else if (!name.startsWith("MSDOS") && name.startsWith("EXFAT")) {
+        volume->FsCode = 3;
+        volume->FileSysKind = FileSysExFat;
+        volume->SetFsName(QStringLiteral("exFAT"));
+    } else {
+        volume->FsCode = 2;
+        volume->FileSysKind = FileSysFat;
+        volume->SetFsName(QStringLiteral("FAT32"));
+    }
+    return finish(Exit::Unlocked);
+}

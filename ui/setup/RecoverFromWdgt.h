@@ -1,19 +1,42 @@
-// The recover-from page. This form carries what start-up and the main
-// window call of it; until the page's controls are built it shows that it
-// is not available yet and the main window's operations do nothing.
+// The recover-from page: the sources of a scan as tiles in up to three
+// lists (Connected Drives, Physical Disks and, in the data product, Common
+// Locations), the Deep Scan switch below them, the drive-list refresh
+// after a device change and the drive-information popup of the disk tiles.
+// A click on a tile writes the program-wide selection (one source at most);
+// the tiles keep only id texts, never pointers into the drive list.
 #pragma once
 
 #include "disk/DriveListThread.h"
 
+#include <QList>
 #include <QMainWindow>
 
+#include <functional>
+
+class CustomListWidget;
+class DeepScanSwitch;
+class DriveInfoWidgetAction;
+class KitTileButton;
+class ProgressDlg;
+class QFrame;
+class QGridLayout;
 class QLabel;
+struct Drive;
+
+// Ids of the fixed tiles.
+enum RecoverFromTileId : unsigned {
+    LostPartitionTileId = 10000,
+    DesktopTileId = 20001,
+    DocumentsTileId = 20002,
+    ChooseLocationTileId = 20003,
+};
 
 class RecoverFromWdgt : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit RecoverFromWdgt(QWidget *parent = nullptr);
+    ~RecoverFromWdgt() override;
 
 public slots:
     // A storage device came or went: while the page is visible its drive
@@ -26,16 +49,107 @@ public:
 public:
     void ApplyThemePalette();
     void ApplyScrollBarStyle();
+    // The "Deep Scan" caption's colour.
+    void ApplyLabelPalette();
+    // Every tile again from the drive list; nothing is chosen afterwards.
     void RefreshDriveTiles();
     void ResetDeepScanSlider();
     void LoadDeepScanSetting();
+    void HideDeepScanSwitch();
+    void ShowDeepScanSwitch();
     void OnPageSlideFinished();
+    // Turns the selection into the scan's source: location kind, the volume
+    // that holds a folder, the physical-disk confirmation, the unlocking of
+    // an encrypted volume. True when the scan may start; every refusal has
+    // told the user why, unless the user gave up.
     bool ValidateSelectionForScan();
-    bool IsAnyLocationChecked();
+    // Unlocks the selected BitLocker volume and finds its inner file
+    // system; false (BitLocker mode off, context zeroed) when it cannot.
+    bool CheckEncryptedVolume();
+    // The lost-partition tile is the checked source (data product); clears
+    // the optical choice then.
+    bool IsLostPartitionSearchChosen();
+    bool IsAnyLocationChecked() { return IsLostPartitionSearchChosen(); }
 
+    // Asks for the folder of the Choose Location tile; empty when cancelled.
+    // Tests replace it.
+    std::function<QString(QWidget *)> m_askFolder;
+
+    QLabel *m_pBackgroundLabel = nullptr;
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
+    QList<DriveInfoWidgetAction *> m_DriveInfoActions;
+    QString m_ChosenLocationPath;
+    QLabel *m_pRecoverFromLabel = nullptr;
+    QLabel *m_pCommonLocationsLabel = nullptr;
+    QLabel *m_pPhysicalDisksLabel = nullptr;
+    QLabel *m_pConnectedDrivesLabel = nullptr;
+    CustomListWidget *m_pPhysicalDisksList = nullptr;
+    CustomListWidget *m_pConnectedDrivesList = nullptr;
+    CustomListWidget *m_pCommonLocationsList = nullptr;
+    DeepScanSwitch *m_pDeepScanSwitch = nullptr;
+    QLabel *m_pDeepScanGroove = nullptr;
+    QLabel *m_pDeepScanLabel = nullptr;
+    QFrame *m_pDeepScanFrame = nullptr;
+    QGridLayout *m_pDeepScanLayout = nullptr;
+    ProgressDlg *m_pRefreshDlg = nullptr;
+    quint32 m_RemovableVolumeCount = 0;
+
+    // The answer of the scan-start validation that ran last.
+    bool m_lastValidationPassed = false;
+
+    // The tiles of a list in list order.
+    static QList<KitTileButton *> Tiles(CustomListWidget *list);
+    // The tile with the id in a list; null when none.
+    static KitTileButton *TileWithId(CustomListWidget *list, unsigned id);
 
 public slots:
+    void OnStartScanClicked();
+    void OnDrivesFocous();
+    void OnSliderMoved(int value);
+    void OnDriveRefreshingStart();
+    void OnDriveRefreshingEnd();
+    void DriveInfoMenu(unsigned int diskId);
+    void OnMousePressed();
+    void OnButtonItemClicked(const QString &strID);
+    void OnMouseEntered(const QString &strSelectedDriveID);
+    void OnMouseLeaved(const QString &strSelectedDriveID);
+    void OnMousePressed(const QString &strSelectedDriveID);
     void OnSetSliderImage();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void SetupPage();
+    CustomListWidget *CreateSection(QLabel **caption, int rowStretch, QGridLayout **sectionGrid);
+    void SetupDeepScanSwitch();
+    void LayoutPage();
+    void ConnectPageSignals();
+    void ApplyDeepScanState(bool on);
+    void SizeDeepScanLabel();
+    void BuildCommonLocationTiles();
+    void BuildVolumeTiles();
+    void BuildPhysicalDiskTiles();
+    void AddTile(CustomListWidget *list, KitTileButton *tile);
+    void WireTile(KitTileButton *tile);
+    // The first checked tile with the id in the list, its check picture
+    // set; null when none.
+    KitTileButton *CheckedTile(CustomListWidget *list, unsigned id);
+    // The optical record of the tile chosen as source; false when none.
+    bool ChooseOpticalDrive(KitTileButton *tile, unsigned id);
+    void AskForLocation(KitTileButton *tile);
+
+    QGridLayout *m_pCommonLocationsGrid = nullptr;
+    QGridLayout *m_pConnectedDrivesGrid = nullptr;
+    QGridLayout *m_pPhysicalDisksGrid = nullptr;
+    // The refresh dialog is open for a refresh this page started.
+    bool m_refreshShown = false;
 };
+
+// The first drive of the program-wide list with the id whose kind is a
+// volume kind (1, 24 to 27) or, with `disk`, a disk kind (0, 4).
+Drive *FindListedDrive(unsigned id, bool disk);
+
+// "qlineargradient" style of a tile's usage bar for the used share.
+QString UsageBarStyle(float used);

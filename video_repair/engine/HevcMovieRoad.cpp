@@ -24,6 +24,11 @@ namespace {
 
 const QByteArray kStartCode("\x00\x00\x00\x01", 4);
 
+// First header bytes of the HEVC units that open a picture: trailing,
+// skipped leading, IDR and clean random access pictures, delimiters and
+// prefix SEI (layer 0).
+const HeaderByteSet kFrameStartBytes = {0x02, 0x10, 0x12, 0x26, 0x28, 0x2A, 0x46, 0x4E};
+
 bool Is(const quint8 *bytes, const char *code)
 {
     return std::memcmp(bytes, code, 4) == 0;
@@ -45,8 +50,9 @@ public:
     };
 
     HevcMovieScan(WindowReader &file, const std::atomic<bool> *stop, bool soundSection, StreamRouteFacts &facts,
-                  const Outputs *out)
-        : m_file(file), m_size(file.Size()), m_stop(stop), m_soundSection(soundSection), m_facts(facts), m_out(out)
+                  const Outputs *out, bool pcmRules = false)
+        : m_file(file), m_size(file.Size()), m_stop(stop), m_soundSection(soundSection), m_facts(facts), m_out(out),
+          m_pcmRules(pcmRules)
     {
     }
 
@@ -166,6 +172,9 @@ private:
     bool UnitStartsAt(quint64 p)
     {
         const auto b = ReadFarBytes(m_file, p);
+        if (m_pcmRules) // a picture or delimiter unit, or an H.264 delimiter
+            return (b[0] == 0 && kFrameStartBytes.Contains(b[4]) && b[5] != 0 && b[6] != 0)
+                || (ReadBigEndian32(b.data()) == 2 && b[4] == 0x09);
         return IsLengthPrefixedStart(b.data(), kHeaderSetA) || IsDelimiterStart(b.data());
     }
 
@@ -199,7 +208,8 @@ private:
                 x = next;
             }
         }
-        m_out->records->Write(kBuiltInVideoStarts);
+        if (!m_pcmRules)
+            m_out->records->Write(kBuiltInVideoStarts);
     }
 
     // The check without reference: the first count - 1 chunks must open
@@ -218,7 +228,11 @@ private:
             const auto b = ReadFarBytes(m_file, c);
             if (c >= m_size || b[0] != 0)
                 return;
-            if (!kHeaderSetIntact.Contains(b[4]) && !(b[4] == 0x00 && b[5] == 0x01)) {
+            const bool plausible = m_pcmRules ? kFrameStartBytes.Contains(b[4])
+                                              : kHeaderSetIntact.Contains(b[4]) || (b[4] == 0x00 && b[5] == 0x01);
+            // A chunk that opens otherwise ends the check: the movie is
+            // usable when earlier chunks passed.
+            if (!plausible) {
                 sound = passed > 0;
                 return;
             }
@@ -233,10 +247,26 @@ private:
     const bool m_soundSection; // the reference analysis ended inside a sound track
     StreamRouteFacts &m_facts;
     const Outputs *m_out;
+    // The PCM route's rules: its own plausible units, no built-in records.
+    const bool m_pcmRules;
     bool m_inVideo = false;
 };
 
 } // namespace
+
+void WalkPcmHevcReference(WindowReader &reference, bool soundSection, StreamRouteFacts &facts, RebuildOutput &stream,
+                          RebuildOutput &indexing, RebuildOutput &records)
+{
+    const HevcMovieScan::Outputs out{&stream, &indexing, &records};
+    HevcMovieScan(reference, &gVideoRepair.RepairStopRequested, soundSection, facts, &out, true).Run();
+}
+
+bool PcmHevcChunkTableIsSound(WindowReader &movie, StreamRouteFacts &facts)
+{
+    HevcMovieScan scan(movie, &gVideoRepair.RepairStopRequested, false, facts, nullptr, true);
+    scan.Run();
+    return scan.verdictReached && scan.sound && !scan.stopped;
+}
 
 HevcMovieRoad::HevcMovieRoad(ThreadVideoRepair &job) : StreamRoute(job, "HEVC") {}
 

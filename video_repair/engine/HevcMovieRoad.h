@@ -21,8 +21,19 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class RebuildOutput;
 class ThreadVideoRepair;
 class WindowReader;
+
+// The same walks by the rules of the route of HEVC with PCM sound: a unit
+// is plausible when it opens a picture (or is a delimiter) and its next
+// two bytes are not 0; no built-in records follow the learned ones. The
+// reference walk writes the parameter sets into `stream` and `indexing`
+// and the start records into `records`; the check answers true when the
+// movie's own video chunks open with picture units.
+void WalkPcmHevcReference(WindowReader &reference, bool soundSection, StreamRouteFacts &facts, RebuildOutput &stream,
+                          RebuildOutput &indexing, RebuildOutput &records);
+bool PcmHevcChunkTableIsSound(WindowReader &movie, StreamRouteFacts &facts);
 
 class HevcMovieRoad : public StreamRoute
 {

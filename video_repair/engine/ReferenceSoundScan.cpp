@@ -39,7 +39,7 @@ private:
 
     qint64 ScanMovie(quint64 q)
     {
-        static const FourCcSet kTypes = {"trak", "stsc", "stsd", "stsz", "stco", "co64", "mdat"};
+        static const FourCcSet kTypes = {"trak", "stsc", "stsd", "stsz", "stco", "co64", "mdat", "mdhd"};
         for (;;) {
             const qint64 at = NextOfTypes(m_file, q, m_size, kTypes, m_stop);
             if (at < 0 || (m_stop && m_stop->load()))
@@ -53,7 +53,11 @@ private:
                 if (other >= 0) {
                     m_section = m_file.Equals(quint64(other), "smhd", 4) ? Section::Sound : Section::Other;
                     m_facts.HasSoundTrack = m_facts.HasSoundTrack || m_section == Section::Sound;
-                    q = quint64(other);
+                    // The PCM walk takes the media header, which lies
+                    // before the sound header: it goes back into the track.
+                    q = m_rules.pcm ? q + 4 : quint64(other);
+                    if (m_rules.pcm)
+                        continue;
                 } else if (video >= 0) {
                     m_section = Section::Video;
                     q += 4;
@@ -64,8 +68,13 @@ private:
             } else if (m_section == Section::Video && Is(w, "stsc")) {
                 m_section = Section::None;
             } else if (m_section == Section::Sound && Is(w, "stsd")) {
-                SoundEntry(q);
-            } else if (m_section == Section::Sound && Is(w, "stsz")) {
+                if (m_rules.pcm)
+                    PcmSoundEntry(q);
+                else
+                    SoundEntry(q);
+            } else if (m_rules.pcm && m_section == Section::Sound && Is(w, "mdhd")) {
+                m_facts.SoundSampleRate = m_file.BigEndian32(q + 16);
+            } else if (!m_rules.pcm && m_section == Section::Sound && Is(w, "stsz")) {
                 SampleSizes(q);
             } else if (m_section == Section::Sound && (Is(w, "stco") || Is(w, "co64"))) {
                 ChunkStarts(q, Is(w, "co64") ? 8 : 4);
@@ -99,6 +108,17 @@ private:
         m_facts.ChannelConfiguration = AdtsChannelConfiguration(esds, m_facts.SoundChannelCount);
     }
 
+    // A version 2 QuickTime sound description keeps the constant bits per
+    // channel 68 bytes after the "stsd" type and the channel count in the
+    // 32 bits ending 64 bytes after it; an older description ends before
+    // these places, so nothing is read from it.
+    void PcmSoundEntry(quint64 q)
+    {
+        const quint16 version = ReadBigEndian16(m_file.Peek(q + 28, 2));
+        m_facts.SoundBitsPerSample = version == 2 ? m_file.BigEndian32(q + 68) : 0;
+        m_facts.SoundChannelCount = version == 2 ? ReadBigEndian16(m_file.Peek(q + 62, 2)) : 0;
+    }
+
     void SampleSizes(quint64 q)
     {
         const quint32 fixed = m_file.BigEndian32(q + 8);
@@ -126,8 +146,12 @@ private:
             const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
             // A chunk outside the file would teach three zero bytes, which
             // match every stretch of zeros.
-            if (c < m_size && m_size - c >= 3)
-                m_records.Write(ReadFarBytes(m_file, c).data(), 3);
+            if (c >= m_size || m_size - c < 3)
+                continue;
+            const auto start = ReadFarBytes(m_file, c);
+            if (m_rules.nonZeroOnly && (start[0] == 0 || start[1] == 0 || start[2] == 0))
+                continue;
+            m_records.Write(start.data(), 3);
         }
         m_records.Write(m_rules.trailer);
     }

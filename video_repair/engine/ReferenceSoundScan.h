@@ -20,6 +20,12 @@ struct SoundScanRules
     QByteArray trailer;     // records written after the chunk starts
     // The top-level boxes passed by their size on the way to the movie box.
     bool passMmpu = false;
+    // PCM sound: the rate is the sound track's media time scale, bits per
+    // channel and channel count come from a version 2 sound description
+    // (0 from any other), and no mean sample size is taken.
+    bool pcm = false;
+    // A chunk start holding a zero byte is not recorded.
+    bool nonZeroOnly = false;
 };
 
 // Walks the reference's top-level boxes to its movie box and scans it:

@@ -32,6 +32,7 @@ struct StreamRouteFacts
     bool HasSoundTrack = false;
     quint32 SoundChannelCount = 0; // the sound sample entry's count
     quint32 SoundSampleRate = 0;   // integer rate of a version 0/1 sound entry; 0 when not read
+    quint32 SoundBitsPerSample = 0; // PCM routes: bits per channel of the sound description
     quint32 AverageAudioFrameSize = 0;
     // The ADTS channel configuration: the "esds" one, else the entry's
     // count when 1 or 2, else 2.

@@ -1,5 +1,6 @@
 // The routes of the ISO BMFF road that extract elementary streams and let
-// ffmpeg write the repaired movie (HEVC and H.264 with AAC sound).
+// ffmpeg write the repaired movie (HEVC and H.264 with AAC sound, HEVC with
+// PCM sound).
 #pragma once
 
 struct VideoRoads;

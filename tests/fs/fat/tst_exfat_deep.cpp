@@ -3,14 +3,17 @@
 // cluster-size estimate and the "Raw Data" type folders. On volumes made by
 // mkfs.exfat over earlier volumes (the earlier image kept as the oracle's
 // input): the lost folders of a reformatted exFAT equal what fls lists in
-// them, the FAT folders of a former FAT32 lie where istat puts them, and
-// the records of a former NTFS give the files fls lists, with icat's bytes
-// read through the NTFS reader; the JPEG among them is also found by its
-// content at its NTFS cluster.
+// them, the folders of a former FAT32 come back under "FAT Folders" as fls
+// lists them, and the records of a former NTFS give the files fls lists,
+// with icat's bytes read through the NTFS reader; the JPEG among them is
+// also found by its content at its NTFS cluster. Files of both former
+// volumes and the find by content are hashed while scanning as icat's bytes.
 #include "FixtureRun.h"
+#include "HashOracle.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 
+#include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
@@ -102,6 +105,15 @@ QByteArray SlotCluster(quint32 bytes, const QByteArray &types)
     return c;
 }
 
+// The next scan hashes every file it files with `codes`.
+void HashWhileScanning(const QList<quint8> &codes)
+{
+    FileHashTable.Free();
+    gApp.HashAlgorithmList = codes;
+    gApp.HashDuringScanningOn = 1;
+    gApp.IgnoreSystemFilesHashOn = 0;
+}
+
 } // namespace
 
 class TstExFatDeep : public QObject
@@ -151,6 +163,8 @@ void TstExFatDeep::init()
 
 void TstExFatDeep::cleanup()
 {
+    FileHashTable.Free();
+    gApp.HashDuringScanningOn = 0;
     m_reader->ResetScanData();
     m_reader->InitScanState();
     ClearFoundModel();
@@ -386,25 +400,58 @@ void TstExFatDeep::fatFoldersInFreeClusters()
         QFAIL(qPrintable(error));
     }
     const QString f = dir.filePath(QStringLiteral("f.img"));
-    // Where istat puts the first sector of each FAT folder.
-    QSet<qint64> expected;
-    const QMap<QString, FlsRow> fls = Fls(f);
-    for (auto it = fls.constBegin(); it != fls.constEnd(); ++it) {
-        if (!it->folder)
-            continue;
-        const QString stat = RunProgram(QStringLiteral("istat"), {f, it->inode});
-        const int at = stat.indexOf(QLatin1String("Sectors:"));
-        QVERIFY(at >= 0);
-        expected.insert(stat.mid(at + 8).simplified().section(QLatin1Char(' '), 0, 0).toLongLong());
-    }
-    QCOMPARE(expected.size(), 3);
-
-    DeepScan(dir.filePath(QStringLiteral("e.img")), 512);
-    QSet<qint64> ours;
-    for (const FatFolderClusterNode *n = m_reader->FatFolderHead; n; n = n->next)
-        ours.insert(n->sector);
-    QVERIFY2(ours.contains(expected), qPrintable(QString::number(ours.size())));
+    const QString e = dir.filePath(QStringLiteral("e.img"));
+    HashWhileScanning({HashSha256});
+    DeepScan(e, 512);
     QCOMPARE(int(m_reader->FatRemnantCluster), 8);
+    // The folder-cluster list is gone after its pass.
+    QVERIFY(!m_reader->FatFolderHead);
+
+    // "FAT Folders" sits right below the root; below it the former tree as
+    // fls lists it, the former root's file directly inside.
+    const FoundEntry *fatFolders = nullptr;
+    for (const FoundEntry *x : gApp.FoundIdIndex.values(kExFatFatFoldersId))
+        if (IsFolderEntry(*x) && x->typeState == 0)
+            fatFolders = x;
+    QVERIFY(fatFolders);
+    QCOMPARE(fatFolders->parentId, 1u);
+    QCOMPARE(NameOf(fatFolders), QStringLiteral("FAT Folders"));
+    QMap<QString, FoundEntry *> listed;
+    QList<QPair<QString, quint32>> folders{{QString(), kExFatFatFoldersId}};
+    while (!folders.isEmpty()) {
+        const auto folder = folders.takeFirst();
+        const QMap<QString, FoundEntry *> children = Children(folder.second);
+        for (auto it = children.begin(); it != children.end(); ++it) {
+            const QString path = folder.first + it.key();
+            listed.insert(path, it.value());
+            if (IsFolderEntry(*it.value()))
+                folders.append({path + QLatin1Char('/'), it.value()->id});
+        }
+    }
+    QMap<QString, FlsRow> fls = Fls(f);
+    for (const QString &key : fls.keys())
+        if (key.endsWith(QLatin1String("(Volume Label Entry)")))
+            fls.remove(key);
+    QCOMPARE(QStringList(listed.keys()).join(QLatin1Char(' ')), QStringList(fls.keys()).join(QLatin1Char(' ')));
+    QFile image(e);
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    for (auto it = fls.begin(); it != fls.end(); ++it) {
+        const FoundEntry *x = listed.value(it.key());
+        QCOMPARE(IsFolderEntry(*x), it->folder);
+        QCOMPARE(x->fsKind, quint8(FsFat));
+        if (it->folder)
+            continue;
+        QCOMPARE(x->size, it->size);
+        QVERIFY(x->entryFlags & kEntryDeleted);
+        // The reader's geometry for the file: cluster c at dataStart + c x 8.
+        QCOMPARE(int(x->sectorsPerCluster), 8);
+        QVERIFY(image.seek(qint64(x->dataStart + quint64(x->sectorsPerCluster) * x->location) * 512));
+        const QByteArray content = RunProgramBytes(QStringLiteral("icat"), {f, it->inode});
+        QCOMPARE(Sha256(image.read(qint64(x->size))), Sha256(content));
+        // Hashed while scanning over the clusters of its own size.
+        QCOMPARE(StoredFor(x->id, x->parentId), (StoredValues{{{HashSha256, QtHex(content)}}}));
+    }
+    QCOMPARE(listed.value(QStringLiteral("ROOT.TXT"))->parentId, kExFatFatFoldersId);
 }
 
 void TstExFatDeep::ntfsRecordsInFreeClusters()
@@ -420,6 +467,7 @@ void TstExFatDeep::ntfsRecordsInFreeClusters()
     const QString n = dir.filePath(QStringLiteral("n.img"));
     const QString e = dir.filePath(QStringLiteral("e.img"));
     const QMap<QString, FlsRow> fls = Fls(n);
+    HashWhileScanning({HashMd5, HashSha256});
     DeepScan(e, 512);
     QCOMPARE(int(m_reader->NtfsRemnantCluster), 8);
 
@@ -447,7 +495,12 @@ void TstExFatDeep::ntfsRecordsInFreeClusters()
                 return true;
             });
         QVERIFY2(fed.Whole(), qPrintable(name));
-        QCOMPARE(Sha256(data), Sha256(RunProgramBytes(QStringLiteral("icat"), {n, fls.value(name).inode})));
+        const QByteArray content = RunProgramBytes(QStringLiteral("icat"), {n, fls.value(name).inode});
+        QCOMPARE(Sha256(data), Sha256(content));
+        // Hashed while scanning, once the vote gave the cluster size.
+        const FoundEntry *x = remnants.value(name);
+        QCOMPARE(StoredFor(x->id, x->parentId),
+                 (StoredValues{{{HashMd5, QtHex(content, HashMd5)}, {HashSha256, QtHex(content)}}}));
     }
 
     // The JPEG by its content: a Raw Data file at its NTFS cluster.
@@ -468,8 +521,9 @@ void TstExFatDeep::ntfsRecordsInFreeClusters()
     QFile image(e);
     QVERIFY(image.open(QIODevice::ReadOnly));
     QVERIFY(image.seek(cluster * 4096));
-    QCOMPARE(Sha256(image.read(qint64(raw->size))),
-             Sha256(RunProgramBytes(QStringLiteral("icat"), {n, fls.value(QStringLiteral("photo.jpg")).inode})));
+    const QByteArray photo = RunProgramBytes(QStringLiteral("icat"), {n, fls.value(QStringLiteral("photo.jpg")).inode});
+    QCOMPARE(Sha256(image.read(qint64(raw->size))), Sha256(photo));
+    QCOMPARE(StoredFor(raw->id, raw->parentId).value(0).value(1).second, QtHex(photo));
 }
 
 QTEST_GUILESS_MAIN(TstExFatDeep)

@@ -1,8 +1,11 @@
 // The exFAT quick scan over images made by mkfs.exfat and filled through
 // exfat-fuse, checked against the Sleuth Kit and dump.exfat: the listed tree
 // (live and deleted, with sizes) equals `fls -r -p -l`, every file read
-// through the reader's chains has the sha256 of `icat`, and the geometry
-// equals dump.exfat's on every formatter variant.
+// through the reader's chains has the sha256 of `icat`, every file hashed
+// while scanning has Qt's digests of icat's bytes for all fifteen
+// algorithms, and the geometry equals dump.exfat's on every formatter
+// variant.
+#include "HashOracle.h"
 #include "TestPaths.h"
 
 #include "core/GlobalApp.h"
@@ -171,6 +174,8 @@ void TstExFatScan::initTestCase()
 
 void TstExFatScan::cleanup()
 {
+    FileHashTable.Free();
+    gApp.HashDuringScanningOn = 0;
     if (gApp.ExFatReader)
         gApp.ExFatReader->ResetScanData();
     ClearFoundModel();
@@ -227,7 +232,14 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     const quint32 heap = dump.value(QStringLiteral("Cluster Heap Offset (sector offset)")).toUInt();
     QVERIFY(sectorBits >= 9 && heap > 0);
 
+    // The 4K-cluster and 4096-byte-sector rows hash every file while
+    // scanning, with all fifteen algorithms.
+    FileHashTable.Free();
+    gApp.HashAlgorithmList = AllHashCodes();
+    const bool hashRow = QByteArray(QTest::currentDataTag()) != "128K clusters" && readFiles;
+    gApp.HashDuringScanningOn = hashRow ? 1 : 0;
     Scan(image, 1u << sectorBits);
+    gApp.HashDuringScanningOn = 0;
     CexFAT *reader = gApp.ExFatReader;
     QCOMPARE(reader->SectorsPerCluster, 1u << clusterBits);
     QCOMPARE(reader->HeapStart, heap);
@@ -296,6 +308,32 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     }
     if ((1u << (sectorBits + clusterBits)) <= 8192)
         QVERIFY2(fragmented >= 1, "the fixture's interleaved files are fragmented");
+
+    if (!hashRow)
+        return;
+    // Every file (deleted ones too; of Many/ a sample) has one record whose
+    // fifteen values are Qt's digests of icat's bytes; MD5 and SHA-256 of the
+    // first files also md5sum's and sha256sum's.
+    QStringList wrong;
+    int toolChecked = 0;
+    for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
+        const bool manyFile = it.key().startsWith(QLatin1String("Many/"))
+                              && !it.key().startsWith(QLatin1String("Many/file_1"));
+        if (it->folder || manyFile)
+            continue;
+        const FoundEntry *e = ours.value(it.key()).entry;
+        const QByteArray content = ToolBytes(QStringLiteral("icat"), {image, it->inode});
+        QList<QPair<quint8, QByteArray>> expected;
+        for (const quint8 code : AllHashCodes())
+            expected.append({code, QtHex(content, code)});
+        if (StoredFor(e->id, e->parentId) != StoredValues{expected})
+            wrong << it.key();
+        else if (++toolChecked <= 4
+                 && (CoreutilsHex(QStringLiteral("md5sum"), content) != expected.at(HashMd5 - 1).second
+                     || CoreutilsHex(QStringLiteral("sha256sum"), content) != expected.at(HashSha256 - 1).second))
+            wrong << it.key() + QStringLiteral(" (coreutils)");
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
 }
 
 void TstExFatScan::categoryFilterKeepsNeededFolders()

@@ -30,17 +30,6 @@
 
 namespace {
 
-// The coreutils digest of the bytes.
-QByteArray ToolHex(const QString &tool, const QByteArray &content)
-{
-    QProcess p;
-    p.start(tool, QStringList());
-    p.write(content);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().split(' ').value(0).toUpper();
-}
-
 int RecordCount()
 {
     int n = 0;
@@ -263,8 +252,8 @@ void TstFatHashing::quickScanHashesEqualIcat()
             QVERIFY2(stored[0][i].second == QtHex(content, quint8(i + 1)),
                      qPrintable(it.key() + QStringLiteral(" code ") + QString::number(i + 1)));
         }
-        QCOMPARE(stored[0][HashMd5 - 1].second, ToolHex(QStringLiteral("md5sum"), content));
-        QCOMPARE(stored[0][HashSha256 - 1].second, ToolHex(QStringLiteral("sha256sum"), content));
+        QCOMPARE(stored[0][HashMd5 - 1].second, CoreutilsHex(QStringLiteral("md5sum"), content));
+        QCOMPARE(stored[0][HashSha256 - 1].second, CoreutilsHex(QStringLiteral("sha256sum"), content));
         ++files;
         deletedSeen += it->deleted ? 1 : 0;
     }

@@ -155,7 +155,10 @@ void TestMainWindow::pagesAndStartPage()
     QVERIFY(window->PageWidget(startPage)->isVisible());
     // Every page but the result page carries its hidden maximised-only
     // spacer of 30 pixels.
-    auto *spacer = window->PageWidget(startPage)->findChild<QLabel *>();
+    // (the built pages name it; the shells have no other label before it)
+    auto *spacer = window->PageWidget(startPage)->findChild<QLabel *>(QStringLiteral("MaximizedSpacer"));
+    if (!spacer)
+        spacer = window->PageWidget(startPage)->findChild<QLabel *>();
     QVERIFY(spacer && spacer->isHidden());
     QCOMPARE(spacer->width(), 30);
 }

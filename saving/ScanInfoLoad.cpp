@@ -1,0 +1,516 @@
+// ThreadForSavingScanInfo's load: a saved scan becomes the live scan again
+// without rescanning. The file is read whole and parsed first (every count
+// checked against the bytes that remain); the reader of its kind takes the
+// header and finds the source again, takes its state back, the drive list
+// and the scanned drive are rebuilt, and the stored entries go into the
+// result model as if the reader had just found them.
+#include "saving/ThreadForSavingScanInfo.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "fs/ntfs/NtfsRecords.h"
+#include "model/FoundModel.h"
+#include "model/FoundTreeFeed.h"
+#include "signatures/engine/VideoRecords.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <initializer_list>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+namespace O = ScanInfoOffset;
+
+// The root kind of a file-system kind; 0 for a kind without one.
+quint8 RootKindOf(quint8 fileSysKind)
+{
+    switch (fileSysKind) {
+    case FileSysFat: return RootKindFat;
+    case FileSysExFat: return RootKindExFat;
+    case FileSysNtfs: return RootKindNtfs;
+    case FileSysExt: return RootKindExt;
+    case FileSysHfsPlus: return RootKindHfsPlus;
+    case FileSysApfs: return RootKindApfs;
+    case FileSysBtrfs: return RootKindBtrfs;
+    case FileSysLogicalImage: return RootKindLogicalImage;
+    default: return 0;
+    }
+}
+
+bool IsDiskDriveKind(quint8 kind)
+{
+    return kind == DriveKindFixedDisk || kind == DriveKindRemovableDisk || kind == DriveKindDiskImage
+           || kind == DriveKindRemovableDiskImage;
+}
+
+// Whether the NTFS reader has anything to take from the header.
+bool NtfsHeaderUsed(const char *h)
+{
+    return ReadLittleEndian64(h + 37) != 0 || ReadLittleEndian32(h + O::RemnantCount) != 0 || h[27] == 7;
+}
+
+// The scanned drive is a disk, or a FAT volume with the signature-scan
+// mark: the page counts found files by FileFoundForPID.
+bool CountsFoundFiles(const Drive *d)
+{
+    if (!d)
+        return false;
+    if (IsDiskDriveKind(d->Kind))
+        return true;
+    const VolumeRecord *v = d->Volume();
+    return v && reinterpret_cast<const quint8 *>(v)[492] == 16 && v->FileSysKind == FileSysFat;
+}
+
+// The source text of the source block, up to its zero, at most 255 units.
+QString SourceTextOf(const QByteArray &block)
+{
+    QString text;
+    for (int i = 0; i < 255; ++i) {
+        const char16_t unit = ReadLittleEndian16(block.constData() + ScanInfoSourceBlockOffset::SourceText + 2 * i);
+        if (!unit)
+            break;
+        text += QChar(unit);
+    }
+    return text;
+}
+
+// The readers made on this worker thread, which ends with the job, live on
+// in `owner`.
+void HandReadersTo(QThread *owner)
+{
+    for (FileSystemReader *reader :
+         std::initializer_list<FileSystemReader *>{gApp.FatReader, gApp.NtfsReader, gApp.ExFatReader}) {
+        if (!reader)
+            continue;
+        QObject *engine = reader->SignatureEngine;
+        if (reader->thread() == QThread::currentThread())
+            reader->moveToThread(owner);
+        if (engine && !engine->parent() && engine->thread() == QThread::currentThread())
+            engine->moveToThread(owner);
+    }
+}
+
+} // namespace
+
+std::function<bool(quint8, const QString &)> ThreadForSavingScanInfo::VmImageReopener;
+std::function<bool(Drive &, ThreadForSavingScanInfo::CredentialKind, const QString &)>
+    ThreadForSavingScanInfo::BitLockerReopener;
+
+void ThreadForSavingScanInfo::SetLoadParams(const char16_t *path, quint8 mode, const QString &credential,
+                                            quint8 keyFileFlag, quint32 requestId)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_mode = mode;
+        m_requestId = requestId;
+        m_credential = credential;
+        m_keyFileFlag = keyFileFlag;
+        std::memset(m_path, 0, sizeof m_path);
+        for (int i = 0; path && i < 255 && path[i]; ++i)
+            m_path[i] = path[i];
+        if (m_sectorUnits == 0)
+            m_sectorUnits = 1;
+    }
+    StartOrStop();
+}
+
+void ThreadForSavingScanInfo::SetTreeFeed(FoundTreeFeed *feed)
+{
+    m_feed = feed ? feed : m_ownFeed;
+}
+
+bool ThreadForSavingScanInfo::CheckProductOf(const QString &path)
+{
+    return ::CheckScanInfoProduct(path, gApp.Product);
+}
+
+bool ThreadForSavingScanInfo::CheckVersionOf(const QString &path)
+{
+    return ::CheckScanInfoVersion(path, gApp.Product);
+}
+
+ThreadForSavingScanInfo::CredentialKind ThreadForSavingScanInfo::ClassifyCredential(const QString &credential,
+                                                                                     bool keyFile)
+{
+    if (keyFile)
+        return CredentialKind::KeyFile;
+    if (credential.contains(QLatin1Char('-'))) {
+        const QStringList groups = credential.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+        if (groups.size() == 8
+            && std::all_of(groups.begin(), groups.end(), [](const QString &g) { return g.size() == 6; }))
+            return CredentialKind::RecoveryPassword;
+    }
+    return CredentialKind::UserPassword;
+}
+
+bool ThreadForSavingScanInfo::RestoreSourceFromHeader(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray header = file.read(kScanInfoHeaderBytes);
+    QByteArray source = file.read(kScanInfoSourceBlockBytes);
+    header.append(QByteArray(kScanInfoHeaderBytes - header.size(), '\0'));
+    source.append(QByteArray(kScanInfoSourceBlockBytes - source.size(), '\0'));
+    const quint8 kind = quint8(header.at(0));
+    const quint8 vm = quint8(header.at(ScanInfoSourceOffset::VmImageType));
+    if (vm >= 1 && vm <= 4 && (kind == FileSysFat || kind == FileSysExFat || kind == FileSysNtfs))
+        gApp.VmImagePath = SourceTextOf(source);
+    switch (kind) {
+    case FileSysFat:
+        return EnsureFatReader()->RestoreFromScanInfo(header.data(), header.size());
+    case FileSysExFat:
+        return EnsureExFatReader()->RestoreFromScanInfo(header.constData(), header.size());
+    case FileSysNtfs:
+        if (!NtfsHeaderUsed(header.constData()))
+            return true;
+        return EnsureNtfsReader()->RestoreFromScanInfo(header.constData(), header.size());
+    default:
+        // The ext, HFS+, APFS, BTRFS and AFF4-L readers come later: such a
+        // file cannot be loaded yet, and nothing is half loaded.
+        m_lastError = tr("Loading the scan information of this file system is not available yet.");
+        return false;
+    }
+}
+
+void ThreadForSavingScanInfo::ResetBeforeLoad()
+{
+    gApp.SelectedDrive = nullptr;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        gApp.FoundTotalBytes = 0;
+        gApp.FoundFileCount = 0;
+        gApp.FoundEntryCount = 0;
+        gApp.FoundFolderCount = 0;
+    }
+    DeleteFatReader();
+    DeleteNtfsReader();
+    DeleteExFatReader();
+    gApp.FreeReadBuffer();
+    FreeVideoLists();
+    FreeGlobalDriveList();
+    if (m_loadedSelected) {
+        FreeDrive(m_loadedSelected);
+        m_loadedSelected = nullptr;
+    }
+    ExFatClusterMap.clear();
+}
+
+void ThreadForSavingScanInfo::RunLoad()
+{
+    const QString path = FilePath();
+    m_lastError.clear();
+    // Product, version and source must all hold.
+    if (!CheckProductOf(path) || !CheckVersionOf(path) || !RestoreSourceFromHeader(path)) {
+        HandReadersTo(thread());
+        if (!m_lastError.isEmpty())
+            emit ScanFileStatus(m_lastError);
+        m_credential.fill(QLatin1Char('\0'));
+        m_credential.clear();
+        return;
+    }
+    ScanInfoImage image;
+    QString error;
+    const bool read = ReadScanInfoFile(path, image, &error);
+    if (!read || !image.selected) {
+        // A file that cannot be read, or ends before its entries: nothing
+        // of it is taken.
+        m_lastError = tr("Error in Scan File");
+        emit ScanFileStatus(m_lastError);
+    } else {
+        ResetBeforeLoad();
+        gApp.ScanInfoStored = 1;
+        gApp.ScanInfoLoadActive = 1;
+        const bool loaded = LoadScanInfo(image);
+        gApp.ScanInfoLoadActive = 0;
+        // A reader made by the load starts with the flag cleared.
+        gApp.ScanInfoStored = 1;
+        if (loaded && image.entriesCut) {
+            m_lastError = tr("The scan information file is incomplete: the entries before its end were loaded.");
+            emit ScanFileStatus(m_lastError);
+        } else if (!loaded && !m_lastError.isEmpty()) {
+            emit ScanFileStatus(m_lastError);
+        }
+    }
+    HandReadersTo(thread());
+    m_credential.fill(QLatin1Char('\0'));
+    m_credential.clear();
+    emit HideMacFileSysWidget(
+        GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount));
+    emit SetExpandedTree();
+    emit ShowRootChildItems(!gApp.ScanStopRequested);
+}
+
+bool ThreadForSavingScanInfo::ReopenVmImage(const QByteArray &header, const QByteArray &sourceBlock)
+{
+    gScanInfo.VmImageType = quint8(header.at(ScanInfoSourceOffset::VmImageType));
+    if (gScanInfo.VmImageType < 1 || gScanInfo.VmImageType > 4)
+        return true;
+    if (gApp.FatReader)
+        gApp.FatReader->AlternateRead = 0;
+    gApp.VmImageMode = 1;
+    gApp.VmImagePath = SourceTextOf(sourceBlock);
+    if (VmImageReopener && VmImageReopener(gScanInfo.VmImageType, gApp.VmImagePath))
+        return true;
+    gApp.VmImageMode = 0;
+    m_lastError = tr("The virtual-machine image cannot be opened.");
+    return false;
+}
+
+bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
+{
+    gScanInfo.ProgressCounter = 0;
+    QByteArray &h = image.header;
+    m_sectorUnits = qMax<quint32>(1, ReadLittleEndian32(h.constData() + ScanInfoSourceOffset::SectorUnits));
+    NTFileSys *ntfs = EnsureNtfsReader();
+    CDosPartition *fat = EnsureFatReader();
+    CexFAT *exfat = EnsureExFatReader();
+    const quint8 kind = image.FileSysKind();
+    using K = ScanInfoBlockKind;
+
+    // Remnant records (FAT, exFAT) and movie records, by their keys.
+    auto takeRemnants = [&]() {
+        if (const ScanInfoBlock *b = image.Block(K::RemnantRecords))
+            for (quint32 i = 0; i < b->count; ++i) {
+                const NtfsRecordLocation r = LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes);
+                ntfs->RemnantRecords.insert(r.id, r);
+            }
+    };
+    auto takeVideos = [&]() {
+        if (const ScanInfoBlock *b = image.Block(K::VideoRecords))
+            for (quint32 i = 0; i < b->count; ++i) {
+                FoundVideoRecord *record = AppendFoundVideoRecord(0, 0);
+                if (!record)
+                    return false;
+                LoadFoundVideoRecord(reinterpret_cast<const quint8 *>(b->bytes.constData()) + i * kFoundVideoRecordBytes,
+                                     record);
+                RegisterFoundVideoRecord(record);
+            }
+        return true;
+    };
+
+    switch (kind) {
+    case FileSysFat: {
+        if (!fat->RestoreFromScanInfo(h.data(), h.size()) || !ReopenVmImage(h, image.sourceBlock))
+            return false;
+        if (const ScanInfoBlock *b = image.Block(K::FatCopy)) {
+            if (quint64(b->bytes.size()) != fat->FatBytes()) {
+                m_lastError = tr("Error in Scan File");
+                return false;
+            }
+            delete[] fat->FatImage;
+            fat->FatImage = new quint8[size_t(b->bytes.size())];
+            std::memcpy(fat->FatImage, b->bytes.constData(), size_t(b->bytes.size()));
+        }
+        if (const ScanInfoBlock *b = image.Block(K::ClusterTable)) {
+            delete[] fat->UsedClusterMap;
+            fat->UsedClusterMap = new quint8[size_t(b->bytes.size())];
+            std::memcpy(fat->UsedClusterMap, b->bytes.constData(), size_t(b->bytes.size()));
+            fat->UsedClusterMapBytes = quint32(b->bytes.size());
+        }
+        takeRemnants();
+        if (!takeVideos())
+            return false;
+        break;
+    }
+    case FileSysExFat: {
+        if (!exfat->RestoreFromScanInfo(h.constData(), h.size()) || !ReopenVmImage(h, image.sourceBlock))
+            return false;
+        if (const ScanInfoBlock *b = image.Block(K::FatCopy); b && !exfat->AdoptFatCopy(b->bytes)) {
+            m_lastError = tr("The FAT copy of the scan cannot be kept for reading.");
+            return false;
+        }
+        if (const ScanInfoBlock *b = image.Block(K::ClusterMap))
+            ExFatClusterMap = b->bytes.left(int(ReadLittleEndian32(h.constData() + 12)));
+        takeRemnants();
+        if (!takeVideos())
+            return false;
+        break;
+    }
+    case FileSysNtfs: {
+        if (NtfsHeaderUsed(h.constData())) {
+            if (!ntfs->RestoreFromScanInfo(h.constData(), h.size()) || !ReopenVmImage(h, image.sourceBlock))
+                return false;
+        }
+        if (const ScanInfoBlock *b = image.Block(K::MftRunList)) {
+            ntfs->MftRunList = b->bytes;
+            ntfs->MftRunCount = b->count;
+            ntfs->MftRunListLength = quint32(b->bytes.size());
+        }
+        if (const ScanInfoBlock *b = image.Block(K::RemnantRecords))
+            for (quint32 i = 0; i < b->count; ++i) {
+                auto *r = new NtfsRecordLocation(
+                    LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes));
+                ntfs->LocationById.insert(r->id, r);
+                ntfs->LocationByRecord.insert(r->recordNumber, r);
+            }
+        if (!takeVideos())
+            return false;
+        for (const ScanInfoBlock &b : image.state) {
+            if (b.kind != K::NtfsChainNode)
+                continue;
+            auto *node = new NtfsEmptyDeletedFile;
+            LoadNtfsChainNode(b.bytes.constData(), *node);
+            const int data = b.bytes.size() - kNtfsChainNodeBytes;
+            node->runRecordBlockSize = quint32(data);
+            if (data > 0) {
+                node->runRecords = new quint8[size_t(data)];
+                std::memcpy(node->runRecords, b.bytes.constData() + kNtfsChainNodeBytes, size_t(data));
+            }
+            if (ntfs->EmptyDeletedCursor)
+                ntfs->EmptyDeletedCursor->next = node;
+            else
+                ntfs->EmptyDeletedHead = node;
+            ntfs->EmptyDeletedCursor = node;
+        }
+        break;
+    }
+    default:
+        m_lastError = tr("Loading the scan information of this file system is not available yet.");
+        return false;
+    }
+
+    if (!image.selected) {
+        m_lastError = tr("Error in Scan File");
+        return false;
+    }
+    TakeDriveList(image);
+    if (const VolumeRecord *v = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr; v && v->BitLocker == 1)
+        ReopenBitLockerVolume();
+    if (gApp.ScanStopRequested)
+        return true;
+    return LoadEntries(image, RootKindOf(kind));
+}
+
+void ThreadForSavingScanInfo::TakeDriveList(ScanInfoImage &image)
+{
+    for (ScanInfoDrivePtr &stored : image.drives) {
+        Drive *d = stored.release();
+        // Only the id, the kind, an image's path and the records come back;
+        // names and texts are the drive list's business.
+        const QString imagePath = d->Kind >= 6 && d->Kind <= 9 ? d->GetImagePath() : QString();
+        void *record = d->Record;
+        const quint16 id = d->Id;
+        const quint8 kind = d->Kind;
+        std::memset(static_cast<void *>(d), 0, sizeof(Drive));
+        d->Id = id;
+        d->Kind = kind;
+        d->Record = record;
+        if (!imagePath.isEmpty())
+            d->SetImagePath(imagePath);
+        (gApp.DriveListTail ? gApp.DriveListTail->Next : gApp.DriveList) = d;
+        gApp.DriveListTail = d;
+    }
+    m_loadedSelected = image.selected.release();
+    m_loadedSelected->Next = nullptr;
+    gApp.SelectedDrive = m_loadedSelected;
+}
+
+void ThreadForSavingScanInfo::ReopenBitLockerVolume()
+{
+    Drive *drive = gApp.SelectedDrive;
+    VolumeRecord *v = drive ? drive->Volume() : nullptr;
+    if (!v)
+        return;
+    gApp.BitLockerMode = 1;
+    std::memset(v->BitLockerContext, 0, sizeof v->BitLockerContext);
+    const CredentialKind kind = ClassifyCredential(m_credential, m_keyFileFlag != 0);
+    if (BitLockerReopener && BitLockerReopener(*drive, kind, m_credential))
+        return;
+    m_lastError = tr("The BitLocker volume stays locked: its files can be listed but not read.");
+    emit ScanFileStatus(m_lastError);
+}
+
+bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
+{
+    FoundTreeFeed &feed = *m_feed;
+    const QString suffix = QLatin1Char(' ') + tr("Entries Found");
+    const quint32 maximum = ReadLittleEndian32(image.header.constData() + O::EntryCount);
+    const bool countFiles = image.FileSysKind() == FileSysFat && CountsFoundFiles(gApp.SelectedDrive);
+    bool rootMade = false;
+    // The root's items in the folder tree and the File Type view, once.
+    auto makeRootItems = [&]() {
+        if (!gApp.RootFolderItemCreated) {
+            ++gApp.FoundFolderCount;
+            gApp.RootFolderItemCreated = 1;
+            CreateRootFolderTreeItem(feed);
+            emit SetStatusMsg(false);
+        }
+        if (!gApp.TypeTreeRootCreated) {
+            gApp.TypeTreeRootCreated = 1;
+            CreateFileTypeTreeRoot(feed);
+        }
+    };
+    for (LoadedFoundEntry &loaded : image.entries) {
+        if (gApp.ScanStopRequested)
+            break;
+        FoundEntry record = loaded.entry;
+        record.next = record.prev = nullptr;
+        record.name = nullptr;
+        record.treeItem = nullptr;
+        record.forks = loaded.forks.release();
+        record.extent = loaded.extent.release();
+        const std::u16string_view name(loaded.name);
+        const bool folder = record.attributes & kAttrFolder;
+        bool inserted = false;
+        if (folder && !rootMade) {
+            // The stored root: the root comes from the scanned drive.
+            emit SetMaxProgressValue(maximum);
+            gScanInfo.ProgressCounter = 1;
+            emit SetProgressValue(1);
+            rootMade = CreateRootEntry(rootKind) != nullptr;
+        } else if (folder) {
+            makeRootItems();
+            // Guards against the file: a folder that is its own parent, a
+            // folder id met before, or a parent chain leading back to it.
+            bool refused = record.id == record.parentId;
+            for (const FoundEntry *e : gApp.FoundIdIndex.values(record.id))
+                refused = refused || (IsFolderEntry(*e) && e->fsKind == record.fsKind);
+            quint32 up = record.parentId;
+            for (int guard = 0; !refused && up > 1 && guard < 4096; ++guard) {
+                refused = up == record.id;
+                up = GetParentIdOf(up);
+            }
+            if (!refused) {
+                ++gApp.FoundFolderCount;
+                ++gApp.FoundEntryCount;
+                inserted = InsertFoundEntry(feed, record, name, rootKind) != nullptr;
+            }
+        } else if (record.attributes != 0 && gApp.FoundListTail) {
+            gApp.FoundTotalBytes += record.size;
+            ++gApp.FoundFileCount;
+            ++gApp.FoundEntryCount;
+            inserted = InsertFoundEntry(feed, record, name, rootKind) != nullptr;
+        }
+        // What the model did not take is freed here.
+        delete record.forks;
+        delete record.extent;
+        Q_UNUSED(inserted);
+
+        if (gApp.FoundEntryCount != 0 && gApp.FoundEntryCount % 100 == 0) {
+            emit ProcessInfo(QString::number(gApp.FoundEntryCount) + suffix);
+            emit SetProgressValue(gScanInfo.ProgressCounter);
+            emit SetStatusMsg(false);
+        }
+        ++gScanInfo.ProgressCounter;
+        if (countFiles) {
+            if (gApp.FoundFileNotifyCount <= 100 || gApp.FoundFileNotifyCount % 2048 == 0)
+                emit FileFoundForPID();
+            ++gApp.FoundFileNotifyCount;
+        }
+    }
+    if (gApp.FoundEntryCount > 0)
+        makeRootItems();
+    if (countFiles)
+        emit FileFoundForPID();
+    emit ProcessInfo(QString());
+    return true;
+}

@@ -1,0 +1,485 @@
+#include "saving/ThreadForSavingScanInfo.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/fat/DosScanInfo.h"
+#include "fs/fat/ExFatScanInfo.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "fs/ntfs/ScanInfoHeader.h"
+#include "model/FoundTreeFeed.h"
+#include "platform/FolderLocation.h"
+#include "saving/ScanInfoFormat.h"
+#include "signatures/engine/VideoRecords.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace O = ScanInfoOffset;
+
+bool IsVolumeKind(quint8 kind)
+{
+    switch (kind) {
+    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
+    case 24: case 25: case 26: case 27:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsImageDriveKind(quint8 kind)
+{
+    return kind == 7 || kind == 9 || kind == 13 || kind == 14;
+}
+
+// A u32 into a header block (the block keeps its size).
+void PutU32(QByteArray &header, int offset, quint32 value)
+{
+    char bytes[4];
+    WriteLittleEndian32(bytes, value);
+    header.replace(offset, 4, bytes, 4);
+}
+
+bool Put(QSaveFile &file, const QByteArray &bytes)
+{
+    return file.write(bytes) == bytes.size();
+}
+
+// The source fields every reader's header begins with.
+ScanInfoSourceFields SourceFieldsOf(const FileSystemReader &reader, quint32 sectorUnits)
+{
+    ScanInfoSourceFields f;
+    f.driveNumber = reader.DriveNumber;
+    f.sectorUnits = sectorUnits;
+    const QString path = reader.SourcePath.left(259);
+    for (int i = 0; i < path.size(); ++i)
+        f.source.sourcePath[i] = path.at(i).unicode();
+    FillScanInfoDiskIdentity(f.source, reader.DriveNumber, gApp.DriveList);
+    const Drive *selected = gApp.SelectedDrive;
+    f.source.driveKind = selected ? selected->Kind : 0;
+    f.source.inImage = selected && IsImageDriveKind(selected->Kind) ? 1 : 0;
+    f.source.vmImageType = gScanInfo.VmImageType <= 4 ? gScanInfo.VmImageType : 0;
+    return f;
+}
+
+// The sector units of the header: the reader's own, which its geometry and
+// the FAT copy are counted in.
+quint32 ReaderUnits(const FileSystemReader &reader)
+{
+    return IsScanInfoSectorUnits(reader.SectorUnits) ? reader.SectorUnits : 1;
+}
+
+// NTFS records found by the FAT and exFAT cluster searches, by key.
+QByteArray RemnantBlock(quint32 &count)
+{
+    QByteArray out;
+    count = 0;
+    if (!gApp.NtfsReader)
+        return out;
+    const QHash<quint32, NtfsRecordLocation> &table = gApp.NtfsReader->RemnantRecords;
+    QList<quint32> keys = table.keys();
+    std::sort(keys.begin(), keys.end());
+    for (quint32 key : keys)
+        AppendNtfsRemnantRecord(out, table.value(key));
+    count = quint32(keys.size());
+    return out;
+}
+
+// The movie records, by key.
+QByteArray VideoBlock(quint32 &count)
+{
+    QByteArray out;
+    QList<quint32> keys = gApp.FoundVideoIndex.keys();
+    std::sort(keys.begin(), keys.end());
+    count = 0;
+    for (quint32 key : keys) {
+        const FoundVideoRecord *record = gApp.FoundVideoIndex.value(key);
+        if (!record)
+            continue;
+        quint8 stored[kFoundVideoRecordBytes] = {};
+        StoreFoundVideoRecord(*record, stored);
+        out.append(reinterpret_cast<const char *>(stored), kFoundVideoRecordBytes);
+        ++count;
+    }
+    return out;
+}
+
+// Whole blocks of `blockBytes` holding `bytes`, the last one filled with zeros.
+QByteArray WholeBlocks(QByteArray bytes, quint64 blockBytes)
+{
+    const quint64 blocks = (quint64(bytes.size()) + blockBytes - 1) / blockBytes;
+    bytes.append(QByteArray(int(blocks * blockBytes - quint64(bytes.size())), '\0'));
+    return bytes;
+}
+
+} // namespace
+
+ThreadForSavingScanInfo::ThreadForSavingScanInfo(QObject *parent)
+    : QThread(parent), m_ownFeed(new FoundTreeFeed)
+{
+    m_feed = m_ownFeed;
+    gApp.ScanStopRequested = 0;
+}
+
+ThreadForSavingScanInfo::~ThreadForSavingScanInfo()
+{
+    m_wake.wakeAll();
+    wait();
+    m_credential.fill(QLatin1Char('\0'));
+    if (m_loadedSelected) {
+        if (gApp.SelectedDrive == m_loadedSelected)
+            gApp.SelectedDrive = nullptr;
+        FreeDrive(m_loadedSelected);
+    }
+    delete m_ownFeed;
+}
+
+QString ThreadForSavingScanInfo::FilePath() const
+{
+    int n = 0;
+    while (n < 255 && m_path[n])
+        ++n;
+    return QString::fromUtf16(m_path, n);
+}
+
+bool ThreadForSavingScanInfo::SaveKindOfDrive(const Drive *drive, quint8 &fileSysKind, quint32 &sectorUnits)
+{
+    if (!drive)
+        return false;
+    if (IsVolumeKind(drive->Kind) && drive->Volume()) {
+        const VolumeRecord *v = drive->Volume();
+        fileSysKind = v->FsCode == 4 ? quint8(FileSysFat) : v->FileSysKind;
+        sectorUnits = v->SectorUnits;
+        return true;
+    }
+    if ((drive->Kind == DriveKindFixedDisk || drive->Kind == DriveKindRemovableDisk
+         || drive->Kind == DriveKindDiskImage || drive->Kind == DriveKindRemovableDiskImage)
+        && drive->Disk()) {
+        fileSysKind = FileSysFat;
+        sectorUnits = drive->Disk()->SectorUnits;
+        return true;
+    }
+    return false;
+}
+
+void ThreadForSavingScanInfo::SetSaveParams(const char16_t *path, quint8 mode, quint32 requestId)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_mode = mode;
+        m_requestId = requestId;
+        std::memset(m_path, 0, sizeof m_path);
+        for (int i = 0; path && i < 255 && path[i]; ++i)
+            m_path[i] = path[i];
+        if (mode == 1)
+            SaveKindOfDrive(gApp.SelectedDrive, m_fileSysKind, m_sectorUnits);
+        if (m_sectorUnits == 0)
+            m_sectorUnits = 1;
+    }
+    StartOrStop();
+}
+
+void ThreadForSavingScanInfo::StartOrStop()
+{
+    if (!isRunning()) {
+        start(QThread::LowPriority);
+        return;
+    }
+    gApp.ScanStopRequested = 1;
+    m_wake.wakeAll();
+}
+
+void ThreadForSavingScanInfo::run()
+{
+    QMutexLocker lock(&m_mutex);
+    gApp.ScanPaused = 1;
+    if (m_mode == 1)
+        RunSave();
+    else
+        RunLoad();
+    gApp.ScanPaused = 0;
+    gApp.ScanStopRequested = 0;
+}
+
+void ThreadForSavingScanInfo::RunSave()
+{
+    m_lastError.clear();
+    emit SaveScanMaxProgressValue(gApp.FoundEntryCount);
+    gScanInfo.ProgressCounter = 1;
+    emit SaveScanProgressValue(1);
+    bool known = true;
+    bool saved = false;
+    switch (m_fileSysKind) {
+    case FileSysFat: saved = SaveFatScanInfo(); break;
+    case FileSysExFat: saved = SaveExFatScanInfo(); break;
+    case FileSysNtfs: saved = SaveNtfsScanInfo(); break;
+    case FileSysExt: saved = SaveExtScanInfo(); break;
+    case FileSysHfsPlus:
+    case FileSysHfs: saved = SaveHfsScanInfo(); break;
+    case FileSysApfs: saved = SaveApfsScanInfo(); break;
+    case FileSysBtrfs: saved = SaveBtrfsScanInfo(); break;
+    case FileSysLogicalImage: saved = SaveCloudScanInfo(); break;
+    default: known = false; break;
+    }
+    if (known)
+        gApp.ScanInfoStored = saved ? 1 : 0;
+    if (gApp.ScanStopRequested)
+        emit AbortProcess(m_requestId);
+    else
+        emit CompleteProcess(m_requestId);
+}
+
+bool ThreadForSavingScanInfo::Refuse(const QString &sentence)
+{
+    m_lastError = sentence;
+    emit ScanFileStatus(sentence);
+    return false;
+}
+
+bool ThreadForSavingScanInfo::NotAvailableYet()
+{
+    return Refuse(tr("Saving the scan information of this file system is not available yet."));
+}
+
+bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray header,
+                                            const std::function<bool(QSaveFile &)> &state)
+{
+    if (!gApp.SelectedDrive)
+        return Refuse(tr("No scanned drive is selected; the scan information cannot be saved."));
+    const QString path = FilePath();
+    QSaveFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        m_lastError = tr("Invalid Handle");
+        emit ScanFileStatus(m_lastError);
+        return false;
+    }
+    auto failed = [&]() {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return Refuse(tr("The scan information could not be written to \"%1\": %2").arg(path, why));
+    };
+
+    QByteArray drives;
+    const quint16 driveCount = AppendScanInfoDriveList(drives, gApp.DriveList);
+    if (gApp.SelectedDrive)
+        AppendScanInfoSelectedDrive(drives, *gApp.SelectedDrive);
+
+    ScanInfoSourceContext context;
+    context.locationKind = gApp.LocationScanKind;
+    if (context.locationKind == 1 || context.locationKind == 2) {
+        context.documentsFolder = platform::Locations().SpecialFolder(1);
+        context.desktopFolder = platform::Locations().SpecialFolder(2);
+    }
+    context.locationFolder = gApp.LocationScanPath;
+    context.vmImageType = gScanInfo.VmImageType;
+    context.vmImagePath = gApp.VmImagePath;
+    context.selected = gApp.SelectedDrive;
+    context.untitledDisk = tr("Untitled Disk");
+    const bool bitLocker = fileSysKind == FileSysFat || fileSysKind == FileSysExFat || fileSysKind == FileSysNtfs;
+    const QByteArray source = BuildScanInfoSourceBlock(ScanInfoDateText(QDateTime::currentDateTime()),
+                                                       ScanInfoSourceText(context), gApp.SelectedDrive, bitLocker);
+
+    ScanInfoCommonFields common;
+    common.fileSysKind = fileSysKind;
+    common.remnantCount = ReadLittleEndian32(header.constData() + O::RemnantCount);
+    common.videoCount = ReadLittleEndian32(header.constData() + O::VideoCount);
+    common.totalBytes = gApp.FoundTotalBytes;
+    common.entryCount = gApp.FoundEntryCount;
+    common.driveCount = driveCount;
+    common.product = gApp.Product;
+    WriteScanInfoCommonFields(header.data(), common);
+
+    if (!Put(file, header) || !Put(file, source) || !state(file) || !Put(file, drives))
+        return failed();
+
+    gScanInfo.EntryWriteCursor = nullptr;
+    gScanInfo.ProgressCounter = 1;
+    while (gApp.FoundListHead) {
+        if (!WriteScanInfoEntryAtCursor(file))
+            return failed();
+        ++gScanInfo.ProgressCounter;
+        if (gScanInfo.ProgressCounter % 50 == 0 || gScanInfo.ProgressCounter == 2)
+            emit SaveScanProgressValue(gScanInfo.ProgressCounter);
+        if (!gScanInfo.EntryWriteCursor)
+            break;
+        if (gApp.ScanStopRequested) {
+            // Stopped: nothing is kept, an older file stays as it was.
+            file.cancelWriting();
+            m_lastError = tr("Saving the scan information was stopped.");
+            return false;
+        }
+    }
+    if (!file.commit())
+        return Refuse(tr("The scan information could not be written to \"%1\": %2").arg(path, file.errorString()));
+    return true;
+}
+
+bool ThreadForSavingScanInfo::SaveFatScanInfo()
+{
+    const CDosPartition *r = gApp.FatReader;
+    if (!r)
+        return Refuse(tr("There is no FAT scan to save."));
+    const quint32 units = ReaderUnits(*r);
+    FatScanInfoHeader h;
+    static_cast<ScanInfoSourceFields &>(h) = SourceFieldsOf(*r, units);
+    h.fatSize = r->FatSize;
+    h.rootCluster = r->RootCluster;
+    h.usedClusterMapBytes = r->UsedClusterMap ? r->UsedClusterMapBytes : 0;
+    h.sectorsPerCluster = r->SectorsPerCluster;
+    h.fatKind = r->FatKind;
+    h.fatGeometrySource = r->FatGeometrySource;
+    h.reservedSectors = r->ReservedSectors;
+    h.rootDirSectors = r->RootDirSectors;
+    h.ntfsRemnantClusterSectors = r->NtfsRemnantClusterSectors;
+    h.alternateRead = r->AlternateRead;
+    h.volumeStart = r->VolumeStartSector;
+    h.volumeEnd = r->VolumeEndSector;
+    h.volumeSectors = r->VolumeSectorCount;
+
+    const bool storeFat = h.fatSize != 0 && h.fatGeometrySource != 2;
+    const quint64 fatBytes = quint64(h.fatSize) * units * 512;
+    if (storeFat && (!r->FatImage || r->FatBytes() != fatBytes))
+        return Refuse(tr("The FAT of this scan is not in memory; its scan information cannot be saved."));
+
+    quint32 remnants = 0, videos = 0;
+    const QByteArray remnantBlock = RemnantBlock(remnants);
+    const QByteArray videoBlock = VideoBlock(videos);
+    QByteArray header(kScanInfoHeaderBytes, '\0');
+    StoreFatScanInfoHeader(header, h);
+    PutU32(header, O::RemnantCount, remnants);
+    PutU32(header, O::VideoCount, videos);
+    return WriteScanInfo(FileSysFat, header, [&](QSaveFile &file) {
+        if (storeFat
+            && file.write(reinterpret_cast<const char *>(r->FatImage), qint64(fatBytes)) != qint64(fatBytes))
+            return false;
+        if (h.usedClusterMapBytes
+            && file.write(reinterpret_cast<const char *>(r->UsedClusterMap), h.usedClusterMapBytes)
+                   != qint64(h.usedClusterMapBytes))
+            return false;
+        return Put(file, remnantBlock) && Put(file, videoBlock);
+    });
+}
+
+bool ThreadForSavingScanInfo::SaveExFatScanInfo()
+{
+    CexFAT *r = gApp.ExFatReader;
+    if (!r)
+        return Refuse(tr("There is no exFAT scan to save."));
+    const quint32 units = ReaderUnits(*r);
+    const quint64 block = quint64(units) * 512;
+    ExFatScanInfoHeader h;
+    static_cast<ScanInfoSourceFields &>(h) = SourceFieldsOf(*r, units);
+    h.fatLength = r->FatLength;
+    h.rootCluster = r->RootCluster;
+    h.heapStart = r->HeapStart;
+    h.fatRemnantCluster = r->FatRemnantCluster;
+    h.volumeFormat = r->VolumeFormat;
+    h.fatState = r->FatState;
+    h.fatOffset = r->FatOffset;
+    h.sectorsPerCluster = quint16(r->SectorsPerCluster);
+    h.imageMode = r->ImageMode;
+    h.volumeStart = r->VolumeStart;
+    h.volumeEnd = r->VolumeEnd;
+    h.volumeLength = r->VolumeLength;
+    h.clusterCount = r->ClusterCount;
+    h.ntfsRemnantCluster = r->NtfsRemnantCluster;
+
+    // The reader copies only the part of the FAT that describes clusters:
+    // the stored count is that copy's, in whole blocks.
+    QByteArray fat;
+    if (h.fatState != ExFatNoFat) {
+        fat = WholeBlocks(r->FatCopyBytes(), block);
+        h.fatLength = quint32(quint64(fat.size()) / block);
+    }
+    const QByteArray clusterMap = WholeBlocks(ExFatClusterMap, block);
+
+    quint32 remnants = 0, videos = 0;
+    const QByteArray remnantBlock = RemnantBlock(remnants);
+    const QByteArray videoBlock = VideoBlock(videos);
+    QByteArray header(kScanInfoHeaderBytes, '\0');
+    StoreExFatScanInfoHeader(header, h);
+    PutU32(header, 12, quint32(ExFatClusterMap.size()));
+    PutU32(header, O::RemnantCount, remnants);
+    PutU32(header, O::VideoCount, videos);
+    return WriteScanInfo(FileSysExFat, header, [&](QSaveFile &file) {
+        return Put(file, fat) && Put(file, clusterMap) && Put(file, remnantBlock) && Put(file, videoBlock);
+    });
+}
+
+bool ThreadForSavingScanInfo::SaveNtfsScanInfo()
+{
+    const NTFileSys *r = gApp.NtfsReader;
+    if (!r)
+        return Refuse(tr("There is no NTFS scan to save."));
+    const quint32 units = ReaderUnits(*r);
+    NtfsScanInfoHeader h;
+    static_cast<ScanInfoSourceFields &>(h) = SourceFieldsOf(*r, units);
+    h.recordsPerRead = r->RecordsPerRead;
+    h.fatClusterEstimate = r->FatClusterEstimate;
+    h.mftFirstSector = r->MftFirstSector;
+    h.mftMirrFirstSector = r->MftMirrFirstSector;
+    const bool runList = !r->MftRunList.isEmpty();
+    const QByteArray runs = r->MftRunList.left(r->MftRunList.size() / kMftRunBytes * kMftRunBytes);
+    h.mftRunCount = quint32(runs.size() / kMftRunBytes);
+    h.mftRunListLength = quint32(runs.size());
+    h.baseRecordNumber = r->BaseRecordNumber;
+    h.sectorsPerCluster = r->SectorsPerCluster;
+    h.imageRead = r->ImageRead;
+    h.partitionFirstSector = quint64(r->PartitionFirstSector);
+    h.lastSector = quint64(r->LastSector);
+    h.volumeSectors = quint64(r->VolumeSectors);
+
+    // The deep scan's records, by key (and place, for records of one key).
+    std::vector<const NtfsRecordLocation *> located;
+    located.reserve(size_t(r->LocationById.size()));
+    for (auto it = r->LocationById.cbegin(); it != r->LocationById.cend(); ++it)
+        if (it.value())
+            located.push_back(it.value());
+    std::sort(located.begin(), located.end(), [](const NtfsRecordLocation *a, const NtfsRecordLocation *b) {
+        return std::make_tuple(a->id, a->sector, a->slotOffset) < std::make_tuple(b->id, b->sector, b->slotOffset);
+    });
+    QByteArray records;
+    for (const NtfsRecordLocation *l : located)
+        AppendNtfsRemnantRecord(records, *l);
+
+    quint32 videos = 0;
+    const QByteArray videoBlock = VideoBlock(videos);
+    QByteArray chain;
+    quint32 chainCount = 0;
+    for (const NtfsEmptyDeletedFile *n = r->EmptyDeletedHead; n; n = n->next, ++chainCount) {
+        AppendNtfsChainNode(chain, *n);
+        if (n->runRecords)
+            chain.append(reinterpret_cast<const char *>(n->runRecords), int(n->runRecordBlockSize));
+    }
+
+    QByteArray header(kScanInfoHeaderBytes, '\0');
+    StoreNtfsScanInfoHeader(header, h);
+    if (runList) {
+        header[27] = 7;
+        header[O::MftRunListHeld] = 1;
+    }
+    PutU32(header, O::RemnantCount, quint32(located.size()));
+    PutU32(header, O::VideoCount, videos);
+    PutU32(header, O::NtfsChainCount, chainCount);
+    return WriteScanInfo(FileSysNtfs, header, [&](QSaveFile &file) {
+        return (!runList || Put(file, runs)) && Put(file, records) && Put(file, videoBlock) && Put(file, chain);
+    });
+}
+
+// The readers below have no writer of their own yet: nothing is written.
+bool ThreadForSavingScanInfo::SaveExtScanInfo() { return NotAvailableYet(); }
+bool ThreadForSavingScanInfo::SaveHfsScanInfo() { return NotAvailableYet(); }
+bool ThreadForSavingScanInfo::SaveApfsScanInfo() { return NotAvailableYet(); }
+bool ThreadForSavingScanInfo::SaveBtrfsScanInfo() { return NotAvailableYet(); }
+bool ThreadForSavingScanInfo::SaveCloudScanInfo() { return NotAvailableYet(); }

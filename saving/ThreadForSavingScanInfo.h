@@ -1,0 +1,153 @@
+// The worker that keeps a finished scan in a scan-information file (".DAT",
+// saving/ScanInfoFormat.h) and reads one back. The result page owns one for
+// its life and starts it with SetSaveParams (or SetLoadParams); each start
+// runs one job and ends.
+//
+// Saving: the writer of the scanned file system (FAT, exFAT, NTFS; the
+// other readers answer that saving is not available yet) writes the header,
+// the source block, its reader's state, the drive list, the scanned drive
+// and one record per stored entry, through a QSaveFile: the file appears
+// under its name only when every write succeeded, and an older file of that
+// name stays as it was otherwise. Failures reach the page as one sentence
+// through ScanFileStatus; GlobalApp::ScanInfoStored tells whether the scan is
+// held in a file. A stop request ends the entry records early: nothing is
+// kept and the page gets AbortProcess.
+//
+// The writers read the readers, the drive list and the result model without
+// locks: the page starts no scan and changes no entry until CompleteProcess
+// or AbortProcess arrives.
+#pragma once
+
+#include "saving/ScanInfoFormat.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <functional>
+
+class QSaveFile;
+class FoundTreeFeed;
+struct Drive;
+
+class ThreadForSavingScanInfo : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadForSavingScanInfo(QObject *parent = nullptr);
+    ~ThreadForSavingScanInfo() override;
+
+    // The next job: `path` (UTF-16 units up to the first zero, at most 255;
+    // null leaves it empty), `mode` 1 save, 0 load. In save mode the
+    // file-system kind and the sector units come from the selected drive.
+    // Starts the thread at low priority; while a job runs, asks it to stop
+    // instead.
+    void SetSaveParams(const char16_t *path, quint8 mode, quint32 requestId);
+
+    // The next load of a saved scan: `credential` is the BitLocker password,
+    // recovery password or (with `keyFileFlag`) startup-key file for a
+    // locked volume; it is wiped when the load ends.
+    void SetLoadParams(const char16_t *path, quint8 mode, const QString &credential, quint8 keyFileFlag,
+                       quint32 requestId);
+    // The result page's tree feed for the loaded entries (the thread's own
+    // when none is given).
+    void SetTreeFeed(FoundTreeFeed *feed);
+
+    // The resume page's checks, in this order, before a load: the edition's
+    // product texts, its build version, then the saved source (the reader
+    // of the file's kind takes the header; false when the source is gone,
+    // the header is damaged or the kind has no reader yet).
+    static bool CheckProductOf(const QString &path);
+    static bool CheckVersionOf(const QString &path);
+    bool RestoreSourceFromHeader(const QString &path);
+
+    // Load steps (run calls them in this order).
+    void ResetBeforeLoad();
+    bool LoadScanInfo(ScanInfoImage &image);
+    void ReopenBitLockerVolume();
+
+    // How a BitLocker credential is taken: a startup-key file with the
+    // key-file flag; else eight groups of six characters between "-" (empty
+    // parts skipped) are a recovery password, anything else the user
+    // password.
+    enum class CredentialKind : quint8 { UserPassword, RecoveryPassword, KeyFile };
+    static CredentialKind ClassifyCredential(const QString &credential, bool keyFile);
+
+    // Seams of the engines that reopen what lies behind a saved source;
+    // unset they answer false (the virtual-machine image fails the load,
+    // the BitLocker volume stays locked), never a fake success.
+    static std::function<bool(quint8 vmImageType, const QString &path)> VmImageReopener;
+    static std::function<bool(Drive &volume, CredentialKind kind, const QString &credential)> BitLockerReopener;
+
+    // Which writer a drive's scan takes and its sector units (the values
+    // SetSaveParams takes); false for a drive that is neither a volume nor
+    // a disk, whose save keeps the previous values.
+    static bool SaveKindOfDrive(const Drive *drive, quint8 &fileSysKind, quint32 &sectorUnits);
+
+    // The writers: true when the file was written and kept.
+    bool SaveFatScanInfo();
+    bool SaveExFatScanInfo();
+    bool SaveNtfsScanInfo();
+    bool SaveExtScanInfo();
+    bool SaveHfsScanInfo();
+    bool SaveApfsScanInfo();
+    bool SaveBtrfsScanInfo();
+    bool SaveCloudScanInfo();
+
+    QString FilePath() const;
+    quint8 FileSysKindOfSave() const { return m_fileSysKind; }
+    quint32 SectorUnitsOfSave() const { return m_sectorUnits; }
+    // The sentence of the last failure; empty after a good save.
+    QString LastError() const { return m_lastError; }
+
+    // An exFAT cluster map that a loaded file brought (whole blocks); the
+    // next save of that scan stores it again.
+    QByteArray ExFatClusterMap;
+
+signals:
+    void FileFoundForPID();
+    void SetExpandedTree();
+    void SetMaxProgressValue(unsigned long);
+    void SetProgressValue(unsigned long);
+    void ScanFileStatus(QString);
+    void AbortProcess(unsigned int);
+    void CompleteProcess(unsigned int);
+    void ProcessInfo(QString);
+    void SetStatusMsg(bool);
+    void SaveScanMaxProgressValue(unsigned long);
+    void SaveScanProgressValue(unsigned long);
+    void ShowRootChildItems(bool);
+    void HideMacFileSysWidget(QString);
+
+protected:
+    void run() override;
+
+private:
+    void RunSave();
+    void RunLoad();
+    bool ReopenVmImage(const QByteArray &header, const QByteArray &sourceBlock);
+    bool LoadEntries(ScanInfoImage &image, quint8 rootKind);
+    void TakeDriveList(ScanInfoImage &image);
+    // The frame every writer follows: `header` holds the reader's slots,
+    // `state` writes the reader's state blocks.
+    bool WriteScanInfo(quint8 fileSysKind, QByteArray header, const std::function<bool(QSaveFile &)> &state);
+    bool Refuse(const QString &sentence);
+    bool NotAvailableYet();
+    void StartOrStop();
+
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    char16_t m_path[260] = {};
+    quint8 m_mode = 0;
+    quint32 m_requestId = 0;
+    quint8 m_fileSysKind = 0;
+    quint8 m_keyFileFlag = 0;
+    QString m_credential;
+    quint32 m_sectorUnits = 1;
+    QString m_lastError;
+    FoundTreeFeed *m_feed = nullptr;
+    FoundTreeFeed *m_ownFeed = nullptr;
+    Drive *m_loadedSelected = nullptr; // the selected drive of the last load, owned
+};

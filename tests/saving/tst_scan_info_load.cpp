@@ -1,0 +1,480 @@
+// Loading a saved scan: the checks before a load, the BitLocker credential
+// rule, counting and progress of a load, records the loader refuses,
+// damaged files (nothing taken from a damaged head, the entries before a cut
+// kept), and real FAT, exFAT and NTFS scans saved and loaded again by
+// bench/scan_image: the same tree, the same saved files, and a second
+// generation equal to the first but for the date.
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FoundModel.h"
+#include "saving/ScanInfoFormat.h"
+#include "saving/ThreadForSavingScanInfo.h"
+#include "FixtureRun.h"
+#include "ScanInfoSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+namespace O = ScanInfoOffset;
+using namespace scaninfotest;
+
+struct LoadRun
+{
+    QStringList status;
+    QStringList info;
+    int ends = 0;
+    QList<bool> rootChildren;
+};
+
+// One load through `thread`, which keeps the loaded drive while it lives.
+LoadRun Load(const QString &path, ThreadForSavingScanInfo &thread)
+{
+    LoadRun run;
+    QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, [&](const QString &s) { run.status << s; });
+    QObject::connect(&thread, &ThreadForSavingScanInfo::ProcessInfo, [&](const QString &s) { run.info << s; });
+    QObject::connect(&thread, &ThreadForSavingScanInfo::HideMacFileSysWidget, [&](const QString &) { ++run.ends; });
+    QObject::connect(&thread, &ThreadForSavingScanInfo::ShowRootChildItems, [&](bool b) { run.rootChildren << b; });
+    thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, QString(), 0, 0);
+    thread.wait();
+    return run;
+}
+
+LoadRun Load(const QString &path)
+{
+    ThreadForSavingScanInfo thread;
+    return Load(path, thread);
+}
+
+// Names of the loaded files (not folders) under their parent ids.
+QStringList LoadedFiles()
+{
+    QStringList out;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e))
+            out << QString::fromUtf16(e->name ? e->name : u"");
+    out.sort();
+    return out;
+}
+
+QStringList LoadedFolderIds()
+{
+    QStringList out;
+    for (const FoundEntry *e = gApp.FoundListHead ? gApp.FoundListHead->next : nullptr; e; e = e->next)
+        if (IsFolderEntry(*e))
+            out << QString::number(e->id);
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestScanInfoLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void checksBeforeLoad_data();
+    void checksBeforeLoad();
+    void credentialRule_data();
+    void credentialRule();
+    void loadCountsAndProgress();
+    void refusedRecords();
+    void damagedFiles_data();
+    void damagedFiles();
+    void hostileCounts_data();
+    void hostileCounts();
+    void roundTripOnImages_data();
+    void roundTripOnImages();
+    void movedImageStopsTheLoad();
+
+private:
+    // Saves the hand model into `path` (a FAT scan of m_source).
+    void SaveHandFile(const QString &path, int files);
+    QTemporaryDir m_dir;
+    QString m_source;
+    QString m_tool;
+    QHash<QString, QString> m_images;
+};
+
+void TestScanInfoLoad::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+    m_source = m_dir.filePath(QStringLiteral("source.img"));
+    QFile f(m_source);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048 * 512, '\0'));
+}
+
+void TestScanInfoLoad::init()
+{
+    gApp.Product = ProductDataRecovery;
+    gApp.ScanStopRequested = 0;
+    gApp.ScanInfoStored = 0;
+    ClearFoundModel();
+}
+
+void TestScanInfoLoad::cleanup()
+{
+    ClearFoundModel();
+    gApp.SelectedDrive = nullptr;
+    FreeGlobalDriveList();
+}
+
+void TestScanInfoLoad::cleanupTestCase()
+{
+    DeleteFatReader();
+}
+
+void TestScanInfoLoad::SaveHandFile(const QString &path, int files)
+{
+    CDosPartition *fat = EnsureFatReader();
+    fat->FatSize = 0;
+    fat->SectorsPerCluster = 0;
+    fat->SectorUnits = 1;
+    fat->DriveNumber = 255;
+    fat->VolumeStartSector = 0;
+    fat->VolumeSectorCount = 2048;
+    fat->VolumeEndSector = 2047;
+    fat->SetSourcePathText(m_source);
+    Drive *d = SelectVolume(FileSysFat);
+    d->SetImagePath(m_source);
+    d->SetDisplayName(QStringLiteral("Volume"));
+    HandModel model(files + 1);
+    model.entries.front().id = 1; // the FAT root
+    for (FoundEntry &e : model.entries)
+        e.parentId = e.id == 1 ? 0 : 1;
+    const SaveRun run = Save(path);
+    QCOMPARE(run.status, QStringList());
+    gApp.SelectedDrive = nullptr;
+    FreeGlobalDriveList();
+}
+
+void TestScanInfoLoad::checksBeforeLoad_data()
+{
+    QTest::addColumn<int>("offset"); // -1: as written
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint8>("product");
+    QTest::addColumn<bool>("productOk");
+    QTest::addColumn<bool>("versionOk");
+    QTest::addColumn<bool>("sourceOk");
+    QTest::addColumn<quint32>("photoSlot"); // the version field of the photo edition
+    QTest::newRow("as written") << -1 << 0u << 0 << quint8(ProductDataRecovery) << true << true << true << 0u;
+    QTest::newRow("file of the other edition") << -1 << 0u << 0 << quint8(ProductPhotoRecovery) << false << false
+                                               << true << 0u;
+    QTest::newRow("version 12301") << O::DataVersion << 12301u << 4 << quint8(ProductDataRecovery) << true << false
+                                   << true << 0u;
+    QTest::newRow("version 0") << O::DataVersion << 0u << 4 << quint8(ProductDataRecovery) << true << false << true << 0u;
+    QTest::newRow("version in the photo slot only") << O::DataVersion << 0u << 4 << quint8(ProductDataRecovery)
+                                                    << true << false << true << kScanInfoBuildVersion;
+    QTest::newRow("changed copyright") << O::Copyright << quint32('X') << 1 << quint8(ProductDataRecovery) << false
+                                       << true << true << 0u;
+    QTest::newRow("unknown kind") << 0 << 5u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
+    QTest::newRow("kind 8 (never written)") << 0 << 8u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
+    QTest::newRow("ext, no reader yet") << 0 << 6u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
+    QTest::newRow("damaged reader field") << 26 << 3u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
+}
+
+// Product, version and source in the resume page's order.
+void TestScanInfoLoad::checksBeforeLoad()
+{
+    QFETCH(int, offset);
+    QFETCH(quint32, value);
+    QFETCH(int, width);
+    QFETCH(quint8, product);
+    QFETCH(quint32, photoSlot);
+    const QString path = m_dir.filePath(QStringLiteral("checks.dat"));
+    SaveHandFile(path, 3);
+    QByteArray bytes = ReadAll(path);
+    PatchU32(bytes, O::PhotoVersion, photoSlot);
+    if (offset >= 0 && width == 4)
+        PatchU32(bytes, offset, value);
+    else if (offset >= 0)
+        bytes[offset] = char(value);
+    QVERIFY(WriteAll(path, bytes));
+    gApp.Product = product;
+    QTEST(ThreadForSavingScanInfo::CheckProductOf(path), "productOk");
+    QTEST(ThreadForSavingScanInfo::CheckVersionOf(path), "versionOk");
+    ThreadForSavingScanInfo thread;
+    QTEST(thread.RestoreSourceFromHeader(path), "sourceOk");
+}
+
+void TestScanInfoLoad::credentialRule_data()
+{
+    QTest::addColumn<QString>("credential");
+    QTest::addColumn<bool>("keyFile");
+    QTest::addColumn<int>("kind");
+    const int user = int(ThreadForSavingScanInfo::CredentialKind::UserPassword);
+    const int recovery = int(ThreadForSavingScanInfo::CredentialKind::RecoveryPassword);
+    const int key = int(ThreadForSavingScanInfo::CredentialKind::KeyFile);
+    QTest::newRow("eight groups of six") << "111111-222222-333333-444444-555555-666666-777777-888888" << false
+                                         << recovery;
+    QTest::newRow("empty parts skipped") << "-111111--222222-333333-444444-555555-666666-777777-888888-" << false
+                                         << recovery;
+    QTest::newRow("seven groups") << "111111-222222-333333-444444-555555-666666-777777" << false << user;
+    QTest::newRow("one group of five") << "111111-22222-333333-444444-555555-666666-777777-888888" << false << user;
+    QTest::newRow("no dash") << "secret password" << false << user;
+    QTest::newRow("key file") << "/media/key.bek" << true << key;
+}
+
+void TestScanInfoLoad::credentialRule()
+{
+    QFETCH(QString, credential);
+    QFETCH(bool, keyFile);
+    QTEST(int(ThreadForSavingScanInfo::ClassifyCredential(credential, keyFile)), "kind");
+}
+
+// A stored root and 250 files: counters, one progress text per 100
+// entries and the end signals; the scan counts as kept in its file.
+void TestScanInfoLoad::loadCountsAndProgress()
+{
+    const QString path = m_dir.filePath(QStringLiteral("counts.dat"));
+    SaveHandFile(path, 250);
+    ThreadForSavingScanInfo thread;
+    const LoadRun run = Load(path, thread);
+    QCOMPARE(run.status, QStringList());
+    QCOMPARE(run.info, (QStringList{QStringLiteral("100 Entries Found"), QStringLiteral("200 Entries Found"),
+                                    QString()}));
+    QCOMPARE(run.ends, 1);
+    QCOMPARE(run.rootChildren, QList<bool>{true});
+    QCOMPARE(gApp.FoundEntryCount, 250u);
+    QCOMPARE(gApp.FoundFileCount, 250u);
+    quint64 bytes = 0;
+    for (int i = 1; i <= 250; ++i)
+        bytes += quint64(i) * 10;
+    QCOMPARE(gApp.FoundTotalBytes, bytes);
+    QCOMPARE(LoadedFiles().size(), 250);
+    QCOMPARE(int(gApp.ScanInfoStored), 1);
+    QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Kind == DriveKindVolumeImage);
+    QCOMPARE(gApp.SelectedDrive->GetImagePath(), m_source);
+    QVERIFY(gApp.DriveList && !gApp.DriveList->Next);
+    QCOMPARE(gApp.DriveList->GetDisplayName(), QString());
+}
+
+// Folders that are their own parent, repeat an id or close a parent cycle
+// are refused; a file without attributes is dropped; an empty name loads.
+void TestScanInfoLoad::refusedRecords()
+{
+    const QString path = m_dir.filePath(QStringLiteral("hostile.dat"));
+    SaveHandFile(path, 0);
+    QByteArray bytes = ReadAll(path);
+    auto entry = [](quint32 id, quint32 parent, quint8 attributes, const char16_t *name) {
+        FoundEntry e{};
+        e.id = id;
+        e.parentId = parent;
+        e.attributes = attributes;
+        e.fsKind = FsFat;
+        QByteArray out;
+        AppendFoundEntryRecord(out, e, name);
+        return out;
+    };
+    bytes += entry(10, 1, kAttrFolder, u"A");
+    bytes += entry(11, 12, kAttrFolder, u"B");  // B under C,
+    bytes += entry(12, 11, kAttrFolder, u"C");  // C under B: refused
+    bytes += entry(13, 13, kAttrFolder, u"Self");
+    bytes += entry(10, 1, kAttrFolder, u"Again");
+    bytes += entry(20, 10, 0, u"dropped.txt");
+    bytes += entry(21, 10, kAttrFile, u"");
+    QVERIFY(WriteAll(path, bytes));
+    const LoadRun run = Load(path);
+    QCOMPARE(run.status, QStringList());
+    QCOMPARE(LoadedFolderIds(), (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+    QCOMPARE(LoadedFiles(), QStringList{QStringLiteral("21")}); // an empty name shows its id
+    QCOMPARE(gApp.FoundFileCount, 1u);
+}
+
+void TestScanInfoLoad::damagedFiles_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QString>("status"); // "" no signal at all
+    QTest::addColumn<int>("files");
+    const int head = kScanInfoHeaderBytes;
+    QTest::newRow("empty") << 0 << QString() << 0;
+    QTest::newRow("inside the header") << 100 << QString() << 0;
+    QTest::newRow("last header byte missing") << head - 1 << "Error in Scan File" << 0;
+    QTest::newRow("header only") << head << "Error in Scan File" << 0;
+    QTest::newRow("source block cut") << head + kScanInfoSourceBlockBytes - 1 << "Error in Scan File" << 0;
+    QTest::newRow("inside the drive list") << head + kScanInfoSourceBlockBytes + 300 << "Error in Scan File" << 0;
+    QTest::newRow("inside the last entry") << -3 << "incomplete" << 9;
+}
+
+void TestScanInfoLoad::damagedFiles()
+{
+    QFETCH(int, cut);
+    QFETCH(QString, status);
+    QFETCH(int, files);
+    const QString path = m_dir.filePath(QStringLiteral("cut.dat"));
+    SaveHandFile(path, 10);
+    QByteArray bytes = ReadAll(path);
+    bytes.truncate(cut >= 0 ? cut : bytes.size() + cut);
+    QVERIFY(WriteAll(path, bytes));
+    const LoadRun run = Load(path);
+    if (status.isEmpty()) {
+        QCOMPARE(run.status, QStringList());
+        QCOMPARE(run.ends, 0);
+    } else {
+        QCOMPARE(run.status.size(), 1);
+        QVERIFY2(run.status.front().contains(status), qPrintable(run.status.front()));
+        QCOMPARE(run.ends, 1);
+    }
+    QCOMPARE(LoadedFiles().size(), files);
+}
+
+void TestScanInfoLoad::hostileCounts_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<QString>("status"); // "" no signal at all: the header is refused
+    QTest::newRow("remnant records 0xFFFFFFFF") << O::RemnantCount << 4 << 0xFFFFFFFFu << "Error in Scan File";
+    QTest::newRow("movie records 0xFFFFFFFF") << O::VideoCount << 4 << 0xFFFFFFFFu << "Error in Scan File";
+    QTest::newRow("drives 0xFFFF") << O::DriveCount << 2 << 0xFFFFu << "Error in Scan File";
+    QTest::newRow("sector units 0") << int(ScanInfoSourceOffset::SectorUnits) << 4 << 0u << QString();
+    QTest::newRow("sector units 65536") << int(ScanInfoSourceOffset::SectorUnits) << 4 << 65536u << QString();
+    QTest::newRow("cluster table 0xFFFFFFFF") << 12 << 4 << 0xFFFFFFFFu << QString();
+}
+
+// Counts far beyond the file: refused before anything is allocated for
+// them, and nothing is loaded.
+void TestScanInfoLoad::hostileCounts()
+{
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(quint32, value);
+    QFETCH(QString, status);
+    const QString path = m_dir.filePath(QStringLiteral("hostile-count.dat"));
+    SaveHandFile(path, 10);
+    QByteArray bytes = ReadAll(path);
+    if (width == 4)
+        PatchU32(bytes, offset, value);
+    else
+        PatchU16(bytes, offset, quint16(value));
+    QVERIFY(WriteAll(path, bytes));
+    const LoadRun run = Load(path);
+    QCOMPARE(run.status, status.isEmpty() ? QStringList() : QStringList{status});
+    QCOMPARE(run.ends, status.isEmpty() ? 0 : 1);
+    QCOMPARE(LoadedFiles().size(), 0);
+}
+
+void TestScanInfoLoad::roundTripOnImages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("FAT12 quick") << "fat" << "save12.img" << "fat" << "quick";
+    QTest::newRow("FAT16 quick") << "fat" << "save16.img" << "fat" << "quick";
+    QTest::newRow("FAT32 deep") << "fat" << "save32.img" << "fat" << "deep";
+    QTest::newRow("exFAT quick") << "exfat" << "exfat.img" << "exfat" << "quick";
+    QTest::newRow("NTFS quick") << "ntfs" << "ntfs.img" << "ntfs" << "quick";
+    QTest::newRow("NTFS deep") << "ntfs" << "ntfs.img" << "ntfs" << "deep";
+}
+
+// Scan and save; load in a fresh process: the same tree line for line, the
+// same saved files; load that file again: the third file equals the second
+// except for the date text.
+void TestScanInfoLoad::roundTripOnImages()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, image);
+    QFETCH(QString, fs);
+    QFETCH(QString, mode);
+    if (m_tool.isEmpty())
+        QSKIP("scan_image is not built");
+    const QString folder = m_dir.filePath(fixture);
+    if (!m_images.contains(fixture)) {
+        QDir().mkpath(folder);
+        QString error;
+        bool made = false;
+        if (fixture == QLatin1String("fat")) {
+            made = RunFixtureScript(QStringLiteral("make_fat.sh"), {folder}, 180000, &error);
+        } else if (fixture == QLatin1String("ntfs")) {
+            made = RunFixtureScript(QStringLiteral("make_ntfs_fixture.sh"), {folder}, 180000, &error);
+        } else {
+            QProcess xz;
+            xz.setStandardOutputFile(folder + QStringLiteral("/exfat.img"));
+            xz.start(QStringLiteral("xz"),
+                     {QStringLiteral("-dc"), SourceDir() + QStringLiteral("/tests/fixtures/saving_exfat.img.xz")});
+            made = xz.waitForFinished(60000) && xz.exitCode() == 0;
+        }
+        if (!made)
+            QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + error));
+        m_images.insert(fixture, folder);
+    }
+    const QString img = folder + QLatin1Char('/') + image;
+    const QString tag = fixture + image + mode;
+    const QString first = m_dir.filePath(tag + QStringLiteral("-1.dat"));
+    const QString second = m_dir.filePath(tag + QStringLiteral("-2.dat"));
+    const QString third = m_dir.filePath(tag + QStringLiteral("-3.dat"));
+    const QString scanned = m_dir.filePath(tag + QStringLiteral("-scanned"));
+    const QString loaded = m_dir.filePath(tag + QStringLiteral("-loaded"));
+    int exitCode = -1;
+    const QString scan = RunProgram(m_tool, {QStringLiteral("--fs"), fs, QStringLiteral("--mode"), mode,
+                                             QStringLiteral("--save-info"), first, QStringLiteral("--save"), scanned,
+                                             img},
+                                    &exitCode);
+    QCOMPARE(exitCode, 0);
+    const QString load = RunProgram(m_tool, {QStringLiteral("--load-info"), first, QStringLiteral("--save-info"),
+                                             second, QStringLiteral("--save"), loaded},
+                                    &exitCode);
+    QCOMPARE(exitCode, 0);
+    const QStringList tree = PrintedTree(scan);
+    QVERIFY(tree.size() > 5);
+    QCOMPARE(PrintedTree(load), tree);
+    const QMap<QString, QByteArray> savedAfterScan = TreeHashes(scanned);
+    QVERIFY(!savedAfterScan.isEmpty());
+    QCOMPARE(TreeHashes(loaded), savedAfterScan);
+
+    RunProgram(m_tool, {QStringLiteral("--load-info"), second, QStringLiteral("--save-info"), third}, &exitCode);
+    QCOMPARE(exitCode, 0);
+    QByteArray b = ReadAll(second);
+    QByteArray c = ReadAll(third);
+    const int date = kScanInfoHeaderBytes + ScanInfoSourceBlockOffset::DateText;
+    b.replace(date, 64, QByteArray(64, '\0'));
+    c.replace(date, 64, QByteArray(64, '\0'));
+    QCOMPARE(b.size(), c.size());
+    QVERIFY(b == c);
+}
+
+// The image has moved: the load stops at the source, its old path is the
+// hint, nothing is loaded.
+void TestScanInfoLoad::movedImageStopsTheLoad()
+{
+    if (m_tool.isEmpty())
+        QSKIP("scan_image is not built");
+    const QString folder = m_dir.filePath(QStringLiteral("moved"));
+    QString error;
+    if (!RunFixtureScript(QStringLiteral("make_fat.sh"), {folder}, 180000, &error))
+        QSKIP(qPrintable(QStringLiteral("make_fat.sh: ") + error));
+    const QString img = folder + QStringLiteral("/save16.img");
+    const QString dat = m_dir.filePath(QStringLiteral("moved.dat"));
+    int exitCode = -1;
+    RunProgram(m_tool, {QStringLiteral("--fs"), QStringLiteral("fat"), QStringLiteral("--mode"), QStringLiteral("quick"),
+                        QStringLiteral("--save-info"), dat, img},
+               &exitCode);
+    QCOMPARE(exitCode, 0);
+    QVERIFY(QFile::rename(img, img + QStringLiteral(".moved")));
+    QProcess p;
+    p.start(m_tool, {QStringLiteral("--load-info"), dat});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(PrintedTree(QString::fromUtf8(p.readAllStandardOutput())).isEmpty());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(img), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestScanInfoLoad)
+#include "tst_scan_info_load.moc"

@@ -1,0 +1,596 @@
+// Keeping a scan in a scan-information file: the writer's choice by the
+// scanned drive, progress and the records that are kept, two saves of one
+// scan, every failure (nothing kept, an older file untouched, a sentence for
+// the page), and real FAT, exFAT and NTFS images scanned by bench/scan_image
+// and saved, checked against The Sleuth Kit and dd.
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/fat/DosScanInfo.h"
+#include "fs/fat/ExFatScanInfo.h"
+#include "fs/ntfs/ScanInfoHeader.h"
+#include "model/FoundEntry.h"
+#include "saving/ScanInfoFormat.h"
+#include "saving/ThreadForSavingScanInfo.h"
+#include "FixtureRun.h"
+#include "ScanInfoSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace O = ScanInfoOffset;
+using namespace scaninfotest;
+
+// fls -r -p in the same form; a deleted FAT name has lost its first
+// character on both sides and is compared without it.
+QStringList FlsTree(const QString &image, bool fatNames)
+{
+    QStringList out;
+    const QString text =
+        RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-l"), image});
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() < 8 || line.startsWith(QLatin1Char('v')) || line.startsWith(QLatin1Char('V')))
+            continue;
+        const bool folder = f[0].startsWith(QLatin1Char('d'));
+        const bool deleted = f[0].contains(QLatin1Char('*'));
+        out << QStringLiteral("%1\t%2\t%3\t%4")
+                   .arg(deleted ? 1 : 0)
+                   .arg(folder ? QLatin1Char('d') : QLatin1Char('f'))
+                   .arg(folder ? 0 : f[6].toLongLong())
+                   .arg(f[1]);
+    }
+    if (fatNames)
+        for (QString &line : out)
+            if (line.startsWith(QLatin1Char('1'))) {
+                const int slash = line.lastIndexOf(QLatin1Char('/'));
+                const int tab = line.lastIndexOf(QLatin1Char('\t'));
+                line.remove(qMax(slash, tab) + 1, 1);
+            }
+    out.sort();
+    return out;
+}
+
+QStringList WithoutDeletedFirstChar(QStringList lines)
+{
+    for (QString &line : lines)
+        if (line.startsWith(QLatin1Char('1'))) {
+            const int slash = line.lastIndexOf(QLatin1Char('/'));
+            const int tab = line.lastIndexOf(QLatin1Char('\t'));
+            line.remove(qMax(slash, tab) + 1, 1);
+        }
+    lines.sort();
+    return lines;
+}
+
+// The first number after `label` in text.
+qint64 NumberAfter(const QString &text, const QString &label)
+{
+    const int at = text.indexOf(label);
+    if (at < 0)
+        return -1;
+    QRegularExpression number(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch m = number.match(text, at + label.size());
+    return m.hasMatch() ? m.captured().toLongLong() : -1;
+}
+
+// Absolute (first cluster, length) runs of an 18-byte run list.
+QList<QPair<qint64, qint64>> DecodeRuns(const QByteArray &runs)
+{
+    QList<QPair<qint64, qint64>> out;
+    qint64 current = 0;
+    for (int at = 0; at + kMftRunBytes <= runs.size(); at += kMftRunBytes) {
+        const char *r = runs.constData() + at;
+        const quint32 length = ReadLittleEndian32(r + 8);
+        const quint32 field = ReadLittleEndian32(r + 12);
+        const quint8 size = quint8(r[16]);
+        const quint8 tag = quint8(r[17]);
+        if (tag == 'S') {
+            current = field;
+        } else if (size > 0) {
+            const int shift = 64 - 8 * size;
+            current += (qint64(quint64(field) << shift)) >> shift;
+        }
+        out << qMakePair(current, qint64(length));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestScanInfoSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void writerByDrive_data();
+    void writerByDrive();
+    void progressAndStoredRecords_data();
+    void progressAndStoredRecords();
+    void twoSavesDifferOnlyInDate();
+    void failuresKeepNothing_data();
+    void failuresKeepNothing();
+    void stopKeepsNothing();
+    void otherFileSystemsNotAvailableYet_data();
+    void otherFileSystemsNotAvailableYet();
+    void fatImagesAgainstSleuthKit_data();
+    void fatImagesAgainstSleuthKit();
+    void exFatImage();
+    void ntfsImageAgainstSleuthKit_data();
+    void ntfsImageAgainstSleuthKit();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_tool;
+    bool m_fatBuilt = false;
+};
+
+void TestScanInfoSave::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    gApp.Product = ProductDataRecovery;
+    m_tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+}
+
+void TestScanInfoSave::init()
+{
+    gApp.ScanStopRequested = 0;
+    gApp.ScanInfoStored = 0;
+    CDosPartition *fat = EnsureFatReader();
+    fat->FatSize = 0;
+    fat->SectorUnits = 1;
+    fat->SetSourcePathText(QStringLiteral("/images/vol.img"));
+    SelectVolume(FileSysFat);
+}
+
+void TestScanInfoSave::cleanupTestCase()
+{
+    FreeGlobalDriveList();
+    gApp.SelectedDrive = nullptr;
+    DeleteFatReader();
+}
+
+void TestScanInfoSave::writerByDrive_data()
+{
+    QTest::addColumn<quint8>("driveKind");
+    QTest::addColumn<quint8>("fileSysKind");
+    QTest::addColumn<quint8>("fsCode");
+    QTest::addColumn<quint32>("units");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<quint8>("expectKind");
+    QTest::newRow("NTFS volume, 4096-byte sectors") << quint8(1) << quint8(FileSysNtfs) << quint8(7) << 8u << true
+                                                   << quint8(FileSysNtfs);
+    QTest::newRow("volume typed RAW is saved as FAT") << quint8(1) << quint8(FileSysNtfs) << quint8(4) << 1u << true
+                                                      << quint8(FileSysFat);
+    QTest::newRow("exFAT volume image") << quint8(7) << quint8(FileSysExFat) << quint8(3) << 1u << true
+                                        << quint8(FileSysExFat);
+    QTest::newRow("fixed disk") << quint8(0) << quint8(0) << quint8(0) << 8u << true << quint8(FileSysFat);
+    QTest::newRow("disk image") << quint8(6) << quint8(0) << quint8(0) << 1u << true << quint8(FileSysFat);
+    QTest::newRow("raw volume keeps the previous") << quint8(15) << quint8(0) << quint8(0) << 1u << false
+                                                   << quint8(0);
+}
+
+void TestScanInfoSave::writerByDrive()
+{
+    QFETCH(quint8, driveKind);
+    QFETCH(quint8, fileSysKind);
+    QFETCH(quint8, fsCode);
+    QFETCH(quint32, units);
+    QFETCH(bool, taken);
+    QFETCH(quint8, expectKind);
+    Drive *d = NewDrive(driveKind);
+    if (VolumeRecord *v = d->Volume()) {
+        v->FileSysKind = fileSysKind;
+        v->FsCode = fsCode;
+        v->SectorUnits = units;
+    } else if (DiskRecord *disk = d->Disk()) {
+        disk->SectorUnits = units;
+    }
+    quint8 kind = 0;
+    quint32 gotUnits = 0;
+    QCOMPARE(ThreadForSavingScanInfo::SaveKindOfDrive(d, kind, gotUnits), taken);
+    if (taken) {
+        QCOMPARE(kind, expectKind);
+        QCOMPARE(gotUnits, units);
+    }
+    FreeDrive(d);
+}
+
+void TestScanInfoSave::progressAndStoredRecords_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<unsigned long>>("progress");
+    QTest::newRow("root only") << 1 << QList<unsigned long>{1, 2};
+    QTest::newRow("120 entries") << 120 << QList<unsigned long>{1, 2, 50, 100};
+}
+
+// Progress 1 and 2, then every 50th record; one record per kept entry:
+// a File Type category folder and an entry without the file bit are left out.
+void TestScanInfoSave::progressAndStoredRecords()
+{
+    QFETCH(int, count);
+    QFETCH(QList<unsigned long>, progress);
+    HandModel model(count);
+    int kept = count;
+    if (count > 3) {
+        model.entries[1].attributes = kAttrFolder;
+        model.entries[1].typeParentId = 0x801E7D49; // a category folder of the File Type view
+        model.entries[2].attributes = 0;
+        kept -= 2;
+    }
+    const QString path = m_dir.filePath(QStringLiteral("progress.dat"));
+    const SaveRun run = Save(path);
+    QCOMPARE(run.status, QStringList());
+    QCOMPARE(run.maximum, QList<unsigned long>{static_cast<unsigned long>(count)});
+    QCOMPARE(run.progress, progress);
+    QCOMPARE(run.completed, QList<unsigned int>{7});
+    QVERIFY(run.aborted.isEmpty());
+    QCOMPARE(int(gApp.ScanInfoStored), 1);
+    QVERIFY(!gScanInfo.EntryWriteCursor);
+
+    const QByteArray bytes = ReadAll(path);
+    const ScanInfoImage image = ParseScanInfoFile(bytes.constData(), bytes.size());
+    QVERIFY2(!image.damaged, qPrintable(image.problem));
+    QCOMPARE(image.FileSysKind(), quint8(FileSysFat));
+    QCOMPARE(ReadLittleEndian32(image.header.constData() + O::EntryCount), quint32(count));
+    QCOMPARE(ReadLittleEndian32(image.header.constData() + O::DataVersion), kScanInfoBuildVersion);
+    QCOMPARE(int(image.drives.size()), 1);
+    QVERIFY(image.selected);
+    QCOMPARE(image.selected->Kind, quint8(DriveKindVolumeImage));
+    QCOMPARE(int(image.entries.size()), kept);
+    QCOMPARE(image.entries.front().entry.id, 2u);
+    if (count > 3) {
+        QCOMPARE(image.entries[1].entry.id, 5u);
+        QCOMPARE(QString::fromStdU16String(image.entries.back().name), QStringLiteral("FILE%1.TXT").arg(count - 1));
+    }
+    FatScanInfoHeader h;
+    QString why;
+    QVERIFY2(ParseFatScanInfoHeader(image.header.constData(), image.header.size(), h, &why), qPrintable(why));
+    QCOMPARE(Utf16FieldText(h.source.sourcePath, 260), QStringLiteral("/images/vol.img"));
+    QCOMPARE(h.source.driveKind, quint8(DriveKindVolumeImage));
+    QCOMPARE(h.source.inImage, quint8(1));
+}
+
+// Two saves of one scan differ only in the date text; saving over an
+// existing file replaces it. A BitLocker volume's record is stored without
+// its unlock context, the live record keeps it.
+void TestScanInfoSave::twoSavesDifferOnlyInDate()
+{
+    HandModel model(40);
+    Drive *d = gApp.SelectedDrive;
+    d->Kind = DriveKindVolume;
+    d->Volume()->BitLocker = 1;
+    std::memset(d->Volume()->BitLockerContext, 0x5A, sizeof d->Volume()->BitLockerContext);
+    const QString first = m_dir.filePath(QStringLiteral("first.dat"));
+    const QString second = m_dir.filePath(QStringLiteral("second.dat"));
+    QVERIFY(WriteAll(second, QByteArray(100000, 'x')));
+    Save(first);
+    QTest::qWait(1100); // another second in the date text
+    Save(second);
+    QByteArray a = ReadAll(first);
+    QByteArray b = ReadAll(second);
+    QCOMPARE(a.size(), b.size());
+    const int date = kScanInfoHeaderBytes + ScanInfoSourceBlockOffset::DateText;
+    QVERIFY(a.mid(date, 64) != b.mid(date, 64));
+    a.replace(date, 64, QByteArray(64, '\0'));
+    b.replace(date, 64, QByteArray(64, '\0'));
+    QVERIFY(a == b);
+
+    QCOMPARE(int(a.at(kScanInfoHeaderBytes + ScanInfoSourceBlockOffset::BitLocker)), 1);
+    const ScanInfoImage image = ParseScanInfoFile(a.constData(), a.size());
+    QVERIFY(image.selected && image.selected->Volume() && image.drives.size() == 1);
+    for (const VolumeRecord *v : {image.selected->Volume(), image.drives.front()->Volume()})
+        for (quint8 byte : v->BitLockerContext)
+            QCOMPARE(int(byte), 0);
+    QCOMPARE(int(d->Volume()->BitLockerContext[0]), 0x5A);
+}
+
+void TestScanInfoSave::failuresKeepNothing_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("sizeLimit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("null path") << QString() << false << "Invalid Handle";
+    QTest::newRow("folder that takes no files") << "/proc/scan.dat" << false << "Invalid Handle";
+    QTest::newRow("missing folder") << "missing/scan.dat" << false << "Invalid Handle";
+    QTest::newRow("file-size limit inside the entries") << "limited/scan.dat" << true << "could not be written";
+}
+
+// "Invalid Handle" when the file cannot be made; a write failure reported
+// with its reason; never success, never a half file, an older file intact.
+void TestScanInfoSave::failuresKeepNothing()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, message);
+    HandModel model(2000);
+    QString path = where;
+    QString folder;
+    QByteArray older;
+    if (!where.isEmpty() && !where.startsWith(QLatin1Char('/'))) {
+        path = m_dir.filePath(where);
+        folder = QFileInfo(path).path();
+        if (sizeLimit) {
+            QVERIFY(QDir().mkpath(folder));
+            older = QByteArray(1000, 'o');
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(older);
+        }
+    }
+    gApp.ScanInfoStored = 1;
+    rlimit before{};
+    if (sizeLimit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = 20000; // past the header, inside the entries
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    const SaveRun run = Save(path, where.isNull());
+    if (sizeLimit)
+        setrlimit(RLIMIT_FSIZE, &before);
+    QCOMPARE(run.status.size(), 1);
+    QVERIFY2(run.status.front().contains(message), qPrintable(run.status.front()));
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
+    QCOMPARE(run.completed, QList<unsigned int>{7});
+    if (!folder.isEmpty() && QFileInfo::exists(folder))
+        QCOMPARE(FilesIn(folder), sizeLimit ? QStringList{QStringLiteral("scan.dat")} : QStringList());
+    if (sizeLimit)
+        QCOMPARE(ReadAll(path), older);
+}
+
+// A stop request ends the save without a file; the page hears AbortProcess.
+void TestScanInfoSave::stopKeepsNothing()
+{
+    HandModel model(300);
+    const QString folder = m_dir.filePath(QStringLiteral("stopped"));
+    QVERIFY(QDir().mkpath(folder));
+    ThreadForSavingScanInfo thread;
+    QSignalSpy aborted(&thread, &ThreadForSavingScanInfo::AbortProcess);
+    QSignalSpy completed(&thread, &ThreadForSavingScanInfo::CompleteProcess);
+    gApp.ScanStopRequested = 1;
+    const QString path = folder + QStringLiteral("/scan.dat");
+    thread.SetSaveParams(reinterpret_cast<const char16_t *>(path.utf16()), 1, 3);
+    thread.wait();
+    QCOMPARE(aborted.size(), 1);
+    QCOMPARE(aborted.front().front().toUInt(), 3u);
+    QCOMPARE(completed.size(), 0);
+    QCOMPARE(FilesIn(folder), QStringList());
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
+    QCOMPARE(int(gApp.ScanStopRequested), 0);
+}
+
+void TestScanInfoSave::otherFileSystemsNotAvailableYet_data()
+{
+    QTest::addColumn<quint8>("fileSysKind");
+    QTest::newRow("ext") << quint8(FileSysExt);
+    QTest::newRow("HFS+") << quint8(FileSysHfsPlus);
+    QTest::newRow("HFS+ with three extents") << quint8(FileSysHfs);
+    QTest::newRow("APFS") << quint8(FileSysApfs);
+    QTest::newRow("BTRFS") << quint8(FileSysBtrfs);
+    QTest::newRow("AFF4-L image") << quint8(FileSysLogicalImage);
+}
+
+void TestScanInfoSave::otherFileSystemsNotAvailableYet()
+{
+    QFETCH(quint8, fileSysKind);
+    HandModel model(5);
+    SelectVolume(fileSysKind);
+    const QString folder = m_dir.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(folder));
+    gApp.ScanInfoStored = 1;
+    const SaveRun run = Save(folder + QStringLiteral("/scan.dat"));
+    QCOMPARE(run.status.size(), 1);
+    QVERIFY2(run.status.front().contains(QLatin1String("not available yet")), qPrintable(run.status.front()));
+    QCOMPARE(run.completed.size(), 1);
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
+    QCOMPARE(FilesIn(folder), QStringList());
+}
+
+void TestScanInfoSave::fatImagesAgainstSleuthKit_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("FAT12 quick") << "save12.img" << "quick";
+    QTest::newRow("FAT16 quick") << "save16.img" << "quick";
+    QTest::newRow("FAT32 quick") << "save32.img" << "quick";
+    QTest::newRow("FAT32 deep") << "save32.img" << "deep";
+}
+
+// Scanned by the FAT reader and saved: the records give back the tree fls
+// lists (live and deleted) and scan_image printed; the stored FAT copy is
+// dd's copy of the first FAT at fsstat's sectors; the header's reader
+// fields are the volume's.
+void TestScanInfoSave::fatImagesAgainstSleuthKit()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, mode);
+    if (m_tool.isEmpty())
+        QSKIP("scan_image is not built");
+    for (const char *tool : {"fls", "fsstat", "dd"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("The Sleuth Kit and dd are needed");
+    const QString fatDir = m_dir.filePath(QStringLiteral("fat"));
+    if (!m_fatBuilt) {
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_fat.sh"), {fatDir}, 180000, &error))
+            QSKIP(qPrintable(QStringLiteral("make_fat.sh: ") + error));
+        m_fatBuilt = true;
+    }
+    const QString img = fatDir + QLatin1Char('/') + image;
+    const QString dat = m_dir.filePath(image + mode + QStringLiteral(".dat"));
+    ScanInfoImage parsed;
+    bool ran = false;
+    const QString printed = ScanAndSaveInfo(m_tool, QStringLiteral("fat"), mode, img, dat, parsed, &ran);
+    QVERIFY(ran);
+    QVERIFY2(!parsed.damaged, qPrintable(parsed.problem));
+    QCOMPARE(RecordTree(parsed), PrintedTree(printed));
+    if (mode == QLatin1String("quick"))
+        QCOMPARE(WithoutDeletedFirstChar(RecordTree(parsed)), FlsTree(img, true));
+
+    const QString stat = RunProgram(QStringLiteral("fsstat"), {img});
+    const qint64 fatFirst = NumberAfter(stat, QStringLiteral("* FAT 0:"));
+    const qint64 fatLast = NumberAfter(stat, QStringLiteral("* FAT 0: %1 -").arg(fatFirst));
+    const qint64 reserved = NumberAfter(stat, QStringLiteral("* Reserved: 0 -")) + 1;
+    QVERIFY(fatFirst > 0 && fatLast >= fatFirst);
+    FatScanInfoHeader h;
+    QString why;
+    QVERIFY2(ParseFatScanInfoHeader(parsed.header.constData(), parsed.header.size(), h, &why), qPrintable(why));
+    QCOMPARE(qint64(h.fatSize), fatLast - fatFirst + 1);
+    QCOMPARE(qint64(h.reservedSectors), reserved);
+    QCOMPARE(h.volumeSectors, QFileInfo(img).size() / 512);
+    QCOMPARE(Utf16FieldText(h.source.sourcePath, 260), img);
+    const ScanInfoBlock *fat = parsed.Block(ScanInfoBlockKind::FatCopy);
+    QVERIFY(fat);
+    QProcess ddRun;
+    ddRun.start(QStringLiteral("dd"), {QStringLiteral("if=") + img, QStringLiteral("bs=512"),
+                                       QStringLiteral("skip=%1").arg(fatFirst),
+                                       QStringLiteral("count=%1").arg(fatLast - fatFirst + 1), QStringLiteral("status=none")});
+    QVERIFY(ddRun.waitForFinished());
+    QCOMPARE(fat->bytes, ddRun.readAllStandardOutput());
+}
+
+// The exFAT reader's scan: the records give back the printed tree and the
+// header's reader fields parse.
+void TestScanInfoSave::exFatImage()
+{
+    if (m_tool.isEmpty())
+        QSKIP("scan_image is not built");
+    const QString img = m_dir.filePath(QStringLiteral("exfat.img"));
+    {
+        QProcess xz;
+        xz.setStandardOutputFile(img);
+        xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), SourceDir() + QStringLiteral("/tests/fixtures/saving_exfat.img.xz")});
+        if (!xz.waitForFinished(60000) || xz.exitCode() != 0)
+            QSKIP("xz cannot unpack the exFAT fixture");
+    }
+    const QString dat = m_dir.filePath(QStringLiteral("exfat.dat"));
+    ScanInfoImage parsed;
+    bool ran = false;
+    const QString printed = ScanAndSaveInfo(m_tool, QStringLiteral("exfat"), QStringLiteral("quick"), img, dat, parsed,
+                                            &ran);
+    QVERIFY(ran);
+    QVERIFY2(!parsed.damaged, qPrintable(parsed.problem));
+    QCOMPARE(parsed.FileSysKind(), quint8(FileSysExFat));
+    QVERIFY(PrintedTree(printed).size() > 3);
+    QCOMPARE(RecordTree(parsed), PrintedTree(printed));
+    ExFatScanInfoHeader h;
+    QString why;
+    QVERIFY2(ParseExFatScanInfoHeader(parsed.header.constData(), parsed.header.size(), h, &why), qPrintable(why));
+    QCOMPARE(ReadLittleEndian32(parsed.header.constData() + 12), 0u); // no cluster map of its own
+    const ScanInfoBlock *fat = parsed.Block(ScanInfoBlockKind::FatCopy);
+    QVERIFY(fat && fat->bytes.size() == int(h.fatLength * h.sectorUnits * 512));
+    QFile image(img);
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    QVERIFY(image.seek(qint64(h.fatOffset) * h.sectorUnits * 512));
+    const QByteArray onDisk = image.read(fat->bytes.size());
+    // The copy holds the FAT entries of the clusters; what follows them in
+    // its last sector may differ from the disk's bytes.
+    const int entries = int(qMin<quint64>((quint64(h.clusterCount) + 2) * 4, quint64(onDisk.size())));
+    QCOMPARE(fat->bytes.left(entries), onDisk.left(entries));
+}
+
+void TestScanInfoSave::ntfsImageAgainstSleuthKit_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("quick: the $MFT run list") << "quick";
+    QTest::newRow("deep: the records found") << "deep";
+}
+
+// The NTFS reader's scans: the records give back the printed tree; a quick
+// scan stores the $MFT run list, istat's run list of record 0; a
+// deep scan stores the MFT records it found, among them every record fls
+// lists.
+void TestScanInfoSave::ntfsImageAgainstSleuthKit()
+{
+    QFETCH(QString, mode);
+    if (m_tool.isEmpty())
+        QSKIP("scan_image is not built");
+    if (QStandardPaths::findExecutable(QStringLiteral("istat")).isEmpty())
+        QSKIP("The Sleuth Kit is needed");
+    const QString folder = m_dir.filePath(QStringLiteral("ntfs"));
+    const QString img = folder + QStringLiteral("/ntfs.img");
+    if (!QFileInfo::exists(img)) {
+        QVERIFY(QDir().mkpath(folder));
+        QProcess make;
+        make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_fixture.sh")), folder});
+        QVERIFY(make.waitForFinished(180000));
+        if (make.exitCode() == 77)
+            QSKIP("the NTFS fixture cannot be built here");
+        QCOMPARE(make.exitCode(), 0);
+    }
+    const QString dat = m_dir.filePath(QStringLiteral("ntfs-%1.dat").arg(mode));
+    ScanInfoImage parsed;
+    bool ran = false;
+    const QString printed = ScanAndSaveInfo(m_tool, QStringLiteral("ntfs"), mode, img, dat, parsed, &ran);
+    QVERIFY(ran);
+    QVERIFY2(!parsed.damaged, qPrintable(parsed.problem));
+    QCOMPARE(RecordTree(parsed), PrintedTree(printed));
+    NtfsScanInfoHeader h;
+    QString why;
+    QVERIFY2(ParseNtfsScanInfoHeader(parsed.header.constData(), parsed.header.size(), h, &why), qPrintable(why));
+
+    if (mode == QLatin1String("quick")) {
+        QCOMPARE(int(parsed.header.at(O::MftRunListHeld)), 1);
+        const ScanInfoBlock *runs = parsed.Block(ScanInfoBlockKind::MftRunList);
+        QVERIFY(runs);
+        // istat -r 0: "Starting address: X, length: Y" lines of $DATA.
+        const QString stat = RunProgram(QStringLiteral("istat"), {QStringLiteral("-r"), img, QStringLiteral("0")});
+        const QString data = stat.section(QStringLiteral("Type: $DATA"), 1).section(QStringLiteral("Type: "), 0, 0);
+        QList<QPair<qint64, qint64>> expected;
+        QRegularExpression run(QStringLiteral("Starting address: (\\d+), length: (\\d+)"));
+        for (auto it = run.globalMatch(data); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            expected << qMakePair(m.captured(1).toLongLong(), m.captured(2).toLongLong());
+        }
+        QVERIFY2(!expected.isEmpty(), qPrintable(stat));
+        // istat ends the last run at the data's size; the stored list keeps
+        // the run as the record's mapping pairs give it (its allocation).
+        QList<QPair<qint64, qint64>> stored = DecodeRuns(runs->bytes);
+        QCOMPARE(stored.size(), expected.size());
+        QVERIFY(stored.back().second >= expected.back().second);
+        stored.back().second = expected.back().second;
+        QCOMPARE(stored, expected);
+        QCOMPARE(qint64(h.mftFirstSector), expected.front().first * h.sectorsPerCluster);
+        return;
+    }
+    const ScanInfoBlock *records = parsed.Block(ScanInfoBlockKind::RemnantRecords);
+    QVERIFY(records && records->count > 0);
+    QCOMPARE(ReadLittleEndian32(parsed.header.constData() + O::RemnantCount), records->count);
+    QSet<quint32> found;
+    for (quint32 i = 0; i < records->count; ++i)
+        found.insert(LoadNtfsRemnantRecord(records->bytes.constData() + i * kNtfsRemnantRecordBytes).recordNumber);
+    const QString fls = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), img});
+    int listed = 0;
+    QRegularExpression inode(QStringLiteral("^[-a-z/]+ \\*? ?(\\d+)-"));
+    for (const QString &line : fls.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = inode.match(line);
+        if (!m.hasMatch() || line.contains(QLatin1Char('$')))
+            continue;
+        ++listed;
+        QVERIFY2(found.contains(m.captured(1).toUInt()), qPrintable(line));
+    }
+    QVERIFY(listed > 5);
+}
+
+QTEST_GUILESS_MAIN(TestScanInfoSave)
+#include "tst_scan_info_save.moc"

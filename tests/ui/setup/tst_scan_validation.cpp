@@ -1,0 +1,553 @@
+// Starting a scan from the recover-from page: what the validation leaves
+// in the program-wide selection for each kind of source, its messages and
+// the physical-disk question, the recovery-password rule, the unlocking of
+// a BitLocker volume against a fake engine, and the credentials dialog.
+// Dialogs are answered by object name from a timer.
+#include "RecoverFromFixture.h"
+
+#include "disk/BitLockerUnlock.h"
+#include "ui/kit/DriveTiles.h"
+#include "ui/kit/ProgressDlg.h"
+#include "ui/kit/RawZozozudiMessage.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/setup/BitlockerDlg.h"
+#include "ui/setup/RecoverFromWdgt.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Answers every modal dialog that shows up: the first of its buttons named
+// in `answers` (by dialog object name) is clicked, else OK, else it is
+// closed. Keeps each dialog's name and texts.
+class DialogAnswerer : public QObject
+{
+public:
+    struct Seen
+    {
+        QString name;
+        QString texts;
+    };
+    QList<Seen> seen;
+    QMap<QString, QString> answers;               // dialog name -> button name
+    std::function<void(QWidget *)> beforeAnswer;  // fills a dialog's fields first
+
+    DialogAnswerer()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, &DialogAnswerer::Look);
+        m_timer.start();
+    }
+
+private:
+    void Look()
+    {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible() || dialog == m_last)
+            return;
+        m_last = dialog;
+        seen.append({dialog->objectName(), DialogTexts(dialog)});
+        if (beforeAnswer)
+            beforeAnswer(dialog);
+        const QString button = answers.value(dialog->objectName(), QStringLiteral("OkButton"));
+        if (button == QLatin1String("-close")) {
+            dialog->close();
+        } else if (auto *answer = dialog->findChild<QAbstractButton *>(button)) {
+            answer->click();
+        } else {
+            dialog->close();
+        }
+        QTimer::singleShot(0, this, [this]() { m_last = nullptr; });
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+// The engine's steps as the test sets them up; it records the key material
+// it was given.
+class FakeUnlockEngine final : public BitLockerUnlockEngine
+{
+public:
+    bool available = true;
+    bool openFails = false;
+    bool clearKey = false;
+    QByteArray password = "secret";
+    QByteArray recovery;
+    QByteArray keyFile = "BEKDATA";
+    QByteArray bootName = "NTFS    ";
+    qint64 volumeSize = 1048576;
+    qint64 encryptedSize = 1048576;
+    QStringList calls;
+    QByteArray givenUser;
+    QByteArray givenRecovery;
+    bool givenUserSet = false;
+    bool givenRecoverySet = false;
+    QByteArray metadataKey;
+
+    bool Available() const override { return available; }
+    bool OpenVolume(const platform::RawDevice &, BitLockerVolumeContext &context) override
+    {
+        calls << QStringLiteral("open");
+        context.VolumeSize = volumeSize;
+        context.EncryptedSize = encryptedSize;
+        return !openFails;
+    }
+    bool ReadMetadata(const platform::RawDevice &, BitLockerVolumeContext &context, const QByteArray &keyData,
+                      bool *clear) override
+    {
+        calls << QStringLiteral("metadata");
+        metadataKey = keyData;
+        context.Metadata = 1;
+        *clear = clearKey;
+        return true;
+    }
+    bool ReadKeyFile(const platform::RawDevice &, BitLockerVolumeContext &, QFile &file, QByteArray &data) override
+    {
+        calls << QStringLiteral("keyfile");
+        data = file.readAll();
+        return true;
+    }
+    void FreeMetadata(BitLockerVolumeContext &context) override
+    {
+        calls << QStringLiteral("free");
+        context.Metadata = 0;
+    }
+    bool GetFvek(BitLockerVolumeContext &context, const QByteArray *user, const QByteArray *rec) override
+    {
+        calls << QStringLiteral("fvek");
+        givenUserSet = user;
+        givenRecoverySet = rec;
+        givenUser = user ? *user : QByteArray();
+        givenRecovery = rec ? *rec : QByteArray();
+        std::memset(context.Keys, 0xAB, sizeof context.Keys);
+        if (clearKey)
+            return user && user->isEmpty();
+        if (!metadataKey.isEmpty())
+            return metadataKey == keyFile;
+        if (rec)
+            return *rec == recovery;
+        return user && *user == password;
+    }
+    bool VerifyKey(const platform::RawDevice &, BitLockerVolumeContext &, QByteArray &boot) override
+    {
+        calls << QStringLiteral("verify");
+        boot = QByteArray(512, '\0');
+        boot.replace(3, bootName.size(), bootName);
+        return bootName.startsWith("NTFS") || bootName.startsWith("EXFAT");
+    }
+};
+
+bool ContextZero(const VolumeRecord &volume)
+{
+    for (quint8 byte : volume.BitLockerContext)
+        if (byte)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestScanValidation : public QObject, private RecoverFromFixture
+{
+    Q_OBJECT
+
+private:
+    static void Click(CustomListWidget *list, unsigned id)
+    {
+        QTest::mouseClick(RecoverFromWdgt::TileWithId(list, id), Qt::LeftButton);
+    }
+    // The volume of the home folder's mount and one of a data mount.
+    Drive *m_home = nullptr;
+    Drive *m_data = nullptr;
+    void TwoVolumes()
+    {
+        TestVolume home;
+        home.root = QStringLiteral("/home");
+        m_home = AddVolume(home);
+        TestVolume data;
+        data.id = 258;
+        data.root = QStringLiteral("/data");
+        m_data = AddVolume(data);
+        m_locator.mountPoint = QStringLiteral("/home");
+        m_locator.folderMounts.clear();
+        m_locator.folderMounts.insert(QStringLiteral("/data/Photos"), QStringLiteral("/data"));
+        m_locator.folderMounts.insert(QStringLiteral("/net/share"), QStringLiteral("/net"));
+    }
+
+private slots:
+    void initTestCase() { StartFixture(); }
+    void cleanupTestCase() { EndFixture(); }
+    void cleanup()
+    {
+        ClearTestDrives();
+        gApp.LocationScanKind = 0;
+        gApp.LocationScanPath.clear();
+        gApp.BitLockerMode = 0;
+        SetBitLockerEngine(nullptr);
+    }
+
+    void locations();
+    void nothingChosen();
+    void lostPartitionAndOptical();
+    void physicalDiskQuestion_data();
+    void physicalDiskQuestion();
+    void recoveryPasswordRule_data();
+    void recoveryPasswordRule();
+    void encryptedVolume_data();
+    void encryptedVolume();
+    void sizeCorrection_data();
+    void sizeCorrection();
+    void encryptedVolumeWithoutEngine();
+    void credentialsDialog();
+    void credentialsDialogGeometry();
+};
+
+void TestScanValidation::locations()
+{
+    TwoVolumes();
+    auto page = Page();
+    DialogAnswerer answerer;
+
+    Click(page->m_pCommonLocationsList, DesktopTileId);
+    QVERIFY(page->ValidateSelectionForScan());
+    QCOMPARE(gApp.LocationScanKind, quint8(2));
+    QCOMPARE(gApp.SelectedDrive, m_home);
+    Click(page->m_pCommonLocationsList, DocumentsTileId);
+    QVERIFY(page->ValidateSelectionForScan());
+    QCOMPARE(gApp.LocationScanKind, quint8(1));
+
+    QString folder = QStringLiteral("/data/Photos");
+    page->m_askFolder = [&folder](QWidget *) { return folder; };
+    Click(page->m_pCommonLocationsList, ChooseLocationTileId);
+    QVERIFY(page->ValidateSelectionForScan());
+    QCOMPARE(gApp.LocationScanKind, quint8(3));
+    QCOMPARE(gApp.SelectedDrive, m_data);
+    QCOMPARE(gApp.LocationScanPath, QString("/data/Photos"));
+
+    // Then the lost-partition search: no location any more.
+    Click(page->m_pConnectedDrivesList, LostPartitionTileId);
+    QVERIFY(page->ValidateSelectionForScan());
+    QCOMPARE(gApp.LocationScanKind, quint8(0));
+    QVERIFY(answerer.seen.isEmpty());
+
+    // A folder on no listed drive is refused with a sentence.
+    folder = QStringLiteral("/net/share");
+    Click(page->m_pCommonLocationsList, ChooseLocationTileId);
+    QVERIFY(!page->ValidateSelectionForScan());
+    QTRY_COMPARE(answerer.seen.size(), 1);
+    QVERIFY(answerer.seen[0].texts.contains("not on a drive listed here"));
+
+    // A checked Choose Location without a folder is refused silently.
+    page->m_ChosenLocationPath.clear();
+    QVERIFY(!page->ValidateSelectionForScan());
+    QTest::qWait(50);
+    QCOMPARE(answerer.seen.size(), 1);
+}
+
+void TestScanValidation::nothingChosen()
+{
+    TwoVolumes();
+    auto page = Page();
+    DialogAnswerer answerer;
+    QVERIFY(!page->ValidateSelectionForScan());
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(answerer.seen[0].texts.contains("Choose a source to scan for data."));
+    QCOMPARE(gApp.ImageFileMode, quint8(0));
+}
+
+void TestScanValidation::lostPartitionAndOptical()
+{
+    TwoVolumes();
+    QTemporaryDir dir;
+    QFile disc(dir.filePath("sr0"));
+    QVERIFY(disc.open(QIODevice::WriteOnly));
+    disc.close();
+    AddOptical(OpticalRecord(0, disc.fileName(), 700000000, 1, QStringLiteral("HOLIDAY")));
+    auto page = Page();
+    DialogAnswerer answerer;
+    Click(page->m_pConnectedDrivesList, LostPartitionTileId);
+    QVERIFY(page->ValidateSelectionForScan());
+    QVERIFY(page->IsLostPartitionSearchChosen());
+
+    Click(page->m_pConnectedDrivesList, 0);
+    QCOMPARE(gApp.OpticalSourceSelected, quint32(1));
+    gApp.SelectedDrive = m_home; // whatever it holds
+    QVERIFY(page->ValidateSelectionForScan());
+    QVERIFY(!page->IsLostPartitionSearchChosen());
+    QTest::qWait(50);
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestScanValidation::physicalDiskQuestion_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("Proceed") << int(ProductDataRecovery) << "ProceedButton" << true << 1;
+    QTest::newRow("Cancel") << int(ProductDataRecovery) << "CancelButton" << false << 1;
+    QTest::newRow("closed unanswered") << int(ProductDataRecovery) << "-close" << false << 1;
+    QTest::newRow("photo product: no question") << int(ProductPhotoRecovery) << "CancelButton" << true << 0;
+}
+
+void TestScanValidation::physicalDiskQuestion()
+{
+    QFETCH(int, product);
+    QFETCH(QString, answer);
+    QFETCH(bool, result);
+    QFETCH(int, questions);
+    Drive *disk = AddDisk(TestDisk());
+    auto page = Page(quint8(product));
+    DialogAnswerer answerer;
+    answerer.answers.insert(QStringLiteral("RawZozozudiMessageDlg"), answer);
+    Click(page->m_pPhysicalDisksList, 128);
+    QCOMPARE(gApp.SelectedDrive, disk);
+    QCOMPARE(page->ValidateSelectionForScan(), result);
+    QCOMPARE(answerer.seen.size(), questions);
+    if (questions)
+        QCOMPARE(answerer.seen[0].name, QString("RawZozozudiMessageDlg"));
+}
+
+void TestScanValidation::recoveryPasswordRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("recovery");
+    QTest::newRow("eight groups of six digits")
+        << "123456-234567-345678-456789-567890-678901-789012-890123" << true;
+    QTest::newRow("eight groups, none of six") << "12345-2345-3456-4567-5678-6789-7890-8901" << false;
+    QTest::newRow("seven groups of six") << "123456-234567-345678-456789-567890-678901-789012" << false;
+    QTest::newRow("eight groups, one of six") << "a-b-c-d-e-f-g-123456" << true;
+    QTest::newRow("empty groups dropped") << "123456--234567-3-4-5-6-7-8-" << true;
+    QTest::newRow("no dash") << "123456" << false;
+}
+
+void TestScanValidation::recoveryPasswordRule()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, recovery);
+    QCOMPARE(IsRecoveryPassword(text), recovery);
+}
+
+void TestScanValidation::encryptedVolume_data()
+{
+    QTest::addColumn<bool>("clearKey");
+    QTest::addColumn<QString>("answer");   // button of the credentials dialog
+    QTest::addColumn<QString>("text");     // typed password, or "key:<file>" for a startup key
+    QTest::addColumn<QByteArray>("bootName");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("fileSysKind");  // after success
+    QTest::addColumn<int>("messages");     // "Failed Scan" messages
+    QTest::newRow("clear key, no question") << true << "" << "" << QByteArray("NTFS    ") << true << int(FileSysNtfs) << 0;
+    QTest::newRow("password, exFAT inside") << false << "OkButton" << "secret" << QByteArray("EXFAT   ") << true
+                                           << int(FileSysExFat) << 0;
+    QTest::newRow("recovery password") << false << "OkButton"
+                                       << "111111-222222-333333-444444-555555-666666-777777-888888"
+                                       << QByteArray("NTFS    ") << true << int(FileSysNtfs) << 0;
+    QTest::newRow("startup key file") << false << "OkButton" << "key:good.BEK" << QByteArray("NTFS    ") << true
+                                      << int(FileSysNtfs) << 0;
+    QTest::newRow("wrong password") << false << "OkButton" << "wrong" << QByteArray("NTFS    ") << false << 0 << 1;
+    QTest::newRow("unopenable key file") << false << "OkButton" << "key:missing.BEK" << QByteArray("NTFS    ")
+                                         << false << 0 << 1;
+    QTest::newRow("FAT32 inside fails the key check") << false << "OkButton" << "secret" << QByteArray("MSDOS5.0")
+                                                      << false << 0 << 1;
+    QTest::newRow("empty password: given up") << false << "OkButton" << "" << QByteArray("NTFS    ") << false << 0 << 0;
+    QTest::newRow("Cancel") << false << "CancelButton" << "secret" << QByteArray("NTFS    ") << false << 0 << 0;
+    QTest::newRow("closed unanswered") << false << "-close" << "secret" << QByteArray("NTFS    ") << false << 0 << 1;
+}
+
+void TestScanValidation::encryptedVolume()
+{
+    QFETCH(bool, clearKey);
+    QFETCH(QString, answer);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bootName);
+    QFETCH(bool, result);
+    QFETCH(int, fileSysKind);
+    QFETCH(int, messages);
+
+    QTemporaryDir dir;
+    QFile key(dir.filePath("good.BEK"));
+    QVERIFY(key.open(QIODevice::WriteOnly));
+    key.write("BEKDATA");
+    key.close();
+
+    FakeUnlockEngine engine;
+    engine.clearKey = clearKey;
+    engine.recovery = "111111-222222-333333-444444-555555-666666-777777-888888";
+    engine.bootName = bootName;
+    SetBitLockerEngine(&engine);
+
+    TestVolume v;
+    v.bitLocker = 1;
+    v.fileSysKind = FileSysNone;
+    Drive *drive = AddVolume(v);
+    std::memset(drive->Volume()->BitLockerContext, 0x55, sizeof drive->Volume()->BitLockerContext);
+    auto page = Page();
+    DialogAnswerer answerer;
+    answerer.answers.insert(QStringLiteral("BitlockerDlg"), answer);
+    answerer.beforeAnswer = [&](QWidget *dialog) {
+        auto *question = qobject_cast<BitlockerDlg *>(dialog);
+        if (!question)
+            return;
+        if (text.startsWith("key:")) {
+            question->m_askKeyFile = [&](QWidget *) { return dir.filePath(text.mid(4)); };
+            question->StartupKeyRadioButton->click();
+            question->BrowseStartUpKeyButton->click();
+        } else {
+            QTest::keyClicks(question->PasswordLineEdit, text);
+        }
+    };
+    Click(page->m_pConnectedDrivesList, 257);
+    QCOMPARE(gApp.SelectedDrive, drive);
+    QCOMPARE(page->ValidateSelectionForScan(), result);
+
+    int failed = 0;
+    int questions = 0;
+    for (const auto &seen : answerer.seen) {
+        if (seen.texts.contains("Failed to scan encrypted drive."))
+            ++failed;
+        if (seen.name == QLatin1String("BitlockerDlg"))
+            ++questions;
+    }
+    QCOMPARE(failed, messages);
+    QCOMPARE(questions, clearKey ? 0 : 1);
+    const VolumeRecord &volume = *drive->Volume();
+    if (result) {
+        QCOMPARE(gApp.BitLockerMode, quint8(1));
+        QCOMPARE(int(volume.FileSysKind), fileSysKind);
+        QCOMPARE(volume.FsCode, quint8(fileSysKind == FileSysNtfs ? 7 : 3));
+        QVERIFY(!ContextZero(volume));
+        if (text.startsWith("key:"))
+            QVERIFY(engine.calls.contains("keyfile"));
+        if (text.contains('-'))
+            QVERIFY(engine.givenRecoverySet && !engine.givenUserSet);
+        if (clearKey)
+            QVERIFY(engine.givenUserSet && engine.givenUser.isEmpty());
+    } else {
+        QCOMPARE(gApp.BitLockerMode, quint8(0));
+        QVERIFY(ContextZero(volume));
+    }
+    // The wait dialog is gone whatever the outcome.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<ProgressDlg *>(widget))
+            QVERIFY(!widget->isVisible());
+}
+
+void TestScanValidation::sizeCorrection_data()
+{
+    QTest::addColumn<qint64>("volumeSize");
+    QTest::addColumn<qint64>("encryptedSize");
+    QTest::addColumn<qint64>("sectors"); // of the volume, 512 bytes each
+    QTest::addColumn<qint64>("shown");   // the unlocked volume's size afterwards
+    QTest::newRow("one sector short: grown") << qint64(1048064) << qint64(1048576) << qint64(2048) << qint64(1048576);
+    QTest::newRow("grown past the volume: kept") << qint64(1048064) << qint64(1048576) << qint64(2000)
+                                                 << qint64(1048064);
+    QTest::newRow("two sectors short: kept") << qint64(1047552) << qint64(1048576) << qint64(2048) << qint64(1047552);
+}
+
+void TestScanValidation::sizeCorrection()
+{
+    QFETCH(qint64, volumeSize);
+    QFETCH(qint64, encryptedSize);
+    QFETCH(qint64, sectors);
+    QFETCH(qint64, shown);
+    FakeUnlockEngine engine;
+    engine.clearKey = true;
+    engine.volumeSize = volumeSize;
+    engine.encryptedSize = encryptedSize;
+    SetBitLockerEngine(&engine);
+    TestVolume v;
+    v.bitLocker = 1;
+    v.sectors = sectors;
+    Drive *drive = AddVolume(v);
+    auto page = Page();
+    Click(page->m_pConnectedDrivesList, 257);
+    QVERIFY(page->ValidateSelectionForScan());
+    BitLockerVolumeContext context;
+    std::memcpy(&context, drive->Volume()->BitLockerContext, sizeof context);
+    QCOMPARE(context.VolumeSize, shown);
+}
+
+void TestScanValidation::encryptedVolumeWithoutEngine()
+{
+    TestVolume v;
+    v.bitLocker = 1;
+    AddVolume(v);
+    auto page = Page();
+    DialogAnswerer answerer;
+    Click(page->m_pConnectedDrivesList, 257);
+    QVERIFY(!page->ValidateSelectionForScan());
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(answerer.seen[0].texts.contains("Unlocking BitLocker volumes is not available yet."));
+    QCOMPARE(gApp.BitLockerMode, quint8(0));
+}
+
+void TestScanValidation::credentialsDialog()
+{
+    {
+        BitlockerDlg dialog(0);
+        QTimer::singleShot(0, &dialog, [&dialog]() {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QVERIFY(dialog.isVisible());
+            dialog.CancelButton->click();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(dialog.CancelButton->isChecked());
+        QVERIFY(!dialog.OkButton->isChecked());
+    }
+    {
+        BitlockerDlg dialog(0);
+        QTimer::singleShot(0, &dialog, [&dialog]() { dialog.OkButton->click(); });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(dialog.OkButton->isChecked());
+        QVERIFY(dialog.PasswordLineEdit->text().isEmpty());
+    }
+    {
+        BitlockerDlg dialog(0);
+        dialog.show();
+        QCOMPARE(dialog.PasswordLineEdit->echoMode(), QLineEdit::Password);
+        dialog.ShowPasswordButton->click();
+        QCOMPARE(dialog.PasswordLineEdit->echoMode(), QLineEdit::Normal);
+        dialog.ShowPasswordButton->click();
+        QCOMPARE(dialog.PasswordLineEdit->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(dialog.PasswordLineEdit, "typed");
+        QStringList answers{"/keys/first.BEK", ""};
+        dialog.m_askKeyFile = [&answers](QWidget *) { return answers.takeFirst(); };
+        dialog.StartupKeyRadioButton->click();
+        QVERIFY(!dialog.PasswordLineEdit->isVisible() && dialog.StartUpKeyPathLineEdit->isVisible());
+        dialog.BrowseStartUpKeyButton->click();
+        dialog.BrowseStartUpKeyButton->click(); // cancelled: the first path stays
+        QCOMPARE(dialog.StartUpKeyPathLineEdit->text(), QString("/keys/first.BEK"));
+        QVERIFY(dialog.StartupKeyRadioButton->isChecked() && !dialog.PasswordRadioButton->isChecked());
+        QCOMPARE(dialog.PasswordLineEdit->text(), QString("typed"));
+        dialog.PasswordRadioButton->click();
+        QVERIFY(dialog.PasswordLineEdit->isVisible() && !dialog.BrowseStartUpKeyButton->isVisible());
+    }
+}
+
+void TestScanValidation::credentialsDialogGeometry()
+{
+    gApp.UiScale = 1.5f;
+    {
+        BitlockerDlg dialog(0);
+        QCOMPARE(dialog.size(), QSize(675, 330));
+        QCOMPARE(dialog.CenterFrame->pos(), QPoint(1, 69));
+        dialog.show();
+        QTest::qWait(10);
+        // The gaps beside OK and Cancel are not scaled.
+        QCOMPARE(dialog.CancelButton->x() - (dialog.OkButton->x() + dialog.OkButton->width()), 10);
+        const QRect inside = dialog.BottomFrame->contentsRect();
+        QCOMPARE(inside.x() + inside.width() - (dialog.CancelButton->x() + dialog.CancelButton->width()), 10);
+        KeepPicture(dialog.grab().toImage(), QStringLiteral("bitlocker_dialog"));
+    }
+    gApp.UiScale = 1.0f;
+}
+
+QTEST_MAIN(TestScanValidation)
+#include "tst_scan_validation.moc"

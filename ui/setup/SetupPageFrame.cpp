@@ -1,0 +1,120 @@
+#include "ui/setup/SetupPageFrame.h"
+
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "core/widgets/WindowHelpers.h"
+#include "ui/kit/KitGeometry.h"
+#include "ui/kit/ProgressDlg.h"
+#include "ui/main/MainWindow.h"
+#include "ui/setup/SetupPictures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QGridLayout>
+#include <QProgressBar>
+#include <QLabel>
+#include <QMainWindow>
+
+QLabel *CreatePageHeading(QWidget *parent, bool fixedHeight)
+{
+    auto *heading = new QLabel(parent);
+    heading->setObjectName(QStringLiteral("HeadingLabel"));
+    if (fixedHeight)
+        heading->setFixedHeight(Scaled(30));
+    heading->setFont(QFont(QStringLiteral("Roboto"), 16));
+    heading->setAttribute(Qt::WA_TranslucentBackground);
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    return heading;
+}
+
+QGridLayout *HeadingGrid(QLabel *heading)
+{
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(heading, 0, 0);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+void InstallPageFrame(QMainWindow *page, QGridLayout *column, QLabel **contentLabel, QLabel **spacer)
+{
+    auto *content = new QLabel(page);
+    content->setObjectName(QStringLiteral("ContentLabel"));
+    content->setScaledContents(true);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+
+    auto *maximized = new QLabel(content);
+    maximized->setObjectName(QStringLiteral("MaximizedSpacer"));
+    maximized->setFixedSize(Scaled(30), int(gApp.UiScale));
+    maximized->setAttribute(Qt::WA_TranslucentBackground);
+    maximized->hide();
+
+    auto *outer = new QGridLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setColumnMinimumWidth(0, Scaled(260));
+    outer->addWidget(maximized, 0, 1);
+    outer->addLayout(column, 0, 2);
+    outer->setColumnMinimumWidth(3, Scaled(40));
+
+    page->setCentralWidget(content);
+    page->setAttribute(Qt::WA_TranslucentBackground);
+    *contentLabel = content;
+    *spacer = maximized;
+}
+
+void ApplyHeadingPalette(QLabel *heading)
+{
+    SetLabelTextColour(heading, gApp.Theme == ThemeLight ? QColor(19, 19, 19) : QColor(255, 255, 255));
+}
+
+void ShowDriveRefreshDialog(ProgressDlg *&dialog, QWidget *page)
+{
+    const int pageId = gApp.GetCurrentPageId();
+    gApp.DialogParent = gApp.MainWnd;
+    if (!dialog)
+        dialog = new ProgressDlg(pageId, page);
+    if (gApp.MainWnd)
+        CenterWidgetOnRect(dialog, gApp.MainWnd->geometry());
+    dialog->SetPageStyle(pageId);
+    dialog->progressBar->reset();
+    dialog->progressBar->hide();
+    dialog->InfoLabel->setText(QCoreApplication::translate("DriveRefresh", "Refreshing drive list, Please wait..."));
+    dialog->TitleTextLabel()->setText(QCoreApplication::translate("DriveRefresh", "Refreshing drive"));
+    dialog->StartBusyAnimation();
+    dialog->ApplyThemeTextColor();
+    dialog->show();
+}
+
+void HideDriveRefreshDialog(ProgressDlg *dialog)
+{
+    if (!dialog)
+        return;
+    dialog->StopBusyAnimation();
+    dialog->hide();
+}
+
+void ApplyThemedFileDialogLook(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFont(QFont(QStringLiteral("Roboto"), 10));
+    const int sheet = gApp.Theme == ThemeVibrant ? 116 : gApp.Theme == ThemeDark ? 115 : 114;
+    dialog.setStyleSheet(gApp.ThemeStyleStrings[size_t(sheet)]);
+    QList<QUrl> side;
+    for (auto location : {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
+                          QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {
+        const QStringList found = QStandardPaths::standardLocations(location);
+        if (!found.isEmpty())
+            side << QUrl::fromLocalFile(found.first());
+    }
+    if (QDir(QStringLiteral("/Users")).exists())
+        side << QUrl::fromLocalFile(QStringLiteral("/Users"));
+    dialog.setSidebarUrls(side);
+    const QStringList desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QDir(desktop.first()).exists())
+        dialog.setDirectory(desktop.first());
+}

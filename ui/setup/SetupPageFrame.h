@@ -1,0 +1,41 @@
+// The frame the plain setup pages share: a heading column beside the
+// option menu's room, and the spacer the main window shows only while it
+// is maximised.
+#pragma once
+
+class QFileDialog;
+
+class QGridLayout;
+class QLabel;
+class QMainWindow;
+class QWidget;
+
+// "heading" label: Roboto 16, translucent, centred, 30·s high when
+// `fixedHeight`.
+QLabel *CreatePageHeading(QWidget *parent, bool fixedHeight);
+
+// The heading grid (heading in column 0, column 1 stretching).
+QGridLayout *HeadingGrid(QLabel *heading);
+
+// The outer grid on a new content label that becomes the page's central
+// widget: column 0 at least 260·s (the option menu's room), the spacer in
+// column 1, `column` in column 2, column 3 at least 40·s. Creates the
+// spacer (30·s wide, int(s) high, hidden) and the content label.
+void InstallPageFrame(QMainWindow *page, QGridLayout *column, QLabel **contentLabel, QLabel **spacer);
+
+// Heading colour: grey 255 in Vibrant and Dark, grey 19 in Light.
+void ApplyHeadingPalette(QLabel *heading);
+
+class ProgressDlg;
+
+// The wait dialog of a drive-list refresh that a page started: one dialog
+// per page, made on first use with the page as owner, centred on the main
+// window, "Refreshing drive list, Please wait..." under "Refreshing drive"
+// with the busy animation.
+void ShowDriveRefreshDialog(ProgressDlg *&dialog, QWidget *page);
+// Stops the animation and hides the dialog.
+void HideDriveRefreshDialog(ProgressDlg *dialog);
+// Qt's own file dialog in the program's look (used where the texts must
+// follow the translation): the theme's sheet, the program font, the usual
+// places in the side bar, opened on the desktop when there is one.
+void ApplyThemedFileDialogLook(QFileDialog &dialog);
