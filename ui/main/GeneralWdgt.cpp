@@ -1,6 +1,7 @@
 #include "ui/main/GeneralWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "core/SmallPartitionLimit.h"
 #include "core/StartupChoices.h"
 #include "core/widgets/WindowHelpers.h"
 #include "platform/Platform.h"
@@ -24,8 +25,6 @@
 #include <QNetworkConfigurationManager>
 
 #include <map>
-
-quint64 GeneralWdgt::SmallPartitionLimit = 0;
 
 namespace {
 
@@ -417,15 +416,7 @@ void GeneralWdgt::LoadSettings()
     SmallPartitionLimit = 0;
     const std::unique_ptr<platform::SettingsStore> user = UserStore();
     const std::unique_ptr<platform::SettingsStore> product = ProductKey();
-    if (user->Value(QStringLiteral("HideSmallDisk"), false).toBool()) {
-        HidePartitionCheckBox->setChecked(true);
-        PartitionHideComboBox->setEnabled(true);
-        const int index = SizeEntries().indexOf(user->Value(QStringLiteral("SmallDiskSize")).toString());
-        if (index >= 0) {
-            PartitionHideComboBox->setCurrentIndex(index);
-            SmallPartitionLimit = SizeEntrySectors(index);
-        }
-    } else {
+    if (!ShowStoredHiding(*user)) {
         HidePartitionCheckBox->setChecked(false);
         PartitionHideComboBox->setEnabled(false);
     }
@@ -458,6 +449,22 @@ void GeneralWdgt::LoadSettings()
     for (QWidget *row : std::initializer_list<QWidget *>{HidePartitionCheckBox, PartitionHideComboBox,
                                                          HidePartitionLabel})
         row->setVisible(!photo);
+}
+
+bool GeneralWdgt::ShowStoredHiding(platform::SettingsStore &user)
+{
+    if (!user.Value(QStringLiteral("HideSmallDisk"), false).toBool())
+        return false;
+    HidePartitionCheckBox->setChecked(true);
+    PartitionHideComboBox->setEnabled(true);
+    // Compared case-sensitively: a text that matches no entry leaves the
+    // selection and the limit as they are.
+    const int index = SizeEntries().indexOf(user.Value(QStringLiteral("SmallDiskSize")).toString());
+    if (index >= 0) {
+        PartitionHideComboBox->setCurrentIndex(index);
+        SmallPartitionLimit = SizeEntrySectors(index);
+    }
+    return true;
 }
 
 void GeneralWdgt::SaveSettings()
@@ -584,11 +591,15 @@ void GeneralWdgt::OnCurrentIndexChanged(int)
         gApp.Theme = theme;
     }
     gApp.DialogParent = gApp.MainWnd;
-    // The main window's theme pass arrives with the theming work; until
-    // then the page dresses itself.
-    ApplyThemePalette();
-    ApplyThemeSeparators();
-    ApplyThemeStyleSheets();
+    // The main window dresses itself, its panels and every page, this one
+    // among them; a page without a main window dresses itself.
+    if (gApp.MainWnd) {
+        gApp.MainWnd->ApplyTheme();
+    } else {
+        ApplyThemePalette();
+        ApplyThemeSeparators();
+        ApplyThemeStyleSheets();
+    }
     SaveSettings();
     DropHover(ProductThemeComboBox);
 }
@@ -700,15 +711,7 @@ void GeneralWdgt::changeEvent(QEvent *event)
         RetranslateForm();
         FillSizeCombo();
         const std::unique_ptr<platform::SettingsStore> user = UserStore();
-        if (user->Value(QStringLiteral("HideSmallDisk"), false).toBool()) {
-            HidePartitionCheckBox->setChecked(true);
-            PartitionHideComboBox->setEnabled(true);
-            const int index = SizeEntries().indexOf(user->Value(QStringLiteral("SmallDiskSize")).toString());
-            if (index >= 0) {
-                PartitionHideComboBox->setCurrentIndex(index);
-                SmallPartitionLimit = SizeEntrySectors(index);
-            }
-        } else {
+        if (!ShowStoredHiding(*user)) {
             PartitionHideComboBox->setCurrentIndex(kDefaultSizeEntry);
             user->SetValue(QStringLiteral("SmallDiskSize"), QLatin1String(kSizeEntries[kDefaultSizeEntry]));
             user->Sync();

@@ -14,6 +14,9 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+namespace platform {
+class SettingsStore;
+}
 
 class GeneralWdgt : public QMainWindow
 {
@@ -21,9 +24,6 @@ class GeneralWdgt : public QMainWindow
 public:
     explicit GeneralWdgt(QWidget *parent = nullptr);
 
-    // The lost-partition search hides a found partition of at most this
-    // many 512-byte sectors while hiding is on; 0 hides nothing.
-    static quint64 SmallPartitionLimit;
     // The size entries ("64 MB" ... "8 GB") and their sector counts.
     static const QStringList &SizeEntries();
     static quint64 SizeEntrySectors(int index);
@@ -106,6 +106,9 @@ private:
     void BuildPageFrame();
     void RetranslateForm();
     void FillSizeCombo();
+    // While hiding is on: the box checked, the size combo enabled and the
+    // stored entry selected with its limit; false while hiding is off.
+    bool ShowStoredHiding(platform::SettingsStore &user);
     // Closes More Tools when it is open; the main window parents dialogs.
     void PrepareForComboChange();
     static void DropHover(QComboBox *combo);

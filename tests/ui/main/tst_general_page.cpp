@@ -8,13 +8,17 @@
 #include "MainTestSupport.h"
 #include "ModalAnswer.h"
 
+#include "core/SmallPartitionLimit.h"
 #include "core/StartupChoices.h"
 #include "ui/main/FloatingPanels.h"
+#include "ui/main/CustomScanWidget.h"
 #include "ui/main/GeneralWdgt.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QDirIterator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -141,7 +145,7 @@ void TestGeneralPage::emptyStores()
         QCOMPARE(product.value("LanguageType").toInt(), 0);
     }
     // Hiding up to 512 MB holds from the start, before the first show.
-    QCOMPARE(GeneralWdgt::SmallPartitionLimit, quint64(1048576));
+    QCOMPARE(SmallPartitionLimit, quint64(1048576));
     page->LoadSettings();
     QSettings user = User();
     QCOMPARE(user.value("ShowThumbPreview").toBool(), true);
@@ -181,10 +185,10 @@ void TestGeneralPage::sizeEntryAcrossLanguages()
     page->LoadSettings();
     Activate(page->PartitionHideComboBox, 3);
     QCOMPARE(User().value("SmallDiskSize").toString(), QStringLiteral("1 GB"));
-    QCOMPARE(GeneralWdgt::SmallPartitionLimit, quint64(2097152));
+    QCOMPARE(SmallPartitionLimit, quint64(2097152));
     Switch(page, LanguageFR);
     QCOMPARE(page->PartitionHideComboBox->currentIndex(), 3);
-    QCOMPARE(GeneralWdgt::SmallPartitionLimit, quint64(2097152));
+    QCOMPARE(SmallPartitionLimit, quint64(2097152));
 }
 
 void TestGeneralPage::hidingOff()
@@ -195,7 +199,7 @@ void TestGeneralPage::hidingOff()
     QTest::mouseClick(page->HidePartitionCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
     QVERIFY(!page->HidePartitionCheckBox->isChecked());
     QVERIFY(!page->PartitionHideComboBox->isEnabled());
-    QCOMPARE(GeneralWdgt::SmallPartitionLimit, quint64(0));
+    QCOMPARE(SmallPartitionLimit, quint64(0));
     QCOMPARE(User().value("HideSmallDisk").toBool(), false);
     QCOMPARE(User().value("SmallDiskSize").toString(), QStringLiteral("1 GB"));
     Switch(page, LanguageIT);
@@ -209,7 +213,7 @@ void TestGeneralPage::sizeTextIsCaseSensitive()
     User().setValue("SmallDiskSize", "1 gb");
     GeneralWdgt *page = Build();
     page->LoadSettings();
-    QCOMPARE(GeneralWdgt::SmallPartitionLimit, quint64(0));
+    QCOMPARE(SmallPartitionLimit, quint64(0));
     QCOMPARE(page->PartitionHideComboBox->currentIndex(), 0);
 }
 
@@ -328,8 +332,14 @@ void TestGeneralPage::themeClosesMoreTools()
     window->MoreToolsPanel->show();
     QVERIFY(window->MoreToolsPanel->isVisible());
     Activate(window->GeneralPage->ProductThemeComboBox, 2);
-    QVERIFY(!window->MoreToolsPanel->isVisible());
+    // The panel slides shut, asked before the theme changed.
+    QVERIFY(window->MoreToolsPanel->IsClosing());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->MoreToolsPanel->isVisible(), 2000);
     QCOMPARE(int(gApp.Theme), int(ThemeLight));
+    // The main window's theme pass dressed the floating bar and this page.
+    QVERIFY(window->ScanBar->PauseButton->styleSheet().contains(QLatin1String(":/images/Res/Light/")));
+    QVERIFY(window->GeneralPage->ProductThemeComboBox->view()->styleSheet().contains(
+        QLatin1String("1px solid #444444")));
     MainWindowEnvironment::Forget(window);
 }
 
@@ -417,11 +427,14 @@ void TestGeneralPage::scaledSheets()
 
 void TestGeneralPage::pictures()
 {
+    // The page is translucent: it is drawn over the main window's
+    // background, here a plain stand-in of the theme's colour.
     const struct
     {
         quint8 theme;
         const char *name;
-    } themes[] = {{ThemeLight, "light"}, {ThemeDark, "dark"}, {ThemeVibrant, "vibrant"}};
+        const char *background;
+    } themes[] = {{ThemeLight, "light", "#F6F7F9"}, {ThemeDark, "dark", "#393939"}, {ThemeVibrant, "vibrant", "#4D859B"}};
     for (const auto &theme : themes) {
         for (int language : {LanguageEN, LanguageDE, LanguageJA}) {
             gApp.Theme = theme.theme;
@@ -431,8 +444,14 @@ void TestGeneralPage::pictures()
             page.show();
             page.LoadSettings();
             QVERIFY(TextFits(page.LanguagesLabel));
-            KeepPicture(page.grab().toImage(), QStringLiteral("general_%1_%2")
-                                                   .arg(QLatin1String(theme.name), LanguageCode(language)));
+            for (QLabel *line : {page.Line1, page.Line2, page.Line3, page.Line4, page.Line5, page.Line6})
+                QVERIFY2(!line->pixmap(Qt::ReturnByValue).isNull(), qPrintable(line->objectName()));
+            QImage picture(page.size(), QImage::Format_ARGB32);
+            picture.fill(QColor(QLatin1String(theme.background)));
+            QPainter painter(&picture);
+            page.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            KeepPicture(picture, QStringLiteral("general_%1_%2").arg(QLatin1String(theme.name), LanguageCode(language)));
         }
     }
 }
