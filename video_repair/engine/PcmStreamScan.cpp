@@ -568,12 +568,24 @@ private:
         return false;
     }
 
+    // An access unit delimiter: HEVC's (header byte 46) or H.264's.
+    static bool IsDelimiter(const quint8 *unit)
+    {
+        return unit[4] == 0x46 || (ReadBigEndian32(unit) == 2 && unit[4] == 0x09);
+    }
+
     // The run from the unit matched at `match`: a line per unit once the
-    // unit behind it passes, then what ends the run.
+    // unit behind it passes, then what ends the run. In a stream with
+    // delimiters a line holds a whole picture: the units behind a
+    // delimiter join its line up to the next delimiter, as the samples of
+    // the movie hold them (a line per unit would make every delimiter a
+    // sample of its own in the rebuilt movie).
     Then Walk(quint64 match, quint64 *p)
     {
         quint64 pendingAt = match - 4;
         quint64 pendingSize = quint64(LengthBefore(match)) + 4;
+        bool pendingIsPicture = IsDelimiter(UnitAt(pendingAt).data());
+        quint64 lastAt = pendingAt; // the length field of the pending line's last unit
         quint64 q = match + pendingSize;
         bool wrote = false;
         for (;;) {
@@ -586,17 +598,26 @@ private:
                     *p = match + 1;
                     return Then::Search;
                 }
-                *p = pendingAt;
+                // (From the cut unit: a delimiter in front of it would be
+                // found again, with a unit behind it.)
+                *p = lastAt;
                 return Then::Sound;
             }
             const auto next = UnitAt(q - 4);
             if (PassesPcmUnitTest(PcmUnitTest::Walk, next.data())) {
                 Progress(q);
-                Line(SampleKind::Video, pendingAt, pendingSize);
+                const quint64 size = quint64(ReadBigEndian32(next.data())) + 4;
                 wrote = true;
-                pendingAt = q - 4;
-                pendingSize = quint64(ReadBigEndian32(next.data())) + 4;
-                q += pendingSize;
+                lastAt = q - 4;
+                if (pendingIsPicture && !IsDelimiter(next.data())) {
+                    pendingSize += size;
+                } else {
+                    Line(SampleKind::Video, pendingAt, pendingSize);
+                    pendingAt = q - 4;
+                    pendingSize = size;
+                    pendingIsPicture = IsDelimiter(next.data());
+                }
+                q += size;
                 continue;
             }
             if (!wrote) { // the match was no unit: search on behind it
