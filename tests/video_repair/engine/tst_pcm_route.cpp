@@ -323,7 +323,9 @@ void TestPcmRoute::unitTests_data()
     QTest::newRow("12 00") << Hex("000000101200") << true << true << true;
     QTest::newRow("26 00") << Hex("000000102600") << true << true << true;
     QTest::newRow("2A 00") << Hex("000000102A00") << true << true << true;
-    QTest::newRow("46 00") << Hex("000000104600") << true << true << true;
+    QTest::newRow("46 00, 3 bytes long") << Hex("000000034600") << true << true << true;
+    // A delimiter is 3 bytes long: anything else that reads 46 is data.
+    QTest::newRow("46 01 of another length") << Hex("000000104601") << false << false << false;
     QTest::newRow("H.264 delimiter 00 00 00 02 09") << Hex("000000020900") << true << true << true;
     QTest::newRow("delimiter of another length") << Hex("000000030900") << false << false << false;
     QTest::newRow("length of 16 MiB") << Hex("010000102601") << false << false << false;
@@ -506,6 +508,13 @@ void TestPcmRoute::split_data()
         << mdat + aud + idr + s1 + Hex("01000002") + Hex("0910") + Hex("00") + s2 + aud + idr
         << AnnexB(aud + idr) + ps + AnnexB(aud + idr) << s1 + Hex("01000002") + Hex("0910") + Hex("00") + s2;
     QTest::newRow("no unit of the table") << mdat + Unit("400101") + s1 << QByteArray() << QByteArray();
+    // 24-bit sound often reads as a unit behind the last one; its length
+    // reaches over the next picture's delimiter (00 00 00 02 09), which no
+    // unit holds: sound, not a unit that swallows the next picture.
+    const QByteArray fake = Hex("0000009065") + QByteArray(95, '\x11');
+    QTest::newRow("sound that reads as a unit over the next picture")
+        << mdat + aud + idr + fake + aud + idr + s1 + aud + idr
+        << AnnexB(aud + idr) + ps + AnnexB(aud + idr) + ps + AnnexB(aud + idr) << fake + s1;
 }
 
 // The split of H.264 movies with PCM sound over built movies.
