@@ -942,9 +942,9 @@ void TestPcmRoute::avcMovies_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("errorLines"); // decoder lines at most
     QTest::newRow("24-bit") << "s24" << 0;
-    // 16-bit sound holds a false unit start (record and plausible unit
-    // behind): one slice of garbage, two decoder complaints each (measured).
-    QTest::newRow("16-bit") << "s16" << 4;
+    // 16-bit sound holds a false unit start behind a picture; its length
+    // reaches over the next delimiter, so it stays sound.
+    QTest::newRow("16-bit") << "s16" << 0;
 }
 
 // The H.264 chain over an all-intra movie with delimiters whose "moov" is
