@@ -26,19 +26,15 @@ const QVector<GeometryRow> &BadSectorGeometry()
 } // namespace
 
 LabConsultDlgForBadSectorData::LabConsultDlgForBadSectorData(int pageId, int *answer, QWidget *parent)
-    : MemoryDialogBase(pageId, "LabConsultDlgForBadSectorData", parent), m_answer(answer)
+    : ContinueOrAbortDialog(pageId, "LabConsultDlgForBadSectorData", answer, parent)
 {
     ContinueScanBtn = AddButton(frame, "ContinueScanBtn", true);
     AbortScanBtn = AddButton(frame, "AbortScanBtn", true);
     RetranslateForm();
     ApplyLanguageGeometry();
     SetWindowKind(WindowKind::TopLevel);
-    AbortScanBtn->setStyleSheet(ActionButtonStyle());
-    ContinueScanBtn->setStyleSheet(BackButtonStyle());
-    connect(ContinueScanBtn, &QPushButton::clicked, this, &LabConsultDlgForBadSectorData::onContinueScanBtnClick);
-    connect(AbortScanBtn, &QPushButton::clicked, this, &LabConsultDlgForBadSectorData::onAbortImmediatlyBtnClick);
-    FinishMemoryDialog(QCoreApplication::translate("LabConsultDlgForBadSectorData", "Bad Sectors Found"));
-    LayOutButtons({ContinueScanBtn, AbortScanBtn});
+    FinishQuestion(ContinueScanBtn, AbortScanBtn,
+                   QCoreApplication::translate("LabConsultDlgForBadSectorData", "Bad Sectors Found"));
 }
 
 void LabConsultDlgForBadSectorData::ApplyLanguageGeometry()
@@ -55,18 +51,4 @@ void LabConsultDlgForBadSectorData::RetranslateForm()
         "<html><head/><body><p>Too many sectors of the drive could not be read.</p><p>The drive may be failing. "
         "You may continue the scan, or abort it and have the drive looked at by a data recovery "
         "laboratory.</p></body></html>"));
-}
-
-void LabConsultDlgForBadSectorData::onContinueScanBtnClick()
-{
-    if (m_answer)
-        *m_answer = 2;
-    close();
-}
-
-void LabConsultDlgForBadSectorData::onAbortImmediatlyBtnClick()
-{
-    if (m_answer)
-        *m_answer = 1;
-    close();
 }

@@ -6,7 +6,7 @@
 
 #include "ui/kit/MemoryWarning.h"
 
-class LabConsultDlgForBadSectorData : public MemoryDialogBase
+class LabConsultDlgForBadSectorData : public ContinueOrAbortDialog
 {
     Q_OBJECT
 public:
@@ -18,13 +18,6 @@ public:
     QPushButton *ContinueScanBtn = nullptr;
     QPushButton *AbortScanBtn = nullptr;
 
-public slots:
-    void onContinueScanBtnClick();
-    void onAbortImmediatlyBtnClick();
-
 protected:
     void RetranslateForm() override;
-
-private:
-    int *m_answer;
 };

@@ -95,8 +95,37 @@ void MemoryDialogBase::FinishMemoryDialog(const QString &title)
     FinishFrame();
 }
 
+ContinueOrAbortDialog::ContinueOrAbortDialog(int pageId, const char *formName, int *answer, QWidget *parent)
+    : MemoryDialogBase(pageId, formName, parent), m_answer(answer)
+{
+}
+
+void ContinueOrAbortDialog::FinishQuestion(QPushButton *continueBtn, QPushButton *abortBtn, const QString &title)
+{
+    abortBtn->setStyleSheet(ActionButtonStyle());
+    continueBtn->setStyleSheet(BackButtonStyle());
+    connect(continueBtn, &QPushButton::clicked, this, &ContinueOrAbortDialog::onContinueScanBtnClick);
+    connect(abortBtn, &QPushButton::clicked, this, &ContinueOrAbortDialog::onAbortImmediatlyBtnClick);
+    FinishMemoryDialog(title);
+    LayOutButtons({continueBtn, abortBtn});
+}
+
+void ContinueOrAbortDialog::onContinueScanBtnClick()
+{
+    if (m_answer)
+        *m_answer = 2;
+    close();
+}
+
+void ContinueOrAbortDialog::onAbortImmediatlyBtnClick()
+{
+    if (m_answer)
+        *m_answer = 1;
+    close();
+}
+
 MemoryWarning::MemoryWarning(int pageId, int *answer, QWidget *parent)
-    : MemoryDialogBase(pageId, "MemoryWarningDlg", parent), m_answer(answer)
+    : ContinueOrAbortDialog(pageId, "MemoryWarningDlg", answer, parent)
 {
     ContinueAnywayBtn = AddButton(frame, "ContinueAnywayBtn", true);
     AbortImmediatelyBtn = AddButton(frame, "AbortImmediatelyBtn", true);
@@ -104,12 +133,7 @@ MemoryWarning::MemoryWarning(int pageId, int *answer, QWidget *parent)
     connect(AbortImmediatelyBtn, &QPushButton::clicked, this, &QDialog::accept);
     ApplyLanguageGeometry();
     SetWindowKind(WindowKind::TopLevel);
-    AbortImmediatelyBtn->setStyleSheet(ActionButtonStyle());
-    ContinueAnywayBtn->setStyleSheet(BackButtonStyle());
-    connect(ContinueAnywayBtn, &QPushButton::clicked, this, &MemoryWarning::onContinueScanBtnClick);
-    connect(AbortImmediatelyBtn, &QPushButton::clicked, this, &MemoryWarning::onAbortImmediatlyBtnClick);
-    FinishMemoryDialog(tr("Low Memory"));
-    LayOutButtons({ContinueAnywayBtn, AbortImmediatelyBtn});
+    FinishQuestion(ContinueAnywayBtn, AbortImmediatelyBtn, tr("Low Memory"));
 }
 
 void MemoryWarning::ApplyLanguageGeometry()
@@ -124,20 +148,6 @@ void MemoryWarning::RetranslateForm()
     TopDescLabel->setText(QCoreApplication::translate(
         "MemoryWarningDlg", "<html><head/><body><p>Your Computer is low on memory.</p><p>To restore enough memory "
                             "for program to work correctly, you may close all open applications. </p></body></html>"));
-}
-
-void MemoryWarning::onContinueScanBtnClick()
-{
-    if (m_answer)
-        *m_answer = 2;
-    close();
-}
-
-void MemoryWarning::onAbortImmediatlyBtnClick()
-{
-    if (m_answer)
-        *m_answer = 1;
-    close();
 }
 
 MemoryWarnConfirm::MemoryWarnConfirm(int pageId, QWidget *parent)

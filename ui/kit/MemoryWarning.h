@@ -25,7 +25,26 @@ protected:
     void FinishMemoryDialog(const QString &title);
 };
 
-class MemoryWarning : public MemoryDialogBase
+// A warning that asks whether the scan goes on: "continue" writes 2 into the
+// caller's int, "abort" writes 1, and both close the dialog; any other end
+// leaves the int as it was. `answer` may be null.
+class ContinueOrAbortDialog : public MemoryDialogBase
+{
+    Q_OBJECT
+public slots:
+    void onContinueScanBtnClick();
+    void onAbortImmediatlyBtnClick();
+
+protected:
+    ContinueOrAbortDialog(int pageId, const char *formName, int *answer, QWidget *parent);
+    // Styles the pair, connects its clicks, sets the title and lays out the strip.
+    void FinishQuestion(QPushButton *continueBtn, QPushButton *abortBtn, const QString &title);
+
+private:
+    int *m_answer;
+};
+
+class MemoryWarning : public ContinueOrAbortDialog
 {
     Q_OBJECT
 public:
@@ -37,15 +56,8 @@ public:
     QPushButton *ContinueAnywayBtn = nullptr;
     QPushButton *AbortImmediatelyBtn = nullptr;
 
-public slots:
-    void onContinueScanBtnClick();
-    void onAbortImmediatlyBtnClick();
-
 protected:
     void RetranslateForm() override;
-
-private:
-    int *m_answer;
 };
 
 class MemoryWarnConfirm : public MemoryDialogBase

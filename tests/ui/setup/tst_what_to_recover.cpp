@@ -250,12 +250,11 @@ void TestWhatToRecover::pictures()
     for (quint8 theme : {ThemeLight, ThemeDark, ThemeVibrant}) {
         WhatToRecoverWdgt *page = Page(ProductDataRecovery);
         gApp.Theme = theme;
-        m_window->OptionMenu->UpdateOptionIcons();
-        page->ApplyThemeSelectionIcons();
-        page->ApplyThemeTileImages();
-        page->ApplyThemePalette();
+        m_window->ApplyTheme();
         QTest::mouseClick(page->m_pEmailsTile, Qt::LeftButton);
-        const QImage image = page->grab().toImage();
+        // Inside the window: the page's light texts only read on the
+        // window's own background.
+        const QImage image = m_window->grab().toImage();
         QVERIFY(!image.isNull());
         KeepPicture(image, QStringLiteral("what_to_recover_theme%1").arg(theme));
         MainWindowEnvironment::Forget(m_window);
