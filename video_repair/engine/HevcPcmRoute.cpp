@@ -1,5 +1,6 @@
 #include "video_repair/engine/HevcPcmRoute.h"
 
+#include "video_repair/engine/AvcAacRoute.h"
 #include "video_repair/engine/HevcMovieRoad.h"
 #include "video_repair/engine/IndexLog.h"
 #include "video_repair/engine/PcmStreamScan.h"
@@ -36,6 +37,46 @@ bool H264PcmRoute::RemuxIntactH264Movie(const QString &videoPath)
     if (withSound)
         m_Job.m_Analysis.ReferenceHasSound = false;
     return made || Fail(m_Job.m_RouteDetail);
+}
+
+void H264PcmRoute::RepairLpcmVideo(const QString &videoPath, const QString &referencePath)
+{
+    // ffmpeg writes the repaired movie; the rebuild only records it.
+    gVideoRepair.RouteWroteOutput = true;
+    gVideoRepair.StreamRouteUsed = true;
+    if (referencePath.isEmpty()) {
+        // Without a reference: a movie whose first video chunk opens with
+        // a unit length is only rewritten, its sound copied.
+        m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
+        if (!m_Job.m_InputFile.IsOpen()) {
+            Fail(QStringLiteral("the video cannot be opened"));
+            return;
+        }
+        WindowReader movie(m_Job.m_InputFile);
+        if (!LpcmAvcFirstChunkOpensWithZero(movie, m_Facts)) {
+            if (!Stopped())
+                Fail(QStringLiteral("its own chunk table does not point at video samples; a reference video is needed"));
+            return;
+        }
+        m_Job.m_Analysis.ReferenceHasSound = true;
+        RemuxIntactH264Movie(videoPath);
+        return;
+    }
+    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
+    if (!m_Job.m_ReferenceFile.IsOpen()) {
+        Fail(QStringLiteral("the reference cannot be opened"));
+        return;
+    }
+    WindowReader reference(m_Job.m_ReferenceFile);
+    if (WalkReference(reference) && !Stopped())
+        RunChain(reference);
+}
+
+bool H264PcmRoute::WalkReference(WindowReader &reference)
+{
+    return LearnVideo(reference, m_VideoStreamName, [&](RebuildOutput &indexing, RebuildOutput &records) {
+        WalkLpcmAvcReference(reference, m_Facts, m_VideoStream, indexing, records);
+    });
 }
 
 void HevcPcmRoute::ExtractHevcStream(const QString &videoPath, const QString &referencePath)

@@ -88,6 +88,15 @@ class H264PcmRoute : public HevcPcmRoute
 public:
     explicit H264PcmRoute(ThreadVideoRepair &job);
 
+    // The route, with the damaged movie's path and the reference's (empty
+    // without one).
+    void RepairLpcmVideo(const QString &videoPath, const QString &referencePath);
+    // The reference walk: its first SPS and PPS into "/video.h264" (left
+    // open) and "/Indexing", the start records of the units of its first
+    // video chunk into "/videotext.txt", its movie header and sample count
+    // into m_Facts.
+    bool WalkReference(WindowReader &reference);
+
     bool CollectNonZeroPcmAudioPatterns(WindowReader &reference) { return CollectPcmAudioPatterns(reference, true); }
     bool MuxH264AndPcm() { return MuxHevcAndPcm(); }
     // ffmpeg copies the video, and the sound when the analysis met a sound
