@@ -290,6 +290,10 @@ void NTFileSys::SearchFreeClusters()
     emit SetMaxProgressValue(100);
     if (!bitmap.empty() && SectorsPerCluster)
         WalkFreeClusters(bitmap);
+    // The walk reports at its check points only; a walk that ran to its end
+    // has covered the volume.
+    if (!gApp.ScanStopRequested)
+        emit SetProgressValue(100);
     EndClusterSearch();
 }
 
@@ -418,6 +422,8 @@ void NTFileSys::SearchAllClusters()
         }
         j = next;
     }
+    if (!gApp.ScanStopRequested)
+        emit SetProgressValue(100);
     EndClusterSearch();
 }
 
