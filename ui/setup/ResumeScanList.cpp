@@ -76,11 +76,6 @@ QString ThemePicture(const QString &name)
 
 } // namespace
 
-QString ResumeZozozudiWdgt::SizeOfDrive(qint64 size)
-{
-    return GlobalApp::FormatSizeWithTerabytes(size);
-}
-
 bool ResumeZozozudiWdgt::CheckScanFileProduct(const QString &path)
 {
     return !ReadFirstBlocks(path).isEmpty() && CheckScanInfoProduct(path, gApp.Product);

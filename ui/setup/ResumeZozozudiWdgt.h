@@ -60,8 +60,6 @@ public:
     void ShowIncompatibleScanMessage();
     // True when `path` is listed exactly (letter case counts).
     bool IsFileListed(const QString &path) const;
-    // The program's byte-count text ("12.34 GB"), of the list's Size column.
-    static QString SizeOfDrive(qint64 size);
 
     QThreadLoad m_resumeThread;
     QThreadLoad m_driveListThread;
