@@ -41,35 +41,12 @@ bool H264PcmRoute::RemuxIntactH264Movie(const QString &videoPath)
 
 void H264PcmRoute::RepairLpcmVideo(const QString &videoPath, const QString &referencePath)
 {
-    // ffmpeg writes the repaired movie; the rebuild only records it.
-    gVideoRepair.RouteWroteOutput = true;
-    gVideoRepair.StreamRouteUsed = true;
-    if (referencePath.isEmpty()) {
-        // Without a reference: a movie whose first video chunk opens with
-        // a unit length is only rewritten, its sound copied.
-        m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
-        if (!m_Job.m_InputFile.IsOpen()) {
-            Fail(QStringLiteral("the video cannot be opened"));
-            return;
-        }
-        WindowReader movie(m_Job.m_InputFile);
-        if (!LpcmAvcFirstChunkOpensWithZero(movie, m_Facts)) {
-            if (!Stopped())
-                Fail(QStringLiteral("its own chunk table does not point at video samples; a reference video is needed"));
-            return;
-        }
+    // Without a reference: a movie whose first video chunk opens with a
+    // unit length is only rewritten, its sound copied.
+    Drive(videoPath, referencePath, LpcmAvcFirstChunkOpensWithZero, [&] {
         m_Job.m_Analysis.ReferenceHasSound = true;
         RemuxIntactH264Movie(videoPath);
-        return;
-    }
-    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
-    if (!m_Job.m_ReferenceFile.IsOpen()) {
-        Fail(QStringLiteral("the reference cannot be opened"));
-        return;
-    }
-    WindowReader reference(m_Job.m_ReferenceFile);
-    if (WalkReference(reference) && !Stopped())
-        RunChain(reference);
+    });
 }
 
 bool H264PcmRoute::WalkReference(WindowReader &reference)
@@ -81,24 +58,30 @@ bool H264PcmRoute::WalkReference(WindowReader &reference)
 
 void HevcPcmRoute::ExtractHevcStream(const QString &videoPath, const QString &referencePath)
 {
+    // Without a reference: a movie whose own chunk table points at pictures
+    // is only rewritten.
+    Drive(videoPath, referencePath, PcmHevcChunkTableIsSound, [&] { RemuxIntactHevcPcmMovie(videoPath); });
+}
+
+void HevcPcmRoute::Drive(const QString &videoPath, const QString &referencePath,
+                         bool (*ownTableIsSound)(WindowReader &, StreamRouteFacts &), const std::function<void()> &remux)
+{
     // ffmpeg writes the repaired movie; the rebuild only records it.
     gVideoRepair.RouteWroteOutput = true;
     gVideoRepair.StreamRouteUsed = true;
     if (referencePath.isEmpty()) {
-        // Without a reference: a movie whose own chunk table points at
-        // pictures is only rewritten.
         m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
         if (!m_Job.m_InputFile.IsOpen()) {
             Fail(QStringLiteral("the video cannot be opened"));
             return;
         }
         WindowReader movie(m_Job.m_InputFile);
-        if (!PcmHevcChunkTableIsSound(movie, m_Facts)) {
+        if (!ownTableIsSound(movie, m_Facts)) {
             if (!Stopped())
                 Fail(QStringLiteral("its own chunk table does not point at video samples; a reference video is needed"));
             return;
         }
-        RemuxIntactHevcPcmMovie(videoPath);
+        remux();
         return;
     }
     m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);

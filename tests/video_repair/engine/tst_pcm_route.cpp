@@ -261,6 +261,29 @@ struct AvcMovie
     }
 };
 
+// The route's own walk over `reference` learns the same parameter sets as
+// ffmpeg's Annex B stream, and records each of which is among `records`
+// (the starts of the reference's units).
+template <class Route>
+void CheckOwnWalk(const QString &damaged, const QString &reference, const QByteArray &parameterSets, const QByteArray &records)
+{
+    Job walked(damaged);
+    walked.job.m_ReferenceFile = platform::RawDevice::Open(reference);
+    WindowReader reader(walked.job.m_ReferenceFile);
+    Route driver(walked.job);
+    QVERIFY(driver.WalkReference(reader));
+    QCOMPARE(walked.WorkBytes(QStringLiteral("Indexing")).toHex(), parameterSets.toHex());
+    const QByteArray learned = walked.WorkBytes(QStringLiteral("videotext.txt"));
+    QVERIFY(learned.size() >= 6);
+    for (int at = 0; at + 3 <= learned.size(); at += 3) {
+        bool known = false;
+        for (int r = 0; r + 3 <= records.size() && !known; r += 3)
+            known = records.mid(r, 3) == learned.mid(at, 3);
+        QVERIFY2(known, learned.mid(at, 3).toHex().constData());
+    }
+    QVERIFY(driver.m_Facts.VideoSampleCount > 0);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PcmMovie)
@@ -748,25 +771,7 @@ void TestPcmRoute::ffmpegMovies()
 
     // (Last: a second job resets the shared state and raises the stop
     // flag when it ends.)
-    {
-        // The route's own walk learns the same: the parameter sets, and
-        // records each of which starts a unit of the reference.
-        Job walked(damaged);
-        walked.job.m_ReferenceFile = platform::RawDevice::Open(reference);
-        WindowReader reader(walked.job.m_ReferenceFile);
-        HevcPcmRoute driver(walked.job);
-        QVERIFY(driver.WalkReference(reader));
-        QCOMPARE(walked.WorkBytes(QStringLiteral("Indexing")).toHex(), parameterSets.toHex());
-        const QByteArray learned = walked.WorkBytes(QStringLiteral("videotext.txt"));
-        QVERIFY(learned.size() >= 6);
-        for (int at = 0; at + 3 <= learned.size(); at += 3) {
-            bool known = false;
-            for (int r = 0; r + 3 <= records.size() && !known; r += 3)
-                known = records.mid(r, 3) == learned.mid(at, 3);
-            QVERIFY2(known, learned.mid(at, 3).toHex().constData());
-        }
-        QVERIFY(driver.m_Facts.VideoSampleCount > 0);
-    }
+    CheckOwnWalk<HevcPcmRoute>(damaged, reference, parameterSets, records);
 }
 
 // The index mode over an ffmpeg movie whose "moov" is zeroed (called
@@ -1008,23 +1013,7 @@ void TestPcmRoute::avcMovies()
     // The work files are gone.
     QCOMPARE(Entries(j.job.m_RepairedFolder), (QStringList{j.job.m_InputFileName, QStringLiteral("logFile.txt")}));
 
-    // The route's own walk learns the same parameter sets, and records
-    // each of which starts a unit of the reference.
-    Job walked(damaged);
-    walked.job.m_ReferenceFile = platform::RawDevice::Open(reference);
-    WindowReader reader(walked.job.m_ReferenceFile);
-    H264PcmRoute driver(walked.job);
-    QVERIFY(driver.WalkReference(reader));
-    QCOMPARE(walked.WorkBytes(QStringLiteral("Indexing")).toHex(), parameterSets.toHex());
-    const QByteArray learned = walked.WorkBytes(QStringLiteral("videotext.txt"));
-    QVERIFY(learned.size() >= 6);
-    for (int at = 0; at + 3 <= learned.size(); at += 3) {
-        bool known = false;
-        for (int r = 0; r + 3 <= records.size() && !known; r += 3)
-            known = records.mid(r, 3) == learned.mid(at, 3);
-        QVERIFY2(known, learned.mid(at, 3).toHex().constData());
-    }
-    QVERIFY(driver.m_Facts.VideoSampleCount > 0);
+    CheckOwnWalk<H264PcmRoute>(damaged, reference, parameterSets, records);
 }
 
 void TestPcmRoute::avcRemux_data()
