@@ -464,6 +464,12 @@ void MainWindow::CreatePages()
     ZozozudiFromImagePage = new ZozozudiFromImage(area);
     ResumeZozozudiPage = new ResumeZozozudiWdgt(area);
     gApp.ScanResultPage = new ScanResultPageWdgt(area);
+    // A checked saved scan leaves the resume page through the menu's hand-offs.
+    ResumeZozozudiPage->OpenSavedScan = [this](const QString &path) { OptionMenu->OpenSavedScan(path); };
+    ResumeZozozudiPage->OpenSavedVolumeScan = [this](const QString &path, const QString &credential, bool keyFile) {
+        OptionMenu->OpenSavedVolumeScan(path, credential, keyFile);
+    };
+    ResumeZozozudiPage->GoResumedVolumeScan = [this](const QString &path) { OptionMenu->GoResumedVolumeScan(path); };
 
     PageGrid = new QGridLayout;
     for (int id = 1; id <= 28; ++id)

@@ -8,6 +8,7 @@
 #include "ui/kit/OptionButtons.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/setup/ResumeZozozudiWdgt.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -73,6 +74,7 @@ private slots:
     void resultPageShowClearsAStaleFlag();
     void backKeepsTheMarkedOption();
     void reshowByFlow();
+    void resumePageHandsOff();
 };
 
 void TestOptionHandOffs::scanChoice_data()
@@ -302,6 +304,25 @@ void TestOptionHandOffs::reshowByFlow()
     QVERIFY(menu->m_pResumeZozozudi->isChecked());
     menu->ReshowVirtualMachineDrive(PageVirtualMachine);
     QVERIFY(menu->m_pVirtualMachineZozozudi->isChecked());
+}
+
+// The resume page's Continue leaves through the menu: a lost-partition scan
+// to the lost-partition page, a saved scan to a fresh result page.
+void TestOptionHandOffs::resumePageHandsOff()
+{
+    MainWindow *window = Build();
+    ResumeZozozudiWdgt *resume = window->ResumeZozozudiPage;
+    QVERIFY(resume->OpenSavedScan && resume->OpenSavedVolumeScan && resume->GoResumedVolumeScan);
+    window->TargetPage = window->CurrentPage = PageResumeZozozudi;
+    resume->GoResumedVolumeScan(QStringLiteral("/nonexistent/search.dat"));
+    QCOMPARE(window->TargetPage, int(PageLostVolumeScan));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+
+    QPointer<ScanResultPageWdgt> before = gApp.ScanResultPage;
+    resume->OpenSavedScan(QStringLiteral("/nonexistent/scan.dat"));
+    QVERIFY(gApp.ScanResultPage != before);
+    QCOMPARE(window->TargetPage, int(PageScanResult));
+    QVERIFY(!window->OptionMenu->isVisible());
 }
 
 QTEST_MAIN(TestOptionHandOffs)
