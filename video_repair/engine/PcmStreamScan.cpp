@@ -90,6 +90,27 @@ protected:
         }
     }
 
+    // One step over the movie's leading boxes: a box of the skip list is
+    // passed whole, a media-data box by its header; Units where the search
+    // for units starts, End on a box of size 0.
+    enum class BoxStep { Passed, Units, End };
+    BoxStep PassBox(quint64 *p)
+    {
+        const quint8 *type = m_file.Peek(*p + 4, 4);
+        if (SkipList().Contains(type)) {
+            const quint32 size = m_file.BigEndian32(*p);
+            if (size == 0)
+                return BoxStep::End;
+            *p += size;
+            return BoxStep::Passed;
+        }
+        if (IsMediaData(type)) {
+            *p += m_file.BigEndian32(*p) == 1 ? 16 : 8;
+            return BoxStep::Passed;
+        }
+        return BoxStep::Units;
+    }
+
     // The length field 4 bytes before a payload position (zeros before the
     // start of the file).
     quint32 LengthBefore(quint64 p) { return p < 4 ? 0 : m_file.BigEndian32(p - 4); }
@@ -274,18 +295,11 @@ private:
         while (p < m_end) {
             if (Stop())
                 return false;
-            const quint8 *type = m_file.Peek(p + 4, 4);
-            if (SkipList().Contains(type)) {
-                const quint32 size = m_file.BigEndian32(p);
-                if (size == 0)
-                    return false;
-                p += size;
+            const BoxStep step = PassBox(&p);
+            if (step == BoxStep::End)
+                return false;
+            if (step == BoxStep::Passed)
                 continue;
-            }
-            if (IsMediaData(type)) {
-                p += m_file.BigEndian32(p) == 1 ? 16 : 8;
-                continue;
-            }
             for (;;) {
                 const Found found = Compare(
                     p,
@@ -529,17 +543,11 @@ private:
         for (;;) {
             if (p >= m_end || Stop())
                 return false;
-            const quint8 *type = m_file.Peek(p + 4, 4);
-            if (SkipList().Contains(type)) {
-                const quint32 size = m_file.BigEndian32(p);
-                if (size == 0)
-                    return false;
-                p += size;
-            } else if (IsMediaData(type)) {
-                p += m_file.BigEndian32(p) == 1 ? 16 : 8;
-            } else {
+            const BoxStep step = PassBox(&p);
+            if (step == BoxStep::End)
+                return false;
+            if (step == BoxStep::Units)
                 break;
-            }
         }
         bool first = true;
         for (; p < m_end; ++p, first = false) {
@@ -754,18 +762,11 @@ private:
         while (p < m_end) {
             if (Stop())
                 return false;
-            const quint8 *type = m_file.Peek(p + 4, 4);
-            if (SkipList().Contains(type)) {
-                const quint32 size = m_file.BigEndian32(p);
-                if (size == 0)
-                    return false;
-                p += size;
+            const BoxStep step = PassBox(&p);
+            if (step == BoxStep::End)
+                return false;
+            if (step == BoxStep::Passed)
                 continue;
-            }
-            if (IsMediaData(type)) {
-                p += m_file.BigEndian32(p) == 1 ? 16 : 8;
-                continue;
-            }
             for (;;) {
                 const Found found = Compare(
                     p,
