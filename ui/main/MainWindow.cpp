@@ -37,6 +37,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/GeneralWdgt.h"
 #include "ui/main/ThemeChrome.h"
+#include "ui/main/WindowFrame.h"
 #include "ui/results/ScanResultPageWdgt.h"
 #include "ui/setup/CreateZozozudiDriveWdgt.h"
 #include "ui/setup/OnlineNASZozozudiWdgt.h"
@@ -60,13 +61,6 @@
 namespace {
 
 constexpr size_t kScanWorkBlockBytes = 1824;
-
-// The first screen's available area; empty without a screen.
-QRect FirstScreenArea()
-{
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? QRect() : screens.first()->availableGeometry();
-}
 
 bool IsForensicEdition()
 {
@@ -210,7 +204,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::FitToScreen()
 {
-    const float scale = FitScaleToScreen(gApp.UiScale, FirstScreenArea());
+    const float scale = FitScaleToScreen(gApp.UiScale, FirstScreenAvailableArea());
     if (scale == gApp.UiScale)
         return;
     gApp.UiScale = scale;
@@ -529,7 +523,7 @@ void MainWindow::ShowHome(int startPage, int mode)
     gApp.TopWindowList.append({OptionMenu, QPoint()});
     gApp.TopWindowList.append({ScanBar, QPoint()});
     gApp.TopWindowList.append({ScanDetailsPanel, QPoint()});
-    const QRect available = FirstScreenArea();
+    const QRect available = FirstScreenAvailableArea();
 
     int startMode = 0;
     if (PageWidget(startPage)->isVisible())
@@ -581,8 +575,6 @@ void MainWindow::RunStartupUpdateCheck()
         GeneralPage->StartAutoUpdateCheck();
 }
 
-void MainWindow::RelayoutForDisplayChange() {}
-
 void MainWindow::PlaceAndShowScanBar()
 {
     PlaceScanBar();
@@ -590,57 +582,12 @@ void MainWindow::PlaceAndShowScanBar()
     ScanBar->raise();
 }
 
-// --- Slots -------------------------------------------------------------------------------
-
-void MainWindow::OnMinimized()
-{
-    if (gApp.PeBuild)
-        return;
-    for (const auto &panel : gApp.TopWindowList) {
-        if (panel.first)
-            panel.first->hide();
-    }
-    showMinimized();
-}
-
-void MainWindow::OnMaximized()
-{
-    if (isMaximized())
-        showNormal();
-    else
-        showMaximized();
-}
+// --- Slots (the frame's own live in WindowFrame.cpp, help, support, About and
+// closing in MainWindowHelp.cpp) --------------------------------------------------
 
 void MainWindow::OnClose()
 {
     close();
-}
-
-void MainWindow::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void MainWindow::OnEventMenuShow() {}
-
-void MainWindow::OnDoubleClickedTitle()
-{
-    OnMaximized();
-}
-
-// What this starts arrives with the More Tools work; until then the user is
-// told so. Help, support, lab services, the recovery-drive creator, About
-// and closing live in MainWindowHelp.cpp.
-void MainWindow::OnMoreToolsOption()
-{
-    ShowNotAvailableYet(this);
-}
-
-void MainWindow::ShowMoreToolsOptions() {}
-
-void MainWindow::keyPressEvent(QKeyEvent *event)
-{
-    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::OnThisPage()

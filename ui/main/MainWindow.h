@@ -111,6 +111,22 @@ public:
     // After a power, session or display change: places the window's parts
     // again on the primary screen's available geometry.
     virtual void RelayoutForDisplayChange();
+    // The spacer by the window state, the option menu (hidden on the scan
+    // result page), then the floating panels.
+    void RelayoutForWindowState();
+    // The scan bar in the mode and place of the page shown, the More Tools
+    // panel at the window's top-right corner.
+    void PlaceFloatingPanels();
+    // The Scan Details panel over the window's lower left, shown and raised.
+    void ShowScanDetailsPanel();
+    // The scan bar's places while the window is dragged to left edge `newX`.
+    void DragScanBar(int newX);
+    void DragScanBarForResultPage(int newX);
+    // The maximised-only spacer of the page shown (not the result page),
+    // page updates off while it changes.
+    void SetMaximisedSpacer(bool shown);
+    // Hides every floating panel (with the window).
+    void HideFloatingPanels();
     // Moves the scan bar under the page area, right of the option menu,
     // shows and raises it.
     void PlaceAndShowScanBar();
@@ -404,6 +420,20 @@ public slots:
     void OnThisPage();
 
 protected:
+    // The frame: drag by a press anywhere in the window, the floating
+    // panels follow every move, resize and state change; the geometry is
+    // stored on every resize.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // A move by the window system (maximise, restore, a display change)
+    // takes the floating panels along; a drag places them itself.
+    void moveEvent(QMoveEvent *event) override;
     // Refused while the result views or the saving engine work; a page
     // whose flow must not be cut off asks the user itself; otherwise the
     // program ends, after the in-lab offer where it is switched on.

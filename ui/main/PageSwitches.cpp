@@ -30,6 +30,7 @@
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/ThemeChrome.h"
+#include "ui/main/WindowFrame.h"
 #include "ui/main/myCustomWidgetAction.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
@@ -40,12 +41,6 @@
 #include <QScreen>
 
 namespace {
-
-QRect FirstScreenArea()
-{
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? QRect() : screens.first()->availableGeometry();
-}
 
 // The chrome sets by the page that names them.
 enum ChromeSet : int {
@@ -94,13 +89,13 @@ QPoint MainWindow::OptionMenuPlace(const QRect &window, bool maximised, int titl
 void MainWindow::PlaceScanBar()
 {
     ScanBar->move(ScanBarPlace(geometry(), isMaximized(), OptionMenu->width(), ScanBar->m_pActionButton->width(),
-                               gApp.UiScale, gApp.DpiScalingOn != 0, FirstScreenArea()));
+                               gApp.UiScale, gApp.DpiScalingOn != 0, FirstScreenAvailableArea()));
 }
 
 void MainWindow::PlaceOptionMenu()
 {
     OptionMenu->move(
-        OptionMenuPlace(geometry(), isMaximized(), TitleBar->height(), ToolbarStrip->height(), FirstScreenArea()));
+        OptionMenuPlace(geometry(), isMaximized(), TitleBar->height(), ToolbarStrip->height(), FirstScreenAvailableArea()));
     OptionMenu->raise();
     OptionMenu->show();
 }

@@ -18,6 +18,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/ScanDetailsWdgt.h"
 #include "ui/main/ThemeChrome.h"
+#include "ui/main/WindowFrame.h"
 #include "ui/main/myCustomWidgetAction.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
@@ -30,17 +31,6 @@ namespace {
 
 constexpr int kResultPageColumn = 15;
 
-// The product's geometry store.
-platform::SettingsLocation GeometryStore()
-{
-    QString application;
-    if (gApp.Product == ProductDataRecovery)
-        application = QStringLiteral("DataZozozudiGeometrySettings");
-    else if (gApp.Product == ProductPhotoRecovery)
-        application = QStringLiteral("PhotoZozozudiGeometrySettings");
-    return {QStringLiteral("Vorlith"), application};
-}
-
 bool IsVolumeKindScanned(quint8 kind)
 {
     switch (kind) {
@@ -48,12 +38,6 @@ bool IsVolumeKindScanned(quint8 kind)
     case 24: case 25: case 26: case 27: return true;
     default: return false;
     }
-}
-
-QRect FirstScreenRect()
-{
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? QRect() : screens.first()->availableGeometry();
 }
 
 } // namespace
@@ -124,7 +108,7 @@ void MainWindow::ApplyResultChrome()
 void MainWindow::PlaceScanBarForResultPage()
 {
     const QRect window = geometry();
-    const QRect available = FirstScreenRect();
+    const QRect available = FirstScreenAvailableArea();
     const float s = gApp.UiScale;
     const int top = (gApp.DpiScalingOn && s > 1.0f) || window.y() >= available.top() ? window.y() : available.top();
     const float k = isMaximized() ? 90.0f : 70.0f;
@@ -152,17 +136,18 @@ void MainWindow::ShowScanResultPage()
 
 void MainWindow::WriteWindowGeometry()
 {
-    std::unique_ptr<platform::SettingsStore> store = platform::Settings().Open(GeometryStore());
+    std::unique_ptr<platform::SettingsStore> store = platform::Settings().Open(GeometryStoreLocation());
     if (!store)
         return;
     store->SetValue(QStringLiteral("geometry"), saveGeometry());
+    store->SetValue(QStringLiteral("state"), saveState(0));
     store->Sync();
 }
 
 void MainWindow::SettleResultPage()
 {
     ScanResultPageWdgt *page = gApp.ScanResultPage;
-    std::unique_ptr<platform::SettingsStore> store = platform::Settings().Open(GeometryStore());
+    std::unique_ptr<platform::SettingsStore> store = platform::Settings().Open(GeometryStoreLocation());
     // An empty or damaged value is refused and leaves the page as it is.
     if (store && page)
         page->restoreGeometry(store->Value(QStringLiteral("geometry")).toByteArray());
