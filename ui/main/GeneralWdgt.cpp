@@ -192,6 +192,9 @@ void GeneralWdgt::SetNetworkProbe(NetworkProbe probe)
 
 GeneralWdgt::GeneralWdgt(QWidget *parent) : QMainWindow(parent)
 {
+    // A page of the main window's page area, not a window of its own
+    // (QMainWindow always starts as one).
+    setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("GeneralWidget"));
     BuildForm();
     connect(ProductThemeComboBox, QOverload<int>::of(&QComboBox::activated), this,

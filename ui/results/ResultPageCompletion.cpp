@@ -3,6 +3,8 @@
 // notice; the status line and the lookup of an entry's folder.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/SizeOfDrive.h"
+
 #include "core/GlobalApp.h"
 #include "core/widgets/WindowHelpers.h"
 #include "disk/DriveRecords.h"
@@ -16,6 +18,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/CustomSearchWidget.h"
+#include "ui/results/DetailsRows.h"
 #include "ui/results/ResultPageLayout.h"
 #include "ui/results/ScanRoads.h"
 
@@ -61,18 +64,6 @@ void CheckAllItems(QTreeWidget *tree, int recordColumn)
 }
 
 
-// The file-system code of the scanned source (FAT for a RAW-reported volume
-// and for whole disks), 0 for anything else.
-quint8 SourceFileSysCode()
-{
-    const Drive *drive = gApp.SelectedDrive;
-    if (!drive)
-        return 0;
-    if (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9)
-        return FileSysFat;
-    return EffectiveFileSysKind(drive);
-}
-
 QString GeometryStoreName()
 {
     return gApp.Product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiGeometrySettings")
@@ -97,26 +88,7 @@ bool EntryMatchesSource(const FoundEntry &entry, quint32 parentId, int fsKind)
 
 QString SizeOfDriveText(qint64 bytes)
 {
-    struct Unit
-    {
-        qint64 size;
-        const char *name;
-    };
-    static const Unit units[] = {{qint64(1) << 40, " TB"}, {qint64(1) << 30, " GB"}, {qint64(1) << 20, " MB"}};
-    double value = double(bytes) / 1024.0;
-    const char *unit = " KB";
-    for (const Unit &u : units) {
-        if (bytes >= u.size) {
-            value = double(bytes) / double(u.size);
-            unit = u.name;
-            break;
-        }
-    }
-    QString number = QStringLiteral("%1 ").arg(value, 0, 'g', 8);
-    const int dot = number.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        number = number.left(dot + 3);
-    return number.trimmed() + Tr(unit);
+    return SizeOfDrive(bytes);
 }
 
 // --- End of a scan ---------------------------------------------------------------------------
@@ -293,11 +265,6 @@ void ScanResultPageWdgt::ShowRootChild(bool completed)
         ShowScanCompleted();
     else
         ShowScanAborted();
-}
-
-void ScanResultPageWdgt::FillDetailsForRoot()
-{
-    // The right pane's listings arrive with the details rows.
 }
 
 void ScanResultPageWdgt::ShowScanCompleted()
