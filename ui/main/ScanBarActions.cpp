@@ -198,7 +198,8 @@ void CustomScanWidget::SetItemClicked(unsigned int nButtonID)
     case 2: OnRecoverFromNext(); return;
     case 3: OnCreateImage(); return;
     case 4:
-        if (t.resultPage)
+        // The shown result page saves its marked files.
+        if (Visible(t.resultPage))
             Step(t.resultPage, "OnRecover");
         return;
     case 5: OnSearchLostVolume(); return;

@@ -14,7 +14,7 @@ class QWidget;
 struct ScanBarTargets
 {
     QObject *menu = nullptr;      // page steps (OnRecoverFromClicked, OnResultPageShow, Go...)
-    QObject *resultPage = nullptr; // the current scan result page (OnRecover)
+    QWidget *resultPage = nullptr; // the current scan result page (OnRecover)
     QWidget *recoverFrom = nullptr;
     QWidget *createImage = nullptr;
     QWidget *lostSearch = nullptr;
