@@ -63,13 +63,6 @@ void CheckAllItems(QTreeWidget *tree, int recordColumn)
     tree->viewport()->update();
 }
 
-
-QString GeometryStoreName()
-{
-    return gApp.Product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiGeometrySettings")
-                                                : QStringLiteral("DataZozozudiGeometrySettings");
-}
-
 } // namespace
 
 bool EntryMatchesSource(const FoundEntry &entry, quint32 parentId, int fsKind)
@@ -316,8 +309,7 @@ void ScanResultPageWdgt::ShowScanCompleted()
 
 void ScanResultPageWdgt::ShowScanAborted()
 {
-    QSettings geometryStore(QStringLiteral("Vorlith"), GeometryStoreName());
-    geometryStore.setValue(QStringLiteral("geometry"), saveGeometry());
+    StoreGeometry();
     const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
     QWidget *mainWindow = gApp.MainWnd;
     gApp.DialogParent = mainWindow;

@@ -259,6 +259,7 @@ void ScanResultPageWdgt::WireSignals()
             connect(bar->PauseButton, &QPushButton::clicked, this, &ScanResultPageWdgt::OnPause);
     }
     connect(m_pDeepScanLinkButton, &QPushButton::clicked, this, &ScanResultPageWdgt::OnDeepScan);
+    WireLeaveAndHelp();
 
     // Presses and scrolling keep the floating panels above the main window.
     for (MyButton *button : std::initializer_list<MyButton *>{m_pBackButton, m_pHelpButton, m_pFindButton,
@@ -284,13 +285,6 @@ void ScanResultPageWdgt::WireSignals()
 }
 
 // --- Window behaviour ------------------------------------------------------------------
-
-void ScanResultPageWdgt::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_DragOffset = event->globalPos() - frameGeometry().topLeft();
-    QMainWindow::mousePressEvent(event);
-}
 
 void ScanResultPageWdgt::keyPressEvent(QKeyEvent *event)
 {
@@ -328,28 +322,6 @@ void ScanResultPageWdgt::OnMousePressed()
     RaiseVisibleTopWindows();
 }
 
-void ScanResultPageWdgt::OnMenuBtnEventMenuShow() {}
-
-void ScanResultPageWdgt::OnEventMenuShow() {}
-
-void ScanResultPageWdgt::OnLabServices()
-{
-    ShowNotAvailableYet(this);
-}
-
-void ScanResultPageWdgt::OnItemStop()
-{
-    gPageState.ItemFillStopRequested = 1;
-}
-
-void ScanResultPageWdgt::OpenScanningDetails()
-{
-    if (gApp.MainWnd && gApp.MainWnd->ScanDetailsPanel) {
-        gApp.MainWnd->ScanDetailsPanel->show();
-        gApp.MainWnd->ScanDetailsPanel->raise();
-    }
-}
-
 void ScanResultPageWdgt::OnDeepScan()
 {
     ShowNotAvailableYet(this);
@@ -371,12 +343,6 @@ void ScanResultPageWdgt::OnGenerateTicket()
         gApp.MainWnd->OnGenerateTicket();
 }
 
-void ScanResultPageWdgt::OnAbout()
-{
-    if (gApp.MainWnd)
-        gApp.MainWnd->OnAbout();
-}
-
 void ScanResultPageWdgt::OnThumbViewClicked()
 {
     ShowNotAvailableYet(this);
@@ -387,29 +353,3 @@ void ScanResultPageWdgt::OnColumnViewClicked()
     ShowNotAvailableYet(this);
 }
 
-void ScanResultPageWdgt::OnStop()
-{
-    // The running reader ends at its next check; a paused one is woken.
-    gApp.ScanStopRequested = 1;
-    gApp.ScanPaused = 0;
-    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
-        reader->WaitCondition.wakeAll();
-}
-
-void ScanResultPageWdgt::OnPause()
-{
-    if (!gApp.ScanRunning)
-        return;
-    if (gApp.ScanPaused) {
-        gApp.ScanPaused = 0;
-        for (ReaderThread *reader :
-             std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
-            reader->WaitCondition.wakeAll();
-    } else {
-        gApp.ScanPaused = 1;
-    }
-}
-
-// The page's own close question (stop the scan, keep its information)
-// arrives with the scan's close handling; until then the program stays.
-void ScanResultPageWdgt::ConfirmClose() {}

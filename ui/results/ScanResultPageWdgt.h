@@ -141,6 +141,9 @@ public:
     // Asked by the main window when the program is closed over the page;
     // the page ends the program itself when the user agrees.
     void ConfirmClose();
+    // Deletes the temporary files of the previous previews (those still
+    // there) and empties the list.
+    void DeleteTempPreviewFiles();
 
     // --- Preparing a scan -----------------------------------------------------------
     // Once on every new page, before its starter: every per-scan flag,
@@ -467,6 +470,11 @@ public slots:
     void OnColumnViewClicked();
     void OnStop();
     void OnPause();
+    // Back: refused while the views work, a notice while a job runs, else
+    // the result is freed (after the save offer where something is new).
+    void OnBack();
+    // The local help document at the topic of the product and job state.
+    void OpenHelp();
     // The end of a reader's (or a start's) run: the result browser, then
     // the summary (completed) or the stop notice.
     void OnHideMacFileSysWidget(const QString &);
@@ -506,6 +514,26 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Leaving the page (ResultPageLeave.cpp, ResultPageHelp.cpp).
+    enum class LeaveAnswer { Yes, No, Cancel };
+    LeaveAnswer AskLeaveQuestion(const QString &title, const QString &heading, const QString &body,
+                                 bool withCancel);
+    LeaveAnswer AskSaveScanOffer();
+    void ShowLeaveNotice(const QString &title, const QString &heading, const QString &body);
+    // The page's geometry under "geometry" in the geometry store.
+    void StoreGeometry();
+    // The reader that Pause, Resume and Stop act on: the first running.
+    ReaderThread *RunningReaderThread();
+    // Restored, already saved or empty: leaving asks nothing.
+    bool NothingToSave() const;
+    void GoBackAfterRelease();
+    // Frees the result, offers the in-lab service where it is switched on,
+    // then ends the program.
+    void QuitFromPage();
+    static QString CloseQuestionText();
+    static int HelpTopic();
+    void WireLeaveAndHelp();
+
     // The builders, in the constructor's order.
     void BuildTopBar();
     void CreateMenuActions();

@@ -1,0 +1,321 @@
+// Stepping out of a scan on the result page: Pause/Resume and Stop of the
+// scan bar, "Stop showing items", Back, the close of the main window over
+// the page with its save offer and the in-lab offer, the quit of the whole
+// program, and the temporary preview files.
+#include "ui/results/ResultPageLeave.h"
+
+#include "core/GlobalApp.h"
+#include "core/LanguageValues.h"
+#include "core/StartupChoices.h"
+#include "core/widgets/WindowHelpers.h"
+#include "platform/Platform.h"
+#include "ui/kit/ExtendedMessageDlg.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/main/LabConsultDlg.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/WindowFrame.h"
+#include "ui/results/ResultPageState.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+
+void CloseAllAndQuit(QWidget *page)
+{
+    if (page)
+        page->close();
+    const auto panels = gApp.TopWindowList;
+    for (const auto &panel : panels) {
+        if (panel.first)
+            panel.first->close();
+    }
+    QCoreApplication::exit(0);
+}
+
+namespace {
+
+QRect MainWindowRect(const QWidget *page)
+{
+    return gApp.MainWnd ? gApp.MainWnd->geometry() : page->geometry();
+}
+
+QTextCharFormat TextFormat(int points, bool bold)
+{
+    QTextCharFormat format;
+    format.setFont(QFont(QStringLiteral("Roboto"), points, bold ? QFont::Bold : QFont::Normal));
+    return format;
+}
+
+// The Yes button in the look of the dialog's Proceed button.
+QString HighlightedYesStyle()
+{
+    const char *folder = gApp.Theme == ThemeVibrant ? "Rainbow" : gApp.Theme == ThemeLight ? "Light" : "Dark";
+    const QString picture = QStringLiteral(":/images/Res/%1/img_ActiveButton").arg(QLatin1String(folder));
+    const QString text = gApp.Theme == ThemeLight ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000");
+    return QStringLiteral("QPushButton { border-image: url(%1.png); color: %2; }"
+                          "QPushButton:hover, QPushButton:pressed, QPushButton:checked "
+                          "{ border-image: url(%1Hover.png); color: %2; }")
+        .arg(picture, text);
+}
+
+} // namespace
+
+ScanResultPageWdgt::LeaveAnswer ScanResultPageWdgt::AskLeaveQuestion(const QString &title, const QString &heading,
+                                                                    const QString &body, bool withCancel)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
+    dialog.setObjectName(QStringLiteral("LeaveQuestion"));
+    CenterWidgetOnRect(&dialog, MainWindowRect(this));
+    dialog.SetTitle(title);
+    dialog.textEdit->clear();
+    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QTextCursor cursor = dialog.textEdit->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertBlock();
+    cursor.insertText(heading, TextFormat(11, true));
+    cursor.insertBlock();
+    cursor.insertText(body, TextFormat(10, false));
+    dialog.ProceedButton->hide();
+    dialog.YesButton->show();
+    dialog.NoButton->show();
+    dialog.CancelButton->setVisible(withCancel);
+    // The save offer's Yes is the suggested answer.
+    if (withCancel)
+        dialog.YesButton->setStyleSheet(HighlightedYesStyle());
+    dialog.exec();
+    if (dialog.YesButton->isChecked())
+        return LeaveAnswer::Yes;
+    if (dialog.NoButton->isChecked())
+        return LeaveAnswer::No;
+    return LeaveAnswer::Cancel;
+}
+
+void ScanResultPageWdgt::ShowLeaveNotice(const QString &title, const QString &heading, const QString &body)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.ShowMediumMessageDlg(MsgIconInformation, title, heading, body, MainWindowRect(this), this);
+}
+
+ScanResultPageWdgt::LeaveAnswer ScanResultPageWdgt::AskSaveScanOffer()
+{
+    return AskLeaveQuestion(tr("Save Scan"), tr("Save Scan Information?"),
+                            tr("Click Yes if you wish to resume recovery at a later stage."), true);
+}
+
+void ScanResultPageWdgt::StoreGeometry()
+{
+    const std::unique_ptr<platform::SettingsStore> store = platform::Settings().Open(GeometryStoreLocation());
+    if (!store)
+        return;
+    store->SetValue(QStringLiteral("geometry"), saveGeometry());
+    store->Sync();
+}
+
+// --- Pause, Resume, Stop --------------------------------------------------------------------
+
+ReaderThread *ScanResultPageWdgt::RunningReaderThread()
+{
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_ExFatThread, &m_FatThread}) {
+        if (reader->isRunning())
+            return reader;
+    }
+    return nullptr;
+}
+
+void ScanResultPageWdgt::OnStop()
+{
+    // The bar's Stop serves other pages too.
+    if (!isVisible())
+        return;
+    if (AskLeaveQuestion(tr("Abort Scan"), tr("Scanning process cannot be resumed from the current stage."),
+                         tr("Do you wish to abort the scanning process?"), false)
+        != LeaveAnswer::Yes)
+        return;
+    // A paused reader is released first so that it sees the stop instead
+    // of staying blocked.
+    if (gApp.ScanPaused) {
+        if (ReaderThread *reader = RunningReaderThread()) {
+            gApp.ScanPaused = 0;
+            reader->WaitCondition.wakeAll();
+        }
+    }
+    gApp.ScanStopRequested = 1;
+    if (ReaderThread *reader = RunningReaderThread())
+        reader->WaitCondition.wakeAll();
+}
+
+void ScanResultPageWdgt::OnPause()
+{
+    if (!gApp.ScanPaused) {
+        gApp.ScanPaused = 1;
+        return;
+    }
+    if (ReaderThread *reader = RunningReaderThread()) {
+        gApp.ScanRunning = 1;
+        gApp.ScanPaused = 0;
+        reader->WaitCondition.wakeAll();
+    }
+}
+
+void ScanResultPageWdgt::OnItemStop()
+{
+    gPageState.ItemFillStopRequested = 1;
+}
+
+// --- Back -----------------------------------------------------------------------------------
+
+void ScanResultPageWdgt::GoBackAfterRelease()
+{
+    StoreGeometry();
+    hide();
+    gApp.BitLockerMode = 0;
+    emit OnGoBack();
+}
+
+void ScanResultPageWdgt::OnBack()
+{
+    if (gPageState.SaveAbortAnswered || gApp.PreviewExtractBusy || gApp.RightPaneFillBusy
+        || gApp.CheckPropagationBusy)
+        return;
+    if (gApp.ScanRunning) {
+        ShowLeaveNotice(tr("Back"), tr("Scan Process Running."), tr("You need to abort scanning to go back."));
+        return;
+    }
+    StoreGeometry();
+    if (gApp.OpticalSourceSelected) {
+        if (AskLeaveQuestion(tr("Back"), tr("Scan result will be lost if you move away from this page."),
+                             tr("Are you sure to close this screen?"), false)
+            != LeaveAnswer::Yes)
+            return;
+        CleanFoundLists();
+        GoBackAfterRelease();
+        return;
+    }
+    if (NothingToSave()) {
+        CleanFoundLists();
+        if (gPageState.ResumedFromScanInfo) {
+            gApp.VmImageMode = 0;
+            gApp.VmImagePath.clear();
+        }
+        GoBackAfterRelease();
+        return;
+    }
+    switch (AskSaveScanOffer()) {
+    case LeaveAnswer::Yes: emit SaveScanInfo(1); break;
+    case LeaveAnswer::No:
+        CleanFoundLists();
+        GoBackAfterRelease();
+        break;
+    case LeaveAnswer::Cancel: break;
+    }
+}
+
+bool ScanResultPageWdgt::NothingToSave() const
+{
+    return gPageState.ResumedFromScanInfo || gApp.ScanInfoStored || gApp.FoundChildrenIndex.isEmpty();
+}
+
+// --- Closing the program over the page --------------------------------------------------------
+
+QString ScanResultPageWdgt::CloseQuestionText()
+{
+    if (gApp.Product == ProductPhotoRecovery)
+        return tr("Do you want to close Lumarine ?");
+    if (gApp.EditionCode == 6)
+        return tr("Do you want to close Corvanta ?");
+    if (gApp.EditionCode == 7)
+        return tr("Do you want to close Tessarch ?");
+    return tr("Do you want to close Salvorix ?");
+}
+
+void ScanResultPageWdgt::ConfirmClose()
+{
+    if (gApp.RightPaneFillBusy || gApp.PreviewExtractBusy || gApp.CheckPropagationBusy)
+        return;
+    // The save flow decided to end the program: no more questions.
+    if (gApp.MainWnd && gApp.MainWnd->QuitRequested) {
+        CloseAllAndQuit(this);
+        return;
+    }
+    if (gApp.ScanRunning) {
+        ShowLeaveNotice(tr("Exit"), tr("Application Running."), tr("Please halt the current process to Exit."));
+        return;
+    }
+    if (gApp.OpticalSourceSelected) {
+        if (AskLeaveQuestion(tr("Close"), tr("Scan result will be lost if you move away from this page."),
+                             tr("Are you sure to close this screen?"), false)
+            == LeaveAnswer::Yes)
+            QuitFromPage();
+        return;
+    }
+    if (NothingToSave()) {
+        if (AskLeaveQuestion(tr("Exit"), QString(), CloseQuestionText(), false) == LeaveAnswer::Yes)
+            QuitFromPage();
+        return;
+    }
+    switch (AskSaveScanOffer()) {
+    case LeaveAnswer::Yes: emit SaveScanInfo(0); break;
+    case LeaveAnswer::No: QuitFromPage(); break;
+    case LeaveAnswer::Cancel: break;
+    }
+}
+
+void ScanResultPageWdgt::QuitFromPage()
+{
+    CleanFoundLists();
+    gPageState.ExtensionIconCache.clear();
+    const std::unique_ptr<platform::SettingsStore> key =
+        platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
+    if (!key || !key->Value(QStringLiteral("LabConsultationForData"), false).toBool()) {
+        CloseAllAndQuit(this);
+        return;
+    }
+
+    gApp.DialogParent = gApp.MainWnd;
+    auto *offer = new LabConsultDlg(gApp.GetCurrentPageId(), this);
+    offer->setObjectName(QStringLiteral("LabConsultDlgForData"));
+    offer->setAttribute(Qt::WA_DeleteOnClose, false);
+    CenterWidgetOnRect(offer, MainWindowRect(this));
+    QTextEdit *text = offer->textEdit;
+    text->clear();
+    QTextCursor cursor(text->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(tr("Not found what you are looking for?"), TextFormat(11, true));
+    cursor.insertBlock();
+    cursor.insertText(tr("Try our in-lab services. We recover up to 100% of your data in our Class 100 Clean Room "
+                         "labs."),
+                      TextFormat(10, false));
+    cursor.insertBlock();
+    cursor.insertBlock();
+    const QString phone = ReadProductKeyLanguageValue(QStringLiteral("LabConsultationNo"));
+    if (!phone.isEmpty()) {
+        cursor.insertText(tr("For Free Consultation"), TextFormat(10, false));
+        cursor.insertBlock();
+        cursor.insertText(tr("Call Us: ") + phone, TextFormat(10, false));
+    }
+    offer->exec();
+    const bool doNotAsk = offer->checkBox->isChecked();
+    delete offer;
+    // The result is freed already: however the offer ended, the program
+    // ends too rather than keep a page over a freed result.
+    key->SetValue(QStringLiteral("LabConsultationForData"), !doNotAsk);
+    key->Sync();
+    CloseAllAndQuit(this);
+}
+
+// --- Temporary preview files -------------------------------------------------------------------
+
+void ScanResultPageWdgt::DeleteTempPreviewFiles()
+{
+    for (const QString &path : qAsConst(m_TempPreviewFiles)) {
+        if (QFile::exists(path))
+            QFile::remove(path);
+    }
+    m_TempPreviewFiles.clear();
+}
