@@ -1203,7 +1203,7 @@ bool QSavingFilesThread::SavePlan(FoundEntry *e, const PiecePlan &plan, quint8 h
     if (!HashBeforeSaving(e, hasherCode))
         return false;
     const bool ok = WritePieces(e, plan.pieces, plan.size, plan.sectorBytes, plan.read);
-    SaveExtentFile(e, currentFileName);
+    SaveExtentFile(e, currentFileName, plan);
     return ok;
 }
 

@@ -187,6 +187,18 @@ private slots:
 
         QVERIFY(LoadExFatImage(image, 512));
         MarkAll();
+        // Previews (offset, length) as a raw photo's would be recorded: across
+        // the joins of big.bin's 256 KiB pieces and inter_a.bin's 64 KiB ones.
+        const QMap<QString, QList<quint32>> previews{
+            {QStringLiteral("big.bin"), {262144 - 1000, 3000, 600001, 5000}},
+            {QStringLiteral("inter_a.bin"), {65536 - 7, 65536 + 100, 0, 0}}};
+        for (auto it = previews.cbegin(); it != previews.cend(); ++it) {
+            FoundEntry *e = FindFile(it.key());
+            QVERIFY(e);
+            e->extent = new FoundEntryExtent;
+            std::copy(it.value().begin(), it.value().end(), e->extent->values);
+            e->extentKind = kExtentKindBlock;
+        }
         FileHashTable.Free();
         gApp.HashDuringSavingOn = 1;
         gApp.IgnoreSystemFilesHashOn = 0;
@@ -207,6 +219,20 @@ private slots:
             whileSaving[e] = StoredFor(e->id, e->parentId);
             QCOMPARE(whileSaving[e].size(), 1);
             QCOMPARE(whileSaving[e].first().value(0).second, QtHex(it.value()));
+            // Each preview holds the file's own bytes at its offset, read
+            // through the same clusters.
+            const QList<quint32> extent = previews.value(it.key());
+            for (int i = 0; i < 2; ++i) {
+                const QString name = it.key().section(QLatin1Char('.'), 0, 0) + (i ? "-T2.jpg" : "-T1.jpg");
+                QDirIterator preview(dest.path(), {SafeName(name)}, QDir::Files, QDirIterator::Subdirectories);
+                QVERIFY2(preview.hasNext() == (extent[2 * i] != 0),
+                         qPrintable(name + QStringLiteral(" among: ") + Run(QStringLiteral("find"), {dest.path()})));
+                if (extent[2 * i] == 0)
+                    continue;
+                QFile f(preview.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QVERIFY2(f.readAll() == it.value().mid(extent[2 * i], extent[2 * i + 1]), qPrintable(name));
+            }
         }
         // The scan's own hasher walks the same clusters.
         FileHashTable.Free();

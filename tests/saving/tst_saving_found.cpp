@@ -8,9 +8,12 @@
 
 #include "CameraMovie.h"
 #include "HashOracle.h"
+#include "PhotoRecReport.h"
+#include "SplitMovieParts.h"
 #include "saving/FoundByContentPlan.h"
 #include "signatures/engine/VideoRecords.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -503,6 +506,57 @@ private slots:
         }
     }
 
+    // A real movie (ffmpeg MP4) laid apart in the pieces its joined-movie
+    // record names comes out as the original: same sha256, and ffprobe
+    // decodes as many frames.
+    void movieRecordsSaved_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("kind 1: found part, then the mdat orphan") << 1;
+        QTest::newRow("kind 5: found part with its media data, then the moov") << 5;
+        QTest::newRow("kind 2: found part, media data before the moov, the moov") << 2;
+        QTest::newRow("kind 4: found part, orphan at byte 500 with its lead") << 4;
+    }
+
+    void movieRecordsSaved()
+    {
+        QFETCH(int, kind);
+        const QString original = m_dir.filePath(QStringLiteral("movie.mp4"));
+        const QByteArray movie = Ffmpeg({QStringLiteral("testsrc=size=640x480:rate=25"), QStringLiteral("-t"),
+                                         QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                                         QStringLiteral("-q:v"), QStringLiteral("2")},
+                                        original);
+        if (movie.size() < 200000)
+            QSKIP("ffmpeg could not make the movie");
+        const LaidMovie laid = LayMovieParts(movie, kind);
+        QVERIFY(!laid.image.isEmpty());
+        UseImage(laid.image);
+        auto *r = new FoundVideoRecord(laid.record);
+        gApp.FoundVideoIndex.insert(r->videoKey, r);
+        FoundEntry *e = AddFind(10, QStringLiteral("movie.mp4"), 100, quint64(movie.size()));
+        e->rawKey = r->videoKey;
+        AddRoot();
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        const QString saved = SavedPath(dest.path(), QStringLiteral("movie.mp4"));
+        QCOMPARE(Sha256(saved), QCryptographicHash::hash(movie, QCryptographicHash::Sha256).toHex());
+        const auto frames = [](const QString &path) {
+            int code = -1;
+            const QString out = Run(QStringLiteral("ffprobe"),
+                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                     QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                     QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+                                     QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
+                                    &code);
+            return code == 0 ? out.trimmed().toInt() : -1;
+        };
+        QCOMPARE(frames(saved), 100);
+        QCOMPARE(frames(original), 100);
+    }
+
     // Previews of a raw photo next to it: "-T1"/"-T2" after the base name,
     // the bytes from the photo's start plus the recorded offset, a taken
     // name numbered, the first byte put right for ERF.
@@ -664,6 +718,27 @@ private slots:
         }
         QVERIFY2(matched >= 10, qPrintable(QString::number(matched)));
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+
+        // PhotoRec over the same disk: where it carves a file at the start
+        // and with the size of one of ours, our saved bytes are its bytes.
+        if (!zip.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("photorec")).isEmpty())
+            return;
+        QTemporaryDir carveDir;
+        const QList<CarvedFile> carved = RunPhotoRec(image, carveDir.path(), QStringLiteral("blocksize,512,search"));
+        QVERIFY(!carved.isEmpty());
+        int alike = 0;
+        QStringList differ;
+        for (const CarvedFile &c : carved) {
+            if (c.offset < 0 || found.value(c.offset, 0) != quint64(c.size))
+                continue;
+            ++alike;
+            if (!saved.contains(Sha256(c.path)))
+                differ << c.name;
+        }
+        qInfo("PhotoRec carved %d files, %d at the start and with the size of one of ours", int(carved.size()), alike);
+        QVERIFY2(alike >= 10, qPrintable(QString::number(alike)));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char(' '))));
+        QCOMPARE(ImageSum(image), before);
     }
 
     void previewStartRepairs_data()
