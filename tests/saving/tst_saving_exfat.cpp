@@ -284,6 +284,74 @@ private slots:
         QCOMPARE(Sha256(Ci(dest.path(), "#Root/IMG-0001.JPG")), Sha256(tsk));
     }
 
+    // A real movie (ffmpeg MOV) in a camera's layout by make_camera_movie.py,
+    // laid in the free clusters of an exFAT card image and found by its
+    // content: the saved movie is the rebuilt one and decodes to as many
+    // frames; a media box further back than the reader looks gives the
+    // contiguous bytes.
+    void cameraMovieFromFfmpeg_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("back"); // blocks before the place the sizes name
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("camera 2: box at the place named, skip after it") << 2 << 0 << true;
+        QTest::newRow("camera 6: box 32 sectors back") << 6 << 4 << true;
+        QTest::newRow("camera 2: box 40 sectors back: contiguous") << 2 << 5 << false;
+    }
+
+    void cameraMovieFromFfmpeg()
+    {
+        QFETCH(int, code);
+        QFETCH(int, back);
+        QFETCH(bool, joined);
+        QString log;
+        const QString layout = MakeCameraLayout(m_dir.path(), code, back, &log);
+        if (layout.isEmpty() && log.startsWith(QLatin1String("ffmpeg")))
+            QSKIP(qPrintable(log));
+        QVERIFY2(!layout.isEmpty(), qPrintable(log));
+        // A fresh card of 4 KiB clusters; the movie's bytes from cluster 100 on.
+        const QString card = layout + QStringLiteral("/card.img");
+        const quint32 cluster = 100;
+        int status = -1;
+        log = Run(QStringLiteral("bash"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; truncate -s 32M \"$1\" && "
+                                  "mkfs.exfat -c 4K \"$1\" >/dev/null && python3 -c \"$3\" \"$1\" \"$2\" %1")
+                       .arg(cluster),
+                   QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"),
+                   QStringLiteral("import struct,sys\nf=open(sys.argv[1],'r+b')\nb=f.read(512)\n"
+                                  "heap=struct.unpack_from('<I',b,88)[0]\nspc=1<<b[109]\n"
+                                  "f.seek((heap+(int(sys.argv[3])-2)*spc)*512)\nf.write(open(sys.argv[2],'rb').read())\n")},
+                  &status);
+        if (status != 0)
+            QSKIP(qPrintable(QStringLiteral("mkfs.exfat: ") + log));
+        const QByteArray laid = ReadBytes(layout + QStringLiteral("/laid.bin"));
+        const QByteArray rebuilt = ReadBytes(layout + QStringLiteral("/rebuilt.mov"));
+        const QByteArray sum = ImageSum(card);
+        LoadExFatImage(card, 512);
+        gApp.SelectedDrive->Volume()->SetTypeText(QStringLiteral("REMOVABLE"));
+        ClearFoundModel();
+        FoundEntry *e = AddFind(10, QStringLiteral("MVI_0001.MOV"), cluster, quint64(laid.size()));
+        e->fsKind = FsExFat;
+        e->detailFlags = 0x40;
+        e->rawDetail = quint8(code);
+        AddRoot();
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        const QByteArray saved = ReadBytes(Ci(dest.path(), "#Root/MVI-0001.MOV"));
+        QCOMPARE(ImageSum(card), sum);
+        QCOMPARE(saved == rebuilt, joined);
+        if (!joined) {
+            QCOMPARE(saved, laid);
+            return;
+        }
+        QCOMPARE(VideoFrames(Ci(dest.path(), "#Root/MVI-0001.MOV")), 100);
+        QCOMPARE(VideoFrames(m_dir.filePath(QStringLiteral("camera.mov"))), 100);
+    }
+
     // The developer tool saves what it found and ends with its summary line;
     // a second run into the same folder renames ("Copy1_").
     void scanImageSaves()

@@ -13,6 +13,7 @@
 #include "saving/FoundByContentPlan.h"
 #include "signatures/engine/VideoRecords.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -38,46 +39,6 @@ bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-FoundEntry *AddEntry(quint32 id, quint32 parent, const QString &name, bool folder = false)
-{
-    auto *e = new FoundEntry;
-    std::memset(static_cast<void *>(e), 0, sizeof *e);
-    e->id = id;
-    e->parentId = parent;
-    e->name = new char16_t[name.size() + 1];
-    std::memcpy(e->name, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
-    e->fsKind = FsFat;
-    e->attributes = folder ? kAttrFolder : kAttrFile;
-    e->treeMark = kMarkChecked;
-    e->next = gApp.FoundListHead;
-    gApp.FoundListHead = e;
-    gApp.FoundIdIndex.insert(id, e);
-    gApp.FoundChildrenIndex.insert(parent, e);
-    return e;
-}
-
-// A file found by its content: `size` bytes from `sector`.
-FoundEntry *AddFind(quint32 id, const QString &name, quint64 sector, quint64 size)
-{
-    FoundEntry *e = AddEntry(id, 1, name);
-    e->entryFlags = kEntryRemnantOrSignature;
-    e->location = sector;
-    e->size = size;
-    return e;
-}
-
-// The root folder goes to the head of the list: the run starts there.
-void AddRoot()
-{
-    AddEntry(1, 0, QStringLiteral("root"), true);
 }
 
 FoundVideoRecord *AddMovieRecord(quint8 kind)
@@ -437,6 +398,69 @@ private slots:
         QCOMPARE(saved, expected);
     }
 
+    // A real movie (ffmpeg MOV) in a camera's layout by make_camera_movie.py,
+    // copied onto a FAT card image by mcopy and found by its content: the
+    // saved movie is the rebuilt one and decodes to as many frames; a media
+    // box further back than the reader looks gives the contiguous bytes.
+    void cameraMovieFromFfmpeg_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("back"); // blocks before the place the sizes name
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("camera 1: box at the place named, skip after it") << 1 << 0 << true;
+        QTest::newRow("camera 5: field in the second block") << 5 << 0 << true;
+        QTest::newRow("camera 4: box 32 sectors back") << 4 << 4 << true;
+        QTest::newRow("camera 1: box 40 sectors back: contiguous") << 1 << 5 << false;
+    }
+
+    void cameraMovieFromFfmpeg()
+    {
+        QFETCH(int, code);
+        QFETCH(int, back);
+        QFETCH(bool, joined);
+        QString log;
+        const QString layout = MakeCameraLayout(m_dir.path(), code, back, &log);
+        if (layout.isEmpty() && log.startsWith(QLatin1String("ffmpeg")))
+            QSKIP(qPrintable(log));
+        QVERIFY2(!layout.isEmpty(), qPrintable(log));
+        int status = -1;
+        const QString card = layout + QStringLiteral("/card.img");
+        log = Run(QStringLiteral("bash"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; "
+                                  "truncate -s 32M \"$1\" && mkfs.vfat -F 16 \"$1\" >/dev/null && "
+                                  "mcopy -i \"$1\" \"$2\" ::/MVI_0001.MOV"),
+                   QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin")},
+                  &status);
+        if (status != 0)
+            QSKIP(qPrintable(QStringLiteral("mkfs.vfat / mcopy: ") + log));
+        const auto inode = QRegularExpression(QStringLiteral("r/r (\\d+):\\tMVI_0001.MOV")).match(Run(QStringLiteral("fls"), {card}));
+        QVERIFY(inode.hasMatch());
+        const auto first = QRegularExpression(QStringLiteral("Sectors:\\s+(\\d+)"))
+                               .match(Run(QStringLiteral("istat"), {card, inode.captured(1)}));
+        QVERIFY(first.hasMatch());
+        const QByteArray laid = ReadBytes(layout + QStringLiteral("/laid.bin"));
+        const QByteArray rebuilt = ReadBytes(layout + QStringLiteral("/rebuilt.mov"));
+        UseImage(ReadBytes(card), 1, true);
+        FoundEntry *e = AddFind(10, QStringLiteral("MVI_0001.MOV"), first.captured(1).toULongLong(), quint64(laid.size()));
+        e->detailFlags = 0x40;
+        e->rawDetail = quint8(code);
+        AddRoot();
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        const QString saved = SavedPath(dest.path(), SafeName(QStringLiteral("MVI_0001.MOV")));
+        QCOMPARE(ReadBytes(saved) == rebuilt, joined);
+        if (!joined) {
+            QCOMPARE(ReadBytes(saved), laid);
+            return;
+        }
+        QCOMPARE(VideoFrames(saved), VideoFrames(m_dir.filePath(QStringLiteral("camera.mov"))));
+        QCOMPARE(VideoFrames(saved), 100);
+    }
+
     // Hashing while saving: each find read whole gets one record whose values
     // are the coreutils sums of the file the run wrote (a find's own run, the
     // parts of a joined movie, a camera movie with its media box apart); a
@@ -543,18 +567,8 @@ private slots:
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
         const QString saved = SavedPath(dest.path(), QStringLiteral("movie.mp4"));
         QCOMPARE(Sha256(saved), QCryptographicHash::hash(movie, QCryptographicHash::Sha256).toHex());
-        const auto frames = [](const QString &path) {
-            int code = -1;
-            const QString out = Run(QStringLiteral("ffprobe"),
-                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                                     QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                                     QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
-                                     QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
-                                    &code);
-            return code == 0 ? out.trimmed().toInt() : -1;
-        };
-        QCOMPARE(frames(saved), 100);
-        QCOMPARE(frames(original), 100);
+        QCOMPARE(VideoFrames(saved), 100);
+        QCOMPARE(VideoFrames(original), 100);
     }
 
     // Previews of a raw photo next to it: "-T1"/"-T2" after the base name,
