@@ -13,6 +13,8 @@
 #include "saving/FoundByContentPlan.h"
 #include "signatures/engine/VideoRecords.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -752,6 +754,93 @@ private slots:
         qInfo("PhotoRec carved %d files, %d at the start and with the size of one of ours", int(carved.size()), alike);
         QVERIFY2(alike >= 10, qPrintable(QString::number(alike)));
         QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char(' '))));
+        QCOMPARE(ImageSum(image), before);
+    }
+
+    // Previews written from photos the signature scan found on a disk: a
+    // JPEG whose thumbnail exiftool put in (the "-T1.jpg" is exiftool's own
+    // extract, and jpeginfo passes both) and a raw photo of the TIFF raw
+    // builder with two previews (its recorded places); a second run into the
+    // same folder numbers the taken preview names and leaves the first ones.
+    void previewsOfFoundPhotos()
+    {
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (tool.isEmpty())
+            QSKIP("scan_image is not built");
+        for (const char *program : {"ffmpeg", "exiftool", "jpeginfo"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 missing").arg(QLatin1String(program))));
+        const QString dir = m_dir.filePath(QStringLiteral("previews"));
+        const QString samples = dir + QStringLiteral("/samples");
+        QVERIFY(QDir().mkpath(samples));
+        int code = -1;
+        const QString log = Run(
+            QStringLiteral("bash"),
+            {QStringLiteral("-c"),
+             QStringLiteral("set -e; cd \"$1\"; f='ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i'; "
+                            "$f testsrc=size=640x480:rate=1 -frames:v 1 -q:v 3 samples/photo.jpg; "
+                            "$f testsrc=size=160x120:rate=1 -frames:v 1 -q:v 5 t.jpg; "
+                            "exiftool -q -overwrite_original '-ThumbnailImage<=t.jpg' samples/photo.jpg; "
+                            "exiftool -b -ThumbnailImage samples/photo.jpg > thumb.jpg; "
+                            "python3 \"$2\" raws > /dev/null; cp raws/nef_two_subifds.nef samples/; "
+                            "python3 \"$3\" samples disk.img manifest.tsv --seed 3"),
+             QStringLiteral("previews"), dir, FixtureScript(QStringLiteral("make_tiff_raw.py")),
+             FixtureScript(QStringLiteral("build_image.py"))},
+            &code);
+        QVERIFY2(code == 0, qPrintable(log));
+        const QString thumb = dir + QStringLiteral("/thumb.jpg");
+        QVERIFY(QFileInfo(thumb).size() > 1000);
+        // The raw builder's record of the two previews.
+        QFile cases(dir + QStringLiteral("/raws/cases.json"));
+        QVERIFY(cases.open(QIODevice::ReadOnly));
+        QJsonArray extent;
+        for (const QJsonValue &row : QJsonDocument::fromJson(cases.readAll()).array())
+            if (row[QStringLiteral("file")].toString() == QLatin1String("nef_two_subifds.nef"))
+                extent = row[QStringLiteral("extent")].toArray();
+        QCOMPARE(extent.size(), 4);
+        const QByteArray raw = ReadBytes(samples + QStringLiteral("/nef_two_subifds.nef"));
+        const QString image = dir + QStringLiteral("/disk.img");
+        const QByteArray before = ImageSum(image);
+
+        const QString dest = dir + QStringLiteral("/saved");
+        bool ran = false;
+        ScanImageSave(tool, QStringLiteral("raw"), QStringLiteral("deep"), image, dest, QString(), &ran);
+        QVERIFY(ran);
+        const auto previews = [&dest](const QString &folder) {
+            QMap<QString, QByteArray> found; // name -> bytes
+            QDirIterator it(dest + QStringLiteral("/#Root/Photos/") + folder, {QStringLiteral("*-T*.jpg")}, QDir::Files);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                found.insert(QFileInfo(path).fileName(), ReadBytes(path));
+            }
+            return found;
+        };
+        const QMap<QString, QByteArray> jpeg = previews(QStringLiteral("JPEG"));
+        QCOMPARE(jpeg.size(), 1);
+        QVERIFY(jpeg.firstKey().endsWith(QLatin1String("-T1.jpg")));
+        const QString saved = dest + QStringLiteral("/#Root/Photos/JPEG/") + jpeg.firstKey();
+        Run(QStringLiteral("cmp"), {saved, thumb}, &code);
+        QCOMPARE(code, 0);
+        for (const QString &picture : {saved, thumb}) {
+            Run(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), picture}, &code);
+            QVERIFY2(code == 0, qPrintable(picture));
+        }
+        const QMap<QString, QByteArray> nef = previews(QStringLiteral("NEF"));
+        QCOMPARE(nef.size(), 2);
+        QVERIFY(nef.firstKey().endsWith(QLatin1String("-T1.jpg")) && nef.lastKey().endsWith(QLatin1String("-T2.jpg")));
+        QCOMPARE(nef.first(), raw.mid(extent[0].toInt(), extent[1].toInt()));
+        QCOMPARE(nef.last(), raw.mid(extent[2].toInt(), extent[3].toInt()));
+
+        // Again into the same folder: numbered names, the first ones kept.
+        ScanImageSave(tool, QStringLiteral("raw"), QStringLiteral("deep"), image, dest, QString(), &ran);
+        QVERIFY(ran);
+        const QMap<QString, QByteArray> again = previews(QStringLiteral("JPEG"));
+        QCOMPARE(again.size(), 2);
+        QCOMPARE(again.value(jpeg.firstKey()), jpeg.first());
+        const QString numbered = (again.keys().toSet() - jpeg.keys().toSet()).values().value(0);
+        QVERIFY2(QRegularExpression(QStringLiteral("-T1-\\d+\\.jpg$")).match(numbered).hasMatch(), qPrintable(numbered));
+        QCOMPARE(again.value(numbered), jpeg.first());
+        QCOMPARE(previews(QStringLiteral("NEF")).size(), 4);
         QCOMPARE(ImageSum(image), before);
     }
 
