@@ -825,6 +825,10 @@ private slots:
             Run(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), picture}, &code);
             QVERIFY2(code == 0, qPrintable(picture));
         }
+        // Photos without a stamp of their own keep the time they were written.
+        QVERIFY(QFileInfo(saved).lastModified() > QDateTime::currentDateTime().addDays(-1));
+        QVERIFY(QFileInfo(saved.left(saved.size() - 7) + QStringLiteral(".JPEG")).lastModified()
+                > QDateTime::currentDateTime().addDays(-1));
         const QMap<QString, QByteArray> nef = previews(QStringLiteral("NEF"));
         QCOMPARE(nef.size(), 2);
         QVERIFY(nef.firstKey().endsWith(QLatin1String("-T1.jpg")) && nef.lastKey().endsWith(QLatin1String("-T2.jpg")));
