@@ -411,4 +411,19 @@ inline QString MakeCameraLayout(const QString &dir, int code, int back, QString 
     return status == 0 ? layout : QString();
 }
 
+// What a saving run wrote at `saved` from a card holding MakeCameraLayout's
+// `layout`: the rebuilt movie, decoding to the original's 100 frames, when
+// the media box was `joined`; else the bytes as laid.
+inline void CheckSavedCameraMovie(const QString &saved, const QString &layout, bool joined)
+{
+    const QByteArray bytes = ReadBytes(saved);
+    QCOMPARE(bytes == ReadBytes(layout + QStringLiteral("/rebuilt.mov")), joined);
+    if (!joined) {
+        QCOMPARE(bytes, ReadBytes(layout + QStringLiteral("/laid.bin")));
+        return;
+    }
+    QCOMPARE(VideoFrames(saved), 100);
+    QCOMPARE(VideoFrames(QFileInfo(layout).path() + QStringLiteral("/camera.mov")), 100);
+}
+
 } // namespace savetest

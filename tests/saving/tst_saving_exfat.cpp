@@ -326,7 +326,6 @@ private slots:
         if (status != 0)
             QSKIP(qPrintable(QStringLiteral("mkfs.exfat: ") + log));
         const QByteArray laid = ReadBytes(layout + QStringLiteral("/laid.bin"));
-        const QByteArray rebuilt = ReadBytes(layout + QStringLiteral("/rebuilt.mov"));
         const QByteArray sum = ImageSum(card);
         LoadExFatImage(card, 512);
         gApp.SelectedDrive->Volume()->SetTypeText(QStringLiteral("REMOVABLE"));
@@ -341,15 +340,8 @@ private slots:
         const RunResult run = RunSave(t, dest.path());
         QVERIFY(run.finished);
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
-        const QByteArray saved = ReadBytes(Ci(dest.path(), "#Root/MVI-0001.MOV"));
         QCOMPARE(ImageSum(card), sum);
-        QCOMPARE(saved == rebuilt, joined);
-        if (!joined) {
-            QCOMPARE(saved, laid);
-            return;
-        }
-        QCOMPARE(VideoFrames(Ci(dest.path(), "#Root/MVI-0001.MOV")), 100);
-        QCOMPARE(VideoFrames(m_dir.filePath(QStringLiteral("camera.mov"))), 100);
+        CheckSavedCameraMovie(Ci(dest.path(), "#Root/MVI-0001.MOV"), layout, joined);
     }
 
     // The developer tool saves what it found and ends with its summary line;

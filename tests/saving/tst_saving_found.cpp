@@ -442,7 +442,6 @@ private slots:
                                .match(Run(QStringLiteral("istat"), {card, inode.captured(1)}));
         QVERIFY(first.hasMatch());
         const QByteArray laid = ReadBytes(layout + QStringLiteral("/laid.bin"));
-        const QByteArray rebuilt = ReadBytes(layout + QStringLiteral("/rebuilt.mov"));
         UseImage(ReadBytes(card), 1, true);
         FoundEntry *e = AddFind(10, QStringLiteral("MVI_0001.MOV"), first.captured(1).toULongLong(), quint64(laid.size()));
         e->detailFlags = 0x40;
@@ -453,14 +452,7 @@ private slots:
         const RunResult run = RunSave(t, dest.path());
         QVERIFY(run.finished);
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
-        const QString saved = SavedPath(dest.path(), SafeName(QStringLiteral("MVI_0001.MOV")));
-        QCOMPARE(ReadBytes(saved) == rebuilt, joined);
-        if (!joined) {
-            QCOMPARE(ReadBytes(saved), laid);
-            return;
-        }
-        QCOMPARE(VideoFrames(saved), VideoFrames(m_dir.filePath(QStringLiteral("camera.mov"))));
-        QCOMPARE(VideoFrames(saved), 100);
+        CheckSavedCameraMovie(SavedPath(dest.path(), SafeName(QStringLiteral("MVI_0001.MOV"))), layout, joined);
     }
 
     // Hashing while saving: each find read whole gets one record whose values
