@@ -90,6 +90,8 @@ void ScanResultPageWdgt::WireNavigation()
 {
     connect(m_pClassicListButton, &QAbstractButton::clicked, this, &ScanResultPageWdgt::OnNormalList);
     connect(m_pFileListButton, &QAbstractButton::clicked, this, &ScanResultPageWdgt::OnFileList);
+    connect(m_pDeletedListButton, &QAbstractButton::clicked, this, &ScanResultPageWdgt::OnFilteredList);
+    connect(&m_DeletedFilterThread, &QFilterThread::OnTreeFilterStart, this, &ScanResultPageWdgt::OnFilterStart);
     for (QTreeWidget *tree : {static_cast<QTreeWidget *>(m_pNormalListTree), static_cast<QTreeWidget *>(m_pFileListTree),
                               static_cast<QTreeWidget *>(m_pDeletedListTree), static_cast<QTreeWidget *>(m_pTagListTree)})
         connect(tree, &QTreeWidget::itemClicked, this, &ScanResultPageWdgt::OnRightTreeWidgetItemShow);
