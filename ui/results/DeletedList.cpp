@@ -20,6 +20,7 @@
 #include "ui/results/CustomSearchWidget.h"
 #include "ui/results/DetailsRows.h"
 #include "ui/results/FolderTreeItems.h"
+#include "ui/results/LeftListCopies.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int kIdColumn = 1;
 constexpr int kCheckColumn = 5;
-constexpr int kListColumn = 6;
 constexpr int kFilterColumn = 7;
 constexpr int kFsKindColumn = 8;
 
@@ -112,16 +112,8 @@ void ScanResultPageWdgt::OnFilteredList()
     m_pTagEmptyPanel->hide();
     m_pDeletedEmptyPanel->hide();
     // The tag list left keeps the user's check marks in its master copy.
-    if (current == 4 && !gApp.ScanPaused.load()) {
-        for (QTreeWidgetItemIterator it(m_pTagListTree); *it; ++it) {
-            const int list = (*it)->text(kListColumn).toInt();
-            if (list < 1 || list > 4)
-                continue;
-            if (list == 4)
-                BackupTagListTree();
-            break;
-        }
-    }
+    if (current == 4 && !gApp.ScanPaused.load() && FirstListCodeIs(m_pTagListTree, 4))
+        BackupTagListTree();
     gApp.ResultViewMode = kDeletedList;
     m_pNormalListTree->hide();
     m_pFileListTree->hide();
