@@ -11,13 +11,18 @@
 // the longest gap of a 10 ms GUI timer (target <= 200 ms). Then the folder
 // of 1,000,000 files is listed in the details view and sorted by size:
 // time per row, view memory per row (target <= 300 bytes), the sort (target
-// < 1 s) and the GUI timer's longest gap meanwhile.
+// < 1 s) and the GUI timer's longest gap meanwhile. Last, 100,000 files are
+// marked deleted (three in each of 16,667 small folders, 50,000 in the big
+// folder) and the Deleted List button builds its list: the build's time
+// (target < 5 s) and the process's peak resident size.
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
 #include "model/FoundModel.h"
+#include "ui/kit/FileMask.h"
+#include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
@@ -26,8 +31,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -210,6 +217,34 @@ int main(int argc, char **argv)
     page->m_pRightTree->sortByColumn(4, Qt::AscendingOrder);
     const double sortSeconds = Seconds(sortStart);
 
+    // The deleted list of 100,000 deleted files.
+    quint32 deletedFiles = 0;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (!(e->attributes & kAttrFile))
+            continue;
+        const bool inBig = e->parentId == 16 + folders * 20;
+        const quint32 index = e->id - e->parentId - 1; // its place in a small folder
+        if ((inBig && e->id % 20 == 0 && deletedFiles < 100000) || (!inBig && e->parentId < 16 + 16667 * 20 && index < 3)) {
+            e->entryFlags |= kEntryDeleted;
+            ++deletedFiles;
+        }
+    }
+    gApp.DetailsViewActive = 1;
+    const auto deletedStart = std::chrono::steady_clock::now();
+    page->m_pDeletedListButton->click();
+    while (page->m_pFileMask->isVisible() || page->m_DeletedFilterThread.isRunning()
+           || page->m_pDeletedListTree->topLevelItemCount() == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (Seconds(deletedStart) > 600)
+            break;
+    }
+    const double deletedSeconds = Seconds(deletedStart);
+    int deletedItems = 0;
+    for (QTreeWidgetItemIterator it(page->m_pDeletedListTree); *it; ++it)
+        ++deletedItems;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+
     std::printf("entries: %u (%u folders of 19 files, one folder of %u files)\n", entries, folders, bigFiles);
     std::printf("insertion: page %.3f s, headless %.3f s, ratio %.2f (target <= 1.5)\n", pageSeconds,
                 headlessSeconds, pageSeconds / headlessSeconds);
@@ -222,6 +257,9 @@ int main(int argc, char **argv)
                 "(target <= 300), longest GUI gap %lld ms (target <= 200)\n",
                 rows, listSeconds, rows ? listSeconds * 1e6 / rows : 0.0, rowBytes, static_cast<long long>(listingGap));
     std::printf("sort of the listing by size: %.3f s (target < 1.0)\n", sortSeconds);
+    std::printf("deleted list of %u deleted files: %d folders in %.3f s (target < 5.0), %u files counted, "
+                "peak resident size %ld MB\n",
+                deletedFiles, deletedItems, deletedSeconds, page->m_Found[2].FileCount, usage.ru_maxrss / 1024);
     delete page;
     ClearFoundModel();
     return 0;

@@ -16,6 +16,14 @@
 // beside `zip -q -6 -r` of the files dd wrote. Before the timing every
 // saved file equals the bytes dd copies.
 //
+//        save_throughput --fs ntfs [--image-mib N] [--big-mib N] [--files N] WORKDIR
+// An NTFS image of tests/fixtures/make_ntfs_save_bench.sh (defaults 1024,
+// 512, 4000: one big random file and N small files of 200 bytes to 32 KiB;
+// WORKDIR/ntfs.img is reused), read by the NTFS reader's quick scan, then
+// the "data" tree saved beside `tsk_recover -a` and the big file beside the
+// faster of `icat` and `ntfscat`. Before the timing the saved tree equals
+// tsk_recover's (sha256).
+//
 //        save_throughput --hash-only [--image-mib N] [--big-mib N] WORKDIR
 // A hash-only run over one big file of a FAT32 image (defaults 1024 and
 // 512; WORKDIR/bench.img is reused when it exists), SHA-256 and then MD5
@@ -25,6 +33,7 @@
 //
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
+#include "NtfsBenchScan.h"
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -41,7 +50,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
@@ -274,10 +285,14 @@ int RawBench(const QString &work, int imageMib)
     std::printf("sha256: %d saved finds equal dd's copies of the same offsets and sizes\n", finds);
 
     std::vector<double> ours, dd, oursZip, zip;
+    // A saving run leaves the files it saved unmarked: marked again before
+    // every timed run.
     for (int run = 0; run < 3; ++run) {
         fresh();
+        Mark(whole);
         ours.push_back(Save(out + QStringLiteral("/ours"), false));
         dd.push_back(TimeShell(QStringLiteral("bash %1 %2").arg(Quote(script), Quote(out + "/dd"))));
+        Mark(whole);
         oursZip.push_back(Save(out + QStringLiteral("/zip"), true));
         zip.push_back(TimeShell(QStringLiteral("cd %1 && zip -q -6 -r %2 .").arg(Quote(out + "/dd"), Quote(out + "/peer.zip"))));
     }
@@ -286,6 +301,107 @@ int RawBench(const QString &work, int imageMib)
     std::printf("plain vs dd loop: ours=%.3f peer=%.3f ratio=%.2f\n", o, d, d / o);
     std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
     Finish(out);
+    return 0;
+}
+
+// The NTFS road: the tree below "data" and the big file saved beside
+// tsk_recover, icat and ntfscat.
+int NtfsBench(QCoreApplication &app, const QString &work, int imageMib, int bigMib, int files)
+{
+    const QString image = work + QStringLiteral("/ntfs.img");
+    if (!QFileInfo::exists(image)
+        && !Shell(QStringLiteral("bash %1 %2 %3 %4 %5")
+                      .arg(Quote(SourceTree() + "/tests/fixtures/make_ntfs_save_bench.sh"), Quote(work))
+                      .arg(imageMib)
+                      .arg(bigMib)
+                      .arg(files)))
+        return Fail(QStringLiteral("cannot make the image"));
+    QString inodes;
+    Shell(QStringLiteral("fls -r -p %1 | grep -E '\\s(data/Big File.bin)$' | sed -E 's/^[^0-9]*([0-9-]+):.*/\\1/'")
+              .arg(Quote(image)),
+          &inodes);
+    const QString bigInode = inodes.trimmed();
+    if (bigInode.isEmpty())
+        return Fail(QStringLiteral("fls does not list data/Big File.bin"));
+    const QString out = work + QStringLiteral("/out");
+    auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+    };
+    // The files below "data", nothing else.
+    QSet<quint32> inData;
+    const auto underData = [&inData](const FoundEntry *e) { return inData.contains(e->id); };
+    const auto bigOnly = [](const FoundEntry *e) {
+        return e->name && QString::fromUtf16(e->name) == QLatin1String("Big File.bin");
+    };
+    int result = 0;
+    quint64 bytes = 0;
+    std::vector<double> ours, tsk, oursBig, icat, ntfscat, oursZip, zip;
+    RunNtfsScan(app, image, false, nullptr, [&] {
+        // The ids below the folder "data".
+        QHash<quint32, quint32> parent;
+        quint32 dataId = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            parent.insert(e->id, e->parentId);
+            if (IsFolderEntry(*e) && e->name && QString::fromUtf16(e->name) == QLatin1String("data"))
+                dataId = e->id;
+        }
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            quint32 id = e->id;
+            for (int depth = 0; depth < 64 && id && id != dataId; ++depth)
+                id = parent.value(id) == id ? 0 : parent.value(id);
+            if (dataId && id == dataId && e->id != dataId) {
+                inData.insert(e->id);
+                if (!IsFolderEntry(*e))
+                    bytes += e->size;
+            }
+        }
+        if (inData.isEmpty()) {
+            result = Fail(QStringLiteral("the NTFS reader lists nothing below data"));
+            return;
+        }
+        // Correctness first: the saved tree is tsk_recover's.
+        fresh();
+        Mark(underData);
+        Save(out + QStringLiteral("/ours"), false);
+        Shell(QStringLiteral("tsk_recover -a %1 %2 >/dev/null").arg(Quote(image), Quote(out + "/tsk")));
+        QString oursData;
+        Shell(QStringLiteral("find %1 -type d -name data | head -1").arg(Quote(out + "/ours")), &oursData);
+        if (oursData.trimmed().isEmpty()
+            || TreeSums(oursData.trimmed()) != TreeSums(out + QStringLiteral("/tsk/data")))
+        {
+            result = Fail(QStringLiteral("the saved tree differs from tsk_recover's"));
+            return;
+        }
+        std::printf("sha256: saved tree equals tsk_recover -a's (%d entries below data)\n", inData.size());
+        for (int run = 0; run < 3; ++run) {
+            fresh();
+            Mark(underData);
+            ours.push_back(Save(out + QStringLiteral("/ours"), false));
+            tsk.push_back(TimeShell(QStringLiteral("tsk_recover -a %1 %2 >/dev/null").arg(Quote(image), Quote(out + "/tsk"))));
+            Mark(bigOnly);
+            oursBig.push_back(Save(out + QStringLiteral("/big"), false));
+            icat.push_back(TimeShell(QStringLiteral("icat %1 %2 > %3").arg(Quote(image), bigInode, Quote(out + "/icat.bin"))));
+            ntfscat.push_back(TimeShell(QStringLiteral("ntfscat %1 %2 > %3")
+                                            .arg(Quote(image), Quote(QStringLiteral("/data/Big File.bin")),
+                                                 Quote(out + "/ntfscat.bin"))));
+            Mark(underData);
+            oursZip.push_back(Save(out + QStringLiteral("/zip"), true));
+            zip.push_back(TimeShell(QStringLiteral("cd %1 && zip -q -6 -r %2 data").arg(Quote(out + "/tsk"), Quote(out + "/peer.zip"))));
+        }
+    });
+    if (result)
+        return result;
+    const double o = Median(ours), t = Median(tsk), ob = Median(oursBig), ic = Median(icat), nc = Median(ntfscat),
+                 oz = Median(oursZip), z = Median(zip);
+    const double faster = std::min(ic, nc);
+    std::printf("image=%d MiB big=%d MiB files=%d bytes=%llu\n", imageMib, bigMib, files,
+                static_cast<unsigned long long>(bytes));
+    std::printf("plain vs tsk_recover -a: ours=%.3f peer=%.3f ratio=%.2f\n", o, t, t / o);
+    std::printf("big file vs faster of icat (%.3f) and ntfscat (%.3f): ours=%.3f peer=%.3f ratio=%.2f\n", ic, nc, ob,
+                faster, faster / ob);
+    std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
+    QDir(out).removeRecursively();
     return 0;
 }
 
@@ -390,6 +506,13 @@ int main(int argc, char **argv)
         return HashBench(work, args.contains(QLatin1String("--image-mib")) ? imageMib : 1024,
                          args.contains(QLatin1String("--big-mib")) ? bigMib : 512);
     }
+    if (fs == QLatin1String("ntfs") && !work.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return NtfsBench(app, work, args.contains(QLatin1String("--image-mib")) ? imageMib : 1024,
+                         args.contains(QLatin1String("--big-mib")) ? bigMib : 512,
+                         args.contains(QLatin1String("--files")) ? files : 4000);
+    }
     if (fs == QLatin1String("raw") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
         QDir().mkpath(work);
@@ -397,7 +520,7 @@ int main(int argc, char **argv)
     }
     if (work.isEmpty() || fs != QLatin1String("fat") || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2
         || files < 1)
-        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw] [--hash-only] [--image-mib N] [--big-mib N] "
+        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs] [--hash-only] [--image-mib N] [--big-mib N] "
                                    "[--files N] WORKDIR"));
     work = QFileInfo(work).absoluteFilePath();
     QDir().mkpath(work);

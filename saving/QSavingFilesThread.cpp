@@ -795,7 +795,9 @@ bool QSavingFilesThread::TargetFileTime(const FoundEntry *e, qint64 *secondsUtc)
     if (e->fsKind == FsNtfs && !(e->entryFlags & kEntryRemnantOrSignature)) {
         ok = FileTimePartsToSystemTime(st, e->modifiedTimeLow, e->modifiedTimeHigh);
     } else if (e->entryFlags & kEntryRemnantOrSignature) {
-        ok = FileTimePartsToSystemTime(st, e->createdTimeLow, e->createdTimeHigh);
+        // A find without a stamp keeps the time it is written at.
+        ok = (e->createdTimeLow | e->createdTimeHigh) != 0
+            && FileTimePartsToSystemTime(st, e->createdTimeLow, e->createdTimeHigh);
     } else if (fileSysKind == 2 || (fileSysKind == 4 && e->fsKind == FsFat)) {
         ok = e->dataStart == kFileTimeMark ? FileTimePartsToSystemTime(st, e->modifiedTimeLow, e->modifiedTimeHigh)
                                            : fatWords(e->modifiedTimeLow, e->modifiedTimeHigh);
@@ -1203,7 +1205,7 @@ bool QSavingFilesThread::SavePlan(FoundEntry *e, const PiecePlan &plan, quint8 h
     if (!HashBeforeSaving(e, hasherCode))
         return false;
     const bool ok = WritePieces(e, plan.pieces, plan.size, plan.sectorBytes, plan.read);
-    SaveExtentFile(e, currentFileName);
+    SaveExtentFile(e, currentFileName, plan);
     return ok;
 }
 

@@ -315,6 +315,17 @@ private:
     PiecePlan PlanExFatPieces(FoundEntry *entry, quint8 deletedFolder);
     // The saver's end: the plan hashed (hasher `hasherCode`) and written.
     bool SavePlan(FoundEntry *entry, const PiecePlan &plan, quint8 hasherCode);
+    // The previews of a photo its file system's records locate, read through
+    // the pieces the photo was saved from (a fragmented photo's preview may
+    // lie in any of them); photos located by position read from their first
+    // sector on.
+    void SaveExtentFile(FoundEntry *entry, const QString &photoName, const PiecePlan &plan);
+    // Where bytes [offset, offset + length) of the photo lie: runs of source
+    // sectors, `*skip` bytes into the first.
+    using PreviewLocator =
+        std::function<std::vector<std::pair<qint64, quint64>>(quint64 offset, quint64 length, quint32 *skip)>;
+    void WritePreviews(FoundEntry *entry, const QString &photoName, quint32 sectorBytes, qint64 sourceEnd,
+                       const SectorReader &read, const PreviewLocator &locate);
     // The hasher's end: the plan's pieces into the current hash.
     bool HashPlan(FoundEntry *entry, const PiecePlan &plan);
     // The hasher's end of a walk: true when the file was read whole; what

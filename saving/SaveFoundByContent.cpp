@@ -140,7 +140,64 @@ void QSavingFilesThread::SaveExtentFile(FoundEntry *e, const QString &photoName)
         return;
     FileSystemReader &reader = *start.reader;
     const quint32 sectorBytes = reader.SectorBytes();
-    const qint64 sourceEnd = SourceEndOf(reader);
+    if (sectorBytes == 0)
+        return;
+    const qint64 first = start.sector;
+    const SectorReader read = [&reader](quint64 sector, quint32 count, void *buffer) {
+        return sector <= quint64(std::numeric_limits<qint64>::max())
+            && reader.ReadSourceSectors(qint64(sector), buffer, count);
+    };
+    WritePreviews(e, photoName, sectorBytes, SourceEndOf(reader), read,
+                  [first, sectorBytes](quint64 offset, quint64 length, quint32 *skip) {
+                      *skip = quint32(offset % sectorBytes);
+                      return std::vector<std::pair<qint64, quint64>>{
+                          {first + qint64(offset / sectorBytes), quint64(*skip) + length}};
+                  });
+}
+
+void QSavingFilesThread::SaveExtentFile(FoundEntry *e, const QString &photoName, const PiecePlan &plan)
+{
+    if (!e || !e->extent)
+        return;
+    if (e->entryFlags & kEntryRemnantOrSignature) {
+        SaveExtentFile(e, photoName);
+        return;
+    }
+    const quint32 sectorBytes = plan.sectorBytes;
+    if (sectorBytes == 0 || !plan.read)
+        return;
+    const std::vector<SavePiece> &pieces = plan.pieces;
+    WritePreviews(e, photoName, sectorBytes, 0, plan.read,
+                  [&pieces, sectorBytes](quint64 offset, quint64 length, quint32 *skip) {
+                      std::vector<std::pair<qint64, quint64>> runs;
+                      *skip = 0;
+                      quint64 at = 0; // the photo's byte where the piece starts
+                      for (const SavePiece &piece : pieces) {
+                          if (length == 0)
+                              break;
+                          const quint64 bytes = quint64(piece.sectors) * sectorBytes;
+                          if (offset >= at + bytes) {
+                              at += bytes;
+                              continue;
+                          }
+                          const quint64 into = runs.empty() ? offset - at : 0;
+                          const quint64 take = qMin<quint64>(length, bytes - into);
+                          const quint64 sector = piece.sector + into / sectorBytes;
+                          if (runs.empty())
+                              *skip = quint32(into % sectorBytes);
+                          // A sector no signed position holds is read as missing.
+                          runs.push_back({sector > quint64(std::numeric_limits<qint64>::max()) ? -1 : qint64(sector),
+                                          (runs.empty() ? *skip : 0) + take});
+                          length -= take;
+                          at += bytes;
+                      }
+                      return runs;
+                  });
+}
+
+void QSavingFilesThread::WritePreviews(FoundEntry *e, const QString &photoName, quint32 sectorBytes,
+                                       qint64 sourceEnd, const SectorReader &read, const PreviewLocator &locate)
+{
     const QString nameTail = photoName.right(4);
     const bool single = zipOutput && zipSingleFile;
     const auto taken = [this, single](const QString &name) {
@@ -161,27 +218,25 @@ void QSavingFilesThread::SaveExtentFile(FoundEntry *e, const QString &photoName)
                                          e->location, taken);
         if (name.isEmpty())
             continue;
-        const qint64 firstSector = start.sector + qint64(offset / sectorBytes);
-        const quint32 skip = quint32(offset % sectorBytes);
-        const SectorReader read = [&reader](quint64 sector, quint32 count, void *buffer) {
-            return sector <= quint64(std::numeric_limits<qint64>::max())
-                && reader.ReadSourceSectors(qint64(sector), buffer, count);
-        };
+        quint32 skip = 0;
+        const std::vector<std::pair<qint64, quint64>> runs = locate(offset, length, &skip);
         WriteEmbeddedPreview(e, name, [&](const ByteSink &sink) {
             // The preview's bytes from the sector that holds its first one,
             // its start put right on the way.
             bool first = true;
-            return CopyByteRuns({{firstSector, quint64(skip) + length}}, kRawChunkSectors, sectorBytes, sourceEnd,
-                                read, [&](const quint8 *data, qint64 bytes, int *error) {
-                                    if (!first)
-                                        return sink(data, bytes, error);
-                                    first = false;
-                                    if (bytes <= qint64(skip))
-                                        return true;
-                                    quint8 *start = const_cast<quint8 *>(data) + skip;
-                                    RepairPreviewStart(start, quint64(bytes - skip), nameTail);
-                                    return sink(start, bytes - skip, error);
-                                });
+            return CopyByteRuns(
+                runs, kRawChunkSectors, sectorBytes, sourceEnd, read,
+                [&](const quint8 *data, qint64 bytes, int *error) {
+                    if (!first)
+                        return sink(data, bytes, error);
+                    first = false;
+                    if (bytes <= qint64(skip))
+                        return true;
+                    quint8 *start = const_cast<quint8 *>(data) + skip;
+                    RepairPreviewStart(start, quint64(bytes - skip), nameTail);
+                    return sink(start, bytes - skip, error);
+                },
+                false);
         });
     }
 }

@@ -13,6 +13,7 @@
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveNames.h"
 #include "NtfsImage.h"
+#include "SplitMovieParts.h"
 #include "TestPaths.h"
 
 #include <QCryptographicHash>
@@ -22,6 +23,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cstring>
 
 namespace savetest {
 
@@ -325,6 +328,102 @@ inline RunResult RunSave(QSavingFilesThread &t, const QString &dest, quint8 zipO
         r.stopReason = summary.first().at(4).toString();
     }
     return r;
+}
+
+inline QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An entry of the result model made by hand, checked.
+inline FoundEntry *AddEntry(quint32 id, quint32 parent, const QString &name, bool folder = false)
+{
+    auto *e = new FoundEntry;
+    std::memset(static_cast<void *>(e), 0, sizeof *e);
+    e->id = id;
+    e->parentId = parent;
+    e->name = new char16_t[name.size() + 1];
+    std::memcpy(e->name, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
+    e->fsKind = FsFat;
+    e->attributes = folder ? kAttrFolder : kAttrFile;
+    e->treeMark = kMarkChecked;
+    e->next = gApp.FoundListHead;
+    gApp.FoundListHead = e;
+    gApp.FoundIdIndex.insert(id, e);
+    gApp.FoundChildrenIndex.insert(parent, e);
+    return e;
+}
+
+// A file found by its content: `size` bytes from `sector`.
+inline FoundEntry *AddFind(quint32 id, const QString &name, quint64 sector, quint64 size)
+{
+    FoundEntry *e = AddEntry(id, 1, name);
+    e->entryFlags = kEntryRemnantOrSignature;
+    e->location = sector;
+    e->size = size;
+    return e;
+}
+
+// The root folder goes to the head of the list: the run starts there.
+inline void AddRoot()
+{
+    AddEntry(1, 0, QStringLiteral("root"), true);
+}
+
+// The video frames ffprobe decodes from the movie at `path` (-1: none).
+inline int VideoFrames(const QString &path)
+{
+    int code = -1;
+    const QString out = Run(QStringLiteral("ffprobe"),
+                            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                             QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                             QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+                             path},
+                            &code);
+    return code == 0 ? out.trimmed().toInt() : -1;
+}
+
+// A camera movie of `code` by make_camera_movie.py from a four-second
+// ffmpeg MOV (DIR/camera.mov, 100 frames, made once), its media box `back`
+// blocks before the place its sizes name and a 3000-byte "skip" box after
+// it: the folder with laid.bin and rebuilt.mov, empty when it could not be
+// made (`*log` says why).
+inline QString MakeCameraLayout(const QString &dir, int code, int back, QString *log)
+{
+    const QString original = dir + QStringLiteral("/camera.mov");
+    if (!QFile::exists(original))
+        Ffmpeg({QStringLiteral("testsrc=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("4"),
+                QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"),
+                QStringLiteral("-movflags"), QStringLiteral("+faststart")},
+               original);
+    if (!QFile::exists(original)) {
+        *log = QStringLiteral("ffmpeg could not make the movie");
+        return QString();
+    }
+    const QString layout = dir + QStringLiteral("/camera-%1-%2").arg(code).arg(back);
+    int status = -1;
+    *log = Run(QStringLiteral("python3"),
+               {FixtureScript(QStringLiteral("make_camera_movie.py")), original, layout, QStringLiteral("--code"),
+                QString::number(code), QStringLiteral("--back"), QString::number(back), QStringLiteral("--skip"),
+                QStringLiteral("3000")},
+               &status);
+    return status == 0 ? layout : QString();
+}
+
+// What a saving run wrote at `saved` from a card holding MakeCameraLayout's
+// `layout`: the rebuilt movie, decoding to the original's 100 frames, when
+// the media box was `joined`; else the bytes as laid.
+inline void CheckSavedCameraMovie(const QString &saved, const QString &layout, bool joined)
+{
+    const QByteArray bytes = ReadBytes(saved);
+    QCOMPARE(bytes == ReadBytes(layout + QStringLiteral("/rebuilt.mov")), joined);
+    if (!joined) {
+        QCOMPARE(bytes, ReadBytes(layout + QStringLiteral("/laid.bin")));
+        return;
+    }
+    QCOMPARE(VideoFrames(saved), 100);
+    QCOMPARE(VideoFrames(QFileInfo(layout).path() + QStringLiteral("/camera.mov")), 100);
 }
 
 } // namespace savetest

@@ -187,6 +187,18 @@ private slots:
 
         QVERIFY(LoadExFatImage(image, 512));
         MarkAll();
+        // Previews (offset, length) as a raw photo's would be recorded: across
+        // the joins of big.bin's 256 KiB pieces and inter_a.bin's 64 KiB ones.
+        const QMap<QString, QList<quint32>> previews{
+            {QStringLiteral("big.bin"), {262144 - 1000, 3000, 600001, 5000}},
+            {QStringLiteral("inter_a.bin"), {65536 - 7, 65536 + 100, 0, 0}}};
+        for (auto it = previews.cbegin(); it != previews.cend(); ++it) {
+            FoundEntry *e = FindFile(it.key());
+            QVERIFY(e);
+            e->extent = new FoundEntryExtent;
+            std::copy(it.value().begin(), it.value().end(), e->extent->values);
+            e->extentKind = kExtentKindBlock;
+        }
         FileHashTable.Free();
         gApp.HashDuringSavingOn = 1;
         gApp.IgnoreSystemFilesHashOn = 0;
@@ -207,6 +219,20 @@ private slots:
             whileSaving[e] = StoredFor(e->id, e->parentId);
             QCOMPARE(whileSaving[e].size(), 1);
             QCOMPARE(whileSaving[e].first().value(0).second, QtHex(it.value()));
+            // Each preview holds the file's own bytes at its offset, read
+            // through the same clusters.
+            const QList<quint32> extent = previews.value(it.key());
+            for (int i = 0; i < 2; ++i) {
+                const QString name = it.key().section(QLatin1Char('.'), 0, 0) + (i ? "-T2.jpg" : "-T1.jpg");
+                QDirIterator preview(dest.path(), {SafeName(name)}, QDir::Files, QDirIterator::Subdirectories);
+                QVERIFY2(preview.hasNext() == (extent[2 * i] != 0),
+                         qPrintable(name + QStringLiteral(" among: ") + Run(QStringLiteral("find"), {dest.path()})));
+                if (extent[2 * i] == 0)
+                    continue;
+                QFile f(preview.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QVERIFY2(f.readAll() == it.value().mid(extent[2 * i], extent[2 * i + 1]), qPrintable(name));
+            }
         }
         // The scan's own hasher walks the same clusters.
         FileHashTable.Free();
@@ -256,6 +282,66 @@ private slots:
         Run(QStringLiteral("bash"), {"-c", QStringLiteral("icat '%1' %2 > '%3'").arg(m_image, m.captured(1), tsk)}, &code);
         QCOMPARE(code, 0);
         QCOMPARE(Sha256(Ci(dest.path(), "#Root/IMG-0001.JPG")), Sha256(tsk));
+    }
+
+    // A real movie (ffmpeg MOV) in a camera's layout by make_camera_movie.py,
+    // laid in the free clusters of an exFAT card image and found by its
+    // content: the saved movie is the rebuilt one and decodes to as many
+    // frames; a media box further back than the reader looks gives the
+    // contiguous bytes.
+    void cameraMovieFromFfmpeg_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("back"); // blocks before the place the sizes name
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("camera 2: box at the place named, skip after it") << 2 << 0 << true;
+        QTest::newRow("camera 6: box 32 sectors back") << 6 << 4 << true;
+        QTest::newRow("camera 2: box 40 sectors back: contiguous") << 2 << 5 << false;
+    }
+
+    void cameraMovieFromFfmpeg()
+    {
+        QFETCH(int, code);
+        QFETCH(int, back);
+        QFETCH(bool, joined);
+        QString log;
+        const QString layout = MakeCameraLayout(m_dir.path(), code, back, &log);
+        if (layout.isEmpty() && log.startsWith(QLatin1String("ffmpeg")))
+            QSKIP(qPrintable(log));
+        QVERIFY2(!layout.isEmpty(), qPrintable(log));
+        // A fresh card of 4 KiB clusters; the movie's bytes from cluster 100 on.
+        const QString card = layout + QStringLiteral("/card.img");
+        const quint32 cluster = 100;
+        int status = -1;
+        log = Run(QStringLiteral("bash"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; truncate -s 32M \"$1\" && "
+                                  "mkfs.exfat -c 4K \"$1\" >/dev/null && python3 -c \"$3\" \"$1\" \"$2\" %1")
+                       .arg(cluster),
+                   QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"),
+                   QStringLiteral("import struct,sys\nf=open(sys.argv[1],'r+b')\nb=f.read(512)\n"
+                                  "heap=struct.unpack_from('<I',b,88)[0]\nspc=1<<b[109]\n"
+                                  "f.seek((heap+(int(sys.argv[3])-2)*spc)*512)\nf.write(open(sys.argv[2],'rb').read())\n")},
+                  &status);
+        if (status != 0)
+            QSKIP(qPrintable(QStringLiteral("mkfs.exfat: ") + log));
+        const QByteArray laid = ReadBytes(layout + QStringLiteral("/laid.bin"));
+        const QByteArray sum = ImageSum(card);
+        LoadExFatImage(card, 512);
+        gApp.SelectedDrive->Volume()->SetTypeText(QStringLiteral("REMOVABLE"));
+        ClearFoundModel();
+        FoundEntry *e = AddFind(10, QStringLiteral("MVI_0001.MOV"), cluster, quint64(laid.size()));
+        e->fsKind = FsExFat;
+        e->detailFlags = 0x40;
+        e->rawDetail = quint8(code);
+        AddRoot();
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        QCOMPARE(ImageSum(card), sum);
+        CheckSavedCameraMovie(Ci(dest.path(), "#Root/MVI-0001.MOV"), layout, joined);
     }
 
     // The developer tool saves what it found and ends with its summary line;

@@ -8,9 +8,15 @@
 
 #include "CameraMovie.h"
 #include "HashOracle.h"
+#include "PhotoRecReport.h"
+#include "SplitMovieParts.h"
 #include "saving/FoundByContentPlan.h"
 #include "signatures/engine/VideoRecords.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -35,46 +41,6 @@ bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-FoundEntry *AddEntry(quint32 id, quint32 parent, const QString &name, bool folder = false)
-{
-    auto *e = new FoundEntry;
-    std::memset(static_cast<void *>(e), 0, sizeof *e);
-    e->id = id;
-    e->parentId = parent;
-    e->name = new char16_t[name.size() + 1];
-    std::memcpy(e->name, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
-    e->fsKind = FsFat;
-    e->attributes = folder ? kAttrFolder : kAttrFile;
-    e->treeMark = kMarkChecked;
-    e->next = gApp.FoundListHead;
-    gApp.FoundListHead = e;
-    gApp.FoundIdIndex.insert(id, e);
-    gApp.FoundChildrenIndex.insert(parent, e);
-    return e;
-}
-
-// A file found by its content: `size` bytes from `sector`.
-FoundEntry *AddFind(quint32 id, const QString &name, quint64 sector, quint64 size)
-{
-    FoundEntry *e = AddEntry(id, 1, name);
-    e->entryFlags = kEntryRemnantOrSignature;
-    e->location = sector;
-    e->size = size;
-    return e;
-}
-
-// The root folder goes to the head of the list: the run starts there.
-void AddRoot()
-{
-    AddEntry(1, 0, QStringLiteral("root"), true);
 }
 
 FoundVideoRecord *AddMovieRecord(quint8 kind)
@@ -434,6 +400,61 @@ private slots:
         QCOMPARE(saved, expected);
     }
 
+    // A real movie (ffmpeg MOV) in a camera's layout by make_camera_movie.py,
+    // copied onto a FAT card image by mcopy and found by its content: the
+    // saved movie is the rebuilt one and decodes to as many frames; a media
+    // box further back than the reader looks gives the contiguous bytes.
+    void cameraMovieFromFfmpeg_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("back"); // blocks before the place the sizes name
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("camera 1: box at the place named, skip after it") << 1 << 0 << true;
+        QTest::newRow("camera 5: field in the second block") << 5 << 0 << true;
+        QTest::newRow("camera 4: box 32 sectors back") << 4 << 4 << true;
+        QTest::newRow("camera 1: box 40 sectors back: contiguous") << 1 << 5 << false;
+    }
+
+    void cameraMovieFromFfmpeg()
+    {
+        QFETCH(int, code);
+        QFETCH(int, back);
+        QFETCH(bool, joined);
+        QString log;
+        const QString layout = MakeCameraLayout(m_dir.path(), code, back, &log);
+        if (layout.isEmpty() && log.startsWith(QLatin1String("ffmpeg")))
+            QSKIP(qPrintable(log));
+        QVERIFY2(!layout.isEmpty(), qPrintable(log));
+        int status = -1;
+        const QString card = layout + QStringLiteral("/card.img");
+        log = Run(QStringLiteral("bash"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; "
+                                  "truncate -s 32M \"$1\" && mkfs.vfat -F 16 \"$1\" >/dev/null && "
+                                  "mcopy -i \"$1\" \"$2\" ::/MVI_0001.MOV"),
+                   QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin")},
+                  &status);
+        if (status != 0)
+            QSKIP(qPrintable(QStringLiteral("mkfs.vfat / mcopy: ") + log));
+        const auto inode = QRegularExpression(QStringLiteral("r/r (\\d+):\\tMVI_0001.MOV")).match(Run(QStringLiteral("fls"), {card}));
+        QVERIFY(inode.hasMatch());
+        const auto first = QRegularExpression(QStringLiteral("Sectors:\\s+(\\d+)"))
+                               .match(Run(QStringLiteral("istat"), {card, inode.captured(1)}));
+        QVERIFY(first.hasMatch());
+        const QByteArray laid = ReadBytes(layout + QStringLiteral("/laid.bin"));
+        UseImage(ReadBytes(card), 1, true);
+        FoundEntry *e = AddFind(10, QStringLiteral("MVI_0001.MOV"), first.captured(1).toULongLong(), quint64(laid.size()));
+        e->detailFlags = 0x40;
+        e->rawDetail = quint8(code);
+        AddRoot();
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        CheckSavedCameraMovie(SavedPath(dest.path(), SafeName(QStringLiteral("MVI_0001.MOV"))), layout, joined);
+    }
+
     // Hashing while saving: each find read whole gets one record whose values
     // are the coreutils sums of the file the run wrote (a find's own run, the
     // parts of a joined movie, a camera movie with its media box apart); a
@@ -501,6 +522,47 @@ private slots:
             QVERIFY(StoredFor(12).isEmpty());
             QVERIFY(!run.failures.filter(QStringLiteral("cut.bin")).isEmpty());
         }
+    }
+
+    // A real movie (ffmpeg MP4) laid apart in the pieces its joined-movie
+    // record names comes out as the original: same sha256, and ffprobe
+    // decodes as many frames.
+    void movieRecordsSaved_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("kind 1: found part, then the mdat orphan") << 1;
+        QTest::newRow("kind 5: found part with its media data, then the moov") << 5;
+        QTest::newRow("kind 2: found part, media data before the moov, the moov") << 2;
+        QTest::newRow("kind 4: found part, orphan at byte 500 with its lead") << 4;
+    }
+
+    void movieRecordsSaved()
+    {
+        QFETCH(int, kind);
+        const QString original = m_dir.filePath(QStringLiteral("movie.mp4"));
+        const QByteArray movie = Ffmpeg({QStringLiteral("testsrc=size=640x480:rate=25"), QStringLiteral("-t"),
+                                         QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                                         QStringLiteral("-q:v"), QStringLiteral("2")},
+                                        original);
+        if (movie.size() < 200000)
+            QSKIP("ffmpeg could not make the movie");
+        const LaidMovie laid = LayMovieParts(movie, kind);
+        QVERIFY(!laid.image.isEmpty());
+        UseImage(laid.image);
+        auto *r = new FoundVideoRecord(laid.record);
+        gApp.FoundVideoIndex.insert(r->videoKey, r);
+        FoundEntry *e = AddFind(10, QStringLiteral("movie.mp4"), 100, quint64(movie.size()));
+        e->rawKey = r->videoKey;
+        AddRoot();
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        const QString saved = SavedPath(dest.path(), QStringLiteral("movie.mp4"));
+        QCOMPARE(Sha256(saved), QCryptographicHash::hash(movie, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(VideoFrames(saved), 100);
+        QCOMPARE(VideoFrames(original), 100);
     }
 
     // Previews of a raw photo next to it: "-T1"/"-T2" after the base name,
@@ -664,6 +726,118 @@ private slots:
         }
         QVERIFY2(matched >= 10, qPrintable(QString::number(matched)));
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+
+        // PhotoRec over the same disk: where it carves a file at the start
+        // and with the size of one of ours, our saved bytes are its bytes.
+        if (!zip.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("photorec")).isEmpty())
+            return;
+        QTemporaryDir carveDir;
+        const QList<CarvedFile> carved = RunPhotoRec(image, carveDir.path(), QStringLiteral("blocksize,512,search"));
+        QVERIFY(!carved.isEmpty());
+        int alike = 0;
+        QStringList differ;
+        for (const CarvedFile &c : carved) {
+            if (c.offset < 0 || found.value(c.offset, 0) != quint64(c.size))
+                continue;
+            ++alike;
+            if (!saved.contains(Sha256(c.path)))
+                differ << c.name;
+        }
+        qInfo("PhotoRec carved %d files, %d at the start and with the size of one of ours", int(carved.size()), alike);
+        QVERIFY2(alike >= 10, qPrintable(QString::number(alike)));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char(' '))));
+        QCOMPARE(ImageSum(image), before);
+    }
+
+    // Previews written from photos the signature scan found on a disk: a
+    // JPEG whose thumbnail exiftool put in (the "-T1.jpg" is exiftool's own
+    // extract, and jpeginfo passes both) and a raw photo of the TIFF raw
+    // builder with two previews (its recorded places); a second run into the
+    // same folder numbers the taken preview names and leaves the first ones.
+    void previewsOfFoundPhotos()
+    {
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (tool.isEmpty())
+            QSKIP("scan_image is not built");
+        for (const char *program : {"ffmpeg", "exiftool", "jpeginfo"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 missing").arg(QLatin1String(program))));
+        const QString dir = m_dir.filePath(QStringLiteral("previews"));
+        const QString samples = dir + QStringLiteral("/samples");
+        QVERIFY(QDir().mkpath(samples));
+        int code = -1;
+        const QString log = Run(
+            QStringLiteral("bash"),
+            {QStringLiteral("-c"),
+             QStringLiteral("set -e; cd \"$1\"; f='ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i'; "
+                            "$f testsrc=size=640x480:rate=1 -frames:v 1 -q:v 3 samples/photo.jpg; "
+                            "$f testsrc=size=160x120:rate=1 -frames:v 1 -q:v 5 t.jpg; "
+                            "exiftool -q -overwrite_original '-ThumbnailImage<=t.jpg' samples/photo.jpg; "
+                            "exiftool -b -ThumbnailImage samples/photo.jpg > thumb.jpg; "
+                            "python3 \"$2\" raws > /dev/null; cp raws/nef_two_subifds.nef samples/; "
+                            "python3 \"$3\" samples disk.img manifest.tsv --seed 3"),
+             QStringLiteral("previews"), dir, FixtureScript(QStringLiteral("make_tiff_raw.py")),
+             FixtureScript(QStringLiteral("build_image.py"))},
+            &code);
+        QVERIFY2(code == 0, qPrintable(log));
+        const QString thumb = dir + QStringLiteral("/thumb.jpg");
+        QVERIFY(QFileInfo(thumb).size() > 1000);
+        // The raw builder's record of the two previews.
+        QFile cases(dir + QStringLiteral("/raws/cases.json"));
+        QVERIFY(cases.open(QIODevice::ReadOnly));
+        QJsonArray extent;
+        for (const QJsonValue &row : QJsonDocument::fromJson(cases.readAll()).array())
+            if (row[QStringLiteral("file")].toString() == QLatin1String("nef_two_subifds.nef"))
+                extent = row[QStringLiteral("extent")].toArray();
+        QCOMPARE(extent.size(), 4);
+        const QByteArray raw = ReadBytes(samples + QStringLiteral("/nef_two_subifds.nef"));
+        const QString image = dir + QStringLiteral("/disk.img");
+        const QByteArray before = ImageSum(image);
+
+        const QString dest = dir + QStringLiteral("/saved");
+        bool ran = false;
+        ScanImageSave(tool, QStringLiteral("raw"), QStringLiteral("deep"), image, dest, QString(), &ran);
+        QVERIFY(ran);
+        const auto previews = [&dest](const QString &folder) {
+            QMap<QString, QByteArray> found; // name -> bytes
+            QDirIterator it(dest + QStringLiteral("/#Root/Photos/") + folder, {QStringLiteral("*-T*.jpg")}, QDir::Files);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                found.insert(QFileInfo(path).fileName(), ReadBytes(path));
+            }
+            return found;
+        };
+        const QMap<QString, QByteArray> jpeg = previews(QStringLiteral("JPEG"));
+        QCOMPARE(jpeg.size(), 1);
+        QVERIFY(jpeg.firstKey().endsWith(QLatin1String("-T1.jpg")));
+        const QString saved = dest + QStringLiteral("/#Root/Photos/JPEG/") + jpeg.firstKey();
+        Run(QStringLiteral("cmp"), {saved, thumb}, &code);
+        QCOMPARE(code, 0);
+        for (const QString &picture : {saved, thumb}) {
+            Run(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), picture}, &code);
+            QVERIFY2(code == 0, qPrintable(picture));
+        }
+        // Photos without a stamp of their own keep the time they were written.
+        QVERIFY(QFileInfo(saved).lastModified() > QDateTime::currentDateTime().addDays(-1));
+        QVERIFY(QFileInfo(saved.left(saved.size() - 7) + QStringLiteral(".JPEG")).lastModified()
+                > QDateTime::currentDateTime().addDays(-1));
+        const QMap<QString, QByteArray> nef = previews(QStringLiteral("NEF"));
+        QCOMPARE(nef.size(), 2);
+        QVERIFY(nef.firstKey().endsWith(QLatin1String("-T1.jpg")) && nef.lastKey().endsWith(QLatin1String("-T2.jpg")));
+        QCOMPARE(nef.first(), raw.mid(extent[0].toInt(), extent[1].toInt()));
+        QCOMPARE(nef.last(), raw.mid(extent[2].toInt(), extent[3].toInt()));
+
+        // Again into the same folder: numbered names, the first ones kept.
+        ScanImageSave(tool, QStringLiteral("raw"), QStringLiteral("deep"), image, dest, QString(), &ran);
+        QVERIFY(ran);
+        const QMap<QString, QByteArray> again = previews(QStringLiteral("JPEG"));
+        QCOMPARE(again.size(), 2);
+        QCOMPARE(again.value(jpeg.firstKey()), jpeg.first());
+        const QString numbered = (again.keys().toSet() - jpeg.keys().toSet()).values().value(0);
+        QVERIFY2(QRegularExpression(QStringLiteral("-T1-\\d+\\.jpg$")).match(numbered).hasMatch(), qPrintable(numbered));
+        QCOMPARE(again.value(numbered), jpeg.first());
+        QCOMPARE(previews(QStringLiteral("NEF")).size(), 4);
+        QCOMPARE(ImageSum(image), before);
     }
 
     void previewStartRepairs_data()

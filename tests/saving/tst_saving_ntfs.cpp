@@ -20,12 +20,6 @@ using namespace ntfsoracle;
 
 namespace {
 
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // File name (lower case) -> sha256 of each file saved below `root` or, for
 // archives, of each archive entry.
 QMultiHash<QString, QByteArray> SavedFiles(const QString &root, bool archives)

@@ -11,6 +11,7 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/results/CustomSearchWidget.h"
 #include "ui/results/FolderTreeItems.h"
+#include "ui/results/LeftListCopies.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -90,6 +91,8 @@ void ScanResultPageWdgt::WireNavigation()
 {
     connect(m_pClassicListButton, &QAbstractButton::clicked, this, &ScanResultPageWdgt::OnNormalList);
     connect(m_pFileListButton, &QAbstractButton::clicked, this, &ScanResultPageWdgt::OnFileList);
+    connect(m_pDeletedListButton, &QAbstractButton::clicked, this, &ScanResultPageWdgt::OnFilteredList);
+    connect(&m_DeletedFilterThread, &QFilterThread::OnTreeFilterStart, this, &ScanResultPageWdgt::OnFilterStart);
     for (QTreeWidget *tree : {static_cast<QTreeWidget *>(m_pNormalListTree), static_cast<QTreeWidget *>(m_pFileListTree),
                               static_cast<QTreeWidget *>(m_pDeletedListTree), static_cast<QTreeWidget *>(m_pTagListTree)})
         connect(tree, &QTreeWidget::itemClicked, this, &ScanResultPageWdgt::OnRightTreeWidgetItemShow);
@@ -124,18 +127,11 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pDeletedEmptyPanel->hide();
     m_pTagEmptyPanel->hide();
     // The copy of the list left is refreshed while no job writes to it.
-    if (!gApp.ScanRunning.load() && (current == 3 || current == 4)) {
-        QTreeWidget *tree = current == 3 ? m_pDeletedListTree : m_pTagListTree;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            const int kind = (*it)->text(6).toInt();
-            if (kind < 1 || kind > 4)
-                continue;
-            if (current == 3 && kind == 3)
-                BackupDeletedListTree();
-            else if (current == 4 && kind == 4)
-                BackupTagListTree();
-            break;
-        }
+    if (!gApp.ScanRunning.load()) {
+        if (current == 3 && FirstListCodeIs(m_pDeletedListTree, 3))
+            BackupDeletedListTree();
+        else if (current == 4 && FirstListCodeIs(m_pTagListTree, 4))
+            BackupTagListTree();
     }
     CheckListButtonOf(target);
     gApp.ResultViewMode = target;

@@ -25,6 +25,7 @@
 #include "ui/results/ResultPageThreads.h"
 #include "ui/results/ScanRoads.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -198,6 +199,30 @@ public:
     void BackupDeletedListTree();
     void BackupTagListTree();
     void RestoreDeletedListTree();
+
+    // --- The deleted-files list (DeletedList.cpp) ----------------------------------------
+    // The build's steps: the deleted files and their folders marked in the
+    // model (the marks of the last build cleared first), the folder tree's
+    // path markers, the master copy's folders marked.
+    void MarkDeletedEntries();
+    void MarkFolderTreePaths();
+    void MarkDeletedListFolders();
+    void ClearDeletedListMarks();
+    // Byte 96 of the record (id, kind) under its linked parent.
+    void SetLinkedDeletedFlag(quint32 id, quint8 value, quint8 mask, quint8 fsKind);
+    // The list's files and bytes counted again from the shown list.
+    void RecountDeletedListTotals();
+    // The first folder in the right pane, expanded.
+    void ShowFirstDeletedListFolder();
+    // "No deleted data found...", or the deep-scan offer after a quick scan.
+    void ShowEmptyDeletedList();
+    bool DeletedListDeepScanOffered() const;
+    // What the last build of the deleted or the tag list marked: every file
+    // and folder id, the folders with their kind (one node per file), and
+    // the folders of the master copy.
+    QHash<quint32, quint32> ListedEntryIds;
+    QMultiHash<quint32, quint8> ListedFolderKinds;
+    QList<quint32> ListedFolderIds;
 
     // --- Right tree columns --------------------------------------------------------
     // Labels, hash columns (when two algorithms are chosen and hashing runs
@@ -462,6 +487,10 @@ public slots:
     void OnDetailsViewClicked();
     void OnNormalList();
     void OnFileList();
+    // The Deleted List button: restores the list, or starts its build
+    // (OnFilterStart, through the first filter thread).
+    void OnFilteredList();
+    void OnFilterStart();
     // A click on a left item (and Space on the selected one) lists it.
     void OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int column);
     // A double click on a right row: a folder is revealed and listed.

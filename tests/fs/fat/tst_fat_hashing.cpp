@@ -17,6 +17,7 @@
 
 #include "CameraMovie.h"
 #include "HashOracle.h"
+#include "SplitMovieParts.h"
 #include "FatListingOracle.h"
 #include "FatTestVolume.h"
 #include "FixtureRun.h"
@@ -81,20 +82,6 @@ qint64 FirstSector(const QString &image, const QString &inode)
         .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
         .value(0, QStringLiteral("-1"))
         .toLongLong();
-}
-
-// What ffmpeg makes of its test source with these output options at `path`.
-QByteArray Ffmpeg(const QStringList &output, const QString &path)
-{
-    QProcess ff;
-    ff.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                   QStringLiteral("error"), QStringLiteral("-nostdin"),
-                                                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                                   QStringLiteral("-i")}
-                                           + output + QStringList{path});
-    ff.waitForFinished(60000);
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 enum RuleCase { TwoCodes, SameIdOtherParent, UnknownCodes, NotNow, StopMidFile, UnreadableCluster };
@@ -396,59 +383,11 @@ void TstFatHashing::joinedMovieParts()
     constexpr qint64 s = 512;
     // The movie in three pieces laid apart: A at sector 100, the middle
     // (whole sectors) elsewhere, the tail further on.
-    const int a = 10000;
-    const int m = int((movie.size() - a - 5000) / s * s);
-    const QByteArray partA = movie.left(a), partM = movie.mid(a, m), partC = movie.mid(a + m);
-    QByteArray image(int(8 << 20), '\0');
-    auto lay = [&image](qint64 sector, const QByteArray &bytes) {
-        image.replace(int(sector * s), bytes.size(), bytes);
-    };
-    FoundVideoRecord r{};
-    r.recordSector = 100;
-    r.videoKey = 0x4D4F;
-    r.kind = quint8(kind == 40 ? VideoMdatAttachedAt500 : kind);
-    lay(100, partA);
-    r.headerLength = quint32(a);
-    QByteArray expected = movie;
-    switch (kind) {
-    case 1: // A, then M ‖ C as the orphan
-        r.mediaDataLocation = 3000;
-        r.mediaDataSize = quint32(m + partC.size());
-        lay(3000, partM + partC);
-        break;
-    case 5: // A ‖ M at the record, C as the moov
-        lay(100, partA + partM);
-        r.headerLength = quint32(a);
-        r.mediaDataSize = quint32(m);
-        r.movieHeaderSector = 9000;
-        r.movieHeaderSize = quint32(partC.size());
-        lay(9000, partC);
-        break;
-    case 2: // M ends where the moov C begins
-        r.mediaDataSize = quint32(m + 16);
-        r.movieHeaderSector = 9000;
-        r.movieHeaderSize = quint32(partC.size());
-        lay(9000 - m / s, partM);
-        lay(9000, partC);
-        break;
-    case 4:
-    case 40: { // M ‖ C from 256 sectors before the orphan's sector
-        const qint64 orphan = kind == 4 ? 6000 : 100;
-        r.mediaDataLocation = orphan;
-        r.mediaDataOffset = 500;
-        const qint64 rest = partM.size() + partC.size();
-        QVERIFY(rest > qint64(kMdatAt500Extra));
-        r.mediaDataSize = quint32(rest - qint64(kMdatAt500Extra));
-        if (kind == 4)
-            lay(orphan - 256, partM + partC);
-        else
-            expected = partA; // the part would begin before sector 0
-        break;
-    }
-    default:
-        lay(100, movie);
-        break;
-    }
+    LaidMovie laid = LayMovieParts(movie, kind);
+    QVERIFY(!laid.image.isEmpty());
+    const QByteArray &image = laid.image;
+    FoundVideoRecord &r = laid.record;
+    const QByteArray &expected = laid.expected;
     const QString path = m_dir.filePath(QStringLiteral("disk.img"));
     QVERIFY(WriteFile(path, image));
     SelectDiskImage(path, image.size() / s);

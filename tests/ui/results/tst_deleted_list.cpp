@@ -1,0 +1,362 @@
+// The deleted-files list on a page that scanned a real FAT32 volume (made
+// by mkfs.vfat and mtools, one more file removed with mdel): the list holds
+// exactly the folders leading to the files The Sleuth Kit reports deleted,
+// its totals equal theirs, a later press restores the user's check marks, a
+// second build clears the marks of the first, the busy guards, and what an
+// empty list says (with or without the deep-scan question) by source.
+#include "../kit/KitTestSupport.h"
+#include "FatTestVolume.h"
+#include "TestPaths.h"
+
+#include "disk/DriveRecords.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "ui/kit/DeepScanInfoDlg.h"
+#include "ui/kit/FileMask.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/ResultItems.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/results/DetailsRows.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+
+namespace {
+
+QString Run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A left item's path below its top-level item ("" for the top level), the
+// counts the captions carry cut off.
+QString ItemPath(QTreeWidgetItem *item)
+{
+    static const QRegularExpression count(QStringLiteral(" \\(\\d+\\)$"));
+    QStringList parts;
+    for (QTreeWidgetItem *up = item; up->parent(); up = up->parent())
+        parts.prepend(up->text(0).remove(count));
+    return parts.join(QLatin1Char('/'));
+}
+
+QSet<QString> Paths(QTreeWidget *tree)
+{
+    QSet<QString> paths;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        paths.insert(ItemPath(*it));
+    return paths;
+}
+
+// The model's record of a file by name.
+FoundEntry *EntryNamed(const QString &name)
+{
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (e->name && QString::fromUtf16(e->name) == name)
+            return e;
+    }
+    return nullptr;
+}
+
+// Answers the deep-scan question with "No" once it shows.
+void AnswerDeepScanQuestionNo(bool *seen)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen] {
+        if (auto *question = qobject_cast<DeepScanInfoDlg *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            *seen = true;
+            question->NoButton->click();
+        }
+    });
+    timer->start();
+    QTimer::singleShot(5000, timer, [timer] { timer->deleteLater(); });
+}
+
+} // namespace
+
+class TestDeletedList : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_image;
+    std::unique_ptr<ScanResultPageWdgt> m_page;
+    // fls's deleted files: path -> size.
+    QHash<QString, quint64> m_deleted;
+
+    void PressDeleted()
+    {
+        m_page->m_pDeletedListButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->m_pFileMask->isVisible() && !m_page->m_DeletedFilterThread.isRunning(),
+                                 30000);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PrepareKitEnvironment();
+        if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
+            || QStandardPaths::findExecutable("mdel").isEmpty() || QStandardPaths::findExecutable("fls").isEmpty())
+            QSKIP("dosfstools, mtools and sleuthkit are needed");
+        QProcess make;
+        make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
+        QVERIFY2(make.waitForFinished(180000) && make.exitCode() == 0, make.readAllStandardError().constData());
+        m_image = m_dir.filePath("save32.img");
+        // The only file of its folder goes too.
+        QProcess del;
+        del.setEnvironment(QProcess::systemEnvironment() << "MTOOLS_SKIP_CHECK=1");
+        del.start("mdel", {"-i", m_image, "::/Docs/2019/Q1/report.doc"});
+        QVERIFY(del.waitForFinished(30000) && del.exitCode() == 0);
+
+        // The oracle: deleted regular files with their paths and sizes.
+        const QString listing = Run("fls", {"-r", "-d", "-p", m_image});
+        QVERIFY(!listing.isEmpty());
+        static const QRegularExpression line(QStringLiteral("^r/r \\* (\\d+)(?:\\(realloc\\))?:\\t(.+)$"),
+                                             QRegularExpression::MultilineOption);
+        for (auto m = line.globalMatch(listing); m.hasNext();) {
+            const QRegularExpressionMatch hit = m.next();
+            if (hit.captured(2).startsWith(QLatin1String("$OrphanFiles")))
+                continue;
+            const QString facts = Run("istat", {m_image, hit.captured(1)});
+            static const QRegularExpression size(QStringLiteral("\\nSize: (\\d+)"));
+            m_deleted.insert(hit.captured(2), size.match(facts).captured(1).toULongLong());
+        }
+        // (A short name loses its first letter when deleted: "_eport.doc".)
+        QVERIFY2(m_deleted.contains(QStringLiteral("Docs/2019/Q1/_eport.doc")), qPrintable(listing));
+
+        EnsureFatReader();
+        SelectFatVolumeImage(m_image, 1, 0);
+        ClearFoundModel();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->InitScanView();
+        m_page->show();
+        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
+        m_page->StartQuickScan();
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
+        QTest::qWait(200);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isModal() || top->inherits("MsgInfoDlg"))
+                top->close();
+        }
+        gApp.DetailsViewActive = 1;
+        QVERIFY(m_page->m_pNormalListTree->topLevelItemCount() > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        m_page.reset();
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        FreeGlobalDriveList();
+        FinishKitEnvironment();
+    }
+
+    // The first press builds the list: the folders leading to the deleted
+    // files and nothing else, all checked and counted as marked, the
+    // totals of fls/istat, the root's deleted files on the right.
+    void build()
+    {
+        m_page->m_pClassicListButton->click();
+        PressDeleted();
+        QCOMPARE(gApp.ResultViewMode, 3u);
+        QVERIFY(m_page->m_pDeletedListButton->isChecked());
+        QVERIFY(!m_page->m_pClassicListButton->isChecked());
+        QVERIFY(m_page->m_pDeletedListTree->isVisible());
+
+        QSet<QString> expected;
+        quint64 bytes = 0;
+        for (auto it = m_deleted.cbegin(); it != m_deleted.cend(); ++it) {
+            QStringList parts = it.key().split(QLatin1Char('/'));
+            parts.removeLast();
+            for (int n = 0; n <= parts.size(); ++n)
+                expected.insert(QStringList(parts.mid(0, n)).join(QLatin1Char('/')));
+            bytes += it.value();
+        }
+        QCOMPARE(Paths(m_page->m_pDeletedListTree), expected);
+        QVERIFY(!Paths(m_page->m_pDeletedListTree).contains(QStringLiteral("Fotos+Bilder")));
+        for (QTreeWidgetItemIterator it(m_page->m_pDeletedListTree); *it; ++it) {
+            QCOMPARE((*it)->checkState(0), Qt::Checked);
+            QCOMPARE((*it)->text(6), QStringLiteral("3"));
+        }
+        QCOMPARE(m_page->m_Found[2].FileCount, quint32(m_deleted.size()));
+        QCOMPARE(m_page->m_Found[2].TotalBytes, bytes);
+        QCOMPARE(m_page->m_Selection[2].MarkedFiles, qint32(m_deleted.size()));
+        QCOMPARE(m_page->m_Selection[2].MarkedBytes, qint64(bytes));
+        QVERIFY2(m_page->m_pStatusLineLabel->text().startsWith(QLatin1String("Marked ")),
+                 qPrintable(m_page->m_pStatusLineLabel->text()));
+
+        // The deleted files' records carry the list's marks; a kept file not.
+        FoundEntry *gone = EntryNamed(QStringLiteral("report.doc"));
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!(e->attributes & kAttrFolder) && (e->entryFlags & kEntryDeleted)) {
+                QCOMPARE(e->inDeletedList, quint8(1));
+                gone = e;
+            }
+        }
+        QVERIFY(gone);
+        QCOMPARE(EntryNamed(QStringLiteral("one.txt"))->inDeletedList, quint8(0));
+
+        // The right pane lists the root's deleted files only.
+        QStringList rootFiles;
+        for (auto it = m_deleted.cbegin(); it != m_deleted.cend(); ++it) {
+            if (!it.key().contains(QLatin1Char('/')))
+                rootFiles << it.key();
+        }
+        QStringList rows;
+        for (int i = 0; i < m_page->m_pRightTree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = m_page->m_pRightTree->topLevelItem(i);
+            if (!row->text(DetailsTypeColumn).contains(QLatin1String("Folder")))
+                rows << row->text(0);
+        }
+        rootFiles.sort();
+        rows.sort();
+        QCOMPARE(rows, rootFiles);
+    }
+
+    // Leaving for the folder tree keeps the user's marks in the master
+    // copy; the next press restores them without building again, and a
+    // press while the list is shown only re-checks its button.
+    void restoreKeepsMarks()
+    {
+        QTreeWidgetItem *docs = nullptr;
+        for (QTreeWidgetItemIterator it(m_page->m_pDeletedListTree); *it; ++it) {
+            if (ItemPath(*it) == QLatin1String("Docs"))
+                docs = *it;
+        }
+        QVERIFY(docs);
+        docs->setCheckState(0, Qt::Unchecked);
+        docs->setText(5, QStringLiteral("0"));
+        const int items = m_page->m_pDeletedListTree->topLevelItemCount();
+
+        m_page->m_pClassicListButton->click();
+        QCOMPARE(gApp.ResultViewMode, 1u);
+        QSignalSpy started(&m_page->m_DeletedFilterThread, &QThread::started);
+        PressDeleted();
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(m_page->m_pDeletedListTree->topLevelItemCount(), items);
+        for (QTreeWidgetItemIterator it(m_page->m_pDeletedListTree); *it; ++it)
+            QCOMPARE((*it)->checkState(0), ItemPath(*it) == QLatin1String("Docs") ? Qt::Unchecked : Qt::Checked);
+
+        m_page->m_pDeletedListButton->click(); // unchecks it, the page checks it again
+        QVERIFY(m_page->m_pDeletedListButton->isChecked());
+        QCOMPARE(started.count(), 0);
+    }
+
+    // While the page carries a check change through, a press only puts the
+    // current list's button back.
+    void busyPress()
+    {
+        m_page->m_pClassicListButton->click();
+        gApp.CheckPropagationBusy = 1;
+        m_page->m_pDeletedListButton->click();
+        gApp.CheckPropagationBusy = 0;
+        QCOMPARE(gApp.ResultViewMode, 1u);
+        QVERIFY(m_page->m_pClassicListButton->isChecked());
+        QVERIFY(!m_page->m_pDeletedListButton->isChecked());
+    }
+
+    // A second build (the master copy emptied) clears the marks the first
+    // left on records that no longer qualify.
+    void secondBuildClearsMarks()
+    {
+        FoundEntry *gone = nullptr;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!(e->attributes & kAttrFolder) && (e->entryFlags & kEntryDeleted) && e->parentId == 1
+                && e->inDeletedList)
+                gone = e;
+        }
+        QVERIFY(gone);
+        const quint8 flags = gone->entryFlags;
+        gone->entryFlags &= quint8(~kEntryDeleted);
+        gone->selectionView = 3;
+        m_page->m_pClassicListButton->click();
+        m_page->m_pDeletedListBackupTree->clear();
+        PressDeleted();
+        QCOMPARE(gone->inDeletedList, quint8(0));
+        QCOMPARE(gone->deletedMark, quint8(kMarkUnchecked));
+        QCOMPARE(gone->selectionView, quint8(0));
+        QCOMPARE(m_page->m_Found[2].FileCount, quint32(m_deleted.size() - 1));
+        gone->entryFlags = flags;
+    }
+
+    // Nothing deleted: the deep-scan offer only after a quick scan of a
+    // volume whose file system has a deep scan, not restored from a file.
+    void emptyList_data()
+    {
+        QTest::addColumn<int>("driveKind");
+        QTest::addColumn<int>("fileSys");
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<bool>("optical");
+        QTest::addColumn<bool>("offer");
+        QTest::newRow("quick scan of an NTFS volume") << 1 << int(FileSysNtfs) << true << false << false << true;
+        QTest::newRow("quick scan of a FAT volume") << 1 << int(FileSysFat) << true << false << false << true;
+        QTest::newRow("deep scan") << 1 << int(FileSysNtfs) << false << false << false << false;
+        QTest::newRow("restored scan") << 1 << int(FileSysNtfs) << true << true << false << false;
+        QTest::newRow("whole disk") << 0 << 0 << true << false << false << false;
+        QTest::newRow("optical disc") << 1 << int(FileSysNtfs) << true << false << true << false;
+    }
+
+    void emptyList()
+    {
+        QFETCH(int, driveKind);
+        QFETCH(int, fileSys);
+        QFETCH(bool, quick);
+        QFETCH(bool, fromFile);
+        QFETCH(bool, optical);
+        QFETCH(bool, offer);
+        // No deleted record at all.
+        for (FoundEntry *e : qAsConst(gApp.FoundIdIndex))
+            e->entryFlags &= quint8(~(kEntryDeleted | kEntryRemnantOrSignature));
+        Drive *drive = NewDrive(quint8(driveKind));
+        if (drive->Volume())
+            drive->Volume()->FileSysKind = quint8(fileSys);
+        Drive *scanned = gApp.SelectedDrive;
+        gApp.SelectedDrive = drive;
+        gApp.QuickScanFlag = quick;
+        gApp.ScanInfoStored = fromFile;
+        gApp.OpticalSourceSelected = optical;
+        m_page->m_pClassicListButton->click();
+        m_page->m_pDeletedListBackupTree->clear();
+
+        bool asked = false;
+        if (offer)
+            AnswerDeepScanQuestionNo(&asked);
+        PressDeleted();
+        QTRY_COMPARE(asked, offer);
+        QCOMPARE(m_page->m_pDeletedListTree->topLevelItemCount(), 0);
+        QVERIFY(m_page->m_pDeletedEmptyPanel->isVisible());
+        QCOMPARE(m_page->m_pNoDeletedDataLabel->text(),
+                 offer ? QStringLiteral("To list deleted data,") : QStringLiteral("No deleted data found..."));
+        QCOMPARE(m_page->m_pRunLabel->isVisible(), offer);
+        QCOMPARE(m_page->m_pDeletedDeepScanButton->isVisible(), offer);
+
+        gApp.SelectedDrive = scanned;
+        FreeDrive(drive);
+        gApp.QuickScanFlag = 1;
+        gApp.ScanInfoStored = 0;
+        gApp.OpticalSourceSelected = 0;
+    }
+};
+
+QTEST_MAIN(TestDeletedList)
+#include "tst_deleted_list.moc"

@@ -1,0 +1,427 @@
+// The deleted-files list of the result page: a copy of the folder tree cut
+// down to the folders that lead to deleted files, every item checked. The
+// first press after a scan builds it (the filter thread only signals the
+// start; the build runs here, in the GUI thread, with the wait dialog
+// repainting at fixed points); later presses restore it from its hidden
+// master copy with the user's check marks. Its members carry bytes 95 and
+// 96 of their found entries, so the right pane, the find and the saving run
+// see only them while the list is shown.
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include "core/GlobalApp.h"
+#include "core/widgets/WindowHelpers.h"
+#include "disk/DriveRecords.h"
+#include "model/FoundEntry.h"
+#include "ui/kit/DeepScanInfoDlg.h"
+#include "ui/kit/FileMask.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/CustomSearchWidget.h"
+#include "ui/results/DetailsRows.h"
+#include "ui/results/FolderTreeItems.h"
+#include "ui/results/LeftListCopies.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+constexpr int kIdColumn = 1;
+constexpr int kCheckColumn = 5;
+constexpr int kFilterColumn = 7;
+constexpr int kFsKindColumn = 8;
+
+// Filter markers of column 7 while a list is built.
+const QString kOffPath = QStringLiteral("5");
+const QString kOnPath = QStringLiteral("4");
+const QString kDone = QStringLiteral("1");
+
+constexpr int kDeletedList = 3;
+constexpr size_t kDeletedSlot = 2;
+
+bool ListsBusy()
+{
+    return gApp.RightPaneFillBusy.load() || gApp.PreviewExtractBusy.load() || gApp.CheckPropagationBusy.load();
+}
+
+bool IsFolder(const FoundEntry *entry)
+{
+    return entry->attributes & kAttrFolder;
+}
+
+// Deleted, or the model's second mark that counts like it.
+bool QualifiesAsDeleted(const FoundEntry *entry)
+{
+    return !IsFolder(entry) && (entry->entryFlags & (kEntryDeleted | kEntryRemnantOrSignature));
+}
+
+quint8 CheckCode(Qt::CheckState state)
+{
+    switch (state) {
+    case Qt::Checked: return kMarkChecked;
+    case Qt::PartiallyChecked: return kMarkPartly;
+    default: return kMarkUnchecked;
+    }
+}
+
+void CentreOnMainWindow(QWidget *widget)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    CenterWidgetOnRect(widget, gApp.MainWnd ? gApp.MainWnd->geometry() : widget->window()->geometry());
+}
+
+int CountItems(QTreeWidget *tree)
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++count;
+    return count;
+}
+
+// Takes every item marked off the path out of `parent`'s children (or the
+// top level), with its subtree; an item off the path has nothing on the
+// path below it.
+void PruneOffPath(QTreeWidget *tree, QTreeWidgetItem *parent)
+{
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    for (int i = count - 1; i >= 0; --i) {
+        QTreeWidgetItem *item = parent ? parent->child(i) : tree->topLevelItem(i);
+        if (item->text(kFilterColumn) == kOffPath)
+            delete item;
+        else
+            PruneOffPath(tree, item);
+    }
+}
+
+} // namespace
+
+// --- The Deleted List button -------------------------------------------------------------------
+
+void ScanResultPageWdgt::OnFilteredList()
+{
+    const quint32 current = gApp.ResultViewMode;
+    if (ListsBusy() || current == kDeletedList) {
+        CheckListButtonOf(current);
+        return;
+    }
+    m_pTagEmptyPanel->hide();
+    m_pDeletedEmptyPanel->hide();
+    // The tag list left keeps the user's check marks in its master copy.
+    if (current == 4 && !gApp.ScanPaused.load() && FirstListCodeIs(m_pTagListTree, 4))
+        BackupTagListTree();
+    gApp.ResultViewMode = kDeletedList;
+    m_pNormalListTree->hide();
+    m_pFileListTree->hide();
+    m_pTagListTree->hide();
+    m_pDeletedListTree->show();
+    m_pRightTree->clear();
+    m_pThumbList->clear();
+
+    if (m_pDeletedListBackupTree->topLevelItemCount() > 0) {
+        CheckListButtonOf(kDeletedList);
+        RestoreDeletedListTree();
+        ShowFirstDeletedListFolder();
+        m_Found[kDeletedSlot].ItemCount = quint32(CountItems(m_pDeletedListTree));
+        if (m_Found[kDeletedSlot].ItemCount == 0)
+            ShowEmptyDeletedList();
+        if (m_Found[kDeletedSlot].FileCount == 0 && m_Found[kDeletedSlot].TotalBytes == 0)
+            RecountDeletedListTotals();
+        UpdateStatusLine();
+    } else {
+        CentreOnMainWindow(m_pFileMask);
+        m_pFileMask->show();
+        m_pLookingInValue->clear();
+        m_DeletedFilterThread.start(QThread::InheritPriority);
+    }
+    m_pSearchWidget->OnClearSearchBox();
+    m_pSearchWidget->ApplyDefaultBoxStyle();
+}
+
+// --- The build -------------------------------------------------------------------------------
+
+void ScanResultPageWdgt::OnFilterStart()
+{
+    CheckListButtonOf(kDeletedList);
+    gApp.ResultViewMode = kDeletedList;
+    const auto phase = [this](const QString &text) { m_pFileMask->SearchLabel->setText(text); };
+    CentreOnMainWindow(m_pFileMask);
+    m_pFileMask->StartBusyAnimation();
+    phase(tr("Creating fresh filter list..."));
+    m_pFileMask->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    MarkDeletedEntries();
+
+    if (ListedFolderKinds.isEmpty()) {
+        m_pRightTree->clear();
+        m_pDeletedListTree->clear();
+        m_pLookingInValue->clear();
+        m_pThumbList->clear();
+    } else {
+        phase(tr("Removing duplicate entries..."));
+        m_pDeletedListBackupTree->clear();
+        for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i)
+            m_pDeletedListBackupTree->addTopLevelItem(m_pNormalListTree->topLevelItem(i)->clone());
+
+        phase(tr("Filtering files..."));
+        PruneOffPath(m_pDeletedListBackupTree, nullptr);
+
+        phase(tr("Marking items..."));
+        for (QTreeWidgetItemIterator it(m_pDeletedListBackupTree); *it; ++it) {
+            (*it)->setCheckState(0, Qt::Checked);
+            (*it)->setText(kCheckColumn, QStringLiteral("1"));
+        }
+
+        phase(tr("Updating list..."));
+        MarkDeletedListFolders();
+        RestoreDeletedListTree();
+        ShowFirstDeletedListFolder();
+    }
+
+    m_pFileMask->StopBusyAnimation();
+    m_pFileMask->close();
+    ListFoundTotals &found = m_Found[kDeletedSlot];
+    found.ItemCount = quint32(CountItems(m_pDeletedListTree));
+    if (found.ItemCount == 0)
+        ShowEmptyDeletedList();
+    // A fresh list starts fully marked.
+    if (found.FileCount != 0) {
+        StoreScanTotals();
+        UpdateStatusLine();
+    }
+}
+
+void ScanResultPageWdgt::ShowFirstDeletedListFolder()
+{
+    QTreeWidgetItem *first = m_pDeletedListTree->topLevelItem(0);
+    if (!first)
+        return;
+    if (gApp.DetailsViewActive) {
+        m_pThumbList->clear();
+        m_pThumbList->hide();
+        m_pThumbHeaderFrame->hide();
+        m_pRightTree->show();
+        FillDetailsForDeletedList(first->text(kIdColumn).toUInt(), first->text(kFsKindColumn).toUInt());
+        UpdateHeaderCheckState();
+    }
+    first->setExpanded(true);
+}
+
+void ScanResultPageWdgt::RecountDeletedListTotals()
+{
+    ListFoundTotals &found = m_Found[kDeletedSlot];
+    for (QTreeWidgetItemIterator it(m_pDeletedListTree); *it; ++it) {
+        const quint32 folderId = (*it)->text(kIdColumn).toUInt();
+        const int fsKind = (*it)->text(kFsKindColumn).toInt();
+        const auto range = gApp.FoundChildrenIndex.equal_range(folderId);
+        for (auto child = range.first; child != range.second; ++child) {
+            const FoundEntry *entry = child.value();
+            if (!IsFolder(entry) && entry->inDeletedList && EntryMatchesSource(*entry, folderId, fsKind)) {
+                found.TotalBytes += entry->size;
+                ++found.FileCount;
+            }
+        }
+    }
+}
+
+// --- Marks in the model --------------------------------------------------------------------------
+
+void ScanResultPageWdgt::MarkDeletedEntries()
+{
+    ListedFolderKinds.clear();
+    ListFoundTotals &found = m_Found[kDeletedSlot];
+    found.TotalBytes = 0;
+    found.FileCount = 0;
+    QProgressBar *bar = m_pFileMask->progressBar;
+    const QList<quint32> ids = gApp.FoundIdIndex.uniqueKeys();
+    bar->setMaximum(ids.size());
+    bar->show();
+
+    bool cleared = false;
+    for (int j = 0; j < ids.size(); ++j) {
+        const quint32 id = ids.at(j);
+        const auto range = gApp.FoundIdIndex.equal_range(id);
+        for (auto g = range.first; g != range.second; ++g) {
+            const FoundEntry *deleted = g.value();
+            if (!QualifiesAsDeleted(deleted))
+                continue;
+            if (!cleared) {
+                ClearDeletedListMarks();
+                cleared = true;
+            }
+            if (j < 20 || j % 50 == 0) {
+                QCoreApplication::processEvents();
+                bar->setValue(j);
+            }
+            // The file's records of its own file system. Each qualifying
+            // record is counted once, however many records share its id.
+            for (auto m = range.first; m != range.second; ++m) {
+                FoundEntry *member = m.value();
+                if (member->fsKind != deleted->fsKind || IsFolder(member))
+                    continue;
+                member->deletedMark = kMarkChecked;
+                member->inDeletedList = 1;
+                SetLinkedDeletedFlag(deleted->id, 1, member->attributes, member->fsKind);
+            }
+            found.TotalBytes += deleted->size;
+            ++found.FileCount;
+            ListedEntryIds.insert(deleted->id, deleted->id);
+            // Its folder.
+            const quint32 parentId = deleted->parentId;
+            const auto parents = gApp.FoundIdIndex.equal_range(parentId);
+            for (auto q = parents.first; q != parents.second; ++q) {
+                FoundEntry *folder = q.value();
+                if (folder->fsKind != deleted->fsKind || !IsFolder(folder))
+                    continue;
+                folder->deletedMark = kMarkChecked;
+                folder->inDeletedList = 1;
+                SetLinkedDeletedFlag(parentId, 1, folder->attributes, folder->fsKind);
+                ListedFolderKinds.insert(parentId, folder->fsKind);
+                ListedEntryIds.insert(parentId, parentId);
+            }
+        }
+    }
+
+    if (!ListedFolderKinds.isEmpty())
+        MarkFolderTreePaths();
+    bar->reset();
+    bar->hide();
+}
+
+void ScanResultPageWdgt::MarkFolderTreePaths()
+{
+    for (QTreeWidgetItemIterator it(m_pNormalListTree); *it; ++it)
+        (*it)->setText(kFilterColumn, kOffPath);
+    QProgressBar *bar = m_pFileMask->progressBar;
+    bar->setMaximum(ListedFolderKinds.size());
+    // One pass per distinct folder; the hash keeps a node per file.
+    QSet<QPair<quint32, quint8>> seen;
+    QList<QTreeWidgetItem *> onPath;
+    for (auto node = ListedFolderKinds.cbegin(); node != ListedFolderKinds.cend(); ++node) {
+        if (!m_pTreeItems || seen.contains({node.key(), node.value()}))
+            continue;
+        seen.insert({node.key(), node.value()});
+        const auto range = gApp.FoundIdIndex.equal_range(node.key());
+        for (auto e = range.first; e != range.second; ++e) {
+            if (e.value()->fsKind != node.value())
+                continue;
+            if (QTreeWidgetItem *item = m_pTreeItems->ItemOf(e.value()->treeItem)) {
+                item->setText(kFilterColumn, kOnPath);
+                onPath.append(item);
+            }
+            break;
+        }
+    }
+    // Every ancestor of a folder on the path is on it too.
+    QSet<QTreeWidgetItem *> raised;
+    for (QTreeWidgetItem *item : onPath) {
+        for (QTreeWidgetItem *up = item->parent(); up && !raised.contains(up); up = up->parent()) {
+            up->setText(kFilterColumn, kOnPath);
+            raised.insert(up);
+        }
+    }
+}
+
+void ScanResultPageWdgt::MarkDeletedListFolders()
+{
+    ListedFolderIds.clear();
+    int marked = 0;
+    for (QTreeWidgetItemIterator it(m_pDeletedListBackupTree); *it; ++it) {
+        QTreeWidgetItem *item = *it;
+        if (item->text(kFilterColumn) == kDone)
+            continue;
+        item->setText(kFilterColumn, kDone);
+        const quint32 folderId = item->text(kIdColumn).toUInt();
+        const int fsKind = item->text(kFsKindColumn).toInt();
+        const auto range = gApp.FoundIdIndex.equal_range(folderId);
+        for (auto e = range.first; e != range.second; ++e) {
+            FoundEntry *folder = e.value();
+            if (!IsFolder(folder) || !EntryMatchesSource(*folder, folderId, fsKind))
+                continue;
+            // The wait dialog repaints at the rhythm of the entry marking.
+            if (marked < 20 || marked % 50 == 0)
+                QCoreApplication::processEvents();
+            ++marked;
+            folder->deletedMark = kMarkChecked;
+            folder->inDeletedList = 1;
+            SetLinkedDeletedFlag(folderId, 1, folder->attributes, folder->fsKind);
+            folder->deletedMark = CheckCode(item->checkState(0));
+            ListedFolderIds.append(folderId);
+        }
+    }
+}
+
+void ScanResultPageWdgt::ClearDeletedListMarks()
+{
+    const auto clear = [this](quint32 id) {
+        const auto range = gApp.FoundIdIndex.equal_range(id);
+        for (auto e = range.first; e != range.second; ++e) {
+            FoundEntry *entry = e.value();
+            if (entry->inDeletedList) {
+                entry->deletedMark = kMarkUnchecked;
+                entry->selectionView = 0;
+            }
+            entry->inDeletedList = 0;
+            SetLinkedDeletedFlag(entry->id, 0, entry->attributes, entry->fsKind);
+        }
+    };
+    for (quint32 id : qAsConst(ListedFolderIds))
+        clear(id);
+    for (auto it = ListedEntryIds.cbegin(); it != ListedEntryIds.cend(); ++it)
+        clear(it.key());
+    ListedEntryIds.clear();
+}
+
+void ScanResultPageWdgt::SetLinkedDeletedFlag(quint32 id, quint8 value, quint8 mask, quint8 fsKind)
+{
+    // The id's own records, never a walk over the folder's children.
+    const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
+    const auto range = gApp.FoundIdIndex.equal_range(id);
+    for (auto e = range.first; e != range.second; ++e) {
+        FoundEntry *entry = e.value();
+        if (entry->parentId == parentId && entry->fsKind == fsKind) {
+            entry->inDeletedList = value;
+            return;
+        }
+    }
+}
+
+// --- An empty list ---------------------------------------------------------------------------
+
+bool ScanResultPageWdgt::DeletedListDeepScanOffered() const
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (gApp.OpticalSourceSelected || !drive)
+        return false;
+    if (drive->Kind == DriveKindFixedDisk || drive->Kind == DriveKindRemovableDisk || drive->Kind == DriveKindDiskImage
+        || drive->Kind == DriveKindRemovableDiskImage)
+        return false;
+    switch (SourceFileSysCode()) {
+    case 2: case 3: case 4: case 6: case 7: case 9: case 10: break;
+    default: return false;
+    }
+    return gApp.QuickScanFlag && !gApp.ScanInfoStored;
+}
+
+void ScanResultPageWdgt::ShowEmptyDeletedList()
+{
+    const bool offer = DeletedListDeepScanOffered();
+    m_pNoDeletedDataLabel->setText(offer ? tr("To list deleted data,") : tr("No deleted data found..."));
+    m_pDeletedEmptyPanel->show();
+    m_pNoDeletedDataLabel->show();
+    m_pRunLabel->setVisible(offer);
+    m_pDeletedDeepScanButton->setVisible(offer);
+    if (!offer)
+        return;
+    DeepScanInfoDlg question(gApp.GetCurrentPageId(), this);
+    CentreOnMainWindow(&question);
+    question.exec();
+    if (question.YesButton->isChecked())
+        OnDeepScan();
+}
