@@ -355,11 +355,6 @@ void ScanResultPageWdgt::OnDeepScan()
     ShowNotAvailableYet(this);
 }
 
-void ScanResultPageWdgt::OnSaveInHTMLWindow()
-{
-    ShowNotAvailableYet(this);
-}
-
 void ScanResultPageWdgt::OnGetHashOfSelectedFiles()
 {
     ShowNotAvailableYet(this);

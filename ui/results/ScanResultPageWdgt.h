@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 
@@ -500,6 +501,22 @@ public slots:
     void OnScanFileStatus(const QString &text);
     void OnAbortProcess_SaveScan(unsigned int reason);
     void OnCompleteProcess_SaveScan(unsigned int reason);
+
+public:
+    // --- HTML exports (ExportCommands.cpp) ------------------------------------------------
+    // Test seam: answers the file question of "Export File List" (the
+    // proposed name in, the chosen path or nothing out). Unset in the program.
+    std::function<QString(const QString &defaultName)> ExportFileAnswer;
+    QString AskExportFileName();
+    // True after telling the user: `path` lies on the scanned source.
+    bool RefuseExportOnSource(const QString &path);
+    // The folder tree shown, numbered and written as the HTML list at
+    // `path` with the wait dialog; the tail's placeholders are made for the
+    // numbered count. False with the reason when nothing was written.
+    bool WriteFolderTreeHtml(const QString &path, bool hashes,
+                             const std::function<QList<QPair<QString, QString>>(int folders)> &placeholders,
+                             QString *error);
+    int m_nNumberedTreeItems = 0;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
