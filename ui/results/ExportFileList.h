@@ -64,3 +64,8 @@ PlaceholderList FileListPlaceholders(const QString &summary, const QString &supp
 // The product key's "XX/SupportLink" of the interface language; empty when
 // missing.
 QString ReadSupportLink();
+
+// The tail's placeholders of the list with hash values: the file list's
+// with its own title, the names of the first two chosen algorithms, the
+// edition's name for the support text and no support link.
+PlaceholderList HashListPlaceholders(const QString &summary, const QDateTime &now);

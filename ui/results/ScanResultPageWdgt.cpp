@@ -355,11 +355,6 @@ void ScanResultPageWdgt::OnDeepScan()
     ShowNotAvailableYet(this);
 }
 
-void ScanResultPageWdgt::OnGetHashOfSelectedFiles()
-{
-    ShowNotAvailableYet(this);
-}
-
 void ScanResultPageWdgt::OnGenerateTicket()
 {
     if (gApp.MainWnd)

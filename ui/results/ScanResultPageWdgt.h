@@ -40,6 +40,7 @@ class CustomHeader;
 class CustomSearchWidget;
 class FileMask;
 class FolderTreeItems;
+class HashRunProgress;
 class MacSplitter;
 class MyButton;
 class MyLeftTreeWidget;
@@ -517,6 +518,24 @@ public:
                              const std::function<QList<QPair<QString, QString>>(int folders)> &placeholders,
                              QString *error);
     int m_nNumberedTreeItems = 0;
+
+    // --- Hashes of marked files (HashCommands.cpp) ---------------------------------------
+    // The marked files of the list shown (0 for any other view mode).
+    qint64 MarkedFilesOfShownList() const;
+    void WireHashRun();
+    void OnHashProcessStart();
+    void OnHashProcessFinish(bool aborted);
+    // Hash values among the found files of the folder tree: 0 to 3 (3 for
+    // three or more).
+    qint64 GetHashCountIfExist() const;
+    // The HTML list with hash values under `root` or the chosen folder, as
+    // the forensic settings ask; true when written (m_strHashListPath),
+    // else m_strHashListError says why when a list was asked for.
+    bool OnSaveHashInHTMLWindow(const QString &root);
+    QString m_strHashListPath;
+    QString m_strHashListError;
+    HashRunProgress *m_pHashProgress = nullptr;
+    bool m_bHashRunWired = false;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -4,6 +4,7 @@
 // write nothing, and "Export File List" on a page that scanned the FAT32
 // image of make_fat.sh, its rows checked against fls and icat.
 #include "../kit/KitTestSupport.h"
+#include "ExportTestSupport.h"
 #include "FakePlatform.h"
 #include "FatTestVolume.h"
 #include "TestPaths.h"
@@ -28,125 +29,6 @@
 
 #include <memory>
 
-namespace {
-
-// Every small message box that opens while `during` runs, closed at once:
-// title and text.
-QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 200)
-{
-    QStringList seen;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&seen] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<ExtendedSmallMessageDlg *>(top);
-            if (box && box->isVisible()) {
-                seen << (box->TitleTextLabel() ? box->TitleTextLabel()->text() : QString()) + QLatin1Char('|')
-                            + box->textEdit->toPlainText().trimmed();
-                box->close();
-            }
-        }
-    });
-    closer.start(20);
-    during();
-    QTest::qWait(waitMs);
-    return seen;
-}
-
-FoundEntry *AddEntry(quint32 id, quint32 parentId, quint8 attributes, const QString &name, quint64 size = 0,
-                     quint8 fsKind = FsFat, quint8 flags = 0)
-{
-    auto *e = new FoundEntry();
-    e->id = id;
-    e->parentId = parentId;
-    e->attributes = attributes;
-    e->fsKind = fsKind;
-    e->size = size;
-    e->entryFlags = flags;
-    e->name = NewNameBuffer(name);
-    // 2021-03-04 13:45:30 as FAT time and date words.
-    e->createdTimeLow = e->modifiedTimeLow = 28079;
-    e->createdTimeHigh = e->modifiedTimeHigh = 21092;
-    if (!gApp.FoundListHead) {
-        gApp.FoundListHead = gApp.FoundListTail = e;
-    } else {
-        gApp.FoundListTail->next = e;
-        e->prev = gApp.FoundListTail;
-        gApp.FoundListTail = e;
-    }
-    gApp.FoundIdIndex.insert(id, e);
-    gApp.FoundChildrenIndex.insert(parentId, e);
-    ++gApp.FoundEntryCount;
-    return e;
-}
-
-QTreeWidgetItem *TreeItem(QTreeWidgetItem *parent, const QString &name, quint32 id, quint32 parentId, quint8 kind)
-{
-    auto *item = new QTreeWidgetItem(parent);
-    item->setText(0, name);
-    item->setText(1, QString::number(id));
-    item->setText(2, QString::number(parentId));
-    item->setText(8, QString::number(kind));
-    return item;
-}
-
-// The records between the head and the tail, run by node after
-// "var dirs=[],i=0;"; `dirs` as JSON, or an empty array when node failed.
-QJsonArray NodeDirs(const QByteArray &records)
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath("records.js"));
-    file.open(QIODevice::WriteOnly);
-    file.write(records);
-    file.close();
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               {QStringLiteral("-e"),
-                QStringLiteral("const vm=require('vm'),fs=require('fs');const c={};"
-                               "vm.runInNewContext('var dirs=[],i=0;'+fs.readFileSync(process.argv[1],'utf8'),c);"
-                               "process.stdout.write(JSON.stringify(c.dirs));"),
-                file.fileName()});
-    if (!node.waitForFinished(60000) || node.exitCode() != 0) {
-        qWarning() << node.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(node.readAllStandardOutput()).array();
-}
-
-bool HasNode()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
-}
-
-// The fields of each record: folder fields, the file rows' fields and the
-// subfolder text.
-struct DecodedFolder
-{
-    QStringList folder;
-    QList<QStringList> files;
-    double total = 0;
-    QString subfolders;
-};
-
-QList<DecodedFolder> Decode(const QJsonArray &dirs)
-{
-    QList<DecodedFolder> out;
-    for (const QJsonValue &v : dirs) {
-        const QJsonArray a = v.toArray();
-        DecodedFolder d;
-        d.folder = a.first().toString().split(QLatin1Char('*'));
-        for (int k = 1; k + 1 < a.size(); ++k) {
-            if (a[k].isString())
-                d.files << a[k].toString().split(QLatin1Char('*'));
-            else
-                d.total = a[k].toDouble();
-        }
-        d.subfolders = a.last().toString();
-        out << d;
-    }
-    return out;
-}
-
-} // namespace
 
 class TestExportFileList : public QObject
 {
@@ -416,29 +298,17 @@ private slots:
     {
         if (!HasNode())
             QSKIP("node is not installed");
-        if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
-            || QStandardPaths::findExecutable("mcopy").isEmpty() || QStandardPaths::findExecutable("fls").isEmpty())
+        if (!HasFatTools())
             QSKIP("mtools, dosfstools or sleuthkit missing");
         QProcess make;
         make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
         QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
         const QString image = m_dir.filePath("save32.img");
 
-        EnsureFatReader()->ResetScanData();
-        Drive *drive = SelectFatVolumeImage(image, 1, 0);
-        drive->Volume()->FileSysKind = FileSysFat;
-        drive->Volume()->FsCode = 2;
-        ClearFoundModel();
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         gApp.HtmlHeaderStartPath = SourceDir() + "/data/html/HeaderStartHTM";
         gApp.HtmlHeaderEndPath = SourceDir() + "/data/html/HeaderEndHTM";
         ScanResultPageWdgt page;
-        page.InitScanView();
-        QSignalSpy finished(&page.m_FatThread, &QThread::finished);
-        MessagesDuring([&] {
-            page.StartQuickScan();
-            (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
-        });
+        ScanFatImage(page, image);
         QVERIFY(!gApp.FoundChildrenIndex.isEmpty());
 
         // Cancelled: nothing written, nothing said.
