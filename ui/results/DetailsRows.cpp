@@ -185,6 +185,11 @@ QStringList HashTexts(const FoundEntry &entry)
 
 } // namespace
 
+QStringList EntryHashTexts(const FoundEntry &entry)
+{
+    return HashTexts(entry);
+}
+
 quint8 SourceFileSysCode()
 {
     const Drive *drive = gApp.SelectedDrive;

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -43,6 +44,11 @@ struct EntryStamps
 
 // The two stamps of `entry` read by the rules of `sourceKind`.
 EntryStamps EntryDates(const FoundEntry &entry, quint8 sourceKind, bool yearFirst);
+
+// The hash texts of the entry's own record in FileHashTable (same parent,
+// attributes and file-system kind), in the record's value order; empty
+// when it has none.
+QStringList EntryHashTexts(const FoundEntry &entry);
 
 // Check state and recorded text of a CheckCode: 1 checked "1", 2 partly "2",
 // anything else unchecked "0".

@@ -327,16 +327,6 @@ void ScanResultPageWdgt::OnDeepScan()
     ShowNotAvailableYet(this);
 }
 
-void ScanResultPageWdgt::OnSaveInHTMLWindow()
-{
-    ShowNotAvailableYet(this);
-}
-
-void ScanResultPageWdgt::OnGetHashOfSelectedFiles()
-{
-    ShowNotAvailableYet(this);
-}
-
 void ScanResultPageWdgt::OnGenerateTicket()
 {
     if (gApp.MainWnd)

@@ -29,6 +29,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 
@@ -40,6 +41,7 @@ class CustomHeader;
 class CustomSearchWidget;
 class FileMask;
 class FolderTreeItems;
+class HashRunProgress;
 class MacSplitter;
 class MyButton;
 class MyLeftTreeWidget;
@@ -537,6 +539,40 @@ public slots:
     void OnScanFileStatus(const QString &text);
     void OnAbortProcess_SaveScan(unsigned int reason);
     void OnCompleteProcess_SaveScan(unsigned int reason);
+
+public:
+    // --- HTML exports (ExportCommands.cpp) ------------------------------------------------
+    // Test seam: answers the file question of "Export File List" (the
+    // proposed name in, the chosen path or nothing out). Unset in the program.
+    std::function<QString(const QString &defaultName)> ExportFileAnswer;
+    QString AskExportFileName();
+    // True after telling the user: `path` lies on the scanned source.
+    bool RefuseExportOnSource(const QString &path);
+    // The folder tree shown, numbered and written as the HTML list at
+    // `path` with the wait dialog; the tail's placeholders are made for the
+    // numbered count. False with the reason when nothing was written.
+    bool WriteFolderTreeHtml(const QString &path, bool hashes,
+                             const std::function<QList<QPair<QString, QString>>(int folders)> &placeholders,
+                             QString *error);
+    int m_nNumberedTreeItems = 0;
+
+    // --- Hashes of marked files (HashCommands.cpp) ---------------------------------------
+    // The marked files of the list shown (0 for any other view mode).
+    qint64 MarkedFilesOfShownList() const;
+    void WireHashRun();
+    void OnHashProcessStart();
+    void OnHashProcessFinish(bool aborted);
+    // Hash values among the found files of the folder tree: 0 to 3 (3 for
+    // three or more).
+    qint64 GetHashCountIfExist() const;
+    // The HTML list with hash values under `root` or the chosen folder, as
+    // the forensic settings ask; true when written (m_strHashListPath),
+    // else m_strHashListError says why when a list was asked for.
+    bool OnSaveHashInHTMLWindow(const QString &root);
+    QString m_strHashListPath;
+    QString m_strHashListError;
+    HashRunProgress *m_pHashProgress = nullptr;
+    bool m_bHashRunWired = false;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,0 +1,169 @@
+// What the export and hash tests of the result page share: message boxes
+// closed and read, hand-made records and folder items, node's reading of the
+// records, and a page that scanned a FAT image.
+#pragma once
+
+#include "FatTestVolume.h"
+#include "TestPaths.h"
+
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FoundModel.h"
+#include "ui/kit/ExtendedSmallMessageDlg.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+
+// Every small message box that opens while `during` runs, closed at once:
+// title and text.
+inline QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 200)
+{
+    QStringList seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<ExtendedSmallMessageDlg *>(top);
+            if (box && box->isVisible()) {
+                seen << (box->TitleTextLabel() ? box->TitleTextLabel()->text() : QString()) + QLatin1Char('|')
+                            + box->textEdit->toPlainText().trimmed();
+                box->close();
+            }
+        }
+    });
+    closer.start(20);
+    during();
+    QTest::qWait(waitMs);
+    return seen;
+}
+
+inline FoundEntry *AddEntry(quint32 id, quint32 parentId, quint8 attributes, const QString &name, quint64 size = 0,
+                     quint8 fsKind = FsFat, quint8 flags = 0)
+{
+    auto *e = new FoundEntry();
+    e->id = id;
+    e->parentId = parentId;
+    e->attributes = attributes;
+    e->fsKind = fsKind;
+    e->size = size;
+    e->entryFlags = flags;
+    e->name = NewNameBuffer(name);
+    // 2021-03-04 13:45:30 as FAT time and date words.
+    e->createdTimeLow = e->modifiedTimeLow = 28079;
+    e->createdTimeHigh = e->modifiedTimeHigh = 21092;
+    if (!gApp.FoundListHead) {
+        gApp.FoundListHead = gApp.FoundListTail = e;
+    } else {
+        gApp.FoundListTail->next = e;
+        e->prev = gApp.FoundListTail;
+        gApp.FoundListTail = e;
+    }
+    gApp.FoundIdIndex.insert(id, e);
+    gApp.FoundChildrenIndex.insert(parentId, e);
+    ++gApp.FoundEntryCount;
+    return e;
+}
+
+inline QTreeWidgetItem *TreeItem(QTreeWidgetItem *parent, const QString &name, quint32 id, quint32 parentId, quint8 kind)
+{
+    auto *item = new QTreeWidgetItem(parent);
+    item->setText(0, name);
+    item->setText(1, QString::number(id));
+    item->setText(2, QString::number(parentId));
+    item->setText(8, QString::number(kind));
+    return item;
+}
+
+// The records between the head and the tail, run by node after
+// "var dirs=[],i=0;"; `dirs` as JSON, or an empty array when node failed.
+inline QJsonArray NodeDirs(const QByteArray &records)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("records.js"));
+    file.open(QIODevice::WriteOnly);
+    file.write(records);
+    file.close();
+    QProcess node;
+    node.start(QStringLiteral("node"),
+               {QStringLiteral("-e"),
+                QStringLiteral("const vm=require('vm'),fs=require('fs');const c={};"
+                               "vm.runInNewContext('var dirs=[],i=0;'+fs.readFileSync(process.argv[1],'utf8'),c);"
+                               "process.stdout.write(JSON.stringify(c.dirs));"),
+                file.fileName()});
+    if (!node.waitForFinished(60000) || node.exitCode() != 0) {
+        qWarning() << node.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(node.readAllStandardOutput()).array();
+}
+
+inline bool HasNode()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+}
+
+// The fields of each record: folder fields, the file rows' fields and the
+// subfolder text.
+struct DecodedFolder
+{
+    QStringList folder;
+    QList<QStringList> files;
+    double total = 0;
+    QString subfolders;
+};
+
+inline QList<DecodedFolder> Decode(const QJsonArray &dirs)
+{
+    QList<DecodedFolder> out;
+    for (const QJsonValue &v : dirs) {
+        const QJsonArray a = v.toArray();
+        DecodedFolder d;
+        d.folder = a.first().toString().split(QLatin1Char('*'));
+        for (int k = 1; k + 1 < a.size(); ++k) {
+            if (a[k].isString())
+                d.files << a[k].toString().split(QLatin1Char('*'));
+            else
+                d.total = a[k].toDouble();
+        }
+        d.subfolders = a.last().toString();
+        out << d;
+    }
+    return out;
+}
+
+
+// The page scans the FAT volume image at `image` with the FAT reader.
+inline void ScanFatImage(ScanResultPageWdgt &page, const QString &image)
+{
+    EnsureFatReader()->ResetScanData();
+    Drive *drive = SelectFatVolumeImage(image, 1, 0);
+    drive->Volume()->FileSysKind = FileSysFat;
+    drive->Volume()->FsCode = 2;
+    ClearFoundModel();
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    page.InitScanView();
+    QSignalSpy finished(&page.m_FatThread, &QThread::finished);
+    MessagesDuring([&] {
+        page.StartQuickScan();
+        (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+    });
+}
+
+// The tools of make_fat.sh and the readers of the checks.
+inline bool HasFatTools()
+{
+    return !QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
+           && !QStandardPaths::findExecutable("mcopy").isEmpty() && !QStandardPaths::findExecutable("fls").isEmpty();
+}

@@ -1,0 +1,240 @@
+// Hashes of the marked files on the result page: "Generate Hash" with its
+// confirmation, the hash-only run of the saving worker followed in its own
+// progress window, the count of hash values among the found files, and the
+// HTML list with hash values written after a saving run.
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include "core/FileHashing.h"
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "core/widgets/WindowHelpers.h"
+#include "model/FoundEntry.h"
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "saving/ScanInfoRecentList.h"
+#include "ui/kit/ExtendedMessageDlg.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/DetailsRows.h"
+#include "ui/results/ExportFileList.h"
+#include "ui/results/ExportShared.h"
+#include "ui/results/HashRunProgress.h"
+#include "ui/results/ResultPageState.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+QRect MainArea(QWidget *fallback)
+{
+    return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->geometry();
+}
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("ScanResultPageWdgt", text);
+}
+
+} // namespace
+
+qint64 ScanResultPageWdgt::MarkedFilesOfShownList() const
+{
+    const quint32 view = gApp.ResultViewMode;
+    if (view < 1 || view > 4)
+        return 0;
+    return gPageState.SelectionTotals.Files[view - 1];
+}
+
+void ScanResultPageWdgt::OnGetHashOfSelectedFiles()
+{
+    gApp.DialogParent = gApp.MainWnd;
+    if (MarkedFilesOfShownList() <= 0) {
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("No files selected."),
+                                 tr("Select files to generate hashes using the specified hashing algorithm in "
+                                    "Forensic Settings."),
+                                 1, MainArea(this), this);
+        return;
+    }
+    if (AnyJobRunning())
+        return;
+    ExtendedMessageDlg ask(gApp.GetCurrentPageId(), MsgIconInformation, this);
+    CenterWidgetOnRect(&ask, MainArea(this));
+    ask.SetTitle(tr("Generate Hash"));
+    ask.textEdit->clear();
+    ask.textEdit->setAlignment(Qt::AlignLeft);
+    QTextCursor cursor = ask.textEdit->textCursor();
+    QTextCharFormat bold;
+    bold.setFont(QFont(QStringLiteral("Roboto"), 11, 75));
+    QTextCharFormat body;
+    body.setFont(QFont(QStringLiteral("Roboto"), 10));
+    cursor.insertBlock();
+    cursor.insertText(tr("This will generate the hash for all selected files."), bold);
+    cursor.insertBlock();
+    cursor.insertBlock();
+    cursor.insertText(tr("Hashes for all selected files will be created using the hashing algorithm specified in "
+                         "the Forensic Settings."),
+                      body);
+    ask.YesButton->hide();
+    ask.NoButton->hide();
+    ask.CancelButton->show();
+    ask.ProceedButton->setText(tr("Proceed"));
+    ask.ProceedButton->show();
+    if (ask.exec() != QDialog::Accepted || !ask.ProceedButton->isChecked())
+        return;
+    SetupHashColumns(true);
+    WireHashRun();
+    m_SavingFilesThread.SetHashParams();
+}
+
+void ScanResultPageWdgt::WireHashRun()
+{
+    if (m_bHashRunWired)
+        return;
+    m_bHashRunWired = true;
+    QSavingFilesThread *t = &m_SavingFilesThread;
+    connect(t, &QSavingFilesThread::HashProcessStart, this, &ScanResultPageWdgt::OnHashProcessStart);
+    connect(t, &QSavingFilesThread::HashProcessFinish, this, &ScanResultPageWdgt::OnHashProcessFinish);
+    // The progress of the run reaches its window while one is open.
+    connect(t, &QSavingFilesThread::SetProgressMsg1, this, [this](const QString &text) {
+        if (m_pHashProgress)
+            m_pHashProgress->SetLine1(text);
+    });
+    connect(t, &QSavingFilesThread::SetProgressMsg3, this, [this](const QString &text) {
+        if (m_pHashProgress)
+            m_pHashProgress->SetLine3(text);
+    });
+    connect(t, &QSavingFilesThread::SetProgressRange, this, [this](unsigned long maximum) {
+        if (m_pHashProgress)
+            m_pHashProgress->SetRange(maximum);
+    });
+    connect(t, &QSavingFilesThread::SavingProgress, this, [this](unsigned long value) {
+        if (m_pHashProgress)
+            m_pHashProgress->SetPosition(value);
+    });
+}
+
+void ScanResultPageWdgt::OnHashProcessStart()
+{
+    gApp.DialogParent = gApp.MainWnd;
+    delete m_pHashProgress;
+    m_pHashProgress = new HashRunProgress(this);
+    m_pHashProgress->SetLine1(QString());
+    m_pHashProgress->SetLine3(QString());
+    m_pHashProgress->Bar->reset();
+    m_pHashProgress->StopButton->setEnabled(true);
+    CenterWidgetOnRect(m_pHashProgress, MainArea(this));
+    m_pHashProgress->show();
+}
+
+void ScanResultPageWdgt::OnHashProcessFinish(bool aborted)
+{
+    if (m_pHashProgress) {
+        m_pHashProgress->hide();
+        m_pHashProgress->deleteLater();
+        m_pHashProgress = nullptr;
+    }
+    ResetMarksAfterSave();
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Create Hash"),
+                             aborted ? tr("Hash creation of the selected files has been aborted.")
+                                     : tr("Hash of selected files created successfully. Refresh the folder or "
+                                          "choose it again to view the file hashes."),
+                             1, MainArea(this), this);
+}
+
+qint64 ScanResultPageWdgt::GetHashCountIfExist() const
+{
+    const quint8 sourceKind = GetSourceFileSysKind();
+    qint64 count = 0;
+    for (QTreeWidgetItemIterator it(m_pNormalListTree); *it; ++it) {
+        const quint32 id = (*it)->text(1).toUInt();
+        const quint32 kind = (*it)->text(8).toUInt();
+        QList<FoundEntry *> children;
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            children = gApp.FoundChildrenIndex.values(id);
+        }
+        for (const FoundEntry *e : qAsConst(children)) {
+            if (e->parentId != id || IsFolderEntry(*e) || !MatchesFolderFileSystem(id, kind, *e, sourceKind))
+                continue;
+            for (const QString &text : EntryHashTexts(*e)) {
+                if (!text.isEmpty() && ++count > 2)
+                    return 3;
+            }
+        }
+    }
+    return count;
+}
+
+PlaceholderList HashListPlaceholders(const QString &summary, const QDateTime &now)
+{
+    PlaceholderList list = FileListPlaceholders(summary, QString(), now);
+    PlaceholderList out;
+    for (const auto &p : qAsConst(list)) {
+        if (p.first == QLatin1String("####_FILE_FOLDER_PATH####")) {
+            out << qMakePair(p.first, Tr("File List with Hash Values"));
+        } else if (p.first == QLatin1String("###HTTPSUPPORT###")) {
+            if (gApp.EditionCode == 7)
+                out << qMakePair(p.first, Tr("Tessarch"));
+            else if (gApp.EditionCode == 6)
+                out << qMakePair(p.first, Tr("Corvanta"));
+        } else if (p.first == QLatin1String("###SUPPORTLINK###")) {
+            out << qMakePair(p.first, QString());
+        } else {
+            out << p;
+        }
+        if (p.first == QLatin1String("######Modification Date######")
+            && (gApp.HashDuringScanningOn || !gApp.HashAlgorithmList.isEmpty())) {
+            const QList<quint8> &codes = gApp.HashAlgorithmList;
+            const QString first = codes.size() > 0 ? HashAlgorithmName(codes[0]) : QString();
+            const QString second = codes.size() > 1 ? HashAlgorithmName(codes[1]) : QString();
+            if (!first.isEmpty())
+                out << qMakePair(QStringLiteral("######Hash1######"), first);
+            if (!second.isEmpty())
+                out << qMakePair(QStringLiteral("######Hash2######"), second);
+        }
+    }
+    return out;
+}
+
+bool ScanResultPageWdgt::OnSaveHashInHTMLWindow(const QString &root)
+{
+    m_strHashListPath.clear();
+    m_strHashListError.clear();
+    std::unique_ptr<platform::SettingsStore> store = platform::Settings().Open(UserStoreLocation(gApp.Product));
+    if (!store || !store->Value(QStringLiteral("SaveHashInHTML"), false).toBool())
+        return false;
+    const int place = store->Value(QStringLiteral("SaveHashInHTMLLocValue"), 0).toInt();
+    QString folder;
+    if (place == 1)
+        folder = root;
+    else if (place == 2)
+        folder = store->Value(QStringLiteral("HTMLCustomLocPath")).toString();
+    // No place (an empty chosen folder included): nothing is written.
+    if (folder.isEmpty())
+        return false;
+    const QString path = folder + QLatin1Char('/') + ExportDefaultName(QDateTime::currentDateTime())
+                         + QStringLiteral(".htm");
+    if (PathOnScanSource(path, gApp.SelectedDrive)) {
+        m_strHashListError = tr("The hash list was not written: its folder lies on the scanned source.");
+        return false;
+    }
+    const auto placeholders = [](int folders) {
+        return HashListPlaceholders(ExportSummaryText(gApp.FoundFileCount, folders, gApp.FoundTotalBytes,
+                                                      ActiveLanguage() == LanguageKO),
+                                    QDateTime::currentDateTime());
+    };
+    QString error;
+    if (!WriteFolderTreeHtml(path, true, placeholders, &error)) {
+        m_strHashListError = tr("The hash list could not be written.") + QLatin1Char(' ') + error;
+        return false;
+    }
+    m_strHashListPath = path;
+    return true;
+}
