@@ -19,7 +19,8 @@
 // The same, then the deep scan again with hashing while scanning on (the
 // one algorithm, e.g. sha256): the hashing throughput (hashed MiB over the
 // extra time) beside `openssl speed -evp ALGORITHM -bytes 16384` in the same
-// run (target >= 0.6 x openssl).
+// run (target >= 0.6 x openssl), and beside `openssl dgst` over the image,
+// which reads the bytes it hashes as the scan does.
 #include "bench/BenchTiming.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -154,6 +155,13 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
                     withHash, hashed, mib);
         std::printf("hashing %.1f MiB/s, openssl speed %.1f MiB/s, ratio %.2f (target >= 0.6)\n", ours, openssl,
                     openssl > 0 ? ours / openssl : 0.0);
+        // openssl speed hashes one 16 KiB buffer that never leaves the
+        // processor's cache; `openssl dgst` over the image (in the page
+        // cache) also reads what it hashes, as the scan does.
+        const double dgstSeconds =
+            TimeBest([&] { RunToNull(QStringLiteral("openssl"), {QStringLiteral("dgst"), QLatin1Char('-') + evp, image}); }, 3);
+        const double dgst = double(QFileInfo(image).size()) / (1 << 20) / qMax(dgstSeconds, 1e-9);
+        std::printf("openssl dgst over the image %.1f MiB/s, ratio %.2f\n", dgst, dgst > 0 ? ours / dgst : 0.0);
     }
     ClearFoundModel();
     DeleteExFatReader();

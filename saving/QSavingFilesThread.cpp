@@ -1318,8 +1318,7 @@ QSavingFilesThread::PiecePlan QSavingFilesThread::PlanExFatPieces(FoundEntry *e,
         if (size > 0 && x->SectorsPerCluster) {
             const bool followFat = !IsDeletedEntry(*e) && !byPosition && (e->entryFlags & kEntryCompressedOrFatChain)
                 && !deletedFolder && fatChainState != ExFatNoFat;
-            chain = followFat ? x->GetClusterChain(firstCluster, true, qint64(size))
-                              : x->GetClusterChainFromFatFile(firstCluster, qint64(size), true);
+            chain = x->FileDataClusters(*e, followFat);
         }
         std::vector<quint32> clusters;
         for (const quint32 c : chain) {

@@ -470,6 +470,75 @@ std::vector<quint32> CexFAT::GetClusterChainFromFatFile(quint32 firstCluster, qi
     return chain;
 }
 
+std::vector<quint32> CexFAT::IntactDeletedChain(quint32 firstCluster, quint64 size)
+{
+    std::vector<quint32> chain;
+    const quint64 sectorBytes = quint64(Units(SectorUnits)) * 512;
+    const quint64 clusterBytes = quint64(SectorsPerCluster) * sectorBytes;
+    const quint64 last = quint64(ClusterCount) + 1;
+    if (FatState == ExFatNoFat || clusterBytes == 0 || clusterBytes > kMaxClusterBytes || firstCluster < 2
+        || firstCluster > last)
+        return chain;
+    const quint64 need = (size + clusterBytes - 1) / clusterBytes;
+    if (need < 2 || need > quint64(ClusterCount))
+        return chain;
+    {
+        QMutexLocker lock(&m_fatLock);
+        chain.reserve(size_t(need));
+        quint32 c = firstCluster;
+        for (quint64 i = 0; i < need; ++i) {
+            if (c < 2 || quint64(c) > last)
+                return {};
+            chain.push_back(c);
+            quint32 next = 0;
+            if (!ReadFatEntry(c, next))
+                return {};
+            // The chain must end exactly where the size does.
+            if ((i + 1 == need) != (next >= 0xFFFFFFF8u))
+                return {};
+            c = next;
+        }
+    }
+    std::vector<quint32> sorted = chain;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return {};
+
+    // Every cluster of it still free in the allocation bitmap: no file
+    // written since has taken one of them.
+    const std::vector<quint32> bitmap = GetClusterChain(BitmapFirstCluster());
+    std::vector<quint8> sector(size_t(sectorBytes), 0);
+    qint64 loaded = -1;
+    for (const quint32 c : chain) {
+        const quint64 byte = quint64(c - 2) / 8;
+        const quint64 index = byte / clusterBytes;
+        if (index >= bitmap.size() || bitmap[size_t(index)] < 2 || quint64(bitmap[size_t(index)]) > last)
+            return {};
+        const qint64 at = qint64(ClusterToSector(bitmap[size_t(index)]) + (byte % clusterBytes) / sectorBytes);
+        if (at != loaded) {
+            if (!ReadVolumeSectors(at, 1, sector.data()))
+                return {};
+            loaded = at;
+        }
+        if (sector[size_t(byte % sectorBytes)] & (1u << ((c - 2) % 8)))
+            return {};
+    }
+    return chain;
+}
+
+std::vector<quint32> CexFAT::FileDataClusters(const FoundEntry &e, bool followFat)
+{
+    const quint32 first = quint32(qMin<quint64>(e.location, std::numeric_limits<quint32>::max()));
+    if (followFat && FatState != ExFatNoFat)
+        return GetClusterChain(first, true, qint64(e.size));
+    if (IsDeletedEntry(e) && (e.entryFlags & kEntryCompressedOrFatChain) && !(e.entryFlags & kEntryRemnantOrSignature)) {
+        std::vector<quint32> chain = IntactDeletedChain(first, e.size);
+        if (!chain.empty())
+            return chain;
+    }
+    return GetClusterChainFromFatFile(first, qint64(e.size), true);
+}
+
 QByteArray CexFAT::ReadFileData(quint32 firstCluster, quint64 size, bool contiguous)
 {
     QByteArray out;

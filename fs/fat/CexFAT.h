@@ -92,6 +92,15 @@ public:
     // clusters as `remaining` bytes need. It ends at a cluster outside
     // 2 .. ClusterCount + 1, at a cluster already met, or past the FAT.
     std::vector<quint32> GetClusterChain(quint32 firstCluster, bool limitBySize = false, qint64 remaining = 0);
+    // The FAT chain of a deleted file while it is still whole: every link
+    // inside the cluster heap, no cluster twice, every cluster free in the
+    // allocation bitmap and the chain ending just where the size does.
+    // Empty otherwise (also for files of one cluster, which need no chain).
+    std::vector<quint32> IntactDeletedChain(quint32 firstCluster, quint64 size);
+    // The clusters a file's data is read from: its FAT chain when
+    // `followFat`; for a deleted chained file its still-whole chain; else
+    // consecutive clusters from its first one.
+    std::vector<quint32> FileDataClusters(const FoundEntry &e, bool followFat);
     // Sector of the cluster, relative to the volume start (64-bit).
     quint64 ClusterToSector(quint32 cluster) const;
     // The absolute first sector of a camera movie found by its content on

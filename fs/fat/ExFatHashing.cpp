@@ -88,12 +88,10 @@ ContentFeedResult CexFAT::FeedFileToHash(FoundEntry &e, const ContentSink &sink)
     if (e.fsKind != FsExFat)
         return result.Broken("no data path for this kind of entry");
 
-    // The FAT chain of a live chained file; consecutive clusters for a
-    // deleted file, a NoFatChain file or without a usable FAT.
-    const bool contiguous = IsDeletedEntry(e) || FatState == ExFatNoFat || !(e.entryFlags & kEntryCompressedOrFatChain);
-    const std::vector<quint32> chain = contiguous
-        ? GetClusterChainFromFatFile(quint32(e.location), qint64(e.size), true)
-        : GetClusterChain(quint32(e.location), true, qint64(e.size));
+    // The FAT chain of a live chained file, the still-whole chain of a
+    // deleted one; else consecutive clusters (a NoFatChain file, no usable FAT).
+    const bool followFat = !IsDeletedEntry(e) && FatState != ExFatNoFat && (e.entryFlags & kEntryCompressedOrFatChain);
+    const std::vector<quint32> chain = FileDataClusters(e, followFat);
     const quint64 clusterBytes = quint64(SectorsPerCluster) * sectorBytes;
     if (clusterBytes == 0)
         return result.Broken("the cluster size is not known");

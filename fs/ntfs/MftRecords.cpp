@@ -156,6 +156,19 @@ bool NTFileSys::ApplyRecordFixup(quint8 *record, bool loose) const
     const quint16 count = ReadLittleEndian16(record + 6);
     quint32 entries = count >= 2 ? count - 1u : 2u;
     entries = qMin(entries, bound / 512);
+    // Written whole, every stride ends in the sequence number; once put
+    // back, every stride ends in its saved value (so a second call changes
+    // nothing). Anything else is a torn or damaged record: not used.
+    const quint8 *sequence = record + array;
+    bool protectedEnds = true;
+    bool restoredEnds = true;
+    for (quint32 i = 0; i < entries; ++i) {
+        const quint8 *end = record + (i + 1) * 512 - 2;
+        protectedEnds = protectedEnds && std::memcmp(end, sequence, 2) == 0;
+        restoredEnds = restoredEnds && std::memcmp(end, record + array + 2 + 2 * i, 2) == 0;
+    }
+    if (!protectedEnds)
+        return restoredEnds;
     for (quint32 i = 0; i < entries; ++i) {
         const quint32 end = (i + 1) * 512 - 2;
         std::memcpy(record + end, record + array + 2 + 2 * i, 2);

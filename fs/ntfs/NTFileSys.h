@@ -320,7 +320,9 @@ public:
     // Walk bound: the record size, or the sector size when that is larger.
     quint32 RecordBound() const;
     // Puts the sector ends back from the update-sequence array. `loose`
-    // accepts a damaged signature when byte 4 is '0'. False: not a record.
+    // accepts a damaged signature when byte 4 is '0'. False: not a record,
+    // or a sector end that holds neither the sequence number nor its saved
+    // value (a torn record; left as it was).
     bool ApplyRecordFixup(quint8 *record, bool loose = false) const;
     int ParseFileRecord(quint8 *record, FileRecordInfo *info);
     int ParseFileRecordLoose(quint8 *record, FileRecordInfo *info);

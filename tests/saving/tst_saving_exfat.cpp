@@ -1,8 +1,13 @@
 // The saving run over an exFAT volume made by mkfs.exfat and exfat-fuse
 // (interleaved FAT chains, deleted files and a deleted tree), checked
-// against tsk_recover -e; and a destination inside the image being read,
+// against tsk_recover -e; deleted fragmented files whose chains are still
+// whole, against icat; and a destination inside the image being read,
 // mounted through exfat-fuse, refused.
 #include "SavingSupport.h"
+
+#include "HashOracle.h"
+#include "NtfsFileOracle.h"
+#include "core/FileHashTable.h"
 
 #include <QTemporaryDir>
 
@@ -119,6 +124,99 @@ private slots:
                 deleted << it.key().section(QLatin1Char('/'), -1);
         deleted.sort();
         QCOMPARE(deleted, QStringList({"gone1.txt", "gone2.txt", "gone3.txt"}));
+    }
+
+    // Deleted files whose FAT chains are still whole (1 MiB in four pieces,
+    // 512 KiB interleaved with a live file) are saved and hashed along the
+    // chain, as icat gives them, while saving and while scanning; with the
+    // first link broken the file falls back to consecutive clusters.
+    void deletedFragmentedFiles_data()
+    {
+        QTest::addColumn<bool>("breakFirstLink");
+        QTest::newRow("chains whole") << false;
+        QTest::newRow("first link of big.bin broken") << true;
+    }
+
+    void deletedFragmentedFiles()
+    {
+        QFETCH(bool, breakFirstLink);
+        const QString dir = m_dir.filePath(QStringLiteral("frag"));
+        const QString made = dir + QStringLiteral("/frag.img");
+        if (!QFileInfo::exists(made)) {
+            QDir().mkpath(dir);
+            int code = 0;
+            const QString log =
+                Run(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_exfat_deleted_fragments.sh")), dir}, &code);
+            if (code == 77)
+                QSKIP(qPrintable(log));
+            QVERIFY2(code == 0, qPrintable(log));
+        }
+        // A new name for each case: the read path keeps its image open.
+        const QString image = dir + (breakFirstLink ? QStringLiteral("/broken.img") : QStringLiteral("/whole.img"));
+        QFile::remove(image);
+        QVERIFY(QFile::copy(made, image));
+        QMap<QString, QByteArray> expected;
+        QMap<QString, qint64> firstSector;
+        const QString listing = Run(QStringLiteral("fls"), {image});
+        for (const QString name : {QStringLiteral("big.bin"), QStringLiteral("inter_a.bin")}) {
+            const auto m = QRegularExpression(QStringLiteral("r/r \\* (\\d+):\\t%1").arg(name)).match(listing);
+            QVERIFY2(m.hasMatch(), qPrintable(listing));
+            expected[name] = ntfsoracle::RunBytes(QStringLiteral("icat"), {image, m.captured(1)});
+            const auto s = QRegularExpression(QStringLiteral("Sectors:\\s+(\\d+)"))
+                               .match(Run(QStringLiteral("istat"), {image, m.captured(1)}));
+            QVERIFY(s.hasMatch());
+            firstSector[name] = s.captured(1).toLongLong();
+            QVERIFY(expected[name].size() >= 512 * 1024);
+        }
+        if (breakFirstLink) {
+            // The FAT entry of big.bin's first cluster pointed past the heap.
+            const QString script = QStringLiteral(
+                "import struct,sys\nf=open(sys.argv[1],'r+b')\nb=f.read(512)\n"
+                "fat=struct.unpack_from('<I',b,80)[0]\nheap=struct.unpack_from('<I',b,88)[0]\nspc=1<<b[109]\n"
+                "c=(int(sys.argv[2])-heap)//spc+2\nf.seek(fat*512+4*c)\nf.write(struct.pack('<I',0x0FFFFFFF))\n");
+            int code = 0;
+            Run(QStringLiteral("python3"),
+                {QStringLiteral("-c"), script, image, QString::number(firstSector[QStringLiteral("big.bin")])}, &code);
+            QCOMPARE(code, 0);
+            QFile f(image);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            f.seek(firstSector[QStringLiteral("big.bin")] * 512);
+            expected[QStringLiteral("big.bin")] = f.read(expected[QStringLiteral("big.bin")].size());
+        }
+        const QByteArray sum = ImageSum(image);
+
+        QVERIFY(LoadExFatImage(image, 512));
+        MarkAll();
+        FileHashTable.Free();
+        gApp.HashDuringSavingOn = 1;
+        gApp.IgnoreSystemFilesHashOn = 0;
+        gApp.HashAlgorithmList = {HashSha256};
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest.path());
+        gApp.HashDuringSavingOn = 0;
+        QVERIFY(r.finished);
+        QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(QLatin1Char('\n'))));
+        QHash<FoundEntry *, StoredValues> whileSaving;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            FoundEntry *e = FindFile(it.key());
+            QVERIFY(e);
+            QDirIterator saved(dest.path(), {SavedName(it.key())}, QDir::Files, QDirIterator::Subdirectories);
+            QVERIFY2(saved.hasNext(), qPrintable(it.key()));
+            QCOMPARE(Sha256(saved.next()), QCryptographicHash::hash(it.value(), QCryptographicHash::Sha256).toHex());
+            whileSaving[e] = StoredFor(e->id, e->parentId);
+            QCOMPARE(whileSaving[e].size(), 1);
+            QCOMPARE(whileSaving[e].first().value(0).second, QtHex(it.value()));
+        }
+        // The scan's own hasher walks the same clusters.
+        FileHashTable.Free();
+        for (auto it = whileSaving.cbegin(); it != whileSaving.cend(); ++it) {
+            gApp.ExFatReader->HashFoundFile(it.key());
+            QCOMPARE(StoredFor(it.key()->id, it.key()->parentId), it.value());
+        }
+        FileHashTable.Free();
+        gApp.HashAlgorithmList.clear();
+        QCOMPARE(ImageSum(image), sum);
     }
 
     // A FAT record found inside the exFAT volume is read as consecutive

@@ -7,6 +7,7 @@
 #include "SavingSupport.h"
 
 #include "CameraMovie.h"
+#include "HashOracle.h"
 #include "saving/FoundByContentPlan.h"
 #include "signatures/engine/VideoRecords.h"
 
@@ -161,6 +162,9 @@ private slots:
             QCOMPARE(ImageSum(m_image), m_sum);
         ClearFoundModel();
         ClearMovies();
+        FileHashTable.Free();
+        gApp.HashDuringSavingOn = 0;
+        gApp.HashAlgorithmList.clear();
     }
 
     void cleanupTestCase()
@@ -421,6 +425,81 @@ private slots:
             expected = m.expected.left(m.expected.size() - int(skipSize));
         QCOMPARE(saved.size(), expected.size());
         QCOMPARE(saved, expected);
+    }
+
+    // Hashing while saving: each find read whole gets one record whose values
+    // are the coreutils sums of the file the run wrote (a find's own run, the
+    // parts of a joined movie, a camera movie with its media box apart); a
+    // find cut at the source's end gets none.
+    void hashesWhileSaving_data()
+    {
+        QTest::addColumn<bool>("camera");
+        QTest::newRow("finds on a whole disk") << false;
+        QTest::newRow("camera movie on a removable volume") << true;
+    }
+
+    void hashesWhileSaving()
+    {
+        QFETCH(bool, camera);
+        const QList<QPair<quint8, QString>> tools{
+            {HashMd5, QStringLiteral("md5sum")}, {HashSha1, QStringLiteral("sha1sum")},
+            {HashSha256, QStringLiteral("sha256sum")}, {HashSha512, QStringLiteral("sha512sum")}};
+        gApp.HashDuringSavingOn = 1;
+        gApp.IgnoreSystemFilesHashOn = 0;
+        gApp.ScanPaused = 0;
+        gApp.HashAlgorithmList.clear();
+        for (const auto &t : tools)
+            gApp.HashAlgorithmList << t.first;
+        FileHashTable.Free();
+
+        QStringList whole;
+        const qint64 sectors = 6 * 2048;
+        if (camera) {
+            const CameraMovie m = MakeCameraMovie(512, 6, 2, 8292, 3000, 1);
+            UseImage(m.image, 1, true);
+            FoundEntry *e = AddFind(10, QStringLiteral("MVI_1.MOV"), quint64(m.firstSector), m.size);
+            e->detailFlags = 0x40;
+            e->rawDetail = 1;
+            whole << QStringLiteral("MVI_1.MOV");
+        } else {
+            UseImage(PatternImage(sectors * 512));
+            AddFind(10, QStringLiteral("big.bin"), 7, 2 * 1048576 + 1000);
+            AddFind(11, QStringLiteral("tail.bin"), sectors - 3, 3 * 512 - 7);
+            AddFind(12, QStringLiteral("cut.bin"), sectors - 2, 3 * 512);
+            FoundEntry *movie = AddFind(15, QStringLiteral("movie.mov"), 0, 999);
+            movie->rawKey = kKey;
+            FoundVideoRecord *r = AddMovieRecord(VideoMdatAttached);
+            r->recordSector = 500;
+            r->headerLength = 300000;
+            r->mediaDataLocation = 9000;
+            r->mediaDataSize = 200000;
+            whole << QStringLiteral("big.bin") << QStringLiteral("tail.bin") << QStringLiteral("movie.mov");
+        }
+        AddRoot();
+
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QStringList wrong;
+        for (const QString &name : qAsConst(whole)) {
+            const FoundEntry *e = FindFile(name);
+            QVERIFY(e);
+            const QString saved = SavedPath(dest.path(), SafeName(name));
+            QVERIFY2(QFileInfo(saved).size() > 0, qPrintable(saved));
+            QList<QPair<quint8, QByteArray>> expected;
+            for (const auto &tool : tools)
+                expected.append(
+                    {tool.first, Run(tool.second, {saved}).section(QLatin1Char(' '), 0, 0).toUpper().toLatin1()});
+            const StoredValues stored = StoredFor(e->id, e->parentId);
+            if (stored.size() != 1 || stored.first() != expected)
+                wrong << name;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        if (!camera) {
+            QVERIFY(StoredFor(12).isEmpty());
+            QVERIFY(!run.failures.filter(QStringLiteral("cut.bin")).isEmpty());
+        }
     }
 
     // Previews of a raw photo next to it: "-T1"/"-T2" after the base name,

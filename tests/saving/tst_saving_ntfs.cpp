@@ -269,6 +269,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("record zeroed") << "zeroed" << "docs/big.bin";
         QTest::newRow("wrong signature") << "signature" << "docs/big.bin";
+        QTest::newRow("first sector's end torn") << "fixup" << "docs/big.bin";
         QTest::newRow("attribute offset 1020") << "attroffset" << "docs/big.bin";
         QTest::newRow("resident value length 65535") << "valuelength" << "docs/report.txt";
         QTest::newRow("run offset width 5") << "runwidth" << "docs/big.bin";

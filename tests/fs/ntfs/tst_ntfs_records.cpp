@@ -198,14 +198,18 @@ void TstNtfsRecords::fixup_data()
     QTest::addColumn<char>("kind");
     QTest::addColumn<QByteArray>("signature");
     QTest::addColumn<bool>("loose");
+    QTest::addColumn<int>("tornStride"); // a stride whose end holds another number, or -1
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("FILE0") << 1u << 1024u << '0' << QByteArray("FILE") << false << true;
-    QTest::newRow("FILE* array at 0x2A") << 1u << 1024u << '*' << QByteArray("FILE") << false << true;
-    QTest::newRow("4096-byte record, eight ends") << 8u << 4096u << '0' << QByteArray("FILE") << false << true;
-    QTest::newRow("damaged signature") << 1u << 1024u << '0' << QByteArray("BAAD") << false << false;
-    QTest::newRow("damaged signature, loose") << 1u << 1024u << '0' << QByteArray("BAAD") << true << true;
-    QTest::newRow("damaged FILE*, loose") << 1u << 1024u << '*' << QByteArray("BAAD") << true << false;
+    QTest::newRow("FILE0") << 1u << 1024u << '0' << QByteArray("FILE") << false << -1 << true;
+    QTest::newRow("FILE* array at 0x2A") << 1u << 1024u << '*' << QByteArray("FILE") << false << -1 << true;
+    QTest::newRow("4096-byte record, eight ends") << 8u << 4096u << '0' << QByteArray("FILE") << false << -1 << true;
+    QTest::newRow("damaged signature") << 1u << 1024u << '0' << QByteArray("BAAD") << false << -1 << false;
+    QTest::newRow("damaged signature, loose") << 1u << 1024u << '0' << QByteArray("BAAD") << true << -1 << true;
+    QTest::newRow("damaged FILE*, loose") << 1u << 1024u << '*' << QByteArray("BAAD") << true << -1 << false;
+    QTest::newRow("first sector torn") << 1u << 1024u << '0' << QByteArray("FILE") << false << 0 << false;
+    QTest::newRow("last of eight sectors torn") << 8u << 4096u << '0' << QByteArray("FILE") << false << 7 << false;
+    QTest::newRow("torn, loose") << 1u << 1024u << '0' << QByteArray("BAAD") << true << 1 << false;
 }
 
 void TstNtfsRecords::fixup()
@@ -215,6 +219,7 @@ void TstNtfsRecords::fixup()
     QFETCH(char, kind);
     QFETCH(QByteArray, signature);
     QFETCH(bool, loose);
+    QFETCH(int, tornStride);
     QFETCH(bool, ok);
     Bytes plain = Record({StandardInfo(), FileName(1, "a.txt")}, size, kind, false);
     for (quint32 i = 0; i < size / 512; ++i)
@@ -227,11 +232,16 @@ void TstNtfsRecords::fixup()
         WriteLittleEndian16(r.data() + (i + 1) * 512 - 2, 0x0007);
     }
     std::memcpy(r.data(), signature.constData(), 4);
+    if (tornStride >= 0)
+        WriteLittleEndian16(r.data() + (tornStride + 1) * 512 - 2, 0x0006);
+    const Bytes written = r;
     NTFileSys reader;
     reader.SectorUnits = units;
     QCOMPARE(reader.ApplyRecordFixup(r.data(), loose), ok);
-    for (quint32 i = 0; i < size / 512; ++i)
-        QCOMPARE(ReadLittleEndian16(r.data() + (i + 1) * 512 - 2), quint16(ok ? 0xA000 + i : 0x0007));
+    if (!ok)
+        QVERIFY(r == written);
+    for (quint32 i = 0; ok && i < size / 512; ++i)
+        QCOMPARE(ReadLittleEndian16(r.data() + (i + 1) * 512 - 2), quint16(0xA000 + i));
     // Applying it twice changes nothing more.
     const Bytes once = r;
     reader.ApplyRecordFixup(r.data(), loose);
