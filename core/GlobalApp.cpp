@@ -16,6 +16,9 @@ FatReaderVolumeQuery QueryFatReaderVolume = nullptr;
 
 GlobalApp::GlobalApp()
 {
+    // The saving run's deleted-files choice starts at "all files and
+    // folders, deleted ones included".
+    SaveScope = 1;
     BuildThemeStyleSheets();
     // The dialog backgrounds of the three themes (1-3 Vibrant families,
     // 4 Dark, 5 Light, 6 a Vibrant family).

@@ -58,3 +58,27 @@ QString GlobalApp::FormatTotalFoundText(quint64 totalBytes, quint32 fileCount, q
     return Tr("Total ") + FormatSize(totalBytes) + Tr(" in ") + QString::number(fileCount)
         + Tr(" Files") + Tr(" in ") + QString::number(folderCount) + Tr(" Folders");
 }
+
+QString SizeOfDrive(qint64 size)
+{
+    // Powers of 1024 chosen by integer division (toward zero, so negative
+    // counts take the same unit as their magnitude), eight significant
+    // digits, then cut after the second decimal.
+    double value = double(size) * (1.0 / kKiB);
+    const char *unit = " KB";
+    if (size / (qint64(1) << 40) != 0) {
+        value = double(size) * (1.0 / kTiB);
+        unit = " TB";
+    } else if (size / (qint64(1) << 30) != 0) {
+        value = double(size) * (1.0 / kGiB);
+        unit = " GB";
+    } else if (size / (qint64(1) << 20) != 0) {
+        value = double(size) * (1.0 / kMiB);
+        unit = " MB";
+    }
+    QString text = QStringLiteral("%1 ").arg(value, 0, 'g', 8);
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        text.truncate(point + 3);
+    return text + Tr(unit);
+}

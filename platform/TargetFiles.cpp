@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -394,21 +395,54 @@ QString LoopBackingFile(quint64 rdev)
 
 } // namespace
 
+QString NearestExistingPath(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        const QString canonical = QFileInfo(current).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+        const QString parent = QFileInfo(current).path();
+        if (parent == current)
+            return {};
+        current = parent;
+    }
+}
+
+quint64 FreeBytesAt(const QString &path)
+{
+    const QString existing = NearestExistingPath(path);
+    struct statvfs fs {};
+    if (existing.isEmpty() || ::statvfs(QFile::encodeName(existing).constData(), &fs) != 0)
+        return 0;
+    return quint64(fs.f_bavail) * quint64(fs.f_frsize);
+}
+
 bool DestinationOverlapsSource(const QString &destination, const QString &source)
 {
     const StorageIdentity src = IdentityOfPath(source);
     if (!src.valid)
         return false;
-    const QString dest = QFileInfo(destination).canonicalFilePath();
+    // A folder the run would create lies where its nearest existing
+    // ancestor lies.
+    const QString dest = NearestExistingPath(destination);
     if (dest.isEmpty())
         return false;
     if (!src.blockDevice && IdentityOfPath(dest).Overlaps(src))
         return true;
+    // Two loop devices over one image file are one storage.
+    const QString sourceBacking = src.blockDevice ? LoopBackingFile(src.rdev) : QString();
+    const StorageIdentity sourceImage = IdentityOfPath(sourceBacking);
     for (const quint64 dev : DevicesHolding(dest)) {
         if (src.blockDevice && IdentityOfBlockDevice(dev).Overlaps(src))
             return true;
         const QString backing = LoopBackingFile(dev);
-        if (!backing.isEmpty() && IdentityOfPath(backing).Overlaps(src))
+        if (backing.isEmpty())
+            continue;
+        const StorageIdentity image = IdentityOfPath(backing);
+        if (image.Overlaps(src) || image.Overlaps(sourceImage))
             return true;
     }
     return false;

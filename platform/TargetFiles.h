@@ -104,6 +104,14 @@ QByteArray EncodeComponent(const QString &name);
 // or the disk of a source partition), on a file system mounted from the
 // source image through a loop device, or is the image file itself.
 // `source` is the device node or the image file being read.
+// A folder the run would create counts as its nearest existing ancestor.
 bool DestinationOverlapsSource(const QString &destination, const QString &source);
+
+// The canonical path of `path`, or of its nearest existing ancestor when it
+// does not exist yet; empty when nothing of it exists.
+QString NearestExistingPath(const QString &path);
+// Bytes an unprivileged writer may still use on the file system that holds
+// `path` (or its nearest existing ancestor); 0 when that cannot be asked.
+quint64 FreeBytesAt(const QString &path);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "saving/QSavingFilesThread.h"
 
+#include "saving/SaveDestination.h"
+
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
@@ -10,6 +12,7 @@
 #include "model/FoundEntry.h"
 #include "platform/TargetFiles.h"
 #include "saving/SaveNames.h"
+#include "saving/ScanInfoRecentList.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -55,11 +58,6 @@ bool IsVolumeSourceKind(quint8 kind)
     default:
         return false;
     }
-}
-
-bool IsImageSourceKind(quint8 kind)
-{
-    return (kind >= 6 && kind <= 10) || kind == 13 || kind == 14;
 }
 
 // Pieces of `sectorsPerCluster` sectors at the clusters' first sectors plus
@@ -160,7 +158,8 @@ void TakeSourceKind(QSavingFilesThread &t)
         t.fileSysKind = 5;
     } else if (drive && IsVolumeSourceKind(drive->Kind) && drive->Volume()) {
         const VolumeRecord *v = drive->Volume();
-        t.fileSysKind = v->PartitionType == 4 ? quint8(2) : v->FileSysKind;
+        // A volume the system reports as RAW (file-system code 4) is read as FAT.
+        t.fileSysKind = v->FsCode == 4 ? quint8(2) : v->FileSysKind;
         t.sectorUnits = Units(v->SectorUnits);
     } else if (drive && IsDiskSourceKind(drive->Kind) && drive->Disk()) {
         t.fileSysKind = 2;
@@ -340,19 +339,8 @@ void QSavingFilesThread::run()
 
 bool QSavingFilesThread::CheckDestination(const QString &destination)
 {
-    m_sourcePath.clear();
-    const Drive *drive = gApp.SelectedDrive;
-    if (!drive)
-        return true;
-    QString source;
-    if (IsImageSourceKind(drive->Kind))
-        source = drive->GetImagePath();
-    else if (const DiskRecord *disk = drive->Disk())
-        source = DriveNodePath(disk->DriveNumber);
-    else if (const VolumeRecord *volume = drive->Volume())
-        source = DriveNodePath(volume->DriveNumber);
-    m_sourcePath = source;
-    if (source.isEmpty() || !platform::DestinationOverlapsSource(destination, source))
+    m_sourcePath = SourceStoragePath(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0);
+    if (m_sourcePath.isEmpty() || !platform::DestinationOverlapsSource(destination, m_sourcePath))
         return true;
     m_stopReason = tr("The destination lies on the drive or image being recovered. Choose a folder on another "
                       "drive.");
@@ -743,7 +731,7 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
             answers[AnswerRename] = 0;
             answers[AnswerOverwrite] = 0;
             QString newName;
-            emit FileExistAction(&newName, asked);
+            emit FileExistAction(&newName, attempt == 0 ? name + suffix : asked, folder.Path());
             if (answers[AnswerRename]) {
                 const QString renamed = FitName(SafeName(newName, id) + suffix);
                 if (!folder.Exists(renamed)) {

@@ -246,7 +246,9 @@ signals:
     void CheckUncheckDirAfterSave(unsigned long id, int grey, quint8 fsKind);
     // Blocking: the receiver sets one of GlobalApp::FileExistAnswers and, for
     // "Rename", writes the new name (cleaned again here) into *newName.
-    void FileExistAction(QString *newName, const QString &fileName);
+    // `fileName` is the found name on the first question of a file (the
+    // taken typed name after that); `folderPath` the folder being written.
+    void FileExistAction(QString *newName, const QString &fileName, const QString &folderPath);
     void AbortSaving(const QString &fileName, int *answer);
     void ErrorInfoMsg(int *reply, int *forAll, const QString &message);
     void OnReportSaveInit(unsigned long count);

@@ -3,6 +3,8 @@
 // notice; the status line and the lookup of an entry's folder.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/SizeOfDrive.h"
+
 #include "core/GlobalApp.h"
 #include "core/widgets/WindowHelpers.h"
 #include "disk/DriveRecords.h"
@@ -86,26 +88,7 @@ bool EntryMatchesSource(const FoundEntry &entry, quint32 parentId, int fsKind)
 
 QString SizeOfDriveText(qint64 bytes)
 {
-    struct Unit
-    {
-        qint64 size;
-        const char *name;
-    };
-    static const Unit units[] = {{qint64(1) << 40, " TB"}, {qint64(1) << 30, " GB"}, {qint64(1) << 20, " MB"}};
-    double value = double(bytes) / 1024.0;
-    const char *unit = " KB";
-    for (const Unit &u : units) {
-        if (bytes >= u.size) {
-            value = double(bytes) / double(u.size);
-            unit = u.name;
-            break;
-        }
-    }
-    QString number = QStringLiteral("%1 ").arg(value, 0, 'g', 8);
-    const int dot = number.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        number = number.left(dot + 3);
-    return number.trimmed() + Tr(unit);
+    return SizeOfDrive(bytes);
 }
 
 // --- End of a scan ---------------------------------------------------------------------------

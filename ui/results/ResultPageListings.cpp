@@ -79,6 +79,16 @@ MyRightTreeWidgetItem *TypeFolderRow(const QString &name, quint32 id, quint32 fo
     return row;
 }
 
+// A row listed under its folder, with the folder tree's check mark.
+DetailsRowSpec FolderTreeRowSpec(const FoundEntry &e)
+{
+    DetailsRowSpec spec;
+    spec.kindPrefix = QStringLiteral("   ");
+    spec.listParent = e.parentId;
+    spec.checkCode = e.treeMark;
+    return spec;
+}
+
 void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
 {
     if (code == 0)
@@ -188,13 +198,7 @@ void ScanResultPageWdgt::FillDetailsForFolderTree(QTreeWidgetItem *leftItem)
     listing.take = [folderId, fsKind](const FoundEntry &e) {
         return e.parentId != 0 && EntryMatchesSource(e, folderId, fsKind);
     };
-    listing.spec = [](const FoundEntry &e) {
-        DetailsRowSpec spec;
-        spec.kindPrefix = QStringLiteral("   ");
-        spec.listParent = e.parentId;
-        spec.checkCode = e.treeMark;
-        return spec;
-    };
+    listing.spec = FolderTreeRowSpec;
     RunDetailsListing(listing);
     m_pItemStopButton->hide();
     m_pItemLoadProgress->hide();
@@ -400,13 +404,7 @@ void ScanResultPageWdgt::FillDetailsForRoot()
     listing.take = [folderId, fsKind](const FoundEntry &e) {
         return e.typeState != 1 && e.typeState != 2 && EntryMatchesSource(e, folderId, fsKind);
     };
-    listing.spec = [](const FoundEntry &e) {
-        DetailsRowSpec spec;
-        spec.kindPrefix = QStringLiteral("   ");
-        spec.listParent = e.parentId;
-        spec.checkCode = e.treeMark;
-        return spec;
-    };
+    listing.spec = FolderTreeRowSpec;
     RunDetailsListing(listing);
     EndDetailsListing();
     // Every entry is marked when a scan ends: the box shows it whatever the

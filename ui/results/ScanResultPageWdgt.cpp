@@ -137,7 +137,7 @@ bool ScanResultPageWdgt::AnyJobRunning() const
 {
     return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
            || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
-           || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning();
+           || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning() || m_ScanInfoThread.isRunning();
 }
 
 void ScanResultPageWdgt::StopAndWaitForJobs()
@@ -158,10 +158,12 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
         }
         if (m_SavingFilesThread.isRunning())
             gApp.SavingStopRequested = 1;
+        if (m_ScanInfoThread.isRunning())
+            gApp.ScanStopRequested = 1;
         QCoreApplication::removePostedEvents(this);
         for (QThread *thread : std::initializer_list<QThread *>{
                  &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_SavingFilesThread, &m_TreeExpandThread,
-                 &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread})
+                 &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread, &m_ScanInfoThread})
             thread->wait(5);
     }
     QCoreApplication::removePostedEvents(this);
@@ -238,10 +240,12 @@ void ScanResultPageWdgt::WireSignals()
     connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanModeClose, this,
             &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
     connect(this, &ScanResultPageWdgt::ShowSwitchToDeepScanMode, this, &ScanResultPageWdgt::OnSwitchToDeepScanMode);
+    WireScanInfoThread();
     // A start without a reader ends like a reader's run.
     connect(this, &ScanResultPageWdgt::HideMacFileSysWidget, this, &ScanResultPageWdgt::OnHideMacFileSysWidget);
     connect(this, &ScanResultPageWdgt::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
     connect(this, &ScanResultPageWdgt::ShowRootChildItems, this, &ScanResultPageWdgt::ShowRootChild);
+    WireSavingSignals();
 
     // Tree expansion requested from a scan thread, done in the GUI thread.
     connect(&m_TreeExpandThread, &QTreeExpandThread::SetExpandTree, m_pTreeItems.get(),
@@ -319,11 +323,6 @@ QAction *ScanResultPageWdgt::RecoverAction()
 
 // --- Controls whose roads are not built yet ---------------------------------------------
 
-void ScanResultPageWdgt::OnRecoverFilesOnRightClick()
-{
-    ShowNotAvailableYet(this);
-}
-
 void ScanResultPageWdgt::OnMousePressed()
 {
     RaiseVisibleTopWindows();
@@ -352,11 +351,6 @@ void ScanResultPageWdgt::OpenScanningDetails()
 }
 
 void ScanResultPageWdgt::OnDeepScan()
-{
-    ShowNotAvailableYet(this);
-}
-
-void ScanResultPageWdgt::OnSaveScanWindow()
 {
     ShowNotAvailableYet(this);
 }

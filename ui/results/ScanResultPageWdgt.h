@@ -17,6 +17,8 @@
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
 #include "saving/QSavingFilesThread.h"
+#include "saving/SaveDestination.h"
+#include "saving/ThreadForSavingScanInfo.h"
 #include "ui/kit/ResultPageServices.h"
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/ResultPageState.h"
@@ -48,6 +50,7 @@ class ProgressDlg;
 class QAction;
 class QFrame;
 class QGridLayout;
+class QIODevice;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -56,6 +59,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct DetailsListing;
+class QListWidgetItem;
 struct Drive;
 struct FoundEntry;
 struct VolumeRecord;
@@ -227,6 +231,27 @@ public:
     std::function<void(quint8 fileSysKind, ScanRoad road, quint8 mode)> ReaderStartStandIn;
     FolderTreeItems *TreeItems() const { return m_pTreeItems.get(); }
 
+    // --- Recover command (SavingCommand.cpp) ----------------------------------------------
+    // 0 Recover button, 1 preview window, 2 context menu.
+    quint8 RecoverOrigin = 0;
+    // The preview's and the context menu's road: destination first, then
+    // the selected right-pane item is marked (origin 1 clears every other
+    // mark first) and saved with what is marked.
+    void RecoverSelectedItem(quint8 origin);
+    // False after telling the user why: the destination lies on the scanned
+    // storage, or holds less free room than `required`.
+    bool CheckSaveDestination(const QString &destination, const Drive *source, qint64 required);
+    bool CheckOpticalSaveDestination(const QString &destination, qint64 required);
+    // The marked and the found summary of the current list for the run's report.
+    void BuildSelectionSummary();
+    // Every found entry's view marks cleared (with the wait dialog), then ResetMarksAfterSave.
+    void UncheckAllEntries();
+    // Every mark of the views and every marked counter cleared.
+    void ResetMarksAfterSave();
+    // The system questions of the destination checks (tests put fakes in).
+    DestinationProbe DestinationChecks = SystemDestinationProbe();
+    QSavingFilesThread &SavingThread() { return m_SavingFilesThread; }
+
     // --- Threads (members by value; see the destructor) ---------------------------
     QNTFSThread m_NtfsThread;
     QFileSysThread m_FatThread;
@@ -325,6 +350,29 @@ public:
     QFilterThread m_TagFilterThread;
     QSavingFilesThread m_SavingFilesThread;
     QTreeExpandThread m_TreeExpandThread;
+    ThreadForSavingScanInfo m_ScanInfoThread;
+
+    // --- Saving the scan information (ScanInfoSaving.cpp) -------------------------------
+    // True when the scan-information file may be written at `path`; shows
+    // the refusal itself.
+    bool CheckScanInfoDestination(const QString &path);
+    // Records a saved file in the user store's recent list.
+    static void AddRecentScanInfo(const QString &path);
+    // Frees the whole result model (the wait dialog follows it) and resets
+    // the readers.
+    void CleanFoundLists();
+    // Called by m_ScanInfoThread on its own thread: the records of the
+    // cursor entry, then the cursor moves on.
+    bool WriteEntriesToScanFile(QIODevice &file);
+    // The file the save in hand writes; the recent list takes it once saved.
+    QString m_strScanInfoPath;
+    // The thread's last word on the save in hand (why it failed).
+    QString m_strScanInfoError;
+    // A load was started and has not ended yet.
+    bool m_bScanInfoLoadPending = false;
+    // Test seam: when set, asked for the file in place of the file dialog
+    // (the default path in, the answer out).
+    std::function<QString(const QString &defaultPath)> ScanInfoFileAnswer;
 
     int m_nPreviewState = 1;
 
@@ -368,10 +416,33 @@ signals:
     void ShowRootChildItems(bool);
     // Raised by the readers from their scan threads.
     void ShowSwitchToDeepScanMode(bool);
+    // Recover command: the save sequence, and the uncheck-all pass of the
+    // preview window's Recover.
+    void OnSave();
+    void UncheckAllSelectedItemForPreviewSaving(unsigned long count);
+    void UncheckAllProgress(unsigned long done);
+    void UncheckAllFinish();
+    // The save of the scan information: 0 closing the program, 1 leaving
+    // the page, 3 the "Save Scan" command.
+    void SaveScanInfo(unsigned int reason);
+    // The release of the result model (CleanFoundLists).
+    void CleanListStarted(unsigned long total);
+    void CleanListProgress(unsigned long done);
+    void CleanListFinished();
 
 public slots:
-    // Starts the recover road for the selected rows.
+    // The recover command: the Recover button (marked data of the current
+    // list), the preview window and the context menu (the selected item).
+    void OnRecover();
     virtual void OnRecoverFilesOnRightClick();
+    void OnRecoverSelectedFiles();
+    void OnSaveFiles();
+    void OnUncheckAllSelectedItemForPreviewSaving(unsigned long count);
+    void OnUncheckAllProgress(unsigned long done);
+    void OnUncheckAllFinish();
+    // The saving run's file-exists question (blocking-queued: the worker
+    // waits until the dialog has answered).
+    void onFileExistAction(QString *newName, const QString &fileName, const QString &folderPath);
     // The page's controls whose roads arrive with later work.
     void OnMousePressed();
     void OnMenuBtnEventMenuShow();
@@ -422,6 +493,14 @@ public slots:
     void OnCleanListFinished();
     void ShowNotAvailableMessage(const QString &message);
 
+    // --- Saving the scan information ------------------------------------------------------
+    void OnSaveScanInfo(unsigned int reason);
+    void OnSaveScanMaxProgressValue(unsigned long maximum);
+    void OnSaveScanProgressValue(unsigned long value);
+    void OnScanFileStatus(const QString &text);
+    void OnAbortProcess_SaveScan(unsigned int reason);
+    void OnCompleteProcess_SaveScan(unsigned int reason);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -454,6 +533,18 @@ private:
     void SwitchLeftList(quint32 target);
     void FillTypeLevel(QTreeWidgetItem *item);
     void ListLeftItem(QTreeWidgetItem *item);
+    void WireSavingSignals();
+    // The selected item's check mark as the user's click would set it.
+    void MarkSelectedForRecover(QTreeWidgetItem *row, QListWidgetItem *tile);
+    // The destination checks, the evidence details, the checked rows and
+    // the start of the run; false when a check or the evidence step ended it.
+    bool StartSavingRun(const QString &destination, qint64 markedBytes, qint32 markedFiles);
+    void WireScanInfoThread();
+    // Loads a saved scan on m_ScanInfoThread (the credential of a BitLocker
+    // source with its key-file flag, else empty).
+    void StartScanInfoLoad(const QString &path, const QString &credential, bool keyFileFlag);
+    // After a save of reason 1 or 0: the model freed, then back or quit.
+    void LeaveAfterScanInfoSaved(unsigned int reason);
 
     void ShowScanSource(const QString &sourceText);
     void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);

@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(row->text(DetailsNameColumn), QString("photo.jpg"));
         QCOMPARE(row->text(DetailsTypeColumn), QString("   Deleted File"));
         QCOMPARE(row->text(DetailsParentIdColumn), QString("5"));
-        QCOMPARE(row->text(DetailsSizeColumn), QString("3 MB    "));
+        QCOMPARE(row->text(DetailsSizeColumn), QString("3  MB    "));
         QCOMPARE(row->text(DetailsByteCountColumn), QString("3145728"));
         QCOMPARE(row->text(DetailsFsKindColumn), QString("2"));
         QCOMPARE(row->text(DetailsRowKindColumn), QString("4"));

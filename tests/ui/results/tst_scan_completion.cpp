@@ -241,8 +241,9 @@ private slots:
         if (notice.isEmpty()) {
             QVERIFY(notices.isEmpty());
             QVERIFY(summary && summary->isVisible());
+            // The byte-count text keeps two blanks after a whole number.
             QCOMPARE(summary->DataFoundLabel->text(),
-                     QStringLiteral("4 files found in 3 folders. 3 MB of Data Recoverable."));
+                     QStringLiteral("4 files found in 3 folders. 3  MB of Data Recoverable."));
             QCOMPARE(summary->BulbLabel->isHidden(), scan == 2);
             if (scan != 2)
                 QCOMPARE(summary->DeepScanInfoLabel->text(), hint);

@@ -1,0 +1,81 @@
+#include "saving/SaveDestination.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "disk/OpticalDriveInfo.h"
+#include "disk/SectorAccess.h"
+#include "platform/TargetFiles.h"
+
+SavingRunTexts gSavingRunTexts;
+
+namespace {
+
+bool IsImageSource(quint8 kind)
+{
+    return (kind >= 6 && kind <= 10) || kind == 13 || kind == 14;
+}
+
+} // namespace
+
+QString SourceStoragePath(const Drive *drive, bool opticalSource)
+{
+    if (opticalSource) {
+        const OpticalDriveEntry *disc = gApp.OpticalDriveInfo ? gApp.OpticalDriveInfo->CurrentDrive() : nullptr;
+        if (!disc || disc->DeviceName.isEmpty() || disc->DeviceName.contains(QLatin1Char('/')))
+            return {};
+        return QStringLiteral("/dev/") + disc->DeviceName;
+    }
+    if (!drive)
+        return {};
+    if (IsImageSource(drive->Kind))
+        return drive->GetImagePath();
+    if (const DiskRecord *disk = drive->Disk())
+        return DriveNodePath(disk->DriveNumber);
+    if (const VolumeRecord *volume = drive->Volume())
+        return DriveNodePath(volume->DriveNumber);
+    return {};
+}
+
+DestinationProbe SystemDestinationProbe()
+{
+    return {&platform::DestinationOverlapsSource, &platform::FreeBytesAt};
+}
+
+DestinationCheck CheckDestinationRules(const QString &destination, const QString &sourcePath, qint64 required,
+                                       const DestinationProbe &probe)
+{
+    DestinationCheck check;
+    if (!sourcePath.isEmpty() && probe.overlapsSource(destination, sourcePath)) {
+        check.verdict = DestinationVerdict::OnSource;
+        return check;
+    }
+    check.freeBytes = probe.freeBytes(destination);
+    // A count past the signed range is plenty for any marking.
+    const qint64 room = check.freeBytes > quint64(INT64_MAX) ? INT64_MAX : qint64(check.freeBytes);
+    if (room < required)
+        check.verdict = DestinationVerdict::InsufficientSpace;
+    return check;
+}
+
+quint8 SaveAllFoundRule(const Drive *drive, bool opticalSource, qint64 markedBytes, quint64 foundTotalBytes)
+{
+    if (opticalSource || !drive)
+        return 0;
+    const bool whole = markedBytes >= 0 && quint64(markedBytes) == foundTotalBytes;
+    switch (drive->Kind) {
+    case 1: case 2: case 3: case 7: case 10: case 13: case 14:
+    case 17: case 18: case 19: case 24: case 25: case 26: case 27: {
+        const VolumeRecord *volume = drive->Volume();
+        if (!volume)
+            return 0;
+        if (volume->FsCode == 4 || volume->FileSysKind == FileSysFat || volume->FileSysKind == FileSysExFat
+            || volume->FileSysKind == FileSysNtfs)
+            return whole ? 1 : 0;
+        return 0;
+    }
+    case 0: case 4: case 6: case 9:
+        return whole ? 1 : 0;
+    default:
+        return 0;
+    }
+}
