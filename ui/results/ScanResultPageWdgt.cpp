@@ -303,11 +303,8 @@ void ScanResultPageWdgt::keyPressEvent(QKeyEvent *event)
 
 // --- ResultPageServices -----------------------------------------------------------------
 
-// The views' Space handlers, the tags and the recover road come with the
-// page's lists and the recover flow.
-void ScanResultPageWdgt::OnRightTreeKeyPressed() {}
-
-void ScanResultPageWdgt::OnListKeyPressed() {}
+// The tags and the recover road come with the page's lists and the recover
+// flow; the views' Space handlers live with the marks.
 
 QMenu *ScanResultPageWdgt::BuildTagMenu()
 {
@@ -375,16 +372,6 @@ void ScanResultPageWdgt::OnAbout()
 {
     if (gApp.MainWnd)
         gApp.MainWnd->OnAbout();
-}
-
-void ScanResultPageWdgt::OnThumbViewClicked()
-{
-    ShowNotAvailableYet(this);
-}
-
-void ScanResultPageWdgt::OnColumnViewClicked()
-{
-    ShowNotAvailableYet(this);
 }
 
 void ScanResultPageWdgt::OnStop()
