@@ -5,6 +5,7 @@
 // counters (kept, published and program-wide) equal the sizes and the count
 // of the files whose mark is checked, recomputed from the model.
 #include "../kit/KitTestSupport.h"
+#include "ResultModelFixture.h"
 
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
@@ -23,38 +24,6 @@
 #include <memory>
 
 namespace {
-
-FoundEntry *AddEntry(quint32 id, quint32 parentId, quint8 attributes, quint64 size, const char16_t *name)
-{
-    FoundEntry record{};
-    record.id = id;
-    record.parentId = parentId;
-    record.attributes = attributes;
-    record.size = size;
-    record.fsKind = FsFat;
-    record.treeMark = kMarkUnchecked;
-    record.typeMark = kMarkUnchecked;
-    FoundEntry *entry = NewFoundFileRecord(record, name);
-    AppendToFoundList(entry);
-    gApp.FoundIdIndex.insert(id, entry);
-    gApp.FoundChildrenIndex.insert(parentId, entry);
-    gApp.FoundParentIndex.insert(id, parentId);
-    return entry;
-}
-
-QTreeWidgetItem *LeftItem(QTreeWidget *tree, QTreeWidgetItem *parent, quint32 id, quint32 parentId,
-                          const QString &caption)
-{
-    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    item->setText(0, caption);
-    item->setText(1, QString::number(id));
-    item->setText(2, QString::number(parentId));
-    item->setText(5, QStringLiteral("0"));
-    item->setText(8, QString::number(FsFat));
-    item->setCheckState(0, Qt::Unchecked);
-    return item;
-}
 
 // A left-button click on the check box of `item`'s first column.
 void ClickCheckBox(QTreeWidget *tree, QTreeWidgetItem *item)
@@ -250,25 +219,25 @@ private slots:
         m_page->InitScanView();
         m_page->resize(1200, 800);
         m_page->show();
-        AddEntry(1, 0, kAttrFolder, 0, u"root");
-        AddEntry(20, 1, kAttrFile, 100, u"a.txt");
-        AddEntry(21, 1, kAttrFile, 200, u"b.txt");
-        AddEntry(10, 1, kAttrFolder, 0, u"Docs");
-        AddEntry(30, 10, kAttrFile, 300, u"c.doc");
-        AddEntry(11, 10, kAttrFolder, 0, u"Sub");
-        AddEntry(40, 11, kAttrFile, 400, u"d.jpg");
-        AddEntry(41, 11, kAttrFile, 500, u"e.jpg");
-        FoundEntry *category = AddEntry(900, 800, kAttrFolder, 0, u"Photos");
+        AddModelEntry(1, 0, kAttrFolder, "root", 0);
+        AddModelEntry(20, 1, kAttrFile, "a.txt", 100);
+        AddModelEntry(21, 1, kAttrFile, "b.txt", 200);
+        AddModelEntry(10, 1, kAttrFolder, "Docs", 0);
+        AddModelEntry(30, 10, kAttrFile, "c.doc", 300);
+        AddModelEntry(11, 10, kAttrFolder, "Sub", 0);
+        AddModelEntry(40, 11, kAttrFile, "d.jpg", 400);
+        AddModelEntry(41, 11, kAttrFile, "e.jpg", 500);
+        FoundEntry *category = AddModelEntry(900, 800, kAttrFolder, "Photos", 0);
         category->typeState = 1;
         gApp.FoundTotalBytes = 1500;
         gApp.FoundFileCount = 5;
         gApp.FoundFolderCount = 3;
         m_left.clear();
-        m_left[1] = LeftItem(m_page->m_pNormalListTree, nullptr, 1, 0, "root");
-        m_left[10] = LeftItem(nullptr, m_left[1], 10, 1, "Docs");
-        m_left[11] = LeftItem(nullptr, m_left[10], 11, 10, "Sub");
+        m_left[1] = AddLeftItem(m_page->m_pNormalListTree, nullptr, 1, 0, "root");
+        m_left[10] = AddLeftItem(nullptr, m_left[1], 10, 1, "Docs");
+        m_left[11] = AddLeftItem(nullptr, m_left[10], 11, 10, "Sub");
         m_page->m_pNormalListTree->expandAll();
-        QTreeWidgetItem *types = LeftItem(m_page->m_pFileListTree, nullptr, 800, 0, "Types");
+        QTreeWidgetItem *types = AddLeftItem(m_page->m_pFileListTree, nullptr, 800, 0, "Types");
         types->setText(6, "2");
         types->setText(7, "0");
         gApp.ResultViewMode = 1;
@@ -421,7 +390,7 @@ private slots:
     // reaches each folder once and ends.
     void damagedModelEnds()
     {
-        AddEntry(10, 11, kAttrFolder, 0, u"Docs again");
+        AddModelEntry(10, 11, kAttrFolder, "Docs again", 0);
         Step("left:10");
         QCOMPARE(m_left[10]->checkState(0), Qt::Checked);
         QCOMPARE(m_left[11]->checkState(0), Qt::Checked);

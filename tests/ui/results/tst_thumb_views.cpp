@@ -4,6 +4,7 @@
 // "Stop showing items", the view switches, and clicks and double clicks on
 // tiles.
 #include "../kit/KitTestSupport.h"
+#include "ResultModelFixture.h"
 
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
@@ -23,36 +24,6 @@
 #include <memory>
 
 namespace {
-
-FoundEntry *AddEntry(quint32 id, quint32 parentId, quint8 attributes, const QString &name, quint8 fsKind = FsFat)
-{
-    FoundEntry record{};
-    record.id = id;
-    record.parentId = parentId;
-    record.attributes = attributes;
-    record.fsKind = fsKind;
-    record.treeMark = kMarkUnchecked;
-    FoundEntry *entry = NewFoundFileRecord(record, reinterpret_cast<const char16_t *>(name.utf16()));
-    AppendToFoundList(entry);
-    gApp.FoundIdIndex.insert(id, entry);
-    gApp.FoundChildrenIndex.insert(parentId, entry);
-    gApp.FoundParentIndex.insert(id, parentId);
-    return entry;
-}
-
-QTreeWidgetItem *LeftItem(QTreeWidget *tree, QTreeWidgetItem *parent, quint32 id, quint32 parentId,
-                          const QString &caption)
-{
-    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    item->setText(0, caption);
-    item->setText(1, QString::number(id));
-    item->setText(2, QString::number(parentId));
-    item->setText(5, QStringLiteral("0"));
-    item->setText(8, QString::number(FsFat));
-    item->setCheckState(0, Qt::Unchecked);
-    return item;
-}
 
 QImage Image(const QIcon &icon)
 {
@@ -136,16 +107,16 @@ private slots:
         m_page->InitScanView();
         m_page->resize(1200, 800);
         m_page->show();
-        AddEntry(1, 0, kAttrFolder, "root");
-        AddEntry(20, 1, kAttrFile, "archive.tar.gz");
-        AddEntry(21, 1, kAttrFile, "copy.tar.gz")->treeMark = kMarkPartly;
-        AddEntry(22, 1, kAttrFile, "README")->treeMark = kMarkChecked;
-        AddEntry(23, 1, kAttrFolder, "a.b");
-        AddEntry(10, 1, kAttrFolder, "Docs");
-        AddEntry(30, 10, kAttrFile, "c.doc");
-        m_root = LeftItem(m_page->m_pNormalListTree, nullptr, 1, 0, "root");
-        LeftItem(nullptr, m_root, 23, 1, "a.b");
-        m_docs = LeftItem(nullptr, m_root, 10, 1, "Docs");
+        AddModelEntry(1, 0, kAttrFolder, "root");
+        AddModelEntry(20, 1, kAttrFile, "archive.tar.gz");
+        AddModelEntry(21, 1, kAttrFile, "copy.tar.gz")->treeMark = kMarkPartly;
+        AddModelEntry(22, 1, kAttrFile, "README")->treeMark = kMarkChecked;
+        AddModelEntry(23, 1, kAttrFolder, "a.b");
+        AddModelEntry(10, 1, kAttrFolder, "Docs");
+        AddModelEntry(30, 10, kAttrFile, "c.doc");
+        m_root = AddLeftItem(m_page->m_pNormalListTree, nullptr, 1, 0, "root");
+        AddLeftItem(nullptr, m_root, 23, 1, "a.b");
+        m_docs = AddLeftItem(nullptr, m_root, 10, 1, "Docs");
         m_page->m_pNormalListTree->expandAll();
         gApp.ResultViewMode = 1;
         gApp.DetailsViewActive = 1;
@@ -282,15 +253,15 @@ private slots:
     void fileTypeLevel()
     {
         for (quint32 i = 0; i < 3; ++i) {
-            FoundEntry *e = AddEntry(500 + i, 1, kAttrFile, QString("p%1.jpg").arg(i), quint8(FsFat + i));
+            FoundEntry *e = AddModelEntry(500 + i, 1, kAttrFile, QString("p%1.jpg").arg(i), 0, quint8(FsFat + i));
             e->typeParentId = i == 2 ? 0 : 950;
             e->typeState = 3;
             gApp.FoundChildrenIndex.insert(950, e);
         }
-        FoundEntry *other = AddEntry(510, 950, kAttrFile, "q.jpg");
+        FoundEntry *other = AddModelEntry(510, 950, kAttrFile, "q.jpg");
         other->typeParentId = 950;
         other->typeState = 2;
-        QTreeWidgetItem *level = LeftItem(m_page->m_pFileListTree, nullptr, 950, 900, "JPG");
+        QTreeWidgetItem *level = AddLeftItem(m_page->m_pFileListTree, nullptr, 950, 900, "JPG");
         level->setText(6, "2");
         level->setText(7, "2");
         gApp.ResultViewMode = 2;
@@ -311,7 +282,7 @@ private slots:
     {
         const int total = 100000;
         for (int i = 0; i < total; ++i)
-            AddEntry(100000 + quint32(i), 10, kAttrFile, QStringLiteral("f%1").arg(i));
+            AddModelEntry(100000 + quint32(i), 10, kAttrFile, QStringLiteral("f%1").arg(i));
         gPageState.ThumbViewShown = 0;
         gPageState.ColumnViewShown = 1;
         gApp.DetailsViewActive = 0;
