@@ -100,4 +100,7 @@ public:
     quint32 m_EntryId = 0;
     quint32 m_EntryKind = 0;     // FoundFsKind
     quint8 m_Flags = 0;          // 0x10 folder
+    // The check state the page last processed for the item: 1 checked,
+    // 2 partly checked, 0 unchecked.
+    int LastCheckState = 0;
 };

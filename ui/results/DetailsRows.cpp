@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QMutexLocker>
+#include <QTreeWidgetItemIterator>
 #include <QPalette>
 #include <QTreeWidget>
 
@@ -346,4 +347,28 @@ void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const Details
 int ListingProgressStep(int count)
 {
     return count >= 1024 ? 512 : count >= 512 ? 256 : 128;
+}
+
+quint8 *ListCheckByte(FoundEntry &entry, quint32 mode)
+{
+    switch (mode) {
+    case 1: return &entry.treeMark;
+    case 2: return &entry.typeMark;
+    case 3: return &entry.deletedMark;
+    case 4: return &entry.tagMark;
+    default: return nullptr;
+    }
+}
+
+QTreeWidgetItem *FindLeftItem(QTreeWidget *tree, quint64 id, int fsKind)
+{
+    if (!tree)
+        return nullptr;
+    const QString idText = QString::number(id);
+    const QString kindText = QString::number(fsKind);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(1) == idText && (fsKind < 0 || (*it)->text(8) == kindText))
+            return *it;
+    }
+    return nullptr;
 }

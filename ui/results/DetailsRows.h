@@ -55,6 +55,14 @@ QStringList EntryHashTexts(const FoundEntry &entry);
 Qt::CheckState CheckStateOfCode(quint8 code);
 QString RecordedCheckTextOfCode(quint8 code);
 
+// The CheckCode byte of `entry` in list `mode` (1 folder tree, 2 File Type,
+// 3 deleted list, 4 tag list); null outside 1 to 4.
+quint8 *ListCheckByte(FoundEntry &entry, quint32 mode);
+
+// The first item (tree order) of `tree` whose column 1 holds `id` and, when
+// `fsKind` is not negative, whose column 8 holds `fsKind`; null when none.
+QTreeWidgetItem *FindLeftItem(QTreeWidget *tree, quint64 id, int fsKind = -1);
+
 // The tag icon of a tag number: 1 to 7 the seven tag colours, 8 the
 // bookmark; a null icon for any other number.
 QIcon TagIcon(quint8 tag);

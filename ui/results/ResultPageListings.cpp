@@ -43,18 +43,6 @@ bool StopRequested()
     return gPageState.ItemFillStopRequested.load() || gPageState.CleaningFoundLists.load();
 }
 
-// The CheckCode byte of `entry` in list `mode` (1 to 4); null outside.
-quint8 *ListCheckByte(FoundEntry &entry, quint32 mode)
-{
-    switch (mode) {
-    case 1: return &entry.treeMark;
-    case 2: return &entry.typeMark;
-    case 3: return &entry.deletedMark;
-    case 4: return &entry.tagMark;
-    default: return nullptr;
-    }
-}
-
 const QString kFolderPicture = QStringLiteral(":/images/Resources/img_MediumFolder.png");
 
 // A folder row of the File Type view's two upper levels: picture, "Folder",
@@ -366,13 +354,16 @@ void ScanResultPageWdgt::FillDetailsForFolderContents(QTreeWidgetItem *leftItem)
         }
     };
     // The opened folder's state is handed down to its contents.
-    listing.spec = [mode, state](const FoundEntry &e) {
+    listing.spec = [this, mode, state](const FoundEntry &e) {
         DetailsRowSpec spec;
         spec.kindPrefix = QStringLiteral("   ");
         spec.listParent = mode == 2 ? e.typeParentId : e.parentId;
         quint8 *code = ListCheckByte(const_cast<FoundEntry &>(e), mode);
         if (code && state != Qt::PartiallyChecked) {
+            const quint8 previous = *code;
             *code = state == Qt::Checked ? kMarkChecked : kMarkUnchecked;
+            if (!IsFolderEntry(e))
+                CountMarkedFile(const_cast<FoundEntry &>(e), mode, *code, previous);
         }
         spec.checkCode = code ? *code : 0;
         return spec;

@@ -6,16 +6,19 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "model/FoundEntry.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/results/CustomSearchWidget.h"
+#include "ui/results/DetailsRows.h"
 #include "ui/results/FolderTreeItems.h"
 #include "ui/results/LeftListCopies.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -23,21 +26,6 @@ namespace {
 bool PaneBusy()
 {
     return gApp.RightPaneFillBusy.load() || gApp.PreviewExtractBusy.load() || gApp.CheckPropagationBusy.load();
-}
-
-// The first item (tree order) whose column 1 holds `id` and, when `fsKind`
-// is not negative, whose column 8 holds `fsKind`.
-QTreeWidgetItem *FindItem(QTreeWidget *tree, quint64 id, int fsKind = -1)
-{
-    if (!tree)
-        return nullptr;
-    const QString idText = QString::number(id);
-    const QString kindText = QString::number(fsKind);
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if ((*it)->text(1) == idText && (fsKind < 0 || (*it)->text(8) == kindText))
-            return *it;
-    }
-    return nullptr;
 }
 
 void MakeSelection(QTreeWidget *tree, QTreeWidgetItem *item)
@@ -97,6 +85,8 @@ void ScanResultPageWdgt::WireNavigation()
                               static_cast<QTreeWidget *>(m_pDeletedListTree), static_cast<QTreeWidget *>(m_pTagListTree)})
         connect(tree, &QTreeWidget::itemClicked, this, &ScanResultPageWdgt::OnRightTreeWidgetItemShow);
     connect(m_pRightTree, &QTreeWidget::itemDoubleClicked, this, &ScanResultPageWdgt::OpenFolderContents);
+    connect(m_pThumbList, &QListWidget::itemDoubleClicked, this, &ScanResultPageWdgt::OpenFolderContentsInColumnView);
+    WireChecks();
     for (QTreeWidget *tree : {static_cast<QTreeWidget *>(m_pNormalListTree), static_cast<QTreeWidget *>(m_pFileListTree),
                               static_cast<QTreeWidget *>(m_pDeletedListTree)}) {
         const auto widen = [tree](const QModelIndex &index) { tree->resizeColumnToContents(index.column()); };
@@ -140,14 +130,17 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pDeletedListTree->setVisible(false);
     m_pTagListTree->setVisible(false);
 
+    const bool details = gApp.DetailsViewActive != 0;
     m_pThumbList->clear();
-    m_pThumbList->hide();
-    m_pThumbHeaderFrame->hide();
+    m_pThumbList->setVisible(!details);
+    m_pThumbHeaderFrame->setVisible(!details);
     m_pRightTree->clear();
-    m_pRightTree->show();
+    m_pRightTree->setVisible(details);
     QTreeWidget *tree = CurrentLeftTree();
     if (QTreeWidgetItem *first = tree->topLevelItem(0)) {
-        if (target == 1) {
+        if (!details) {
+            ShowRightThumbAndListWidgetItem(first);
+        } else if (target == 1) {
             FillDetailsForFolderTree(first);
             UpdateHeaderCheckState();
             first->setExpanded(true);
@@ -177,29 +170,57 @@ void ScanResultPageWdgt::FillTypeLevel(QTreeWidgetItem *item)
 
 void ScanResultPageWdgt::OnDetailsViewClicked()
 {
-    const bool shown = gApp.DetailsViewActive;
+    SwitchRightView(0);
+}
+
+void ScanResultPageWdgt::OnThumbViewClicked()
+{
+    SwitchRightView(1);
+}
+
+void ScanResultPageWdgt::OnColumnViewClicked()
+{
+    SwitchRightView(2);
+}
+
+void ScanResultPageWdgt::SwitchRightView(int view)
+{
+    const int current = gApp.DetailsViewActive ? 0 : gPageState.ThumbViewShown ? 1 : gPageState.ColumnViewShown ? 2 : -1;
+    QAction *actions[3] = {m_pDetailsViewAction, m_pIconsViewAction, m_pListViewAction};
     if (gPageState.SaveAbortAnswered.load() || PaneBusy()) {
-        m_pDetailsViewAction->setChecked(shown);
+        for (int i = 0; i < 3; ++i)
+            actions[i]->setChecked(i == current);
         return;
     }
     QTreeWidget *tree = CurrentLeftTree();
     if (!tree)
         return;
     // The same view again keeps the pane while it shows a folder of this list.
-    if (shown && FindItem(tree, gPageState.RightPaneFolderId)) {
-        m_pDetailsViewAction->setChecked(true);
+    if (current == view && FindLeftItem(tree, gPageState.RightPaneFolderId)) {
+        actions[view]->setChecked(true);
         return;
     }
-    gApp.DetailsViewActive = 1;
-    gPageState.ThumbViewShown = 0;
-    gPageState.ColumnViewShown = 0;
-    m_pDetailsViewAction->setChecked(true);
-    m_pIconsViewAction->setChecked(false);
-    m_pListViewAction->setChecked(false);
-    m_pRightTree->show();
+    gApp.DetailsViewActive = view == 0 ? 1 : 0;
+    gPageState.ThumbViewShown = view == 1 ? 1 : 0;
+    gPageState.ColumnViewShown = view == 2 ? 1 : 0;
+    for (int i = 0; i < 3; ++i)
+        actions[i]->setChecked(i == view);
     m_pThumbList->clear();
-    m_pThumbList->hide();
-    m_pThumbHeaderFrame->hide();
+    m_pRightTree->setVisible(view == 0);
+    m_pThumbList->setVisible(view != 0);
+    m_pThumbHeaderFrame->setVisible(view != 0);
+    if (view != 0) {
+        m_pThumbList->setViewMode(view == 1 ? QListView::IconMode : QListView::ListMode);
+        const int edge = view == 1 ? int(62 * gApp.UiScale) : 16;
+        m_pThumbList->setIconSize(QSize(edge, edge));
+        if (view == 2)
+            m_pThumbList->setSpacing(2);
+        m_pThumbList->setFocusPolicy(Qt::StrongFocus);
+        m_pThumbList->setResizeMode(QListView::Adjust);
+        m_pThumbList->setUniformItemSizes(true);
+        m_pThumbList->setSelectionRectVisible(true);
+        m_pThumbList->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
 
     QTreeWidgetItem *item = nullptr;
     for (QTreeWidgetItemIterator it(tree); *it && !item; ++it) {
@@ -210,7 +231,12 @@ void ScanResultPageWdgt::OnDetailsViewClicked()
         item = tree->topLevelItem(0);
     if (!item)
         return;
-    ListLeftItem(item);
+    if (view == 0) {
+        ListLeftItem(item);
+    } else {
+        QCoreApplication::processEvents();
+        ShowRightThumbAndListWidgetItem(item);
+    }
 }
 
 void ScanResultPageWdgt::ListLeftItem(QTreeWidgetItem *item)
@@ -237,7 +263,7 @@ void ScanResultPageWdgt::OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int)
         // The folder being listed stays the selection.
         item->setSelected(false);
         PutCheckBack(item);
-        if (QTreeWidgetItem *listed = FindItem(CurrentLeftTree(), gPageState.RightPaneFolderId))
+        if (QTreeWidgetItem *listed = FindLeftItem(CurrentLeftTree(), gPageState.RightPaneFolderId))
             MakeSelection(listed->treeWidget(), listed);
         return;
     }
@@ -247,8 +273,21 @@ void ScanResultPageWdgt::OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int)
         PutCheckBack(item);
         return;
     }
-    if (!gApp.DetailsViewActive)
+    if (!gApp.DetailsViewActive) {
+        ShowLeftItemAsTiles(item);
         return;
+    }
+    // A changed box is carried through the model and the left tree first;
+    // the listing then shows the rows in their new state.
+    const QString recorded = item->text(5);
+    const Qt::CheckState state = item->checkState(0);
+    const bool changed = (state == Qt::Checked && recorded != QLatin1String("1"))
+                         || (state == Qt::Unchecked && recorded != QLatin1String("0"));
+    if (changed) {
+        m_pStatusLineLabel->clear();
+        ApplyLeftItemCheck(item);
+        RecountLeftChecks();
+    }
     if (tree)
         MakeSelection(tree, item);
     const int kind = item->text(6).toInt();
@@ -263,9 +302,55 @@ void ScanResultPageWdgt::OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int)
     case 4: FillDetailsForTagList(id, fsKind); break;
     default: FillDetailsForFolderTree(item); break;
     }
+    PublishSelectionTotals();
     UpdateStatusLine();
+    if (changed)
+        StoreLeftCheckTextsWhenIdle();
     if (kind != 2)
         UpdateHeaderCheckState();
+}
+
+void ScanResultPageWdgt::ShowLeftItemAsTiles(QTreeWidgetItem *item)
+{
+    const quint32 id = item->text(1).toUInt();
+    bool shown = false;
+    for (int i = 0; i < m_pThumbList->count() && !shown; ++i) {
+        auto *tile = dynamic_cast<ImageItem *>(m_pThumbList->item(i));
+        shown = tile && tile->GetParentId() == id;
+    }
+    const QString recorded = item->text(5);
+    const Qt::CheckState state = item->checkState(0);
+    const bool changed = (state == Qt::Checked && recorded != QLatin1String("1"))
+                         || (state == Qt::Unchecked && recorded != QLatin1String("0"));
+    if (changed) {
+        m_pStatusLineLabel->clear();
+        ApplyLeftItemCheck(item);
+        RecountLeftChecks();
+    }
+    if (shown) {
+        // The tiles take the folder's new state; the list is not filled again.
+        if (changed) {
+            const QString v = item->text(5);
+            const Qt::CheckState tileState = v == QLatin1String("1")   ? Qt::Checked
+                                             : v == QLatin1String("2") ? Qt::PartiallyChecked
+                                                                       : Qt::Unchecked;
+            for (int i = 0; i < m_pThumbList->count(); ++i) {
+                auto *tile = dynamic_cast<ImageItem *>(m_pThumbList->item(i));
+                if (!tile)
+                    continue;
+                tile->setCheckState(tileState);
+                tile->LastCheckState = tileState == Qt::Checked ? 1 : tileState == Qt::PartiallyChecked ? 2 : 0;
+            }
+        }
+    } else if (QTreeWidget *tree = CurrentLeftTree()) {
+        tree->clearSelection();
+        item->setSelected(true);
+        ShowRightThumbAndListWidgetItem(item);
+    }
+    PublishSelectionTotals();
+    UpdateStatusLine();
+    if (changed)
+        StoreLeftCheckTextsWhenIdle();
 }
 
 void ScanResultPageWdgt::OnLeftTreeKeyPressed()
@@ -300,7 +385,7 @@ void ScanResultPageWdgt::OpenFolderContents(QTreeWidgetItem *row, int)
     if (!tree)
         return;
     tree->clearSelection();
-    QTreeWidgetItem *item = FindItem(tree, id, fsKind);
+    QTreeWidgetItem *item = FindLeftItem(tree, id, fsKind);
     if (!item)
         return;
     item->setSelected(true);
@@ -309,13 +394,37 @@ void ScanResultPageWdgt::OpenFolderContents(QTreeWidgetItem *row, int)
         FillDetailsForFolderContents(item);
 }
 
+void ScanResultPageWdgt::OpenFolderContentsInColumnView(QListWidgetItem *listItem)
+{
+    auto *tile = dynamic_cast<ImageItem *>(listItem);
+    if (!tile || gPageState.SaveAbortAnswered.load() || PaneBusy())
+        return;
+    if (tile->GetFlagMask() & kAttrFile) {
+        m_pThumbList->clearSelection();
+        tile->setSelected(true);
+        ShowNotAvailableMessage(tr("Preview is not available yet."));
+        return;
+    }
+    if (!(tile->GetFlagMask() & kAttrFolder))
+        return;
+    QTreeWidget *tree = CurrentLeftTree();
+    QTreeWidgetItem *item = FindLeftItem(tree, tile->GetEntryId());
+    if (!item)
+        return;
+    const quint32 id = tile->GetEntryId();
+    tree->clearSelection();
+    item->setSelected(true);
+    ShowRightThumbAndListWidgetItem(item);
+    RevealLeftTreeItem(id);
+}
+
 void ScanResultPageWdgt::RevealLeftTreeItem(quint32 id)
 {
     QTreeWidget *tree = CurrentLeftTree();
     if (!tree)
         return;
     tree->clearSelection();
-    QTreeWidgetItem *item = FindItem(tree, id);
+    QTreeWidgetItem *item = FindLeftItem(tree, id);
     if (!item)
         return;
     MakeSelection(tree, item);

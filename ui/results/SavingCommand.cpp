@@ -412,6 +412,8 @@ void ScanResultPageWdgt::UncheckAllEntries()
             entry->deletedMark = kMarkUnchecked;
             entry->tagMark = kMarkUnchecked;
             entry->viewReserved = 0;
+            entry->typeViewMarked = 0;
+            entry->selectionView = 0;
         }
     }
     ResetMarksAfterSave();

@@ -297,11 +297,8 @@ void ScanResultPageWdgt::keyPressEvent(QKeyEvent *event)
 
 // --- ResultPageServices -----------------------------------------------------------------
 
-// The views' Space handlers, the tags and the recover road come with the
-// page's lists and the recover flow.
-void ScanResultPageWdgt::OnRightTreeKeyPressed() {}
-
-void ScanResultPageWdgt::OnListKeyPressed() {}
+// The tags and the recover road come with the page's lists and the recover
+// flow; the views' Space handlers live with the marks.
 
 QMenu *ScanResultPageWdgt::BuildTagMenu()
 {
@@ -331,15 +328,5 @@ void ScanResultPageWdgt::OnGenerateTicket()
 {
     if (gApp.MainWnd)
         gApp.MainWnd->OnGenerateTicket();
-}
-
-void ScanResultPageWdgt::OnThumbViewClicked()
-{
-    ShowNotAvailableYet(this);
-}
-
-void ScanResultPageWdgt::OnColumnViewClicked()
-{
-    ShowNotAvailableYet(this);
 }
 

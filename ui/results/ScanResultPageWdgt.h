@@ -225,6 +225,35 @@ public:
     QHash<quint32, quint32> ListedEntryIds;
     QMultiHash<quint32, quint8> ListedFolderKinds;
     QList<quint32> ListedFolderIds;
+    // --- Thumbnail and column views (ResultPageThumbs.cpp) ------------------------------
+    // The picture of an entry by its name, flag byte and deleted byte: the
+    // page's pictures for folders, deleted files, names without a dot and
+    // audio tracks, else the desktop's icon for the text after the first
+    // dot (cached under "1." and that text); null when there is none.
+    static QIcon GetItemIcon(const QString &name, quint8 flags, quint8 deleted);
+    static bool HasCachedIcon(const QString &key);
+
+    // --- Marks (ResultPageChecks.cpp) ------------------------------------------------
+    // One entry's CheckCode (1, 2 or 3) in the current list, found under the
+    // folder that holds it; a file is counted in the list's marked totals.
+    void UpdateLinkListOnRightFileCheck(unsigned long fileId, char checkCode, unsigned int fsKind);
+    void UpdateLinkListOnFolderCheck(quint32 folderId, quint8 checkCode, int fsKind);
+    // A left item's new state carried to the model, its descendants (or the
+    // whole list for a top-level item) and its ancestors.
+    void ApplyLeftItemCheck(QTreeWidgetItem *item);
+    void ApplyListItemCheck(QListWidgetItem *item);
+    void ApplyCheckToAll(quint8 checkCode);
+    void ApplyCheckToDescendants(QTreeWidgetItem *item, quint8 checkCode);
+    void UpdateAncestorCheckStates(QTreeWidgetItem *item);
+    // Marked folders of the current list from its left tree.
+    void RecountLeftChecks();
+    // The current list's counters into their published copy and the mirror.
+    void PublishSelectionTotals();
+    // Column 5 of every item of the current left tree from its state (the
+    // second form waits while a job runs).
+    void StoreLeftCheckTexts();
+    void StoreLeftCheckTextsWhenIdle();
+    quint64 GetLeftRootParentId() const;
 
     // --- Right tree columns --------------------------------------------------------
     // Labels, hash columns (when two algorithms are chosen and hashing runs
@@ -498,6 +527,14 @@ public slots:
     // A double click on a right row: a folder is revealed and listed.
     void OpenFolderContents(QTreeWidgetItem *row, int column);
     void OnThumbViewClicked();
+    // The contents of a left folder as tiles or column items.
+    void ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item);
+    // A double click on a tile: a folder is revealed and listed.
+    void OpenFolderContentsInColumnView(QListWidgetItem *item);
+    // A click on a right row's, a thumbnail's or the header's check box.
+    void CheckedRightTreeWidgetItem(QTreeWidgetItem *item, int column);
+    void ListItemSelectionChanged(QListWidgetItem *item);
+    void OnHeaderCheckBoxClicked(bool checked);
     void OnColumnViewClicked();
     void OnStop();
     void OnPause();
@@ -626,6 +663,14 @@ private:
     void SwitchLeftList(quint32 target);
     void FillTypeLevel(QTreeWidgetItem *item);
     void ListLeftItem(QTreeWidgetItem *item);
+    // The right pane's view: 0 details, 1 thumbnails, 2 column.
+    void SwitchRightView(int view);
+    // A left item's click in the thumbnail and column views.
+    void ShowLeftItemAsTiles(QTreeWidgetItem *item);
+    void WireChecks();
+    // Counts (code 1) or uncounts (code 3) one file in list `mode`;
+    // `previousCode` is the list's byte before the change.
+    void CountMarkedFile(FoundEntry &entry, quint32 mode, quint8 checkCode, quint8 previousCode);
     void WireSavingSignals();
     // The selected item's check mark as the user's click would set it.
     void MarkSelectedForRecover(QTreeWidgetItem *row, QListWidgetItem *tile);

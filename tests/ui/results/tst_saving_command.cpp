@@ -442,6 +442,8 @@ private slots:
         auto *row = new QTreeWidgetItem(m_page->m_pRightTree);
         row->setText(1, QStringLiteral("File"));
         row->setText(2, QString::number(chosen->id));
+        row->setText(3, QString::number(chosen->parentId));
+        row->setText(15, QString::number(chosen->fsKind));
         row->setCheckState(0, Qt::Unchecked);
         row->setSelected(true);
         QSignalSpy opened(m_page.get(), &ScanResultPageWdgt::UncheckAllSelectedItemForPreviewSaving);

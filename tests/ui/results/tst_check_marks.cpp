@@ -1,0 +1,403 @@
+// Marking what to recover over a small synthetic model: real mouse clicks on
+// the check boxes of the left tree, the right rows and the header, Space on
+// a row, a thumbnail tile, list switches. After every script the invariant
+// holds: each left item and each right row shows its entry's mark, and the
+// counters (kept, published and program-wide) equal the sizes and the count
+// of the files whose mark is checked, recomputed from the model.
+#include "../kit/KitTestSupport.h"
+#include "ResultModelFixture.h"
+
+#include "disk/DriveRecords.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "ui/kit/CustomHeader.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/ResultItems.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+
+namespace {
+
+// A left-button click on the check box of `item`'s first column.
+void ClickCheckBox(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    tree->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+Qt::CheckState StateOfCode(quint8 code)
+{
+    return code == kMarkChecked ? Qt::Checked : code == kMarkPartly ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+} // namespace
+
+class TestCheckMarks : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScanResultPageWdgt> m_page;
+    QHash<quint32, QTreeWidgetItem *> m_left;
+
+    QTreeWidgetItem *Row(quint32 id) const
+    {
+        QTreeWidget *tree = m_page->m_pRightTree;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->text(DetailsIdColumn).toUInt() == id)
+                return tree->topLevelItem(i);
+        }
+        return nullptr;
+    }
+
+    // Lists a left folder with a plain click on its caption.
+    void Open(quint32 id)
+    {
+        QTreeWidget *tree = m_page->m_pNormalListTree;
+        QTreeWidgetItem *item = m_left.value(id);
+        QVERIFY(item);
+        tree->scrollToItem(item);
+        const QRect rect = tree->visualItemRect(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center() + QPoint(rect.width() / 4, 0));
+        QCOMPARE(gPageState.RightPaneFolderId, quint64(id));
+    }
+
+    // One step of a script: "open:10", "left:11" (the left box), "row:30"
+    // (a right row's box), "space:30" (Space on the selected row after Qt
+    // toggled it), "header", "col3:30" (a click on another column after the
+    // box changed), "again:30" (the same toggle processed twice), "tile:30"
+    // (a thumbnail tile of the listed folder), "list:2".
+    void Step(const QString &step)
+    {
+        const QStringList parts = step.split(QLatin1Char(':'));
+        const QString verb = parts[0];
+        const quint32 id = parts.value(1).toUInt();
+        ScanResultPageWdgt &p = *m_page;
+        if (verb == QLatin1String("open")) {
+            Open(id);
+        } else if (verb == QLatin1String("left")) {
+            const Qt::CheckState before = m_left[id]->checkState(0);
+            ClickCheckBox(p.m_pNormalListTree, m_left[id]);
+            QVERIFY2(m_left[id]->checkState(0) != before, "the click reached the box");
+        } else if (verb == QLatin1String("row")) {
+            QTreeWidgetItem *row = Row(id);
+            QVERIFY(row);
+            const Qt::CheckState before = row->checkState(0);
+            ClickCheckBox(p.m_pRightTree, row);
+            QVERIFY2(Row(id)->checkState(0) != before, "the click reached the box");
+        } else if (verb == QLatin1String("space")) {
+            QTreeWidgetItem *row = Row(id);
+            p.m_pRightTree->clearSelection();
+            row->setSelected(true);
+            p.m_pRightTree->setCurrentItem(row);
+            p.m_pRightTree->setFocus();
+            const Qt::CheckState before = row->checkState(0);
+            QTest::keyClick(p.m_pRightTree, Qt::Key_Space);
+            QVERIFY(row->checkState(0) != before);
+        } else if (verb == QLatin1String("header")) {
+            QCheckBox *box = p.m_pRightTreeHeader->CheckBox();
+            box->show(); // shown once a scan has ended
+            const Qt::CheckState before = box->checkState();
+            QTest::mouseClick(box, Qt::LeftButton);
+            QVERIFY(box->checkState() != before || before == Qt::PartiallyChecked);
+        } else if (verb == QLatin1String("col3") || verb == QLatin1String("again")) {
+            QTreeWidgetItem *row = Row(id);
+            row->setCheckState(0, row->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            if (verb == QLatin1String("again"))
+                p.CheckedRightTreeWidgetItem(row, 0);
+            emit p.m_pRightTree->itemClicked(row, verb == QLatin1String("col3") ? 3 : 0);
+        } else if (verb == QLatin1String("tile")) {
+            // The listed folder's files as tiles, in their rows' states.
+            p.m_pThumbList->clear();
+            p.m_pThumbList->show();
+            ImageItem *clicked = nullptr;
+            for (int i = 0; i < p.m_pRightTree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *row = p.m_pRightTree->topLevelItem(i);
+                if (row->text(DetailsTypeColumn).trimmed() != QLatin1String("File"))
+                    continue;
+                auto *tile = new ImageItem(FsFat, 62, 62, row->text(0), QString(), 0x20, 0, 1,
+                                           row->text(DetailsParentIdColumn).toInt(), row->text(DetailsIdColumn).toInt(),
+                                           QIcon(), row->text(0), p.m_pThumbList);
+                tile->setFlags(tile->flags() | Qt::ItemIsUserCheckable);
+                tile->setCheckState(row->checkState(0));
+                tile->LastCheckState = row->checkState(0) == Qt::Checked ? 1 : 0;
+                if (row->text(DetailsIdColumn).toUInt() == id)
+                    clicked = tile;
+            }
+            QVERIFY(clicked);
+            clicked->setCheckState(clicked->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            emit p.m_pThumbList->itemClicked(clicked);
+            p.m_pThumbList->clear();
+            p.m_pThumbList->hide();
+            // The rows are listed again from the model.
+            Open(gPageState.RightPaneFolderId);
+        } else if (verb == QLatin1String("list")) {
+            (id == 2 ? p.m_pFileListButton : p.m_pClassicListButton)->click();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+
+    // The widgets show the model, the counters are the model's sums.
+    void CheckInvariant()
+    {
+        ScanResultPageWdgt &p = *m_page;
+        if (gApp.ResultViewMode != 1)
+            return;
+        qint64 bytes = 0;
+        qint32 files = 0;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (QTreeWidgetItem *item = IsFolderEntry(*e) ? m_left.value(e->id) : nullptr) {
+                QCOMPARE(item->checkState(0), StateOfCode(e->treeMark));
+                QCOMPARE(item->text(5), QString::number(item->checkState(0) == Qt::Checked       ? 1
+                                                        : item->checkState(0) == Qt::Unchecked ? 0
+                                                                                               : 2));
+            }
+            if (!IsFolderEntry(*e) && e->treeMark == kMarkChecked) {
+                bytes += qint64(e->size);
+                ++files;
+            }
+            QCOMPARE(e->viewReserved != 0, !IsFolderEntry(*e) ? e->treeMark == kMarkChecked : e->viewReserved != 0);
+        }
+        for (int i = 0; i < p.m_pRightTree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = p.m_pRightTree->topLevelItem(i);
+            const quint32 id = row->text(DetailsIdColumn).toUInt();
+            FoundEntry *e = gApp.FoundIdIndex.value(id);
+            QCOMPARE(row->checkState(0), StateOfCode(e->treeMark));
+        }
+        const ListSelectionCounters &c = p.m_Selection[0];
+        QCOMPARE(c.MarkedBytes, bytes);
+        QCOMPARE(c.MarkedFiles, files);
+        QCOMPARE(c.SelBytes, bytes);
+        QCOMPARE(c.SelFiles, qint64(files));
+        QCOMPARE(gPageState.SelectionTotals.Bytes[0], bytes);
+        QCOMPARE(gPageState.SelectionTotals.Files[0], files);
+        qint32 folders = 0;
+        for (QTreeWidgetItemIterator it(p.m_pNormalListTree); *it; ++it)
+            folders += (*it)->checkState(0) != Qt::Unchecked;
+        QCOMPARE(c.MarkedFolders, folders);
+        QCOMPARE(gPageState.SelectionTotals.Folders[0], folders);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PrepareKitEnvironment();
+        FreeGlobalDriveList();
+        Drive *drive = NewDrive(1);
+        drive->Volume()->FileSysKind = FileSysFat;
+        drive->Volume()->FsCode = 2;
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    }
+
+    void cleanupTestCase()
+    {
+        m_page.reset();
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        FreeGlobalDriveList();
+        FinishKitEnvironment();
+    }
+
+    // root (1): a.txt 100, b.txt 200, Docs (10): c.doc 300, Sub (11):
+    // d.jpg 400, e.jpg 500; nothing marked. A File Type tree with Photos.
+    void init()
+    {
+        ClearFoundModel();
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->InitScanView();
+        m_page->resize(1200, 800);
+        m_page->show();
+        AddModelEntry(1, 0, kAttrFolder, "root", 0);
+        AddModelEntry(20, 1, kAttrFile, "a.txt", 100);
+        AddModelEntry(21, 1, kAttrFile, "b.txt", 200);
+        AddModelEntry(10, 1, kAttrFolder, "Docs", 0);
+        AddModelEntry(30, 10, kAttrFile, "c.doc", 300);
+        AddModelEntry(11, 10, kAttrFolder, "Sub", 0);
+        AddModelEntry(40, 11, kAttrFile, "d.jpg", 400);
+        AddModelEntry(41, 11, kAttrFile, "e.jpg", 500);
+        FoundEntry *category = AddModelEntry(900, 800, kAttrFolder, "Photos", 0);
+        category->typeState = 1;
+        gApp.FoundTotalBytes = 1500;
+        gApp.FoundFileCount = 5;
+        gApp.FoundFolderCount = 3;
+        m_left.clear();
+        m_left[1] = AddLeftItem(m_page->m_pNormalListTree, nullptr, 1, 0, "root");
+        m_left[10] = AddLeftItem(nullptr, m_left[1], 10, 1, "Docs");
+        m_left[11] = AddLeftItem(nullptr, m_left[10], 11, 10, "Sub");
+        m_page->m_pNormalListTree->expandAll();
+        QTreeWidgetItem *types = AddLeftItem(m_page->m_pFileListTree, nullptr, 800, 0, "Types");
+        types->setText(6, "2");
+        types->setText(7, "0");
+        gApp.ResultViewMode = 1;
+        gApp.DetailsViewActive = 1;
+        m_page->m_pClassicListButton->setChecked(true);
+        m_page->m_pNormalListTree->show();
+        m_page->m_pFileListTree->hide();
+        m_page->m_pDeletedListTree->hide();
+        m_page->m_pTagListTree->hide();
+        m_page->m_pThumbList->hide();
+        m_page->m_pRightTree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    }
+
+    void cleanup()
+    {
+        gApp.RightPaneFillBusy = 0;
+        gApp.CheckPropagationBusy = 0;
+        gApp.PreviewExtractBusy = 0;
+        gPageState.SaveAbortAnswered = 0;
+        m_page.reset();
+        ClearFoundModel();
+    }
+
+    // Scripts of clicks; then the left states (ids 1, 10, 11 as "0"/"1"/"2")
+    // and the marked bytes.
+    void clicks_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("folders");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("file row") << QStringList{"open:10", "row:30"} << "2 2 0" << qint64(300);
+        QTest::newRow("only file makes its folder checked")
+            << QStringList{"open:10", "row:30", "open:11", "row:40", "row:41"} << "2 1 1" << qint64(1200);
+        QTest::newRow("file row back") << QStringList{"open:10", "row:30", "row:30"} << "0 0 0" << qint64(0);
+        QTest::newRow("left folder") << QStringList{"left:11"} << "2 2 1" << qint64(900);
+        QTest::newRow("left folder and back") << QStringList{"left:11", "left:11"} << "0 0 0" << qint64(0);
+        QTest::newRow("left folder then a row") << QStringList{"left:10", "row:30"} << "2 2 1" << qint64(900);
+        QTest::newRow("top level") << QStringList{"left:1"} << "1 1 1" << qint64(1500);
+        QTest::newRow("top level, one row off")
+            << QStringList{"left:1", "open:11", "row:41"} << "2 2 2" << qint64(1000);
+        QTest::newRow("header box on") << QStringList{"open:11", "header"} << "2 2 1" << qint64(900);
+        QTest::newRow("header box off") << QStringList{"left:1", "open:10", "header"} << "2 0 0" << qint64(300);
+        QTest::newRow("space") << QStringList{"open:1", "space:20"} << "2 0 0" << qint64(100);
+        QTest::newRow("space twice") << QStringList{"open:1", "space:20", "space:20"} << "0 0 0" << qint64(0);
+        QTest::newRow("same toggle twice") << QStringList{"open:1", "again:21"} << "2 0 0" << qint64(200);
+        QTest::newRow("other column") << QStringList{"open:1", "col3:21", "open:1"} << "0 0 0" << qint64(0);
+        QTest::newRow("thumbnail tile") << QStringList{"open:11", "tile:40"} << "2 2 2" << qint64(400);
+        QTest::newRow("thumbnail tiles all") << QStringList{"open:11", "tile:40", "tile:41"} << "2 2 1" << qint64(900);
+        QTest::newRow("list switch and back")
+            << QStringList{"left:11", "list:2", "list:1"} << "2 2 1" << qint64(900);
+    }
+
+    void clicks()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, folders);
+        QFETCH(qint64, bytes);
+        for (const QString &step : steps) {
+            Step(step);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("at step ") + step));
+            // A click on another column leaves the row unlike its entry.
+            if (!step.startsWith(QLatin1String("col3")))
+                CheckInvariant();
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("after step ") + step));
+        }
+        QStringList states;
+        for (quint32 id : {1u, 10u, 11u}) {
+            const Qt::CheckState s = m_left[id]->checkState(0);
+            states << (s == Qt::Checked ? "1" : s == Qt::PartiallyChecked ? "2" : "0");
+        }
+        QCOMPARE(states.join(' '), folders);
+        QCOMPARE(m_page->m_Selection[0].MarkedBytes, bytes);
+    }
+
+    // A click while a listing, a preview or a hand-down runs is put back to
+    // the recorded state and changes no mark.
+    void busyClicksPutBack_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("job");
+        for (int job = 0; job < 3; ++job) {
+            const QByteArray name = QByteArray::number(job);
+            QTest::newRow("left " + name) << "left:11" << job;
+            QTest::newRow("row " + name) << "row:40" << job;
+            QTest::newRow("space " + name) << "space:41" << job;
+        }
+    }
+
+    void busyClicksPutBack()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, job);
+        Open(11);
+        std::atomic<quint8> &flag = job == 0   ? gApp.RightPaneFillBusy
+                                    : job == 1 ? gApp.PreviewExtractBusy
+                                               : gApp.CheckPropagationBusy;
+        flag = 1;
+        const quint32 id = step.section(':', 1).toUInt();
+        QTreeWidget *tree = step.startsWith("left") ? static_cast<QTreeWidget *>(m_page->m_pNormalListTree)
+                                                    : static_cast<QTreeWidget *>(m_page->m_pRightTree);
+        QTreeWidgetItem *item = step.startsWith("left") ? m_left[id] : Row(id);
+        if (step.startsWith("space")) {
+            tree->clearSelection();
+            item->setSelected(true);
+            tree->setCurrentItem(item);
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Space);
+        } else {
+            ClickCheckBox(tree, item);
+        }
+        flag = 0;
+        QCOMPARE(item->checkState(0), Qt::Unchecked);
+        CheckInvariant();
+        QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(0));
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            QCOMPARE(e->treeMark, quint8(kMarkUnchecked));
+    }
+
+    // Each list counts only what it counted: unchecking in the File Type
+    // list after a check in the folder tree leaves the folder tree's totals
+    // and never takes the File Type totals below 0.
+    void listsCountApart()
+    {
+        FoundEntry *file = gApp.FoundIdIndex.value(40);
+        file->typeParentId = 950;
+        gApp.FoundChildrenIndex.insert(950, file);
+        Step("left:11");
+        QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(900));
+        gApp.ResultViewMode = 2;
+        m_page->UpdateLinkListOnRightFileCheck(40, char(kMarkUnchecked), FsFat);
+        m_page->UpdateLinkListOnRightFileCheck(40, char(kMarkUnchecked), FsFat);
+        QCOMPARE(file->typeMark, quint8(kMarkUnchecked));
+        QCOMPARE(m_page->m_Selection[1].MarkedBytes, qint64(0));
+        QCOMPARE(m_page->m_Selection[1].MarkedFiles, 0);
+        m_page->UpdateLinkListOnRightFileCheck(40, char(kMarkChecked), FsFat);
+        m_page->UpdateLinkListOnRightFileCheck(40, char(kMarkChecked), FsFat);
+        QCOMPARE(m_page->m_Selection[1].MarkedBytes, qint64(400));
+        QCOMPARE(m_page->m_Selection[1].MarkedFiles, 1);
+        m_page->UpdateLinkListOnRightFileCheck(40, char(kMarkUnchecked), FsFat);
+        QCOMPARE(m_page->m_Selection[1].MarkedBytes, qint64(0));
+        QCOMPARE(file->treeMark, quint8(kMarkChecked));
+        QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(900));
+        QCOMPARE(m_page->m_Selection[0].MarkedFiles, 2);
+    }
+
+    // A damaged model that lists a folder under its own child: the hand-down
+    // reaches each folder once and ends.
+    void damagedModelEnds()
+    {
+        AddModelEntry(10, 11, kAttrFolder, "Docs again", 0);
+        Step("left:10");
+        QCOMPARE(m_left[10]->checkState(0), Qt::Checked);
+        QCOMPARE(m_left[11]->checkState(0), Qt::Checked);
+        QCOMPARE(gApp.CheckPropagationBusy.load(), quint8(0));
+        QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(1200));
+    }
+};
+
+QTEST_MAIN(TestCheckMarks)
+#include "tst_check_marks.moc"
