@@ -62,6 +62,10 @@ private:
     {
         if (!m_ok)
             return false;
+        // A filler stretch counted up to a non-zero byte near the end
+        // would reach past it.
+        if (kind == SampleKind::Zero)
+            size = offset >= m_size ? 0 : std::min(size, m_size - offset);
         if (kind == SampleKind::Video)
             ++m_counts.videoRecords;
         else if (kind == SampleKind::Audio)
