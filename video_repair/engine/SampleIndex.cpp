@@ -198,7 +198,10 @@ private:
             }
             case Step::Video: {
                 while (p < m_size && !Stopped()) {
-                    if (!UnitStartAt(p - 4))
+                    // Sound behind a run can open like a unit; a length
+                    // read out of it spans the next picture's length
+                    // fields, which no unit's payload holds.
+                    if (!UnitStartAt(p - 4) || !AvcPayloadIsClean(m_video, p, LengthBefore(p)))
                         break;
                     if (!firstUnit) {
                         s = ls;

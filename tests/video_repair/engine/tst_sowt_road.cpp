@@ -242,6 +242,11 @@ void TestSowtRoad::sampleIndex_data()
         << QStringList{"v 8+6", "v 14+54", "a 68+200", "v 268+6", "v 274+34", "a 308+200", "v 508+6", "v 514+34"};
     QTest::newRow("a unit cut by the end gets no record") << wide + first + Pcm(200) + Picture(0x41, 400) << table
                                                           << QStringList{"v 8+6", "v 14+54", "a 68+200", "v 268+6"};
+    // 00 00 01 00 68 passes the unit-start test; its length reaches over
+    // the next picture, whose length fields no unit payload holds.
+    QTest::newRow("sound that opens like a unit over the next picture")
+        << wide + first + QByteArray::fromHex("0000010068") + Pcm(95) + Picture() + Pcm(10) << table
+        << QStringList{"v 8+6", "v 14+54", "a 68+100", "v 168+6", "v 174+34"};
     QTest::newRow("sound of 96 bytes: no record") << wide + first + Pcm(96) + Picture() + Pcm(10) << table
                                                   << QStringList{"v 8+6", "v 14+54", "v 164+6", "v 170+34"};
     QTest::newRow("sound of 97 bytes: a record of 97") << wide + first + Pcm(97) + Picture() + Pcm(10) << table
