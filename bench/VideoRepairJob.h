@@ -23,9 +23,12 @@ struct VideoJobReport
 
 // `workFolder` empty: the work folders go beside the videos. `reference`
 // empty: a normal repair, else an advance repair with that sample video.
-// `keepWorkFiles`: the routes leave their stream work files.
+// `keepWorkFiles`: the routes leave their stream work files. `adjust`, when
+// given, may change the job's road table before it starts (benches time
+// steps apart with it).
 inline std::vector<VideoJobReport> RunVideoRepairJob(const QStringList &files, const QString &workFolder,
-                                                     const QString &reference, bool keepWorkFiles = false)
+                                                     const QString &reference, bool keepWorkFiles = false,
+                                                     const std::function<void(VideoRoads &)> &adjust = {})
 {
     gVideoRepair.Reset();
     gVideoRepair.KeepWorkFiles = keepWorkFiles;
@@ -42,6 +45,8 @@ inline std::vector<VideoJobReport> RunVideoRepairJob(const QStringList &files, c
     // Queued like the reports, so every report has arrived when the job's end does.
     QObject::connect(&thread, &ThreadVideoRepair::RepairFinish, &loop, &QEventLoop::quit);
     QObject::connect(&thread, &ThreadVideoRepair::ProcessAborted, &loop, &QEventLoop::quit);
+    if (adjust)
+        adjust(thread.m_Roads);
     QStringList absolute;
     for (const QString &f : files)
         absolute << QFileInfo(f).absoluteFilePath();

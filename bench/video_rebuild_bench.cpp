@@ -5,8 +5,10 @@
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
 // whatever its outcome); the roads "avi", "asf", "flv", "m2ts", "mkv",
-// "mpeg", "hevc", "hevc-pcm", "h264", "h264-pcm", "jpeg" and "twos" (the same job, which must repair
-// the video through that road); "rebuild" (the rebuild of an MP4/MOV from its
+// "mpeg", "hevc", "hevc-pcm", "h264", "h264-pcm", "jpeg", "twos" and "sowt" (the same job, which must
+// repair the video through that road; the playback-speed fix that follows
+// the rebuild of a "sowt" movie re-encodes its video and is timed apart as
+// "speedfix=S", left out of "ours"); "rebuild" (the rebuild of an MP4/MOV from its
 // index alone: the index is made beforehand from INTACT's own tables by
 // tests/fixtures/mp4_boxes.py, the track analysis from INTACT's movie box,
 // the samples read from DAMAGED; the speed check that follows the rebuild
@@ -37,6 +39,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -221,7 +224,8 @@ int main(int argc, char **argv)
                                        {QStringLiteral("h264"), QStringLiteral("ISO BMFF: avc1 + mp4a → H.264 road")},
                                        {QStringLiteral("h264-pcm"), QStringLiteral("ISO BMFF: avc1 + lpcm → lpcm road")},
                                        {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")},
-                                       {QStringLiteral("twos"), QStringLiteral("ISO BMFF: avc1 + twos → twos road")}};
+                                       {QStringLiteral("twos"), QStringLiteral("ISO BMFF: avc1 + twos → twos road")},
+                                       {QStringLiteral("sowt"), QStringLiteral("ISO BMFF: avc1 + sowt → sowt road")}};
     if (road != QLatin1String("job") && road != QLatin1String("rebuild") && road != QLatin1String("delimiter")
         && !roads.contains(road))
         return Usage(QStringLiteral("unknown road '%1' (roads: job, rebuild, delimiter, %2)")
@@ -235,6 +239,7 @@ int main(int argc, char **argv)
     bool ok = true;
     double ours = 0;
     double speedCheck = -1;
+    double speedFix = -1;
     if (road == QLatin1String("rebuild")) {
         RebuildInputs inputs;
         QString why;
@@ -255,14 +260,41 @@ int main(int argc, char **argv)
             return Usage(QStringLiteral("the extraction of %1 found nothing in delimiter mode").arg(damaged));
     } else {
         QString failure;
-        ours = TimeMedian(
-            [&] {
-                QTemporaryDir scratch;
-                const std::vector<VideoJobReport> reports = RunVideoRepairJob({damaged}, scratch.path(), reference);
-                if (road != QLatin1String("job") && (reports.size() != 1 || !reports[0].repaired || reports[0].detail != roads.value(road)))
-                    failure = reports.empty() ? QStringLiteral("no report") : reports[0].detail;
-            },
-            3);
+        // The "sowt" road: the speed fix after the rebuild is timed on its
+        // own and taken out of ours.
+        double fix = 0;
+        const auto timeSpeedFix = [&](VideoRoads &roads) {
+            if (road != QLatin1String("sowt"))
+                return;
+            roads.Iso.RebuildFromIndex = [&fix](ThreadVideoRepair &job, const QString &index) {
+                const bool sowt = job.m_Analysis.m_SowtAudio;
+                job.m_Analysis.m_SowtAudio = false;
+                job.RebuildFromIndex(index);
+                if (sowt && !gVideoRepair.RouteFailed && job.m_SoundSampleCount > 0) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    job.FixPlaybackSpeed();
+                    fix = clock.nsecsElapsed() / 1e9;
+                }
+            };
+        };
+        std::vector<double> runs, fixes;
+        for (int i = 0; i < 3; ++i) {
+            QTemporaryDir scratch;
+            fix = 0;
+            QElapsedTimer clock;
+            clock.start();
+            const std::vector<VideoJobReport> reports = RunVideoRepairJob({damaged}, scratch.path(), reference, false, timeSpeedFix);
+            runs.push_back(clock.nsecsElapsed() / 1e9 - fix);
+            fixes.push_back(fix);
+            if (road != QLatin1String("job") && (reports.size() != 1 || !reports[0].repaired || reports[0].detail != roads.value(road)))
+                failure = reports.empty() ? QStringLiteral("no report") : reports[0].detail;
+        }
+        std::sort(runs.begin(), runs.end());
+        std::sort(fixes.begin(), fixes.end());
+        ours = runs[1];
+        if (road == QLatin1String("sowt"))
+            speedFix = fixes[1];
         if (!failure.isEmpty())
             return Usage(QStringLiteral("the %1 road did not repair %2: %3").arg(road, damaged, failure));
     }
@@ -282,6 +314,8 @@ int main(int argc, char **argv)
     std::printf("ours=%.3f ffmpeg=%.3f ratio=%.2f", ours, peer, peer > 0 ? ours / peer : 0.0);
     if (speedCheck >= 0)
         std::printf(" speedcheck=%.3f", speedCheck);
+    if (speedFix >= 0)
+        std::printf(" speedfix=%.3f", speedFix);
     std::printf("\n");
     return 0;
 }

@@ -124,38 +124,7 @@ protected:
         return ReadFarBytes(m_file, at);
     }
 
-    // Whether the `length` bytes at `at` can be a unit's payload: the
-    // encoder's emulation prevention leaves no 00 00 00, 00 00 01 or
-    // 00 00 02 inside a unit. A length read out of sound data spans the
-    // next picture's length fields (00 00 00 02 09 of its delimiter) when
-    // it reaches past the sound, so it fails this.
-    bool PayloadIsClean(quint64 at, quint64 length)
-    {
-        constexpr quint64 kStep = WindowReader::kMaxPeekBytes;
-        int zeros = 0; // zero bytes just before the piece
-        for (quint64 done = 0; done < length;) {
-            const int n = int(std::min(kStep, length - done));
-            const quint8 *bytes = m_file.Peek(at + done, n);
-            for (int k = 0; k < n; ++k) {
-                if (zeros >= 2 && bytes[k] <= 2)
-                    return false;
-                if (bytes[k] != 0) {
-                    zeros = 0;
-                    // Skip to the next zero byte.
-                    const void *z = std::memchr(bytes + k + 1, 0, size_t(n - k - 1));
-                    if (!z)
-                        break;
-                    k = int(static_cast<const quint8 *>(z) - bytes) - 1;
-                    continue;
-                }
-                ++zeros;
-            }
-            if (n > 0 && bytes[n - 1] != 0)
-                zeros = 0;
-            done += quint64(n);
-        }
-        return true;
-    }
+    bool PayloadIsClean(quint64 at, quint64 length) { return AvcPayloadIsClean(m_file, at, length); }
 
     const PcmScanInput &m_in;
     WindowReader &m_file;
@@ -992,4 +961,32 @@ PcmScanResult ExtractHevcPcmStreams(const PcmScanInput &input)
     if (!input.movie || !input.videoTable || !input.videoOut || !input.soundOut)
         return {};
     return ExtractionScan(input).Run();
+}
+
+bool AvcPayloadIsClean(WindowReader &file, quint64 at, quint64 length)
+{
+    constexpr quint64 kStep = WindowReader::kMaxPeekBytes;
+    int zeros = 0; // zero bytes just before the piece
+    for (quint64 done = 0; done < length;) {
+        const int n = int(std::min(kStep, length - done));
+        const quint8 *bytes = file.Peek(at + done, n);
+        for (int k = 0; k < n; ++k) {
+            if (zeros >= 2 && bytes[k] <= 2)
+                return false;
+            if (bytes[k] != 0) {
+                zeros = 0;
+                // Skip to the next zero byte.
+                const void *z = std::memchr(bytes + k + 1, 0, size_t(n - k - 1));
+                if (!z)
+                    break;
+                k = int(static_cast<const quint8 *>(z) - bytes) - 1;
+                continue;
+            }
+            ++zeros;
+        }
+        if (n > 0 && bytes[n - 1] != 0)
+            zeros = 0;
+        done += quint64(n);
+    }
+    return true;
 }

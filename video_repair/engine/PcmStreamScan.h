@@ -87,3 +87,10 @@ PcmScanResult SplitVideoAndPcm(const PcmScanInput &input);
 // slice, SEI, IDR slice or parameter-set header byte (01 06 21 25 27 28
 // 41 61 65 68): 5 bytes, a unit's length field and its header byte.
 bool IsAvcUnitStart(const quint8 *bytes);
+
+// Whether the `length` bytes at `at` can be a unit's payload: the
+// encoder's emulation prevention leaves no 00 00 00, 00 00 01 or 00 00 02
+// inside a unit. A length read out of sound data spans the next picture's
+// length fields (00 00 00 02 09 of its delimiter) when it reaches past the
+// sound, so it fails this.
+bool AvcPayloadIsClean(WindowReader &file, quint64 at, quint64 length);

@@ -3,6 +3,7 @@
 #include "video_repair/engine/AvcAacRoute.h"
 #include "video_repair/engine/HevcMovieRoad.h"
 #include "video_repair/engine/HevcPcmRoute.h"
+#include "video_repair/engine/SowtRoad.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRoads.h"
 
@@ -16,6 +17,9 @@ void AddStreamRoutes(VideoRoads &roads)
     };
     roads.Iso.RepairLpcmVideo = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
         H264PcmRoute(job).RepairLpcmVideo(video, reference);
+    };
+    roads.Iso.RepairSowtVideo = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
+        SowtRoad(job).RepairSowtVideo(video, reference);
     };
     roads.Iso.ExtractAvcAacStreams = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
         AvcAacRoute(job).ExtractAvcAacStreams(video, reference);

@@ -12,10 +12,12 @@
 
 using IndexScanRun = std::function<bool(WindowReader &, const IndexScanSink &)>;
 
-// A record as "v start+size" (video) or "a start+size" (sound).
+// A record as "v start+size" (video), "a start+size" (sound) or
+// "z start+size" (filler).
 inline QString RecordText(SampleKind kind, quint64 offset, quint64 size)
 {
-    return QStringLiteral("%1 %2+%3").arg(kind == SampleKind::Video ? 'v' : 'a').arg(offset).arg(size);
+    const char letter = kind == SampleKind::Video ? 'v' : kind == SampleKind::Audio ? 'a' : 'z';
+    return QStringLiteral("%1 %2+%3").arg(letter).arg(offset).arg(size);
 }
 
 // The records `scan` writes for `bytes`.

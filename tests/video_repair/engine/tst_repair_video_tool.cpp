@@ -100,13 +100,20 @@ const QMap<QString, QString> kIsoDetails = {
     {"twos.mov", "avc1 + twos → twos road"},
     {"ref_twos.mov", "avc1 + twos → twos road"},
     {"twos_mdat_zeroed.mov", "avc1 + twos → twos road"},
-    {"sowt.mov", "avc1 + sowt → sowt road: not available yet"},
-    {"sowt_mono.mov", "avc1 + sowt → sowt road: not available yet"},
-    {"len_20_10.mov", "avc1 + sowt → sowt road: not available yet"},
-    {"len_10_14.mov", "avc1 + sowt → sowt road: not available yet"},
-    {"len_10_15.mov", "avc1 + sowt → sowt road: not available yet"},
+    // Without a reference a "sowt" movie whose first video chunks open
+    // with unit lengths is remuxed.
+    {"sowt.mov", "avc1 + sowt → sowt road"},
+    {"sowt_mono.mov", "avc1 + sowt → sowt road"},
+    {"sowt_noaud.mov", "avc1 + sowt → sowt road"},
+    {"sowt_mdat_holes.mov", "avc1 + sowt → sowt road"},
+    {"ref_sowt.mov", "avc1 + sowt → sowt road"},
+    {"ref_sowt_noaud.mov", "avc1 + sowt → sowt road"},
+    {"len_20_10.mov", "avc1 + sowt → sowt road"},
+    {"len_10_14.mov", "avc1 + sowt → sowt road"},
+    {"len_10_15.mov", "avc1 + sowt → sowt road"},
     {"sowt_cut.mov", "movie box not found"},
     {"sowt_mono_cut.mov", "movie box not found"},
+    {"sowt_noaud_cut.mov", "movie box not found"},
     {"twos_cut.mov", "movie box not found"},
     {"avc_aac_bf0_cut.mp4", "movie box not found"},
     {"lpcm_cut.mov", "movie box not found"},
@@ -129,7 +136,9 @@ const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "hevc_lpcm.mo
                                     "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov",
                                     "clip.3gp", "mpeg4.3gp", "mpeg4_vo.3gp", "ref_mpeg4.3gp",
                                     "mpeg4_vo_mdat_zeroed.3gp", "prores_twos.mov", "ref_prores.mov",
-                                    "prores_mdat_zeroed.mov", "twos.mov", "ref_twos.mov", "twos_mdat_zeroed.mov"};
+                                    "prores_mdat_zeroed.mov", "twos.mov", "ref_twos.mov", "twos_mdat_zeroed.mov",
+                                    "sowt.mov", "sowt_mono.mov", "sowt_noaud.mov", "sowt_mdat_holes.mov", "ref_sowt.mov",
+                                    "ref_sowt_noaud.mov", "len_20_10.mov", "len_10_14.mov", "len_10_15.mov"};
 
 bool Matches(const QString &line, const QString &expected)
 {
@@ -270,7 +279,10 @@ void TestRepairVideoTool::isoRoadWithReference_data()
     QTest::addColumn<bool>("repaired");
     QTest::newRow("movie box zeroed") << "avc_aac.mp4" << "moov_zeroed.mp4" << "avc1 + mp4a → H.264 road" << true;
     QTest::newRow("cut before the movie box") << "avc_aac.mp4" << "cut_before_moov.mp4" << "avc1 + mp4a → H.264 road" << true;
-    QTest::newRow("the reference's codecs decide") << "sowt.mov" << "avc_aac.mp4" << "avc1 + sowt → sowt road: not available yet" << false;
+    QTest::newRow("sowt, movie box cut away") << "ref_sowt.mov" << "sowt_cut.mov" << "avc1 + sowt → sowt road" << true;
+    // The "sowt" road indexes the video with the reference's starts (it
+    // finds the few units that begin like the reference's).
+    QTest::newRow("the reference's codecs decide") << "sowt.mov" << "avc_aac.mp4" << "avc1 + sowt → sowt road" << true;
     QTest::newRow("reference without a movie box") << "random.mp4" << "avc_aac.mp4" << "movie box not found in the reference" << false;
     // The reference is searched, not the video: no "IMKH" remux, and the
     // transport stream inside holds no length-prefixed units.
