@@ -2,6 +2,8 @@
 
 #include "saving/SaveDestination.h"
 
+#include <QMetaMethod>
+
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
@@ -328,9 +330,10 @@ void QSavingFilesThread::run()
         // used) nothing was saved and every mark stays.
         if (m_walked)
             MarkAllEntriesSaved();
-        emit ProcessFinish(gApp.SavingStopRequested != 0);
+        // The summary first: the page shows it when the run's end arrives.
         emit RunSummary(m_savedCount, static_cast<unsigned long>(m_failures.size()), m_savedBytes, m_failures,
                         m_stopReason);
+        emit ProcessFinish(gApp.SavingStopRequested != 0);
     }
     gApp.SavingInProgress = 0;
     gApp.SavingStopRequested = 0;
@@ -676,8 +679,15 @@ bool QSavingFilesThread::PollStop()
         return true;
     if (hashOnly)
         return false;
-    int answer = AbortImmediately;
+    // Nobody to ask (a run without a page): stop at once. A page that closes
+    // the question without an answer leaves it at -1: the stop request stays
+    // pending and the question comes again before the next block.
+    const bool asked = isSignalConnected(QMetaMethod::fromSignal(&QSavingFilesThread::AbortSaving));
+    int answer = asked ? -1 : int(AbortImmediately);
     emit AbortSaving(currentFileName, &answer);
+    if (asked && (answer < AbortContinue || answer > AbortImmediately)
+        && isSignalConnected(QMetaMethod::fromSignal(&QSavingFilesThread::AbortSaving)))
+        return true;
     if (answer == AbortContinue || answer == AbortAfterThisFile) {
         gApp.SavingStopRequested = 0;
         gApp.SavingInProgress = 1;
