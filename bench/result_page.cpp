@@ -8,7 +8,10 @@
 // headless (target <= 1.5x), the time from the end signal until the folder
 // tree shows its root expanded and every entry is marked (target <= 1.0 s),
 // heap bytes per entry beside headless (target: the page adds <= 150), and
-// the longest gap of a 10 ms GUI timer (target <= 200 ms).
+// the longest gap of a 10 ms GUI timer (target <= 200 ms). Then the folder
+// of 1,000,000 files is listed in the details view and sorted by size:
+// time per row, view memory per row (target <= 300 bytes), the sort (target
+// < 1 s) and the GUI timer's longest gap meanwhile.
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 #include "core/GlobalApp.h"
@@ -186,6 +189,27 @@ int main(int argc, char **argv)
     const auto markStart = std::chrono::steady_clock::now();
     page->MarkAllFoundChecked();
     const double markSeconds = Seconds(markStart);
+    // The folder of `bigFiles` files listed in the details view, then sorted
+    // by size; the GUI timer runs meanwhile (the listing yields to it).
+    malloc_trim(0);
+    const size_t beforeListing = HeapInUse();
+    QTreeWidgetItem bigFolder;
+    bigFolder.setText(1, QString::number(16 + folders * 20));
+    bigFolder.setText(8, QString::number(FsNtfs));
+    longestGap = 0;
+    tick.restart();
+    gapTimer.start(10);
+    const auto listStart = std::chrono::steady_clock::now();
+    page->FillDetailsForFolderTree(&bigFolder);
+    const double listSeconds = Seconds(listStart);
+    const qint64 listingGap = longestGap;
+    gapTimer.stop();
+    const int rows = page->m_pRightTree->topLevelItemCount();
+    const double rowBytes = rows ? double(HeapInUse() - beforeListing) / double(rows) : 0;
+    const auto sortStart = std::chrono::steady_clock::now();
+    page->m_pRightTree->sortByColumn(4, Qt::AscendingOrder);
+    const double sortSeconds = Seconds(sortStart);
+
     std::printf("entries: %u (%u folders of 19 files, one folder of %u files)\n", entries, folders, bigFiles);
     std::printf("insertion: page %.3f s, headless %.3f s, ratio %.2f (target <= 1.5)\n", pageSeconds,
                 headlessSeconds, pageSeconds / headlessSeconds);
@@ -194,6 +218,10 @@ int main(int argc, char **argv)
                 pageBytes, headlessBytes, pageBytes - headlessBytes);
     std::printf("one MarkAllFoundChecked pass: %.3f s\n", markSeconds);
     std::printf("longest gap of a 10 ms GUI timer: %lld ms (target <= 200)\n", static_cast<long long>(longestGap));
+    std::printf("details listing of the big folder: %d rows in %.3f s, %.2f us per row, %.0f bytes per row "
+                "(target <= 300), longest GUI gap %lld ms (target <= 200)\n",
+                rows, listSeconds, rows ? listSeconds * 1e6 / rows : 0.0, rowBytes, static_cast<long long>(listingGap));
+    std::printf("sort of the listing by size: %.3f s (target < 1.0)\n", sortSeconds);
     delete page;
     ClearFoundModel();
     return 0;

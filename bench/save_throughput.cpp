@@ -230,8 +230,14 @@ int RawBench(const QString &work, int imageMib)
     QString loop;
     quint64 bytes = 0;
     int finds = 0;
+    // A find whose recorded size runs past the image's end is saved cut and
+    // reported; only the whole ones are timed.
+    const quint64 imageBytes = quint64(QFileInfo(image).size());
+    const auto whole = [imageBytes](const FoundEntry *e) {
+        return e->location <= imageBytes / 512 && e->size <= imageBytes - e->location * 512;
+    };
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-        if (IsFolderEntry(*e) || !(e->entryFlags & kEntryRemnantOrSignature))
+        if (IsFolderEntry(*e) || !(e->entryFlags & kEntryRemnantOrSignature) || !whole(e))
             continue;
         loop += QStringLiteral("dd if=%1 of=%2/%3 iflag=skip_bytes,count_bytes skip=%4 count=%5 bs=1M status=none\n")
                     .arg(Quote(image), QStringLiteral("\"$1\""))
@@ -253,13 +259,15 @@ int RawBench(const QString &work, int imageMib)
         QDir(out).removeRecursively();
         QDir().mkpath(out);
     };
-    Mark([](const FoundEntry *) { return true; });
+    Mark(whole);
     fresh();
     Save(out + QStringLiteral("/ours"), false);
     if (!Shell(QStringLiteral("bash %1 %2").arg(Quote(script), Quote(out + "/dd"))))
         return Fail(QStringLiteral("the dd loop failed"));
     // Each saved file's digest is one of the dd files' digests, as often.
-    if (!Shell(QStringLiteral("cmp <(cd %1 && find . -type f -exec sha256sum {} + | cut -d' ' -f1 | sort) "
+    // The JPEG previews the run writes beside camera raw photos have no dd copy.
+    if (!Shell(QStringLiteral("cmp <(cd %1 && find . -type f ! -name '*-T[12].jpg' ! -name '*-T[12]-*.jpg' "
+                              "-exec sha256sum {} + | cut -d' ' -f1 | sort) "
                               "<(cd %2 && find . -type f -exec sha256sum {} + | cut -d' ' -f1 | sort)")
                    .arg(Quote(out + "/ours/#Root"), Quote(out + "/dd"))))
         return Fail(QStringLiteral("the saved files differ from the bytes dd copies"));

@@ -5,7 +5,7 @@
 //
 // Roads: "job" (the whole repair job, as bench/repair_video runs it,
 // whatever its outcome); the roads "avi", "asf", "flv", "m2ts", "mkv",
-// "mpeg", "hevc", "hevc-pcm", "h264", "jpeg" and "twos" (the same job, which must repair
+// "mpeg", "hevc", "hevc-pcm", "h264", "h264-pcm", "jpeg" and "twos" (the same job, which must repair
 // the video through that road); "rebuild" (the rebuild of an MP4/MOV from its
 // index alone: the index is made beforehand from INTACT's own tables by
 // tests/fixtures/mp4_boxes.py, the track analysis from INTACT's movie box,
@@ -219,6 +219,7 @@ int main(int argc, char **argv)
                                        {QStringLiteral("hevc"), QStringLiteral("ISO BMFF: hvc1 + mp4a → HEVC road")},
                                        {QStringLiteral("hevc-pcm"), QStringLiteral("ISO BMFF: hvc1 + lpcm → HEVC lpcm road")},
                                        {QStringLiteral("h264"), QStringLiteral("ISO BMFF: avc1 + mp4a → H.264 road")},
+                                       {QStringLiteral("h264-pcm"), QStringLiteral("ISO BMFF: avc1 + lpcm → lpcm road")},
                                        {QStringLiteral("jpeg"), QStringLiteral("ISO BMFF: jpeg + mp4a → JPEG road")},
                                        {QStringLiteral("twos"), QStringLiteral("ISO BMFF: avc1 + twos → twos road")}};
     if (road != QLatin1String("job") && road != QLatin1String("rebuild") && road != QLatin1String("delimiter")

@@ -190,6 +190,13 @@ public:
     // Floating top-level panels of the main window with their positions.
     QList<QPair<QWidget *, QPoint>> TopWindowList;
     quint8 HomeOptionsEnabled = 1; // the home option menu reacts to clicks
+    // A page transition of the main window runs: option clicks, a flow's
+    // Back and Next and the scan bar's round button wait for its end.
+    bool PageTransitionBusy = false;
+    // The stretch of sectors an imaging job is limited to (set by the
+    // segment choice of the imaging pages).
+    qint64 SegmentStart = 0;
+    qint64 SegmentEnd = 0;
     // The forensic hash tools in the order the option menu appended them;
     // the drop-down only swaps positions.
     std::vector<ForensicToolEntry> ForensicToolList;

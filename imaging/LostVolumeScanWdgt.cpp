@@ -31,7 +31,10 @@ void LostVolumeScanWdgt::ApplyThemeColors(int) {}
 
 void LostVolumeScanWdgt::ResetPage() {}
 
-void LostVolumeScanWdgt::StartSearch() {}
+void LostVolumeScanWdgt::StartSearch()
+{
+    ++SearchStarts;
+}
 
 void LostVolumeScanWdgt::ShowSearchHistory(const QString &) {}
 

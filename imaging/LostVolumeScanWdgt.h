@@ -29,7 +29,10 @@ public:
     void ApplyThemeButtons();
     void ApplyThemeColors(int pageId);
     void ResetPage();
+    // Starts the search of the source (counted in SearchStarts until the
+    // search itself is built).
     void StartSearch();
+    int SearchStarts = 0;
     void ShowSearchHistory(const QString &file);
     void ConfirmClose();
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 char16_t *NewNameBuffer(std::u16string_view name)
 {
@@ -836,34 +837,57 @@ QString CategoryCaption(quint8 code)
 
 void ClearFoundModel()
 {
-    QMutexLocker lock(&gApp.FoundModelMutex);
-    FreeFoundList(gApp.FoundListHead);
-    gApp.FoundListHead = gApp.FoundListTail = nullptr;
-    for (FoundEntry *head : gApp.FoundRetiredLists)
-        FreeFoundList(head);
-    gApp.FoundRetiredLists.clear();
-    while (gApp.FolderCountList) {
-        FolderCountNode *next = gApp.FolderCountList->next;
-        delete gApp.FolderCountList;
-        gApp.FolderCountList = next;
+    ClearFoundModel({});
+}
+
+void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
+{
+    // Everything is taken out of the model first, under the lock; the
+    // records are freed afterwards, so whatever runs while `progress` lets
+    // the event loop turn finds an empty model and never a freed record.
+    std::vector<FoundEntry *> lists;
+    FolderCountNode *counts = nullptr;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        lists.push_back(gApp.FoundListHead);
+        gApp.FoundListHead = gApp.FoundListTail = nullptr;
+        lists.insert(lists.end(), gApp.FoundRetiredLists.begin(), gApp.FoundRetiredLists.end());
+        gApp.FoundRetiredLists.clear();
+        counts = gApp.FolderCountList;
+        gApp.FolderCountList = gApp.FolderCountListTail = nullptr;
+        gApp.FoundIdIndex.clear();
+        gApp.FoundChildrenIndex.clear();
+        gApp.FoundParentIndex.clear();
+        gApp.FoundLocationIndex.clear();
+        gApp.FoundRawKeyIndex.clear();
+        gApp.FolderCountSeen.clear();
+        gApp.FolderCountNodes.clear();
+        // The File Type view's indexes point at the records about to be freed.
+        gApp.TypeExtensionFiles.clear();
+        gApp.TypeExtensionIdList.clear();
+        gApp.TypeCategoryExtensions.clear();
+        gApp.TypeCategorySet.clear();
+        gApp.RuntimeExtensionIds.clear();
+        gApp.TypeTreeRootCreated = 0;
+        gApp.FoundEntryCount = gApp.FoundFolderCount = gApp.FoundFileCount = 0;
+        gApp.FoundTotalBytes = 0;
+        gApp.InsertedFileCount = 0;
+        gApp.CurrentParentItem = nullptr;
     }
-    gApp.FolderCountListTail = nullptr;
-    gApp.FoundIdIndex.clear();
-    gApp.FoundChildrenIndex.clear();
-    gApp.FoundParentIndex.clear();
-    gApp.FoundLocationIndex.clear();
-    gApp.FoundRawKeyIndex.clear();
-    gApp.FolderCountSeen.clear();
-    gApp.FolderCountNodes.clear();
-    // The File Type view's indexes point at the records just freed.
-    gApp.TypeExtensionFiles.clear();
-    gApp.TypeExtensionIdList.clear();
-    gApp.TypeCategoryExtensions.clear();
-    gApp.TypeCategorySet.clear();
-    gApp.RuntimeExtensionIds.clear();
-    gApp.TypeTreeRootCreated = 0;
-    gApp.FoundEntryCount = gApp.FoundFolderCount = gApp.FoundFileCount = 0;
-    gApp.FoundTotalBytes = 0;
-    gApp.InsertedFileCount = 0;
-    gApp.CurrentParentItem = nullptr;
+    quint64 freed = 0;
+    for (FoundEntry *head : lists) {
+        while (head) {
+            FoundEntry *next = head->next;
+            if (progress && freed % 50 == 0)
+                progress(freed);
+            FreeFoundEntry(head);
+            ++freed;
+            head = next;
+        }
+    }
+    while (counts) {
+        FolderCountNode *next = counts->next;
+        delete counts;
+        counts = next;
+    }
 }

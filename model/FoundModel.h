@@ -139,3 +139,7 @@ QString CategoryCaption(quint8 code);
 // the indexes (the File Type view's too) and zeroes the counters (the
 // page's clean-up).
 void ClearFoundModel();
+// The same, reporting the records freed so far before the first record and
+// every 50th (the page lets its wait dialog repaint there). The model is
+// empty before the first report.
+void ClearFoundModel(const std::function<void(quint64 freed)> &progress);

@@ -14,6 +14,7 @@
 #include "model/FoundEntry.h"
 #include "platform/TargetFiles.h"
 #include "saving/SaveNames.h"
+#include "saving/ScanInfoRecentList.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

@@ -306,7 +306,7 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
     gScanInfo.EntryWriteCursor = nullptr;
     gScanInfo.ProgressCounter = 1;
     while (gApp.FoundListHead) {
-        if (!WriteScanInfoEntryAtCursor(file))
+        if (!(EntryWriter ? EntryWriter(file) : WriteScanInfoEntryAtCursor(file)))
             return failed();
         ++gScanInfo.ProgressCounter;
         if (gScanInfo.ProgressCounter % 50 == 0 || gScanInfo.ProgressCounter == 2)

@@ -28,6 +28,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QSaveFile;
 class FoundTreeFeed;
 struct Drive;
@@ -101,6 +102,11 @@ public:
     quint32 SectorUnitsOfSave() const { return m_sectorUnits; }
     // The sentence of the last failure; empty after a good save.
     QString LastError() const { return m_lastError; }
+
+    // The writer of the entry records, one cursor entry per call, run on
+    // this thread: the result page's own (it owns the model); unset, the
+    // model's WriteScanInfoEntryAtCursor.
+    std::function<bool(QIODevice &file)> EntryWriter;
 
     // An exFAT cluster map that a loaded file brought (whole blocks); the
     // next save of that scan stores it again.

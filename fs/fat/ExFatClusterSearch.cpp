@@ -109,18 +109,15 @@ bool CexFAT::IdentifyRawFile(const quint8 *sector, char16_t *extension, const pl
 void CexFAT::AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *sector,
                         const platform::RawDevice *handle, quint8 *found, qint64 *size)
 {
-    FoundEntry t{};
-    FoundEntryExtent block{};
-    t.extent = &block;
-    t.extentKind = kExtentKindBlock;
-    char16_t extension[260] = {};
-    if (!IdentifyRawFile(sector, extension, handle, &kFullIdentification, &t, absoluteSector, true, found))
-        return;
-    *size = qint64(t.size);
     const quint64 clusterStart = quint64(VolumeStart) + ClusterToSector(cluster);
     const quint16 offset = quint16(absoluteSector - clusterStart);
+    RawFileItem item;
     QString name;
-    const RawFileItem item = MakeRawFileItem(t, block, extension, cluster, offset, name);
+    const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
+        return IdentifyRawFile(sector, extension, handle, &kFullIdentification, t, absoluteSector, true, f);
+    };
+    if (!IdentifyRawFileItem(identify, cluster, offset, found, size, item, name))
+        return;
     ++RawFileCount;
     BuildRawDataFolder(&item);
 }

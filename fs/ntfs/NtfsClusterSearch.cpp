@@ -74,17 +74,14 @@ int NTFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const 
 void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8 *sector,
                            const platform::RawDevice *handle, quint8 *found, qint64 *size)
 {
-    FoundEntry t{};
-    FoundEntryExtent block{};
-    t.extent = &block;
-    t.extentKind = kExtentKindBlock;
-    char16_t extension[260] = {};
-    if (!IdentifyRawFile(sector, extension, handle, &kFullIdentification, &t, absoluteSector, true, found))
-        return;
-    *size = qint64(t.size);
     const quint16 offset = quint16(absoluteSector - cluster * SectorsPerCluster - quint64(PartitionFirstSector));
+    RawFileItem item;
     QString name;
-    RawFileItem item = MakeRawFileItem(t, block, extension, cluster, offset, name);
+    const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
+        return IdentifyRawFile(sector, extension, handle, &kFullIdentification, t, absoluteSector, true, f) != 0;
+    };
+    if (!IdentifyRawFileItem(identify, cluster, offset, found, size, item, name))
+        return;
     ++RawFileCount;
     BuildRawDataFolder(&item);
 }
@@ -293,6 +290,10 @@ void NTFileSys::SearchFreeClusters()
     emit SetMaxProgressValue(100);
     if (!bitmap.empty() && SectorsPerCluster)
         WalkFreeClusters(bitmap);
+    // The walk reports at its check points only; a walk that ran to its end
+    // has covered the volume.
+    if (!gApp.ScanStopRequested)
+        emit SetProgressValue(100);
     EndClusterSearch();
 }
 
@@ -421,6 +422,8 @@ void NTFileSys::SearchAllClusters()
         }
         j = next;
     }
+    if (!gApp.ScanStopRequested)
+        emit SetProgressValue(100);
     EndClusterSearch();
 }
 

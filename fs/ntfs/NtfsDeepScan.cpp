@@ -363,6 +363,9 @@ void NTFileSys::ProcessMftRecordTable()
         LocationById.insert(id, location);
         LocationByRecord.insert(t.record, location);
     }
+    // The last report: a table shorter than one step would leave the
+    // phase's progress at its first value.
+    emit SetProgressValue((unsigned long)qMin<quint64>(MftRecordTable.size(), total));
     FreeMftRecordTable();
 }
 

@@ -192,6 +192,10 @@ bool NTFileSys::WalkMftRuns(const QString &progressText, quint64 total,
             }
         }
     }
+    // The last report: a table shorter than one step would otherwise leave
+    // the phase's progress at its first value.
+    emit ProcessInfo(progressText.arg(walked).arg(total));
+    emit SetProgressValue((unsigned long)walked);
     return !WaitWhilePausedOrStopped();
 }
 

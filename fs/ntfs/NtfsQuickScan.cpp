@@ -579,7 +579,10 @@ void NTFileSys::CreateDirectoryTree()
     queue.push_back({kRootRecord, FsNtfs});
     TreeVisited.insert(kRootRecord, FsNtfs);
     emit ProcessInfo(tr("Creating directory tree..."));
-    if (RawFileCount == 0) {
+    // The tree's own progress (folders placed of the linked ones) while no
+    // raw file search owns the phase's maximum.
+    const bool reportFolders = RawFileCount == 0;
+    if (reportFolders) {
         emit SetMaxProgressValue((unsigned long)LinkedByParent.size());
         gApp.EntriesFoundCount = 0;
     }
@@ -605,6 +608,8 @@ void NTFileSys::CreateDirectoryTree()
                 continue;
             if (!n->inTree) {
                 if ((gApp.EntriesFoundCount & 63u) == 0) {
+                    if (reportFolders && gApp.EntriesFoundCount)
+                        emit SetProgressValue((unsigned long)gApp.EntriesFoundCount);
                     CheckLowMemory();
                     if (gApp.LowMemoryStop) {
                         Stopped = 1;
@@ -620,6 +625,8 @@ void NTFileSys::CreateDirectoryTree()
             TreeVisited.insert(n->record, n->fsKind);
         }
     }
+    if (reportFolders)
+        emit SetProgressValue((unsigned long)gApp.EntriesFoundCount);
 }
 
 void NTFileSys::FreeFolderNodes()

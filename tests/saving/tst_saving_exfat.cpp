@@ -158,7 +158,7 @@ private slots:
         QMap<QString, QByteArray> expected;
         QMap<QString, qint64> firstSector;
         const QString listing = Run(QStringLiteral("fls"), {image});
-        for (const QString name : {QStringLiteral("big.bin"), QStringLiteral("inter_a.bin")}) {
+        for (const QString &name : {QStringLiteral("big.bin"), QStringLiteral("inter_a.bin")}) {
             const auto m = QRegularExpression(QStringLiteral("r/r \\* (\\d+):\\t%1").arg(name)).match(listing);
             QVERIFY2(m.hasMatch(), qPrintable(listing));
             expected[name] = ntfsoracle::RunBytes(QStringLiteral("icat"), {image, m.captured(1)});

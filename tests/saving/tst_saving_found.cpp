@@ -99,6 +99,19 @@ QByteArray Slice(const QByteArray &image, qint64 sector, qint64 bytes, quint32 s
     return image.mid(int(sector * sectorBytes), int(bytes));
 }
 
+// "movie.mov" (id 15), found by its content, whose joined-movie record of
+// layout 1 names its parts: 300,000 bytes at sector 500, 200,000 at 9000.
+void AddJoinedMovie()
+{
+    FoundEntry *movie = AddFind(15, QStringLiteral("movie.mov"), 0, 999);
+    movie->rawKey = kKey;
+    FoundVideoRecord *r = AddMovieRecord(VideoMdatAttached);
+    r->recordSector = 500;
+    r->headerLength = 300000;
+    r->mediaDataLocation = 9000;
+    r->mediaDataSize = 200000;
+}
+
 } // namespace
 
 class TstSavingFound : public QObject
@@ -249,13 +262,7 @@ private slots:
         AddFind(12, QStringLiteral("cut.bin"), sectors - 2, 3 * 512);
         AddFind(13, QStringLiteral("gone.bin"), sectors + 5, 4096);
         AddFind(14, QStringLiteral("empty.bin"), 40, 0);
-        FoundEntry *movie = AddFind(15, QStringLiteral("movie.mov"), 0, 999);
-        movie->rawKey = kKey;
-        FoundVideoRecord *r = AddMovieRecord(VideoMdatAttached);
-        r->recordSector = 500;
-        r->headerLength = 300000;
-        r->mediaDataLocation = 9000;
-        r->mediaDataSize = 200000;
+        AddJoinedMovie();
         AddRoot();
 
         QTemporaryDir dest;
@@ -466,13 +473,7 @@ private slots:
             AddFind(10, QStringLiteral("big.bin"), 7, 2 * 1048576 + 1000);
             AddFind(11, QStringLiteral("tail.bin"), sectors - 3, 3 * 512 - 7);
             AddFind(12, QStringLiteral("cut.bin"), sectors - 2, 3 * 512);
-            FoundEntry *movie = AddFind(15, QStringLiteral("movie.mov"), 0, 999);
-            movie->rawKey = kKey;
-            FoundVideoRecord *r = AddMovieRecord(VideoMdatAttached);
-            r->recordSector = 500;
-            r->headerLength = 300000;
-            r->mediaDataLocation = 9000;
-            r->mediaDataSize = 200000;
+            AddJoinedMovie();
             whole << QStringLiteral("big.bin") << QStringLiteral("tail.bin") << QStringLiteral("movie.mov");
         }
         AddRoot();

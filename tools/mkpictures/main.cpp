@@ -177,6 +177,8 @@ QColor ColourAt(const Row &row, int index, const QColor &fallback)
 //   tile:NAME     a rounded tile in the fill colour with the glyph on it
 //   button[:TEXT] a rounded button face in the accent colour, with a label
 //   frame         a rounded outline in the accent colour (selection frames)
+//   round         a round button face in the accent colour, lit from above,
+//                 transparent outside the circle (its mask cuts frames round)
 //   mark:STATE    check box or radio mark: checked, unchecked, partial, on, off
 //   slider:STATE  a switch: on, off, track-on, track-off
 //   line          a separator line in the ink colour
@@ -215,6 +217,18 @@ QImage DrawPicture(const Row &row, const QString &path, const QString &glyphDir,
         painter.drawRoundedRect(whole, radius, radius);
         if (!row.argument.isEmpty())
             DrawText(painter, row.argument, QColor("#FFFFFF"), whole.adjusted(4, 0, -4, 0), size.height() * 0.45);
+    } else if (row.kind == QLatin1String("round")) {
+        // The hover ("Dark") face is brighter, whatever the colours given.
+        const QColor face = QFileInfo(path).completeBaseName().endsWith(QLatin1String("Dark"))
+                                ? second.lighter(120)
+                                : second;
+        const QRectF disc = Square(size, 1.0);
+        QLinearGradient light(disc.topLeft(), disc.bottomLeft());
+        light.setColorAt(0, face.lighter(125));
+        light.setColorAt(1, face.darker(115));
+        painter.setPen(QPen(face.darker(130), 1.0));
+        painter.setBrush(light);
+        painter.drawEllipse(disc);
     } else if (row.kind == QLatin1String("frame")) {
         const qreal radius = qMin(shortSide / 2.0, 6.0);
         painter.setPen(QPen(second, qMax(1.0, shortSide / 30.0)));

@@ -17,11 +17,13 @@ enum DetailsColumn : int {
     DetailsSizeColumn = 4,
     DetailsCreatedColumn = 7,
     DetailsModifiedColumn = 8,
+    DetailsRecordedCheckColumn = 11, // the row's last processed check state
     DetailsCreatedValueColumn = 12,  // QDateTime
     DetailsModifiedValueColumn = 13, // QDateTime
     DetailsByteCountColumn = 14,     // decimal bytes, "0" for folders
     DetailsFsKindColumn = 15,        // FoundFsKind
     DetailsRowKindColumn = 16,       // DetailsRowKind
+    DetailsTagColumn = 17,           // tag icon; hash columns follow
     DetailsColumnCount = 17,
 };
 

@@ -598,28 +598,16 @@ void CustomZozozudiOptionWidget::HighlightOption(CustomOptionButton *option)
         SetLabelPicture(option->m_pIconLabel, path);
 }
 
-void CustomZozozudiOptionWidget::SelectForensicHomeAtStart()
+QList<CustomOptionButton *> CustomZozozudiOptionWidget::CheckableOptions() const
 {
-    SelectOption(m_pCreateNewCase);
+    QList<CustomOptionButton *> options;
+    for (const Option &option : kOptions)
+        options.append(this->*option.member);
+    options.append(m_pForensicTool);
+    return options;
 }
 
-// --- Clicks: the selection; opening the pages comes with page switching ------------
 
-void Menu::OnWhatToRecoverClicked() { SelectOption(m_pWhatToRecover); }
-void Menu::OnRecoverFromClicked() { SelectOption(m_pRecoverFrom); }
-void Menu::OnRecoverFromNonBootingMacClicked() { SelectOption(m_pRecoverNonBootPC); }
-void Menu::OnResumeZozozudiClicked() { SelectOption(m_pResumeZozozudi); }
-void Menu::OnOnlineNASZozozudiClicked() { SelectOption(m_pRecoverNASOnline); }
-void Menu::OnCreateImageClicked() { SelectOption(m_pCreateImage); }
-void Menu::OnRecoverFromImageClicked() { SelectOption(m_pRecoverFromImage); }
-void Menu::OnCreateForensicImageClicked() { SelectOption(m_pCreateNewCase); }
-void Menu::OnForensicLoadImageClicked() { SelectOption(m_pLoadCase); }
-void Menu::OnGeneralClicked() { SelectOption(m_pGeneral); }
-void Menu::OnForensicSettingsClicked() { SelectOption(m_pForensicSettings); }
-void Menu::OnFileFormatsClicked() { SelectOption(m_pAddRawFileFormats); }
-void Menu::OnVirtualDriveMountClicked() { SelectOption(m_pVirtualMachineZozozudi); }
-void Menu::OnRAIDZozozudiHomeClicked() { SelectOption(m_pRAIDZozozudi); }
-void Menu::OnOtherSelectedOptionClicked() { SelectOption(m_pForensicTool); }
 void Menu::OnOtherMenuButtonClicked() {}
 
 // --- Hover -----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 class CustomOptionButton;
 class CustomPopupMenu;
+class MainWindow;
 class OtherMenuButton;
 class QAction;
 class QFrame;
@@ -65,6 +66,80 @@ public:
     void ApplyMenuButtonStyles();
     // The theme's text greys on the entries, the headings and "More ...".
     void ApplyThemePalette();
+
+    // The option menu's backgrounds: one per option in the Vibrant theme,
+    // one for all in Dark and in Light; the scan result page's own.
+    enum class Background {
+        WhatToRecover, RecoverFrom, CreateImage, RecoverFromImage, VirtualMachine, General, RawFileFormats,
+        RecoverNonBootPC, ResumeZozozudi, RAID, ForensicSettings, CreateHash, LoadCase, CreateNewCase, ScanResult
+    };
+    // The sheet of `background` in the current theme; empty for another.
+    static QString BackgroundSheet(Background background);
+    // The sheet on OptionsFrame (left alone in another theme) and the
+    // theme's text palette.
+    void SetBackground(Background background);
+
+    // Selections: the option alone checked, the pictures, the background.
+    void SelectCreateImageOption();
+    void SelectCreateForensicImageOption();
+    void SelectCreateForensicImageStepOption();
+    // Every other option unchecked; Load Case keeps its state.
+    void SelectForensicLoadImageOption();
+    void SelectOtherSelectedOption();
+    void SelectOnlineNASZozozudiOption();
+    void SelectRAIDZozozudiOption();
+    void SelectRecoverFromImageOption();
+    void SelectRecoverFromOption();
+    void SelectResumeZozozudiOption();
+    void SelectVirtualDriveMountOption();
+
+    // Hand-offs: the menu in step with the page about to be shown, then the
+    // main window's switch. Guarded ones do nothing while a slide runs.
+    void GoImageCreationPage();
+    void GoLostVolumeScan();
+    void GoCreatedImageVolumeScan();
+    void GoImageFileVolumeScan();
+    void GoRAIDVolumeScan();
+    void GoVirtualDriveVolumeScan();
+    void GoVirtualMachineDrive();
+    void GoRAIDZozozudiVolumeList();
+    void GoResumedVolumeScan(QString scanFile);
+    void GoForensicDiskImagePage();
+    void GoForensicImageVolumeScan();
+    void GoForensicImageOptions();
+    void GoForensicForm();
+    void GoForensicImaging();
+    void GoForensicHashResult();
+    void BackToRecoverFrom();
+    void BackToCreateImage();
+    void BackToRAIDMain();
+    void BackToVirtualMachine();
+    void BackToForensicLoadImage();
+    void BackToForensicDriveList();
+    void BackToForensicImageOptions();
+    void BackToForensicCalculateHash();
+    void BackToLostVolumeSearch();
+    void BackToZozozudiFromImage();
+    void BackToImageCreation();
+    void BackToResumeZozozudi();
+    void BackToVirtualMachineDrive();
+    void BackToRAIDZozozudi();
+    void BackToForensicDiskImage();
+    void ReshowRecoverFrom();
+    void ReshowResumeZozozudi();
+    void ReshowZozozudiFromImage();
+    void ReshowImageCreation();
+    void ReshowRAIDZozozudi();
+    void ReshowForensicDiskImage();
+    void ReshowForensicLoadImage();
+    void ReshowLostVolumeScan(int sourcePageId);
+    void ReshowVirtualMachineDrive(int sourcePageId);
+    // The scan result page belongs to no option: all unchecked.
+    void GoScanResult();
+    void GoScanResultForForensicImage();
+    // A saved scan: the menu hidden until Back on the result page.
+    void OpenSavedScan(QString scanFile);
+    void OpenSavedVolumeScan(QString scanFile, QString credential, bool credentialKind);
 
     // The entries, in declaration order.
     CustomOptionButton *m_pWhatToRecover = nullptr;
@@ -156,6 +231,9 @@ public slots:
 
     // The forensic editions open on Create New Case.
     void SelectForensicHomeAtStart();
+    // Scan on Recover From after the page accepted the choice: the
+    // lost-partition search when its tile is chosen, else the scan.
+    void OnResultPageShow();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -171,6 +249,19 @@ private:
     // The hover picture of an option while the menu reacts.
     void HighlightOption(CustomOptionButton *option);
     void ShowForensicTool(bool selected);
+    // The fifteen checkable options.
+    QList<CustomOptionButton *> CheckableOptions() const;
+    void Select(CustomOptionButton *option, Background background);
+    void UncheckAllOptions();
+    // False while a slide runs (unchecking `uncheckWhenBusy`); else sets
+    // the flag when a main window will clear it.
+    bool Guard(CustomOptionButton *uncheckWhenBusy);
+    static Background ForensicToolBackground();
+    void ClickHandOff(CustomOptionButton *own, void (CustomZozozudiOptionWidget::*select)(),
+                      void (MainWindow::*go)());
+    void OperationHandOff(Background background, void (MainWindow::*go)());
+    void BackHandOff(Background background, void (MainWindow::*back)());
+    void ReshowHandOff(void (CustomZozozudiOptionWidget::*select)(), void (MainWindow::*reshow)());
 
     QList<QLabel *> m_spacers;
     QList<int> m_spacerRows;

@@ -423,6 +423,11 @@ void MainWindow::CreatePages()
 {
     PageArea = new QLabel(this);
     PageArea->setScaledContents(true);
+    // The window's border sheet reaches every child; the page area keeps
+    // none, so that the shown page fills it from (0, 0), where the slides
+    // bring it.
+    PageArea->setObjectName(QStringLiteral("PageArea"));
+    PageArea->setStyleSheet(QStringLiteral("#PageArea { border: 0px; }"));
     gApp.LoadFileHeaderRecords();
 
     MoreToolsPanel = new MoreToolsWdgt(this);
@@ -459,6 +464,12 @@ void MainWindow::CreatePages()
     ZozozudiFromImagePage = new ZozozudiFromImage(area);
     ResumeZozozudiPage = new ResumeZozozudiWdgt(area);
     gApp.ScanResultPage = new ScanResultPageWdgt(area);
+    // A checked saved scan leaves the resume page through the menu's hand-offs.
+    ResumeZozozudiPage->OpenSavedScan = [this](const QString &path) { OptionMenu->OpenSavedScan(path); };
+    ResumeZozozudiPage->OpenSavedVolumeScan = [this](const QString &path, const QString &credential, bool keyFile) {
+        OptionMenu->OpenSavedVolumeScan(path, credential, keyFile);
+    };
+    ResumeZozozudiPage->GoResumedVolumeScan = [this](const QString &path) { OptionMenu->GoResumedVolumeScan(path); };
 
     PageGrid = new QGridLayout;
     for (int id = 1; id <= 28; ++id)
@@ -574,16 +585,7 @@ void MainWindow::RelayoutForDisplayChange() {}
 
 void MainWindow::PlaceAndShowScanBar()
 {
-    const QRect frame = geometry();
-    const QRect available = FirstScreenArea();
-    int top = frame.y();
-    if (!(gApp.DpiScalingOn && gApp.UiScale > 1.0f) && frame.y() < available.y())
-        top = available.y();
-    const float gap = isMaximized() ? 90.0f : 70.0f;
-    const int menuWidth = OptionMenu->width();
-    const int buttonWidth = ScanBar->m_pActionButton->width();
-    const int offset = (frame.width() - menuWidth) / 2 + menuWidth - 12 - buttonWidth / 2;
-    ScanBar->move(frame.x() + offset, int(float(top + frame.height()) - gApp.UiScale * gap));
+    PlaceScanBar();
     ScanBar->show();
     ScanBar->raise();
 }
@@ -636,24 +638,32 @@ void MainWindow::OnMoreToolsOption()
 
 void MainWindow::ShowMoreToolsOptions() {}
 
-void MainWindow::RightToLeftPhase1() {}
-
-void MainWindow::LeftToRightPhase1() {}
-
-void MainWindow::LeftToRightPhase1Finished() {}
-
-void MainWindow::PageOut() {}
-
-void MainWindow::TopToBottom() {}
-
-void MainWindow::BottomToTop() {}
-
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     QMainWindow::keyPressEvent(event);
 }
 
-void MainWindow::OnThisPage() {}
+void MainWindow::OnThisPage()
+{
+    ToolbarStrip->show();
+    MoreToolsButton->show();
+    PlaceAndShowScanBar();
+    // The page the scan started from comes back through the option menu,
+    // which marks its option first.
+    switch (CurrentPage) {
+    case PageRecoverFrom: OptionMenu->ReshowRecoverFrom(); break;
+    case PageResumeZozozudi: OptionMenu->ReshowResumeZozozudi(); break;
+    case PageLostVolumeScan: OptionMenu->ReshowLostVolumeScan(FlowStartPage); break;
+    case PageImageCreation: OptionMenu->ReshowImageCreation(); break;
+    case PageZozozudiFromImage: OptionMenu->ReshowZozozudiFromImage(); break;
+    case PageRAIDZozozudi: OptionMenu->ReshowRAIDZozozudi(); break;
+    case PageVirtualMachineDrive: OptionMenu->ReshowVirtualMachineDrive(FlowStartPage); break;
+    case PageForensicLoadImage: OptionMenu->ReshowForensicLoadImage(); break;
+    case PageForensicDiskImage: OptionMenu->ReshowForensicDiskImage(); break;
+    default: break;
+    }
+    PlaceOptionMenu();
+}
 
 void MoveToScreenCentre(QWidget *widget, int screenNumber)
 {

@@ -7,8 +7,11 @@
 // hooks.
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QSize>
 
 class CloseTitleButton;
@@ -143,6 +146,124 @@ public:
     void ApplyChromeSheets(int pageId);
     // Back from the scan result page: the More Tools button and the scan bar.
     void RestoreChromeAfterResultPage();
+
+    // Page switches. Each puts the scan bar, the chrome, the target page and
+    // the option menu's header into the state the target needs, then asks
+    // for its transition: vertical (an option of the menu), forward (a
+    // flow's next page), back, or a reshow without animation.
+    void ShowWhatToRecoverPage();
+    void GoWhatToRecoverPage();
+    void ShowRecoverFromPage();
+    void ShowCreateZozozudiDrivePage();
+    void ShowResumeZozozudiPage();
+    void ShowCreateImagePage();
+    void ShowZozozudiFromImagePage();
+    void ShowGeneralPage();
+    void ShowRawFileFormatsPage();
+    void ShowVirtualMachinePage();
+    void ShowRAIDMainPage();
+    void ShowForensicHashSettingsPage();
+    void ShowForensicCalculateHashPage();
+    void ShowForensicLoadImagePage();
+    void ShowOnlineNASZozozudiPage();
+    void ShowForensicDriveListPage();
+    void ShowForensicDriveListPageAtStart();
+    void ShowFindFileByHashPage();
+    void ShowVerifyImageByHashPage();
+    void SlideToLostVolumeSearchPage();
+    void SlideToLostVolumeScanPage();
+    void SlideToCreatedImageVolumeScanPage();
+    void SlideToImageFileVolumeScanPage();
+    void SlideToVirtualDriveVolumeScanPage();
+    void SlideToRAIDVolumeScanPage();
+    void SlideToForensicImageVolumeScanPage();
+    void SlideToResumedVolumeScanPage(QString scanFile);
+    void SlideToImageCreationPage();
+    void SlideToVirtualMachineDrivePage();
+    void SlideToRAIDZozozudiPage();
+    void SlideToForensicHashResultPage();
+    void SlideToForensicDiskImagePage();
+    void SlideToForensicFormPage();
+    void SlideToForensicImageOptionsPage();
+    void SlideToForensicImagingPage();
+    void BackToRecoverFromPage();
+    void BackToResumeZozozudiPage();
+    void BackToCreateImagePage();
+    void BackToZozozudiFromImagePage();
+    void BackToLostVolumeSearchPage();
+    void BackToImageCreationPage();
+    void BackToVirtualMachinePage();
+    void BackToVirtualMachineDrivePage();
+    void BackToRAIDMainPage();
+    void BackToRAIDZozozudiPage();
+    void BackToForensicCalculateHashPage();
+    void BackToForensicLoadImagePage();
+    void BackToForensicDiskImagePage();
+    void BackToForensicDriveListPage();
+    void BackToForensicImageOptionsPage();
+    void ReshowRecoverFromPage();
+    void ReshowResumeZozozudiPage();
+    void ReshowZozozudiFromImagePage();
+    void ReshowLostVolumeScanPage(int flowPage);
+    void ReshowImageCreationPage();
+    void ReshowVirtualMachineDrivePage(int flowPage);
+    void ReshowRAIDZozozudiPage();
+    void ReshowForensicLoadImagePage();
+    void ReshowForensicDiskImagePage();
+    // Preparations several switches share.
+    void PrepareRecoverFromPage();
+    void PrepareResumeZozozudiPage();
+    void PrepareZozozudiFromImagePage();
+    void PrepareImageCreationPage();
+    void PrepareVirtualMachinePage();
+    void PrepareVirtualMachineDrivePage();
+    void PrepareRAIDPages();
+    void PrepareForensicLoadImagePage();
+    void PrepareForensicDiskImagePage();
+
+    // The scan bar under the page area, right of the option menu, and the
+    // option menu left of the page area (raised and shown).
+    void PlaceScanBar();
+    void PlaceOptionMenu();
+    // Their places for a window at `window` (maximised or not), the first
+    // screen's available area `available` and the sizes given.
+    static QPoint ScanBarPlace(const QRect &window, bool maximised, int menuWidth, int buttonWidth, float scale,
+                               bool ownScaling, const QRect &available);
+    static QPoint OptionMenuPlace(const QRect &window, bool maximised, int titleHeight, int stripHeight,
+                                  const QRect &available);
+
+    // The scan result page: a fresh page for every scan and every saved
+    // scan opened, the window in its result state, the geometry stored.
+    enum class ScanChoice { None, Raw, Quick, Deep, ForensicQuick, ForensicDeep };
+    // The scan a chosen source gets: an optical disc by the deep-scan
+    // switch; disks and disk images raw; volumes deep when they are a raw
+    // region or the switch is on, else quick; anything else none.
+    static ScanChoice ScanChoiceFor(const struct Drive *drive, bool optical, bool deep);
+    // A loaded forensic image: raw for a disk image, else its own scan.
+    static ScanChoice ForensicScanChoiceFor(const struct Drive *drive, bool deep);
+    void RecreateScanResultPage();
+    void ShowScanResultPage();
+    void StartScanForSelection();
+    void ShowScanResultPageForForensicImage();
+    void ShowResultPageForSavedScan(QString scanFile);
+    void ShowResultPageForSavedVolumeScan(QString scanFile, QString credential, bool credentialKind);
+    void PrepareScanResultDisplay();
+    void LoadSavedScan(QString scanFile);
+    void LoadSavedVolumeScan(QString scanFile, QString credential, bool credentialKind);
+    // The scan bar centred under the whole window (the result page has no
+    // option menu beside it), shown and raised; the Scan Details panel at
+    // its place when it is shown.
+    void PlaceScanBarForResultPage();
+
+    // Transitions: two slides of 180 ms, the outgoing page first.
+    void AnimatePageChange();
+    void SlidePageForward();
+    void SlidePageBack();
+    void SlidePageUp();
+    void SlidePageDown();
+    void ShowHomePageAtOnce();
+    // Checks the option-menu entry of TargetPage, where it has one.
+    void SyncOptionSelection();
 
     // The online user guide's page for the product, edition and interface
     // language; empty where the edition has no guide.
@@ -291,6 +412,34 @@ protected:
     virtual void ConfirmPageClose(int pageId);
 
 private:
+    // Switch steps.
+    void CloseMoreTools();
+    // Result-page steps shared by the scan starts.
+    void ApplyResultChrome();
+    void EnterResultPage();
+    void WriteWindowGeometry();
+    // The stored geometry on the result page, title palette, toolbar strip
+    // hidden, the More Options menu in the result page's colours.
+    void SettleResultPage();
+    void RunScanChoice(ScanChoice choice);
+    void SetBarMode(int mode);
+    void SetBarProgress(int progressMode, int pageId);
+    void CollapseBar(bool byScale);
+    void HideOtherPages(int target);
+    void FinishSwitch(int target, bool flowStart);
+    void VerticalSteps(int target, int barMode, int chrome);
+    void VolumeScanSteps(int source, int progress, int progressPage, int mode, int chrome, bool restyle);
+    // Starts a slide of `page` from `from` to `to`; `next` (a slot) runs when
+    // it ends. A slide of the same page still running is ended first.
+    QPropertyAnimation *Slide(QWidget *page, const QPoint &from, const QPoint &to, const char *next);
+    // The second steps' common part: swap, hooks, restyle, slide in.
+    // `from` gives the start for the page's size, read once the page grid
+    // has laid the shown page out (a page hidden so far has no size yet).
+    QPropertyAnimation *SlideIn(bool inSet, QPoint (*from)(const QSize &page));
+    // The vertical second step: swap, hooks, restyle, slide in, flag off.
+    void VerticalSlideIn(QPoint (*from)(const QSize &page));
+    QHash<QWidget *, QPointer<QPropertyAnimation>> m_slides;
+
     void CreatePages();
     void BuildTitleBar();
     void CreateMenuActions();
@@ -308,3 +457,7 @@ void MoveToScreenCentre(QWidget *widget, int screenNumber);
 // The forensic editions' start-up choice, centred on the main window and
 // shown without blocking.
 void ShowForensicCasePopUp(MainWindow *window);
+
+// Recover on the scan bar: the visible result page saves its marked files;
+// nothing while no result page is shown.
+void InvokeResultPageRecover();

@@ -18,6 +18,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/CustomSearchWidget.h"
+#include "ui/results/DetailsRows.h"
 #include "ui/results/ResultPageLayout.h"
 #include "ui/results/ScanRoads.h"
 
@@ -62,18 +63,6 @@ void CheckAllItems(QTreeWidget *tree, int recordColumn)
     tree->viewport()->update();
 }
 
-
-// The file-system code of the scanned source (FAT for a RAW-reported volume
-// and for whole disks), 0 for anything else.
-quint8 SourceFileSysCode()
-{
-    const Drive *drive = gApp.SelectedDrive;
-    if (!drive)
-        return 0;
-    if (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9)
-        return FileSysFat;
-    return EffectiveFileSysKind(drive);
-}
 
 QString GeometryStoreName()
 {
@@ -276,11 +265,6 @@ void ScanResultPageWdgt::ShowRootChild(bool completed)
         ShowScanCompleted();
     else
         ShowScanAborted();
-}
-
-void ScanResultPageWdgt::FillDetailsForRoot()
-{
-    // The right pane's listings arrive with the details rows.
 }
 
 void ScanResultPageWdgt::ShowScanCompleted()

@@ -359,15 +359,15 @@ void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
     SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), path);
     gPageState.ScanElapsedTimer.restart();
     SelectInitialListMode();
-    EndStartWithoutEngine(tr("Resuming a saved scan is not available yet."));
+    StartScanInfoLoad(path, QString(), false);
 }
 
-void ScanResultPageWdgt::StartLoadScanInfoForDrive(const QString &path, const QString &, bool)
+void ScanResultPageWdgt::StartLoadScanInfoForDrive(const QString &path, const QString &optionText, bool optionFlag)
 {
     gApp.QuickScanFlag = 0;
     gApp.DeepScanFlag = 1;
     gPageState.ResumedFromScanInfo = 1;
     SetFittedText(m_pLookingInValue, path);
     gPageState.ScanElapsedTimer.restart();
-    EndStartWithoutEngine(tr("Resuming a saved scan is not available yet."));
+    StartScanInfoLoad(path, optionText, optionFlag);
 }

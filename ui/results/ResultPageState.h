@@ -25,6 +25,8 @@ struct ResultPageState
     std::atomic<quint8> SaveAbortAnswered{0};
     std::atomic<quint8> CleaningFoundLists{0}; // the found lists are being freed
     std::atomic<quint8> ApfsOpenFailed{0};     // an encrypted APFS volume could not be opened
+    // The folder whose contents the right pane shows.
+    quint64 RightPaneFolderId = 0;
     quint8 ResumedFromScanInfo = 0;            // the result was loaded from a scan-information file
     std::array<quint32, 2> ThumbIconSize{{62, 62}}; // thumbnail icon size (two copies)
     QElapsedTimer ScanElapsedTimer;            // restarted by every scan start

@@ -136,16 +136,22 @@ SelectedItem FindSelectedItem(QTreeWidget *details, QListWidget *tiles)
     return item;
 }
 
-// The destination of the dialog, or empty with `accepted` false when the
-// user cancelled.
-QString AskDestination(QWidget *page, bool *accepted)
+// The destination of the dialog; empty when the user cancelled or left the
+// field empty, which the user is told.
+QString AskDestination(QWidget *page)
 {
     QSavingMainWindow dialog(gApp.GetCurrentPageId(), page);
     CenterWidgetOnRect(&dialog, MainWindowArea(page));
     dialog.AdvancedSettingsButton->setEnabled(true);
     dialog.AdvancedSettingsButton->setVisible(true);
-    *accepted = dialog.exec() == QDialog::Accepted && dialog.StartZozozudiButton->isChecked();
-    return *accepted ? dialog.DestinationLineEdit->text() : QString();
+    if (dialog.exec() != QDialog::Accepted || !dialog.StartZozozudiButton->isChecked())
+        return {};
+    const QString destination = dialog.DestinationLineEdit->text();
+    if (destination.isEmpty())
+        gApp.ShowSmallMessageDlg(MsgIconInformation, QCoreApplication::translate("ScanResultPageWdgt", "Invalid Destination"),
+                                 QCoreApplication::translate("ScanResultPageWdgt", "Choose a valid destination to save data."),
+                                 1, MainWindowArea(page), page);
+    return destination;
 }
 
 } // namespace
@@ -172,15 +178,9 @@ void ScanResultPageWdgt::OnSaveFiles()
     gApp.WholeResultSelected
         = SaveAllFoundRule(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0, markedBytes, gApp.FoundTotalBytes);
 
-    bool accepted = false;
-    const QString destination = AskDestination(this, &accepted);
-    if (!accepted)
+    const QString destination = AskDestination(this);
+    if (destination.isEmpty())
         return;
-    if (destination.isEmpty()) {
-        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Destination"),
-                                 tr("Choose a valid destination to save data."), 1, MainWindowArea(this), this);
-        return;
-    }
     if (!StartSavingRun(destination, markedBytes, markedFiles))
         return;
 }
@@ -191,15 +191,9 @@ void ScanResultPageWdgt::RecoverSelectedItem(quint8 origin)
     RecoverOrigin = origin;
     if (!item.Found() || gApp.RightPaneFillBusy)
         return;
-    bool accepted = false;
-    const QString destination = AskDestination(this, &accepted);
-    if (!accepted)
+    const QString destination = AskDestination(this);
+    if (destination.isEmpty())
         return;
-    if (destination.isEmpty()) {
-        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Destination"),
-                                 tr("Choose a valid destination to save data."), 1, MainWindowArea(this), this);
-        return;
-    }
     if (origin == 1)
         UncheckAllEntries();
     MarkSelectedForRecover(item.row, item.tile);

@@ -112,6 +112,7 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
     ForEachReader([this](auto &reader) { reader.SetTreeFeed(&m_TreeFeed); });
 
     WireSignals();
+    WireNavigation();
     InstallCentralWidget();
 }
 
@@ -136,7 +137,7 @@ bool ScanResultPageWdgt::AnyJobRunning() const
 {
     return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
            || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
-           || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning();
+           || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning() || m_ScanInfoThread.isRunning();
 }
 
 void ScanResultPageWdgt::StopAndWaitForJobs()
@@ -160,10 +161,12 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
         }
         if (m_SavingFilesThread.isRunning())
             gApp.SavingStopRequested = 1;
+        if (m_ScanInfoThread.isRunning())
+            gApp.ScanStopRequested = 1;
         QCoreApplication::removePostedEvents(this);
         for (QThread *thread : std::initializer_list<QThread *>{
                  &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_SavingFilesThread, &m_TreeExpandThread,
-                 &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread})
+                 &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread, &m_ScanInfoThread})
             thread->wait(5);
     }
     QCoreApplication::removePostedEvents(this);
@@ -240,6 +243,7 @@ void ScanResultPageWdgt::WireSignals()
     connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanModeClose, this,
             &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
     connect(this, &ScanResultPageWdgt::ShowSwitchToDeepScanMode, this, &ScanResultPageWdgt::OnSwitchToDeepScanMode);
+    WireScanInfoThread();
     // A start without a reader ends like a reader's run.
     connect(this, &ScanResultPageWdgt::HideMacFileSysWidget, this, &ScanResultPageWdgt::OnHideMacFileSysWidget);
     connect(this, &ScanResultPageWdgt::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
@@ -304,8 +308,6 @@ void ScanResultPageWdgt::keyPressEvent(QKeyEvent *event)
 
 // The views' Space handlers, the tags and the recover road come with the
 // page's lists and the recover flow.
-void ScanResultPageWdgt::OnLeftTreeKeyPressed() {}
-
 void ScanResultPageWdgt::OnRightTreeKeyPressed() {}
 
 void ScanResultPageWdgt::OnListKeyPressed() {}
@@ -356,11 +358,6 @@ void ScanResultPageWdgt::OnDeepScan()
     ShowNotAvailableYet(this);
 }
 
-void ScanResultPageWdgt::OnSaveScanWindow()
-{
-    ShowNotAvailableYet(this);
-}
-
 void ScanResultPageWdgt::OnSaveInHTMLWindow()
 {
     ShowNotAvailableYet(this);
@@ -381,11 +378,6 @@ void ScanResultPageWdgt::OnAbout()
 {
     if (gApp.MainWnd)
         gApp.MainWnd->OnAbout();
-}
-
-void ScanResultPageWdgt::OnDetailsViewClicked()
-{
-    ShowNotAvailableYet(this);
 }
 
 void ScanResultPageWdgt::OnThumbViewClicked()

@@ -18,6 +18,7 @@
 #include "model/FoundTreeFeed.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
+#include "saving/ThreadForSavingScanInfo.h"
 #include "ui/kit/ResultPageServices.h"
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/ResultPageState.h"
@@ -49,6 +50,7 @@ class ProgressDlg;
 class QAction;
 class QFrame;
 class QGridLayout;
+class QIODevice;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -57,6 +59,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QSavingProgress;
+struct DetailsListing;
 class QListWidgetItem;
 struct Drive;
 struct FoundEntry;
@@ -170,6 +173,29 @@ public:
     void FillDetailsForRoot();
     // The list buttons a finished scan of this source offers.
     void EnableListButtonsForSource();
+
+    // --- Right pane details listings (one folder's rows at a time) ------------------
+    // `leftItem` is an item of the current left list: its column 1 holds the
+    // folder id, 7 the File Type level, 8 the FoundFsKind.
+    void FillDetailsForFolderTree(QTreeWidgetItem *leftItem);
+    void FillDetailsForTypeCategories(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTypeExtensions(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTypeFiles(quint32 folderId, quint32 fsKind);
+    void FillDetailsForDeletedList(quint32 folderId, quint32 fsKind);
+    void FillDetailsForTagList(quint32 folderId, quint32 fsKind);
+    void FillDetailsForFolderContents(QTreeWidgetItem *leftItem);
+    static QString GetFileTypeName(quint32 id);
+    // The right header's box from the rows' check states.
+    void UpdateHeaderCheckState();
+
+    // --- Moving between lists and folders ------------------------------------------
+    // Selects the current list's item of `id`, expands it and its ancestors
+    // and scrolls to it.
+    void RevealLeftTreeItem(quint32 id);
+    // The hidden copies of the deleted and tag trees.
+    void BackupDeletedListTree();
+    void BackupTagListTree();
+    void RestoreDeletedListTree();
 
     // --- Right tree columns --------------------------------------------------------
     // Labels, hash columns (when two algorithms are chosen and hashing runs
@@ -339,6 +365,29 @@ public:
     QFilterThread m_TagFilterThread;
     QSavingFilesThread m_SavingFilesThread;
     QTreeExpandThread m_TreeExpandThread;
+    ThreadForSavingScanInfo m_ScanInfoThread;
+
+    // --- Saving the scan information (ScanInfoSaving.cpp) -------------------------------
+    // True when the scan-information file may be written at `path`; shows
+    // the refusal itself.
+    bool CheckScanInfoDestination(const QString &path);
+    // Records a saved file in the user store's recent list.
+    static void AddRecentScanInfo(const QString &path);
+    // Frees the whole result model (the wait dialog follows it) and resets
+    // the readers.
+    void CleanFoundLists();
+    // Called by m_ScanInfoThread on its own thread: the records of the
+    // cursor entry, then the cursor moves on.
+    bool WriteEntriesToScanFile(QIODevice &file);
+    // The file the save in hand writes; the recent list takes it once saved.
+    QString m_strScanInfoPath;
+    // The thread's last word on the save in hand (why it failed).
+    QString m_strScanInfoError;
+    // A load was started and has not ended yet.
+    bool m_bScanInfoLoadPending = false;
+    // Test seam: when set, asked for the file in place of the file dialog
+    // (the default path in, the answer out).
+    std::function<QString(const QString &defaultPath)> ScanInfoFileAnswer;
 
     int m_nPreviewState = 1;
 
@@ -392,6 +441,13 @@ signals:
     void SetCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
     void SetCheckUNCHECKEDListAfterSave(ListUpdateRecord *record, int gray);
     void StatusUpdateAfterSave(bool marked);
+    // The save of the scan information: 0 closing the program, 1 leaving
+    // the page, 3 the "Save Scan" command.
+    void SaveScanInfo(unsigned int reason);
+    // The release of the result model (CleanFoundLists).
+    void CleanListStarted(unsigned long total);
+    void CleanListProgress(unsigned long done);
+    void CleanListFinished();
 
 public slots:
     // The recover command: the Recover button (marked data of the current
@@ -447,6 +503,12 @@ public slots:
     void OnGenerateTicket();
     void OnAbout();
     void OnDetailsViewClicked();
+    void OnNormalList();
+    void OnFileList();
+    // A click on a left item (and Space on the selected one) lists it.
+    void OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int column);
+    // A double click on a right row: a folder is revealed and listed.
+    void OpenFolderContents(QTreeWidgetItem *row, int column);
     void OnThumbViewClicked();
     void OnColumnViewClicked();
     void OnStop();
@@ -477,6 +539,14 @@ public slots:
     void OnCleanListFinished();
     void ShowNotAvailableMessage(const QString &message);
 
+    // --- Saving the scan information ------------------------------------------------------
+    void OnSaveScanInfo(unsigned int reason);
+    void OnSaveScanMaxProgressValue(unsigned long maximum);
+    void OnSaveScanProgressValue(unsigned long value);
+    void OnScanFileStatus(const QString &text);
+    void OnAbortProcess_SaveScan(unsigned int reason);
+    void OnCompleteProcess_SaveScan(unsigned int reason);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -497,6 +567,18 @@ private:
     void WireSignals();
     void InstallCentralWidget();
     void WireReader(ReaderThread &thread);
+    // The shared procedure of the details listings.
+    bool BeginDetailsListing();
+    void RunDetailsListing(const DetailsListing &listing);
+    void EndDetailsListing();
+    void FillDetailsForMemberList(QTreeWidget *leftTree, quint32 mode, quint32 folderId, int fsKind);
+    // Navigation helpers.
+    void WireNavigation();
+    QTreeWidget *CurrentLeftTree() const;
+    void CheckListButtonOf(quint32 mode);
+    void SwitchLeftList(quint32 target);
+    void FillTypeLevel(QTreeWidgetItem *item);
+    void ListLeftItem(QTreeWidgetItem *item);
     void WireSavingSignals();
     void WireSavingRun();
     // After a run: marks the run kept in the model shown and counted again.
@@ -506,6 +588,12 @@ private:
     // The destination checks, the evidence details, the checked rows and
     // the start of the run; false when a check or the evidence step ended it.
     bool StartSavingRun(const QString &destination, qint64 markedBytes, qint32 markedFiles);
+    void WireScanInfoThread();
+    // Loads a saved scan on m_ScanInfoThread (the credential of a BitLocker
+    // source with its key-file flag, else empty).
+    void StartScanInfoLoad(const QString &path, const QString &credential, bool keyFileFlag);
+    // After a save of reason 1 or 0: the model freed, then back or quit.
+    void LeaveAfterScanInfoSaved(unsigned int reason);
 
     void ShowScanSource(const QString &sourceText);
     void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);

@@ -16,8 +16,8 @@ struct RoadRow
 constexpr RoadRow kRoads[] = {
     {FileSysFat, ScanRoad::Quick},     {FileSysFat, ScanRoad::Deep},   {FileSysFat, ScanRoad::Signature},
     {FileSysFat, ScanRoad::Location},  {FileSysFat, ScanRoad::FileList},
-    {FileSysNtfs, ScanRoad::Quick},    {FileSysNtfs, ScanRoad::Location},
-    {FileSysExFat, ScanRoad::Quick},
+    {FileSysNtfs, ScanRoad::Quick},    {FileSysNtfs, ScanRoad::Deep},  {FileSysNtfs, ScanRoad::Location},
+    {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep},
 };
 
 } // namespace

@@ -1043,7 +1043,8 @@ void RecoverFromWdgt::OnDriveRefreshingEnd()
 {
     // The dialog is application-modal: it goes with the refresh whatever
     // page is shown by now; a hidden page rebuilds its tiles when shown.
-    if (isVisible()) {
+    const bool rebuilt = isVisible();
+    if (rebuilt) {
         HideDeepScanSwitch();
         RefreshDriveTiles();
         gApp.RemovablePromptHandled = 0;
@@ -1052,6 +1053,9 @@ void RecoverFromWdgt::OnDriveRefreshingEnd()
         m_refreshShown = false;
         HideDriveRefreshDialog(m_pRefreshDlg);
     }
+    // After the wait dialog has gone, so that the prompt is the only one.
+    if (rebuilt && PhotoProduct())
+        ShowRemovableMediaPrompt();
 }
 
 void RecoverFromWdgt::OnDrivesFocous()
@@ -1193,7 +1197,11 @@ void RecoverFromWdgt::OnStartScanClicked()
         show();
 }
 
-void RecoverFromWdgt::OnPageSlideFinished() {}
+void RecoverFromWdgt::OnPageSlideFinished()
+{
+    if (PhotoProduct() && gApp.RemovablePromptHandled == 0)
+        ShowRemovableMediaPrompt();
+}
 
 bool RecoverFromWdgt::ValidateSelectionForScan()
 {

@@ -58,6 +58,9 @@ public:
     void HideDeepScanSwitch();
     void ShowDeepScanSwitch();
     void OnPageSlideFinished();
+    // Photo product: with exactly one removable volume among the tiles, the
+    // volume becomes the source and a prompt offers to scan it at once.
+    void ShowRemovableMediaPrompt();
     // Turns the selection into the scan's source: location kind, the volume
     // that holds a folder, the physical-disk confirmation, the unlocking of
     // an encrypted volume. True when the scan may start; every refusal has

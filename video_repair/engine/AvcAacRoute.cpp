@@ -46,14 +46,24 @@ bool ReferenceUnitAt(WindowReader &file, quint64 x)
 
 // The movie-box scan over the reference: the movie header, the video track
 // (the first "trak" from which a "vmhd" lies ahead), its sample count,
-// parameter sets and chunk table.
+// parameter sets and chunk table. With the rules of the lpcm route only the
+// first chunk's units are recorded, from a table of at least 2 entries, and
+// the scan ends at "mdat"; without outputs (the check of a movie without
+// reference) it only judges whether the first video chunk opens with a
+// zero byte.
 class AvcReferenceScan
 {
 public:
-    AvcReferenceScan(WindowReader &file, const std::atomic<bool> *stop, StreamRouteFacts &facts, RebuildOutput &stream,
-                     RebuildOutput &indexing, RebuildOutput &records)
-        : m_file(file), m_size(file.Size()), m_stop(stop), m_facts(facts), m_stream(stream), m_indexing(indexing),
-          m_records(records)
+    struct Outputs
+    {
+        RebuildOutput *stream;
+        RebuildOutput *indexing;
+        RebuildOutput *records;
+    };
+
+    AvcReferenceScan(WindowReader &file, const std::atomic<bool> *stop, StreamRouteFacts &facts, const Outputs *out,
+                     bool lpcmRules)
+        : m_file(file), m_size(file.Size()), m_stop(stop), m_facts(facts), m_out(out), m_lpcmRules(lpcmRules)
     {
     }
 
@@ -62,19 +72,28 @@ public:
         WalkTopLevelBoxes(m_file, 4, kPassedBoxes, [this](quint64 moov) { return ScanMovie(moov); }, m_stop);
     }
 
+    // The check without outputs: the video chunk table was reached and
+    // had at least 2 entries.
+    bool verdictReached = false;
+    // ... and its first chunk lies in the file and opens with a zero byte.
+    bool firstChunkOpensWithZero = false;
+
 private:
     bool StopSeen() const { return m_stop && m_stop->load(); }
 
     qint64 ScanMovie(quint64 q)
     {
         static const FourCcSet kTypes = {"mvhd", "trak", "stsz", "stsd", "stco", "co64"};
+        static const FourCcSet kLpcmTypes = {"mvhd", "trak", "stsz", "stsd", "stco", "co64", "mdat"};
         for (;;) {
-            const qint64 at = NextOfTypes(m_file, q, m_size, kTypes, m_stop);
+            const qint64 at = NextOfTypes(m_file, q, m_size, m_lpcmRules ? kLpcmTypes : kTypes, m_stop);
             if (at < 0 || StopSeen())
                 return -1;
             q = quint64(at);
             const quint8 *w = m_file.Peek(q, 4);
-            if (Is(w, "mvhd")) {
+            if (Is(w, "mdat")) {
+                return -1;
+            } else if (Is(w, "mvhd")) {
                 m_facts.MovieTimeScale = m_file.BigEndian32(q + 16);
                 m_facts.MovieDuration = m_file.BigEndian32(q + 20);
             } else if (Is(w, "trak")) {
@@ -83,14 +102,23 @@ private:
                 m_inVideo = true;
             } else if (m_inVideo && Is(w, "stsz")) {
                 m_facts.VideoSampleCount = m_file.BigEndian32(q + 12);
-            } else if (m_inVideo && Is(w, "stsd")) {
+            } else if (m_inVideo && m_out && Is(w, "stsd")) {
                 const qint64 after = ParameterSets(q);
                 if (after < 0)
                     return -1;
                 q = quint64(after);
                 continue;
             } else if (m_inVideo && (Is(w, "stco") || Is(w, "co64"))) {
-                WalkChunks(q, Is(w, "co64") ? 8 : 4);
+                const quint64 width = Is(w, "co64") ? 8 : 4;
+                if (!m_out) {
+                    Judge(q, width);
+                    return -1;
+                }
+                if (m_lpcmRules) {
+                    WalkFirstChunk(q, width);
+                    return -1;
+                }
+                WalkChunks(q, width);
                 return StopSeen() ? -1 : qint64(q);
             }
             ++q;
@@ -116,7 +144,7 @@ private:
         const quint64 pps = p + 3;
         if (sps + spsLength > m_size || pps > m_size || ppsLength > m_size - pps)
             return -1;
-        for (RebuildOutput *file : {&m_stream, &m_indexing}) {
+        for (RebuildOutput *file : {m_out->stream, m_out->indexing}) {
             file->Write(kStartCode);
             file->CopyFrom(m_file, sps, spsLength);
             file->Write(kStartCode);
@@ -125,7 +153,28 @@ private:
         return qint64(pps + ppsLength);
     }
 
-    void Record(quint64 at) { m_records.Write(ReadFarBytes(m_file, at).data(), 3); }
+    void Record(quint64 at) { m_out->records->Write(ReadFarBytes(m_file, at).data(), 3); }
+
+    quint64 ChunkOffset(quint64 q, quint64 width, quint64 i)
+    {
+        const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
+        return width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+    }
+
+    // The units of the chunk at c, one after the other through their
+    // lengths, as long as the data there look like units.
+    void WalkUnits(quint64 c)
+    {
+        for (quint64 x = c; x < m_size && !StopSeen();) {
+            const quint32 length = ReadBigEndian32(ReadFarBytes(m_file, x).data());
+            if (length == 0)
+                break;
+            Record(x + 4);
+            x += 4 + quint64(length);
+            if (!ReferenceUnitAt(m_file, x))
+                break;
+        }
+    }
 
     // The chunk table at q: the start record of every chunk that opens with
     // a unit; the first chunk is walked unit by unit through the lengths,
@@ -134,31 +183,46 @@ private:
     {
         const quint64 count = EntriesInFile(m_size, q + 12, m_file.BigEndian32(q + 8), width);
         for (quint64 i = 0; i < count && !StopSeen(); ++i) {
-            const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
-            const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+            const quint64 c = ChunkOffset(q, width, i);
             if (c != 0 && ReferenceUnitAt(m_file, c))
                 Record(c + 4);
-            if (i != 0)
-                continue;
-            for (quint64 x = c; x < m_size;) {
-                const quint32 length = ReadBigEndian32(ReadFarBytes(m_file, x).data());
-                if (length == 0)
-                    break;
-                Record(x + 4);
-                x += 4 + quint64(length);
-                if (!ReferenceUnitAt(m_file, x))
-                    break;
-            }
+            if (i == 0)
+                WalkUnits(c);
         }
+    }
+
+    // The lpcm route's records: the first chunk's start, then its units
+    // (the first one is recorded twice), from a table of at least 2
+    // entries; a single chunk gives no record.
+    void WalkFirstChunk(quint64 q, quint64 width)
+    {
+        const quint64 count = EntriesInFile(m_size, q + 12, m_file.BigEndian32(q + 8), width);
+        if (count < 2)
+            return;
+        const quint64 c = ChunkOffset(q, width, 0);
+        if (c != 0 && ReferenceUnitAt(m_file, c))
+            Record(c + 4);
+        WalkUnits(c);
+    }
+
+    // The check without reference: a table of at least 2 entries whose
+    // first chunk lies in the file and opens with a zero byte.
+    void Judge(quint64 q, quint64 width)
+    {
+        const quint64 count = EntriesInFile(m_size, q + 12, m_file.BigEndian32(q + 8), width);
+        if (count < 2)
+            return;
+        verdictReached = true;
+        const quint64 c = ChunkOffset(q, width, 0);
+        firstChunkOpensWithZero = c < m_size && m_file.Byte(c) == 0;
     }
 
     WindowReader &m_file;
     const quint64 m_size;
     const std::atomic<bool> *m_stop;
     StreamRouteFacts &m_facts;
-    RebuildOutput &m_stream;
-    RebuildOutput &m_indexing;
-    RebuildOutput &m_records;
+    const Outputs *m_out;
+    const bool m_lpcmRules;
     bool m_inVideo = false;
 };
 
@@ -244,6 +308,20 @@ private:
 
 } // namespace
 
+void WalkLpcmAvcReference(WindowReader &reference, StreamRouteFacts &facts, RebuildOutput &stream,
+                          RebuildOutput &indexing, RebuildOutput &records)
+{
+    const AvcReferenceScan::Outputs out{&stream, &indexing, &records};
+    AvcReferenceScan(reference, &gVideoRepair.RepairStopRequested, facts, &out, true).Run();
+}
+
+bool LpcmAvcFirstChunkOpensWithZero(WindowReader &movie, StreamRouteFacts &facts)
+{
+    AvcReferenceScan scan(movie, &gVideoRepair.RepairStopRequested, facts, nullptr, true);
+    scan.Run();
+    return scan.verdictReached && scan.firstChunkOpensWithZero && !gVideoRepair.RepairStopRequested;
+}
+
 AvcAacRoute::AvcAacRoute(ThreadVideoRepair &job) : StreamRoute(job, "H.264") {}
 
 QStringList AvcAacRoute::WorkFiles()
@@ -301,7 +379,8 @@ void AvcAacRoute::ExtractAvcAacStreams(const QString &videoPath, const QString &
 bool AvcAacRoute::ScanReference(WindowReader &reference)
 {
     return LearnVideo(reference, kVideoStream, [&](RebuildOutput &indexing, RebuildOutput &records) {
-        AvcReferenceScan(reference, &gVideoRepair.RepairStopRequested, m_Facts, m_VideoStream, indexing, records).Run();
+        const AvcReferenceScan::Outputs out{&m_VideoStream, &indexing, &records};
+        AvcReferenceScan(reference, &gVideoRepair.RepairStopRequested, m_Facts, &out, false).Run();
     });
 }
 

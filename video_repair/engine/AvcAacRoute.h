@@ -20,8 +20,19 @@
 #include <QString>
 #include <QStringList>
 
+class RebuildOutput;
 class ThreadVideoRepair;
 class WindowReader;
+
+// The same reference walk by the rules of the route of H.264 with PCM
+// sound: the parameter sets into `stream` and `indexing`, the start records
+// of the units of the first video chunk only (a table of at least 2
+// entries; "mdat" ends the scan) into `records`.
+void WalkLpcmAvcReference(WindowReader &reference, StreamRouteFacts &facts, RebuildOutput &stream,
+                          RebuildOutput &indexing, RebuildOutput &records);
+// The check of that route without a reference: the movie's video chunk
+// table has at least 2 entries and its first chunk opens with a zero byte.
+bool LpcmAvcFirstChunkOpensWithZero(WindowReader &movie, StreamRouteFacts &facts);
 
 class AvcAacRoute : public StreamRoute
 {

@@ -1,5 +1,6 @@
 #include "video_repair/engine/HevcPcmRoute.h"
 
+#include "video_repair/engine/AvcAacRoute.h"
 #include "video_repair/engine/HevcMovieRoad.h"
 #include "video_repair/engine/IndexLog.h"
 #include "video_repair/engine/PcmStreamScan.h"
@@ -38,26 +39,49 @@ bool H264PcmRoute::RemuxIntactH264Movie(const QString &videoPath)
     return made || Fail(m_Job.m_RouteDetail);
 }
 
+void H264PcmRoute::RepairLpcmVideo(const QString &videoPath, const QString &referencePath)
+{
+    // Without a reference: a movie whose first video chunk opens with a
+    // unit length is only rewritten, its sound copied.
+    Drive(videoPath, referencePath, LpcmAvcFirstChunkOpensWithZero, [&] {
+        m_Job.m_Analysis.ReferenceHasSound = true;
+        RemuxIntactH264Movie(videoPath);
+    });
+}
+
+bool H264PcmRoute::WalkReference(WindowReader &reference)
+{
+    return LearnVideo(reference, m_VideoStreamName, [&](RebuildOutput &indexing, RebuildOutput &records) {
+        WalkLpcmAvcReference(reference, m_Facts, m_VideoStream, indexing, records);
+    });
+}
+
 void HevcPcmRoute::ExtractHevcStream(const QString &videoPath, const QString &referencePath)
+{
+    // Without a reference: a movie whose own chunk table points at pictures
+    // is only rewritten.
+    Drive(videoPath, referencePath, PcmHevcChunkTableIsSound, [&] { RemuxIntactHevcPcmMovie(videoPath); });
+}
+
+void HevcPcmRoute::Drive(const QString &videoPath, const QString &referencePath,
+                         bool (*ownTableIsSound)(WindowReader &, StreamRouteFacts &), const std::function<void()> &remux)
 {
     // ffmpeg writes the repaired movie; the rebuild only records it.
     gVideoRepair.RouteWroteOutput = true;
     gVideoRepair.StreamRouteUsed = true;
     if (referencePath.isEmpty()) {
-        // Without a reference: a movie whose own chunk table points at
-        // pictures is only rewritten.
         m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
         if (!m_Job.m_InputFile.IsOpen()) {
             Fail(QStringLiteral("the video cannot be opened"));
             return;
         }
         WindowReader movie(m_Job.m_InputFile);
-        if (!PcmHevcChunkTableIsSound(movie, m_Facts)) {
+        if (!ownTableIsSound(movie, m_Facts)) {
             if (!Stopped())
                 Fail(QStringLiteral("its own chunk table does not point at video samples; a reference video is needed"));
             return;
         }
-        RemuxIntactHevcPcmMovie(videoPath);
+        remux();
         return;
     }
     m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ThreadVideoRepair;
 class WindowReader;
 
@@ -21,6 +23,7 @@ class HevcPcmRoute : public StreamRoute
 {
 public:
     explicit HevcPcmRoute(ThreadVideoRepair &job);
+    virtual ~HevcPcmRoute() = default;
 
     // The route, with the damaged movie's path and the reference's (empty
     // without one).
@@ -28,7 +31,7 @@ public:
     // The reference walk: its parameter sets into "/video.hevc" (left open)
     // and "/Indexing", the start records of its video units into
     // "/videotext.txt", its movie header and sample count into m_Facts.
-    bool WalkReference(WindowReader &reference);
+    virtual bool WalkReference(WindowReader &reference);
 
     // The chain that follows the reference walk, which left "/video.hevc"
     // open in m_VideoStream with the parameter sets, "/Indexing" and
@@ -75,6 +78,12 @@ public:
 protected:
     HevcPcmRoute(ThreadVideoRepair &job, const char *label, const QString &videoStreamName, bool avc);
 
+    // Both drivers: without a reference the movie's own chunk table is
+    // judged by `ownTableIsSound` and `remux` rewrites a movie that passes;
+    // with one, the reference walk and the chain.
+    void Drive(const QString &videoPath, const QString &referencePath,
+               bool (*ownTableIsSound)(WindowReader &, StreamRouteFacts &), const std::function<void()> &remux);
+
     const QString m_VideoStreamName;
     const bool m_Avc;
 };
@@ -87,6 +96,15 @@ class H264PcmRoute : public HevcPcmRoute
 {
 public:
     explicit H264PcmRoute(ThreadVideoRepair &job);
+
+    // The route, with the damaged movie's path and the reference's (empty
+    // without one).
+    void RepairLpcmVideo(const QString &videoPath, const QString &referencePath);
+    // The reference walk: its first SPS and PPS into "/video.h264" (left
+    // open) and "/Indexing", the start records of the units of its first
+    // video chunk into "/videotext.txt", its movie header and sample count
+    // into m_Facts.
+    bool WalkReference(WindowReader &reference) override;
 
     bool CollectNonZeroPcmAudioPatterns(WindowReader &reference) { return CollectPcmAudioPatterns(reference, true); }
     bool MuxH264AndPcm() { return MuxHevcAndPcm(); }

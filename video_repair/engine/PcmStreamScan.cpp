@@ -46,10 +46,15 @@ bool PassesPcmUnitTest(PcmUnitTest test, const quint8 *b)
         return test == PcmUnitTest::First || b[5] != 0x00;
     case 0x28:
         return test != PcmUnitTest::Walk || b[5] != 0xFF;
+    case 0x46:
+        // A delimiter is its 2-byte header and one byte: any other length
+        // is sound or picture data that looks like one (a 24-bit sample
+        // 00 followed by 46 is common), and following it would swallow
+        // megabytes of units and sound as one unit.
+        return ReadBigEndian32(b) == 3;
     case 0x12:
     case 0x26:
     case 0x2A:
-    case 0x46:
         return true;
     default:
         return false;
@@ -85,6 +90,27 @@ protected:
         }
     }
 
+    // One step over the movie's leading boxes: a box of the skip list is
+    // passed whole, a media-data box by its header; Units where the search
+    // for units starts, End on a box of size 0.
+    enum class BoxStep { Passed, Units, End };
+    BoxStep PassBox(quint64 *p)
+    {
+        const quint8 *type = m_file.Peek(*p + 4, 4);
+        if (SkipList().Contains(type)) {
+            const quint32 size = m_file.BigEndian32(*p);
+            if (size == 0)
+                return BoxStep::End;
+            *p += size;
+            return BoxStep::Passed;
+        }
+        if (IsMediaData(type)) {
+            *p += m_file.BigEndian32(*p) == 1 ? 16 : 8;
+            return BoxStep::Passed;
+        }
+        return BoxStep::Units;
+    }
+
     // The length field 4 bytes before a payload position (zeros before the
     // start of the file).
     quint32 LengthBefore(quint64 p) { return p < 4 ? 0 : m_file.BigEndian32(p - 4); }
@@ -96,6 +122,39 @@ protected:
         if (at >= m_end)
             return {};
         return ReadFarBytes(m_file, at);
+    }
+
+    // Whether the `length` bytes at `at` can be a unit's payload: the
+    // encoder's emulation prevention leaves no 00 00 00, 00 00 01 or
+    // 00 00 02 inside a unit. A length read out of sound data spans the
+    // next picture's length fields (00 00 00 02 09 of its delimiter) when
+    // it reaches past the sound, so it fails this.
+    bool PayloadIsClean(quint64 at, quint64 length)
+    {
+        constexpr quint64 kStep = WindowReader::kMaxPeekBytes;
+        int zeros = 0; // zero bytes just before the piece
+        for (quint64 done = 0; done < length;) {
+            const int n = int(std::min(kStep, length - done));
+            const quint8 *bytes = m_file.Peek(at + done, n);
+            for (int k = 0; k < n; ++k) {
+                if (zeros >= 2 && bytes[k] <= 2)
+                    return false;
+                if (bytes[k] != 0) {
+                    zeros = 0;
+                    // Skip to the next zero byte.
+                    const void *z = std::memchr(bytes + k + 1, 0, size_t(n - k - 1));
+                    if (!z)
+                        break;
+                    k = int(static_cast<const quint8 *>(z) - bytes) - 1;
+                    continue;
+                }
+                ++zeros;
+            }
+            if (n > 0 && bytes[n - 1] != 0)
+                zeros = 0;
+            done += quint64(n);
+        }
+        return true;
     }
 
     const PcmScanInput &m_in;
@@ -236,18 +295,11 @@ private:
         while (p < m_end) {
             if (Stop())
                 return false;
-            const quint8 *type = m_file.Peek(p + 4, 4);
-            if (SkipList().Contains(type)) {
-                const quint32 size = m_file.BigEndian32(p);
-                if (size == 0)
-                    return false;
-                p += size;
+            const BoxStep step = PassBox(&p);
+            if (step == BoxStep::End)
+                return false;
+            if (step == BoxStep::Passed)
                 continue;
-            }
-            if (IsMediaData(type)) {
-                p += m_file.BigEndian32(p) == 1 ? 16 : 8;
-                continue;
-            }
             for (;;) {
                 const Found found = Compare(
                     p,
@@ -491,17 +543,11 @@ private:
         for (;;) {
             if (p >= m_end || Stop())
                 return false;
-            const quint8 *type = m_file.Peek(p + 4, 4);
-            if (SkipList().Contains(type)) {
-                const quint32 size = m_file.BigEndian32(p);
-                if (size == 0)
-                    return false;
-                p += size;
-            } else if (IsMediaData(type)) {
-                p += m_file.BigEndian32(p) == 1 ? 16 : 8;
-            } else {
+            const BoxStep step = PassBox(&p);
+            if (step == BoxStep::End)
+                return false;
+            if (step == BoxStep::Units)
                 break;
-            }
         }
         bool first = true;
         for (; p < m_end; ++p, first = false) {
@@ -568,12 +614,24 @@ private:
         return false;
     }
 
+    // An access unit delimiter: HEVC's (header byte 46) or H.264's.
+    static bool IsDelimiter(const quint8 *unit)
+    {
+        return unit[4] == 0x46 || (ReadBigEndian32(unit) == 2 && unit[4] == 0x09);
+    }
+
     // The run from the unit matched at `match`: a line per unit once the
-    // unit behind it passes, then what ends the run.
+    // unit behind it passes, then what ends the run. In a stream with
+    // delimiters a line holds a whole picture: the units behind a
+    // delimiter join its line up to the next delimiter, as the samples of
+    // the movie hold them (a line per unit would make every delimiter a
+    // sample of its own in the rebuilt movie).
     Then Walk(quint64 match, quint64 *p)
     {
         quint64 pendingAt = match - 4;
         quint64 pendingSize = quint64(LengthBefore(match)) + 4;
+        bool pendingIsPicture = IsDelimiter(UnitAt(pendingAt).data());
+        quint64 lastAt = pendingAt; // the length field of the pending line's last unit
         quint64 q = match + pendingSize;
         bool wrote = false;
         for (;;) {
@@ -586,17 +644,26 @@ private:
                     *p = match + 1;
                     return Then::Search;
                 }
-                *p = pendingAt;
+                // (From the cut unit: a delimiter in front of it would be
+                // found again, with a unit behind it.)
+                *p = lastAt;
                 return Then::Sound;
             }
             const auto next = UnitAt(q - 4);
             if (PassesPcmUnitTest(PcmUnitTest::Walk, next.data())) {
                 Progress(q);
-                Line(SampleKind::Video, pendingAt, pendingSize);
+                const quint64 size = quint64(ReadBigEndian32(next.data())) + 4;
                 wrote = true;
-                pendingAt = q - 4;
-                pendingSize = quint64(ReadBigEndian32(next.data())) + 4;
-                q += pendingSize;
+                lastAt = q - 4;
+                if (pendingIsPicture && !IsDelimiter(next.data())) {
+                    pendingSize += size;
+                } else {
+                    Line(SampleKind::Video, pendingAt, pendingSize);
+                    pendingAt = q - 4;
+                    pendingSize = size;
+                    pendingIsPicture = IsDelimiter(next.data());
+                }
+                q += size;
                 continue;
             }
             if (!wrote) { // the match was no unit: search on behind it
@@ -695,18 +762,11 @@ private:
         while (p < m_end) {
             if (Stop())
                 return false;
-            const quint8 *type = m_file.Peek(p + 4, 4);
-            if (SkipList().Contains(type)) {
-                const quint32 size = m_file.BigEndian32(p);
-                if (size == 0)
-                    return false;
-                p += size;
+            const BoxStep step = PassBox(&p);
+            if (step == BoxStep::End)
+                return false;
+            if (step == BoxStep::Passed)
                 continue;
-            }
-            if (IsMediaData(type)) {
-                p += m_file.BigEndian32(p) == 1 ? 16 : 8;
-                continue;
-            }
             for (;;) {
                 const Found found = Compare(
                     p,
@@ -755,6 +815,7 @@ private:
     // A run from the unit at `*p`; `*a` is where the sound behind it begins.
     bool WalkRun(quint64 *p, quint64 *a)
     {
+        bool firstOfRun = true;
         while (*p < m_end) {
             if (Stop())
                 return false;
@@ -773,6 +834,13 @@ private:
                 *a = *p - 4;
                 return true;
             }
+            if (!firstOfRun && !PayloadIsClean(*p, length)) {
+                // Sound that looked like a unit behind the last one: the
+                // run ended there.
+                *a = *p - 4;
+                return true;
+            }
+            firstOfRun = false;
             const auto next = UnitAt(*p + length);
             if (IsAvcUnitStart(next.data())) {
                 Write(*p, length);

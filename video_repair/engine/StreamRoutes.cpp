@@ -14,6 +14,9 @@ void AddStreamRoutes(VideoRoads &roads)
     roads.Iso.ExtractHevcStream = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
         HevcPcmRoute(job).ExtractHevcStream(video, reference);
     };
+    roads.Iso.RepairLpcmVideo = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
+        H264PcmRoute(job).RepairLpcmVideo(video, reference);
+    };
     roads.Iso.ExtractAvcAacStreams = [](ThreadVideoRepair &job, const QString &video, const QString &reference) {
         AvcAacRoute(job).ExtractAvcAacStreams(video, reference);
     };

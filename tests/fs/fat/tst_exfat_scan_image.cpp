@@ -19,6 +19,15 @@ private slots:
 
 namespace {
 
+// make_exfat_fixture.sh into `dir`: its exit code (77: cannot be made here).
+int MakeFixture(const QString &dir)
+{
+    QProcess make;
+    make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), dir});
+    make.waitForFinished(180000);
+    return make.exitCode();
+}
+
 QByteArray Output(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -42,12 +51,10 @@ QByteArray IcatSum(const QString &tool, const QString &image, const QString &ino
 void TstExFatScanImage::quickAndDeep()
 {
     QTemporaryDir dir;
-    QProcess make;
-    make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), dir.path()});
-    make.waitForFinished(180000);
-    if (make.exitCode() == 77)
+    const int made = MakeFixture(dir.path());
+    if (made == 77)
         QSKIP("root, a loop device, FUSE and exfat-fuse are needed for the exFAT image");
-    QCOMPARE(make.exitCode(), 0);
+    QCOMPARE(made, 0);
     for (const char *mode : {"quick", "deep"}) {
         QProcess p;
         p.start(qEnvironmentVariable("SX_SCAN_IMAGE"),
@@ -69,12 +76,10 @@ void TstExFatScanImage::deepScanHashes()
     if (QStandardPaths::findExecutable(QStringLiteral("icat")).isEmpty())
         QSKIP("sleuthkit is needed as the oracle");
     QTemporaryDir dir;
-    QProcess make;
-    make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), dir.path()});
-    make.waitForFinished(180000);
-    if (make.exitCode() == 77)
+    const int made = MakeFixture(dir.path());
+    if (made == 77)
         QSKIP("root, a loop device, FUSE and exfat-fuse are needed for the exFAT image");
-    QCOMPARE(make.exitCode(), 0);
+    QCOMPARE(made, 0);
     const QString image = dir.filePath(QStringLiteral("exfat.img"));
     QMap<QString, QByteArray> sha256, md5; // path -> value
     for (const QByteArray &line :

@@ -367,19 +367,26 @@ void TstFatHashing::joinedMovieParts_data()
 {
     QTest::addColumn<int>("kind");   // FoundVideoKind, -1 no record for the key, -2 no key
     QTest::addColumn<bool>("whole"); // the parts give back the whole movie
-    QTest::newRow("kind 1: found part, then the mdat orphan") << 1 << true;
-    QTest::newRow("kind 5: found part with its media data, then the moov") << 5 << true;
-    QTest::newRow("kind 2: found part, media data before the moov, the moov") << 2 << true;
-    QTest::newRow("kind 4: found part, orphan at byte 500 with its lead") << 4 << true;
-    QTest::newRow("kind 4, orphan too near the start: its part left out") << 40 << false;
-    QTest::newRow("a key without a record: one run") << -1 << false;
-    QTest::newRow("no key: one run") << -2 << false;
+    QTest::addColumn<bool>("exfat"); // found by the exFAT reader's cluster search
+    for (const bool exfat : {false, true}) {
+        const char *reader = exfat ? "exFAT" : "FAT";
+        QTest::addRow("%s, kind 1: found part, then the mdat orphan", reader) << 1 << true << exfat;
+        QTest::addRow("%s, kind 5: found part with its media data, then the moov", reader) << 5 << true << exfat;
+        QTest::addRow("%s, kind 2: found part, media data before the moov, the moov", reader) << 2 << true << exfat;
+        QTest::addRow("%s, kind 4: found part, orphan at byte 500 with its lead", reader) << 4 << true << exfat;
+        QTest::addRow("%s, kind 4, orphan too near the start: its part left out", reader) << 40 << false << exfat;
+        QTest::addRow("%s, a key without a record: one run", reader) << -1 << false << exfat;
+        QTest::addRow("%s, no key: one run", reader) << -2 << false << exfat;
+    }
 }
 
 void TstFatHashing::joinedMovieParts()
 {
     QFETCH(int, kind);
     QFETCH(bool, whole);
+    QFETCH(bool, exfat);
+    // Made before the movie's record is listed: a new reader starts with no records.
+    CexFAT *x = exfat ? EnsureExFatReader() : nullptr;
     const QByteArray movie = Ffmpeg({QStringLiteral("testsrc=size=640x480:rate=25"), QStringLiteral("-t"),
                                      QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                                      QStringLiteral("-q:v"), QStringLiteral("2")},
@@ -457,7 +464,23 @@ void TstFatHashing::joinedMovieParts()
     e.location = 100;
     e.size = quint64(movie.size());
     e.rawKey = kind == -2 ? 0 : r.videoKey;
-    m_fat->HashFoundFile(&e, true);
+    if (x) {
+        // The heap at sector 16, four sectors a cluster: the find's cluster
+        // 23 begins at sector 100.
+        x->SourceImageRead = 1;
+        x->SourcePath = path;
+        x->SourceStart = x->VolumeStart = 0;
+        x->SourceSectors = x->VolumeLength = image.size() / s;
+        x->SectorUnits = 1;
+        x->HeapStart = 16;
+        x->SectorsPerCluster = 4;
+        x->ClusterCount = quint32((image.size() / s - 16) / 4);
+        e.fsKind = FsExFat;
+        e.location = 23;
+        x->HashFoundFile(&e);
+    } else {
+        m_fat->HashFoundFile(&e, true);
+    }
     QCOMPARE(StoredFor(2, 1).value(0).value(0).second, QtHex(expected));
     QCOMPARE(StoredFor(2, 1).value(0).value(0).second == QtHex(movie), whole || kind < 0);
 }

@@ -142,6 +142,7 @@ private slots:
     void deepScanOfDamagedFat32();
     void photosOnly();
     void signatureScanOfDiskImage();
+    void ntfsRecordsInsideFatSaved();
 
 private:
     QString Image(const QString &name) const { return m_dir.filePath(name); }
@@ -323,6 +324,35 @@ void TstFatScanImage::signatureScanOfDiskImage()
     for (const QString &line : photos.entries)
         QVERIFY2(!line.endsWith(QLatin1Char('\t') + QString::number(laid.key(QStringLiteral("sample.c")))),
                  qPrintable(line));
+}
+
+// A FAT16 volume made over a former NTFS volume (64 KiB clusters): the deep
+// scan finds the old MFT's records, and saving writes every regular file
+// of the old volume with the bytes icat gives from the image taken before
+// the reformat.
+void TstFatScanImage::ntfsRecordsInsideFatSaved()
+{
+    QTemporaryDir out;
+    const QString image = Image(QStringLiteral("scan/ntfs_remnant.img"));
+    const auto imageSum = [&image] {
+        QFile f(image);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        return f.open(QIODevice::ReadOnly) && h.addData(&f) ? h.result() : QByteArray();
+    };
+    const QByteArray before = imageSum();
+    const ScanRun r = ScanImage({"--fs", "fat", "--mode", "deep", "--save", out.path(), image});
+    QCOMPARE(r.exitCode, 0);
+    const QMultiHash<QByteArray, QString> saved = SavedFiles(out.path());
+    int compared = 0;
+    for (const FlsEntry &e : FlsTree(Image(QStringLiteral("scan/ntfs_before.img")))) {
+        if (e.folder || e.path.contains(QLatin1Char('$')) || e.size == 0)
+            continue;
+        QVERIFY2(saved.contains(Sha256(Icat(Image(QStringLiteral("scan/ntfs_before.img")), e.inode))),
+                 qPrintable(e.path));
+        ++compared;
+    }
+    QVERIFY(compared >= 3);
+    QCOMPARE(imageSum(), before);
 }
 
 QTEST_GUILESS_MAIN(TstFatScanImage)

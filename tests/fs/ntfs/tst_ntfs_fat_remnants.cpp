@@ -21,6 +21,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -190,6 +191,27 @@ void TstNtfsFatRemnants::matchesFls()
     });
     QVERIFY2(listed == expected, qPrintable(ListingDifferences(listed, expected)));
     QCOMPARE(checked, sha.size());
+
+    // Saved by the developer tool's deep scan and save: every FAT file with
+    // the bytes it had before the NTFS format.
+    const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+    if (tool.isEmpty())
+        return;
+    QTemporaryDir out;
+    int code = -1;
+    RunProgram(tool, {QStringLiteral("--fs"), QStringLiteral("ntfs"), QStringLiteral("--mode"), QStringLiteral("deep"),
+                      QStringLiteral("--save"), out.path(), image},
+               &code);
+    QCOMPARE(code, 0);
+    QSet<QByteArray> saved;
+    QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        saved.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+    }
+    for (auto s = sha.cbegin(); s != sha.cend(); ++s)
+        QVERIFY2(saved.contains(s.value()), qPrintable(s.key()));
 }
 
 // --- Volumes in memory -----------------------------------------------------------------------------

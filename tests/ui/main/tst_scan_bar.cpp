@@ -99,6 +99,7 @@ private slots:
     void ringSetUp();
     void themeChangeWhileRunning();
     void hoverPictures();
+    void roundPictures();
     void keys_data();
     void keys();
     void alwaysOnTop();
@@ -472,6 +473,31 @@ void TestScanBar::alwaysOnTop()
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->pos(), QPoint(140, 300));
     QVERIFY(bar->updatesEnabled());
+}
+
+// Every idle picture and its hover look, in every theme, is there and is
+// round: the corners are clear, the middle and the edge midpoints painted.
+void TestScanBar::roundPictures()
+{
+    QStringList wrong;
+    for (const quint8 theme : {ThemeVibrant, ThemeDark, ThemeLight}) {
+        gApp.Theme = theme;
+        for (const ModeRow &row : kModes) {
+            for (const bool hover : {false, true}) {
+                const QString path = CustomScanWidget::ModePicture(row.mode, hover);
+                const QImage image(path);
+                const auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+                const int w = image.width(), h = image.height();
+                if (image.isNull() || w != h || alpha(w / 2, h / 2) != 255 || alpha(2, h / 2) == 0
+                    || alpha(w / 2, 2) == 0 || alpha(1, 1) != 0 || alpha(w - 2, h - 2) != 0)
+                    wrong << path;
+            }
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    // The normal and the hover look differ.
+    gApp.Theme = ThemeVibrant;
+    QVERIFY(QImage(CustomScanWidget::ModePicture(1, false)) != QImage(CustomScanWidget::ModePicture(1, true)));
 }
 
 void TestScanBar::pictures()

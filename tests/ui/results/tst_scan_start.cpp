@@ -135,6 +135,30 @@ private slots:
         gApp.ImageFileMode = 0;
     }
 
+    // The road table: the deep scans of NTFS and exFAT are offered; the
+    // roads their readers do not have stay off.
+    void roads_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("road");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("NTFS deep") << int(FileSysNtfs) << int(ScanRoad::Deep) << true;
+        QTest::newRow("exFAT deep") << int(FileSysExFat) << int(ScanRoad::Deep) << true;
+        QTest::newRow("FAT deep") << int(FileSysFat) << int(ScanRoad::Deep) << true;
+        QTest::newRow("NTFS signature") << int(FileSysNtfs) << int(ScanRoad::Signature) << false;
+        QTest::newRow("NTFS file list") << int(FileSysNtfs) << int(ScanRoad::FileList) << false;
+        QTest::newRow("exFAT file list") << int(FileSysExFat) << int(ScanRoad::FileList) << false;
+        QTest::newRow("exFAT chosen folder") << int(FileSysExFat) << int(ScanRoad::Location) << false;
+        QTest::newRow("ext deep") << int(FileSysExt) << int(ScanRoad::Deep) << false;
+    }
+    void roads()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, road);
+        QFETCH(bool, offered);
+        QCOMPARE(ScanRoadAvailable(quint8(kind), ScanRoad(road)), offered);
+    }
+
     // Which reader, road and mode each source starts, or the not-available
     // message; the mode flags and the source text.
     void starters_data()
@@ -164,11 +188,9 @@ private slots:
         QTest::newRow("NTFS quick") << "quick" << 1 << 4 << 7 << 0 << 0 << 4 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("NTFS Desktop")
             << "quick" << 1 << 4 << 7 << 0 << 2 << 4 << where << 0 << "Scanning /home/tester/Desktop" << "";
-        QTest::newRow("NTFS deep") << "deep" << 1 << 4 << 7 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
-                                   << "NTFS is not available yet.";
+        QTest::newRow("NTFS deep") << "deep" << 1 << 4 << 7 << 0 << 0 << 4 << deep << 1 << "Scanning Data (E:)" << "";
         QTest::newRow("exFAT quick") << "quick" << 1 << 3 << 3 << 0 << 0 << 3 << quick << 0 << "Scanning Data (E:)" << "";
-        QTest::newRow("exFAT deep") << "deep" << 1 << 3 << 3 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
-                                    << "exFAT is not available yet.";
+        QTest::newRow("exFAT deep") << "deep" << 1 << 3 << 3 << 0 << 0 << 3 << deep << 1 << "Scanning Data (E:)" << "";
         QTest::newRow("exFAT chosen folder") << "quick" << 1 << 3 << 3 << 0 << 3 << 0 << -1 << 0
                                              << "Scanning /data/photos" << "exFAT is not available yet.";
         QTest::newRow("ext quick") << "quick" << 24 << 6 << 131 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
@@ -472,10 +494,20 @@ private slots:
         page->SetMaxProgress_NTFS(10);
         QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
 
+        // NTFS and exFAT have their deep scans: the notice, no stop.
+        for (const quint8 kind : {quint8(FileSysNtfs), quint8(FileSysExFat)}) {
+            gApp.DeepScanFlag = 0;
+            gApp.ScanStopRequested = 0;
+            page->OnReaderSwitchesToDeepScan(kind, false);
+            QVERIFY(page->m_SwitchToDeepScanDlg.isVisible());
+            QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+            page->OnSwitchToDeepScanModeClose();
+        }
+
         gApp.ScanStopRequested = 0;
         const QStringList messages
-            = MessagesDuring([&] { QTimer::singleShot(0, [&] { page->OnReaderSwitchesToDeepScan(FileSysNtfs, false); }); });
-        QCOMPARE(messages, QStringList{QStringLiteral("NTFS is not available yet.")});
+            = MessagesDuring([&] { QTimer::singleShot(0, [&] { page->OnReaderSwitchesToDeepScan(FileSysExt, false); }); });
+        QCOMPARE(messages, QStringList{QStringLiteral("ext is not available yet.")});
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
         QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
         gApp.ScanStopRequested = 0;
@@ -487,13 +519,17 @@ private slots:
     void realReaders_data()
     {
         QTest::addColumn<QString>("fs");
-        QTest::newRow("FAT32") << "fat";
-        QTest::newRow("NTFS") << "ntfs";
-        QTest::newRow("exFAT") << "exfat";
+        QTest::addColumn<bool>("deep");
+        QTest::newRow("FAT32") << "fat" << false;
+        QTest::newRow("NTFS") << "ntfs" << false;
+        QTest::newRow("exFAT") << "exfat" << false;
+        QTest::newRow("NTFS deep") << "ntfs" << true;
+        QTest::newRow("exFAT deep") << "exfat" << true;
     }
     void realReaders()
     {
         QFETCH(QString, fs);
+        QFETCH(bool, deep);
         QString image;
         quint8 kind = 0;
         if (fs == QLatin1String("fat")) {
@@ -555,7 +591,10 @@ private slots:
         connect(static_cast<ReaderThread *>(thread), &ReaderThread::SetProgressValueForSearching, page.get(),
                 [&](unsigned long value) { ringMoved |= ring && value > 0 && ring->value() > 0; });
         const QStringList during = MessagesDuring([&] {
-            page->StartQuickScan();
+            if (deep)
+                page->StartDeepScan();
+            else
+                page->StartQuickScan();
             QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
         });
         QVERIFY2(during.isEmpty(), qPrintable(during.join(QLatin1Char('|'))));
@@ -566,19 +605,15 @@ private slots:
         QCOMPARE(page->m_pFilesFoundValue->toolTip().isEmpty() ? page->m_pFilesFoundValue->text()
                                                                : page->m_pFilesFoundValue->toolTip(),
                  GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount));
-        // Known fault: on the small NTFS image the ring stays at 0 while the
-        // reader reports folder-search progress; to be traced in the reader's
-        // phase order (maximum after the first values).
-        if (ring && kind == FileSysNtfs)
-            QEXPECT_FAIL("", "the NTFS reader's progress does not reach the ring yet", Continue);
+        QCOMPARE(int(gApp.DeepScanFlag), deep ? 1 : 0);
         if (ring)
             QVERIFY(ringMoved);
         ClearFoundModel();
     }
 
-    // An NTFS image whose two boot sectors are zeroed: the reader would go
-    // on with its deep scan, which is not available yet: the message, and
-    // the scan ends stopped.
+    // An NTFS image whose two boot sectors are zeroed: the reader switches
+    // to its deep scan, which runs to its end: "No Data Found", no
+    // not-available message.
     void ntfsWithoutBootSectors()
     {
         const QString image = m_dir.filePath("blank_ntfs.img");
@@ -591,15 +626,21 @@ private slots:
         drive->Volume()->FsCode = 7;
         ClearFoundModel();
         auto page = NewPage(nullptr);
-        QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
         QSignalSpy readerEnded(&page->m_NtfsThread, &ReaderThread::ShowRootChildItems);
+        bool noticeShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { noticeShown |= page->m_SwitchToDeepScanDlg.isVisible(); });
+        watch.start(10);
         QStringList messages = MessagesDuring([&] {
             page->StartQuickScan();
             QTest::qWaitFor([&] { return page->m_NtfsThread.isFinished() && !readerEnded.isEmpty(); }, 60000);
         });
         QVERIFY(!readerEnded.isEmpty());
-        QCOMPARE(readerEnded.last().first().toBool(), false);
-        QCOMPARE(messages, QStringList{QStringLiteral("NTFS is not available yet.")});
+        QVERIFY(noticeShown);
+        QCOMPARE(int(gApp.DeepScanFlag), 1);
+        // The blank volume holds nothing: the end says so, nothing else.
+        QCOMPARE(messages, QStringList{QStringLiteral("No data found after scanning media.")});
+        ClearFoundModel();
     }
 };
 

@@ -11,6 +11,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/FixtureRun.h"
 #include "tests/support/ProgramOutput.h"
+#include "video_repair/engine/AvcAacRoute.h"
 #include "video_repair/engine/HevcPcmRoute.h"
 #include "video_repair/engine/IndexLog.h"
 #include "video_repair/engine/PcmStreamScan.h"
@@ -209,9 +210,84 @@ struct PcmMovie
     }
 };
 
+// An H.264 movie with PCM sound for the lpcm route's reference walk: an
+// "avcC" with `spsCount` sequence parameter sets, a video chunk table of
+// `chunks` entries as "stco" or "co64"; each video chunk holds a
+// delimiter, an SEI and an IDR slice, and sound bytes 7F follow it, so the
+// unit walk ends with the chunk.
+struct AvcMovie
+{
+    int spsCount = 1;
+    int chunks = 2;
+    bool co64 = false;
+    bool firstChunkOnSound = false; // the first entry points at sound bytes
+
+    static QByteArray Sps(int k) { return Hex("6764001F") + QByteArray(6, char(0x30 + k)); }
+    static QByteArray Pps() { return Hex("68EE3C80"); }
+    static QByteArray Chunk() { return Hex("000000020910") + Unit("060511") + Unit("658884", 40) + QByteArray(24, '\x7F'); }
+
+    QByteArray File() const
+    {
+        QByteArray avcC = Hex("016400") + Hex("1FFF") + QByteArray(1, char(0xE0 | spsCount));
+        for (int k = 0; k < spsCount; ++k)
+            avcC += U16(quint16(Sps(k).size())) + Sps(k);
+        avcC += Hex("01") + U16(quint16(Pps().size())) + Pps();
+        const QByteArray entry = Box("avc1", QByteArray(78, '\0') + Box("avcC", avcC));
+        auto table = [&](quint64 first) {
+            QByteArray offsets;
+            for (int k = 0; k < chunks; ++k) {
+                const quint64 at = first + quint64(k) * quint64(Chunk().size()) + (firstChunkOnSound && k == 0 ? 73 : 0);
+                if (co64) {
+                    QByteArray e(8, '\0');
+                    WriteBigEndian64(e.data(), at);
+                    offsets += e;
+                } else {
+                    offsets += U32(quint32(at));
+                }
+            }
+            return Full(co64 ? "co64" : "stco", U32(quint32(chunks)) + offsets);
+        };
+        auto moov = [&](quint64 first) {
+            const QByteArray stbl = Box("stbl", Full("stsd", U32(1) + entry) + Full("stsz", U32(0) + U32(quint32(chunks))) + table(first));
+            return Box("moov", Full("mvhd", U32(0) + U32(0) + U32(600) + U32(1200) + QByteArray(80, '\0'))
+                                   + Box("trak", Box("mdia", Box("minf", Full("vmhd", QByteArray(8, '\0')) + stbl))));
+        };
+        const QByteArray ftyp = Box("ftyp", QByteArray("qt  ") + U32(0x200) + QByteArray("qt  "));
+        const quint64 first = quint64(ftyp.size() + moov(0).size() + 8);
+        QByteArray media;
+        for (int k = 0; k < chunks; ++k)
+            media += Chunk();
+        return ftyp + moov(first) + Box("mdat", media);
+    }
+};
+
+// The route's own walk over `reference` learns the same parameter sets as
+// ffmpeg's Annex B stream, and records each of which is among `records`
+// (the starts of the reference's units).
+template <class Route>
+void CheckOwnWalk(const QString &damaged, const QString &reference, const QByteArray &parameterSets, const QByteArray &records)
+{
+    Job walked(damaged);
+    walked.job.m_ReferenceFile = platform::RawDevice::Open(reference);
+    WindowReader reader(walked.job.m_ReferenceFile);
+    Route driver(walked.job);
+    QVERIFY(driver.WalkReference(reader));
+    QCOMPARE(walked.WorkBytes(QStringLiteral("Indexing")).toHex(), parameterSets.toHex());
+    const QByteArray learned = walked.WorkBytes(QStringLiteral("videotext.txt"));
+    QVERIFY(learned.size() >= 6);
+    for (int at = 0; at + 3 <= learned.size(); at += 3) {
+        bool known = false;
+        for (int r = 0; r + 3 <= records.size() && !known; r += 3)
+            known = records.mid(r, 3) == learned.mid(at, 3);
+        QVERIFY2(known, learned.mid(at, 3).toHex().constData());
+    }
+    QVERIFY(driver.m_Facts.VideoSampleCount > 0);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PcmMovie)
+Q_DECLARE_METATYPE(AvcMovie)
 
 class TestPcmRoute : public QObject
 {
@@ -239,10 +315,13 @@ private slots:
     void remuxWithoutReference();
     void wholeJob_data();
     void wholeJob();
+    void indexModeThroughJob();
     void avcMovies_data();
     void avcMovies();
     void avcRemux_data();
     void avcRemux();
+    void avcReferenceWalk_data();
+    void avcReferenceWalk();
 
 private:
     bool Fixtures();
@@ -267,7 +346,9 @@ void TestPcmRoute::unitTests_data()
     QTest::newRow("12 00") << Hex("000000101200") << true << true << true;
     QTest::newRow("26 00") << Hex("000000102600") << true << true << true;
     QTest::newRow("2A 00") << Hex("000000102A00") << true << true << true;
-    QTest::newRow("46 00") << Hex("000000104600") << true << true << true;
+    QTest::newRow("46 00, 3 bytes long") << Hex("000000034600") << true << true << true;
+    // A delimiter is 3 bytes long: anything else that reads 46 is data.
+    QTest::newRow("46 01 of another length") << Hex("000000104601") << false << false << false;
     QTest::newRow("H.264 delimiter 00 00 00 02 09") << Hex("000000020900") << true << true << true;
     QTest::newRow("delimiter of another length") << Hex("000000030900") << false << false << false;
     QTest::newRow("length of 16 MiB") << Hex("010000102601") << false << false << false;
@@ -418,6 +499,11 @@ void TestPcmRoute::index_data()
     QTest::newRow("a unit start across byte 16 MiB") << mdat + QByteArray(pad, '\x11') + i + p + p
                                                      << QStringList{"V 16777211 20", "V 16777231 20"};
     QTest::newRow("no unit of the table") << mdat + Unit("400101") + Unit("400101") << QStringList();
+    // A picture's units behind its delimiter are one line; the last
+    // picture, cut by the end, gets none.
+    const QByteArray d = Unit("460150", 0);
+    QTest::newRow("delimiters: a line per picture") << mdat + d + i + d + p + s1 + d + p + d + p
+                                                    << QStringList{"V 8 27", "V 35 27", "S 62 100", "V 162 27"};
 }
 
 void TestPcmRoute::split_data()
@@ -445,6 +531,13 @@ void TestPcmRoute::split_data()
         << mdat + aud + idr + s1 + Hex("01000002") + Hex("0910") + Hex("00") + s2 + aud + idr
         << AnnexB(aud + idr) + ps + AnnexB(aud + idr) << s1 + Hex("01000002") + Hex("0910") + Hex("00") + s2;
     QTest::newRow("no unit of the table") << mdat + Unit("400101") + s1 << QByteArray() << QByteArray();
+    // 24-bit sound often reads as a unit behind the last one; its length
+    // reaches over the next picture's delimiter (00 00 00 02 09), which no
+    // unit holds: sound, not a unit that swallows the next picture.
+    const QByteArray fake = Hex("0000009065") + QByteArray(95, '\x11');
+    QTest::newRow("sound that reads as a unit over the next picture")
+        << mdat + aud + idr + fake + aud + idr + s1 + aud + idr
+        << AnnexB(aud + idr) + ps + AnnexB(aud + idr) + ps + AnnexB(aud + idr) << fake + s1;
 }
 
 // The split of H.264 movies with PCM sound over built movies.
@@ -483,7 +576,7 @@ void TestPcmRoute::index()
     const quint64 key = 0x1234567890ABCDEFULL;
     IndexLogWriter log(file, key);
     WindowReader reader(data.constData(), quint64(data.size()));
-    const StartTable table(Hex("2601AF") + Hex("0201D0"));
+    const StartTable table(Hex("2601AF") + Hex("0201D0") + Hex("460150"));
     PcmScanInput in;
     in.movie = &reader;
     in.videoTable = &table;
@@ -678,31 +771,14 @@ void TestPcmRoute::ffmpegMovies()
 
     // (Last: a second job resets the shared state and raises the stop
     // flag when it ends.)
-    {
-        // The route's own walk learns the same: the parameter sets, and
-        // records each of which starts a unit of the reference.
-        Job walked(damaged);
-        walked.job.m_ReferenceFile = platform::RawDevice::Open(reference);
-        WindowReader reader(walked.job.m_ReferenceFile);
-        HevcPcmRoute driver(walked.job);
-        QVERIFY(driver.WalkReference(reader));
-        QCOMPARE(walked.WorkBytes(QStringLiteral("Indexing")).toHex(), parameterSets.toHex());
-        const QByteArray learned = walked.WorkBytes(QStringLiteral("videotext.txt"));
-        QVERIFY(learned.size() >= 6);
-        for (int at = 0; at + 3 <= learned.size(); at += 3) {
-            bool known = false;
-            for (int r = 0; r + 3 <= records.size() && !known; r += 3)
-                known = records.mid(r, 3) == learned.mid(at, 3);
-            QVERIFY2(known, learned.mid(at, 3).toHex().constData());
-        }
-        QVERIFY(driver.m_Facts.VideoSampleCount > 0);
-    }
+    CheckOwnWalk<HevcPcmRoute>(damaged, reference, parameterSets, records);
 }
 
 // The index mode over an ffmpeg movie whose "moov" is zeroed (called
 // directly: the fixture is smaller than the mode's 100 MiB): a video line
-// for every unit of the intact movie's samples, in order, and a sound line
-// for every sound chunk but the last, which no unit closes.
+// for every video sample of the intact movie (its delimiter and the
+// units behind it), in order, and a sound line for every sound chunk but
+// the last, which no unit closes.
 void TestPcmRoute::indexOfFfmpegMovie()
 {
     if (!Fixtures())
@@ -710,27 +786,26 @@ void TestPcmRoute::indexOfFfmpegMovie()
     const QString intact = Case(QStringLiteral("hevc_s24.mov"));
     const QString damaged = Case(QStringLiteral("hevc_s24_moov_zeroed.mov"));
     const QString reference = Case(QStringLiteral("hevc_s24_ref.mov"));
-    auto units = [](const QString &path) {
+    auto unitRecords = [](const QString &path) {
         const QByteArray bytes = ReadFileBytes(path);
-        QStringList lines;
         QByteArray records;
         for (const QJsonValue &v : oracle::Track(oracle::Tracks(path), QStringLiteral("vide")).value("samples").toArray()) {
             const qint64 start = qint64(v.toArray()[0].toDouble());
             const qint64 stop = start + qint64(v.toArray()[1].toDouble());
-            for (qint64 x = start; x + 7 <= stop; x += 4 + ReadBigEndian32(bytes.constData() + x)) {
-                lines << QStringLiteral("V %1 %2").arg(x).arg(4 + ReadBigEndian32(bytes.constData() + x));
+            for (qint64 x = start; x + 7 <= stop; x += 4 + ReadBigEndian32(bytes.constData() + x))
                 records += bytes.mid(int(x + 4), 3);
-            }
         }
-        return std::make_pair(lines, records);
+        return records;
     };
-    QStringList expected = units(intact).first;
+    QStringList expected;
+    for (const QJsonValue &v : oracle::Track(oracle::Tracks(intact), QStringLiteral("vide")).value("samples").toArray())
+        expected << QStringLiteral("V %1 %2").arg(qint64(v.toArray()[0].toDouble())).arg(qint64(v.toArray()[1].toDouble()));
     const QJsonArray chunks = oracle::Track(oracle::Tracks(intact), QStringLiteral("soun")).value("chunks").toArray();
-    // Each sound chunk follows a picture's units.
-    QCOMPARE(chunks.size() * 2, expected.size());
+    // Each sound chunk follows a picture.
+    QCOMPARE(chunks.size(), expected.size());
     for (int k = chunks.size() - 2; k >= 0; --k)
-        expected.insert(2 * k + 2, QStringLiteral("S %1 %2").arg(qint64(chunks[k].toArray()[0].toDouble()))
-                                       .arg(qint64(chunks[k].toArray()[2].toDouble())));
+        expected.insert(k + 1, QStringLiteral("S %1 %2").arg(qint64(chunks[k].toArray()[0].toDouble()))
+                                   .arg(qint64(chunks[k].toArray()[2].toDouble())));
 
     QTemporaryDir dir;
     platform::TargetFolder folder = platform::TargetFolder::OpenPath(dir.path());
@@ -739,7 +814,7 @@ void TestPcmRoute::indexOfFfmpegMovie()
     IndexLogWriter log(file, key);
     const platform::RawDevice movie = platform::RawDevice::Open(damaged);
     WindowReader reader(movie);
-    const StartTable table(units(reference).second);
+    const StartTable table(unitRecords(reference));
     PcmScanInput in;
     in.movie = &reader;
     in.videoTable = &table;
@@ -776,15 +851,22 @@ void TestPcmRoute::wholeJob_data()
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QByteArray>("patch"); // written over the first video chunk
     QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("codec");
     QTest::addColumn<QString>("sound");
-    QTest::newRow("moov zeroed, with a reference") << "hevc_s24_moov_zeroed.mov" << "hevc_s24_ref.mov" << QByteArray()
-                                                   << "ISO BMFF: hvc1 + lpcm → HEVC lpcm road" << "aac";
-    QTest::newRow("intact, remuxed") << "hevc_stereo.mov" << QString() << QByteArray()
-                                     << "ISO BMFF: hvc1 + lpcm → HEVC lpcm road" << "pcm_s24le";
-    QTest::newRow("first chunk with a length of 16 MiB") << "hevc_s24.mov" << QString() << Hex("01")
-                                                         << "ISO BMFF: hvc1 + lpcm → HEVC lpcm road: its own chunk table does "
-                                                            "not point at video samples; a reference video is needed"
-                                                         << QString();
+    const QString hevc = QStringLiteral("ISO BMFF: hvc1 + lpcm → HEVC lpcm road");
+    const QString avc = QStringLiteral("ISO BMFF: avc1 + lpcm → lpcm road");
+    const QString noTable = QStringLiteral(": its own chunk table does not point at video samples; a reference video is needed");
+    QTest::newRow("HEVC, moov zeroed, with a reference") << "hevc_s24_moov_zeroed.mov" << "hevc_s24_ref.mov" << QByteArray()
+                                                         << hevc << "hevc" << "aac";
+    QTest::newRow("HEVC, intact, remuxed") << "hevc_stereo.mov" << QString() << QByteArray() << hevc << "hevc" << "pcm_s24le";
+    QTest::newRow("HEVC, first chunk with a length of 16 MiB")
+        << "hevc_s24.mov" << QString() << Hex("01") << hevc + noTable << "hevc" << QString();
+    QTest::newRow("H.264, moov zeroed, with a reference") << "avc_s24_moov_zeroed.mov" << "avc_s24_ref.mov" << QByteArray()
+                                                          << avc << "h264" << "aac";
+    QTest::newRow("H.264, intact, remuxed with its sound") << "avc_s16.mov" << QString() << QByteArray() << avc << "h264"
+                                                           << "pcm_s16le";
+    QTest::newRow("H.264, first chunk opening with a non-zero byte")
+        << "avc_s24.mov" << QString() << Hex("01") << avc + noTable << "h264" << QString();
 }
 
 // The route through the job, as bench/repair_video runs it: one report.
@@ -796,6 +878,7 @@ void TestPcmRoute::wholeJob()
     QFETCH(QString, reference);
     QFETCH(QByteArray, patch);
     QFETCH(QString, detail);
+    QFETCH(QString, codec);
     QFETCH(QString, sound);
     QTemporaryDir dir;
     const QString path = dir.filePath(video);
@@ -816,7 +899,7 @@ void TestPcmRoute::wholeJob()
     }
     const ProbedVideo probed = Probe(reports[0].outputPath);
     QCOMPARE(probed.streams.size(), 2);
-    QCOMPARE(probed.streams[0].codec, QStringLiteral("hevc"));
+    QCOMPARE(probed.streams[0].codec, codec);
     QCOMPARE(probed.streams[1].codec, sound);
     QVERIFY(probed.streams[0].packets >= 147);
     QCOMPARE(DecodeErrors(reports[0].outputPath), QStringList());
@@ -824,14 +907,49 @@ void TestPcmRoute::wholeJob()
     QCOMPARE(WorkFiles(dir.path()), (QStringList{video, QStringLiteral("logFile.txt")}));
 }
 
+// A movie above 100 MiB (the damaged fixture made sparse behind its end)
+// goes through the job by the index mode and the rebuild from the index:
+// the rebuilt movie holds the intact movie's video packets, each picture
+// one sample, and its PCM sound.
+void TestPcmRoute::indexModeThroughJob()
+{
+    if (!Fixtures())
+        QSKIP("ffmpeg is not installed or the fixtures cannot be made");
+    const QString intact = Case(QStringLiteral("hevc_s24.mov"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hevc_s24_moov_zeroed.mov"));
+    QVERIFY(QFile::copy(Case(QStringLiteral("hevc_s24_moov_zeroed.mov")), path));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(104857600 + 4096));
+    }
+    const std::vector<VideoJobReport> reports
+        = RunVideoRepairJob({path}, dir.path(), Case(QStringLiteral("hevc_s24_ref.mov")));
+    QCOMPARE(int(reports.size()), 1);
+    QCOMPARE(reports[0].detail, QStringLiteral("ISO BMFF: hvc1 + lpcm → HEVC lpcm road"));
+    QVERIFY(reports[0].repaired);
+    const ProbedVideo probed = Probe(reports[0].outputPath);
+    QCOMPARE(probed.streams.size(), 2);
+    QCOMPARE(probed.streams[0].codec, QStringLiteral("hevc"));
+    QCOMPARE(probed.streams[1].codec, QStringLiteral("pcm_s24le"));
+    const QStringList original = PacketHashes(intact, QStringLiteral("v"));
+    const QStringList rebuilt = PacketHashes(reports[0].outputPath, QStringLiteral("v"));
+    qInfo().noquote() << "index mode: packets" << rebuilt.size() << "of" << original.size() << ", video"
+                      << probed.streams[0].duration << "s, sound" << probed.streams[1].duration << "s";
+    QVERIFY(rebuilt.size() >= original.size() - 1);
+    QCOMPARE(rebuilt.mid(0, original.size() - 1), original.mid(0, original.size() - 1));
+    QCOMPARE(DecodeErrors(reports[0].outputPath), QStringList());
+    QVERIFY(qAbs(probed.streams[1].duration - probed.streams[0].duration) <= probed.streams[0].duration * 0.05);
+}
+
 void TestPcmRoute::avcMovies_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("errorLines"); // decoder lines at most
     QTest::newRow("24-bit") << "s24" << 0;
-    // 16-bit sound holds a false unit start (record and plausible unit
-    // behind): one slice of garbage, two decoder complaints each (measured).
-    QTest::newRow("16-bit") << "s16" << 4;
+    // 16-bit sound holds a false unit start behind a picture; its length
+    // reaches over the next delimiter, so it stays sound.
+    QTest::newRow("16-bit") << "s16" << 0;
 }
 
 // The H.264 chain over an all-intra movie with delimiters whose "moov" is
@@ -894,6 +1012,8 @@ void TestPcmRoute::avcMovies()
     QVERIFY(qAbs(probed.streams[1].duration - probed.streams[0].duration) <= probed.streams[0].duration * 0.02);
     // The work files are gone.
     QCOMPARE(Entries(j.job.m_RepairedFolder), (QStringList{j.job.m_InputFileName, QStringLiteral("logFile.txt")}));
+
+    CheckOwnWalk<H264PcmRoute>(damaged, reference, parameterSets, records);
 }
 
 void TestPcmRoute::avcRemux_data()
@@ -923,6 +1043,65 @@ void TestPcmRoute::avcRemux()
     QCOMPARE(probed.streams[0].codec, QStringLiteral("h264"));
     QCOMPARE(probed.streams[1].codec == QLatin1String("pcm_s24le"), sound);
     QCOMPARE(PacketHashes(out, QStringLiteral("v")), PacketHashes(intact, QStringLiteral("v")));
+}
+
+void TestPcmRoute::avcReferenceWalk_data()
+{
+    QTest::addColumn<AvcMovie>("movie");
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<bool>("plain"); // the check without reference passes
+    // The first chunk's start, then each of its units (so its first twice).
+    const QByteArray units = Hex("091000") + Hex("091000") + Hex("060511") + Hex("658884");
+    QTest::newRow("one SPS") << AvcMovie() << units << true;
+    AvcMovie two;
+    two.spsCount = 2;
+    QTest::newRow("two SPS: the first one taken") << two << units << true;
+    AvcMovie wide;
+    wide.co64 = true;
+    wide.chunks = 3;
+    QTest::newRow("co64, the first chunk only") << wide << units << true;
+    AvcMovie one;
+    one.chunks = 1;
+    QTest::newRow("a one-entry table: no records") << one << QByteArray() << false;
+    AvcMovie sound;
+    sound.firstChunkOnSound = true;
+    // No unit starts there; its "length" is read all the same and runs
+    // past the end of the file.
+    QTest::newRow("the first chunk opens with sound bytes") << sound << Hex("7F7F7F") << false;
+}
+
+// The reference walk of the H.264 lpcm route over built movies: the
+// parameter-set block in "/video.h264" and "/Indexing" alike (first SPS,
+// first PPS), the start records of the first video chunk's units, the
+// movie facts; and the check of a movie without reference over the same.
+void TestPcmRoute::avcReferenceWalk()
+{
+    QFETCH(AvcMovie, movie);
+    QFETCH(QByteArray, records);
+    QFETCH(bool, plain);
+    const QByteArray file = movie.File();
+    const QByteArray startCode("\x00\x00\x00\x01", 4);
+    {
+        Job j;
+        StreamRouteFacts learned;
+        {
+            WindowReader reader(file.constData(), quint64(file.size()));
+            H264PcmRoute route(j.job);
+            QVERIFY(route.WalkReference(reader));
+            learned = route.m_Facts;
+        } // (the route closes "/video.h264")
+        const QByteArray block = startCode + AvcMovie::Sps(0) + startCode + AvcMovie::Pps();
+        QCOMPARE(j.WorkBytes(QStringLiteral("Indexing")).toHex(), block.toHex());
+        QCOMPARE(j.WorkBytes(QStringLiteral("video.h264")).toHex(), block.toHex());
+        QCOMPARE(j.WorkBytes(QStringLiteral("videotext.txt")).toHex(), records.toHex());
+        QCOMPARE(learned.MovieTimeScale, 600u);
+        QCOMPARE(learned.MovieDuration, 1200u);
+        QCOMPARE(learned.VideoSampleCount, quint32(movie.chunks));
+    }
+    gVideoRepair.Reset(); // (the job raised the stop flag when it ended)
+    WindowReader reader(file.constData(), quint64(file.size()));
+    StreamRouteFacts facts;
+    QCOMPARE(LpcmAvcFirstChunkOpensWithZero(reader, facts), plain);
 }
 
 QTEST_GUILESS_MAIN(TestPcmRoute)

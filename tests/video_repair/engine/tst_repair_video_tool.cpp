@@ -94,7 +94,7 @@ const QMap<QString, QString> kIsoDetails = {
     {"prores_cut.mov", "movie box not found"},
     {"prores.mov", "apcn + sowt: no road for this combination of codecs"},
     {"hevc_lpcm.mov", "hvc1 + lpcm → HEVC lpcm road"},
-    {"lpcm.mov", "avc1 + lpcm → lpcm road: not available yet"},
+    {"lpcm.mov", "avc1 + lpcm → lpcm road"},
     // Without a reference an HEVC movie whose own chunk table is sound is remuxed.
     {"hevc_aac.mov", "hvc1 + mp4a → HEVC road"},
     {"twos.mov", "avc1 + twos → twos road"},
@@ -124,7 +124,7 @@ const QMap<QString, QString> kIsoDetails = {
 
 // The files of the table above that their road repairs (without a
 // reference, H.264 and HEVC movies whose own structure is usable are remuxed).
-const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "hevc_lpcm.mov", "avc_aac.mp4", "avc_aac_bf0.mp4",
+const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "hevc_lpcm.mov", "lpcm.mov", "avc_aac.mp4", "avc_aac_bf0.mp4",
                                     "avc_aac_faststart.mp4", "clip.mp4", "clip.mov", "h263.3gp",
                                     "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov",
                                     "clip.3gp", "mpeg4.3gp", "mpeg4_vo.3gp", "ref_mpeg4.3gp",

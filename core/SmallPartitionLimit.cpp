@@ -1,0 +1,3 @@
+#include "core/SmallPartitionLimit.h"
+
+quint64 SmallPartitionLimit = 0;

@@ -1,0 +1,65 @@
+#include "disk/DrivePurge.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+bool KindIn(quint8 kind, std::initializer_list<quint8> kinds)
+{
+    for (quint8 k : kinds) {
+        if (k == kind)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool InDrivePurge(const Drive &drive, DrivePurge purge)
+{
+    switch (purge) {
+    case DrivePurge::Transient:
+        return KindIn(drive.Kind, {2, 3, 6, 7, 9, 10, 13, 14});
+    case DrivePurge::FoundPartitions:
+        return KindIn(drive.Kind, {2, 3, 13, 14});
+    case DrivePurge::ImagePartitions:
+        return KindIn(drive.Kind, {13, 14});
+    case DrivePurge::ScannedSource:
+        if (KindIn(drive.Kind, {2, 3, 13, 14}))
+            return true;
+        if (KindIn(drive.Kind, {0, 4}))
+            return drive.Disk() && drive.Disk()->VirtualDiskMark == 11;
+        if (KindIn(drive.Kind, {1, 24, 25, 26, 27}))
+            return drive.Volume() && drive.Volume()->VirtualVolumeMark == 10;
+        return false;
+    }
+    return false;
+}
+
+int PurgeDriveList(DrivePurge purge)
+{
+    QMutexLocker lock(&DriveListBuildLock());
+    int removed = 0;
+    Drive *previous = nullptr;
+    Drive *node = gApp.DriveList;
+    while (node) {
+        Drive *next = node->Next;
+        if (InDrivePurge(*node, purge)) {
+            if (previous)
+                previous->Next = next;
+            else
+                gApp.DriveList = next;
+            FreeDrive(node);
+            ++removed;
+        } else {
+            previous = node;
+        }
+        node = next;
+    }
+    gApp.DriveListTail = previous;
+    return removed;
+}

@@ -1,0 +1,25 @@
+// Removal of the drive entries that a flow added for a while (lost
+// partitions found by a search, image files and what was found inside them,
+// the disks and volumes of an opened virtual-machine image) from the
+// program-wide drive list.
+#pragma once
+
+struct Drive;
+
+// The sets of entries the purges remove.
+enum class DrivePurge {
+    Transient,        // kinds 2, 3, 6, 7, 9, 10, 13, 14
+    ScannedSource,    // kinds 2, 3, 13, 14 and the virtual-machine disks and volumes
+    FoundPartitions,  // kinds 2, 3, 13, 14
+    ImagePartitions,  // kinds 13, 14
+};
+
+// Whether `drive` belongs to the set.
+bool InDrivePurge(const Drive &drive, DrivePurge purge);
+
+// Unlinks and frees every node of GlobalApp::DriveList in the set, holding
+// DriveListBuildLock() so that no build changes the list meanwhile. The
+// head moves on when the first node goes; GlobalApp::DriveListTail is left
+// on the last remaining node (null for an empty list), so that appending
+// goes on after it. Returns how many nodes were removed.
+int PurgeDriveList(DrivePurge purge);

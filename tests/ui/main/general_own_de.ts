@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>GeneralTest</name>
+    <message>
+        <source>Close</source>
+        <translation>Schliessen (Programm)</translation>
+    </message>
+</context>
+</TS>

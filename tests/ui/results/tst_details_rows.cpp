@@ -1,0 +1,564 @@
+// The right pane's details rows: the date rules by source kind, the row
+// cells, and the listings of the folder tree, the File Type view, the
+// deleted and tag lists, an opened folder and the root over a synthetic
+// model: which entries each takes, their check states, where the bar moves,
+// "Stop showing items" and the sort by size.
+#include "../kit/KitTestSupport.h"
+#include "FatTestVolume.h"
+#include "TestPaths.h"
+
+#include "disk/DriveRecords.h"
+#include "model/FileTypeTables.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "ui/kit/CustomHeader.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/ResultItems.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/results/DetailsRows.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QCheckBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+FoundEntry *AddEntry(quint32 id, quint32 parentId, quint8 attributes, quint8 fsKind, quint64 size = 0,
+                     const char16_t *name = u"x")
+{
+    FoundEntry record{};
+    record.id = id;
+    record.parentId = parentId;
+    record.attributes = attributes;
+    record.fsKind = fsKind;
+    record.size = size;
+    record.treeMark = kMarkUnchecked;
+    FoundEntry *entry = NewFoundFileRecord(record, name);
+    AppendToFoundList(entry);
+    gApp.FoundIdIndex.insert(id, entry);
+    gApp.FoundChildrenIndex.insert(parentId, entry);
+    gApp.FoundParentIndex.insert(id, parentId);
+    return entry;
+}
+
+void SelectVolume(int fileSys)
+{
+    FreeGlobalDriveList();
+    Drive *drive = NewDrive(1);
+    drive->Volume()->FileSysKind = quint8(fileSys);
+    drive->Volume()->FsCode = fileSys == FileSysNtfs ? 7 : 2;
+    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+}
+
+QTreeWidgetItem *LeftItem(QTreeWidget *tree, quint32 id, int fsKind, int level = 0)
+{
+    auto *item = new QTreeWidgetItem(tree);
+    item->setText(1, QString::number(id));
+    item->setText(7, QString::number(level));
+    item->setText(8, QString::number(fsKind));
+    return item;
+}
+
+QStringList Ids(QTreeWidget *tree)
+{
+    QStringList ids;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        ids << tree->topLevelItem(i)->text(DetailsIdColumn);
+    ids.sort();
+    return ids;
+}
+
+// FILETIME halves of 2020-06-15 12:34:56 UTC.
+constexpr quint32 kFtLow = 1612486656u, kFtHigh = 30819089u;
+// DOS words of 2019-03-07 08:09:10.
+constexpr quint32 kDosTime = 16677u, kDosDate = 20071u;
+// 2010-01-02 03:04:05: seconds since 1904 and since 1970.
+constexpr quint32 kHfs = 3345246245u, kUnix = 1262401445u;
+
+} // namespace
+
+class TestDetailsRows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScanResultPageWdgt> m_page;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        PrepareKitEnvironment();
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->InitScanView();
+    }
+
+    void cleanupTestCase()
+    {
+        m_page.reset();
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        FinishKitEnvironment();
+    }
+
+    void cleanup()
+    {
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        FreeGlobalDriveList();
+        gApp.OpticalSourceSelected = 0;
+        gApp.ResultViewMode = 1;
+        gApp.RightPaneFillBusy = 0;
+        gApp.HashAlgorithmList.clear();
+        for (QTreeWidget *tree : {static_cast<QTreeWidget *>(m_page->m_pNormalListTree),
+                                  static_cast<QTreeWidget *>(m_page->m_pDeletedListTree),
+                                  static_cast<QTreeWidget *>(m_page->m_pTagListTree)})
+            tree->clear();
+    }
+
+    // The date cells by source kind, time form and stamp words.
+    void dateRules_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint64>("form");
+        QTest::addColumn<int>("flags"); // entryFlags
+        QTest::addColumn<quint32>("createdA");
+        QTest::addColumn<quint32>("createdB");
+        QTest::addColumn<quint32>("modifiedA");
+        QTest::addColumn<quint32>("modifiedB");
+        QTest::addColumn<bool>("yearFirst");
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QString>("modified");
+
+        const quint64 ft = kDataStartFileTime;
+        const QString ftText = "Jun 15, 2020 12:34 PM", dosText = "Mar 07, 2019 08:09 AM",
+                      hfsText = "Jan 02, 2010 03:04 AM";
+        QTest::newRow("FAT DOS words, zero creation") << int(FileSysFat) << quint64(1) << 0 << 0u << 0u << kDosTime
+                                                     << kDosDate << false << "" << dosText;
+        QTest::newRow("FAT FILETIME form") << int(FileSysFat) << ft << 0 << kFtLow << kFtHigh << kFtLow << kFtHigh
+                                          << false << ftText << ftText;
+        QTest::newRow("exFAT packed word") << int(FileSysExFat) << quint64(0) << 0 << 0u << (kDosDate << 16 | kDosTime)
+                                          << 0u << 0u << false << dosText << "";
+        QTest::newRow("NTFS FILETIME") << int(FileSysNtfs) << quint64(0) << 0 << kFtLow << kFtHigh << kFtLow << kFtHigh
+                                      << false << ftText << ftText;
+        QTest::newRow("NTFS form 0xFFFFFE reads DOS words")
+            << int(FileSysNtfs) << ft << 0 << kDosTime << kDosDate << kDosTime << kDosDate << false << dosText << dosText;
+        QTest::newRow("ext without times") << int(FileSysExt) << quint64(0) << 0 << 0u << 0u << 0u << 0u << false
+                                          << "--  " << "--  ";
+        QTest::newRow("ext HFS seconds in word B")
+            << int(FileSysExt) << quint64(0) << 0 << 0u << kHfs << 0u << 0u << false << hfsText << "--  ";
+        QTest::newRow("HFS+ seconds in word A") << int(FileSysHfsPlus) << quint64(0) << 0 << kHfs << 0u << kHfs << 0u
+                                               << false << hfsText << hfsText;
+        QTest::newRow("APFS never year first") << int(FileSysApfs) << quint64(0) << 0 << kUnix << 0u << 0u << 0u
+                                              << true << hfsText << "";
+        QTest::newRow("optical decimal, both columns")
+            << int(kOpticalDateKind) << quint64(0) << 0 << 0u << 0u << 30405u << 2012010u << false << hfsText << hfsText;
+        QTest::newRow("single stamp in both columns")
+            << int(FileSysFat) << quint64(1) << 4 << kFtLow << kFtHigh << kDosTime << kDosDate << false << ftText << ftText;
+        QTest::newRow("single stamp without words")
+            << int(FileSysNtfs) << quint64(0) << 4 << 0u << 0u << kFtLow << kFtHigh << false << "--  " << "--  ";
+        QTest::newRow("JA and KO year first") << int(FileSysNtfs) << quint64(0) << 0 << kFtLow << kFtHigh << 0u << 0u
+                                             << true << "2020.Jun.15 PM 12:34" << "1601.Jan.01 AM 12:00";
+        QTest::newRow("day 0 gives no text") << int(FileSysFat) << quint64(1) << 0 << kDosTime << (kDosDate & ~31u)
+                                            << 0u << 0u << false << "" << "";
+        QTest::newRow("unknown source kind") << 0 << quint64(0) << 0 << kFtLow << kFtHigh << kFtLow << kFtHigh << false
+                                            << "" << "";
+    }
+    void dateRules()
+    {
+        QFETCH(int, kind);
+        QFETCH(quint64, form);
+        QFETCH(int, flags);
+        QFETCH(quint32, createdA);
+        QFETCH(quint32, createdB);
+        QFETCH(quint32, modifiedA);
+        QFETCH(quint32, modifiedB);
+        QFETCH(bool, yearFirst);
+        QFETCH(QString, created);
+        QFETCH(QString, modified);
+        FoundEntry e{};
+        e.dataStart = form;
+        e.entryFlags = quint8(flags);
+        e.createdTimeLow = createdA;
+        e.createdTimeHigh = createdB;
+        e.modifiedTimeLow = modifiedA;
+        e.modifiedTimeHigh = modifiedB;
+        const EntryStamps stamps = EntryDates(e, quint8(kind), yearFirst);
+        QCOMPARE(stamps.created.text, created);
+        QCOMPARE(stamps.modified.text, modified);
+        // A shown date always has its value; "--  " and empty never do.
+        QCOMPARE(stamps.created.value.isValid(), !created.isEmpty() && created != "--  ");
+        QCOMPARE(stamps.modified.value.isValid(), !modified.isEmpty() && modified != "--  ");
+    }
+
+    // Folder tree: at the NTFS root every child, elsewhere only the clicked
+    // kind; the root entry itself never; the cells of a row.
+    void folderTreeListing()
+    {
+        SelectVolume(FileSysNtfs);
+        AddEntry(5, 0, kAttrFolder, FsNtfs);
+        FoundEntry *file = AddEntry(64, 5, kAttrFile, FsNtfs, 3 * 1024 * 1024, u"photo.jpg");
+        file->entryFlags = kEntryDeleted;
+        file->treeMark = kMarkChecked;
+        file->tagValue = 8;
+        AddEntry(65, 5, kAttrFolder, FsFat);
+        AddEntry(70, 40, kAttrFile, FsNtfs);
+        AddEntry(71, 40, kAttrFile, FsFat);
+
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+        QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"64", "65"}));
+        QCOMPARE(gPageState.RightPaneFolderId, quint64(5));
+        QTreeWidgetItem *row = nullptr;
+        for (int i = 0; i < 2; ++i)
+            if (m_page->m_pRightTree->topLevelItem(i)->text(DetailsIdColumn) == "64")
+                row = m_page->m_pRightTree->topLevelItem(i);
+        QVERIFY(row);
+        QCOMPARE(row->text(DetailsNameColumn), QString("photo.jpg"));
+        QCOMPARE(row->text(DetailsTypeColumn), QString("   Deleted File"));
+        QCOMPARE(row->text(DetailsParentIdColumn), QString("5"));
+        QCOMPARE(row->text(DetailsSizeColumn), QString("3  MB    "));
+        QCOMPARE(row->text(DetailsByteCountColumn), QString("3145728"));
+        QCOMPARE(row->text(DetailsFsKindColumn), QString("2"));
+        QCOMPARE(row->text(DetailsRowKindColumn), QString("4"));
+        QCOMPARE(row->text(DetailsRecordedCheckColumn), QString("1"));
+        QCOMPARE(row->checkState(0), Qt::Checked);
+        QVERIFY(!row->icon(DetailsTagColumn).isNull());
+        QVERIFY(m_page->m_pItemLoadProgress->isHidden());
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 40, FsFat));
+        QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"71"}));
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 0, FsNtfs));
+        QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), 0);
+        // An optical disc lists every child.
+        gApp.OpticalSourceSelected = 1;
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 40, FsFat));
+        QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"70", "71"}));
+    }
+
+    // The Size column sorts by the byte count, folders as 0.
+    void sortsBySize()
+    {
+        SelectVolume(FileSysFat);
+        AddEntry(10, 1, kAttrFile, FsFat, quint64(5) << 30);
+        AddEntry(11, 1, kAttrFolder, FsFat);
+        AddEntry(12, 1, kAttrFile, FsFat, quint64(3) << 30);
+        AddEntry(13, 1, kAttrFile, FsFat, 700);
+        m_page->m_pRightTree->sortByColumn(DetailsSizeColumn, Qt::AscendingOrder);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 1, FsFat));
+        QStringList order;
+        for (int i = 0; i < m_page->m_pRightTree->topLevelItemCount(); ++i)
+            order << m_page->m_pRightTree->topLevelItem(i)->text(DetailsIdColumn);
+        QCOMPARE(order, (QStringList{"11", "13", "12", "10"}));
+        m_page->m_pRightTree->sortByColumn(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // The deleted and tag lists list their members only, of the clicked
+    // kind; a folder the left list does not hold lists nothing.
+    void memberListings_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("deleted list") << 3;
+        QTest::newRow("tag list") << 4;
+    }
+    void memberListings()
+    {
+        QFETCH(int, mode);
+        SelectVolume(FileSysNtfs);
+        gApp.ResultViewMode = quint32(mode);
+        QTreeWidget *left = mode == 3 ? static_cast<QTreeWidget *>(m_page->m_pDeletedListTree)
+                                      : static_cast<QTreeWidget *>(m_page->m_pTagListTree);
+        LeftItem(left, 40, FsNtfs);
+        const auto member = [mode](FoundEntry *e, quint8 code) {
+            (mode == 3 ? e->inDeletedList : e->tagged) = 1;
+            (mode == 3 ? e->deletedMark : e->tagMark) = code;
+        };
+        member(AddEntry(50, 40, kAttrFile, FsNtfs), kMarkChecked);
+        member(AddEntry(51, 40, kAttrFile, FsNtfs), kMarkUnchecked);
+        member(AddEntry(52, 40, kAttrFile, FsFat), kMarkChecked); // another kind
+        AddEntry(53, 40, kAttrFile, FsNtfs);                      // not a member
+
+        if (mode == 3)
+            m_page->FillDetailsForDeletedList(40, FsNtfs);
+        else
+            m_page->FillDetailsForTagList(40, FsNtfs);
+        QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"50", "51"}));
+        for (int i = 0; i < 2; ++i) {
+            QTreeWidgetItem *row = m_page->m_pRightTree->topLevelItem(i);
+            QCOMPARE(row->checkState(0), row->text(DetailsIdColumn) == "50" ? Qt::Checked : Qt::Unchecked);
+        }
+        if (mode == 3)
+            m_page->FillDetailsForDeletedList(41, FsNtfs);
+        else
+            m_page->FillDetailsForTagList(41, FsNtfs);
+        QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), 0);
+    }
+
+    // An opened folder hands its state down: checked sets the bytes to 1,
+    // unchecked to 3, partly keeps each row's own byte.
+    void folderContentsHandsStateDown_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("first");  // treeMark of the first entry after
+        QTest::addColumn<int>("second");
+        QTest::newRow("checked") << int(Qt::Checked) << 1 << 1;
+        QTest::newRow("unchecked") << int(Qt::Unchecked) << 3 << 3;
+        QTest::newRow("partly") << int(Qt::PartiallyChecked) << 1 << 3;
+    }
+    void folderContentsHandsStateDown()
+    {
+        QFETCH(int, state);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        SelectVolume(FileSysFat);
+        FoundEntry *a = AddEntry(20, 7, kAttrFile, FsFat);
+        FoundEntry *b = AddEntry(21, 7, kAttrFile, FsFat);
+        a->treeMark = kMarkChecked;
+        b->treeMark = kMarkUnchecked;
+        QTreeWidgetItem *folder = LeftItem(m_page->m_pNormalListTree, 7, FsFat);
+        folder->setCheckState(0, Qt::CheckState(state));
+        m_page->FillDetailsForFolderContents(folder);
+        QCOMPARE(int(a->treeMark), first);
+        QCOMPARE(int(b->treeMark), second);
+        QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QTreeWidgetItem *row = m_page->m_pRightTree->topLevelItem(i);
+            const int code = row->text(DetailsIdColumn) == "20" ? first : second;
+            QCOMPARE(row->checkState(0), code == 1 ? Qt::Checked : Qt::Unchecked);
+        }
+        const Qt::CheckState box = m_page->m_pRightTreeHeader->CheckBox()->checkState();
+        QCOMPARE(box, first == second ? (first == 1 ? Qt::Checked : Qt::Unchecked) : Qt::PartiallyChecked);
+    }
+
+    // In the File Type view an opened folder of level g lists the entries
+    // of group g + 1, whatever their kind; the files listing lists files.
+    void fileTypeListings()
+    {
+        SelectVolume(FileSysNtfs);
+        gApp.ResultViewMode = 2;
+        const quint32 category = 900, extension = 0x7FFFF5A8u;
+        FoundEntry *cat = AddEntry(category, 0, kAttrFolder, FsNtfs, 0, u"Photos");
+        cat->typeState = 1;
+        cat->typeMark = 0;
+        gApp.FoundChildrenIndex.insert(800, cat);
+        FoundEntry *ext = AddEntry(extension, category, kAttrFolder, FsNtfs);
+        ext->typeState = 2;
+        ext->typeMark = kMarkUnchecked;
+        gApp.TypeCategoryExtensions.insert(category, extension);
+        for (quint32 id : {30u, 31u}) {
+            FoundEntry *f = AddEntry(id, 5, kAttrFile, id == 30 ? FsNtfs : FsFat);
+            f->typeParentId = extension;
+            f->typeState = 3;
+            f->typeMark = kMarkChecked;
+            gApp.FoundChildrenIndex.insert(extension, f);
+            gApp.TypeExtensionFiles.insert(extension, f);
+        }
+        FoundEntry *stray = AddEntry(32, extension, kAttrFolder, FsNtfs);
+        gApp.TypeExtensionFiles.insert(extension, stray);
+
+        m_page->FillDetailsForTypeFiles(extension, 0);
+        QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"30", "31"}));
+        QCOMPARE(m_page->m_pRightTree->topLevelItem(0)->text(DetailsParentIdColumn), QString::number(extension));
+        QCOMPARE(m_page->m_pRightTree->topLevelItem(0)->checkState(0), Qt::Checked);
+
+        QTreeWidgetItem *level2 = LeftItem(m_page->m_pFileListTree, extension, FsNtfs, 2);
+        level2->setCheckState(0, Qt::PartiallyChecked);
+        m_page->FillDetailsForFolderContents(level2);
+        QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"30", "31"}));
+
+        m_page->FillDetailsForTypeCategories(800, 0);
+        QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), 1);
+        QTreeWidgetItem *row = m_page->m_pRightTree->topLevelItem(0);
+        QCOMPARE(row->text(0), QString("Photos"));
+        QCOMPARE(row->text(1), QString("    Folder"));
+        QVERIFY(!row->data(0, Qt::CheckStateRole).isValid()); // code 0: no box
+        QCOMPARE(row->text(DetailsRecordedCheckColumn), QString());
+
+        m_page->FillDetailsForTypeExtensions(category, 0);
+        QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), 1);
+        row = m_page->m_pRightTree->topLevelItem(0);
+        QCOMPARE(row->text(0), QString("NEF"));
+        QCOMPARE(row->checkState(0), Qt::Unchecked);
+        QCOMPARE(row->text(DetailsRecordedCheckColumn), QString("0"));
+        QCOMPARE(ScanResultPageWdgt::GetFileTypeName(0x800019EDu), QString("HEIC"));
+        QCOMPARE(ScanResultPageWdgt::GetFileTypeName(0x7FFFF606u), QString("NO EXTENSION FILES"));
+        QCOMPARE(ScanResultPageWdgt::GetFileTypeName(0x12345u), QString("OTHER FILES"));
+        m_page->m_pFileListTree->clear();
+    }
+
+    // The bar moves at positions 0 to 10 and then every 128th, 256th or
+    // 512th position by the folder's size.
+    void progressPositions_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("after"); // positions past 10
+        QTest::newRow("300") << 300 << QList<int>{128, 256};
+        QTest::newRow("511") << 511 << QList<int>{128, 256, 384};
+        QTest::newRow("1000") << 1000 << QList<int>{256, 512, 768};
+        QList<int> every512;
+        for (int p = 512; p < 5000; p += 512)
+            every512 << p;
+        QTest::newRow("5000") << 5000 << every512;
+    }
+    void progressPositions()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, after);
+        SelectVolume(FileSysFat);
+        for (int i = 0; i < count; ++i)
+            AddEntry(quint32(100 + i), 3, kAttrFile, FsFat, quint64(i));
+        QList<int> positions;
+        auto connection = connect(m_page->m_pItemLoadProgress, &QProgressBar::valueChanged,
+                                  [&](int value) { positions << value; });
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsFat));
+        disconnect(connection);
+        QList<int> expected;
+        for (int p = 0; p <= 10; ++p)
+            expected << p;
+        expected << after;
+        QCOMPARE(positions, expected);
+        QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), count);
+    }
+
+    // "Stop showing items" keeps the rows made, hides the bar; the next
+    // listing runs in full.
+    void stopKeepsRows()
+    {
+        SelectVolume(FileSysFat);
+        const int count = 5000;
+        for (int i = 0; i < count; ++i)
+            AddEntry(quint32(100 + i), 3, kAttrFile, FsFat);
+        auto connection = connect(m_page->m_pItemLoadProgress, &QProgressBar::valueChanged, [&](int value) {
+            if (value == 1024)
+                m_page->OnItemStop();
+        });
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsFat));
+        disconnect(connection);
+        const int made = m_page->m_pRightTree->topLevelItemCount();
+        QVERIFY2(made >= 1024 && made < count, qPrintable(QString::number(made)));
+        QVERIFY(m_page->m_pItemLoadProgress->isHidden());
+        QVERIFY(m_page->m_pItemStopButton->isHidden());
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsFat));
+        QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), count);
+    }
+
+    // A listing asked for while one runs does nothing.
+    void busyPaneListsNothing()
+    {
+        SelectVolume(FileSysFat);
+        AddEntry(10, 1, kAttrFile, FsFat);
+        m_page->m_pRightTree->clear();
+        gApp.RightPaneFillBusy = 1;
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 1, FsFat));
+        QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), 0);
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(1));
+    }
+
+    // The root listing leaves out the File Type folders, and the box shows
+    // checked whatever the rows say.
+    void rootListing()
+    {
+        SelectVolume(FileSysFat);
+        AddEntry(1, 0, kAttrFolder, FsFat);
+        AddEntry(10, 1, kAttrFile, FsFat);
+        AddEntry(11, 1, kAttrFolder, FsFat)->typeState = 1;
+        AddEntry(12, 1, kAttrFolder, FsFat)->typeState = 2;
+        AddEntry(13, 1, kAttrFolder, FsFat);
+        LeftItem(m_page->m_pNormalListTree, 1, FsFat);
+        m_page->m_pRightTreeHeader->CheckBox()->setCheckState(Qt::Unchecked);
+        m_page->FillDetailsForRoot();
+        QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"10", "13"}));
+        QCOMPARE(m_page->m_pRightTree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QCOMPARE(m_page->m_pRightTreeHeader->CheckBox()->checkState(), Qt::Checked);
+    }
+
+    // With two hash algorithms and no record, a row ends with two "    --".
+    void hashCellsWithoutRecord()
+    {
+        SelectVolume(FileSysFat);
+        AddEntry(10, 1, kAttrFile, FsFat);
+        gApp.HashAlgorithmList = {1, 2};
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 1, FsFat));
+        QTreeWidgetItem *row = m_page->m_pRightTree->topLevelItem(0);
+        QCOMPARE(row->text(DetailsTagColumn + 1), QString("    --"));
+        QCOMPARE(row->text(DetailsTagColumn + 2), QString("    --"));
+    }
+
+    // A FAT32 image made by mkfs.vfat and mcopy -m, scanned by the real
+    // reader through the page: the date cells of the root folder's listing
+    // equal istat's times (the volume keeps local times; TZ is UTC here).
+    void realFatDates()
+    {
+        if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
+            || QStandardPaths::findExecutable("mcopy").isEmpty() || QStandardPaths::findExecutable("istat").isEmpty())
+            QSKIP("dosfstools, mtools and sleuthkit are needed");
+        QTemporaryDir dir;
+        QProcess make;
+        make.start("bash", {FixtureScript("make_fat_times.sh"), dir.path()});
+        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        const QString image = dir.filePath("times32.img");
+
+        EnsureFatReader();
+        SelectFatVolumeImage(image, 1, 0);
+        ClearFoundModel();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        // A page of its own, made after the reader: the reader feeds it.
+        auto scanned = std::make_unique<ScanResultPageWdgt>();
+        scanned->InitScanView();
+        ScanResultPageWdgt *page = scanned.get();
+        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        page->StartQuickScan();
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
+        QTest::qWait(200);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isModal() || top->inherits("MsgInfoDlg"))
+                top->close();
+        }
+        // The root folder's listing (the model's first record is the root).
+        QVERIFY(gApp.FoundListHead);
+        page->FillDetailsForFolderTree(LeftItem(page->m_pNormalListTree, gApp.FoundListHead->id, FsFat));
+
+        QProcess fls;
+        fls.start("fls", {image});
+        QVERIFY(fls.waitForFinished(30000));
+        const QString listing = QString::fromUtf8(fls.readAllStandardOutput());
+        int compared = 0;
+        for (int i = 0; i < page->m_pRightTree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = page->m_pRightTree->topLevelItem(i);
+            const QRegularExpression line(QStringLiteral("r/r (\\d+):\\t") + QRegularExpression::escape(row->text(0))
+                                          + QStringLiteral("\n"));
+            const QRegularExpressionMatch m = line.match(listing);
+            if (!m.hasMatch())
+                continue;
+            QProcess istat;
+            istat.start("istat", {image, m.captured(1)});
+            QVERIFY(istat.waitForFinished(30000));
+            const QString facts = QString::fromUtf8(istat.readAllStandardOutput());
+            const auto stamp = [&facts](const char *label) {
+                const QRegularExpression r(QStringLiteral("%1:\\t(\\S+ \\S+) \\(UTC\\)").arg(QLatin1String(label)));
+                return r.match(facts).captured(1);
+            };
+            const QDateTime modified = row->data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime();
+            const QDateTime created = row->data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime();
+            QCOMPARE(modified.toString("yyyy-MM-dd hh:mm:ss"), stamp("Written"));
+            QCOMPARE(created.toString("yyyy-MM-dd hh:mm:ss"), stamp("Created"));
+            QCOMPARE(row->text(DetailsModifiedColumn), modified.toString("MMM dd, yyyy hh:mm AP"));
+            ++compared;
+        }
+        QCOMPARE(compared, 3);
+        ClearFoundModel();
+    }
+};
+
+QTEST_MAIN(TestDetailsRows)
+#include "tst_details_rows.moc"

@@ -1,0 +1,344 @@
+#include "ui/results/DetailsRows.h"
+
+#include "core/FileHashTable.h"
+#include "core/GlobalApp.h"
+#include "core/TimeConverters.h"
+#include "disk/DriveRecords.h"
+#include "model/FoundEntry.h"
+#include "ui/kit/ResultItems.h"
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QPalette>
+#include <QTreeWidget>
+
+namespace {
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("ScanResultPageWdgt", text);
+}
+
+const QString kNoTime = QStringLiteral("--  ");
+
+// The calendar fields as a local date-time; fields that make no date and
+// time (a year that is not four digits, a month out of range, ...) give an
+// invalid value.
+QDateTime FieldsToDateTime(const SystemTime &st)
+{
+    if (st.year < 1000 || st.year > 9999)
+        return QDateTime();
+    const QDate date(st.year, st.month, st.day);
+    const QTime time(st.hour, st.minute, st.second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
+StampCells CellsOf(const SystemTime &st, bool yearFirst)
+{
+    StampCells cells;
+    cells.filled = true;
+    cells.value = FieldsToDateTime(st);
+    if (cells.value.isValid())
+        cells.text = cells.value.toString(yearFirst ? QStringLiteral("yyyy.MMM.dd AP hh:mm")
+                                                    : QStringLiteral("MMM dd, yyyy hh:mm AP"));
+    return cells;
+}
+
+StampCells FileTimeCells(quint32 low, quint32 high, bool yearFirst)
+{
+    SystemTime st;
+    FileTimePartsToSystemTime(st, low, high);
+    return CellsOf(st, yearFirst);
+}
+
+StampCells DosCells(quint32 timeWord, quint32 dateWord, bool yearFirst)
+{
+    SystemTime st;
+    DosDateTimeToFields(st, timeWord, dateWord);
+    return CellsOf(st, yearFirst);
+}
+
+// One stamp (words a, b) of an entry by the rules of `kind`; `form` is the
+// entry's time form.
+StampCells StampByKind(quint32 a, quint32 b, quint64 form, quint8 kind, bool yearFirst)
+{
+    SystemTime st;
+    switch (kind) {
+    case FileSysFat:
+        if (a == 0 && b == 0)
+            return {};
+        return form == kDataStartFileTime ? FileTimeCells(a, b, yearFirst) : DosCells(a, b, yearFirst);
+    case FileSysExFat:
+        if (form == kDataStartFileTime)
+            return FileTimeCells(a, b, yearFirst);
+        if (form != 0)
+            return DosCells(a, b, yearFirst);
+        DosDateTimeToSystemTime(st, b);
+        return CellsOf(st, yearFirst);
+    case FileSysNtfs:
+        return form == 0 ? FileTimeCells(a, b, yearFirst) : DosCells(a, b, yearFirst);
+    case FileSysExt: {
+        StampCells cells;
+        if (form == kDataStartFileTime) {
+            cells = FileTimeCells(a, b, yearFirst);
+        } else if (form != 0) {
+            cells = DosCells(a, b, yearFirst);
+        } else if (b != 0) {
+            HfsTimeToFullSystemTime(&st, b);
+            cells = CellsOf(st, yearFirst);
+        } else {
+            cells.filled = true;
+        }
+        if (cells.text.isEmpty())
+            cells.text = kNoTime;
+        return cells;
+    }
+    case FileSysHfsPlus:
+    case FileSysHfs:
+        if (form == kDataStartFileTime)
+            return FileTimeCells(a, b, yearFirst);
+        if (form != 0)
+            return DosCells(a, b, yearFirst);
+        HfsTimeToSystemTime(st, a);
+        return CellsOf(st, yearFirst);
+    case FileSysApfs:
+    case FileSysBtrfs:
+        if (a == 0)
+            return {};
+        ConvertUnixTime(st, qint64(a));
+        return CellsOf(st, false);
+    default:
+        return {};
+    }
+}
+
+// The theme's two row colours: the name column's and the others'.
+QColor NameColour()
+{
+    switch (gApp.Theme) {
+    case 1: return QColor(37, 38, 38);
+    case 2: return QColor(225, 225, 225);
+    case 3: return QColor(255, 255, 255);
+    default: return QColor(0, 0, 0);
+    }
+}
+
+QColor OtherColour()
+{
+    switch (gApp.Theme) {
+    case 1: return QColor(108, 108, 108);
+    case 2: return QColor(171, 171, 171);
+    case 3: return QColor(216, 222, 233);
+    default: return QColor(0, 0, 0);
+    }
+}
+
+QString EntryName(const FoundEntry &entry)
+{
+    if (!entry.name)
+        return QString();
+    int length = 0;
+    while (length < kMaxEntryNameUnits && entry.name[length])
+        ++length;
+    return QString::fromUtf16(entry.name, length);
+}
+
+int KindCode(const FoundEntry &entry)
+{
+    const bool deleted = IsDeletedEntry(entry);
+    if (IsFolderEntry(entry))
+        return deleted ? RowDeletedFolder : RowFolder;
+    return deleted ? RowDeletedFile : RowFile;
+}
+
+QString KindText(int code)
+{
+    switch (code) {
+    case RowFolder: return Tr("Folder");
+    case RowDeletedFolder: return Tr("Deleted Folder");
+    case RowDeletedFile: return Tr("Deleted File");
+    default: return Tr("File");
+    }
+}
+
+// The hash texts of the entry's record, in the record's value order; empty
+// when it has none.
+QStringList HashTexts(const FoundEntry &entry)
+{
+    QStringList texts;
+    QMutexLocker lock(&FileHashTable.Lock);
+    QList<FileHashRecord *> records = FileHashTable.index.values(qint32(entry.id));
+    // The index yields the newest first; the table's order is the oldest.
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        const FileHashRecord *r = *it;
+        if (quint32(r->parentId) != entry.parentId || r->attributes != entry.attributes || r->fsKind != entry.fsKind)
+            continue;
+        for (const FileHashValue *v = r->firstValue; v; v = v->next)
+            texts << (v->digestText ? QString::fromLatin1(v->digestText) : QString());
+        break;
+    }
+    return texts;
+}
+
+} // namespace
+
+quint8 SourceFileSysCode()
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return 0;
+    if (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9)
+        return FileSysFat;
+    return EffectiveFileSysKind(drive);
+}
+
+quint8 DetailsSourceKind()
+{
+    return gApp.OpticalSourceSelected ? kOpticalDateKind : SourceFileSysCode();
+}
+
+bool YearFirstDates()
+{
+    return gApp.LanguageFlags[4] || gApp.LanguageFlags[6];
+}
+
+EntryStamps EntryDates(const FoundEntry &entry, quint8 sourceKind, bool yearFirst)
+{
+    EntryStamps stamps;
+    if (entry.entryFlags & kEntryRemnantOrSignature) {
+        // One FILETIME in the creation words, shown in both columns.
+        if (entry.createdTimeLow == 0 && entry.createdTimeHigh == 0) {
+            stamps.created.filled = true;
+            stamps.created.text = kNoTime;
+        } else {
+            stamps.created = FileTimeCells(entry.createdTimeLow, entry.createdTimeHigh, yearFirst);
+        }
+        stamps.modified = stamps.created;
+        return stamps;
+    }
+    if (sourceKind == kOpticalDateKind) {
+        SystemTime st;
+        if ((entry.detailFlags & 0x0F) == 5)
+            HfsTimeToLocalSystemTime(st, entry.modifiedTimeLow);
+        else
+            DecimalDateTimeToFields(st, entry.modifiedTimeLow, entry.modifiedTimeHigh);
+        stamps.modified = CellsOf(st, yearFirst);
+        stamps.created = stamps.modified;
+        return stamps;
+    }
+    stamps.created = StampByKind(entry.createdTimeLow, entry.createdTimeHigh, entry.dataStart, sourceKind, yearFirst);
+    stamps.modified
+        = StampByKind(entry.modifiedTimeLow, entry.modifiedTimeHigh, entry.dataStart, sourceKind, yearFirst);
+    return stamps;
+}
+
+Qt::CheckState CheckStateOfCode(quint8 code)
+{
+    return code == kMarkChecked ? Qt::Checked : code == kMarkPartly ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+QString RecordedCheckTextOfCode(quint8 code)
+{
+    return code == kMarkChecked ? QStringLiteral("1") : code == kMarkPartly ? QStringLiteral("2") : QStringLiteral("0");
+}
+
+QIcon TagIcon(quint8 tag)
+{
+    static const char *const pictures[] = {"img_Red", "img_Blue", "img_Cyan", "img_Green",
+                                           "img_Purple", "img_Orange", "img_LightGreen", "img_Bookmark"};
+    if (tag < 1 || tag > 8)
+        return QIcon();
+    return QIcon(QStringLiteral(":/images/Forensic/%1.png").arg(QLatin1String(pictures[tag - 1])));
+}
+
+QIcon DetailsItemIcon(quint8 attributes, quint8 entryFlags)
+{
+    if (!(attributes & kAttrFolder))
+        return QIcon();
+    static const QIcon folder(QStringLiteral(":/images/Resources/img_Folder.png"));
+    static const QIcon deletedFolder(QStringLiteral(":/images/Resources/img_FolderDeleted.png"));
+    return (entryFlags & kEntryDeleted) ? deletedFolder : folder;
+}
+
+void ApplyDetailsTreeLook(QTreeWidget &tree)
+{
+    QFont font(QStringLiteral("Roboto"));
+    font.setPointSize(10);
+    tree.setFont(font);
+    QPalette palette = tree.palette();
+    palette.setColor(QPalette::Text, OtherColour());
+    tree.setPalette(palette);
+}
+
+void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind,
+                    bool yearFirst)
+{
+    const int kind = KindCode(entry);
+    const bool folder = IsFolderEntry(entry);
+    row.setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+
+    const QString name = EntryName(entry);
+    row.setText(DetailsNameColumn, name);
+    if (!name.isEmpty())
+        row.setToolTip(DetailsNameColumn, name);
+    const QIcon icon = DetailsItemIcon(entry.attributes, entry.entryFlags);
+    if (!icon.isNull())
+        row.setIcon(DetailsNameColumn, icon);
+    row.setCheckState(DetailsNameColumn, CheckStateOfCode(spec.checkCode));
+    row.setForeground(DetailsNameColumn, NameColour());
+    // One size hint carries the row height (the tree's rows are uniform).
+    const int edge = int(22 * gApp.UiScale);
+    row.setSizeHint(DetailsNameColumn, QSize(edge, edge));
+
+    row.setText(DetailsTypeColumn, spec.kindPrefix + KindText(kind));
+    row.setText(DetailsIdColumn, QString::number(entry.id));
+    row.setText(DetailsParentIdColumn, QString::number(spec.listParent));
+    if (folder) {
+        row.setText(DetailsSizeColumn, QStringLiteral("--    "));
+        row.setText(DetailsByteCountColumn, QStringLiteral("0"));
+    } else {
+        row.setText(DetailsSizeColumn, SizeOfDriveText(qint64(entry.size)) + QStringLiteral("    "));
+        row.setText(DetailsByteCountColumn, QString::number(qint64(entry.size)));
+    }
+    row.setTextAlignment(DetailsSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    if (spec.dates) {
+        const EntryStamps stamps = EntryDates(entry, sourceKind, yearFirst);
+        if (stamps.created.filled) {
+            row.setText(DetailsCreatedColumn, stamps.created.text);
+            if (stamps.created.text != kNoTime || stamps.created.value.isValid())
+                row.setData(DetailsCreatedValueColumn, Qt::DisplayRole, stamps.created.value);
+        }
+        if (stamps.modified.filled) {
+            row.setText(DetailsModifiedColumn, stamps.modified.text);
+            if (stamps.modified.text != kNoTime || stamps.modified.value.isValid())
+                row.setData(DetailsModifiedValueColumn, Qt::DisplayRole, stamps.modified.value);
+        }
+    }
+    row.setText(DetailsRecordedCheckColumn, RecordedCheckTextOfCode(spec.checkCode));
+    row.setText(DetailsFsKindColumn, QString::number(entry.fsKind));
+    row.setText(DetailsRowKindColumn, QString::number(kind));
+    if (!folder && entry.tagValue >= 1 && entry.tagValue <= 8)
+        row.setIcon(DetailsTagColumn, TagIcon(entry.tagValue));
+
+    if (spec.hashes && !gApp.HashAlgorithmList.isEmpty()) {
+        const int first = DetailsTagColumn + 1;
+        const QStringList texts = HashTexts(entry);
+        if (!texts.isEmpty()) {
+            for (int i = 0; i < texts.size(); ++i) {
+                row.setText(first + i, texts.at(i));
+                row.setToolTip(first + i, texts.at(i));
+            }
+        } else {
+            for (int i = 0; i < gApp.HashAlgorithmList.size(); ++i)
+                row.setText(first + i, QStringLiteral("    --"));
+        }
+    }
+}
+
+int ListingProgressStep(int count)
+{
+    return count >= 1024 ? 512 : count >= 512 ? 256 : 128;
+}

@@ -1,0 +1,434 @@
+// The listings of the right pane's details tree: the contents of a folder of
+// the folder tree, the three levels of the File Type view, a folder of the
+// deleted and tag lists, a folder opened from the right pane, and the root
+// at the end of a scan. Every listing takes one snapshot of the entries
+// under its folder, shows the item bar with "Stop showing items", yields to
+// the event loop at its first positions and then every 128/256/512, and
+// sorts its rows once at the end.
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "model/FileTypeTables.h"
+#include "model/FoundEntry.h"
+#include "ui/kit/CustomHeader.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/ResultItems.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/results/DetailsRows.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QProgressBar>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("ScanResultPageWdgt", text);
+}
+
+// The entries under `folderId` in the index's order (newest first), taken
+// once under the model lock.
+QList<FoundEntry *> ChildrenOf(quint32 folderId)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    return gApp.FoundChildrenIndex.values(folderId);
+}
+
+bool StopRequested()
+{
+    return gPageState.ItemFillStopRequested.load() || gPageState.CleaningFoundLists.load();
+}
+
+// The CheckCode byte of `entry` in list `mode` (1 to 4); null outside.
+quint8 *ListCheckByte(FoundEntry &entry, quint32 mode)
+{
+    switch (mode) {
+    case 1: return &entry.treeMark;
+    case 2: return &entry.typeMark;
+    case 3: return &entry.deletedMark;
+    case 4: return &entry.tagMark;
+    default: return nullptr;
+    }
+}
+
+const QString kFolderPicture = QStringLiteral(":/images/Resources/img_MediumFolder.png");
+
+// A folder row of the File Type view's two upper levels: picture, "Folder",
+// the code's check state (0: none), the id, the level's folder, the kind, no
+// size; no dates, kind code, tag or hash cells.
+MyRightTreeWidgetItem *TypeFolderRow(const QString &name, quint32 id, quint32 folderId)
+{
+    auto *row = new MyRightTreeWidgetItem(nullptr);
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    row->setText(DetailsNameColumn, name);
+    if (!name.isEmpty())
+        row->setToolTip(DetailsNameColumn, name);
+    row->setIcon(DetailsNameColumn, QIcon(kFolderPicture));
+    row->setText(DetailsTypeColumn, QStringLiteral("    ") + Tr("Folder"));
+    row->setText(DetailsIdColumn, QString::number(id));
+    row->setText(DetailsParentIdColumn, QString::number(folderId));
+    row->setText(DetailsSizeColumn, QStringLiteral("--    "));
+    row->setTextAlignment(DetailsSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    row->setText(DetailsByteCountColumn, QStringLiteral("0"));
+    const int edge = int(22 * gApp.UiScale);
+    row->setSizeHint(DetailsNameColumn, QSize(edge, edge));
+    return row;
+}
+
+// A row listed under its folder, with the folder tree's check mark.
+DetailsRowSpec FolderTreeRowSpec(const FoundEntry &e)
+{
+    DetailsRowSpec spec;
+    spec.kindPrefix = QStringLiteral("   ");
+    spec.listParent = e.parentId;
+    spec.checkCode = e.treeMark;
+    return spec;
+}
+
+void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
+{
+    if (code == 0)
+        return;
+    row.setCheckState(DetailsNameColumn, CheckStateOfCode(code));
+    row.setText(DetailsRecordedCheckColumn, RecordedCheckTextOfCode(code));
+}
+
+} // namespace
+
+// --- The shared procedure ----------------------------------------------------------------------
+
+bool ScanResultPageWdgt::BeginDetailsListing()
+{
+    // A listing that yields lets other slots run; a second one would clear
+    // the tree under the first.
+    if (gApp.RightPaneFillBusy.load())
+        return false;
+    m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
+    m_pRightTree->clear();
+    ApplyDetailsTreeLook(*m_pRightTree);
+    m_pRightTree->setUniformRowHeights(true);
+    return true;
+}
+
+void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
+{
+    gApp.RightPaneFillBusy = 1;
+    // Rows are sorted once at the end: a sorted insert of each row would move
+    // every row after it.
+    m_pRightTree->setSortingEnabled(false);
+    const int count = listing.entries.size();
+    gPageState.ItemFillStopRequested = 0;
+    m_pItemStopButton->show();
+    m_pItemLoadProgress->show();
+    m_pItemLoadProgress->reset();
+    m_pItemLoadProgress->setMaximum(count);
+    const int step = ListingProgressStep(count);
+    const quint8 sourceKind = DetailsSourceKind();
+    const bool yearFirst = YearFirstDates();
+
+    QList<QTreeWidgetItem *> pending;
+    const auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        QTreeWidgetItem *last = pending.last();
+        m_pRightTree->addTopLevelItems(pending);
+        pending.clear();
+        if (listing.followRows)
+            m_pRightTree->scrollToItem(last, QAbstractItemView::EnsureVisible);
+    };
+    const auto yield = [&](int position) {
+        flush();
+        m_pItemLoadProgress->setValue(position);
+        QCoreApplication::processEvents();
+    };
+
+    int taken = 0;
+    for (int i = 0; i < count; ++i) {
+        if (StopRequested())
+            break;
+        const FoundEntry *entry = listing.entries.at(i);
+        if (listing.everyPosition && ListingYieldsAt(i, step)) {
+            yield(i);
+            // The found lists may have begun to be freed meanwhile.
+            if (StopRequested())
+                break;
+        }
+        if (!entry || !listing.take(*entry))
+            continue;
+        ++taken;
+        if (!listing.everyPosition) {
+            const int position = listing.countTaken ? taken : i;
+            if (ListingYieldsAt(position, step)) {
+                yield(position);
+                if (StopRequested())
+                    break;
+            }
+        }
+        auto *row = new MyRightTreeWidgetItem(nullptr);
+        FillDetailsRow(*row, *entry, listing.spec(*entry), sourceKind, yearFirst);
+        pending << row;
+    }
+    flush();
+    m_pRightTree->setSortingEnabled(true);
+}
+
+void ScanResultPageWdgt::EndDetailsListing()
+{
+    m_pItemStopButton->hide();
+    m_pItemLoadProgress->hide();
+    m_pRightTree->scrollToTop();
+    gApp.RightPaneFillBusy = 0;
+}
+
+// --- Folder tree and File Type view -------------------------------------------------------------
+
+void ScanResultPageWdgt::FillDetailsForFolderTree(QTreeWidgetItem *leftItem)
+{
+    if (!leftItem || !BeginDetailsListing())
+        return;
+    const quint32 folderId = leftItem->text(1).toUInt();
+    const int fsKind = leftItem->text(8).toInt();
+    gPageState.RightPaneFolderId = folderId;
+    DetailsListing listing;
+    listing.entries = ChildrenOf(folderId);
+    listing.take = [folderId, fsKind](const FoundEntry &e) {
+        return e.parentId != 0 && EntryMatchesSource(e, folderId, fsKind);
+    };
+    listing.spec = FolderTreeRowSpec;
+    RunDetailsListing(listing);
+    m_pItemStopButton->hide();
+    m_pItemLoadProgress->hide();
+    m_pRightTree->scrollToTop();
+    for (int column : {2, 3, 5, 6, 9, 10, 11, 12, 13, 14, 15})
+        m_pRightTree->setColumnHidden(column, true);
+    if (!gApp.HashAlgorithmList.isEmpty() && gApp.HashDuringScanningOn)
+        SetHashColumnWidths();
+    gApp.RightPaneFillBusy = 0;
+}
+
+void ScanResultPageWdgt::FillDetailsForTypeFiles(quint32 folderId, quint32)
+{
+    if (!BeginDetailsListing())
+        return;
+    DetailsListing listing;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        listing.entries = gApp.TypeExtensionFiles.values(folderId);
+    }
+    listing.countTaken = true;
+    listing.take = [](const FoundEntry &e) { return !IsFolderEntry(e); };
+    listing.spec = [](const FoundEntry &e) {
+        DetailsRowSpec spec;
+        spec.listParent = e.typeParentId;
+        spec.checkCode = e.typeMark;
+        return spec;
+    };
+    RunDetailsListing(listing);
+    EndDetailsListing();
+}
+
+void ScanResultPageWdgt::FillDetailsForTypeCategories(quint32 folderId, quint32)
+{
+    if (gApp.RightPaneFillBusy.load())
+        return;
+    m_pRightTree->clear();
+    m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
+    ApplyDetailsTreeLook(*m_pRightTree);
+    m_pRightTree->setSortingEnabled(false);
+    QList<QTreeWidgetItem *> rows;
+    for (const FoundEntry *e : ChildrenOf(folderId)) {
+        if (!e || !IsFolderEntry(*e) || e->typeState != 1)
+            continue;
+        const QString name = e->name ? QString::fromUtf16(e->name).left(kMaxEntryNameUnits) : QString();
+        MyRightTreeWidgetItem *row = TypeFolderRow(name, e->id, folderId);
+        ApplyTypeFolderCheck(*row, e->typeMark);
+        row->setText(DetailsFsKindColumn, QString::number(e->fsKind));
+        rows << row;
+    }
+    m_pRightTree->addTopLevelItems(rows);
+    m_pRightTree->setSortingEnabled(true);
+}
+
+void ScanResultPageWdgt::FillDetailsForTypeExtensions(quint32 folderId, quint32)
+{
+    if (gApp.RightPaneFillBusy.load())
+        return;
+    m_pRightTree->clear();
+    m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
+    ApplyDetailsTreeLook(*m_pRightTree);
+    m_pRightTree->setSortingEnabled(false);
+    QList<quint32> folders;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        folders = gApp.TypeCategoryExtensions.values(folderId);
+    }
+    QList<QTreeWidgetItem *> rows;
+    for (const quint32 x : qAsConst(folders)) {
+        MyRightTreeWidgetItem *row = TypeFolderRow(GetFileTypeName(x), x, folderId);
+        // The extension folder's own entry: among the entries under its
+        // parent, those with its id; the last one found wins.
+        quint32 parent = 0;
+        QList<FoundEntry *> siblings;
+        if (gApp.ResultViewMode >= 1 && gApp.ResultViewMode <= 4) {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            parent = gApp.FoundParentIndex.value(x, 0);
+            siblings = gApp.FoundChildrenIndex.values(parent);
+        }
+        const FoundEntry *own = nullptr;
+        for (const FoundEntry *e : qAsConst(siblings)) {
+            if (!e || e->id != x)
+                continue;
+            ApplyTypeFolderCheck(*row, e->typeMark);
+            own = e;
+        }
+        if (own)
+            row->setText(DetailsFsKindColumn, QString::number(own->fsKind));
+        rows << row;
+    }
+    m_pRightTree->addTopLevelItems(rows);
+    m_pRightTree->setSortingEnabled(true);
+}
+
+QString ScanResultPageWdgt::GetFileTypeName(quint32 id)
+{
+    return ::GetFileTypeName(id);
+}
+
+// --- Deleted, tag, folder-contents and root listings ------------------------------------------------
+
+void ScanResultPageWdgt::FillDetailsForMemberList(QTreeWidget *leftTree, quint32 mode, quint32 folderId, int fsKind)
+{
+    if (!BeginDetailsListing())
+        return;
+    bool known = false;
+    for (QTreeWidgetItemIterator it(leftTree); *it && !known; ++it)
+        known = (*it)->text(1).toUInt() == folderId;
+    if (!known)
+        return;
+    DetailsListing listing;
+    listing.entries = ChildrenOf(folderId);
+    listing.take = [mode, folderId, fsKind](const FoundEntry &e) {
+        const bool member = mode == 3 ? e.inDeletedList != 0 : e.tagged != 0;
+        return gApp.ResultViewMode == mode && member && e.parentId == folderId
+               && EntryMatchesSource(e, folderId, fsKind);
+    };
+    listing.spec = [mode](const FoundEntry &e) {
+        DetailsRowSpec spec;
+        spec.kindPrefix = QStringLiteral("   ");
+        spec.listParent = e.parentId;
+        spec.checkCode = mode == 3 ? e.deletedMark : e.tagMark;
+        return spec;
+    };
+    RunDetailsListing(listing);
+    EndDetailsListing();
+}
+
+void ScanResultPageWdgt::FillDetailsForDeletedList(quint32 folderId, quint32 fsKind)
+{
+    FillDetailsForMemberList(m_pDeletedListTree, 3, folderId, int(fsKind));
+}
+
+void ScanResultPageWdgt::FillDetailsForTagList(quint32 folderId, quint32 fsKind)
+{
+    FillDetailsForMemberList(m_pTagListTree, 4, folderId, int(fsKind));
+}
+
+void ScanResultPageWdgt::FillDetailsForFolderContents(QTreeWidgetItem *leftItem)
+{
+    if (!leftItem || !BeginDetailsListing())
+        return;
+    const quint32 folderId = leftItem->text(1).toUInt();
+    const int fsKind = leftItem->text(8).toInt();
+    const int group = leftItem->text(7).toInt();
+    const Qt::CheckState state = leftItem->checkState(0);
+    gPageState.RightPaneFolderId = folderId;
+    const quint32 mode = gApp.ResultViewMode;
+    const Drive *drive = gApp.SelectedDrive;
+    const bool wholeDisk = gApp.Product == 32 && drive
+                           && (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9);
+    const auto matches = [=](const FoundEntry &e) {
+        return wholeDisk || EntryMatchesSource(e, folderId, fsKind);
+    };
+
+    DetailsListing listing;
+    listing.entries = ChildrenOf(folderId);
+    listing.take = [=](const FoundEntry &e) {
+        switch (mode) {
+        case 1: return e.parentId != 0 && matches(e);
+        case 2: return e.typeParentId != 0 && group >= 0 && group <= 2 && e.typeState == group + 1;
+        case 3: return e.inDeletedList != 0 && e.parentId != 0 && matches(e);
+        case 4: return e.tagged != 0 && e.parentId != 0 && matches(e);
+        default: return false;
+        }
+    };
+    // The opened folder's state is handed down to its contents.
+    listing.spec = [mode, state](const FoundEntry &e) {
+        DetailsRowSpec spec;
+        spec.kindPrefix = QStringLiteral("   ");
+        spec.listParent = mode == 2 ? e.typeParentId : e.parentId;
+        quint8 *code = ListCheckByte(const_cast<FoundEntry &>(e), mode);
+        if (code && state != Qt::PartiallyChecked) {
+            *code = state == Qt::Checked ? kMarkChecked : kMarkUnchecked;
+        }
+        spec.checkCode = code ? *code : 0;
+        return spec;
+    };
+    RunDetailsListing(listing);
+    UpdateHeaderCheckState();
+    EndDetailsListing();
+}
+
+void ScanResultPageWdgt::FillDetailsForRoot()
+{
+    if (!m_pNormalListTree || m_pNormalListTree->topLevelItemCount() == 0)
+        return;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        if (gApp.FoundChildrenIndex.isEmpty())
+            return;
+    }
+    QTreeWidgetItem *root = m_pNormalListTree->topLevelItem(0);
+    if (!BeginDetailsListing())
+        return;
+    const quint32 folderId = root->text(1).toUInt();
+    const int fsKind = root->text(8).toInt();
+    gPageState.RightPaneFolderId = folderId;
+    DetailsListing listing;
+    listing.entries = ChildrenOf(folderId);
+    listing.everyPosition = true;
+    listing.followRows = true;
+    listing.take = [folderId, fsKind](const FoundEntry &e) {
+        return e.typeState != 1 && e.typeState != 2 && EntryMatchesSource(e, folderId, fsKind);
+    };
+    listing.spec = FolderTreeRowSpec;
+    RunDetailsListing(listing);
+    EndDetailsListing();
+    // Every entry is marked when a scan ends: the box shows it whatever the
+    // rows say (setting it emits no click, so nothing else changes).
+    if (!listing.entries.isEmpty())
+        m_pRightTreeHeader->CheckBox()->setCheckState(Qt::Checked);
+}
+
+void ScanResultPageWdgt::UpdateHeaderCheckState()
+{
+    const int rows = m_pRightTree->topLevelItemCount();
+    if (rows == 0)
+        return;
+    int checked = 0;
+    int partly = 0;
+    for (int i = 0; i < rows; ++i) {
+        const Qt::CheckState state = m_pRightTree->topLevelItem(i)->checkState(0);
+        checked += state == Qt::Checked;
+        partly += state == Qt::PartiallyChecked;
+    }
+    Qt::CheckState box = Qt::PartiallyChecked;
+    if (checked == 0)
+        box = partly > 0 ? Qt::PartiallyChecked : Qt::Unchecked;
+    else if (checked == rows)
+        box = Qt::Checked;
+    m_pRightTreeHeader->CheckBox()->setCheckState(box);
+}
