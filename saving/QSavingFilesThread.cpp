@@ -587,7 +587,9 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 11: ok = SaveNotHandled(e, tr("files of logical images are saved by a later version")); break;
             default: continue;
             }
-            if (!ok)
+            // A file not saved whole (cut short, damaged) keeps its mark
+            // for a retry.
+            if (!ok || m_failedEntries.contains(e))
                 continue;
             // The hash log of a saved file arrives with the forensic part.
         }
@@ -1008,7 +1010,12 @@ QString CopyDamage(quint64 unreadable, quint64 missing, const QString &broken, b
 
 void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r)
 {
-    const QString damage = CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted);
+    QString damage = CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted);
+    // A file cut short by "Abort Immediately" stays on the destination
+    // (partial data can help) but must not pass for a whole one.
+    if (r.end == CopyEnd::Aborted)
+        damage = tr("incomplete, saving was stopped after %1 bytes").arg(r.written)
+                 + (damage.isEmpty() ? QString() : QStringLiteral("; ") + damage);
     if (!damage.isEmpty())
         RecordFailure(e, damage);
     else

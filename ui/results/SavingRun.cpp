@@ -421,7 +421,8 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
         QString text = tr("Saving process aborted");
         if (!notSaved.isEmpty())
             text += QLatin1Char('\n') + notSaved;
-        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Saving"), text, 1, area, this);
+        gApp.ShowSmallMessageDlg(notSaved.isEmpty() ? MsgIconInformation : MsgIconWarning, tr("Saving"), text, 1,
+                                 area, this);
         return;
     }
     if (!notSaved.isEmpty()) {
@@ -431,7 +432,9 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
                                  1, area, this);
         return;
     }
-    const QString target = m_SavingFilesThread.targetPath;
+    // The run adds a closing separator to the target; the paths shown and
+    // opened are the folder's own.
+    const QString target = QDir::cleanPath(m_SavingFilesThread.targetPath);
     const QString root = QDir(target).filePath(tr("#Root"));
     const auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
     const bool htmlOn = store && store->Value(QStringLiteral("SaveHashInHTML"), false).toBool();

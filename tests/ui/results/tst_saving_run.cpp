@@ -26,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <memory>
 #include <unistd.h>
 
@@ -147,17 +150,19 @@ class TestSavingRun : public QObject
         m_page->StoreScanTotals();
     }
 
+    // One run to `dest`; true once the page has shown its outcome and the
+    // watchers had a turn to see it.
     bool RunTo(const QString &dest)
     {
-        const qint64 marked = m_page->m_Selection[gApp.ResultViewMode - 1].MarkedBytes;
         gApp.WholeResultSelected = 0;
+        QSignalSpy finished(&m_page->SavingThread(), &QSavingFilesThread::ProcessFinish);
         m_page->SavingThread().SetSavingParams(dest, gApp.SaveAsZip, gApp.ZipToSingleFile, 0, 1, nullptr,
                                                gApp.FoundListHead,
                                                quint32(m_page->m_Selection[gApp.ResultViewMode - 1].MarkedFiles));
-        Q_UNUSED(marked);
-        return QTest::qWaitFor([this] { return !m_page->SavingThread().isRunning(); }, 120000)
-               && QTest::qWaitFor([this] { return !m_page->m_pSavingProgress || !m_page->m_pSavingProgress->isVisible(); },
-                                  5000);
+        const bool ended = QTest::qWaitFor([&] { return !finished.isEmpty() && !m_page->SavingThread().isRunning(); },
+                                           120000);
+        QTest::qWait(100);
+        return ended && (!m_page->m_pSavingProgress || !m_page->m_pSavingProgress->isVisible());
     }
 
 private slots:
@@ -408,6 +413,7 @@ private slots:
         QCOMPARE(m_page->m_pSavingProgress->prgBarTemp->maximum(), gApp.FoundIdIndex.size());
 
         // One archive: "View Data" is the target folder.
+        watcher.timer.stop();
         MarkAll();
         gApp.SaveAsZip = gApp.ZipToSingleFile = 1;
         Watcher zipWatcher;
@@ -456,12 +462,13 @@ private slots:
             small.close();
             int code = 0;
             Run("truncate", {"-s", "64M", image});
+            // Names without the characters the saver replaces ("_" and the like).
             Run("/usr/sbin/mkfs.vfat", {"-F", "32", image}, &code);
             QCOMPARE(code, 0);
             qputenv("MTOOLS_SKIP_CHECK", "1");
-            Run("mcopy", {"-i", image, big, "::/a_big.bin"}, &code);
+            Run("mcopy", {"-i", image, big, "::/abig.bin"}, &code);
             QCOMPARE(code, 0);
-            Run("mcopy", {"-i", image, m_dir.filePath("after.txt"), "::/z_after.txt"}, &code);
+            Run("mcopy", {"-i", image, m_dir.filePath("after.txt"), "::/zafter.txt"}, &code);
             QCOMPARE(code, 0);
         }
         if (!m_page || !gApp.SelectedDrive || gApp.SelectedDrive->GetImagePath() != image)
@@ -471,15 +478,11 @@ private slots:
         Watcher watcher;
         watcher.abortAnswer = answer;
         watcher.closeFirstAbort = closeFirst;
-        // Stop is confirmed as soon as the big file's data flows.
-        QMetaObject::Connection stopper = connect(&m_page->SavingThread(), &QSavingFilesThread::SavingProgress,
-                                                  this, [](unsigned long) {
-                                                      static_cast<void>(0);
-                                                  });
+        // Stop is confirmed as soon as the big file is announced.
         bool stopped = false;
         QMetaObject::Connection trigger = connect(
             &m_page->SavingThread(), &QSavingFilesThread::SetProgressMsg3, this, [&](const QString &text) {
-                if (!stopped && text.contains(QStringLiteral("A_BIG.BIN"), Qt::CaseInsensitive)) {
+                if (!stopped && text.contains(QStringLiteral("ABIG.BIN"), Qt::CaseInsensitive)) {
                     stopped = true;
                     gApp.SavingStopRequested = 1;
                 }
@@ -487,37 +490,30 @@ private slots:
             Qt::DirectConnection);
         const QString dest = NewDestination();
         QVERIFY(RunTo(dest));
-        disconnect(stopper);
         disconnect(trigger);
         QVERIFY(stopped);
         QCOMPARE(watcher.abortQuestions, closeFirst ? 2 : 1);
-        const QString savedBig = QDir(dest).filePath("#Root/a_big.bin");
-        const QString savedAfter = QDir(dest).filePath("#Root/z_after.txt");
-        const auto exists = [](const QString &p) {
-            return QFile::exists(p) || QFile::exists(QFileInfo(p).path() + "/" + QFileInfo(p).fileName().toUpper());
-        };
-        const auto sumOf = [](const QString &p) {
-            const QString upper = QFileInfo(p).path() + "/" + QFileInfo(p).fileName().toUpper();
-            return QFile::exists(p) ? Sha256(p) : Sha256(upper);
-        };
+        const QString savedBig = QDir(dest).filePath("#Root/abig.bin");
+        const QString savedAfter = QDir(dest).filePath("#Root/zafter.txt");
         if (answer == 0) {
-            QCOMPARE(sumOf(savedBig), Sha256(big));
-            QVERIFY(exists(savedAfter));
+            QCOMPARE(Sha256(savedBig), Sha256(big));
+            QVERIFY(QFile::exists(savedAfter));
             QCOMPARE(watcher.panels.size(), 1);
         } else if (answer == 1) {
-            QCOMPARE(sumOf(savedBig), Sha256(big));
-            QVERIFY(!exists(savedAfter));
+            QCOMPARE(Sha256(savedBig), Sha256(big));
+            QVERIFY(!QFile::exists(savedAfter));
             QCOMPARE(watcher.messages.size(), 1);
             QVERIFY(watcher.messages[0].contains(QStringLiteral("Saving process aborted")));
         } else {
-            QVERIFY(exists(savedBig));
-            QVERIFY(QFileInfo(QFile::exists(savedBig) ? savedBig : QFileInfo(savedBig).path() + "/A_BIG.BIN").size()
-                    < QFileInfo(big).size());
-            QVERIFY(!exists(savedAfter));
+            QVERIFY(QFile::exists(savedBig));
+            QVERIFY(QFileInfo(savedBig).size() < QFileInfo(big).size());
+            QVERIFY(!QFile::exists(savedAfter));
             QCOMPARE(watcher.messages.size(), 1);
             QVERIFY(watcher.messages[0].contains(QStringLiteral("Saving process aborted")));
-            QVERIFY2(watcher.messages[0].contains(QStringLiteral("a_big.bin"), Qt::CaseInsensitive),
+            QVERIFY2(watcher.messages[0].contains(QStringLiteral("abig.bin: incomplete")),
                      qPrintable(watcher.messages[0]));
+            // The partial file stays marked for a retry.
+            QCOMPARE(m_page->m_Selection[0].MarkedFiles, 1);
         }
         for (SaveMessageWdgt *panel : watcher.panels)
             panel->close();
@@ -547,11 +543,12 @@ private slots:
         QVERIFY(ran);
         QVERIFY(watcher.panels.isEmpty());
         QCOMPARE(watcher.messages.size(), 1);
-        QVERIFY2(watcher.messages[0].contains(QStringLiteral("a_big.bin"), Qt::CaseInsensitive),
+        QVERIFY2(watcher.messages[0].contains(QStringLiteral("abig.bin"), Qt::CaseInsensitive),
                  qPrintable(watcher.messages[0]));
         QVERIFY(m_page->m_Selection[0].MarkedFiles >= 1);
         QVERIFY(m_page->m_Selection[0].MarkedBytes >= 30 * 1024 * 1024);
         // The retry saves what is still marked.
+        watcher.timer.stop();
         Watcher retry;
         const QString dest = NewDestination();
         QVERIFY(RunTo(dest));
@@ -559,8 +556,53 @@ private slots:
         QStringList names;
         for (const QString &file : FilesBelow(dest))
             names << QFileInfo(file).fileName().toLower();
-        QVERIFY(names.contains(QStringLiteral("a_big.bin")));
+        QVERIFY(names.contains(QStringLiteral("abig.bin")));
         retry.panels[0]->close();
+    }
+
+    // The page destroyed while the worker waits in the abort question: the
+    // question is released unanswered, the run finds nobody to ask and ends
+    // at once, and the page goes without a deadlock or a crash.
+    void pageDestroyedDuringQuestion()
+    {
+        const QString image = m_dir.filePath("big.img");
+        if (!QFile::exists(image))
+            QSKIP("needs the image of stopAnswers");
+        if (!m_page || !gApp.SelectedDrive || gApp.SelectedDrive->GetImagePath() != image)
+            ScanImage(image);
+        MarkAll();
+        gApp.ResultViewMode = 1;
+        QSavingFilesThread *thread = &m_page->SavingThread();
+        std::atomic<bool> stopped{false};
+        connect(
+            thread, &QSavingFilesThread::SetProgressMsg3, this,
+            [&](const QString &text) {
+                if (!stopped && text.contains(QStringLiteral("ABIG.BIN"), Qt::CaseInsensitive)) {
+                    stopped = true;
+                    gApp.SavingStopRequested = 1;
+                }
+            },
+            Qt::DirectConnection);
+        gApp.WholeResultSelected = 0;
+        const QString dest = NewDestination();
+        thread->SetSavingParams(dest, 0, 0, 0, 1, nullptr, gApp.FoundListHead,
+                                quint32(m_page->m_Selection[0].MarkedFiles));
+        // No events run here: the question stays posted to the page.
+        QElapsedTimer clock;
+        clock.start();
+        while (!stopped && clock.elapsed() < 60000)
+            QThread::msleep(5);
+        QVERIFY(stopped);
+        QThread::msleep(300);
+        QElapsedTimer teardown;
+        teardown.start();
+        m_page.reset();
+        QVERIFY(teardown.elapsed() < 30000);
+        QCOMPARE(gApp.SavingInProgress.load(), quint8(0));
+        // The run ended at the big file: nothing after it was written.
+        QVERIFY(!QFile::exists(QDir(dest).filePath("#Root/zafter.txt")));
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QAbortSaving *>(top) || !top->isVisible());
     }
 };
 
