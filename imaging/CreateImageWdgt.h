@@ -28,7 +28,7 @@ public:
     void ApplyScrollBarStyle();
     void ApplyThemeImages();
     QString GetImageDestinationPath();
-    bool IsSourceSelected();
+    Q_INVOKABLE bool IsSourceSelected();
     void RefreshDriveList();
     void ResetSelection();
 

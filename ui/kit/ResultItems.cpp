@@ -2,41 +2,72 @@
 
 #include <QDateTime>
 
-namespace {
-
-quint64 ByteCount(const QTreeWidgetItem &row)
-{
-    bool ok = false;
-    const quint64 bytes = row.text(DetailsByteCountColumn).toULongLong(&ok);
-    return ok ? bytes : 0;
-}
-
-// Time order of the date-time values; a row without a valid date comes
-// first (as its empty ISO text would).
-bool DateBefore(const QTreeWidgetItem &row, const QTreeWidgetItem &other, int column)
-{
-    const QDateTime mine = row.data(column, Qt::DisplayRole).toDateTime();
-    const QDateTime theirs = other.data(column, Qt::DisplayRole).toDateTime();
-    if (!theirs.isValid())
-        return false;
-    return !mine.isValid() || mine < theirs;
-}
-
-} // namespace
-
-MyRightTreeWidgetItem::MyRightTreeWidgetItem(QTreeWidget *parent) : QTreeWidgetItem(parent) {}
+MyRightTreeWidgetItem::MyRightTreeWidgetItem(QTreeWidget *parent) : QTreeWidgetItem(parent, kType) {}
 
 MyRightTreeWidgetItem::~MyRightTreeWidgetItem() = default;
 
 bool MyRightTreeWidgetItem::operator<(const QTreeWidgetItem &other) const
 {
     const int column = treeWidget() ? treeWidget()->sortColumn() : DetailsNameColumn;
+    if (column != DetailsSizeColumn && column != DetailsCreatedColumn && column != DetailsModifiedColumn)
+        return text(column).toLower() < other.text(column).toLower();
+
+    quint64 otherBytes = 0;
+    qint64 otherCreated = kNoDate;
+    qint64 otherModified = kNoDate;
+    KeysOf(other, otherBytes, otherCreated, otherModified);
     switch (column) {
-    case DetailsSizeColumn: return ByteCount(*this) < ByteCount(other);
-    case DetailsCreatedColumn: return DateBefore(*this, other, DetailsCreatedValueColumn);
-    case DetailsModifiedColumn: return DateBefore(*this, other, DetailsModifiedValueColumn);
-    default: return text(column).toLower() < other.text(column).toLower();
+    case DetailsSizeColumn: return m_ByteCount < otherBytes;
+    // A row without a valid date comes first, as its empty text would.
+    case DetailsCreatedColumn: return otherCreated != kNoDate && m_Created < otherCreated;
+    default: return otherModified != kNoDate && m_Modified < otherModified;
     }
+}
+
+void MyRightTreeWidgetItem::setData(int column, int role, const QVariant &value)
+{
+    QTreeWidgetItem::setData(column, role, value);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return;
+    // The stored value, read back: the texts and dates as the row holds them.
+    switch (column) {
+    case DetailsByteCountColumn: {
+        bool ok = false;
+        const quint64 bytes = data(column, Qt::DisplayRole).toString().toULongLong(&ok);
+        m_ByteCount = ok ? bytes : 0; // text that is not a number counts 0
+        break;
+    }
+    case DetailsCreatedValueColumn:
+    case DetailsModifiedValueColumn: {
+        const QDateTime stamp = data(column, Qt::DisplayRole).toDateTime();
+        (column == DetailsCreatedValueColumn ? m_Created : m_Modified)
+            = stamp.isValid() ? stamp.toMSecsSinceEpoch() : kNoDate;
+        break;
+    }
+    default: break;
+    }
+}
+
+// The keys of a row of this class from its members, of any other row from
+// its texts and values.
+bool MyRightTreeWidgetItem::KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified)
+{
+    if (row.type() == kType) {
+        const auto *mine = static_cast<const MyRightTreeWidgetItem *>(&row);
+        bytes = mine->m_ByteCount;
+        created = mine->m_Created;
+        modified = mine->m_Modified;
+        return true;
+    }
+    bool ok = false;
+    bytes = row.text(DetailsByteCountColumn).toULongLong(&ok);
+    if (!ok)
+        bytes = 0;
+    const QDateTime c = row.data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime();
+    const QDateTime m = row.data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime();
+    created = c.isValid() ? c.toMSecsSinceEpoch() : kNoDate;
+    modified = m.isValid() ? m.toMSecsSinceEpoch() : kNoDate;
+    return false;
 }
 
 bool IsDetailsFileRow(const QTreeWidgetItem &row)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTreeWidgetItem>
 
+#include <limits>
+
 // Columns of the details tree; only name, type, size and the two shown
 // dates are visible, the others carry the keys.
 enum DetailsColumn : int {
@@ -37,6 +39,9 @@ enum DetailsRowKind : int {
 class MyRightTreeWidgetItem : public QTreeWidgetItem
 {
 public:
+    // The item type that marks a details row among other tree items.
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
     explicit MyRightTreeWidgetItem(QTreeWidget *parent);
     ~MyRightTreeWidgetItem() override;
 
@@ -45,6 +50,21 @@ public:
     // date first), any other column by its lower-cased text. Folders are
     // not grouped.
     bool operator<(const QTreeWidgetItem &other) const override;
+
+    // Keeps the sort keys of the byte count and the two date values beside
+    // the texts, so that sorting a listing of a million rows compares
+    // numbers held in the rows instead of parsing texts per comparison.
+    void setData(int column, int role, const QVariant &value) override;
+
+private:
+    // Milliseconds since the epoch; kNoDate when the value is not a valid
+    // date-time.
+    static constexpr qint64 kNoDate = std::numeric_limits<qint64>::min();
+    static bool KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified);
+
+    quint64 m_ByteCount = 0;
+    qint64 m_Created = kNoDate;
+    qint64 m_Modified = kNoDate;
 };
 
 // A details row of a file or deleted file (row kind 2 or 4): the tag menu

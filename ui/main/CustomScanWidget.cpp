@@ -333,11 +333,6 @@ void CustomScanWidget::ApplyModeStyle(int mode)
     ApplyRoundButtonStyle(mode, false);
 }
 
-void CustomScanWidget::SetItemClicked(unsigned int)
-{
-    ShowNotAvailableYet(this);
-}
-
 bool CustomScanWidget::event(QEvent *event)
 {
     const bool result = QMainWindow::event(event);

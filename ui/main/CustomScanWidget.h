@@ -51,8 +51,24 @@ public:
 
 public slots:
     void changeAlwaysOnTop(Qt::ApplicationState state);
-    // The round button was clicked with the id of `nButtonID`.
+    // The round button was clicked with the id of `nButtonID`: nothing while
+    // a page slides, else the action of that id (or of the bar's mode for
+    // the forensic imaging steps).
     void SetItemClicked(unsigned int nButtonID);
+    // One mode's action each, without the sliding test.
+    void OnWhatsToRecoverNext();
+    void OnRecoverFromNext();
+    void OnCreateImage();
+    void OnSearchLostVolume();
+    void OnLostVolumeScan();
+    void OnZozozudiFromImage();
+    void OnResumeZozozudi();
+    void OnImageScan();
+    void OnVirtualDriveMount();
+    void OnVirtualDriveScan();
+    void OnRAIDMainPageNext();
+    void OnRAIDZozozudiScan();
+    void OnForensicDriveScan();
 
 protected:
     bool event(QEvent *event) override;

@@ -95,21 +95,22 @@ public:
 
     // Hand-offs: the menu in step with the page about to be shown, then the
     // main window's switch. Guarded ones do nothing while a slide runs.
-    void GoImageCreationPage();
-    void GoLostVolumeScan();
-    void GoCreatedImageVolumeScan();
-    void GoImageFileVolumeScan();
-    void GoRAIDVolumeScan();
-    void GoVirtualDriveVolumeScan();
-    void GoVirtualMachineDrive();
+    // The scan bar reaches the forward ones by name.
+    Q_INVOKABLE void GoImageCreationPage();
+    Q_INVOKABLE void GoLostVolumeScan();
+    Q_INVOKABLE void GoCreatedImageVolumeScan();
+    Q_INVOKABLE void GoImageFileVolumeScan();
+    Q_INVOKABLE void GoRAIDVolumeScan();
+    Q_INVOKABLE void GoVirtualDriveVolumeScan();
+    Q_INVOKABLE void GoVirtualMachineDrive();
     void GoRAIDZozozudiVolumeList();
     void GoResumedVolumeScan(QString scanFile);
     void GoForensicDiskImagePage();
-    void GoForensicImageVolumeScan();
-    void GoForensicImageOptions();
-    void GoForensicForm();
-    void GoForensicImaging();
-    void GoForensicHashResult();
+    Q_INVOKABLE void GoForensicImageVolumeScan();
+    Q_INVOKABLE void GoForensicImageOptions();
+    Q_INVOKABLE void GoForensicForm();
+    Q_INVOKABLE void GoForensicImaging();
+    Q_INVOKABLE void GoForensicHashResult();
     void BackToRecoverFrom();
     void BackToCreateImage();
     void BackToRAIDMain();
@@ -135,8 +136,8 @@ public:
     void ReshowLostVolumeScan(int sourcePageId);
     void ReshowVirtualMachineDrive(int sourcePageId);
     // The scan result page belongs to no option: all unchecked.
-    void GoScanResult();
-    void GoScanResultForForensicImage();
+    Q_INVOKABLE void GoScanResult();
+    Q_INVOKABLE void GoScanResultForForensicImage();
     // A saved scan: the menu hidden until Back on the result page.
     void OpenSavedScan(QString scanFile);
     void OpenSavedVolumeScan(QString scanFile, QString credential, bool credentialKind);

@@ -65,10 +65,10 @@ public:
     // that holds a folder, the physical-disk confirmation, the unlocking of
     // an encrypted volume. True when the scan may start; every refusal has
     // told the user why, unless the user gave up.
-    bool ValidateSelectionForScan();
+    Q_INVOKABLE bool ValidateSelectionForScan();
     // Unlocks the selected BitLocker volume and finds its inner file
     // system; false (BitLocker mode off, context zeroed) when it cannot.
-    bool CheckEncryptedVolume();
+    Q_INVOKABLE bool CheckEncryptedVolume();
     // The lost-partition tile is the checked source (data product); clears
     // the optical choice then.
     bool IsLostPartitionSearchChosen();

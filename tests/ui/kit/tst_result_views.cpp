@@ -297,6 +297,22 @@ void TestResultViews::sortRuleCompares()
     }
     tree.sortByColumn(DetailsSizeColumn, Qt::AscendingOrder);
     QVERIFY(*bare < *upper);
+    // The keys follow later rewrites of the hidden columns.
+    upper->setText(DetailsByteCountColumn, QStringLiteral("9"));
+    QVERIFY(*lower < *upper && !(*upper < *lower));
+    upper->setData(DetailsModifiedValueColumn, Qt::DisplayRole, Date(2021, 1, 1));
+    lower->setData(DetailsModifiedValueColumn, Qt::DisplayRole, Date(2020, 1, 1));
+    tree.sortByColumn(DetailsModifiedColumn, Qt::AscendingOrder);
+    QVERIFY(*lower < *upper);
+    lower->setData(DetailsModifiedValueColumn, Qt::DisplayRole, Date(2022, 1, 1));
+    QVERIFY(*upper < *lower);
+    upper->setData(DetailsModifiedValueColumn, Qt::DisplayRole, QVariant());
+    QVERIFY(*upper < *lower && !(*lower < *upper));
+    // A plain tree item beside a details row compares by its texts and values.
+    QTreeWidgetItem plain;
+    plain.setText(DetailsByteCountColumn, QStringLiteral("8"));
+    tree.sortByColumn(DetailsSizeColumn, Qt::AscendingOrder);
+    QVERIFY(*lower < plain && !(*upper < plain));
     // A row outside any tree compares by name.
     MyRightTreeWidgetItem loose(nullptr), other(nullptr);
     loose.setText(0, QStringLiteral("b"));

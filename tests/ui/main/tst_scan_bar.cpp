@@ -1,17 +1,15 @@
 // The scan bar: the idle look of every mode in the three themes, the
 // running looks with their gradients and the ring's set-up, hover
 // pictures, theme and language changes, keys, the stay-on-top switch and
-// the round frame of the ring.
+// the round frame of the ring; a click reaches the action of its id.
 #include "MainTestSupport.h"
 
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/main/CustomScanWidget.h"
+#include "ui/main/ScanBarActions.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QTextEdit>
-#include <QTimer>
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -78,6 +76,16 @@ bool Near(const QColor &a, const QColor &b, int tolerance = 6)
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
            && qAbs(a.blue() - b.blue()) <= tolerance;
 }
+
+// Stands in for the option menu's step to Recover From.
+class NextStep : public QObject
+{
+    Q_OBJECT
+public:
+    int steps = 0;
+public slots:
+    void OnRecoverFromClicked() { ++steps; }
+};
 
 } // namespace
 
@@ -182,18 +190,17 @@ void TestScanBar::construction()
     QVERIFY(!mask.contains(QPoint(1, 1)));
     QVERIFY(!mask.contains(QPoint(frame.width() - 2, frame.height() - 2)));
 
-    // The round button's actions are not built yet: a click says so.
-    QString told;
-    QTimer::singleShot(0, [&told] {
-        if (QWidget *dialog = QApplication::activeModalWidget()) {
-            for (QTextEdit *text : dialog->findChildren<QTextEdit *>())
-                told += text->toPlainText();
-            qobject_cast<QDialog *>(dialog)->done(0);
-        }
-    });
-    bar->m_pActionButton->SetItemId(2);
+    // A click on the round button runs the action of its id: Next of What
+    // To Recover asks the option menu for Recover From.
+    NextStep menu;
+    ScanBarTargets targets;
+    targets.menu = &menu;
+    SetScanBarTargetSource([targets] { return targets; });
+    bar->SetMode(1);
+    bar->m_pActionButton->SetItemId(1);
     bar->m_pActionButton->click();
-    QVERIFY2(told.contains(QLatin1String("This function is not available yet.")), qPrintable(told));
+    SetScanBarTargetSource(nullptr);
+    QCOMPARE(menu.steps, 1);
 }
 
 void TestScanBar::idleLooks_data()
