@@ -2,6 +2,8 @@
 
 #include "saving/SaveDestination.h"
 
+#include <QMetaMethod>
+
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
@@ -329,9 +331,10 @@ void QSavingFilesThread::run()
         // used) nothing was saved and every mark stays.
         if (m_walked)
             MarkAllEntriesSaved();
-        emit ProcessFinish(gApp.SavingStopRequested != 0);
+        // The summary first: the page shows it when the run's end arrives.
         emit RunSummary(m_savedCount, static_cast<unsigned long>(m_failures.size()), m_savedBytes, m_failures,
                         m_stopReason);
+        emit ProcessFinish(gApp.SavingStopRequested != 0);
     }
     gApp.SavingInProgress = 0;
     gApp.SavingStopRequested = 0;
@@ -584,7 +587,9 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 11: ok = SaveNotHandled(e, tr("files of logical images are saved by a later version")); break;
             default: continue;
             }
-            if (!ok)
+            // A file not saved whole (cut short, damaged) keeps its mark
+            // for a retry.
+            if (!ok || m_failedEntries.contains(e))
                 continue;
             // The hash log of a saved file arrives with the forensic part.
         }
@@ -677,8 +682,15 @@ bool QSavingFilesThread::PollStop()
         return true;
     if (hashOnly)
         return false;
-    int answer = AbortImmediately;
+    // Nobody to ask (a run without a page): stop at once. A page that closes
+    // the question without an answer leaves it at -1: the stop request stays
+    // pending and the question comes again before the next block.
+    const bool asked = isSignalConnected(QMetaMethod::fromSignal(&QSavingFilesThread::AbortSaving));
+    int answer = asked ? -1 : int(AbortImmediately);
     emit AbortSaving(currentFileName, &answer);
+    if (asked && (answer < AbortContinue || answer > AbortImmediately)
+        && isSignalConnected(QMetaMethod::fromSignal(&QSavingFilesThread::AbortSaving)))
+        return true;
     if (answer == AbortContinue || answer == AbortAfterThisFile) {
         gApp.SavingStopRequested = 0;
         gApp.SavingInProgress = 1;
@@ -1000,7 +1012,12 @@ QString CopyDamage(quint64 unreadable, quint64 missing, const QString &broken, b
 
 void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r)
 {
-    const QString damage = CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted);
+    QString damage = CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted);
+    // A file cut short by "Abort Immediately" stays on the destination
+    // (partial data can help) but must not pass for a whole one.
+    if (r.end == CopyEnd::Aborted)
+        damage = tr("incomplete, saving was stopped after %1 bytes").arg(r.written)
+                 + (damage.isEmpty() ? QString() : QStringLiteral("; ") + damage);
     if (!damage.isEmpty())
         RecordFailure(e, damage);
     else

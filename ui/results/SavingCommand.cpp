@@ -75,6 +75,7 @@ void ScanResultPageWdgt::WireSavingSignals()
     connect(this, &ScanResultPageWdgt::UncheckAllFinish, this, &ScanResultPageWdgt::OnUncheckAllFinish);
     connect(&m_SavingFilesThread, &QSavingFilesThread::FileExistAction, this, &ScanResultPageWdgt::onFileExistAction,
             Qt::BlockingQueuedConnection);
+    WireSavingRun();
 }
 
 void ScanResultPageWdgt::onFileExistAction(QString *newName, const QString &fileName, const QString &folderPath)

@@ -149,6 +149,9 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
     // clears its request when its run begins), and a question posted after
     // a removal is removed on the next round.
     const std::initializer_list<ReaderThread *> readers{&m_NtfsThread, &m_FatThread, &m_ExFatThread};
+    // A saving run released from a question finds nobody to ask and ends
+    // (skip, abort at once) instead of asking again.
+    disconnect(&m_SavingFilesThread, nullptr, this, nullptr);
     while (AnyJobRunning()) {
         for (ReaderThread *reader : readers) {
             if (reader->isRunning()) {

@@ -61,6 +61,7 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QSavingProgress;
 struct DetailsListing;
 class QListWidgetItem;
 struct Drive;
@@ -310,6 +311,20 @@ public:
     // The system questions of the destination checks (tests put fakes in).
     DestinationProbe DestinationChecks = SystemDestinationProbe();
     QSavingFilesThread &SavingThread() { return m_SavingFilesThread; }
+    // The saving run's progress dialog (the latest run's; owned by the page).
+    QSavingProgress *m_pSavingProgress = nullptr;
+    // What the last run reported of itself before its end.
+    struct SavingOutcome
+    {
+        unsigned long saved = 0;
+        unsigned long failed = 0;
+        qulonglong bytes = 0;
+        QStringList failedFiles;
+        QString stopReason;
+    } m_SavingOutcome;
+    // The count of saved files with hash values for the hash row of the
+    // outcome (the hash export's count; 0 while none is set).
+    std::function<int()> HashCountForOutcome;
 
     // --- Threads (members by value; see the destructor) ---------------------------
     QNTFSThread m_NtfsThread;
@@ -481,6 +496,10 @@ signals:
     void UncheckAllSelectedItemForPreviewSaving(unsigned long count);
     void UncheckAllProgress(unsigned long done);
     void UncheckAllFinish();
+    // A saving run's folder and row updates and status refresh.
+    void SetCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
+    void SetCheckUNCHECKEDListAfterSave(ListUpdateRecord *record, int gray);
+    void StatusUpdateAfterSave(bool marked);
     // The save of the scan information: 0 closing the program, 1 leaving
     // the page, 3 the "Save Scan" command.
     void SaveScanInfo(unsigned int reason);
@@ -502,6 +521,33 @@ public slots:
     // The saving run's file-exists question (blocking-queued: the worker
     // waits until the dialog has answered).
     void onFileExistAction(QString *newName, const QString &fileName, const QString &folderPath);
+    // --- The saving run (SavingRun.cpp) ---
+    void OnSavingProcessStart();
+    void onSavingSetProgressMsg1(const QString &text);
+    void onSavingSetProgressMsg2(const QString &text);
+    void onSavingSetProgressMsg3(const QString &text);
+    void onSavingSetProgressRange(unsigned long maximum);
+    void onSavingStepPrgValue();
+    void onSavingSetProgressValue(unsigned long value);
+    void onSavingSetProgressTemp(unsigned long maximum);
+    void onSavingStepPrgTemp();
+    void OnStepPrgTempVal(unsigned long step);
+    void OnStepPrgTempCurrVal(unsigned long value);
+    void OnSavingProgress(unsigned long value);
+    void onSavingShowHideProgressTemp(bool shown);
+    void onSavingSetStopButton(bool enabled);
+    void ForensicReportSaveInit(unsigned long count);
+    void OnUncheckAllSelectedItems(unsigned long total);
+    void onAbortSaving(const QString &fileName, int *answer);
+    void onErrorInfoMsg(int *reply, int *forAll, const QString &message);
+    void onCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
+    void onCheckUNCHECKEDListAfterSave(ListUpdateRecord *record, int gray);
+    void OnSetCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
+    void OnSetCheckUNCHECKEDListAfterSave(ListUpdateRecord *record, int gray);
+    void OnSetStatusUpdateAfterSave(bool marked);
+    void OnSavingRunSummary(unsigned long saved, unsigned long failed, qulonglong bytes,
+                            const QStringList &failedFiles, const QString &stopReason);
+    void OnSavingProcessFinish(bool aborted);
     // The page's controls whose roads arrive with later work.
     void OnMousePressed();
     void OnMenuBtnEventMenuShow();
@@ -672,6 +718,9 @@ private:
     // `previousCode` is the list's byte before the change.
     void CountMarkedFile(FoundEntry &entry, quint32 mode, quint8 checkCode, quint8 previousCode);
     void WireSavingSignals();
+    void WireSavingRun();
+    // After a run: marks the run kept in the model shown and counted again.
+    void RestoreMarksKeptBySave();
     // The selected item's check mark as the user's click would set it.
     void MarkSelectedForRecover(QTreeWidgetItem *row, QListWidgetItem *tile);
     // The destination checks, the evidence details, the checked rows and

@@ -18,8 +18,10 @@
 #include "ui/kit/KitDialog.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/kit/SaveMessageWdgt.h"
 #include "ui/results/FileExistDlg.h"
 #include "ui/results/SavingMainWindow.h"
+#include "ui/results/SavingRunDialogs.h"
 #include "ui/results/SavingSettingsWindow.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
@@ -88,8 +90,16 @@ void Answer(Answers &answers, const std::function<void()> &command)
     } handled;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible() || handled.contains(top) || qobject_cast<ProgressDlg *>(top))
+            // The run's progress is followed, not answered; its success
+            // panel is no message.
+            if (!top->isVisible() || handled.contains(top) || qobject_cast<ProgressDlg *>(top)
+                || qobject_cast<QSavingProgress *>(top))
                 continue;
+            if (qobject_cast<SaveMessageWdgt *>(top)) {
+                handled.insert(top);
+                top->close();
+                continue;
+            }
             if (auto *dest = qobject_cast<QSavingMainWindow *>(top)) {
                 handled.insert(top);
                 ++answers.destinationDialogs;
@@ -428,14 +438,24 @@ private slots:
         QCOMPARE(int(m_page->RecoverOrigin), 2);
         selected->setSelected(true);
 
+        // The selection the run starts with (the run's end clears what it saved).
+        qint64 bytesAtStart = -1;
+        int filesAtStart = -1;
+        QMetaObject::Connection atStart =
+            connect(&m_page->SavingThread(), &QSavingFilesThread::ProcessStart, this, [&] {
+                filesAtStart = m_page->m_Selection[0].MarkedFiles;
+                bytesAtStart = m_page->m_Selection[0].MarkedBytes;
+            });
         const qint64 allMarked = m_page->m_Selection[0].MarkedBytes;
         Answers menu;
         menu.destination = NewDestination();
         Answer(menu, [&] { m_page->OnRecoverFilesOnRightClick(); });
         QVERIFY(WaitForRun());
+        QTest::qWait(50);
         QCOMPARE(menu.destinationDialogs, 1);
         QVERIFY(gApp.CheckedListIds.contains(chosen->id));
-        QCOMPARE(m_page->m_Selection[0].MarkedBytes, allMarked);
+        QCOMPARE(bytesAtStart, allMarked);
+        disconnect(atStart);
 
         MarkAll();
         m_page->m_pRightTree->clear();
@@ -449,10 +469,16 @@ private slots:
         QSignalSpy opened(m_page.get(), &ScanResultPageWdgt::UncheckAllSelectedItemForPreviewSaving);
         QSignalSpy progress(m_page.get(), &ScanResultPageWdgt::UncheckAllProgress);
         QSignalSpy finished(m_page.get(), &ScanResultPageWdgt::UncheckAllFinish);
+        atStart = connect(&m_page->SavingThread(), &QSavingFilesThread::ProcessStart, this, [&] {
+                filesAtStart = m_page->m_Selection[0].MarkedFiles;
+                bytesAtStart = m_page->m_Selection[0].MarkedBytes;
+            });
         Answers preview;
         preview.destination = NewDestination();
         Answer(preview, [&] { m_page->OnRecoverSelectedFiles(); });
         QVERIFY(WaitForRun());
+        QTest::qWait(50);
+        disconnect(atStart);
         QCOMPARE(int(m_page->RecoverOrigin), 1);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened[0][0].toULongLong(), qulonglong(gApp.FoundIdIndex.size()));
@@ -460,8 +486,8 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QVERIFY(!m_page->m_pProgressDlg->isVisible());
         QCOMPARE(gApp.CheckedListIds.keys(), QList<quint32>{chosen->id});
-        QCOMPARE(m_page->m_Selection[0].MarkedFiles, 1);
-        QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(chosen->size));
+        QCOMPARE(filesAtStart, 1);
+        QCOMPARE(bytesAtStart, qint64(chosen->size));
         QCOMPARE(gApp.WholeResultSelected, quint8(0));
         m_page->m_pRightTree->clear();
         gApp.DetailsViewActive = 0;
