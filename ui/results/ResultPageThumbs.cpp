@@ -24,9 +24,10 @@
 
 namespace {
 
-QString Picture(const char *name)
+// Whole resource paths, so that the build's picture check finds each one.
+QString Picture(const char *path)
 {
-    return QStringLiteral(":/images/Resources/") + QLatin1String(name);
+    return QLatin1String(path);
 }
 
 QIcon PictureIcon(const QString &path)
@@ -71,13 +72,13 @@ QIcon ScanResultPageWdgt::GetItemIcon(const QString &name, quint8 flags, quint8 
     const int dot = name.indexOf(QLatin1Char('.'));
     const auto folderPicture = [&] {
         if (isDeleted)
-            return PictureIcon(Picture(thumb ? "img_ThumbFolderDeleted.png" : "img_FolderDeleted.png"));
-        return PictureIcon(Picture(thumb ? "img_ThumbFolder.png" : "img_Folder.png"));
+            return PictureIcon(Picture(thumb ? ":/images/Resources/img_ThumbFolderDeleted.png" : ":/images/Resources/img_FolderDeleted.png"));
+        return PictureIcon(Picture(thumb ? ":/images/Resources/img_ThumbFolder.png" : ":/images/Resources/img_Folder.png"));
     };
     const auto filePicture = [&] {
         if (isDeleted)
-            return PictureIcon(Picture(thumb ? "img_ThumbFileInfoDeleted.png" : "img_FileInfoDeleted.png"));
-        return PictureIcon(Picture(thumb ? "img_ThumbFile.png" : "img_File.png"));
+            return PictureIcon(Picture(thumb ? ":/images/Resources/img_ThumbFileInfoDeleted.png" : ":/images/Resources/img_FileInfoDeleted.png"));
+        return PictureIcon(Picture(thumb ? ":/images/Resources/img_ThumbFile.png" : ":/images/Resources/img_File.png"));
     };
     if (dot < 0) {
         if (track)
@@ -151,7 +152,7 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
         scaled.insert(icon.cacheKey(), copy);
         return copy;
     };
-    const QIcon fallback(QPixmap(Picture("img_File.png")).scaled(s, s, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    const QIcon fallback(QPixmap(Picture(":/images/Resources/img_File.png")).scaled(s, s, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     const quint32 mode = gApp.ResultViewMode;
     const auto takes = [&](const FoundEntry &e) {
         switch (mode) {

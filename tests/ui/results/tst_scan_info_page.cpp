@@ -434,8 +434,9 @@ private slots:
         if (!freed)
             QCOMPARE(gApp.FoundEntryCount, found);
         QCOMPARE(back.count(), complete && reason == 1 ? 1 : 0);
-        QCOMPARE(page->isVisible(), !(complete && reason == 1));
+        // Back hides the page; the quit after a save closes it with the rest.
         const bool quit = complete && reason == 0;
+        QCOMPARE(page->isVisible(), !(complete && reason == 1) && !quit);
         QCOMPARE(gApp.MainWnd->QuitRequested, quit);
         if (quit)
             ForgetQuitRequest();
