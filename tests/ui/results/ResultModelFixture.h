@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
@@ -46,4 +47,22 @@ inline QTreeWidgetItem *AddLeftItem(QTreeWidget *tree, QTreeWidgetItem *parent, 
     item->setText(8, QString::number(FsFat));
     item->setCheckState(0, Qt::Unchecked);
     return item;
+}
+
+// One FAT volume as the program's only and selected drive, for pages that
+// read the scanned source's kind; released with the model.
+inline void UseFatVolumeDrive()
+{
+    FreeGlobalDriveList();
+    Drive *drive = NewDrive(1);
+    drive->Volume()->FileSysKind = FileSysFat;
+    drive->Volume()->FsCode = 2;
+    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+}
+
+inline void ReleaseFatVolumeDrive()
+{
+    ClearFoundModel();
+    gApp.SelectedDrive = nullptr;
+    FreeGlobalDriveList();
 }

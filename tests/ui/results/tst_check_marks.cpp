@@ -194,19 +194,13 @@ private slots:
     void initTestCase()
     {
         PrepareKitEnvironment();
-        FreeGlobalDriveList();
-        Drive *drive = NewDrive(1);
-        drive->Volume()->FileSysKind = FileSysFat;
-        drive->Volume()->FsCode = 2;
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        UseFatVolumeDrive();
     }
 
     void cleanupTestCase()
     {
         m_page.reset();
-        ClearFoundModel();
-        gApp.SelectedDrive = nullptr;
-        FreeGlobalDriveList();
+        ReleaseFatVolumeDrive();
         FinishKitEnvironment();
     }
 

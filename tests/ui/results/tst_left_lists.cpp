@@ -5,6 +5,7 @@
 // the page is in one of its states: one visible left tree, one checked list
 // button, the details action checked.
 #include "../kit/KitTestSupport.h"
+#include "ResultModelFixture.h"
 
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
@@ -117,19 +118,13 @@ private slots:
     void initTestCase()
     {
         PrepareKitEnvironment();
-        FreeGlobalDriveList();
-        Drive *drive = NewDrive(1);
-        drive->Volume()->FileSysKind = FileSysFat;
-        drive->Volume()->FsCode = 2;
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        UseFatVolumeDrive();
     }
 
     void cleanupTestCase()
     {
         m_page.reset();
-        ClearFoundModel();
-        gApp.SelectedDrive = nullptr;
-        FreeGlobalDriveList();
+        ReleaseFatVolumeDrive();
         FinishKitEnvironment();
     }
 

@@ -4,6 +4,7 @@
 // Stop on a real FAT deep scan, the temporary preview files, and Help with
 // and without a document. Dialogs are answered by their buttons' names.
 #include "../kit/KitTestSupport.h"
+#include "ResultModelFixture.h"
 #include "../main/ModalAnswer.h"
 #include "FakePlatform.h"
 #include "FatTestVolume.h"
@@ -164,9 +165,7 @@ private slots:
         m_page.reset();
         CancelPendingAnswers();
         ResetKitState();
-        ClearFoundModel();
-        gApp.SelectedDrive = nullptr;
-        FreeGlobalDriveList();
+        ReleaseFatVolumeDrive();
         gApp.ScanRunning = 0;
         gApp.ScanPaused = 0;
         gApp.ScanStopRequested = 0;

@@ -71,11 +71,7 @@ private slots:
     void initTestCase()
     {
         PrepareKitEnvironment();
-        FreeGlobalDriveList();
-        Drive *drive = NewDrive(1);
-        drive->Volume()->FileSysKind = FileSysFat;
-        drive->Volume()->FsCode = 2;
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        UseFatVolumeDrive();
         // A folder of its own stands for the temporary folder, so that
         // other programs' files do not change its listing.
         QVERIFY(m_temp.isValid());
@@ -87,9 +83,7 @@ private slots:
     void cleanupTestCase()
     {
         m_page.reset();
-        ClearFoundModel();
-        gApp.SelectedDrive = nullptr;
-        FreeGlobalDriveList();
+        ReleaseFatVolumeDrive();
         // No probe file was left anywhere.
         QCOMPARE(TempListing(), m_tempBefore);
         qputenv("TMPDIR", m_oldTemp);
