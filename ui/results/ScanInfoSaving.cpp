@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTreeWidget>
 
@@ -279,10 +278,7 @@ void ScanResultPageWdgt::LeaveAfterScanInfoSaved(unsigned int reason)
 {
     if (reason == 1) {
         CleanFoundLists();
-        QSettings geometryStore(QStringLiteral("Vorlith"), gApp.Product == ProductPhotoRecovery
-                                                               ? QStringLiteral("PhotoZozozudiGeometrySettings")
-                                                               : QStringLiteral("DataZozozudiGeometrySettings"));
-        geometryStore.setValue(QStringLiteral("geometry"), saveGeometry());
+        StoreGeometry();
         hide();
         gApp.BitLockerMode = 0;
         emit OnGoBack();

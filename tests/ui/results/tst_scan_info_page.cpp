@@ -21,6 +21,7 @@
 #include "saving/QSavingFilesThread.h"
 #include "saving/ScanInfoRecentList.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
+#include "ui/main/WindowFrame.h"
 #include "ui/results/ScanInfoSaving.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
@@ -434,6 +435,10 @@ private slots:
         if (!freed)
             QCOMPARE(gApp.FoundEntryCount, found);
         QCOMPARE(back.count(), complete && reason == 1 ? 1 : 0);
+        // Going back keeps the page's geometry in the program's settings.
+        const auto geometry = m_settings.Open(GeometryStoreLocation());
+        QCOMPARE(geometry->Value(QStringLiteral("geometry")).toByteArray(),
+                 complete && reason == 1 ? page->saveGeometry() : QByteArray());
         // Back hides the page; the quit after a save closes it with the rest.
         const bool quit = complete && reason == 0;
         QCOMPARE(page->isVisible(), !(complete && reason == 1) && !quit);
