@@ -75,21 +75,7 @@ QStringList AnswerDialogs(const QStringList &answers, const std::function<void()
 // A record linked into the model by hand.
 void AddRecord(quint32 id, quint32 parentId)
 {
-    auto *e = new FoundEntry();
-    e->id = id;
-    e->parentId = parentId;
-    e->attributes = kAttrFile;
-    e->fsKind = 2;
-    e->name = NewNameBuffer(u"entry.bin");
-    if (!gApp.FoundListHead) {
-        gApp.FoundListHead = gApp.FoundListTail = e;
-    } else {
-        gApp.FoundListTail->next = e;
-        e->prev = gApp.FoundListTail;
-        gApp.FoundListTail = e;
-    }
-    gApp.FoundIdIndex.insert(id, e);
-    gApp.FoundChildrenIndex.insert(parentId, e);
+    AddModelEntry(id, parentId, kAttrFile, QStringLiteral("entry.bin"));
     ++gApp.FoundEntryCount;
 }
 
