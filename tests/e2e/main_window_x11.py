@@ -78,16 +78,23 @@ def main():
         if (menu[4], menu[5]) != expected:
             fail("option menu at (%d, %d), expected (%d, %d)" % (menu[4], menu[5], expected[0], expected[1]))
         os.makedirs(os.path.dirname(picture), exist_ok=True)
-        subprocess.run(["import", "-window", "root", picture], check=True)
-        print("picture of the screen kept at " + picture, flush=True)
         # The theme paints the page area and the option menu: neither is
-        # left black where the translucent window shows nothing.
+        # left black where the translucent window shows nothing. A busy
+        # machine may show the windows a moment before their first paint,
+        # so the picture is taken again for up to ten seconds.
         spots = {"page area": (window[4] + width * 3 // 4, window[5] + height // 2),
                  "option menu": (menu[4] + 4, menu[5] + menu_height // 2)}
-        for name, (x, y) in spots.items():
-            colour = pixel(picture, x, y)
-            if sum(colour) < 30:
-                fail("the %s is black at (%d, %d): %s" % (name, x, y, colour))
+        end = time.monotonic() + 10
+        while True:
+            subprocess.run(["import", "-window", "root", picture], check=True)
+            black = [(name, x, y, pixel(picture, x, y)) for name, (x, y) in spots.items()
+                     if sum(pixel(picture, x, y)) < 30]
+            if not black or time.monotonic() > end:
+                break
+            time.sleep(0.5)
+        print("picture of the screen kept at " + picture, flush=True)
+        for name, x, y, colour in black:
+            fail("the %s is black at (%d, %d): %s" % (name, x, y, colour))
     finally:
         process.terminate()
         try:
