@@ -319,7 +319,7 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
                     node->inTree = 1;
             }
             m_allFolders.insert(node->firstCluster, node);
-            ntfs->RemnantRecords.insert(loc.id, loc);
+            ntfs->RemnantRecords.insert(quint32(loc.id), loc);
             continue;
         }
 
@@ -350,7 +350,7 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
             AddFoundFile(t, text.c_str());
         }
         if (read != NtfsRemnantRead::Dropped && loc.isFile && loc.recordNumber != kMftRootRecord)
-            ntfs->RemnantRecords.insert(loc.id, loc);
+            ntfs->RemnantRecords.insert(quint32(loc.id), loc);
     }
 }
 
