@@ -14,7 +14,9 @@
 // < 1 s) and the GUI timer's longest gap meanwhile. Last, 100,000 files are
 // marked deleted (three in each of 16,667 small folders, 50,000 in the big
 // folder) and the Deleted List button builds its list: the build's time
-// (target < 5 s) and the process's peak resident size.
+// (target < 5 s) and the process's peak resident size. Last, the whole result
+// is freed as leaving the page frees it: the time (target < 2 s), the GUI
+// timer's longest gap and the heap left.
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 #include "core/GlobalApp.h"
@@ -260,6 +262,25 @@ int main(int argc, char **argv)
     std::printf("deleted list of %u deleted files: %d folders in %.3f s (target < 5.0), %u files counted, "
                 "peak resident size %ld MB\n",
                 deletedFiles, deletedItems, deletedSeconds, page->m_Found[2].FileCount, usage.ru_maxrss / 1024);
+
+    // The result freed as leaving the page and the deep-scan switch free it,
+    // the wait dialog repainting meanwhile; the heap left beside the heap
+    // before the page's insertion.
+    const size_t beforeFree = HeapInUse();
+    const int freedEntries = gApp.FoundIdIndex.size();
+    longestGap = 0;
+    tick.restart();
+    gapTimer.start(10);
+    const auto freeStart = std::chrono::steady_clock::now();
+    page->CleanFoundLists();
+    const double freeSeconds = Seconds(freeStart);
+    gapTimer.stop();
+    malloc_trim(0);
+    const double mb = 1024.0 * 1024.0;
+    std::printf("freeing the result of %d entries: %.3f s (target < 2.0), longest GUI gap %lld ms, heap %.0f MB "
+                "before, %.0f MB after (%.0f MB before the page's insertion)\n",
+                freedEntries, freeSeconds, static_cast<long long>(longestGap), double(beforeFree) / mb,
+                double(HeapInUse()) / mb, double(before) / mb);
     delete page;
     ClearFoundModel();
     return 0;
