@@ -625,6 +625,13 @@ void NTFileSys::CreateDirectoryTree()
             TreeVisited.insert(n->record, n->fsKind);
         }
     }
+    // Files found only in the root folder: no folder made the root's item,
+    // and the folder tree would stay empty.
+    if (gApp.FoundFileCount && !gApp.RootFolderItemCreated) {
+        if (gApp.FoundFolderCount == 0)
+            gApp.FoundFolderCount = 1;
+        EnsureRootFolderItem(*this);
+    }
     if (reportFolders)
         emit SetProgressValue((unsigned long)gApp.EntriesFoundCount);
 }
