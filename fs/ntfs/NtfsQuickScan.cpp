@@ -554,6 +554,10 @@ void NTFileSys::FinishScan(bool deep)
         CreateLostFolderChildren();
         if (!gApp.ScanStopRequested)
             CreateLostFolders();
+        // Files found only in the root folder: no folder made the root's
+        // folder-tree item, and the folder tree would stay empty.
+        if (!gApp.ScanStopRequested && gApp.FoundFileCount && !gApp.RootFolderItemCreated)
+            EnsureRootFolderItem(*this);
     }
     TreeVisited.clear();
     MissingParents.clear();
@@ -624,13 +628,6 @@ void NTFileSys::CreateDirectoryTree()
             queue.push_back({n->record, n->fsKind});
             TreeVisited.insert(n->record, n->fsKind);
         }
-    }
-    // Files found only in the root folder: no folder made the root's item,
-    // and the folder tree would stay empty.
-    if (gApp.FoundFileCount && !gApp.RootFolderItemCreated) {
-        if (gApp.FoundFolderCount == 0)
-            gApp.FoundFolderCount = 1;
-        EnsureRootFolderItem(*this);
     }
     if (reportFolders)
         emit SetProgressValue((unsigned long)gApp.EntriesFoundCount);
