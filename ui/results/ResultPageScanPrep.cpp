@@ -4,6 +4,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/kit/ResultViews.h"
@@ -15,6 +16,7 @@
 #include "ui/results/ScanRoads.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMutexLocker>
@@ -153,6 +155,7 @@ void ScanResultPageWdgt::ShowScanningLook()
     m_pDeepScanCaption->hide();
     m_pFindSpacer->hide();
     m_pSearchWidget->hide();
+    m_pRightTreeHeader->CheckBox()->hide();
 
     gApp.ScanPhase = 2;
     gApp.PhaseText = tr("Phase 1 of 1");
