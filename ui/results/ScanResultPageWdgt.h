@@ -571,6 +571,10 @@ public slots:
     void OnGenerateTicket();
     void OnAbout();
     void OnDetailsViewClicked();
+    // The top bar's Find button opens the search box in its place; the
+    // small button beside the box closes it again (FindPageSlots.cpp).
+    void OnFindExpand();
+    void OnFindReduce();
     void OnNormalList();
     void OnFileList();
     // The Deleted List button: restores the list, or starts its build
