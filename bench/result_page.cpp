@@ -30,6 +30,13 @@
 // as many items (the floor), with the ratio.
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
+//        result_page --ntfs [FOLDER [files folders size]]
+//        result_page --save [FOLDER [files folders]]
+// --ntfs and --save run the roads of ResultPageRoads.h over an image kept
+// in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
+// with the other arguments when missing; default in $TMPDIR or /tmp).
+#include "ResultPageRoads.h"
+
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
@@ -253,6 +260,13 @@ int main(int argc, char **argv)
     gApp.Product = ProductDataRecovery;
     ScrollBarStyleSheet composer;
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && (args[0] == QLatin1String("--ntfs") || args[0] == QLatin1String("--save"))) {
+        const QString folder = args.value(1);
+        const QStringList makeArgs = args.mid(2);
+        return args[0] == QLatin1String("--ntfs") ? roads::NtfsRoad(folder, makeArgs)
+                                                  : roads::SaveRoad(folder, makeArgs);
+    }
 
     // Headless.
     ClearFoundModel();

@@ -20,12 +20,14 @@
 #include "ui/results/SavingRunDialogs.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -161,8 +163,27 @@ void ScanResultPageWdgt::onSavingSetProgressMsg2(const QString &text)
 
 void ScanResultPageWdgt::onSavingSetProgressMsg3(const QString &text)
 {
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgMsg3->setPlainText(Elided(m_pSavingProgress->prgMsg3, text));
+    // Laying out the line costs far more than saving a small file: within
+    // 40 ms of the last one only the latest name is kept, and shown when
+    // the 40 ms are up.
+    constexpr qint64 kMinGapMs = 40;
+    m_PendingSavingMsg3 = text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_SavingMsg3Queued)
+        return;
+    const qint64 wait = m_SavingMsg3ShownAt + kMinGapMs - now;
+    const auto show = [this]() {
+        m_SavingMsg3Queued = false;
+        m_SavingMsg3ShownAt = QDateTime::currentMSecsSinceEpoch();
+        if (m_pSavingProgress)
+            m_pSavingProgress->prgMsg3->setPlainText(Elided(m_pSavingProgress->prgMsg3, m_PendingSavingMsg3));
+    };
+    if (wait <= 0 || wait > kMinGapMs) {
+        show();
+        return;
+    }
+    m_SavingMsg3Queued = true;
+    QTimer::singleShot(int(wait), this, show);
 }
 
 void ScanResultPageWdgt::onSavingSetProgressRange(unsigned long maximum)

@@ -325,6 +325,11 @@ public:
         QStringList failedFiles;
         QString stopReason;
     } m_SavingOutcome;
+    // The file name line of the progress dialog is drawn at most every
+    // 40 ms (a run reports each file); the latest name waits for its turn.
+    QString m_PendingSavingMsg3;
+    qint64 m_SavingMsg3ShownAt = 0;
+    bool m_SavingMsg3Queued = false;
     // The count of saved files with hash values for the hash row of the
     // outcome (the hash export's count; 0 while none is set).
     std::function<int()> HashCountForOutcome;
