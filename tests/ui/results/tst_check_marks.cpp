@@ -9,6 +9,7 @@
 // equal (sha256) to the file mcopy copied in.
 #include "../kit/KitTestSupport.h"
 #include "FatScanSupport.h"
+#include "FileBytes.h"
 #include "ResultModelFixture.h"
 #include "TestPaths.h"
 
@@ -22,7 +23,6 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStyle>
@@ -46,16 +46,6 @@ void ClickCheckBox(QTreeWidget *tree, QTreeWidgetItem *item)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
 }
 
-QByteArray Sha256(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result().toHex();
-}
-
 // Relative path -> sha256 of every file below `folder`.
 QMap<QString, QByteArray> FilesBelow(const QString &folder)
 {
@@ -63,7 +53,7 @@ QMap<QString, QByteArray> FilesBelow(const QString &folder)
     const QDir top(folder);
     for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = it.next();
-        files.insert(top.relativeFilePath(path), Sha256(path));
+        files.insert(top.relativeFilePath(path), FileSha256Hex(path));
     }
     return files;
 }
