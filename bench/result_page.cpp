@@ -337,9 +337,6 @@ int main(int argc, char **argv)
 
     // Marks on the listed big folder (every entry is checked).
     const quint32 bigId = 16 + folders * 20;
-    page->resize(1200, 800);
-    page->show();
-    QCoreApplication::processEvents();
     QTreeWidgetItem *bigItem = LookUpLeftItem(page->m_pNormalListTree, bigId);
     double firstRowMs = 0;
     double rowMs = 0;
@@ -429,6 +426,11 @@ int main(int argc, char **argv)
         bigItem->setSelected(true);
     }
     page->m_pRightTree->clear();
+    // Shown from here on, so that the views paint and scroll as on screen
+    // (the floor's view is shown as well).
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
     const ViewFigures icons = PageView(page, 1);
     const ViewFigures column = PageView(page, 2);
     page->m_pThumbList->clear();
@@ -436,6 +438,7 @@ int main(int argc, char **argv)
     gPageState.ColumnViewShown = 0;
     const ViewFigures iconsFloor = PlainListView(int(bigFiles), true);
     const ViewFigures columnFloor = PlainListView(int(bigFiles), false);
+    page->hide();
 
     // The deleted list of 100,000 deleted files.
     quint32 deletedFiles = 0;
