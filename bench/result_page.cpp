@@ -349,6 +349,24 @@ int main(int argc, char **argv)
         (i == 0 ? firstRowMs : rowMs) += Ms(start);
     }
     rowMs /= std::max(1, kRowClicks - 1);
+    // The steps a row click ends with, one by one.
+    const auto timed = [](auto step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return Ms(start);
+    };
+    QTreeWidgetItem *someRow = rows > 0 ? page->m_pRightTree->topLevelItem(rows / 2) : nullptr;
+    const double selectMs = timed([&] {
+        if (someRow) {
+            page->m_pRightTree->clearSelection();
+            someRow->setSelected(true);
+            page->m_pRightTree->setCurrentItem(someRow);
+        }
+    });
+    const double recountMs = timed([&] { page->RecountLeftChecks(); });
+    const double storeMs = timed([&] { page->StoreLeftCheckTextsWhenIdle(); });
+    const double statusMs = timed([&] { page->UpdateStatusLine(); });
+    const double headerMs = timed([&] { page->UpdateHeaderCheckState(); });
     // The floor: a plain loop that marks the folder's entries and sums them.
     const auto floorStart = std::chrono::steady_clock::now();
     qint64 floorBytes = 0;
@@ -483,6 +501,9 @@ int main(int argc, char **argv)
     std::printf("row click in the listing of %d rows: first %.1f ms (builds the id lookup), then %.1f ms "
                 "(target < 50)\n",
                 rows, firstRowMs, rowMs);
+    std::printf("  of which: selection %.1f ms, left recount %.1f ms, left records %.1f ms, status line %.1f ms, "
+                "header box state %.1f ms\n",
+                selectMs, recountMs, storeMs, statusMs, headerMs);
     std::printf("folder check handed down to %u files: %.3f s (target < 1.0), %lld bytes marked; plain loop %.3f s, "
                 "ratio %.1f\n",
                 bigFiles, handDownSeconds, static_cast<long long>(handDownBytes), floorSeconds,

@@ -427,6 +427,36 @@ private slots:
         QCOMPARE(m_page->m_Selection[0].MarkedFiles, 2);
     }
 
+    // The header box from the rows' states: all checked, none checked nor
+    // partly, otherwise partly; no rows keep the box as it was.
+    void headerBoxFollowsRows_data()
+    {
+        QTest::addColumn<QString>("rows"); // C checked, U unchecked, P partly
+        QTest::addColumn<int>("box");
+        QTest::newRow("no rows") << "" << int(Qt::Checked);
+        QTest::newRow("all checked") << "CCC" << int(Qt::Checked);
+        QTest::newRow("none checked") << "UUU" << int(Qt::Unchecked);
+        QTest::newRow("one unchecked last") << "CCU" << int(Qt::PartiallyChecked);
+        QTest::newRow("one checked last") << "UUC" << int(Qt::PartiallyChecked);
+        QTest::newRow("partly among unchecked") << "UPU" << int(Qt::PartiallyChecked);
+        QTest::newRow("partly last after checked") << "CCP" << int(Qt::PartiallyChecked);
+    }
+    void headerBoxFollowsRows()
+    {
+        QFETCH(QString, rows);
+        QFETCH(int, box);
+        QTreeWidget *tree = m_page->m_pRightTree;
+        tree->clear();
+        for (QChar c : rows) {
+            auto *row = new QTreeWidgetItem(tree, {QStringLiteral("row")});
+            row->setCheckState(0, c == 'C' ? Qt::Checked : c == 'P' ? Qt::PartiallyChecked : Qt::Unchecked);
+        }
+        QCheckBox *header = m_page->m_pRightTreeHeader->CheckBox();
+        header->setCheckState(Qt::Checked);
+        m_page->UpdateHeaderCheckState();
+        QCOMPARE(int(header->checkState()), box);
+    }
+
     // A damaged model that lists a folder under its own child: the hand-down
     // reaches each folder once and ends.
     void damagedModelEnds()
