@@ -14,7 +14,11 @@
 // < 1 s) and the GUI timer's longest gap meanwhile. Last, 100,000 files are
 // marked deleted (three in each of 16,667 small folders, 50,000 in the big
 // folder) and the Deleted List button builds its list: the build's time
-// (target < 5 s) and the process's peak resident size.
+// (target < 5 s) and the process's peak resident size. Then 100 Find Next
+// steps over the whole index with hits spread evenly: time per step
+// (target < 100 ms). Last, the whole result
+// is freed as leaving the page frees it: the time (target < 2 s), the GUI
+// timer's longest gap and the heap left.
 //
 // Marks and moves on the listed big folder: a row click (target < 50 ms), a
 // folder's check handed down to its 1,000,000 files (target < 1 s) beside a
@@ -38,6 +42,7 @@
 #include "ui/kit/ResultItems.h"
 #include "ui/results/LeftItemLookup.h"
 #include "ui/results/ResultPageState.h"
+#include "ui/results/FindFile.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QApplication>
@@ -486,6 +491,24 @@ int main(int argc, char **argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
+    // 100 Find Next steps in the folder tree for a text that every 10,000th
+    // id holds, so the hits lie evenly over the index; the right pane shows
+    // no view, so a step is the walk and the left item's selection.
+    gApp.ResultViewMode = 1;
+    gApp.DetailsViewActive = 0;
+    FindFile finder;
+    int findHits = 0;
+    double findLongest = 0;
+    const auto findStart = std::chrono::steady_clock::now();
+    finder.FindFirst(QStringLiteral("0000."));
+    for (int step = 0; step < 100 && finder.Found(); ++step) {
+        ++findHits;
+        const auto stepStart = std::chrono::steady_clock::now();
+        finder.FindNext(QStringLiteral("0000."));
+        findLongest = std::max(findLongest, Seconds(stepStart));
+    }
+    const double findSeconds = Seconds(findStart);
+
     std::printf("entries: %u (%u folders of 19 files, one folder of %u files)\n", entries, folders, bigFiles);
     std::printf("insertion: page %.3f s, headless %.3f s, ratio %.2f (target <= 1.5)\n", pageSeconds,
                 headlessSeconds, pageSeconds / headlessSeconds);
@@ -526,6 +549,28 @@ int main(int argc, char **argv)
     std::printf("deleted list of %u deleted files: %d folders in %.3f s (target < 5.0), %u files counted, "
                 "peak resident size %ld MB\n",
                 deletedFiles, deletedItems, deletedSeconds, page->m_Found[2].FileCount, usage.ru_maxrss / 1024);
+    std::printf("find: %d Find Next steps in %.3f s, %.2f ms per step, longest %.2f ms (target < 100 ms per "
+                "step)\n",
+                findHits, findSeconds, findHits ? findSeconds * 1e3 / (findHits + 1) : 0.0, findLongest * 1e3);
+
+    // The result freed as leaving the page and the deep-scan switch free it,
+    // the wait dialog repainting meanwhile; the heap left beside the heap
+    // before the page's insertion.
+    const size_t beforeFree = HeapInUse();
+    const int freedEntries = gApp.FoundIdIndex.size();
+    longestGap = 0;
+    tick.restart();
+    gapTimer.start(10);
+    const auto freeStart = std::chrono::steady_clock::now();
+    page->CleanFoundLists();
+    const double freeSeconds = Seconds(freeStart);
+    gapTimer.stop();
+    malloc_trim(0);
+    const double mb = 1024.0 * 1024.0;
+    std::printf("freeing the result of %d entries: %.3f s (target < 2.0), longest GUI gap %lld ms, heap %.0f MB "
+                "before, %.0f MB after (%.0f MB before the page's insertion)\n",
+                freedEntries, freeSeconds, static_cast<long long>(longestGap), double(beforeFree) / mb,
+                double(HeapInUse()) / mb, double(before) / mb);
     delete page;
     ClearFoundModel();
     return 0;

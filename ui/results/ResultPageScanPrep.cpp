@@ -125,6 +125,25 @@ void ScanResultPageWdgt::ClearResultViews()
 
 void ScanResultPageWdgt::InitScanView()
 {
+    ShowScanningLook();
+    for (QWidget *tree : std::initializer_list<QWidget *>{m_pNormalListTree, m_pFileListTree, m_pDeletedListTree,
+                                                           m_pTagListTree})
+        tree->hide();
+
+    if (gApp.Product == ProductDataRecovery) {
+        m_pExportFileListAction->setVisible(true);
+        m_pExportFileListAction->setEnabled(false);
+    } else if (gApp.Product == ProductPhotoRecovery) {
+        m_pExportFileListAction->setVisible(false);
+    }
+    if (gApp.Product == ProductDataRecovery || gApp.Product == ProductPhotoRecovery) {
+        m_pSaveScanAction->setVisible(true);
+        m_pSaveScanAction->setEnabled(false);
+    }
+}
+
+void ScanResultPageWdgt::ShowScanningLook()
+{
     ResetScanState();
     ClearResultViews();
     gPageState.ExtensionIconCache.clear();
@@ -161,9 +180,6 @@ void ScanResultPageWdgt::InitScanView()
     m_pTimeValue->setText(tr("Calculating..."));
 
     m_pLeftPaneFrame->show();
-    for (QWidget *tree : std::initializer_list<QWidget *>{m_pNormalListTree, m_pFileListTree, m_pDeletedListTree,
-                                                           m_pTagListTree})
-        tree->hide();
     for (QWidget *button : std::initializer_list<QWidget *>{m_pClassicListButton, m_pFileListButton,
                                                              m_pDeletedListButton, m_pTagListButton})
         button->show();
@@ -192,17 +208,6 @@ void ScanResultPageWdgt::InitScanView()
     m_pTimeValue->setFixedSize(S(240), S(30));
     m_pPhaseLabel->setFixedSize(S(300), S(20));
     m_pLookingInValue->clear();
-
-    if (gApp.Product == ProductDataRecovery) {
-        m_pExportFileListAction->setVisible(true);
-        m_pExportFileListAction->setEnabled(false);
-    } else if (gApp.Product == ProductPhotoRecovery) {
-        m_pExportFileListAction->setVisible(false);
-    }
-    if (gApp.Product == ProductDataRecovery || gApp.Product == ProductPhotoRecovery) {
-        m_pSaveScanAction->setVisible(true);
-        m_pSaveScanAction->setEnabled(false);
-    }
 }
 
 bool StartsInFolderTree(const Drive *drive, bool optical)
