@@ -415,7 +415,8 @@ int main(int argc, char **argv)
         if (!IsFolderEntry(*e))
             continue;
         int level = 0;
-        for (quint32 up = e->parentId; up > 5 && level < 100000; up = gApp.FoundParentIndex.value(up))
+        for (const FoundEntry *up = gApp.FoundIdIndex.value(e->parentId); up && up->id != up->parentId && level < 100000;
+             up = gApp.FoundIdIndex.value(up->parentId))
             ++level;
         if (level > deepestLevel) {
             deepestLevel = level;
