@@ -356,9 +356,6 @@ int main(int argc, char **argv)
 
     // Marks on the listed big folder (every entry is checked).
     const quint32 bigId = 16 + folders * 20;
-    page->resize(1200, 800);
-    page->show();
-    QCoreApplication::processEvents();
     QTreeWidgetItem *bigItem = LookUpLeftItem(page->m_pNormalListTree, bigId);
     double firstRowMs = 0;
     double rowMs = 0;
@@ -371,6 +368,24 @@ int main(int argc, char **argv)
         (i == 0 ? firstRowMs : rowMs) += Ms(start);
     }
     rowMs /= std::max(1, kRowClicks - 1);
+    // The steps a row click ends with, one by one.
+    const auto timed = [](auto step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return Ms(start);
+    };
+    QTreeWidgetItem *someRow = rows > 0 ? page->m_pRightTree->topLevelItem(rows / 2) : nullptr;
+    const double selectMs = timed([&] {
+        if (someRow) {
+            page->m_pRightTree->clearSelection();
+            someRow->setSelected(true);
+            page->m_pRightTree->setCurrentItem(someRow);
+        }
+    });
+    const double recountMs = timed([&] { page->RecountLeftChecks(); });
+    const double storeMs = timed([&] { page->StoreLeftCheckTextsWhenIdle(); });
+    const double statusMs = timed([&] { page->UpdateStatusLine(); });
+    const double headerMs = timed([&] { page->UpdateHeaderCheckState(); });
     // The floor: a plain loop that marks the folder's entries and sums them.
     const auto floorStart = std::chrono::steady_clock::now();
     qint64 floorBytes = 0;
@@ -414,7 +429,8 @@ int main(int argc, char **argv)
         if (!IsFolderEntry(*e))
             continue;
         int level = 0;
-        for (quint32 up = e->parentId; up > 5 && level < 100000; up = gApp.FoundParentIndex.value(up))
+        for (const FoundEntry *up = gApp.FoundIdIndex.value(e->parentId); up && up->id != up->parentId && level < 100000;
+             up = gApp.FoundIdIndex.value(up->parentId))
             ++level;
         if (level > deepestLevel) {
             deepestLevel = level;
@@ -448,6 +464,11 @@ int main(int argc, char **argv)
         bigItem->setSelected(true);
     }
     page->m_pRightTree->clear();
+    // Shown from here on, so that the views paint and scroll as on screen
+    // (the floor's view is shown as well).
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
     const ViewFigures icons = PageView(page, 1);
     const ViewFigures column = PageView(page, 2);
     page->m_pThumbList->clear();
@@ -455,6 +476,7 @@ int main(int argc, char **argv)
     gPageState.ColumnViewShown = 0;
     const ViewFigures iconsFloor = PlainListView(int(bigFiles), true);
     const ViewFigures columnFloor = PlainListView(int(bigFiles), false);
+    page->hide();
 
     // The deleted list of 100,000 deleted files.
     quint32 deletedFiles = 0;
@@ -517,6 +539,9 @@ int main(int argc, char **argv)
     std::printf("row click in the listing of %d rows: first %.1f ms (builds the id lookup), then %.1f ms "
                 "(target < 50)\n",
                 rows, firstRowMs, rowMs);
+    std::printf("  of which: selection %.1f ms, left recount %.1f ms, left records %.1f ms, status line %.1f ms, "
+                "header box state %.1f ms\n",
+                selectMs, recountMs, storeMs, statusMs, headerMs);
     std::printf("folder check handed down to %u files: %.3f s (target < 1.0), %lld bytes marked; plain loop %.3f s, "
                 "ratio %.1f\n",
                 bigFiles, handDownSeconds, static_cast<long long>(handDownBytes), floorSeconds,
