@@ -130,6 +130,16 @@ class TestFindInResults : public QObject
         return shown << messages;
     }
 
+    // One row per left list.
+    static void ListModes()
+    {
+        QTest::addColumn<quint32>("mode");
+        QTest::newRow("folder tree") << 1u;
+        QTest::newRow("file types") << 2u;
+        QTest::newRow("deleted list") << 3u;
+        QTest::newRow("tag list") << 4u;
+    }
+
     void SwitchList(quint32 mode)
     {
         MyOverrideButton *buttons[] = {m_page->m_pClassicListButton, m_page->m_pFileListButton,
@@ -228,11 +238,7 @@ private slots:
     // empties the box; a new Find starts over.
     void hitsOfEachList_data()
     {
-        QTest::addColumn<quint32>("mode");
-        QTest::newRow("folder tree") << 1u;
-        QTest::newRow("file types") << 2u;
-        QTest::newRow("deleted list") << 3u;
-        QTest::newRow("tag list") << 4u;
+        ListModes();
     }
     void hitsOfEachList()
     {
@@ -346,11 +352,7 @@ private slots:
     // check handling, sorting and recovery read; the dates are istat's.
     void rowsMatchPageRows_data()
     {
-        QTest::addColumn<quint32>("mode");
-        QTest::newRow("folder tree") << 1u;
-        QTest::newRow("file types") << 2u;
-        QTest::newRow("deleted list") << 3u;
-        QTest::newRow("tag list") << 4u;
+        ListModes();
     }
     void rowsMatchPageRows()
     {
