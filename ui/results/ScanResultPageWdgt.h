@@ -23,6 +23,7 @@
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ResultPageThreads.h"
+#include "ui/results/SavingRun.h"
 #include "ui/results/ScanRoads.h"
 
 #include <QHash>
@@ -41,7 +42,6 @@ class CustomHeader;
 class CustomSearchWidget;
 class FileMask;
 class FolderTreeItems;
-class HashRunProgress;
 class MacSplitter;
 class MyButton;
 class MyLeftTreeWidget;
@@ -672,7 +672,11 @@ public:
     bool OnSaveHashInHTMLWindow(const QString &root);
     QString m_strHashListPath;
     QString m_strHashListError;
-    HashRunProgress *m_pHashProgress = nullptr;
+    // At the end of a saving run with hash values: the hash list written
+    // (OnSaveHashInHTMLWindow under `root`) and the outcome's hash row told
+    // what became of it (the list's file, or why none was written).
+    void ApplyHashListOutcome(SavedHashRow &row, const QString &root, bool logOn);
+    QSavingProgress *m_pHashProgress = nullptr;
     bool m_bHashRunWired = false;
 
 protected:
