@@ -439,6 +439,71 @@ QVariant DetailsRowItem::HashCell(int column, int role) const
     return QStringLiteral("    --");
 }
 
+void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind,
+                    bool yearFirst)
+{
+    const int kind = KindCode(entry);
+    const bool folder = IsFolderEntry(entry);
+    row.setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+
+    const QString name = EntryName(entry);
+    row.setText(DetailsNameColumn, name);
+    if (!name.isEmpty())
+        row.setToolTip(DetailsNameColumn, name);
+    const QIcon icon = DetailsItemIcon(entry.attributes, entry.entryFlags);
+    if (!icon.isNull())
+        row.setIcon(DetailsNameColumn, icon);
+    row.setCheckState(DetailsNameColumn, CheckStateOfCode(spec.checkCode));
+    row.setForeground(DetailsNameColumn, NameColour());
+    // One size hint carries the row height (the tree's rows are uniform).
+    const int edge = int(22 * gApp.UiScale);
+    row.setSizeHint(DetailsNameColumn, QSize(edge, edge));
+
+    row.setText(DetailsTypeColumn, spec.kindPrefix + KindText(kind));
+    row.setText(DetailsIdColumn, QString::number(entry.id));
+    row.setText(DetailsParentIdColumn, QString::number(spec.listParent));
+    if (folder) {
+        row.setText(DetailsSizeColumn, QStringLiteral("--    "));
+        row.setText(DetailsByteCountColumn, QStringLiteral("0"));
+    } else {
+        row.setText(DetailsSizeColumn, SizeOfDriveText(qint64(entry.size)) + QStringLiteral("    "));
+        row.setText(DetailsByteCountColumn, QString::number(qint64(entry.size)));
+    }
+    row.setTextAlignment(DetailsSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    if (spec.dates) {
+        const EntryStamps stamps = EntryDates(entry, sourceKind, yearFirst);
+        if (stamps.created.filled) {
+            row.setText(DetailsCreatedColumn, stamps.created.text);
+            if (stamps.created.text != kNoTime || stamps.created.value.isValid())
+                row.setData(DetailsCreatedValueColumn, Qt::DisplayRole, stamps.created.value);
+        }
+        if (stamps.modified.filled) {
+            row.setText(DetailsModifiedColumn, stamps.modified.text);
+            if (stamps.modified.text != kNoTime || stamps.modified.value.isValid())
+                row.setData(DetailsModifiedValueColumn, Qt::DisplayRole, stamps.modified.value);
+        }
+    }
+    row.setText(DetailsRecordedCheckColumn, RecordedCheckTextOfCode(spec.checkCode));
+    row.setText(DetailsFsKindColumn, QString::number(entry.fsKind));
+    row.setText(DetailsRowKindColumn, QString::number(kind));
+    if (!folder && entry.tagValue >= 1 && entry.tagValue <= 8)
+        row.setIcon(DetailsTagColumn, TagIcon(entry.tagValue));
+
+    if (spec.hashes && !gApp.HashAlgorithmList.isEmpty()) {
+        const int first = DetailsTagColumn + 1;
+        const QStringList texts = HashTexts(entry);
+        if (!texts.isEmpty()) {
+            for (int i = 0; i < texts.size(); ++i) {
+                row.setText(first + i, texts.at(i));
+                row.setToolTip(first + i, texts.at(i));
+            }
+        } else {
+            for (int i = 0; i < gApp.HashAlgorithmList.size(); ++i)
+                row.setText(first + i, QStringLiteral("    --"));
+        }
+    }
+}
+
 int ListingProgressStep(int count)
 {
     return count >= 1024 ? 512 : count >= 512 ? 256 : 128;

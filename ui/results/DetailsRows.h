@@ -88,6 +88,11 @@ struct DetailsRowSpec
 // pixels, the theme's second colour for every column but the name.
 void ApplyDetailsTreeLook(QTreeWidget &tree);
 
+// Fills `row` (not yet in a tree, or already in one) from `entry`, every
+// cell written (for rows that are not DetailsRowItem).
+void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind,
+                    bool yearFirst);
+
 // The colour of a row's name in the current theme.
 QColor DetailsNameColour();
 

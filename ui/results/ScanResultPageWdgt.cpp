@@ -322,11 +322,6 @@ void ScanResultPageWdgt::OnMousePressed()
     RaiseVisibleTopWindows();
 }
 
-void ScanResultPageWdgt::OnDeepScan()
-{
-    ShowNotAvailableYet(this);
-}
-
 void ScanResultPageWdgt::OnGenerateTicket()
 {
     if (gApp.MainWnd)

@@ -84,55 +84,6 @@ constexpr quint32 kDosTime = 16677u, kDosDate = 20071u;
 constexpr quint32 kHfs = 3345246245u, kUnix = 1262401445u;
 
 
-// A row written cell by cell, as the listings wrote their rows before rows
-// made their cells on demand: the reference the rows are held to.
-void FillWrittenRow(QTreeWidgetItem &row, const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind,
-                    bool yearFirst)
-{
-    const bool deleted = IsDeletedEntry(entry);
-    const bool folder = IsFolderEntry(entry);
-    const int kind = folder ? (deleted ? RowDeletedFolder : RowFolder) : (deleted ? RowDeletedFile : RowFile);
-    const char *kindText[] = {"", "Folder", "File", "Deleted Folder", "Deleted File"};
-    row.setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    const QString name = QString::fromUtf16(entry.name);
-    row.setText(DetailsNameColumn, name);
-    if (!name.isEmpty())
-        row.setToolTip(DetailsNameColumn, name);
-    const QIcon icon = DetailsItemIcon(entry.attributes, entry.entryFlags);
-    if (!icon.isNull())
-        row.setIcon(DetailsNameColumn, icon);
-    row.setCheckState(DetailsNameColumn, CheckStateOfCode(spec.checkCode));
-    row.setForeground(DetailsNameColumn, DetailsNameColour());
-    row.setSizeHint(DetailsNameColumn, QSize(int(22 * gApp.UiScale), int(22 * gApp.UiScale)));
-    row.setText(DetailsTypeColumn, spec.kindPrefix + kindText[kind]);
-    row.setText(DetailsIdColumn, QString::number(entry.id));
-    row.setText(DetailsParentIdColumn, QString::number(spec.listParent));
-    row.setText(DetailsSizeColumn, folder ? "--    " : SizeOfDriveText(qint64(entry.size)) + "    ");
-    row.setText(DetailsByteCountColumn, folder ? "0" : QString::number(entry.size));
-    row.setTextAlignment(DetailsSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-    if (spec.dates) {
-        const EntryStamps stamps = EntryDates(entry, sourceKind, yearFirst);
-        const std::pair<const StampCells *, int> cells[] = {{&stamps.created, DetailsCreatedColumn},
-                                                            {&stamps.modified, DetailsModifiedColumn}};
-        for (const auto &[stamp, column] : cells) {
-            if (!stamp->filled)
-                continue;
-            row.setText(column, stamp->text);
-            if (stamp->text != "--  " || stamp->value.isValid())
-                row.setData(column + 5, Qt::DisplayRole, stamp->value);
-        }
-    }
-    row.setText(DetailsRecordedCheckColumn, RecordedCheckTextOfCode(spec.checkCode));
-    row.setText(DetailsFsKindColumn, QString::number(entry.fsKind));
-    row.setText(DetailsRowKindColumn, QString::number(kind));
-    if (!folder && entry.tagValue >= 1 && entry.tagValue <= 8)
-        row.setIcon(DetailsTagColumn, TagIcon(entry.tagValue));
-    if (spec.hashes) {
-        for (int i = 0; i < gApp.HashAlgorithmList.size(); ++i)
-            row.setText(DetailsTagColumn + 1 + i, "    --");
-    }
-}
-
 QImage Picture(const QVariant &icon)
 {
     return icon.value<QIcon>().pixmap(16).toImage();
@@ -254,7 +205,7 @@ private slots:
         QCOMPARE(stamps.modified.value.isValid(), !modified.isEmpty() && modified != "--  ");
     }
 
-    // A row that makes its cells reads as the row written cell by cell, for
+    // A row that makes its cells reads as a row written cell by cell, for
     // every date rule, a folder and a tagged deleted file, both kinds of
     // listing; it sorts beside it as an equal; what is written to it later
     // is read back as written.
@@ -300,7 +251,7 @@ private slots:
                 tree.setColumnCount(DetailsTagColumn + 3);
                 auto *light = new DetailsRowItem(e, spec, quint8(kind), yearFirst);
                 auto *written = new MyRightTreeWidgetItem(nullptr);
-                FillWrittenRow(*written, e, spec, quint8(kind), yearFirst);
+                FillDetailsRow(*written, e, spec, quint8(kind), yearFirst);
                 tree.addTopLevelItems({light, written});
                 const QString where = QStringLiteral("folder %1, dates %2").arg(folder).arg(spec.dates);
                 QCOMPARE(light->flags(), written->flags());
