@@ -156,9 +156,7 @@ void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
                     break;
             }
         }
-        auto *row = new MyRightTreeWidgetItem(nullptr);
-        FillDetailsRow(*row, *entry, listing.spec(*entry), sourceKind, yearFirst);
-        pending << row;
+        pending << new DetailsRowItem(*entry, listing.spec(*entry), sourceKind, yearFirst);
     }
     flush();
     m_pRightTree->setSortingEnabled(true);
