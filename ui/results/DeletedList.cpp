@@ -222,11 +222,10 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
             m_pNoTaggedItemsLabel->show();
         }
     }
-    // A fresh list starts fully marked.
-    if (found.FileCount != 0) {
-        StoreScanTotals();
-        UpdateStatusLine();
-    }
+    // A fresh list starts fully marked; an empty one leaves no marked
+    // totals of the last build behind.
+    StoreScanTotals();
+    UpdateStatusLine();
 }
 
 void ScanResultPageWdgt::ShowFirstDeletedListFolder()
@@ -361,6 +360,10 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
         }
     }
 
+    // Nothing qualifies now: the members of the last build leave the list
+    // all the same, or the recover command would still see them.
+    if (!cleared)
+        ClearListMarks(list);
     if (!ListedFolderKinds.isEmpty())
         MarkFolderTreePaths();
     bar->reset();
