@@ -14,7 +14,20 @@
 // < 1 s) and the GUI timer's longest gap meanwhile. Last, 100,000 files are
 // marked deleted (three in each of 16,667 small folders, 50,000 in the big
 // folder) and the Deleted List button builds its list: the build's time
-// (target < 5 s) and the process's peak resident size.
+// (target < 5 s) and the process's peak resident size. Then 100 Find Next
+// steps over the whole index with hits spread evenly: time per step
+// (target < 100 ms). Last, the whole result
+// is freed as leaving the page frees it: the time (target < 2 s), the GUI
+// timer's longest gap and the heap left.
+//
+// Marks and moves on the listed big folder: a row click (target < 50 ms), a
+// folder's check handed down to its 1,000,000 files (target < 1 s) beside a
+// plain loop over the same entries, the left box and the header box as
+// whole clicks (hand-down and listing again), revealing the deepest folder
+// and a double click on a row (targets < 100 ms). Then the folder as tiles
+// (icons view) and as a column listing: fill time, heap per item and a
+// scroll step, each beside a plain QListView over a QStandardItemModel of
+// as many items (the floor), with the ratio.
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 #include "core/GlobalApp.h"
@@ -24,9 +37,19 @@
 #include "ui/kit/FileMask.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/kit/CustomHeader.h"
+#include "ui/kit/ExtendedSmallMessageDlg.h"
+#include "ui/kit/ResultItems.h"
+#include "ui/results/LeftItemLookup.h"
+#include "ui/results/ResultPageState.h"
+#include "ui/results/FindFile.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QListView>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -36,11 +59,13 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -114,6 +139,104 @@ bool AllMarked()
             return false;
     }
     return true;
+}
+
+double Ms(std::chrono::steady_clock::time_point since)
+{
+    return Seconds(since) * 1000.0;
+}
+
+// A left-box click as the tree delivers it: the box changed, then the click.
+double ClickLeftBox(ScanResultPageWdgt *page, QTreeWidgetItem *item, Qt::CheckState state)
+{
+    item->setCheckState(0, state);
+    const auto start = std::chrono::steady_clock::now();
+    emit page->m_pNormalListTree->itemClicked(item, 0);
+    return Seconds(start);
+}
+
+// `count` rows through `view` scrolled a page at a time, each step painted:
+// milliseconds per step.
+double ScrollSteps(QAbstractItemView *view, int count)
+{
+    QScrollBar *bar = view->verticalScrollBar()->maximum() > 0 ? view->verticalScrollBar()
+                                                               : view->horizontalScrollBar();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        bar->setValue(bar->value() + std::max(1, bar->pageStep()));
+        view->viewport()->repaint();
+    }
+    return Ms(start) / count;
+}
+
+struct ViewFigures
+{
+    double fillSeconds = 0;
+    double bytesPerItem = 0;
+    double scrollMs = 0;
+    int items = 0;
+};
+
+// The floor: a plain QListView of `count` checkable items with one shared
+// icon, in the same mode and sizes as the page's view.
+ViewFigures PlainListView(int count, bool icons)
+{
+    ViewFigures f;
+    malloc_trim(0);
+    const size_t before = HeapInUse();
+    const auto start = std::chrono::steady_clock::now();
+    QListView view;
+    view.resize(900, 600);
+    QStandardItemModel model;
+    QPixmap picture(icons ? 62 : 16, icons ? 62 : 16);
+    picture.fill(Qt::gray);
+    const QIcon icon(picture);
+    view.setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    view.setIconSize(icons ? QSize(62, 62) : QSize(16, 16));
+    view.setGridSize(icons ? QSize(100, 90) : QSize(300, 22));
+    view.setWrapping(true);
+    view.setUniformItemSizes(true);
+    view.setMovement(QListView::Static);
+    view.setFlow(icons ? QListView::LeftToRight : QListView::TopToBottom);
+    QList<QStandardItem *> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto *item = new QStandardItem(icon, QStringLiteral("IMG_%1.JPG").arg(i));
+        item->setCheckable(true);
+        item->setCheckState(Qt::Checked);
+        items.append(item);
+    }
+    model.invisibleRootItem()->appendRows(items);
+    view.setModel(&model);
+    view.show();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    f.fillSeconds = Seconds(start);
+    f.items = model.rowCount();
+    f.bytesPerItem = double(HeapInUse() - before) / std::max(1, f.items);
+    f.scrollMs = ScrollSteps(&view, 20);
+    return f;
+}
+
+// The listed folder in the page's icons (view 1) or column (view 2) view.
+ViewFigures PageView(ScanResultPageWdgt *page, int view)
+{
+    ViewFigures f;
+    page->m_pThumbList->clear();
+    malloc_trim(0);
+    const size_t before = HeapInUse();
+    const auto start = std::chrono::steady_clock::now();
+    if (view == 1)
+        page->OnThumbViewClicked();
+    else
+        page->OnColumnViewClicked();
+    QCoreApplication::processEvents();
+    page->m_pThumbList->viewport()->repaint();
+    f.fillSeconds = Seconds(start);
+    f.items = page->m_pThumbList->count();
+    f.bytesPerItem = double(HeapInUse() - before) / std::max(1, f.items);
+    f.scrollMs = ScrollSteps(page->m_pThumbList, 20);
+    return f;
 }
 
 } // namespace
@@ -217,6 +340,108 @@ int main(int argc, char **argv)
     page->m_pRightTree->sortByColumn(4, Qt::AscendingOrder);
     const double sortSeconds = Seconds(sortStart);
 
+    // Marks on the listed big folder (every entry is checked).
+    const quint32 bigId = 16 + folders * 20;
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem *bigItem = LookUpLeftItem(page->m_pNormalListTree, bigId);
+    double firstRowMs = 0;
+    double rowMs = 0;
+    constexpr int kRowClicks = 6;
+    for (int i = 0; i < kRowClicks && rows > 0; ++i) {
+        QTreeWidgetItem *row = page->m_pRightTree->topLevelItem((rows / 2 + i * 997) % rows);
+        row->setCheckState(0, Qt::Unchecked);
+        const auto start = std::chrono::steady_clock::now();
+        emit page->m_pRightTree->itemClicked(row, 0);
+        (i == 0 ? firstRowMs : rowMs) += Ms(start);
+    }
+    rowMs /= std::max(1, kRowClicks - 1);
+    // The floor: a plain loop that marks the folder's entries and sums them.
+    const auto floorStart = std::chrono::steady_clock::now();
+    qint64 floorBytes = 0;
+    for (FoundEntry *e : gApp.FoundChildrenIndex.values(bigId)) {
+        e->treeMark = kMarkChecked;
+        floorBytes += qint64(e->size);
+    }
+    const double floorSeconds = Seconds(floorStart);
+    double handDownSeconds = -1;
+    double uncheckClickSeconds = -1;
+    double checkClickSeconds = -1;
+    double headerOnSeconds = -1;
+    double headerOffSeconds = -1;
+    qint64 handDownBytes = 0;
+    if (bigItem) {
+        bigItem->setCheckState(0, Qt::Unchecked);
+        page->ApplyLeftItemCheck(bigItem);
+        bigItem->setCheckState(0, Qt::Checked);
+        const auto start = std::chrono::steady_clock::now();
+        page->ApplyLeftItemCheck(bigItem);
+        page->RecountLeftChecks();
+        page->PublishSelectionTotals();
+        handDownSeconds = Seconds(start);
+        handDownBytes = page->m_Selection[0].MarkedBytes;
+        uncheckClickSeconds = ClickLeftBox(page, bigItem, Qt::Unchecked);
+        checkClickSeconds = ClickLeftBox(page, bigItem, Qt::Checked);
+        QCheckBox *box = page->m_pRightTreeHeader->CheckBox();
+        auto start2 = std::chrono::steady_clock::now();
+        box->click(); // off
+        headerOffSeconds = Seconds(start2);
+        start2 = std::chrono::steady_clock::now();
+        box->click(); // on
+        headerOnSeconds = Seconds(start2);
+    }
+
+    // Moving: reveal the deepest folder; a double click on a row of the big
+    // folder, until its answer is on screen.
+    quint32 deepest = 0;
+    int deepestLevel = -1;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (!IsFolderEntry(*e))
+            continue;
+        int level = 0;
+        for (quint32 up = e->parentId; up > 5 && level < 100000; up = gApp.FoundParentIndex.value(up))
+            ++level;
+        if (level > deepestLevel) {
+            deepestLevel = level;
+            deepest = e->id;
+        }
+    }
+    auto moveStart = std::chrono::steady_clock::now();
+    page->RevealLeftTreeItem(deepest);
+    const double revealMs = Ms(moveStart);
+    QTreeWidgetItem *revealed = page->m_pNormalListTree->currentItem();
+    double answerMs = -1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<ExtendedSmallMessageDlg *>(top) && top->isVisible()) {
+                if (answerMs < 0)
+                    answerMs = Ms(moveStart);
+                top->close();
+            }
+        }
+    });
+    closer.start(1);
+    moveStart = std::chrono::steady_clock::now();
+    if (rows > 0)
+        page->OpenFolderContents(page->m_pRightTree->topLevelItem(rows / 3), 0);
+    closer.stop();
+
+    // The big folder as tiles and as a column listing, beside the floor.
+    if (bigItem) {
+        page->m_pNormalListTree->clearSelection();
+        bigItem->setSelected(true);
+    }
+    page->m_pRightTree->clear();
+    const ViewFigures icons = PageView(page, 1);
+    const ViewFigures column = PageView(page, 2);
+    page->m_pThumbList->clear();
+    gPageState.ThumbViewShown = 0;
+    gPageState.ColumnViewShown = 0;
+    const ViewFigures iconsFloor = PlainListView(int(bigFiles), true);
+    const ViewFigures columnFloor = PlainListView(int(bigFiles), false);
+
     // The deleted list of 100,000 deleted files.
     quint32 deletedFiles = 0;
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
@@ -245,6 +470,24 @@ int main(int argc, char **argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
+    // 100 Find Next steps in the folder tree for a text that every 10,000th
+    // id holds, so the hits lie evenly over the index; the right pane shows
+    // no view, so a step is the walk and the left item's selection.
+    gApp.ResultViewMode = 1;
+    gApp.DetailsViewActive = 0;
+    FindFile finder;
+    int findHits = 0;
+    double findLongest = 0;
+    const auto findStart = std::chrono::steady_clock::now();
+    finder.FindFirst(QStringLiteral("0000."));
+    for (int step = 0; step < 100 && finder.Found(); ++step) {
+        ++findHits;
+        const auto stepStart = std::chrono::steady_clock::now();
+        finder.FindNext(QStringLiteral("0000."));
+        findLongest = std::max(findLongest, Seconds(stepStart));
+    }
+    const double findSeconds = Seconds(findStart);
+
     std::printf("entries: %u (%u folders of 19 files, one folder of %u files)\n", entries, folders, bigFiles);
     std::printf("insertion: page %.3f s, headless %.3f s, ratio %.2f (target <= 1.5)\n", pageSeconds,
                 headlessSeconds, pageSeconds / headlessSeconds);
@@ -257,9 +500,53 @@ int main(int argc, char **argv)
                 "(target <= 300), longest GUI gap %lld ms (target <= 200)\n",
                 rows, listSeconds, rows ? listSeconds * 1e6 / rows : 0.0, rowBytes, static_cast<long long>(listingGap));
     std::printf("sort of the listing by size: %.3f s (target < 1.0)\n", sortSeconds);
+    std::printf("row click in the listing of %d rows: first %.1f ms (builds the id lookup), then %.1f ms "
+                "(target < 50)\n",
+                rows, firstRowMs, rowMs);
+    std::printf("folder check handed down to %u files: %.3f s (target < 1.0), %lld bytes marked; plain loop %.3f s, "
+                "ratio %.1f\n",
+                bigFiles, handDownSeconds, static_cast<long long>(handDownBytes), floorSeconds,
+                floorSeconds > 0 ? handDownSeconds / floorSeconds : 0.0);
+    std::printf("left box as a whole click (hand-down, then the folder listed again): uncheck %.3f s, check %.3f s\n",
+                uncheckClickSeconds, checkClickSeconds);
+    std::printf("header box as a whole click: off %.3f s, on %.3f s\n", headerOffSeconds, headerOnSeconds);
+    std::printf("reveal the deepest folder (level %d, %s): %.1f ms (target < 100)\n", deepestLevel,
+                revealed && revealed->text(1).toUInt() == deepest ? "selected" : "NOT selected", revealMs);
+    std::printf("double click on a row of the big folder, until its answer shows: %.1f ms (target < 100)\n", answerMs);
+    for (const auto &[name, page_, floor] : {std::tuple{"icons", icons, iconsFloor}, std::tuple{"column", column, columnFloor}})
+        std::printf("%s view of the big folder: %d items in %.3f s, %.0f bytes per item, scroll step %.1f ms; "
+                    "plain QListView %d items in %.3f s, %.0f bytes per item, scroll step %.1f ms; ratio fill %.1f, "
+                    "memory %.1f, scroll %.1f\n",
+                    name, page_.items, page_.fillSeconds, page_.bytesPerItem, page_.scrollMs, floor.items,
+                    floor.fillSeconds, floor.bytesPerItem, floor.scrollMs,
+                    floor.fillSeconds > 0 ? page_.fillSeconds / floor.fillSeconds : 0.0,
+                    floor.bytesPerItem > 0 ? page_.bytesPerItem / floor.bytesPerItem : 0.0,
+                    floor.scrollMs > 0 ? page_.scrollMs / floor.scrollMs : 0.0);
     std::printf("deleted list of %u deleted files: %d folders in %.3f s (target < 5.0), %u files counted, "
                 "peak resident size %ld MB\n",
                 deletedFiles, deletedItems, deletedSeconds, page->m_Found[2].FileCount, usage.ru_maxrss / 1024);
+    std::printf("find: %d Find Next steps in %.3f s, %.2f ms per step, longest %.2f ms (target < 100 ms per "
+                "step)\n",
+                findHits, findSeconds, findHits ? findSeconds * 1e3 / (findHits + 1) : 0.0, findLongest * 1e3);
+
+    // The result freed as leaving the page and the deep-scan switch free it,
+    // the wait dialog repainting meanwhile; the heap left beside the heap
+    // before the page's insertion.
+    const size_t beforeFree = HeapInUse();
+    const int freedEntries = gApp.FoundIdIndex.size();
+    longestGap = 0;
+    tick.restart();
+    gapTimer.start(10);
+    const auto freeStart = std::chrono::steady_clock::now();
+    page->CleanFoundLists();
+    const double freeSeconds = Seconds(freeStart);
+    gapTimer.stop();
+    malloc_trim(0);
+    const double mb = 1024.0 * 1024.0;
+    std::printf("freeing the result of %d entries: %.3f s (target < 2.0), longest GUI gap %lld ms, heap %.0f MB "
+                "before, %.0f MB after (%.0f MB before the page's insertion)\n",
+                freedEntries, freeSeconds, static_cast<long long>(longestGap), double(beforeFree) / mb,
+                double(HeapInUse()) / mb, double(before) / mb);
     delete page;
     ClearFoundModel();
     return 0;

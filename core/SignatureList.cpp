@@ -221,8 +221,11 @@ bool GlobalApp::MatchSignatureTables(const quint8 *sector, qsizetype available,
         for (const FileHeaderRecord &record : HeaderOtherOffsetList) {
             // An empty signature would match every sector that nothing else
             // matched; like the empty ones at offset 0 it never matches.
-            if (record.signatureLength != 0
-                && SignatureAt(record, sector, available, qsizetype(record.signatureOffset)))
+            // The first byte decides for nearly every sector before the
+            // whole comparison is made.
+            const qsizetype at = qsizetype(record.signatureOffset);
+            if (record.signatureLength != 0 && at < available && sector[at] == record.signature[0]
+                && SignatureAt(record, sector, available, at))
                 AddCandidate(candidates, record.typeId);
         }
     }

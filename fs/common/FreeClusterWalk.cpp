@@ -7,6 +7,12 @@
 namespace {
 
 constexpr quint64 kWindowBytes = 8ull << 20;
+// A window is read piece by piece as its clusters are examined, so that
+// the bytes examined are still in the processor's cache; the read part
+// reaches at least this far past the cluster examined (an MFT record that
+// begins in its last sector is whole).
+constexpr quint64 kPieceBytes = 1ull << 20;
+constexpr quint64 kLookAheadBytes = 64ull << 10;
 
 } // namespace
 
@@ -23,6 +29,8 @@ FreeClusterWalk::FreeClusterWalk(Host &host, const Geometry &geometry)
     // sector at the most).
     m_blockBytes = quint32(qBound<quint64>(1, m_windowClusters / 8, m_geo.sectorBytes));
     m_windowClusters = qMin(m_windowClusters, span);
+    m_pieceClusters = qMax<quint64>(1, kPieceBytes / m_clusterBytes);
+    m_lookAheadClusters = (kLookAheadBytes + m_clusterBytes - 1) / m_clusterBytes;
     m_cluster = m_geo.firstCluster;
 }
 
@@ -55,12 +63,23 @@ const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available)
         const quint64 start = m_windowRead || cluster >= m_blockStart + m_windowClusters ? cluster : m_blockStart;
         m_windowStart = start;
         m_windowCount = qMin(m_windowClusters, m_geo.endCluster - start);
-        std::memset(m_window.data(), 0, size_t(m_windowCount * m_clusterBytes));
-        m_host.ReadClusters(start, m_windowCount, m_window.data());
+        m_readEnd = start;
         m_windowRead = true;
         ++m_windowReads;
     }
-    *available = (m_windowStart + m_windowCount - cluster) * m_clusterBytes;
+    const quint64 windowEnd = m_windowStart + m_windowCount;
+    const quint64 need = qMin(windowEnd, cluster + 1 + m_lookAheadClusters);
+    if (m_readEnd < need) {
+        // Clusters are examined in rising order: those passed over before
+        // this one are never looked at, so the piece starts here.
+        const quint64 first = qMax(m_readEnd, cluster);
+        const quint64 end = qMin(windowEnd, qMax(need, first + m_pieceClusters));
+        quint8 *at = m_window.data() + (first - m_windowStart) * m_clusterBytes;
+        std::memset(at, 0, size_t((end - first) * m_clusterBytes));
+        m_host.ReadClusters(first, end - first, at);
+        m_readEnd = end;
+    }
+    *available = (m_readEnd - cluster) * m_clusterBytes;
     return m_window.data() + (cluster - m_windowStart) * m_clusterBytes;
 }
 

@@ -6,7 +6,9 @@
 // the running cluster number carries over from sector to sector. The bytes
 // of a bitmap sector fall into blocks whose clusters fill one data window
 // (8 MiB, or one cluster when clusters are larger): a window is read only
-// when its block holds a free cluster, and a byte 0xFF (eight clusters in
+// when its block holds a free cluster (in pieces of 1 MiB as its clusters
+// are examined, which keeps them in the cache; pieces that only hold
+// clusters passed over are not read), and a byte 0xFF (eight clusters in
 // use) is passed over without a look at its bits. Every 64 x units blocks
 // is a check point (progress text, bad-sector and low-memory questions).
 //
@@ -64,7 +66,7 @@ public:
     quint32 BlockBytes() const { return m_blockBytes; }
     quint64 WindowClusters() const { return m_windowClusters; }
     quint64 Cluster() const { return m_cluster; }
-    // Windows read so far.
+    // Windows read so far (each in one piece or more).
     quint64 WindowReads() const { return m_windowReads; }
 
 private:
@@ -84,6 +86,9 @@ private:
     bool m_windowRead = false;
     quint64 m_windowStart = 0;
     quint64 m_windowCount = 0;
+    quint64 m_readEnd = 0;       // the window is read up to this cluster
+    quint64 m_pieceClusters = 1;
+    quint64 m_lookAheadClusters = 1;
     quint64 m_windowReads = 0;
     bool m_over = false;
 };

@@ -70,3 +70,13 @@ bool ReaderDispatch::Identify(RawFileSys *engine, const Source &source, QMutex &
         gApp.RawFileExt = d->DetailText();
     return true;
 }
+
+bool ReaderDispatch::MayIdentify(const quint8 *sector, quint32 sectorBytes, bool removable)
+{
+    if (removable)
+        return true;
+    if (!sector)
+        return false;
+    thread_local std::vector<quint16> candidates;
+    return gApp.MatchSignatureTables(sector, qsizetype(sectorBytes), candidates);
+}

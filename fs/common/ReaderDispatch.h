@@ -44,6 +44,11 @@ public:
     bool Identify(RawFileSys *engine, const Source &source, QMutex &identifyMutex, const quint8 *sector,
                   quint32 sectorBytes, char16_t *extension, const void *mode, FoundEntry *entry,
                   quint64 absoluteSector, bool recordVideoAtoms, quint8 *found);
+    // False when Identify would surely find nothing in `sector`: no
+    // signature of the list lies in it and the source is not removable
+    // (where a sector that matches nothing may still hold a movie atom to
+    // note). A cheap test for scans that look at every sector.
+    static bool MayIdentify(const quint8 *sector, quint32 sectorBytes, bool removable);
 
 private:
     RawReaderKind m_kind;

@@ -228,7 +228,8 @@ quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 
             ++s;
             continue;
         }
-        if (!gApp.SignatureSearchOn || StartsWithZeros(sector)) {
+        if (!gApp.SignatureSearchOn || StartsWithZeros(sector)
+            || !ReaderDispatch::MayIdentify(sector, sectorBytes, Removable != 0)) {
             ++s;
             continue;
         }

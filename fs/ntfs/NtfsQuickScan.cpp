@@ -554,6 +554,10 @@ void NTFileSys::FinishScan(bool deep)
         CreateLostFolderChildren();
         if (!gApp.ScanStopRequested)
             CreateLostFolders();
+        // Files found only in the root folder: no folder made the root's
+        // folder-tree item, and the folder tree would stay empty.
+        if (!gApp.ScanStopRequested && gApp.FoundFileCount && !gApp.RootFolderItemCreated)
+            EnsureRootFolderItem(*this);
     }
     TreeVisited.clear();
     MissingParents.clear();

@@ -20,6 +20,9 @@ ElidedLabel::~ElidedLabel() = default;
 void ElidedLabel::SetText(const QString &text)
 {
     m_fullText = text;
+    // The QLabel text stays empty: screen readers and other tools read the
+    // name from here.
+    setAccessibleName(text);
     update();
 }
 

@@ -16,6 +16,7 @@
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/results/DetailsRows.h"
+#include "ui/results/LeftItemLookup.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -230,7 +231,7 @@ void ScanResultPageWdgt::CheckedRightTreeWidgetItem(QTreeWidgetItem *item, int c
         QTreeWidget *left = CurrentLeftTree();
         const int kindFilter = mode == 2 ? -1 : item->text(DetailsFsKindColumn).toInt();
         if (left && folder) {
-            if (QTreeWidgetItem *match = FindLeftItem(left, item->text(DetailsIdColumn).toULongLong(), kindFilter)) {
+            if (QTreeWidgetItem *match = LookUpLeftItem(left, item->text(DetailsIdColumn).toULongLong(), kindFilter)) {
                 item->setText(kRowRecordColumn, RecordOf(state));
                 match->setCheckState(0, state);
                 ApplyLeftItemCheck(match);
@@ -238,7 +239,7 @@ void ScanResultPageWdgt::CheckedRightTreeWidgetItem(QTreeWidgetItem *item, int c
         } else if (left && file) {
             // The folder that holds the file follows its rows.
             if (QTreeWidgetItem *holder
-                = FindLeftItem(left, item->text(DetailsParentIdColumn).toULongLong(), kindFilter)) {
+                = LookUpLeftItem(left, item->text(DetailsParentIdColumn).toULongLong(), kindFilter)) {
                 bool other = false;
                 for (int i = 0, n = m_pRightTree->topLevelItemCount(); i < n && !other; ++i) {
                     const Qt::CheckState rowState = m_pRightTree->topLevelItem(i)->checkState(0);
@@ -308,7 +309,7 @@ void ScanResultPageWdgt::ApplyListItemCheck(QListWidgetItem *listItem)
         return;
     const Qt::CheckState state = item->checkState();
     if (item->IsFolder()) {
-        if (QTreeWidgetItem *own = FindLeftItem(left, item->GetEntryId())) {
+        if (QTreeWidgetItem *own = LookUpLeftItem(left, item->GetEntryId())) {
             own->setCheckState(0, state);
             item->LastCheckState = ListRecordOf(state);
             ApplyLeftItemCheck(own);
@@ -332,7 +333,7 @@ void ScanResultPageWdgt::ApplyListItemCheck(QListWidgetItem *listItem)
         ImageItem *first = list && list->count() > 0 ? dynamic_cast<ImageItem *>(list->item(0)) : nullptr;
         ImageItem *source = differing ? differing : first;
         if (source) {
-            if (QTreeWidgetItem *holder = FindLeftItem(left, source->GetParentId())) {
+            if (QTreeWidgetItem *holder = LookUpLeftItem(left, source->GetParentId())) {
                 const Qt::CheckState folderState = differing ? Qt::PartiallyChecked : state;
                 holder->setCheckState(0, folderState);
                 UpdateLinkListOnFolderCheck(holder->text(1).toUInt(), CodeOf(folderState), int(source->GetEntryKind()));
@@ -354,7 +355,7 @@ void ScanResultPageWdgt::OnHeaderCheckBoxClicked(bool checked)
         parentId = first->text(DetailsParentIdColumn).toULongLong();
         kind = first->text(DetailsFsKindColumn).toInt();
     }
-    QTreeWidgetItem *holder = FindLeftItem(left, parentId, gApp.ResultViewMode == 2 ? -1 : kind);
+    QTreeWidgetItem *holder = LookUpLeftItem(left, parentId, gApp.ResultViewMode == 2 ? -1 : kind);
     if (!holder)
         return;
     holder->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);

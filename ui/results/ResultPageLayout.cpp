@@ -255,6 +255,8 @@ void ScanResultPageWdgt::BuildTopBar()
     m_pFindButton = toolButton(new MyButton(this), "FindButton", 25, 25, tr("Find"),
                                ImageButtonStyle(QStringLiteral("FindButton")));
     m_pFindExpandButton = toolButton(new MyButton(this), "FindExpandButton", 12, 13, QString(), FindExpandStyle());
+    connect(m_pFindButton, &QPushButton::clicked, this, &ScanResultPageWdgt::OnFindExpand);
+    connect(m_pFindExpandButton, &QPushButton::clicked, this, &ScanResultPageWdgt::OnFindReduce);
 
     const std::unique_ptr<platform::SettingsStore> productKey
         = platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));

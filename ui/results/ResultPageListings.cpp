@@ -399,9 +399,12 @@ void ScanResultPageWdgt::FillDetailsForRoot()
     RunDetailsListing(listing);
     EndDetailsListing();
     // Every entry is marked when a scan ends: the box shows it whatever the
-    // rows say (setting it emits no click, so nothing else changes).
-    if (!listing.entries.isEmpty())
+    // rows say (setting it emits no click, so nothing else changes). From
+    // here on the header's box marks or clears the listed rows.
+    if (!listing.entries.isEmpty()) {
         m_pRightTreeHeader->CheckBox()->setCheckState(Qt::Checked);
+        m_pRightTreeHeader->CheckBox()->show();
+    }
 }
 
 void ScanResultPageWdgt::UpdateHeaderCheckState()

@@ -13,6 +13,7 @@
 #include "ui/results/CustomSearchWidget.h"
 #include "ui/results/DetailsRows.h"
 #include "ui/results/FolderTreeItems.h"
+#include "ui/results/LeftItemLookup.h"
 #include "ui/results/LeftListCopies.h"
 
 #include <QAction>
@@ -196,7 +197,7 @@ void ScanResultPageWdgt::SwitchRightView(int view)
     if (!tree)
         return;
     // The same view again keeps the pane while it shows a folder of this list.
-    if (current == view && FindLeftItem(tree, gPageState.RightPaneFolderId)) {
+    if (current == view && LookUpLeftItem(tree, gPageState.RightPaneFolderId)) {
         actions[view]->setChecked(true);
         return;
     }
@@ -263,7 +264,7 @@ void ScanResultPageWdgt::OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int)
         // The folder being listed stays the selection.
         item->setSelected(false);
         PutCheckBack(item);
-        if (QTreeWidgetItem *listed = FindLeftItem(CurrentLeftTree(), gPageState.RightPaneFolderId))
+        if (QTreeWidgetItem *listed = LookUpLeftItem(CurrentLeftTree(), gPageState.RightPaneFolderId))
             MakeSelection(listed->treeWidget(), listed);
         return;
     }
@@ -385,7 +386,7 @@ void ScanResultPageWdgt::OpenFolderContents(QTreeWidgetItem *row, int)
     if (!tree)
         return;
     tree->clearSelection();
-    QTreeWidgetItem *item = FindLeftItem(tree, id, fsKind);
+    QTreeWidgetItem *item = LookUpLeftItem(tree, id, fsKind);
     if (!item)
         return;
     item->setSelected(true);
@@ -408,7 +409,7 @@ void ScanResultPageWdgt::OpenFolderContentsInColumnView(QListWidgetItem *listIte
     if (!(tile->GetFlagMask() & kAttrFolder))
         return;
     QTreeWidget *tree = CurrentLeftTree();
-    QTreeWidgetItem *item = FindLeftItem(tree, tile->GetEntryId());
+    QTreeWidgetItem *item = LookUpLeftItem(tree, tile->GetEntryId());
     if (!item)
         return;
     const quint32 id = tile->GetEntryId();
@@ -424,7 +425,7 @@ void ScanResultPageWdgt::RevealLeftTreeItem(quint32 id)
     if (!tree)
         return;
     tree->clearSelection();
-    QTreeWidgetItem *item = FindLeftItem(tree, id);
+    QTreeWidgetItem *item = LookUpLeftItem(tree, id);
     if (!item)
         return;
     MakeSelection(tree, item);

@@ -4,6 +4,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/kit/ResultViews.h"
@@ -15,6 +16,7 @@
 #include "ui/results/ScanRoads.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMutexLocker>
@@ -123,6 +125,25 @@ void ScanResultPageWdgt::ClearResultViews()
 
 void ScanResultPageWdgt::InitScanView()
 {
+    ShowScanningLook();
+    for (QWidget *tree : std::initializer_list<QWidget *>{m_pNormalListTree, m_pFileListTree, m_pDeletedListTree,
+                                                           m_pTagListTree})
+        tree->hide();
+
+    if (gApp.Product == ProductDataRecovery) {
+        m_pExportFileListAction->setVisible(true);
+        m_pExportFileListAction->setEnabled(false);
+    } else if (gApp.Product == ProductPhotoRecovery) {
+        m_pExportFileListAction->setVisible(false);
+    }
+    if (gApp.Product == ProductDataRecovery || gApp.Product == ProductPhotoRecovery) {
+        m_pSaveScanAction->setVisible(true);
+        m_pSaveScanAction->setEnabled(false);
+    }
+}
+
+void ScanResultPageWdgt::ShowScanningLook()
+{
     ResetScanState();
     ClearResultViews();
     gPageState.ExtensionIconCache.clear();
@@ -134,6 +155,7 @@ void ScanResultPageWdgt::InitScanView()
     m_pDeepScanCaption->hide();
     m_pFindSpacer->hide();
     m_pSearchWidget->hide();
+    m_pRightTreeHeader->CheckBox()->hide();
 
     gApp.ScanPhase = 2;
     gApp.PhaseText = tr("Phase 1 of 1");
@@ -158,9 +180,6 @@ void ScanResultPageWdgt::InitScanView()
     m_pTimeValue->setText(tr("Calculating..."));
 
     m_pLeftPaneFrame->show();
-    for (QWidget *tree : std::initializer_list<QWidget *>{m_pNormalListTree, m_pFileListTree, m_pDeletedListTree,
-                                                           m_pTagListTree})
-        tree->hide();
     for (QWidget *button : std::initializer_list<QWidget *>{m_pClassicListButton, m_pFileListButton,
                                                              m_pDeletedListButton, m_pTagListButton})
         button->show();
@@ -189,17 +208,6 @@ void ScanResultPageWdgt::InitScanView()
     m_pTimeValue->setFixedSize(S(240), S(30));
     m_pPhaseLabel->setFixedSize(S(300), S(20));
     m_pLookingInValue->clear();
-
-    if (gApp.Product == ProductDataRecovery) {
-        m_pExportFileListAction->setVisible(true);
-        m_pExportFileListAction->setEnabled(false);
-    } else if (gApp.Product == ProductPhotoRecovery) {
-        m_pExportFileListAction->setVisible(false);
-    }
-    if (gApp.Product == ProductDataRecovery || gApp.Product == ProductPhotoRecovery) {
-        m_pSaveScanAction->setVisible(true);
-        m_pSaveScanAction->setEnabled(false);
-    }
 }
 
 bool StartsInFolderTree(const Drive *drive, bool optical)

@@ -66,7 +66,8 @@ QString RemovableDiskText(const DiskRecord *disk)
     return model.isEmpty() ? Tr("Untitled Disk") : model;
 }
 
-// "FAT32", "exFAT", ... for the filesystem field; empty for no engine.
+} // namespace
+
 QString TicketFileSystem(quint8 kind)
 {
     switch (kind) {
@@ -81,8 +82,6 @@ QString TicketFileSystem(quint8 kind)
     default: return QString();
     }
 }
-
-} // namespace
 
 void WriteTicketField(TicketField field, const QString &text)
 {
@@ -289,6 +288,30 @@ void ScanResultPageWdgt::StartDeepScan()
     const ScanRoad road = kind == FileSysFat && StartsInFolderTree(drive, false) ? ScanRoad::Signature
                                                                                  : ScanRoad::Deep;
     StartReader(kind, road, 1);
+}
+
+QString ScanResultPageWdgt::DeepSwitchSourceText(const Drive &drive)
+{
+    switch (drive.Kind) {
+    case 1: case 2: case 3: case 13: case 14: case 17: case 18: case 19:
+    case 24: case 25: case 26: case 27:
+        if (!drive.Record)
+            return QString();
+        {
+            // With parentheses, a lost volume too.
+            const QString source = VolumeText(*drive.Volume(), false);
+            WriteVolumeTicket(*drive.Volume(), source);
+            return source;
+        }
+    case 6: case 7: case 9:
+    case 10: {
+        const QString path = drive.Kind == 10 ? drive.GetDisplayName() : drive.GetImagePath();
+        WriteImageTicket(drive, path);
+        return FileNameOf(path);
+    }
+    default:
+        return QString();
+    }
 }
 
 void ScanResultPageWdgt::StartRawScan()

@@ -293,7 +293,7 @@ void ScanResultPageWdgt::LeaveAfterScanInfoSaved(unsigned int reason)
 
 // --- Releasing the result model ---------------------------------------------------------------
 
-void ScanResultPageWdgt::CleanFoundLists()
+void ScanResultPageWdgt::ResetResultAndEngines()
 {
     RaiseVisibleTopWindows();
     const quint64 entries = quint64(gApp.FoundIdIndex.size());
@@ -333,6 +333,16 @@ void ScanResultPageWdgt::CleanFoundLists()
         gApp.NtfsReader->ResetScanData();
     emit CleanListProgress((unsigned long)(walked + 5));
 
+    // What the lists and the recover flow derived from the result.
+    ListedEntryIds.clear();
+    ListedFolderKinds.clear();
+    ListedFolderIds.clear();
+    gApp.CheckedListIds.clear();
     gPageState.ExtensionIconCache.clear();
+}
+
+void ScanResultPageWdgt::CleanFoundLists()
+{
+    ResetResultAndEngines();
     emit CleanListFinished();
 }

@@ -316,11 +316,6 @@ void ScanResultPageWdgt::OnMousePressed()
     RaiseVisibleTopWindows();
 }
 
-void ScanResultPageWdgt::OnDeepScan()
-{
-    ShowNotAvailableYet(this);
-}
-
 void ScanResultPageWdgt::OnGenerateTicket()
 {
     if (gApp.MainWnd)

@@ -107,6 +107,9 @@ bool StartsInFolderTree(const Drive *drive, bool optical);
 // (GlobalApp::ScanWorkBlock); nothing happens without a record.
 void WriteTicketField(TicketField field, const QString &text);
 QString TicketFieldText(TicketField field);
+// The ticket's "filesystem" text of a FileSysKind ("FAT32", "NTFS", ...);
+// empty for a kind without a reader.
+QString TicketFileSystem(quint8 fileSysKind);
 
 // The file system a volume is read as: its FileSysKind, FAT for a volume the
 // system reports as RAW, 0 for a drive that is not a volume.
@@ -471,6 +474,12 @@ public:
     // Frees the whole result model (the wait dialog follows it) and resets
     // the readers.
     void CleanFoundLists();
+    // The same release with the wait dialog left open: the deep-scan switch
+    // closes it once the page shows its scanning look again.
+    void ResetResultAndEngines();
+    // The page back in its scanning look for a deep scan of the same source
+    // (the File Type tree shown, the details view, the find box closed).
+    void PrepareDeepScanView();
     // Called by m_ScanInfoThread on its own thread: the records of the
     // cursor entry, then the cursor moves on.
     bool WriteEntriesToScanFile(QIODevice &file);
@@ -598,6 +607,10 @@ public slots:
     void OnGenerateTicket();
     void OnAbout();
     void OnDetailsViewClicked();
+    // The top bar's Find button opens the search box in its place; the
+    // small button beside the box closes it again (FindPageSlots.cpp).
+    void OnFindExpand();
+    void OnFindReduce();
     void OnNormalList();
     void OnFileList();
     // The Deleted List button: restores the list, or starts its build
@@ -784,6 +797,12 @@ private:
     void LeaveAfterScanInfoSaved(unsigned int reason);
 
     void ShowScanSource(const QString &sourceText);
+    // The steps InitScanView and PrepareDeepScanView share: the per-scan
+    // state reset, the scan bar, the phase, the status texts and fonts.
+    void ShowScanningLook();
+    // The deep scan's source text (volume text or image file name) with
+    // its ticket fields; empty for other kinds.
+    QString DeepSwitchSourceText(const Drive &drive);
     void WriteVolumeTicket(const VolumeRecord &volume, const QString &sourceText);
     void WriteImageTicket(const Drive &drive, const QString &path);
     // Starts the reader of `fileSysKind` on `road`, or ends the start with

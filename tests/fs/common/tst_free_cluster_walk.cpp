@@ -64,7 +64,7 @@ void TstFreeClusterWalk::walk_data()
     QTest::addColumn<quint64>("fileAt");      // 0: no file
     QTest::addColumn<quint64>("fileClusters");
     QTest::addColumn<QList<quint64>>("expected"); // the first clusters examined
-    QTest::addColumn<int>("reads");
+    QTest::addColumn<int>("windows");       // data windows read (each in one piece or more)
 
     // Bit b of byte i is cluster 2 + 8i + b.
     QTest::newRow("full bitmap reads nothing") << 8u << QByteArray() << quint64(0) << quint64(0)
@@ -93,7 +93,7 @@ void TstFreeClusterWalk::walk()
     QFETCH(quint64, fileAt);
     QFETCH(quint64, fileClusters);
     QFETCH(QList<quint64>, expected);
-    QFETCH(int, reads);
+    QFETCH(int, windows);
 
     FakeHost host;
     host.clusterBytes = quint64(spc) * 512;
@@ -115,7 +115,8 @@ void TstFreeClusterWalk::walk()
     QVERIFY(walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
     QVERIFY(!host.badData);
     QCOMPARE(host.examined.mid(0, expected.size()), expected);
-    QCOMPARE(host.reads, reads);
+    QCOMPARE(int(walk.WindowReads()), windows);
+    QVERIFY(host.reads >= windows);
     QVERIFY(host.checkPoints >= 1);
     // The running cluster passed the whole sector.
     QCOMPARE(walk.Cluster(), quint64(2 + 8 * 512));

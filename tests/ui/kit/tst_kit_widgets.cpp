@@ -1113,6 +1113,8 @@ void TestKitWidgets::elidedLabel()
     label.SetText(text);
     label.resize(100, 20);
     label.show();
+    // Tools that read names (screen readers) get the whole text.
+    QCOMPARE(label.accessibleName(), text);
 
     QString shown = label.VisibleText();
     QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));

@@ -530,12 +530,16 @@ void TestSearchBox::badInput()
     }
     gApp.MainWnd = mainWindow;
 
-    // The real engine finds nothing yet and says nothing.
+    // The real engine without a result: nothing matches, the box is emptied.
     CustomSearchWidget real;
     real.Edit()->setText(QStringLiteral("abc"));
-    real.SearchNow();
-    real.OnFindNext();
-    QVERIFY(real.Edit()->text() == QStringLiteral("abc"));
+    {
+        DialogCloser closer;
+        real.SearchNow();
+        QCOMPARE(closer.seen.count, 1);
+        QCOMPARE(closer.seen.text, kNoMatch);
+    }
+    QVERIFY(real.Edit()->text().isEmpty());
 }
 
 void TestSearchBox::pictures()

@@ -1,17 +1,29 @@
 // The option menu's selection and hand-offs and the scan start: which scan a
 // chosen source gets, the fresh result page for every scan (the old one cut
-// off), the geometry stored, clicks and hand-offs while a slide runs, and
-// the menu's backgrounds.
+// off), the geometry stored, clicks and hand-offs while a slide runs, the
+// menu's backgrounds as drawn (pictures kept under <build>/screenshots/main),
+// and a saved scan of a real FAT32 volume opened through the hand-off.
 #include "MainTestSupport.h"
 
+#include "TestPaths.h"
 #include "disk/DriveRecords.h"
+#include "model/FoundModel.h"
+#include "saving/ThreadForSavingScanInfo.h"
+#include "tests/saving/SavingSupport.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/kit/OptionButtons.h"
+#include "ui/kit/ResultViews.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/results/ScanResultPageWdgt.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
 
 #include <QFrame>
 #include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 using Choice = MainWindow::ScanChoice;
 using Menu = CustomZozozudiOptionWidget;
@@ -30,6 +42,26 @@ std::unique_ptr<Drive, void (*)(Drive *)> MakeDrive(int kind, quint8 rawRegion =
         drive->Volume()->FileSysKind = fileSys;
     }
     return drive;
+}
+
+// Each channel within `tolerance` of `expected`.
+bool Near(QRgb pixel, const QColor &expected, int tolerance)
+{
+    return qAbs(qRed(pixel) - expected.red()) <= tolerance && qAbs(qGreen(pixel) - expected.green()) <= tolerance
+           && qAbs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+// The pixels of a widget's outermost ring of 2 pixels.
+QVector<QRgb> EdgePixels(const QImage &image)
+{
+    QVector<QRgb> out;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y : {0, 1, image.height() - 2, image.height() - 1})
+            out << image.pixel(x, y);
+    for (int y = 2; y < image.height() - 2; ++y)
+        for (int x : {0, 1, image.width() - 2, image.width() - 1})
+            out << image.pixel(x, y);
+    return out;
 }
 
 } // namespace
@@ -75,6 +107,10 @@ private slots:
     void backKeepsTheMarkedOption();
     void reshowByFlow();
     void resumePageHandsOff();
+    void optionMenuPictures_data();
+    void optionMenuPictures();
+    void resultStatePicture();
+    void savedScanThroughHandOff();
 };
 
 void TestOptionHandOffs::scanChoice_data()
@@ -323,6 +359,125 @@ void TestOptionHandOffs::resumePageHandsOff()
     QVERIFY(gApp.ScanResultPage != before);
     QCOMPARE(window->TargetPage, int(PageScanResult));
     QVERIFY(!window->OptionMenu->isVisible());
+}
+
+// The menu as drawn with an option selected, in every theme: the frame's
+// top row in the option's colour, the selected entry inside its boundary
+// frame (its edge differs from the same entry unselected).
+void TestOptionHandOffs::optionMenuPictures_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<bool>("tool");
+    QTest::addColumn<QString>("top");
+    QTest::newRow("Vibrant, Recover From") << int(ThemeVibrant) << false << "#5EB9B1";
+    QTest::newRow("Vibrant, forensic tool") << int(ThemeVibrant) << true << "#A59CD2";
+    QTest::newRow("Dark, Recover From") << int(ThemeDark) << false << "#212121";
+    QTest::newRow("Dark, forensic tool") << int(ThemeDark) << true << "#212121";
+    QTest::newRow("Light, Recover From") << int(ThemeLight) << false << "#F6F7F9";
+    QTest::newRow("Light, forensic tool") << int(ThemeLight) << true << "#F6F7F9";
+}
+
+void TestOptionHandOffs::optionMenuPictures()
+{
+    QFETCH(int, theme);
+    QFETCH(bool, tool);
+    QFETCH(QString, top);
+    gApp.Theme = quint8(theme);
+    MainWindow *window = Build();
+    Menu *menu = window->OptionMenu;
+    CustomOptionButton *entry = tool ? menu->m_pForensicTool : menu->m_pRecoverFrom;
+    entry->show();
+    const QImage plain = entry->grab().toImage();
+    tool ? menu->SelectOtherSelectedOption() : menu->SelectRecoverFromOption();
+    QVERIFY(entry->isChecked());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QImage picture = menu->grab().toImage();
+    static const char *const themes[] = {"", "light", "dark", "vibrant"};
+    KeepPicture(picture, QStringLiteral("option_menu_%1_%2")
+                             .arg(QLatin1String(themes[theme]), tool ? QStringLiteral("tool") : QStringLiteral("recover_from")));
+
+    const QRect frame(menu->OptionsFrame->mapTo(menu, QPoint(0, 0)), menu->OptionsFrame->size());
+    const QRgb topPixel = picture.pixel(frame.center().x(), frame.top() + 2);
+    QVERIFY2(Near(topPixel, QColor(top), 6), qPrintable(QColor(topPixel).name()));
+    const QImage selected = entry->grab().toImage();
+    QCOMPARE(selected.size(), plain.size());
+    QVERIFY(EdgePixels(selected) != EdgePixels(plain));
+}
+
+// The window in its scan-result state: the result page starts right under
+// the title bar, where the toolbar strip was.
+void TestOptionHandOffs::resultStatePicture()
+{
+    gApp.Theme = ThemeVibrant;
+    MainWindow *window = Build();
+    const auto drive = MakeDrive(16);
+    gApp.SelectedDrive = drive.get();
+    window->OptionMenu->GoScanResult();
+    ScanResultPageWdgt *page = gApp.ScanResultPage;
+    QVERIFY(page && page->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QImage picture = window->grab().toImage();
+    KeepPicture(picture, QStringLiteral("window_scan_result"));
+
+    const int titleBottom = window->TitleBar->mapTo(window, QPoint(0, window->TitleBar->height())).y();
+    const QPoint pageTop = page->mapTo(window, QPoint(0, 0));
+    QVERIFY(!window->ToolbarStrip->isVisible());
+    QCOMPARE(pageTop.y(), titleBottom);
+    // The row under the title bar is the page's own top row.
+    const QImage pageImage = page->grab().toImage();
+    const int x = page->width() / 2;
+    QCOMPARE(QColor(picture.pixel(pageTop.x() + x, titleBottom + 1)), QColor(pageImage.pixel(x, 1)));
+}
+
+// A saved scan of a real FAT32 volume opened through the hand-off: a fresh
+// result page lists what was saved, no option is checked and the menu stays
+// hidden until the page's Back.
+void TestOptionHandOffs::savedScanThroughHandOff()
+{
+    if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
+        || QStandardPaths::findExecutable("mcopy").isEmpty())
+        QSKIP("dosfstools and mtools are needed");
+    QTemporaryDir dir;
+    QProcess make;
+    make.start(QStringLiteral("bash"), {FixtureScript("make_fat.sh"), dir.path()});
+    QVERIFY2(make.waitForFinished(180000) && make.exitCode() == 0, make.readAllStandardError().constData());
+    const QString image = dir.filePath(QStringLiteral("save32.img"));
+    const QString saved = dir.filePath(QStringLiteral("scan.DAT"));
+    quint64 files = 0;
+    {
+        FoundTreeFeed feed;
+        QVERIFY(savetest::LoadFatImage(image, feed));
+        files = gApp.FoundFileCount;
+        QVERIFY(files > 5);
+        ThreadForSavingScanInfo writer;
+        QSignalSpy completed(&writer, &ThreadForSavingScanInfo::CompleteProcess);
+        writer.SetSaveParams(reinterpret_cast<const char16_t *>(saved.utf16()), 1, 3);
+        QVERIFY(writer.wait(60000));
+        QCOMPARE(completed.count(), 1);
+        ClearFoundModel();
+    }
+
+    MainWindow *window = Build();
+    window->OptionMenu->SelectRecoverFromOption();
+    window->OptionMenu->OpenSavedScan(saved);
+    ScanResultPageWdgt *page = gApp.ScanResultPage;
+    QVERIFY(page && page->isVisible());
+    QSignalSpy loaded(&page->m_ScanInfoThread, &QThread::finished);
+    QVERIFY(loaded.wait(60000) || page->m_ScanInfoThread.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(page->m_pBackButton->isEnabled(), 20000);
+    QCOMPARE(quint64(gApp.FoundFileCount), files);
+    QVERIFY(page->m_pNormalListTree->topLevelItemCount() + page->m_pFileListTree->topLevelItemCount() > 0);
+    QCOMPARE(window->TargetPage, int(PageScanResult));
+    QVERIFY(!window->OptionMenu->isVisible());
+    for (CustomOptionButton *option : window->OptionMenu->findChildren<CustomOptionButton *>())
+        QVERIFY2(!option->isChecked(), qPrintable(option->objectName()));
+
+    // A restored scan leaves without a question; the menu comes back.
+    page->OnBack();
+    QVERIFY(!page->isVisible());
+    QVERIFY(window->OptionMenu->isVisible());
+    QVERIFY(!gApp.FoundListHead);
+    FreeGlobalDriveList();
 }
 
 QTEST_MAIN(TestOptionHandOffs)

@@ -3,6 +3,7 @@
 // records, and a page that scanned a FAT image.
 #pragma once
 
+#include "FatScanSupport.h"
 #include "FatTestVolume.h"
 #include "TestPaths.h"
 
@@ -143,27 +144,3 @@ inline QList<DecodedFolder> Decode(const QJsonArray &dirs)
     return out;
 }
 
-
-// The page scans the FAT volume image at `image` with the FAT reader.
-inline void ScanFatImage(ScanResultPageWdgt &page, const QString &image)
-{
-    EnsureFatReader()->ResetScanData();
-    Drive *drive = SelectFatVolumeImage(image, 1, 0);
-    drive->Volume()->FileSysKind = FileSysFat;
-    drive->Volume()->FsCode = 2;
-    ClearFoundModel();
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    page.InitScanView();
-    QSignalSpy finished(&page.m_FatThread, &QThread::finished);
-    MessagesDuring([&] {
-        page.StartQuickScan();
-        (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
-    });
-}
-
-// The tools of make_fat.sh and the readers of the checks.
-inline bool HasFatTools()
-{
-    return !QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
-           && !QStandardPaths::findExecutable("mcopy").isEmpty() && !QStandardPaths::findExecutable("fls").isEmpty();
-}

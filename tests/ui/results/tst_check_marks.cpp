@@ -3,9 +3,14 @@
 // a row, a thumbnail tile, list switches. After every script the invariant
 // holds: each left item and each right row shows its entry's mark, and the
 // counters (kept, published and program-wide) equal the sizes and the count
-// of the files whose mark is checked, recomputed from the model.
+// of the files whose mark is checked, recomputed from the model. Last, the
+// same on a FAT32 volume made by mkfs.vfat and mcopy and scanned by the real
+// reader, then saved: the saved files are exactly the marked ones, each
+// equal (sha256) to the file mcopy copied in.
 #include "../kit/KitTestSupport.h"
+#include "FatScanSupport.h"
 #include "ResultModelFixture.h"
+#include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
@@ -17,8 +22,12 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QProcess>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTemporaryDir>
 #include <QTreeWidgetItemIterator>
 
 #include <memory>
@@ -37,6 +46,28 @@ void ClickCheckBox(QTreeWidget *tree, QTreeWidgetItem *item)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
 }
 
+QByteArray Sha256(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+// Relative path -> sha256 of every file below `folder`.
+QMap<QString, QByteArray> FilesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir top(folder);
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        files.insert(top.relativeFilePath(path), Sha256(path));
+    }
+    return files;
+}
+
 Qt::CheckState StateOfCode(quint8 code)
 {
     return code == kMarkChecked ? Qt::Checked : code == kMarkPartly ? Qt::PartiallyChecked : Qt::Unchecked;
@@ -50,6 +81,32 @@ class TestCheckMarks : public QObject
 
     std::unique_ptr<ScanResultPageWdgt> m_page;
     QHash<quint32, QTreeWidgetItem *> m_left;
+    QTemporaryDir m_dir;
+
+    // The path of a scanned entry below the volume's root ("" for the root).
+    static QString PathOf(const FoundEntry *e, quint32 rootId)
+    {
+        QStringList parts;
+        for (int depth = 0; e && e->id != rootId && depth < 64; ++depth) {
+            parts.prepend(QString::fromUtf16(e->name));
+            e = gApp.FoundIdIndex.value(e->parentId);
+        }
+        return parts.join(QLatin1Char('/'));
+    }
+
+    // "verb:path" with the path's entry id in place of the path.
+    QString ById(const QString &step, quint32 rootId) const
+    {
+        if (!step.contains(QLatin1Char(':')) || step.startsWith(QLatin1String("list:")))
+            return step;
+        const QString path = step.section(QLatin1Char(':'), 1);
+        quint32 id = path.isEmpty() ? rootId : 0;
+        for (FoundEntry *e = gApp.FoundListHead; e && !id; e = e->next) {
+            if (!IsDeletedEntry(*e) && PathOf(e, rootId) == path)
+                id = e->id;
+        }
+        return step.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':') + QString::number(id);
+    }
 
     QTreeWidgetItem *Row(quint32 id) const
     {
@@ -390,6 +447,78 @@ private slots:
         QCOMPARE(m_left[11]->checkState(0), Qt::Checked);
         QCOMPARE(gApp.CheckPropagationBusy.load(), quint8(0));
         QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(1200));
+    }
+
+    // A FAT32 volume scanned by the real reader through the page: a script
+    // of real clicks (top-level box off, a folder's box, rows, Space, a
+    // tile, the header box, list switch and back) with the invariant after
+    // each; the marked files are the script's; the saving thread saves
+    // exactly them, each equal to mcopy's original, and nothing else.
+    void fatVolumeMarkedAndSaved()
+    {
+        if (!HasFatTools() || QStandardPaths::findExecutable("mdel").isEmpty())
+            QSKIP("dosfstools, mtools or sleuthkit missing");
+        QVERIFY(m_dir.isValid());
+        QProcess make;
+        make.start("bash", {FixtureScript("make_fat_marks.sh"), m_dir.path()});
+        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        m_page.reset();
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->resize(1200, 800);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        ScanFatImage(*m_page, m_dir.filePath("marks32.img"));
+        QTreeWidget *left = m_page->m_pNormalListTree;
+        QVERIFY(QTest::qWaitFor([&] { return left->topLevelItemCount() > 0 && left->isVisible(); }, 20000));
+        QCOMPARE(gApp.ResultViewMode, 1u);
+        gApp.DetailsViewActive = 1;
+        // The header box is shown once the result is.
+        QVERIFY(m_page->m_pRightTreeHeader->CheckBox()->isVisible());
+        m_left.clear();
+        for (QTreeWidgetItemIterator it(left); *it; ++it)
+            m_left.insert((*it)->text(1).toUInt(), *it);
+        const quint32 rootId = left->topLevelItem(0)->text(1).toUInt();
+
+        const QStringList script = {"left:",         "left:Album/2019",           "open:Album/2020",
+                                    "row:Album/2020/p001.jpg", "row:Album/2020/p010.jpg", "space:Album/2020/p020.jpg",
+                                    "tile:Album/2020/p030.jpg", "open:Work/New", "header",
+                                    "row:Work/New/n003.doc",   "list:2",                  "list:1"};
+        for (const QString &step : script) {
+            Step(ById(step, rootId));
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("at step ") + step));
+            CheckInvariant();
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("after step ") + step));
+        }
+
+        // The script's files, from what mcopy copied in.
+        const QMap<QString, QByteArray> originals = FilesBelow(m_dir.filePath("src"));
+        QMap<QString, QByteArray> expected;
+        for (auto it = originals.cbegin(); it != originals.cend(); ++it) {
+            const QString &path = it.key();
+            if (path.startsWith("Album/2019/") || path == "Album/2020/p001.jpg" || path == "Album/2020/p010.jpg"
+                || path == "Album/2020/p020.jpg" || path == "Album/2020/p030.jpg"
+                || (path.startsWith("Work/New/") && path != "Work/New/n003.doc"))
+                expected.insert(path, it.value());
+        }
+        QCOMPARE(expected.size(), 30 + 40 + 40 + 4 + 34);
+        QStringList marked;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!IsFolderEntry(*e) && e->treeMark == kMarkChecked)
+                marked << PathOf(e, rootId);
+        }
+        marked.sort();
+        QCOMPARE(marked, expected.keys());
+
+        const QString dest = m_dir.filePath("saved");
+        QDir().mkpath(dest);
+        QSavingFilesThread saver;
+        saver.SetSavingParams(dest, 0, 0, 0, ScopeIncludeDeleted, nullptr, gApp.FoundListHead,
+                              quint32(m_page->m_Selection[0].MarkedFiles));
+        QVERIFY(QTest::qWaitFor([&saver] { return saver.isFinished(); }, 60000) && saver.wait(10000));
+        QCOMPARE(FilesBelow(dest + QStringLiteral("/#Root")), expected);
+        QCOMPARE(FilesBelow(dest).size(), expected.size());
     }
 };
 

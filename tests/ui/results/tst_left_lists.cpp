@@ -3,9 +3,15 @@
 // folders, double clicks on right rows, the busy guards, the copies of the
 // deleted and tag trees and the left trees' column width. After every step
 // the page is in one of its states: one visible left tree, one checked list
-// button, the details action checked.
+// button, the details action checked. The id lookup of the left trees
+// against a walk of the tree. Last, a FAT32 volume made by mkfs.vfat and
+// mcopy, scanned by the real reader: a script of list and view switches,
+// clicks, Space and double clicks, each followed by the page's state and the
+// listed folder's names against fls -r -p.
 #include "../kit/KitTestSupport.h"
+#include "FatScanSupport.h"
 #include "ResultModelFixture.h"
+#include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
@@ -14,9 +20,13 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/results/LeftItemLookup.h"
+#include "ui/results/ResultPageState.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QAction>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <functional>
@@ -84,6 +94,41 @@ QStringList MessagesDuring(const std::function<void()> &during)
     return texts;
 }
 
+// The first item of a pre-order walk whose column 1 is `id` and, unless
+// `kind` is negative, whose column 8 is `kind`.
+QTreeWidgetItem *WalkFor(QTreeWidget *tree, quint32 id, int kind)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(1) == QString::number(id) && (kind < 0 || (*it)->text(8) == QString::number(kind)))
+            return *it;
+    }
+    return nullptr;
+}
+
+// fls -r -p of a volume: folder path ("" for the root) -> the names of its
+// live entries, sorted.
+QHash<QString, QStringList> FlsChildren(const QString &image)
+{
+    QProcess fls;
+    fls.start("fls", {"-r", "-p", image});
+    fls.waitForFinished(60000);
+    QHash<QString, QStringList> children;
+    children.insert(QString(), {});
+    for (const QString &line : QString::fromUtf8(fls.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QString type = line.section(' ', 0, 0);
+        const QString path = line.section('\t', 1);
+        if (line.section('\t', 0, 0).contains('*') || type.startsWith('v') || type.startsWith('V')
+            || path.contains("(Volume Label Entry)") || path.section('/', -1).startsWith('$'))
+            continue;
+        children[path.section('/', 0, -2)] << path.section('/', -1);
+        if (type.startsWith('d'))
+            children.insert(path, children.value(path));
+    }
+    for (QStringList &names : children)
+        names.sort();
+    return children;
+}
+
 } // namespace
 
 class TestLeftLists : public QObject
@@ -91,6 +136,7 @@ class TestLeftLists : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScanResultPageWdgt> m_page;
+    QTemporaryDir m_dir;
     QTreeWidgetItem *m_root = nullptr;
     QTreeWidgetItem *m_docs = nullptr;
     QTreeWidgetItem *m_sub = nullptr;
@@ -319,6 +365,220 @@ private slots:
         m_root->setExpanded(true);
         m_docs->setExpanded(true);
         QVERIFY(m_page->m_pNormalListTree->columnWidth(0) > 200);
+    }
+
+    // The id lookup answers like a walk of the tree after every kind of
+    // change, and check marks or record texts cost no rebuild.
+    void leftItemLookup_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("rebuilds");
+        for (const char *change : {"check", "record", "caption"})
+            QTest::newRow(change) << change << false;
+        for (const char *change : {"new id", "new kind", "add child", "delete", "move", "clear", "sort"})
+            QTest::newRow(change) << change << true;
+    }
+    void leftItemLookup()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, rebuilds);
+        QTreeWidget *tree = m_page->m_pNormalListTree;
+        QTreeWidgetItem *twin = LeftItem(nullptr, m_root, 11, "Sub elsewhere"); // an id twice, another kind
+        twin->setText(8, "7");
+        LeftItemLookup *lookup = LeftItemLookup::Of(tree);
+        QCOMPARE(LeftItemLookup::Of(tree), lookup);
+        QCOMPARE(lookup->Find(11, 7), twin);
+        const int before = lookup->Rebuilds();
+        if (change == "check")
+            m_docs->setCheckState(0, Qt::Checked);
+        else if (change == "record")
+            m_docs->setText(5, "1");
+        else if (change == "caption")
+            m_docs->setText(0, "Docs (3)");
+        else if (change == "new id")
+            m_docs->setText(1, "77");
+        else if (change == "new kind")
+            m_sub->setText(8, "7");
+        else if (change == "add child")
+            LeftItem(nullptr, m_sub, 12, "Deeper");
+        else if (change == "delete")
+            delete m_docs; // Sub with it
+        else if (change == "move")
+            m_root->addChild(m_docs->takeChild(0));
+        else if (change == "clear")
+            tree->clear();
+        else if (change == "sort")
+            tree->sortItems(0, Qt::DescendingOrder);
+        for (quint32 id : {1u, 10u, 11u, 12u, 77u}) {
+            for (int kind : {-1, int(FsFat), 7})
+                QVERIFY2(lookup->Find(id, kind) == WalkFor(tree, id, kind),
+                         qPrintable(QStringLiteral("id %1 kind %2").arg(id).arg(kind)));
+        }
+        QCOMPARE(lookup->Rebuilds() > before, rebuilds);
+    }
+
+    // A FAT32 volume through the page: after each step of the script the
+    // page is in one of its twelve states and the right pane (rows or
+    // tiles) holds the live names fls -r -p gives for the listed folder.
+    void fatVolumeScript()
+    {
+        if (!HasFatTools())
+            QSKIP("dosfstools, mtools or sleuthkit missing");
+        QVERIFY(m_dir.isValid());
+        QProcess make;
+        make.start("bash", {FixtureScript("make_fat_marks.sh"), m_dir.path()});
+        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        const QString image = m_dir.filePath("marks32.img");
+        const QHash<QString, QStringList> fls = FlsChildren(image);
+        QVERIFY(fls.value("Album/2019").size() == 32);
+        m_page.reset();
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->resize(1200, 800);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        ScanFatImage(*m_page, image);
+        ScanResultPageWdgt &p = *m_page;
+        QVERIFY(QTest::qWaitFor([&] { return p.m_pNormalListTree->topLevelItemCount() > 0; }, 20000));
+        const quint32 rootId = p.m_pNormalListTree->topLevelItem(0)->text(1).toUInt();
+        // Paths of the live folders and files by id, from the model.
+        QHash<QString, quint32> ids;
+        QHash<quint32, QString> paths;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            // File Type groups and extensions are no folders of the volume.
+            if (IsDeletedEntry(*e) || e->typeState == 1 || e->typeState == 2)
+                continue;
+            QStringList parts;
+            const FoundEntry *up = e;
+            for (int depth = 0; up && up->id != rootId && depth < 64; ++depth) {
+                parts.prepend(QString::fromUtf16(up->name));
+                up = gApp.FoundIdIndex.value(up->parentId);
+            }
+            ids.insert(parts.join('/'), e->id);
+            paths.insert(e->id, parts.join('/'));
+        }
+        ids.insert(QString(), rootId);
+        paths.insert(rootId, QString());
+
+        // Step, then the listed folder's path ("-": the File Type list).
+        const QList<QPair<QString, QString>> script = {
+            {"open:Album", "Album"},
+            {"space:Work/Old", "Work/Old"},
+            {"open:Album", "Album"},
+            {"row:Album/2019", "Album/2019"},
+            {"row:Album/2019/y001.jpg", "Album/2019"},
+            {"view:1", "Album/2019"},
+            {"open:Work/New", "Work/New"},
+            {"view:2", "Work/New"},
+            {"open:Album", "Album"},
+            {"tile:Album/2020", "Album/2020"},
+            {"tile:Album/2020/p001.jpg", "Album/2020"},
+            {"view:0", "Album/2020"},
+            {"view:0", "Album/2020"},
+            {"list:2", "-"},
+            {"list:1", ""},
+        };
+        QTreeWidget *left = p.m_pNormalListTree;
+        for (const auto &[step, listed] : script) {
+            const QString verb = step.section(':', 0, 0);
+            const QString arg = step.section(':', 1);
+            QStringList said;
+            if (verb == "open" || verb == "space") {
+                QTreeWidgetItem *item = LookUpLeftItem(left, ids.value(arg));
+                QVERIFY2(item, qPrintable(step));
+                left->scrollToItem(item);
+                if (verb == "open") {
+                    const QRect rect = left->visualItemRect(item);
+                    QTest::mouseClick(left->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      rect.center() + QPoint(rect.width() / 4, 0));
+                } else {
+                    left->clearSelection();
+                    item->setSelected(true);
+                    left->setCurrentItem(item);
+                    left->setFocus();
+                    QTest::keyClick(left, Qt::Key_Space);
+                }
+            } else if (verb == "row") {
+                QTreeWidgetItem *row = nullptr;
+                for (int i = 0; i < p.m_pRightTree->topLevelItemCount() && !row; ++i) {
+                    if (p.m_pRightTree->topLevelItem(i)->text(DetailsIdColumn).toUInt() == ids.value(arg))
+                        row = p.m_pRightTree->topLevelItem(i);
+                }
+                QVERIFY2(row, qPrintable(step));
+                p.m_pRightTree->scrollToItem(row);
+                const QRect rect = p.m_pRightTree->visualItemRect(row);
+                // A double click: a click, then the second press.
+                const QPoint at(rect.left() + 60, rect.center().y());
+                said = MessagesDuring([&] {
+                    QTest::mouseClick(p.m_pRightTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                    QTest::mouseDClick(p.m_pRightTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                });
+            } else if (verb == "tile") {
+                ImageItem *tile = nullptr;
+                for (int i = 0; i < p.m_pThumbList->count() && !tile; ++i) {
+                    auto *item = dynamic_cast<ImageItem *>(p.m_pThumbList->item(i));
+                    if (item && item->GetEntryId() == ids.value(arg))
+                        tile = item;
+                }
+                QVERIFY2(tile, qPrintable(step));
+                p.m_pThumbList->scrollToItem(tile);
+                const QRect rect = p.m_pThumbList->visualItemRect(tile);
+                said = MessagesDuring([&] {
+                    QTest::mouseClick(p.m_pThumbList->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                    QTest::mouseDClick(p.m_pThumbList->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                });
+            } else if (verb == "view") {
+                QAction *actions[3] = {p.m_pDetailsViewAction, p.m_pIconsViewAction, p.m_pListViewAction};
+                actions[arg.toInt()]->trigger();
+            } else if (verb == "list") {
+                (arg == "2" ? p.m_pFileListButton : p.m_pClassicListButton)->click();
+            }
+            // A file answers that its preview is not there yet.
+            QCOMPARE(said, step.contains('.') ? QStringList{"Preview is not available yet."} : QStringList{});
+
+            // One of the twelve states.
+            const quint32 mode = gApp.ResultViewMode;
+            const int view = gApp.DetailsViewActive ? 0 : gPageState.ThumbViewShown ? 1 : 2;
+            const QList<QTreeWidget *> trees{p.m_pNormalListTree, p.m_pFileListTree, p.m_pDeletedListTree,
+                                             p.m_pTagListTree};
+            const QList<QAbstractButton *> buttons{p.m_pClassicListButton, p.m_pFileListButton,
+                                                   p.m_pDeletedListButton, p.m_pTagListButton};
+            const QList<QAction *> actions{p.m_pDetailsViewAction, p.m_pIconsViewAction, p.m_pListViewAction};
+            QCOMPARE(mode, listed == "-" ? 2u : 1u);
+            for (int i = 0; i < 4; ++i) {
+                QCOMPARE(trees[i]->isVisibleTo(&p), quint32(i + 1) == mode);
+                QCOMPARE(buttons[i]->isChecked(), quint32(i + 1) == mode);
+            }
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(actions[i]->isChecked(), i == view);
+            QCOMPARE(p.m_pRightTree->isVisibleTo(&p), view == 0);
+            QCOMPARE(p.m_pThumbList->isVisibleTo(&p), view != 0);
+            if (view != 0)
+                QCOMPARE(p.m_pThumbList->viewMode(), view == 1 ? QListView::IconMode : QListView::ListMode);
+            if (listed == "-")
+                continue;
+
+            // The listed folder and its live names.
+            QCOMPARE(paths.value(quint32(gPageState.RightPaneFolderId), "?"), listed);
+            QStringList names;
+            if (view == 0) {
+                for (int i = 0; i < p.m_pRightTree->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem *row = p.m_pRightTree->topLevelItem(i);
+                    if (!row->text(DetailsTypeColumn).trimmed().startsWith("Deleted"))
+                        names << row->text(0).trimmed();
+                }
+            } else {
+                for (int i = 0; i < p.m_pThumbList->count(); ++i) {
+                    auto *tile = dynamic_cast<ImageItem *>(p.m_pThumbList->item(i));
+                    if (tile && !(tile->m_Deleted & 1))
+                        names << tile->m_FullName;
+                }
+            }
+            names.sort();
+            QCOMPARE(names, fls.value(listed));
+            // A list switch lists its first folder without selecting it.
+            QTreeWidgetItem *current = LookUpLeftItem(left, gPageState.RightPaneFolderId);
+            QVERIFY2(current && (current->isSelected() || verb == "list"), qPrintable(step));
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // The result page's lifetime (built with AddressSanitizer): pages replaced
-// in a row, a page whose threads never ran, and pages destroyed while their
-// saving run or their FAT scan (waiting in a question) still runs.
+// in a row, a page whose threads never ran, pages destroyed while their
+// saving run or their FAT scan (waiting in a question) still runs, and a
+// quick result freed by the switch to a deep scan.
 #include "../kit/KitTestSupport.h"
 #include "TestPaths.h"
 
@@ -9,9 +10,12 @@
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
 #include "tests/saving/SavingSupport.h"
+#include "ui/kit/ResultViews.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -155,6 +159,48 @@ private slots:
         QVERIFY(sawStop);
         QCOMPARE(gApp.ScanRunning.load(), quint8(0));
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+    }
+
+    // A quick scan's result shown (the root's rows on the right), then the
+    // deep-scan switch: the freeing runs the event loop while the views
+    // still exist, the deep scan refills the model, and the page goes.
+    // AddressSanitizer stops the run at any use of a freed record.
+    void deepSwitchAfterQuickScan()
+    {
+        if (m_image.isEmpty())
+            QSKIP("needs the FAT image of destroyDuringSavingRun");
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && modal->objectName() != QLatin1String("CleanInfoDlg"))
+                modal->close();
+        });
+        answerer.start(10);
+        ClearFoundModel();
+        EnsureFatReader()->ResetScanData();
+        savetest::ImageDrive(m_image, 1, FileSysFat);
+        gApp.ScanCategoryFlags = {1, 1, 1, 1, 1, 1, 1, 1};
+        auto *page = new ScanResultPageWdgt;
+        page->InitScanView();
+        page->show();
+        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        page->StartQuickScan();
+        QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 120000));
+        QTest::qWait(100);
+        const int quickEntries = gApp.FoundIdIndex.size();
+        QVERIFY(quickEntries > 0);
+        page->FillDetailsForRoot();
+        QVERIFY(page->m_pRightTree->topLevelItemCount() > 0);
+
+        page->OnDeepScan();
+        QCOMPARE(int(gApp.DeepScanFlag), 1);
+        QVERIFY(QTest::qWaitFor([&] { return finished.count() == 2; }, 120000));
+        QTest::qWait(100);
+        QVERIFY(gApp.FoundIdIndex.size() > 0);
+        page->FillDetailsForRoot();
+        delete page;
+        ClearFoundModel();
+        QVERIFY(gApp.FoundIdIndex.isEmpty() && gApp.FoundListHead == nullptr);
     }
 };
 

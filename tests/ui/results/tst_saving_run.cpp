@@ -102,6 +102,17 @@ struct Watcher
     }
 };
 
+// The first found entry of that name, matched without case (FAT short
+// names come in capitals).
+const FoundEntry *EntryNamed(const char16_t *name)
+{
+    const QString wanted = QString::fromUtf16(name);
+    for (const FoundEntry *e : qAsConst(gApp.FoundIdIndex))
+        if (e && e->name && QString::fromUtf16(e->name).compare(wanted, Qt::CaseInsensitive) == 0)
+            return e;
+    return nullptr;
+}
+
 QStringList FilesBelow(const QString &folder)
 {
     QStringList files;
@@ -504,6 +515,7 @@ private slots:
             QVERIFY(!QFile::exists(savedAfter));
             QCOMPARE(watcher.messages.size(), 1);
             QVERIFY(watcher.messages[0].contains(QStringLiteral("Saving process aborted")));
+            QCOMPARE(m_page->m_Selection[0].MarkedFiles, 0);
         } else {
             QVERIFY(QFile::exists(savedBig));
             QVERIFY(QFileInfo(savedBig).size() < QFileInfo(big).size());
@@ -514,6 +526,13 @@ private slots:
                      qPrintable(watcher.messages[0]));
             // The partial file stays marked for a retry.
             QCOMPARE(m_page->m_Selection[0].MarkedFiles, 1);
+        }
+        // The file the run never reached was not saved, yet an abort ends
+        // the run's marks like a whole run: it is left unmarked.
+        if (answer != 0) {
+            const FoundEntry *after = EntryNamed(u"zafter.txt");
+            QVERIFY(after);
+            QCOMPARE(after->treeMark, kMarkUnchecked);
         }
         for (SaveMessageWdgt *panel : watcher.panels)
             panel->close();

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# A user's main road in the real program on a real X server, once per
+# image: start with fresh settings, "Everything", the image's volume tile,
+# Scan, mark all, Recover into an empty folder, close the window. The
+# program runs unmodified; the roaddriver plugin acts for the user. What it
+# saved is checked against tsk_recover and the originals; the image stays
+# unchanged.
+#
+# Usage: main_road.sh PROGRAM PLUGIN_DIR
+# Exits 77 (skipped) without root, loop devices or the outside tools.
+set -euo pipefail
+program=$1
+plugins=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export PATH="$PATH:/usr/sbin:/sbin"
+
+skip() { echo "SKIP: $1"; exit 77; }
+[ "$(id -u)" = 0 ] || skip "needs root to attach loop devices"
+[ -e /dev/loop-control ] || skip "no /dev/loop-control"
+for tool in xvfb-run losetup mkfs.vfat mcopy mkntfs ntfscp tsk_recover sha256sum python3; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
+
+work=$(mktemp -d /tmp/sx-main-road.XXXXXX)
+devices=()
+cleanup() {
+  local d
+  for d in "${devices[@]}"; do losetup -d "$d" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+bash "$here/../fixtures/make_main_road.sh" "$work"
+
+# road NAME LABEL: one program start over NAME.img, attached read-only.
+road() {
+  local name=$1 label=$2
+  local img=$work/$name.img run=$work/$name
+  mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  local before device status=0
+  before=$(sha256sum < "$img")
+  device=$(losetup --read-only --find --show "$img")
+  devices+=("$device")
+  echo "== $name: $img on $device"
+  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+    HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
+    XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
+    SX_ROAD_LABEL="$label" SX_ROAD_DEST="$run/dest" SX_ROAD_LOG="$run/steps.log" SX_ROAD_SHOT="$run/screen.png" \
+    SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/main_road_${name}_page.png" \
+    timeout -k 5 90 xvfb-run -a -s "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
+  cat "$run/steps.log" 2>/dev/null || true
+  if [ "$status" != 0 ]; then
+    echo "FAIL: $name: the program ended with $status"
+    grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
+    [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/main_road_$name.png" \
+      && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/main_road_$name.png"
+    exit 1
+  fi
+  grep -q "Data saved successfully" "$run/steps.log" || { echo "FAIL: $name: no \"Data saved successfully\""; exit 1; }
+  losetup -d "$device"
+  devices=()
+  [ "$(sha256sum < "$img")" = "$before" ] || { echo "FAIL: $name: the image changed"; exit 1; }
+  [ -d "$run/dest/#Root" ] || { echo "FAIL: $name: no #Root in the destination"; ls -R "$run/dest"; exit 1; }
+  tsk_recover -e "$img" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$work/$name.sums" "$run/tsk" "$run/dest/#Root"
+}
+
+[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != fat ] || road fat SXROADFAT
+[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != ntfs ] || road ntfs SXROADNTFS
+echo "PASS"

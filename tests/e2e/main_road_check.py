@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Compares what the program saved with The Sleuth Kit's copy and the
+originals.
+
+Usage: main_road_check.py SUMS TSK_DIR SAVED_ROOT
+  SUMS        "sha256  path" of every original in the image
+  TSK_DIR     tsk_recover -e's output for the image
+  SAVED_ROOT  the program's "#Root" folder in the destination
+
+Every saved file equals tsk_recover's file at its path and the original
+there; the two sets are equal except zero-length files, which tsk_recover
+does not write (those are compared with the originals only). Names are
+compared after the saving rule: each of its 31 characters, control
+characters too, becomes "-"."""
+import hashlib
+import os
+import sys
+
+REPLACED = set("`~!@#$%^&*()_+=|:;<>,?/{}'\"[]\\\ufffd")
+
+
+def saved_name(name):
+    out = "".join("-" if c in REPLACED or ord(c) < 0x20 or ord(c) == 0x7F else c for c in name)
+    return "-" * len(out) if out and set(out) == {"."} else out
+
+
+def saved_path(path):
+    return "/".join(saved_name(part) for part in path.split("/"))
+
+
+def files_under(root):
+    """relative path -> (size, sha256) of every file below root."""
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            full = os.path.join(folder, name)
+            with open(full, "rb") as f:
+                data = f.read()
+            found[os.path.relpath(full, root)] = (len(data), hashlib.sha256(data).hexdigest())
+    return found
+
+
+def main():
+    sums, tsk_dir, saved_root = sys.argv[1:4]
+    originals = {}
+    with open(sums, encoding="utf-8") as f:
+        for line in f:
+            digest, path = line.rstrip("\n").split("  ", 1)
+            originals[saved_path(path)] = digest
+    tsk = {saved_path(path): value for path, value in files_under(tsk_dir).items()}
+    saved = files_under(saved_root)
+    faults = []
+    nonempty = {path for path, (size, _) in saved.items() if size > 0}
+    for path in sorted(nonempty - set(tsk)):
+        faults.append("saved but not by tsk_recover: " + path)
+    for path in sorted(set(tsk) - set(saved)):
+        faults.append("not saved: " + path)
+    for path in sorted(set(tsk) & set(saved)):
+        if saved[path][1] != tsk[path][1]:
+            faults.append("differs from tsk_recover's copy: %s (%s, %s)" % (path, saved[path][1], tsk[path][1]))
+    for path, digest in sorted(originals.items()):
+        if path not in saved:
+            faults.append("original not saved: " + path)
+        elif saved[path][1] != digest:
+            faults.append("differs from the original: %s (%s, %s)" % (path, saved[path][1], digest))
+    for fault in faults:
+        print("FAIL: " + fault, flush=True)
+    print("%d files saved, %d by tsk_recover, %d originals; %d faults"
+          % (len(saved), len(tsk), len(originals), len(faults)), flush=True)
+    sys.exit(1 if faults else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,411 @@
+// Drives the unmodified main program through one recovery the way a user
+// does: "Everything", the volume tile of the attached image, Scan, every
+// file marked again from the folder tree's top item, Recover, Browse, the
+// folder picker answered, Save, and the window closed with No to every
+// question on the way out.
+//
+// Qt loads it as a generic plugin before the program's first window. It
+// works from timers, which also fire inside nested modal loops: each step
+// waits for its widget by object name or visible text (with a timeout), and
+// its action (QTest mouse and key events) is queued after the driver's own
+// wait, because a click may open a modal dialog that does not return until
+// the dialog closes. Windows count once they are exposed (no window manager
+// runs, so nothing is ever activated).
+//
+// Settings come from the environment:
+//   SX_ROAD_LABEL  the label the volume tile shows
+//   SX_ROAD_DEST   the empty folder to save into
+//   SX_ROAD_LOG    the step log
+//   SX_ROAD_SHOT   the screen picture kept when a step times out
+//   SX_ROAD_PAGE   the screen picture of the page after the scan (optional)
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QGenericPlugin>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+QString Env(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+// Shown to a user: visible and its window exposed on the screen.
+bool Shown(const QWidget *w)
+{
+    if (!w || !w->isVisible())
+        return false;
+    const QWindow *window = w->window()->windowHandle();
+    return window && window->isExposed();
+}
+
+template<typename T = QWidget>
+T *ByName(const QString &name, const QWidget *inside = nullptr)
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        T *typed = qobject_cast<T *>(w);
+        if (typed && w->objectName() == name && Shown(w) && (!inside || inside->isAncestorOf(w)))
+            return typed;
+    }
+    return nullptr;
+}
+
+QString Plain(QString text)
+{
+    return text.remove(QLatin1Char('&')).trimmed();
+}
+
+// An enabled button that shows `text`, inside `inside` when given.
+QAbstractButton *Button(const QString &text, const QWidget *inside = nullptr)
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (button && button->isEnabled() && Shown(button) && Plain(button->text()) == text
+            && (!inside || inside->isAncestorOf(button)))
+            return button;
+    }
+    return nullptr;
+}
+
+// A label whose text holds `text`; labels that paint their text
+// themselves (shortened to their width) give it as their accessible name.
+QLabel *LabelWith(const QString &text)
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *label = qobject_cast<QLabel *>(w);
+        if (label && Shown(label) && (label->text().contains(text) || label->accessibleName().contains(text)))
+            return label;
+    }
+    return nullptr;
+}
+
+template<typename T>
+T *AncestorOf(QWidget *w)
+{
+    for (QWidget *up = w ? w->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (T *typed = qobject_cast<T *>(up))
+            return typed;
+    }
+    return nullptr;
+}
+
+void Click(QWidget *w, QPoint at = QPoint())
+{
+    if (w)
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+}
+
+QFileDialog *Picker()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (dialog && Shown(dialog))
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Where a user clicks the check box of the tree's top item.
+QPoint CheckBoxOf(QTreeWidget *tree)
+{
+    const QModelIndex index = tree->model()->index(0, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.index = index;
+    option.widget = tree;
+    return tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
+}
+
+struct Step
+{
+    QString what;
+    int timeoutMs;
+    std::function<bool()> ready;
+    std::function<void()> act;
+    std::function<void()> nudge; // called every second while not ready
+};
+
+class RoadDriver : public QObject
+{
+public:
+    RoadDriver()
+    {
+        m_label = Env("SX_ROAD_LABEL");
+        m_dest = Env("SX_ROAD_DEST");
+        m_shot = Env("SX_ROAD_SHOT");
+        m_page = Env("SX_ROAD_PAGE");
+        m_log.setFileName(Env("SX_ROAD_LOG"));
+        m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        BuildSteps();
+        connect(&m_poll, &QTimer::timeout, this, &RoadDriver::Poll);
+        m_poll.start(50);
+        m_clock.start();
+        m_stepClock.start();
+        Log(QStringLiteral("driver loaded; volume \"%1\", destination %2").arg(m_label, m_dest));
+    }
+
+private:
+    void Log(const QString &line)
+    {
+        const QString text = QStringLiteral("[%1 ms] %2\n").arg(m_clock.elapsed(), 6).arg(line);
+        m_log.write(text.toUtf8());
+        m_log.flush();
+    }
+
+    void Fail(const QString &why)
+    {
+        Log(QStringLiteral("FAIL: ") + why);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                Log(QStringLiteral("  shown: %1 \"%2\" \"%3\" exposed=%4")
+                        .arg(QLatin1String(w->metaObject()->className()), w->objectName(), w->windowTitle())
+                        .arg(Shown(w)));
+        }
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            if (!m_shot.isEmpty() && screen->grabWindow(0).save(m_shot))
+                Log(QStringLiteral("screen kept at ") + m_shot);
+        }
+        m_log.close();
+        ::_exit(3);
+    }
+
+    void Poll()
+    {
+        if (m_actPending)
+            return;
+        if (m_index >= m_steps.size())
+            return;
+        const Step &step = m_steps[m_index];
+        if (step.ready()) {
+            Log(QStringLiteral("step %1 ready after %2 ms: %3").arg(m_index + 1).arg(m_stepClock.elapsed()).arg(step.what));
+            std::function<void()> act = step.act;
+            ++m_index;
+            m_stepClock.restart();
+            m_lastNudge = 0;
+            if (act) {
+                m_actPending = true;
+                QTimer::singleShot(0, this, [this, act]() {
+                    m_actPending = false;
+                    act();
+                });
+            }
+            return;
+        }
+        if (step.nudge && m_stepClock.elapsed() - m_lastNudge > 1000) {
+            m_lastNudge = m_stepClock.elapsed();
+            Log(QStringLiteral("  nudge: ") + step.what);
+            step.nudge();
+        }
+        if (m_stepClock.elapsed() > step.timeoutMs)
+            Fail(QStringLiteral("step %1 timed out after %2 ms: %3").arg(m_index + 1).arg(step.timeoutMs).arg(step.what));
+    }
+
+    void BuildSteps()
+    {
+        const int wait = 30000;
+        // 1. What to recover: everything.
+        m_steps.push_back({QStringLiteral("the \"Everything\" tile"), wait,
+                           []() { return ByName<QAbstractButton>(QStringLiteral("EverythingTile")) != nullptr; },
+                           []() {
+                               auto *tile = ByName<QAbstractButton>(QStringLiteral("EverythingTile"));
+                               if (tile && !tile->isChecked())
+                                   Click(tile);
+                           },
+                           {}});
+        m_steps.push_back({QStringLiteral("\"Everything\" chosen, \"Next\""), wait,
+                           []() {
+                               auto *tile = ByName<QAbstractButton>(QStringLiteral("EverythingTile"));
+                               return tile && tile->isChecked() && Button(QStringLiteral("Next"));
+                           },
+                           []() { Click(Button(QStringLiteral("Next"))); },
+                           {}});
+        // 2. Recover from: the image's volume tile, by the label it shows; deep scan off.
+        m_steps.push_back({QStringLiteral("the volume tile showing \"%1\"").arg(m_label), wait,
+                           [this]() { return AncestorOf<QAbstractButton>(LabelWith(m_label)) != nullptr; },
+                           [this]() { Click(AncestorOf<QAbstractButton>(LabelWith(m_label))); },
+                           {}});
+        m_steps.push_back({QStringLiteral("the tile chosen, deep scan off, \"Scan\""), wait,
+                           [this]() {
+                               auto *tile = AncestorOf<QAbstractButton>(LabelWith(m_label));
+                               auto *deep = ByName<QAbstractSlider>(QStringLiteral("DeepScanSwitch"));
+                               return tile && tile->isChecked() && Button(QStringLiteral("Scan"))
+                                      && (!deep || deep->value() == deep->minimum());
+                           },
+                           []() { Click(Button(QStringLiteral("Scan"))); },
+                           {}});
+        // 3. The scan ends with its summary; every file marked again from the top item.
+        m_steps.push_back({QStringLiteral("the scan's end (\"MsgInfoDlg\")"), 60000,
+                           []() {
+                               auto *dialog = ByName(QStringLiteral("MsgInfoDlg"));
+                               return dialog && Button(QStringLiteral("OK"), dialog);
+                           },
+                           []() { Click(Button(QStringLiteral("OK"), ByName(QStringLiteral("MsgInfoDlg")))); },
+                           {}});
+        const auto topItem = []() -> QTreeWidgetItem * {
+            auto *tree = ByName<QTreeWidget>(QStringLiteral("NormalListTree"));
+            return tree && tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+        };
+        const auto clickTop = []() {
+            auto *tree = ByName<QTreeWidget>(QStringLiteral("NormalListTree"));
+            if (tree)
+                Click(tree->viewport(), CheckBoxOf(tree));
+        };
+        // A source that starts in the File Type view: the folder tree is
+        // one click on "Classic List" away.
+        m_steps.push_back({QStringLiteral("the summary closed, the folder tree or \"Classic List\""), wait,
+                           []() {
+                               return !ByName(QStringLiteral("MsgInfoDlg"))
+                                      && (ByName(QStringLiteral("NormalListTree"))
+                                          || Button(QStringLiteral("Classic List")));
+                           },
+                           [this]() {
+                               if (!m_page.isEmpty() && QGuiApplication::primaryScreen()->grabWindow(0).save(m_page))
+                                   Log(QStringLiteral("the finished page kept at ") + m_page);
+                               for (QWidget *w : QApplication::allWidgets()) {
+                                   auto *tree = qobject_cast<QTreeWidget *>(w);
+                                   if (tree && tree->objectName().endsWith(QLatin1String("ListTree")))
+                                       Log(QStringLiteral("  %1: %2 top items, shown %3")
+                                               .arg(tree->objectName())
+                                               .arg(tree->topLevelItemCount())
+                                               .arg(Shown(tree)));
+                               }
+                               if (!ByName(QStringLiteral("NormalListTree")))
+                                   Click(Button(QStringLiteral("Classic List")));
+                           },
+                           {}});
+        // The status line tells when the page has taken a click in; a click
+        // that came while the page was busy is given again.
+        const auto marked = []() {
+            auto *status = ByName<QLabel>(QStringLiteral("StatusLineLabel"));
+            return status && status->text().startsWith(QLatin1String("Marked"));
+        };
+        const auto topIs = [topItem](Qt::CheckState state) {
+            QTreeWidgetItem *item = topItem();
+            return item && item->checkState(0) == state;
+        };
+        m_steps.push_back({QStringLiteral("the folder tree's top item, checked"), wait,
+                           [topIs, marked]() { return topIs(Qt::Checked) && marked(); }, clickTop, {}});
+        m_steps.push_back({QStringLiteral("the top item unchecked, nothing marked"), wait,
+                           [topIs, marked]() { return topIs(Qt::Unchecked) && !marked(); }, clickTop,
+                           [topIs, clickTop]() {
+                               if (topIs(Qt::Checked))
+                                   clickTop();
+                           }});
+        m_steps.push_back({QStringLiteral("the top item checked again, everything marked, \"Recover\""), wait,
+                           [topIs, marked]() { return topIs(Qt::Checked) && marked() && Button(QStringLiteral("Recover")); },
+                           []() { Click(Button(QStringLiteral("Recover"))); },
+                           [topIs, clickTop]() {
+                               if (topIs(Qt::Unchecked))
+                                   clickTop();
+                           }});
+        // 4. Recover, Browse, the picker answered, Save.
+        m_steps.push_back({QStringLiteral("the saving dialog's \"Browse...\""), wait,
+                           []() { return ByName<QAbstractButton>(QStringLiteral("BrowseButton"), ByName(QStringLiteral("SavingDlg"))); },
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("BrowseButton"), ByName(QStringLiteral("SavingDlg")))); },
+                           {}});
+        const auto typePath = [this]() {
+            QFileDialog *picker = Picker();
+            auto *edit = picker ? picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!edit)
+                return;
+            edit->clear();
+            QTest::keyClicks(edit, m_dest);
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        m_steps.push_back({QStringLiteral("the folder picker"), wait,
+                           []() {
+                               QFileDialog *picker = Picker();
+                               return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                           },
+                           typePath, {}});
+        m_steps.push_back({QStringLiteral("the destination taken, \"Save\""), wait,
+                           [this]() {
+                               auto *field = ByName<QLineEdit>(QStringLiteral("DestinationLineEdit"));
+                               return !Picker() && field && QDir::cleanPath(field->text()) == QDir::cleanPath(m_dest)
+                                      && Button(QStringLiteral("Save"), ByName(QStringLiteral("SavingDlg")));
+                           },
+                           []() { Click(Button(QStringLiteral("Save"), ByName(QStringLiteral("SavingDlg")))); },
+                           // The picker's completer may take the first Return.
+                           [typePath]() {
+                               if (Picker())
+                                   typePath();
+                           }});
+        m_steps.push_back({QStringLiteral("\"Data saved successfully\""), 60000,
+                           []() {
+                               QLabel *label = LabelWith(QStringLiteral("Data saved successfully"));
+                               return label && Button(QStringLiteral("OK"), label->window());
+                           },
+                           [this]() {
+                               QLabel *label = LabelWith(QStringLiteral("Data saved successfully"));
+                               Log(QStringLiteral("message: Data saved successfully"));
+                               Click(Button(QStringLiteral("OK"), label->window()));
+                           },
+                           {}});
+        // 5. The window closed; No to every question on the way out.
+        m_steps.push_back({QStringLiteral("the main window, to close"), wait,
+                           []() {
+                               return ByName(QStringLiteral("MainWin"))
+                                      && !LabelWith(QStringLiteral("Data saved successfully"));
+                           },
+                           []() { ByName(QStringLiteral("MainWin"))->close(); },
+                           {}});
+        m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {},
+                           []() {
+                               if (QAbstractButton *no = Button(QStringLiteral("No"))) {
+                                   QPointer<QAbstractButton> target(no);
+                                   QTimer::singleShot(0, [target]() { Click(target.data()); });
+                               }
+                           }});
+    }
+
+    QString m_label;
+    QString m_dest;
+    QString m_shot;
+    QString m_page;
+    QFile m_log;
+    QVector<Step> m_steps;
+    int m_index = 0;
+    bool m_actPending = false;
+    qint64 m_lastNudge = 0;
+    QTimer m_poll;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_stepClock;
+};
+
+} // namespace
+
+class RoadDriverPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "roaddriver.json")
+public:
+    QObject *create(const QString &key, const QString &) override
+    {
+        if (key.compare(QLatin1String("roaddriver"), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        return new RoadDriver;
+    }
+};
+
+#include "RoadDriver.moc"
