@@ -6,6 +6,9 @@
 #include "../kit/KitTestSupport.h"
 #include "FatTestVolume.h"
 
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "ui/results/ScanResultPageWdgt.h"
@@ -58,19 +61,27 @@ inline FoundEntry *EntryNamed(const QString &name)
     return nullptr;
 }
 
-// A shown page after a finished quick scan of the FAT volume image (its
-// closing notices closed, the details view on); null when the scan did
-// not finish in two minutes.
-inline std::unique_ptr<ScanResultPageWdgt> QuickScannedFatPage(const QString &image)
+// A shown page after a finished quick scan of the volume image of `kind`
+// (FileSysFat or FileSysNtfs) by its real reader (its closing notices
+// closed, the details view on); null when the scan did not finish in two
+// minutes.
+inline std::unique_ptr<ScanResultPageWdgt> QuickScannedPage(const QString &image, quint8 kind = FileSysFat)
 {
-    EnsureFatReader();
-    SelectFatVolumeImage(image, 1, 0);
+    if (kind == FileSysNtfs)
+        EnsureNtfsReader()->ResetScanData();
+    else
+        EnsureFatReader()->ResetScanData();
+    Drive *drive = SelectFatVolumeImage(image, 1, 0);
+    drive->Volume()->FileSysKind = kind;
+    drive->Volume()->FsCode = kind == FileSysNtfs ? 7 : 2;
     ClearFoundModel();
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     auto page = std::make_unique<ScanResultPageWdgt>();
     page->InitScanView();
     page->show();
-    QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+    QThread *thread = kind == FileSysNtfs ? static_cast<QThread *>(&page->m_NtfsThread)
+                                          : static_cast<QThread *>(&page->m_FatThread);
+    QSignalSpy finished(thread, &QThread::finished);
     page->StartQuickScan();
     if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000))
         return nullptr;

@@ -5,6 +5,8 @@
 // second build clears the marks of the first, the busy guards, and what an
 // empty list says (with or without the deep-scan question) by source.
 #include "LeftListTestSupport.h"
+#include "ListingOracle.h"
+#include "ProgramOutput.h"
 #include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
@@ -120,7 +122,7 @@ private slots:
         // (A short name loses its first letter when deleted: "_eport.doc".)
         QVERIFY2(m_deleted.contains(QStringLiteral("Docs/2019/Q1/_eport.doc")), qPrintable(listing));
 
-        m_page = QuickScannedFatPage(m_image);
+        m_page = QuickScannedPage(m_image);
         QVERIFY(m_page);
         QVERIFY(m_page->m_pNormalListTree->topLevelItemCount() > 0);
     }
@@ -362,6 +364,47 @@ private slots:
         expected.sort();
         saved.sort();
         QCOMPARE(saved, expected);
+    }
+
+    // An NTFS volume (mkntfs, files written and removed through ntfs-3g):
+    // the list holds exactly the folders leading to the files fls reports
+    // deleted, with their count and sizes.
+    void ntfsVolume()
+    {
+        m_page.reset();
+        ClearFoundModel();
+        const QString folder = m_dir.filePath(QStringLiteral("ntfs"));
+        QDir().mkpath(folder);
+        QProcess make;
+        make.start("bash", {FixtureScript("make_ntfs_fixture.sh"), folder});
+        QVERIFY(make.waitForFinished(180000));
+        if (make.exitCode() == 77)
+            QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
+        QCOMPARE(make.exitCode(), 0);
+        const QString image = folder + QStringLiteral("/ntfs.img");
+        const Listing deleted = FlsBodyListing(RunProgram("fls", {"-r", "-d", "-p", "-m", "/", image}), false);
+        QSet<QString> expected;
+        quint64 bytes = 0;
+        int files = 0;
+        for (auto it = deleted.cbegin(); it != deleted.cend(); ++it) {
+            const QString size = it.value().section(QLatin1Char('\t'), 1, 1);
+            if (size == QLatin1String("-"))
+                continue;
+            expected.unite(FolderPathsTo(it.key()));
+            bytes += size.toULongLong();
+            ++files;
+        }
+        QVERIFY2(deleted.contains(QStringLiteral("lost.png")), qPrintable(QStringList(deleted.keys()).join(',')));
+
+        m_page = QuickScannedPage(image, FileSysNtfs);
+        QVERIFY(m_page);
+        m_page->m_pClassicListButton->click();
+        m_page->m_pDeletedListBackupTree->clear();
+        PressDeleted();
+        QCOMPARE(gApp.ResultViewMode, 3u);
+        QCOMPARE(Paths(m_page->m_pDeletedListTree), expected);
+        QCOMPARE(m_page->m_Found[2].FileCount, quint32(files));
+        QCOMPARE(m_page->m_Found[2].TotalBytes, bytes);
     }
 };
 

@@ -139,7 +139,7 @@ private slots:
         // A renamed tag and an emptied one, before the page reads them.
         UserStore().setValue(QStringLiteral("Tag2Name"), QStringLiteral("Invoices"));
         UserStore().setValue(QStringLiteral("Tag5Name"), QString());
-        m_page = QuickScannedFatPage(image);
+        m_page = QuickScannedPage(image);
         QVERIFY(m_page);
         QVERIFY(m_page->m_pNormalListTree->topLevelItemCount() > 0);
     }
