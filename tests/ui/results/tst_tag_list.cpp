@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QSettings>
@@ -326,6 +327,34 @@ private slots:
         QCOMPARE(m_page->m_Selection[3].MarkedFiles, 0);
         QCOMPARE(m_page->m_Selection[3].MarkedBytes, 0);
         QVERIFY(!m_page->m_pStatusLineLabel->text().startsWith(QLatin1String("Marked ")));
+    }
+
+    // In the icons view a clicked tile's entry takes the tag; the tile
+    // stays as it was.
+    void tagTile()
+    {
+        m_page->m_pClassicListButton->click();
+        m_page->OnThumbViewClicked();
+        QTreeWidget *left = m_page->m_pNormalListTree;
+        ClickItem(left, left->topLevelItem(0));
+        QListWidgetItem *tile = nullptr;
+        QTRY_VERIFY([&] {
+            for (int i = 0; i < m_page->m_pThumbList->count(); ++i) {
+                auto *image = dynamic_cast<ImageItem *>(m_page->m_pThumbList->item(i));
+                if (image && image->m_FullName == QLatin1String("a_b.txt"))
+                    tile = image;
+            }
+            return tile != nullptr;
+        }());
+        const qint64 picture = tile->icon().cacheKey();
+        m_page->m_pThumbList->scrollToItem(tile);
+        QTest::mouseClick(m_page->m_pThumbList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          m_page->m_pThumbList->visualItemRect(tile).center());
+        QVERIFY(tile->isSelected());
+        m_page->BuildTagMenu()->actions().at(5)->trigger();
+        QCOMPARE(EntryNamed(QStringLiteral("a_b.txt"))->tagValue, quint8(6));
+        QCOMPARE(tile->icon().cacheKey(), picture);
+        QCOMPARE(EntryNamed(QStringLiteral("one.txt"))->tagValue, quint8(kBookmarkTag));
     }
 };
 
