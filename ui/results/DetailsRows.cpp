@@ -1,9 +1,11 @@
 #include "ui/results/DetailsRows.h"
 
+
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
+#include "forensic/TaggingWdgt.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/results/ScanResultPageWdgt.h"
@@ -272,11 +274,7 @@ QString RecordedCheckTextOfCode(quint8 code)
 
 QIcon TagIcon(quint8 tag)
 {
-    static const char *const pictures[] = {"img_Red", "img_Blue", "img_Cyan", "img_Green",
-                                           "img_Purple", "img_Orange", "img_LightGreen", "img_Bookmark"};
-    if (tag < 1 || tag > 8)
-        return QIcon();
-    return QIcon(QStringLiteral(":/images/Forensic/%1.png").arg(QLatin1String(pictures[tag - 1])));
+    return TagPicture(tag);
 }
 
 QIcon DetailsItemIcon(quint8 attributes, quint8 entryFlags)
