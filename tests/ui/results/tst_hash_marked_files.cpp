@@ -76,10 +76,11 @@ class TestHashMarkedFiles : public QObject
     fakes::MemorySettingsProvider m_settings;
     std::unique_ptr<platform::ScopedSettings> m_scopedSettings;
 
-    void SetHashListSettings(bool on, int place, const QString &custom)
+    void SetHashListSettings(bool on, int place, const QString &custom, bool logs = false)
     {
         auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
         store->SetValue("SaveHashInHTML", on);
+        store->SetValue("SaveHashInLog", logs);
         store->SetValue("SaveHashInHTMLLocValue", QString::number(place));
         store->SetValue("HTMLCustomLocPath", custom);
     }
@@ -389,16 +390,22 @@ private slots:
         QTest::addColumn<int>("place");
         QTest::addColumn<bool>("customFolder");
         QTest::addColumn<QString>("writtenIn");
-        QTest::newRow("beside the data") << 1 << false << "#Root";
-        QTest::newRow("chosen folder") << 2 << true << "custom";
-        QTest::newRow("chosen folder empty") << 2 << false << "";
-        QTest::newRow("no place") << 0 << true << "";
+        QTest::addColumn<bool>("logs");
+        QTest::newRow("beside the data") << 1 << false << "#Root" << false;
+        QTest::newRow("chosen folder") << 2 << true << "custom" << false;
+        QTest::newRow("chosen folder empty") << 2 << false << "" << false;
+        QTest::newRow("no place") << 0 << true << "" << false;
+        // Hash logs are asked for but not written by this build: never claimed.
+        QTest::newRow("beside the data, logs asked") << 1 << false << "#Root" << true;
+        QTest::newRow("no place, logs asked") << 0 << true << "" << true;
     }
     void hashListAfterSavingRun()
     {
         QFETCH(int, place);
         QFETCH(bool, customFolder);
         QFETCH(QString, writtenIn);
+        QFETCH(bool, logs);
+        const QString logsNote = logs ? QStringLiteral(" Hash logs are not available yet.") : QString();
         if (!HasFatTools() || !HasNode())
             QSKIP("mtools, dosfstools, sleuthkit or node missing");
         const QString image = m_dir.filePath("save32.img");
@@ -416,7 +423,7 @@ private slots:
         const QString custom = out.filePath("custom");
         QDir().mkpath(dest);
         QDir().mkpath(custom);
-        SetHashListSettings(true, place, customFolder ? custom : QString());
+        SetHashListSettings(true, place, customFolder ? custom : QString(), logs);
         FileHashTable.Free();
 
         ScanResultPageWdgt page;
@@ -450,13 +457,13 @@ private slots:
             QVERIFY2(lists.isEmpty(), qPrintable(lists.join(", ")));
             QVERIFY(!panel->HashClickButton->isVisible());
             QCOMPARE(panel->HashDescLabel->text(),
-                     QStringLiteral("No hash list was written: no folder is chosen for it."));
+                     QStringLiteral("No hash list was written: no folder is chosen for it.") + logsNote);
             panel->close();
             return;
         }
         QCOMPARE(lists.size(), 1);
         QCOMPARE(QFileInfo(lists.first()).dir().dirName(), writtenIn);
-        QCOMPARE(panel->HashDescLabel->text(), QStringLiteral("Hash values saved in the HTML."));
+        QCOMPARE(panel->HashDescLabel->text(), QStringLiteral("Hash values saved in the HTML.") + logsNote);
         QVERIFY(panel->HashClickButton->isVisible());
         panel->close();
 
