@@ -11,7 +11,7 @@
 std::vector<ByteRun> FoundByContentPlan(const FoundEntry &e, quint32 sectorBytes, qint64 sourceEnd)
 {
     std::vector<ByteRun> runs;
-    const FoundVideoRecord *movie = e.rawKey ? gApp.FoundVideoIndex.value(e.rawKey, nullptr) : nullptr;
+    const FoundVideoRecord *movie = e.rawKey ? gApp.FoundVideoIndex.value(quint32(e.rawKey), nullptr) : nullptr;
     if (movie && sectorBytes) {
         switch (movie->kind) {
         case VideoMdatAttached:

@@ -281,7 +281,7 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
         if (const ScanInfoBlock *b = image.Block(K::RemnantRecords))
             for (quint32 i = 0; i < b->count; ++i) {
                 const NtfsRecordLocation r = LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes);
-                ntfs->RemnantRecords.insert(r.id, r);
+                ntfs->RemnantRecords.insert(quint32(r.id), r);
             }
     };
     auto takeVideos = [&]() {
@@ -349,8 +349,8 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
             for (quint32 i = 0; i < b->count; ++i) {
                 auto *r = new NtfsRecordLocation(
                     LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes));
-                ntfs->LocationById.insert(r->id, r);
-                ntfs->LocationByRecord.insert(r->recordNumber, r);
+                ntfs->LocationById.insert(quint32(r->id), r);
+                ntfs->LocationByRecord.insert(quint32(r->recordNumber), r);
             }
         if (!takeVideos())
             return false;

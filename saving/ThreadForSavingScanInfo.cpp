@@ -447,7 +447,9 @@ bool ThreadForSavingScanInfo::SaveNtfsScanInfo()
         if (it.value())
             located.push_back(it.value());
     std::sort(located.begin(), located.end(), [](const NtfsRecordLocation *a, const NtfsRecordLocation *b) {
-        return std::make_tuple(a->id, a->sector, a->slotOffset) < std::make_tuple(b->id, b->sector, b->slotOffset);
+        // By value: the packed fields cannot be bound to references.
+        return std::make_tuple(quint32(a->id), quint64(a->sector), quint16(a->slotOffset))
+            < std::make_tuple(quint32(b->id), quint64(b->sector), quint16(b->slotOffset));
     });
     QByteArray records;
     for (const NtfsRecordLocation *l : located)

@@ -39,14 +39,14 @@ bool FileSystemReader::TakeVolumeSource(const Drive *drive, bool imageRead)
     const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
     if (!volume)
         return false;
-    SourceStart = drive->Kind == DriveKindVolumeImage ? 0 : qMax<qint64>(volume->StartSector, 0);
+    SourceStart = drive->Kind == DriveKindVolumeImage ? 0 : qMax<qint64>(qint64(volume->StartSector), 0);
     QString name = drive->GetImagePath();
     if (name.isEmpty())
         name = Utf16FieldText(drive->ImagePath, 260);
     SetSourcePathText(name);
     SectorUnits = volume->SectorUnits ? volume->SectorUnits : 1;
-    SourceSectors = qMax<qint64>(volume->SectorCount, 0);
-    SourceEnd = qMax<qint64>(volume->EndSector, 0);
+    SourceSectors = qMax<qint64>(qint64(volume->SectorCount), 0);
+    SourceEnd = qMax<qint64>(qint64(volume->EndSector), 0);
     SourceFsCode = volume->FsCode;
     DriveNumber = volume->DriveNumber;
     SourceImageRead = imageRead ? 1 : 0;

@@ -75,8 +75,8 @@ const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available)
         const quint64 first = qMax(m_readEnd, cluster);
         const quint64 end = qMin(windowEnd, qMax(need, first + m_pieceClusters));
         quint8 *at = m_window.data() + (first - m_windowStart) * m_clusterBytes;
-        std::memset(at, 0, size_t((end - first) * m_clusterBytes));
-        m_host.ReadClusters(first, end - first, at);
+        if (!m_host.ReadClusters(first, end - first, at))
+            std::memset(at, 0, size_t((end - first) * m_clusterBytes));
         m_readEnd = end;
     }
     *available = (m_readEnd - cluster) * m_clusterBytes;

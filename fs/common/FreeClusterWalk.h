@@ -35,9 +35,10 @@ public:
         // A check point at cluster `cluster`: the progress text, and when
         // `ask` is set the bad-sector and low-memory questions.
         virtual void CheckPoint(quint64 cluster, bool ask) = 0;
-        // Reads `count` clusters from `firstCluster` into `buffer` (zeroed
-        // before; what cannot be read stays zero).
-        virtual void ReadClusters(quint64 firstCluster, quint64 count, quint8 *buffer) = 0;
+        // Reads `count` clusters from `firstCluster` into `buffer`, all of
+        // it (what lies past the volume's end as zeros). False when the read
+        // failed: the walk then takes those clusters as zeros.
+        virtual bool ReadClusters(quint64 firstCluster, quint64 count, quint8 *buffer) = 0;
         // Examines the free cluster `cluster` (`available` bytes of the
         // window from `data`, at least one cluster). Returns the clusters a
         // found file covers from this one on when it is more than one,

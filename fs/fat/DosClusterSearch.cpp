@@ -156,7 +156,7 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
             const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
             if (read != NtfsRemnantRead::Taken) {
                 if (read == NtfsRemnantRead::Refused && loc.recordNumber != kMftRootRecord)
-                    ntfs->RemnantRecords.insert(loc.id, loc);
+                    ntfs->RemnantRecords.insert(quint32(loc.id), loc);
                 continue;
             }
             if (NtfsVotedFiles < kNtfsRemnantVoteFiles
@@ -166,7 +166,7 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
             const std::u16string text = name.toStdU16String();
             AddFoundFile(t, text.c_str());
             if (loc.recordNumber != kMftRootRecord)
-                ntfs->RemnantRecords.insert(loc.id, loc);
+                ntfs->RemnantRecords.insert(quint32(loc.id), loc);
             continue;
         }
 
@@ -219,7 +219,7 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
                 FoldersByCluster.insert(f->firstCluster, f);
             }
         }
-        ntfs->RemnantRecords.insert(loc.id, loc);
+        ntfs->RemnantRecords.insert(quint32(loc.id), loc);
     }
 }
 

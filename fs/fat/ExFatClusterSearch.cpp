@@ -319,7 +319,7 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
                     node->inTree = 1;
             }
             m_allFolders.insert(node->firstCluster, node);
-            ntfs->RemnantRecords.insert(loc.id, loc);
+            ntfs->RemnantRecords.insert(quint32(loc.id), loc);
             continue;
         }
 
@@ -350,7 +350,7 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
             AddFoundFile(t, text.c_str());
         }
         if (read != NtfsRemnantRead::Dropped && loc.isFile && loc.recordNumber != kMftRootRecord)
-            ntfs->RemnantRecords.insert(loc.id, loc);
+            ntfs->RemnantRecords.insert(quint32(loc.id), loc);
     }
 }
 
@@ -429,15 +429,16 @@ void CexFAT::SearchFreeClusters()
                                      + QString::number(total));
                 emit m_r.SetProgressValue((unsigned long)(total ? cluster * spc * 100 / total : 0));
             }
-            void ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
+            bool ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
             {
                 const quint64 sector = m_r.ClusterToSector(quint32(first));
                 const quint64 volume = quint64(qMax<qint64>(m_r.VolumeLength, 0));
-                if (sector >= volume)
-                    return;
-                // Only what the volume holds is read.
-                const quint64 sectors = qMin<quint64>(count * m_r.SectorsPerCluster, volume - sector);
-                m_r.ReadVolumeSectors(qint64(sector), quint32(sectors), buffer, m_handle);
+                const quint64 wanted = count * m_r.SectorsPerCluster;
+                // Only what the volume holds is read; the rest reads as zeros.
+                const quint64 sectors = sector >= volume ? 0 : qMin<quint64>(wanted, volume - sector);
+                const quint64 sectorBytes = m_r.SectorBytes();
+                std::memset(buffer + sectors * sectorBytes, 0, size_t((wanted - sectors) * sectorBytes));
+                return sectors == 0 || m_r.ReadVolumeSectors(qint64(sector), quint32(sectors), buffer, m_handle);
             }
             quint64 Examine(quint64 cluster, const quint8 *data, quint64 available) override
             {

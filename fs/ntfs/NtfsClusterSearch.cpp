@@ -320,10 +320,10 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
             emit m_r.ProcessInfo(QStringLiteral("Reading Cluster %1 of %2").arg(sector).arg(m_total));
             emit m_r.SetProgressValue((unsigned long)(m_total ? sector * 100 / m_total : 0));
         }
-        void ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
+        bool ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
         {
             const quint64 bytes = count * m_r.SectorsPerCluster * m_r.SectorBytes();
-            m_r.ReadVolumeSectors(first * m_r.SectorsPerCluster, buffer, quint32(bytes));
+            return m_r.ReadVolumeSectors(first * m_r.SectorsPerCluster, buffer, quint32(bytes)) != 0;
         }
         quint64 Examine(quint64 cluster, const quint8 *data, quint64 available) override
         {

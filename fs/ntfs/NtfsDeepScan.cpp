@@ -236,7 +236,7 @@ void NTFileSys::HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, 
         if (!FindFolderNode(f.number, FsNtfs) && !HasMetafileParent(f)) {
             if (NtfsFolderNode *node = NewRecordFolderNode(record, f, location->id)) {
                 LinkFolderNode(node);
-                LocationById.insert(location->id, location);
+                LocationById.insert(quint32(location->id), location);
                 kept = true;
             }
         }
@@ -261,7 +261,7 @@ void NTFileSys::HandleMftRecord(quint8 *record, quint64 sector, quint32 offset, 
         // The journal pass finds file records by their number, refused or
         // not, unless their size could not be on this volume.
         if (location->isFile && f.number != kRootRecord && !beyondVolume) {
-            LocationById.insert(location->id, location);
+            LocationById.insert(quint32(location->id), location);
             LocationByRecord.insert(f.number, location);
             kept = true;
         }

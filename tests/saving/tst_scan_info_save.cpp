@@ -577,8 +577,11 @@ void TestScanInfoSave::ntfsImageAgainstSleuthKit()
     QVERIFY(records && records->count > 0);
     QCOMPARE(ReadLittleEndian32(parsed.header.constData() + O::RemnantCount), records->count);
     QSet<quint32> found;
-    for (quint32 i = 0; i < records->count; ++i)
-        found.insert(LoadNtfsRemnantRecord(records->bytes.constData() + i * kNtfsRemnantRecordBytes).recordNumber);
+    for (quint32 i = 0; i < records->count; ++i) {
+        // By value: the packed field cannot be bound to a reference.
+        const quint32 number = LoadNtfsRemnantRecord(records->bytes.constData() + i * kNtfsRemnantRecordBytes).recordNumber;
+        found.insert(number);
+    }
     const QString fls = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), img});
     int listed = 0;
     QRegularExpression inode(QStringLiteral("^[-a-z/]+ \\*? ?(\\d+)-"));

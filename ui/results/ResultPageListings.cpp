@@ -156,9 +156,7 @@ void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
                     break;
             }
         }
-        auto *row = new MyRightTreeWidgetItem(nullptr);
-        FillDetailsRow(*row, *entry, listing.spec(*entry), sourceKind, yearFirst);
-        pending << row;
+        pending << new DetailsRowItem(*entry, listing.spec(*entry), sourceKind, yearFirst);
     }
     flush();
     m_pRightTree->setSortingEnabled(true);
@@ -414,10 +412,14 @@ void ScanResultPageWdgt::UpdateHeaderCheckState()
         return;
     int checked = 0;
     int partly = 0;
-    for (int i = 0; i < rows; ++i) {
+    int unchecked = 0;
+    // A partly checked row, or a checked row beside an unchecked one,
+    // settles the answer (partly checked): the rest need not be read.
+    for (int i = 0; i < rows && partly == 0 && (checked == 0 || unchecked == 0); ++i) {
         const Qt::CheckState state = m_pRightTree->topLevelItem(i)->checkState(0);
         checked += state == Qt::Checked;
         partly += state == Qt::PartiallyChecked;
+        unchecked += state == Qt::Unchecked;
     }
     Qt::CheckState box = Qt::PartiallyChecked;
     if (checked == 0)

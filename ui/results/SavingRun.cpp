@@ -463,8 +463,8 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
     const int location = store ? store->Value(QStringLiteral("SaveHashInHTMLLocValue"), 0).toInt() : 0;
     const QString custom = store ? store->Value(QStringLiteral("HTMLCustomLocPath"), QString()).toString() : QString();
     int hashCount = 0;
-    if (htmlOn && !m_SavingFilesThread.zipOutput && !gApp.ScanPaused && HashCountForOutcome)
-        hashCount = HashCountForOutcome();
+    if (htmlOn && !m_SavingFilesThread.zipOutput && !gApp.ScanPaused)
+        hashCount = HashCountForOutcome ? HashCountForOutcome() : int(GetHashCountIfExist());
 
     auto *panel = new SaveMessageWdgt(gApp.GetCurrentPageId(), this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -472,7 +472,9 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
     panel->ApplyThemeTextColor();
     const QString dataPath = m_SavingFilesThread.zipOutput && m_SavingFilesThread.zipSingleFile ? target : root;
     panel->SetRecoveredDataPath(dataPath);
-    const SavedHashRow row = DecideSavedHashRow(htmlOn, logOn, location, custom, hashCount, dataPath);
+    SavedHashRow row = DecideSavedHashRow(htmlOn, logOn, location, custom, hashCount, dataPath);
+    if (htmlOn && hashCount > 0)
+        ApplyHashListOutcome(row, root, logOn);
     panel->HashDescLabel->setText(row.label);
     panel->HashDescLabel->setVisible(row.labelShown);
     panel->HashClickButton->setVisible(row.buttonShown);

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -21,25 +22,32 @@ public:
     int reads = 0;
     int checkPoints = 0;
     bool badData = false;
+    bool failReads = false; // a failed read that leaves junk behind
 
     bool Stopped() override { return false; }
     void CheckPoint(quint64, bool) override { ++checkPoints; }
-    void ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
+    bool ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
     {
         ++reads;
         if (count * clusterBytes > windowBytes)
             badData = true;
+        if (failReads) {
+            std::memset(buffer, 0xAB, size_t(count * clusterBytes));
+            return false;
+        }
         // Each cluster begins with its own number.
         for (quint64 i = 0; i < count; ++i) {
             const quint64 n = first + i;
             std::memcpy(buffer + i * clusterBytes, &n, sizeof n);
         }
+        return true;
     }
     quint64 Examine(quint64 cluster, const quint8 *data, quint64 available) override
     {
         quint64 n = 0;
         std::memcpy(&n, data, sizeof n);
-        if (n != cluster || available < clusterBytes)
+        if (n != (failReads ? 0 : cluster) || available < clusterBytes
+            || (failReads && std::count(data, data + clusterBytes, 0) != qint64(clusterBytes)))
             badData = true;
         examined << cluster;
         const auto it = files.find(cluster);
@@ -55,6 +63,7 @@ class TstFreeClusterWalk : public QObject
 private slots:
     void walk_data();
     void walk();
+    void failedReadIsZeros();
 };
 
 void TstFreeClusterWalk::walk_data()
@@ -122,6 +131,28 @@ void TstFreeClusterWalk::walk()
     QCOMPARE(walk.Cluster(), quint64(2 + 8 * 512));
     // The end of the clusters ends the walk.
     QVERIFY(!walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
+}
+
+// Clusters whose read failed are examined as zeros, never as what the failed
+// read (or an earlier window) left in the buffer.
+void TstFreeClusterWalk::failedReadIsZeros()
+{
+    FakeHost host;
+    host.clusterBytes = 8 * 512;
+    host.failReads = true;
+    FreeClusterWalk::Geometry g;
+    g.sectorsPerCluster = 8;
+    g.firstCluster = 2;
+    g.endCluster = 2 + 8 * 512;
+    FreeClusterWalk walk(host, g);
+    QVERIFY(walk.Prepare());
+    host.windowBytes = walk.WindowClusters() * host.clusterBytes;
+    QByteArray sector(512, char(0xFF));
+    sector[0] = char(0x00);
+    sector[300] = char(0x0F);
+    QVERIFY(walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
+    QCOMPARE(host.examined.size(), 12);
+    QVERIFY(!host.badData);
 }
 
 QTEST_GUILESS_MAIN(TstFreeClusterWalk)

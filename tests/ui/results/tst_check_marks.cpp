@@ -9,6 +9,7 @@
 // equal (sha256) to the file mcopy copied in.
 #include "../kit/KitTestSupport.h"
 #include "FatScanSupport.h"
+#include "FileBytes.h"
 #include "ResultModelFixture.h"
 #include "TestPaths.h"
 
@@ -22,7 +23,6 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStyle>
@@ -46,16 +46,6 @@ void ClickCheckBox(QTreeWidget *tree, QTreeWidgetItem *item)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
 }
 
-QByteArray Sha256(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result().toHex();
-}
-
 // Relative path -> sha256 of every file below `folder`.
 QMap<QString, QByteArray> FilesBelow(const QString &folder)
 {
@@ -63,7 +53,7 @@ QMap<QString, QByteArray> FilesBelow(const QString &folder)
     const QDir top(folder);
     for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = it.next();
-        files.insert(top.relativeFilePath(path), Sha256(path));
+        files.insert(top.relativeFilePath(path), FileSha256Hex(path));
     }
     return files;
 }
@@ -435,6 +425,36 @@ private slots:
         QCOMPARE(file->treeMark, quint8(kMarkChecked));
         QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(900));
         QCOMPARE(m_page->m_Selection[0].MarkedFiles, 2);
+    }
+
+    // The header box from the rows' states: all checked, none checked nor
+    // partly, otherwise partly; no rows keep the box as it was.
+    void headerBoxFollowsRows_data()
+    {
+        QTest::addColumn<QString>("rows"); // C checked, U unchecked, P partly
+        QTest::addColumn<int>("box");
+        QTest::newRow("no rows") << "" << int(Qt::Checked);
+        QTest::newRow("all checked") << "CCC" << int(Qt::Checked);
+        QTest::newRow("none checked") << "UUU" << int(Qt::Unchecked);
+        QTest::newRow("one unchecked last") << "CCU" << int(Qt::PartiallyChecked);
+        QTest::newRow("one checked last") << "UUC" << int(Qt::PartiallyChecked);
+        QTest::newRow("partly among unchecked") << "UPU" << int(Qt::PartiallyChecked);
+        QTest::newRow("partly last after checked") << "CCP" << int(Qt::PartiallyChecked);
+    }
+    void headerBoxFollowsRows()
+    {
+        QFETCH(QString, rows);
+        QFETCH(int, box);
+        QTreeWidget *tree = m_page->m_pRightTree;
+        tree->clear();
+        for (QChar c : rows) {
+            auto *row = new QTreeWidgetItem(tree, {QStringLiteral("row")});
+            row->setCheckState(0, c == 'C' ? Qt::Checked : c == 'P' ? Qt::PartiallyChecked : Qt::Unchecked);
+        }
+        QCheckBox *header = m_page->m_pRightTreeHeader->CheckBox();
+        header->setCheckState(Qt::Checked);
+        m_page->UpdateHeaderCheckState();
+        QCOMPARE(int(header->checkState()), box);
     }
 
     // A damaged model that lists a folder under its own child: the hand-down
