@@ -66,6 +66,30 @@ QMultiHash<QString, QPair<QByteArray, QByteArray>> FlsDigests(const QString &ima
     return out;
 }
 
+// A written hash list split where the fixed header ends and where the
+// script block closes: the record text and what follows it. False when the
+// list or the header template cannot be read or the block never closes.
+struct HashListParts
+{
+    QByteArray records;
+    QByteArray tail;
+};
+bool ReadHashList(const QString &path, HashListParts *parts)
+{
+    QFile file(path);
+    QFile headFile(gApp.HashHtmlHeaderStartPath);
+    if (!file.open(QIODevice::ReadOnly) || !headFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = file.readAll();
+    const int headSize = int(headFile.size());
+    const int tailAt = all.indexOf("</script>", headSize);
+    if (tailAt < 0)
+        return false;
+    parts->records = all.mid(headSize, tailAt - headSize);
+    parts->tail = all.mid(tailAt);
+    return true;
+}
+
 } // namespace
 
 class TestHashMarkedFiles : public QObject
@@ -289,17 +313,12 @@ private slots:
         QCOMPARE(QFileInfo(page.m_strHashListPath).absolutePath(), QFileInfo(rootDir).absoluteFilePath());
         QVERIFY(page.m_strHashListPath.endsWith(".htm"));
 
-        QFile file(page.m_strHashListPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray all = file.readAll();
-        QFile headFile(gApp.HashHtmlHeaderStartPath);
-        QVERIFY(headFile.open(QIODevice::ReadOnly));
-        const int headSize = int(headFile.size());
-        const int tailAt = all.indexOf("</script>", headSize);
-        const QByteArray tail = all.mid(tailAt);
+        HashListParts list;
+        QVERIFY(ReadHashList(page.m_strHashListPath, &list));
+        const QByteArray &tail = list.tail;
         QVERIFY(tail.contains("File List with Hash Values") && tail.contains("\"MD5\"")
                 && tail.contains(QByteArray("\"") + HashAlgorithmName(HashSha256).toLatin1() + "\""));
-        const QList<DecodedFolder> dirs = Decode(NodeDirs(all.mid(headSize, tailAt - headSize)));
+        const QList<DecodedFolder> dirs = Decode(NodeDirs(list.records));
         QCOMPARE(dirs.size(), page.m_nNumberedTreeItems);
         QMultiHash<QString, QPair<QByteArray, QByteArray>> cleaned;
         for (auto it = oracle.cbegin(); it != oracle.cend(); ++it)
@@ -478,15 +497,10 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             saved.insert(CleanExportName(QFileInfo(path).fileName()), CoreutilsHex("sha256sum", file.readAll()));
         }
-        QFile file(lists.first());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray all = file.readAll();
-        QFile headFile(gApp.HashHtmlHeaderStartPath);
-        QVERIFY(headFile.open(QIODevice::ReadOnly));
-        const int headSize = int(headFile.size());
-        const int tailAt = all.indexOf("</script>", headSize);
+        HashListParts list;
+        QVERIFY(ReadHashList(lists.first(), &list));
         int checked = 0;
-        for (const DecodedFolder &d : Decode(NodeDirs(all.mid(headSize, tailAt - headSize)))) {
+        for (const DecodedFolder &d : Decode(NodeDirs(list.records))) {
             for (const QStringList &f : d.files) {
                 if (f.value(2) != "File" || !saved.contains(f[0]) || saved.count(f[0]) != 1)
                     continue;
