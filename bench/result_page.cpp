@@ -10,8 +10,10 @@
 // heap bytes per entry beside headless (target: the page adds <= 150), and
 // the longest gap of a 10 ms GUI timer (target <= 200 ms). Then the folder
 // of 1,000,000 files is listed in the details view and sorted by size:
-// time per row, view memory per row (target <= 300 bytes), the sort (target
-// < 1 s) and the GUI timer's longest gap meanwhile. Last, 100,000 files are
+// time per row, view memory per row (target <= 300 bytes, heap and resident
+// size), the sort (target < 1 s) and the GUI timer's longest gap meanwhile,
+// beside the floor: a plain QTreeView over a minimal item model of the same
+// entries, laid out and sorted by size the same way. Last, 100,000 files are
 // marked deleted (three in each of 16,667 small folders, 50,000 in the big
 // folder) and the Deleted List button builds its list: the build's time
 // (target < 5 s) and the process's peak resident size. Then 100 Find Next
@@ -30,6 +32,13 @@
 // as many items (the floor), with the ratio.
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
+//        result_page --ntfs [FOLDER [files folders size]]
+//        result_page --save [FOLDER [files folders]]
+// --ntfs and --save run the roads of ResultPageRoads.h over an image kept
+// in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
+// with the other arguments when missing; default in $TMPDIR or /tmp).
+#include "ResultPageRoads.h"
+
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
@@ -45,7 +54,9 @@
 #include "ui/results/FindFile.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QMutexLocker>
 #include <QCheckBox>
 #include <QListView>
 #include <QScrollBar>
@@ -54,10 +65,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeView>
 #include <QTreeWidgetItemIterator>
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +78,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <tuple>
 
 namespace {
@@ -72,6 +86,14 @@ namespace {
 size_t HeapInUse()
 {
     return mallinfo2().uordblks;
+}
+
+// Heap in use with the large blocks that are mapped on their own (a view's
+// row table of a million rows is one).
+size_t HeapWithMappedBlocks()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // The entries of one scan into `feed`; `drain` drops the requests as a GUI
@@ -126,6 +148,68 @@ quint32 Insert(FoundTreeFeed &feed, quint32 folders, quint32 bigFolderFiles, boo
         feed.TakeAll();
     return count;
 }
+
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The least a view of the rows can cost: a flat model over the entries
+// (name and size shown), sorted by size with a stable sort of the pointers.
+class FloorModel : public QAbstractItemModel
+{
+public:
+    explicit FloorModel(std::vector<const FoundEntry *> rows) : m_Rows(std::move(rows)) {}
+
+    QModelIndex index(int row, int column, const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? QModelIndex() : createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex &) const override { return QModelIndex(); }
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_Rows.size()); }
+    int columnCount(const QModelIndex &) const override { return 18; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return QVariant();
+        const FoundEntry *e = m_Rows[size_t(index.row())];
+        if (index.column() == 0)
+            return QString::fromUtf16(e->name);
+        if (index.column() == 4)
+            return QString::number(e->size);
+        return QVariant();
+    }
+    void sort(int, Qt::SortOrder order) override
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<const FoundEntry *> old;
+        if (!before.isEmpty())
+            old = m_Rows;
+        std::stable_sort(m_Rows.begin(), m_Rows.end(), [order](const FoundEntry *a, const FoundEntry *b) {
+            return order == Qt::AscendingOrder ? a->size < b->size : b->size < a->size;
+        });
+        if (!before.isEmpty()) {
+            QHash<const FoundEntry *, int> rowOf;
+            for (size_t i = 0; i < m_Rows.size(); ++i)
+                rowOf.insert(m_Rows[i], int(i));
+            QModelIndexList after;
+            for (const QModelIndex &i : before)
+                after << createIndex(rowOf.value(old[size_t(i.row())]), i.column());
+            changePersistentIndexList(before, after);
+        }
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    std::vector<const FoundEntry *> m_Rows;
+};
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -253,6 +337,13 @@ int main(int argc, char **argv)
     gApp.Product = ProductDataRecovery;
     ScrollBarStyleSheet composer;
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && (args[0] == QLatin1String("--ntfs") || args[0] == QLatin1String("--save"))) {
+        const QString folder = args.value(1);
+        const QStringList makeArgs = args.mid(2);
+        return args[0] == QLatin1String("--ntfs") ? roads::NtfsRoad(folder, makeArgs)
+                                                  : roads::SaveRoad(folder, makeArgs);
+    }
 
     // Headless.
     ClearFoundModel();
@@ -322,7 +413,8 @@ int main(int argc, char **argv)
     // The folder of `bigFiles` files listed in the details view, then sorted
     // by size; the GUI timer runs meanwhile (the listing yields to it).
     malloc_trim(0);
-    const size_t beforeListing = HeapInUse();
+    const size_t beforeListing = HeapWithMappedBlocks();
+    const size_t residentBeforeListing = ResidentBytes();
     QTreeWidgetItem bigFolder;
     bigFolder.setText(1, QString::number(16 + folders * 20));
     bigFolder.setText(8, QString::number(FsNtfs));
@@ -332,19 +424,53 @@ int main(int argc, char **argv)
     const auto listStart = std::chrono::steady_clock::now();
     page->FillDetailsForFolderTree(&bigFolder);
     const double listSeconds = Seconds(listStart);
+    // The timer's next tick measures the gap of the listing's last stretch
+    // (its last rows and the sort).
+    QThread::msleep(15);
+    QCoreApplication::processEvents();
     const qint64 listingGap = longestGap;
     gapTimer.stop();
+    // The view lays its rows out as it would when shown; what the listing
+    // freed goes back before the resident size is read.
+    page->m_pRightTree->doItemsLayout();
+    malloc_trim(0);
     const int rows = page->m_pRightTree->topLevelItemCount();
-    const double rowBytes = rows ? double(HeapInUse() - beforeListing) / double(rows) : 0;
+    const double rowBytes = rows ? double(HeapWithMappedBlocks() - beforeListing) / double(rows) : 0;
+    const double rowResident
+        = rows ? double(qint64(ResidentBytes()) - qint64(residentBeforeListing)) / double(rows) : 0;
     const auto sortStart = std::chrono::steady_clock::now();
     page->m_pRightTree->sortByColumn(4, Qt::AscendingOrder);
     const double sortSeconds = Seconds(sortStart);
 
+    // The floor over the same entries.
+    double floorRowBytes = 0, floorRowResident = 0, floorSortSeconds = 0;
+    {
+        QList<FoundEntry *> entries;
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            entries = gApp.FoundChildrenIndex.values(16 + folders * 20);
+        }
+        malloc_trim(0);
+        const size_t heapBefore = HeapWithMappedBlocks();
+        const size_t residentBefore = ResidentBytes();
+        std::vector<const FoundEntry *> bigRows(entries.cbegin(), entries.cend());
+        const size_t floorRows = bigRows.size();
+        FloorModel model(std::move(bigRows));
+        QTreeView view;
+        view.setUniformRowHeights(true);
+        view.setModel(&model);
+        view.doItemsLayout();
+        malloc_trim(0);
+        floorRowBytes = floorRows ? double(HeapWithMappedBlocks() - heapBefore) / double(floorRows) : 0;
+        floorRowResident
+            = floorRows ? double(qint64(ResidentBytes()) - qint64(residentBefore)) / double(floorRows) : 0;
+        const auto floorStart = std::chrono::steady_clock::now();
+        view.sortByColumn(4, Qt::AscendingOrder);
+        floorSortSeconds = Seconds(floorStart);
+    }
+
     // Marks on the listed big folder (every entry is checked).
     const quint32 bigId = 16 + folders * 20;
-    page->resize(1200, 800);
-    page->show();
-    QCoreApplication::processEvents();
     QTreeWidgetItem *bigItem = LookUpLeftItem(page->m_pNormalListTree, bigId);
     double firstRowMs = 0;
     double rowMs = 0;
@@ -357,6 +483,24 @@ int main(int argc, char **argv)
         (i == 0 ? firstRowMs : rowMs) += Ms(start);
     }
     rowMs /= std::max(1, kRowClicks - 1);
+    // The steps a row click ends with, one by one.
+    const auto timed = [](auto step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return Ms(start);
+    };
+    QTreeWidgetItem *someRow = rows > 0 ? page->m_pRightTree->topLevelItem(rows / 2) : nullptr;
+    const double selectMs = timed([&] {
+        if (someRow) {
+            page->m_pRightTree->clearSelection();
+            someRow->setSelected(true);
+            page->m_pRightTree->setCurrentItem(someRow);
+        }
+    });
+    const double recountMs = timed([&] { page->RecountLeftChecks(); });
+    const double storeMs = timed([&] { page->StoreLeftCheckTextsWhenIdle(); });
+    const double statusMs = timed([&] { page->UpdateStatusLine(); });
+    const double headerMs = timed([&] { page->UpdateHeaderCheckState(); });
     // The floor: a plain loop that marks the folder's entries and sums them.
     const auto floorStart = std::chrono::steady_clock::now();
     qint64 floorBytes = 0;
@@ -400,7 +544,8 @@ int main(int argc, char **argv)
         if (!IsFolderEntry(*e))
             continue;
         int level = 0;
-        for (quint32 up = e->parentId; up > 5 && level < 100000; up = gApp.FoundParentIndex.value(up))
+        for (const FoundEntry *up = gApp.FoundIdIndex.value(e->parentId); up && up->id != up->parentId && level < 100000;
+             up = gApp.FoundIdIndex.value(up->parentId))
             ++level;
         if (level > deepestLevel) {
             deepestLevel = level;
@@ -434,6 +579,11 @@ int main(int argc, char **argv)
         bigItem->setSelected(true);
     }
     page->m_pRightTree->clear();
+    // Shown from here on, so that the views paint and scroll as on screen
+    // (the floor's view is shown as well).
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
     const ViewFigures icons = PageView(page, 1);
     const ViewFigures column = PageView(page, 2);
     page->m_pThumbList->clear();
@@ -441,6 +591,7 @@ int main(int argc, char **argv)
     gPageState.ColumnViewShown = 0;
     const ViewFigures iconsFloor = PlainListView(int(bigFiles), true);
     const ViewFigures columnFloor = PlainListView(int(bigFiles), false);
+    page->hide();
 
     // The deleted list of 100,000 deleted files.
     quint32 deletedFiles = 0;
@@ -499,10 +650,19 @@ int main(int argc, char **argv)
     std::printf("details listing of the big folder: %d rows in %.3f s, %.2f us per row, %.0f bytes per row "
                 "(target <= 300), longest GUI gap %lld ms (target <= 200)\n",
                 rows, listSeconds, rows ? listSeconds * 1e6 / rows : 0.0, rowBytes, static_cast<long long>(listingGap));
+    std::printf("floor (QTreeView over a minimal model of the same rows): %.0f bytes per row heap, %.0f resident\n",
+                floorRowBytes, floorRowResident);
+    std::printf("details rows: %.0f bytes per row heap, %.0f resident (target <= 300), %.2f x the floor's heap\n",
+                rowBytes, rowResident, floorRowBytes > 0 ? rowBytes / floorRowBytes : 0.0);
+    std::printf("sort of the listing by size: %.3f s (target < 1.0), floor %.3f s, ratio %.2f\n", sortSeconds,
+                floorSortSeconds, floorSortSeconds > 0 ? sortSeconds / floorSortSeconds : 0.0);
     std::printf("sort of the listing by size: %.3f s (target < 1.0)\n", sortSeconds);
     std::printf("row click in the listing of %d rows: first %.1f ms (builds the id lookup), then %.1f ms "
                 "(target < 50)\n",
                 rows, firstRowMs, rowMs);
+    std::printf("  of which: selection %.1f ms, left recount %.1f ms, left records %.1f ms, status line %.1f ms, "
+                "header box state %.1f ms\n",
+                selectMs, recountMs, storeMs, statusMs, headerMs);
     std::printf("folder check handed down to %u files: %.3f s (target < 1.0), %lld bytes marked; plain loop %.3f s, "
                 "ratio %.1f\n",
                 bigFiles, handDownSeconds, static_cast<long long>(handDownBytes), floorSeconds,

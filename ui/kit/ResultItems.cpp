@@ -1,6 +1,11 @@
 #include "ui/kit/ResultItems.h"
 
 #include <QDateTime>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 MyRightTreeWidgetItem::MyRightTreeWidgetItem(QTreeWidget *parent) : QTreeWidgetItem(parent, kType) {}
 
@@ -40,8 +45,7 @@ void MyRightTreeWidgetItem::setData(int column, int role, const QVariant &value)
     case DetailsCreatedValueColumn:
     case DetailsModifiedValueColumn: {
         const QDateTime stamp = data(column, Qt::DisplayRole).toDateTime();
-        (column == DetailsCreatedValueColumn ? m_Created : m_Modified)
-            = stamp.isValid() ? stamp.toMSecsSinceEpoch() : kNoDate;
+        (column == DetailsCreatedValueColumn ? m_Created : m_Modified) = DateKey(stamp);
         break;
     }
     default: break;
@@ -65,9 +69,94 @@ bool MyRightTreeWidgetItem::KeysOf(const QTreeWidgetItem &row, quint64 &bytes, q
         bytes = 0;
     const QDateTime c = row.data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime();
     const QDateTime m = row.data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime();
-    created = c.isValid() ? c.toMSecsSinceEpoch() : kNoDate;
-    modified = m.isValid() ? m.toMSecsSinceEpoch() : kNoDate;
+    created = DateKey(c);
+    modified = DateKey(m);
     return false;
+}
+
+qint64 MyRightTreeWidgetItem::DateKey(const QDateTime &stamp)
+{
+    return stamp.isValid() ? stamp.toMSecsSinceEpoch() : kNoDate;
+}
+
+bool MyRightTreeWidgetItem::NumericKey(const QTreeWidgetItem &row, int column, quint64 &key)
+{
+    if (column != DetailsSizeColumn && column != DetailsCreatedColumn && column != DetailsModifiedColumn)
+        return false;
+    quint64 bytes = 0;
+    qint64 created = kNoDate;
+    qint64 modified = kNoDate;
+    KeysOf(row, bytes, created, modified);
+    if (column == DetailsSizeColumn) {
+        key = bytes;
+    } else {
+        // Signed to unsigned keeping the order: a missing date stays first.
+        key = quint64(column == DetailsCreatedColumn ? created : modified) ^ (quint64(1) << 63);
+    }
+    return true;
+}
+
+namespace {
+
+template <typename Key>
+std::vector<int> SortedOrder(std::vector<std::pair<Key, int>> &keys, Qt::SortOrder order)
+{
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    else
+        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
+    std::vector<int> rows;
+    rows.reserve(keys.size());
+    for (const auto &key : keys)
+        rows.push_back(key.second);
+    return rows;
+}
+
+} // namespace
+
+void SortDetailsRows(QTreeWidget &tree, int column, Qt::SortOrder order)
+{
+    const int count = tree.topLevelItemCount();
+    if (count < 2 || column < 0)
+        return;
+    QTreeWidgetItem *root = tree.invisibleRootItem();
+    std::vector<int> sorted;
+    quint64 probe = 0;
+    if (MyRightTreeWidgetItem::NumericKey(*root->child(0), column, probe)) {
+        std::vector<std::pair<quint64, int>> keys(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            MyRightTreeWidgetItem::NumericKey(*root->child(i), column, keys[size_t(i)].first);
+            keys[size_t(i)].second = i;
+        }
+        sorted = SortedOrder(keys, order);
+    } else {
+        std::vector<std::pair<QString, int>> keys(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            keys[size_t(i)] = {root->child(i)->text(column).toLower(), i};
+        sorted = SortedOrder(keys, order);
+    }
+    bool inOrder = true;
+    for (int i = 0; i < count && inOrder; ++i)
+        inOrder = sorted[size_t(i)] == i;
+    if (inOrder)
+        return;
+
+    // Taking the rows out and handing them back in order costs one pass;
+    // the view lays them out again once.
+    const QSignalBlocker blocker(&tree);
+    QTreeWidgetItem *current = tree.currentItem();
+    const QList<QTreeWidgetItem *> selected = tree.selectedItems();
+    const QList<QTreeWidgetItem *> taken = root->takeChildren();
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(count);
+    for (const int i : sorted)
+        rows.append(taken.at(i));
+    tree.addTopLevelItems(rows);
+    for (QTreeWidgetItem *row : selected)
+        row->setSelected(true);
+    if (current)
+        tree.setCurrentItem(current, tree.currentColumn() < 0 ? 0 : tree.currentColumn(),
+                            QItemSelectionModel::NoUpdate);
 }
 
 bool IsDetailsFileRow(const QTreeWidgetItem &row)

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+class QDateTime;
+
 // Columns of the details tree; only name, type, size and the two shown
 // dates are visible, the others carry the keys.
 enum DetailsColumn : int {
@@ -56,16 +58,37 @@ public:
     // numbers held in the rows instead of parsing texts per comparison.
     void setData(int column, int role, const QVariant &value) override;
 
-private:
     // Milliseconds since the epoch; kNoDate when the value is not a valid
     // date-time.
     static constexpr qint64 kNoDate = std::numeric_limits<qint64>::min();
+    static qint64 DateKey(const QDateTime &stamp);
+
+    // The key of `row` in a numeric column (Size, the two dates) as an
+    // unsigned value in the rule's order; false for the other columns.
+    static bool NumericKey(const QTreeWidgetItem &row, int column, quint64 &key);
+
+protected:
+    // For rows that know their keys when they are made.
+    void SetSortKeys(quint64 bytes, qint64 created, qint64 modified)
+    {
+        m_ByteCount = bytes;
+        m_Created = created;
+        m_Modified = modified;
+    }
+
+private:
     static bool KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified);
 
     quint64 m_ByteCount = 0;
     qint64 m_Created = kNoDate;
     qint64 m_Modified = kNoDate;
 };
+
+// Puts the top-level rows of `tree` in the order of the sort rule above by
+// `column`, equal rows keeping their order (as QTreeWidget's own sort): the
+// keys are read once into one array, sorted there, and the rows handed back
+// in that order. The current and selected rows stay so, without signals.
+void SortDetailsRows(QTreeWidget &tree, int column, Qt::SortOrder order);
 
 // A details row of a file or deleted file (row kind 2 or 4): the tag menu
 // is offered for it.

@@ -8,8 +8,10 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -137,6 +139,32 @@ void MyLeftTreeWidget::resizeEvent(QResizeEvent *event)
 MyRightTreeWidget::MyRightTreeWidget(QWidget *parent) : QTreeWidget(parent) {}
 
 MyRightTreeWidget::~MyRightTreeWidget() = default;
+
+void MyRightTreeWidget::setSortingEnabled(bool enable)
+{
+    QTreeWidget::setSortingEnabled(false);
+    QHeaderView *bar = header();
+    bar->setSortIndicatorShown(enable);
+    bar->setSectionsClickable(enable);
+    m_Sorting = enable;
+    // The header may have been replaced since the last call.
+    disconnect(bar, &QHeaderView::sortIndicatorChanged, this, nullptr);
+    if (!enable)
+        return;
+    connect(bar, &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) { SortDetailsRows(*this, column, order); });
+    SortDetailsRows(*this, bar->sortIndicatorSection(), bar->sortIndicatorOrder());
+}
+
+void MyRightTreeWidget::sortByColumn(int column, Qt::SortOrder order)
+{
+    {
+        const QSignalBlocker blocker(header());
+        header()->setSortIndicator(column, order);
+    }
+    header()->viewport()->update();
+    SortDetailsRows(*this, column, order);
+}
 
 void MyRightTreeWidget::mousePressEvent(QMouseEvent *event)
 {

@@ -80,6 +80,14 @@ public:
     explicit MyRightTreeWidget(QWidget *parent = nullptr);
     ~MyRightTreeWidget() override;
 
+    // Sorting by the header as QTreeView's, done by SortDetailsRows: the
+    // rows are put in order when sorting is switched on, on a click on a
+    // header section and on sortByColumn. The view's own sorting stays off
+    // (it would compare the rows one pair at a time, and sort again).
+    void setSortingEnabled(bool enable);
+    bool isSortingEnabled() const { return m_Sorting; }
+    void sortByColumn(int column, Qt::SortOrder order);
+
 signals:
     void MousePressed();
 
@@ -87,6 +95,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    bool m_Sorting = false;
 };
 
 // The thumbnail and column list (ImageItem rows).

@@ -5,7 +5,8 @@
 // repainting at fixed points); later presses restore it from its hidden
 // master copy with the user's check marks. Its members carry bytes 95 and
 // 96 of their found entries, so the right pane, the find and the saving run
-// see only them while the list is shown.
+// see only them while the list is shown. The tag list is built by the same
+// steps on its own bytes (98 and 100), told apart by MemberListBytes.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -44,9 +45,9 @@ const QString kDone = QStringLiteral("1");
 constexpr int kDeletedList = 3;
 constexpr size_t kDeletedSlot = 2;
 
-bool ListsBusy()
+size_t SlotOf(const MemberListBytes &list)
 {
-    return gApp.RightPaneFillBusy.load() || gApp.PreviewExtractBusy.load() || gApp.CheckPropagationBusy.load();
+    return list.listCode - 1;
 }
 
 bool IsFolder(const FoundEntry *entry)
@@ -69,19 +70,6 @@ quint8 CheckCode(Qt::CheckState state)
     }
 }
 
-void CentreOnMainWindow(QWidget *widget)
-{
-    gApp.DialogParent = gApp.MainWnd;
-    CenterWidgetOnRect(widget, gApp.MainWnd ? gApp.MainWnd->geometry() : widget->window()->geometry());
-}
-
-int CountItems(QTreeWidget *tree)
-{
-    int count = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        ++count;
-    return count;
-}
 
 // Takes every item marked off the path out of `parent`'s children (or the
 // top level), with its subtree; an item off the path has nothing on the
@@ -100,12 +88,31 @@ void PruneOffPath(QTreeWidget *tree, QTreeWidgetItem *parent)
 
 } // namespace
 
+bool LeftListsBusy()
+{
+    return gApp.RightPaneFillBusy.load() || gApp.PreviewExtractBusy.load() || gApp.CheckPropagationBusy.load();
+}
+
+void CentreOnMainWindow(QWidget *widget)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    CenterWidgetOnRect(widget, gApp.MainWnd ? gApp.MainWnd->geometry() : widget->window()->geometry());
+}
+
+int CountItems(QTreeWidget *tree)
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++count;
+    return count;
+}
+
 // --- The Deleted List button -------------------------------------------------------------------
 
 void ScanResultPageWdgt::OnFilteredList()
 {
     const quint32 current = gApp.ResultViewMode;
-    if (ListsBusy() || current == kDeletedList) {
+    if (LeftListsBusy() || current == kDeletedList) {
         CheckListButtonOf(current);
         return;
     }
@@ -146,60 +153,89 @@ void ScanResultPageWdgt::OnFilteredList()
 
 void ScanResultPageWdgt::OnFilterStart()
 {
-    CheckListButtonOf(kDeletedList);
-    gApp.ResultViewMode = kDeletedList;
+    BuildMemberList(kDeletedListBytes);
+}
+
+MyLeftTreeWidget *ScanResultPageWdgt::ShownTreeOf(const MemberListBytes &list) const
+{
+    return list.listCode == kDeletedList ? m_pDeletedListTree : m_pTagListTree;
+}
+
+MyLeftTreeWidget *ScanResultPageWdgt::MasterTreeOf(const MemberListBytes &list) const
+{
+    return list.listCode == kDeletedList ? m_pDeletedListBackupTree : m_pTagListBackupTree;
+}
+
+void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
+{
+    const bool deleted = list.listCode == kDeletedList;
+    MyLeftTreeWidget *shown = ShownTreeOf(list);
+    MyLeftTreeWidget *master = MasterTreeOf(list);
+    CheckListButtonOf(list.listCode);
+    gApp.ResultViewMode = list.listCode;
     const auto phase = [this](const QString &text) { m_pFileMask->SearchLabel->setText(text); };
     CentreOnMainWindow(m_pFileMask);
     m_pFileMask->StartBusyAnimation();
-    phase(tr("Creating fresh filter list..."));
+    phase(deleted ? tr("Creating fresh filter list...") : tr("Creating fresh list..."));
     m_pFileMask->show();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
-    MarkDeletedEntries();
+    MarkListEntries(list);
 
     if (ListedFolderKinds.isEmpty()) {
         m_pRightTree->clear();
-        m_pDeletedListTree->clear();
+        shown->clear();
         m_pLookingInValue->clear();
         m_pThumbList->clear();
     } else {
         phase(tr("Removing duplicate entries..."));
-        m_pDeletedListBackupTree->clear();
+        master->clear();
         for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i)
-            m_pDeletedListBackupTree->addTopLevelItem(m_pNormalListTree->topLevelItem(i)->clone());
+            master->addTopLevelItem(m_pNormalListTree->topLevelItem(i)->clone());
 
         phase(tr("Filtering files..."));
-        PruneOffPath(m_pDeletedListBackupTree, nullptr);
+        PruneOffPath(master, nullptr);
 
         phase(tr("Marking items..."));
-        for (QTreeWidgetItemIterator it(m_pDeletedListBackupTree); *it; ++it) {
+        for (QTreeWidgetItemIterator it(master); *it; ++it) {
             (*it)->setCheckState(0, Qt::Checked);
             (*it)->setText(kCheckColumn, QStringLiteral("1"));
         }
 
         phase(tr("Updating list..."));
-        MarkDeletedListFolders();
-        RestoreDeletedListTree();
-        ShowFirstDeletedListFolder();
+        MarkListFolders(list);
+        RestoreMemberList(master, shown, list.listCode, gApp.UiScale);
+        ShowFirstListFolder(list);
     }
 
     m_pFileMask->StopBusyAnimation();
     m_pFileMask->close();
-    ListFoundTotals &found = m_Found[kDeletedSlot];
-    found.ItemCount = quint32(CountItems(m_pDeletedListTree));
-    if (found.ItemCount == 0)
-        ShowEmptyDeletedList();
-    // A fresh list starts fully marked.
-    if (found.FileCount != 0) {
-        StoreScanTotals();
-        UpdateStatusLine();
+    ListFoundTotals &found = m_Found[SlotOf(list)];
+    found.ItemCount = quint32(CountItems(shown));
+    if (found.ItemCount == 0) {
+        if (deleted) {
+            ShowEmptyDeletedList();
+        } else {
+            m_pNoTaggedItemsLabel->setText(tr("No tagged items found..."));
+            m_pTagEmptyPanel->show();
+            m_pNoTaggedItemsLabel->show();
+        }
     }
+    // A fresh list starts fully marked; an empty one leaves no marked
+    // totals of the last build behind.
+    StoreScanTotals();
+    UpdateStatusLine();
 }
 
 void ScanResultPageWdgt::ShowFirstDeletedListFolder()
 {
-    QTreeWidgetItem *first = m_pDeletedListTree->topLevelItem(0);
+    ShowFirstListFolder(kDeletedListBytes);
+}
+
+void ScanResultPageWdgt::ShowFirstListFolder(const MemberListBytes &list)
+{
+    QTreeWidgetItem *first = ShownTreeOf(list)->topLevelItem(0);
     if (!first)
         return;
     if (gApp.DetailsViewActive) {
@@ -207,8 +243,15 @@ void ScanResultPageWdgt::ShowFirstDeletedListFolder()
         m_pThumbList->hide();
         m_pThumbHeaderFrame->hide();
         m_pRightTree->show();
-        FillDetailsForDeletedList(first->text(kIdColumn).toUInt(), first->text(kFsKindColumn).toUInt());
+        const quint32 folderId = first->text(kIdColumn).toUInt();
+        const quint32 fsKind = first->text(kFsKindColumn).toUInt();
+        if (list.listCode == kDeletedList)
+            FillDetailsForDeletedList(folderId, fsKind);
+        else
+            FillDetailsForTagList(folderId, fsKind);
         UpdateHeaderCheckState();
+    } else {
+        ShowRightThumbAndListWidgetItem(first);
     }
     first->setExpanded(true);
 }
@@ -234,8 +277,35 @@ void ScanResultPageWdgt::RecountDeletedListTotals()
 
 void ScanResultPageWdgt::MarkDeletedEntries()
 {
+    MarkListEntries(kDeletedListBytes);
+}
+
+void ScanResultPageWdgt::MarkDeletedListFolders()
+{
+    MarkListFolders(kDeletedListBytes);
+}
+
+void ScanResultPageWdgt::ClearDeletedListMarks()
+{
+    ClearListMarks(kDeletedListBytes);
+}
+
+void ScanResultPageWdgt::SetLinkedDeletedFlag(quint32 id, quint8 value, quint8 mask, quint8 fsKind)
+{
+    SetLinkedListFlag(kDeletedListBytes, id, value, mask, fsKind);
+}
+
+bool ScanResultPageWdgt::QualifiesForList(const MemberListBytes &list, const FoundEntry *entry) const
+{
+    if (list.listCode == kDeletedList)
+        return QualifiesAsDeleted(entry);
+    return !IsFolder(entry) && entry->tagValue != 0 && m_ChosenTags.contains(entry->tagValue);
+}
+
+void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
+{
     ListedFolderKinds.clear();
-    ListFoundTotals &found = m_Found[kDeletedSlot];
+    ListFoundTotals &found = m_Found[SlotOf(list)];
     found.TotalBytes = 0;
     found.FileCount = 0;
     QProgressBar *bar = m_pFileMask->progressBar;
@@ -248,11 +318,11 @@ void ScanResultPageWdgt::MarkDeletedEntries()
         const quint32 id = ids.at(j);
         const auto range = gApp.FoundIdIndex.equal_range(id);
         for (auto g = range.first; g != range.second; ++g) {
-            const FoundEntry *deleted = g.value();
-            if (!QualifiesAsDeleted(deleted))
+            const FoundEntry *qualifying = g.value();
+            if (!QualifiesForList(list, qualifying))
                 continue;
             if (!cleared) {
-                ClearDeletedListMarks();
+                ClearListMarks(list);
                 cleared = true;
             }
             if (j < 20 || j % 50 == 0) {
@@ -263,31 +333,37 @@ void ScanResultPageWdgt::MarkDeletedEntries()
             // record is counted once, however many records share its id.
             for (auto m = range.first; m != range.second; ++m) {
                 FoundEntry *member = m.value();
-                if (member->fsKind != deleted->fsKind || IsFolder(member))
+                if (member->fsKind != qualifying->fsKind || IsFolder(member))
                     continue;
-                member->deletedMark = kMarkChecked;
-                member->inDeletedList = 1;
-                SetLinkedDeletedFlag(deleted->id, 1, member->attributes, member->fsKind);
+                member->*list.mark = kMarkChecked;
+                member->*list.inList = 1;
+                if (list.carriesTag)
+                    member->tagValue = qualifying->tagValue;
+                SetLinkedListFlag(list, qualifying->id, 1, member->attributes, member->fsKind);
             }
-            found.TotalBytes += deleted->size;
+            found.TotalBytes += qualifying->size;
             ++found.FileCount;
-            ListedEntryIds.insert(deleted->id, deleted->id);
+            ListedEntryIds.insert(qualifying->id, qualifying->id);
             // Its folder.
-            const quint32 parentId = deleted->parentId;
+            const quint32 parentId = qualifying->parentId;
             const auto parents = gApp.FoundIdIndex.equal_range(parentId);
             for (auto q = parents.first; q != parents.second; ++q) {
                 FoundEntry *folder = q.value();
-                if (folder->fsKind != deleted->fsKind || !IsFolder(folder))
+                if (folder->fsKind != qualifying->fsKind || !IsFolder(folder))
                     continue;
-                folder->deletedMark = kMarkChecked;
-                folder->inDeletedList = 1;
-                SetLinkedDeletedFlag(parentId, 1, folder->attributes, folder->fsKind);
+                folder->*list.mark = kMarkChecked;
+                folder->*list.inList = 1;
+                SetLinkedListFlag(list, parentId, 1, folder->attributes, folder->fsKind);
                 ListedFolderKinds.insert(parentId, folder->fsKind);
                 ListedEntryIds.insert(parentId, parentId);
             }
         }
     }
 
+    // Nothing qualifies now: the members of the last build leave the list
+    // all the same, or the recover command would still see them.
+    if (!cleared)
+        ClearListMarks(list);
     if (!ListedFolderKinds.isEmpty())
         MarkFolderTreePaths();
     bar->reset();
@@ -328,11 +404,11 @@ void ScanResultPageWdgt::MarkFolderTreePaths()
     }
 }
 
-void ScanResultPageWdgt::MarkDeletedListFolders()
+void ScanResultPageWdgt::MarkListFolders(const MemberListBytes &list)
 {
     ListedFolderIds.clear();
     int marked = 0;
-    for (QTreeWidgetItemIterator it(m_pDeletedListBackupTree); *it; ++it) {
+    for (QTreeWidgetItemIterator it(MasterTreeOf(list)); *it; ++it) {
         QTreeWidgetItem *item = *it;
         if (item->text(kFilterColumn) == kDone)
             continue;
@@ -348,27 +424,27 @@ void ScanResultPageWdgt::MarkDeletedListFolders()
             if (marked < 20 || marked % 50 == 0)
                 QCoreApplication::processEvents();
             ++marked;
-            folder->deletedMark = kMarkChecked;
-            folder->inDeletedList = 1;
-            SetLinkedDeletedFlag(folderId, 1, folder->attributes, folder->fsKind);
-            folder->deletedMark = CheckCode(item->checkState(0));
+            folder->*list.mark = kMarkChecked;
+            folder->*list.inList = 1;
+            SetLinkedListFlag(list, folderId, 1, folder->attributes, folder->fsKind);
+            folder->*list.mark = CheckCode(item->checkState(0));
             ListedFolderIds.append(folderId);
         }
     }
 }
 
-void ScanResultPageWdgt::ClearDeletedListMarks()
+void ScanResultPageWdgt::ClearListMarks(const MemberListBytes &list)
 {
-    const auto clear = [this](quint32 id) {
+    const auto clear = [this, &list](quint32 id) {
         const auto range = gApp.FoundIdIndex.equal_range(id);
         for (auto e = range.first; e != range.second; ++e) {
             FoundEntry *entry = e.value();
-            if (entry->inDeletedList) {
-                entry->deletedMark = kMarkUnchecked;
+            if (entry->*list.inList) {
+                entry->*list.mark = kMarkUnchecked;
                 entry->selectionView = 0;
             }
-            entry->inDeletedList = 0;
-            SetLinkedDeletedFlag(entry->id, 0, entry->attributes, entry->fsKind);
+            entry->*list.inList = 0;
+            SetLinkedListFlag(list, entry->id, 0, entry->attributes, entry->fsKind);
         }
     };
     for (quint32 id : qAsConst(ListedFolderIds))
@@ -378,7 +454,8 @@ void ScanResultPageWdgt::ClearDeletedListMarks()
     ListedEntryIds.clear();
 }
 
-void ScanResultPageWdgt::SetLinkedDeletedFlag(quint32 id, quint8 value, quint8 mask, quint8 fsKind)
+void ScanResultPageWdgt::SetLinkedListFlag(const MemberListBytes &list, quint32 id, quint8 value, quint8 mask,
+                                           quint8 fsKind)
 {
     // The id's own records, never a walk over the folder's children.
     const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
@@ -386,7 +463,7 @@ void ScanResultPageWdgt::SetLinkedDeletedFlag(quint32 id, quint8 value, quint8 m
     for (auto e = range.first; e != range.second; ++e) {
         FoundEntry *entry = e.value();
         if (entry->parentId == parentId && entry->fsKind == fsKind) {
-            entry->inDeletedList = value;
+            entry->*list.inList = value;
             return;
         }
     }

@@ -1,17 +1,20 @@
 #include "ui/results/DetailsRows.h"
 
+
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
+#include "forensic/TaggingWdgt.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include <QBrush>
 #include <QCoreApplication>
 #include <QMutexLocker>
-#include <QTreeWidgetItemIterator>
 #include <QPalette>
+#include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 
 namespace {
@@ -37,59 +40,68 @@ QDateTime FieldsToDateTime(const SystemTime &st)
     return QDateTime(date, time);
 }
 
-StampCells CellsOf(const SystemTime &st, bool yearFirst)
+// How a stamp's text is written: day first, year first (JA, KO), or not at
+// all (only the value is wanted).
+enum class DateForm : quint8 { DayFirst, YearFirst, ValueOnly };
+
+DateForm FormOf(bool yearFirst)
+{
+    return yearFirst ? DateForm::YearFirst : DateForm::DayFirst;
+}
+
+StampCells CellsOf(const SystemTime &st, DateForm form)
 {
     StampCells cells;
     cells.filled = true;
     cells.value = FieldsToDateTime(st);
-    if (cells.value.isValid())
-        cells.text = cells.value.toString(yearFirst ? QStringLiteral("yyyy.MMM.dd AP hh:mm")
-                                                    : QStringLiteral("MMM dd, yyyy hh:mm AP"));
+    if (cells.value.isValid() && form != DateForm::ValueOnly)
+        cells.text = cells.value.toString(form == DateForm::YearFirst ? QStringLiteral("yyyy.MMM.dd AP hh:mm")
+                                                                      : QStringLiteral("MMM dd, yyyy hh:mm AP"));
     return cells;
 }
 
-StampCells FileTimeCells(quint32 low, quint32 high, bool yearFirst)
+StampCells FileTimeCells(quint32 low, quint32 high, DateForm text)
 {
     SystemTime st;
     FileTimePartsToSystemTime(st, low, high);
-    return CellsOf(st, yearFirst);
+    return CellsOf(st, text);
 }
 
-StampCells DosCells(quint32 timeWord, quint32 dateWord, bool yearFirst)
+StampCells DosCells(quint32 timeWord, quint32 dateWord, DateForm text)
 {
     SystemTime st;
     DosDateTimeToFields(st, timeWord, dateWord);
-    return CellsOf(st, yearFirst);
+    return CellsOf(st, text);
 }
 
 // One stamp (words a, b) of an entry by the rules of `kind`; `form` is the
 // entry's time form.
-StampCells StampByKind(quint32 a, quint32 b, quint64 form, quint8 kind, bool yearFirst)
+StampCells StampByKind(quint32 a, quint32 b, quint64 form, quint8 kind, DateForm text)
 {
     SystemTime st;
     switch (kind) {
     case FileSysFat:
         if (a == 0 && b == 0)
             return {};
-        return form == kDataStartFileTime ? FileTimeCells(a, b, yearFirst) : DosCells(a, b, yearFirst);
+        return form == kDataStartFileTime ? FileTimeCells(a, b, text) : DosCells(a, b, text);
     case FileSysExFat:
         if (form == kDataStartFileTime)
-            return FileTimeCells(a, b, yearFirst);
+            return FileTimeCells(a, b, text);
         if (form != 0)
-            return DosCells(a, b, yearFirst);
+            return DosCells(a, b, text);
         DosDateTimeToSystemTime(st, b);
-        return CellsOf(st, yearFirst);
+        return CellsOf(st, text);
     case FileSysNtfs:
-        return form == 0 ? FileTimeCells(a, b, yearFirst) : DosCells(a, b, yearFirst);
+        return form == 0 ? FileTimeCells(a, b, text) : DosCells(a, b, text);
     case FileSysExt: {
         StampCells cells;
         if (form == kDataStartFileTime) {
-            cells = FileTimeCells(a, b, yearFirst);
+            cells = FileTimeCells(a, b, text);
         } else if (form != 0) {
-            cells = DosCells(a, b, yearFirst);
+            cells = DosCells(a, b, text);
         } else if (b != 0) {
             HfsTimeToFullSystemTime(&st, b);
-            cells = CellsOf(st, yearFirst);
+            cells = CellsOf(st, text);
         } else {
             cells.filled = true;
         }
@@ -100,17 +112,17 @@ StampCells StampByKind(quint32 a, quint32 b, quint64 form, quint8 kind, bool yea
     case FileSysHfsPlus:
     case FileSysHfs:
         if (form == kDataStartFileTime)
-            return FileTimeCells(a, b, yearFirst);
+            return FileTimeCells(a, b, text);
         if (form != 0)
-            return DosCells(a, b, yearFirst);
+            return DosCells(a, b, text);
         HfsTimeToSystemTime(st, a);
-        return CellsOf(st, yearFirst);
+        return CellsOf(st, text);
     case FileSysApfs:
     case FileSysBtrfs:
         if (a == 0)
             return {};
         ConvertUnixTime(st, qint64(a));
-        return CellsOf(st, false);
+        return CellsOf(st, text == DateForm::ValueOnly ? text : DateForm::DayFirst);
     default:
         return {};
     }
@@ -211,7 +223,9 @@ bool YearFirstDates()
     return gApp.LanguageFlags[4] || gApp.LanguageFlags[6];
 }
 
-EntryStamps EntryDates(const FoundEntry &entry, quint8 sourceKind, bool yearFirst)
+namespace {
+
+EntryStamps StampsOf(const FoundEntry &entry, quint8 sourceKind, DateForm text)
 {
     EntryStamps stamps;
     if (entry.entryFlags & kEntryRemnantOrSignature) {
@@ -220,7 +234,7 @@ EntryStamps EntryDates(const FoundEntry &entry, quint8 sourceKind, bool yearFirs
             stamps.created.filled = true;
             stamps.created.text = kNoTime;
         } else {
-            stamps.created = FileTimeCells(entry.createdTimeLow, entry.createdTimeHigh, yearFirst);
+            stamps.created = FileTimeCells(entry.createdTimeLow, entry.createdTimeHigh, text);
         }
         stamps.modified = stamps.created;
         return stamps;
@@ -231,14 +245,21 @@ EntryStamps EntryDates(const FoundEntry &entry, quint8 sourceKind, bool yearFirs
             HfsTimeToLocalSystemTime(st, entry.modifiedTimeLow);
         else
             DecimalDateTimeToFields(st, entry.modifiedTimeLow, entry.modifiedTimeHigh);
-        stamps.modified = CellsOf(st, yearFirst);
+        stamps.modified = CellsOf(st, text);
         stamps.created = stamps.modified;
         return stamps;
     }
-    stamps.created = StampByKind(entry.createdTimeLow, entry.createdTimeHigh, entry.dataStart, sourceKind, yearFirst);
+    stamps.created = StampByKind(entry.createdTimeLow, entry.createdTimeHigh, entry.dataStart, sourceKind, text);
     stamps.modified
-        = StampByKind(entry.modifiedTimeLow, entry.modifiedTimeHigh, entry.dataStart, sourceKind, yearFirst);
+        = StampByKind(entry.modifiedTimeLow, entry.modifiedTimeHigh, entry.dataStart, sourceKind, text);
     return stamps;
+}
+
+} // namespace
+
+EntryStamps EntryDates(const FoundEntry &entry, quint8 sourceKind, bool yearFirst)
+{
+    return StampsOf(entry, sourceKind, FormOf(yearFirst));
 }
 
 Qt::CheckState CheckStateOfCode(quint8 code)
@@ -253,11 +274,7 @@ QString RecordedCheckTextOfCode(quint8 code)
 
 QIcon TagIcon(quint8 tag)
 {
-    static const char *const pictures[] = {"img_Red", "img_Blue", "img_Cyan", "img_Green",
-                                           "img_Purple", "img_Orange", "img_LightGreen", "img_Bookmark"};
-    if (tag < 1 || tag > 8)
-        return QIcon();
-    return QIcon(QStringLiteral(":/images/Forensic/%1.png").arg(QLatin1String(pictures[tag - 1])));
+    return TagPicture(tag);
 }
 
 QIcon DetailsItemIcon(quint8 attributes, quint8 entryFlags)
@@ -277,6 +294,147 @@ void ApplyDetailsTreeLook(QTreeWidget &tree)
     QPalette palette = tree.palette();
     palette.setColor(QPalette::Text, OtherColour());
     tree.setPalette(palette);
+}
+
+QColor DetailsNameColour()
+{
+    return NameColour();
+}
+
+DetailsRowItem::DetailsRowItem(const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind,
+                               bool yearFirst)
+    : MyRightTreeWidgetItem(nullptr),
+      m_Entry(&entry),
+      m_ListParent(spec.listParent),
+      m_SourceKind(sourceKind),
+      m_CheckCode(spec.checkCode),
+      m_KindBlanks(quint8(qMin(spec.kindPrefix.size(), 255))),
+      m_YearFirst(yearFirst),
+      m_Dates(spec.dates),
+      m_Hashes(spec.hashes)
+{
+    Q_ASSERT(spec.kindPrefix.trimmed().isEmpty());
+    setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    qint64 created = kNoDate;
+    qint64 modified = kNoDate;
+    if (spec.dates) {
+        const EntryStamps stamps = StampsOf(entry, sourceKind, DateForm::ValueOnly);
+        created = DateKey(stamps.created.value);
+        modified = DateKey(stamps.modified.value);
+    }
+    SetSortKeys(IsFolderEntry(entry) ? 0 : entry.size, created, modified);
+}
+
+QVariant DetailsRowItem::data(int column, int role) const
+{
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < 32) {
+        if ((m_WrittenTexts >> column) & 1u)
+            return QTreeWidgetItem::data(column, role);
+        return Cell(column, role);
+    }
+    QVariant written = QTreeWidgetItem::data(column, role);
+    if (written.isValid())
+        return written;
+    return Cell(column, role);
+}
+
+void DetailsRowItem::setData(int column, int role, const QVariant &value)
+{
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < 32)
+        m_WrittenTexts |= 1u << column;
+    MyRightTreeWidgetItem::setData(column, role, value);
+}
+
+QVariant DetailsRowItem::Cell(int column, int role) const
+{
+    const FoundEntry &e = *m_Entry;
+    const bool folder = IsFolderEntry(e);
+    if (column > DetailsTagColumn)
+        return HashCell(column, role);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (column) {
+        case DetailsNameColumn: return EntryName(e);
+        case DetailsTypeColumn: return QString(m_KindBlanks, QLatin1Char(' ')) + KindText(KindCode(e));
+        case DetailsIdColumn: return QString::number(e.id);
+        case DetailsParentIdColumn: return QString::number(m_ListParent);
+        case DetailsSizeColumn:
+            return folder ? QStringLiteral("--    ") : SizeOfDriveText(qint64(e.size)) + QStringLiteral("    ");
+        case DetailsCreatedColumn:
+        case DetailsModifiedColumn:
+        case DetailsCreatedValueColumn:
+        case DetailsModifiedValueColumn: return DateCell(column);
+        case DetailsRecordedCheckColumn: return RecordedCheckTextOfCode(m_CheckCode);
+        case DetailsByteCountColumn: return folder ? QStringLiteral("0") : QString::number(qint64(e.size));
+        case DetailsFsKindColumn: return QString::number(e.fsKind);
+        case DetailsRowKindColumn: return QString::number(KindCode(e));
+        default: return QVariant();
+        }
+    case Qt::ToolTipRole: {
+        if (column != DetailsNameColumn)
+            return QVariant();
+        const QString name = EntryName(e);
+        return name.isEmpty() ? QVariant() : QVariant(name);
+    }
+    case Qt::DecorationRole:
+        if (column == DetailsNameColumn) {
+            const QIcon icon = DetailsItemIcon(e.attributes, e.entryFlags);
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        }
+        if (column == DetailsTagColumn && !folder && e.tagValue >= 1 && e.tagValue <= 8)
+            return TagIcon(e.tagValue);
+        return QVariant();
+    case Qt::CheckStateRole:
+        return column == DetailsNameColumn ? QVariant(int(CheckStateOfCode(m_CheckCode))) : QVariant();
+    case Qt::ForegroundRole:
+        return column == DetailsNameColumn ? QVariant(QBrush(NameColour())) : QVariant();
+    case Qt::SizeHintRole: {
+        if (column != DetailsNameColumn)
+            return QVariant();
+        // One size hint carries the row height (the tree's rows are uniform).
+        const int edge = int(22 * gApp.UiScale);
+        return QSize(edge, edge);
+    }
+    case Qt::TextAlignmentRole:
+        return column == DetailsSizeColumn ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    default: return QVariant();
+    }
+}
+
+// The shown text (columns 7, 8) or the hidden value (12, 13) of a date; a
+// stamp the rule leaves out has neither, "--  " without a date no value.
+QVariant DetailsRowItem::DateCell(int column) const
+{
+    if (!m_Dates)
+        return QVariant();
+    const EntryStamps stamps = StampsOf(*m_Entry, m_SourceKind, FormOf(m_YearFirst));
+    const bool created = column == DetailsCreatedColumn || column == DetailsCreatedValueColumn;
+    const StampCells &cells = created ? stamps.created : stamps.modified;
+    if (!cells.filled)
+        return QVariant();
+    if (column == DetailsCreatedColumn || column == DetailsModifiedColumn)
+        return cells.text;
+    if (cells.text == kNoTime && !cells.value.isValid())
+        return QVariant();
+    return cells.value;
+}
+
+// A hash column: the record's value, or "    --" for every hash column when
+// the entry has no record.
+QVariant DetailsRowItem::HashCell(int column, int role) const
+{
+    if (!m_Hashes || gApp.HashAlgorithmList.isEmpty())
+        return QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
+        return QVariant();
+    const int index = column - DetailsTagColumn - 1;
+    const QStringList texts = HashTexts(*m_Entry);
+    if (!texts.isEmpty())
+        return index < texts.size() ? QVariant(texts.at(index)) : QVariant();
+    if (role == Qt::ToolTipRole || index >= gApp.HashAlgorithmList.size())
+        return QVariant();
+    return QStringLiteral("    --");
 }
 
 void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind,

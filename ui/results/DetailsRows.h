@@ -4,6 +4,9 @@
 // and the progress rule the listings share. GUI thread only.
 #pragma once
 
+#include "ui/kit/ResultItems.h"
+
+#include <QColor>
 #include <QDateTime>
 #include <QIcon>
 #include <QList>
@@ -85,9 +88,46 @@ struct DetailsRowSpec
 // pixels, the theme's second colour for every column but the name.
 void ApplyDetailsTreeLook(QTreeWidget &tree);
 
-// Fills `row` (not yet in a tree, or already in one) from `entry`.
+// Fills `row` (not yet in a tree, or already in one) from `entry`, every
+// cell written (for rows that are not DetailsRowItem).
 void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind,
                     bool yearFirst);
+
+// The colour of a row's name in the current theme.
+QColor DetailsNameColour();
+
+// A details row that keeps its entry, the listing's choices and its sort
+// keys, and makes its cells when the tree reads them: the kind text, ids,
+// size, dates, recorded check, kinds, tag icon and hash cells of
+// `FoundEntry` by the rules above. Whatever is written to the row later
+// (check state, texts, icons) is kept by the tree item and read back as
+// written. The entry must outlive the row: the page clears its trees before
+// the found lists are freed.
+class DetailsRowItem final : public MyRightTreeWidgetItem
+{
+public:
+    DetailsRowItem(const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind, bool yearFirst);
+
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
+
+    const FoundEntry &Entry() const { return *m_Entry; }
+
+private:
+    QVariant Cell(int column, int role) const;
+    QVariant DateCell(int column) const;
+    QVariant HashCell(int column, int role) const;
+
+    const FoundEntry *m_Entry;
+    quint32 m_ListParent;
+    quint32 m_WrittenTexts = 0; // text columns below 32 written after the fill
+    quint8 m_SourceKind;
+    quint8 m_CheckCode;
+    quint8 m_KindBlanks;        // blanks before the kind text
+    quint8 m_YearFirst : 1;
+    quint8 m_Dates : 1;
+    quint8 m_Hashes : 1;
+};
 
 // The progress step of a listing of `count` entries: 512 from 1024 on,
 // 256 from 512, else 128.

@@ -19,10 +19,11 @@
 #include "ui/results/DetailsRows.h"
 #include "ui/results/ExportFileList.h"
 #include "ui/results/ExportShared.h"
-#include "ui/results/HashRunProgress.h"
+#include "ui/results/SavingRunDialogs.h"
 #include "ui/results/ResultPageState.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -103,19 +104,23 @@ void ScanResultPageWdgt::WireHashRun()
     // The progress of the run reaches its window while one is open.
     connect(t, &QSavingFilesThread::SetProgressMsg1, this, [this](const QString &text) {
         if (m_pHashProgress)
-            m_pHashProgress->SetLine1(text);
+            m_pHashProgress->prgMsg1->setPlainText(text);
     });
     connect(t, &QSavingFilesThread::SetProgressMsg3, this, [this](const QString &text) {
         if (m_pHashProgress)
-            m_pHashProgress->SetLine3(text);
+            m_pHashProgress->prgMsg3->setPlainText(
+                QFontMetrics(m_pHashProgress->prgMsg3->font())
+                    .elidedText(text, Qt::ElideMiddle, m_pHashProgress->prgMsg3->width()));
     });
     connect(t, &QSavingFilesThread::SetProgressRange, this, [this](unsigned long maximum) {
-        if (m_pHashProgress)
-            m_pHashProgress->SetRange(maximum);
+        if (m_pHashProgress) {
+            m_pHashProgress->prgBarMain->reset();
+            m_pHashProgress->prgBarMain->setRange(0, int(qMin<unsigned long>(maximum, INT_MAX)));
+        }
     });
     connect(t, &QSavingFilesThread::SavingProgress, this, [this](unsigned long value) {
         if (m_pHashProgress)
-            m_pHashProgress->SetPosition(value);
+            m_pHashProgress->prgBarMain->setValue(int(qMin<unsigned long>(value, INT_MAX)));
     });
 }
 
@@ -123,11 +128,14 @@ void ScanResultPageWdgt::OnHashProcessStart()
 {
     gApp.DialogParent = gApp.MainWnd;
     delete m_pHashProgress;
-    m_pHashProgress = new HashRunProgress(this);
-    m_pHashProgress->SetLine1(QString());
-    m_pHashProgress->SetLine3(QString());
-    m_pHashProgress->Bar->reset();
-    m_pHashProgress->StopButton->setEnabled(true);
+    // The saving run's progress window in its hash form: its title, and
+    // Stop asks whether to abort the hash generation.
+    m_pHashProgress = new QSavingProgress(gApp.GetCurrentPageId(), true, this);
+    for (QTextEdit *line : {m_pHashProgress->prgMsg1, m_pHashProgress->prgMsg2, m_pHashProgress->prgMsg3})
+        line->clear();
+    m_pHashProgress->prgBarMain->reset();
+    m_pHashProgress->prgBarTemp->hide();
+    m_pHashProgress->stopBtn->setEnabled(true);
     CenterWidgetOnRect(m_pHashProgress, MainArea(this));
     m_pHashProgress->show();
 }
@@ -237,4 +245,22 @@ bool ScanResultPageWdgt::OnSaveHashInHTMLWindow(const QString &root)
     }
     m_strHashListPath = path;
     return true;
+}
+
+void ScanResultPageWdgt::ApplyHashListOutcome(SavedHashRow &row, const QString &root, bool logOn)
+{
+    if (OnSaveHashInHTMLWindow(root)) {
+        row.hashPath = m_strHashListPath;
+        return;
+    }
+    // Nothing was written: never claimed as saved in the HTML.
+    row.hashPath.clear();
+    row.buttonShown = false;
+    row.labelShown = true;
+    if (!m_strHashListError.isEmpty())
+        row.label = m_strHashListError;
+    else if (logOn)
+        row.label = tr("Hash values saved in the logs.");
+    else
+        row.label = tr("No hash list was written: no folder is chosen for it.");
 }

@@ -1,10 +1,29 @@
-// The deleted and tag lists keep the user's check marks in their hidden
-// master copies when the user leaves them: the shown list is copied back
-// only while it holds its own items.
+// What the deleted and the tag list share: the bytes of a found entry each
+// one marks, the check that a shown list holds its own items before it is
+// copied back to its hidden master (the user's check marks survive leaving
+// the list), and the copy from master to shown list.
 #pragma once
 
+#include "model/FoundEntry.h"
+
+#include <QSize>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+// The bytes of a member list (a list of the files that qualify and the
+// folders leading to them): its list code (ResultViewMode and column 6
+// of its items), the in-list flag, the check code in the list, and whether
+// the members take the tag of the record that qualified.
+struct MemberListBytes
+{
+    quint32 listCode;
+    quint8 FoundEntry::*inList;
+    quint8 FoundEntry::*mark;
+    bool carriesTag;
+};
+
+constexpr MemberListBytes kDeletedListBytes{3, &FoundEntry::inDeletedList, &FoundEntry::deletedMark, false};
+constexpr MemberListBytes kTagListBytes{4, &FoundEntry::tagged, &FoundEntry::tagMark, true};
 
 // Whether the first item of `tree` (tree order) that carries a list code in
 // column 6 (1 to 4) carries `listCode`.
@@ -17,3 +36,26 @@ inline bool FirstListCodeIs(QTreeWidget *tree, int listCode)
     }
     return false;
 }
+
+// The shown list made anew from clones of its master's top-level items,
+// every item carrying `listCode` in column 6.
+inline void RestoreMemberList(QTreeWidget *master, QTreeWidget *shown, quint32 listCode, qreal uiScale)
+{
+    shown->clear();
+    shown->setIconSize(QSize(int(16 * uiScale), int(16 * uiScale)));
+    for (int i = 0; i < master->topLevelItemCount(); ++i)
+        shown->addTopLevelItem(master->topLevelItem(i)->clone());
+    const QString code = QString::number(listCode);
+    for (QTreeWidgetItemIterator it(shown); *it; ++it)
+        (*it)->setText(6, code);
+}
+
+class QWidget;
+
+// A listing, a preview extract or a check change is under way: a list
+// button press only puts the current list's button back.
+bool LeftListsBusy();
+// Centres `widget` on the main window (its own window without one).
+void CentreOnMainWindow(QWidget *widget);
+// Every item of `tree`, all levels.
+int CountItems(QTreeWidget *tree);

@@ -16,6 +16,7 @@
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/results/DetailsRows.h"
+#include "ui/results/RowCheckCounts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -156,9 +157,7 @@ void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
                     break;
             }
         }
-        auto *row = new MyRightTreeWidgetItem(nullptr);
-        FillDetailsRow(*row, *entry, listing.spec(*entry), sourceKind, yearFirst);
-        pending << row;
+        pending << new DetailsRowItem(*entry, listing.spec(*entry), sourceKind, yearFirst);
     }
     flush();
     m_pRightTree->setSortingEnabled(true);
@@ -409,20 +408,9 @@ void ScanResultPageWdgt::FillDetailsForRoot()
 
 void ScanResultPageWdgt::UpdateHeaderCheckState()
 {
-    const int rows = m_pRightTree->topLevelItemCount();
-    if (rows == 0)
+    // The counts follow the rows as they change: no row is read here.
+    const RowCheckCounts *counts = RowCheckCounts::Of(m_pRightTree);
+    if (counts->Rows() == 0)
         return;
-    int checked = 0;
-    int partly = 0;
-    for (int i = 0; i < rows; ++i) {
-        const Qt::CheckState state = m_pRightTree->topLevelItem(i)->checkState(0);
-        checked += state == Qt::Checked;
-        partly += state == Qt::PartiallyChecked;
-    }
-    Qt::CheckState box = Qt::PartiallyChecked;
-    if (checked == 0)
-        box = partly > 0 ? Qt::PartiallyChecked : Qt::Unchecked;
-    else if (checked == rows)
-        box = Qt::Checked;
-    m_pRightTreeHeader->CheckBox()->setCheckState(box);
+    m_pRightTreeHeader->CheckBox()->setCheckState(counts->Summary());
 }

@@ -449,9 +449,10 @@ void ScanResultPageWdgt::BackupTagListTree()
 
 void ScanResultPageWdgt::RestoreDeletedListTree()
 {
-    m_pDeletedListTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
-    CloneTopLevelItems(m_pDeletedListBackupTree, m_pDeletedListTree);
-    const QString deleted = QStringLiteral("3");
-    for (QTreeWidgetItemIterator it(m_pDeletedListTree); *it; ++it)
-        (*it)->setText(6, deleted);
+    RestoreMemberList(m_pDeletedListBackupTree, m_pDeletedListTree, 3, gApp.UiScale);
+}
+
+void ScanResultPageWdgt::RestoreTagListTree()
+{
+    RestoreMemberList(m_pTagListBackupTree, m_pTagListTree, 4, gApp.UiScale);
 }

@@ -191,9 +191,12 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
         const QIcon icon = GetItemIcon(name, e->attributes, e->entryFlags);
         const QIcon shown = icon.isNull() && !folder ? fallback : icon.isNull() ? QIcon() : scaledOf(icon);
         const quint32 parent = mode == 2 ? e->typeParentId : e->parentId;
+        // Made whole before it joins the list: each value set on an item
+        // that names a list but is not in it yet makes Qt search the list's
+        // items for it (a listing of n items cost n * n steps).
         auto *tile = new ImageItem(e->fsKind, s, s, name, extension, e->attributes, e->entryFlags & kEntryDeleted,
                                    folder ? 1 : 0, int(parent), int(e->id), shown,
-                                   metrics.elidedText(name, Qt::ElideMiddle, textWidth), m_pThumbList);
+                                   metrics.elidedText(name, Qt::ElideMiddle, textWidth), nullptr);
         const quint8 *code = ListCheckByte(*e, mode);
         const quint8 value = code ? *code : 0;
         tile->setFlags(tile->flags() | Qt::ItemIsUserCheckable);
@@ -203,6 +206,7 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
         tile->setForeground(textColour);
         tile->setSizeHint(itemSize);
         tile->setFont(font);
+        m_pThumbList->addItem(tile);
         if (folder && !firstFolder)
             firstFolder = tile;
     }

@@ -20,12 +20,14 @@
 #include "ui/results/SavingRunDialogs.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -161,8 +163,27 @@ void ScanResultPageWdgt::onSavingSetProgressMsg2(const QString &text)
 
 void ScanResultPageWdgt::onSavingSetProgressMsg3(const QString &text)
 {
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgMsg3->setPlainText(Elided(m_pSavingProgress->prgMsg3, text));
+    // Laying out the line costs far more than saving a small file: within
+    // 40 ms of the last one only the latest name is kept, and shown when
+    // the 40 ms are up.
+    constexpr qint64 kMinGapMs = 40;
+    m_PendingSavingMsg3 = text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_SavingMsg3Queued)
+        return;
+    const qint64 wait = m_SavingMsg3ShownAt + kMinGapMs - now;
+    const auto show = [this]() {
+        m_SavingMsg3Queued = false;
+        m_SavingMsg3ShownAt = QDateTime::currentMSecsSinceEpoch();
+        if (m_pSavingProgress)
+            m_pSavingProgress->prgMsg3->setPlainText(Elided(m_pSavingProgress->prgMsg3, m_PendingSavingMsg3));
+    };
+    if (wait <= 0 || wait > kMinGapMs) {
+        show();
+        return;
+    }
+    m_SavingMsg3Queued = true;
+    QTimer::singleShot(int(wait), this, show);
 }
 
 void ScanResultPageWdgt::onSavingSetProgressRange(unsigned long maximum)
@@ -438,12 +459,15 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
     const QString root = QDir(target).filePath(tr("#Root"));
     const auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
     const bool htmlOn = store && store->Value(QStringLiteral("SaveHashInHTML"), false).toBool();
-    const bool logOn = store && store->Value(QStringLiteral("SaveHashInLog"), false).toBool();
+    // Per-file hash logs are not written by this build yet: when they are
+    // asked for, the panel says so instead of naming them as written.
+    const bool logAsked = store && store->Value(QStringLiteral("SaveHashInLog"), false).toBool();
+    const bool logOn = false;
     const int location = store ? store->Value(QStringLiteral("SaveHashInHTMLLocValue"), 0).toInt() : 0;
     const QString custom = store ? store->Value(QStringLiteral("HTMLCustomLocPath"), QString()).toString() : QString();
     int hashCount = 0;
-    if (htmlOn && !m_SavingFilesThread.zipOutput && !gApp.ScanPaused && HashCountForOutcome)
-        hashCount = HashCountForOutcome();
+    if (htmlOn && !m_SavingFilesThread.zipOutput && !gApp.ScanPaused)
+        hashCount = HashCountForOutcome ? HashCountForOutcome() : int(GetHashCountIfExist());
 
     auto *panel = new SaveMessageWdgt(gApp.GetCurrentPageId(), this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -451,7 +475,14 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
     panel->ApplyThemeTextColor();
     const QString dataPath = m_SavingFilesThread.zipOutput && m_SavingFilesThread.zipSingleFile ? target : root;
     panel->SetRecoveredDataPath(dataPath);
-    const SavedHashRow row = DecideSavedHashRow(htmlOn, logOn, location, custom, hashCount, dataPath);
+    SavedHashRow row = DecideSavedHashRow(htmlOn, logOn, location, custom, hashCount, dataPath);
+    if (htmlOn && hashCount > 0)
+        ApplyHashListOutcome(row, root, logOn);
+    if (logAsked) {
+        const QString notYet = tr("Hash logs are not available yet.");
+        row.label = row.labelShown && !row.label.isEmpty() ? row.label + QLatin1Char(' ') + notYet : notYet;
+        row.labelShown = true;
+    }
     panel->HashDescLabel->setText(row.label);
     panel->HashDescLabel->setVisible(row.labelShown);
     panel->HashClickButton->setVisible(row.buttonShown);

@@ -113,6 +113,7 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
 
     WireSignals();
     WireNavigation();
+    WireTagList();
     InstallCentralWidget();
 }
 
@@ -300,15 +301,8 @@ void ScanResultPageWdgt::keyPressEvent(QKeyEvent *event)
 
 // --- ResultPageServices -----------------------------------------------------------------
 
-// The tags and the recover road come with the page's lists and the recover
-// flow; the views' Space handlers live with the marks.
-
-QMenu *ScanResultPageWdgt::BuildTagMenu()
-{
-    if (!m_pTagMenu)
-        m_pTagMenu = new QMenu(tr("Tag/bookmark"), this);
-    return m_pTagMenu;
-}
+// The tag menu lives with the tag list; the recover road comes with the
+// recover flow; the views' Space handlers live with the marks.
 
 QAction *ScanResultPageWdgt::RecoverAction()
 {

@@ -23,6 +23,7 @@
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ResultPageThreads.h"
+#include "ui/results/SavingRun.h"
 #include "ui/results/ScanRoads.h"
 
 #include <QHash>
@@ -41,7 +42,6 @@ class CustomHeader;
 class CustomSearchWidget;
 class FileMask;
 class FolderTreeItems;
-class HashRunProgress;
 class MacSplitter;
 class MyButton;
 class MyLeftTreeWidget;
@@ -67,6 +67,9 @@ class QListWidgetItem;
 struct Drive;
 struct FoundEntry;
 struct VolumeRecord;
+struct MemberListBytes;
+class QModelIndex;
+class TaggingWdgt;
 
 // What one left list holds: its items (all levels) and, for the deleted
 // and tag lists, their files and bytes (the folder tree and the File Type
@@ -205,6 +208,7 @@ public:
     void BackupDeletedListTree();
     void BackupTagListTree();
     void RestoreDeletedListTree();
+    void RestoreTagListTree();
 
     // --- The deleted-files list (DeletedList.cpp) ----------------------------------------
     // The build's steps: the deleted files and their folders marked in the
@@ -229,6 +233,38 @@ public:
     QHash<quint32, quint32> ListedEntryIds;
     QMultiHash<quint32, quint8> ListedFolderKinds;
     QList<quint32> ListedFolderIds;
+    // The steps of either member list (the deleted or the tag list), told
+    // apart by the bytes they mark.
+    void BuildMemberList(const MemberListBytes &list);
+    bool QualifiesForList(const MemberListBytes &list, const FoundEntry *entry) const;
+    void MarkListEntries(const MemberListBytes &list);
+    void MarkListFolders(const MemberListBytes &list);
+    void ClearListMarks(const MemberListBytes &list);
+    void SetLinkedListFlag(const MemberListBytes &list, quint32 id, quint8 value, quint8 mask, quint8 fsKind);
+    void ShowFirstListFolder(const MemberListBytes &list);
+    MyLeftTreeWidget *ShownTreeOf(const MemberListBytes &list) const;
+    MyLeftTreeWidget *MasterTreeOf(const MemberListBytes &list) const;
+
+    // --- Tags, bookmark and the tag list (TagList.cpp) ------------------------------------
+    // The icon of a tag number (1 to 7 the colours, 8 the bookmark), an
+    // empty icon for any other value.
+    static QIcon GetTagIcon(quint8 tag);
+    // Tags the first selected file of the current view with `tag`.
+    void ApplyTagToSelection(quint8 tag);
+    void TagDetailsRow(QTreeWidgetItem *row, quint8 tag);
+    void TagListViewItem(QListWidgetItem *item, quint8 tag);
+    void MarkTaggedEntries();
+    void MarkTagListFolders();
+    void ClearTagListMarks();
+    void SetLinkedTagListFlag(quint32 id, quint8 value, quint8 mask, quint8 fsKind);
+    void WireTagList();
+    // The tag numbers the tag popup's OK chose, in order.
+    QList<quint32> m_ChosenTags;
+    // The tag menu's actions, tag 1 to 8.
+    QList<QAction *> m_TagActions;
+    // Test seam: when set, runs the tag popup in place of its modal run and
+    // returns what exec() would.
+    std::function<int(TaggingWdgt &popup)> TagPopupRun;
     // --- Thumbnail and column views (ResultPageThumbs.cpp) ------------------------------
     // The picture of an entry by its name, flag byte and deleted byte: the
     // page's pictures for folders, deleted files, names without a dot and
@@ -325,6 +361,11 @@ public:
         QStringList failedFiles;
         QString stopReason;
     } m_SavingOutcome;
+    // The file name line of the progress dialog is drawn at most every
+    // 40 ms (a run reports each file); the latest name waits for its turn.
+    QString m_PendingSavingMsg3;
+    qint64 m_SavingMsg3ShownAt = 0;
+    bool m_SavingMsg3Queued = false;
     // The count of saved files with hash values for the hash row of the
     // outcome (the hash export's count; 0 while none is set).
     std::function<int()> HashCountForOutcome;
@@ -581,6 +622,20 @@ public slots:
     // (OnFilterStart, through the first filter thread).
     void OnFilteredList();
     void OnFilterStart();
+    // The "Tag/bookmark" menu's entries, the tag-list button with its tag
+    // popup, the tag list's build (through the second filter thread) and
+    // its column width.
+    void OnTag1Clicked(bool);
+    void OnTag2Clicked(bool);
+    void OnTag3Clicked(bool);
+    void OnTag4Clicked(bool);
+    void OnTag5Clicked(bool);
+    void OnTag6Clicked(bool);
+    void OnTag7Clicked(bool);
+    void OnBookMarkClicked(bool);
+    void OnTagList();
+    void OnTaggingStart();
+    void TagList_scroll_area(const QModelIndex &index);
     // A click on a left item (and Space on the selected one) lists it.
     void OnRightTreeWidgetItemShow(QTreeWidgetItem *item, int column);
     // A double click on a right row: a folder is revealed and listed.
@@ -667,7 +722,11 @@ public:
     bool OnSaveHashInHTMLWindow(const QString &root);
     QString m_strHashListPath;
     QString m_strHashListError;
-    HashRunProgress *m_pHashProgress = nullptr;
+    // At the end of a saving run with hash values: the hash list written
+    // (OnSaveHashInHTMLWindow under `root`) and the outcome's hash row told
+    // what became of it (the list's file, or why none was written).
+    void ApplyHashListOutcome(SavedHashRow &row, const QString &root, bool logOn);
+    QSavingProgress *m_pHashProgress = nullptr;
     bool m_bHashRunWired = false;
 
 protected:

@@ -181,6 +181,7 @@ private slots:
     void sortRule_data();
     void sortRule();
     void sortRuleCompares();
+    void headerClickSortsKeepingSelection();
     void sizeTextThatIsNotANumber_data();
     void sizeTextThatIsNotANumber();
     void contextMenu_data();
@@ -278,6 +279,44 @@ void TestResultViews::sortRule()
     tree.sortByColumn(column, Qt::DescendingOrder);
     std::reverse(order.begin(), order.end());
     QCOMPARE(NamesInOrder(tree), order);
+}
+
+// A click on a header section sorts by it, a second click the other way;
+// equal rows keep their order, the selected and current rows stay so and
+// no selection signal is sent.
+void TestResultViews::headerClickSortsKeepingSelection()
+{
+    MyRightTreeWidget tree;
+    SetUpDetailsColumns(tree);
+    tree.setSortingEnabled(true);
+    for (const Row &row : QList<Row>{{"b1", "20"}, {"a", "30"}, {"b2", "20"}, {"c", "10"}, {"b3", "20"}})
+        AddRow(tree, row);
+    tree.resize(600, 300);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QTreeWidgetItem *a = tree.findItems("a", Qt::MatchExactly).value(0);
+    QTreeWidgetItem *c = tree.findItems("c", Qt::MatchExactly).value(0);
+    QVERIFY(a && c);
+    tree.setCurrentItem(a);
+    c->setSelected(true);
+    QSignalSpy selection(&tree, &QTreeWidget::itemSelectionChanged);
+    QSignalSpy current(&tree, &QTreeWidget::currentItemChanged);
+    QHeaderView *header = tree.header();
+    const QPoint size(header->sectionViewportPosition(DetailsSizeColumn) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, size);
+    QCOMPARE(header->sortIndicatorSection(), int(DetailsSizeColumn));
+    QCOMPARE(NamesInOrder(tree), (QStringList{"c", "b1", "b2", "b3", "a"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, size);
+    QCOMPARE(NamesInOrder(tree), (QStringList{"a", "b1", "b2", "b3", "c"}));
+    QCOMPARE(tree.currentItem(), a);
+    const QList<QTreeWidgetItem *> selected = tree.selectedItems();
+    QCOMPARE(QSet<QTreeWidgetItem *>(selected.begin(), selected.end()), (QSet<QTreeWidgetItem *>{a, c}));
+    QCOMPARE(selection.count(), 0);
+    QCOMPARE(current.count(), 0);
+    // Switched off, a click leaves the order.
+    tree.setSortingEnabled(false);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, size);
+    QCOMPARE(NamesInOrder(tree), (QStringList{"a", "b1", "b2", "b3", "c"}));
 }
 
 // Names that differ only in case are equal both ways; rows without the

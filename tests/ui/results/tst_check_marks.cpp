@@ -9,6 +9,7 @@
 // equal (sha256) to the file mcopy copied in.
 #include "../kit/KitTestSupport.h"
 #include "FatScanSupport.h"
+#include "FileBytes.h"
 #include "ResultModelFixture.h"
 #include "TestPaths.h"
 
@@ -19,10 +20,12 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/results/RowCheckCounts.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStyle>
@@ -46,16 +49,6 @@ void ClickCheckBox(QTreeWidget *tree, QTreeWidgetItem *item)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
 }
 
-QByteArray Sha256(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result().toHex();
-}
-
 // Relative path -> sha256 of every file below `folder`.
 QMap<QString, QByteArray> FilesBelow(const QString &folder)
 {
@@ -63,7 +56,7 @@ QMap<QString, QByteArray> FilesBelow(const QString &folder)
     const QDir top(folder);
     for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = it.next();
-        files.insert(top.relativeFilePath(path), Sha256(path));
+        files.insert(top.relativeFilePath(path), FileSha256Hex(path));
     }
     return files;
 }
@@ -206,11 +199,27 @@ class TestCheckMarks : public QObject
         }
     }
 
+    static void ExpectCountsOfRows(QTreeWidget *tree)
+    {
+        int read[3] = {0, 0, 0};
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            ++read[int(tree->topLevelItem(i)->checkState(0))];
+        const RowCheckCounts *counts = RowCheckCounts::Of(tree);
+        QCOMPARE(counts->Rows(), tree->topLevelItemCount());
+        QCOMPARE(counts->Count(Qt::Unchecked), read[Qt::Unchecked]);
+        QCOMPARE(counts->Count(Qt::PartiallyChecked), read[Qt::PartiallyChecked]);
+        QCOMPARE(counts->Count(Qt::Checked), read[Qt::Checked]);
+    }
+
     // The widgets show the model, the counters are the model's sums.
     void CheckInvariant()
     {
         ScanResultPageWdgt &p = *m_page;
         if (gApp.ResultViewMode != 1)
+            return;
+        // The kept counts of the details rows are those of a full reading.
+        ExpectCountsOfRows(p.m_pRightTree);
+        if (QTest::currentTestFailed())
             return;
         qint64 bytes = 0;
         qint32 files = 0;
@@ -435,6 +444,84 @@ private slots:
         QCOMPARE(file->treeMark, quint8(kMarkChecked));
         QCOMPARE(m_page->m_Selection[0].MarkedBytes, qint64(900));
         QCOMPARE(m_page->m_Selection[0].MarkedFiles, 2);
+    }
+
+    // The header box from the rows' states: all checked, none checked nor
+    // partly, otherwise partly; no rows keep the box as it was.
+    void headerBoxFollowsRows_data()
+    {
+        QTest::addColumn<QString>("rows"); // C checked, U unchecked, P partly
+        QTest::addColumn<int>("box");
+        QTest::newRow("no rows") << "" << int(Qt::Checked);
+        QTest::newRow("all checked") << "CCC" << int(Qt::Checked);
+        QTest::newRow("none checked") << "UUU" << int(Qt::Unchecked);
+        QTest::newRow("one unchecked last") << "CCU" << int(Qt::PartiallyChecked);
+        QTest::newRow("one checked last") << "UUC" << int(Qt::PartiallyChecked);
+        QTest::newRow("partly among unchecked") << "UPU" << int(Qt::PartiallyChecked);
+        QTest::newRow("partly last after checked") << "CCP" << int(Qt::PartiallyChecked);
+    }
+    void headerBoxFollowsRows()
+    {
+        QFETCH(QString, rows);
+        QFETCH(int, box);
+        QTreeWidget *tree = m_page->m_pRightTree;
+        tree->clear();
+        for (QChar c : rows) {
+            auto *row = new QTreeWidgetItem(tree, {QStringLiteral("row")});
+            row->setCheckState(0, c == 'C' ? Qt::Checked : c == 'P' ? Qt::PartiallyChecked : Qt::Unchecked);
+        }
+        QCheckBox *header = m_page->m_pRightTreeHeader->CheckBox();
+        header->setCheckState(Qt::Checked);
+        m_page->UpdateHeaderCheckState();
+        QCOMPARE(int(header->checkState()), box);
+    }
+
+    // The kept row counts against a full reading after every kind of change
+    // a details tree sees: rows added at the end and between others, check
+    // changes (one row, or several in one go), rows taken and deleted, the
+    // rows sorted, taken out whole and handed back, and the tree cleared.
+    void rowCountsFollowEveryChange()
+    {
+        QTreeWidget tree;
+        tree.setColumnCount(2);
+        RowCheckCounts::Of(&tree);
+        quint32 seed = 12345;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        auto state = [&next] { return Qt::CheckState(next(3)); };
+        for (int step = 0; step < 3000; ++step) {
+            const int rows = tree.topLevelItemCount();
+            const int op = next(100);
+            if (op < 30 || rows == 0) {
+                auto *row = new QTreeWidgetItem({QString::number(next(1000))});
+                row->setCheckState(0, state());
+                if (rows > 0 && next(2))
+                    tree.insertTopLevelItem(next(rows), row);
+                else
+                    tree.addTopLevelItem(row);
+            } else if (op < 70) {
+                tree.topLevelItem(next(rows))->setCheckState(0, state());
+            } else if (op < 78) {
+                tree.topLevelItem(next(rows))->setData(1, Qt::DisplayRole, QString::number(step));
+            } else if (op < 86) {
+                delete tree.takeTopLevelItem(next(rows));
+            } else if (op < 92) {
+                delete tree.topLevelItem(next(rows));
+            } else if (op < 96) {
+                tree.sortItems(0, next(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+            } else if (op < 99) {
+                QList<QTreeWidgetItem *> taken = tree.invisibleRootItem()->takeChildren();
+                std::reverse(taken.begin(), taken.end());
+                tree.addTopLevelItems(taken);
+            } else {
+                tree.clear();
+            }
+            ExpectCountsOfRows(&tree);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("after step %1 (op %2)").arg(step).arg(op)));
+        }
     }
 
     // A damaged model that lists a folder under its own child: the hand-down

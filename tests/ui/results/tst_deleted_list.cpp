@@ -4,8 +4,10 @@
 // its totals equal theirs, a later press restores the user's check marks, a
 // second build clears the marks of the first, the busy guards, and what an
 // empty list says (with or without the deep-scan question) by source.
-#include "../kit/KitTestSupport.h"
-#include "FatTestVolume.h"
+#include "ProgramOutput.h"
+#include "LeftListTestSupport.h"
+#include "ListingOracle.h"
+#include "ProgramOutput.h"
 #include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
@@ -16,9 +18,14 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/kit/KitDialog.h"
+#include "ui/kit/SaveMessageWdgt.h"
 #include "ui/results/DetailsRows.h"
+#include "ui/results/SavingRunDialogs.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -34,42 +41,12 @@
 
 namespace {
 
+// A tool's output, empty when it failed.
 QString Run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// A left item's path below its top-level item ("" for the top level), the
-// counts the captions carry cut off.
-QString ItemPath(QTreeWidgetItem *item)
-{
-    static const QRegularExpression count(QStringLiteral(" \\(\\d+\\)$"));
-    QStringList parts;
-    for (QTreeWidgetItem *up = item; up->parent(); up = up->parent())
-        parts.prepend(up->text(0).remove(count));
-    return parts.join(QLatin1Char('/'));
-}
-
-QSet<QString> Paths(QTreeWidget *tree)
-{
-    QSet<QString> paths;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        paths.insert(ItemPath(*it));
-    return paths;
-}
-
-// The model's record of a file by name.
-FoundEntry *EntryNamed(const QString &name)
-{
-    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-        if (e->name && QString::fromUtf16(e->name) == name)
-            return e;
-    }
-    return nullptr;
+    int code = -1;
+    const QString out = RunProgram(program, arguments, &code);
+    return code == 0 ? out : QString();
 }
 
 // Answers the deep-scan question with "No" once it shows.
@@ -100,6 +77,8 @@ class TestDeletedList : public QObject
     std::unique_ptr<ScanResultPageWdgt> m_page;
     // fls's deleted files: path -> size.
     QHash<QString, quint64> m_deleted;
+    // fls's deleted files: path -> inode (for icat).
+    QHash<QString, QString> m_inodes;
 
     void PressDeleted()
     {
@@ -138,36 +117,19 @@ private slots:
             const QString facts = Run("istat", {m_image, hit.captured(1)});
             static const QRegularExpression size(QStringLiteral("\\nSize: (\\d+)"));
             m_deleted.insert(hit.captured(2), size.match(facts).captured(1).toULongLong());
+            m_inodes.insert(hit.captured(2), hit.captured(1));
         }
         // (A short name loses its first letter when deleted: "_eport.doc".)
         QVERIFY2(m_deleted.contains(QStringLiteral("Docs/2019/Q1/_eport.doc")), qPrintable(listing));
 
-        EnsureFatReader();
-        SelectFatVolumeImage(m_image, 1, 0);
-        ClearFoundModel();
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        m_page = std::make_unique<ScanResultPageWdgt>();
-        m_page->InitScanView();
-        m_page->show();
-        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
-        m_page->StartQuickScan();
-        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
-        QTest::qWait(200);
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->isModal() || top->inherits("MsgInfoDlg"))
-                top->close();
-        }
-        gApp.DetailsViewActive = 1;
+        m_page = QuickScannedPage(m_image);
+        QVERIFY(m_page);
         QVERIFY(m_page->m_pNormalListTree->topLevelItemCount() > 0);
     }
 
     void cleanupTestCase()
     {
-        m_page.reset();
-        ClearFoundModel();
-        gApp.SelectedDrive = nullptr;
-        FreeGlobalDriveList();
-        FinishKitEnvironment();
+        DropScannedPage(m_page);
     }
 
     // The first press builds the list: the folders leading to the deleted
@@ -185,10 +147,7 @@ private slots:
         QSet<QString> expected;
         quint64 bytes = 0;
         for (auto it = m_deleted.cbegin(); it != m_deleted.cend(); ++it) {
-            QStringList parts = it.key().split(QLatin1Char('/'));
-            parts.removeLast();
-            for (int n = 0; n <= parts.size(); ++n)
-                expected.insert(QStringList(parts.mid(0, n)).join(QLatin1Char('/')));
+            expected.unite(FolderPathsTo(it.key()));
             bytes += it.value();
         }
         QCOMPARE(Paths(m_page->m_pDeletedListTree), expected);
@@ -324,9 +283,12 @@ private slots:
         QFETCH(bool, fromFile);
         QFETCH(bool, optical);
         QFETCH(bool, offer);
-        // No deleted record at all.
-        for (FoundEntry *e : qAsConst(gApp.FoundIdIndex))
+        // No deleted record at all (put back at the end).
+        QHash<FoundEntry *, quint8> flags;
+        for (FoundEntry *e : qAsConst(gApp.FoundIdIndex)) {
+            flags.insert(e, e->entryFlags);
             e->entryFlags &= quint8(~(kEntryDeleted | kEntryRemnantOrSignature));
+        }
         Drive *drive = NewDrive(quint8(driveKind));
         if (drive->Volume())
             drive->Volume()->FileSysKind = quint8(fileSys);
@@ -355,6 +317,94 @@ private slots:
         gApp.QuickScanFlag = 1;
         gApp.ScanInfoStored = 0;
         gApp.OpticalSourceSelected = 0;
+        for (auto it = flags.cbegin(); it != flags.cend(); ++it)
+            it.key()->entryFlags = it.value();
+    }
+
+    // Recover while the fresh list is shown saves the deleted files and
+    // nothing else, each with the bytes icat reads for it.
+    void recoverSavesOnlyDeleted()
+    {
+        m_page->m_pClassicListButton->click();
+        m_page->m_pDeletedListBackupTree->clear();
+        PressDeleted();
+        QCOMPARE(gApp.ResultViewMode, 3u);
+        QCOMPARE(m_page->m_Selection[2].MarkedFiles, qint32(m_deleted.size()));
+        QStringList expected;
+        for (auto it = m_inodes.cbegin(); it != m_inodes.cend(); ++it) {
+            QProcess icat;
+            icat.start("icat", {m_image, it.value()});
+            QVERIFY(icat.waitForFinished(60000) && icat.exitCode() == 0);
+            expected << QString::fromLatin1(
+                QCryptographicHash::hash(icat.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
+        }
+        QTemporaryDir dest;
+        // The outcome panel and any notice are closed as they come.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && !qobject_cast<QSavingProgress *>(top)
+                    && (qobject_cast<SaveMessageWdgt *>(top) || qobject_cast<KitDialog *>(top)))
+                    top->close();
+            }
+        });
+        closer.start(10);
+        gApp.WholeResultSelected = 0;
+        QSignalSpy finished(&m_page->SavingThread(), &QSavingFilesThread::ProcessFinish);
+        m_page->SavingThread().SetSavingParams(dest.path(), 0, 0, 0, 1, nullptr, gApp.FoundListHead,
+                                               quint32(m_page->m_Selection[2].MarkedFiles));
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() && !m_page->SavingThread().isRunning(); }, 120000));
+        QTest::qWait(100);
+        QStringList saved;
+        for (QDirIterator it(dest.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            saved << QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        expected.sort();
+        saved.sort();
+        QCOMPARE(saved, expected);
+    }
+
+    // An NTFS volume (mkntfs, files written and removed through ntfs-3g):
+    // the list holds exactly the folders leading to the files fls reports
+    // deleted, with their count and sizes.
+    void ntfsVolume()
+    {
+        m_page.reset();
+        ClearFoundModel();
+        const QString folder = m_dir.filePath(QStringLiteral("ntfs"));
+        QDir().mkpath(folder);
+        QProcess make;
+        make.start("bash", {FixtureScript("make_ntfs_fixture.sh"), folder});
+        QVERIFY(make.waitForFinished(180000));
+        if (make.exitCode() == 77)
+            QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
+        QCOMPARE(make.exitCode(), 0);
+        const QString image = folder + QStringLiteral("/ntfs.img");
+        const Listing deleted = FlsBodyListing(RunProgram("fls", {"-r", "-d", "-p", "-m", "/", image}), false);
+        QSet<QString> expected;
+        quint64 bytes = 0;
+        int files = 0;
+        for (auto it = deleted.cbegin(); it != deleted.cend(); ++it) {
+            const QString size = it.value().section(QLatin1Char('\t'), 1, 1);
+            if (size == QLatin1String("-"))
+                continue;
+            expected.unite(FolderPathsTo(it.key()));
+            bytes += size.toULongLong();
+            ++files;
+        }
+        QVERIFY2(deleted.contains(QStringLiteral("lost.png")), qPrintable(QStringList(deleted.keys()).join(',')));
+
+        m_page = QuickScannedPage(image, FileSysNtfs);
+        QVERIFY(m_page);
+        m_page->m_pClassicListButton->click();
+        m_page->m_pDeletedListBackupTree->clear();
+        PressDeleted();
+        QCOMPARE(gApp.ResultViewMode, 3u);
+        QCOMPARE(Paths(m_page->m_pDeletedListTree), expected);
+        QCOMPARE(m_page->m_Found[2].FileCount, quint32(files));
+        QCOMPARE(m_page->m_Found[2].TotalBytes, bytes);
     }
 };
 

@@ -83,6 +83,11 @@ constexpr quint32 kDosTime = 16677u, kDosDate = 20071u;
 // 2010-01-02 03:04:05: seconds since 1904 and since 1970.
 constexpr quint32 kHfs = 3345246245u, kUnix = 1262401445u;
 
+
+QImage Picture(const QVariant &icon)
+{
+    return icon.value<QIcon>().pixmap(16).toImage();
+}
 } // namespace
 
 class TestDetailsRows : public QObject
@@ -198,6 +203,100 @@ private slots:
         // A shown date always has its value; "--  " and empty never do.
         QCOMPARE(stamps.created.value.isValid(), !created.isEmpty() && created != "--  ");
         QCOMPARE(stamps.modified.value.isValid(), !modified.isEmpty() && modified != "--  ");
+    }
+
+    // A row that makes its cells reads as a row written cell by cell, for
+    // every date rule, a folder and a tagged deleted file, both kinds of
+    // listing; it sorts beside it as an equal; what is written to it later
+    // is read back as written.
+    void rowsMatchWrittenRows_data() { dateRules_data(); }
+    void rowsMatchWrittenRows()
+    {
+        QFETCH(int, kind);
+        QFETCH(quint64, form);
+        QFETCH(int, flags);
+        QFETCH(quint32, createdA);
+        QFETCH(quint32, createdB);
+        QFETCH(quint32, modifiedA);
+        QFETCH(quint32, modifiedB);
+        QFETCH(bool, yearFirst);
+        gApp.HashAlgorithmList = {1, 2};
+        char16_t name[] = u"Photo 1.JPG";
+        FoundEntry e{};
+        e.id = 77;
+        e.parentId = 9;
+        e.name = name;
+        e.fsKind = FsNtfs;
+        e.dataStart = form;
+        e.createdTimeLow = createdA;
+        e.createdTimeHigh = createdB;
+        e.modifiedTimeLow = modifiedA;
+        e.modifiedTimeHigh = modifiedB;
+        DetailsRowSpec listed;
+        listed.kindPrefix = "   ";
+        listed.listParent = 9;
+        listed.checkCode = kMarkChecked;
+        DetailsRowSpec typeFile;
+        typeFile.listParent = 0x7FFFF606;
+        typeFile.checkCode = kMarkPartly;
+        typeFile.dates = false;
+        typeFile.hashes = false;
+        for (const bool folder : {false, true}) {
+            e.attributes = folder ? kAttrFolder : kAttrFile;
+            e.entryFlags = quint8(flags | (folder ? 0 : kEntryDeleted));
+            e.size = folder ? 0 : 5000000000ull;
+            e.tagValue = folder ? 0 : 3;
+            for (const DetailsRowSpec &spec : {listed, typeFile}) {
+                QTreeWidget tree;
+                tree.setColumnCount(DetailsTagColumn + 3);
+                auto *light = new DetailsRowItem(e, spec, quint8(kind), yearFirst);
+                auto *written = new MyRightTreeWidgetItem(nullptr);
+                FillDetailsRow(*written, e, spec, quint8(kind), yearFirst);
+                tree.addTopLevelItems({light, written});
+                const QString where = QStringLiteral("folder %1, dates %2").arg(folder).arg(spec.dates);
+                QCOMPARE(light->flags(), written->flags());
+                for (int column = 0; column < DetailsTagColumn + 3; ++column) {
+                    for (int role : {Qt::DisplayRole, Qt::ToolTipRole, Qt::CheckStateRole, Qt::TextAlignmentRole,
+                                     Qt::SizeHintRole, Qt::ForegroundRole}) {
+                        QVERIFY2(light->data(column, role) == written->data(column, role),
+                                 qPrintable(where + QStringLiteral(", column %1, role %2").arg(column).arg(role)));
+                    }
+                    QCOMPARE(Picture(light->data(column, Qt::DecorationRole)),
+                             Picture(written->data(column, Qt::DecorationRole)));
+                }
+                for (int column : {int(DetailsNameColumn), int(DetailsSizeColumn), int(DetailsCreatedColumn),
+                                   int(DetailsModifiedColumn)}) {
+                    tree.sortByColumn(column, Qt::AscendingOrder);
+                    QVERIFY2(!(*light < *written) && !(*written < *light), qPrintable(where));
+                }
+            }
+        }
+        // Written later: texts (an empty one too), a cleared value, the
+        // check state and the tag icon, and the sort keys follow.
+        e.attributes = kAttrFile;
+        e.size = 10;
+        QTreeWidget tree;
+        auto *row = new DetailsRowItem(e, listed, quint8(kind), yearFirst);
+        auto *other = new MyRightTreeWidgetItem(nullptr);
+        tree.addTopLevelItems({row, other});
+        row->setText(DetailsRecordedCheckColumn, "2");
+        row->setText(DetailsNameColumn, QString());
+        row->setCheckState(DetailsNameColumn, Qt::Unchecked);
+        row->setIcon(DetailsTagColumn, QIcon());
+        row->setText(DetailsByteCountColumn, "99");
+        row->setData(DetailsModifiedValueColumn, Qt::DisplayRole, QVariant());
+        QCOMPARE(row->text(DetailsRecordedCheckColumn), QString("2"));
+        QCOMPARE(row->text(DetailsNameColumn), QString());
+        QCOMPARE(row->checkState(DetailsNameColumn), Qt::Unchecked);
+        QVERIFY(row->icon(DetailsTagColumn).isNull());
+        QVERIFY(!row->data(DetailsModifiedValueColumn, Qt::DisplayRole).isValid());
+        QCOMPARE(row->text(DetailsIdColumn), QString("77"));
+        other->setText(DetailsByteCountColumn, "50");
+        other->setData(DetailsModifiedValueColumn, Qt::DisplayRole, QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+        tree.sortByColumn(DetailsSizeColumn, Qt::AscendingOrder);
+        QVERIFY(*other < *row && !(*row < *other));
+        tree.sortByColumn(DetailsModifiedColumn, Qt::AscendingOrder);
+        QVERIFY(*row < *other && !(*other < *row));
     }
 
     // Folder tree: at the NTFS root every child, elsewhere only the clicked
@@ -495,8 +594,9 @@ private slots:
     }
 
     // A FAT32 image made by mkfs.vfat and mcopy -m, scanned by the real
-    // reader through the page: the date cells of the root folder's listing
-    // equal istat's times (the volume keeps local times; TZ is UTC here).
+    // reader through the page: the date cells of the root folder's listing,
+    // its files and its folder, equal istat's times (the volume keeps local
+    // times; TZ is UTC here).
     void realFatDates()
     {
         if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
@@ -535,8 +635,8 @@ private slots:
         int compared = 0;
         for (int i = 0; i < page->m_pRightTree->topLevelItemCount(); ++i) {
             QTreeWidgetItem *row = page->m_pRightTree->topLevelItem(i);
-            const QRegularExpression line(QStringLiteral("r/r (\\d+):\\t") + QRegularExpression::escape(row->text(0))
-                                          + QStringLiteral("\n"));
+            const QRegularExpression line(QStringLiteral("[rd]/[rd] (\\d+):\\t")
+                                          + QRegularExpression::escape(row->text(0)) + QStringLiteral("\n"));
             const QRegularExpressionMatch m = line.match(listing);
             if (!m.hasMatch())
                 continue;
@@ -555,7 +655,7 @@ private slots:
             QCOMPARE(row->text(DetailsModifiedColumn), modified.toString("MMM dd, yyyy hh:mm AP"));
             ++compared;
         }
-        QCOMPARE(compared, 3);
+        QCOMPARE(compared, 4);
         ClearFoundModel();
     }
 };

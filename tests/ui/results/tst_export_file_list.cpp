@@ -1,8 +1,9 @@
 // The HTML file list of the result page: name cleaning, date texts by source
 // kind, the folder tree's numbering and subfolder lists, the records of a
 // synthetic tree with hostile names decoded back by node, the failures that
-// write nothing, and "Export File List" on a page that scanned the FAT32
-// image of make_fat.sh, its rows checked against fls and icat.
+// write nothing, "Export File List" on a page that scanned the FAT32
+// image of make_fat.sh, its rows checked against fls and icat, and the export
+// of an NTFS volume whose label and names carry markup and script.
 #include "../kit/KitTestSupport.h"
 #include "ExportTestSupport.h"
 #include "FakePlatform.h"
@@ -11,6 +12,7 @@
 
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/results/ExportFileList.h"
@@ -388,6 +390,101 @@ private slots:
         QCOMPARE(failed.size(), 1);
         QVERIFY(failed.first().startsWith("Export File List|The file list could not be exported."));
         QVERIFY(!QFile::exists(out));
+    }
+
+    // An NTFS volume (mkntfs + ntfs-3g) whose label and names carry tags,
+    // script text, quotes and backslashes: the page's export adds no script
+    // element, node runs none of the injected code, and every name of fls
+    // comes back exactly as cleaned for the list.
+    void exportKeepsHostileNtfsNamesInert()
+    {
+        if (!HasNode())
+            QSKIP("node is not installed");
+        QTemporaryDir dir;
+        QProcess make;
+        make.start("bash", {FixtureScript("make_ntfs_hostile_names.sh"), dir.path()});
+        QVERIFY(make.waitForFinished(300000));
+        if (make.exitCode() == 77)
+            QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
+        QCOMPARE(make.exitCode(), 0);
+        const QString image = dir.filePath("hostile.img");
+
+        gApp.HtmlHeaderStartPath = SourceDir() + "/data/html/HeaderStartHTM";
+        gApp.HtmlHeaderEndPath = SourceDir() + "/data/html/HeaderEndHTM";
+        EnsureNtfsReader();
+        // A volume found in the image, labelled as the drive list reads it.
+        Drive *drive = SelectFatVolumeImage(image, 1, 0);
+        drive->Kind = DriveKindImageFoundPartition;
+        drive->Volume()->FileSysKind = FileSysNtfs;
+        drive->Volume()->FsCode = 7;
+        QProcess fsstat;
+        fsstat.start("fsstat", {image});
+        QVERIFY(fsstat.waitForFinished(60000));
+        static const QRegularExpression named(QStringLiteral("^Volume Name: (.*)$"), QRegularExpression::MultilineOption);
+        const QString label = named.match(QString::fromUtf8(fsstat.readAllStandardOutput())).captured(1);
+        QVERIFY(label.contains(QStringLiteral("</script>")));
+        drive->Volume()->SetLabel(label);
+        ClearFoundModel();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        ScanResultPageWdgt page;
+        page.InitScanView();
+        QSignalSpy finished(&page.m_NtfsThread, &QThread::finished);
+        MessagesDuring([&] {
+            page.StartQuickScan();
+            (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+        });
+        QVERIFY(!finished.isEmpty());
+
+        const QString out = dir.filePath("list.htm");
+        page.ExportFileAnswer = [&](const QString &) { return out; };
+        QCOMPARE(MessagesDuring([&] { page.OnSaveInHTMLWindow(); }),
+                 QStringList{"Export File List|File list exported successfully."});
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray all = file.readAll();
+        QFile headFile(gApp.HtmlHeaderStartPath), tailFile(gApp.HtmlHeaderEndPath);
+        QVERIFY(headFile.open(QIODevice::ReadOnly) && tailFile.open(QIODevice::ReadOnly));
+        const QByteArray head = headFile.readAll(), tail = tailFile.readAll();
+        QVERIFY(all.startsWith(head));
+        QCOMPARE(all.toLower().count("<script"), head.toLower().count("<script") + tail.toLower().count("<script"));
+        const int tailAt = all.indexOf("</script>", head.size());
+        QVERIFY(tailAt > 0);
+        const QByteArray records = all.mid(head.size(), tailAt - head.size());
+
+        // Run, the records leave the marker the injected code would set unset.
+        QCOMPARE(NodeDirs(records + "\ndirs=[typeof globalThis.pwned];"), QJsonArray{"undefined"});
+        const QList<DecodedFolder> dirs = Decode(NodeDirs(records));
+        QVERIFY(!dirs.isEmpty());
+        QSet<QString> listed;
+        // The top item's text (which holds a backslash) and the folders below.
+        const QString top = label + " ()";
+        bool labelShown = false;
+        for (const DecodedFolder &d : dirs) {
+            QVERIFY(d.folder.first().startsWith(top));
+            labelShown = labelShown || d.folder.first() == top;
+            QStringList path = d.folder.first().mid(top.size()).split('\\', Qt::SkipEmptyParts);
+            for (const QStringList &f : d.files)
+                listed << (path + QStringList{f[0]}).join('/');
+        }
+        QVERIFY2(labelShown, qPrintable(dirs.first().folder.first()));
+
+        QProcess fls;
+        fls.start("fls", {"-r", "-p", image});
+        QVERIFY(fls.waitForFinished(60000));
+        QStringList expected;
+        const QRegularExpression line(QStringLiteral("^r/r \\d+-\\d+-\\d+:\\t(.*)$"));
+        for (const QString &text : QString::fromUtf8(fls.readAllStandardOutput()).split('\n')) {
+            const QString path = line.match(text).captured(1);
+            if (path.isEmpty() || path.startsWith('$'))
+                continue;
+            QStringList parts = path.split('/');
+            for (QString &p : parts)
+                p = CleanExportName(p);
+            expected << parts.join('/');
+        }
+        QCOMPARE(expected.size(), 5);
+        for (const QString &name : expected)
+            QVERIFY2(listed.contains(name), qPrintable(name));
     }
 };
 

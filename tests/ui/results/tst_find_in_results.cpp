@@ -5,9 +5,11 @@
 // thumbnail and column views, the find's rows against the page's own rows,
 // their dates against istat, the source kinds of the dates, a stop during a
 // long fill, and a search whose index changed or was freed in between.
+#include "ProgramOutput.h"
 #include "../kit/KitTestSupport.h"
 #include "ExportTestSupport.h"
 
+#include "fs/ntfs/NTFileSys.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
@@ -26,13 +28,12 @@
 
 namespace {
 
+// A tool's output, empty when it failed.
 QString Run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    int code = -1;
+    const QString out = RunProgram(program, arguments, &code);
+    return code == 0 ? out : QString();
 }
 
 FoundEntry *EntryNamed(const QString &name)
@@ -127,6 +128,16 @@ class TestFindInResults : public QObject
         for (int guard = 0; messages.isEmpty() && guard < 50; ++guard)
             messages = FindNext(&shown);
         return shown << messages;
+    }
+
+    // One row per left list.
+    static void ListModes()
+    {
+        QTest::addColumn<quint32>("mode");
+        QTest::newRow("folder tree") << 1u;
+        QTest::newRow("file types") << 2u;
+        QTest::newRow("deleted list") << 3u;
+        QTest::newRow("tag list") << 4u;
     }
 
     void SwitchList(quint32 mode)
@@ -227,11 +238,7 @@ private slots:
     // empties the box; a new Find starts over.
     void hitsOfEachList_data()
     {
-        QTest::addColumn<quint32>("mode");
-        QTest::newRow("folder tree") << 1u;
-        QTest::newRow("file types") << 2u;
-        QTest::newRow("deleted list") << 3u;
-        QTest::newRow("tag list") << 4u;
+        ListModes();
     }
     void hitsOfEachList()
     {
@@ -345,11 +352,7 @@ private slots:
     // check handling, sorting and recovery read; the dates are istat's.
     void rowsMatchPageRows_data()
     {
-        QTest::addColumn<quint32>("mode");
-        QTest::newRow("folder tree") << 1u;
-        QTest::newRow("file types") << 2u;
-        QTest::newRow("deleted list") << 3u;
-        QTest::newRow("tag list") << 4u;
+        ListModes();
     }
     void rowsMatchPageRows()
     {
@@ -531,6 +534,57 @@ private slots:
         QTest::mouseClick(m_page->m_pFindButton, Qt::LeftButton);
         QVERIFY(Box()->isVisible() && m_page->m_pFindExpandButton->isVisible());
         QVERIFY(m_page->m_pFindButton->isHidden());
+    }
+
+    // Last, on a page that scanned an NTFS image (mkntfs + ntfs-3g): a
+    // found file's row carries istat's creation and modification times.
+    void ntfsDates()
+    {
+        QTemporaryDir dir;
+        QProcess make;
+        make.start("bash", {FixtureScript("make_ntfs_fixture.sh"), dir.path()});
+        QVERIFY(make.waitForFinished(300000));
+        if (make.exitCode() == 77)
+            QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
+        QCOMPARE(make.exitCode(), 0);
+        const QString image = dir.filePath("ntfs.img");
+        static const QRegularExpression line(QStringLiteral("^r/r (\\d+-\\d+-\\d+):\\treadme.txt$"),
+                                             QRegularExpression::MultilineOption);
+        const QString inode = line.match(Run("fls", {"-r", "-p", image})).captured(1);
+        QVERIFY(!inode.isEmpty());
+        const QString facts = Run("istat", {image, inode});
+        const auto stamp = [&facts](const char *label) {
+            const QRegularExpression when(QStringLiteral("%1:\\s+(\\S+ \\d\\d:\\d\\d:\\d\\d)").arg(QLatin1String(label)));
+            return QDateTime::fromString(when.match(facts).captured(1), "yyyy-MM-dd hh:mm:ss");
+        };
+        const QDateTime created = stamp("Created"), modified = stamp("File Modified");
+        QVERIFY2(created.isValid() && modified.isValid(), qPrintable(facts));
+
+        m_page.reset();
+        EnsureNtfsReader();
+        Drive *drive = SelectFatVolumeImage(image, 1, 0);
+        drive->Volume()->FileSysKind = FileSysNtfs;
+        drive->Volume()->FsCode = 7;
+        ClearFoundModel();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->InitScanView();
+        QSignalSpy finished(&m_page->m_NtfsThread, &QThread::finished);
+        MessagesDuring([&] {
+            m_page->StartQuickScan();
+            (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+        });
+        m_page->show();
+        gApp.DetailsViewActive = 1;
+        SwitchList(1);
+        QStringList shown;
+        QVERIFY(FindFirst(QStringLiteral("readme.txt"), &shown).isEmpty());
+        QCOMPARE(shown.value(0).section(QLatin1Char('|'), 1), QStringLiteral("readme.txt"));
+        QTreeWidgetItem *row = m_page->m_pRightTree->selectedItems().value(0);
+        QVERIFY(row);
+        QCOMPARE(row->text(DetailsModifiedColumn), modified.toString("MMM dd, yyyy hh:mm AP"));
+        QCOMPARE(row->text(DetailsCreatedColumn), created.toString("MMM dd, yyyy hh:mm AP"));
+        QCOMPARE(row->data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime(), modified);
     }
 };
 

@@ -2,7 +2,8 @@
 // header with and without hash columns, "Generate Hash" over a scanned FAT32
 // image checked against md5sum and sha256sum of icat's output (table and
 // reopened folder), the HTML hash list by place, and a stop during the hash
-// of a 30 MiB file.
+// of a 30 MiB file; the hash list a saving run writes at its end by place,
+// and the progress window of the hash run.
 #include "../kit/KitTestSupport.h"
 #include "ExportTestSupport.h"
 #include "FakePlatform.h"
@@ -11,6 +12,11 @@
 #include "core/StartupChoices.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/kit/SaveMessageWdgt.h"
+#include "ui/results/SavingRunDialogs.h"
+
+#include <QDirIterator>
+#include <QProgressBar>
 #include "ui/results/DetailsRows.h"
 #include "ui/results/ExportShared.h"
 
@@ -60,6 +66,30 @@ QMultiHash<QString, QPair<QByteArray, QByteArray>> FlsDigests(const QString &ima
     return out;
 }
 
+// A written hash list split where the fixed header ends and where the
+// script block closes: the record text and what follows it. False when the
+// list or the header template cannot be read or the block never closes.
+struct HashListParts
+{
+    QByteArray records;
+    QByteArray tail;
+};
+bool ReadHashList(const QString &path, HashListParts *parts)
+{
+    QFile file(path);
+    QFile headFile(gApp.HashHtmlHeaderStartPath);
+    if (!file.open(QIODevice::ReadOnly) || !headFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = file.readAll();
+    const int headSize = int(headFile.size());
+    const int tailAt = all.indexOf("</script>", headSize);
+    if (tailAt < 0)
+        return false;
+    parts->records = all.mid(headSize, tailAt - headSize);
+    parts->tail = all.mid(tailAt);
+    return true;
+}
+
 } // namespace
 
 class TestHashMarkedFiles : public QObject
@@ -70,10 +100,11 @@ class TestHashMarkedFiles : public QObject
     fakes::MemorySettingsProvider m_settings;
     std::unique_ptr<platform::ScopedSettings> m_scopedSettings;
 
-    void SetHashListSettings(bool on, int place, const QString &custom)
+    void SetHashListSettings(bool on, int place, const QString &custom, bool logs = false)
     {
         auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
         store->SetValue("SaveHashInHTML", on);
+        store->SetValue("SaveHashInLog", logs);
         store->SetValue("SaveHashInHTMLLocValue", QString::number(place));
         store->SetValue("HTMLCustomLocPath", custom);
     }
@@ -118,6 +149,7 @@ private slots:
         FreeGlobalDriveList();
         gApp.HashAlgorithmList.clear();
         gApp.HashDuringScanningOn = 0;
+        gApp.HashDuringSavingOn = 0;
         m_settings.stores.clear();
     }
 
@@ -281,17 +313,12 @@ private slots:
         QCOMPARE(QFileInfo(page.m_strHashListPath).absolutePath(), QFileInfo(rootDir).absoluteFilePath());
         QVERIFY(page.m_strHashListPath.endsWith(".htm"));
 
-        QFile file(page.m_strHashListPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray all = file.readAll();
-        QFile headFile(gApp.HashHtmlHeaderStartPath);
-        QVERIFY(headFile.open(QIODevice::ReadOnly));
-        const int headSize = int(headFile.size());
-        const int tailAt = all.indexOf("</script>", headSize);
-        const QByteArray tail = all.mid(tailAt);
+        HashListParts list;
+        QVERIFY(ReadHashList(page.m_strHashListPath, &list));
+        const QByteArray &tail = list.tail;
         QVERIFY(tail.contains("File List with Hash Values") && tail.contains("\"MD5\"")
                 && tail.contains(QByteArray("\"") + HashAlgorithmName(HashSha256).toLatin1() + "\""));
-        const QList<DecodedFolder> dirs = Decode(NodeDirs(all.mid(headSize, tailAt - headSize)));
+        const QList<DecodedFolder> dirs = Decode(NodeDirs(list.records));
         QCOMPARE(dirs.size(), page.m_nNumberedTreeItems);
         QMultiHash<QString, QPair<QByteArray, QByteArray>> cleaned;
         for (auto it = oracle.cbegin(); it != oracle.cend(); ++it)
@@ -371,6 +398,137 @@ private slots:
                 QCOMPARE(EntryHashTexts(*e).value(1).toLatin1(), QtHex(s.readAll(), HashSha256));
             }
         }
+    }
+
+    // A saving run that hashes while it saves: at its end the hash list is
+    // written by place (inside "#Root", a chosen folder, nowhere), its
+    // SHA-256 fields (read by node) equal sha256sum of the saved files, and
+    // the outcome's hash row names the list or says that none was written.
+    void hashListAfterSavingRun_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<bool>("customFolder");
+        QTest::addColumn<QString>("writtenIn");
+        QTest::addColumn<bool>("logs");
+        QTest::newRow("beside the data") << 1 << false << "#Root" << false;
+        QTest::newRow("chosen folder") << 2 << true << "custom" << false;
+        QTest::newRow("chosen folder empty") << 2 << false << "" << false;
+        QTest::newRow("no place") << 0 << true << "" << false;
+        // Hash logs are asked for but not written by this build: never claimed.
+        QTest::newRow("beside the data, logs asked") << 1 << false << "#Root" << true;
+        QTest::newRow("no place, logs asked") << 0 << true << "" << true;
+    }
+    void hashListAfterSavingRun()
+    {
+        QFETCH(int, place);
+        QFETCH(bool, customFolder);
+        QFETCH(QString, writtenIn);
+        QFETCH(bool, logs);
+        const QString logsNote = logs ? QStringLiteral(" Hash logs are not available yet.") : QString();
+        if (!HasFatTools() || !HasNode())
+            QSKIP("mtools, dosfstools, sleuthkit or node missing");
+        const QString image = m_dir.filePath("save32.img");
+        if (!QFile::exists(image)) {
+            QProcess make;
+            make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
+            QVERIFY(make.waitForFinished(180000) && make.exitCode() == 0);
+        }
+        gApp.HashHtmlHeaderStartPath = SourceDir() + "/data/html/HashHeaderStartHTM";
+        gApp.HashHtmlHeaderEndPath = SourceDir() + "/data/html/HashHeaderEndHTM";
+        gApp.HashAlgorithmList = {HashMd5, HashSha256};
+        gApp.HashDuringSavingOn = 1;
+        QTemporaryDir out;
+        const QString dest = out.filePath("dest");
+        const QString custom = out.filePath("custom");
+        QDir().mkpath(dest);
+        QDir().mkpath(custom);
+        SetHashListSettings(true, place, customFolder ? custom : QString(), logs);
+        FileHashTable.Free();
+
+        ScanResultPageWdgt page;
+        ScanFatImage(page, image);
+        page.MarkAllFoundChecked();
+        page.StoreScanTotals();
+        gApp.ResultViewMode = 1;
+        QList<SaveMessageWdgt *> panels;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *panel = qobject_cast<SaveMessageWdgt *>(top);
+                if (panel && panel->isVisible() && !panels.contains(panel))
+                    panels << panel;
+            }
+        });
+        watch.start(10);
+        QSignalSpy finished(&page.SavingThread(), &QSavingFilesThread::ProcessFinish);
+        page.SavingThread().SetSavingParams(dest, 0, 0, 0, 1, nullptr, gApp.FoundListHead,
+                                            quint32(page.m_Selection[0].MarkedFiles));
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() && !page.SavingThread().isRunning(); }, 120000));
+        QVERIFY(QTest::qWaitFor([&] { return !panels.isEmpty(); }, 5000));
+        SaveMessageWdgt *panel = panels.first();
+
+        QStringList lists;
+        for (const QString &folder : {QDir(dest).filePath("#Root"), custom}) {
+            for (const QString &name : QDir(folder).entryList({"*.htm"}, QDir::Files))
+                lists << QDir(folder).filePath(name);
+        }
+        if (writtenIn.isEmpty()) {
+            QVERIFY2(lists.isEmpty(), qPrintable(lists.join(", ")));
+            QVERIFY(!panel->HashClickButton->isVisible());
+            QCOMPARE(panel->HashDescLabel->text(),
+                     QStringLiteral("No hash list was written: no folder is chosen for it.") + logsNote);
+            panel->close();
+            return;
+        }
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(QFileInfo(lists.first()).dir().dirName(), writtenIn);
+        QCOMPARE(panel->HashDescLabel->text(), QStringLiteral("Hash values saved in the HTML.") + logsNote);
+        QVERIFY(panel->HashClickButton->isVisible());
+        panel->close();
+
+        // Every saved file's SHA-256 as sha256sum gives it, by its cleaned name.
+        QMultiHash<QString, QByteArray> saved;
+        QDirIterator it(QDir(dest).filePath("#Root"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(".htm"))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            saved.insert(CleanExportName(QFileInfo(path).fileName()), CoreutilsHex("sha256sum", file.readAll()));
+        }
+        HashListParts list;
+        QVERIFY(ReadHashList(lists.first(), &list));
+        int checked = 0;
+        for (const DecodedFolder &d : Decode(NodeDirs(list.records))) {
+            for (const QStringList &f : d.files) {
+                if (f.value(2) != "File" || !saved.contains(f[0]) || saved.count(f[0]) != 1)
+                    continue;
+                QVERIFY2(f.value(6).toLatin1() == saved.value(f[0]), qPrintable(f.join("|")));
+                ++checked;
+            }
+        }
+        QVERIFY2(checked >= 5, qPrintable(QString::number(checked)));
+    }
+
+    // The hash run follows the saving run's progress window in its hash
+    // form; Stop there asks before the run is ended.
+    void hashRunProgressWindow()
+    {
+        ScanResultPageWdgt page;
+        page.WireHashRun();
+        page.OnHashProcessStart();
+        QSavingProgress *window = page.m_pHashProgress;
+        QVERIFY(window && window->isVisible() && window->HashMode());
+        QVERIFY(window->prgBarTemp->isHidden());
+        emit page.m_SavingFilesThread.SetProgressRange(10);
+        emit page.m_SavingFilesThread.SavingProgress(4);
+        emit page.m_SavingFilesThread.SetProgressMsg1(QStringLiteral("Creating hash of selected files..."));
+        QCOMPARE(window->prgBarMain->maximum(), 10);
+        QCOMPARE(window->prgBarMain->value(), 4);
+        QCOMPARE(window->prgMsg1->toPlainText(), QStringLiteral("Creating hash of selected files..."));
+        MessagesDuring([&] { page.OnHashProcessFinish(false); });
+        QVERIFY(!page.m_pHashProgress);
     }
 };
 

@@ -168,7 +168,8 @@ private slots:
             QCOMPARE(tree->header()->sectionSize(width.first), S(width.second, scale));
         QCOMPARE(tree->header()->sortIndicatorSection(), 0);
         QCOMPARE(tree->header()->sortIndicatorOrder(), Qt::AscendingOrder);
-        QVERIFY(tree->isSortingEnabled());
+        // The details tree sorts its rows itself (QTreeView's own sort stays off).
+        QVERIFY(page->m_pRightTree->isSortingEnabled());
         QCOMPARE(tree->headerItem()->text(0), QStringLiteral("       File Name"));
 
         // Pictures from the theme's folder, colours of the theme.
