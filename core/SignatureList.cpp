@@ -73,7 +73,7 @@ void AddCandidate(std::vector<quint16> &candidates, quint16 typeId)
 // bytes of a four-byte key at 4 or at 8). A sector whose bytes at 0, 4 and 8
 // have no flag for a table is not looked up in it, which spares the hashing
 // for nearly every sector that matches nothing. The records at other
-// offsets sit in a short array of their offset and first byte.
+// offsets are grouped by offset, each group with the first bytes it has.
 enum : quint8 {
     kPrefix3Flag = 1,
     kPrefix2Flag = 2,
@@ -81,17 +81,20 @@ enum : quint8 {
     kAt8Flag = 8,
 };
 
-struct OtherOffsetProbe
+// The records at one other offset: a bit for each first byte they have.
+struct OtherOffsetGroup
 {
-    quint32 offset;
-    quint8 first;
-    const FileHeaderRecord *record;
+    quint32 offset = 0;
+    quint64 firstBytes[4] = {};
+    std::vector<const FileHeaderRecord *> records;
+
+    bool MayBegin(quint8 byte) const { return (firstBytes[byte >> 6] >> (byte & 63)) & 1; }
 };
 
 struct FirstBytesFilter
 {
     std::vector<quint8> flags;
-    std::vector<OtherOffsetProbe> others;
+    std::vector<OtherOffsetGroup> others;
 };
 
 // Only for gApp, whose tables the scans look up; another GlobalApp (a test's)
@@ -149,10 +152,14 @@ bool MatchFiltered(const GlobalApp &app, const quint8 *sector, qsizetype availab
             Probe(app.HeaderAt8Table, key, sector, available, 8, candidates);
     }
     if (candidates.empty()) {
-        for (const OtherOffsetProbe &probe : gFilter->others) {
-            const qsizetype at = qsizetype(probe.offset);
-            if (at < available && sector[at] == probe.first && SignatureAt(*probe.record, sector, available, at))
-                AddCandidate(candidates, probe.record->typeId);
+        for (const OtherOffsetGroup &group : gFilter->others) {
+            const qsizetype at = qsizetype(group.offset);
+            if (at >= available || !group.MayBegin(sector[at]))
+                continue;
+            for (const FileHeaderRecord *record : group.records) {
+                if (sector[at] == record->signature[0] && SignatureAt(*record, sector, available, at))
+                    AddCandidate(candidates, record->typeId);
+            }
         }
     }
     return !candidates.empty();
@@ -285,8 +292,18 @@ void GlobalApp::BuildSignatureTables()
         filter->flags[it.key() & 0xFFFF] |= kAt8Flag;
     for (const FileHeaderRecord &record : HeaderOtherOffsetList) {
         // An empty signature never matches.
-        if (record.signatureLength != 0)
-            filter->others.push_back({record.signatureOffset, record.signature[0], &record});
+        if (record.signatureLength == 0)
+            continue;
+        auto group = std::find_if(filter->others.begin(), filter->others.end(),
+                                  [&](const OtherOffsetGroup &g) { return g.offset == record.signatureOffset; });
+        if (group == filter->others.end()) {
+            filter->others.emplace_back();
+            group = filter->others.end() - 1;
+            group->offset = record.signatureOffset;
+        }
+        const quint8 first = record.signature[0];
+        group->firstBytes[first >> 6] |= quint64(1) << (first & 63);
+        group->records.push_back(&record);
     }
     gFilter = filter;
 }
