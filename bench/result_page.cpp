@@ -33,7 +33,7 @@
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 //        result_page --ntfs [FOLDER [files folders size]]
-//        result_page --save [FOLDER [files folders]]
+//        result_page --save [FOLDER [files folders [largest]]]
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
 // with the other arguments when missing; default in $TMPDIR or /tmp).
