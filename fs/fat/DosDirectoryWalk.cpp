@@ -185,6 +185,7 @@ void CDosPartition::UpdateFolderFromEntry(const FoundEntry &entry, const char16_
         r->createDate = entry.createdTimeHigh;
         r->createTime = entry.createdTimeLow;
         r->modifyDate = entry.modifiedTimeHigh;
+        r->modifyTime = entry.modifiedTimeLow;
         const int n = std::min(NameLength(name), int(kMaxEntryNameUnits));
         auto *copy = new char16_t[size_t(n) + 1];
         std::copy(name, name + n, copy);

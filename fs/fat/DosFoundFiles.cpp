@@ -301,8 +301,8 @@ bool CDosPartition::AddFolderToModel(FatFolderRecord *record)
     }
     if (record->parentId == 0)
         record->parentId = kFatRootId;
-    FoundEntry f = FolderRecord(record->id, record->parentId, record->sourceKind, record->flags, record->createDate,
-                                record->createTime, record->modifyDate, record->modifyTime);
+    FoundEntry f = FolderRecord(record->id, record->parentId, record->sourceKind, record->flags, record->createTime,
+                                record->createDate, record->modifyTime, record->modifyDate);
     f.location = record->firstCluster;
     const int units = record->name ? CountUnits(record->name) : 0;
     const QString name = QString::fromUtf16(record->name ? record->name : u"", units);

@@ -156,13 +156,17 @@ void CDosPartition::ResolvePendingRecord(FatFolderRecord *p, bool byCluster)
             FatFolderRecord *holder = NewFolderRecord(quint32(NextFolderId++), kLostFoldersId, p->parentId,
                                                       p->flags, text.c_str(), nullptr);
             holder->createDate = p->createDate;
+            holder->createTime = p->createTime;
             holder->modifyDate = p->modifyDate;
+            holder->modifyTime = p->modifyTime;
             IndexFolderRecord(holder);
             parent = holder->id;
         }
         FatFolderRecord *r = NewFolderRecord(p->id, parent, p->firstCluster, p->flags, copyName(p->name), nullptr);
         r->createDate = p->createDate;
+        r->createTime = p->createTime;
         r->modifyDate = p->modifyDate;
+        r->modifyTime = p->modifyTime;
         IndexFolderRecord(r);
         WalkDirectoryFirstCluster(r->id, r->firstCluster);
         return;

@@ -3,6 +3,7 @@
 // questions living in the GUI thread, and the oracles (tsk_recover, sha256).
 #pragma once
 
+#include "FileBytes.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
@@ -30,12 +31,7 @@ namespace savetest {
 
 inline QByteArray Sha256(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result().toHex();
+    return FileSha256Hex(path);
 }
 
 inline QString Run(const QString &program, const QStringList &args, int *exitCode = nullptr,

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QMutexLocker>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -47,6 +48,21 @@ QString WithCount(const QString &caption, quint32 count)
     return CaptionBase(caption) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
 }
 
+// Caption cells as wide as their check box, icon and text (the trees size
+// their caption column to its contents) and at least 22 scaled pixels high.
+class CaptionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(qMax(size.height(), Scaled(22)));
+        return size;
+    }
+};
+
 const quint32 kCategoryIds[] = {kCategoryPhotos, kCategoryAudio,    kCategoryVideo,
                                 kCategoryDocument, kCategoryText,   kCategoryArchive,
                                 kCategoryApplication, kCategoryOthers};
@@ -57,6 +73,9 @@ FolderTreeItems::FolderTreeItems(FoundTreeFeed &feed, ResultTrees trees, ResultV
                                  QObject *parent)
     : QObject(parent), m_feed(feed), m_trees(trees), m_buttons(buttons)
 {
+    for (QTreeWidget *tree : {m_trees.folder, m_trees.fileType, m_trees.deleted, m_trees.tag})
+        if (tree)
+            tree->setItemDelegateForColumn(CaptionColumn, new CaptionDelegate(tree));
     m_feed.SetNotifier([this] { QMetaObject::invokeMethod(this, "DrainRequests", Qt::QueuedConnection); });
     if (m_feed.HasPending())
         QMetaObject::invokeMethod(this, "DrainRequests", Qt::QueuedConnection);
@@ -120,7 +139,6 @@ QTreeWidgetItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
     const QFont font(QStringLiteral("Roboto"), 10);
     for (int column = 0; column < r.fontColumns; ++column)
         item->setFont(column, font);
-    item->setSizeHint(CaptionColumn, QSize(Scaled(22), Scaled(22)));
     const int grey = ThemeGrey();
     item->setForeground(CaptionColumn, QColor(grey, grey, grey));
     if (!r.iconGiven)

@@ -459,7 +459,10 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
     const QString root = QDir(target).filePath(tr("#Root"));
     const auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
     const bool htmlOn = store && store->Value(QStringLiteral("SaveHashInHTML"), false).toBool();
-    const bool logOn = store && store->Value(QStringLiteral("SaveHashInLog"), false).toBool();
+    // Per-file hash logs are not written by this build yet: when they are
+    // asked for, the panel says so instead of naming them as written.
+    const bool logAsked = store && store->Value(QStringLiteral("SaveHashInLog"), false).toBool();
+    const bool logOn = false;
     const int location = store ? store->Value(QStringLiteral("SaveHashInHTMLLocValue"), 0).toInt() : 0;
     const QString custom = store ? store->Value(QStringLiteral("HTMLCustomLocPath"), QString()).toString() : QString();
     int hashCount = 0;
@@ -475,6 +478,11 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
     SavedHashRow row = DecideSavedHashRow(htmlOn, logOn, location, custom, hashCount, dataPath);
     if (htmlOn && hashCount > 0)
         ApplyHashListOutcome(row, root, logOn);
+    if (logAsked) {
+        const QString notYet = tr("Hash logs are not available yet.");
+        row.label = row.labelShown && !row.label.isEmpty() ? row.label + QLatin1Char(' ') + notYet : notYet;
+        row.labelShown = true;
+    }
     panel->HashDescLabel->setText(row.label);
     panel->HashDescLabel->setVisible(row.labelShown);
     panel->HashClickButton->setVisible(row.buttonShown);

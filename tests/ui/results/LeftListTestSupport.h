@@ -61,11 +61,10 @@ inline FoundEntry *EntryNamed(const QString &name)
     return nullptr;
 }
 
-// A shown page after a finished quick scan of the volume image of `kind`
-// (FileSysFat or FileSysNtfs) by its real reader (its closing notices
-// closed, the details view on); null when the scan did not finish in two
-// minutes.
-inline std::unique_ptr<ScanResultPageWdgt> QuickScannedPage(const QString &image, quint8 kind = FileSysFat)
+// A fresh page set for a quick scan of the volume image `image` with the
+// reader of `kind` (FileSysFat or FileSysNtfs), that reader without a
+// previous scan's state, as after the page's release of a result.
+inline std::unique_ptr<ScanResultPageWdgt> PageForQuickScan(const QString &image, quint8 kind)
 {
     if (kind == FileSysNtfs)
         EnsureNtfsReader()->ResetScanData();
@@ -78,6 +77,16 @@ inline std::unique_ptr<ScanResultPageWdgt> QuickScannedPage(const QString &image
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     auto page = std::make_unique<ScanResultPageWdgt>();
     page->InitScanView();
+    return page;
+}
+
+// A shown page after a finished quick scan of the volume image of `kind`
+// (FileSysFat or FileSysNtfs) by its real reader (its closing notices
+// closed, the details view on); null when the scan did not finish in two
+// minutes.
+inline std::unique_ptr<ScanResultPageWdgt> QuickScannedPage(const QString &image, quint8 kind = FileSysFat)
+{
+    auto page = PageForQuickScan(image, kind);
     page->show();
     QThread *thread = kind == FileSysNtfs ? static_cast<QThread *>(&page->m_NtfsThread)
                                           : static_cast<QThread *>(&page->m_FatThread);

@@ -4,6 +4,7 @@
 // its totals equal theirs, a later press restores the user's check marks, a
 // second build clears the marks of the first, the busy guards, and what an
 // empty list says (with or without the deep-scan question) by source.
+#include "ProgramOutput.h"
 #include "LeftListTestSupport.h"
 #include "ListingOracle.h"
 #include "ProgramOutput.h"
@@ -40,13 +41,12 @@
 
 namespace {
 
+// A tool's output, empty when it failed.
 QString Run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    int code = -1;
+    const QString out = RunProgram(program, arguments, &code);
+    return code == 0 ? out : QString();
 }
 
 // Answers the deep-scan question with "No" once it shows.

@@ -594,8 +594,9 @@ private slots:
     }
 
     // A FAT32 image made by mkfs.vfat and mcopy -m, scanned by the real
-    // reader through the page: the date cells of the root folder's listing
-    // equal istat's times (the volume keeps local times; TZ is UTC here).
+    // reader through the page: the date cells of the root folder's listing,
+    // its files and its folder, equal istat's times (the volume keeps local
+    // times; TZ is UTC here).
     void realFatDates()
     {
         if (QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()
@@ -634,8 +635,8 @@ private slots:
         int compared = 0;
         for (int i = 0; i < page->m_pRightTree->topLevelItemCount(); ++i) {
             QTreeWidgetItem *row = page->m_pRightTree->topLevelItem(i);
-            const QRegularExpression line(QStringLiteral("r/r (\\d+):\\t") + QRegularExpression::escape(row->text(0))
-                                          + QStringLiteral("\n"));
+            const QRegularExpression line(QStringLiteral("[rd]/[rd] (\\d+):\\t")
+                                          + QRegularExpression::escape(row->text(0)) + QStringLiteral("\n"));
             const QRegularExpressionMatch m = line.match(listing);
             if (!m.hasMatch())
                 continue;
@@ -654,7 +655,7 @@ private slots:
             QCOMPARE(row->text(DetailsModifiedColumn), modified.toString("MMM dd, yyyy hh:mm AP"));
             ++compared;
         }
-        QCOMPARE(compared, 3);
+        QCOMPARE(compared, 4);
         ClearFoundModel();
     }
 };

@@ -5,6 +5,7 @@
 // thumbnail and column views, the find's rows against the page's own rows,
 // their dates against istat, the source kinds of the dates, a stop during a
 // long fill, and a search whose index changed or was freed in between.
+#include "ProgramOutput.h"
 #include "../kit/KitTestSupport.h"
 #include "ExportTestSupport.h"
 
@@ -27,13 +28,12 @@
 
 namespace {
 
+// A tool's output, empty when it failed.
 QString Run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    int code = -1;
+    const QString out = RunProgram(program, arguments, &code);
+    return code == 0 ? out : QString();
 }
 
 FoundEntry *EntryNamed(const QString &name)

@@ -6,6 +6,7 @@
 #include "model/FoundModel.h"
 #include "ui/results/FolderTreeItems.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
@@ -37,6 +38,7 @@ private slots:
 
     void itemsCarryTheirColumns_data();
     void itemsCarryTheirColumns();
+    void captionColumnShowsWholeNames();
     void rootStylesSetViewButtons();
     void captionCounts();
     void expandSlots();
@@ -122,8 +124,47 @@ void TstFolderTreeItems::itemsCarryTheirColumns()
     QCOMPARE(item->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     QCOMPARE(item->font(0).family(), QStringLiteral("Roboto"));
     QCOMPARE(item->font(0).pointSize(), 10);
-    QCOMPARE(item->sizeHint(0), QSize(33, 33));
+    QCOMPARE(m_folderTree->visualItemRect(item).height(), 33);
     QCOMPARE(item->foreground(0).color(), QColor(grey, grey, grey));
+}
+
+// The page's trees size their caption column to its contents: every name
+// must fit whole, beside its check box and icon, however deep.
+void TstFolderTreeItems::captionColumnShowsWholeNames()
+{
+    QTreeWidget *tree = m_folderTree.get();
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree->header()->setStretchLastSection(false);
+    tree->setHeaderHidden(true);
+    for (int column = 1; column <= 8; ++column)
+        tree->setColumnHidden(column, true);
+    tree->setTextElideMode(Qt::ElideMiddle);
+    tree->resize(255, 300);
+    tree->show();
+
+    Drive *volume = NewDrive(DriveKindVolume);
+    volume->Volume()->SetLabel(QStringLiteral("Data"));
+    volume->Volume()->SetShortName(QStringLiteral("E:\\"));
+    gApp.SelectedDrive = volume;
+    CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    const QString name = QStringLiteral("Fotos+Bilder aus dem Sommer");
+    FoundEntry folder = Folder(64, 5, FsNtfs);
+    QVERIFY(AddFolderEntry(m_feed, folder, name));
+    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    QCOMPARE(root->childCount(), 1);
+    QTreeWidgetItem *item = root->child(0);
+    QCOMPARE(item->text(0), name);
+    QVERIFY(QTest::qWaitForWindowExposed(tree));
+
+    const QFontMetrics metrics(item->font(0));
+    const int textWidth = metrics.horizontalAdvance(name);
+    const QRect rect = tree->visualItemRect(item);
+    // check box + icon + text, right of the item's indentation
+    QVERIFY2(rect.width() >= textWidth + tree->iconSize().width() + 16,
+             qPrintable(QStringLiteral("cell %1 px, text %2 px").arg(rect.width()).arg(textWidth)));
+    QVERIFY(tree->header()->sectionSize(0) >= rect.right() - tree->header()->sectionViewportPosition(0));
+    QVERIFY(rect.height() >= 22);
 }
 
 void TstFolderTreeItems::rootStylesSetViewButtons()

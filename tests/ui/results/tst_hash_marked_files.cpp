@@ -66,6 +66,30 @@ QMultiHash<QString, QPair<QByteArray, QByteArray>> FlsDigests(const QString &ima
     return out;
 }
 
+// A written hash list split where the fixed header ends and where the
+// script block closes: the record text and what follows it. False when the
+// list or the header template cannot be read or the block never closes.
+struct HashListParts
+{
+    QByteArray records;
+    QByteArray tail;
+};
+bool ReadHashList(const QString &path, HashListParts *parts)
+{
+    QFile file(path);
+    QFile headFile(gApp.HashHtmlHeaderStartPath);
+    if (!file.open(QIODevice::ReadOnly) || !headFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = file.readAll();
+    const int headSize = int(headFile.size());
+    const int tailAt = all.indexOf("</script>", headSize);
+    if (tailAt < 0)
+        return false;
+    parts->records = all.mid(headSize, tailAt - headSize);
+    parts->tail = all.mid(tailAt);
+    return true;
+}
+
 } // namespace
 
 class TestHashMarkedFiles : public QObject
@@ -76,10 +100,11 @@ class TestHashMarkedFiles : public QObject
     fakes::MemorySettingsProvider m_settings;
     std::unique_ptr<platform::ScopedSettings> m_scopedSettings;
 
-    void SetHashListSettings(bool on, int place, const QString &custom)
+    void SetHashListSettings(bool on, int place, const QString &custom, bool logs = false)
     {
         auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
         store->SetValue("SaveHashInHTML", on);
+        store->SetValue("SaveHashInLog", logs);
         store->SetValue("SaveHashInHTMLLocValue", QString::number(place));
         store->SetValue("HTMLCustomLocPath", custom);
     }
@@ -288,17 +313,12 @@ private slots:
         QCOMPARE(QFileInfo(page.m_strHashListPath).absolutePath(), QFileInfo(rootDir).absoluteFilePath());
         QVERIFY(page.m_strHashListPath.endsWith(".htm"));
 
-        QFile file(page.m_strHashListPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray all = file.readAll();
-        QFile headFile(gApp.HashHtmlHeaderStartPath);
-        QVERIFY(headFile.open(QIODevice::ReadOnly));
-        const int headSize = int(headFile.size());
-        const int tailAt = all.indexOf("</script>", headSize);
-        const QByteArray tail = all.mid(tailAt);
+        HashListParts list;
+        QVERIFY(ReadHashList(page.m_strHashListPath, &list));
+        const QByteArray &tail = list.tail;
         QVERIFY(tail.contains("File List with Hash Values") && tail.contains("\"MD5\"")
                 && tail.contains(QByteArray("\"") + HashAlgorithmName(HashSha256).toLatin1() + "\""));
-        const QList<DecodedFolder> dirs = Decode(NodeDirs(all.mid(headSize, tailAt - headSize)));
+        const QList<DecodedFolder> dirs = Decode(NodeDirs(list.records));
         QCOMPARE(dirs.size(), page.m_nNumberedTreeItems);
         QMultiHash<QString, QPair<QByteArray, QByteArray>> cleaned;
         for (auto it = oracle.cbegin(); it != oracle.cend(); ++it)
@@ -389,16 +409,22 @@ private slots:
         QTest::addColumn<int>("place");
         QTest::addColumn<bool>("customFolder");
         QTest::addColumn<QString>("writtenIn");
-        QTest::newRow("beside the data") << 1 << false << "#Root";
-        QTest::newRow("chosen folder") << 2 << true << "custom";
-        QTest::newRow("chosen folder empty") << 2 << false << "";
-        QTest::newRow("no place") << 0 << true << "";
+        QTest::addColumn<bool>("logs");
+        QTest::newRow("beside the data") << 1 << false << "#Root" << false;
+        QTest::newRow("chosen folder") << 2 << true << "custom" << false;
+        QTest::newRow("chosen folder empty") << 2 << false << "" << false;
+        QTest::newRow("no place") << 0 << true << "" << false;
+        // Hash logs are asked for but not written by this build: never claimed.
+        QTest::newRow("beside the data, logs asked") << 1 << false << "#Root" << true;
+        QTest::newRow("no place, logs asked") << 0 << true << "" << true;
     }
     void hashListAfterSavingRun()
     {
         QFETCH(int, place);
         QFETCH(bool, customFolder);
         QFETCH(QString, writtenIn);
+        QFETCH(bool, logs);
+        const QString logsNote = logs ? QStringLiteral(" Hash logs are not available yet.") : QString();
         if (!HasFatTools() || !HasNode())
             QSKIP("mtools, dosfstools, sleuthkit or node missing");
         const QString image = m_dir.filePath("save32.img");
@@ -416,7 +442,7 @@ private slots:
         const QString custom = out.filePath("custom");
         QDir().mkpath(dest);
         QDir().mkpath(custom);
-        SetHashListSettings(true, place, customFolder ? custom : QString());
+        SetHashListSettings(true, place, customFolder ? custom : QString(), logs);
         FileHashTable.Free();
 
         ScanResultPageWdgt page;
@@ -450,13 +476,13 @@ private slots:
             QVERIFY2(lists.isEmpty(), qPrintable(lists.join(", ")));
             QVERIFY(!panel->HashClickButton->isVisible());
             QCOMPARE(panel->HashDescLabel->text(),
-                     QStringLiteral("No hash list was written: no folder is chosen for it."));
+                     QStringLiteral("No hash list was written: no folder is chosen for it.") + logsNote);
             panel->close();
             return;
         }
         QCOMPARE(lists.size(), 1);
         QCOMPARE(QFileInfo(lists.first()).dir().dirName(), writtenIn);
-        QCOMPARE(panel->HashDescLabel->text(), QStringLiteral("Hash values saved in the HTML."));
+        QCOMPARE(panel->HashDescLabel->text(), QStringLiteral("Hash values saved in the HTML.") + logsNote);
         QVERIFY(panel->HashClickButton->isVisible());
         panel->close();
 
@@ -471,15 +497,10 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             saved.insert(CleanExportName(QFileInfo(path).fileName()), CoreutilsHex("sha256sum", file.readAll()));
         }
-        QFile file(lists.first());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray all = file.readAll();
-        QFile headFile(gApp.HashHtmlHeaderStartPath);
-        QVERIFY(headFile.open(QIODevice::ReadOnly));
-        const int headSize = int(headFile.size());
-        const int tailAt = all.indexOf("</script>", headSize);
+        HashListParts list;
+        QVERIFY(ReadHashList(lists.first(), &list));
         int checked = 0;
-        for (const DecodedFolder &d : Decode(NodeDirs(all.mid(headSize, tailAt - headSize)))) {
+        for (const DecodedFolder &d : Decode(NodeDirs(list.records))) {
             for (const QStringList &f : d.files) {
                 if (f.value(2) != "File" || !saved.contains(f[0]) || saved.count(f[0]) != 1)
                     continue;

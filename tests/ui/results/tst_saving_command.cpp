@@ -5,6 +5,7 @@
 // real run whose files equal mcopy's originals (sha256), runs with the
 // saving options chosen in their dialog, and the file-exists question
 // answered in its real dialog while the run waits.
+#include "FileBytes.h"
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
 #include "FatTestVolume.h"
@@ -152,12 +153,7 @@ void Answer(Answers &answers, const std::function<void()> &command)
 
 QByteArray Sha256(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result().toHex();
+    return FileSha256Hex(path);
 }
 
 QStringList FilesBelow(const QString &folder)

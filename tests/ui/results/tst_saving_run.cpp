@@ -3,6 +3,7 @@
 // and real runs over a scanned FAT32 image (mkfs.vfat + mcopy): progress
 // routing, folders greyed then unchecked, every mark cleared afterwards,
 // each abort answer on a 30 MiB file, and a destination that fills up.
+#include "FileBytes.h"
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
 #include "FatTestVolume.h"
@@ -36,12 +37,7 @@ namespace {
 
 QByteArray Sha256(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result().toHex();
+    return FileSha256Hex(path);
 }
 
 QString Run(const QString &program, const QStringList &args, int *code = nullptr)

@@ -9,6 +9,7 @@
 #include "FakePlatform.h"
 #include "FatListingOracle.h"
 #include "FatTestVolume.h"
+#include "LeftListTestSupport.h"
 #include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
@@ -165,19 +166,7 @@ class TestScanInfoPage : public QObject
     // A fresh page that has scanned `image` with the reader of `kind`.
     std::unique_ptr<ScanResultPageWdgt> ScannedPage(const QString &image, quint8 kind)
     {
-        // Each scan starts from readers without a previous scan's state, as
-        // after the page's release of a result.
-        if (kind == FileSysFat)
-            EnsureFatReader()->ResetScanData();
-        else if (kind == FileSysNtfs)
-            EnsureNtfsReader()->ResetScanData();
-        Drive *drive = SelectFatVolumeImage(image, 1, 0);
-        drive->Volume()->FileSysKind = kind;
-        drive->Volume()->FsCode = kind == FileSysNtfs ? 7 : 2;
-        ClearFoundModel();
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        auto page = std::make_unique<ScanResultPageWdgt>();
-        page->InitScanView();
+        auto page = PageForQuickScan(image, kind);
         QThread *thread = kind == FileSysFat ? static_cast<QThread *>(&page->m_FatThread)
                                              : static_cast<QThread *>(&page->m_NtfsThread);
         QSignalSpy finished(thread, &QThread::finished);
