@@ -17,6 +17,7 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/results/DetailsRows.h"
 #include "ui/results/LeftItemLookup.h"
+#include "ui/results/RowCheckCounts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -240,11 +241,8 @@ void ScanResultPageWdgt::CheckedRightTreeWidgetItem(QTreeWidgetItem *item, int c
             // The folder that holds the file follows its rows.
             if (QTreeWidgetItem *holder
                 = LookUpLeftItem(left, item->text(DetailsParentIdColumn).toULongLong(), kindFilter)) {
-                bool other = false;
-                for (int i = 0, n = m_pRightTree->topLevelItemCount(); i < n && !other; ++i) {
-                    const Qt::CheckState rowState = m_pRightTree->topLevelItem(i)->checkState(0);
-                    other = checked ? rowState != Qt::Checked : rowState != Qt::Unchecked;
-                }
+                const RowCheckCounts *counts = RowCheckCounts::Of(m_pRightTree);
+                const bool other = counts->Count(checked ? Qt::Checked : Qt::Unchecked) != counts->Rows();
                 const Qt::CheckState folderState = other ? Qt::PartiallyChecked : state;
                 holder->setCheckState(0, folderState);
                 holder->setText(kRecordColumn, RecordOf(folderState));

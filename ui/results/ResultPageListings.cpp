@@ -16,6 +16,7 @@
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/results/DetailsRows.h"
+#include "ui/results/RowCheckCounts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -407,24 +408,9 @@ void ScanResultPageWdgt::FillDetailsForRoot()
 
 void ScanResultPageWdgt::UpdateHeaderCheckState()
 {
-    const int rows = m_pRightTree->topLevelItemCount();
-    if (rows == 0)
+    // The counts follow the rows as they change: no row is read here.
+    const RowCheckCounts *counts = RowCheckCounts::Of(m_pRightTree);
+    if (counts->Rows() == 0)
         return;
-    int checked = 0;
-    int partly = 0;
-    int unchecked = 0;
-    // A partly checked row, or a checked row beside an unchecked one,
-    // settles the answer (partly checked): the rest need not be read.
-    for (int i = 0; i < rows && partly == 0 && (checked == 0 || unchecked == 0); ++i) {
-        const Qt::CheckState state = m_pRightTree->topLevelItem(i)->checkState(0);
-        checked += state == Qt::Checked;
-        partly += state == Qt::PartiallyChecked;
-        unchecked += state == Qt::Unchecked;
-    }
-    Qt::CheckState box = Qt::PartiallyChecked;
-    if (checked == 0)
-        box = partly > 0 ? Qt::PartiallyChecked : Qt::Unchecked;
-    else if (checked == rows)
-        box = Qt::Checked;
-    m_pRightTreeHeader->CheckBox()->setCheckState(box);
+    m_pRightTreeHeader->CheckBox()->setCheckState(counts->Summary());
 }

@@ -143,7 +143,10 @@ struct Step
     int timeoutMs;
     std::function<bool()> ready;
     std::function<void()> act;
-    std::function<void()> nudge; // called every second while not ready
+    // Called while not ready, five seconds apart: a click the program was
+    // too busy to act on is given again, but not so soon that a late answer
+    // to the first click and the repeat undo each other.
+    std::function<void()> nudge;
 };
 
 class RoadDriver : public QObject
@@ -212,7 +215,7 @@ private:
             }
             return;
         }
-        if (step.nudge && m_stepClock.elapsed() - m_lastNudge > 1000) {
+        if (step.nudge && m_stepClock.elapsed() - m_lastNudge > 5000) {
             m_lastNudge = m_stepClock.elapsed();
             Log(QStringLiteral("  nudge: ") + step.what);
             step.nudge();

@@ -20,7 +20,10 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/results/RowCheckCounts.h"
 #include "ui/results/ScanResultPageWdgt.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -196,11 +199,27 @@ class TestCheckMarks : public QObject
         }
     }
 
+    static void ExpectCountsOfRows(QTreeWidget *tree)
+    {
+        int read[3] = {0, 0, 0};
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            ++read[int(tree->topLevelItem(i)->checkState(0))];
+        const RowCheckCounts *counts = RowCheckCounts::Of(tree);
+        QCOMPARE(counts->Rows(), tree->topLevelItemCount());
+        QCOMPARE(counts->Count(Qt::Unchecked), read[Qt::Unchecked]);
+        QCOMPARE(counts->Count(Qt::PartiallyChecked), read[Qt::PartiallyChecked]);
+        QCOMPARE(counts->Count(Qt::Checked), read[Qt::Checked]);
+    }
+
     // The widgets show the model, the counters are the model's sums.
     void CheckInvariant()
     {
         ScanResultPageWdgt &p = *m_page;
         if (gApp.ResultViewMode != 1)
+            return;
+        // The kept counts of the details rows are those of a full reading.
+        ExpectCountsOfRows(p.m_pRightTree);
+        if (QTest::currentTestFailed())
             return;
         qint64 bytes = 0;
         qint32 files = 0;
@@ -455,6 +474,54 @@ private slots:
         header->setCheckState(Qt::Checked);
         m_page->UpdateHeaderCheckState();
         QCOMPARE(int(header->checkState()), box);
+    }
+
+    // The kept row counts against a full reading after every kind of change
+    // a details tree sees: rows added at the end and between others, check
+    // changes (one row, or several in one go), rows taken and deleted, the
+    // rows sorted, taken out whole and handed back, and the tree cleared.
+    void rowCountsFollowEveryChange()
+    {
+        QTreeWidget tree;
+        tree.setColumnCount(2);
+        RowCheckCounts::Of(&tree);
+        quint32 seed = 12345;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        auto state = [&next] { return Qt::CheckState(next(3)); };
+        for (int step = 0; step < 3000; ++step) {
+            const int rows = tree.topLevelItemCount();
+            const int op = next(100);
+            if (op < 30 || rows == 0) {
+                auto *row = new QTreeWidgetItem({QString::number(next(1000))});
+                row->setCheckState(0, state());
+                if (rows > 0 && next(2))
+                    tree.insertTopLevelItem(next(rows), row);
+                else
+                    tree.addTopLevelItem(row);
+            } else if (op < 70) {
+                tree.topLevelItem(next(rows))->setCheckState(0, state());
+            } else if (op < 78) {
+                tree.topLevelItem(next(rows))->setData(1, Qt::DisplayRole, QString::number(step));
+            } else if (op < 86) {
+                delete tree.takeTopLevelItem(next(rows));
+            } else if (op < 92) {
+                delete tree.topLevelItem(next(rows));
+            } else if (op < 96) {
+                tree.sortItems(0, next(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+            } else if (op < 99) {
+                QList<QTreeWidgetItem *> taken = tree.invisibleRootItem()->takeChildren();
+                std::reverse(taken.begin(), taken.end());
+                tree.addTopLevelItems(taken);
+            } else {
+                tree.clear();
+            }
+            ExpectCountsOfRows(&tree);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("after step %1 (op %2)").arg(step).arg(op)));
+        }
     }
 
     // A damaged model that lists a folder under its own child: the hand-down

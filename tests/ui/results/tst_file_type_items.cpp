@@ -133,7 +133,10 @@ void TstFileTypeItems::firstFilingsBuildTheTypeTree()
     QCOMPARE(jpg->text(7), QStringLiteral("2"));
     QCOMPARE(jpg->text(8), QStringLiteral("2"));
     QCOMPARE(jpg->checkState(0), Qt::Unchecked);
-    QCOMPARE(jpg->sizeHint(0), QSize(33, 33));
+    // Rows are 22 scaled pixels high; the caption is as wide as its text.
+    QVERIFY(!jpg->sizeHint(0).isValid());
+    m_typeTree->show();
+    QTRY_COMPARE(m_typeTree->visualItemRect(jpg).height(), 33);
     QCOMPARE(jpg->foreground(0).color(), QColor(225, 225, 225));
     QVERIFY(!jpg->isExpanded());
     QCOMPARE(photos->child(1)->text(0), QStringLiteral("PNG"));
