@@ -118,53 +118,6 @@ void Probe(const QMultiHash<Key, const FileHeaderRecord *> &table, Key key, cons
     }
 }
 
-// The same lookup through the first-bytes filter: every probe it leaves out
-// is one that cannot find a record.
-bool MatchFiltered(const GlobalApp &app, const quint8 *sector, qsizetype available, std::vector<quint16> &candidates)
-{
-    const quint8 *flags = gFilter->flags.data();
-    const quint8 at0 = available >= 2 ? flags[Key2(sector)] : 0;
-    const quint8 at4 = available >= 6 ? flags[Key2(sector + 4)] : 0;
-    const quint8 at8 = available >= 10 ? flags[Key2(sector + 8)] : 0;
-    if ((at0 & kPrefix3Flag) && available >= 3) {
-        const quint32 key = Key3(sector);
-        if (key != 0)
-            Probe(app.HeaderPrefix3Table, key, sector, available, 0, candidates);
-    }
-    if (candidates.empty() && (at0 & kPrefix2Flag)) {
-        const quint16 key = Key2(sector);
-        if (key != 0)
-            Probe(app.HeaderPrefix2Table, key, sector, available, 0, candidates);
-    }
-    if (candidates.empty() && (at4 & kPrefix2Flag)) {
-        const quint16 key = Key2(sector + 4);
-        if (key != 0)
-            Probe(app.HeaderPrefix2Table, key, sector, available, 4, candidates);
-    }
-    if ((at4 & kAt4Flag) && available >= 8) {
-        const quint32 key = ReadLittleEndian32(sector + 4);
-        if (key != 0)
-            Probe(app.HeaderAt4Table, key, sector, available, 4, candidates);
-    }
-    if ((at8 & kAt8Flag) && available >= 12) {
-        const quint32 key = ReadLittleEndian32(sector + 8);
-        if (key != 0)
-            Probe(app.HeaderAt8Table, key, sector, available, 8, candidates);
-    }
-    if (candidates.empty()) {
-        for (const OtherOffsetGroup &group : gFilter->others) {
-            const qsizetype at = qsizetype(group.offset);
-            if (at >= available || !group.MayBegin(sector[at]))
-                continue;
-            for (const FileHeaderRecord *record : group.records) {
-                if (sector[at] == record->signature[0] && SignatureAt(*record, sector, available, at))
-                    AddCandidate(candidates, record->typeId);
-            }
-        }
-    }
-    return !candidates.empty();
-}
-
 } // namespace
 
 // File order to host order and back. The two lengths are 16-bit big-endian
@@ -312,48 +265,67 @@ bool GlobalApp::MatchSignatureTables(const quint8 *sector, qsizetype available,
                                      std::vector<quint16> &candidates) const
 {
     candidates.clear();
-    if (this == &gApp && gFilter)
-        return MatchFiltered(*this, sector, available, candidates);
+    // The filter's flags for the bytes at 0, 4 and 8; without the filter
+    // every table is looked up.
+    const FirstBytesFilter *filter = this == &gApp ? gFilter : nullptr;
+    auto flagsAt = [&](qsizetype at) -> quint8 {
+        if (!filter)
+            return 0xFF;
+        return available >= at + 2 ? filter->flags[Key2(sector + at)] : 0;
+    };
+    const quint8 at0 = flagsAt(0), at4 = flagsAt(4), at8 = flagsAt(8);
     // Each probe needs its key bytes inside the sector; a key of 0 is never
     // looked up (zero-filled sectors are the common case and mean nothing).
-    if (available >= 3) {
+    if ((at0 & kPrefix3Flag) && available >= 3) {
         const quint32 key = Key3(sector);
         if (key != 0)
             Probe(HeaderPrefix3Table, key, sector, available, 0, candidates);
     }
     // The two-byte table holds signatures defined at 0 and at 4 alike; each
     // probe compares at its own position.
-    if (candidates.empty() && available >= 2) {
+    if (candidates.empty() && (at0 & kPrefix2Flag) && available >= 2) {
         const quint16 key = Key2(sector);
         if (key != 0)
             Probe(HeaderPrefix2Table, key, sector, available, 0, candidates);
     }
-    if (candidates.empty() && available >= 6) {
+    if (candidates.empty() && (at4 & kPrefix2Flag) && available >= 6) {
         const quint16 key = Key2(sector + 4);
         if (key != 0)
             Probe(HeaderPrefix2Table, key, sector, available, 4, candidates);
     }
-    if (available >= 8) {
+    if ((at4 & kAt4Flag) && available >= 8) {
         const quint32 key = ReadLittleEndian32(sector + 4);
         if (key != 0)
             Probe(HeaderAt4Table, key, sector, available, 4, candidates);
     }
-    if (available >= 12) {
+    if ((at8 & kAt8Flag) && available >= 12) {
         const quint32 key = ReadLittleEndian32(sector + 8);
         if (key != 0)
             Probe(HeaderAt8Table, key, sector, available, 8, candidates);
     }
-    if (candidates.empty()) {
-        for (const FileHeaderRecord &record : HeaderOtherOffsetList) {
-            // An empty signature would match every sector that nothing else
-            // matched; like the empty ones at offset 0 it never matches.
-            // The first byte decides for nearly every sector before the
-            // whole comparison is made.
-            const qsizetype at = qsizetype(record.signatureOffset);
-            if (record.signatureLength != 0 && at < available && sector[at] == record.signature[0]
-                && SignatureAt(record, sector, available, at))
-                AddCandidate(candidates, record.typeId);
+    if (!candidates.empty())
+        return true;
+    if (filter) {
+        for (const OtherOffsetGroup &group : filter->others) {
+            const qsizetype at = qsizetype(group.offset);
+            if (at >= available || !group.MayBegin(sector[at]))
+                continue;
+            for (const FileHeaderRecord *record : group.records) {
+                if (sector[at] == record->signature[0] && SignatureAt(*record, sector, available, at))
+                    AddCandidate(candidates, record->typeId);
+            }
         }
+        return !candidates.empty();
+    }
+    for (const FileHeaderRecord &record : HeaderOtherOffsetList) {
+        // An empty signature would match every sector that nothing else
+        // matched; like the empty ones at offset 0 it never matches.
+        // The first byte decides for nearly every sector before the
+        // whole comparison is made.
+        const qsizetype at = qsizetype(record.signatureOffset);
+        if (record.signatureLength != 0 && at < available && sector[at] == record.signature[0]
+            && SignatureAt(record, sector, available, at))
+            AddCandidate(candidates, record.typeId);
     }
     return !candidates.empty();
 }
