@@ -33,7 +33,7 @@
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 //        result_page --ntfs [FOLDER [files folders size]]
-//        result_page --save [FOLDER [files folders]]
+//        result_page --save [FOLDER [files folders [largest]]]
 //        result_page --export [FOLDER [files folders]]
 //        result_page --export-model [folders [big-folder-files]]
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept

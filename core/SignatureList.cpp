@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,44 @@ void AddCandidate(std::vector<quint16> &candidates, quint16 typeId)
         candidates.insert(it, typeId);
 }
 
+// The program-wide tables' first-bytes filter: one flag byte for each value
+// of two bytes, saying which tables hold a key that begins with them (the
+// first two bytes of a three-byte key at 0, a two-byte key, the first two
+// bytes of a four-byte key at 4 or at 8). A sector whose bytes at 0, 4 and 8
+// have no flag for a table is not looked up in it, which spares the hashing
+// for nearly every sector that matches nothing. The records at other
+// offsets sit in a short array of their offset and first byte.
+enum : quint8 {
+    kPrefix3Flag = 1,
+    kPrefix2Flag = 2,
+    kAt4Flag = 4,
+    kAt8Flag = 8,
+};
+
+struct OtherOffsetProbe
+{
+    quint32 offset;
+    quint8 first;
+    const FileHeaderRecord *record;
+};
+
+struct FirstBytesFilter
+{
+    std::vector<quint8> flags;
+    std::vector<OtherOffsetProbe> others;
+};
+
+// Only for gApp, whose tables the scans look up; another GlobalApp (a test's)
+// looks up without it, with the same results. A plain pointer, so that it is
+// still there when gApp empties its lists on the way out of the program.
+FirstBytesFilter *gFilter = nullptr;
+
+void DropFilter()
+{
+    delete gFilter;
+    gFilter = nullptr;
+}
+
 template <typename Key>
 void Probe(const QMultiHash<Key, const FileHeaderRecord *> &table, Key key, const quint8 *sector,
            qsizetype available, qsizetype position, std::vector<quint16> &candidates)
@@ -73,6 +113,49 @@ void Probe(const QMultiHash<Key, const FileHeaderRecord *> &table, Key key, cons
         if (SignatureAt(**it, sector, available, position))
             AddCandidate(candidates, (*it)->typeId);
     }
+}
+
+// The same lookup through the first-bytes filter: every probe it leaves out
+// is one that cannot find a record.
+bool MatchFiltered(const GlobalApp &app, const quint8 *sector, qsizetype available, std::vector<quint16> &candidates)
+{
+    const quint8 *flags = gFilter->flags.data();
+    const quint8 at0 = available >= 2 ? flags[Key2(sector)] : 0;
+    const quint8 at4 = available >= 6 ? flags[Key2(sector + 4)] : 0;
+    const quint8 at8 = available >= 10 ? flags[Key2(sector + 8)] : 0;
+    if ((at0 & kPrefix3Flag) && available >= 3) {
+        const quint32 key = Key3(sector);
+        if (key != 0)
+            Probe(app.HeaderPrefix3Table, key, sector, available, 0, candidates);
+    }
+    if (candidates.empty() && (at0 & kPrefix2Flag)) {
+        const quint16 key = Key2(sector);
+        if (key != 0)
+            Probe(app.HeaderPrefix2Table, key, sector, available, 0, candidates);
+    }
+    if (candidates.empty() && (at4 & kPrefix2Flag)) {
+        const quint16 key = Key2(sector + 4);
+        if (key != 0)
+            Probe(app.HeaderPrefix2Table, key, sector, available, 4, candidates);
+    }
+    if ((at4 & kAt4Flag) && available >= 8) {
+        const quint32 key = ReadLittleEndian32(sector + 4);
+        if (key != 0)
+            Probe(app.HeaderAt4Table, key, sector, available, 4, candidates);
+    }
+    if ((at8 & kAt8Flag) && available >= 12) {
+        const quint32 key = ReadLittleEndian32(sector + 8);
+        if (key != 0)
+            Probe(app.HeaderAt8Table, key, sector, available, 8, candidates);
+    }
+    if (candidates.empty()) {
+        for (const OtherOffsetProbe &probe : gFilter->others) {
+            const qsizetype at = qsizetype(probe.offset);
+            if (at < available && sector[at] == probe.first && SignatureAt(*probe.record, sector, available, at))
+                AddCandidate(candidates, probe.record->typeId);
+        }
+    }
+    return !candidates.empty();
 }
 
 } // namespace
@@ -137,6 +220,8 @@ void GlobalApp::LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes)
 
 void GlobalApp::FreeActiveSignatureLists()
 {
+    if (this == &gApp)
+        DropFilter();
     HeaderPrefix3Table.clear();
     HeaderPrefix2Table.clear();
     HeaderAt4Table.clear();
@@ -182,12 +267,36 @@ void GlobalApp::BuildSignatureTables()
         }
         HeaderRecordById.insert(record.typeId, &record);
     }
+
+    if (this != &gApp)
+        return;
+    DropFilter();
+    auto *filter = new (std::nothrow) FirstBytesFilter;
+    if (!filter)
+        return; // looked up without it
+    filter->flags.assign(65536, 0);
+    for (auto it = HeaderPrefix3Table.cbegin(); it != HeaderPrefix3Table.cend(); ++it)
+        filter->flags[it.key() & 0xFFFF] |= kPrefix3Flag;
+    for (auto it = HeaderPrefix2Table.cbegin(); it != HeaderPrefix2Table.cend(); ++it)
+        filter->flags[it.key()] |= kPrefix2Flag;
+    for (auto it = HeaderAt4Table.cbegin(); it != HeaderAt4Table.cend(); ++it)
+        filter->flags[it.key() & 0xFFFF] |= kAt4Flag;
+    for (auto it = HeaderAt8Table.cbegin(); it != HeaderAt8Table.cend(); ++it)
+        filter->flags[it.key() & 0xFFFF] |= kAt8Flag;
+    for (const FileHeaderRecord &record : HeaderOtherOffsetList) {
+        // An empty signature never matches.
+        if (record.signatureLength != 0)
+            filter->others.push_back({record.signatureOffset, record.signature[0], &record});
+    }
+    gFilter = filter;
 }
 
 bool GlobalApp::MatchSignatureTables(const quint8 *sector, qsizetype available,
                                      std::vector<quint16> &candidates) const
 {
     candidates.clear();
+    if (this == &gApp && gFilter)
+        return MatchFiltered(*this, sector, available, candidates);
     // Each probe needs its key bytes inside the sector; a key of 0 is never
     // looked up (zero-filled sectors are the common case and mean nothing).
     if (available >= 3) {
