@@ -1,6 +1,6 @@
 // The HTML file list of large results, for bench/result_page:
 //
-// ExportFatRoad: a FAT32 volume of many small files (make_fat_save_bench.sh)
+// ExportFatRoad: a FAT32 volume of 200,000 tiny files (make_fat_list_bench.sh)
 // scanned through the page, then its folder tree exported by the page's own
 // "Export File List" command, beside `fls -r -m /` over the same image
 // writing its body file: bytes written per second of each (target: the
@@ -62,7 +62,7 @@ inline int ExportFatRoad(const QString &folder, const QStringList &makeArgs)
 {
     int exitCode = 0;
     const QString image = BenchImage(folder, QStringLiteral("sx-result-page-export"),
-                                     QStringLiteral("make_fat_save_bench.sh"), makeArgs, &exitCode,
+                                     QStringLiteral("make_fat_list_bench.sh"), makeArgs, &exitCode,
                                      QStringLiteral("fat.img"));
     if (image.isEmpty())
         return exitCode;

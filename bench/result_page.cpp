@@ -40,7 +40,7 @@
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
 // with the other arguments when missing; default in $TMPDIR or /tmp).
 // --export exports the folder tree of a FAT32 image of many small files
-// (make_fat_save_bench.sh) as the HTML file list beside fls -m's body file
+// (make_fat_list_bench.sh) as the HTML file list beside fls -m's body file
 // (ResultPageExport.h); --export-model exports road A's model the same way.
 #include "ResultPageExport.h"
 #include "ResultPageRoads.h"
