@@ -472,9 +472,9 @@ int ListingRoad(quint32 folders, quint32 bigFiles, const QString &image)
     QCoreApplication::processEvents();
     page->m_pRightTree->sortByColumn(0, Qt::AscendingOrder);
     const ListingFigures shown = ListBigFolder(page, bigId);
-    std::printf("with the page on screen (the view lays its rows out): listing %.3f s, %.2f us per row, longest "
-                "GUI gap %lld ms; the floor's one layout %.3f s\n",
-                shown.listSeconds, shown.rows ? shown.listSeconds * 1e6 / shown.rows : 0.0,
+    std::printf("with the page on screen (the view %s): listing %.3f s, %.2f us per row, longest GUI gap %lld ms; "
+                "the floor's one layout %.3f s\n",
+                page->m_pRightTree->isVisible() ? "shown, laying its rows out" : "NOT shown", shown.listSeconds, shown.rows ? shown.listSeconds * 1e6 / shown.rows : 0.0,
                 static_cast<long long>(shown.longestGap), shown.floorLayoutSeconds);
     page->hide();
     if (!image.isEmpty()) {
