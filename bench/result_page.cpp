@@ -33,7 +33,7 @@
 //
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 //        result_page --ntfs [FOLDER [files folders size]]
-//        result_page --save [FOLDER [files folders]]
+//        result_page --save [FOLDER [files folders [largest]]]
 //        result_page --listing [IMAGE [folders [big-folder-files]]]   (default - 50 1000000)
 // --listing runs the details listing of the big folder alone (the model
 // built without the page), hidden and on screen, beside fls -r -p over
