@@ -121,12 +121,16 @@ inline quint32 EntryCount()
     return n;
 }
 
-// A quick scan of the selected drive through a new page; the seconds from
-// the start until the scan thread ended and the root is shown expanded.
+// A quick scan of the selected drive through a new page on screen; the
+// seconds from the start until the scan thread ended and the root is shown
+// expanded.
 inline double ScanThroughPage(ScanResultPageWdgt *page, QThread *thread)
 {
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     page->InitScanView();
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     page->StartQuickScan();
