@@ -175,6 +175,9 @@ private slots:
         // Pictures from the theme's folder, colours of the theme.
         QVERIFY(page->m_pBackButton->styleSheet().contains("/Res/" + folder + "/img_BackButton.png"));
         QVERIFY(page->m_pClassicListButton->styleSheet().contains("/Res/" + folder + "/img_TreeList.png"));
+        // The tag pictures exist in every theme, not only the vibrant one.
+        QVERIFY(!page->m_pTagListButton->icon().pixmap(21).isNull());
+        QVERIFY(!page->m_pRightTree->headerItem()->icon(17).pixmap(15).isNull());
         const char *link = theme == ThemeVibrant ? "#00D7FF" : theme == ThemeDark ? "#67C2FF" : "#026FF3";
         QVERIFY(page->m_pScanDetailsLinkButton->styleSheet().contains(QLatin1String(link)));
         QVERIFY(!page->m_pRightTree->styleSheet().isEmpty());
