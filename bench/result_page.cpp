@@ -36,11 +36,12 @@
 // SECTIONS: a comma list of listing, marks, moves, views, deleted, find,
 // free (default all); the insertion always runs, and marks and moves list
 // the big folder first.
-//        result_page --ntfs [FOLDER [files folders size]]
+//        result_page --ntfs [--page-only] [FOLDER [files folders size]]
 //        result_page --save [FOLDER [files folders]]
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
-// with the other arguments when missing; default in $TMPDIR or /tmp).
+// with the other arguments when missing; default in $TMPDIR or /tmp);
+// --page-only leaves fls out.
 #include "ResultPageRoads.h"
 
 #include "core/GlobalApp.h"
@@ -346,9 +347,10 @@ int main(int argc, char **argv)
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && (args[0] == QLatin1String("--ntfs") || args[0] == QLatin1String("--save"))) {
+        const bool pageOnly = args.removeAll(QStringLiteral("--page-only")) > 0;
         const QString folder = args.value(1);
         const QStringList makeArgs = args.mid(2);
-        return args[0] == QLatin1String("--ntfs") ? roads::NtfsRoad(folder, makeArgs)
+        return args[0] == QLatin1String("--ntfs") ? roads::NtfsRoad(folder, makeArgs, pageOnly)
                                                   : roads::SaveRoad(folder, makeArgs);
     }
     QStringList only;
