@@ -14,6 +14,7 @@
 #include "model/FoundEntry.h"
 #include "platform/TargetFiles.h"
 #include "saving/SaveNames.h"
+#include "saving/SavingProgressFeed.h"
 #include "saving/ScanInfoRecentList.h"
 
 #include <quazip/quazip.h>
@@ -138,7 +139,8 @@ QuaZipNewInfo EntryInfo(const QString &entryName, QFile::Permissions permissions
 
 } // namespace
 
-QSavingFilesThread::QSavingFilesThread(QObject *parent) : QThread(parent), m_zipNames(new ZipNameBook)
+QSavingFilesThread::QSavingFilesThread(QObject *parent)
+    : QThread(parent), m_feed(new SavingProgressFeed(this)), m_zipNames(new ZipNameBook)
 {
     qRegisterMetaType<ListUpdateRecord *>("ListUpdateRecord*");
     qRegisterMetaType<QString *>("QString*");
@@ -230,6 +232,7 @@ void QSavingFilesThread::SetHashParams()
 void QSavingFilesThread::run()
 {
     QMutexLocker lock(&runLock);
+    m_feed->Reset();
     gApp.SavingInProgress = 1;
     gApp.SavingStopRequested = 0;
     for (auto &a : gApp.FileExistAnswers)
@@ -593,8 +596,11 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
                 continue;
             // The hash log of a saved file arrives with the forensic part.
         }
-        if (e->entryFlags & 0xC0)
+        if (e->entryFlags & 0xC0) {
             emit CheckUncheckDirAfterSave(e->id, 0, e->fsKind);
+            // The page reads the entry's mark, which changes next.
+            m_feed->Flush();
+        }
         SetViewMark(e, kMarkUnchecked);
         if (gApp.CheckedListIds.value(e->id, 0) == e->id) {
             ListUpdateRecord record;
@@ -687,6 +693,7 @@ bool QSavingFilesThread::PollStop()
     // pending and the question comes again before the next block.
     const bool asked = isSignalConnected(QMetaMethod::fromSignal(&QSavingFilesThread::AbortSaving));
     int answer = asked ? -1 : int(AbortImmediately);
+    m_feed->Flush();
     emit AbortSaving(currentFileName, &answer);
     if (asked && (answer < AbortContinue || answer > AbortImmediately)
         && isSignalConnected(QMetaMethod::fromSignal(&QSavingFilesThread::AbortSaving)))
@@ -743,6 +750,7 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
             answers[AnswerRename] = 0;
             answers[AnswerOverwrite] = 0;
             QString newName;
+            m_feed->Flush();
             emit FileExistAction(&newName, attempt == 0 ? name + suffix : asked, folder.Path());
             if (answers[AnswerRename]) {
                 const QString renamed = FitName(SafeName(newName, id) + suffix);

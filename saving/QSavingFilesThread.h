@@ -34,6 +34,7 @@
 #include <vector>
 
 class QuaZip;
+class SavingProgressFeed;
 class QFile;
 class FileHasher;
 class FileSystemReader;
@@ -186,6 +187,10 @@ public:
     bool TargetFileTime(const FoundEntry *entry, qint64 *secondsUtc) const;
     void SetTargetFileTimes(const FoundEntry *entry, platform::TargetFile &file) const;
 
+    // The run's progress as a window should follow it: the latest texts and
+    // values at most every 40 ms, the after-save updates in batches.
+    SavingProgressFeed &ProgressFeed() const { return *m_feed; }
+
     // --- Run state read by tests and tools -------------------------------------------
     quint32 SavedCount() const { return m_savedCount; }
     quint32 FailedCount() const { return quint32(m_failures.size()); }
@@ -249,6 +254,8 @@ signals:
     // `fileName` is the found name on the first question of a file (the
     // taken typed name after that); `folderPath` the folder being written.
     void FileExistAction(QString *newName, const QString &fileName, const QString &folderPath);
+    // Questions: the progress feed is flushed before one is asked, so the
+    // window shows where the run stands.
     void AbortSaving(const QString &fileName, int *answer);
     void ErrorInfoMsg(int *reply, int *forAll, const QString &message);
     void OnReportSaveInit(unsigned long count);
@@ -363,6 +370,7 @@ private:
     void SetViewMark(FoundEntry *entry, quint8 value) const;
     quint8 ViewMark(const FoundEntry *entry) const;
 
+    SavingProgressFeed *m_feed;
     QMutex runLock;
     QWaitCondition wakeCondition;
     // The open folder of each walk level (plain runs and archives per file).

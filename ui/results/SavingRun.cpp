@@ -17,6 +17,7 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/kit/SaveMessageWdgt.h"
 #include "ui/main/MainWindow.h"
+#include "saving/SavingProgressFeed.h"
 #include "ui/results/SavingRunDialogs.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,8 @@ namespace {
 
 // Folder grey/uncheck calls so far (the status line is refreshed every few).
 quint64 gAfterSaveCalls = 0;
+// The right-hand rows by id while a batch of after-save updates is applied.
+QHash<quint32, QTreeWidgetItem *> *gAfterSaveRows = nullptr;
 
 QRect MainArea(QWidget *fallback)
 {
@@ -106,23 +109,22 @@ void ScanResultPageWdgt::WireSavingRun()
     QSavingFilesThread *t = &m_SavingFilesThread;
     using P = ScanResultPageWdgt;
     connect(t, &QSavingFilesThread::ProcessStart, this, &P::OnSavingProcessStart);
-    connect(t, &QSavingFilesThread::SetProgressMsg1, this, &P::onSavingSetProgressMsg1);
-    connect(t, &QSavingFilesThread::SetProgressMsg2, this, &P::onSavingSetProgressMsg2);
-    connect(t, &QSavingFilesThread::SetProgressMsg3, this, &P::onSavingSetProgressMsg3);
-    connect(t, &QSavingFilesThread::SetProgressRange, this, &P::onSavingSetProgressRange);
-    connect(t, &QSavingFilesThread::StepPrgValue, this, &P::onSavingStepPrgValue);
-    connect(t, &QSavingFilesThread::SetProgressTemp, this, &P::onSavingSetProgressTemp);
-    connect(t, &QSavingFilesThread::StepPrgTemp, this, &P::onSavingStepPrgTemp);
-    connect(t, &QSavingFilesThread::StepPrgTempVal, this, &P::OnStepPrgTempVal);
-    connect(t, &QSavingFilesThread::StepPrgTempCurrVal, this, &P::OnStepPrgTempCurrVal);
-    connect(t, &QSavingFilesThread::SavingProgress, this, &P::OnSavingProgress);
-    connect(t, &QSavingFilesThread::ShowHideProgressTemp, this, &P::onSavingShowHideProgressTemp);
+    // The texts, bars and after-save updates come through the run's feed:
+    // the latest at most every 40 ms, so a run of small files does not keep
+    // this thread busy.
+    SavingProgressFeed *feed = &t->ProgressFeed();
+    using F = SavingProgressFeed;
+    connect(feed, &F::SetProgressMsg1, this, &P::onSavingSetProgressMsg1);
+    connect(feed, &F::SetProgressMsg2, this, &P::onSavingSetProgressMsg2);
+    connect(feed, &F::SetProgressMsg3, this, &P::onSavingSetProgressMsg3);
+    connect(feed, &F::SetProgressRange, this, &P::onSavingSetProgressRange);
+    connect(feed, &F::SetProgressValue, this, &P::onSavingSetProgressValue);
+    connect(feed, &F::SetProgressTemp, this, &P::onSavingSetProgressTemp);
+    connect(feed, &F::SetProgressTempValue, this, &P::OnStepPrgTempCurrVal);
+    connect(feed, &F::ShowHideProgressTemp, this, &P::onSavingShowHideProgressTemp);
+    connect(feed, &F::AfterSaveUpdates, this, &P::OnSavingAfterSaveUpdates, Qt::BlockingQueuedConnection);
     connect(t, &QSavingFilesThread::OnReportSaveInit, this, &P::ForensicReportSaveInit);
     connect(t, &QSavingFilesThread::OnUncheckAllSelectedItem, this, &P::OnUncheckAllSelectedItems);
-    connect(t, &QSavingFilesThread::CheckUncheckDirAfterSave, this, &P::onCheckUNCHECKEDDirAfterSave,
-            Qt::BlockingQueuedConnection);
-    connect(t, &QSavingFilesThread::CheckUncheckListAfterSave, this, &P::onCheckUNCHECKEDListAfterSave,
-            Qt::BlockingQueuedConnection);
     connect(this, &P::SetCheckUNCHECKEDDirAfterSave, this, &P::OnSetCheckUNCHECKEDDirAfterSave);
     connect(this, &P::SetCheckUNCHECKEDListAfterSave, this, &P::OnSetCheckUNCHECKEDListAfterSave);
     connect(this, &P::StatusUpdateAfterSave, this, &P::OnSetStatusUpdateAfterSave);
@@ -299,6 +301,33 @@ void ScanResultPageWdgt::onCheckUNCHECKEDListAfterSave(ListUpdateRecord *record,
     emit SetCheckUNCHECKEDListAfterSave(record, gray);
 }
 
+void ScanResultPageWdgt::OnSavingAfterSaveUpdates(AfterSaveBatch *batch)
+{
+    if (!batch)
+        return;
+    // The right-hand rows by id, found once for the batch instead of a walk
+    // of the list for every saved row.
+    QHash<quint32, QTreeWidgetItem *> rows;
+    bool rowsIndexed = false;
+    gAfterSaveRows = &rows;
+    for (AfterSaveStep &step : batch->steps) {
+        if (step.kind == AfterSaveStep::Folder) {
+            onCheckUNCHECKEDDirAfterSave(step.id, step.grey, step.fsKind);
+            continue;
+        }
+        if (!rowsIndexed) {
+            rowsIndexed = true;
+            for (QTreeWidgetItemIterator it(m_pRightTree); *it; ++it) {
+                const quint32 id = (*it)->text(2).toUInt();
+                if (!rows.contains(id))
+                    rows.insert(id, *it);
+            }
+        }
+        onCheckUNCHECKEDListAfterSave(&step.record, step.grey);
+    }
+    gAfterSaveRows = nullptr;
+}
+
 void ScanResultPageWdgt::OnSetCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind)
 {
     const quint32 mode = gApp.ResultViewMode;
@@ -343,6 +372,14 @@ void ScanResultPageWdgt::OnSetCheckUNCHECKEDListAfterSave(ListUpdateRecord *reco
 {
     if (!record)
         return;
+    if (gAfterSaveRows) {
+        QTreeWidgetItem *row = gAfterSaveRows->value(record->id);
+        if (row && row->checkState(0) != Qt::Unchecked) {
+            const QSignalBlocker blocker(m_pRightTree);
+            row->setCheckState(0, gray ? Qt::PartiallyChecked : Qt::Unchecked);
+        }
+        return;
+    }
     for (QTreeWidgetItemIterator it(m_pRightTree); *it; ++it) {
         if ((*it)->text(2).toUInt() != record->id)
             continue;

@@ -5,6 +5,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "saving/SavingProgressFeed.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MacSplitter.h"
 #include "ui/kit/ResultViews.h"
@@ -153,6 +154,7 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
     // A saving run released from a question finds nobody to ask and ends
     // (skip, abort at once) instead of asking again.
     disconnect(&m_SavingFilesThread, nullptr, this, nullptr);
+    disconnect(&m_SavingFilesThread.ProgressFeed(), nullptr, this, nullptr);
     while (AnyJobRunning()) {
         for (ReaderThread *reader : readers) {
             if (reader->isRunning()) {

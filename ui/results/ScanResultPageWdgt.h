@@ -62,6 +62,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QSavingProgress;
+struct AfterSaveBatch;
 struct DetailsListing;
 class QListWidgetItem;
 struct Drive;
@@ -594,6 +595,8 @@ public slots:
     void onCheckUNCHECKEDListAfterSave(ListUpdateRecord *record, int gray);
     void OnSetCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
     void OnSetCheckUNCHECKEDListAfterSave(ListUpdateRecord *record, int gray);
+    // A batch of the run's after-save updates, applied in order.
+    void OnSavingAfterSaveUpdates(AfterSaveBatch *batch);
     void OnSetStatusUpdateAfterSave(bool marked);
     void OnSavingRunSummary(unsigned long saved, unsigned long failed, qulonglong bytes,
                             const QStringList &failedFiles, const QString &stopReason);

@@ -1,7 +1,8 @@
 // The result page's lifetime (built with AddressSanitizer): pages replaced
 // in a row, a page whose threads never ran, pages destroyed while their
-// saving run or their FAT scan (waiting in a question) still runs, and a
-// quick result freed by the switch to a deep scan.
+// saving run (also one waiting on the page) or their FAT scan (waiting in a
+// question) still runs, and a quick result freed by the switch to a deep
+// scan.
 #include "../kit/KitTestSupport.h"
 #include "TestPaths.h"
 
@@ -9,6 +10,7 @@
 #include "fs/fat/DosPartition.h"
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
+#include "saving/SavingProgressFeed.h"
 #include "tests/saving/SavingSupport.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/results/ScanResultPageWdgt.h"
@@ -111,6 +113,68 @@ private slots:
         delete page;
         QVERIFY(finished);
         QCOMPARE(gApp.SavingInProgress.load(), quint8(0));
+    }
+
+    // The page destroyed while its saving run waits on it: in the abort
+    // question, in the reading-error question, or while it hands over the
+    // updates of saved folders. The wait is released without an answer, the
+    // run finds nobody to ask and ends, and the page goes.
+    void destroyWhileSavingWaits_data()
+    {
+        QTest::addColumn<int>("wait");
+        QTest::newRow("abort question") << 0;
+        QTest::newRow("reading error") << 1;
+        QTest::newRow("folder updates") << 2;
+    }
+    void destroyWhileSavingWaits()
+    {
+        QFETCH(int, wait);
+        if (m_image.isEmpty())
+            QSKIP("needs the FAT image of destroyDuringSavingRun");
+        auto *page = new ScanResultPageWdgt;
+        QVERIFY(savetest::LoadFatImage(m_image, page->TreeFeed()));
+        const quint32 marked = savetest::MarkAll();
+        gApp.ResultViewMode = 1;
+        QSavingFilesThread *run = &page->m_SavingFilesThread;
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> finished{false};
+        std::atomic<int> reply{-5};
+        // The first file's name brings the wait, in the worker.
+        connect(run, &QSavingFilesThread::SetProgressMsg3, run, [&, run](const QString &) {
+            if (waiting.exchange(true))
+                return;
+            if (wait == 0) {
+                gApp.SavingStopRequested = 1;
+            } else if (wait == 1) {
+                int answer = -5, forAll = 0;
+                emit run->ErrorInfoMsg(&answer, &forAll, QStringLiteral("Sector 1234 cannot be read."));
+                reply = answer;
+            } else {
+                emit run->CheckUncheckDirAfterSave(1, 1, FsFat);
+                run->ProgressFeed().Flush();
+            }
+        }, Qt::DirectConnection);
+        connect(run, &QSavingFilesThread::ProcessFinish, run, [&finished](bool) { finished = true; },
+                Qt::DirectConnection);
+        run->SetSavingParams(m_dir.filePath(QStringLiteral("waits%1").arg(wait)), 0, 0, 0, ScopeIncludeDeleted,
+                             nullptr, gApp.FoundListHead, marked);
+        QElapsedTimer limit;
+        limit.start();
+        while (!waiting && limit.elapsed() < 20000)
+            QThread::msleep(1);
+        QVERIFY(waiting);
+        // Let the wait reach the page's queue (no event is processed here).
+        QThread::msleep(50);
+        QElapsedTimer teardown;
+        teardown.start();
+        delete page;
+        QVERIFY(teardown.elapsed() < 20000);
+        QVERIFY(finished);
+        QCOMPARE(gApp.SavingInProgress.load(), quint8(0));
+        if (wait == 1)
+            QCOMPARE(int(reply), -5);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!top->isVisible());
     }
 
     // A FAT scan thread waiting in its bad-sector question: destroying the

@@ -14,6 +14,7 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/SaveMessageWdgt.h"
 #include "ui/kit/ResultViews.h"
+#include "saving/SavingProgressFeed.h"
 #include "ui/results/SavingRun.h"
 #include "ui/results/SavingRunDialogs.h"
 #include "ui/results/ScanResultPageWdgt.h"
@@ -429,6 +430,72 @@ private slots:
         QCOMPARE(zipWatcher.panels.size(), 1);
         QCOMPARE(zipWatcher.panels[0]->RecoveredDataPath(), zipDest);
         zipWatcher.panels[0]->close();
+    }
+
+    // A run of a few thousand small files: the page gets the run's progress
+    // and its after-save updates in hand-overs of at most one per 40 ms, not
+    // per file, and ends as before: every file written, each folder greyed
+    // before it is unchecked, every box clear, the totals 0, the panel.
+    void manySmallFiles()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("many"));
+        QDir().mkpath(dir);
+        int code = 0;
+        const QString log = Run("bash", {FixtureScript("make_fat_save_bench.sh"), dir, "3000", "10"}, &code);
+        if (code == 77)
+            QSKIP("dosfstools and mtools are needed");
+        QVERIFY2(code == 0, qPrintable(log));
+        ScanImage(QDir(dir).filePath("fat.img"));
+        QFile::remove(QDir(dir).filePath("fat.img"));
+        MarkAll();
+        gApp.ResultViewMode = 1;
+        QVERIFY(m_page->m_pRightTree->topLevelItemCount() > 0);
+        QHash<unsigned long, QString> folderSteps;
+        connect(m_page.get(), &ScanResultPageWdgt::SetCheckUNCHECKEDDirAfterSave, this,
+                [&](unsigned long id, int gray, quint8) { folderSteps[id] += QString::number(gray); });
+        // Every signal queued to the page arrives as a meta-call event.
+        struct QueuedCalls : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::MetaCall;
+                return false;
+            }
+        } queued;
+        m_page->installEventFilter(&queued);
+        QSignalSpy perFile(&m_page->SavingThread(), &QSavingFilesThread::SetProgressMsg3);
+        Watcher watcher;
+        const QString dest = NewDestination();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(RunTo(dest));
+        const qint64 ms = clock.elapsed();
+        m_page->removeEventFilter(&queued);
+
+        QCOMPARE(FilesBelow(dest).size(), 3000);
+        QVERIFY(perFile.size() >= 3000);
+        // At most nine signals a hand-over, a few of the run's own.
+        const qint64 allowed = 9 * (ms / SavingProgressFeed::kGapMs + 12);
+        QVERIFY2(queued.count <= allowed, qPrintable(QStringLiteral("%1 queued calls in %2 ms").arg(queued.count).arg(ms)));
+        int folders = 0;
+        for (QTreeWidgetItemIterator it(m_page->m_pNormalListTree); *it; ++it, ++folders) {
+            const QString steps = folderSteps.value((*it)->text(1).toULong());
+            QVERIFY2(steps.startsWith(QLatin1Char('1')) && steps.endsWith(QLatin1Char('0')),
+                     qPrintable((*it)->text(0) + QStringLiteral(": ") + steps));
+        }
+        QVERIFY(folders >= 10);
+        QCOMPARE(watcher.panels.size(), 1);
+        watcher.panels[0]->close();
+        for (QTreeWidget *tree : {static_cast<QTreeWidget *>(m_page->m_pNormalListTree),
+                                  static_cast<QTreeWidget *>(m_page->m_pFileListTree),
+                                  static_cast<QTreeWidget *>(m_page->m_pRightTree)})
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                QCOMPARE((*it)->checkState(0), Qt::Unchecked);
+        for (const auto &counters : m_page->m_Selection) {
+            QCOMPARE(counters.MarkedFiles, 0);
+            QCOMPARE(counters.MarkedBytes, qint64(0));
+        }
     }
 
     // Stop confirmed during a 30 MiB file, then each answer of the abort
