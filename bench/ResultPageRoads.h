@@ -1,9 +1,9 @@
 // The result page over real images, for bench/result_page:
 //
 // NtfsRoad: the NTFS quick scan of a volume with many files through the
-// page, from the start until the folder tree shows its root expanded,
-// beside `fls -r -p` over the same image (target: <= 0.5 x fls), and the
-// heap bytes per entry.
+// page on screen, from the start until the folder tree shows its root
+// expanded, beside the same scan headless (the engine alone) and `fls -r -p`
+// over the same image (target: <= 0.5 x fls), and the heap bytes per entry.
 //
 // SaveRoad: every file of a FAT32 volume of many small files, marked on
 // the page and saved by the page's run, then by the saving engine alone,
@@ -122,12 +122,16 @@ inline quint32 EntryCount()
     return n;
 }
 
-// A quick scan of the selected drive through a new page; the seconds from
-// the start until the scan thread ended and the root is shown expanded.
+// A quick scan of the selected drive through a new page on screen; the
+// seconds from the start until the scan thread ended and the root is shown
+// expanded.
 inline double ScanThroughPage(ScanResultPageWdgt *page, QThread *thread)
 {
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     page->InitScanView();
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     page->StartQuickScan();
@@ -138,7 +142,7 @@ inline double ScanThroughPage(ScanResultPageWdgt *page, QThread *thread)
     return shown ? timer.nsecsElapsed() / 1e9 : -1;
 }
 
-inline int NtfsRoad(const QString &folder, const QStringList &makeArgs)
+inline int NtfsRoad(const QString &folder, const QStringList &makeArgs, bool pageOnly = false)
 {
     int exitCode = 0;
     const QString image =
@@ -158,11 +162,18 @@ inline int NtfsRoad(const QString &folder, const QStringList &makeArgs)
     ClearFoundModel();
     DeleteNtfsReader();
     ReleaseDrive(drive);
-    const double flsSeconds = TimeProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image});
+    // The engine alone, with the page's choices and the heap given back as
+    // before the page's scan: the page's share is the difference.
+    malloc_trim(0);
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    const double engineSeconds = RunNtfsScan(*QCoreApplication::instance(), image, false, nullptr);
+    const double flsSeconds
+        = pageOnly ? 0 : TimeProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image});
     std::printf("NTFS quick scan through the page (%s, %.0f MiB): %u entries, start to root shown %.3f s, "
-                "fls -r -p %.3f s, ratio %.2f (target <= 0.5), %.0f heap bytes per entry (page and model)\n",
-                qPrintable(image), QFileInfo(image).size() / 1048576.0, entries, pageSeconds, flsSeconds,
-                flsSeconds > 0 ? pageSeconds / flsSeconds : 0.0, perEntry);
+                "engine alone %.3f s (page adds %.3f s), fls -r -p %.3f s, ratio %.2f (target <= 0.5), "
+                "%.0f heap bytes per entry (page and model)\n",
+                qPrintable(image), QFileInfo(image).size() / 1048576.0, entries, pageSeconds, engineSeconds,
+                pageSeconds - engineSeconds, flsSeconds, flsSeconds > 0 ? pageSeconds / flsSeconds : 0.0, perEntry);
     return 0;
 }
 

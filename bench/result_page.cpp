@@ -31,8 +31,12 @@
 // scroll step, each beside a plain QListView over a QStandardItemModel of
 // as many items (the floor), with the ratio.
 //
-// Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
-//        result_page --ntfs [FOLDER [files folders size]]
+// Usage: result_page [--only SECTIONS] [folders [big-folder-files]]
+//        (default 50000 1000000; the page is on screen during the insertion)
+// SECTIONS: a comma list of listing, marks, moves, views, deleted, find,
+// free (default all); the insertion always runs, and marks and moves list
+// the big folder first.
+//        result_page --ntfs [--page-only] [FOLDER [files folders size]]
 //        result_page --save [FOLDER [files folders [largest]]]
 //        result_page --export [FOLDER [files folders]]
 //        result_page --export-model [folders [big-folder-files]]
@@ -42,7 +46,8 @@
 // IMAGE when given ("-" or "" for none).
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
-// with the other arguments when missing; default in $TMPDIR or /tmp).
+// with the other arguments when missing; default in $TMPDIR or /tmp);
+// --page-only leaves fls out.
 // --export exports the folder tree of a FAT32 image of many small files
 // (make_fat_list_bench.sh) as the HTML file list beside fls -m's body file
 // (ResultPageExport.h); --export-model exports road A's model the same way.
@@ -93,6 +98,11 @@
 #include <tuple>
 
 namespace {
+
+// Road A's sections after the insertion, in the order they run.
+const QStringList kSections = {QStringLiteral("listing"), QStringLiteral("marks"), QStringLiteral("moves"),
+                               QStringLiteral("views"),   QStringLiteral("deleted"), QStringLiteral("find"),
+                               QStringLiteral("free")};
 
 size_t HeapInUse()
 {
@@ -364,6 +374,7 @@ int ExportModelRoad(quint32 folders, quint32 bigFiles, const QString &folder)
     return first.seconds > 0 ? 0 : 1;
 }
 
+
 // --- The big folder in the details view ---------------------------------------------------------
 
 struct ListingFigures
@@ -534,18 +545,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const quint32 folders = argc > 1 ? quint32(std::strtoul(argv[1], nullptr, 10)) : 50000u;
-    const quint32 bigFiles = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : 1000000u;
     gApp.UiScale = 1.0f;
     gApp.Theme = ThemeDark;
     gApp.Product = ProductDataRecovery;
     ScrollBarStyleSheet composer;
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && (args[0] == QLatin1String("--ntfs") || args[0] == QLatin1String("--save"))) {
+        const bool pageOnly = args.removeAll(QStringLiteral("--page-only")) > 0;
         const QString folder = args.value(1);
         const QStringList makeArgs = args.mid(2);
-        return args[0] == QLatin1String("--ntfs") ? roads::NtfsRoad(folder, makeArgs)
+        return args[0] == QLatin1String("--ntfs") ? roads::NtfsRoad(folder, makeArgs, pageOnly)
                                                   : roads::SaveRoad(folder, makeArgs);
     }
     if (!args.isEmpty() && args[0] == QLatin1String("--export"))
@@ -555,10 +565,31 @@ int main(int argc, char **argv)
                                args.size() > 2 ? args[2].toUInt() : 1000000u,
                                QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
                                    .filePath(QStringLiteral("sx-result-page-export")));
-
     if (!args.isEmpty() && args[0] == QLatin1String("--listing"))
         return ListingRoad(args.value(2, QStringLiteral("50")).toUInt(), args.value(3, QStringLiteral("1000000")).toUInt(),
                            args.value(1) == QLatin1String("-") ? QString() : args.value(1));
+    QStringList only;
+    if (args.size() >= 2 && args[0] == QLatin1String("--only")) {
+        only = args[1].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        args = args.mid(2);
+        for (const QString &name : only) {
+            if (!kSections.contains(name)) {
+                std::fprintf(stderr, "unknown section %s (known: %s)\n", qPrintable(name),
+                             qPrintable(kSections.join(QLatin1Char(','))));
+                return 2;
+            }
+        }
+    }
+    // Marks and moves work on the listed big folder.
+    const auto wanted = [&only](const char *name) {
+        const QString section = QString::fromLatin1(name);
+        if (only.isEmpty() || only.contains(section))
+            return true;
+        return section == QLatin1String("listing")
+               && (only.contains(QLatin1String("marks")) || only.contains(QLatin1String("moves")));
+    };
+    const quint32 folders = args.size() > 0 ? args[0].toUInt() : 50000u;
+    const quint32 bigFiles = args.size() > 1 ? args[1].toUInt() : 1000000u;
 
     // Headless.
     ClearFoundModel();
@@ -575,10 +606,13 @@ int main(int argc, char **argv)
     ClearFoundModel();
     malloc_trim(0);
 
-    // Through the page.
+    // Through the page, on screen as a user watches a scan.
     auto *page = new ScanResultPageWdgt;
     page->InitScanView();
     page->SelectInitialListMode();
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
     before = HeapInUse();
     qint64 longestGap = 0;
     QElapsedTimer tick;
@@ -620,184 +654,12 @@ int main(int argc, char **argv)
     worker->wait();
     delete worker;
     gapTimer.stop();
+    page->hide();
     const double pageBytes = double(HeapInUse() - before) / double(entries);
 
     const auto markStart = std::chrono::steady_clock::now();
     page->MarkAllFoundChecked();
     const double markSeconds = Seconds(markStart);
-    const ListingFigures listing = ListBigFolder(page, 16 + folders * 20);
-    const int rows = listing.rows;
-
-    // Marks on the listed big folder (every entry is checked).
-    const quint32 bigId = 16 + folders * 20;
-    QTreeWidgetItem *bigItem = LookUpLeftItem(page->m_pNormalListTree, bigId);
-    double firstRowMs = 0;
-    double rowMs = 0;
-    constexpr int kRowClicks = 6;
-    for (int i = 0; i < kRowClicks && rows > 0; ++i) {
-        QTreeWidgetItem *row = page->m_pRightTree->topLevelItem((rows / 2 + i * 997) % rows);
-        row->setCheckState(0, Qt::Unchecked);
-        const auto start = std::chrono::steady_clock::now();
-        emit page->m_pRightTree->itemClicked(row, 0);
-        (i == 0 ? firstRowMs : rowMs) += Ms(start);
-    }
-    rowMs /= std::max(1, kRowClicks - 1);
-    // The steps a row click ends with, one by one.
-    const auto timed = [](auto step) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        return Ms(start);
-    };
-    QTreeWidgetItem *someRow = rows > 0 ? page->m_pRightTree->topLevelItem(rows / 2) : nullptr;
-    const double selectMs = timed([&] {
-        if (someRow) {
-            page->m_pRightTree->clearSelection();
-            someRow->setSelected(true);
-            page->m_pRightTree->setCurrentItem(someRow);
-        }
-    });
-    const double recountMs = timed([&] { page->RecountLeftChecks(); });
-    const double storeMs = timed([&] { page->StoreLeftCheckTextsWhenIdle(); });
-    const double statusMs = timed([&] { page->UpdateStatusLine(); });
-    const double headerMs = timed([&] { page->UpdateHeaderCheckState(); });
-    // The floor: a plain loop that marks the folder's entries and sums them.
-    const auto floorStart = std::chrono::steady_clock::now();
-    qint64 floorBytes = 0;
-    for (FoundEntry *e : gApp.FoundChildrenIndex.values(bigId)) {
-        e->treeMark = kMarkChecked;
-        floorBytes += qint64(e->size);
-    }
-    const double floorSeconds = Seconds(floorStart);
-    double handDownSeconds = -1;
-    double uncheckClickSeconds = -1;
-    double checkClickSeconds = -1;
-    double headerOnSeconds = -1;
-    double headerOffSeconds = -1;
-    qint64 handDownBytes = 0;
-    if (bigItem) {
-        bigItem->setCheckState(0, Qt::Unchecked);
-        page->ApplyLeftItemCheck(bigItem);
-        bigItem->setCheckState(0, Qt::Checked);
-        const auto start = std::chrono::steady_clock::now();
-        page->ApplyLeftItemCheck(bigItem);
-        page->RecountLeftChecks();
-        page->PublishSelectionTotals();
-        handDownSeconds = Seconds(start);
-        handDownBytes = page->m_Selection[0].MarkedBytes;
-        uncheckClickSeconds = ClickLeftBox(page, bigItem, Qt::Unchecked);
-        checkClickSeconds = ClickLeftBox(page, bigItem, Qt::Checked);
-        QCheckBox *box = page->m_pRightTreeHeader->CheckBox();
-        auto start2 = std::chrono::steady_clock::now();
-        box->click(); // off
-        headerOffSeconds = Seconds(start2);
-        start2 = std::chrono::steady_clock::now();
-        box->click(); // on
-        headerOnSeconds = Seconds(start2);
-    }
-
-    // Moving: reveal the deepest folder; a double click on a row of the big
-    // folder, until its answer is on screen.
-    quint32 deepest = 0;
-    int deepestLevel = -1;
-    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-        if (!IsFolderEntry(*e))
-            continue;
-        int level = 0;
-        for (const FoundEntry *up = gApp.FoundIdIndex.value(e->parentId); up && up->id != up->parentId && level < 100000;
-             up = gApp.FoundIdIndex.value(up->parentId))
-            ++level;
-        if (level > deepestLevel) {
-            deepestLevel = level;
-            deepest = e->id;
-        }
-    }
-    auto moveStart = std::chrono::steady_clock::now();
-    page->RevealLeftTreeItem(deepest);
-    const double revealMs = Ms(moveStart);
-    QTreeWidgetItem *revealed = page->m_pNormalListTree->currentItem();
-    double answerMs = -1;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<ExtendedSmallMessageDlg *>(top) && top->isVisible()) {
-                if (answerMs < 0)
-                    answerMs = Ms(moveStart);
-                top->close();
-            }
-        }
-    });
-    closer.start(1);
-    moveStart = std::chrono::steady_clock::now();
-    if (rows > 0)
-        page->OpenFolderContents(page->m_pRightTree->topLevelItem(rows / 3), 0);
-    closer.stop();
-
-    // The big folder as tiles and as a column listing, beside the floor.
-    if (bigItem) {
-        page->m_pNormalListTree->clearSelection();
-        bigItem->setSelected(true);
-    }
-    page->m_pRightTree->clear();
-    // Shown from here on, so that the views paint and scroll as on screen
-    // (the floor's view is shown as well).
-    page->resize(1200, 800);
-    page->show();
-    QCoreApplication::processEvents();
-    const ViewFigures icons = PageView(page, 1);
-    const ViewFigures column = PageView(page, 2);
-    page->m_pThumbList->clear();
-    gPageState.ThumbViewShown = 0;
-    gPageState.ColumnViewShown = 0;
-    const ViewFigures iconsFloor = PlainListView(int(bigFiles), true);
-    const ViewFigures columnFloor = PlainListView(int(bigFiles), false);
-    page->hide();
-
-    // The deleted list of 100,000 deleted files.
-    quint32 deletedFiles = 0;
-    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-        if (!(e->attributes & kAttrFile))
-            continue;
-        const bool inBig = e->parentId == 16 + folders * 20;
-        const quint32 index = e->id - e->parentId - 1; // its place in a small folder
-        if ((inBig && e->id % 20 == 0 && deletedFiles < 100000) || (!inBig && e->parentId < 16 + 16667 * 20 && index < 3)) {
-            e->entryFlags |= kEntryDeleted;
-            ++deletedFiles;
-        }
-    }
-    gApp.DetailsViewActive = 1;
-    const auto deletedStart = std::chrono::steady_clock::now();
-    page->m_pDeletedListButton->click();
-    while (page->m_pFileMask->isVisible() || page->m_DeletedFilterThread.isRunning()
-           || page->m_pDeletedListTree->topLevelItemCount() == 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (Seconds(deletedStart) > 600)
-            break;
-    }
-    const double deletedSeconds = Seconds(deletedStart);
-    int deletedItems = 0;
-    for (QTreeWidgetItemIterator it(page->m_pDeletedListTree); *it; ++it)
-        ++deletedItems;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-
-    // 100 Find Next steps in the folder tree for a text that every 10,000th
-    // id holds, so the hits lie evenly over the index; the right pane shows
-    // no view, so a step is the walk and the left item's selection.
-    gApp.ResultViewMode = 1;
-    gApp.DetailsViewActive = 0;
-    FindFile finder;
-    int findHits = 0;
-    double findLongest = 0;
-    const auto findStart = std::chrono::steady_clock::now();
-    finder.FindFirst(QStringLiteral("0000."));
-    for (int step = 0; step < 100 && finder.Found(); ++step) {
-        ++findHits;
-        const auto stepStart = std::chrono::steady_clock::now();
-        finder.FindNext(QStringLiteral("0000."));
-        findLongest = std::max(findLongest, Seconds(stepStart));
-    }
-    const double findSeconds = Seconds(findStart);
-
     std::printf("entries: %u (%u folders of 19 files, one folder of %u files)\n", entries, folders, bigFiles);
     std::printf("insertion: page %.3f s, headless %.3f s, ratio %.2f (target <= 1.5)\n", pageSeconds,
                 headlessSeconds, pageSeconds / headlessSeconds);
@@ -806,57 +668,255 @@ int main(int argc, char **argv)
                 pageBytes, headlessBytes, pageBytes - headlessBytes);
     std::printf("one MarkAllFoundChecked pass: %.3f s\n", markSeconds);
     std::printf("longest gap of a 10 ms GUI timer: %lld ms (target <= 200)\n", static_cast<long long>(longestGap));
-    PrintListing(listing);
-    std::printf("row click in the listing of %d rows: first %.1f ms (builds the id lookup), then %.1f ms "
-                "(target < 50)\n",
-                rows, firstRowMs, rowMs);
-    std::printf("  of which: selection %.1f ms, left recount %.1f ms, left records %.1f ms, status line %.1f ms, "
-                "header box state %.1f ms\n",
-                selectMs, recountMs, storeMs, statusMs, headerMs);
-    std::printf("folder check handed down to %u files: %.3f s (target < 1.0), %lld bytes marked; plain loop %.3f s, "
-                "ratio %.1f\n",
-                bigFiles, handDownSeconds, static_cast<long long>(handDownBytes), floorSeconds,
-                floorSeconds > 0 ? handDownSeconds / floorSeconds : 0.0);
-    std::printf("left box as a whole click (hand-down, then the folder listed again): uncheck %.3f s, check %.3f s\n",
-                uncheckClickSeconds, checkClickSeconds);
-    std::printf("header box as a whole click: off %.3f s, on %.3f s\n", headerOffSeconds, headerOnSeconds);
-    std::printf("reveal the deepest folder (level %d, %s): %.1f ms (target < 100)\n", deepestLevel,
-                revealed && revealed->text(1).toUInt() == deepest ? "selected" : "NOT selected", revealMs);
-    std::printf("double click on a row of the big folder, until its answer shows: %.1f ms (target < 100)\n", answerMs);
-    for (const auto &[name, page_, floor] : {std::tuple{"icons", icons, iconsFloor}, std::tuple{"column", column, columnFloor}})
-        std::printf("%s view of the big folder: %d items in %.3f s, %.0f bytes per item, scroll step %.1f ms; "
-                    "plain QListView %d items in %.3f s, %.0f bytes per item, scroll step %.1f ms; ratio fill %.1f, "
-                    "memory %.1f, scroll %.1f\n",
-                    name, page_.items, page_.fillSeconds, page_.bytesPerItem, page_.scrollMs, floor.items,
-                    floor.fillSeconds, floor.bytesPerItem, floor.scrollMs,
-                    floor.fillSeconds > 0 ? page_.fillSeconds / floor.fillSeconds : 0.0,
-                    floor.bytesPerItem > 0 ? page_.bytesPerItem / floor.bytesPerItem : 0.0,
-                    floor.scrollMs > 0 ? page_.scrollMs / floor.scrollMs : 0.0);
-    std::printf("deleted list of %u deleted files: %d folders in %.3f s (target < 5.0), %u files counted, "
-                "peak resident size %ld MB\n",
-                deletedFiles, deletedItems, deletedSeconds, page->m_Found[2].FileCount, usage.ru_maxrss / 1024);
-    std::printf("find: %d Find Next steps in %.3f s, %.2f ms per step, longest %.2f ms (target < 100 ms per "
-                "step)\n",
-                findHits, findSeconds, findHits ? findSeconds * 1e3 / (findHits + 1) : 0.0, findLongest * 1e3);
+    std::fflush(stdout);
 
-    // The result freed as leaving the page and the deep-scan switch free it,
-    // the wait dialog repainting meanwhile; the heap left beside the heap
-    // before the page's insertion.
-    const size_t beforeFree = HeapInUse();
-    const int freedEntries = gApp.FoundIdIndex.size();
-    longestGap = 0;
-    tick.restart();
-    gapTimer.start(10);
-    const auto freeStart = std::chrono::steady_clock::now();
-    page->CleanFoundLists();
-    const double freeSeconds = Seconds(freeStart);
-    gapTimer.stop();
-    malloc_trim(0);
-    const double mb = 1024.0 * 1024.0;
-    std::printf("freeing the result of %d entries: %.3f s (target < 2.0), longest GUI gap %lld ms, heap %.0f MB "
-                "before, %.0f MB after (%.0f MB before the page's insertion)\n",
-                freedEntries, freeSeconds, static_cast<long long>(longestGap), double(beforeFree) / mb,
-                double(HeapInUse()) / mb, double(before) / mb);
+    const quint32 bigId = 16 + folders * 20;
+    QTreeWidgetItem *bigItem = LookUpLeftItem(page->m_pNormalListTree, bigId);
+    int rows = 0;
+    if (wanted("listing")) {
+        const ListingFigures listing = ListBigFolder(page, bigId);
+        rows = listing.rows;
+        PrintListing(listing);
+        std::fflush(stdout);
+    }
+
+    if (wanted("marks")) {
+        // Marks on the listed big folder (every entry is checked).
+        double firstRowMs = 0;
+        double rowMs = 0;
+        constexpr int kRowClicks = 6;
+        for (int i = 0; i < kRowClicks && rows > 0; ++i) {
+            QTreeWidgetItem *row = page->m_pRightTree->topLevelItem((rows / 2 + i * 997) % rows);
+            row->setCheckState(0, Qt::Unchecked);
+            const auto start = std::chrono::steady_clock::now();
+            emit page->m_pRightTree->itemClicked(row, 0);
+            (i == 0 ? firstRowMs : rowMs) += Ms(start);
+        }
+        rowMs /= std::max(1, kRowClicks - 1);
+        // The steps a row click ends with, one by one.
+        const auto timed = [](auto step) {
+            const auto start = std::chrono::steady_clock::now();
+            step();
+            return Ms(start);
+        };
+        QTreeWidgetItem *someRow = rows > 0 ? page->m_pRightTree->topLevelItem(rows / 2) : nullptr;
+        const double selectMs = timed([&] {
+            if (someRow) {
+                page->m_pRightTree->clearSelection();
+                someRow->setSelected(true);
+                page->m_pRightTree->setCurrentItem(someRow);
+            }
+        });
+        const double recountMs = timed([&] { page->RecountLeftChecks(); });
+        const double storeMs = timed([&] { page->StoreLeftCheckTextsWhenIdle(); });
+        const double statusMs = timed([&] { page->UpdateStatusLine(); });
+        const double headerMs = timed([&] { page->UpdateHeaderCheckState(); });
+        // The floor: a plain loop that marks the folder's entries and sums them.
+        const auto floorStart = std::chrono::steady_clock::now();
+        qint64 floorBytes = 0;
+        for (FoundEntry *e : gApp.FoundChildrenIndex.values(bigId)) {
+            e->treeMark = kMarkChecked;
+            floorBytes += qint64(e->size);
+        }
+        const double floorSeconds = Seconds(floorStart);
+        double handDownSeconds = -1;
+        double uncheckClickSeconds = -1;
+        double checkClickSeconds = -1;
+        double headerOnSeconds = -1;
+        double headerOffSeconds = -1;
+        qint64 handDownBytes = 0;
+        if (bigItem) {
+            bigItem->setCheckState(0, Qt::Unchecked);
+            page->ApplyLeftItemCheck(bigItem);
+            bigItem->setCheckState(0, Qt::Checked);
+            const auto start = std::chrono::steady_clock::now();
+            page->ApplyLeftItemCheck(bigItem);
+            page->RecountLeftChecks();
+            page->PublishSelectionTotals();
+            handDownSeconds = Seconds(start);
+            handDownBytes = page->m_Selection[0].MarkedBytes;
+            uncheckClickSeconds = ClickLeftBox(page, bigItem, Qt::Unchecked);
+            checkClickSeconds = ClickLeftBox(page, bigItem, Qt::Checked);
+            QCheckBox *box = page->m_pRightTreeHeader->CheckBox();
+            auto start2 = std::chrono::steady_clock::now();
+            box->click(); // off
+            headerOffSeconds = Seconds(start2);
+            start2 = std::chrono::steady_clock::now();
+            box->click(); // on
+            headerOnSeconds = Seconds(start2);
+        }
+        std::printf("row click in the listing of %d rows: first %.1f ms (builds the id lookup), then %.1f ms "
+                    "(target < 50)\n",
+                    rows, firstRowMs, rowMs);
+        std::printf("  of which: selection %.1f ms, left recount %.1f ms, left records %.1f ms, status line %.1f ms, "
+                    "header box state %.1f ms\n",
+                    selectMs, recountMs, storeMs, statusMs, headerMs);
+        std::printf("folder check handed down to %u files: %.3f s (target < 1.0), %lld bytes marked; plain loop %.3f s, "
+                    "ratio %.1f\n",
+                    bigFiles, handDownSeconds, static_cast<long long>(handDownBytes), floorSeconds,
+                    floorSeconds > 0 ? handDownSeconds / floorSeconds : 0.0);
+        std::printf("left box as a whole click (hand-down, then the folder listed again): uncheck %.3f s, check %.3f s\n",
+                    uncheckClickSeconds, checkClickSeconds);
+        std::printf("header box as a whole click: off %.3f s, on %.3f s\n", headerOffSeconds, headerOnSeconds);
+        std::fflush(stdout);
+    }
+
+    if (wanted("moves")) {
+        // Moving: reveal the deepest folder; a double click on a row of the big
+        // folder, until its answer is on screen.
+        quint32 deepest = 0;
+        int deepestLevel = -1;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!IsFolderEntry(*e))
+                continue;
+            int level = 0;
+            for (const FoundEntry *up = gApp.FoundIdIndex.value(e->parentId); up && up->id != up->parentId && level < 100000;
+                 up = gApp.FoundIdIndex.value(up->parentId))
+                ++level;
+            if (level > deepestLevel) {
+                deepestLevel = level;
+                deepest = e->id;
+            }
+        }
+        auto moveStart = std::chrono::steady_clock::now();
+        page->RevealLeftTreeItem(deepest);
+        const double revealMs = Ms(moveStart);
+        QTreeWidgetItem *revealed = page->m_pNormalListTree->currentItem();
+        double answerMs = -1;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<ExtendedSmallMessageDlg *>(top) && top->isVisible()) {
+                    if (answerMs < 0)
+                        answerMs = Ms(moveStart);
+                    top->close();
+                }
+            }
+        });
+        closer.start(1);
+        moveStart = std::chrono::steady_clock::now();
+        if (rows > 0)
+            page->OpenFolderContents(page->m_pRightTree->topLevelItem(rows / 3), 0);
+        closer.stop();
+        std::printf("reveal the deepest folder (level %d, %s): %.1f ms (target < 100)\n", deepestLevel,
+                    revealed && revealed->text(1).toUInt() == deepest ? "selected" : "NOT selected", revealMs);
+        std::printf("double click on a row of the big folder, until its answer shows: %.1f ms (target < 100)\n", answerMs);
+        std::fflush(stdout);
+    }
+
+    if (wanted("views")) {
+        // The big folder as tiles and as a column listing, beside the floor;
+        // what the end of the scan queued is handled first.
+        QCoreApplication::processEvents();
+        if (bigItem) {
+            page->m_pNormalListTree->clearSelection();
+            page->m_pNormalListTree->setCurrentItem(bigItem);
+            bigItem->setSelected(true);
+        }
+        page->m_pRightTree->clear();
+        // Shown from here on, so that the views paint and scroll as on screen
+        // (the floor's view is shown as well).
+        page->resize(1200, 800);
+        page->show();
+        QCoreApplication::processEvents();
+        const ViewFigures icons = PageView(page, 1);
+        const ViewFigures column = PageView(page, 2);
+        page->m_pThumbList->clear();
+        gPageState.ThumbViewShown = 0;
+        gPageState.ColumnViewShown = 0;
+        const ViewFigures iconsFloor = PlainListView(int(bigFiles), true);
+        const ViewFigures columnFloor = PlainListView(int(bigFiles), false);
+        page->hide();
+        for (const auto &[name, page_, floor] : {std::tuple{"icons", icons, iconsFloor}, std::tuple{"column", column, columnFloor}})
+            std::printf("%s view of the big folder: %d items in %.3f s, %.0f bytes per item, scroll step %.1f ms; "
+                        "plain QListView %d items in %.3f s, %.0f bytes per item, scroll step %.1f ms; ratio fill %.1f, "
+                        "memory %.1f, scroll %.1f\n",
+                        name, page_.items, page_.fillSeconds, page_.bytesPerItem, page_.scrollMs, floor.items,
+                        floor.fillSeconds, floor.bytesPerItem, floor.scrollMs,
+                        floor.fillSeconds > 0 ? page_.fillSeconds / floor.fillSeconds : 0.0,
+                        floor.bytesPerItem > 0 ? page_.bytesPerItem / floor.bytesPerItem : 0.0,
+                        floor.scrollMs > 0 ? page_.scrollMs / floor.scrollMs : 0.0);
+        std::fflush(stdout);
+    }
+
+    if (wanted("deleted")) {
+        // The deleted list of 100,000 deleted files.
+        quint32 deletedFiles = 0;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!(e->attributes & kAttrFile))
+                continue;
+            const bool inBig = e->parentId == 16 + folders * 20;
+            const quint32 index = e->id - e->parentId - 1; // its place in a small folder
+            if ((inBig && e->id % 20 == 0 && deletedFiles < 100000) || (!inBig && e->parentId < 16 + 16667 * 20 && index < 3)) {
+                e->entryFlags |= kEntryDeleted;
+                ++deletedFiles;
+            }
+        }
+        gApp.DetailsViewActive = 1;
+        const auto deletedStart = std::chrono::steady_clock::now();
+        page->m_pDeletedListButton->click();
+        while (page->m_pFileMask->isVisible() || page->m_DeletedFilterThread.isRunning()
+               || page->m_pDeletedListTree->topLevelItemCount() == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (Seconds(deletedStart) > 600)
+                break;
+        }
+        const double deletedSeconds = Seconds(deletedStart);
+        int deletedItems = 0;
+        for (QTreeWidgetItemIterator it(page->m_pDeletedListTree); *it; ++it)
+            ++deletedItems;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("deleted list of %u deleted files: %d folders in %.3f s (target < 5.0), %u files counted, "
+                    "peak resident size %ld MB\n",
+                    deletedFiles, deletedItems, deletedSeconds, page->m_Found[2].FileCount, usage.ru_maxrss / 1024);
+        std::fflush(stdout);
+    }
+
+    if (wanted("find")) {
+        // 100 Find Next steps in the folder tree for a text that every 10,000th
+        // id holds, so the hits lie evenly over the index; the right pane shows
+        // no view, so a step is the walk and the left item's selection.
+        gApp.ResultViewMode = 1;
+        gApp.DetailsViewActive = 0;
+        FindFile finder;
+        int findHits = 0;
+        double findLongest = 0;
+        const auto findStart = std::chrono::steady_clock::now();
+        finder.FindFirst(QStringLiteral("0000."));
+        for (int step = 0; step < 100 && finder.Found(); ++step) {
+            ++findHits;
+            const auto stepStart = std::chrono::steady_clock::now();
+            finder.FindNext(QStringLiteral("0000."));
+            findLongest = std::max(findLongest, Seconds(stepStart));
+        }
+        const double findSeconds = Seconds(findStart);
+        std::printf("find: %d Find Next steps in %.3f s, %.2f ms per step, longest %.2f ms (target < 100 ms per "
+                    "step)\n",
+                    findHits, findSeconds, findHits ? findSeconds * 1e3 / (findHits + 1) : 0.0, findLongest * 1e3);
+        std::fflush(stdout);
+    }
+
+    if (wanted("free")) {
+        // The result freed as leaving the page and the deep-scan switch free it,
+        // the wait dialog repainting meanwhile; the heap left beside the heap
+        // before the page's insertion.
+        const size_t beforeFree = HeapInUse();
+        const int freedEntries = gApp.FoundIdIndex.size();
+        longestGap = 0;
+        tick.restart();
+        gapTimer.start(10);
+        const auto freeStart = std::chrono::steady_clock::now();
+        page->CleanFoundLists();
+        const double freeSeconds = Seconds(freeStart);
+        gapTimer.stop();
+        malloc_trim(0);
+        const double mb = 1024.0 * 1024.0;
+        std::printf("freeing the result of %d entries: %.3f s (target < 2.0), longest GUI gap %lld ms, heap %.0f MB "
+                    "before, %.0f MB after (%.0f MB before the page's insertion)\n",
+                    freedEntries, freeSeconds, static_cast<long long>(longestGap), double(beforeFree) / mb,
+                    double(HeapInUse()) / mb, double(before) / mb);
+    }
     delete page;
     ClearFoundModel();
     return 0;

@@ -142,10 +142,19 @@ QTreeWidgetItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
     const int grey = ThemeGrey();
     item->setForeground(CaptionColumn, QColor(grey, grey, grey));
     if (!r.iconGiven)
-        item->setIcon(CaptionColumn, QIcon(QString::fromLatin1(r.deleted ? kDeletedFolderIcon : kFolderIcon)));
+        item->setIcon(CaptionColumn, IconOf(QString::fromLatin1(r.deleted ? kDeletedFolderIcon : kFolderIcon)));
     else if (!r.icon.isEmpty())
-        item->setIcon(CaptionColumn, QIcon(r.icon));
+        item->setIcon(CaptionColumn, IconOf(r.icon));
     return item;
+}
+
+QIcon FolderTreeItems::IconOf(const QString &path)
+{
+    // A picture is read once; its items share the icon.
+    auto it = m_icons.constFind(path);
+    if (it == m_icons.cend())
+        it = m_icons.insert(path, QIcon(path));
+    return *it;
 }
 
 void FolderTreeItems::Apply(const TreeItemRequest &r)

@@ -7,6 +7,7 @@
 #include "model/FoundTreeFeed.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QMultiHash>
 #include <QObject>
 
@@ -76,6 +77,7 @@ private:
     void SetChecked(QAbstractButton *button, bool checked);
     QTreeWidgetItem *FirstFolderItemOf(quint32 id) const;
     void ApplyTypeFolder(const TreeItemRequest &request);
+    QIcon IconOf(const QString &path);
 
     FoundTreeFeed &m_feed;
     ResultTrees m_trees;
@@ -87,4 +89,6 @@ private:
     // File Type tree items by the id in their column 1 (the first item of
     // an id), where the view's folders find their parent items.
     QHash<quint32, QTreeWidgetItem *> m_typeItemsById;
+    // The item pictures by path, read once for every item that shows them.
+    QHash<QString, QIcon> m_icons;
 };

@@ -442,6 +442,10 @@ void ScanResultPageWdgt::BuildResultViews()
         tree->setColumnCount(9);
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         tree->header()->setStretchLastSection(false);
+        // Every row is one caption line at least 22 pixels high: the view
+        // need not ask each row for its height (a folder of many thousand
+        // shown folders).
+        tree->setUniformRowHeights(true);
         tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         tree->setFrameShadow(QFrame::Plain);
         tree->setFrameShape(QFrame::NoFrame);

@@ -132,6 +132,14 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
     m_pThumbList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pThumbList->setWrapping(true);
     m_pThumbList->setSpacing(thumb ? int(3 * scale) : 0);
+    // While the fill yields to the event loop, a shown list lays out only its
+    // first items at each yield instead of every item added so far (a
+    // listing of n items would cost n * n / step steps); the whole list is
+    // laid out once after the fill.
+    const QListView::LayoutMode layoutBefore = m_pThumbList->layoutMode();
+    const int batchBefore = m_pThumbList->batchSize();
+    m_pThumbList->setLayoutMode(QListView::Batched);
+    m_pThumbList->setBatchSize(1024);
 
     QFont font(QStringLiteral("Roboto"));
     font.setPointSize(10);
@@ -212,6 +220,9 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
     }
     m_pItemLoadProgress->hide();
     m_pItemStopButton->hide();
+    m_pThumbList->setLayoutMode(layoutBefore);
+    m_pThumbList->setBatchSize(batchBefore);
+    m_pThumbList->doItemsLayout();
     // One scroll at the end instead of one per folder item.
     if (thumb)
         m_pThumbList->scrollToTop();

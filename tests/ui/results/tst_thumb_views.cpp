@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <memory>
@@ -287,6 +288,51 @@ private slots:
         QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
         m_page->ShowRightThumbAndListWidgetItem(m_docs);
         QCOMPARE(m_page->m_pThumbList->count(), total + 1);
+    }
+
+    // A long listing on screen yields to the event loop as it goes; when it
+    // is done, every tile sits where a whole layout of the list puts it and
+    // the list lays out in one pass again.
+    void longListingLaidOut_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::newRow("thumbnails") << 1;
+        QTest::newRow("column") << 2;
+    }
+
+    void longListingLaidOut()
+    {
+        QFETCH(int, view);
+        const int total = 5000;
+        for (int i = 0; i < total; ++i)
+            AddModelEntry(200000 + quint32(i), 10, kAttrFile, QStringLiteral("g%1.txt").arg(i));
+        gPageState.ThumbViewShown = view == 1 ? 1 : 0;
+        gPageState.ColumnViewShown = view == 2 ? 1 : 0;
+        gApp.DetailsViewActive = 0;
+        QListWidget *list = m_page->m_pThumbList;
+        list->setViewMode(view == 1 ? QListView::IconMode : QListView::ListMode);
+        list->show();
+        QVERIFY(list->isVisible());
+        int yields = 0;
+        QTimer counter;
+        connect(&counter, &QTimer::timeout, [&yields] { ++yields; });
+        counter.start(0);
+        m_page->ShowRightThumbAndListWidgetItem(m_docs);
+        counter.stop();
+        QVERIFY(yields > 1);
+        QCOMPARE(list->count(), total + 1);
+        QCOMPARE(list->layoutMode(), QListView::SinglePass);
+        QVector<QRect> shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->visualRect(list->model()->index(i, 0));
+        const int scrollRange = list->verticalScrollBar()->maximum() + list->horizontalScrollBar()->maximum();
+        QVERIFY(scrollRange > 0);
+        list->doItemsLayout();
+        for (int i = 0; i < list->count(); ++i) {
+            QVERIFY2(shown[i].isValid(), qPrintable(QString::number(i)));
+            QCOMPARE(list->visualRect(list->model()->index(i, 0)), shown[i]);
+        }
+        QCOMPARE(list->verticalScrollBar()->maximum() + list->horizontalScrollBar()->maximum(), scrollRange);
     }
 
     // In a tile view: a left box change reaches the tiles of that folder
