@@ -34,6 +34,8 @@
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 //        result_page --ntfs [FOLDER [files folders size]]
 //        result_page --save [FOLDER [files folders [largest]]]
+//        result_page --export [FOLDER [files folders]]
+//        result_page --export-model [folders [big-folder-files]]
 //        result_page --listing [IMAGE [folders [big-folder-files]]]   (default - 50 1000000)
 // --listing runs the details listing of the big folder alone (the model
 // built without the page), hidden and on screen, beside fls -r -p over
@@ -41,6 +43,10 @@
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
 // with the other arguments when missing; default in $TMPDIR or /tmp).
+// --export exports the folder tree of a FAT32 image of many small files
+// (make_fat_list_bench.sh) as the HTML file list beside fls -m's body file
+// (ResultPageExport.h); --export-model exports road A's model the same way.
+#include "ResultPageExport.h"
 #include "ResultPageRoads.h"
 
 #include "core/GlobalApp.h"
@@ -328,6 +334,35 @@ ViewFigures PageView(ScanResultPageWdgt *page, int view)
     return f;
 }
 
+// Road A's entries through a fresh page until its root shows, then the
+// folder tree exported as the HTML file list into `folder`.
+int ExportModelRoad(quint32 folders, quint32 bigFiles, const QString &folder)
+{
+    ClearFoundModel();
+    auto *page = new ScanResultPageWdgt;
+    page->InitScanView();
+    page->SelectInitialListMode();
+    const quint32 entries = Insert(page->TreeFeed(), folders, bigFiles, false);
+    emit page->HideMacFileSysWidget(QString());
+    emit page->SetExpandedTree();
+    emit page->ShowRootChildItems(true);
+    roads::Wait([&] {
+        QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
+        return root && root->isExpanded();
+    });
+    QDir().mkpath(folder);
+    const QString list = folder + QStringLiteral("/list.htm");
+    const roads::ExportFigures first = roads::ExportThroughPage(page, list);
+    const roads::ExportFigures second = roads::ExportThroughPage(page, list);
+    QFile::remove(list);
+    delete page;
+    ClearFoundModel();
+    std::printf("road A's model (%u entries): export through the page %d folders, %.1f MB in %.3f s and %.3f s, "
+                "%.1f MB/s at best (dates \"--\": the model has no source drive)\n",
+                entries, first.folders, first.bytes / 1e6, first.seconds, second.seconds,
+                std::max(first.MegabytesPerSecond(), second.MegabytesPerSecond()));
+    return first.seconds > 0 ? 0 : 1;
+}
 
 // --- The big folder in the details view ---------------------------------------------------------
 
@@ -514,6 +549,13 @@ int main(int argc, char **argv)
         return args[0] == QLatin1String("--ntfs") ? roads::NtfsRoad(folder, makeArgs)
                                                   : roads::SaveRoad(folder, makeArgs);
     }
+    if (!args.isEmpty() && args[0] == QLatin1String("--export"))
+        return roads::ExportFatRoad(args.value(1), args.mid(2));
+    if (!args.isEmpty() && args[0] == QLatin1String("--export-model"))
+        return ExportModelRoad(args.size() > 1 ? args[1].toUInt() : 50000u,
+                               args.size() > 2 ? args[2].toUInt() : 1000000u,
+                               QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
+                                   .filePath(QStringLiteral("sx-result-page-export")));
 
     if (!args.isEmpty() && args[0] == QLatin1String("--listing"))
         return ListingRoad(args.value(2, QStringLiteral("50")).toUInt(), args.value(3, QStringLiteral("1000000")).toUInt(),
