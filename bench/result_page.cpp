@@ -523,6 +523,7 @@ int ListingRoad(quint32 folders, quint32 bigFiles, const QString &image)
                 page->m_pRightTree->isVisible() ? "shown, laying its rows out" : "NOT shown", shown.listSeconds, shown.rows ? shown.listSeconds * 1e6 / shown.rows : 0.0,
                 static_cast<long long>(shown.longestGap), shown.floorLayoutSeconds);
     page->hide();
+    std::fflush(stdout);
     if (!image.isEmpty()) {
         const auto [lines, seconds] = CountedRun(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image});
         const double perEntry = lines > 0 && seconds > 0 ? seconds * 1e6 / double(lines) : 0.0;
