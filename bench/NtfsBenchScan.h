@@ -23,18 +23,19 @@
 #include <cstdio>
 #include <functional>
 
-// The image "ntfs.img" in `folder` (empty: $TMPDIR or /tmp, then
+// The image `imageName` in `folder` (empty: $TMPDIR or /tmp, then
 // `defaultName`), built with tests/fixtures/`script` and `scriptArgs` after
 // the folder when missing (the source tree from SX_SOURCE_DIR or next to the
 // build folder). Empty when it could not be built; *exitCode is the
 // program's exit code then (0 when the builder cannot run here).
 inline QString BenchImage(QString folder, const QString &defaultName, const QString &script,
-                          const QStringList &scriptArgs, int *exitCode)
+                          const QStringList &scriptArgs, int *exitCode,
+                          const QString &imageName = QStringLiteral("ntfs.img"))
 {
     if (folder.isEmpty())
         folder = QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"))).filePath(defaultName);
     QDir().mkpath(folder);
-    const QString image = folder + QStringLiteral("/ntfs.img");
+    const QString image = folder + QLatin1Char('/') + imageName;
     if (QFile::exists(image))
         return image;
     QString source = qEnvironmentVariable("SX_SOURCE_DIR");

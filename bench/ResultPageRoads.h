@@ -99,11 +99,12 @@ inline bool Wait(const std::function<bool()> &until)
     return held;
 }
 
-// Seconds of `program` `args`, its output dropped; negative when it failed.
-inline double TimeProgram(const QString &program, const QStringList &args)
+// Seconds of `program` `args`, its output in `out` or dropped; negative
+// when it failed.
+inline double TimeProgram(const QString &program, const QStringList &args, const QString &out = QString())
 {
     QProcess run;
-    run.setStandardOutputFile(QProcess::nullDevice());
+    run.setStandardOutputFile(out.isEmpty() ? QProcess::nullDevice() : out);
     run.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();

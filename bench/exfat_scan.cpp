@@ -13,7 +13,9 @@
 // signature list, final tree) beside `photorec ... freespace,search` (its
 // output on tmpfs) and `blkls IMAGE > /dev/null`, each three times after
 // blkls has put the image in the page cache; prints the times and the
-// ratios (targets: <= 0.5 x PhotoRec, <= 3 x blkls).
+// ratios (targets: <= 0.5 x PhotoRec, <= 3 x blkls). The processor time of
+// one run of each (user and system, averaged over the runs) follows: it
+// depends less on what else the machine runs than the times do.
 //
 // exfat_scan --deep --hash ALGORITHM IMAGE
 // The same, then the deep scan again with hashing while scanning on (the
@@ -40,6 +42,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -49,6 +53,31 @@ void RunToNull(const QString &program, const QStringList &args)
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start(program, args);
     p.waitForFinished(-1);
+}
+
+// Processor time used so far by this process or its waited-for children.
+struct CpuTime
+{
+    double user = 0, system = 0;
+};
+
+CpuTime CpuNow(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+// The best time of TimeBest(work, 3), and the processor time of one run.
+double TimeBestWithCpu(const std::function<void()> &work, int who, CpuTime *perRun)
+{
+    const CpuTime before = CpuNow(who);
+    const double best = TimeBest(work, 3);
+    const CpuTime after = CpuNow(who);
+    // TimeBest runs the work once more to warm up.
+    *perRun = {(after.user - before.user) / 4, (after.system - before.system) / 4};
+    return best;
 }
 
 Drive *ImageDrive(const QString &image, qint64 bytes)
@@ -75,19 +104,25 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
         std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));
         return 1;
     }
-    const double blkls = TimeBest([&] { RunToNull(QStringLiteral("blkls"), {image}); }, 3);
+    CpuTime blklsCpu, photorecCpu, deepCpu;
+    const double blkls = TimeBestWithCpu([&] { RunToNull(QStringLiteral("blkls"), {image}); }, RUSAGE_CHILDREN,
+                                         &blklsCpu);
     int carved = 0;
-    const double photorec = TimeBest(
+    const double photorec = TimeBestWithCpu(
         [&] {
             QTemporaryDir shm(QStringLiteral("/dev/shm/exfat_scan-XXXXXX"));
             carved = RunPhotoRec(image, shm.path(), QStringLiteral("freespace,search")).size();
         },
-        3);
+        RUSAGE_CHILDREN, &photorecCpu);
     Drive *drive = ImageDrive(image, bytes);
     gApp.SelectedDrive = drive;
+    // As the scan thread does for an image: the signature finders read it
+    // through the sector dispatcher.
+    gApp.ImageFilePath = image;
+    gApp.ImageFileMode = 1;
     CexFAT *reader = EnsureExFatReader();
     quint32 found = 0, lost = 0;
-    const double deep = TimeBest(
+    const double deep = TimeBestWithCpu(
         [&] {
             ClearFoundModel();
             reader->ResetScanData();
@@ -101,12 +136,17 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
             for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
                 lost += !IsFolderEntry(*e) ? 1 : 0;
         },
-        3);
+        RUSAGE_SELF, &deepCpu);
     std::printf("blkls: %.3f s\n", blkls);
     std::printf("photorec freespace: %.3f s, %d files carved\n", photorec, carved);
     std::printf("deep scan: %.3f s, %u files, %u by content\n", deep, lost, found);
     std::printf("ratio deep scan / photorec: %.3f (target <= 0.5)\n", deep / photorec);
     std::printf("ratio deep scan / blkls: %.3f (target <= 3)\n", deep / blkls);
+    std::printf("cpu of one run (user + system): blkls %.3f + %.3f s, photorec %.3f + %.3f s, "
+                "deep scan %.3f + %.3f s\n",
+                blklsCpu.user, blklsCpu.system, photorecCpu.user, photorecCpu.system, deepCpu.user, deepCpu.system);
+    std::printf("ratio deep scan / photorec, cpu (user + system): %.3f\n",
+                (deepCpu.user + deepCpu.system) / (photorecCpu.user + photorecCpu.system));
     if (!hashAlgorithm.isEmpty()) {
         const quint8 code = HashAlgorithmCodeOf(hashAlgorithm);
         if (!code) {

@@ -34,9 +34,19 @@
 // Usage: result_page [folders [big-folder-files]]   (default 50000 1000000)
 //        result_page --ntfs [FOLDER [files folders size]]
 //        result_page --save [FOLDER [files folders [largest]]]
+//        result_page --export [FOLDER [files folders]]
+//        result_page --export-model [folders [big-folder-files]]
+//        result_page --listing [IMAGE [folders [big-folder-files]]]   (default - 50 1000000)
+// --listing runs the details listing of the big folder alone (the model
+// built without the page), hidden and on screen, beside fls -r -p over
+// IMAGE when given ("-" or "" for none).
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
 // with the other arguments when missing; default in $TMPDIR or /tmp).
+// --export exports the folder tree of a FAT32 image of many small files
+// (make_fat_list_bench.sh) as the HTML file list beside fls -m's body file
+// (ResultPageExport.h); --export-model exports road A's model the same way.
+#include "ResultPageExport.h"
 #include "ResultPageRoads.h"
 
 #include "core/GlobalApp.h"
@@ -59,6 +69,7 @@
 #include <QMutexLocker>
 #include <QCheckBox>
 #include <QListView>
+#include <QProcess>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QElapsedTimer>
@@ -323,6 +334,199 @@ ViewFigures PageView(ScanResultPageWdgt *page, int view)
     return f;
 }
 
+// Road A's entries through a fresh page until its root shows, then the
+// folder tree exported as the HTML file list into `folder`.
+int ExportModelRoad(quint32 folders, quint32 bigFiles, const QString &folder)
+{
+    ClearFoundModel();
+    auto *page = new ScanResultPageWdgt;
+    page->InitScanView();
+    page->SelectInitialListMode();
+    const quint32 entries = Insert(page->TreeFeed(), folders, bigFiles, false);
+    emit page->HideMacFileSysWidget(QString());
+    emit page->SetExpandedTree();
+    emit page->ShowRootChildItems(true);
+    roads::Wait([&] {
+        QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
+        return root && root->isExpanded();
+    });
+    QDir().mkpath(folder);
+    const QString list = folder + QStringLiteral("/list.htm");
+    const roads::ExportFigures first = roads::ExportThroughPage(page, list);
+    const roads::ExportFigures second = roads::ExportThroughPage(page, list);
+    QFile::remove(list);
+    delete page;
+    ClearFoundModel();
+    std::printf("road A's model (%u entries): export through the page %d folders, %.1f MB in %.3f s and %.3f s, "
+                "%.1f MB/s at best (dates \"--\": the model has no source drive)\n",
+                entries, first.folders, first.bytes / 1e6, first.seconds, second.seconds,
+                std::max(first.MegabytesPerSecond(), second.MegabytesPerSecond()));
+    return first.seconds > 0 ? 0 : 1;
+}
+
+// --- The big folder in the details view ---------------------------------------------------------
+
+struct ListingFigures
+{
+    int rows = 0;
+    double listSeconds = 0;
+    qint64 longestGap = 0;  // of a 10 ms GUI timer, the listing's last stretch included
+    double rowBytes = 0;    // heap with mapped blocks
+    double rowResident = 0;
+    double sortSeconds = 0; // by size
+    double floorRowBytes = 0;
+    double floorRowResident = 0;
+    double floorLayoutSeconds = 0; // the floor view laying its rows out once
+    double floorSortSeconds = 0;
+};
+
+// Lists the folder `bigId` in the page's details view until the listing
+// ends, a 10 ms GUI timer running meanwhile, then sorts it by size; beside
+// the floor: a plain QTreeView over a minimal model of the same entries,
+// laid out and sorted by size the same way.
+ListingFigures ListBigFolder(ScanResultPageWdgt *page, quint32 bigId)
+{
+    ListingFigures f;
+    malloc_trim(0);
+    const size_t beforeListing = HeapWithMappedBlocks();
+    const size_t residentBeforeListing = ResidentBytes();
+    QTreeWidgetItem bigFolder;
+    bigFolder.setText(1, QString::number(bigId));
+    bigFolder.setText(8, QString::number(FsNtfs));
+    QElapsedTimer tick;
+    QTimer gapTimer;
+    QObject::connect(&gapTimer, &QTimer::timeout, [&] { f.longestGap = std::max(f.longestGap, tick.restart()); });
+    tick.start();
+    gapTimer.start(10);
+    const auto listStart = std::chrono::steady_clock::now();
+    page->FillDetailsForFolderTree(&bigFolder);
+    f.listSeconds = Seconds(listStart);
+    // The timer's next tick measures the gap of the listing's last stretch.
+    QThread::msleep(15);
+    QCoreApplication::processEvents();
+    gapTimer.stop();
+    // The view lays its rows out as it would when shown; what the listing
+    // freed goes back before the resident size is read.
+    page->m_pRightTree->doItemsLayout();
+    malloc_trim(0);
+    f.rows = page->m_pRightTree->topLevelItemCount();
+    if (f.rows) {
+        f.rowBytes = double(HeapWithMappedBlocks() - beforeListing) / double(f.rows);
+        f.rowResident = double(qint64(ResidentBytes()) - qint64(residentBeforeListing)) / double(f.rows);
+    }
+    const auto sortStart = std::chrono::steady_clock::now();
+    page->m_pRightTree->sortByColumn(4, Qt::AscendingOrder);
+    f.sortSeconds = Seconds(sortStart);
+
+    QList<FoundEntry *> entries;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        entries = gApp.FoundChildrenIndex.values(bigId);
+    }
+    malloc_trim(0);
+    const size_t heapBefore = HeapWithMappedBlocks();
+    const size_t residentBefore = ResidentBytes();
+    std::vector<const FoundEntry *> bigRows(entries.cbegin(), entries.cend());
+    const size_t floorRows = bigRows.size();
+    FloorModel model(std::move(bigRows));
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    const auto layoutStart = std::chrono::steady_clock::now();
+    view.doItemsLayout();
+    f.floorLayoutSeconds = Seconds(layoutStart);
+    malloc_trim(0);
+    if (floorRows) {
+        f.floorRowBytes = double(HeapWithMappedBlocks() - heapBefore) / double(floorRows);
+        f.floorRowResident = double(qint64(ResidentBytes()) - qint64(residentBefore)) / double(floorRows);
+    }
+    const auto floorStart = std::chrono::steady_clock::now();
+    view.sortByColumn(4, Qt::AscendingOrder);
+    f.floorSortSeconds = Seconds(floorStart);
+    return f;
+}
+
+void PrintListing(const ListingFigures &f)
+{
+    std::printf("details listing of the big folder: %d rows in %.3f s, %.2f us per row, longest GUI gap %lld ms "
+                "(target <= 200)\n",
+                f.rows, f.listSeconds, f.rows ? f.listSeconds * 1e6 / f.rows : 0.0,
+                static_cast<long long>(f.longestGap));
+    std::printf("floor (QTreeView over a minimal model of the same rows): %.0f bytes per row heap, %.0f resident, "
+                "one layout of its rows %.3f s\n",
+                f.floorRowBytes, f.floorRowResident, f.floorLayoutSeconds);
+    std::printf("details rows: %.0f bytes per row heap, %.0f resident (target <= 300), %.2f x the floor's heap\n",
+                f.rowBytes, f.rowResident, f.floorRowBytes > 0 ? f.rowBytes / f.floorRowBytes : 0.0);
+    std::printf("sort of the listing by size: %.3f s (target < 1.0), floor %.3f s, ratio %.2f\n", f.sortSeconds,
+                f.floorSortSeconds, f.floorSortSeconds > 0 ? f.sortSeconds / f.floorSortSeconds : 0.0);
+}
+
+// The lines `program args` writes and the time it takes; -1 s when it fails.
+std::pair<qint64, double> CountedRun(const QString &program, const QStringList &args)
+{
+    QProcess run;
+    run.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    run.start(program, args);
+    qint64 lines = 0;
+    char buffer[65536];
+    while (run.state() != QProcess::NotRunning || run.bytesAvailable() > 0) {
+        if (!run.bytesAvailable() && !run.waitForReadyRead(1000) && run.state() == QProcess::NotRunning)
+            break;
+        for (qint64 n; (n = run.read(buffer, sizeof buffer)) > 0;)
+            lines += std::count(buffer, buffer + n, '\n');
+    }
+    run.waitForFinished(-1);
+    const bool ok = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return {lines, ok ? timer.nsecsElapsed() / 1e9 : -1.0};
+}
+
+// The listing alone (--listing): the model of `folders` small folders and
+// the big folder built without the page, the big folder listed and sorted
+// as above, then listed again with the page on screen; with an NTFS image,
+// `fls -r -p`'s time per entry over it beside the listing's per row.
+int ListingRoad(quint32 folders, quint32 bigFiles, const QString &image)
+{
+    ClearFoundModel();
+    {
+        FoundTreeFeed feed;
+        Insert(feed, folders, bigFiles, true);
+    }
+    auto *page = new ScanResultPageWdgt;
+    page->InitScanView();
+    page->SelectInitialListMode();
+    const quint32 bigId = 16 + folders * 20;
+    const ListingFigures hidden = ListBigFolder(page, bigId);
+    std::printf("entries: one folder of %u files (and %u folders of 19 files)\n", bigFiles, folders);
+    PrintListing(hidden);
+
+    page->m_pRightTree->clear();
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    page->m_pRightTree->sortByColumn(0, Qt::AscendingOrder);
+    const ListingFigures shown = ListBigFolder(page, bigId);
+    std::printf("with the page on screen (the view %s): listing %.3f s, %.2f us per row, longest GUI gap %lld ms; "
+                "the floor's one layout %.3f s\n",
+                page->m_pRightTree->isVisible() ? "shown, laying its rows out" : "NOT shown", shown.listSeconds, shown.rows ? shown.listSeconds * 1e6 / shown.rows : 0.0,
+                static_cast<long long>(shown.longestGap), shown.floorLayoutSeconds);
+    page->hide();
+    if (!image.isEmpty()) {
+        const auto [lines, seconds] = CountedRun(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image});
+        const double perEntry = lines > 0 && seconds > 0 ? seconds * 1e6 / double(lines) : 0.0;
+        const double perRow = hidden.rows ? hidden.listSeconds * 1e6 / hidden.rows : 0.0;
+        std::printf("fls -r -p %s: %lld entries in %.3f s, %.2f us per entry; listing %.2f us per row, ratio %.2f "
+                    "(target <= 1)\n",
+                    qPrintable(image), static_cast<long long>(lines), seconds, perEntry, perRow,
+                    perEntry > 0 ? perRow / perEntry : 0.0);
+    }
+    page->m_pRightTree->clear();
+    delete page;
+    ClearFoundModel();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -344,6 +548,17 @@ int main(int argc, char **argv)
         return args[0] == QLatin1String("--ntfs") ? roads::NtfsRoad(folder, makeArgs)
                                                   : roads::SaveRoad(folder, makeArgs);
     }
+    if (!args.isEmpty() && args[0] == QLatin1String("--export"))
+        return roads::ExportFatRoad(args.value(1), args.mid(2));
+    if (!args.isEmpty() && args[0] == QLatin1String("--export-model"))
+        return ExportModelRoad(args.size() > 1 ? args[1].toUInt() : 50000u,
+                               args.size() > 2 ? args[2].toUInt() : 1000000u,
+                               QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
+                                   .filePath(QStringLiteral("sx-result-page-export")));
+
+    if (!args.isEmpty() && args[0] == QLatin1String("--listing"))
+        return ListingRoad(args.value(2, QStringLiteral("50")).toUInt(), args.value(3, QStringLiteral("1000000")).toUInt(),
+                           args.value(1) == QLatin1String("-") ? QString() : args.value(1));
 
     // Headless.
     ClearFoundModel();
@@ -410,64 +625,8 @@ int main(int argc, char **argv)
     const auto markStart = std::chrono::steady_clock::now();
     page->MarkAllFoundChecked();
     const double markSeconds = Seconds(markStart);
-    // The folder of `bigFiles` files listed in the details view, then sorted
-    // by size; the GUI timer runs meanwhile (the listing yields to it).
-    malloc_trim(0);
-    const size_t beforeListing = HeapWithMappedBlocks();
-    const size_t residentBeforeListing = ResidentBytes();
-    QTreeWidgetItem bigFolder;
-    bigFolder.setText(1, QString::number(16 + folders * 20));
-    bigFolder.setText(8, QString::number(FsNtfs));
-    longestGap = 0;
-    tick.restart();
-    gapTimer.start(10);
-    const auto listStart = std::chrono::steady_clock::now();
-    page->FillDetailsForFolderTree(&bigFolder);
-    const double listSeconds = Seconds(listStart);
-    // The timer's next tick measures the gap of the listing's last stretch
-    // (its last rows and the sort).
-    QThread::msleep(15);
-    QCoreApplication::processEvents();
-    const qint64 listingGap = longestGap;
-    gapTimer.stop();
-    // The view lays its rows out as it would when shown; what the listing
-    // freed goes back before the resident size is read.
-    page->m_pRightTree->doItemsLayout();
-    malloc_trim(0);
-    const int rows = page->m_pRightTree->topLevelItemCount();
-    const double rowBytes = rows ? double(HeapWithMappedBlocks() - beforeListing) / double(rows) : 0;
-    const double rowResident
-        = rows ? double(qint64(ResidentBytes()) - qint64(residentBeforeListing)) / double(rows) : 0;
-    const auto sortStart = std::chrono::steady_clock::now();
-    page->m_pRightTree->sortByColumn(4, Qt::AscendingOrder);
-    const double sortSeconds = Seconds(sortStart);
-
-    // The floor over the same entries.
-    double floorRowBytes = 0, floorRowResident = 0, floorSortSeconds = 0;
-    {
-        QList<FoundEntry *> entries;
-        {
-            QMutexLocker lock(&gApp.FoundModelMutex);
-            entries = gApp.FoundChildrenIndex.values(16 + folders * 20);
-        }
-        malloc_trim(0);
-        const size_t heapBefore = HeapWithMappedBlocks();
-        const size_t residentBefore = ResidentBytes();
-        std::vector<const FoundEntry *> bigRows(entries.cbegin(), entries.cend());
-        const size_t floorRows = bigRows.size();
-        FloorModel model(std::move(bigRows));
-        QTreeView view;
-        view.setUniformRowHeights(true);
-        view.setModel(&model);
-        view.doItemsLayout();
-        malloc_trim(0);
-        floorRowBytes = floorRows ? double(HeapWithMappedBlocks() - heapBefore) / double(floorRows) : 0;
-        floorRowResident
-            = floorRows ? double(qint64(ResidentBytes()) - qint64(residentBefore)) / double(floorRows) : 0;
-        const auto floorStart = std::chrono::steady_clock::now();
-        view.sortByColumn(4, Qt::AscendingOrder);
-        floorSortSeconds = Seconds(floorStart);
-    }
+    const ListingFigures listing = ListBigFolder(page, 16 + folders * 20);
+    const int rows = listing.rows;
 
     // Marks on the listed big folder (every entry is checked).
     const quint32 bigId = 16 + folders * 20;
@@ -647,16 +806,7 @@ int main(int argc, char **argv)
                 pageBytes, headlessBytes, pageBytes - headlessBytes);
     std::printf("one MarkAllFoundChecked pass: %.3f s\n", markSeconds);
     std::printf("longest gap of a 10 ms GUI timer: %lld ms (target <= 200)\n", static_cast<long long>(longestGap));
-    std::printf("details listing of the big folder: %d rows in %.3f s, %.2f us per row, %.0f bytes per row "
-                "(target <= 300), longest GUI gap %lld ms (target <= 200)\n",
-                rows, listSeconds, rows ? listSeconds * 1e6 / rows : 0.0, rowBytes, static_cast<long long>(listingGap));
-    std::printf("floor (QTreeView over a minimal model of the same rows): %.0f bytes per row heap, %.0f resident\n",
-                floorRowBytes, floorRowResident);
-    std::printf("details rows: %.0f bytes per row heap, %.0f resident (target <= 300), %.2f x the floor's heap\n",
-                rowBytes, rowResident, floorRowBytes > 0 ? rowBytes / floorRowBytes : 0.0);
-    std::printf("sort of the listing by size: %.3f s (target < 1.0), floor %.3f s, ratio %.2f\n", sortSeconds,
-                floorSortSeconds, floorSortSeconds > 0 ? sortSeconds / floorSortSeconds : 0.0);
-    std::printf("sort of the listing by size: %.3f s (target < 1.0)\n", sortSeconds);
+    PrintListing(listing);
     std::printf("row click in the listing of %d rows: first %.1f ms (builds the id lookup), then %.1f ms "
                 "(target < 50)\n",
                 rows, firstRowMs, rowMs);

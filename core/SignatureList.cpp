@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,47 @@ void AddCandidate(std::vector<quint16> &candidates, quint16 typeId)
     const auto it = std::lower_bound(candidates.begin(), candidates.end(), typeId);
     if (it == candidates.end() || *it != typeId)
         candidates.insert(it, typeId);
+}
+
+// The program-wide tables' first-bytes filter: one flag byte for each value
+// of two bytes, saying which tables hold a key that begins with them (the
+// first two bytes of a three-byte key at 0, a two-byte key, the first two
+// bytes of a four-byte key at 4 or at 8). A sector whose bytes at 0, 4 and 8
+// have no flag for a table is not looked up in it, which spares the hashing
+// for nearly every sector that matches nothing. The records at other
+// offsets are grouped by offset, each group with the first bytes it has.
+enum : quint8 {
+    kPrefix3Flag = 1,
+    kPrefix2Flag = 2,
+    kAt4Flag = 4,
+    kAt8Flag = 8,
+};
+
+// The records at one other offset: a bit for each first byte they have.
+struct OtherOffsetGroup
+{
+    quint32 offset = 0;
+    quint64 firstBytes[4] = {};
+    std::vector<const FileHeaderRecord *> records;
+
+    bool MayBegin(quint8 byte) const { return (firstBytes[byte >> 6] >> (byte & 63)) & 1; }
+};
+
+struct FirstBytesFilter
+{
+    std::vector<quint8> flags;
+    std::vector<OtherOffsetGroup> others;
+};
+
+// Only for gApp, whose tables the scans look up; another GlobalApp (a test's)
+// looks up without it, with the same results. A plain pointer, so that it is
+// still there when gApp empties its lists on the way out of the program.
+FirstBytesFilter *gFilter = nullptr;
+
+void DropFilter()
+{
+    delete gFilter;
+    gFilter = nullptr;
 }
 
 template <typename Key>
@@ -137,6 +180,8 @@ void GlobalApp::LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes)
 
 void GlobalApp::FreeActiveSignatureLists()
 {
+    if (this == &gApp)
+        DropFilter();
     HeaderPrefix3Table.clear();
     HeaderPrefix2Table.clear();
     HeaderAt4Table.clear();
@@ -182,52 +227,105 @@ void GlobalApp::BuildSignatureTables()
         }
         HeaderRecordById.insert(record.typeId, &record);
     }
+
+    if (this != &gApp)
+        return;
+    DropFilter();
+    auto *filter = new (std::nothrow) FirstBytesFilter;
+    if (!filter)
+        return; // looked up without it
+    filter->flags.assign(65536, 0);
+    for (auto it = HeaderPrefix3Table.cbegin(); it != HeaderPrefix3Table.cend(); ++it)
+        filter->flags[it.key() & 0xFFFF] |= kPrefix3Flag;
+    for (auto it = HeaderPrefix2Table.cbegin(); it != HeaderPrefix2Table.cend(); ++it)
+        filter->flags[it.key()] |= kPrefix2Flag;
+    for (auto it = HeaderAt4Table.cbegin(); it != HeaderAt4Table.cend(); ++it)
+        filter->flags[it.key() & 0xFFFF] |= kAt4Flag;
+    for (auto it = HeaderAt8Table.cbegin(); it != HeaderAt8Table.cend(); ++it)
+        filter->flags[it.key() & 0xFFFF] |= kAt8Flag;
+    for (const FileHeaderRecord &record : HeaderOtherOffsetList) {
+        // An empty signature never matches.
+        if (record.signatureLength == 0)
+            continue;
+        auto group = std::find_if(filter->others.begin(), filter->others.end(),
+                                  [&](const OtherOffsetGroup &g) { return g.offset == record.signatureOffset; });
+        if (group == filter->others.end()) {
+            filter->others.emplace_back();
+            group = filter->others.end() - 1;
+            group->offset = record.signatureOffset;
+        }
+        const quint8 first = record.signature[0];
+        group->firstBytes[first >> 6] |= quint64(1) << (first & 63);
+        group->records.push_back(&record);
+    }
+    gFilter = filter;
 }
 
 bool GlobalApp::MatchSignatureTables(const quint8 *sector, qsizetype available,
                                      std::vector<quint16> &candidates) const
 {
     candidates.clear();
+    // The filter's flags for the bytes at 0, 4 and 8; without the filter
+    // every table is looked up.
+    const FirstBytesFilter *filter = this == &gApp ? gFilter : nullptr;
+    auto flagsAt = [&](qsizetype at) -> quint8 {
+        if (!filter)
+            return 0xFF;
+        return available >= at + 2 ? filter->flags[Key2(sector + at)] : 0;
+    };
+    const quint8 at0 = flagsAt(0), at4 = flagsAt(4), at8 = flagsAt(8);
     // Each probe needs its key bytes inside the sector; a key of 0 is never
     // looked up (zero-filled sectors are the common case and mean nothing).
-    if (available >= 3) {
+    if ((at0 & kPrefix3Flag) && available >= 3) {
         const quint32 key = Key3(sector);
         if (key != 0)
             Probe(HeaderPrefix3Table, key, sector, available, 0, candidates);
     }
     // The two-byte table holds signatures defined at 0 and at 4 alike; each
     // probe compares at its own position.
-    if (candidates.empty() && available >= 2) {
+    if (candidates.empty() && (at0 & kPrefix2Flag) && available >= 2) {
         const quint16 key = Key2(sector);
         if (key != 0)
             Probe(HeaderPrefix2Table, key, sector, available, 0, candidates);
     }
-    if (candidates.empty() && available >= 6) {
+    if (candidates.empty() && (at4 & kPrefix2Flag) && available >= 6) {
         const quint16 key = Key2(sector + 4);
         if (key != 0)
             Probe(HeaderPrefix2Table, key, sector, available, 4, candidates);
     }
-    if (available >= 8) {
+    if ((at4 & kAt4Flag) && available >= 8) {
         const quint32 key = ReadLittleEndian32(sector + 4);
         if (key != 0)
             Probe(HeaderAt4Table, key, sector, available, 4, candidates);
     }
-    if (available >= 12) {
+    if ((at8 & kAt8Flag) && available >= 12) {
         const quint32 key = ReadLittleEndian32(sector + 8);
         if (key != 0)
             Probe(HeaderAt8Table, key, sector, available, 8, candidates);
     }
-    if (candidates.empty()) {
-        for (const FileHeaderRecord &record : HeaderOtherOffsetList) {
-            // An empty signature would match every sector that nothing else
-            // matched; like the empty ones at offset 0 it never matches.
-            // The first byte decides for nearly every sector before the
-            // whole comparison is made.
-            const qsizetype at = qsizetype(record.signatureOffset);
-            if (record.signatureLength != 0 && at < available && sector[at] == record.signature[0]
-                && SignatureAt(record, sector, available, at))
-                AddCandidate(candidates, record.typeId);
+    if (!candidates.empty())
+        return true;
+    if (filter) {
+        for (const OtherOffsetGroup &group : filter->others) {
+            const qsizetype at = qsizetype(group.offset);
+            if (at >= available || !group.MayBegin(sector[at]))
+                continue;
+            for (const FileHeaderRecord *record : group.records) {
+                if (sector[at] == record->signature[0] && SignatureAt(*record, sector, available, at))
+                    AddCandidate(candidates, record->typeId);
+            }
         }
+        return !candidates.empty();
+    }
+    for (const FileHeaderRecord &record : HeaderOtherOffsetList) {
+        // An empty signature would match every sector that nothing else
+        // matched; like the empty ones at offset 0 it never matches.
+        // The first byte decides for nearly every sector before the
+        // whole comparison is made.
+        const qsizetype at = qsizetype(record.signatureOffset);
+        if (record.signatureLength != 0 && at < available && sector[at] == record.signature[0]
+            && SignatureAt(record, sector, available, at))
+            AddCandidate(candidates, record.typeId);
     }
     return !candidates.empty();
 }

@@ -31,17 +31,16 @@ FreeClusterWalk::FreeClusterWalk(Host &host, const Geometry &geometry)
     m_windowClusters = qMin(m_windowClusters, span);
     m_pieceClusters = qMax<quint64>(1, kPieceBytes / m_clusterBytes);
     m_lookAheadClusters = (kLookAheadBytes + m_clusterBytes - 1) / m_clusterBytes;
+    // A piece is read only when fewer than the look-ahead and one cluster
+    // are left ahead of the cluster examined: those and the piece fit.
+    m_bufferClusters = qMin(m_windowClusters, m_pieceClusters + m_lookAheadClusters + 1);
     m_cluster = m_geo.firstCluster;
 }
 
 bool FreeClusterWalk::Prepare()
 {
-    try {
-        m_window.assign(size_t(m_windowClusters * m_clusterBytes), 0);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
+    m_buffer.reset(new (std::nothrow) quint8[size_t(m_bufferClusters * m_clusterBytes)]);
+    return m_buffer != nullptr;
 }
 
 void FreeClusterWalk::StartBlock(bool ask)
@@ -64,6 +63,7 @@ const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available)
         m_windowStart = start;
         m_windowCount = qMin(m_windowClusters, m_geo.endCluster - start);
         m_readEnd = start;
+        m_bufferStart = start;
         m_windowRead = true;
         ++m_windowReads;
     }
@@ -74,18 +74,27 @@ const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available)
         // this one are never looked at, so the piece starts here.
         const quint64 first = qMax(m_readEnd, cluster);
         const quint64 end = qMin(windowEnd, qMax(need, first + m_pieceClusters));
-        quint8 *at = m_window.data() + (first - m_windowStart) * m_clusterBytes;
+        if (end - m_bufferStart > m_bufferClusters) {
+            // The clusters from this one on that were read already move to
+            // the front; those before it are never looked at again.
+            const quint64 kept = m_readEnd > cluster ? m_readEnd - cluster : 0;
+            if (kept)
+                std::memmove(m_buffer.get(), m_buffer.get() + (cluster - m_bufferStart) * m_clusterBytes,
+                             size_t(kept * m_clusterBytes));
+            m_bufferStart = cluster;
+        }
+        quint8 *at = m_buffer.get() + (first - m_bufferStart) * m_clusterBytes;
         if (!m_host.ReadClusters(first, end - first, at))
             std::memset(at, 0, size_t((end - first) * m_clusterBytes));
         m_readEnd = end;
     }
     *available = (m_readEnd - cluster) * m_clusterBytes;
-    return m_window.data() + (cluster - m_windowStart) * m_clusterBytes;
+    return m_buffer.get() + (cluster - m_bufferStart) * m_clusterBytes;
 }
 
 bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
 {
-    if (m_over || m_window.empty())
+    if (m_over || !m_buffer)
         return false;
     const quint32 sectorBytes = m_geo.sectorBytes;
     quint32 pos = 0;

@@ -17,11 +17,17 @@
 // beyond it by whole bytes (the byte the file ends in is examined again).
 // The window never holds more than it was allocated for, whatever the
 // cluster size (sectors per cluster need not be a power of two).
+//
+// The window's pieces go through one buffer of a piece, the look-ahead and
+// a cluster: before a piece is read, the clusters still ahead of the one
+// examined move to the buffer's front. The buffer is small and the same
+// memory for the whole walk, so it stays in the cache, and fresh memory
+// (each page of which costs the system a fault) is touched only once.
 #pragma once
 
 #include <QtGlobal>
 
-#include <vector>
+#include <memory>
 
 class FreeClusterWalk
 {
@@ -57,15 +63,18 @@ public:
 
     FreeClusterWalk(Host &host, const Geometry &geometry);
 
-    // Allocates the data window; false when it cannot be allocated.
+    // Allocates the window's buffer (not cleared: only what was read is ever
+    // examined); false when it cannot be allocated.
     bool Prepare();
     // Walks one bitmap sector (sectorBytes bytes); false once the walk is
     // over (a stop, or the end of the clusters).
     bool WalkSector(const quint8 *bitmap);
 
-    // Bitmap bytes per block and clusters per window.
+    // Bitmap bytes per block, clusters per window and clusters the buffer
+    // holds at most.
     quint32 BlockBytes() const { return m_blockBytes; }
     quint64 WindowClusters() const { return m_windowClusters; }
+    quint64 BufferClusters() const { return m_bufferClusters; }
     quint64 Cluster() const { return m_cluster; }
     // Windows read so far (each in one piece or more).
     quint64 WindowReads() const { return m_windowReads; }
@@ -79,7 +88,9 @@ private:
     quint64 m_clusterBytes = 0;
     quint32 m_blockBytes = 1;
     quint64 m_windowClusters = 1;
-    std::vector<quint8> m_window;
+    std::unique_ptr<quint8[]> m_buffer;
+    quint64 m_bufferClusters = 1;
+    quint64 m_bufferStart = 0;   // the cluster at the buffer's front
 
     quint64 m_cluster = 0;       // the running cluster number
     quint32 m_blockCounter = 0;  // blocks since the last check point

@@ -53,12 +53,22 @@ bool GetRarSize(const SizeFinderCall &call)
 bool GetArjSize(const SizeFinderCall &call)
 {
     const quint64 sector = call.engine.SectorBytes();
+    auto isMainHeader = [](const quint8 *main) {
+        return ReadLittleEndian16(main) == 0xEA60 && ReadLittleEndian32(main + 12) == ReadLittleEndian32(main + 16)
+            && ReadLittleEndian32(main + 12) != 0;
+    };
+    {
+        // Most sectors that begin like an archive are none: the main header
+        // is looked at in the first sector before the big window is read.
+        SourceWindow head(call, sector);
+        if (!head.Need(0, 20) || !isMainHeader(head.At(0)))
+            return false;
+    }
     SourceWindow w(call, 4096 * sector);
     if (!w.Need(0, 20))
         return false;
     const quint8 *main = w.At(0);
-    if (ReadLittleEndian16(main) != 0xEA60 || ReadLittleEndian32(main + 12) != ReadLittleEndian32(main + 16)
-        || ReadLittleEndian32(main + 12) == 0)
+    if (!isMainHeader(main))
         return false;
     quint64 offset = quint64(ReadLittleEndian16(main + 2)) + 10;
     while (!FinderStopped()) {

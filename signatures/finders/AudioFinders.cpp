@@ -582,8 +582,40 @@ bool GetMp3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     return true;
 }
 
+// Most sectors that begin like a frame header begin no stream: the frames
+// are first followed through the first eight sectors, and when their chain
+// breaks there before three frames, it breaks the same in the big window,
+// which is then not read. False when the first sectors do not decide.
+namespace {
+
+bool MpegAudioChainBreaksEarly(RawFileSys &raw, quint8 drive, qint64 startSector)
+{
+    SourceWindow head(raw, drive, startSector, 8 * quint64(raw.SectorBytes()));
+    if (!head.LoadAt(0))
+        return true;
+    quint64 p = 0;
+    quint64 length = 0;
+    for (quint32 frames = 0; frames < 3; ++frames) {
+        if (!head.Holds(p, 4))
+            return false;
+        const quint32 h = ReadBigEndian32(head.At(p));
+        if (!IsMpegAudioHeaderValid(h))
+            return true;
+        if (const quint32 l = GetMpegAudioFrameLength(h))
+            length = l;
+        if (length == 0)
+            return true;
+        p += length;
+    }
+    return false;
+}
+
+} // namespace
+
 bool GetMpegAudioSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
 {
+    if (MpegAudioChainBreaksEarly(raw, drive, startSector))
+        return false;
     const quint64 window = 8192 * quint64(raw.SectorBytes());
     // Each read takes 8 sectors more, so that a header near the end is whole.
     SourceWindow w(raw, drive, startSector, window + 8 * quint64(raw.SectorBytes()));

@@ -163,6 +163,41 @@ private slots:
         QCOMPARE(GetMpegAudioFrameLength(header), length);
     }
 
+    // Bare frame chains: three frames make a stream, fewer do not, also
+    // when the frames run past the first sectors (the finder's early look)
+    // or past a 4096-byte sector.
+    void frameChains_data()
+    {
+        QTest::addColumn<quint32>("header");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<quint32>("sectorBytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("two short frames") << 0xFFFB9064u << 2 << 512u << false;
+        QTest::newRow("three short frames") << 0xFFFB9064u << 3 << 512u << true;
+        QTest::newRow("two long frames") << 0xFFFDE804u << 2 << 512u << false;
+        QTest::newRow("three long frames") << 0xFFFDE804u << 3 << 512u << true;
+        QTest::newRow("three long frames, 4096-byte sectors") << 0xFFFDE804u << 3 << 4096u << true;
+    }
+
+    void frameChains()
+    {
+        QFETCH(quint32, header);
+        QFETCH(int, frames);
+        QFETCH(quint32, sectorBytes);
+        QFETCH(bool, accepted);
+        const quint32 length = GetMpegAudioFrameLength(header);
+        QVERIFY(length > 0);
+        QByteArray frame(int(length), '\x55');
+        for (int i = 0; i < 4; ++i)
+            frame[i] = char(header >> (24 - 8 * i));
+        QByteArray file = frame.repeated(frames);
+        file.append(QByteArray(8192, '\0'));
+        const FinderOutcome f = CallFinder(45, file, sectorBytes);
+        QCOMPARE(f.accepted, accepted);
+        if (accepted)
+            QCOMPARE(f.size, qint64(length) * frames);
+    }
+
 private:
     void CaseColumns()
     {

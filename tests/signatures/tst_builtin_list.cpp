@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -154,6 +155,57 @@ private slots:
             QByteArray sector(kSignatureSectorBytes, '\0');
             sector.replace(int(r.offset), r.signature.size(), r.signature);
             QVERIFY2(Candidates(sector).contains(r.id), qPrintable(QStringLiteral("id %1").arg(r.id)));
+        }
+    }
+
+    // The program-wide lists look a sector up through a first-bytes filter
+    // that skips lookups which cannot match; a second list object (looked
+    // up without it) must give the same candidates for every sector:
+    // signatures alone, one byte changed or moved, and sectors that begin
+    // with a signature's first bytes and go on at random.
+    void filteredLookupSameAsPlain()
+    {
+        GlobalApp plain;
+        plain.Product = gApp.Product;
+        plain.HeaderFilePath = gApp.HeaderFilePath;
+        plain.LoadFileHeaderRecords();
+        QCOMPARE(plain.ActiveHeaderList.size(), gApp.ActiveHeaderList.size());
+
+        QList<QByteArray> sectors;
+        QRandomGenerator random(69);
+        auto randomSector = [&random] {
+            QByteArray sector(kSignatureSectorBytes, '\0');
+            for (char &c : sector)
+                c = char(random.bounded(256));
+            return sector;
+        };
+        for (const Row &r : rows_) {
+            QByteArray sector(kSignatureSectorBytes, '\0');
+            sector.replace(int(r.offset), r.signature.size(), r.signature);
+            sectors << sector;
+            QByteArray changed = sector;
+            changed[int(r.offset) + r.signature.size() - 1] = char(changed[int(r.offset) + r.signature.size() - 1] ^ 0x01);
+            sectors << changed;
+            QByteArray moved(kSignatureSectorBytes, '\0');
+            moved.replace(int(r.offset) + 1, r.signature.size(), r.signature);
+            sectors << moved;
+            for (int i = 0; i < 20; ++i) {
+                QByteArray start = randomSector();
+                start.replace(int(r.offset), qMin(2, r.signature.size()), r.signature.left(2));
+                sectors << start;
+            }
+        }
+        for (int i = 0; i < 20000; ++i)
+            sectors << randomSector();
+
+        for (const QByteArray &sector : qAsConst(sectors)) {
+            for (const int available : {int(sector.size()), 2, 7, 11}) {
+                const auto *bytes = reinterpret_cast<const quint8 *>(sector.constData());
+                std::vector<quint16> filtered{1}, unfiltered{2};
+                const bool a = gApp.MatchSignatureTables(bytes, available, filtered);
+                const bool b = plain.MatchSignatureTables(bytes, available, unfiltered);
+                QVERIFY2(a == b && filtered == unfiltered, sector.left(16).toHex().constData());
+            }
         }
     }
 

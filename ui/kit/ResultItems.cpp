@@ -96,67 +96,176 @@ bool MyRightTreeWidgetItem::NumericKey(const QTreeWidgetItem &row, int column, q
     return true;
 }
 
+QStringView MyRightTreeWidgetItem::HeldText(int) const
+{
+    return QStringView();
+}
+
 namespace {
 
-template <typename Key>
-std::vector<int> SortedOrder(std::vector<std::pair<Key, int>> &keys, Qt::SortOrder order)
+// Appends `text` lower-cased as QString::toLower would: plain ASCII
+// directly, anything else through toLower.
+void AppendLower(std::vector<char16_t> &out, QStringView text)
 {
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    else
-        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
-    std::vector<int> rows;
-    rows.reserve(keys.size());
-    for (const auto &key : keys)
-        rows.push_back(key.second);
-    return rows;
+    const auto isAscii = [](QChar c) { return c.unicode() < 0x80; };
+    if (std::all_of(text.begin(), text.end(), isAscii)) {
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            out.push_back(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+        }
+        return;
+    }
+    const QString lower = text.toString().toLower();
+    const auto *units = reinterpret_cast<const char16_t *>(lower.utf16());
+    out.insert(out.end(), units, units + lower.size());
 }
 
 } // namespace
+
+DetailsSortKeys::DetailsSortKeys(int column)
+    : m_Column(column),
+      m_Numeric(column == DetailsSizeColumn || column == DetailsCreatedColumn || column == DetailsModifiedColumn)
+{
+}
+
+void DetailsSortKeys::Reserve(int rows)
+{
+    if (m_Numeric)
+        m_Numbers.reserve(size_t(rows));
+    else
+        m_Ends.reserve(size_t(rows));
+}
+
+void DetailsSortKeys::Add(const QTreeWidgetItem &row)
+{
+    ++m_Count;
+    if (m_Numeric) {
+        quint64 key = 0;
+        MyRightTreeWidgetItem::NumericKey(row, m_Column, key);
+        m_Numbers.push_back(key);
+        return;
+    }
+    QStringView held;
+    if (row.type() == MyRightTreeWidgetItem::kType)
+        held = static_cast<const MyRightTreeWidgetItem &>(row).HeldText(m_Column);
+    if (!held.isNull()) {
+        AppendLower(m_Texts, held);
+    } else {
+        const QString text = row.text(m_Column);
+        AppendLower(m_Texts, text);
+    }
+    m_Ends.push_back(m_Texts.size());
+}
+
+std::vector<int> DetailsSortKeys::Order(Qt::SortOrder order) const
+{
+    std::vector<int> rows(static_cast<size_t>(m_Count));
+    for (int i = 0; i < m_Count; ++i)
+        rows[size_t(i)] = i;
+    const bool ascending = order == Qt::AscendingOrder;
+    if (m_Numeric) {
+        const quint64 *keys = m_Numbers.data();
+        std::stable_sort(rows.begin(), rows.end(), [keys, ascending](int a, int b) {
+            return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+        });
+        return rows;
+    }
+    // Code unit by code unit, a shorter text before a longer one it begins:
+    // QString's own order.
+    const auto less = [this](int a, int b) {
+        const char16_t *texts = m_Texts.data();
+        const size_t aStart = a ? m_Ends[size_t(a - 1)] : 0;
+        const size_t bStart = b ? m_Ends[size_t(b - 1)] : 0;
+        return std::lexicographical_compare(texts + aStart, texts + m_Ends[size_t(a)], texts + bStart,
+                                            texts + m_Ends[size_t(b)]);
+    };
+    if (ascending)
+        std::stable_sort(rows.begin(), rows.end(), less);
+    else
+        std::stable_sort(rows.begin(), rows.end(), [&less](int a, int b) { return less(b, a); });
+    return rows;
+}
+
+bool IsIdentityOrder(const std::vector<int> &order)
+{
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] != int(i))
+            return false;
+    }
+    return true;
+}
+
+DetailsRowHandBack::DetailsRowHandBack(QTreeWidget &tree, std::vector<int> order)
+    : m_Tree(&tree), m_Order(std::move(order))
+{
+    // Taking the rows out costs one pass; each run handed back is laid out
+    // by the view once.
+    const QSignalBlocker blocker(m_Tree);
+    m_Current = tree.currentItem();
+    m_CurrentColumn = tree.currentColumn() < 0 ? 0 : tree.currentColumn();
+    m_Selected = tree.selectedItems();
+    m_Taken = tree.invisibleRootItem()->takeChildren();
+    // An order that does not fit the rows hands them back as they were.
+    std::vector<int> seen(size_t(m_Taken.size()), 0);
+    bool fits = m_Order.size() == seen.size();
+    for (size_t i = 0; fits && i < m_Order.size(); ++i)
+        fits = m_Order[i] >= 0 && size_t(m_Order[i]) < seen.size() && !seen[size_t(m_Order[i])]++;
+    if (!fits) {
+        m_Order.resize(seen.size());
+        for (size_t i = 0; i < seen.size(); ++i)
+            m_Order[i] = int(i);
+    }
+}
+
+DetailsRowHandBack::~DetailsRowHandBack()
+{
+    Discard();
+}
+
+void DetailsRowHandBack::Next(int count)
+{
+    if (Done() || count <= 0)
+        return;
+    const size_t end = std::min(m_Order.size(), m_Next + size_t(count));
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(int(end - m_Next));
+    for (; m_Next < end; ++m_Next)
+        rows.append(m_Taken.at(m_Order[m_Next]));
+    const QSignalBlocker blocker(m_Tree);
+    m_Tree->addTopLevelItems(rows);
+    if (!Done())
+        return;
+    for (QTreeWidgetItem *row : qAsConst(m_Selected))
+        row->setSelected(true);
+    // A row made current meanwhile stays current.
+    if (m_Current && !m_Tree->currentItem())
+        m_Tree->setCurrentItem(m_Current, m_CurrentColumn, QItemSelectionModel::NoUpdate);
+}
+
+void DetailsRowHandBack::Discard()
+{
+    for (; m_Next < m_Order.size(); ++m_Next)
+        delete m_Taken.at(m_Order[m_Next]);
+    m_Taken.clear();
+    m_Selected.clear();
+    m_Current = nullptr;
+}
 
 void SortDetailsRows(QTreeWidget &tree, int column, Qt::SortOrder order)
 {
     const int count = tree.topLevelItemCount();
     if (count < 2 || column < 0)
         return;
+    DetailsSortKeys keys(column);
+    keys.Reserve(count);
     QTreeWidgetItem *root = tree.invisibleRootItem();
-    std::vector<int> sorted;
-    quint64 probe = 0;
-    if (MyRightTreeWidgetItem::NumericKey(*root->child(0), column, probe)) {
-        std::vector<std::pair<quint64, int>> keys(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            MyRightTreeWidgetItem::NumericKey(*root->child(i), column, keys[size_t(i)].first);
-            keys[size_t(i)].second = i;
-        }
-        sorted = SortedOrder(keys, order);
-    } else {
-        std::vector<std::pair<QString, int>> keys(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            keys[size_t(i)] = {root->child(i)->text(column).toLower(), i};
-        sorted = SortedOrder(keys, order);
-    }
-    bool inOrder = true;
-    for (int i = 0; i < count && inOrder; ++i)
-        inOrder = sorted[size_t(i)] == i;
-    if (inOrder)
+    for (int i = 0; i < count; ++i)
+        keys.Add(*root->child(i));
+    std::vector<int> sorted = keys.Order(order);
+    if (IsIdentityOrder(sorted))
         return;
-
-    // Taking the rows out and handing them back in order costs one pass;
-    // the view lays them out again once.
-    const QSignalBlocker blocker(&tree);
-    QTreeWidgetItem *current = tree.currentItem();
-    const QList<QTreeWidgetItem *> selected = tree.selectedItems();
-    const QList<QTreeWidgetItem *> taken = root->takeChildren();
-    QList<QTreeWidgetItem *> rows;
-    rows.reserve(count);
-    for (const int i : sorted)
-        rows.append(taken.at(i));
-    tree.addTopLevelItems(rows);
-    for (QTreeWidgetItem *row : selected)
-        row->setSelected(true);
-    if (current)
-        tree.setCurrentItem(current, tree.currentColumn() < 0 ? 0 : tree.currentColumn(),
-                            QItemSelectionModel::NoUpdate);
+    DetailsRowHandBack back(tree, std::move(sorted));
+    back.Rest();
 }
 
 bool IsDetailsFileRow(const QTreeWidgetItem &row)

@@ -5,9 +5,11 @@
 
 #include <QListWidgetItem>
 #include <QObject>
+#include <QStringView>
 #include <QTreeWidgetItem>
 
 #include <limits>
+#include <vector>
 
 class QDateTime;
 
@@ -67,6 +69,11 @@ public:
     // unsigned value in the rule's order; false for the other columns.
     static bool NumericKey(const QTreeWidgetItem &row, int column, quint64 &key);
 
+    // The text of `column` where the row holds it already, so that a sort
+    // can read it without making a string; null when the row makes the
+    // text when asked (read text() then).
+    virtual QStringView HeldText(int column) const;
+
 protected:
     // For rows that know their keys when they are made.
     void SetSortKeys(quint64 bytes, qint64 created, qint64 modified)
@@ -84,10 +91,72 @@ private:
     qint64 m_Modified = kNoDate;
 };
 
+// The keys of a run of details rows by one column, by the sort rule above,
+// kept as plain data (numbers, or the lower-cased texts end to end in one
+// buffer) so that their order can be worked out on another thread while
+// the rows stay with the GUI.
+class DetailsSortKeys
+{
+public:
+    explicit DetailsSortKeys(int column);
+
+    int Column() const { return m_Column; }
+    int Count() const { return m_Count; }
+    void Reserve(int rows);
+    // Appends the key of the next row.
+    void Add(const QTreeWidgetItem &row);
+    // The positions of the rows added, ordered by their keys, equal keys in
+    // the order added. Reads this object only: safe on any thread.
+    std::vector<int> Order(Qt::SortOrder order) const;
+
+private:
+    int m_Column;
+    bool m_Numeric;
+    int m_Count = 0;
+    std::vector<quint64> m_Numbers;
+    std::vector<char16_t> m_Texts;
+    std::vector<size_t> m_Ends; // where each row's text ends in m_Texts
+};
+
+// Puts the top-level rows of a tree in a worked-out order: the rows are
+// taken out at once and handed back a run at a time, so that the event loop
+// can be served between runs. The rows current and selected before stay so.
+class DetailsRowHandBack
+{
+public:
+    // `order` holds every top-level row's position once.
+    DetailsRowHandBack(QTreeWidget &tree, std::vector<int> order);
+    // Rows not handed back are deleted.
+    ~DetailsRowHandBack();
+    DetailsRowHandBack(const DetailsRowHandBack &) = delete;
+    DetailsRowHandBack &operator=(const DetailsRowHandBack &) = delete;
+
+    bool Done() const { return m_Next >= m_Order.size(); }
+    int HandedBack() const { return int(m_Next); }
+    // Hands back the next `count` rows; the current and selected rows come
+    // back with the last run.
+    void Next(int count);
+    void Rest() { Next(int(m_Order.size() - m_Next)); }
+    // For a tree cleared meanwhile: the rows not handed back are deleted
+    // and nothing is restored.
+    void Discard();
+
+private:
+    QTreeWidget *m_Tree;
+    std::vector<int> m_Order;
+    size_t m_Next = 0;
+    QList<QTreeWidgetItem *> m_Taken;
+    QTreeWidgetItem *m_Current = nullptr;
+    int m_CurrentColumn = 0;
+    QList<QTreeWidgetItem *> m_Selected;
+};
+
+// Whether `order` leaves every position where it is.
+bool IsIdentityOrder(const std::vector<int> &order);
+
 // Puts the top-level rows of `tree` in the order of the sort rule above by
-// `column`, equal rows keeping their order (as QTreeWidget's own sort): the
-// keys are read once into one array, sorted there, and the rows handed back
-// in that order. The current and selected rows stay so, without signals.
+// `column`, equal rows keeping their order (as QTreeWidget's own sort), at
+// once: DetailsSortKeys and DetailsRowHandBack in one step.
 void SortDetailsRows(QTreeWidget &tree, int column, Qt::SortOrder order);
 
 // A details row of a file or deleted file (row kind 2 or 4): the tag menu

@@ -142,6 +142,18 @@ MyRightTreeWidget::~MyRightTreeWidget() = default;
 
 void MyRightTreeWidget::setSortingEnabled(bool enable)
 {
+    ShowSorting(enable);
+    if (enable)
+        SortDetailsRows(*this, header()->sortIndicatorSection(), header()->sortIndicatorOrder());
+}
+
+void MyRightTreeWidget::SortingOnInOrder()
+{
+    ShowSorting(true);
+}
+
+void MyRightTreeWidget::ShowSorting(bool enable)
+{
     QTreeWidget::setSortingEnabled(false);
     QHeaderView *bar = header();
     bar->setSortIndicatorShown(enable);
@@ -153,7 +165,6 @@ void MyRightTreeWidget::setSortingEnabled(bool enable)
         return;
     connect(bar, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { SortDetailsRows(*this, column, order); });
-    SortDetailsRows(*this, bar->sortIndicatorSection(), bar->sortIndicatorOrder());
 }
 
 void MyRightTreeWidget::sortByColumn(int column, Qt::SortOrder order)

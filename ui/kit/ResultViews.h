@@ -86,6 +86,8 @@ public:
     // (it would compare the rows one pair at a time, and sort again).
     void setSortingEnabled(bool enable);
     bool isSortingEnabled() const { return m_Sorting; }
+    // Switches sorting on for rows already put in the header's order.
+    void SortingOnInOrder();
     void sortByColumn(int column, Qt::SortOrder order);
 
 signals:
@@ -97,6 +99,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void ShowSorting(bool enable);
+
     bool m_Sorting = false;
 };
 

@@ -149,14 +149,19 @@ QColor OtherColour()
     }
 }
 
-QString EntryName(const FoundEntry &entry)
+QStringView StoredName(const FoundEntry &entry)
 {
     if (!entry.name)
-        return QString();
+        return QStringView();
     int length = 0;
     while (length < kMaxEntryNameUnits && entry.name[length])
         ++length;
-    return QString::fromUtf16(entry.name, length);
+    return QStringView(entry.name, length);
+}
+
+QString EntryName(const FoundEntry &entry)
+{
+    return StoredName(entry).toString();
 }
 
 int KindCode(const FoundEntry &entry)
@@ -343,6 +348,15 @@ void DetailsRowItem::setData(int column, int role, const QVariant &value)
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < 32)
         m_WrittenTexts |= 1u << column;
     MyRightTreeWidgetItem::setData(column, role, value);
+}
+
+QStringView DetailsRowItem::HeldText(int column) const
+{
+    if (column != DetailsNameColumn || (m_WrittenTexts & 1u))
+        return QStringView();
+    const QStringView name = StoredName(*m_Entry);
+    // A missing name reads as an empty text.
+    return name.isNull() ? QStringView(u"", 0) : name;
 }
 
 QVariant DetailsRowItem::Cell(int column, int role) const

@@ -110,6 +110,8 @@ public:
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
+    // The entry's stored name while the name was not written over.
+    QStringView HeldText(int column) const override;
 
     const FoundEntry &Entry() const { return *m_Entry; }
 

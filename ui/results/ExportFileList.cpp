@@ -22,7 +22,14 @@ QString Tr(const char *text)
     return QCoreApplication::translate("ScanResultPageWdgt", text);
 }
 
-const QString kNoHash = QStringLiteral("--");
+// The kind texts of the rows, translated once per list.
+struct KindTexts
+{
+    QString folder = Tr("Folder");
+    QString deletedFolder = Tr("Deleted Folder");
+    QString file = Tr("File");
+    QString deletedFile = Tr("Deleted File");
+};
 
 // The entries of `id` in `index`, in the index's order, taken under the
 // model lock.
@@ -32,76 +39,44 @@ QList<FoundEntry *> IndexValues(const QMultiHash<quint32, FoundEntry *> &index, 
     return index.values(id);
 }
 
-// "*" and each hash text of the entry ("--" for an empty one), or two
-// empty hash fields when the entry has no values.
-QString HashFields(const FoundEntry &entry)
-{
-    const QStringList texts = EntryHashTexts(entry);
-    if (texts.isEmpty())
-        return QLatin1Char('*') + kNoHash + QLatin1Char('*') + kNoHash;
-    QString fields;
-    for (const QString &text : texts)
-        fields += QLatin1Char('*') + (text.isEmpty() ? kNoHash : JsStringField(text));
-    return fields;
-}
+// A long folder's record goes out in parts of about this size.
+constexpr int kFlushBytes = 1 << 20;
 
-QString DateFields(const FoundEntry &entry, quint8 sourceKind, bool yearFirst)
-{
-    return QLatin1Char('*') + JsStringField(FormatEntryDateText(entry, sourceKind, kExportCreatedDate, yearFirst))
-           + QLatin1Char('*')
-           + JsStringField(FormatEntryDateText(entry, sourceKind, kExportModifiedDate, yearFirst));
-}
-
-} // namespace
-
-QByteArray FolderRecord(const QTreeWidgetItem &item, quint8 sourceKind, bool yearFirst, bool hashes)
+// Writes the record of one numbered folder item to `out`.
+void WriteFolderRecord(QIODevice &out, const QTreeWidgetItem &item, const HtmlListJob &job, const KindTexts &kinds)
 {
     const quint32 id = item.text(1).toUInt();
     const quint32 kind = item.text(8).toUInt();
-    QString record = QStringLiteral("dirs[i++]=[\n\"") + JsStringField(item.text(10)) + QStringLiteral("*0*");
+    FolderRecordText record(item.text(10), job.hashes);
+    ExportRowTexts row;
     for (const FoundEntry *e : IndexValues(gApp.FoundIdIndex, id)) {
-        if (!MatchesFolderFileSystem(id, kind, *e, sourceKind) || !IsFolderEntry(*e))
+        if (!MatchesFolderFileSystem(id, kind, *e, job.sourceKind) || !IsFolderEntry(*e))
             continue;
-        record += JsStringField(IsDeletedEntry(*e) ? Tr("Deleted Folder") : Tr("Folder"))
-                  + DateFields(*e, sourceKind, yearFirst);
-        if (hashes)
-            record += QLatin1Char('*') + kNoHash + QLatin1Char('*') + kNoHash;
+        row.kind = IsDeletedEntry(*e) ? kinds.deletedFolder : kinds.folder;
+        FormatEntryDateTexts(*e, job.sourceKind, job.yearFirst, row.created, row.modified);
+        record.SetFolder(row);
         break;
     }
-    record += QStringLiteral("\",\n");
-
-    QList<const FoundEntry *> files;
     for (const FoundEntry *e : IndexValues(gApp.FoundChildrenIndex, id)) {
         // The index also files the File Type view's entries under their
         // type folders: only the entries whose parent is this folder.
-        if (e->parentId == id && !IsFolderEntry(*e) && MatchesFolderFileSystem(id, kind, *e, sourceKind))
-            files << e;
-    }
-    if (files.isEmpty()) {
-        record += QStringLiteral("0,\n");
-    } else {
-        qint64 total = 0;
-        for (int n = 0; n < files.size(); ++n) {
-            const FoundEntry &e = *files[n];
-            total += qint64(e.size);
-            record += QLatin1Char('"') + JsStringField(CleanExportName(ExportEntryName(e))) + QLatin1Char('*')
-                      + QString::number(e.size) + QLatin1Char('*')
-                      + JsStringField(IsDeletedEntry(e) ? Tr("Deleted File") : Tr("File"))
-                      + DateFields(e, sourceKind, yearFirst);
-            if (hashes)
-                record += HashFields(e);
-            record += QLatin1Char('"');
-            if (n + 1 == files.size())
-                record += QLatin1Char(',') + QString::number(total);
-            record += QStringLiteral(",\n");
+        if (e->parentId != id || IsFolderEntry(*e) || !MatchesFolderFileSystem(id, kind, *e, job.sourceKind))
+            continue;
+        row.kind = IsDeletedEntry(*e) ? kinds.deletedFile : kinds.file;
+        FormatEntryDateTexts(*e, job.sourceKind, job.yearFirst, row.created, row.modified);
+        if (job.hashes)
+            row.hashes = EntryHashTexts(*e);
+        record.AddFile(CleanExportName(ExportEntryName(*e)), e->size, row);
+        if (record.Bytes().size() >= kFlushBytes) {
+            out.write(record.Bytes());
+            record.Bytes().clear();
         }
     }
-    record += QLatin1Char('"') + JsStringField(SubfolderNumberList(item, id, kind, sourceKind))
-              + QStringLiteral("\",\n];\n\n");
-    QByteArray bytes;
-    ConvertWideToMultiByte(record, "UTF-8", bytes);
-    return bytes;
+    record.Finish(SubfolderNumberList(item, id, kind, job.sourceKind));
+    out.write(record.Bytes());
 }
+
+} // namespace
 
 HtmlListResult WriteHtmlList(QTreeWidget &tree, const HtmlListJob &job)
 {
@@ -121,11 +96,12 @@ HtmlListResult WriteHtmlList(QTreeWidget &tree, const HtmlListJob &job)
     out.write(head.readAll());
     head.close();
 
+    const KindTexts kinds;
     int n = 0;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it, ++n) {
         if (job.progress)
             job.progress(n);
-        out.write(FolderRecord(**it, job.sourceKind, job.yearFirst, job.hashes));
+        WriteFolderRecord(out, **it, job, kinds);
     }
     result.folders = n;
 

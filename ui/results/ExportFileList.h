@@ -43,9 +43,6 @@ struct HtmlListResult
 // Writes the list of the numbered tree (NumberFolderTreeItems first).
 HtmlListResult WriteHtmlList(QTreeWidget &tree, const HtmlListJob &job);
 
-// The record of one numbered folder item, as UTF-8.
-QByteArray FolderRecord(const QTreeWidgetItem &item, quint8 sourceKind, bool yearFirst, bool hashes);
-
 // "Vorlith-<date> <time>" with every ":" replaced by "-".
 QString ExportDefaultName(const QDateTime &now);
 

@@ -49,33 +49,44 @@ bool MatchesFolderFileSystem(quint32 folderId, quint32 folderKind, const FoundEn
     return RootOrOptical(folderId, sourceKind) || entry.fsKind == folderKind;
 }
 
-QString FormatEntryDateText(const FoundEntry &entry, quint8 sourceKind, int selector, bool yearFirst)
+namespace {
+
+QString DateCellText(const StampCells &cells, quint8 sourceKind)
 {
-    const QString none = QStringLiteral("--");
-    if (selector != kExportCreatedDate && selector != kExportModifiedDate)
-        return none;
-    if ((entry.entryFlags & kEntryRemnantOrSignature) && entry.createdTimeLow == 0 && entry.createdTimeHigh == 0)
-        return none;
-    // The details rows decode the same stored words; only the texts for
-    // "no date" differ.
-    const EntryStamps stamps = EntryDates(entry, sourceKind, yearFirst);
-    const StampCells &cells = selector == kExportCreatedDate ? stamps.created : stamps.modified;
     if (!cells.filled)
-        return none;
+        return QStringLiteral("--");
     if (sourceKind == FileSysExt && !cells.value.isValid())
         return QString();
     return cells.text;
 }
 
-QString CleanExportName(const QString &name)
+bool NoDates(const FoundEntry &entry)
 {
-    static const QString unsafe = QStringLiteral("`~!@#$%^&*()_\u00F3+=|:;<>\u00B4\u00AA,?/{}'\"[]\\");
-    QString cleaned = name.simplified();
-    for (QChar &c : cleaned) {
-        if (unsafe.contains(c))
-            c = QLatin1Char(' ');
+    return (entry.entryFlags & kEntryRemnantOrSignature) && entry.createdTimeLow == 0 && entry.createdTimeHigh == 0;
+}
+
+} // namespace
+
+QString FormatEntryDateText(const FoundEntry &entry, quint8 sourceKind, int selector, bool yearFirst)
+{
+    if ((selector != kExportCreatedDate && selector != kExportModifiedDate) || NoDates(entry))
+        return QStringLiteral("--");
+    // The details rows decode the same stored words; only the texts for
+    // "no date" differ.
+    const EntryStamps stamps = EntryDates(entry, sourceKind, yearFirst);
+    return DateCellText(selector == kExportCreatedDate ? stamps.created : stamps.modified, sourceKind);
+}
+
+void FormatEntryDateTexts(const FoundEntry &entry, quint8 sourceKind, bool yearFirst, QString &created,
+                          QString &modified)
+{
+    if (NoDates(entry)) {
+        created = modified = QStringLiteral("--");
+        return;
     }
-    return cleaned;
+    const EntryStamps stamps = EntryDates(entry, sourceKind, yearFirst);
+    created = DateCellText(stamps.created, sourceKind);
+    modified = DateCellText(stamps.modified, sourceKind);
 }
 
 QString ExportEntryName(const FoundEntry &entry)
@@ -136,35 +147,4 @@ bool ConvertWideToMultiByte(const QString &text, const QByteArray &codePage, QBy
     }
     bytes = codec->fromUnicode(text);
     return true;
-}
-
-QString JsStringField(const QString &field)
-{
-    QString out;
-    out.reserve(field.size() + 8);
-    const int n = field.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = field.at(i);
-        const ushort u = c.unicode();
-        bool escape = u < 0x20 || u == 0x7F || u == '<' || u == '>' || u == '&' || u == 0x2028 || u == 0x2029;
-        if (c.isHighSurrogate()) {
-            if (i + 1 < n && field.at(i + 1).isLowSurrogate()) {
-                out += c;
-                out += field.at(++i);
-                continue;
-            }
-            escape = true;
-        } else if (c.isLowSurrogate()) {
-            escape = true;
-        }
-        if (u == '\\' || u == '"') {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (escape) {
-            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }

@@ -1,10 +1,11 @@
 // What the two HTML exports of the result page share: the source kind the
 // dates are read by, which entries of an id belong to a folder item, the
-// date texts, the cleaning of names, the numbering of the folder tree and a
-// folder's subfolder numbers, the text-to-bytes conversion and the escaping
-// of a field for a JavaScript string inside an HTML script block.
-// GUI thread only.
+// date texts, the numbering of the folder tree and a folder's subfolder
+// numbers and the text-to-bytes conversion (the escaping and the cleaning of
+// names are in ExportRecordText). GUI thread only.
 #pragma once
+
+#include "ui/results/ExportRecordText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,9 +37,10 @@ bool MatchesFolderFileSystem(quint32 folderId, quint32 folderKind, const FoundEn
 // empty text where the stored fields make no date.
 QString FormatEntryDateText(const FoundEntry &entry, quint8 sourceKind, int selector, bool yearFirst);
 
-// A name as the exports write it: simplified, then every character of the
-// unsafe set replaced by one blank (the blanks made are kept).
-QString CleanExportName(const QString &name);
+// Both date texts of `entry` as FormatEntryDateText gives them, from one
+// decoding of its stored fields.
+void FormatEntryDateTexts(const FoundEntry &entry, quint8 sourceKind, bool yearFirst, QString &created,
+                          QString &modified);
 
 // The entry's name: up to its first zero unit, at most 255 units.
 QString ExportEntryName(const FoundEntry &entry);
@@ -57,9 +59,3 @@ QString SubfolderNumberList(const QTreeWidgetItem &item, quint32 folderId, quint
 // page is not available here.
 bool ConvertWideToMultiByte(const QString &text, const QByteArray &codePage, QByteArray &bytes,
                             QString *error = nullptr);
-
-// `field` escaped for a double-quoted JavaScript string inside an HTML
-// script block: backslash and quote escaped, and "<", ">", "&", control
-// characters, U+2028, U+2029 and unpaired surrogates as \uXXXX. The string
-// decodes to `field` unchanged and can never end the string or the block.
-QString JsStringField(const QString &field);

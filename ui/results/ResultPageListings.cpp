@@ -4,7 +4,9 @@
 // at the end of a scan. Every listing takes one snapshot of the entries
 // under its folder, shows the item bar with "Stop showing items", yields to
 // the event loop at its first positions and then every 128/256/512, and
-// sorts its rows once at the end.
+// sorts its rows once at the end: their keys are gathered while they are
+// made, ordered on a worker thread, and the rows handed back to the view a
+// run at a time, the event loop served meanwhile.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -20,9 +22,15 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QHeaderView>
 #include <QMutexLocker>
 #include <QProgressBar>
+#include <QThread>
 #include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -78,6 +86,51 @@ DetailsRowSpec FolderTreeRowSpec(const FoundEntry &e)
     return spec;
 }
 
+// Rows handed back to the view at a time after the sort. A view on screen
+// lays every row out again after each run, so there the runs double.
+constexpr int kHandBackRun = 16384;
+
+// The order of `keys` worked out on a worker thread, the event loop served
+// until it is there.
+std::vector<int> OrderAwayFromGui(const DetailsSortKeys &keys, Qt::SortOrder order)
+{
+    std::vector<int> sorted;
+    std::unique_ptr<QThread> worker(QThread::create([&] { sorted = keys.Order(order); }));
+    QEventLoop wait;
+    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec();
+    worker->wait();
+    return sorted;
+}
+
+// Puts the listed rows of `tree` (the rows `keys` were gathered from, in
+// that order) in the header's order. "Stop showing items" hands the rest
+// back at once; rows the found lists' freeing cleared away meanwhile are
+// not handed back.
+void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, Qt::SortOrder order)
+{
+    if (keys.Count() < 2)
+        return;
+    std::vector<int> sorted = OrderAwayFromGui(keys, order);
+    if (gPageState.CleaningFoundLists.load() || tree.topLevelItemCount() != keys.Count()
+        || IsIdentityOrder(sorted))
+        return;
+    DetailsRowHandBack back(tree, std::move(sorted));
+    while (!back.Done()) {
+        if (gPageState.ItemFillStopRequested.load()) {
+            back.Rest();
+            break;
+        }
+        back.Next(tree.isVisible() ? std::max(kHandBackRun, back.HandedBack()) : kHandBackRun);
+        QCoreApplication::processEvents();
+        if (gPageState.CleaningFoundLists.load()) {
+            back.Discard();
+            break;
+        }
+    }
+}
+
 void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
 {
     if (code == 0)
@@ -118,6 +171,11 @@ void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
     const int step = ListingProgressStep(count);
     const quint8 sourceKind = DetailsSourceKind();
     const bool yearFirst = YearFirstDates();
+    // The sort keys are gathered while the rows are made.
+    const QHeaderView *bar = m_pRightTree->header();
+    DetailsSortKeys keys(bar->sortIndicatorSection());
+    const Qt::SortOrder order = bar->sortIndicatorOrder();
+    keys.Reserve(count);
 
     QList<QTreeWidgetItem *> pending;
     const auto flush = [&] {
@@ -130,7 +188,10 @@ void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
             m_pRightTree->scrollToItem(last, QAbstractItemView::EnsureVisible);
     };
     const auto yield = [&](int position) {
-        flush();
+        // A view on screen lays every row out again after each addition:
+        // while it shows, rows join once they double those it holds.
+        if (!m_pRightTree->isVisible() || pending.size() >= m_pRightTree->topLevelItemCount())
+            flush();
         m_pItemLoadProgress->setValue(position);
         QCoreApplication::processEvents();
     };
@@ -157,10 +218,21 @@ void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
                     break;
             }
         }
-        pending << new DetailsRowItem(*entry, listing.spec(*entry), sourceKind, yearFirst);
+        auto *row = new DetailsRowItem(*entry, listing.spec(*entry), sourceKind, yearFirst);
+        if (keys.Column() >= 0)
+            keys.Add(*row);
+        pending << row;
+    }
+    if (gPageState.CleaningFoundLists.load()) {
+        // Their entries are being freed.
+        qDeleteAll(pending);
+        m_pRightTree->SortingOnInOrder();
+        return;
     }
     flush();
-    m_pRightTree->setSortingEnabled(true);
+    if (keys.Column() >= 0)
+        PutListedRowsInOrder(*m_pRightTree, keys, order);
+    m_pRightTree->SortingOnInOrder();
 }
 
 void ScanResultPageWdgt::EndDetailsListing()

@@ -46,9 +46,16 @@ public:
     {
         quint64 n = 0;
         std::memcpy(&n, data, sizeof n);
-        if (n != (failReads ? 0 : cluster) || available < clusterBytes
+        if (n != (failReads ? 0 : cluster) || available < clusterBytes || available % clusterBytes
             || (failReads && std::count(data, data + clusterBytes, 0) != qint64(clusterBytes)))
             badData = true;
+        // Every cluster that is available after this one is the right one:
+        // the clusters kept from one piece to the next stay in order.
+        for (quint64 i = 1; !failReads && i < available / clusterBytes; ++i) {
+            std::memcpy(&n, data + i * clusterBytes, sizeof n);
+            if (n != cluster + i)
+                badData = true;
+        }
         examined << cluster;
         const auto it = files.find(cluster);
         return it == files.end() ? 0 : it->second;
@@ -90,6 +97,10 @@ void TstFreeClusterWalk::walk_data()
     // 24 sectors a cluster: a block's clusters still fit the window.
     QTest::newRow("24 sectors a cluster") << 24u << QByteArray(512, '\0') << quint64(0) << quint64(0)
                                           << QList<quint64>{2, 3, 4} << 7;
+    // A file passes over clusters well past what was read: the buffer
+    // starts again at the next cluster examined.
+    QTest::newRow("24 sectors a cluster, a file of 200") << 24u << QByteArray(512, '\0') << quint64(10) << quint64(200)
+                                                         << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9, 10, 202, 203} << 7;
     // 32 MiB clusters: one cluster a window, read one by one.
     QTest::newRow("32 MiB clusters") << 65536u << QByteArray("\x00", 1) << quint64(0) << quint64(0)
                                      << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9} << 8;
@@ -116,8 +127,11 @@ void TstFreeClusterWalk::walk()
     g.endCluster = 2 + 8 * 512;
     FreeClusterWalk walk(host, g);
     QVERIFY(walk.Prepare());
-    host.windowBytes = walk.WindowClusters() * host.clusterBytes;
-    QVERIFY(host.windowBytes <= qMax<quint64>(8u << 20, host.clusterBytes));
+    host.windowBytes = walk.BufferClusters() * host.clusterBytes;
+    QVERIFY(walk.WindowClusters() * host.clusterBytes <= qMax<quint64>(8u << 20, host.clusterBytes));
+    // The buffer holds a piece and the look-ahead, never more than a window.
+    QVERIFY(walk.BufferClusters() <= walk.WindowClusters());
+    QVERIFY(host.windowBytes <= qMax<quint64>(2u << 20, host.clusterBytes));
 
     QByteArray sector(512, char(0xFF));
     std::memcpy(sector.data(), bitmap.constData(), size_t(bitmap.size()));
@@ -146,7 +160,7 @@ void TstFreeClusterWalk::failedReadIsZeros()
     g.endCluster = 2 + 8 * 512;
     FreeClusterWalk walk(host, g);
     QVERIFY(walk.Prepare());
-    host.windowBytes = walk.WindowClusters() * host.clusterBytes;
+    host.windowBytes = walk.BufferClusters() * host.clusterBytes;
     QByteArray sector(512, char(0xFF));
     sector[0] = char(0x00);
     sector[300] = char(0x0F);

@@ -5,6 +5,7 @@
 // "Stop showing items" and the sort by size.
 #include "../kit/KitTestSupport.h"
 #include "FatTestVolume.h"
+#include "LeftListTestSupport.h"
 #include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
@@ -25,6 +26,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QHeaderView>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <ctime>
 #include <memory>
@@ -83,6 +88,55 @@ constexpr quint32 kDosTime = 16677u, kDosDate = 20071u;
 // 2010-01-02 03:04:05: seconds since 1904 and since 1970.
 constexpr quint32 kHfs = 3345246245u, kUnix = 1262401445u;
 
+
+QStringList IdsInOrder(QTreeWidget *tree)
+{
+    QStringList ids;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        ids << tree->topLevelItem(i)->text(DetailsIdColumn);
+    return ids;
+}
+
+// An NTFS folder 3 whose files share names up to case, sizes and dates, and
+// hold names beyond ASCII: entry i gets name i % 12, size i % 5 and dates
+// i % 4 hours apart (the last of four without a modified date).
+void AddSortTable(int count)
+{
+    static const char16_t *const names[] = {u"b.jpg", u"B.JPG", u"a.txt", u"\u00C9t\u00E9.doc",
+                                            u"\u00E9t\u00E9.doc", u"\u0130stanbul", u"istanbul", u"Stra\u00DFe",
+                                            u"\U0001D400 bold", u"zeta", u"", u"a.txt"};
+    for (int i = 0; i < count; ++i) {
+        FoundEntry *e = AddEntry(quint32(100 + i), 3, i % 7 == 6 ? kAttrFolder : kAttrFile, FsNtfs,
+                                 quint64(i % 5) * 1000, names[i % 12]);
+        const quint64 stamp = ((quint64(kFtHigh) << 32) | kFtLow) + quint64(i % 4) * 36000000000ull;
+        e->createdTimeLow = quint32(stamp);
+        e->createdTimeHigh = quint32(stamp >> 32);
+        if (i % 4 != 3) {
+            e->modifiedTimeLow = quint32(stamp);
+            e->modifiedTimeHigh = quint32(stamp >> 32);
+        }
+    }
+}
+
+// Whether the hidden date values and the shown modified text of `row` equal
+// the first `created` and `modified` times (to the second) of istat's
+// report `facts`; a mismatch fails the running test.
+bool CompareDates(const QTreeWidgetItem &row, const QString &facts, const char *created, const char *modified)
+{
+    const auto stamp = [&facts](const char *label) {
+        const QRegularExpression r(QStringLiteral("\\n%1:\\t(\\S+ \\d\\d:\\d\\d:\\d\\d)(\\.\\d+)? \\(UTC\\)")
+                                       .arg(QLatin1String(label)));
+        return r.match(facts).captured(1);
+    };
+    const QDateTime modifiedValue = row.data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime();
+    const QDateTime createdValue = row.data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime();
+    [&] {
+        QCOMPARE(modifiedValue.toString("yyyy-MM-dd hh:mm:ss"), stamp(modified));
+        QCOMPARE(createdValue.toString("yyyy-MM-dd hh:mm:ss"), stamp(created));
+        QCOMPARE(row.text(DetailsModifiedColumn), modifiedValue.toString("MMM dd, yyyy hh:mm AP"));
+    }();
+    return !QTest::currentTestFailed();
+}
 
 QImage Picture(const QVariant &icon)
 {
@@ -359,6 +413,99 @@ private slots:
             order << m_page->m_pRightTree->topLevelItem(i)->text(DetailsIdColumn);
         QCOMPARE(order, (QStringList{"11", "13", "12", "10"}));
         m_page->m_pRightTree->sortByColumn(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // A listing's rows end in the order QTreeWidget's own pairwise sort
+    // gives the same rows, equal keys included, both ways, by every sortable
+    // column; they come back to the view in runs, the event loop served in
+    // between.
+    void listingSortMatchesPairwiseSort_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        for (const int column : {int(DetailsNameColumn), int(DetailsTypeColumn), int(DetailsSizeColumn),
+                                 int(DetailsCreatedColumn), int(DetailsModifiedColumn)}) {
+            for (const int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
+                QTest::addRow("column %d %s", column, order ? "descending" : "ascending") << column << order;
+        }
+    }
+    void listingSortMatchesPairwiseSort()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        SelectVolume(FileSysNtfs);
+        const int count = 40000; // more than one run back
+        AddSortTable(count);
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        // Unsorted: the listing's own order, sorted pairwise for the oracle.
+        tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        QCOMPARE(tree->topLevelItemCount(), count);
+        tree->model()->sort(column, Qt::SortOrder(order)); // QTreeWidgetItem::operator< pair by pair
+        const QStringList expected = IdsInOrder(tree);
+
+        tree->header()->setSortIndicator(column, Qt::SortOrder(order));
+        QList<int> seenBetweenRuns;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] { seenBetweenRuns << tree->topLevelItemCount(); });
+        auto connection = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] { probe.start(0); });
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        disconnect(connection);
+        probe.stop();
+        QCOMPARE(IdsInOrder(tree), expected);
+        QVERIFY(tree->isSortingEnabled());
+        QCOMPARE(tree->header()->sortIndicatorSection(), column);
+        const bool partly = std::any_of(seenBetweenRuns.begin(), seenBetweenRuns.end(),
+                                        [&](int rows) { return rows > 0 && rows < count; });
+        QVERIFY2(partly, "the event loop did not run between runs");
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // "Stop showing items" while the sorted rows come back hands the rest
+    // back at once, sorted; the found lists' freeing meanwhile leaves the
+    // cleared tree empty. Either way the pane is free for the next listing.
+    void stopWhileRowsComeBack_data()
+    {
+        QTest::addColumn<bool>("cleaning");
+        QTest::newRow("stop") << false;
+        QTest::newRow("found lists freed") << true;
+    }
+    void stopWhileRowsComeBack()
+    {
+        QFETCH(bool, cleaning);
+        SelectVolume(FileSysNtfs);
+        const int count = 40000;
+        AddSortTable(count);
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
+        // The first run of the hand-back follows the take of every row.
+        bool taken = false;
+        auto connection = connect(tree->model(), &QAbstractItemModel::rowsInserted, [&] {
+            if (!taken)
+                return;
+            taken = false;
+            QVERIFY(tree->topLevelItemCount() < count);
+            if (cleaning) {
+                gPageState.CleaningFoundLists = 1;
+                tree->clear();
+            } else {
+                m_page->OnItemStop();
+            }
+        });
+        auto take = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] { taken = true; });
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        disconnect(connection);
+        disconnect(take);
+        gPageState.CleaningFoundLists = 0;
+        QCOMPARE(tree->topLevelItemCount(), cleaning ? 0 : count);
+        for (int i = 1; i < tree->topLevelItemCount(); ++i)
+            QVERIFY(tree->topLevelItem(i)->text(DetailsByteCountColumn).toULongLong()
+                    <= tree->topLevelItem(i - 1)->text(DetailsByteCountColumn).toULongLong());
+        QVERIFY(m_page->m_pItemLoadProgress->isHidden());
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        QCOMPARE(tree->topLevelItemCount(), count);
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
     }
 
     // The deleted and tag lists list their members only, of the clicked
@@ -644,18 +791,57 @@ private slots:
             istat.start("istat", {image, m.captured(1)});
             QVERIFY(istat.waitForFinished(30000));
             const QString facts = QString::fromUtf8(istat.readAllStandardOutput());
-            const auto stamp = [&facts](const char *label) {
-                const QRegularExpression r(QStringLiteral("%1:\\t(\\S+ \\S+) \\(UTC\\)").arg(QLatin1String(label)));
-                return r.match(facts).captured(1);
-            };
-            const QDateTime modified = row->data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime();
-            const QDateTime created = row->data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime();
-            QCOMPARE(modified.toString("yyyy-MM-dd hh:mm:ss"), stamp("Written"));
-            QCOMPARE(created.toString("yyyy-MM-dd hh:mm:ss"), stamp("Created"));
-            QCOMPARE(row->text(DetailsModifiedColumn), modified.toString("MMM dd, yyyy hh:mm AP"));
+            if (!CompareDates(*row, facts, "Created", "Written"))
+                return;
             ++compared;
         }
         QCOMPARE(compared, 4);
+        ClearFoundModel();
+    }
+
+    // An NTFS image made by mkntfs and ntfs-3g, scanned by the real reader
+    // through the page: the date cells of the root folder's listing equal
+    // istat's standard-information times (UTC; TZ is UTC here).
+    void realNtfsDates()
+    {
+        if (QStandardPaths::findExecutable("istat").isEmpty())
+            QSKIP("sleuthkit is needed");
+        QTemporaryDir dir;
+        QProcess make;
+        make.start("bash", {FixtureScript("make_ntfs_fixture.sh"), dir.path()});
+        QVERIFY(make.waitForFinished(180000));
+        if (make.exitCode() == 77)
+            QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
+        QCOMPARE(make.exitCode(), 0);
+        const QString image = dir.filePath("ntfs.img");
+        auto page = QuickScannedPage(image, FileSysNtfs);
+        QVERIFY(page);
+        page->FillDetailsForFolderTree(LeftItem(page->m_pNormalListTree, 5, FsNtfs));
+
+        QProcess fls;
+        fls.start("fls", {image});
+        QVERIFY(fls.waitForFinished(30000));
+        const QString listing = QString::fromUtf8(fls.readAllStandardOutput());
+        QStringList compared;
+        for (int i = 0; i < page->m_pRightTree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = page->m_pRightTree->topLevelItem(i);
+            const QRegularExpression line(QStringLiteral("[rd]/[rd] ([0-9-]+):\\t")
+                                          + QRegularExpression::escape(row->text(0)) + QStringLiteral("\n"));
+            const QRegularExpressionMatch m = line.match(listing);
+            if (!m.hasMatch() || row->text(0).startsWith(QLatin1Char('$')))
+                continue;
+            QProcess istat;
+            istat.start("istat", {image, m.captured(1)});
+            QVERIFY(istat.waitForFinished(30000));
+            if (!CompareDates(*row, QString::fromUtf8(istat.readAllStandardOutput()), "Created", "File Modified"))
+                return;
+            compared << row->text(0);
+        }
+        // readme.txt was modified apart from its creation.
+        QVERIFY2(compared.contains("readme.txt") && compared.contains("Documents") && compared.size() >= 4,
+                 qPrintable(compared.join(',')));
+        page.reset();
+        gApp.DetailsViewActive = 0;
         ClearFoundModel();
     }
 };

@@ -102,6 +102,55 @@ private slots:
         QCOMPARE(CleanExportName(name), expected);
     }
 
+    // One folder's record as bytes: the folder line with and without the
+    // folder's own fields, the files with the total after the last, "0,"
+    // for none, the hash fields, and escapes (a leading U+FEFF is kept).
+    void folderRecordText_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("hashes");
+        QTest::addColumn<bool>("ownFields");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("fileHashes");
+        QTest::addColumn<QString>("subfolders");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("bare folder") << "C:" << false << false << QStringList() << QStringList() << ""
+                                     << QByteArray("dirs[i++]=[\n\"C:*0*\",\n0,\n\"\",\n];\n\n");
+        QTest::newRow("files and total")
+            << "C:\\a" << false << true << QStringList{"x", "yy"} << QStringList() << "1*2"
+            << QByteArray("dirs[i++]=[\n\"C:\\\\a*0*Folder*C*M\",\n\"x*10*File*C*M\",\n"
+                          "\"yy*20*File*C*M\",30,\n\"1*2\",\n];\n\n");
+        QTest::newRow("hash fields")
+            << "C:" << true << true << QStringList{"x"} << QStringList{"ab", ""} << ""
+            << QByteArray("dirs[i++]=[\n\"C:*0*Folder*C*M*--*--\",\n\"x*10*File*C*M*ab*--\",10,\n\"\",\n];\n\n");
+        QTest::newRow("no hash values") << "C:" << true << false << QStringList{"x"} << QStringList() << ""
+                                        << QByteArray("dirs[i++]=[\n\"C:*0*\",\n\"x*10*File*C*M*--*--\",10,\n"
+                                                      "\"\",\n];\n\n");
+        QTest::newRow("escapes")
+            << QStringLiteral("\uFEFF</script>\u2028") << false << false
+            << QStringList{QStringLiteral("q\"&\U0001F600") + QChar(0xD800)} << QStringList() << "\n"
+            << QByteArray("dirs[i++]=[\n\"\xEF\xBB\xBF\\u003c/script\\u003e\\u2028*0*\",\n"
+                          "\"q\\\"\\u0026\xF0\x9F\x98\x80\\ud800*60*File*C*M\",60,\n\"\\u000a\",\n];\n\n");
+    }
+    void folderRecordText()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, hashes);
+        QFETCH(bool, ownFields);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, fileHashes);
+        QFETCH(QString, subfolders);
+        QFETCH(QByteArray, expected);
+        FolderRecordText record(path, hashes);
+        if (ownFields)
+            record.SetFolder({"Folder", "C", "M", {"never written"}});
+        for (const QString &name : names)
+            record.AddFile(name, quint64(name.size()) * 10, {"File", "C", "M", fileHashes});
+        record.Finish(subfolders);
+        QCOMPARE(record.Bytes(), expected);
+        QCOMPARE(record.Files(), names.size());
+    }
+
     void dateText_data()
     {
         QTest::addColumn<quint8>("sourceKind");
