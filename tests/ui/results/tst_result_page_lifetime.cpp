@@ -58,11 +58,12 @@ private slots:
         QCOMPARE(gApp.ScanResultPageSelf, newer);
         QCOMPARE(gApp.ScanResultPage, newer);
         // The readers post to the current page's feed.
-        QCOMPARE(&EnsureFatReader()->TreeFeed(), &newer->TreeFeed());
+        const auto *newerFeed = &newer->TreeFeed();
+        QCOMPARE(&EnsureFatReader()->TreeFeed(), newerFeed);
         delete newer;
         QVERIFY(gApp.ScanResultPageSelf == nullptr && gApp.ScanResultPage == nullptr);
         // A page gives the readers their own feed back.
-        QVERIFY(&EnsureFatReader()->TreeFeed() != &newer->TreeFeed());
+        QVERIFY(&EnsureFatReader()->TreeFeed() != newerFeed);
     }
 
     // Left-over stop requests are gone once a page exists.

@@ -173,6 +173,21 @@ class TestSavingRun : public QObject
         return ended && (!m_page->m_pSavingProgress || !m_page->m_pSavingProgress->isVisible());
     }
 
+    // After a whole run: no box of any view checked, every total 0.
+    bool EverythingClear() const
+    {
+        for (QTreeWidget *tree : {static_cast<QTreeWidget *>(m_page->m_pNormalListTree),
+                                  static_cast<QTreeWidget *>(m_page->m_pFileListTree),
+                                  static_cast<QTreeWidget *>(m_page->m_pRightTree)})
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->checkState(0) != Qt::Unchecked)
+                    return false;
+        for (const auto &counters : m_page->m_Selection)
+            if (counters.MarkedFiles != 0 || counters.MarkedBytes != 0)
+                return false;
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -409,13 +424,7 @@ private slots:
         QCOMPARE(watcher.panels[0]->RecoveredDataPath(), QDir(dest).filePath("#Root"));
         QVERIFY(!watcher.panels[0]->HashClickButton->isVisible());
         watcher.panels[0]->close();
-        for (QTreeWidget *tree : {static_cast<QTreeWidget *>(m_page->m_pNormalListTree),
-                                  static_cast<QTreeWidget *>(m_page->m_pFileListTree),
-                                  static_cast<QTreeWidget *>(m_page->m_pRightTree)})
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                QCOMPARE((*it)->checkState(0), Qt::Unchecked);
-        for (const auto &counters : m_page->m_Selection)
-            QCOMPARE(counters.MarkedBytes, qint64(0));
+        QVERIFY(EverythingClear());
         // The worker's final pass reported "Updating list..." on the page.
         QCOMPARE(m_page->m_pSavingProgress->prgMsg3->toPlainText(), QStringLiteral("Updating list..."));
         QCOMPARE(m_page->m_pSavingProgress->prgBarTemp->maximum(), gApp.FoundIdIndex.size());
@@ -487,15 +496,7 @@ private slots:
         QVERIFY(folders >= 10);
         QCOMPARE(watcher.panels.size(), 1);
         watcher.panels[0]->close();
-        for (QTreeWidget *tree : {static_cast<QTreeWidget *>(m_page->m_pNormalListTree),
-                                  static_cast<QTreeWidget *>(m_page->m_pFileListTree),
-                                  static_cast<QTreeWidget *>(m_page->m_pRightTree)})
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                QCOMPARE((*it)->checkState(0), Qt::Unchecked);
-        for (const auto &counters : m_page->m_Selection) {
-            QCOMPARE(counters.MarkedFiles, 0);
-            QCOMPARE(counters.MarkedBytes, qint64(0));
-        }
+        QVERIFY(EverythingClear());
     }
 
     // Stop confirmed during a 30 MiB file, then each answer of the abort
