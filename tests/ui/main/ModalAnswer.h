@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -23,21 +24,25 @@ inline void CancelPendingAnswers()
     qDeleteAll(PendingAnswers().findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-// Returns a flag that turns true once a modal dialog was answered.
-inline std::shared_ptr<bool> AnswerNextModal(std::function<void(QWidget *)> answer)
+// Returns a flag that turns true once a modal dialog was answered. The
+// answer gives up after `giveUpMs` without a dialog; a dialog that follows
+// slow work (a thread's check under a loaded machine) needs a longer wait,
+// with CancelPendingAnswers() at the test's end.
+inline std::shared_ptr<bool> AnswerNextModal(std::function<void(QWidget *)> answer, int giveUpMs = 5000)
 {
     auto answered = std::make_shared<bool>(false);
     auto *timer = new QTimer(&PendingAnswers());
     timer->setInterval(10);
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, answered, tries]() {
+    const int maxTries = std::max(1, giveUpMs / 10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, answered, tries, maxTries]() {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
             *answered = true;
             answer(modal);
-        } else if (++*tries > 500) {
+        } else if (++*tries > maxTries) {
             timer->stop();
             timer->deleteLater();
         }

@@ -133,6 +133,7 @@ private slots:
     void cleanupTestCase() { delete m_env; }
     void cleanup()
     {
+        CancelPendingAnswers(); // a failed row's answer must not answer the next row's dialog
         gApp.Theme = ThemeDark;
         WriteArray("LostVolumeSaveScan", {});
         WriteArray("SaveScanInformation", {});
@@ -470,7 +471,9 @@ private slots:
         }
         WriteArray("SaveScanInformation", {m_dir.filePath("good.DAT"), path});
         ResumeZozozudiWdgt page;
-        page.m_resumeThread.SetSettleMs(50);
+        // Long enough that the check still runs when the test signals a
+        // device change below, also on a loaded machine.
+        page.m_resumeThread.SetSettleMs(1000);
         page.show();
         page.LoadSavedScanList();
         QStringList calls;
@@ -503,7 +506,7 @@ private slots:
                 } else {
                     dialog->CancelButton->click();
                 }
-            });
+            }, 60000); // the drive check before the dialog may be slow under load
         }
         QSignalSpy loaded(&page.m_resumeThread, &QThreadLoad::OnLoading);
         QString status;
