@@ -314,6 +314,12 @@ quint32 ReadImageFileSectors512(qint64 lba, void *buffer, quint32 bytes)
 
 // --- The dispatchers ------------------------------------------------------------------
 
+bool ConcurrentSectorReads()
+{
+    return !gApp.VirtualRaidMode && !ActiveNasMode().mode && !gApp.VmImageMode && !Engines().IsImageLoaded()
+           && !gApp.BitLockerMode;
+}
+
 quint32 ReadWriteSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, quint32 bytes,
                          SectorHandle handle, int write)
 {

@@ -35,6 +35,12 @@ quint32 ReadWriteSectors512(quint8 drive, qint64 lba, void *buffer, quint32 byte
 quint32 ReadWriteSectorsApfs(quint32 units, int decrypt, quint8 drive, qint64 lba, void *buffer,
                              quint32 bytes, SectorHandle handle = nullptr, int write = 0);
 
+// True when reads of the current source may run on several threads at once:
+// a plain image file or device, read with positioned reads. The RAID, NAS,
+// virtual-machine, forensic-image and BitLocker layers keep state between
+// reads and are read by one thread.
+bool ConcurrentSectorReads();
+
 // Reads from the file named by GlobalApp::ImageFilePath (decrypted in
 // BitLocker mode). Bytes past the end of the file read as zeros.
 quint32 ReadImageFileSectors(quint32 units, qint64 lba, void *buffer, quint32 bytes);

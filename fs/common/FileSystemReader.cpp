@@ -5,6 +5,7 @@
 
 #include "core/FileHashTable.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorEngines.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderSource.h"
 #include "fs/common/ScanInfoSource.h"
@@ -114,6 +115,13 @@ bool FileSystemReader::ReadSourceBytes(qint64 sector, void *buffer, quint32 byte
         return false;
     }
     return true;
+}
+
+bool FileSystemReader::SourceReadsConcurrently() const
+{
+    if (SourceImageRead)
+        return !gApp.BitLockerMode && !Engines().IsImageLoaded();
+    return ConcurrentSectorReads();
 }
 
 bool FileSystemReader::ReadSourceSectors(qint64 sector, void *buffer, quint32 count, SectorHandle handle)

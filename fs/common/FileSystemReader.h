@@ -79,6 +79,9 @@ public:
     bool ReadSourceSectors(qint64 sector, void *buffer, quint32 count, SectorHandle handle = nullptr);
     // `bytes` from the start of an absolute sector (a part of a sector too).
     bool ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle = nullptr);
+    // True when the reads above may run on several threads at once (a plain
+    // image file or device).
+    bool SourceReadsConcurrently() const;
     // `count` sectors at a sector relative to the volume start.
     bool ReadVolumeSectors(qint64 sector, quint32 count, void *buffer, SectorHandle handle = nullptr);
     // The image path: BitLocker decryption, the loaded forensic image, or the

@@ -1,8 +1,16 @@
 #include "fs/common/FreeClusterWalk.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -13,8 +21,167 @@ constexpr quint64 kWindowBytes = 8ull << 20;
 // begins in its last sector is whole).
 constexpr quint64 kPieceBytes = 1ull << 20;
 constexpr quint64 kLookAheadBytes = 64ull << 10;
+// Reading threads at most, and the smallest part of a read one of them takes.
+constexpr unsigned kMostReaders = 4;
+std::atomic<int> gReaderThreads{-1};
+constexpr quint64 kPartBytes = 128ull << 10;
 
 } // namespace
+
+// The reading threads. A read is cut into parts that the threads take in
+// turn; whoever waits for a read takes its parts still waiting itself. Two
+// reads at most are under way, one for each buffer. Waits are short while
+// the walk streams, and putting a thread to sleep and waking it costs more
+// than the read of a part on some machines: a thread without work (and the
+// walk waiting for a read) first yields for a while, and only then sleeps.
+class FreeClusterWalk::Readers
+{
+public:
+    Readers(Host &host, quint64 clusterBytes, unsigned threads) : m_host(host), m_clusterBytes(clusterBytes)
+    {
+        // Threads the system refuses are not there: with none at all, each
+        // read is made by the walking thread when it waits for it.
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                m_threads.emplace_back([this] { Run(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    ~Readers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_work.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    unsigned Threads() const { return unsigned(m_threads.size()); }
+
+    void Start(int batch, quint64 first, quint64 end, quint8 *buffer, quint8 *nothing, unsigned parts)
+    {
+        const quint64 count = end - first;
+        const quint64 most = qMax<quint64>(1, count * m_clusterBytes / kPartBytes);
+        parts = unsigned(qBound<quint64>(1, parts, qMin(most, count)));
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            quint64 at = first;
+            for (unsigned i = 0; i < parts; ++i) {
+                const quint64 next = first + count * (i + 1) / parts;
+                m_queue.push_back({batch, at, next - at, buffer + (at - first) * m_clusterBytes, nothing + (at - first)});
+                at = next;
+            }
+            m_left[batch].fetch_add(int(parts));
+            m_queued.fetch_add(int(parts));
+            wake = m_sleeping > 0;
+        }
+        if (wake)
+            m_work.notify_all();
+    }
+
+    void Wait(int batch)
+    {
+        Part part;
+        while (Take(&part, batch)) {
+            Read(part);
+            Finish(part.batch);
+        }
+        if (Spin([&] { return m_left[batch].load() == 0; }))
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_left[batch].load() == 0; });
+    }
+
+private:
+    struct Part
+    {
+        int batch = 0;
+        quint64 first = 0;
+        quint64 count = 0;
+        quint8 *buffer = nullptr;
+        quint8 *nothing = nullptr;
+    };
+
+    // Yields until `ready` or about a fifth of a millisecond has passed.
+    template <typename Ready>
+    bool Spin(Ready ready)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        for (;;) {
+            if (ready())
+                return true;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::yield();
+        }
+    }
+
+    // The first part waiting (of `batch` only, when given).
+    bool Take(Part *part, int batch = -1)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+            if (batch < 0 || it->batch == batch) {
+                *part = *it;
+                m_queue.erase(it);
+                m_queued.fetch_sub(1);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Read(const Part &part)
+    {
+        // Clusters whose read failed are examined as zeros.
+        if (!m_host.ReadClusters(part.first, part.count, part.buffer))
+            std::memset(part.buffer, 0, size_t(part.count * m_clusterBytes));
+        for (quint64 i = 0; i < part.count; ++i)
+            part.nothing[i] = m_host.HoldsNothing(part.buffer + i * m_clusterBytes) ? 1 : 0;
+    }
+
+    void Finish(int batch)
+    {
+        if (m_left[batch].fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done.notify_all();
+        }
+    }
+
+    void Run()
+    {
+        for (;;) {
+            Part part;
+            if (Take(&part)) {
+                Read(part);
+                Finish(part.batch);
+                continue;
+            }
+            if (Spin([&] { return m_queued.load() > 0 || m_quit.load(); }) && !m_quit.load())
+                continue;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_sleeping;
+            m_work.wait(lock, [&] { return m_quit.load() || !m_queue.empty(); });
+            --m_sleeping;
+            if (m_quit.load())
+                return;
+        }
+    }
+
+    Host &m_host;
+    const quint64 m_clusterBytes;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<Part> m_queue;
+    std::atomic<int> m_left[2] = {{0}, {0}};
+    std::atomic<int> m_queued{0};
+    int m_sleeping = 0;
+    std::atomic<bool> m_quit{false};
+};
 
 FreeClusterWalk::FreeClusterWalk(Host &host, const Geometry &geometry)
     : m_host(host), m_geo(geometry)
@@ -29,18 +196,41 @@ FreeClusterWalk::FreeClusterWalk(Host &host, const Geometry &geometry)
     // sector at the most).
     m_blockBytes = quint32(qBound<quint64>(1, m_windowClusters / 8, m_geo.sectorBytes));
     m_windowClusters = qMin(m_windowClusters, span);
-    m_pieceClusters = qMax<quint64>(1, kPieceBytes / m_clusterBytes);
+    const quint64 pieceClusters = qMax<quint64>(1, kPieceBytes / m_clusterBytes);
     m_lookAheadClusters = (kLookAheadBytes + m_clusterBytes - 1) / m_clusterBytes;
-    // A piece is read only when fewer than the look-ahead and one cluster
-    // are left ahead of the cluster examined: those and the piece fit.
-    m_bufferClusters = qMin(m_windowClusters, m_pieceClusters + m_lookAheadClusters + 1);
+    // A buffer holds a piece, the look-ahead past its last cluster and that
+    // cluster.
+    m_bufferClusters = qMin(m_windowClusters, pieceClusters + m_lookAheadClusters + 1);
     m_cluster = m_geo.firstCluster;
+}
+
+FreeClusterWalk::~FreeClusterWalk()
+{
+    for (Piece &piece : m_pieces)
+        Settle(piece);
+}
+
+void FreeClusterWalk::SetReaderThreads(int threads)
+{
+    gReaderThreads = threads;
 }
 
 bool FreeClusterWalk::Prepare()
 {
-    m_buffer.reset(new (std::nothrow) quint8[size_t(m_bufferClusters * m_clusterBytes)]);
-    return m_buffer != nullptr;
+    for (Piece &piece : m_pieces) {
+        piece.data.reset(new (std::nothrow) quint8[size_t(m_bufferClusters * m_clusterBytes)]);
+        piece.nothing.reset(new (std::nothrow) quint8[size_t(m_bufferClusters)]);
+        if (!piece.data || !piece.nothing)
+            return false;
+    }
+    // Two reading threads at the least beside the walking one, or none: one
+    // thread that reads while the other examines gains little.
+    const int chosen = gReaderThreads;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned threads = chosen >= 0 ? unsigned(chosen) : cores > 2 ? qMin(kMostReaders, cores - 1) : 0;
+    if (m_host.ReadsConcurrently() && threads > 0 && !m_readers)
+        m_readers.reset(new (std::nothrow) Readers(m_host, m_clusterBytes, threads));
+    return true;
 }
 
 void FreeClusterWalk::StartBlock(bool ask)
@@ -54,7 +244,67 @@ void FreeClusterWalk::StartBlock(bool ask)
     m_windowRead = false;
 }
 
-const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available)
+bool FreeClusterWalk::Serves(const Piece &piece, quint64 cluster, quint64 need) const
+{
+    return piece.valid && piece.start <= cluster && cluster < piece.end && need <= piece.end;
+}
+
+void FreeClusterWalk::Fill(Piece &piece, quint64 start, quint64 end, bool wait)
+{
+    piece.start = start;
+    piece.end = end;
+    piece.valid = true;
+    piece.asked = m_readers != nullptr;
+    if (!m_readers) {
+        if (!m_host.ReadClusters(start, end - start, piece.data.get()))
+            std::memset(piece.data.get(), 0, size_t((end - start) * m_clusterBytes));
+        return;
+    }
+    piece.batch = int(&piece - m_pieces);
+    // A read waited for is shared with the walking thread.
+    m_readers->Start(piece.batch, start, end, piece.data.get(), piece.nothing.get(),
+                     m_readers->Threads() + (wait ? 1 : 0));
+    if (wait)
+        Settle(piece);
+}
+
+void FreeClusterWalk::Settle(Piece &piece)
+{
+    if (piece.batch >= 0 && m_readers)
+        m_readers->Wait(piece.batch);
+    piece.batch = -1;
+}
+
+// The first read of the next window, as the walk will ask for it: from the
+// first free cluster at or after `after` that the bitmap sector shows, in
+// the window of its block. False when the sector shows none (or windows
+// do not begin with blocks: clusters larger than a window's share of a byte).
+bool FreeClusterWalk::NextWindowRead(quint64 after, quint64 *start, quint64 *end) const
+{
+    if (!m_bitmap || m_windowClusters < 8ull * m_blockBytes || after < m_bitmapFirst)
+        return false;
+    const quint64 last = qMin(m_geo.endCluster, m_bitmapFirst + 8ull * m_geo.sectorBytes);
+    for (quint64 c = after; c < last;) {
+        const quint64 bit = c - m_bitmapFirst;
+        const quint8 byte = m_bitmap[bit / 8];
+        if (byte == 0xFF && bit % 8 == 0) {
+            c += 8;
+            continue;
+        }
+        if ((byte >> (bit % 8)) & 1) {
+            ++c;
+            continue;
+        }
+        const quint64 blockStart = m_bitmapFirst + bit / 8 / m_blockBytes * m_blockBytes * 8;
+        const quint64 windowEnd = qMin(m_geo.endCluster, blockStart + m_windowClusters);
+        *start = c;
+        *end = qMin(windowEnd, c + m_bufferClusters);
+        return true;
+    }
+    return false;
+}
+
+const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available, bool *holdsNothing)
 {
     if (!m_windowRead || cluster < m_windowStart || cluster >= m_windowStart + m_windowCount) {
         // The block's window, or (clusters larger than a window's share of
@@ -62,41 +312,55 @@ const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available)
         const quint64 start = m_windowRead || cluster >= m_blockStart + m_windowClusters ? cluster : m_blockStart;
         m_windowStart = start;
         m_windowCount = qMin(m_windowClusters, m_geo.endCluster - start);
-        m_readEnd = start;
-        m_bufferStart = start;
         m_windowRead = true;
         ++m_windowReads;
     }
     const quint64 windowEnd = m_windowStart + m_windowCount;
     const quint64 need = qMin(windowEnd, cluster + 1 + m_lookAheadClusters);
-    if (m_readEnd < need) {
-        // Clusters are examined in rising order: those passed over before
-        // this one are never looked at, so the piece starts here.
-        const quint64 first = qMax(m_readEnd, cluster);
-        const quint64 end = qMin(windowEnd, qMax(need, first + m_pieceClusters));
-        if (end - m_bufferStart > m_bufferClusters) {
-            // The clusters from this one on that were read already move to
-            // the front; those before it are never looked at again.
-            const quint64 kept = m_readEnd > cluster ? m_readEnd - cluster : 0;
-            if (kept)
-                std::memmove(m_buffer.get(), m_buffer.get() + (cluster - m_bufferStart) * m_clusterBytes,
-                             size_t(kept * m_clusterBytes));
-            m_bufferStart = cluster;
+    Piece *piece = &m_pieces[m_current];
+    if (!Serves(*piece, cluster, need)) {
+        // The piece read ahead, or (after clusters passed over, or a new
+        // window) one read now from this cluster: clusters are examined in
+        // rising order, those before it are never looked at again.
+        Piece &other = m_pieces[1 - m_current];
+        Settle(other);
+        if (!Serves(other, cluster, need))
+            Fill(other, cluster, qMin(windowEnd, cluster + m_bufferClusters), true);
+        m_current = 1 - m_current;
+        piece = &other;
+        // The next piece of the window is read while this one is examined;
+        // it begins with the look-ahead of this one.
+        Piece &spare = m_pieces[1 - m_current];
+        spare.valid = false;
+        if (m_readers) {
+            quint64 start = 0, end = 0;
+            if (piece->end < windowEnd) {
+                start = qMax(cluster, piece->end - qMin(m_lookAheadClusters, piece->end));
+                end = qMin(windowEnd, start + m_bufferClusters);
+            } else {
+                NextWindowRead(windowEnd, &start, &end);
+            }
+            if (end > start)
+                Fill(spare, start, end, false);
         }
-        quint8 *at = m_buffer.get() + (first - m_bufferStart) * m_clusterBytes;
-        if (!m_host.ReadClusters(first, end - first, at))
-            std::memset(at, 0, size_t((end - first) * m_clusterBytes));
-        m_readEnd = end;
     }
-    *available = (m_readEnd - cluster) * m_clusterBytes;
-    return m_buffer.get() + (cluster - m_bufferStart) * m_clusterBytes;
+    *available = (piece->end - cluster) * m_clusterBytes;
+    *holdsNothing = piece->asked && piece->nothing[cluster - piece->start];
+    return piece->data.get() + (cluster - piece->start) * m_clusterBytes;
 }
 
 bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
 {
-    if (m_over || !m_buffer)
+    if (m_over || !m_pieces[0].data || !m_pieces[1].data)
         return false;
     const quint32 sectorBytes = m_geo.sectorBytes;
+    // The sector is the caller's: known only while it is walked.
+    struct Showing
+    {
+        const quint8 *&shown;
+        ~Showing() { shown = nullptr; }
+    } showing{m_bitmap = bitmap};
+    m_bitmapFirst = m_cluster;
     quint32 pos = 0;
     while (pos < sectorBytes) {
         if (m_cluster >= m_geo.endCluster || m_host.Stopped()) {
@@ -119,7 +383,13 @@ bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
                 continue;
             }
             quint64 available = 0;
-            const quint8 *data = ClusterData(m_cluster, &available);
+            bool holdsNothing = false;
+            const quint8 *data = ClusterData(m_cluster, &available, &holdsNothing);
+            if (holdsNothing) {
+                ++m_cluster;
+                ++b;
+                continue;
+            }
             const quint64 q = m_host.Examine(m_cluster, data, available);
             if (m_host.Stopped()) {
                 m_over = true;

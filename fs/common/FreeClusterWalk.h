@@ -8,21 +8,28 @@
 // (8 MiB, or one cluster when clusters are larger): a window is read only
 // when its block holds a free cluster (in pieces of 1 MiB as its clusters
 // are examined, which keeps them in the cache; pieces that only hold
-// clusters passed over are not read), and a byte 0xFF (eight clusters in
+// clusters passed over are not read, but for the one read ahead), and a byte 0xFF (eight clusters in
 // use) is passed over without a look at its bits. Every 64 x units blocks
 // is a check point (progress text, bad-sector and low-memory questions).
 //
 // When the examination of a free cluster finds a file that covers q
 // clusters, those clusters are passed over: inside the bitmap byte by bits,
 // beyond it by whole bytes (the byte the file ends in is examined again).
-// The window never holds more than it was allocated for, whatever the
+// A buffer never holds more than it was allocated for, whatever the
 // cluster size (sectors per cluster need not be a power of two).
 //
-// The window's pieces go through one buffer of a piece, the look-ahead and
-// a cluster: before a piece is read, the clusters still ahead of the one
-// examined move to the buffer's front. The buffer is small and the same
-// memory for the whole walk, so it stays in the cache, and fresh memory
-// (each page of which costs the system a fault) is touched only once.
+// A window's pieces go through two buffers of a piece and the look-ahead:
+// while the clusters of one are examined, the next piece of the window (or
+// the first of the next window the bitmap sector walked shows) is read into
+// the other. Consecutive pieces overlap by the look-ahead, so the
+// clusters ahead of the one examined are always in the same buffer. When
+// the host can read on several threads at once, each read is shared by a
+// few reading threads and runs while the examination goes on; otherwise the
+// pieces are read in turn on the walking thread. A reading thread also asks
+// the host whether each cluster it read can hold anything at all (while the
+// bytes are still in its cache); a cluster that cannot is passed over as if
+// examined. The examination itself always runs on the walking thread,
+// cluster after cluster.
 #pragma once
 
 #include <QtGlobal>
@@ -45,11 +52,19 @@ public:
         // it (what lies past the volume's end as zeros). False when the read
         // failed: the walk then takes those clusters as zeros.
         virtual bool ReadClusters(quint64 firstCluster, quint64 count, quint8 *buffer) = 0;
+        // True when ReadClusters may run on several threads at once (on
+        // parts of one buffer each).
+        virtual bool ReadsConcurrently() { return false; }
         // Examines the free cluster `cluster` (`available` bytes of the
         // window from `data`, at least one cluster). Returns the clusters a
         // found file covers from this one on when it is more than one,
         // else 0.
         virtual quint64 Examine(quint64 cluster, const quint8 *data, quint64 available) = 0;
+        // True when Examine would find nothing in this cluster's bytes (one
+        // cluster) whatever else: it is then not called. Asked on the
+        // reading threads, several at once, so it reads nothing but the bytes
+        // and what does not change during the walk.
+        virtual bool HoldsNothing(const quint8 *data) { Q_UNUSED(data); return false; }
     };
 
     struct Geometry
@@ -62,15 +77,22 @@ public:
     };
 
     FreeClusterWalk(Host &host, const Geometry &geometry);
+    // Reading threads of the walks made from now on when the host reads
+    // concurrently; -1 (the default): one less than the cores, at most 4,
+    // none on fewer than 3 cores.
+    static void SetReaderThreads(int threads);
+    // Waits for reads still running.
+    ~FreeClusterWalk();
 
-    // Allocates the window's buffer (not cleared: only what was read is ever
-    // examined); false when it cannot be allocated.
+    // Allocates the buffers (not cleared: only what was read is ever
+    // examined) and starts the reading threads; false when the buffers
+    // cannot be allocated.
     bool Prepare();
     // Walks one bitmap sector (sectorBytes bytes); false once the walk is
     // over (a stop, or the end of the clusters).
     bool WalkSector(const quint8 *bitmap);
 
-    // Bitmap bytes per block, clusters per window and clusters the buffer
+    // Bitmap bytes per block, clusters per window and clusters a buffer
     // holds at most.
     quint32 BlockBytes() const { return m_blockBytes; }
     quint64 WindowClusters() const { return m_windowClusters; }
@@ -80,26 +102,44 @@ public:
     quint64 WindowReads() const { return m_windowReads; }
 
 private:
+    class Readers;
+    // One buffer: clusters [start, end) are in it (or being read into it).
+    struct Piece
+    {
+        std::unique_ptr<quint8[]> data;
+        std::unique_ptr<quint8[]> nothing;   // per cluster: HoldsNothing's answer
+        quint64 start = 0;
+        quint64 end = 0;
+        bool valid = false;
+        bool asked = false;      // `nothing` holds the answers
+        int batch = -1;          // the running read, -1 when none
+    };
+
     void StartBlock(bool ask);
-    const quint8 *ClusterData(quint64 cluster, quint64 *available);
+    const quint8 *ClusterData(quint64 cluster, quint64 *available, bool *holdsNothing);
+    void Fill(Piece &piece, quint64 start, quint64 end, bool wait);
+    void Settle(Piece &piece);
+    bool Serves(const Piece &piece, quint64 cluster, quint64 need) const;
+    bool NextWindowRead(quint64 after, quint64 *start, quint64 *end) const;
 
     Host &m_host;
     Geometry m_geo;
     quint64 m_clusterBytes = 0;
     quint32 m_blockBytes = 1;
     quint64 m_windowClusters = 1;
-    std::unique_ptr<quint8[]> m_buffer;
+    Piece m_pieces[2];
+    int m_current = 0;
     quint64 m_bufferClusters = 1;
-    quint64 m_bufferStart = 0;   // the cluster at the buffer's front
+    std::unique_ptr<Readers> m_readers;   // after the buffers: gone first
 
+    const quint8 *m_bitmap = nullptr;  // the bitmap sector walked
+    quint64 m_bitmapFirst = 0;   // the cluster of its first bit
     quint64 m_cluster = 0;       // the running cluster number
     quint32 m_blockCounter = 0;  // blocks since the last check point
     quint64 m_blockStart = 0;    // first cluster of the current block
     bool m_windowRead = false;
     quint64 m_windowStart = 0;
     quint64 m_windowCount = 0;
-    quint64 m_readEnd = 0;       // the window is read up to this cluster
-    quint64 m_pieceClusters = 1;
     quint64 m_lookAheadClusters = 1;
     quint64 m_windowReads = 0;
     bool m_over = false;

@@ -148,6 +148,9 @@ public:
     // One free cluster (`available` bytes of data from `data`, at least one
     // cluster): returns the clusters a file found by its content covers from
     // here when that is more than one, else 0.
+    // True when ExamineFreeCluster would find nothing in these bytes of one
+    // cluster; reads nothing else, so it may run on several threads at once.
+    bool FreeClusterHoldsNothing(const quint8 *data) const;
     quint64 ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 available,
                                const platform::RawDevice *handle = nullptr);
     // The MFT records of sector `sectorIndex` of the free cluster `cluster`;

@@ -185,6 +185,23 @@ void CexFAT::BuildRawDataFolder(const RawFileItem *item)
 
 // --- One free cluster ------------------------------------------------------------------------
 
+bool CexFAT::FreeClusterHoldsNothing(const quint8 *data) const
+{
+    const quint32 sectorBytes = SectorBytes();
+    const quint32 spc = SectorsPerCluster;
+    if (!data || spc == 0 || IsExFatFolderCluster(data, quint64(spc) * sectorBytes))
+        return false;
+    const bool signatures = gApp.SignatureSearchOn;
+    for (quint32 s = 0; s < spc; ++s) {
+        const quint8 *sector = data + quint64(s) * sectorBytes;
+        if (IsFileRecordStart(sector) || IsFatFolderStart(sector))
+            return false;
+        if (signatures && !StartsWithZeros(sector) && ReaderDispatch::MayIdentify(sector, sectorBytes, Removable != 0))
+            return false;
+    }
+    return true;
+}
+
 quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 available,
                                    const platform::RawDevice *handle)
 {
@@ -440,6 +457,8 @@ void CexFAT::SearchFreeClusters()
                 std::memset(buffer + sectors * sectorBytes, 0, size_t((wanted - sectors) * sectorBytes));
                 return sectors == 0 || m_r.ReadVolumeSectors(qint64(sector), quint32(sectors), buffer, m_handle);
             }
+            bool ReadsConcurrently() override { return m_r.SourceReadsConcurrently(); }
+            bool HoldsNothing(const quint8 *data) override { return m_r.FreeClusterHoldsNothing(data); }
             quint64 Examine(quint64 cluster, const quint8 *data, quint64 available) override
             {
                 return m_r.ExamineFreeCluster(quint32(cluster), data, available, m_handle);

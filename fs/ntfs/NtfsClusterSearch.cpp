@@ -325,6 +325,7 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
             const quint64 bytes = count * m_r.SectorsPerCluster * m_r.SectorBytes();
             return m_r.ReadVolumeSectors(first * m_r.SectorsPerCluster, buffer, quint32(bytes)) != 0;
         }
+        bool ReadsConcurrently() override { return m_r.SourceReadsConcurrently(); }
         quint64 Examine(quint64 cluster, const quint8 *data, quint64 available) override
         {
             return m_r.ExamineCluster(cluster, data, available, nullptr);

@@ -1,12 +1,14 @@
 // The free-cluster walk over an allocation bitmap: which clusters it hands
 // to the examination, which it passes over after a found file, how it reads
 // the data windows (never past the window, whatever the cluster size) and
-// that a fully used bitmap reads no data at all.
+// that a fully used bitmap reads no data at all; the same with reading
+// threads, which also pass over the clusters the host says hold nothing.
 #include "fs/common/FreeClusterWalk.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -19,12 +21,22 @@ public:
     quint64 windowBytes = 0;
     std::map<quint64, quint64> files; // cluster -> clusters its file covers
     QList<quint64> examined;
-    int reads = 0;
+    std::atomic<int> reads{0};
     int checkPoints = 0;
-    bool badData = false;
+    std::atomic<bool> badData{false};
     bool failReads = false; // a failed read that leaves junk behind
+    bool concurrent = false;
+    bool oddHoldNothing = false;
+    int stopAfter = -1;      // a stop once this many clusters were examined
 
-    bool Stopped() override { return false; }
+    bool Stopped() override { return stopAfter >= 0 && examined.size() >= stopAfter; }
+    bool ReadsConcurrently() override { return concurrent; }
+    bool HoldsNothing(const quint8 *data) override
+    {
+        quint64 n = 0;
+        std::memcpy(&n, data, sizeof n);
+        return oddHoldNothing && n % 2;
+    }
     void CheckPoint(quint64, bool) override { ++checkPoints; }
     bool ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
     {
@@ -71,6 +83,8 @@ private slots:
     void walk_data();
     void walk();
     void failedReadIsZeros();
+    void readingThreads();
+    void cleanup() { FreeClusterWalk::SetReaderThreads(-1); }
 };
 
 void TstFreeClusterWalk::walk_data()
@@ -115,36 +129,43 @@ void TstFreeClusterWalk::walk()
     QFETCH(QList<quint64>, expected);
     QFETCH(int, windows);
 
-    FakeHost host;
-    host.clusterBytes = quint64(spc) * 512;
-    if (fileAt)
-        host.files[fileAt] = fileClusters;
-    FreeClusterWalk::Geometry g;
-    g.sectorBytes = 512;
-    g.units = 1;
-    g.sectorsPerCluster = spc;
-    g.firstCluster = 2;
-    g.endCluster = 2 + 8 * 512;
-    FreeClusterWalk walk(host, g);
-    QVERIFY(walk.Prepare());
-    host.windowBytes = walk.BufferClusters() * host.clusterBytes;
-    QVERIFY(walk.WindowClusters() * host.clusterBytes <= qMax<quint64>(8u << 20, host.clusterBytes));
-    // The buffer holds a piece and the look-ahead, never more than a window.
-    QVERIFY(walk.BufferClusters() <= walk.WindowClusters());
-    QVERIFY(host.windowBytes <= qMax<quint64>(2u << 20, host.clusterBytes));
+    // Read on the walking thread, and by three reading threads.
+    for (const int readers : {0, 3}) {
+        FreeClusterWalk::SetReaderThreads(readers);
+        FakeHost host;
+        host.concurrent = readers > 0;
+        host.clusterBytes = quint64(spc) * 512;
+        if (fileAt)
+            host.files[fileAt] = fileClusters;
+        FreeClusterWalk::Geometry g;
+        g.sectorBytes = 512;
+        g.units = 1;
+        g.sectorsPerCluster = spc;
+        g.firstCluster = 2;
+        g.endCluster = 2 + 8 * 512;
+        FreeClusterWalk walk(host, g);
+        QVERIFY(walk.Prepare());
+        host.windowBytes = walk.BufferClusters() * host.clusterBytes;
+        QVERIFY(walk.WindowClusters() * host.clusterBytes <= qMax<quint64>(8u << 20, host.clusterBytes));
+        // The buffer holds a piece and the look-ahead, never more than a window.
+        QVERIFY(walk.BufferClusters() <= walk.WindowClusters());
+        QVERIFY(host.windowBytes <= qMax<quint64>(2u << 20, host.clusterBytes));
 
-    QByteArray sector(512, char(0xFF));
-    std::memcpy(sector.data(), bitmap.constData(), size_t(bitmap.size()));
-    QVERIFY(walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
-    QVERIFY(!host.badData);
-    QCOMPARE(host.examined.mid(0, expected.size()), expected);
-    QCOMPARE(int(walk.WindowReads()), windows);
-    QVERIFY(host.reads >= windows);
-    QVERIFY(host.checkPoints >= 1);
-    // The running cluster passed the whole sector.
-    QCOMPARE(walk.Cluster(), quint64(2 + 8 * 512));
-    // The end of the clusters ends the walk.
-    QVERIFY(!walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
+        QByteArray sector(512, char(0xFF));
+        std::memcpy(sector.data(), bitmap.constData(), size_t(bitmap.size()));
+        QVERIFY(walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
+        QVERIFY(!host.badData);
+        QCOMPARE(host.examined.mid(0, expected.size()), expected);
+        QCOMPARE(int(walk.WindowReads()), windows);
+        QVERIFY(host.reads >= windows);
+        if (windows == 0)
+            QCOMPARE(int(host.reads), 0);
+        QVERIFY(host.checkPoints >= 1);
+        // The running cluster passed the whole sector.
+        QCOMPARE(walk.Cluster(), quint64(2 + 8 * 512));
+        // The end of the clusters ends the walk.
+        QVERIFY(!walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
+    }
 }
 
 // Clusters whose read failed are examined as zeros, never as what the failed
@@ -167,6 +188,48 @@ void TstFreeClusterWalk::failedReadIsZeros()
     QVERIFY(walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
     QCOMPARE(host.examined.size(), 12);
     QVERIFY(!host.badData);
+}
+
+// With reading threads: the clusters the host says hold nothing are not
+// examined, the others are (with the right bytes, the buffers never
+// overrun); a stop ends the walk with reads still under way, and the walk
+// waits for them before its buffers go.
+void TstFreeClusterWalk::readingThreads()
+{
+    FreeClusterWalk::SetReaderThreads(3);
+    FakeHost host;
+    host.clusterBytes = 8 * 512;
+    host.concurrent = true;
+    host.oddHoldNothing = true;
+    FreeClusterWalk::Geometry g;
+    g.sectorsPerCluster = 8;
+    g.firstCluster = 2;
+    g.endCluster = 2 + 8 * 512 * 3;
+    QList<quint64> expected;
+    QByteArray sector(512, '\0');
+    sector[10] = char(0xFF); // clusters 82..89 of each sector's 4096 in use
+    {
+        FreeClusterWalk walk(host, g);
+        QVERIFY(walk.Prepare());
+        host.windowBytes = walk.BufferClusters() * host.clusterBytes;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())) || i == 2);
+        for (quint64 c = 2; c < g.endCluster; c += 2) {
+            if ((c - 2) % 4096 < 80 || (c - 2) % 4096 > 87)
+                expected << c;
+        }
+        QCOMPARE(host.examined, expected);
+        QVERIFY(!host.badData);
+    }
+
+    host.examined.clear();
+    host.stopAfter = 100;
+    host.reads = 0;
+    FreeClusterWalk walk(host, g);
+    QVERIFY(walk.Prepare());
+    QVERIFY(!walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
+    QCOMPARE(host.examined, expected.mid(0, 100));
+    QVERIFY(host.reads > 0);
 }
 
 QTEST_GUILESS_MAIN(TstFreeClusterWalk)

@@ -16,6 +16,7 @@
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/QExFatThread.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -148,6 +149,9 @@ void TstExFatDeep::initTestCase()
     gApp.LoadFileHeaderRecords();
     QVERIFY(!gApp.ActiveHeaderList.empty());
     m_reader = EnsureExFatReader();
+    // The deep scans read with three threads whatever the machine, so that
+    // what the reading threads pass over is proved against the oracles.
+    FreeClusterWalk::SetReaderThreads(3);
 }
 
 void TstExFatDeep::init()
@@ -201,12 +205,13 @@ void TstExFatDeep::examinesFreeCluster_data()
     QTest::addColumn<QByteArray>("cluster");
     QTest::addColumn<bool>("lostFolder");
     QTest::addColumn<bool>("fatFolder");
+    QTest::addColumn<bool>("signature"); // a sector the signature search looks into
 
-    QTest::newRow("one file entry set") << SlotCluster(4096, QByteArray("\x85\xC0\xC1", 3)) << true << false;
-    QTest::newRow("deleted entry set") << SlotCluster(4096, QByteArray("\x05\x40\x41\x41", 4)) << true << false;
-    QTest::newRow("volume GUID slot") << SlotCluster(4096, QByteArray("\x85\xC0\xC1\xA0", 4)) << false << false;
-    QTest::newRow("file entries only") << SlotCluster(4096, QByteArray("\x85\x85", 2)) << false << false;
-    QTest::newRow("all zero") << QByteArray(4096, '\0') << false << false;
+    QTest::newRow("one file entry set") << SlotCluster(4096, QByteArray("\x85\xC0\xC1", 3)) << true << false << false;
+    QTest::newRow("deleted entry set") << SlotCluster(4096, QByteArray("\x05\x40\x41\x41", 4)) << true << false << false;
+    QTest::newRow("volume GUID slot") << SlotCluster(4096, QByteArray("\x85\xC0\xC1\xA0", 4)) << false << false << false;
+    QTest::newRow("file entries only") << SlotCluster(4096, QByteArray("\x85\x85", 2)) << false << false << false;
+    QTest::newRow("all zero") << QByteArray(4096, '\0') << false << false << false;
     QByteArray fat(4096, '\0');
     std::memcpy(fat.data(), ".          ", 11);
     std::memcpy(fat.data() + 32, "..         ", 11);
@@ -214,7 +219,10 @@ void TstExFatDeep::examinesFreeCluster_data()
     fat[26] = 0x03;
     fat[27] = 0x02;
     fat[58] = 0x07; // parent cluster 7
-    QTest::newRow("FAT folder start") << fat << false << true;
+    QTest::newRow("FAT folder start") << fat << false << true << false;
+    QByteArray jpeg(4096, '\0');
+    std::memcpy(jpeg.data() + 5 * 512, "\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+    QTest::newRow("JPEG header in sector 5") << jpeg << false << false << true;
 }
 
 void TstExFatDeep::examinesFreeCluster()
@@ -222,8 +230,17 @@ void TstExFatDeep::examinesFreeCluster()
     QFETCH(QByteArray, cluster);
     QFETCH(bool, lostFolder);
     QFETCH(bool, fatFolder);
+    QFETCH(bool, signature);
     HandMadeGeometry();
     const quint32 n = 40;
+    // What the reading threads answer before the examination: nothing in the
+    // cluster unless the examination finds something (or, with the signature
+    // search on, a sector may begin a file).
+    const auto *bytes = reinterpret_cast<const quint8 *>(cluster.constData());
+    QCOMPARE(m_reader->FreeClusterHoldsNothing(bytes), !lostFolder && !fatFolder);
+    gApp.SignatureSearchOn = 1;
+    QCOMPARE(m_reader->FreeClusterHoldsNothing(bytes), !lostFolder && !fatFolder && !signature);
+    gApp.SignatureSearchOn = 0;
     QCOMPARE(m_reader->ExamineFreeCluster(n, reinterpret_cast<const quint8 *>(cluster.constData()),
                                           quint64(cluster.size())),
              quint64(0));
