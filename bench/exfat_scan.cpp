@@ -31,6 +31,7 @@
 #include "fs/fat/CexFAT.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "tests/support/FatListingOracle.h"
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
 
@@ -260,13 +261,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "exfat_scan: no file found\n");
         return 1;
     }
-    const QString name = QString::fromUtf16(largest->name);
+    // Its path: names repeat from folder to folder.
+    const QString name = ModelPath(largest, ModelFolders());
     QString inode;
     {
         QProcess p;
         p.start(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image});
         p.waitForFinished(-1);
-        const QRegularExpression row(QStringLiteral("^r/r (\\d+):\\t(.*/)?") + QRegularExpression::escape(name)
+        const QRegularExpression row(QStringLiteral("^r/r (\\d+):\\t") + QRegularExpression::escape(name)
                                      + QStringLiteral("$"));
         for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
             const auto m = row.match(line);
