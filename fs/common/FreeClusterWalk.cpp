@@ -22,15 +22,16 @@ constexpr quint64 kWindowBytes = 8ull << 20;
 constexpr quint64 kPieceBytes = 1ull << 20;
 constexpr quint64 kLookAheadBytes = 64ull << 10;
 // Reading threads at most, and the smallest part of a read one of them takes.
-constexpr unsigned kMostReaders = 4;
+constexpr unsigned kMostReaders = 6;
 std::atomic<int> gReaderThreads{-1};
 constexpr quint64 kPartBytes = 128ull << 10;
+constexpr int kBusyMicroseconds = 50;
 
 } // namespace
 
 // The reading threads. A read is cut into parts that the threads take in
-// turn; whoever waits for a read takes its parts still waiting itself. Two
-// reads at most are under way, one for each buffer. Waits are short while
+// turn; whoever waits for a read takes its parts still waiting itself. One
+// read at most is under way for each buffer. Waits are short while
 // the walk streams, and putting a thread to sleep and waking it costs more
 // than the read of a part on some machines: a thread without work (and the
 // walk waiting for a read) first yields for a while, and only then sleeps.
@@ -104,17 +105,25 @@ private:
         quint8 *nothing = nullptr;
     };
 
-    // Yields until `ready` or about a fifth of a millisecond has passed.
+    // Waits until `ready` or about a fifth of a millisecond has passed:
+    // first without a system call (a call costs much on some machines),
+    // then yielding the processor.
     template <typename Ready>
     bool Spin(Ready ready)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto busyUntil = start + std::chrono::microseconds(kBusyMicroseconds);
+        const auto until = start + std::chrono::microseconds(200);
+        for (unsigned i = 0;; ++i) {
             if (ready())
                 return true;
-            if (std::chrono::steady_clock::now() >= until)
+            if (i % 64 != 63)
+                continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until)
                 return false;
-            std::this_thread::yield();
+            if (now >= busyUntil)
+                std::this_thread::yield();
         }
     }
 
@@ -177,7 +186,7 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<Part> m_queue;
-    std::atomic<int> m_left[2] = {{0}, {0}};
+    std::atomic<int> m_left[kPieces] = {};
     std::atomic<int> m_queued{0};
     int m_sleeping = 0;
     std::atomic<bool> m_quit{false};
@@ -217,19 +226,25 @@ void FreeClusterWalk::SetReaderThreads(int threads)
 
 bool FreeClusterWalk::Prepare()
 {
-    for (Piece &piece : m_pieces) {
-        piece.data.reset(new (std::nothrow) quint8[size_t(m_bufferClusters * m_clusterBytes)]);
-        piece.nothing.reset(new (std::nothrow) quint8[size_t(m_bufferClusters)]);
-        if (!piece.data || !piece.nothing)
-            return false;
-    }
+    if (m_pieceCount)
+        return true;
     // Two reading threads at the least beside the walking one, or none: one
     // thread that reads while the other examines gains little.
     const int chosen = gReaderThreads;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned threads = chosen >= 0 ? unsigned(chosen) : cores > 2 ? qMin(kMostReaders, cores - 1) : 0;
-    if (m_host.ReadsConcurrently() && threads > 0 && !m_readers)
+    const bool reading = m_host.ReadsConcurrently() && threads > 0;
+    const int count = reading ? kPieces : 2;
+    for (int i = 0; i < count; ++i) {
+        Piece &piece = m_pieces[i];
+        piece.data.reset(new (std::nothrow) quint8[size_t(m_bufferClusters * m_clusterBytes)]);
+        piece.nothing.reset(new (std::nothrow) quint8[size_t(m_bufferClusters)]);
+        if (!piece.data || !piece.nothing)
+            return false;
+    }
+    if (reading)
         m_readers.reset(new (std::nothrow) Readers(m_host, m_clusterBytes, threads));
+    m_pieceCount = m_readers ? kPieces : 2;
     return true;
 }
 
@@ -249,10 +264,11 @@ bool FreeClusterWalk::Serves(const Piece &piece, quint64 cluster, quint64 need) 
     return piece.valid && piece.start <= cluster && cluster < piece.end && need <= piece.end;
 }
 
-void FreeClusterWalk::Fill(Piece &piece, quint64 start, quint64 end, bool wait)
+void FreeClusterWalk::Fill(Piece &piece, quint64 start, quint64 end, quint64 windowEnd, bool wait)
 {
     piece.start = start;
     piece.end = end;
+    piece.windowEnd = windowEnd;
     piece.valid = true;
     piece.asked = m_readers != nullptr;
     if (!m_readers) {
@@ -279,7 +295,7 @@ void FreeClusterWalk::Settle(Piece &piece)
 // first free cluster at or after `after` that the bitmap sector shows, in
 // the window of its block. False when the sector shows none (or windows
 // do not begin with blocks: clusters larger than a window's share of a byte).
-bool FreeClusterWalk::NextWindowRead(quint64 after, quint64 *start, quint64 *end) const
+bool FreeClusterWalk::NextWindowRead(quint64 after, quint64 *start, quint64 *end, quint64 *windowEnd) const
 {
     if (!m_bitmap || m_windowClusters < 8ull * m_blockBytes || after < m_bitmapFirst)
         return false;
@@ -296,12 +312,35 @@ bool FreeClusterWalk::NextWindowRead(quint64 after, quint64 *start, quint64 *end
             continue;
         }
         const quint64 blockStart = m_bitmapFirst + bit / 8 / m_blockBytes * m_blockBytes * 8;
-        const quint64 windowEnd = qMin(m_geo.endCluster, blockStart + m_windowClusters);
+        *windowEnd = qMin(m_geo.endCluster, blockStart + m_windowClusters);
         *start = c;
-        *end = qMin(windowEnd, c + m_bufferClusters);
+        *end = qMin(*windowEnd, c + m_bufferClusters);
         return true;
     }
     return false;
+}
+
+// Fills the free buffers with the pieces that follow the last one read.
+void FreeClusterWalk::ReadAhead(quint64 cluster)
+{
+    while (m_readers && m_aheadCount + 1 < m_pieceCount) {
+        const Piece &last = m_pieces[m_aheadCount ? m_ahead[m_aheadCount - 1] : m_current];
+        quint64 start = 0, end = 0, windowEnd = last.windowEnd;
+        if (last.end < last.windowEnd) {
+            // It begins with the look-ahead of the last one.
+            start = qMax(cluster, last.end - qMin(m_lookAheadClusters, last.end));
+            end = qMin(windowEnd, start + m_bufferClusters);
+        } else if (!NextWindowRead(last.windowEnd, &start, &end, &windowEnd)) {
+            return;
+        }
+        if (end <= start)
+            return;
+        int free = 0;
+        while (free == m_current || std::find(m_ahead, m_ahead + m_aheadCount, free) != m_ahead + m_aheadCount)
+            ++free;
+        Fill(m_pieces[free], start, end, windowEnd, false);
+        m_ahead[m_aheadCount++] = free;
+    }
 }
 
 const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available, bool *holdsNothing)
@@ -317,41 +356,40 @@ const quint8 *FreeClusterWalk::ClusterData(quint64 cluster, quint64 *available, 
     }
     const quint64 windowEnd = m_windowStart + m_windowCount;
     const quint64 need = qMin(windowEnd, cluster + 1 + m_lookAheadClusters);
-    Piece *piece = &m_pieces[m_current];
-    if (!Serves(*piece, cluster, need)) {
-        // The piece read ahead, or (after clusters passed over, or a new
-        // window) one read now from this cluster: clusters are examined in
-        // rising order, those before it are never looked at again.
-        Piece &other = m_pieces[1 - m_current];
-        Settle(other);
-        if (!Serves(other, cluster, need))
-            Fill(other, cluster, qMin(windowEnd, cluster + m_bufferClusters), true);
-        m_current = 1 - m_current;
-        piece = &other;
-        // The next piece of the window is read while this one is examined;
-        // it begins with the look-ahead of this one.
-        Piece &spare = m_pieces[1 - m_current];
-        spare.valid = false;
-        if (m_readers) {
-            quint64 start = 0, end = 0;
-            if (piece->end < windowEnd) {
-                start = qMax(cluster, piece->end - qMin(m_lookAheadClusters, piece->end));
-                end = qMin(windowEnd, start + m_bufferClusters);
-            } else {
-                NextWindowRead(windowEnd, &start, &end);
-            }
-            if (end > start)
-                Fill(spare, start, end, false);
+    if (m_current < 0 || !Serves(m_pieces[m_current], cluster, need)) {
+        // Clusters are examined in rising order: what lies before this one
+        // is never looked at again. The next piece read ahead that serves
+        // it (those before it hold clusters passed over), or one read now
+        // from this cluster.
+        int next = -1;
+        while (m_aheadCount && next < 0) {
+            const int i = m_ahead[0];
+            std::copy(m_ahead + 1, m_ahead + m_aheadCount, m_ahead);
+            --m_aheadCount;
+            Settle(m_pieces[i]);
+            if (Serves(m_pieces[i], cluster, need))
+                next = i;
+            else
+                m_pieces[i].valid = false;
         }
+        if (m_current >= 0)
+            m_pieces[m_current].valid = false;
+        if (next < 0) {
+            next = m_current == 0 ? 1 : 0;
+            Fill(m_pieces[next], cluster, qMin(windowEnd, cluster + m_bufferClusters), windowEnd, true);
+        }
+        m_current = next;
+        ReadAhead(cluster);
     }
-    *available = (piece->end - cluster) * m_clusterBytes;
-    *holdsNothing = piece->asked && piece->nothing[cluster - piece->start];
-    return piece->data.get() + (cluster - piece->start) * m_clusterBytes;
+    const Piece &piece = m_pieces[m_current];
+    *available = (piece.end - cluster) * m_clusterBytes;
+    *holdsNothing = piece.asked && piece.nothing[cluster - piece.start];
+    return piece.data.get() + (cluster - piece.start) * m_clusterBytes;
 }
 
 bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
 {
-    if (m_over || !m_pieces[0].data || !m_pieces[1].data)
+    if (m_over || !m_pieceCount)
         return false;
     const quint32 sectorBytes = m_geo.sectorBytes;
     // The sector is the caller's: known only while it is walked.

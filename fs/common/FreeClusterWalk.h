@@ -18,14 +18,14 @@
 // A buffer never holds more than it was allocated for, whatever the
 // cluster size (sectors per cluster need not be a power of two).
 //
-// A window's pieces go through two buffers of a piece and the look-ahead:
-// while the clusters of one are examined, the next piece of the window (or
-// the first of the next window the bitmap sector walked shows) is read into
-// the other. Consecutive pieces overlap by the look-ahead, so the
-// clusters ahead of the one examined are always in the same buffer. When
-// the host can read on several threads at once, each read is shared by a
-// few reading threads and runs while the examination goes on; otherwise the
-// pieces are read in turn on the walking thread. A reading thread also asks
+// A window's pieces go through buffers of a piece and the look-ahead each.
+// Consecutive pieces overlap by the look-ahead, so the clusters ahead of the
+// one examined are always in the same buffer. When the host can read on
+// several threads at once, reading threads fill the buffers ahead of the
+// examination with the pieces to come (the next ones of the window, then
+// those of the next windows the bitmap sector walked shows), each read
+// shared among them; otherwise the pieces are read in turn on the walking
+// thread. A reading thread also asks
 // the host whether each cluster it read can hold anything at all (while the
 // bytes are still in its cache); a cluster that cannot is passed over as if
 // examined. The examination itself always runs on the walking thread,
@@ -78,7 +78,7 @@ public:
 
     FreeClusterWalk(Host &host, const Geometry &geometry);
     // Reading threads of the walks made from now on when the host reads
-    // concurrently; -1 (the default): one less than the cores, at most 4,
+    // concurrently; -1 (the default): one less than the cores, at most 6,
     // none on fewer than 3 cores.
     static void SetReaderThreads(int threads);
     // Waits for reads still running.
@@ -113,22 +113,28 @@ private:
         bool valid = false;
         bool asked = false;      // `nothing` holds the answers
         int batch = -1;          // the running read, -1 when none
+        quint64 windowEnd = 0;   // the end of the window it was read for
     };
+    static constexpr int kPieces = 4;
 
     void StartBlock(bool ask);
     const quint8 *ClusterData(quint64 cluster, quint64 *available, bool *holdsNothing);
-    void Fill(Piece &piece, quint64 start, quint64 end, bool wait);
+    void Fill(Piece &piece, quint64 start, quint64 end, quint64 windowEnd, bool wait);
+    void ReadAhead(quint64 cluster);
     void Settle(Piece &piece);
     bool Serves(const Piece &piece, quint64 cluster, quint64 need) const;
-    bool NextWindowRead(quint64 after, quint64 *start, quint64 *end) const;
+    bool NextWindowRead(quint64 after, quint64 *start, quint64 *end, quint64 *windowEnd) const;
 
     Host &m_host;
     Geometry m_geo;
     quint64 m_clusterBytes = 0;
     quint32 m_blockBytes = 1;
     quint64 m_windowClusters = 1;
-    Piece m_pieces[2];
-    int m_current = 0;
+    Piece m_pieces[kPieces];
+    int m_pieceCount = 0;        // buffers in use: 2, or kPieces with reading threads
+    int m_current = -1;          // the piece examined
+    int m_ahead[kPieces] = {};   // the pieces read ahead, in order
+    int m_aheadCount = 0;
     quint64 m_bufferClusters = 1;
     std::unique_ptr<Readers> m_readers;   // after the buffers: gone first
 
