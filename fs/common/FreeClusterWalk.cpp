@@ -23,9 +23,11 @@ constexpr quint64 kPieceBytes = 1ull << 20;
 constexpr quint64 kLookAheadBytes = 64ull << 10;
 // Reading threads at most, and the smallest part of a read one of them takes.
 constexpr unsigned kMostReaders = 6;
-std::atomic<int> gReaderThreads{-1};
 constexpr quint64 kPartBytes = 128ull << 10;
+// How long a waiting thread spins before it starts yielding.
 constexpr int kBusyMicroseconds = 50;
+// The reading threads chosen for the walks to come; -1: by the machine.
+std::atomic<int> gReaderThreads{-1};
 
 } // namespace
 
@@ -34,7 +36,8 @@ constexpr int kBusyMicroseconds = 50;
 // read at most is under way for each buffer. Waits are short while
 // the walk streams, and putting a thread to sleep and waking it costs more
 // than the read of a part on some machines: a thread without work (and the
-// walk waiting for a read) first yields for a while, and only then sleeps.
+// walk waiting for a read) first spins and yields for a while, and only
+// then sleeps.
 class FreeClusterWalk::Readers
 {
 public:
