@@ -8,9 +8,10 @@
 // (8 MiB, or one cluster when clusters are larger): a window is read only
 // when its block holds a free cluster (in pieces of 1 MiB as its clusters
 // are examined, which keeps them in the cache; pieces that only hold
-// clusters passed over are not read, but for the one read ahead), and a byte 0xFF (eight clusters in
-// use) is passed over without a look at its bits. Every 64 x units blocks
-// is a check point (progress text, bad-sector and low-memory questions).
+// clusters passed over are not read, but for those read ahead), and a byte
+// 0xFF (eight clusters in use) is passed over without a look at its bits.
+// Every 64 x units blocks is a check point (progress text, bad-sector and
+// low-memory questions).
 //
 // When the examination of a free cluster finds a file that covers q
 // clusters, those clusters are passed over: inside the bitmap byte by bits,
@@ -25,11 +26,10 @@
 // examination with the pieces to come (the next ones of the window, then
 // those of the next windows the bitmap sector walked shows), each read
 // shared among them; otherwise the pieces are read in turn on the walking
-// thread. A reading thread also asks
-// the host whether each cluster it read can hold anything at all (while the
-// bytes are still in its cache); a cluster that cannot is passed over as if
-// examined. The examination itself always runs on the walking thread,
-// cluster after cluster.
+// thread. A reading thread also asks the host whether each cluster it read
+// can hold anything at all (while the bytes are still in its cache); a
+// cluster that cannot is passed over as if examined. The examination itself
+// always runs on the walking thread, cluster after cluster.
 #pragma once
 
 #include <QtGlobal>

@@ -145,14 +145,17 @@ public:
     // The cluster where the allocation bitmap begins: the root folder's
     // bitmap entry, else the deep scan's starting cluster.
     quint32 BitmapFirstCluster();
-    // One free cluster (`available` bytes of data from `data`, at least one
-    // cluster): returns the clusters a file found by its content covers from
-    // here when that is more than one, else 0.
     // True when ExamineFreeCluster would find nothing in these bytes of one
     // cluster; reads nothing else, so it may run on several threads at once.
     bool FreeClusterHoldsNothing(const quint8 *data) const;
+    // One free cluster (`available` bytes of data from `data`, at least one
+    // cluster): returns the clusters a file found by its content covers from
+    // here when that is more than one, else 0.
     quint64 ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 available,
                                const platform::RawDevice *handle = nullptr);
+    // True when the signature search is on and this sector of a free
+    // cluster may begin a file it knows.
+    bool MayBeginKnownFile(const quint8 *sector) const;
     // The MFT records of sector `sectorIndex` of the free cluster `cluster`;
     // `bytesLeft` bytes of the window from `sector` on.
     void HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const quint8 *sector, quint64 bytesLeft);

@@ -185,18 +185,21 @@ void CexFAT::BuildRawDataFolder(const RawFileItem *item)
 
 // --- One free cluster ------------------------------------------------------------------------
 
+bool CexFAT::MayBeginKnownFile(const quint8 *sector) const
+{
+    return gApp.SignatureSearchOn && !StartsWithZeros(sector)
+           && ReaderDispatch::MayIdentify(sector, SectorBytes(), Removable != 0);
+}
+
 bool CexFAT::FreeClusterHoldsNothing(const quint8 *data) const
 {
     const quint32 sectorBytes = SectorBytes();
     const quint32 spc = SectorsPerCluster;
     if (!data || spc == 0 || IsExFatFolderCluster(data, quint64(spc) * sectorBytes))
         return false;
-    const bool signatures = gApp.SignatureSearchOn;
     for (quint32 s = 0; s < spc; ++s) {
         const quint8 *sector = data + quint64(s) * sectorBytes;
-        if (IsFileRecordStart(sector) || IsFatFolderStart(sector))
-            return false;
-        if (signatures && !StartsWithZeros(sector) && ReaderDispatch::MayIdentify(sector, sectorBytes, Removable != 0))
+        if (IsFileRecordStart(sector) || IsFatFolderStart(sector) || MayBeginKnownFile(sector))
             return false;
     }
     return true;
@@ -245,8 +248,7 @@ quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 
             ++s;
             continue;
         }
-        if (!gApp.SignatureSearchOn || StartsWithZeros(sector)
-            || !ReaderDispatch::MayIdentify(sector, sectorBytes, Removable != 0)) {
+        if (!MayBeginKnownFile(sector)) {
             ++s;
             continue;
         }
