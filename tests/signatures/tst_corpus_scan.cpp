@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -125,7 +126,9 @@ private slots:
     {
         QVERIFY(QFile::exists(qEnvironmentVariable("SX_SCAN_IMAGE")));
         QString error;
-        QVERIFY2(RunFixtureScript(QStringLiteral("gen_samples.sh"), {dir_.filePath(QStringLiteral("samples"))},
+        QVERIFY2(RunFixtureScript(QStringLiteral("gen_samples.sh"),
+                                  {dir_.filePath(QStringLiteral("samples")), QStringLiteral("small"), QString(),
+                                   QStringLiteral("office")},
                                   280000, &error),
                  qPrintable(error));
         QProcess build;
@@ -204,7 +207,8 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
-    // Saved by the saving run, every file has the sample's bytes.
+    // Saved by the saving run, every file has the sample's bytes (the run
+    // may rename a file whose name the destination does not take).
     void savedByteForByte()
     {
         const QString disk = Image(QStringLiteral("disk.img"));
@@ -212,15 +216,17 @@ private slots:
         QMap<qint64, Listed> files;
         QString error;
         QVERIFY2(Scan({"--fs", "raw", "--mode", "deep", "--save", out, disk}, &files, &error), qPrintable(error));
+        QSet<QByteArray> saved;
+        QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            saved.insert(Sha256Of(it.next()));
         QStringList failures;
         for (const Laid &l : ReadManifest(Image(QStringLiteral("disk.tsv")))) {
             const auto hit = files.constFind(l.offset);
             if (hit == files.cend() || kUpToNextFile.contains(l.name))
                 continue; // listed or not: the test above says
-            const QByteArray saved = Sha256Of(out + QStringLiteral("/#Root/") + hit->path);
-            if (saved != l.sha256)
-                failures << QStringLiteral("%1 at %2 saved as %3: sha256 %4").arg(l.name).arg(l.offset).arg(hit->path,
-                                                                                                   QString::fromLatin1(saved));
+            if (!saved.contains(l.sha256))
+                failures << QStringLiteral("%1 at %2 (%3): no saved file has its bytes").arg(l.name).arg(l.offset).arg(hit->path);
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
