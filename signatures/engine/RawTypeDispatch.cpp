@@ -69,6 +69,16 @@ bool IsEmailType(quint16 id)
     return id == 89 || (id >= 130 && id <= 149) || id == 164 || id == 210 || id == 214;
 }
 
+// A file without pictures of its own: the whole file as the first one.
+void SetPlainSize(FoundEntry *entry, quint64 size)
+{
+    entry->size = size;
+    if (entry->extent) {
+        entry->extent->values[0] = 0;
+        entry->extent->values[1] = quint32(size);
+    }
+}
+
 // The QuickTime and MP4 families, whose finders record what they find.
 bool IsMovieFinderType(quint16 id)
 {
@@ -218,11 +228,7 @@ bool RawTypeDispatch::SizeForward(const FileHeaderRecord &record, FoundEntry *en
         }
         size += sectorBytes;
     }
-    entry->size = size;
-    if (entry->extent) {
-        entry->extent->values[0] = 0;
-        entry->extent->values[1] = quint32(size);
-    }
+    SetPlainSize(entry, size);
     return true;
 }
 
@@ -325,11 +331,7 @@ bool RawTypeDispatch::SizeUpToNextFile(const FileHeaderRecord &record, FoundEntr
             size += sectorBytes;
         }
     }
-    entry->size = size;
-    if (entry->extent) {
-        entry->extent->values[0] = 0;
-        entry->extent->values[1] = quint32(size);
-    }
+    SetPlainSize(entry, size);
     return true;
 }
 
