@@ -120,6 +120,13 @@ quint64 CompoundFileEnd(const SizeFinderCall &call)
         if (table >= lastSector || !w.Need((quint64(table) + 1) * sectorLength, sectorLength) || FinderStopped())
             return 0;
         const quint8 *entries = w.At((quint64(table) + 1) * sectorLength);
+        // A chain that leads past the largest document: the table is
+        // damaged, and the estimate decides.
+        for (quint64 i = 0; i < perSector; ++i) {
+            const quint32 next = ReadLittleEndian32(entries + 4 * i);
+            if (next < 0xFFFFFFFC && next >= lastSector)
+                return 0;
+        }
         for (quint64 i = perSector; i-- > 0;) {
             if (ReadLittleEndian32(entries + 4 * i) != 0xFFFFFFFF)
                 return (t * perSector + i + 2) * sectorLength;

@@ -184,6 +184,12 @@ Step TestMarkers(SourceWindow &w, quint64 name, Container c, RawFileFlags &f, Wa
     return Step::GoOn;
 }
 
+bool IsZipHeader(quint32 signature)
+{
+    return signature == kLocalHeader || signature == kCentralHeader || signature == kEndRecord
+        || signature == 0x06064B50; // the ZIP64 end record
+}
+
 // Where the data of an entry whose sizes follow it ends: the data
 // descriptor after the data holds the compressed size, which must be the
 // distance from the data's start. With its signature (08 07 4B 50, sizes of
@@ -202,10 +208,14 @@ quint64 EndOfDescribedData(SourceWindow &w, quint64 data)
         if (!w.Need(q, 4))
             continue;
         const quint32 signature = ReadLittleEndian32(w.At(q));
-        if (signature == kDescriptor && w.Need(q, 24)) {
-            if (ReadLittleEndian32(w.At(q + 8)) == q - data)
+        if (signature == kDescriptor && w.Need(q, 28)) {
+            // 4-byte sizes, or 8-byte ones (ZIP64): the one after which a
+            // header follows, when the low half of a ZIP64 size matches too.
+            const bool short32 = ReadLittleEndian32(w.At(q + 8)) == q - data;
+            const bool long64 = ReadLittleEndian64(w.At(q + 8)) == q - data;
+            if (short32 && (!long64 || IsZipHeader(ReadLittleEndian32(w.At(q + 16)))))
                 return q + 16;
-            if (ReadLittleEndian64(w.At(q + 8)) == q - data)
+            if (long64)
                 return q + 24;
         } else if ((signature == kLocalHeader || signature == kCentralHeader) && q >= data + 12
                    && w.Need(q - 12, 12) && ReadLittleEndian32(w.At(q - 8)) == q - 12 - data) {
