@@ -227,16 +227,68 @@ quint64 EndOfDescribedData(SourceWindow &w, quint64 data)
     return 0;
 }
 
+// The compressed size a local header's ZIP64 extra field (id 1) gives: the
+// field holds the original size, then the compressed one, when the header's
+// own fields are all ones (Info-ZIP writes so for input it reads from a
+// pipe). False when the extra field holds no such record.
+bool Zip64CompressedSize(SourceWindow &w, quint64 extra, quint16 extraLength, quint64 &size)
+{
+    if (!w.Need(extra, extraLength))
+        return false;
+    for (quint64 at = extra; at + 4 <= extra + extraLength;) {
+        const quint16 id = ReadLittleEndian16(w.At(at));
+        const quint16 length = ReadLittleEndian16(w.At(at + 2));
+        if (at + 4 + length > extra + extraLength)
+            return false;
+        if (id == 0x0001 && length >= 16) {
+            size = ReadLittleEndian64(w.At(at + 4 + 8));
+            return true;
+        }
+        at += 4 + length;
+    }
+    return false;
+}
+
 // The offset after the local header at `a` and its data, its sizes taken
-// from the header or, when they follow the data, from the data descriptor;
-// 0 when that cannot be found.
+// from the header (or its ZIP64 extra field) or, when they follow the data,
+// from the data descriptor; 0 when that cannot be found.
 quint64 EndOfEntry(SourceWindow &w, quint64 a)
 {
     const quint8 *h = w.At(a);
-    const quint64 data = a + 30 + ReadLittleEndian16(h + 26) + ReadLittleEndian16(h + 28);
-    if (!(ReadLittleEndian16(h + 6) & kSizesAfterData))
-        return data + ReadLittleEndian32(h + 18);
-    return EndOfDescribedData(w, data);
+    const quint16 nameLength = ReadLittleEndian16(h + 26);
+    const quint16 extraLength = ReadLittleEndian16(h + 28);
+    const quint64 data = a + 30 + nameLength + extraLength;
+    if (ReadLittleEndian16(h + 6) & kSizesAfterData)
+        return EndOfDescribedData(w, data);
+    const quint32 compressed = ReadLittleEndian32(h + 18);
+    if (compressed != 0xFFFFFFFFu)
+        return data + compressed;
+    quint64 size = 0;
+    if (!Zip64CompressedSize(w, a + 30 + nameLength, extraLength, size) || size > (quint64(1) << 48))
+        return 0;
+    return data + size;
+}
+
+// Where the end record stands after the last central header at `at`: right
+// there, or after the ZIP64 end record and its locator (Info-ZIP writes them
+// for entries whose sizes it did not know beforehand). 0 when a ZIP64 end
+// record there is cut or not followed by its locator.
+quint64 EndRecordAfterZip64(SourceWindow &w, quint64 at)
+{
+    constexpr quint32 kZip64EndRecord = 0x06064B50;
+    constexpr quint32 kZip64Locator = 0x07064B50;
+    if (!w.Need(at, 4) || ReadLittleEndian32(w.At(at)) != kZip64EndRecord)
+        return at;
+    // The record's size counts what follows its size field.
+    if (!w.Need(at, 12))
+        return 0;
+    const quint64 length = ReadLittleEndian64(w.At(at + 4));
+    if (length < 44 || length > kMiB)
+        return 0;
+    const quint64 locator = at + 12 + length;
+    if (!w.Need(locator, 20) || ReadLittleEndian32(w.At(locator)) != kZip64Locator)
+        return 0;
+    return locator + 20;
 }
 
 // Walks the records from offset `a` on. An entry whose sizes follow its data
@@ -284,12 +336,13 @@ WalkResult Walk(SourceWindow &w, quint64 a, Container c, bool dataDescriptorRule
             if (!w.Need(end, 4))
                 break;
             ++r.centralHeaders;
-            if (ReadLittleEndian32(w.At(end)) == kEndRecord) {
-                if (!w.Need(end, 22))
+            const quint64 record = EndRecordAfterZip64(w, end);
+            if (record && w.Need(record, 4) && ReadLittleEndian32(w.At(record)) == kEndRecord) {
+                if (!w.Need(record, 22))
                     break;
                 ++r.records;
                 // The archive comment follows the end record.
-                r.size = end + 22 + ReadLittleEndian16(w.At(end + 20));
+                r.size = record + 22 + ReadLittleEndian16(w.At(record + 20));
                 r.endRecord = true;
                 return r;
             }
