@@ -3,6 +3,7 @@
 // frame rate and the ffmpeg argument lists of the mux, the work files it
 // deletes and the flag it raises.
 #include "HevcExtractionRuns.h"
+#include "RawStream.h"
 #include "core/ByteOrder.h"
 #include "platform/Platform.h"
 #include "tests/support/FakePlatform.h"
@@ -44,7 +45,8 @@ QByteArray Adts(const QByteArray &payload)
     return QByteArray(reinterpret_cast<const char *>(h->data()), 7) + payload;
 }
 
-// A job whose work folder holds the seven work files, for the mux steps.
+// A job whose work folder holds the seven work files (the video stream a
+// real one), for the mux steps.
 struct MuxSetup
 {
     QTemporaryDir base;
@@ -61,7 +63,7 @@ struct MuxSetup
         for (const QString &f : HevcMovieRoad::WorkFiles()) {
             QFile file(job.m_RepairedFolder + QLatin1Char('/') + f);
             file.open(QIODevice::WriteOnly);
-            file.write("x");
+            file.write(f == HevcMovieRoad::kVideoStream ? EncodedRawStream(true) : QByteArray("x"));
         }
     }
     QStringList Left() const
@@ -302,28 +304,26 @@ void TestHevcExtraction::frameLength()
 
 void TestHevcExtraction::frameRate_data()
 {
-    QTest::addColumn<quint32>("samples");
-    QTest::addColumn<quint32>("timeScale");
-    QTest::addColumn<quint32>("duration");
-    QTest::addColumn<quint32>("rate");
-    QTest::newRow("300 in 10.5 s") << 300u << 1000u << 10500u << 30u;
-    QTest::newRow("whole seconds only") << 299u << 1000u << 9999u << 33u;
-    QTest::newRow("under one second") << 20u << 1000u << 999u << 25u;
-    QTest::newRow("time scale 0") << 300u << 0u << 10500u << 25u;
-    QTest::newRow("no samples") << 0u << 1000u << 10500u << 25u;
-    QTest::newRow("zeros") << 0u << 0u << 0u << 25u;
+    QTest::addColumn<quint32>("timeScale"); // the reference's video track
+    QTest::addColumn<quint32>("delta");
+    QTest::addColumn<QString>("rate");
+    QTest::newRow("25 fps") << 12800u << 512u << "25/1";
+    QTest::newRow("30000/1001") << 30000u << 1001u << "30000/1001";
+    QTest::newRow("24 fps in a 600 scale") << 600u << 25u << "24/1";
+    QTest::newRow("no rate: 25") << 0u << 0u << "25/1";
+    QTest::newRow("delta 0: 25") << 600u << 0u << "25/1";
+    QTest::newRow("a frame lasting 2 s: 25") << 600u << 1200u << "25/1";
 }
 
+// The reference's own rate, kept as its fraction; 25 only when it gives none.
 void TestHevcExtraction::frameRate()
 {
-    QFETCH(quint32, samples);
     QFETCH(quint32, timeScale);
-    QFETCH(quint32, duration);
+    QFETCH(quint32, delta);
     StreamRouteFacts facts;
-    facts.VideoSampleCount = samples;
-    facts.MovieTimeScale = timeScale;
-    facts.MovieDuration = duration;
-    QTEST(HevcMovieRoad::MuxFrameRate(facts), "rate");
+    facts.VideoTimeScale = timeScale;
+    facts.VideoSampleDelta = delta;
+    QTEST(HevcMovieRoad::MuxTiming(facts).Text(), "rate");
 }
 
 void TestHevcExtraction::muxArguments_data()
@@ -333,9 +333,10 @@ void TestHevcExtraction::muxArguments_data()
     QTest::newRow("video only") << false;
 }
 
-// Paths with blanks and double quotes stay one argument each; the seven
-// work files are gone after a failed run; only the video-only mux makes a
-// stop wait for it; a failed run is no repair.
+// ffmpeg copies the timed video; paths with blanks and double quotes stay
+// one argument each; the seven work files and the timed video are gone
+// after a failed run; only the video-only mux makes a stop wait for it; a
+// failed run is no repair.
 void TestHevcExtraction::muxArguments()
 {
     QFETCH(bool, withSound);
@@ -343,15 +344,14 @@ void TestHevcExtraction::muxArguments()
         QSKIP("ffmpeg is not installed");
     const QString name = QStringLiteral("my \"holiday\" clip.mov");
     MuxSetup s(name);
-    s.road.m_Facts.VideoSampleCount = 300;
-    s.road.m_Facts.MovieTimeScale = 1000;
-    s.road.m_Facts.MovieDuration = 10500;
+    s.road.m_Facts.VideoTimeScale = 30000;
+    s.road.m_Facts.VideoSampleDelta = 1001;
     RecordingRunner runner;
     platform::ScopedProcesses installed(&runner);
     const bool made = withSound ? s.road.MuxVideoAndAudio() : s.road.MuxVideoOnly();
 
     const QString folder = s.job.m_RepairedFolder + QLatin1Char('/');
-    QStringList expected = FfmpegFixedArguments + QStringList{"-r", "30", "-i", folder + "video.hevc"};
+    QStringList expected = FfmpegFixedArguments + QStringList{"-i", folder + "video.timed.mp4"};
     if (withSound)
         expected << "-i" << folder + "audio.aac" << "-bsf:a" << "aac_adtstoasc" << "-c:v" << "copy" << "-c:a" << "copy";
     else
