@@ -25,6 +25,7 @@
 // Inputs come from tests/fixtures/make_video_bench.sh.
 #include "BenchTiming.h"
 #include "CommandLine.h"
+#include "DecodedFrames.h"
 #include "SourceTree.h"
 #include "VideoRepairJob.h"
 
@@ -203,36 +204,6 @@ bool Extract(const QString &damaged, const ExtractionInputs &in)
     return video.Close() && audio.Close() && result.unitsWritten > 0 && result.delimiterStarts > 0;
 }
 
-// The MD5 of every decoded frame of the first video stream, in display order.
-QStringList FrameHashes(const QString &movie)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                                            QStringLiteral("-i"), movie, QStringLiteral("-map"), QStringLiteral("0:v:0"),
-                                            QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(-1);
-    QStringList hashes;
-    for (const QString &line : QString::fromUtf8(ffmpeg.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!line.startsWith(QLatin1Char('#')))
-            hashes << line.section(QLatin1Char(','), -1).trimmed();
-    return hashes;
-}
-
-// How many of `frames` are `original`'s, each later in it than the one
-// counted before.
-int MatchedInOrder(const QStringList &frames, const QStringList &original)
-{
-    int n = 0, last = -1;
-    for (const QString &h : frames) {
-        const int at = original.indexOf(h, last + 1);
-        if (at > last) {
-            ++n;
-            last = at;
-        }
-    }
-    return n;
-}
-
 // INTACT's video samples whose bytes stand unchanged in DAMAGED.
 int SurvivingSamples(const QString &damaged, const QString &intact)
 {
@@ -347,7 +318,7 @@ int main(int argc, char **argv)
                 failure = reports.empty() ? QStringLiteral("no report") : reports[0].detail;
             // The frames of the last run's movie, before its folder goes.
             if (i == 2 && reports.size() == 1 && reports[0].repaired)
-                matched = MatchedInOrder(FrameHashes(reports[0].outputPath), FrameHashes(intact));
+                matched = MatchedInOrder(DecodedFrameHashes(reports[0].outputPath), DecodedFrameHashes(intact));
         }
         expected = SurvivingSamples(damaged, intact);
         std::sort(runs.begin(), runs.end());

@@ -10,6 +10,7 @@
 #include "MovieOracle.h"
 #include "RawStream.h"
 #include "VideoOracles.h"
+#include "bench/DecodedFrames.h"
 #include "bench/VideoRepairJob.h"
 #include "core/ByteOrder.h"
 #include "platform/Platform.h"
@@ -168,16 +169,6 @@ QSet<QByteArray> UnitRecords(const QByteArray &data, const QJsonArray &samples)
     return records;
 }
 
-QStringList DecodedHashes(const QString &file, const QString &stream)
-{
-    QStringList hashes;
-    for (const QString &line : RunProgram(QStringLiteral("ffmpeg"), {"-v", "quiet", "-i", file, "-map", stream, "-f", "framemd5", "-"})
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!line.startsWith(QLatin1Char('#')))
-            hashes << line.section(QLatin1Char(','), -1).trimmed();
-    return hashes;
-}
-
 // The hash of each packet's bytes alone: the intact movie's first sound
 // packet also carries its skip-samples side data on the framemd5 line,
 // which an ADTS stream cannot hold, though the bytes are the same.
@@ -187,21 +178,6 @@ QStringList PayloadHashes(const QString &file, const QString &kind)
     for (QString &h : hashes)
         h = h.section(QLatin1Char(','), 0, 0).trimmed();
     return hashes;
-}
-
-// How many of `hashes` are the original's and come in its order (each one
-// later in the original than the one counted before).
-int KnownInOrder(const QStringList &hashes, const QStringList &original)
-{
-    int n = 0, last = -1;
-    for (const QString &h : hashes) {
-        const int at = original.indexOf(h, last + 1);
-        if (at > last) {
-            ++n;
-            last = at;
-        }
-    }
-    return n;
 }
 
 } // namespace
@@ -595,8 +571,8 @@ void TestAvcRoute::repairWithReference()
     const ProbedVideo probed = Probe(output);
     QCOMPARE(probed.streams.size(), minAacFrames > 0 ? 2 : 1);
     QCOMPARE(probed.streams[0].codec, QStringLiteral("h264"));
-    const QStringList frames = DecodedHashes(output, QStringLiteral("0:v"));
-    const int known = KnownInOrder(frames, DecodedHashes(Case(intact), QStringLiteral("0:v")));
+    const QStringList frames = DecodedFrameHashes(output);
+    const int known = MatchedInOrder(frames, DecodedFrameHashes(Case(intact)));
     qInfo("%d decoded frames, %d of them the intact movie's in order", int(frames.size()), known);
     QVERIFY2(known >= minFrames && frames.size() <= 180, qPrintable(QString::number(known)));
     if (minAacFrames > 0) {

@@ -5,6 +5,7 @@
 // complaint, and its sound ends with its picture.
 #include "MovieOracle.h"
 #include "VideoOracles.h"
+#include "bench/DecodedFrames.h"
 #include "bench/VideoRepairJob.h"
 
 #include <QStandardPaths>
@@ -15,16 +16,6 @@
 #include <cmath>
 
 namespace {
-
-QStringList DecodedFrames(const QString &path)
-{
-    QStringList hashes;
-    for (const QString &line : RunProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"})
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!line.startsWith(QLatin1Char('#')))
-            hashes << line.section(QLatin1Char(','), -1).trimmed();
-    return hashes;
-}
 
 // The video packets of a movie in decoding order: their display ranks and
 // key-frame marks.
@@ -157,11 +148,11 @@ void TestRepairTiming::repaired()
     // it on that are shown after that key frame (its leading pictures
     // refer to pictures before it).
     if (!m_frames.contains(original)) {
-        m_frames.insert(original, DecodedFrames(original));
+        m_frames.insert(original, DecodedFrameHashes(original));
         m_packets.insert(original, Packets(original));
     }
     const QStringList before = m_frames.value(original);
-    const QStringList frames = DecodedFrames(repaired);
+    const QStringList frames = DecodedFrameHashes(repaired);
     const VideoPackets packets = m_packets.value(original);
     QCOMPARE(packets.rank.size(), before.size());
     const int n = before.size();
