@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,9 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             std::abort();
+        // File type box, media data box (64-bit size), movie box to the end.
         const QByteArray bytes = file.readAll();
-        const int moov = bytes.lastIndexOf("moov");
-        if (moov < 4 || ReadBigEndian32(bytes.constData() + moov - 4) != quint32(bytes.size() - moov + 4)
+        const auto *b = reinterpret_cast<const quint8 *>(bytes.constData());
+        const quint64 size = quint64(bytes.size());
+        const quint64 mdat = size >= 8 ? ReadBigEndian32(b) : size;
+        if (mdat + 16 > size || std::memcmp(b + mdat + 4, "mdat", 4) != 0)
+            std::abort();
+        const quint64 moov = mdat + ReadBigEndian64(b + mdat + 8);
+        if (moov + 8 > size || std::memcmp(b + moov + 4, "moov", 4) != 0 || ReadBigEndian32(b + moov) != size - moov
             || result.samples == 0)
             std::abort();
     } else if (why.isEmpty()) {
