@@ -351,8 +351,9 @@ void TestHevcRoad::repairWithReference_data()
     // known; the pictures after the hole refer to lost ones and are left
     // out (no IRAP picture follows in this movie).
     QTest::newRow("a hole in the media data") << "hevc_hole.mov" << "hevc_ref.mov" << "hevc.mov" << 85 << 85 << 12;
-    // The last unit, which nothing follows, is not written: 179 frames.
-    QTest::newRow("no sound") << "hevc_video_moov_zeroed.mov" << "hevc_ref_video.mov" << "hevc_video.mov" << 179 << 179 << 0;
+    // The last unit, which nothing but the zeroed movie box follows, is
+    // written too: all 180 frames.
+    QTest::newRow("no sound") << "hevc_video_moov_zeroed.mov" << "hevc_ref_video.mov" << "hevc_video.mov" << 180 << 180 << 0;
 }
 
 // With a reference, through the whole job: the streams the engine
