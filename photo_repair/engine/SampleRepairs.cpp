@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -151,44 +152,34 @@ QByteArray BuildHeader(const JpegHeaderParts &own, const JpegHeaderParts &sample
     if (!missing->isEmpty())
         return QByteArray();
 
+    // Quantisation tables, the frame, Huffman tables: the photo's own table
+    // of each number, else the sample's; a number the picture needs that
+    // neither has is missing.
     QByteArray tables;
-    QVector<quint8> numbers = QuantTablesNeeded(frame);
-    const QVector<quint8> neededQuant = numbers;
-    for (const auto &table : own.quantTables)
-        numbers << table.first;
-    numbers << own.brokenQuant;
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (quint8 n : numbers) {
-        const auto mine = own.quantTables.find(n);
-        const auto lent = sample.quantTables.find(n);
-        if (mine != own.quantTables.end())
-            tables += Segment(0xDB, mine->second);
-        else if (lent != sample.quantTables.end())
-            tables += Segment(0xDB, lent->second);
-        else if (neededQuant.contains(n))
-            *missing << QStringLiteral("quantisation table %1").arg(n);
-    }
+    const auto add = [&](quint8 marker, const QVector<quint8> &needed, const std::map<quint8, QByteArray> &mine,
+                         const QVector<quint8> &broken, const std::map<quint8, QByteArray> &lent, bool lendFirst,
+                         const std::function<QString(quint8)> &name) {
+        QVector<quint8> numbers = needed + broken;
+        for (const auto &table : mine)
+            numbers << table.first;
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (quint8 n : numbers) {
+            const auto own = mine.find(n);
+            const auto other = lent.find(n);
+            if (own != mine.end() && !(lendFirst && other != lent.end()))
+                tables += Segment(marker, own->second);
+            else if (other != lent.end())
+                tables += Segment(marker, other->second);
+            else if (needed.contains(n))
+                *missing << name(n);
+        }
+    };
+    add(0xDB, QuantTablesNeeded(frame), own.quantTables, own.brokenQuant, sample.quantTables, false,
+        [](quint8 n) { return QStringLiteral("quantisation table %1").arg(n); });
     tables += frame;
-
-    numbers = HuffmanTablesNeeded(scan, frame);
-    const QVector<quint8> neededHuffman = numbers;
-    for (const auto &table : own.huffmanTables)
-        numbers << table.first;
-    numbers << own.brokenHuffman;
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (quint8 n : numbers) {
-        const auto mine = own.huffmanTables.find(n);
-        const auto lent = sample.huffmanTables.find(n);
-        const bool lendFirst = preference.sampleHuffman && lent != sample.huffmanTables.end();
-        if (mine != own.huffmanTables.end() && !lendFirst)
-            tables += Segment(0xC4, mine->second);
-        else if (lent != sample.huffmanTables.end())
-            tables += Segment(0xC4, lent->second);
-        else if (neededHuffman.contains(n))
-            *missing << HuffmanTableName(n);
-    }
+    add(0xC4, HuffmanTablesNeeded(scan, frame), own.huffmanTables, own.brokenHuffman, sample.huffmanTables,
+        preference.sampleHuffman, HuffmanTableName);
     if (!missing->isEmpty())
         return QByteArray();
 
