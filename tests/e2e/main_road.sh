@@ -4,7 +4,8 @@
 # Scan, mark all, Recover into an empty folder, close the window. The
 # program runs unmodified; the roaddriver plugin acts for the user. What it
 # saved is checked against tsk_recover and the originals; the image stays
-# unchanged.
+# unchanged; the program prints no Qt message of
+# tests/support/qt_fault_messages.txt.
 #
 # Usage: main_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -60,6 +61,8 @@ road() {
     exit 1
   fi
   grep -q "Data saved successfully" "$run/steps.log" || { echo "FAIL: $name: no \"Data saved successfully\""; exit 1; }
+  # No style sheet Qt dropped, no missing connection, no painter misused.
+  python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: $name: Qt printed the messages above"; exit 1; }
   losetup -d "$device"
   devices=()
   [ "$(sha256sum < "$img")" = "$before" ] || { echo "FAIL: $name: the image changed"; exit 1; }

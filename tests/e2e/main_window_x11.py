@@ -2,7 +2,8 @@
 """The main window on a real X server (run under xvfb-run): the program
 shows its frameless window of WIDTH x HEIGHT and the option menu of
 MENU_WIDTH x MENU_HEIGHT at (x - 30, y + MENU_DY) beside it; a picture of
-the whole screen is kept at PICTURE.
+the whole screen is kept at PICTURE. The program prints no Qt message of
+tests/support/qt_fault_messages.txt.
 
 Usage: main_window_x11.py PROGRAM WIDTH HEIGHT MENU_WIDTH MENU_HEIGHT MENU_DY PICTURE"""
 import os
@@ -11,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from qt_faults import fault_lines
 
 TITLE = "Salvorix"
 LINE = re.compile(r'^\s*(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+)\s*$')
@@ -59,7 +62,9 @@ def main():
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_RUNTIME_DIR=runtime)
     env.pop("QT_QPA_PLATFORM", None)
 
-    process = subprocess.Popen([program], env=env)
+    output = os.path.join(home, "program.log")
+    with open(output, "wb") as out:
+        process = subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT)
     try:
         end = time.monotonic() + 30
         window = menu = None
@@ -101,6 +106,14 @@ def main():
             process.wait(timeout=20)
         except subprocess.TimeoutExpired:
             process.kill()
+            process.wait()
+        with open(output, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        if text:
+            print("-- output of the program:\n" + text.rstrip("\n"), flush=True)
+        faults = fault_lines(text)
+        if faults:
+            fail("Qt printed:\n  " + "\n  ".join(faults))
 
 
 if __name__ == "__main__":
