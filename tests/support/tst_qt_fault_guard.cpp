@@ -55,8 +55,9 @@ private slots:
         worker->start();
         QVERIFY(worker->wait(60000));
         delete worker;
-        // The failure reaches the test through the event loop.
-        QTest::qWait(50);
+        // The failure reaches the test through the event loop; it was
+        // posted before the thread ended.
+        QCoreApplication::processEvents();
     }
     void ordinaryWarning()
     {
