@@ -143,8 +143,10 @@ QPushButton *SmallButton(QWidget *parent, const char *name, bool checkable)
 // darken it. Empty when the picture does not load.
 QRegion PictureRegion(const QString &path, const QRect &area)
 {
+    if (path.isEmpty() || area.isEmpty())
+        return QRegion();
     const QImage picture(path);
-    if (picture.isNull() || area.isEmpty())
+    if (picture.isNull())
         return QRegion();
     const QImage scaled = picture.convertToFormat(QImage::Format_ARGB32)
                               .scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
