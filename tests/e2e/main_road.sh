@@ -5,7 +5,8 @@
 # scan; start again, resume the kept scan, mark all, Recover into a second
 # empty folder. The program runs unmodified; the roaddriver plugin acts for
 # the user. What it saved is checked against tsk_recover and the originals
-# both times; the image stays unchanged.
+# both times; the image stays unchanged; the program prints no Qt message of
+# tests/support/qt_fault_messages.txt.
 #
 # Usage: main_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -63,6 +64,8 @@ start() {
     exit 1
   fi
   grep -q "Data saved successfully" "$run/$leg.log" || { echo "FAIL: $name ($leg): no \"Data saved successfully\""; exit 1; }
+  # No style sheet Qt dropped, no missing connection, no painter misused.
+  python3 "$here/qt_faults.py" "$run/$leg.program.log" || { echo "FAIL: $name ($leg): Qt printed the messages above"; exit 1; }
   losetup -d "$device"
   devices=()
   [ "$(sha256sum < "$img")" = "$before" ] || { echo "FAIL: $name ($leg): the image changed"; exit 1; }
