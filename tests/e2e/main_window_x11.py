@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""The main window on a real X server (run under xvfb-run): the program
+"""The main window on a real X server (run by with_xvfb.sh): the program
 shows its frameless window of WIDTH x HEIGHT and the option menu of
 MENU_WIDTH x MENU_HEIGHT at (x - 30, y + MENU_DY) beside it; a picture of
 the whole screen is kept at PICTURE.
+
+Each step waits for what the program does, however long a busy machine
+makes it take: the windows, then their first paint. Only a program that
+hangs or ends meets the limit, one for the whole test.
 
 Usage: main_window_x11.py PROGRAM WIDTH HEIGHT MENU_WIDTH MENU_HEIGHT MENU_DY PICTURE"""
 import os
@@ -13,6 +17,8 @@ import tempfile
 import time
 
 TITLE = "Salvorix"
+# The whole test's limit, below ctest's (300 s).
+DEADLINE = time.monotonic() + 270
 LINE = re.compile(r'^\s*(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+)\s*$')
 
 
@@ -61,13 +67,14 @@ def main():
 
     process = subprocess.Popen([program], env=env)
     try:
-        end = time.monotonic() + 30
         window = menu = None
-        while time.monotonic() < end and not (window and menu):
+        while time.monotonic() < DEADLINE and process.poll() is None and not (window and menu):
             time.sleep(0.2)
             shown = shown_windows()
             window = next((w for w in shown if (w[2], w[3]) == (width, height)), None)
             menu = next((w for w in shown if (w[2], w[3]) == (menu_width, menu_height)), None)
+        if process.poll() is not None:
+            fail("the program ended with %d" % process.returncode)
         if not window:
             fail("no window \"%s\" of %d x %d" % (TITLE, width, height))
         if not menu:
@@ -80,16 +87,15 @@ def main():
         os.makedirs(os.path.dirname(picture), exist_ok=True)
         # The theme paints the page area and the option menu: neither is
         # left black where the translucent window shows nothing. A busy
-        # machine may show the windows a moment before their first paint,
-        # so the picture is taken again for up to ten seconds.
+        # machine may show the windows a while before their first paint,
+        # so the picture is taken again until both are painted.
         spots = {"page area": (window[4] + width * 3 // 4, window[5] + height // 2),
                  "option menu": (menu[4] + 4, menu[5] + menu_height // 2)}
-        end = time.monotonic() + 10
         while True:
             subprocess.run(["import", "-window", "root", picture], check=True)
             black = [(name, x, y, pixel(picture, x, y)) for name, (x, y) in spots.items()
                      if sum(pixel(picture, x, y)) < 30]
-            if not black or time.monotonic() > end:
+            if not black or time.monotonic() > DEADLINE or process.poll() is not None:
                 break
             time.sleep(0.5)
         print("picture of the screen kept at " + picture, flush=True)

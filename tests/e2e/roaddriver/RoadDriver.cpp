@@ -226,7 +226,9 @@ private:
 
     void BuildSteps()
     {
-        const int wait = 30000;
+        // Limits for a program that hangs, not for a slow one: a busy
+        // machine may take many times as long as an idle one.
+        const int wait = 90000;
         // 1. What to recover: everything.
         m_steps.push_back({QStringLiteral("the \"Everything\" tile"), wait,
                            []() { return ByName<QAbstractButton>(QStringLiteral("EverythingTile")) != nullptr; },
@@ -258,7 +260,7 @@ private:
                            []() { Click(Button(QStringLiteral("Scan"))); },
                            {}});
         // 3. The scan ends with its summary; every file marked again from the top item.
-        m_steps.push_back({QStringLiteral("the scan's end (\"MsgInfoDlg\")"), 60000,
+        m_steps.push_back({QStringLiteral("the scan's end (\"MsgInfoDlg\")"), 2 * wait,
                            []() {
                                auto *dialog = ByName(QStringLiteral("MsgInfoDlg"));
                                return dialog && Button(QStringLiteral("OK"), dialog);
@@ -354,7 +356,7 @@ private:
                                if (Picker())
                                    typePath();
                            }});
-        m_steps.push_back({QStringLiteral("\"Data saved successfully\""), 60000,
+        m_steps.push_back({QStringLiteral("\"Data saved successfully\""), 2 * wait,
                            []() {
                                QLabel *label = LabelWith(QStringLiteral("Data saved successfully"));
                                return label && Button(QStringLiteral("OK"), label->window());
