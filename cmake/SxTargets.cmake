@@ -65,7 +65,9 @@ function(sx_add_qtest name)
     _sx_use_pch(${name})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+  # A limit for a test that hangs: on a busy machine a test may take many
+  # times as long as on an idle one.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 1500)
 endfunction()
 
 # sx_add_bench(name SOURCES ... LIBS ...): built, never run by ctest.
