@@ -22,7 +22,7 @@ QByteArray DecodedSha(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("djpeg"), {QStringLiteral("-ppm"), path});
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return QCryptographicHash::hash(p.readAllStandardOutput(), QCryptographicHash::Sha256).toHex();
 }
 

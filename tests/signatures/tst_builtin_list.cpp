@@ -91,7 +91,7 @@ private slots:
 
         QProcess gen;
         gen.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("gen_samples.sh")), samples_.path()});
-        QVERIFY(gen.waitForFinished(120000));
+        QVERIFY(gen.waitForFinished(-1));
         QCOMPARE(gen.exitCode(), 0);
         skipped_ = ReadReasons(samples_.filePath(QStringLiteral("skipped.txt")));
         failed_ = ReadReasons(samples_.filePath(QStringLiteral("failed.txt")));

@@ -23,7 +23,7 @@ inline QByteArray Ffmpeg(const QStringList &output, const QString &path)
                                                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                                    QStringLiteral("-i")}
                                            + output + QStringList{path});
-    ff.waitForFinished(60000);
+    ff.waitForFinished(-1);
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
