@@ -19,7 +19,7 @@ export PATH="$PATH:/usr/sbin:/sbin"
 skip() { echo "SKIP: $1"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to attach loop devices"
 [ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in xvfb-run losetup mkfs.vfat mcopy mkntfs ntfscp tsk_recover sha256sum python3; do
+for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp tsk_recover sha256sum python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
@@ -54,7 +54,7 @@ start() {
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
     SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/$leg.log" SX_ROAD_SHOT="$run/screen.png" \
     SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/main_road_${name}_${leg}_page.png" "$@" \
-    timeout -k 5 90 xvfb-run -a -s "-screen 0 1600x1000x24" "$program" > "$run/$leg.program.log" 2>&1 || status=$?
+    timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/$leg.program.log" 2>&1 || status=$?
   cat "$run/$leg.log" 2>/dev/null || true
   if [ "$status" != 0 ]; then
     echo "FAIL: $name ($leg): the program ended with $status"

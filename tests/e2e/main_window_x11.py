@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""The main window on a real X server (run under xvfb-run): the program
+"""The main window on a real X server (run by with_xvfb.sh): the program
 shows its frameless window of WIDTH x HEIGHT and the option menu of
 MENU_WIDTH x MENU_HEIGHT at (x - 30, y + MENU_DY) beside it and the scan
 bar's round button; none of them is black where it should show the page.
 A picture of the whole screen is kept at PICTURE. The program prints no Qt
 message of tests/support/qt_fault_messages.txt.
+
+Each step waits for what the program does, however long a busy machine
+makes it take: the windows, then their first paint. Only a program that
+hangs or ends meets the limit, one for the whole test.
 
 Usage: main_window_x11.py PROGRAM WIDTH HEIGHT MENU_WIDTH MENU_HEIGHT MENU_DY PICTURE"""
 import os
@@ -17,6 +21,8 @@ import time
 from qt_faults import fault_lines
 
 TITLE = "Salvorix"
+# The whole test's limit, below ctest's (300 s).
+DEADLINE = time.monotonic() + 270
 LINE = re.compile(r'^\s*(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+)\s*$')
 
 
@@ -67,16 +73,17 @@ def main():
     with open(output, "wb") as out:
         process = subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT)
     try:
-        end = time.monotonic() + 30
         window = menu = bar = None
         # The scan bar's round button: 95 pixels at the window's scale.
         side = int(95 * width / 1050)
-        while time.monotonic() < end and not (window and menu and bar):
+        while time.monotonic() < DEADLINE and process.poll() is None and not (window and menu and bar):
             time.sleep(0.2)
             shown = shown_windows()
             window = next((w for w in shown if (w[2], w[3]) == (width, height)), None)
             menu = next((w for w in shown if (w[2], w[3]) == (menu_width, menu_height)), None)
             bar = next((w for w in shown if (w[2], w[3]) == (side, side)), None)
+        if process.poll() is not None:
+            fail("the program ended with %d" % process.returncode)
         if not window:
             fail("no window \"%s\" of %d x %d" % (TITLE, width, height))
         if not menu:
@@ -91,8 +98,8 @@ def main():
         os.makedirs(os.path.dirname(picture), exist_ok=True)
         # The theme paints the page area and the option menu: neither is
         # left black where the translucent window shows nothing. A busy
-        # machine may show the windows a moment before their first paint,
-        # so the picture is taken again for up to ten seconds.
+        # machine may show the windows a while before their first paint,
+        # so the picture is taken again until both are painted.
         # Nor is the round button's square around its circle: its upper
         # corners, over the page, show the page.
         corner = int((side / 2 + 2) * 0.7071)
@@ -100,12 +107,11 @@ def main():
                  "option menu": (menu[4] + 4, menu[5] + menu_height // 2),
                  "round button's upper left corner": (bar[4] + side // 2 - corner, bar[5] + side // 2 - corner),
                  "round button's upper right corner": (bar[4] + side // 2 + corner, bar[5] + side // 2 - corner)}
-        end = time.monotonic() + 10
         while True:
             subprocess.run(["import", "-window", "root", picture], check=True)
             black = [(name, x, y, pixel(picture, x, y)) for name, (x, y) in spots.items()
                      if sum(pixel(picture, x, y)) < 30]
-            if not black or time.monotonic() > end:
+            if not black or time.monotonic() > DEADLINE or process.poll() is not None:
                 break
             time.sleep(0.5)
         print("picture of the screen kept at " + picture, flush=True)

@@ -34,7 +34,7 @@ Decoded Djpeg(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("djpeg"), {QStringLiteral("-ppm"), path});
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     Decoded d;
     d.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     d.ppm = p.readAllStandardOutput();

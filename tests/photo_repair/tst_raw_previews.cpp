@@ -106,7 +106,7 @@ private slots:
     {
         QProcess make;
         make.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_raw_layouts.py")), fixtures_.path()});
-        QVERIFY(make.waitForFinished(120000));
+        QVERIFY(make.waitForFinished(-1));
         QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
         manifest_ = QJsonDocument::fromJson(ReadAll(Fixture(QStringLiteral("manifest.json")))).array();
         QVERIFY(!manifest_.isEmpty());

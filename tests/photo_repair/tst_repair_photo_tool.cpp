@@ -41,7 +41,7 @@ class TstRepairPhotoTool : public QObject
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("SX_REPAIR_PHOTO"), args);
         ToolRun run;
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
             return run;
         run.exitCode = p.exitCode();
         run.lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

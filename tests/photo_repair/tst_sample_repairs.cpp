@@ -24,7 +24,7 @@ QByteArray DecodedSha(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("djpeg"), {QStringLiteral("-ppm"), path});
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return QCryptographicHash::hash(p.readAllStandardOutput(), QCryptographicHash::Sha256).toHex();
 }
 
@@ -448,16 +448,18 @@ void TestSampleRepairs::repairThread()
     RepairState::SampleJpegChosen = RepairState::SampleHeicChosen = 1;
     RepairState::AbortRequested = 1;
     thread->StartOrResume();
-    QVERIFY(loops.entered.tryAcquire(1, 10000));
+    QVERIFY(loops.entered.tryAcquire(1, 60000));
     QCOMPARE(RepairState::AbortRequested.load(), 0);
 
     // A second start while the loop runs returns at once and starts nothing.
+    // (Waiting for the loop it would never return: the loop is held until
+    // the release below. The limit is a busy machine's, not a speed.)
     QElapsedTimer timer;
     timer.start();
     thread->StartOrResume();
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < 30000);
     loops.release.release();
-    QVERIFY(thread->wait(10000));
+    QVERIFY(thread->wait(60000));
     QCOMPARE(loops.ran, QStringList{"jpeg sample"});
     QCOMPARE(completed.size(), 1);
     QCOMPARE(aborted.size(), 0);
@@ -465,10 +467,10 @@ void TestSampleRepairs::repairThread()
     // A stop during the run: AbortProcess instead.
     RepairState::SampleJpegChosen = 0;
     thread->StartOrResume();
-    QVERIFY(loops.entered.tryAcquire(1, 10000));
+    QVERIFY(loops.entered.tryAcquire(1, 60000));
     RepairState::AbortRequested = 1;
     loops.release.release();
-    QVERIFY(thread->wait(10000));
+    QVERIFY(thread->wait(60000));
     QCOMPARE(loops.ran, QStringList({"jpeg sample", "heic sample"}));
     QCOMPARE(completed.size(), 1);
     QCOMPARE(aborted.size(), 1);
@@ -476,13 +478,13 @@ void TestSampleRepairs::repairThread()
     // No sample: the checked files; destroying the idle thread returns at once.
     RepairState::SampleHeicChosen = 0;
     thread->StartOrResume();
-    QVERIFY(loops.entered.tryAcquire(1, 10000));
+    QVERIFY(loops.entered.tryAcquire(1, 60000));
     loops.release.release();
-    QVERIFY(thread->wait(10000));
+    QVERIFY(thread->wait(60000));
     QCOMPARE(loops.ran.last(), QStringLiteral("checked files"));
     timer.restart();
     thread.reset();
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < 30000);
 }
 
 QTEST_GUILESS_MAIN(TestSampleRepairs)

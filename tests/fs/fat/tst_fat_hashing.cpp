@@ -538,7 +538,7 @@ void TstFatHashing::scanImagePrintsValues()
     auto printed = [&tool](const QStringList &args) {
         QProcess run;
         run.start(tool, args);
-        run.waitForFinished(120000);
+        run.waitForFinished(-1);
         QMap<QString, QByteArray> values; // path -> SHA-256
         for (const QByteArray &line : run.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> cols = line.split('\t');

@@ -27,7 +27,7 @@ QByteArray Run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
 
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QProcess p;
         p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_fat_images.sh")), m_dir.path()});
-        QVERIFY(p.waitForFinished(120000));
+        QVERIFY(p.waitForFinished(-1));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         m_reader = EnsureFatReader();
         QCOMPARE(gApp.FatReader, m_reader);

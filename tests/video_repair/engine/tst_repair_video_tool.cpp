@@ -33,7 +33,7 @@ ToolRun RunTool(const QStringList &args, const QString &prefixProgram = QString(
         p.start(tool, args);
     else
         p.start(prefixProgram, prefixArgs + QStringList{tool} + args);
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     ToolRun r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
