@@ -423,6 +423,13 @@ private:
     bool ReadPictureSectors(qint64 absoluteSector, void *buffer, quint32 count);
     bool JudgeBootSector(const quint8 *sector);
     bool IsFatStartAt(qint64 relativeSector, quint8 *buffer);
+    // Sets the whole layout (kind, reserved sectors, FAT size, root
+    // directory) from the two FAT copies in front of data-area start
+    // `dataStart`; `head` holds the volume's first `headSectors` sectors.
+    bool LocateFatCopies(qint64 dataStart, quint32 clusterSectors, const quint8 *head, qint64 headSectors);
+    // Sectors of the FAT12/16 root directory that ends at data-area start
+    // `dataStart`, judged from its contents; 0 when none is seen.
+    quint32 FixedRootSectorsBefore(qint64 dataStart);
     void FreeFatImage();
     void ReleaseSignatureEngine();
     // Phase texts of the FAT steps (five or seven phases).
