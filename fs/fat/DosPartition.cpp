@@ -110,6 +110,7 @@ void CDosPartition::InitScanState()
     ClusterSearchFlag = 0;
     FatGeometrySource = FatFromFirstCopy;
     DeepScanActive = 0;
+    RootPlaceKnown = 0;
     LostFoldersCreated = 0;
     NtfsFoldersCreated = 0;
     LastRawCategory = 0;

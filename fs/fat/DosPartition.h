@@ -376,6 +376,9 @@ public:
     quint32 UsedClusterMapBytes = 0;
     qint32 NextFolderId = 0;
     quint8 DeepScanActive = 0;
+    // The deep scan's geometry came from the volume itself (directories or
+    // boot sector), not from a lost partition's record or the flat fall-back.
+    quint8 RootPlaceKnown = 0;
     qint32 LostFoldersCreated = 0;
     quint8 NtfsFoldersCreated = 0;
     quint8 LastRawCategory = 0;
