@@ -147,6 +147,10 @@ public:
     // --- Cluster chains (new[]-allocated, caller delete[]s; null when empty) ------
     quint32 *GetClusterChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize, bool contiguous);
     quint32 *FollowFatChain(quint32 firstCluster, quint32 *lengthBytes, bool limitBySize, qint64 bytesWanted);
+    // The clusters of a deleted file (its chain is gone): as many as its size
+    // needs from its first cluster on, passing over those the trusted FAT
+    // gives to other files. Without a trusted FAT the contiguous run.
+    quint32 *DeletedFileChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize);
 
     // --- Geometry and FAT ------------------------------------------------------------
     bool LoadBootSectorGeometry();
