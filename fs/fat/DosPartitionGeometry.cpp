@@ -670,9 +670,13 @@ bool CDosPartition::GuessGeometryFromDirectories()
             FatKind = FatKind32;
             ReservedSectors = 2;
             bool found = false;
-            for (qint64 r = 2; r < kSearchRunSectors && r < VolumeSectorCount; ++r) {
+            for (qint64 r = 2; r < kSearchRunSectors && r < VolumeSectorCount && r < d; ++r) {
                 if (isFatStartAt(r)) {
-                    ReservedSectors = quint32(r);
+                    // The first copy starts before the middle of what lies
+                    // in front of the data area (its reserved sectors are
+                    // fewer than its sectors); a start past it is the second
+                    // copy's, whose first copy has lost its start.
+                    ReservedSectors = quint32(2 * r - d >= 2 ? 2 * r - d : r);
                     found = true;
                     break;
                 }
@@ -704,10 +708,11 @@ bool CDosPartition::GuessGeometryFromDirectories()
                 }
             }
             if (!found) {
-                // The second copy starts at t = r + w, and d = r + 2w + root.
-                for (qint64 t = qMax<qint64>((d - 20) / 2 + 20, 0); t < d; ++t) {
+                // The second copy starts at t = r + w, and d = r + 2w + root:
+                // r = 2t + root - d, for r from 0 to 13.
+                for (qint64 t = qMax<qint64>((d - root + 1) / 2, 1); 2 * t + root - d <= 13 && t < d; ++t) {
                     const qint64 r = 2 * t + root - d;
-                    if (r >= 0 && r <= 13 && isFatStartAt(t)) {
+                    if (r >= 0 && isFatStartAt(t)) {
                         ReservedSectors = quint32(r);
                         break;
                     }
