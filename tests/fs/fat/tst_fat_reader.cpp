@@ -626,7 +626,9 @@ private slots:
     }
 
     // Both boot sectors gone: the geometry rebuilt from the directory starts
-    // equals the original's.
+    // equals the original's, also where the reserved sectors are not the
+    // usual count (mkfs.vfat gives FAT12 four, -R 40 FAT16 forty): the two
+    // FAT copies in front of the data area place them.
     // With the first FAT copy's start zeroed too, the second copy's start
     // gives the reserved sectors, the root directory's own entries its
     // length, and the second copy is loaded.
@@ -635,7 +637,9 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("oracle");
         QTest::addColumn<bool>("firstFatZeroed");
+        QTest::newRow("FAT12") << "fat12_noboot.img" << "fat12.img" << false;
         QTest::newRow("FAT16") << "fat16_noboot.img" << "fat16.img" << false;
+        QTest::newRow("FAT16, 40 reserved sectors") << "fat16_r40_noboot.img" << "fat16_r40.img" << false;
         QTest::newRow("FAT32") << "fat32_noboots.img" << "fat32.img" << false;
         QTest::newRow("FAT16, first FAT start zeroed") << "fat16_noboot.img" << "fat16.img" << true;
         QTest::newRow("FAT32, first FAT start zeroed") << "fat32_noboots.img" << "fat32.img" << true;
