@@ -22,6 +22,8 @@ constexpr quint32 kCompareRunSectors = 64;
 constexpr quint64 kMaxFatBytes = quint64(1) << 30;
 constexpr quint32 kSearchRunSectors = 16384;
 constexpr quint32 kMaxDirectoryStarts = 50;
+// Sectors that begin like a FAT, tried as the start of the first copy.
+constexpr size_t kMaxFatStartCandidates = 256;
 // Bytes of two FAT32 copies that address 2^28 clusters: with at most 65535
 // reserved sectors in front, the farthest a FAT data area can begin.
 constexpr qint64 kLargestFatPairBytes = 2 * (qint64(1) << 28) * 4;
@@ -540,10 +542,17 @@ bool CDosPartition::LocateFatCopies(qint64 d, quint32 p, const quint8 *head, qin
         FatCount = 2;
         SectorsPerCluster = quint8(p);
     };
-    for (qint64 r = 1; r < std::min(d, headSectors); ++r) {
+    // Only a sector that begins like a FAT can start either copy. Inside the
+    // FATs and the root directory few do; a volume whose first sectors
+    // mostly do is not laid out as a FAT volume, and the first ones are
+    // enough to keep the twin search below short.
+    std::vector<qint64> starts;
+    for (qint64 s = 1; s < std::min(d, headSectors) && starts.size() < kMaxFatStartCandidates; ++s)
+        if (IsFatStart(head + s * sb))
+            starts.push_back(s);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const qint64 r = starts[i];
         const quint8 *first = head + r * sb;
-        if (!IsFatStart(first))
-            continue;
         // FAT32: the second copy starts halfway between r and the data area.
         if ((d - r) % 2 == 0) {
             const qint64 w = (d - r) / 2;
@@ -556,7 +565,8 @@ bool CDosPartition::LocateFatCopies(qint64 d, quint32 p, const quint8 *head, qin
         }
         // FAT12/16: the second copy ends at least one root-directory sector
         // before the data area; the root holds at most 65535 entries.
-        for (qint64 t = r + 1; d - r - 2 * (t - r) >= 1 && t < headSectors; ++t) {
+        for (size_t j = i + 1; j < starts.size() && d - r - 2 * (starts[j] - r) >= 1; ++j) {
+            const qint64 t = starts[j];
             if (std::memcmp(first, head + t * sb, size_t(sb)) != 0)
                 continue;
             const qint64 w = t - r;
