@@ -142,6 +142,7 @@ private slots:
     void smallMessage();
     void mediumMessages_data();
     void mediumMessages();
+    void longTextShownFromItsStart();
     void dialogPictures();
 };
 
@@ -482,6 +483,28 @@ void TestThemeWidgets::mediumMessages()
         gApp.ShowMediumMessageDlgEx(MsgIconInformation, QStringLiteral("Result"), QStringLiteral("Scan finished"),
                                     QStringLiteral("12 files found."), paragraphs, area, nullptr);
     QVERIFY(inspector.seen);
+}
+
+// A list of files that fails (the saving summary) is longer than the box: it
+// opens on its first line, not scrolled to its end.
+void TestThemeWidgets::longTextShownFromItsStart()
+{
+    QStringList lines{QStringLiteral("Saving finished, but not every file could be saved.")};
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("/media/backup/#Root/Docs/file %1.doc: its data could not be located").arg(i);
+    int value = -1;
+    int maximum = -1;
+    DialogInspector inspector([&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        QCoreApplication::processEvents();
+        value = edit->verticalScrollBar()->value();
+        maximum = edit->verticalScrollBar()->maximum();
+    });
+    gApp.ShowSmallMessageDlg(MsgIconWarning, QStringLiteral("Saving"), lines.join(QLatin1Char('\n')), 1,
+                             QRect(0, 0, 1050, 690), nullptr);
+    QVERIFY(inspector.seen);
+    QVERIFY(maximum > 0);
+    QCOMPARE(value, 0);
 }
 
 void TestThemeWidgets::dialogPictures()
