@@ -5,9 +5,14 @@
 // warm-up; the best time counts. Prints MiB/s of both and the ratio
 // PhotoRec time / our time (above 1: ours is faster).
 //
+// Prints what each side recovers: our files (under their names from the
+// directories, and found by content) and the files PhotoRec carves.
+//
 // Usage: fat_deep_bench IMAGE [HeaderFile64.cfg]
-//   (tests/fixtures/make_fat_deep_bench.sh makes the image; the list
-//   defaults to the one the build writes next to this program's folder)
+//   (tests/fixtures/make_fat_deep_bench.sh makes the images: the intact
+//   volume and fat_deep_bench_noboot.img, the same without its boot
+//   sectors; the list defaults to the one the build writes next to this
+//   program's folder)
 #include "bench/BenchTiming.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -59,6 +64,7 @@ int main(int argc, char **argv)
 
     CDosPartition *reader = EnsureFatReader();
     quint32 listed = 0;
+    quint32 files = 0;
     quint32 raw = 0;
     const double ours = TimeBest([&] {
         ClearFoundModel();
@@ -69,9 +75,11 @@ int main(int argc, char **argv)
         gApp.ScanStopRequested = 0;
         reader->DeepScan();
         listed = gApp.FoundEntryCount;
-        raw = 0;
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        files = raw = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            files += !IsFolderEntry(*e);
             raw += !IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature);
+        }
     }, 2);
 
     QTemporaryDir work;
@@ -93,8 +101,8 @@ int main(int argc, char **argv)
             carved += int(QDir(dir.filePath()).entryList(QDir::Files).size());
     }, 2);
     const double mib = double(bytes) / (1024.0 * 1024.0);
-    std::printf("deep scan of %.0f MiB: ours %.3f s (%.0f MiB/s, %u entries, %u by signature); "
-                "photorec wholespace %.3f s (%.0f MiB/s, %d files carved); ratio photorec/ours %.2f\n",
-                mib, ours, mib / ours, listed, raw, theirs, mib / theirs, carved, theirs / ours);
+    std::printf("deep scan of %.0f MiB: ours %.3f s (%.0f MiB/s, %u entries, %u files: %u by name, %u by "
+                "signature); photorec wholespace %.3f s (%.0f MiB/s, %d files carved); ratio photorec/ours %.2f\n",
+                mib, ours, mib / ours, listed, files, files - raw, raw, theirs, mib / theirs, carved, theirs / ours);
     return 0;
 }

@@ -325,9 +325,10 @@ void DescribeFat()
     static const char *const copies[] = {"first", "second", "none trusted"};
     std::fprintf(stderr,
                  "# geometry: %s, sector units %u, sectors per cluster %u, reserved sectors %u, FAT sectors %u, "
-                 "FAT copy %s, root cluster %u, failed reads %u\n",
+                 "root-directory sectors %u, FAT copy %s, root cluster %u, failed reads %u\n",
                  kinds[qMin<int>(r->FatKind, 2)], r->SectorUnits, unsigned(r->SectorsPerCluster), r->ReservedSectors,
-                 r->FatSize, copies[qMin<int>(r->FatGeometrySource, 2)], r->RootCluster, gApp.ReadErrorCount.load());
+                 r->FatSize, r->RootDirSectors, copies[qMin<int>(r->FatGeometrySource, 2)], r->RootCluster,
+                 gApp.ReadErrorCount.load());
 }
 
 void DescribeRaw()

@@ -64,7 +64,9 @@ function(sx_add_qtest name)
   if(NOT SX_TEST_DEBUG_INFO)
     target_link_options(${name} PRIVATE -Wl,--strip-debug)
   endif()
-  set(_env "QT_QPA_PLATFORM=offscreen;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+  # QtTest stops a test function after 5 minutes of its own, which a busy
+  # 2-core machine reaches: ctest's limit below is the one that counts.
+  set(_env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=1500000;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
   if(ARG_ASAN AND NOT SX_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
     target_link_options(${name} PRIVATE -fsanitize=address)
@@ -74,7 +76,9 @@ function(sx_add_qtest name)
     _sx_use_pch(${name})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+  # A limit for a test that hangs: on a busy machine a test may take many
+  # times as long as on an idle one.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 1500)
 endfunction()
 
 # sx_add_bench(name SOURCES ... LIBS ...): built, never run by ctest.

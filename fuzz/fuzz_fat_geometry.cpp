@@ -1,5 +1,6 @@
 // Arbitrary bytes as a FAT volume around a valid boot sector: the boot-sector
-// judgement, the FAT-copy choice and load, and the chain builders over an
+// judgement, the FAT-copy choice and load, and the chain builders (a
+// deleted file's run over the free clusters among them) over an
 // in-memory volume read through the sector dispatcher. The first byte picks
 // the sector size (bit 0: 4096 bytes), the boot-sector template (bits 1-2:
 // FAT12, FAT16, FAT32, or the bytes as they are) and whether the second FAT
@@ -98,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 CheckChain(chain, bytes, reader, false);
                 chain = reader.GetClusterChain(first, &bytes, 1, false);
                 CheckChain(chain, bytes, reader, trusted);
+                chain = reader.DeletedFileChain(first, &bytes, qint64(data[size - 1]) << 12);
+                CheckChain(chain, bytes, reader, false);
             }
             QByteArray cluster(int(reader.SectorsPerCluster) * int(sectorBytes), 0);
             reader.ReadClusterSectors(2, 0, cluster.data(), reader.SectorsPerCluster);

@@ -1289,10 +1289,15 @@ QSavingFilesThread::PiecePlan QSavingFilesThread::PlanFatPieces(FoundEntry *e, q
         plan.pieces = ChunkPieces(first, (size + sectorBytes - 1) / sectorBytes, chunk,
                                   fat->VolumeSectorCount > 0 ? quint64(fat->VolumeSectorCount) : 0);
     } else if (size > 0 && fat->SectorsPerCluster) {
-        const bool contiguous = IsDeletedEntry(*e) || byPosition || fatChainState == FatNotTrusted || deletedFolder;
+        // A deleted file (or one in a deleted folder) has lost its chain: its
+        // first cluster and the free ones after it. A find by content is the
+        // run its size finder read.
+        const bool chainLost = IsDeletedEntry(*e) || deletedFolder;
         quint32 bytes = 0;
-        quint32 *list = contiguous ? fat->GetClusterChain(firstCluster, &bytes, qint64(size), true)
-                                   : fat->FollowFatChain(firstCluster, &bytes, false, 0);
+        quint32 *list = byPosition || fatChainState == FatNotTrusted
+                            ? fat->GetClusterChain(firstCluster, &bytes, qint64(size), true)
+                        : chainLost ? fat->DeletedFileChain(firstCluster, &bytes, qint64(size))
+                                    : fat->FollowFatChain(firstCluster, &bytes, false, 0);
         std::vector<quint32> clusters;
         for (quint32 i = 0; list && i < bytes / 4; ++i) {
             // A chain leaves the volume: the rest of the file is not there.

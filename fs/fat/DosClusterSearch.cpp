@@ -97,7 +97,21 @@ bool CDosPartition::TestDirectoryStart(quint32 n, const quint8 *c, bool walkRoot
         MarkCluster(n);
         return true;
     }
-    FatFolderRecord *r = NewFolderRecord(quint32(NextFolderId++), kFatRootId, n, flags, name.c_str(), nullptr);
+    // A folder of the root. An entry found before (in a root cluster the
+    // search met as a directory without its start) may have named it.
+    FatFolderRecord *named = nullptr;
+    for (FatFolderRecord *p = PendingFolderList; p && !named; p = p->next)
+        if (p->firstCluster == n && p->name && p->nameBytes)
+            named = p;
+    FatFolderRecord *r = NewFolderRecord(quint32(NextFolderId++), kFatRootId, n, flags,
+                                         named ? named->name : name.c_str(), nullptr);
+    if (named) {
+        r->createDate = named->createDate;
+        r->createTime = named->createTime;
+        r->modifyDate = named->modifyDate;
+        r->modifyTime = named->modifyTime;
+        RemovePendingFolder(n);
+    }
     IndexFolderRecord(r);
     MarkCluster(n);
     if (walkRootChain)

@@ -68,10 +68,12 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
     std::vector<quint8> buffer;
     quint64 left = e.size;
 
-    // Contiguous: a find of the cluster search from its start sector; a
-    // deleted file, or any file when no FAT copy is trusted, from its
-    // first cluster.
-    const bool contiguous = byContent || IsDeletedEntry(e) || FatGeometrySource == FatNotTrusted;
+    // Contiguous: a find of the cluster search from its start sector, or
+    // any file when no FAT copy is trusted, from its first cluster. A
+    // deleted file with a trusted FAT: its first cluster and the free
+    // clusters after it (DeletedFileChain).
+    const bool trusted = FatGeometrySource != FatNotTrusted && FatImage;
+    const bool contiguous = byContent || !trusted;
     if (contiguous) {
         const qint64 first = byContent ? qint64(qMin<quint64>(e.location, quint64(volumeSectors)))
                                        : (SectorsPerCluster ? ClusterToSector(e.location) : -1);
@@ -85,7 +87,8 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
 
     // The FAT chain, limited by the size; consecutive clusters read together.
     quint32 chainBytes = 0;
-    quint32 *chain = FollowFatChain(quint32(e.location), &chainBytes, true, qint64(e.size));
+    quint32 *chain = IsDeletedEntry(e) ? DeletedFileChain(quint32(e.location), &chainBytes, qint64(e.size))
+                                       : FollowFatChain(quint32(e.location), &chainBytes, true, qint64(e.size));
     const quint32 count = chain ? chainBytes / 4 : 0;
     const quint32 clusterSectors = SectorsPerCluster;
     const quint64 clusterBytes = quint64(clusterSectors) * sectorBytes;

@@ -110,6 +110,7 @@ void CDosPartition::InitScanState()
     ClusterSearchFlag = 0;
     FatGeometrySource = FatFromFirstCopy;
     DeepScanActive = 0;
+    RootPlaceKnown = 0;
     LostFoldersCreated = 0;
     NtfsFoldersCreated = 0;
     LastRawCategory = 0;
@@ -327,6 +328,44 @@ quint32 *CDosPartition::GetClusterChain(quint32 firstCluster, quint32 *lengthByt
         chain.push_back(quint32(firstCluster + i));
         remaining -= clusterBytes;
         if ((i + 1) % 256 == 0)
+            LetEventsRun();
+    }
+    return CopyChain(chain, lengthBytes);
+}
+
+quint32 *CDosPartition::DeletedFileChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize)
+{
+    quint32 scratch = 0;
+    if (!lengthBytes)
+        lengthBytes = &scratch;
+    *lengthBytes = 0;
+    if (FatGeometrySource == FatNotTrusted || !FatImage)
+        return GetClusterChain(firstCluster, lengthBytes, fileSize, true);
+    if (fileSize <= 0 || SectorsPerCluster == 0 || firstCluster < 2)
+        return nullptr;
+    const qint64 clusterBytes = qint64(SectorsPerCluster) * SectorBytes();
+    const quint64 wanted = (quint64(fileSize) + quint64(clusterBytes) - 1) / quint64(clusterBytes);
+    // The clusters the volume holds (as the FAT-less bound of ClusterLimit).
+    const quint64 end = DataAreaSectors() / SectorsPerCluster + 2;
+    if (wanted > kMaxChainClusters)
+        return nullptr;
+    std::vector<quint32> chain;
+    try {
+        chain.reserve(size_t(std::min<quint64>(wanted, end)));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    // The first cluster is the entry's own. After it, a cluster the FAT
+    // gives to a file was not free when this file was written or has been
+    // taken since: in either case it holds none of this file's bytes.
+    chain.push_back(firstCluster);
+    for (quint64 c = quint64(firstCluster) + 1; chain.size() < wanted && c < end; ++c) {
+        quint32 value = 0;
+        if (!FatEntryOf(quint32(c), &value))
+            break;
+        if (value == 0)
+            chain.push_back(quint32(c));
+        if ((c - firstCluster) % 256 == 0)
             LetEventsRun();
     }
     return CopyChain(chain, lengthBytes);

@@ -147,6 +147,10 @@ public:
     // --- Cluster chains (new[]-allocated, caller delete[]s; null when empty) ------
     quint32 *GetClusterChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize, bool contiguous);
     quint32 *FollowFatChain(quint32 firstCluster, quint32 *lengthBytes, bool limitBySize, qint64 bytesWanted);
+    // The clusters of a deleted file (its chain is gone): as many as its size
+    // needs from its first cluster on, passing over those the trusted FAT
+    // gives to other files. Without a trusted FAT the contiguous run.
+    quint32 *DeletedFileChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize);
 
     // --- Geometry and FAT ------------------------------------------------------------
     bool LoadBootSectorGeometry();
@@ -381,6 +385,9 @@ public:
     quint32 UsedClusterMapBytes = 0;
     qint32 NextFolderId = 0;
     quint8 DeepScanActive = 0;
+    // The deep scan's geometry came from the volume itself (directories or
+    // boot sector), not from a lost partition's record or the flat fall-back.
+    quint8 RootPlaceKnown = 0;
     qint32 LostFoldersCreated = 0;
     quint8 NtfsFoldersCreated = 0;
     quint8 LastRawCategory = 0;
@@ -428,6 +435,13 @@ private:
     bool ReadPictureSectors(qint64 absoluteSector, void *buffer, quint32 count);
     bool JudgeBootSector(const quint8 *sector);
     bool IsFatStartAt(qint64 relativeSector, quint8 *buffer);
+    // Sets the whole layout (kind, reserved sectors, FAT size, root
+    // directory) from the two FAT copies in front of data-area start
+    // `dataStart`; `head` holds the volume's first `headSectors` sectors.
+    bool LocateFatCopies(qint64 dataStart, quint32 clusterSectors, const quint8 *head, qint64 headSectors);
+    // Sectors of the FAT12/16 root directory that ends at data-area start
+    // `dataStart`, judged from its contents; 0 when none is seen.
+    quint32 FixedRootSectorsBefore(qint64 dataStart);
     void FreeFatImage();
     void ReleaseSignatureEngine();
     // Phase texts of the FAT steps (five or seven phases).

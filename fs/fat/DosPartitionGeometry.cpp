@@ -22,6 +22,11 @@ constexpr quint32 kCompareRunSectors = 64;
 constexpr quint64 kMaxFatBytes = quint64(1) << 30;
 constexpr quint32 kSearchRunSectors = 16384;
 constexpr quint32 kMaxDirectoryStarts = 50;
+// Sectors that begin like a FAT, tried as the start of the first copy.
+constexpr size_t kMaxFatStartCandidates = 256;
+// Bytes of two FAT32 copies that address 2^28 clusters: with at most 65535
+// reserved sectors in front, the farthest a FAT data area can begin.
+constexpr qint64 kLargestFatPairBytes = 2 * (qint64(1) << 28) * 4;
 
 bool IsValidClusterSectors(quint32 value)
 {
@@ -37,6 +42,42 @@ bool IsValidClusterSectors(quint32 value)
 bool IsFatStart(const quint8 *b)
 {
     return (b[0] == 0xF8 || b[0] == 0xF0) && b[1] == 0xFF && b[2] == 0xFF;
+}
+
+// Whether a sector reads as part of a fixed root directory: every 32-byte
+// slot is empty (all zero), a long-name part, or a short entry with a
+// plain attribute byte and a name of characters a short name may hold.
+// Sectors of cluster numbers fail it; a zeroed sector passes as empty.
+bool IsRootDirectorySector(const quint8 *sector, quint32 bytes, bool *used)
+{
+    *used = sector[0] != 0;
+    for (quint32 pos = 0; pos + 32 <= bytes; pos += 32) {
+        const quint8 *e = sector + pos;
+        if (e[0] == 0) {
+            for (int i = 1; i < 32; ++i)
+                if (e[i])
+                    return false;
+            continue;
+        }
+        if (e[11] == 0x0F) {
+            // A long-name part: sequence number, type 0, first cluster 0.
+            const quint8 order = e[0] & 0xBF;
+            if (e[12] != 0 || e[26] || e[27] || (e[0] != 0xE5 && (order < 1 || order > 20)))
+                return false;
+            continue;
+        }
+        // Only the lower-case flags may be set in byte 12.
+        if ((e[11] & 0xC0) || (e[12] & ~0x18))
+            return false;
+        for (int i = 0; i < 11; ++i) {
+            const quint8 c = e[i];
+            if (i == 0 && (c == 0xE5 || c == 0x05))
+                continue;
+            if (c < 0x20 || c == 0x7F || std::strchr("\"*+,/:;<=>?[\\]|", c))
+                return false;
+        }
+    }
+    return true;
 }
 
 quint8 *AllocateZeroed(quint64 bytes)
@@ -472,13 +513,113 @@ quint32 CDosPartition::EstimateSectorsPerCluster()
     return best(overall);
 }
 
+// The two FAT copies in front of a data area that begins at sector `d`:
+// the first copy begins with a FAT start at sector r, the second is its
+// twin w sectors on (its first sector equals the first copy's first
+// sector), and what lies between the second copy and the data area is the
+// fixed root directory of FAT12/16; FAT32 has none, its copies end where
+// the data area begins. The kind follows from the clusters the data area
+// holds at `p` sectors a cluster, and the FAT must be large enough to
+// address them. `head` holds the first `headSectors` sectors of the volume.
+bool CDosPartition::LocateFatCopies(qint64 d, quint32 p, const quint8 *head, qint64 headSectors)
+{
+    const qint64 sb = SectorBytes();
+    if (p == 0 || VolumeSectorCount <= d)
+        return false;
+    const qint64 clusters = (VolumeSectorCount - d) / p;
+    std::vector<quint8> twin(size_t(sb), 0);
+    const auto sectorAt = [&](qint64 s) -> const quint8 * {
+        if (s < headSectors)
+            return head + s * sb;
+        std::fill(twin.begin(), twin.end(), 0);
+        return ReadVolumeSectors(s, 1, twin.data()) ? twin.data() : nullptr;
+    };
+    const auto take = [&](quint8 kind, qint64 r, qint64 w) {
+        FatKind = kind;
+        ReservedSectors = quint32(r);
+        FatSize = quint32(w);
+        RootDirSectors = quint32(d - r - 2 * w);
+        FatCount = 2;
+        SectorsPerCluster = quint8(p);
+    };
+    // Only a sector that begins like a FAT can start either copy. Inside the
+    // FATs and the root directory few do; a volume whose first sectors
+    // mostly do is not laid out as a FAT volume, and the first ones are
+    // enough to keep the twin search below short.
+    std::vector<qint64> starts;
+    for (qint64 s = 1; s < std::min(d, headSectors) && starts.size() < kMaxFatStartCandidates; ++s)
+        if (IsFatStart(head + s * sb))
+            starts.push_back(s);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const qint64 r = starts[i];
+        const quint8 *first = head + r * sb;
+        // FAT32: the second copy starts halfway between r and the data area.
+        if ((d - r) % 2 == 0) {
+            const qint64 w = (d - r) / 2;
+            const quint8 *second = sectorAt(r + w);
+            if (second && std::memcmp(first, second, size_t(sb)) == 0 && w * sb / 4 >= clusters + 2
+                && w <= 0xFFFFFFFF) {
+                take(FatKind32, r, w);
+                return true;
+            }
+        }
+        // FAT12/16: the second copy ends at least one root-directory sector
+        // before the data area; the root holds at most 65535 entries.
+        for (size_t j = i + 1; j < starts.size() && d - r - 2 * (starts[j] - r) >= 1; ++j) {
+            const qint64 t = starts[j];
+            if (std::memcmp(first, head + t * sb, size_t(sb)) != 0)
+                continue;
+            const qint64 w = t - r;
+            const qint64 root = d - r - 2 * w;
+            const quint8 kind = clusters < 4085 ? FatKind12 : FatKind16;
+            const qint64 entries = kind == FatKind12 ? w * sb * 2 / 3 : w * sb / 2;
+            if (entries >= clusters + 2 && root * sb / 32 <= 0xFFFF && clusters < 65525) {
+                take(kind, r, w);
+                return true;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+// The fixed root directory of FAT12/16 ends where the data area begins
+// (sector `d`). Root entries are used from the front, so its first sector
+// begins with a used entry; the FAT sectors before it hold cluster numbers,
+// or zeros where the volume is free. The first sector is the earliest one
+// with a used first entry in the run of root-like sectors that ends at the
+// data area. The root's length in sectors, 0 when none is seen.
+quint32 CDosPartition::FixedRootSectorsBefore(qint64 d)
+{
+    const qint64 sb = SectorBytes();
+    // At most 65535 entries.
+    const qint64 from = std::max<qint64>(1, d - 0xFFFF * 32 / sb);
+    if (d <= from)
+        return 0;
+    std::vector<quint8> area(size_t((d - from) * sb), 0);
+    if (!ReadVolumeSectors(from, quint32(d - from), area.data()))
+        return 0;
+    qint64 first = 0;
+    for (qint64 s = d - 1; s >= from; --s) {
+        bool used = false;
+        if (!IsRootDirectorySector(area.data() + (s - from) * sb, quint32(sb), &used))
+            break;
+        if (used)
+            first = s;
+    }
+    return first ? quint32(d - first) : 0;
+}
+
 bool CDosPartition::GuessGeometryFromDirectories()
 {
     const qint64 u = SectorUnits ? SectorUnits : 1;
     const qint64 sectorBytes = u * 512;
     SectorsPerCluster = quint8(EstimateSectorsPerCluster());
 
-    // Data-area starts that the records imply, with their cluster sizes.
+    // Data-area starts that the records imply, with their cluster sizes. Any
+    // cluster size is possible with any layout: FAT32 with small clusters
+    // puts the data area thousands of sectors on, a FAT12/16 root directory
+    // of any length moves it too. The data area lies inside the volume.
     std::map<std::pair<qint64, quint32>, quint32> tally;
     for (quint32 i = 0; i < DirectoryStartCount && i < kMaxDirectoryStarts; ++i) {
         const DirectoryStartRecord &r = DirectoryStartTable[i];
@@ -486,7 +627,8 @@ bool CDosPartition::GuessGeometryFromDirectories()
         if (p < 1)
             continue;
         const qint64 d = qint64(r.sector) - (qint64(r.firstCluster) - 2) * p;
-        if (d > 0 && d < 100000 / u && (d <= 555 / u || p >= 8))
+        if (d > 0 && d <= 65535 + kLargestFatPairBytes / sectorBytes
+            && (VolumeSectorCount <= 0 || d < VolumeSectorCount))
             ++tally[{d, p}];
     }
     std::vector<std::pair<std::pair<qint64, quint32>, quint32>> pairs(tally.begin(), tally.end());
@@ -495,25 +637,56 @@ bool CDosPartition::GuessGeometryFromDirectories()
             return a.second > b.second;
         return a.first.second > b.first.second;
     });
+    while (!pairs.empty() && pairs.back().second != pairs.front().second)
+        pairs.pop_back();
 
+    // The volume's first sectors, where the FAT copies begin.
+    const qint64 headSectors =
+        std::min<qint64>(u >= 2 ? kSearchRunSectors / u : kSearchRunSectors, qMax<qint64>(VolumeSectorCount, 0));
+    std::vector<quint8> head;
+    try {
+        head.assign(size_t(headSectors * sectorBytes), 0);
+    } catch (const std::bad_alloc &) {
+        head.clear();
+    }
+    if (!head.empty() && !ReadVolumeSectors(0, quint32(headSectors), head.data()))
+        std::fill(head.begin(), head.end(), 0);
+    const qint64 headCount = head.empty() ? 0 : headSectors;
+    for (const auto &pair : pairs) {
+        if (LocateFatCopies(pair.first.first, pair.first.second, head.data(), headCount))
+            return true;
+    }
+    const auto isFatStartAt = [&](qint64 s) {
+        if (s >= 0 && s < headCount)
+            return IsFatStart(head.data() + s * sectorBytes);
+        std::vector<quint8> sector(size_t(sectorBytes), 0);
+        return IsFatStartAt(s, sector.data());
+    };
+
+    // Without both FAT copies the layout is guessed from the data-area start:
+    // its distance from the volume start tells FAT32 from FAT12/16, the
+    // first FAT start found (or the second copy's, by symmetry) the
+    // reserved sectors.
     FatKind = FatKind16;
     ReservedSectors = 1;
     RootDirSectors = 32;
     FatSize = 0;
-    std::vector<quint8> sector(size_t(sectorBytes), 0);
     for (const auto &pair : pairs) {
-        if (pair.second != pairs.front().second)
-            break;
         const qint64 d = pair.first.first;
         const quint32 p = pair.first.second;
         qint64 w = (d - qint64(RootDirSectors) - qint64(ReservedSectors)) / 2;
+        const quint32 rootSectors = w <= 266 / u + 1 ? FixedRootSectorsBefore(d) : 0;
         if (w > 266 / u + 1 && w >= 512 / u) {
             FatKind = FatKind32;
             ReservedSectors = 2;
             bool found = false;
-            for (qint64 r = 0; r < kSearchRunSectors && r < VolumeSectorCount; ++r) {
-                if (r >= 2 && IsFatStartAt(r, sector.data())) {
-                    ReservedSectors = quint32(r);
+            for (qint64 r = 2; r < kSearchRunSectors && r < VolumeSectorCount && r < d; ++r) {
+                if (isFatStartAt(r)) {
+                    // The first copy starts before the middle of what lies
+                    // in front of the data area (its reserved sectors are
+                    // fewer than its sectors); a start past it is the second
+                    // copy's, whose first copy has lost its start.
+                    ReservedSectors = quint32(2 * r - d >= 2 ? 2 * r - d : r);
                     found = true;
                     break;
                 }
@@ -521,7 +694,7 @@ bool CDosPartition::GuessGeometryFromDirectories()
             if (!found && d >= kSearchRunSectors) {
                 // The second copy's start gives the first one's by symmetry.
                 for (qint64 t = (d - kSearchRunSectors) / 2 + 2; t < d; ++t) {
-                    if (2 * t - d >= 2 && IsFatStartAt(t, sector.data())) {
+                    if (2 * t - d >= 2 && isFatStartAt(t)) {
                         ReservedSectors = quint32(2 * t - d);
                         break;
                     }
@@ -534,27 +707,35 @@ bool CDosPartition::GuessGeometryFromDirectories()
         } else if (w >= 19 / u + 1) {
             FatKind = FatKind16;
             ReservedSectors = 13;
+            // 512 root entries unless the root itself shows its length.
+            const qint64 root = rootSectors ? rootSectors : 32;
             bool found = false;
             for (qint64 r = 0; r < 20 && r <= 13; ++r) {
-                if (IsFatStartAt(r, sector.data())) {
+                if (isFatStartAt(r)) {
                     ReservedSectors = quint32(r);
                     found = true;
                     break;
                 }
             }
             if (!found) {
-                for (qint64 t = qMax<qint64>((d - 20) / 2 + 20, 0); t < d; ++t) {
-                    const qint64 r = 2 * t - d;
-                    if (r >= 0 && r <= 13 && IsFatStartAt(t, sector.data())) {
+                // The second copy starts at t = r + w, and d = r + 2w + root:
+                // r = 2t + root - d, for r from 0 to 13.
+                for (qint64 t = qMax<qint64>((d - root + 1) / 2, 1); 2 * t + root - d <= 13 && t < d; ++t) {
+                    const qint64 r = 2 * t + root - d;
+                    if (r >= 0 && isFatStartAt(t)) {
                         ReservedSectors = quint32(r);
                         break;
                     }
                 }
             }
-            RootDirSectors = 32;
-            w = (d - qint64(ReservedSectors) - 32) / 2;
+            RootDirSectors = quint32(root);
+            w = (d - qint64(ReservedSectors) - root) / 2;
         } else {
             FatKind = FatKind12;
+            if (rootSectors) {
+                RootDirSectors = rootSectors;
+                w = (d - qint64(RootDirSectors) - qint64(ReservedSectors)) / 2;
+            }
         }
         FatSize = quint32(qMax<qint64>(w, 0));
 

@@ -356,13 +356,18 @@ void CDosPartition::DeepScan()
     // 2. Geometry: the lost partition's record, the critical-information
     // search, the boot sector, or the flat geometry.
     bool geometry = false;
+    bool fromLostRecord = false;
     if (drive && IsLostPartitionKind(drive->Kind) && volume) {
         geometry = LoadBootSectorGeometry();
+        fromLostRecord = geometry;
     }
     if (!geometry && !gApp.ScanStopRequested)
         geometry = SearchCriticalInformation();
     if (!geometry && !gApp.ScanStopRequested)
         geometry = LoadBootSectorGeometry();
+    // A geometry the volume's own directories or boot sector gave places the
+    // root directory even where no FAT copy can be trusted.
+    RootPlaceKnown = geometry && SectorsPerCluster != 0 && !fromLostRecord;
     if (!geometry || SectorsPerCluster == 0) {
         // Cluster n is volume sector n.
         FreeFatImage();
@@ -402,7 +407,11 @@ void CDosPartition::SearchLostPartitionFolders(const VolumeRecord &volume)
 void CDosPartition::RunClusterSearchPhase()
 {
     const bool trusted = DeepScanActive && FatGeometrySource != FatNotTrusted && FatImage;
-    if (trusted) {
+    // Without a FAT the root is still walked where the geometry places it:
+    // the fixed root of FAT12/16 whole, of the FAT32 root its first cluster
+    // (the cluster search finds the rest). Its entries name the folders
+    // below it, which the cluster search would otherwise find nameless.
+    if (trusted || (DeepScanActive && RootPlaceKnown)) {
         if (FatKind == FatKind32) {
             const quint32 spc = std::max<quint32>(SectorsPerCluster, 1);
             const quint64 end = DataAreaSectors() / spc + 2;
@@ -413,9 +422,9 @@ void CDosPartition::RunClusterSearchPhase()
             WalkFixedRootDirectory();
         }
         ResolvePendingFolders(false);
-    } else {
-        BeginPhase(tr("Phase 6 of 7"), 5);
     }
+    if (!trusted)
+        BeginPhase(tr("Phase 6 of 7"), 5);
     if (gApp.FoundEntryCount == 0)
         SearchAllClusters();
     else

@@ -68,7 +68,7 @@ private slots:
         QProcess script;
         script.start(QStringLiteral("python3"),
                      {FixtureScript(QStringLiteral("make_header_cfg.py")), m_dir.path()});
-        QVERIFY2(script.waitForFinished(60000), "python3 did not run");
+        QVERIFY2(script.waitForFinished(-1), "python3 did not run");
         QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
                  script.readAllStandardError().constData());
     }

@@ -36,7 +36,7 @@ QByteArray Run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
 
@@ -290,7 +290,7 @@ private slots:
         QProcess script;
         script.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_partition_images.sh")),
                                               QStringLiteral("drivelist"), m_dir.path()});
-        QVERIFY2(script.waitForFinished(180000), "fixture script did not finish");
+        QVERIFY2(script.waitForFinished(-1), "fixture script did not finish");
         QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
         platform::SetDisks(&m_disks);
         platform::SetVolumes(&m_volumes);

@@ -52,7 +52,7 @@ QByteArray Run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
 
@@ -180,7 +180,7 @@ private slots:
         QProcess script;
         script.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_partition_images.sh")),
                                               QStringLiteral("all"), m_dir.path()});
-        QVERIFY2(script.waitForFinished(180000), "fixture script did not finish");
+        QVERIFY2(script.waitForFinished(-1), "fixture script did not finish");
         QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
         platform::SetDisks(&m_disks);
     }
@@ -297,7 +297,7 @@ private slots:
         QProcess script;
         script.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_partition_images.sh")),
                                               QStringLiteral("gpt4k"), m_dir.path()});
-        QVERIFY(script.waitForFinished(120000));
+        QVERIFY(script.waitForFinished(-1));
         if (script.exitCode() != 0)
             QSKIP(qPrintable(QStringLiteral("no loop device with 4096-byte sectors: ")
                              + QString::fromLocal8Bit(script.readAllStandardError())));

@@ -117,9 +117,9 @@ QByteArray Run(const QString &program, const QStringList &args, bool sha = false
         sink.start(QStringLiteral("sha256sum"), QStringList());
     }
     p.start(program, args);
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     if (sha) {
-        sink.waitForFinished(120000);
+        sink.waitForFinished(-1);
         return sink.readAllStandardOutput().left(64);
     }
     return p.readAllStandardOutput();
@@ -213,7 +213,7 @@ private slots:
         QProcess script;
         script.start(QStringLiteral("bash"),
                      {FixtureScript(QStringLiteral("make_sector_images.sh")), QStringLiteral("mbr"), m_dir.path()});
-        QVERIFY2(script.waitForFinished(120000), "fixture script did not finish");
+        QVERIFY2(script.waitForFinished(-1), "fixture script did not finish");
         QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
 
         QByteArray data;
@@ -343,7 +343,7 @@ private slots:
         QProcess script;
         script.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_sector_images.sh")),
                                               QStringLiteral("gpt4k"), m_dir.path()});
-        QVERIFY(script.waitForFinished(120000));
+        QVERIFY(script.waitForFinished(-1));
         if (script.exitCode() != 0)
             QSKIP(qPrintable(QStringLiteral("no loop device with 4096-byte sectors: ")
                              + QString::fromLocal8Bit(script.readAllStandardError())));
@@ -379,7 +379,7 @@ private slots:
         QProcess attach;
         attach.start(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"),
                                                  QStringLiteral("-P"), copy});
-        QVERIFY(attach.waitForFinished(60000));
+        QVERIFY(attach.waitForFinished(-1));
         if (attach.exitCode() != 0)
             QSKIP("no loop device with partitions");
         const QString loop = QString::fromLocal8Bit(attach.readAllStandardOutput()).trimmed();

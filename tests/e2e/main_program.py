@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""The main program on a real X server (run under xvfb-run): it shows its
-window titled by the product at the size its scale gives within 20 s; a
-second start shows its message box and exits 0 when the box is closed; the
-window manager's close request to the main window ends the program with 0.
+"""The main program on a real X server (run by with_xvfb.sh): it shows its
+window titled by the product at the size its scale gives; a second start
+shows its message box and exits 0 when the box is closed; the window
+manager's close request to the main window ends the program with 0.
+Neither start prints a Qt message of tests/support/qt_fault_messages.txt.
+
+Each step waits for what the program does, however long a busy machine
+makes it take: it ends as soon as the window shows or the program ends.
+Only a program that hangs meets the limit, one for the whole test.
 
 Usage: main_program.py PROGRAM WIDTH HEIGHT
   WIDTH x HEIGHT: the main window expected on this screen."""
@@ -15,12 +20,35 @@ import time
 from Xlib import X, display as xdisplay
 from Xlib.protocol import event as xevent
 
+from qt_faults import fault_lines
+
 TITLE = "Salvorix"
+# The output files of the program's starts, shown when the test ends.
+OUTPUTS = []
+
+
+def show_outputs():
+    for path in OUTPUTS:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        if text:
+            print("-- output of %s:\n%s" % (os.path.basename(path), text.rstrip("\n")), flush=True)
+# The whole test's limit, below ctest's (300 s).
+DEADLINE = time.monotonic() + 270
 
 
 def fail(message):
     print("FAIL: " + message, flush=True)
+    show_outputs()
     sys.exit(1)
+
+
+def start(program, env, name):
+    """The program started with its output in a file of the test's home."""
+    path = os.path.join(env["HOME"], name + ".log")
+    OUTPUTS.append(path)
+    with open(path, "wb") as out:
+        return subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT)
 
 
 def windows(disp):
@@ -62,14 +90,19 @@ def shown_windows(disp, pid):
     return found
 
 
-def wait_for(what, predicate, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
+def wait_for(what, predicate, process, seen=lambda: ""):
+    """The predicate's first true value; fails when the process ends first.
+    `seen` tells what was there instead when the time runs out."""
+    while True:
         value = predicate()
         if value:
             return value
+        code = process.poll()
+        if code is not None:
+            fail("the program ended with %d before the %s showed" % (code, what))
+        if time.monotonic() > DEADLINE:
+            fail("no %s before the test's time ran out%s" % (what, seen()))
         time.sleep(0.1)
-    fail("no %s within %d s" % (what, seconds))
 
 
 def close_window(disp, window):
@@ -83,7 +116,7 @@ def close_window(disp, window):
 
 def wait_exit(process, what):
     try:
-        code = process.wait(timeout=20)
+        code = process.wait(timeout=max(1, DEADLINE - time.monotonic()))
     except subprocess.TimeoutExpired:
         process.kill()
         fail("%s did not end" % what)
@@ -101,16 +134,17 @@ def main():
     env.pop("QT_QPA_PLATFORM", None)
     disp = xdisplay.Display()
 
-    first = subprocess.Popen([program], env=env)
+    first = start(program, env, "first")
     started = time.monotonic()
     main_window = wait_for("window \"%s\" of %d x %d" % (TITLE, width, height),
                            lambda: next((w for w in shown_windows(disp, first.pid)
-                                         if w[1] == TITLE and (w[2], w[3]) == (width, height)), None), 20)
+                                         if w[1] == TITLE and (w[2], w[3]) == (width, height)), None), first,
+                           lambda: "; shown: " + ", ".join("\"%s\" %d x %d" % w[1:] for w in shown_windows(disp, first.pid)))
     print("main window %d x %d after %.1f s" % (width, height, time.monotonic() - started), flush=True)
 
-    second = subprocess.Popen([program], env=env)
+    second = start(program, env, "second")
     box = wait_for("message box of the second start",
-                   lambda: next(iter(shown_windows(disp, second.pid)), None), 20)
+                   lambda: next(iter(shown_windows(disp, second.pid)), None), second)
     print("second start shows a box of %d x %d" % (box[2], box[3]), flush=True)
     close_window(disp, box[0])
     wait_exit(second, "the second start")
@@ -118,6 +152,14 @@ def main():
     close_window(disp, main_window[0])
     wait_exit(first, "the program")
     print("closed with exit code 0", flush=True)
+
+    faults = []
+    for path in OUTPUTS:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            faults += fault_lines(f.read())
+    if faults:
+        fail("Qt printed:\n  " + "\n  ".join(faults))
+    show_outputs()
 
 
 if __name__ == "__main__":

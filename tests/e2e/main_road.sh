@@ -5,7 +5,8 @@
 # scan; start again, resume the kept scan, mark all, Recover into a second
 # empty folder. The program runs unmodified; the roaddriver plugin acts for
 # the user. What it saved is checked against tsk_recover and the originals
-# both times; the image stays unchanged.
+# both times; the image stays unchanged; the program prints no Qt message of
+# tests/support/qt_fault_messages.txt.
 #
 # Usage: main_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -18,7 +19,7 @@ export PATH="$PATH:/usr/sbin:/sbin"
 skip() { echo "SKIP: $1"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to attach loop devices"
 [ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in xvfb-run losetup mkfs.vfat mcopy mkntfs ntfscp tsk_recover sha256sum python3; do
+for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp tsk_recover sha256sum python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
@@ -53,7 +54,7 @@ start() {
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
     SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/$leg.log" SX_ROAD_SHOT="$run/screen.png" \
     SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/main_road_${name}_${leg}_page.png" "$@" \
-    timeout -k 5 90 xvfb-run -a -s "-screen 0 1600x1000x24" "$program" > "$run/$leg.program.log" 2>&1 || status=$?
+    timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/$leg.program.log" 2>&1 || status=$?
   cat "$run/$leg.log" 2>/dev/null || true
   if [ "$status" != 0 ]; then
     echo "FAIL: $name ($leg): the program ended with $status"
@@ -63,6 +64,8 @@ start() {
     exit 1
   fi
   grep -q "Data saved successfully" "$run/$leg.log" || { echo "FAIL: $name ($leg): no \"Data saved successfully\""; exit 1; }
+  # No style sheet Qt dropped, no missing connection, no painter misused.
+  python3 "$here/qt_faults.py" "$run/$leg.program.log" || { echo "FAIL: $name ($leg): Qt printed the messages above"; exit 1; }
   losetup -d "$device"
   devices=()
   [ "$(sha256sum < "$img")" = "$before" ] || { echo "FAIL: $name ($leg): the image changed"; exit 1; }

@@ -29,7 +29,7 @@ QString Run(const QString &program, const QStringList &arguments, int *exitCode 
 {
     QProcess p;
     p.start(program, arguments);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());

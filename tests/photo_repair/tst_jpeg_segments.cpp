@@ -73,7 +73,7 @@ QByteArray DecodedHash(const QByteArray &jpeg)
     p.start(QStringLiteral("djpeg"), {QStringLiteral("-ppm")});
     p.write(jpeg);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return Hash(p.readAllStandardOutput());
 }
 

@@ -51,7 +51,7 @@ inline QString Run(const QString &program, const QStringList &args, int *exitCod
     if (!stdinData.isEmpty())
         p.write(stdinData);
     p.closeWriteChannel();
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
@@ -68,7 +68,7 @@ inline QByteArray ScanImageSave(const QString &tool, const QString &fs, const QS
         args << QStringLiteral("--zip") << zip;
     QProcess p;
     p.start(tool, args << image);
-    *ok = p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    *ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!*ok)
         qWarning("%s", p.readAllStandardError().constData());
     return p.readAllStandardOutput();

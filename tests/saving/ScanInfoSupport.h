@@ -27,7 +27,7 @@ inline QString RunProgram(const QString &program, const QStringList &args, int *
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(300000);
+    p.waitForFinished(-1);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());

@@ -358,7 +358,7 @@ private slots:
             int code = 0;
             QProcess p;
             p.start(tool, {"--fs", "exfat", "--mode", "quick", "--save", out, m_image});
-            QVERIFY(p.waitForFinished(120000));
+            QVERIFY(p.waitForFinished(-1));
             QCOMPARE(p.exitCode(), 0);
             Q_UNUSED(code);
             last = QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), -1);

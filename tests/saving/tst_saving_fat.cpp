@@ -87,7 +87,7 @@ private slots:
                                 &code);
         QVERIFY2(code == 0, qPrintable(log));
         for (const QString &name : {QStringLiteral("save12.img"), QStringLiteral("save16.img"),
-                                    QStringLiteral("save32.img")})
+                                    QStringLiteral("save32.img"), QStringLiteral("fragdel16.img")})
             m_imageSums.insert(name, ImageSum(Image(name)));
     }
 
@@ -129,6 +129,20 @@ private slots:
         // Every entry ends the run saved.
         for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
             QCOMPARE(e->treeMark, kMarkUnchecked);
+    }
+
+    // A deleted file has lost its chain: it is read from its first cluster
+    // over the clusters the FAT leaves free, as tsk_recover reads it, so the
+    // file deleted after it was written around after.bin comes out whole.
+    void deletedFilePassesClustersInUse()
+    {
+        Load(QStringLiteral("fragdel16.img"));
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        QVERIFY(RunSave(t, dest.path()).finished);
+        const QMap<QString, QByteArray> saved = Saved(dest.path());
+        QCOMPARE(saved, Oracle(Image(QStringLiteral("fragdel16.img"))));
+        QCOMPARE(saved.value(QStringLiteral("fragmented file.bin")), Sha256(m_dir.filePath(QStringLiteral("src/frag.bin"))));
     }
 
     // The last-write time is the FAT stamp read as UTC (istat under TZ=UTC).

@@ -47,7 +47,7 @@ QSet<QByteArray> ToolHexOfTree(const QString &tool, const QString &root)
     p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -type f -print0 | xargs -0 -r %1")
                                                                .arg(tool),
                                      QStringLiteral("-"), root});
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
         if (!line.isEmpty())
             out.insert(line.split(' ').value(0).toUpper());

@@ -81,7 +81,7 @@ private slots:
             QDir().mkpath(folder);
             QProcess make;
             make.start(QStringLiteral("bash"), QStringList{FixtureScript(f.second[0]), folder} + f.second.mid(1));
-            QVERIFY(make.waitForFinished(180000));
+            QVERIFY(make.waitForFinished(-1));
             if (make.exitCode() == 77)
                 QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + make.readAllStandardError()));
             QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());

@@ -418,7 +418,7 @@ void TestScanInfoLoad::roundTripOnImages()
             xz.setStandardOutputFile(folder + QStringLiteral("/exfat.img"));
             xz.start(QStringLiteral("xz"),
                      {QStringLiteral("-dc"), SourceDir() + QStringLiteral("/tests/fixtures/saving_exfat.img.xz")});
-            made = xz.waitForFinished(60000) && xz.exitCode() == 0;
+            made = xz.waitForFinished(-1) && xz.exitCode() == 0;
         }
         if (!made)
             QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + error));
@@ -479,7 +479,7 @@ void TestScanInfoLoad::movedImageStopsTheLoad()
     QVERIFY(QFile::rename(img, img + QStringLiteral(".moved")));
     QProcess p;
     p.start(m_tool, {QStringLiteral("--load-info"), dat});
-    QVERIFY(p.waitForFinished(60000));
+    QVERIFY(p.waitForFinished(-1));
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(PrintedTree(QString::fromUtf8(p.readAllStandardOutput())).isEmpty());
     const QString err = QString::fromUtf8(p.readAllStandardError());

@@ -498,7 +498,7 @@ void TestScanInfoSave::exFatImage()
         QProcess xz;
         xz.setStandardOutputFile(img);
         xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), SourceDir() + QStringLiteral("/tests/fixtures/saving_exfat.img.xz")});
-        if (!xz.waitForFinished(60000) || xz.exitCode() != 0)
+        if (!xz.waitForFinished(-1) || xz.exitCode() != 0)
             QSKIP("xz cannot unpack the exFAT fixture");
     }
     const QString dat = m_dir.filePath(QStringLiteral("exfat.dat"));
@@ -551,7 +551,7 @@ void TestScanInfoSave::ntfsImageAgainstSleuthKit()
         QVERIFY(QDir().mkpath(folder));
         QProcess make;
         make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_fixture.sh")), folder});
-        QVERIFY(make.waitForFinished(180000));
+        QVERIFY(make.waitForFinished(-1));
         if (make.exitCode() == 77)
             QSKIP("the NTFS fixture cannot be built here");
         QCOMPARE(make.exitCode(), 0);

@@ -86,7 +86,7 @@ inline bool MakeLayoutCases(const QString &dir, QString *error)
     QProcess cases;
     cases.setProcessChannelMode(QProcess::MergedChannels);
     cases.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_doc_cases.py")), dir});
-    const bool done = cases.waitForFinished(60000) && cases.exitCode() == 0;
+    const bool done = cases.waitForFinished(-1) && cases.exitCode() == 0;
     *error = QString::fromLocal8Bit(cases.readAll());
     return done;
 }

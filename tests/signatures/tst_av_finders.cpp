@@ -60,7 +60,7 @@ private slots:
                  qPrintable(error));
         QProcess cases;
         cases.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_media_cases.py")), dir_.path()});
-        QVERIFY(cases.waitForFinished(60000));
+        QVERIFY(cases.waitForFinished(-1));
         QVERIFY2(cases.exitCode() == 0, cases.readAllStandardError().constData());
     }
 

@@ -23,7 +23,7 @@ bool Passes(const QString &program, QStringList args, const QString &file, QStri
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    const bool done = p.waitForFinished(60000);
+    const bool done = p.waitForFinished(-1);
     *output = QString::fromLocal8Bit(p.readAll());
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

@@ -371,7 +371,7 @@ private slots:
             QProcess make;
             make.start(QStringLiteral("bash"),
                        {FixtureScript(QStringLiteral("make_movie_atoms.sh")), fixtures_->path()});
-            QVERIFY(make.waitForFinished(120000));
+            QVERIFY(make.waitForFinished(-1));
             QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
         }
         QFile image(fixtures_->filePath(name + ".img"));
@@ -385,7 +385,7 @@ private slots:
         probe.start(QStringLiteral("ffprobe"),
                     {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos,size", "-of",
                      "compact=p=0", fixtures_->filePath(name + ".mp4")});
-        QVERIFY(probe.waitForFinished(60000));
+        QVERIFY(probe.waitForFinished(-1));
         QCOMPARE(probe.exitCode(), 0);
         std::vector<std::pair<quint64, quint64>> packets; // position, size
         for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {

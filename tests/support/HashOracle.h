@@ -36,7 +36,7 @@ inline QByteArray CoreutilsHex(const QString &tool, const QByteArray &content)
     p.start(tool, QStringList());
     p.write(content);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput().split(' ').value(0).toUpper();
 }
 

@@ -30,7 +30,7 @@ inline QList<CarvedFile> RunPhotoRec(const QString &image, const QString &folder
              image,
              QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,fileopt,everything,enable,")
                  + search});
-    if (!p.waitForFinished(300000))
+    if (!p.waitForFinished(-1))
         return {};
     QFile report(folder + QStringLiteral("/recup.1/report.xml"));
     if (!report.open(QIODevice::ReadOnly))

@@ -6,15 +6,16 @@
 #include <QString>
 #include <QStringList>
 
-// Standard output of the program, waited for two minutes at most;
-// `exitCode` gets its exit code, -1 when it did not exit normally, and
-// `errorOutput` its error output.
+// Standard output of the program, waited for as long as it runs (a busy
+// machine may take many times as long as an idle one; ctest's limit for
+// the test stops one that hangs); `exitCode` gets its exit code, -1 when it
+// did not exit normally, and `errorOutput` its error output.
 inline QString RunProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
                           QString *errorOutput = nullptr)
 {
     QProcess p;
     p.start(program, arguments);
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (errorOutput)
@@ -27,6 +28,6 @@ inline QByteArray RunProgramBytes(const QString &program, const QStringList &arg
 {
     QProcess p;
     p.start(program, arguments);
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }

@@ -11,15 +11,19 @@
 #include <QStringList>
 
 // What ffmpeg makes of its test source with these output options at `path`.
+// Its encoders split their work by the cores they are given, and the split
+// shows in the bytes: told of 8 cores, they write the same on every machine
+// (as the fixture scripts run it, tests/fixtures/lib.sh).
 inline QByteArray Ffmpeg(const QStringList &output, const QString &path)
 {
     QProcess ff;
-    ff.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+    ff.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-cpucount"), QStringLiteral("8"),
+                                                   QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                                                    QStringLiteral("error"), QStringLiteral("-nostdin"),
                                                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                                    QStringLiteral("-i")}
                                            + output + QStringList{path});
-    ff.waitForFinished(60000);
+    ff.waitForFinished(-1);
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -159,6 +159,12 @@ void AviRebuild::Repair(WindowReader &source, bool hasAudio, bool ownHeaders)
         Fail(QStringLiteral("the video format is shorter than 40 bytes"));
         return;
     }
+    // Nor can a player read the sound without the five fields of a wave
+    // format (tag, channels, rate, bytes a second, block size).
+    if (hasAudio && m_AudioFormatSize < 14) {
+        Fail(QStringLiteral("the audio format is shorter than 14 bytes"));
+        return;
+    }
     if (!IndexAviChunks()) {
         QFile::remove(m_job.m_RepairedFolder + QLatin1Char('/') + kIndexWorkFile);
         if (!*m_stop)
@@ -335,11 +341,9 @@ bool AviRebuild::WriteRebuiltAvi(bool withAudio, bool videoFormatFromInput, bool
         const quint32 sampleSize = ReadLittleEndian32(audioHeader.Peek(m_AudioBufferPos + 8, 4));
         out.WriteLittleEndian32(quint32(sampleSize == 0 ? a : AviAudioDataBytes / sampleSize));
         copy(audioHeader, m_AudioBufferPos, 20);
-        if (fa != 0) {
-            out.Write("strf", 4);
-            out.WriteLittleEndian32(m_AudioFormatSize);
-            copy(audioFormat, m_AudioFormatPos, fa);
-        }
+        out.Write("strf", 4);
+        out.WriteLittleEndian32(m_AudioFormatSize);
+        copy(audioFormat, m_AudioFormatPos, fa);
         out.Write("strn", 4);
         out.WriteLittleEndian32(6);
         out.Write("Audio ", 6);

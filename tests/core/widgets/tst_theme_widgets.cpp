@@ -183,9 +183,8 @@ void TestThemeWidgets::everySheetParses()
         if (sheet.isEmpty())
             continue;
         gParseFailures.clear();
-        // 1 to 76 are declaration texts, applied after a selector as their
-        // callers do; 77 on are whole sheets.
-        host.setStyleSheet(k <= 76 ? QStringLiteral("QFrame{") + sheet : sheet);
+        // Each is set on a widget as it is, as its callers do.
+        host.setStyleSheet(sheet);
         host.grab();
         QVERIFY2(gParseFailures.isEmpty(), qPrintable(QStringLiteral("string %1").arg(k)));
     }
@@ -195,7 +194,7 @@ void TestThemeWidgets::everySheetParses()
 void TestThemeWidgets::gradientsPaintTheirColours()
 {
     const QRegularExpression gradient(QStringLiteral("^background: qlineargradient\\(x1:0 y1:0, x2:0 y2:1, stop:0 "
-                                                     "(#\\w{6}), stop:1 (#\\w{6})\\);\\}$"));
+                                                     "(#\\w{6}), stop:1 (#\\w{6})\\);$"));
     int painted = 0;
     for (int k = 1; k <= 76; ++k) {
         const auto match = gradient.match(gApp.ThemeStyleStrings[size_t(k)]);
@@ -203,7 +202,7 @@ void TestThemeWidgets::gradientsPaintTheirColours()
             continue;
         QFrame frame;
         frame.resize(40, 100);
-        frame.setStyleSheet(QStringLiteral("QFrame{") + gApp.ThemeStyleStrings[size_t(k)]);
+        frame.setStyleSheet(gApp.ThemeStyleStrings[size_t(k)]);
         const QImage image = frame.grab().toImage();
         QVERIFY2(Near(TopLeftOf(image, 0), QColor(match.captured(1))), qPrintable(QString::number(k)));
         QVERIFY2(Near(TopLeftOf(image, 99), QColor(match.captured(2))), qPrintable(QString::number(k)));
@@ -242,7 +241,7 @@ void TestThemeWidgets::getters_data()
     };
     const auto border = [](const char *colour) { return QStringLiteral("border:1px solid %1;").arg(colour); };
     const auto fill = [](const char *colour) {
-        return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);}").arg(colour);
+        return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);").arg(colour);
     };
     for (const auto &row : vibrant) {
         const QByteArray page = row.page < 0 ? QByteArray("no main window") : QByteArray::number(row.page);

@@ -343,14 +343,16 @@ private:
 
     void BuildSteps()
     {
-        const int wait = 30000;
+        // Limits for a program that hangs, not for a slow one: a busy
+        // machine may take many times as long as an idle one.
+        const int wait = 90000;
         if (m_resume)
             ResumeSteps(wait);
         else
             ScanSteps(wait);
         // 3. The scan (or the load of the kept scan) ends with its summary;
         // every file marked again from the top item.
-        m_steps.push_back({QStringLiteral("the scan's end (\"MsgInfoDlg\")"), 60000,
+        m_steps.push_back({QStringLiteral("the scan's end (\"MsgInfoDlg\")"), 2 * wait,
                            []() {
                                auto *dialog = ByName(QStringLiteral("MsgInfoDlg"));
                                return dialog && Button(QStringLiteral("OK"), dialog);
@@ -438,7 +440,7 @@ private:
                                if (Picker())
                                    typePath();
                            }});
-        m_steps.push_back({QStringLiteral("\"Data saved successfully\""), 60000,
+        m_steps.push_back({QStringLiteral("\"Data saved successfully\""), 2 * wait,
                            []() {
                                QLabel *label = LabelWith(QStringLiteral("Data saved successfully"));
                                return label && Button(QStringLiteral("OK"), label->window());
@@ -485,7 +487,7 @@ private:
                                        typeScanFile();
                                }});
             const QString saved = QStringLiteral("Scan information is saved successfully.");
-            m_steps.push_back({QStringLiteral("\"Scan information is saved successfully.\""), 60000,
+            m_steps.push_back({QStringLiteral("\"Scan information is saved successfully.\""), 2 * wait,
                                [answer, saved]() { return answer(saved, QStringLiteral("OK")) != nullptr; },
                                [this, answer, saved]() {
                                    Log(QStringLiteral("message: ") + saved);

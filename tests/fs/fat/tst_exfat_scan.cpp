@@ -37,7 +37,7 @@ QString RunTool(const QString &program, const QStringList &args, int *code = nul
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     if (code)
         *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -47,7 +47,7 @@ QByteArray ToolBytes(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
 
@@ -59,7 +59,7 @@ int MakeImage(const QString &folder, const QStringList &options, const QString &
     env.insert(QStringLiteral("SECTOR"), sector);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), QStringList{FixtureScript(QStringLiteral("make_exfat_fixture.sh")), folder} + options);
-    p.waitForFinished(180000);
+    p.waitForFinished(-1);
     if (p.exitCode() != 0 && p.exitCode() != 77)
         qWarning().noquote() << p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

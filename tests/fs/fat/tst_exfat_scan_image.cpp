@@ -24,7 +24,7 @@ int MakeFixture(const QString &dir)
 {
     QProcess make;
     make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_exfat_fixture.sh")), dir});
-    make.waitForFinished(180000);
+    make.waitForFinished(-1);
     return make.exitCode();
 }
 
@@ -32,7 +32,7 @@ QByteArray Output(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
 
@@ -42,7 +42,7 @@ QByteArray IcatSum(const QString &tool, const QString &image, const QString &ino
     QProcess p;
     p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("icat \"$1\" \"$2\" | %1").arg(tool),
                                      QStringLiteral("-"), image, inode});
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput().split(' ').value(0).toUpper();
 }
 
@@ -60,7 +60,7 @@ void TstExFatScanImage::quickAndDeep()
         p.start(qEnvironmentVariable("SX_SCAN_IMAGE"),
                 {QStringLiteral("--fs"), QStringLiteral("exfat"), QStringLiteral("--mode"), QString::fromLatin1(mode),
                  dir.filePath(QStringLiteral("exfat.img"))});
-        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(p.waitForFinished(-1));
         QCOMPARE(p.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(lines.contains(QStringLiteral("1\td\t0\ttodelete/inner/deeper")));

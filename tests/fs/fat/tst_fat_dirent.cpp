@@ -188,7 +188,7 @@ private slots:
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         fls.setProcessEnvironment(env);
         fls.start(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-l"), path});
-        QVERIFY(fls.waitForFinished(60000));
+        QVERIFY(fls.waitForFinished(-1));
         QMap<QString, Listed> oracle;
         for (const QString &line : QString::fromUtf8(fls.readAllStandardOutput()).split(QLatin1Char('\n'))) {
             const QStringList f = line.split(QLatin1Char('\t'));

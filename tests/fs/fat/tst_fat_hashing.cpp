@@ -39,14 +39,6 @@ int RecordCount()
     return n;
 }
 
-QByteArray ImageBytes(const QString &image, qint64 offset, qint64 size)
-{
-    QFile f(image);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
-        return {};
-    return f.read(size);
-}
-
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -227,11 +219,10 @@ void TstFatHashing::quickScanHashesEqualIcat()
         QVERIFY2(e, qPrintable(it.key()));
         const auto stored = StoredFor(e->id, e->parentId);
         QVERIFY2(stored.size() == 1, qPrintable(it.key()));
-        // A deleted file is its contiguous run from its first cluster, as
-        // dd reads it; a live one what icat reads.
-        const QByteArray content
-            = it->deleted ? ImageBytes(path, FirstSector(path, it->inode) * units * 512, it->size)
-                          : RunBytes(QStringLiteral("icat"), {path, it->inode});
+        // What icat reads: a live file along its chain, a deleted one from
+        // its first cluster over the clusters the FAT leaves free (the
+        // fragmented one skips the file written between its pieces).
+        const QByteArray content = RunBytes(QStringLiteral("icat"), {path, it->inode});
         QCOMPARE(qint64(content.size()), it->size);
         QCOMPARE(stored[0].size(), 15);
         for (int i = 0; i < 15; ++i) {
@@ -538,7 +529,7 @@ void TstFatHashing::scanImagePrintsValues()
     auto printed = [&tool](const QStringList &args) {
         QProcess run;
         run.start(tool, args);
-        run.waitForFinished(120000);
+        run.waitForFinished(-1);
         QMap<QString, QByteArray> values; // path -> SHA-256
         for (const QByteArray &line : run.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> cols = line.split('\t');

@@ -213,14 +213,14 @@ bool TstFatRawScan::SampleImage(QString *image, QString *manifest)
     QProcess gen;
     gen.setProcessChannelMode(QProcess::MergedChannels);
     gen.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("gen_samples.sh")), m_dir.filePath("s")});
-    if (!gen.waitForFinished(180000) || gen.exitCode() != 0) {
+    if (!gen.waitForFinished(-1) || gen.exitCode() != 0) {
         qWarning("%s", gen.readAll().constData());
         return false;
     }
     QProcess build;
     build.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("build_image.py")), m_dir.filePath("s"),
                                             *image, *manifest, QStringLiteral("--seed"), QStringLiteral("7")});
-    return build.waitForFinished(60000) && build.exitCode() == 0;
+    return build.waitForFinished(-1) && build.exitCode() == 0;
 }
 
 void TstFatRawScan::samplesFoundAtTheirStarts()

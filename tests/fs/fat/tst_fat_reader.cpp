@@ -27,7 +27,7 @@ QByteArray Run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
 
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QProcess p;
         p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_fat_images.sh")), m_dir.path()});
-        QVERIFY(p.waitForFinished(120000));
+        QVERIFY(p.waitForFinished(-1));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         m_reader = EnsureFatReader();
         QCOMPARE(gApp.FatReader, m_reader);
@@ -626,21 +626,38 @@ private slots:
     }
 
     // Both boot sectors gone: the geometry rebuilt from the directory starts
-    // equals the original's.
+    // equals the original's, also where the reserved sectors are not the
+    // usual count (mkfs.vfat gives FAT12 four, -R 40 FAT16 forty): the two
+    // FAT copies in front of the data area place them.
+    // With the first FAT copy's start zeroed too, the second copy's start
+    // gives the reserved sectors, the root directory's own entries its
+    // length, and the second copy is loaded.
     void criticalInformation_data()
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("oracle");
-        QTest::newRow("FAT16") << "fat16_noboot.img" << "fat16.img";
-        QTest::newRow("FAT32") << "fat32_noboots.img" << "fat32.img";
+        QTest::addColumn<bool>("firstFatZeroed");
+        QTest::newRow("FAT12") << "fat12_noboot.img" << "fat12.img" << false;
+        QTest::newRow("FAT16") << "fat16_noboot.img" << "fat16.img" << false;
+        QTest::newRow("FAT16, 40 reserved sectors") << "fat16_r40_noboot.img" << "fat16_r40.img" << false;
+        QTest::newRow("FAT32") << "fat32_noboots.img" << "fat32.img" << false;
+        QTest::newRow("FAT16, first FAT start zeroed") << "fat16_noboot.img" << "fat16.img" << true;
+        QTest::newRow("FAT32, first FAT start zeroed") << "fat32_noboots.img" << "fat32.img" << true;
     }
 
     void criticalInformation()
     {
         QFETCH(QString, image);
         QFETCH(QString, oracle);
+        QFETCH(bool, firstFatZeroed);
         const Oracle o = Fsstat(Image(oracle));
-        SelectVolumeImage(Image(image), 1);
+        if (firstFatZeroed) {
+            image = CopyImage(image, QStringLiteral("fat1_zeroed.img"));
+            Poke(image, o.reserved * o.sectorBytes, QByteArray(int(o.sectorBytes), '\0'));
+        } else {
+            image = Image(image);
+        }
+        SelectVolumeImage(image, 1);
         QVERIFY(!m_reader->LoadBootSectorGeometry());
         QSignalSpy start(m_reader, &CDosPartition::PhaseMsgStart);
         QSignalSpy end(m_reader, &CDosPartition::PhaseMsgEnd);
@@ -651,7 +668,7 @@ private slots:
         QCOMPARE(qint64(m_reader->ReservedSectors), o.reserved);
         QCOMPARE(qint64(m_reader->FatSize), o.fatSize);
         QCOMPARE(m_reader->ClusterToSector(2), o.clusterArea);
-        QCOMPARE(int(m_reader->FatGeometrySource), 0);
+        QCOMPARE(int(m_reader->FatGeometrySource), firstFatZeroed ? 1 : 0);
         QVERIFY(!m_reader->DirectoryStartTable);
     }
 

@@ -56,7 +56,7 @@ QByteArray Icat(const QString &image, const QString &inode)
 {
     QProcess p;
     p.start(QStringLiteral("icat"), {image, inode});
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
 

@@ -155,7 +155,7 @@ void TstFatThread::initTestCase()
     QVERIFY(m_dir.isValid());
     QProcess p;
     p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_fat_thread_image.sh")), m_dir.path()});
-    QVERIFY(p.waitForFinished(60000));
+    QVERIFY(p.waitForFinished(-1));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     m_image = m_dir.filePath(QStringLiteral("small.img"));
     m_reader = EnsureFatReader();

@@ -56,7 +56,7 @@ QMap<QString, bool> FlsTree(const QString &image)
 {
     QProcess p;
     p.start(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image});
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     QMap<QString, bool> out;
     for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const int tab = line.indexOf(QLatin1Char('\t'));

@@ -34,7 +34,7 @@ QByteArray RunTool(const QString &tool, const QStringList &args)
 {
     QProcess p;
     p.start(tool, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
         return {};
     return p.readAllStandardOutput();
 }
@@ -84,7 +84,7 @@ void TstNtfsContent::initTestCase()
         QProcess make;
         make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_content.sh")), folder,
                                             QString::number(sector)});
-        QVERIFY(make.waitForFinished(120000));
+        QVERIFY(make.waitForFinished(-1));
         if (make.exitCode() == 77)
             QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + make.readAllStandardError()));
         QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());

@@ -24,7 +24,7 @@ QByteArray RunTool(const QString &tool, const QStringList &args)
 {
     QProcess p;
     p.start(tool, args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
         return {};
     return p.readAllStandardOutput();
 }
@@ -57,7 +57,7 @@ void TstNtfsFragmented::initTestCase()
     QProcess make;
     make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_fragmented.sh")), m_dir.path(),
                                         QStringLiteral("48"), QStringLiteral("4"), QStringLiteral("12000")});
-    QVERIFY(make.waitForFinished(300000));
+    QVERIFY(make.waitForFinished(-1));
     if (make.exitCode() == 77)
         QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + make.readAllStandardError()));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());

@@ -95,7 +95,7 @@ void TstNtfsHashing::initTestCase()
         args += f.args.mid(1);
         QProcess make;
         make.start(QStringLiteral("bash"), args);
-        QVERIFY(make.waitForFinished(180000));
+        QVERIFY(make.waitForFinished(-1));
         if (make.exitCode() == 77)
             QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + make.readAllStandardError()));
         QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
@@ -402,7 +402,7 @@ void TstNtfsHashing::scanImagePrintsValues()
     QProcess run;
     run.start(tool, {QStringLiteral("--fs"), QStringLiteral("ntfs"), QStringLiteral("--mode"), QStringLiteral("quick"),
                      QStringLiteral("--hash"), QStringLiteral("md5,SHA-256"), image});
-    QVERIFY(run.waitForFinished(120000));
+    QVERIFY(run.waitForFinished(-1));
     QCOMPARE(run.exitCode(), 0);
     QMap<QString, QString> printed; // "<algorithm> <path>" -> hex
     for (const QString &line : QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'))) {
@@ -419,7 +419,7 @@ void TstNtfsHashing::scanImagePrintsValues()
     }
     run.start(tool, {QStringLiteral("--fs"), QStringLiteral("ntfs"), QStringLiteral("--mode"), QStringLiteral("quick"),
                      QStringLiteral("--hash"), QStringLiteral("crc32"), image});
-    QVERIFY(run.waitForFinished(60000));
+    QVERIFY(run.waitForFinished(-1));
     QCOMPARE(run.exitCode(), 2);
 }
 

@@ -96,7 +96,7 @@ void TstNtfsJournalImage::initTestCase()
         QProcess make;
         make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_journal.sh")), Folder(sector),
                                             QString::number(sector)});
-        QVERIFY(make.waitForFinished(180000));
+        QVERIFY(make.waitForFinished(-1));
         if (make.exitCode() == 77)
             QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + make.readAllStandardError()));
         QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());

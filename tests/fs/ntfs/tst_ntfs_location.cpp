@@ -73,7 +73,7 @@ const Mounted &TstNtfsLocation::Fixture(const QStringList &script)
     QDir().mkpath(folder);
     QProcess p;
     p.start(QStringLiteral("bash"), QStringList{FixtureScript(script.first()), folder} + script.mid(1));
-    p.waitForFinished(300000);
+    p.waitForFinished(-1);
     if (p.exitCode() != 0) {
         m.skip = p.exitCode() == 77 ? QStringLiteral("root, FUSE and ntfs-3g are needed for the NTFS fixture")
                                     : QStringLiteral("the fixture script failed");

@@ -447,7 +447,7 @@ void TstNtfsQuickScan::switchToDeepScan()
     QProcess mk;
     mk.start(QStringLiteral("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-c"),
                                         QStringLiteral("4096"), image});
-    QVERIFY(mk.waitForFinished(60000) && mk.exitCode() == 0);
+    QVERIFY(mk.waitForFinished(-1) && mk.exitCode() == 0);
     QVERIFY(OpenNtfsImage(*reader, image));
     if (damage == QLatin1String("boot")) {
         QFile f(image);

@@ -24,7 +24,7 @@ Result Run(const QStringList &arguments)
 {
     QProcess p;
     p.start(qEnvironmentVariable("SX_SCAN_IMAGE"), arguments);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     Result r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -80,7 +80,7 @@ void TstScanImage::ntfsImageSummary()
     {
         QProcess p;
         p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_boot_variants.sh")), dir.path()});
-        p.waitForFinished(60000);
+        p.waitForFinished(-1);
         code = p.exitCode();
     }
     if (code == 77)
@@ -145,7 +145,7 @@ void TstScanImage::ntfsQuickScanMatchesFls()
     {
         QProcess p;
         p.start(QStringLiteral("bash"), QStringList{FixtureScript(script.first()), dir.path()} + script.mid(1));
-        p.waitForFinished(300000);
+        p.waitForFinished(-1);
         code = p.exitCode();
     }
     if (code == 77)
@@ -157,7 +157,7 @@ void TstScanImage::ntfsQuickScanMatchesFls()
     auto tool = [](const QString &name, const QStringList &args) {
         QProcess p;
         p.start(name, args);
-        p.waitForFinished(60000);
+        p.waitForFinished(-1);
         return QString::fromUtf8(p.readAllStandardOutput());
     };
     quint32 zeroed = 0;
@@ -220,7 +220,7 @@ void TstScanImage::ntfsOwnMetafilesLeftOut()
     QTemporaryDir dir;
     QProcess p;
     p.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_ntfs_fixture.sh")), dir.path()});
-    p.waitForFinished(300000);
+    p.waitForFinished(-1);
     if (p.exitCode() == 77)
         QSKIP("root, FUSE and ntfs-3g are needed for the NTFS fixture");
     QCOMPARE(p.exitCode(), 0);

@@ -440,7 +440,7 @@ void TestOptionHandOffs::savedScanThroughHandOff()
     QTemporaryDir dir;
     QProcess make;
     make.start(QStringLiteral("bash"), {FixtureScript("make_fat.sh"), dir.path()});
-    QVERIFY2(make.waitForFinished(180000) && make.exitCode() == 0, make.readAllStandardError().constData());
+    QVERIFY2(make.waitForFinished(-1) && make.exitCode() == 0, make.readAllStandardError().constData());
     const QString image = dir.filePath(QStringLiteral("save32.img"));
     const QString saved = dir.filePath(QStringLiteral("scan.DAT"));
     quint64 files = 0;

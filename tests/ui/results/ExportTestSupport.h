@@ -103,7 +103,7 @@ inline QJsonArray NodeDirs(const QByteArray &records)
                                "vm.runInNewContext('var dirs=[],i=0;'+fs.readFileSync(process.argv[1],'utf8'),c);"
                                "process.stdout.write(JSON.stringify(c.dirs));"),
                 file.fileName()});
-    if (!node.waitForFinished(60000) || node.exitCode() != 0) {
+    if (!node.waitForFinished(-1) || node.exitCode() != 0) {
         qWarning() << node.readAllStandardError();
         return {};
     }

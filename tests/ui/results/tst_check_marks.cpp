@@ -548,7 +548,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QProcess make;
         make.start("bash", {FixtureScript("make_fat_marks.sh"), m_dir.path()});
-        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        QVERIFY(make.waitForFinished(-1) && make.exitCode() == 0);
         m_page.reset();
         m_page = std::make_unique<ScanResultPageWdgt>();
         m_page->resize(1200, 800);

@@ -101,7 +101,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QProcess make;
         make.start(QStringLiteral("bash"), {FixtureScript("make_fat.sh"), m_dir.path()});
-        QVERIFY2(make.waitForFinished(180000) && make.exitCode() == 0, make.readAllStandardError().constData());
+        QVERIFY2(make.waitForFinished(-1) && make.exitCode() == 0, make.readAllStandardError().constData());
         m_image = m_dir.filePath(QStringLiteral("save32.img"));
 
         // Every question and notice answered; Stop's question as set.

@@ -97,7 +97,7 @@ private slots:
             QSKIP("dosfstools, mtools and sleuthkit are needed");
         QProcess make;
         make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-        QVERIFY2(make.waitForFinished(180000) && make.exitCode() == 0, make.readAllStandardError().constData());
+        QVERIFY2(make.waitForFinished(-1) && make.exitCode() == 0, make.readAllStandardError().constData());
         m_image = m_dir.filePath("save32.img");
         // The only file of its folder goes too.
         QProcess del;
@@ -334,7 +334,7 @@ private slots:
         for (auto it = m_inodes.cbegin(); it != m_inodes.cend(); ++it) {
             QProcess icat;
             icat.start("icat", {m_image, it.value()});
-            QVERIFY(icat.waitForFinished(60000) && icat.exitCode() == 0);
+            QVERIFY(icat.waitForFinished(-1) && icat.exitCode() == 0);
             expected << QString::fromLatin1(
                 QCryptographicHash::hash(icat.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
         }
@@ -377,7 +377,7 @@ private slots:
         QDir().mkpath(folder);
         QProcess make;
         make.start("bash", {FixtureScript("make_ntfs_fixture.sh"), folder});
-        QVERIFY(make.waitForFinished(180000));
+        QVERIFY(make.waitForFinished(-1));
         if (make.exitCode() == 77)
             QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
         QCOMPARE(make.exitCode(), 0);

@@ -752,7 +752,7 @@ private slots:
         QTemporaryDir dir;
         QProcess make;
         make.start("bash", {FixtureScript("make_fat_times.sh"), dir.path()});
-        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        QVERIFY(make.waitForFinished(-1) && make.exitCode() == 0);
         const QString image = dir.filePath("times32.img");
 
         EnsureFatReader();
@@ -809,7 +809,7 @@ private slots:
         QTemporaryDir dir;
         QProcess make;
         make.start("bash", {FixtureScript("make_ntfs_fixture.sh"), dir.path()});
-        QVERIFY(make.waitForFinished(180000));
+        QVERIFY(make.waitForFinished(-1));
         if (make.exitCode() == 77)
             QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
         QCOMPARE(make.exitCode(), 0);

@@ -353,7 +353,7 @@ private slots:
             QSKIP("mtools, dosfstools or sleuthkit missing");
         QProcess make;
         make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        QVERIFY(make.waitForFinished(-1) && make.exitCode() == 0);
         const QString image = m_dir.filePath("save32.img");
 
         gApp.HtmlHeaderStartPath = SourceDir() + "/data/html/HeaderStartHTM";
@@ -404,7 +404,7 @@ private slots:
         }
         QProcess fls;
         fls.start("fls", {"-r", "-p", image});
-        QVERIFY(fls.waitForFinished(60000));
+        QVERIFY(fls.waitForFinished(-1));
         int checked = 0;
         const QRegularExpression line(QStringLiteral("^r/r (\\*? ?)(\\d+):\\t(.*)$"));
         for (const QString &text : QString::fromUtf8(fls.readAllStandardOutput()).split('\n')) {
@@ -419,7 +419,7 @@ private slots:
             QVERIFY2(listed[folder].contains(name), qPrintable(folder + " / " + name));
             QProcess icat;
             icat.start("icat", {image, m.captured(2)});
-            QVERIFY(icat.waitForFinished(60000));
+            QVERIFY(icat.waitForFinished(-1));
             const QStringList fields = listed[folder][name];
             QCOMPARE(fields[1], QString::number(icat.readAllStandardOutput().size()));
             QCOMPARE(fields[2], QStringLiteral("File"));
@@ -452,7 +452,7 @@ private slots:
         QTemporaryDir dir;
         QProcess make;
         make.start("bash", {FixtureScript("make_ntfs_hostile_names.sh"), dir.path()});
-        QVERIFY(make.waitForFinished(300000));
+        QVERIFY(make.waitForFinished(-1));
         if (make.exitCode() == 77)
             QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
         QCOMPARE(make.exitCode(), 0);
@@ -468,7 +468,7 @@ private slots:
         drive->Volume()->FsCode = 7;
         QProcess fsstat;
         fsstat.start("fsstat", {image});
-        QVERIFY(fsstat.waitForFinished(60000));
+        QVERIFY(fsstat.waitForFinished(-1));
         static const QRegularExpression named(QStringLiteral("^Volume Name: (.*)$"), QRegularExpression::MultilineOption);
         const QString label = named.match(QString::fromUtf8(fsstat.readAllStandardOutput())).captured(1);
         QVERIFY(label.contains(QStringLiteral("</script>")));
@@ -519,7 +519,7 @@ private slots:
 
         QProcess fls;
         fls.start("fls", {"-r", "-p", image});
-        QVERIFY(fls.waitForFinished(60000));
+        QVERIFY(fls.waitForFinished(-1));
         QStringList expected;
         const QRegularExpression line(QStringLiteral("^r/r \\d+-\\d+-\\d+:\\t(.*)$"));
         for (const QString &text : QString::fromUtf8(fls.readAllStandardOutput()).split('\n')) {

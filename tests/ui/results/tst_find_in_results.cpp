@@ -176,7 +176,7 @@ private slots:
             QSKIP("dosfstools, mtools and sleuthkit are needed");
         QProcess make;
         make.start("bash", {FixtureScript("make_find_fat.sh"), m_dir.path()});
-        QVERIFY2(make.waitForFinished(180000) && make.exitCode() == 0, make.readAllStandardError().constData());
+        QVERIFY2(make.waitForFinished(-1) && make.exitCode() == 0, make.readAllStandardError().constData());
         m_image = m_dir.filePath("find32.img");
         const QString listing = Run("fls", {"-r", "-p", m_image});
         static const QRegularExpression line(QStringLiteral("^[rd]/[rd] (\\*? ?)(\\d+):\\t(.+)$"),
@@ -543,7 +543,7 @@ private slots:
         QTemporaryDir dir;
         QProcess make;
         make.start("bash", {FixtureScript("make_ntfs_fixture.sh"), dir.path()});
-        QVERIFY(make.waitForFinished(300000));
+        QVERIFY(make.waitForFinished(-1));
         if (make.exitCode() == 77)
             QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
         QCOMPARE(make.exitCode(), 0);

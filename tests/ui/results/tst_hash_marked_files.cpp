@@ -50,7 +50,7 @@ QMultiHash<QString, QPair<QByteArray, QByteArray>> FlsDigests(const QString &ima
     QMultiHash<QString, QPair<QByteArray, QByteArray>> out;
     QProcess fls;
     fls.start("fls", {"-r", "-p", image});
-    fls.waitForFinished(60000);
+    fls.waitForFinished(-1);
     const QRegularExpression line(QStringLiteral("^r/r (\\d+):\\t(.*)$"));
     for (const QString &text : QString::fromUtf8(fls.readAllStandardOutput()).split('\n')) {
         const QRegularExpressionMatch m = line.match(text);
@@ -58,7 +58,7 @@ QMultiHash<QString, QPair<QByteArray, QByteArray>> FlsDigests(const QString &ima
             continue;
         QProcess icat;
         icat.start("icat", {image, m.captured(1)});
-        icat.waitForFinished(60000);
+        icat.waitForFinished(-1);
         const QByteArray content = icat.readAllStandardOutput();
         out.insert(m.captured(2).section('/', -1),
                    {CoreutilsHex("md5sum", content), CoreutilsHex("sha256sum", content)});
@@ -246,7 +246,7 @@ private slots:
             QSKIP("mtools, dosfstools, sleuthkit or node missing");
         QProcess make;
         make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        QVERIFY(make.waitForFinished(-1) && make.exitCode() == 0);
         const QString image = m_dir.filePath("save32.img");
         gApp.HashAlgorithmList = {HashMd5, HashSha256};
         gApp.HashDuringScanningOn = 0;
@@ -370,7 +370,7 @@ private slots:
                                        "mkfs.vfat -F 32 -C '%1' 48000 >/dev/null && mcopy -i '%1' '%2' ::/a.txt && "
                                        "mcopy -i '%1' '%3' ::/big.bin")
                                    .arg(image, small, big)});
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QVERIFY(p.waitForFinished(-1) && p.exitCode() == 0);
         gApp.HashAlgorithmList = {HashMd5, HashSha256};
         ScanResultPageWdgt page;
         ScanFatImage(page, image);
@@ -431,7 +431,7 @@ private slots:
         if (!QFile::exists(image)) {
             QProcess make;
             make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-            QVERIFY(make.waitForFinished(180000) && make.exitCode() == 0);
+            QVERIFY(make.waitForFinished(-1) && make.exitCode() == 0);
         }
         gApp.HashHtmlHeaderStartPath = SourceDir() + "/data/html/HashHeaderStartHTM";
         gApp.HashHtmlHeaderEndPath = SourceDir() + "/data/html/HashHeaderEndHTM";

@@ -111,7 +111,7 @@ QHash<QString, QStringList> FlsChildren(const QString &image)
 {
     QProcess fls;
     fls.start("fls", {"-r", "-p", image});
-    fls.waitForFinished(60000);
+    fls.waitForFinished(-1);
     QHash<QString, QStringList> children;
     children.insert(QString(), {});
     for (const QString &line : QString::fromUtf8(fls.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
@@ -427,7 +427,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QProcess make;
         make.start("bash", {FixtureScript("make_fat_marks.sh"), m_dir.path()});
-        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+        QVERIFY(make.waitForFinished(-1) && make.exitCode() == 0);
         const QString image = m_dir.filePath("marks32.img");
         const QHash<QString, QStringList> fls = FlsChildren(image);
         QVERIFY(fls.value("Album/2019").size() == 32);

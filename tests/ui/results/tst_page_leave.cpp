@@ -369,7 +369,7 @@ private slots:
             QSKIP("mkfs.vfat, mtools or ImageMagick missing");
         QProcess make;
         make.start(QStringLiteral("bash"), {FixtureScript("make_fat_deep_bench.sh"), m_dir.path()});
-        QVERIFY(make.waitForFinished(600000));
+        QVERIFY(make.waitForFinished(-1));
         QCOMPARE(make.exitCode(), 0);
         const QString image = m_dir.filePath(QStringLiteral("fat_deep_bench.img"));
 
@@ -441,7 +441,7 @@ private slots:
             QSKIP("mkfs.vfat or mtools missing");
         QProcess make;
         make.start(QStringLiteral("bash"), {FixtureScript("make_fat.sh"), m_dir.path()});
-        QVERIFY(make.waitForFinished(120000));
+        QVERIFY(make.waitForFinished(-1));
         QCOMPARE(make.exitCode(), 0);
         EnsureFatReader()->ResetScanData();
         Drive *drive = SelectFatVolumeImage(m_dir.filePath(QStringLiteral("save32.img")), 1, 0);

@@ -211,7 +211,7 @@ private slots:
             QSKIP("dosfstools and mtools are needed");
         QProcess p;
         p.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-        QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+        QVERIFY(p.waitForFinished(-1) && p.exitCode() == 0);
         EnsureFatReader();
         SelectFatVolumeImage(m_dir.filePath("save32.img"), 1, 0);
         ClearFoundModel();
@@ -551,11 +551,11 @@ private slots:
             int code = -1;
             QProcess unzip;
             unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), zip});
-            QVERIFY(unzip.waitForFinished(60000));
+            QVERIFY(unzip.waitForFinished(-1));
             QCOMPARE(unzip.exitCode(), 0);
             const QString out = m_dir.filePath(QStringLiteral("unzipped%1").arg(m_destinations));
             unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), out});
-            QVERIFY(unzip.waitForFinished(60000));
+            QVERIFY(unzip.waitForFinished(-1));
             code = unzip.exitCode();
             QCOMPARE(code, 0);
             QSet<QByteArray> saved;
@@ -582,7 +582,7 @@ private slots:
             fls.start(QStringLiteral("fls"), {QStringLiteral("-rdp"), m_dir.filePath("save32.img")});
             if (!fls.waitForStarted(10000))
                 QSKIP("The Sleuth Kit (fls) is missing");
-            QVERIFY(fls.waitForFinished(60000));
+            QVERIFY(fls.waitForFinished(-1));
             QSet<QString> deleted;
             for (const QString &line : QString::fromUtf8(fls.readAllStandardOutput()).split(QLatin1Char('\n'))) {
                 if (!line.startsWith(QStringLiteral("r/r")))

@@ -157,7 +157,7 @@ class TestScanInfoPage : public QObject
             return {};
         QProcess p;
         p.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
             return {};
         m_fatImage = m_dir.filePath("save32.img");
         return m_fatImage;
@@ -493,7 +493,7 @@ private slots:
             QDir().mkpath(folder);
             QProcess p;
             p.start("bash", {FixtureScript("make_ntfs_fixture.sh"), folder});
-            QVERIFY(p.waitForFinished(120000));
+            QVERIFY(p.waitForFinished(-1));
             if (p.exitCode() == 77)
                 QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
             QCOMPARE(p.exitCode(), 0);

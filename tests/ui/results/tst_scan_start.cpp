@@ -539,7 +539,7 @@ private slots:
             if (!QFile::exists(m_dir.filePath("save32.img"))) {
                 QProcess p;
                 p.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-                QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+                QVERIFY(p.waitForFinished(-1) && p.exitCode() == 0);
             }
             image = m_dir.filePath("save32.img");
             kind = FileSysFat;
@@ -549,7 +549,7 @@ private slots:
             QDir().mkpath(folder);
             QProcess p;
             p.start("bash", {FixtureScript("make_ntfs_fixture.sh"), folder});
-            QVERIFY(p.waitForFinished(120000));
+            QVERIFY(p.waitForFinished(-1));
             if (p.exitCode() == 77)
                 QSKIP("the NTFS image cannot be built here (mkntfs, ntfs-3g or FUSE missing)");
             QCOMPARE(p.exitCode(), 0);
@@ -561,7 +561,7 @@ private slots:
             QDir().mkpath(folder);
             QProcess p;
             p.start("bash", {FixtureScript("make_exfat_fixture.sh"), folder});
-            QVERIFY(p.waitForFinished(120000));
+            QVERIFY(p.waitForFinished(-1));
             if (p.exitCode() == 77)
                 QSKIP("the exFAT image cannot be built here (exfatprogs, root, loop device or FUSE missing)");
             QCOMPARE(p.exitCode(), 0);

@@ -127,7 +127,7 @@ private slots:
             QSKIP("dosfstools, mtools and sleuthkit are needed");
         QProcess make;
         make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-        QVERIFY2(make.waitForFinished(180000) && make.exitCode() == 0, make.readAllStandardError().constData());
+        QVERIFY2(make.waitForFinished(-1) && make.exitCode() == 0, make.readAllStandardError().constData());
         const QString image = m_dir.filePath("save32.img");
         const Listing listing = FlsBodyListing(RunProgram("fls", {"-r", "-p", "-m", "/", image}), false);
         for (auto it = listing.cbegin(); it != listing.cend(); ++it) {

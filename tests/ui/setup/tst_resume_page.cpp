@@ -121,11 +121,11 @@ private slots:
         if (!tool.isEmpty() && !QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()) {
             QProcess make;
             make.start("bash", {FixtureScript("make_fat.sh"), m_dir.path()});
-            if (make.waitForFinished(120000) && make.exitCode() == 0) {
+            if (make.waitForFinished(-1) && make.exitCode() == 0) {
                 m_image = m_dir.filePath("save32.img");
                 QProcess scan;
                 scan.start(tool, {"--fs", "fat", "--mode", "quick", "--save-info", m_dir.filePath("real.DAT"), m_image});
-                if (scan.waitForFinished(120000) && scan.exitCode() == 0)
+                if (scan.waitForFinished(-1) && scan.exitCode() == 0)
                     m_real = m_dir.filePath("real.DAT");
             }
         }

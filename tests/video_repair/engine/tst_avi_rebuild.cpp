@@ -56,13 +56,15 @@ QByteArray VideoList(quint32 formatSize, const QByteArray &after)
     return List("strl", Chunk("strh", StreamHeader("vids", 1, 25, 0)) + Chunk("strf", format) + after);
 }
 
-QByteArray AudioList(quint32 sampleSize)
+// An audio stream list whose format is the first `formatSize` bytes of a
+// 16-bit stereo PCM wave format.
+QByteArray AudioList(quint32 sampleSize, int formatSize = 16)
 {
     const QByteArray format = QByteArray::fromHex("01000200"
                                                   "44ac0000"
                                                   "10b10200"
                                                   "04001000");
-    return List("strl", Chunk("strh", StreamHeader("auds", 1, 44100, sampleSize)) + Chunk("strf", format)
+    return List("strl", Chunk("strh", StreamHeader("auds", 1, 44100, sampleSize)) + Chunk("strf", format.left(formatSize))
                             + Chunk("JUNK", QByteArray(8, '\0')));
 }
 
@@ -181,6 +183,8 @@ private slots:
     void ffmpegFiles();
     void builtFiles_data();
     void builtFiles();
+    void audioFormatSizes_data();
+    void audioFormatSizes();
     void twoVideosInOneJob();
     void badInput_data();
     void badInput();
@@ -349,6 +353,49 @@ void TestAviRebuild::builtFiles()
     }
     if (audioLength >= 0)
         QCOMPARE(qint64(a.lengths[1]), audioLength);
+}
+
+void TestAviRebuild::audioFormatSizes_data()
+{
+    QTest::addColumn<int>("formatSize");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("codecs"); // ffprobe's, of the repaired file
+    const QString tooShort = QStringLiteral("the audio format is shorter than 14 bytes");
+    // An empty format once came out as a stream list without its "strf",
+    // while the list and RIFF sizes still counted it.
+    QTest::newRow("empty") << 0 << tooShort << QStringList();
+    QTest::newRow("12 bytes") << 12 << tooShort << QStringList();
+    // Without the bits per sample ffmpeg reads 8-bit sound.
+    QTest::newRow("14 bytes") << 14 << "repaired" << QStringList{"mjpeg", "pcm_u8"};
+    QTest::newRow("16 bytes") << 16 << "repaired" << QStringList{"mjpeg", "pcm_s16le"};
+}
+
+// The sound's format must hold a wave format's fields; what is written is
+// whole and a player reads both streams, every chunk a packet.
+void TestAviRebuild::audioFormatSizes()
+{
+    QFETCH(int, formatSize);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, codecs);
+    if (!codecs.isEmpty() && QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        QSKIP("ffprobe is not installed");
+    QByteArray video = VideoList(40, Chunk("JUNK", QByteArray(16, '\0')));
+    video.replace(video.indexOf("strf") + 8 + 16, 4, "MJPG"); // the bitmap header's compression
+    const QByteArray file = Avi(video + AudioList(4, formatSize),
+                                Chunks("00dc", 3, 10) + Chunks("01wb", 3, 8) + Chunk("JUNK", QByteArray(4000, '\0')));
+    QTemporaryDir dir;
+    const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("sound.avi"), file, QByteArray(), QStringLiteral("AVI"), outcome);
+    if (codecs.isEmpty() || QTest::currentTestFailed())
+        return;
+    const ParsedAvi a = ParseAvi(rebuilt);
+    QVERIFY2(a.problem.isEmpty(), qPrintable(a.problem));
+    const ProbedVideo probed = Probe(dir.filePath(QStringLiteral("Repaired/sound.avi")));
+    QStringList got;
+    for (const ProbedStream &s : probed.streams)
+        got << s.codec;
+    QCOMPARE(got, codecs);
+    QCOMPARE(probed.streams[0].packets, 3);
+    QCOMPARE(probed.streams[1].packets, 3);
 }
 
 // The counters start afresh for each video: the second file's audio length
