@@ -43,6 +43,12 @@ function(sx_add_library name)
   _sx_use_pch(${name})
 endfunction()
 
+# Test executables link every library statically; with debug sections each is
+# about 100 MB, and a build of all of them fills gigabytes. They keep their
+# symbols (backtraces name functions) but not the debug sections unless this
+# is on (for gdb on a test).
+option(SX_TEST_DEBUG_INFO "Keep debug sections in test executables" OFF)
+
 # sx_add_qtest(name [ASAN] SOURCES ... LIBS ... [ENV VAR=value ...])
 # A QtTest executable registered with ctest, run headless; SX_SOURCE_DIR in
 # its environment names the source tree (tests/support/TestPaths.h).
@@ -55,6 +61,9 @@ function(sx_add_qtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  if(NOT SX_TEST_DEBUG_INFO)
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
   set(_env "QT_QPA_PLATFORM=offscreen;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
   if(ARG_ASAN AND NOT SX_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
