@@ -2,10 +2,13 @@
 // PhotoRec on the same disk image in the same run.
 //
 // The image (1 GiB by default) is laid out by tests/fixtures/build_image.py
-// from the large samples of tests/fixtures/gen_samples.sh, with a fixed seed,
-// and read once to warm the page cache. Our side runs the result page's
-// deep scan through QFileSysThread on a disk image (kind 6: the signature
-// road, image read path, nothing saved); PhotoRec runs
+// from the large samples of tests/fixtures/gen_samples.sh (a mixed corpus:
+// pictures, sound and video from ImageMagick, ExifTool and ffmpeg, office
+// documents from LibreOffice and the Python writers, archives from tar,
+// bzip2, 7-Zip, zip, gcab and arj, PDF from Ghostscript and qpdf, SQLite),
+// with a fixed seed, and read once to warm the page cache. Our side runs the
+// result page's deep scan through QFileSysThread on a disk image (kind 6:
+// the signature road, image read path, nothing saved); PhotoRec runs
 //   photorec /d OUT/recup /cmd IMG partition_none,options,paranoid,
 //     keep_corrupted_file_no,fileopt,everything,enable,blocksize,512,search
 // with OUT in /dev/shm. Prints MiB/s of both, the ratio ours/PhotoRec, and
@@ -228,7 +231,7 @@ int main(int argc, char **argv)
         std::printf("making the samples and a %lld MiB image ...\n", mib);
         std::fflush(stdout);
         if (!Run(QStringLiteral("bash"), {source + QStringLiteral("/tests/fixtures/gen_samples.sh"), samples,
-                                          QStringLiteral("large")})
+                                          QStringLiteral("large"), QString(), QStringLiteral("office")})
             || !Run(QStringLiteral("python3"),
                     {source + QStringLiteral("/tests/fixtures/build_image.py"), samples, image, manifest,
                      QStringLiteral("--seed"), QString::number(seed), QStringLiteral("--size"),

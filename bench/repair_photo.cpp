@@ -1,14 +1,23 @@
 // Repairs photos from the command line through the photo repair engine, one
 // line per file:
 //
-//   <verdict>\t<input>\t<output path or ->\t<detail>
+//   <verdict>\t<input>\t<output path or ->\t<detail>\tdjpeg=<oracle>
 //
-// verdict "repaired" when an output the engine listed exists (column 3 is the
-// first; detail "outputs=N" and the others), else "failed" with the reason
-// (not available yet, cannot read: <why>, 2 GiB or larger, no output,
-// invalid file, not saved: <why>, or what the HEIC rebuild gave up on:
-// "not recognised", "no header for 31 slices in MetaFirst order"...).
-// Last line: files=N repaired=N failed=N seconds=S.
+// verdict, of the first output the engine listed that exists and decodes
+// (column 3; detail "outputs=N" and the others): "repaired" when the JPEG
+// decoder reads it without a word, "repaired with visible damage" when it
+// warns (detail then ends with "| decoder: " and its first warning);
+// "failed" when there is no such output, with the reason (not available
+// yet, cannot read: <why>, 2 GiB or larger, no output, invalid file, does
+// not decode: <decoder's words>, not saved: <why>, the sentence of a sample
+// that cannot serve or of a repair with a sample that could not be made,
+// or what the HEIC rebuild gave up on: "not recognised", "no header for 31
+// slices in MetaFirst order"...).
+// The last column is the outside oracle on column 3: djpeg=accepts (exit
+// 0), warns (2), rejects (any other end), "-" for no JPEG output, absent
+// when djpeg is not installed.
+// Last line: files=N repaired=N damaged=N failed=N seconds=S (the time of
+// the repairs and the saving; djpeg's runs left out).
 //
 // Usage: repair_photo [--sample FILE] [--out DIR] FILE...
 //   --sample  a healthy photo of the same camera to repair with
@@ -22,9 +31,11 @@
 #include "CommandLine.h"
 #include "photo_repair/engine/PhotoRoads.h"
 #include "photo_repair/engine/RepairRun.h"
+#include "photo_repair/engine/RepairSample.h"
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/engine/RepairThread.h"
 #include "photo_repair/engine/SaveResults.h"
+#include "platform/ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,7 +62,10 @@ bool Readable(const QString &path)
 class ToolLoops : public RepairLoopOwner
 {
 public:
-    ToolLoops(const QStringList &files, const QString &sample) : files_(files), sample_(sample) {}
+    ToolLoops(const QStringList &files, const QString &sample, const SampleFitness &fitness)
+        : files_(files), sample_(sample), fitness_(fitness)
+    {
+    }
 
     void RepairJpegWithSample() override { Loop(); }
     void RepairHeicWithSample() override { Loop(); }
@@ -71,14 +85,23 @@ private:
         for (const QString &file : files_) {
             if (RepairState::AbortRequested)
                 break;
-            const RepairOutcome outcome =
-                sample_.isEmpty() ? RepairOneFile(file) : RepairOneFileWithSample(sample_, file);
+            RepairOutcome outcome;
+            if (sample_.isEmpty()) {
+                outcome = RepairOneFile(file);
+            } else if (fitness_.usable
+                       || PhotoRoadOf(QFileInfo(file).suffix()) != PhotoRoadOf(QFileInfo(sample_).suffix())) {
+                outcome = RepairOneFileWithSample(sample_, file);
+            } else {
+                outcome.status = RepairOutcome::Status::Ran; // the sample cannot serve: nothing tried
+                outcome.reason = fitness_.why;
+            }
             results.append({file, QFileInfo(file).suffix(), outcome});
         }
     }
 
     QStringList files_;
     QString sample_;
+    SampleFitness fitness_;
 };
 
 // The save command's questions answered as the tool does: the output
@@ -119,6 +142,24 @@ QString FailureText(const RepairOutcome &outcome, bool *unreadable)
     return outcome.invalidFiles > 0 ? QStringLiteral("invalid file") : QStringLiteral("no output");
 }
 
+// What djpeg, the oracle outside the engine, says of a repaired file.
+QString DjpegSays(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.read(2) != QByteArray("\xff\xd8", 2))
+        return QStringLiteral("-");
+    platform::LinuxProcessRunner runner;
+    const platform::ProcessResult result =
+        runner.Run(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path}, 120000);
+    if (!result.started)
+        return QStringLiteral("absent");
+    if (result.finished && !result.crashed && result.exitCode == 0)
+        return QStringLiteral("accepts");
+    if (result.finished && !result.crashed && result.exitCode == 2)
+        return QStringLiteral("warns");
+    return QStringLiteral("rejects");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,7 +185,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "repair_photo: the work folder cannot be made\n");
         return 2;
     }
-    ToolLoops loops(files, sample);
+    const SampleFitness fitness = sample.isEmpty() ? SampleFitness{true, QString()} : CheckRepairSample(sample);
+    ToolLoops loops(files, sample, fitness);
     const PhotoRoad sampleRoad = sample.isEmpty() ? PhotoRoad::None : PhotoRoadOf(QFileInfo(sample).suffix());
     RepairState::SampleJpegChosen = sampleRoad == PhotoRoad::Jpeg ? 1 : 0;
     RepairState::SampleHeicChosen = sampleRoad == PhotoRoad::Heic ? 1 : 0;
@@ -162,43 +204,57 @@ int main(int argc, char **argv)
         RepairState::FileExistDialog = std::make_unique<RenameAll>();
         saving = BeginSavingResults(QFileInfo(out).absoluteFilePath());
     }
+    qint64 oracleNanoseconds = 0;
     int repaired = 0;
+    int damaged = 0;
     int failed = 0;
     bool unreadable = false;
     for (const ToolLoops::Result &result : loops.results) {
+        const RepairOutcome &outcome = result.outcome;
         QStringList made;
         QString notSaved;
-        for (int i = 0; i < result.outcome.outputPaths.size(); ++i) {
-            if (!QFileInfo(result.outcome.outputPaths[i]).isFile())
+        PhotoCheck first;
+        for (int i = 0; i < outcome.outputPaths.size(); ++i) {
+            const PhotoCheck check = outcome.outputChecks.value(i);
+            if (!QFileInfo(outcome.outputPaths[i]).isFile() || check.verdict == PhotoVerdict::Failed)
                 continue;
-            QString saved = result.outcome.outputPaths[i];
+            QString saved = outcome.outputPaths[i];
             QString why;
-            if (saving && !CopyResultToDestination(result.outcome.outputNames[i], result.suffix, &saved, &why)) {
+            if (saving && !CopyResultToDestination(outcome.outputNames[i], result.suffix, &saved, &why)) {
                 notSaved = why;
                 continue;
             }
+            if (made.isEmpty())
+                first = check;
             made << saved;
         }
         QString detail;
         if (!made.isEmpty()) {
-            ++repaired;
+            ++(first.verdict == PhotoVerdict::Repaired ? repaired : damaged);
             detail = QStringLiteral("outputs=%1").arg(made.size());
             for (int i = 1; i < made.size(); ++i)
                 detail += QStringLiteral(" | ") + made[i];
+            if (first.verdict == PhotoVerdict::RepairedWithDamage)
+                detail += QStringLiteral(" | decoder: ") + first.decoderMessage;
         } else {
             ++failed;
-            detail = notSaved.isEmpty() ? FailureText(result.outcome, &unreadable)
-                                        : QStringLiteral("not saved: ") + notSaved;
+            first.verdict = PhotoVerdict::Failed;
+            detail = notSaved.isEmpty() ? FailureText(outcome, &unreadable) : QStringLiteral("not saved: ") + notSaved;
         }
-        const QString text = QStringLiteral("%1\t%2\t%3\t%4\n")
-                                 .arg(made.isEmpty() ? QStringLiteral("failed") : QStringLiteral("repaired"),
-                                      result.file, made.isEmpty() ? QStringLiteral("-") : made.first(), detail);
+        const QString output = made.isEmpty() ? QString() : made.first();
+        QElapsedTimer oracle;
+        oracle.start();
+        const QString djpeg = DjpegSays(output);
+        oracleNanoseconds += oracle.nsecsElapsed();
+        const QString text = QStringLiteral("%1\t%2\t%3\t%4\tdjpeg=%5\n")
+                                 .arg(PhotoVerdictText(first.verdict), result.file,
+                                      output.isEmpty() ? QStringLiteral("-") : output, detail, djpeg);
         std::fputs(text.toLocal8Bit().constData(), stdout);
     }
     if (saving)
         EndSavingResults();
-    std::printf("files=%d repaired=%d failed=%d seconds=%.3f\n", int(files.size()), repaired, failed,
-                timer.nsecsElapsed() / 1e9);
+    std::printf("files=%d repaired=%d damaged=%d failed=%d seconds=%.3f\n", int(files.size()), repaired, damaged,
+                failed, (timer.nsecsElapsed() - oracleNanoseconds) / 1e9);
     std::fflush(stdout);
     return unreadable ? 1 : 0;
 }

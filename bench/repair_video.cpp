@@ -7,7 +7,9 @@
 // folder does). --keep-work leaves the routes' stream work files there. One line per FILE, in order:
 //   <repaired|failed>\t<FILE>\t<output path or ->\t<road and reason>
 // then "files=N repaired=N failed=N seconds=S". Exit 0 when every video was
-// repaired, 1 otherwise, 2 for bad arguments (one line on stderr).
+// repaired, 1 otherwise, 2 for bad arguments (one line on stderr). It reads
+// nothing from its standard input, which it leaves to the caller (a shell
+// loop may feed the next file names there).
 #include "CommandLine.h"
 #include "VideoRepairJob.h"
 
@@ -30,6 +32,10 @@ int Usage(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // Nothing it starts may take the caller's input either: ffmpeg runs
+    // with -nostdin and an empty input already; this covers the rest.
+    if (!std::freopen("/dev/null", "r", stdin))
+        return Usage(QStringLiteral("standard input cannot be closed"));
     QCoreApplication app(argc, argv);
     const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--reference"), QStringLiteral("--out")},
                                               {QStringLiteral("--keep-work")});

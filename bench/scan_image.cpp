@@ -347,8 +347,31 @@ quint64 NtfsRawStart(const FoundEntry &e, quint32 sectorBytes)
     return (e.location * spc + e.sectorOffset) * sectorBytes;
 }
 quint64 SectorRawStart(const FoundEntry &e, quint32 sectorBytes) { return e.location * sectorBytes; }
+// exFAT files found by content: their cluster and the sector in it.
+quint64 ExFatRawStart(const FoundEntry &e, quint32 sectorBytes)
+{
+    const CexFAT *reader = gApp.ExFatReader;
+    if (!reader || e.location < 2 || e.location > 0xFFFFFFFFu)
+        return 0;
+    return (reader->ClusterToSector(quint32(e.location)) + e.sectorOffset) * sectorBytes;
+}
+// The exFAT reader lets go of its folder records when its scan ends: its
+// raw-data folder is the one the model holds under that name.
+quint32 ExFatRawDataFolder()
+{
+    static const FoundEntry *head = nullptr;
+    static quint32 id = 0;
+    if (head != gApp.FoundListHead) {
+        head = gApp.FoundListHead;
+        id = 0;
+        const QString name = QCoreApplication::translate("CexFAT", "Raw Data");
+        for (const FoundEntry *e = head; e && id == 0; e = e->next)
+            if (IsFolderEntry(*e) && e->name && QString::fromUtf16(e->name) == name)
+                id = e->id;
+    }
+    return id;
+}
 quint32 FatRawDataFolder() { return gApp.FatReader ? gApp.FatReader->RawDataFolderId : 0; }
-quint32 NoRawDataFolder() { return 0; }
 
 void DeleteReaders()
 {
@@ -378,7 +401,7 @@ const ReaderRoad kRoads[] = {
     {"ntfs", DriveKindVolumeImage, 7, FileSysNtfs, false, NtfsSectorSize, Scan<QNTFSThread, EnsureNtfsReader>,
      DescribeNtfs, NtfsRawDataFolder, NtfsRawStart},
     {"exfat", DriveKindVolumeImage, 3, FileSysExFat, false, ExFatSectorSize, Scan<QExFatThread, EnsureExFatReader>,
-     DescribeExFat, NoRawDataFolder, SectorRawStart},
+     DescribeExFat, ExFatRawDataFolder, ExFatRawStart},
     {"fat", DriveKindVolumeImage, 2, FileSysFat, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeFat, FatRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,

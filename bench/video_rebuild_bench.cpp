@@ -18,10 +18,14 @@
 // runs in delimiter mode, and from its sound chunks; for H.264 with access
 // unit delimiters).
 // Each side runs three times into a fresh scratch folder; the medians are
-// printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). Inputs come
-// from tests/fixtures/make_video_bench.sh.
+// printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). The job's
+// roads also print "frames=M/E": of the E video samples of INTACT whose
+// bytes DAMAGED still holds, M decoded frames of the repaired movie equal
+// INTACT's decoded frames, in INTACT's display order (ffmpeg's framemd5).
+// Inputs come from tests/fixtures/make_video_bench.sh.
 #include "BenchTiming.h"
 #include "CommandLine.h"
+#include "DecodedFrames.h"
 #include "SourceTree.h"
 #include "VideoRepairJob.h"
 
@@ -40,6 +44,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -199,6 +204,27 @@ bool Extract(const QString &damaged, const ExtractionInputs &in)
     return video.Close() && audio.Close() && result.unitsWritten > 0 && result.delimiterStarts > 0;
 }
 
+// INTACT's video samples whose bytes stand unchanged in DAMAGED.
+int SurvivingSamples(const QString &damaged, const QString &intact)
+{
+    QFile a(damaged), b(intact);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    for (const QJsonValue &t : QJsonDocument::fromJson(Walker(QStringLiteral("tracks"), intact).toUtf8()).array()) {
+        if (t.toObject().value(QStringLiteral("handler")).toString() != QLatin1String("vide"))
+            continue;
+        for (const QJsonValue &v : t.toObject().value(QStringLiteral("samples")).toArray()) {
+            const qint64 at = qint64(v.toArray()[0].toDouble()), size = qint64(v.toArray()[1].toDouble());
+            if (at + size > a.size() || !a.seek(at) || !b.seek(at))
+                continue;
+            n += a.read(size) == b.read(size) ? 1 : 0;
+        }
+        break;
+    }
+    return n;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -238,6 +264,7 @@ int main(int argc, char **argv)
 
     bool ok = true;
     double ours = 0;
+    int matched = -1, expected = -1;
     double speedCheck = -1;
     double speedFix = -1;
     if (road == QLatin1String("rebuild")) {
@@ -289,7 +316,11 @@ int main(int argc, char **argv)
             fixes.push_back(fix);
             if (road != QLatin1String("job") && (reports.size() != 1 || !reports[0].repaired || reports[0].detail != roads.value(road)))
                 failure = reports.empty() ? QStringLiteral("no report") : reports[0].detail;
+            // The frames of the last run's movie, before its folder goes.
+            if (i == 2 && reports.size() == 1 && reports[0].repaired)
+                matched = MatchedInOrder(DecodedFrameHashes(reports[0].outputPath), DecodedFrameHashes(intact));
         }
+        expected = SurvivingSamples(damaged, intact);
         std::sort(runs.begin(), runs.end());
         std::sort(fixes.begin(), fixes.end());
         ours = runs[1];
@@ -316,6 +347,8 @@ int main(int argc, char **argv)
         std::printf(" speedcheck=%.3f", speedCheck);
     if (speedFix >= 0)
         std::printf(" speedfix=%.3f", speedFix);
+    if (expected >= 0)
+        std::printf(" frames=%d/%d", std::max(matched, 0), expected);
     std::printf("\n");
     return 0;
 }

@@ -25,7 +25,7 @@ GlobalApp::GlobalApp()
     static const char *const backgrounds[] = {"#4D859B", "#596B9F", "#699091", "#3A3A3A", "#F6F7F9", "#758D57"};
     for (int k = 1; k <= 6; ++k)
         ThemeStyleStrings[k] = QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, "
-                                              "stop:1 %1);}")
+                                              "stop:1 %1);")
                                    .arg(QLatin1String(backgrounds[k - 1]));
 }
 

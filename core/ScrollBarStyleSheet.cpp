@@ -2,8 +2,10 @@
 // of the main window, its title rows and the option panel, per theme and,
 // in the Vibrant theme, per family of pages) do not scale and are composed
 // with the state object; 77 to 116 scale and are composed by
-// ScrollBarStyleSheet at start-up. Widgets rely on the texts to the byte,
-// trailing braces included.
+// ScrollBarStyleSheet at start-up. Widgets rely on the texts to the byte.
+// The backgrounds are declarations alone, set as a widget's whole sheet:
+// Qt applies them to the widget and its children, and refuses a sheet that
+// has a closing brace without its opening one.
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"
 
@@ -19,7 +21,7 @@ QString Latin(const char *text)
 // G(a, b): a vertical gradient fill.
 QString G(const char *top, const char *bottom)
 {
-    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %2);}")
+    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %2);")
         .arg(Latin(top), Latin(bottom));
 }
 QString G(const char *colour)
@@ -31,7 +33,7 @@ QString G(const char *colour)
 QString L(const char *colour)
 {
     return QStringLiteral("QLabel {border-width: 0;border-radius: 0;background: qlineargradient(x1:0 y1:0, x2:0 "
-                          "y2:1, stop:0 %1, stop:1 %1);}}")
+                          "y2:1, stop:0 %1, stop:1 %1);}")
         .arg(Latin(colour));
 }
 
@@ -39,7 +41,7 @@ QString L(const char *colour)
 QString P(const char *top, const char *bottom)
 {
     return QStringLiteral("border:0px;background-color: qlineargradient( x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 "
-                          "%2);}")
+                          "%2);")
         .arg(Latin(top), Latin(bottom));
 }
 
@@ -256,7 +258,7 @@ void GlobalApp::BuildThemeStyleSheets()
     Sheet(15) = L("#F7F7F7");
     Sheet(16) = P("#212121", "#191818");
     Sheet(17) = QStringLiteral("border:1px solid #D1D7E1;background-color: qlineargradient( x1:0 y1:0, x2:0 y2:1, "
-                               "stop:0 #F6F7F9, stop:1 #F6F7F9);}");
+                               "stop:0 #F6F7F9, stop:1 #F6F7F9);");
     // Vibrant option panels, by family of pages.
     Sheet(18) = P("#A188B3", "#5D6089");
     Sheet(19) = G("#5EB9B1", "#4D5F83");

@@ -1,5 +1,5 @@
 // The JPEG road end to end over mutated files: the full scan, the save
-// driver and its writers (QImage decides what is kept). Whatever the input,
+// driver and its writers (the JPEG decoder decides what is kept). Whatever the input,
 // the outputs land only in the work folder (the file's own name or a
 // thumbnail name in "Thumbnail Repaired"), the brand folder is empty again
 // and the engine's lists are freed.

@@ -1018,6 +1018,11 @@ QString CopyDamage(quint64 unreadable, quint64 missing, const QString &broken, b
 
 } // namespace
 
+bool QSavingFilesThread::NothingLocated(const CopyResult &r)
+{
+    return r.written == 0 && !r.broken.isEmpty() && r.end != CopyEnd::WriteFailed;
+}
+
 void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r)
 {
     QString damage = CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted);
@@ -1063,6 +1068,8 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const CopyWalk &walk)
         RecordWriteError(e, closeError);
         return false;
     }
+    if (NothingLocated(r))
+        folder.RemoveFile(choice.name);
     CountCopy(e, r);
     return true;
 }
@@ -1072,15 +1079,31 @@ bool QSavingFilesThread::WriteZipEntry(QuaZip &archive, const QString &entryName
 {
     const QuaZipNewInfo info = EntryInfo(entryName, FilePermissions());
     QuaZipFile out(&archive);
-    if (!out.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, false, -MAX_WBITS,
-                  8, Z_DEFAULT_STRATEGY))
-        return false;
-    r = walk([&out](const quint8 *data, qint64 bytes, int *err) {
+    // The entry is opened with the first bytes: a file whose data could not
+    // be located leaves no entry behind.
+    enum class Entry { NotYet, Open, Refused } entry = Entry::NotYet;
+    const auto open = [&]() {
+        if (entry == Entry::NotYet)
+            entry = out.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, false,
+                             -MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
+                        ? Entry::Open
+                        : Entry::Refused;
+        return entry == Entry::Open;
+    };
+    r = walk([&out, &open](const quint8 *data, qint64 bytes, int *err) {
+        if (!open()) {
+            *err = EIO;
+            return false;
+        }
         if (out.write(reinterpret_cast<const char *>(data), bytes) == bytes)
             return true;
         *err = errno ? errno : EIO;
         return false;
     });
+    if (entry == Entry::NotYet && NothingLocated(r))
+        return true;
+    if (!open())
+        return false;
     out.close();
     if (r.end != CopyEnd::WriteFailed && out.getZipError() != ZIP_OK) {
         r.end = CopyEnd::WriteFailed;
@@ -1179,6 +1202,8 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const CopyWalk &wa
         RecordWriteError(e, r.error ? r.error : EIO);
         return false;
     }
+    if (NothingLocated(r))
+        folder.RemoveFile(choice.name);
     CountCopy(e, r);
     return true;
 }

@@ -285,6 +285,12 @@ private:
         QString broken;               // why the walk could not go through the whole file
         int error = 0;
     };
+    // A walk that found none of the file's data (its runs point outside the
+    // volume, its record is gone): nothing of it may stand in the
+    // destination, least of all an empty file that passes for the recovered
+    // one. A file that is empty on the volume walks without a break and is
+    // still written.
+    static bool NothingLocated(const CopyResult &r);
     using ByteSink = std::function<bool(const quint8 *data, qint64 bytes, int *error)>;
     // One walk over a file's data into whichever sink the output needs
     // (plain target, shared archive, archive of its own).

@@ -182,8 +182,8 @@ void ThreadForSavingScanInfo::SetSaveParams(const char16_t *path, quint8 mode, q
         std::memset(m_path, 0, sizeof m_path);
         for (int i = 0; path && i < 255 && path[i]; ++i)
             m_path[i] = path[i];
-        if (mode == 1)
-            SaveKindOfDrive(gApp.SelectedDrive, m_fileSysKind, m_sectorUnits);
+        if (mode == 1 && !SaveKindOfDrive(gApp.SelectedDrive, m_fileSysKind, m_sectorUnits))
+            m_fileSysKind = 0; // not the kind of an earlier save or load
         if (m_sectorUnits == 0)
             m_sectorUnits = 1;
     }
@@ -230,7 +230,13 @@ void ThreadForSavingScanInfo::RunSave()
     case FileSysApfs: saved = SaveApfsScanInfo(); break;
     case FileSysBtrfs: saved = SaveBtrfsScanInfo(); break;
     case FileSysLogicalImage: saved = SaveCloudScanInfo(); break;
-    default: known = false; break;
+    default:
+        // The scanned drive went from the drive list (a refresh after a
+        // device change) or is of no kind a scan is kept for: say so rather
+        // than fail without a word.
+        known = false;
+        Refuse(tr("The scanned drive is no longer in the drive list, so its scan information cannot be saved."));
+        break;
     }
     if (known)
         gApp.ScanInfoStored = saved ? 1 : 0;

@@ -37,6 +37,16 @@ QTextCursor PrepareText(QDialog &dialog, Qt::Alignment alignment)
     return text->textCursor();
 }
 
+// The text area shows its text from the first line: inserting left the
+// view's own cursor behind the text, and a text longer than the box
+// opened scrolled to its end with the first lines out of sight.
+void ShowFromStart(QDialog &dialog)
+{
+    auto *text = dialog.findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    text->moveCursor(QTextCursor::Start);
+    text->ensureCursorVisible();
+}
+
 void ShowButton(QDialog &dialog, const char *name, bool shown)
 {
     if (auto *button = dialog.findChild<QPushButton *>(QLatin1String(name)))
@@ -58,6 +68,7 @@ void GlobalApp::ShowSmallMessageDlg(int iconKind, const QString &title, const QS
     cursor.insertText(text, BodyFormat());
     ShowButton(dialog, "OkButton", true);
     ShowButton(dialog, "ViewDetailsButton", buttonMode == 100);
+    ShowFromStart(dialog);
     dialog.exec();
 }
 
@@ -73,6 +84,7 @@ void GlobalApp::ShowMediumMessageDlg(int iconKind, const QString &title, const Q
     cursor.insertBlock();
     cursor.insertBlock();
     cursor.insertText(body, BodyFormat());
+    ShowFromStart(dialog);
     dialog.exec();
 }
 
@@ -88,5 +100,6 @@ void GlobalApp::ShowMediumMessageDlgEx(int iconKind, const QString &title, const
     if (paragraphCount > 1)
         cursor.insertBlock();
     cursor.insertText(body, BodyFormat());
+    ShowFromStart(dialog);
     dialog.exec();
 }

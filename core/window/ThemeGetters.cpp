@@ -94,7 +94,7 @@ QString GlobalApp::GetPageBackgroundStyle(int pageId)
 {
     if (Theme != ThemeVibrant)
         return QString();
-    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);}")
+    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);")
         .arg(QLatin1String(FamilyOf(pageId).background));
 }
 

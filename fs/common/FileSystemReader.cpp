@@ -9,6 +9,7 @@
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderSource.h"
 #include "fs/common/ScanInfoSource.h"
+#include "disk/SectorAccess.h"
 
 #include <QMutexLocker>
 
@@ -215,11 +216,29 @@ void FileSystemReader::ClearFoundCounts()
 bool FileSystemReader::CheckRestoredSource(const SavedScanSource &source)
 {
     QString hint;
-    if (FindSavedScanSource(source, SectorUnits, DriveNumber, hint))
+    const SavedVolumeCheck holds = [this](quint8 drive, quint32 units) { return RestoredVolumeOn(drive, units); };
+    if (FindSavedScanSource(source, SectorUnits, DriveNumber, hint, holds))
         return true;
     if (gApp.SendHintOfDrive)
         gApp.SendHintOfDrive(hint);
     return false;
+}
+
+bool FileSystemReader::RestoredVolumeOn(quint8, quint32)
+{
+    return true;
+}
+
+bool FileSystemReader::ReadRestoredVolumeSector(quint8 drive, quint32 sectorUnits, qint64 volumeSector,
+                                                QByteArray &sector) const
+{
+    const quint32 units = sectorUnits ? sectorUnits : 1;
+    if (volumeSector < 0 || SourceStart < 0 || volumeSector > std::numeric_limits<qint64>::max() - SourceStart
+        || units > 8)
+        return false;
+    sector = QByteArray(int(units * 512), '\0');
+    return ReadWriteDriveSectors(units, drive, SourceStart + volumeSector, sector.data(), quint32(sector.size()), 0)
+           != 0;
 }
 
 RawFileSys *FileSystemReader::RawEngine()

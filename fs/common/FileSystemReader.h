@@ -155,6 +155,15 @@ protected:
     // (found, it gives the reader its sector units and its drive number now).
     // A missing source sends its name to the resume page; false.
     bool CheckRestoredSource(const SavedScanSource &source);
+    // Whether the disk `drive` (sectors of `sectorUnits` 512-byte units)
+    // holds the restored volume at SourceStart: asked of every connected disk
+    // that reports no identity, so that one of several such disks (loop
+    // devices, virtual disks) is never taken for another. A reader answers
+    // from its own marks (boot sector, FAT start, MFT); this one takes any.
+    virtual bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits);
+    // One sector at `volumeSector` of the restored volume on that disk, read
+    // straight from the device; false when it cannot be read.
+    bool ReadRestoredVolumeSector(quint8 drive, quint32 sectorUnits, qint64 volumeSector, QByteArray &sector) const;
 
 private:
     QMutex *m_pauseMutex = nullptr;

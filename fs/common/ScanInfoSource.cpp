@@ -138,7 +138,8 @@ void RewriteScanInfoHeader(QByteArray &header, const std::function<void(char *)>
     header.replace(0, kScanInfoHeaderBytes, bytes.data(), kScanInfoHeaderBytes);
 }
 
-bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 &driveNumber, QString &hint)
+bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 &driveNumber, QString &hint,
+                         const SavedVolumeCheck &holdsVolume)
 {
     if (h.driveKind == DriveKindOpticalDisc)
         return true;
@@ -160,7 +161,9 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
     if (h.inImage)
         return true;
 
-    // Look for the saved disk among the connected ones.
+    // Look for the saved disk among the connected ones. Without a model and
+    // a serial number the identity tells nothing apart: the volume decides.
+    const bool anonymous = h.diskModel.isEmpty() && h.diskSerial.isEmpty();
     Drive *list = ListConnectedDisks();
     bool result = false;
     bool decided = false;
@@ -186,8 +189,11 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
             }
             continue;
         }
+        const quint32 units = disk->SectorUnits ? disk->SectorUnits : 1;
+        if (match && anonymous && holdsVolume && !holdsVolume(disk->DriveNumber, units))
+            match = false;
         if (match) {
-            sectorUnits = disk->SectorUnits ? disk->SectorUnits : 1;
+            sectorUnits = units;
             driveNumber = disk->DriveNumber;
             result = decided = true;
         }

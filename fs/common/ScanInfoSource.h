@@ -89,11 +89,18 @@ bool ScanInfoVolumeInRange(qint64 start, qint64 end, qint64 sectors, quint32 sec
 // untouched).
 void RewriteScanInfoHeader(QByteArray &header, const std::function<void(char *)> &write);
 
+// Whether the disk with this drive number (and sector units) holds the saved
+// volume, read from the disk itself.
+using SavedVolumeCheck = std::function<bool(quint8 driveNumber, quint32 sectorUnits)>;
+
 // Whether the saved source is present again: an optical disc needs no
 // check, an image source its image file, a virtual-machine source its image
 // (GlobalApp::VmImagePath), a physical disk must be found among the
 // connected disks by model, serial (and firmware and size for fixed disks).
-// A found disk gives its sector units and drive number. When the source is
-// missing, `hint` names it (the image path, or "model (serial)") for the
-// resume page.
-bool FindSavedScanSource(const SavedScanSource &source, quint32 &sectorUnits, quint8 &driveNumber, QString &hint);
+// A disk saved without model and serial (loop devices, many virtual disks)
+// matches every other such disk by those, so it is taken only where
+// `holdsVolume` finds the volume on it. A found disk gives its sector units
+// and drive number. When the source is missing, `hint` names it (the image
+// path, or "model (serial)") for the resume page.
+bool FindSavedScanSource(const SavedScanSource &source, quint32 &sectorUnits, quint8 &driveNumber, QString &hint,
+                         const SavedVolumeCheck &holdsVolume = {});

@@ -606,6 +606,29 @@ bool CexFAT::RestoreFromScanInfo(const char *header, qsizetype size)
     return CheckRestoredSource(h.source);
 }
 
+bool CexFAT::RestoredVolumeOn(quint8 drive, quint32 sectorUnits)
+{
+    QByteArray sector;
+    bool bootFound = false;
+    // The main boot region, then its backup twelve sectors on: the layout the
+    // scan worked with (length, FAT, cluster count, root folder).
+    for (qint64 boot : {qint64(0), qint64(12)}) {
+        if (!ReadRestoredVolumeSector(drive, sectorUnits, boot, sector) || sector.mid(3, 8) != "EXFAT   ")
+            continue;
+        bootFound = true;
+        const auto *b = reinterpret_cast<const quint8 *>(sector.constData());
+        if (ReadLittleEndian64(b + 0x48) == quint64(VolumeLength) && ReadLittleEndian32(b + 0x50) == FatOffset
+            && ReadLittleEndian32(b + 0x5C) == ClusterCount && ReadLittleEndian32(b + 0x60) == RootCluster)
+            return true;
+    }
+    if (bootFound)
+        return false;
+    // Both boot regions gone: the FAT's first two entries where the scan
+    // found the FAT (the media byte F8, then all ones).
+    return FatOffset != 0 && ReadRestoredVolumeSector(drive, sectorUnits, FatOffset, sector)
+           && sector.startsWith(QByteArray::fromHex("F8FFFFFFFFFFFFFF"));
+}
+
 bool CexFAT::AdoptFatCopy(const QByteArray &fat)
 {
     QMutexLocker lock(&m_fatLock);

@@ -63,6 +63,9 @@ public:
     // page, when the header is damaged (nothing is taken then) or the source
     // is missing.
     bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // The restored volume on that disk: its boot sector or the backup, or the
+    // FAT where the scan found it.
+    bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits) override;
     // The saved FAT copy of a restored scan, kept in a private file like the
     // copy a scan makes.
     bool AdoptFatCopy(const QByteArray &fat);

@@ -336,6 +336,11 @@ public:
     // is damaged or the source is missing. A disk found again under another
     // number gives its number to the header's field and to the reader.
     bool RestoreFromScanInfo(char *header, qsizetype size);
+    // The restored volume on that disk: a boot sector with the scan's cluster
+    // size and reserved sectors, or (the boot sector gone) the first FAT where
+    // the scan found it. A scan that found no FAT geometry has nothing to
+    // look for and takes the disk.
+    bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits) override;
 
     // --- Final folder registration (DosFolderRegistration.cpp) --------------------------------------
     void RegisterFoundFolders();

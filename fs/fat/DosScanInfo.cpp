@@ -138,3 +138,26 @@ bool CDosPartition::RestoreFromScanInfo(char *header, qsizetype size)
     }
     return found;
 }
+
+bool CDosPartition::RestoredVolumeOn(quint8 drive, quint32 sectorUnits)
+{
+    if (SectorsPerCluster == 0 || FatSize == 0)
+        return true;
+    QByteArray sector;
+    if (ReadRestoredVolumeSector(drive, sectorUnits, 0, sector)) {
+        const auto *b = reinterpret_cast<const quint8 *>(sector.constData());
+        // A boot sector: the geometry the scan worked with, or another volume.
+        if (b[510] == 0x55 && b[511] == 0xAA && b[0x0D] != 0 && ReadLittleEndian16(b + 0x0E) != 0) {
+            const quint32 fatSize = ReadLittleEndian16(b + 0x16) ? ReadLittleEndian16(b + 0x16)
+                                                                 : ReadLittleEndian32(b + 0x24);
+            return b[0x0D] == SectorsPerCluster && ReadLittleEndian16(b + 0x0E) == ReservedSectors
+                   && fatSize == FatSize;
+        }
+    }
+    // The boot sector gone: every FAT begins with the media byte and two
+    // bytes FF, where the scan found the first FAT.
+    if (!ReadRestoredVolumeSector(drive, sectorUnits, ReservedSectors, sector))
+        return false;
+    const auto *b = reinterpret_cast<const quint8 *>(sector.constData());
+    return b[0] >= 0xF0 && b[1] == 0xFF && b[2] == 0xFF;
+}

@@ -418,3 +418,22 @@ bool NTFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
     return CheckRestoredSource(h.source);
 }
+
+bool NTFileSys::RestoredVolumeOn(quint8 drive, quint32 sectorUnits)
+{
+    QByteArray sector;
+    if (ReadRestoredVolumeSector(drive, sectorUnits, 0, sector) && sector.mid(3, 8) == "NTFS    ") {
+        // The boot sector of the volume the scan read: its cluster size and
+        // the places of the $MFT and of its mirror.
+        const auto *b = reinterpret_cast<const quint8 *>(sector.constData());
+        // Clusters above 128 sectors are written as a negative power of two.
+        const quint32 code = b[0x0D];
+        const quint64 clusterSectors = code <= 0x80 ? code : (code >= 0xE1 ? quint64(1) << (256 - code) : 0);
+        return clusterSectors == SectorsPerCluster && ReadLittleEndian64(b + 0x30) * clusterSectors == MftFirstSector
+               && ReadLittleEndian64(b + 0x38) * clusterSectors == MftMirrFirstSector;
+    }
+    // The boot sector damaged: a FILE record where the scan found the $MFT.
+    return MftFirstSector != 0 && MftFirstSector < quint64(std::numeric_limits<qint64>::max())
+           && ReadRestoredVolumeSector(drive, sectorUnits, qint64(MftFirstSector), sector)
+           && sector.startsWith("FILE");
+}

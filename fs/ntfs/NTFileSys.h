@@ -73,6 +73,10 @@ public:
     // with a hint on the resume page, when the header is damaged (nothing
     // is taken then) or the source is not present.
     bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // The restored volume on that disk: an NTFS boot sector that puts the
+    // $MFT where the scan found it, or (the boot sector damaged) a FILE
+    // record there.
+    bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits) override;
 
     // The scans; the quick and deep scans of the later passes replace these.
     virtual void QuickScan();

@@ -140,8 +140,12 @@ void StreamWriter::Write(const MarkerSegment *start)
             continue;
         qint64 chunk;
         if (record->marker == kSOS) {
-            chunk = record->next && record->next->marker == kEOI ? record->next->offset - record->offset
-                                                                  : RepairState::CurrentFileSize - record->offset;
+            // Up to the end of image; without one, every byte to the end of
+            // the source: the last bytes of a file cut short are picture
+            // data too, and the end of image is written behind them.
+            chunk = record->next && record->next->marker == kEOI
+                        ? record->next->offset - record->offset
+                        : RepairState::CurrentFileSize - (record->offset - 2);
         } else {
             chunk = qint64(record->length) + 2;
         }

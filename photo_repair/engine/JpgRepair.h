@@ -107,15 +107,21 @@ public:
     // Why the last HEIC check or rebuild gave up ("" when it did not).
     QString HeicFailure;
 
-    // The damaged file's coded data behind the header of a healthy sample
-    // JPEG of the same camera (its tables, frame and scan headers), written
-    // as WorkFolder + "/" + the damaged file's name; listed by that name
-    // when it loads. True when it loads.
+    // The damaged photo with a header made whole from a healthy sample JPEG
+    // of the same camera: its own frame and scan headers, quantisation and
+    // Huffman tables, restart interval and application segments wherever
+    // they are sound and fit its scan, the sample's for what is missing or
+    // broken; then its coded data from its first scan to the last byte, and
+    // an end of image when it lacks one. Written as WorkFolder + "/" + the
+    // damaged file's name; listed by that name, with its check in
+    // RepairState::OutputChecks, when it decodes. True when it decodes;
+    // otherwise SampleFailure says why in a sentence.
     bool RepairWithSampleHeader(const QString &samplePath, const QString &damagedPath);
+    QString SampleFailure;
     // The second try for a JPEG the writers called invalid: FF D8 and the
     // file from the first table segment behind its leading application
     // segments (none of them: from its last DQT), as WorkFolder + "/" + name;
-    // listed with the leading "/" when it loads. True when it loads.
+    // listed with the leading "/" when it decodes. True when it decodes.
     bool StripLeadingSegments(const QString &path);
     // Copies the damaged HEIC file's coded data (RepairState::HeicInput)
     // behind the rebuilt boxes (HeicOutput) by the copy mode the structure

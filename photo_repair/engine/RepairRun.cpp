@@ -1,5 +1,6 @@
 #include "photo_repair/engine/RepairRun.h"
 
+#include "photo_repair/engine/JpegDecodeCheck.h"
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/PhotoRoads.h"
 #include "photo_repair/engine/RepairState.h"
@@ -50,14 +51,37 @@ void SetPerFileFields(const QString &path)
     RepairState::CurrentFileName = QLatin1Char('/') + info.fileName();
     RepairState::CurrentSuffix = info.suffix();
     RepairState::OutputNames.clear();
+    RepairState::OutputChecks.clear();
+    RepairState::LastCheckFailure.clear();
+}
+
+bool StartsAsJpeg(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\xff\xd8", 2);
 }
 
 void TakeOutputs(RepairOutcome *outcome, qint32 invalidBefore)
 {
     outcome->status = RepairOutcome::Status::Ran;
     outcome->outputNames = RepairState::OutputNames;
-    for (const QString &name : outcome->outputNames)
-        outcome->outputPaths << ResultFilePath(name, RepairState::CurrentSuffix);
+    for (const QString &name : outcome->outputNames) {
+        const QString path = ResultFilePath(name, RepairState::CurrentSuffix);
+        outcome->outputPaths << path;
+        PhotoCheck check;
+        if (RepairState::OutputChecks.contains(name))
+            check = RepairState::OutputChecks.value(name);
+        else if (StartsAsJpeg(path))
+            check = CheckJpegFile(path);
+        else
+            check.verdict = PhotoVerdict::Repaired; // rebuilt HEIC: no decoder to ask here
+        outcome->outputChecks << check;
+        if (outcome->verdict == PhotoVerdict::Failed)
+            outcome->verdict = check.verdict;
+    }
+    if (outcome->verdict == PhotoVerdict::Failed && outcome->reason.isEmpty()
+        && !RepairState::LastCheckFailure.isEmpty())
+        outcome->reason = QStringLiteral("does not decode: ") + RepairState::LastCheckFailure;
     outcome->invalidFiles = RepairState::InvalidFileCount - invalidBefore;
 }
 
@@ -170,6 +194,7 @@ RepairOutcome RepairOneFileWithSample(const QString &samplePath, const QString &
         outcome.reason = engine.HeicFailure;
     } else {
         engine.RepairWithSampleHeader(samplePath, RepairState::InputPath);
+        outcome.reason = engine.SampleFailure;
     }
     TakeOutputs(&outcome, invalidBefore);
     return outcome;

@@ -3,8 +3,11 @@
 // and the end of the run.
 #pragma once
 
+#include "photo_repair/engine/PhotoVerdict.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 struct RepairOutcome
 {
@@ -20,6 +23,12 @@ struct RepairOutcome
     QString reason;           // CannotOpen; Ran without outputs: why, when the engine says
     QStringList outputNames;  // RepairState::OutputNames after the file
     QStringList outputPaths;  // where each of them lies (ResultFilePath)
+    // What the JPEG decoder made of each output (a JPEG the writers did not
+    // check, such as a RAW preview, is checked here; a rebuilt HEIC file,
+    // which has no decoder here, counts as repaired).
+    QVector<PhotoCheck> outputChecks;
+    // The verdict of the first output that decodes; Failed when none does.
+    PhotoVerdict verdict = PhotoVerdict::Failed;
     int invalidFiles = 0;     // files the writers reported invalid for this input
 };
 
@@ -36,7 +45,9 @@ bool BeginRepairRun(const QString &workFolder = QString());
 RepairOutcome RepairOneFile(const QString &path);
 
 // The same with a healthy sample file of the same camera: a JPEG sample
-// repairs JPEG files, a HEIC or HEIF sample HEIC and HEIF files.
+// repairs JPEG files, a HEIC or HEIF sample HEIC and HEIF files. Whether a
+// sample can serve at all, the window asks CheckRepairSample (RepairSample.h)
+// when the user picks it.
 RepairOutcome RepairOneFileWithSample(const QString &samplePath, const QString &path);
 
 // Ends the run (RepairLoopActive 0); the outputs stay in the work folder.

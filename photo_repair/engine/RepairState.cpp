@@ -67,6 +67,7 @@ void ResetTableValues()
     RepairState::DqtSegmentIndex = 0;
     RepairState::DqtPairPatched = 0;
     RepairState::DqtTriplePatched = 0;
+    RepairState::DqtGuessed = 0;
     RepairState::DqtPrefix0[0] = 0;
     RepairState::DqtPrefix1[0] = 0;
     RepairState::DhtTable2Offset = 0;
@@ -135,6 +136,8 @@ void RepairState::Reset()
     Thumbnail2Path.clear();
     ThumbnailFolder.clear();
     OutputNames.clear();
+    OutputChecks.clear();
+    LastCheckFailure.clear();
     OutputRecordCount = 0;
     InvalidFileCount = 0;
 

@@ -11,7 +11,10 @@
 // locked, so one repair runs at a time.
 #pragma once
 
+#include "photo_repair/engine/PhotoVerdict.h"
+
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -65,6 +68,7 @@ struct OutputRecord
     qint16 slotCount = 0;
     qint16 resultCode = 0;
     qint16 writerFlag = 0;
+    PhotoVerdict verdict = PhotoVerdict::Repaired; // what the decoder made of the file
     OutputRecord *next = nullptr;
 };
 
@@ -140,6 +144,10 @@ struct RepairState
     static inline qint32 DqtNoMatch = 1;
     static inline qint32 DqtPairPatched = 0;
     static inline qint32 DqtTriplePatched = 0;
+    // 1 when no value of the picture's quantisation tables survived and the
+    // completion had to put in made-up ones: the picture decodes, but its
+    // tones are a guess.
+    static inline qint32 DqtGuessed = 0;
     static inline std::array<quint8, 69> DqtSegment1{};
     static inline std::array<quint8, 134> DqtSegment2{};
     static inline std::array<quint8, 199> DqtSegment3{};
@@ -166,6 +174,11 @@ struct RepairState
     static inline QString Thumbnail2Path;
     static inline QString ThumbnailFolder;
     static inline QStringList OutputNames;
+    // The decoder's verdict on the outputs of the current file that were
+    // checked when they were written, by the name listed for them; and the
+    // decoder's words for the first picture of the file that did not decode.
+    static inline QHash<QString, PhotoCheck> OutputChecks;
+    static inline QString LastCheckFailure;
     static inline OutputRecord *OutputRecords = nullptr;
     static inline OutputRecord *OutputRecordsTail = nullptr;
     static inline qint16 OutputRecordCount = 0;

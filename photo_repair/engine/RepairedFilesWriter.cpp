@@ -1,8 +1,8 @@
 // The writer for a repaired JPEG and the thumbnails embedded in its
 // application segments (Exif, FlashPix, Photoshop resources): the main
 // picture is rebuilt from the full scan's list, each thumbnail is cut out,
-// scanned on its own and rebuilt, and every picture is kept only when Qt's
-// image loader opens it.
+// scanned on its own and rebuilt, and every picture is kept only when the
+// JPEG decoder reads it.
 #include "photo_repair/engine/JpegMarkers.h"
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/RepairState.h"
@@ -143,11 +143,11 @@ int SaveFile::WriteRepairedFiles()
             RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName + QStringLiteral("    (Invalid File)"));
             RepairState::DhtReplacementLength = 0;
         } else if (!stop) {
-            const bool loads = WriteAndLoad(RepairState::CurrentFileName,
-                                            [this](QIODevice &out) { WriteRepairedJpeg(out, 0); });
-            if (loads) {
+            const PhotoCheck check = WriteAndCheck(RepairState::CurrentFileName,
+                                                   [this](QIODevice &out) { WriteRepairedJpeg(out, 0); });
+            if (check.verdict != PhotoVerdict::Failed) {
                 if (CopyToTarget(*this, RepairState::RepairedFilePath))
-                    RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName);
+                    RecordOutput(RepairState::RepairedFilePath, RepairState::CurrentFileName, &check);
             } else if (SkipAnswered()) {
                 stop = true;
             } else {
@@ -190,11 +190,11 @@ int SaveFile::WriteRepairedFiles()
 
                 const QString &name = firstSlot ? RepairState::Thumbnail1Name : RepairState::Thumbnail2Name;
                 const QString &path = firstSlot ? RepairState::Thumbnail1Path : RepairState::Thumbnail2Path;
-                const bool loads = WriteAndLoad(
+                const PhotoCheck check = WriteAndCheck(
                     name, [this, firstSlot](QIODevice &out) { WriteRepairedJpeg(out, firstSlot ? 1 : 0); });
-                if (loads) {
+                if (check.verdict != PhotoVerdict::Failed) {
                     if (CopyToTarget(*this, path))
-                        RecordOutput(path, name);
+                        RecordOutput(path, name, &check);
                 } else if (SkipAnswered()) {
                     break;
                 } else {

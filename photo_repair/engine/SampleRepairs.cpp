@@ -1,7 +1,10 @@
 // Two repairs that cut and join byte ranges instead of rebuilding the
-// stream: the damaged file's coded data behind the header of a healthy
-// sample from the same camera, and a second try for a file the writers
-// called invalid, which starts it anew at its first table segment.
+// stream: the damaged photo's coded data behind a header made whole with
+// the help of a healthy sample from the same camera, and a second try for a
+// file the writers called invalid, which starts it anew at its first table
+// segment. Each output counts only when the JPEG decoder reads it.
+#include "photo_repair/engine/JpegDecodeCheck.h"
+#include "photo_repair/engine/JpegHeaderParts.h"
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/PhotoRoads.h"
 #include "photo_repair/engine/RepairFileReader.h"
@@ -9,8 +12,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -67,106 +71,250 @@ qint64 FindLastMarker(RepairFileReader &reader, qint64 end, quint8 second, bool 
     return -1;
 }
 
-bool Loads(const QString &path)
-{
-    QImage picture;
-    return picture.load(path);
-}
-
-// FF D8, then the file from `from` to its end; true when the output loads.
-bool WriteFromPosition(RepairFileReader &reader, qint64 size, qint64 from, bool *written)
+// FF D8, then the file from `from` to its end (and an end of image when it
+// lacks one), checked by the decoder.
+PhotoCheck WriteFromPosition(RepairFileReader &reader, qint64 size, qint64 from, bool *written)
 {
     *written = false;
     QFile out(RepairState::OutputPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+        return PhotoCheck();
     *written = true;
     out.write("\xff\xd8", 2);
     const qint64 copied = qMax<qint64>(0, size - from);
     CopyRange(reader, from, copied, out);
+    if (copied > 0 && reader.Pair(size - 2) != 0xFFD9)
+        out.write("\xff\xd9", 2);
     out.close();
-    return copied > 0 && Loads(RepairState::OutputPath);
+    if (copied == 0)
+        return PhotoCheck();
+    return CheckJpegFile(RepairState::OutputPath);
+}
+
+// Lists the output under name with its check when it decodes.
+bool ListWhenDecodes(const QString &name, const PhotoCheck &check)
+{
+    if (check.verdict == PhotoVerdict::Failed) {
+        if (RepairState::LastCheckFailure.isEmpty())
+            RepairState::LastCheckFailure = check.decoderMessage;
+        return false;
+    }
+    RepairState::OutputNames.append(name);
+    RepairState::OutputChecks.insert(name, check);
+    return true;
+}
+
+QByteArray Segment(quint8 marker, const QByteArray &payload)
+{
+    QByteArray segment(4, Qt::Uninitialized);
+    segment[0] = char(0xFF);
+    segment[1] = char(marker);
+    segment[2] = char((payload.size() + 2) >> 8);
+    segment[3] = char(payload.size() + 2);
+    return segment + payload;
+}
+
+QString HuffmanTableName(quint8 key)
+{
+    return QStringLiteral("%1 Huffman table %2").arg(key >> 4 ? QStringLiteral("AC") : QStringLiteral("DC")).arg(key & 0x0F);
+}
+
+// Which side goes first where both the photo and the sample have a part.
+struct Preference
+{
+    bool sampleHuffman = false;   // the sample's Huffman tables before the photo's own
+    bool sampleFrameScan = false; // the sample's frame and scan headers before the photo's own
+};
+
+// The header the repaired photo gets: the photo's own frame, scan,
+// quantisation and Huffman tables, restart interval and application
+// segments wherever they are sound and fit its scan; the sample's for what
+// is missing or broken. Every table is written as a segment of its own.
+// Empty, with missing naming what neither has, when the header cannot be
+// made whole.
+QByteArray BuildHeader(const JpegHeaderParts &own, const JpegHeaderParts &sample, Preference preference,
+                       bool dataHasRestarts, QStringList *missing)
+{
+    QByteArray frame = own.frame.isEmpty() || (preference.sampleFrameScan && !sample.frame.isEmpty())
+                           ? sample.frame
+                           : own.frame;
+    if (frame.isEmpty())
+        *missing << QStringLiteral("frame header");
+    QByteArray scan;
+    const QByteArray &first = preference.sampleFrameScan ? sample.scan : own.scan;
+    const QByteArray &second = preference.sampleFrameScan ? own.scan : sample.scan;
+    if (!first.isEmpty() && SoundScan(first, frame))
+        scan = first;
+    else if (!second.isEmpty() && SoundScan(second, frame))
+        scan = second;
+    else
+        *missing << QStringLiteral("scan header");
+    if (!missing->isEmpty())
+        return QByteArray();
+
+    // Quantisation tables, the frame, Huffman tables: the photo's own table
+    // of each number, else the sample's; a number the picture needs that
+    // neither has is missing.
+    QByteArray tables;
+    const auto add = [&](quint8 marker, const QVector<quint8> &needed, const std::map<quint8, QByteArray> &mine,
+                         const QVector<quint8> &broken, const std::map<quint8, QByteArray> &lent, bool lendFirst,
+                         const std::function<QString(quint8)> &name) {
+        QVector<quint8> numbers = needed + broken;
+        for (const auto &table : mine)
+            numbers << table.first;
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (quint8 n : numbers) {
+            const auto own = mine.find(n);
+            const auto other = lent.find(n);
+            if (own != mine.end() && !(lendFirst && other != lent.end()))
+                tables += Segment(marker, own->second);
+            else if (other != lent.end())
+                tables += Segment(marker, other->second);
+            else if (needed.contains(n))
+                *missing << name(n);
+        }
+    };
+    add(0xDB, QuantTablesNeeded(frame), own.quantTables, own.brokenQuant, sample.quantTables, false,
+        [](quint8 n) { return QStringLiteral("quantisation table %1").arg(n); });
+    tables += frame;
+    add(0xC4, HuffmanTablesNeeded(scan, frame), own.huffmanTables, own.brokenHuffman, sample.huffmanTables,
+        preference.sampleHuffman, HuffmanTableName);
+    if (!missing->isEmpty())
+        return QByteArray();
+
+    QByteArray header("\xff\xd8", 2);
+    for (const QByteArray &extra : own.extras)
+        header += extra;
+    header += tables;
+    if (own.restart.size() == 6)
+        header += own.restart;
+    else if (dataHasRestarts && sample.restart.size() == 6)
+        header += sample.restart;
+    return header + scan;
+}
+
+// Restart markers (FF D0 to FF D7) in the first pieces of the coded data.
+bool HasRestartMarkers(const char *data, qint64 size)
+{
+    const qint64 end = qMin<qint64>(size, 4 << 20) - 1;
+    for (qint64 i = 0; i < end; ++i) {
+        if (quint8(data[i]) == 0xFF && (quint8(data[i + 1]) & 0xF8) == 0xD0)
+            return true;
+    }
+    return false;
+}
+
+bool EndsWithEndOfImage(const char *data, qint64 size)
+{
+    return size >= 2 && quint8(data[size - 2]) == 0xFF && quint8(data[size - 1]) == 0xD9;
 }
 
 } // namespace
 
 bool jpg_repair::RepairWithSampleHeader(const QString &samplePath, const QString &damagedPath)
 {
-    std::unique_ptr<QFile> sample = OpenInput(samplePath);
-    std::unique_ptr<QFile> damaged = OpenInput(damagedPath);
-    const qint64 damagedSize = damaged ? damaged->size() : 0;
-    if (damaged)
-        RepairState::SetCurrentFile(std::move(damaged));
-
-    RepairState::CurrentFileName = QFileInfo(damagedPath).fileName();
-    RepairState::OutputPath = RepairState::WorkFolder + QLatin1Char('/') + RepairState::CurrentFileName;
-    QFile out(RepairState::OutputPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    SampleFailure.clear();
+    const QString name = QFileInfo(damagedPath).fileName();
+    RepairState::CurrentFileName = name;
+    RepairState::OutputPath = RepairState::WorkFolder + QLatin1Char('/') + name;
+    auto fail = [this](const QString &why) {
+        SampleFailure = why;
         RepairState::CloseCurrentFile();
         return false;
-    }
+    };
 
-    if (sample) {
-        // The sample's tables, frame and scan headers, in its order, up to
-        // its first scan header; application segments, comments and the
-        // restart interval left out.
-        out.write("\xff\xd8", 2);
-        RepairFileReader reader(sample.get());
-        const qint64 size = sample->size();
-        const quint16 first = reader.Pair(2);
-        if (first == 0xFFE1 || first == 0xFFE0 || first == 0xFFE2) {
-            qint64 pos = qint64(reader.Pair(4)) + 4;
-            while (pos < size && !StopRequested()) {
-                const quint16 marker = reader.Pair(pos);
-                switch (marker) {
-                case 0xFFE2:
-                case 0xFFEB:
-                case 0xFFE5:
-                case 0xFFE0:
-                case 0xFFE4:
-                case 0xFFFE:
-                case 0xFFDD:
-                    pos += 2 + reader.Pair(pos + 2);
-                    continue;
-                case 0xFFDB:
-                case 0xFFC0:
-                case 0xFFC4:
-                case 0xFFDA: {
-                    const char code[2] = {char(0xFF), char(marker & 0xFF)};
-                    out.write(code, 2);
-                    const qint64 length = reader.Pair(pos + 2);
-                    if (length == 0) {
-                        pos += 3;
-                        continue;
-                    }
-                    CopyRange(reader, pos + 2, length, out); // zeros past the sample's end
-                    if (marker == 0xFFDA || pos + 2 + length > size)
-                        pos = size; // the scan header ends the walk, so does the sample's end
-                    else
-                        pos += 2 + length;
-                    continue;
-                }
-                default:
-                    ++pos;
-                    continue;
-                }
-            }
+    std::unique_ptr<QFile> sample = OpenInput(samplePath);
+    if (!sample)
+        return fail(QStringLiteral("The sample cannot be read."));
+    std::unique_ptr<QFile> damaged = OpenInput(damagedPath);
+    if (!damaged)
+        return fail(QStringLiteral("The photo cannot be read."));
+    const qint64 damagedSize = damaged->size();
+    RepairState::SetCurrentFile(std::move(damaged));
+    auto *file = static_cast<QFile *>(RepairState::CurrentFile.get());
+
+    RepairFileReader sampleReader(sample.get());
+    const JpegHeaderParts lender = ReadJpegHeader(sampleReader, sample->size());
+    const JpegHeaderParts own = ReadJpegHeader(CurrentFileReader(), damagedSize);
+    if (StopRequested())
+        return fail(QStringLiteral("stopped"));
+    if (own.scanDataStart < 0)
+        return fail(QStringLiteral("The coded picture data of the photo cannot be found: its scan header is lost."));
+
+    // The coded data as they are, to the last byte; an end of image behind
+    // them when they lack one.
+    QByteArray copy;
+    const char *data = nullptr;
+    const qint64 dataSize = damagedSize - own.scanDataStart;
+    if (const uchar *mapped = file->map(own.scanDataStart, dataSize)) {
+        data = reinterpret_cast<const char *>(mapped);
+    } else {
+        file->seek(own.scanDataStart);
+        copy = file->read(dataSize);
+        if (copy.size() != dataSize)
+            return fail(QStringLiteral("The photo cannot be read."));
+        data = copy.constData();
+    }
+    static const char kEnd[2] = {char(0xFF), char(0xD9)};
+    const qint64 endSize = EndsWithEndOfImage(data, dataSize) ? 0 : 2;
+    const bool restarts = HasRestartMarkers(data, dataSize);
+
+    // The photo's own parts first. When the picture does not decode clean,
+    // the sample's Huffman tables, frame and scan headers are tried in their
+    // place: the photo's own are kept unless the sample's decode clean.
+    QStringList missing;
+    QByteArray header;
+    PhotoCheck check;
+    QVector<QByteArray> tried;
+    for (const Preference preference : {Preference{false, false}, Preference{true, false}, Preference{false, true},
+                                        Preference{true, true}}) {
+        QStringList lacking;
+        const QByteArray candidate = BuildHeader(own, lender, preference, restarts, &lacking);
+        if (tried.isEmpty() && candidate.isEmpty())
+            missing = lacking;
+        if (candidate.isEmpty() || tried.contains(candidate))
+            continue;
+        tried << candidate;
+        const PhotoCheck result = CheckJpegDecodes({{candidate.constData(), candidate.size()},
+                                                    {data, dataSize},
+                                                    {kEnd, endSize}});
+        if (header.isEmpty() || int(result.verdict) < int(check.verdict)) {
+            header = candidate;
+            check = result;
         }
+        if (check.verdict == PhotoVerdict::Repaired || StopRequested())
+            break;
+    }
+    if (header.isEmpty()) {
+        return fail(missing.isEmpty()
+                        ? QStringLiteral("The photo's header cannot be made whole.")
+                        : QStringLiteral("The photo lacks its %1 and the sample has none to lend.")
+                              .arg(JoinedWords(missing, QStringLiteral("and"))));
     }
 
-    if (RepairState::CurrentFile) {
-        // The coded data behind the damaged file's last scan header.
-        RepairFileReader reader(RepairState::CurrentFile.get());
-        const qint64 p = FindLastMarker(reader, damagedSize, 0xDA, true);
-        if (p >= 0 && damagedSize - p >= 15)
-            CopyRange(reader, p + 14, damagedSize - p - 14, out);
+    QFile out(RepairState::OutputPath);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(header) == header.size();
+    for (qint64 done = 0; written && done < dataSize;) {
+        const qint64 piece = qMin(kPiece, dataSize - done);
+        written = out.write(data + done, piece) == piece;
+        done += piece;
     }
+    written = written && out.write(kEnd, endSize) == endSize && out.flush();
+    const QString why = out.errorString();
     out.close();
     RepairState::CloseCurrentFile();
-
-    if (!Loads(RepairState::OutputPath))
+    if (!written) {
+        out.remove();
+        SampleFailure = QStringLiteral("The repaired photo cannot be written: %1.").arg(why);
         return false;
-    RepairState::OutputNames.append(RepairState::CurrentFileName);
+    }
+    if (!ListWhenDecodes(name, check)) {
+        SampleFailure = check.decoderMessage == QLatin1String("stopped")
+                            ? check.decoderMessage
+                            : QStringLiteral("The repaired photo does not decode: %1.").arg(check.decoderMessage);
+        return false;
+    }
     return true;
 }
 
@@ -180,11 +328,9 @@ bool jpg_repair::StripLeadingSegments(const QString &path)
     RepairState::SetCurrentFile(std::move(file));
     RepairFileReader reader(RepairState::CurrentFile.get());
 
-    auto finish = [&](bool loads) {
+    auto finish = [&](const PhotoCheck &check) {
         RepairState::CloseCurrentFile();
-        if (loads)
-            RepairState::OutputNames.append(RepairState::CurrentFileName);
-        return loads;
+        return ListWhenDecodes(RepairState::CurrentFileName, check);
     };
 
     // Forward: behind the application segments, the first one followed by
@@ -215,7 +361,7 @@ bool jpg_repair::StripLeadingSegments(const QString &path)
         pos += length + 1; // one byte before the following segment
     }
     if (applicationSeen)
-        return finish(false);
+        return finish(PhotoCheck());
 
     // Backward: from the last quantisation table on.
     for (qint64 end = size; end > 0;) {
@@ -224,10 +370,10 @@ bool jpg_repair::StripLeadingSegments(const QString &path)
             break;
         RepairState::OutputPath = RepairState::WorkFolder + RepairState::CurrentFileName;
         bool written = false;
-        const bool loads = WriteFromPosition(reader, size, p, &written);
+        const PhotoCheck check = WriteFromPosition(reader, size, p, &written);
         if (written)
-            return finish(loads);
+            return finish(check);
         end = p + 1; // the output could not be made: search below p
     }
-    return finish(false);
+    return finish(PhotoCheck());
 }

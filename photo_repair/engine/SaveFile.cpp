@@ -13,7 +13,8 @@
 SaveFile::SaveFile() = default;
 
 void SaveFile::AppendOutputRecord(const QString &path, const QString &text, qint32 recordNumber,
-                                  qint32 outputCount, qint32 slotCount, qint32 resultCode, qint32 writerFlag)
+                                  qint32 outputCount, qint32 slotCount, qint32 resultCode, qint32 writerFlag,
+                                  const PhotoCheck *check)
 {
     if (RepairState::OutputRecordsTail && RepairState::OutputRecordsTail->next)
         return;
@@ -28,15 +29,20 @@ void SaveFile::AppendOutputRecord(const QString &path, const QString &text, qint
     record->slotCount = qint16(slotCount);
     record->resultCode = qint16(resultCode);
     record->writerFlag = qint16(writerFlag);
+    if (check) {
+        record->verdict = check->verdict;
+        RepairState::OutputChecks.insert(text, *check);
+    }
     LinkAtTail(RepairState::OutputRecords, RepairState::OutputRecordsTail, record);
 }
 
-void SaveFile::RecordOutput(const QString &path, const QString &text)
+void SaveFile::RecordOutput(const QString &path, const QString &text, const PhotoCheck *check)
 {
     ++RepairState::OutputRecordCount;
     ++OutputCount;
-    AppendOutputRecord(path, text, RepairState::OutputRecordCount, OutputCount, ThumbnailSlots, ResultCode,
-                       WriterFlag);
+    const bool damaged = check && check->verdict == PhotoVerdict::RepairedWithDamage;
+    AppendOutputRecord(path, text, RepairState::OutputRecordCount, OutputCount, ThumbnailSlots,
+                       damaged ? kResultNotLoaded : ResultCode, WriterFlag, check);
 }
 
 void SaveFile::CopyWorkFile(QIODevice &out)

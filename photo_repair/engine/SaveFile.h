@@ -4,6 +4,8 @@
 // private temporary folder.
 #pragma once
 
+#include "photo_repair/engine/PhotoVerdict.h"
+
 #include <QIODevice>
 #include <QObject>
 #include <QString>
@@ -20,9 +22,11 @@ public:
     // Lists a file a writer has just produced: when a file exists at path,
     // text goes to RepairState::OutputNames and a record with all seven
     // values to RepairState::OutputRecords; otherwise (a failed write)
-    // nothing happens.
+    // nothing happens. check, when the file was decoded, goes with it
+    // (RepairState::OutputChecks, the record's verdict).
     void AppendOutputRecord(const QString &path, const QString &text, qint32 recordNumber, qint32 outputCount,
-                            qint32 slotCount, qint32 resultCode, qint32 writerFlag);
+                            qint32 slotCount, qint32 resultCode, qint32 writerFlag,
+                            const PhotoCheck *check = nullptr);
 
     // The save driver of a scanned JPEG (RepairState::SegmentList filled by
     // the full scan): counts the pictures embedded in its segments, names
@@ -100,8 +104,10 @@ signals:
 
 private:
     // Lists a writer's output with the running record number and output
-    // count (both incremented first) and the writer's slots, code and flag.
-    void RecordOutput(const QString &path, const QString &text);
+    // count (both incremented first) and the writer's slots, code and flag;
+    // a picture the decoder read with warnings carries the code of one that
+    // did not load, for a reader of the codes alone.
+    void RecordOutput(const QString &path, const QString &text, const PhotoCheck *check = nullptr);
 };
 
 // Seeks file to offset, zero-fills length bytes of buffer and reads into it;

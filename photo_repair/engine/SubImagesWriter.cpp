@@ -114,11 +114,11 @@ int SaveFile::WriteRepairedSubImages()
                     ForgetEarlierPicture();
                 RescanTempFile(true);
 
-                const bool loads = WriteAndLoad(RepairState::Thumbnail1Name,
-                                                [this](QIODevice &out) { WriteRepairedSubImage(out); });
-                if (loads) {
+                const PhotoCheck check = WriteAndCheck(RepairState::Thumbnail1Name,
+                                                       [this](QIODevice &out) { WriteRepairedSubImage(out); });
+                if (check.verdict != PhotoVerdict::Failed) {
                     if (CopyToTarget(*this, RepairState::Thumbnail1Path))
-                        RecordOutput(RepairState::Thumbnail1Path, RepairState::Thumbnail1Name);
+                        RecordOutput(RepairState::Thumbnail1Path, RepairState::Thumbnail1Name, &check);
                 } else if (SkipAnswered()) {
                     break;
                 } else {

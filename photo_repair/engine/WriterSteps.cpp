@@ -1,5 +1,6 @@
 #include "photo_repair/engine/WriterSteps.h"
 
+#include "photo_repair/engine/JpegDecodeCheck.h"
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/engine/SaveFile.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 
 namespace writer_steps {
 
@@ -77,7 +77,7 @@ void RescanTempFile(bool toSecondList)
     RepairState::CloseCurrentFile();
 }
 
-bool WriteAndLoad(const QString &name, const std::function<void(QIODevice &)> &write)
+PhotoCheck WriteAndCheck(const QString &name, const std::function<void(QIODevice &)> &write)
 {
     RepairState::OutputPath = BrandFolder() + name;
     {
@@ -85,8 +85,15 @@ bool WriteAndLoad(const QString &name, const std::function<void(QIODevice &)> &w
         if (out.open(QIODevice::ReadWrite | QIODevice::Truncate))
             write(out);
     }
-    QImage picture;
-    return picture.load(RepairState::OutputPath);
+    PhotoCheck check = CheckJpegFile(RepairState::OutputPath);
+    if (check.verdict == PhotoVerdict::Failed && RepairState::LastCheckFailure.isEmpty())
+        RepairState::LastCheckFailure = check.decoderMessage;
+    // The decoder cannot know that made-up tables give the wrong tones.
+    if (check.verdict == PhotoVerdict::Repaired && RepairState::DqtGuessed == 1) {
+        check.verdict = PhotoVerdict::RepairedWithDamage;
+        check.decoderMessage = QStringLiteral("no value of the quantisation tables survived: their tones are a guess");
+    }
+    return check;
 }
 
 bool CopyToTarget(SaveFile &saveFile, const QString &target)

@@ -1,8 +1,10 @@
 // The steps the two repaired-JPEG writers take for every picture: cut it out
 // into the brand folder's "temp.jpg", scan it on its own, write its repaired
-// stream beside it, let Qt's image loader decide whether it is a picture and
+// stream beside it, let the JPEG decoder decide whether it is a picture and
 // copy it to its name in the work folder.
 #pragma once
+
+#include "photo_repair/engine/PhotoVerdict.h"
 
 #include <QIODevice>
 #include <QString>
@@ -40,8 +42,10 @@ void ForgetEarlierPicture();
 void RescanTempFile(bool toSecondList);
 
 // Writes the brand folder's file `name` (RepairState::OutputPath) with
-// write; true when it then loads as a picture.
-bool WriteAndLoad(const QString &name, const std::function<void(QIODevice &)> &write);
+// write and checks that it decodes. A picture that does not is kept out of
+// the work folder; the first such failure of a file is noted in
+// RepairState::LastCheckFailure.
+PhotoCheck WriteAndCheck(const QString &name, const std::function<void(QIODevice &)> &write);
 
 // Copies RepairState::OutputPath whole to target; true when target was made.
 bool CopyToTarget(SaveFile &saveFile, const QString &target);

@@ -29,6 +29,24 @@ qint64 FindBoxType(RepairFileReader &reader, quint64 from, quint64 to, std::init
     return -1;
 }
 
+HeicItemList FindHeicItemList(RepairFileReader &reader, quint64 size)
+{
+    HeicItemList items;
+    for (quint64 from = 0;;) {
+        quint32 type = 0;
+        const qint64 at = FindBoxType(reader, from, size, {FourCC("meta"), FourCC("iinf")}, &type);
+        if (at < 0)
+            break;
+        if (type == FourCC("iinf")) {
+            items.count = reader.Pair(at + 8);
+            break;
+        }
+        items.metaAt = quint64(at);
+        from = quint64(at) + 1;
+    }
+    return items;
+}
+
 namespace {
 
 // The type of the box behind the one whose type stands at pos.

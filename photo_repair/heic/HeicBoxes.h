@@ -30,6 +30,16 @@ quint32 BoxWord(RepairFileReader &reader, quint64 pos);
 qint64 FindBoxType(RepairFileReader &reader, quint64 from, quint64 to, std::initializer_list<quint32> types,
                    quint32 *found = nullptr);
 
+struct HeicItemList
+{
+    quint64 metaAt = 0; // the type of the meta box in front of it (0: none)
+    quint32 count = 0;  // its entry count N
+};
+
+// The first item list of the file and the meta box in front of it; N is
+// the 16 bits behind its version (a version-0 list), 0 when there is none.
+HeicItemList FindHeicItemList(RepairFileReader &reader, quint64 size);
+
 struct HeicBoxWalk
 {
     HeicOrder order = HeicOrder::None;

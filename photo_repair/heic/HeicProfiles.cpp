@@ -2,6 +2,7 @@
 
 #include "photo_repair/engine/RepairState.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -106,4 +107,18 @@ HeicProfileResult FindHeicProfile(HeicOrder order, quint32 sliceCount, quint32 n
         }
     }
     return classHasRow ? HeicProfileResult::ItemsRefused : HeicProfileResult::NoProfile;
+}
+
+std::vector<quint32> KnownSliceCounts(HeicOrder order)
+{
+    std::vector<quint32> counts;
+    for (const Row &row : kRows) {
+        if (row.order != order)
+            continue;
+        for (quint32 count : SliceCountsOfLayoutFlag(row.layoutFlag))
+            counts.push_back(count);
+    }
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    return counts;
 }

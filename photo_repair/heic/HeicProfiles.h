@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 enum class HeicOrder
 {
     None,
@@ -35,3 +37,10 @@ enum class HeicProfileResult
 // The profile for order, the set layout flags (RepairState::HeicLayoutFlags),
 // the slice count and the item count n.
 HeicProfileResult FindHeicProfile(HeicOrder order, quint32 sliceCount, quint32 n, HeicProfile *profile);
+
+// The slice counts that set layout flag (1 to 16), from the tile classes
+// of the structure check (HeicStructure.cpp).
+std::vector<quint32> SliceCountsOfLayoutFlag(int flag);
+
+// The slice counts the profiles of order know, ascending.
+std::vector<quint32> KnownSliceCounts(HeicOrder order);

@@ -12,6 +12,7 @@
 // (thumbnail, Exif) an empty extent, as its data are not carried over.
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/PhotoRoads.h"
+#include "photo_repair/engine/RepairSample.h"
 #include "photo_repair/engine/RepairFileReader.h"
 #include "photo_repair/engine/UniqueWorkName.h"
 #include "photo_repair/heic/HeicBoxes.h"
@@ -181,22 +182,9 @@ bool Rebuild::Run(quint32 &iinfDistance)
     if (size_ > kLargestHeicFile)
         return Fail(QStringLiteral("4 GiB or larger"));
 
-    // The meta box in front of the first item list, and that list's entry
-    // count N (16 bits behind its version: a version-0 list).
-    quint64 metaAt = 0;
-    quint32 n = 0;
-    for (quint64 from = 0;;) {
-        quint32 type = 0;
-        const qint64 at = FindBoxType(reader_, from, size_, {FourCC("meta"), FourCC("iinf")}, &type);
-        if (at < 0)
-            break;
-        if (type == FourCC("iinf")) {
-            n = reader_.Pair(at + 8);
-            break;
-        }
-        metaAt = quint64(at);
-        from = quint64(at) + 1;
-    }
+    const HeicItemList items = FindHeicItemList(reader_, size_);
+    const quint64 metaAt = items.metaAt;
+    const quint32 n = items.count;
     if (RepairState::AbortRequested)
         return Fail(QStringLiteral("stopped"));
 
@@ -365,6 +353,6 @@ QString jpg_repair::RebuildHeicWithSample(const QString &damagedPath, const QStr
     if (!sample || !HeicSizeFits(*sample))
         return GiveUpHeic(QStringLiteral("the sample cannot be read"));
     if (RepairState::HeicCopyWhole != 1 && RepairState::HeicCopyUnits != 1)
-        return GiveUpHeic(QStringLiteral("the sample is not recognised"));
+        return GiveUpHeic(UnknownHeicSampleSentence(samplePath));
     return RebuildInto(QFileInfo(damagedPath).fileName(), *sample, RepairState::SampleIinfDistance);
 }

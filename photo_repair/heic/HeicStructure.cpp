@@ -43,6 +43,20 @@ bool SelectTileClass(quint32 count)
     return known;
 }
 
+} // namespace
+
+std::vector<quint32> SliceCountsOfLayoutFlag(int flag)
+{
+    std::vector<quint32> counts;
+    for (const ClassRow &row : kClasses) {
+        if (row.flag == flag)
+            counts.insert(counts.end(), row.counts.begin(), row.counts.end());
+    }
+    return counts;
+}
+
+namespace {
+
 bool IsRegularFile(const QString &path)
 {
     struct stat st;

@@ -31,6 +31,7 @@ bool CompletePair()
     if (Absent(first) && Absent(second)) {
         first.fill(1);
         second.fill(1);
+        RepairState::DqtGuessed = 1;
     } else if (Absent(first)) {
         first = second;
     } else {
@@ -48,6 +49,7 @@ bool CompleteTriple()
     const bool any = Absent(p0) || Absent(p1) || Absent(p2);
     if (none) {
         p0 = p1 = p2 = kThreeAbsentFill;
+        RepairState::DqtGuessed = 1;
         return true;
     }
     if (Absent(p0))

@@ -5,26 +5,33 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 RawDispatchPolicy RawDispatchPolicyFor(RawReaderKind kind)
 {
     RawDispatchPolicy p;
+    // Readers that refuse sizes past the source's end take a type without a
+    // finder up to the next file instead: by its maximum alone, an RTF (500
+    // MB) or a tar archive (4 GB) on a memory card would never be listed.
     switch (kind) {
     case RawReaderKind::Fat:
         p.emfFinder = true;
         p.recordsOrphanAtoms = true;
         p.upperSizeBound = true;
         p.setsLastRawCategory = true;
+        p.idsWithoutFinder = RawFallbackSizing::UpToNextFile;
         break;
     case RawReaderKind::Ntfs:
     case RawReaderKind::ExFat:
         p.recordsOrphanAtoms = true;
         p.upperSizeBound = true;
+        p.idsWithoutFinder = RawFallbackSizing::UpToNextFile;
         break;
     case RawReaderKind::HfsPlus:
         p.upperSizeBound = true;
+        p.idsWithoutFinder = RawFallbackSizing::UpToNextFile;
         break;
     case RawReaderKind::Apfs:
     case RawReaderKind::Btrfs:
@@ -60,6 +67,22 @@ namespace {
 bool IsEmailType(quint16 id)
 {
     return id == 89 || (id >= 130 && id <= 149) || id == 164 || id == 210 || id == 214;
+}
+
+// A file without pictures of its own: the whole file as the first one.
+void SetPlainSize(FoundEntry *entry, quint64 size)
+{
+    entry->size = size;
+    if (entry->extent) {
+        entry->extent->values[0] = 0;
+        entry->extent->values[1] = quint32(size);
+    }
+}
+
+// The QuickTime and MP4 families, whose finders record what they find.
+bool IsMovieFinderType(quint16 id)
+{
+    return id == 33 || (id >= 49 && id <= 60) || id == 126 || id == 268 || id == 269;
 }
 
 } // namespace
@@ -205,11 +228,110 @@ bool RawTypeDispatch::SizeForward(const FileHeaderRecord &record, FoundEntry *en
         }
         size += sectorBytes;
     }
-    entry->size = size;
-    if (entry->extent) {
-        entry->extent->values[0] = 0;
-        entry->extent->values[1] = quint32(size);
+    SetPlainSize(entry, size);
+    return true;
+}
+
+bool RawTypeDispatch::ReadRun(qint64 sector, quint8 *buffer, quint32 count)
+{
+    const quint32 bytes = engine_.SectorBytes() * count;
+    if (AlternateRead ? AlternateRead(sector, buffer, bytes) : engine_.ReadSectors(Drive, sector, buffer, count))
+        return true;
+    // Sector by sector, so that one bad sector spoils only itself.
+    bool ok = true;
+    for (quint32 i = 0; i < count; ++i) {
+        if (!ReadSector(sector + i, buffer + size_t(i) * engine_.SectorBytes())) {
+            ++gApp.ReadErrorCount;
+            ok = false;
+        }
     }
+    return ok;
+}
+
+// Whether a file that the dispatch would list begins in `sector` (at `at`):
+// a header that only looks like one inside a file's data does not cut it.
+// Types without a finder and the user's types are taken by their header;
+// movie headers too, whose finders note what they find for the joining of
+// split movies and so cannot be tried on the side.
+bool RawTypeDispatch::StartsFile(const quint8 *sector, qint64 at)
+{
+    if (!gApp.MatchSignatureTables(sector, qsizetype(engine_.SectorBytes()), probeCandidates_))
+        return false;
+    const std::vector<quint16> ids = probeCandidates_;
+    // The finders below leave their verdicts and description in the engine;
+    // they belong to the file being sized.
+    const RawFileFlags flags = engine_.Flags;
+    const QString detail = engine_.RawFileDetailText;
+    FoundEntry scratch{};
+    FoundEntryExtent pictures{};
+    bool starts = false;
+    for (quint16 id : ids) {
+        const auto it = gApp.HeaderRecordById.constFind(id);
+        if (it == gApp.HeaderRecordById.cend())
+            continue;
+        const FileHeaderRecord &record = **it;
+        if (id > kLastBuiltInTypeId || IsMovieFinderType(id)) {
+            starts = true;
+            break;
+        }
+        const BuiltInSizing sizing = BuiltInSizingOf(id);
+        if (sizing == BuiltInSizing::MaximumNotAccepted)
+            continue;
+        if (sizing == BuiltInSizing::Maximum || (sizing == BuiltInSizing::EmfFinder && !policy_.emfFinder)) {
+            starts = true;
+            break;
+        }
+        const SizeFinder *finder = finders_.Find(id);
+        if (!finder)
+            continue;
+        scratch = FoundEntry{};
+        pictures = FoundEntryExtent{};
+        scratch.extent = &pictures;
+        quint8 skip = 0;
+        const SizeFinderCall call{engine_, &scratch, Drive, at, record.maxSizeKiB, &skip, RemovableMedia};
+        if ((*finder)(call) && qint64(scratch.size) >= 1) {
+            starts = true;
+            break;
+        }
+    }
+    engine_.Flags = flags;
+    engine_.RawFileDetailText = detail;
+    return starts;
+}
+
+// A type without a finder on a reader that knows its source's end: the file
+// runs up to the sector where the next file begins, to the source's end, or
+// to its maximum size (rounded up to whole sectors), whichever comes first.
+bool RawTypeDispatch::SizeUpToNextFile(const FileHeaderRecord &record, FoundEntry *entry, qint64 startSector,
+                                       quint8 *skipFlag)
+{
+    constexpr quint32 kRunBytes = 256 * 1024;
+    if (skipFlag)
+        *skipFlag = 1;
+    const quint32 sectorBytes = engine_.SectorBytes();
+    const quint64 maximum = quint64(record.maxSizeKiB) * 1024;
+    const quint32 runSectors = qMax<quint32>(1, kRunBytes / sectorBytes);
+    forwardRun_.resize(size_t(runSectors) * sectorBytes);
+
+    quint64 size = sectorBytes;
+    bool ended = false;
+    while (!ended && size < maximum && gApp.ScanStopRequested == 0) {
+        const qint64 next = startSector + qint64(size / sectorBytes);
+        if (next >= SourceSectorCount)
+            break;
+        const quint64 left = (maximum - size + sectorBytes - 1) / sectorBytes;
+        const quint32 count = quint32(std::min<quint64>({runSectors, quint64(SourceSectorCount - next), left}));
+        std::memset(forwardRun_.data(), 0, size_t(count) * sectorBytes);
+        ReadRun(next, forwardRun_.data(), count);
+        for (quint32 i = 0; i < count; ++i) {
+            if (StartsFile(forwardRun_.data() + size_t(i) * sectorBytes, next + i)) {
+                ended = true;
+                break;
+            }
+            size += sectorBytes;
+        }
+    }
+    SetPlainSize(entry, size);
     return true;
 }
 
@@ -227,6 +349,8 @@ RawTypeDispatch::Outcome RawTypeDispatch::SizeCandidate(const FileHeaderRecord &
     auto fallback = [&](RawFallbackSizing sizing) {
         if (sizing == RawFallbackSizing::ScannedForward)
             return SizeForward(record, entry, startSector, skipFlag);
+        if (sizing == RawFallbackSizing::UpToNextFile)
+            return SizeUpToNextFile(record, entry, startSector, skipFlag);
         return RawFileSys::SetSizeFromMaximum(entry, record.maxSizeKiB);
     };
     if (id > kLastBuiltInTypeId)

@@ -26,6 +26,7 @@ enum class RawReaderKind : quint8 { Fat, Ntfs, ExFat, HfsPlus, Apfs, Btrfs, Ext 
 enum class RawFallbackSizing : quint8 {
     Maximum,        // its record's maximum size
     ScannedForward, // one sector at a time up to the next known header or the maximum
+    UpToNextFile,   // its maximum, cut where the next file starts or the source ends
 };
 
 struct RawDispatchPolicy
@@ -103,7 +104,11 @@ private:
                           quint8 *skipFlag);
     bool SizeForward(const FileHeaderRecord &record, FoundEntry *entry, qint64 startSector,
                      quint8 *skipFlag);
+    bool SizeUpToNextFile(const FileHeaderRecord &record, FoundEntry *entry, qint64 startSector,
+                          quint8 *skipFlag);
+    bool StartsFile(const quint8 *sector, qint64 at);
     bool ReadSector(qint64 sector, quint8 *buffer);
+    bool ReadRun(qint64 sector, quint8 *buffer, quint32 count);
     void NoteOrphanAtom(const quint8 *sector, qint64 startSector, quint8 recordAtoms);
 
     RawDispatchPolicy policy_;
@@ -113,4 +118,5 @@ private:
     std::vector<quint16> candidates_;
     std::vector<quint16> probeCandidates_; // the user-type walk's probes
     QByteArray probeSector_;
+    std::vector<quint8> forwardRun_;       // the sectors after a file sized up to the next one
 };

@@ -16,14 +16,16 @@ namespace {
 bool SizedByMaximum(quint16 id)
 {
     switch (id) {
-    case 20: case 21: case 38: case 39: case 40: case 70: case 85: case 95: case 96: case 101:
+    case 20: case 21: case 38: case 39: case 40: case 85: case 95: case 101:
         return true;
     default:
         break;
     }
+    // Rich text, bzip2, PCX, cabinets, 7-Zip and tar have finders of their
+    // own: their formats fix where the file ends.
     return (id >= 175 && id <= 177) || (id >= 179 && id <= 187) || (id >= 189 && id <= 191)
-        || id == 194 || id == 196 || id == 197 || (id >= 200 && id <= 206)
-        || (id >= 208 && id <= 215) || (id >= 217 && id <= 235);
+        || id == 196 || id == 197 || (id >= 200 && id <= 206)
+        || (id >= 208 && id <= 215) || id == 219 || id == 220 || (id >= 222 && id <= 235);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// Size finders of archives: RAR (versions 1.5 to 4) and ARJ by walking
-// their block headers, StuffIt from its header's length field, and BinHex
-// text by following its 64-character lines to the closing ':'.
+// Size finders of archives: RAR (versions 1.5 to 4), ARJ and tar by walking
+// their block headers, StuffIt, 7-Zip and cabinets from their headers'
+// length fields, bzip2 streams by their end-of-stream mark, and BinHex text
+// by following its 64-character lines to the closing ':'.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "model/FoundEntry.h"
@@ -160,10 +161,252 @@ bool GetBinHexSize(const SizeFinderCall &call)
     return true;
 }
 
+
+// --- tar ---------------------------------------------------------------------------------------
+
+constexpr quint64 kTarBlock = 512;
+// Writers fill the archive up to a whole record of 20 blocks (tar's default
+// blocking factor, also Python's tarfile and bsdtar).
+constexpr quint64 kTarRecord = 20 * kTarBlock;
+
+// A header block's checksum: the sum of its bytes, the checksum field
+// counted as eight spaces, stored in octal at 148.
+bool TarChecksumHolds(const quint8 *h)
+{
+    quint32 sum = 0;
+    for (int i = 0; i < 512; ++i)
+        sum += (i >= 148 && i < 156) ? quint32(' ') : h[i];
+    quint32 stored = 0;
+    int i = 148;
+    while (i < 156 && h[i] == ' ')
+        ++i;
+    int digits = 0;
+    for (; i < 156 && h[i] >= '0' && h[i] <= '7'; ++i, ++digits)
+        stored = stored * 8 + quint32(h[i] - '0');
+    return digits > 0 && stored == sum;
+}
+
+// The size field at 124: octal text, or a big-endian number after a first
+// byte with its top bit set (GNU tar's form for sizes of 8 GiB and more).
+// False when it is neither.
+bool TarEntrySize(const quint8 *h, quint64 &size)
+{
+    size = 0;
+    if (h[124] & 0x80) {
+        for (int i = 125; i < 136; ++i) {
+            if (size >> 56)
+                return false;
+            size = (size << 8) | h[i];
+        }
+        return true;
+    }
+    int i = 124;
+    while (i < 136 && h[i] == ' ')
+        ++i;
+    for (; i < 136 && h[i] >= '0' && h[i] <= '7'; ++i)
+        size = size * 8 + quint64(h[i] - '0');
+    return i == 136 || h[i] == 0 || h[i] == ' ';
+}
+
+bool AllZero(const quint8 *bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[i])
+            return false;
+    return true;
+}
+
+// tar: header blocks ("ustar" at 257 in the first), each followed by its
+// entry's data in whole blocks, up to the two zero blocks that end the
+// archive and the zeros that fill its last record. An archive cut short
+// (a block that is neither a header nor zero) ends before that block.
+bool GetTarSize(const SizeFinderCall &call)
+{
+    if (FinderStopped())
+        return false;
+    SourceWindow w(call, 64 * 1024);
+    if (!w.Need(0, kTarBlock) || std::memcmp(w.At(257), "ustar", 5) != 0 || !TarChecksumHolds(w.At(0)))
+        return false;
+    const quint64 limit = quint64(call.maximumKb) * 1024;
+    quint64 at = 0;
+    bool ended = false;
+    for (;;) {
+        if (FinderStopped() || at >= limit || !w.Need(at, kTarBlock))
+            break;
+        const quint8 *h = w.At(at);
+        if (AllZero(h, kTarBlock)) {
+            if (!w.Need(at + kTarBlock, kTarBlock) || !AllZero(w.At(at + kTarBlock), kTarBlock))
+                break;
+            at += 2 * kTarBlock;
+            ended = true;
+            break;
+        }
+        quint64 size = 0;
+        if (!TarChecksumHolds(h) || !TarEntrySize(h, size))
+            break;
+        // Links, devices, folders and pipes have no data, whatever their
+        // size field says.
+        const quint8 kind = h[156];
+        if (kind >= '1' && kind <= '6')
+            size = 0;
+        at += kTarBlock + (size + kTarBlock - 1) / kTarBlock * kTarBlock;
+    }
+    if (ended) {
+        const quint64 record = (at + kTarRecord - 1) / kTarRecord * kTarRecord;
+        bool zeros = true;
+        for (quint64 p = at; zeros && p < record; p += kTarBlock)
+            zeros = w.Need(p, kTarBlock) && AllZero(w.At(p), kTarBlock);
+        if (zeros)
+            at = record;
+    }
+    call.entry->size = at;
+    *call.skipFlag = 1;
+    return true;
+}
+
+// --- 7-Zip and cabinets ----------------------------------------------------------------------
+
+// 7-Zip: the 32-byte signature header gives the offset (from its end) and
+// the length of the header database at the archive's end, which begins
+// with its own type byte (1: header, 0x17: packed header).
+bool GetSevenZipSize(const SizeFinderCall &call)
+{
+    if (FinderStopped())
+        return false;
+    SourceWindow w(call, call.engine.SectorBytes());
+    if (!w.Need(0, 32) || !w.Equals(0, "7z\xBC\xAF\x27\x1C", 6) || ByteAt(w, 6) != 0)
+        return false;
+    const quint64 offset = ReadLittleEndian64(w.At(12));
+    const quint64 length = ReadLittleEndian64(w.At(20));
+    const quint64 limit = quint64(call.maximumKb) * 1024;
+    if (length == 0 || offset > limit || length > limit || 32 + offset + length > limit)
+        return false;
+    SourceWindow database(call, call.engine.SectorBytes());
+    if (!database.Need(32 + offset, 1))
+        return false;
+    const quint8 type = *database.At(32 + offset);
+    if (type != 0x01 && type != 0x17)
+        return false;
+    call.entry->size = 32 + offset + length;
+    *call.skipFlag = 1;
+    return true;
+}
+
+// Cabinet (format version 1.3): the header holds the cabinet's length.
+bool GetCabSize(const SizeFinderCall &call)
+{
+    if (FinderStopped())
+        return false;
+    SourceWindow w(call, call.engine.SectorBytes());
+    if (!w.Need(0, 36) || !w.Equals(0, "MSCF\0\0\0\0", 8))
+        return false;
+    const quint8 *h = w.At(0);
+    const quint32 length = ReadLittleEndian32(h + 8);
+    const quint32 files = ReadLittleEndian32(h + 16);
+    if (h[24] != 3 || h[25] != 1 || length < 36 || files < 36 || files >= length
+        || ReadLittleEndian16(h + 26) == 0 || ReadLittleEndian16(h + 28) == 0)
+        return false;
+    call.entry->size = length;
+    *call.skipFlag = 1;
+    return true;
+}
+
+// --- bzip2 -------------------------------------------------------------------------------------
+
+constexpr quint64 kBzipBlockMagic = 0x314159265359ull; // pi, before each block
+constexpr quint64 kBzipEndMagic = 0x177245385090ull;   // sqrt(pi), then the stream's CRC
+constexpr quint64 kMagicMask = 0xFFFFFFFFFFFFull;
+
+// "BZh", the block size '1' to '9', then a block or the end of the stream.
+bool BzipStreamStartsAt(SourceWindow &w, quint64 at)
+{
+    if (!w.Need(at, 10) || std::memcmp(w.At(at), "BZh", 3) != 0 || w.At(at)[3] < '1' || w.At(at)[3] > '9')
+        return false;
+    quint64 magic = 0;
+    for (int i = 4; i < 10; ++i)
+        magic = (magic << 8) | w.At(at)[i];
+    return magic == kBzipBlockMagic || magic == kBzipEndMagic;
+}
+
+// bzip2: blocks are not byte-aligned, and only the end-of-stream mark says
+// where the stream ends: 48 bits, then its 32-bit CRC, then the bits up to
+// the next byte. A further stream right after it (parallel compressors
+// write one per chunk) belongs to the file. Blocks are at most 900 kB of
+// text; when no block or end mark follows within a few times that, the
+// stream is broken there and is taken up to that point.
+bool GetBzip2Size(const SizeFinderCall &call)
+{
+    constexpr quint64 kWindow = 1024 * 1024;
+    constexpr quint64 kGap = 4 * 1024 * 1024;
+    if (FinderStopped())
+        return false;
+    SourceWindow w(call, kWindow);
+    if (!BzipStreamStartsAt(w, 0))
+        return false;
+    const quint64 limit = quint64(call.maximumKb) * 1024;
+    quint64 lastMark = 4; // the byte of the last magic found
+    quint64 end = 0;
+    quint64 p = 4;        // the next byte to shift in
+    quint64 bits = 0;
+    quint64 filled = 0;   // bits in `bits` since the stream's start
+    while (p < limit && p < lastMark + kGap) {
+        if (!w.Holds(p, 1)) {
+            if (FinderStopped() || !w.LoadAt(p) || !w.Holds(p, 1))
+                break;
+        }
+        const quint8 *bytes = w.At(p);
+        const quint64 count = qMin(w.End(), qMin(limit, lastMark + kGap)) - p;
+        quint64 i = 0;
+        bool streamEnded = false;
+        for (; i < count; ++i) {
+            bits = (bits << 8) | bytes[i];
+            filled += 8;
+            if (filled < 48)
+                continue;
+            for (int shift = 0; shift < 8; ++shift) {
+                const quint64 value = (bits >> shift) & kMagicMask;
+                if (value == kBzipBlockMagic) {
+                    lastMark = p + i;
+                } else if (value == kBzipEndMagic) {
+                    // The mark ends `shift` bits before the end of byte p + i.
+                    const quint64 endBit = (p + i + 1) * 8 - quint64(shift) + 32;
+                    end = (endBit + 7) / 8;
+                    streamEnded = true;
+                    break;
+                }
+            }
+            if (streamEnded)
+                break;
+        }
+        if (!streamEnded) {
+            p += count;
+            continue;
+        }
+        if (!BzipStreamStartsAt(w, end))
+            break;
+        lastMark = end + 4;
+        p = end + 4;
+        bits = 0;
+        filled = 0;
+    }
+    if (end == 0) {
+        // No end mark: up to where the blocks stopped.
+        call.entry->size = qMin(limit, lastMark + kWindow);
+        return true;
+    }
+    call.entry->size = end;
+    *call.skipFlag = 1;
+    return true;
+}
+
 } // namespace
 
 void RegisterArchiveFinders(SizeFinderRegistry &registry)
 {
+    registry.Register(96, GetBzip2Size);
+    registry.Register(217, GetCabSize);
+    registry.Register(218, GetSevenZipSize);
+    registry.Register(221, GetTarSize);
     registry.Register(97, GetRarSize);
     registry.Register(216, GetArjSize);
     registry.Register(93, GetStuffItSize);

@@ -646,36 +646,49 @@ bool GetMpegAudioSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 s
     return true;
 }
 
-bool GetAacSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
+// An ADTS frame header: the sync word, layer 0, a sampling index that
+// exists, and a frame length that holds at least the header itself.
+bool IsAdtsHeader(const quint8 *h)
 {
-    SourceWindow w(raw, drive, startSector, 4 * quint64(raw.SectorBytes()));
-    if (!w.LoadAt(0) || FinderStopped())
+    return h[0] == 0xFF && (h[1] & 0xF6) == 0xF0 && ((h[2] >> 2) & 0x0F) < 13;
+}
+
+quint32 AdtsFrameLength(const quint8 *h)
+{
+    return (quint32(h[3] & 0x03) << 11) | (quint32(h[4]) << 3) | (h[5] >> 5);
+}
+
+// AAC in ADTS form: frames one after another, each header giving the
+// frame's length; the stream ends where no frame of the same profile,
+// sampling rate and channels follows (an ID3v1 tag there is the file's).
+bool GetAacSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag,
+                quint32 maximumKb)
+{
+    if (FinderStopped())
         return false;
-    // MPEG-2 AAC LC frames without CRC, one channel, at 22,050 or 8,000 Hz.
-    quint64 c = 4;
-    bool found = false;
-    for (;;) {
-        if (FinderStopped()) {
-            if (found) {
-                entry->size = 0;
-                *skipFlag = 1;
-            }
-            return found;
-        }
-        if (!w.LoadAt(c))
-            return found; // a failed read: no size
-        const quint64 limit = w.LoadLimit() - 4; // the last four bytes are not examined
-        const qint64 a = w.FindInBuffer(c, limit, "\xFF\xF9\x5C\x40", 4);
-        const qint64 b = w.FindInBuffer(c, limit, "\xFF\xF9\x6C\x40", 4);
-        const qint64 hit = a < 0 ? b : (b < 0 ? a : qMin(a, b));
-        if (hit < 0)
+    SourceWindow w(raw, drive, startSector, 1024 * 1024);
+    if (!w.Need(0, 7) || !IsAdtsHeader(w.At(0)))
+        return false;
+    // Profile, sampling index and channel configuration of the first frame.
+    const quint8 kind[2] = {quint8(w.At(0)[2] & 0xFD), quint8(w.At(0)[3] & 0xC0)};
+    const quint64 limit = quint64(maximumKb) * 1024;
+    quint64 p = 0;
+    int frames = 0;
+    while (p < limit && w.Need(p, 7)) {
+        const quint8 *h = w.At(p);
+        const quint32 length = AdtsFrameLength(h);
+        if (!IsAdtsHeader(h) || (h[2] & 0xFD) != kind[0] || (h[3] & 0xC0) != kind[1] || length < 7)
             break;
-        found = true;
-        c = quint64(hit) + 4;
+        p += length;
+        ++frames;
+        if (FinderStopped())
+            return false;
     }
-    if (!found)
+    if (frames < 2)
         return false;
-    entry->size = c + 1024;
+    if (w.Equals(p, "TAG", 3))
+        p += 128;
+    entry->size = p;
     *skipFlag = 1;
     return true;
 }
@@ -785,7 +798,7 @@ void RegisterAudioFinders(SizeFinderRegistry &registry)
             return GetMpegAudioSize(c.engine, c.entry, c.drive, c.startSector, c.skipFlag);
         });
     registry.Register(37, [](const SizeFinderCall &c) {
-        return GetAacSize(c.engine, c.entry, c.drive, c.startSector, c.skipFlag);
+        return GetAacSize(c.engine, c.entry, c.drive, c.startSector, c.skipFlag, c.maximumKb);
     });
     registry.Register(41, [](const SizeFinderCall &c) {
         return GetRealAudioSize(c.engine, c.entry, c.drive, c.startSector);

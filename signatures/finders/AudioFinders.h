@@ -33,7 +33,8 @@ bool GetOgmSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 bool GetOpusSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag);
 bool GetMp3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag);
 bool GetMpegAudioSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag);
-bool GetAacSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag);
+bool GetAacSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag,
+                quint32 maximumKb);
 bool GetRealAudioSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector);
 bool GetPtfSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector);
 

@@ -1,9 +1,11 @@
 // Size finders of compound files (OLE2): office documents and four other
-// formats kept in one. A compound file has no length field; its end is
-// estimated from one allocation-table sector, on the assumption that the
-// chains are stored in order, and the directory names which kind of document
-// it holds. Compound-file sectors are taken as 512 bytes throughout (sector s
-// lies at byte (s + 1) x 512), whatever the source's sector size.
+// formats kept in one. A compound file has no length field: its end is the
+// last sector that its allocation table uses, and when the table cannot be
+// read whole it is estimated from one allocation-table sector, on the
+// assumption that the chains are stored in order. The directory names which
+// kind of document it holds. For the estimate compound-file sectors are
+// taken as 512 bytes (sector s lies at byte (s + 1) x 512), whatever the
+// source's sector size.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
@@ -19,6 +21,7 @@
 #include <QLocale>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,63 @@ quint64 EstimateCompoundEnd(const SizeFinderCall &call, quint64 x, int kind)
     if ((kind == 1 && special < 5) || (kind == 2 && (special < 5 || special > 127)))
         return kUnknownEnd;
     return (last + 1 + after) * kCompoundSector;
+}
+
+// The end of the file from its allocation table: one past the last sector
+// in use (sector s lies at (s + 1) sector lengths, after the header). The
+// table's sectors are listed by the header (its first 109) and the DIFAT
+// chain; they are read from the last one back until one names a sector in
+// use. 0 when the header or the lists do not hold together.
+quint64 CompoundFileEnd(const SizeFinderCall &call)
+{
+    SourceWindow head(call, 2 * call.engine.SectorBytes());
+    if (!head.Need(0, kCompoundSector))
+        return 0;
+    const quint8 *h = head.At(0);
+    const quint16 shift = ReadLittleEndian16(h + 0x1E);
+    if (shift != 9 && shift != 12)
+        return 0;
+    const quint64 sectorLength = quint64(1) << shift;
+    const quint64 perSector = sectorLength / 4;
+    const quint64 lastSector = kLargestDocument / sectorLength;
+    const quint32 tableCount = ReadLittleEndian32(h + 0x2C);
+    quint32 difat = ReadLittleEndian32(h + 0x44);
+    const quint32 difatCount = ReadLittleEndian32(h + 0x48);
+    if (tableCount == 0 || tableCount > lastSector / perSector + 1)
+        return 0;
+    std::vector<quint32> tables;
+    tables.reserve(tableCount);
+    for (int i = 0; i < 109 && tables.size() < tableCount; ++i)
+        tables.push_back(ReadLittleEndian32(h + 0x4C + 4 * i));
+    SourceWindow w(call, 64 * 1024);
+    for (quint32 n = 0; n < difatCount && tables.size() < tableCount; ++n) {
+        if (difat >= lastSector || !w.Need((quint64(difat) + 1) * sectorLength, sectorLength) || FinderStopped())
+            return 0;
+        const quint8 *list = w.At((quint64(difat) + 1) * sectorLength);
+        for (quint64 i = 0; i + 1 < perSector && tables.size() < tableCount; ++i)
+            tables.push_back(ReadLittleEndian32(list + 4 * i));
+        difat = ReadLittleEndian32(list + 4 * (perSector - 1));
+    }
+    if (tables.size() != tableCount)
+        return 0;
+    for (size_t t = tables.size(); t-- > 0;) {
+        const quint32 table = tables[t];
+        if (table >= lastSector || !w.Need((quint64(table) + 1) * sectorLength, sectorLength) || FinderStopped())
+            return 0;
+        const quint8 *entries = w.At((quint64(table) + 1) * sectorLength);
+        // A chain that leads past the largest document: the table is
+        // damaged, and the estimate decides.
+        for (quint64 i = 0; i < perSector; ++i) {
+            const quint32 next = ReadLittleEndian32(entries + 4 * i);
+            if (next < 0xFFFFFFFC && next >= lastSector)
+                return 0;
+        }
+        for (quint64 i = perSector; i-- > 0;) {
+            if (ReadLittleEndian32(entries + 4 * i) != 0xFFFFFFFF)
+                return (t * perSector + i + 2) * sectorLength;
+        }
+    }
+    return 0;
 }
 
 void SetDocumentDate(const SizeFinderCall &call, quint64 fileTime)
@@ -231,6 +291,9 @@ bool GetOleDocSize(const SizeFinderCall &call, int kind)
     }
     if (!directory)
         return false;
+    const quint64 end = CompoundFileEnd(call);
+    if (end > d)
+        g = end;
     if (g <= d)
         g = d + 10 * sector;
     if (g > kLargestDocument) {

@@ -238,6 +238,50 @@ bool SizeNetpbm(const SizeFinderCall &c, const char *magic, quint32 samples)
     return AcceptPicture(c, size, width, height);
 }
 
+// --- PCX ----------------------------------------------------------------------------------------
+
+// PCX (version 5, run-length coded): the 128-byte header gives the picture's
+// rows, planes and bytes per plane line; the coded data are decoded (a byte
+// with its two top bits set repeats the next byte that many times, less
+// 0xC0) until every line is whole. A picture of 256 colours keeps its
+// palette after the data: the byte 0x0C and 768 bytes.
+bool SizePcx(const SizeFinderCall &c)
+{
+    constexpr quint64 kHeader = 128;
+    SourceWindow w(c, 1024 * 1024);
+    if (!w.Need(0, kHeader))
+        return false;
+    const quint8 *h = w.At(0);
+    const quint32 bits = h[3], planes = h[65];
+    const quint32 xMin = ReadLittleEndian16(h + 4), yMin = ReadLittleEndian16(h + 6);
+    const quint32 xMax = ReadLittleEndian16(h + 8), yMax = ReadLittleEndian16(h + 10);
+    const quint32 lineBytes = ReadLittleEndian16(h + 66);
+    if (h[0] != 0x0A || h[2] != 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8) || planes < 1 || planes > 4
+        || xMax < xMin || yMax < yMin || h[64] != 0)
+        return false;
+    const quint64 width = xMax - xMin + 1, height = yMax - yMin + 1;
+    if (lineBytes == 0 || lineBytes % 2 != 0 || quint64(lineBytes) * 8 < width * bits)
+        return false;
+    const quint64 decoded = height * planes * lineBytes;
+    const quint64 limit = quint64(c.maximumKb) * 1024;
+    quint64 p = kHeader, produced = 0;
+    while (produced < decoded) {
+        if (p >= limit || !w.Need(p, 2) || FinderStopped())
+            return false;
+        const quint8 b = *w.At(p);
+        if ((b & 0xC0) == 0xC0) {
+            produced += b & 0x3F;
+            p += 2;
+        } else {
+            ++produced;
+            ++p;
+        }
+    }
+    if (bits == 8 && planes == 1 && w.Need(p, 769) && *w.At(p) == 0x0C)
+        p += 769;
+    return AcceptPicture(c, p, width, height);
+}
+
 // --- PICT -------------------------------------------------------------------------------------
 
 bool SizePict(const SizeFinderCall &c)
@@ -384,6 +428,7 @@ void RegisterImageAnimationFinders(SizeFinderRegistry &registry)
     registry.Register(76, SizePsd);
     registry.Register(192, [](const SizeFinderCall &c) { return SizeNetpbm(c, "P5\n", 1); });
     registry.Register(193, [](const SizeFinderCall &c) { return SizeNetpbm(c, "P6\n", 3); });
+    registry.Register(194, SizePcx);
     registry.Register(198, SizeWpg);
     registry.Register(199, SizeEmf);
     registry.Register(207, SizeFlc);

@@ -214,7 +214,10 @@ quint64 LinearizedSize(const SizeFinderCall &call, SourceWindow &w, quint64 budg
         if (titles.LoadAt(from)) {
             DocumentText found;
             QString date;
-            for (quint64 q = from; q < titles.End() && !found.title; ++q) {
+            // Within the window as first read: the token tests reload it
+            // further on, and its end would move ahead of the search.
+            const quint64 windowEnd = titles.End();
+            for (quint64 q = from; q < windowEnd && !found.title; ++q) {
                 const qint64 start = TitleStart(titles, q, true);
                 if (start >= 0) {
                     TakeTitle(titles, quint64(start), true, found);

@@ -539,33 +539,44 @@ bool GetSfdSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
     return true;
 }
 
+// A transport packet's sync byte with the error flag clear and an
+// adaptation-field code other than the reserved 0.
+bool TransportPacketAt(const SourceWindow &w, quint64 at)
+{
+    return ByteAt(w, at) == 0x47 && !(ByteAt(w, at + 1) & 0x80) && (ByteAt(w, at + 3) & 0x30) != 0;
+}
+
+// MPEG transport streams: 192-byte packets (a 4-byte arrival time stamp,
+// then the 188-byte transport packet), as camcorders and Blu-ray write them,
+// or plain 188-byte packets. The stream ends at the first packet without
+// its sync byte. (The time stamps count a 27 MHz clock in 30 bits and wrap
+// every 40 seconds: running backwards does not mark another recording.)
 bool GetMtsSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
 {
     const quint32 units = raw.UnitsPerSector;
     SourceWindow w(raw, drive, startSector, quint64(8000 / units) * units * raw.UnitBytes);
-    if (!w.LoadAt(0) || !w.Holds(0, 220) || ByteAt(w, 4) != 0x47 || ByteAt(w, 5) != 0x40
-        || !AnyTextIsAt(w, 215, {"HDMV", "HDPR"}))
+    if (!w.LoadAt(0) || !w.Holds(0, 3 * 192))
+        return false;
+    const bool stamped = TransportPacketAt(w, 4) && TransportPacketAt(w, 196) && TransportPacketAt(w, 388);
+    if (!stamped && !(TransportPacketAt(w, 0) && TransportPacketAt(w, 188) && TransportPacketAt(w, 376)))
         return false;
     *skipFlag = 1;
     if (FinderStopped()) {
         SetSize(entry, 4);
         return true;
     }
-    // 192-byte packets: a 4-byte arrival time stamp, then the 188-byte
-    // transport packet whose sync byte is at p.
-    quint64 p = 4;
+    const quint64 stride = stamped ? 192 : 188;
+    quint64 p = stamped ? 4 : 0; // the sync byte of the packet the walk is at
     for (;;) {
-        if (!w.Holds(p - 4, 196) && !w.LoadAt(p - 4))
+        if (!w.Holds(p - (stamped ? 4 : 0), stride + 4) && !w.LoadAt(p - (stamped ? 4 : 0)))
             return true; // a failed read: no size
-        if (ByteAt(w, p) != 0x47)
+        if (!TransportPacketAt(w, p))
             break;
-        const quint32 t1 = Be32At(w, p - 4);
-        const quint32 t2 = Be32At(w, p + 188);
-        p += 192;
-        if (t2 < t1 || FinderStopped())
+        p += stride;
+        if (FinderStopped())
             break;
     }
-    SetSize(entry, p);
+    SetSize(entry, stamped ? p - 4 : p);
     QString detail = raw.RawFileDetailText;
     FinishDetailText(detail, startSector);
     raw.RawFileDetailText = detail;

@@ -22,6 +22,9 @@ namespace {
 constexpr quint32 kLocalHeader = 0x04034B50;
 constexpr quint32 kCentralHeader = 0x02014B50;
 constexpr quint32 kEndRecord = 0x06054B50;
+constexpr quint32 kDescriptor = 0x08074B50;
+// General-purpose flag bit 3: the entry's CRC and sizes follow its data.
+constexpr quint16 kSizesAfterData = 0x0008;
 constexpr quint64 kMiB = 1024 * 1024;
 
 enum class Container { Zip, Ooxml, Eip, IWork, Epub, IBook, Odf };
@@ -58,6 +61,15 @@ void ResetVerdicts(RawFileFlags &f, Container c)
 // An OpenDocument file keeps its mimetype, stored, as its first entry; the
 // text after "application/vnd.oasis." falls at offset 60.
 bool HasOdfMimetype(SourceWindow &w) { return w.Equals(60, "opendocument.", 13); }
+
+// An EPUB book keeps its mimetype the same way, as the stored first entry.
+bool HasEpubMimetype(SourceWindow &w)
+{
+    if (!w.Need(0, 30) || !w.Equals(30, "mimetype", 8))
+        return false;
+    const quint8 *h = w.At(0);
+    return w.Equals(30 + quint64(ReadLittleEndian16(h + 26)) + ReadLittleEndian16(h + 28), "application/epub+zip", 20);
+}
 
 void OfficePart(RawFileFlags &f, Container c, quint8 RawFileFlags::*part)
 {
@@ -172,9 +184,116 @@ Step TestMarkers(SourceWindow &w, quint64 name, Container c, RawFileFlags &f, Wa
     return Step::GoOn;
 }
 
-// Walks the records from offset `a` on. With the data-descriptor rule a
-// local header whose flag byte is 8 (sizes after the data) ends the walk at
-// its own offset.
+bool IsZipHeader(quint32 signature)
+{
+    return signature == kLocalHeader || signature == kCentralHeader || signature == kEndRecord
+        || signature == 0x06064B50; // the ZIP64 end record
+}
+
+// Where the data of an entry whose sizes follow it ends: the data
+// descriptor after the data holds the compressed size, which must be the
+// distance from the data's start. With its signature (08 07 4B 50, sizes of
+// 4 or, in ZIP64 archives, 8 bytes) or without it, when the next header
+// follows the 12 bytes of CRC and sizes. The offset after the descriptor;
+// 0 when none is found within the search's range.
+quint64 EndOfDescribedData(SourceWindow &w, quint64 data)
+{
+    constexpr quint64 kSearch = 1024 * kMiB;
+    for (quint64 from = data; from < data + kSearch;) {
+        const qint64 hit = w.Find(from, data + kSearch, "PK", 2);
+        if (hit < 0)
+            return 0;
+        const quint64 q = quint64(hit);
+        from = q + 1;
+        if (!w.Need(q, 4))
+            continue;
+        const quint32 signature = ReadLittleEndian32(w.At(q));
+        if (signature == kDescriptor && w.Need(q, 28)) {
+            // 4-byte sizes, or 8-byte ones (ZIP64): the one after which a
+            // header follows, when the low half of a ZIP64 size matches too.
+            const bool short32 = ReadLittleEndian32(w.At(q + 8)) == q - data;
+            const bool long64 = ReadLittleEndian64(w.At(q + 8)) == q - data;
+            if (short32 && (!long64 || IsZipHeader(ReadLittleEndian32(w.At(q + 16)))))
+                return q + 16;
+            if (long64)
+                return q + 24;
+        } else if ((signature == kLocalHeader || signature == kCentralHeader) && q >= data + 12
+                   && w.Need(q - 12, 12) && ReadLittleEndian32(w.At(q - 8)) == q - 12 - data) {
+            return q;
+        }
+        if (FinderStopped())
+            return 0;
+    }
+    return 0;
+}
+
+// The compressed size a local header's ZIP64 extra field (id 1) gives: the
+// field holds the original size, then the compressed one, when the header's
+// own fields are all ones (Info-ZIP writes so for input it reads from a
+// pipe). False when the extra field holds no such record.
+bool Zip64CompressedSize(SourceWindow &w, quint64 extra, quint16 extraLength, quint64 &size)
+{
+    if (!w.Need(extra, extraLength))
+        return false;
+    for (quint64 at = extra; at + 4 <= extra + extraLength;) {
+        const quint16 id = ReadLittleEndian16(w.At(at));
+        const quint16 length = ReadLittleEndian16(w.At(at + 2));
+        if (at + 4 + length > extra + extraLength)
+            return false;
+        if (id == 0x0001 && length >= 16) {
+            size = ReadLittleEndian64(w.At(at + 4 + 8));
+            return true;
+        }
+        at += 4 + length;
+    }
+    return false;
+}
+
+// The offset after the local header at `a` and its data, its sizes taken
+// from the header (or its ZIP64 extra field) or, when they follow the data,
+// from the data descriptor; 0 when that cannot be found.
+quint64 EndOfEntry(SourceWindow &w, quint64 a)
+{
+    const quint8 *h = w.At(a);
+    const quint16 nameLength = ReadLittleEndian16(h + 26);
+    const quint16 extraLength = ReadLittleEndian16(h + 28);
+    const quint64 data = a + 30 + nameLength + extraLength;
+    if (ReadLittleEndian16(h + 6) & kSizesAfterData)
+        return EndOfDescribedData(w, data);
+    const quint32 compressed = ReadLittleEndian32(h + 18);
+    if (compressed != 0xFFFFFFFFu)
+        return data + compressed;
+    quint64 size = 0;
+    if (!Zip64CompressedSize(w, a + 30 + nameLength, extraLength, size) || size > (quint64(1) << 48))
+        return 0;
+    return data + size;
+}
+
+// Where the end record stands after the last central header at `at`: right
+// there, or after the ZIP64 end record and its locator (Info-ZIP writes them
+// for entries whose sizes it did not know beforehand). 0 when a ZIP64 end
+// record there is cut or not followed by its locator.
+quint64 EndRecordAfterZip64(SourceWindow &w, quint64 at)
+{
+    constexpr quint32 kZip64EndRecord = 0x06064B50;
+    constexpr quint32 kZip64Locator = 0x07064B50;
+    if (!w.Need(at, 4) || ReadLittleEndian32(w.At(at)) != kZip64EndRecord)
+        return at;
+    // The record's size counts what follows its size field.
+    if (!w.Need(at, 12))
+        return 0;
+    const quint64 length = ReadLittleEndian64(w.At(at + 4));
+    if (length < 44 || length > kMiB)
+        return 0;
+    const quint64 locator = at + 12 + length;
+    if (!w.Need(locator, 20) || ReadLittleEndian32(w.At(locator)) != kZip64Locator)
+        return 0;
+    return locator + 20;
+}
+
+// Walks the records from offset `a` on. An entry whose sizes follow its data
+// is passed by its data descriptor; when none can be found the walk ends
+// there (with the data-descriptor rule as `dataDescriptor`).
 WalkResult Walk(SourceWindow &w, quint64 a, Container c, bool dataDescriptorRule, RawFileFlags &f)
 {
     WalkResult r;
@@ -185,14 +304,7 @@ WalkResult Walk(SourceWindow &w, quint64 a, Container c, bool dataDescriptorRule
         if (signature == kLocalHeader) {
             if (!w.Need(a, 30))
                 break;
-            const quint8 *h = w.At(a);
-            const quint64 next = a + 30 + ReadLittleEndian32(h + 18) + ReadLittleEndian16(h + 26)
-                + ReadLittleEndian16(h + 28);
-            if (dataDescriptorRule && h[6] == 8) {
-                ++r.records;
-                r.dataDescriptor = true;
-                break;
-            }
+            const bool described = ReadLittleEndian16(w.At(a) + 6) & kSizesAfterData;
             bool ok = true;
             const Step step = TestMarkers(w, a + 30, c, f, r, ok);
             if (!ok)
@@ -203,6 +315,16 @@ WalkResult Walk(SourceWindow &w, quint64 a, Container c, bool dataDescriptorRule
             }
             if (step == Step::End)
                 break;
+            if (!w.Need(a, 30))
+                break;
+            const quint64 next = EndOfEntry(w, a);
+            if (next == 0) {
+                if (described && dataDescriptorRule) {
+                    ++r.records;
+                    r.dataDescriptor = true;
+                }
+                break;
+            }
             a = next;
         } else if (signature == kCentralHeader) {
             if (!w.Need(a, 46))
@@ -214,12 +336,13 @@ WalkResult Walk(SourceWindow &w, quint64 a, Container c, bool dataDescriptorRule
             if (!w.Need(end, 4))
                 break;
             ++r.centralHeaders;
-            if (ReadLittleEndian32(w.At(end)) == kEndRecord) {
-                if (!w.Need(end, 22))
+            const quint64 record = EndRecordAfterZip64(w, end);
+            if (record && w.Need(record, 4) && ReadLittleEndian32(w.At(record)) == kEndRecord) {
+                if (!w.Need(record, 22))
                     break;
                 ++r.records;
                 // The archive comment follows the end record.
-                r.size = end + 22 + ReadLittleEndian16(w.At(end + 20));
+                r.size = record + 22 + ReadLittleEndian16(w.At(record + 20));
                 r.endRecord = true;
                 return r;
             }
@@ -246,18 +369,23 @@ bool OpenContainer(SourceWindow &w, Container c, RawFileFlags &f)
         f.RawOdfFlag = 1;
         return c == Container::Odf;
     }
+    if (c != Container::Odf && HasEpubMimetype(w)) {
+        // A book, as a "QuickLook" entry would say: not a plain archive.
+        BookFolder(f, true);
+        return c != Container::Zip;
+    }
     return c != Container::Odf;
 }
 
-// The end of the first entry (`next`), and whether its sizes follow its
-// data; false when its header cannot be read.
+// The end of the first entry (`next`); false in `firstDescriptor` when its
+// sizes follow its data and no data descriptor was found for them. False
+// when its header cannot be read.
 bool SkipFirstEntry(SourceWindow &w, quint64 &next, bool &firstDescriptor)
 {
     if (!w.Need(0, 30))
         return false;
-    const quint8 *h = w.At(0);
-    firstDescriptor = h[6] == 8;
-    next = 30 + quint64(ReadLittleEndian32(h + 18)) + ReadLittleEndian16(h + 26) + ReadLittleEndian16(h + 28);
+    next = EndOfEntry(w, 0);
+    firstDescriptor = next == 0;
     return true;
 }
 
@@ -270,8 +398,9 @@ void Accept(const SizeFinderCall &call, quint64 size, bool skip)
 
 // ZIP archives and raw-session bundles read one 8 MiB window and size their
 // first entry apart: its name is not tested, and when its sizes follow its
-// data there is nothing to walk (the finder accepts with size 0, which the
-// dispatch takes as no file). False in `walked` then.
+// data and no descriptor tells them there is nothing to walk (the finder
+// accepts with size 0, which the dispatch takes as no file). False in
+// `walked` then.
 bool WalkFromSecondEntry(const SizeFinderCall &call, Container c, WalkResult &r, bool &walked)
 {
     SourceWindow w(call, 8 * kMiB);
@@ -426,8 +555,9 @@ bool GetOdfSize(const SizeFinderCall &call)
     if (AnyOfficePart(f) || f.RawPlainZipFlag || f.RawSessionBundleFlag || f.RawQuickLookFlag || AnyBundle(f))
         return false;
     if (r.dataDescriptor) {
-        // The sizes of that entry are unknown: allow the record's maximum
-        // twice over, and let the scan look inside.
+        // The sizes of that entry are unknown (its data descriptor was not
+        // found): allow the record's maximum twice over, and let the scan
+        // look inside.
         Accept(call, r.size + 2048ull * call.maximumKb, false);
         return true;
     }

@@ -304,7 +304,7 @@ void TestStartupChoices::productKeys()
     QCOMPARE(int(gApp.HomeOptionsEnabled), 1);
     QCOMPARE(int(gApp.Theme), 0);
     QCOMPARE(gApp.ThemeStyleStrings[4],
-             QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #3A3A3A, stop:1 #3A3A3A);}"));
+             QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #3A3A3A, stop:1 #3A3A3A);"));
 }
 
 QTEST_GUILESS_MAIN(TestStartupChoices)

@@ -251,22 +251,22 @@ void TestThemeSheets::goldenTexts_data()
 
     QTest::newRow("1: G, one colour") << 1.0f << 1
                                       << "background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #4D859B, stop:1 "
-                                         "#4D859B);}";
+                                         "#4D859B);";
     QTest::newRow("10: G, two colours") << 1.0f << 10
                                         << "background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #393939, stop:1 "
-                                           "#2A2A2A);}";
+                                           "#2A2A2A);";
     QTest::newRow("16: P") << 1.0f << 16
                            << "border:0px;background-color: qlineargradient( x1:0 y1:0, x2:0 y2:1, stop:0 #212121, "
-                              "stop:1 #191818);}";
+                              "stop:1 #191818);";
     QTest::newRow("17: fixed") << 1.0f << 17
                                << "border:1px solid #D1D7E1;background-color: qlineargradient( x1:0 y1:0, x2:0 y2:1, "
-                                  "stop:0 #F6F7F9, stop:1 #F6F7F9);}";
+                                  "stop:0 #F6F7F9, stop:1 #F6F7F9);";
     QTest::newRow("28: Vibrant frame") << 1.0f << 28
                                        << "background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #907BA9, stop:1 "
-                                          "#404575);}";
+                                          "#404575);";
     QTest::newRow("57: L") << 1.0f << 57
                            << "QLabel {border-width: 0;border-radius: 0;background: qlineargradient(x1:0 y1:0, x2:0 "
-                              "y2:1, stop:0 #6681B3, stop:1 #6681B3);}}";
+                              "y2:1, stop:0 #6681B3, stop:1 #6681B3);}";
 
     QTest::newRow("77: large at 1.0")
         << 1.0f << 77
@@ -595,7 +595,7 @@ void TestThemeSheets::composedOnceWithTheScaleOfThen()
     QVERIFY(composed.contains(QLatin1String("width: 15px")));
     // Strings 1 to 76 come with the state object, before any scale.
     QCOMPARE(Sheet(12), QStringLiteral("QLabel {border-width: 0;border-radius: 0;background: qlineargradient(x1:0 "
-                                       "y1:0, x2:0 y2:1, stop:0 #363535, stop:1 #363535);}}"));
+                                       "y1:0, x2:0 y2:1, stop:0 #363535, stop:1 #363535);}"));
 }
 
 void TestThemeSheets::volumeScanStrings_data()

@@ -3,6 +3,7 @@
 window titled by the product at the size its scale gives within 20 s; a
 second start shows its message box and exits 0 when the box is closed; the
 window manager's close request to the main window ends the program with 0.
+Neither start prints a Qt message of tests/support/qt_fault_messages.txt.
 
 Usage: main_program.py PROGRAM WIDTH HEIGHT
   WIDTH x HEIGHT: the main window expected on this screen."""
@@ -15,12 +16,33 @@ import time
 from Xlib import X, display as xdisplay
 from Xlib.protocol import event as xevent
 
+from qt_faults import fault_lines
+
 TITLE = "Salvorix"
+# The output files of the program's starts, shown when the test ends.
+OUTPUTS = []
+
+
+def show_outputs():
+    for path in OUTPUTS:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        if text:
+            print("-- output of %s:\n%s" % (os.path.basename(path), text.rstrip("\n")), flush=True)
 
 
 def fail(message):
+    show_outputs()
     print("FAIL: " + message, flush=True)
     sys.exit(1)
+
+
+def start(program, env, name):
+    """The program started with its output in a file of the test's home."""
+    path = os.path.join(env["HOME"], name + ".log")
+    OUTPUTS.append(path)
+    with open(path, "wb") as out:
+        return subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT)
 
 
 def windows(disp):
@@ -101,14 +123,14 @@ def main():
     env.pop("QT_QPA_PLATFORM", None)
     disp = xdisplay.Display()
 
-    first = subprocess.Popen([program], env=env)
+    first = start(program, env, "first")
     started = time.monotonic()
     main_window = wait_for("window \"%s\" of %d x %d" % (TITLE, width, height),
                            lambda: next((w for w in shown_windows(disp, first.pid)
                                          if w[1] == TITLE and (w[2], w[3]) == (width, height)), None), 20)
     print("main window %d x %d after %.1f s" % (width, height, time.monotonic() - started), flush=True)
 
-    second = subprocess.Popen([program], env=env)
+    second = start(program, env, "second")
     box = wait_for("message box of the second start",
                    lambda: next(iter(shown_windows(disp, second.pid)), None), 20)
     print("second start shows a box of %d x %d" % (box[2], box[3]), flush=True)
@@ -118,6 +140,14 @@ def main():
     close_window(disp, main_window[0])
     wait_exit(first, "the program")
     print("closed with exit code 0", flush=True)
+
+    faults = []
+    for path in OUTPUTS:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            faults += fault_lines(f.read())
+    if faults:
+        fail("Qt printed:\n  " + "\n  ".join(faults))
+    show_outputs()
 
 
 if __name__ == "__main__":

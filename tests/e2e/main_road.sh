@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A user's main road in the real program on a real X server, once per
-# image: start with fresh settings, "Everything", the image's volume tile,
-# Scan, mark all, Recover into an empty folder, close the window. The
-# program runs unmodified; the roaddriver plugin acts for the user. What it
-# saved is checked against tsk_recover and the originals; the image stays
-# unchanged.
+# image (FAT32, NTFS, and exFAT where exfat-fuse can fill one): start with fresh settings, "Everything", the image's volume tile,
+# Scan, mark all, Recover into an empty folder, close the window keeping the
+# scan; start again, resume the kept scan, mark all, Recover into a second
+# empty folder. The program runs unmodified; the roaddriver plugin acts for
+# the user. What it saved is checked against tsk_recover and the originals
+# both times; the image stays unchanged; the program prints no Qt message of
+# tests/support/qt_fault_messages.txt.
 #
 # Usage: main_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -24,50 +26,84 @@ done
 
 work=$(mktemp -d /tmp/sx-main-road.XXXXXX)
 devices=()
+others=()
 cleanup() {
   local d
-  for d in "${devices[@]}"; do losetup -d "$d" 2>/dev/null || true; done
+  for d in "${devices[@]}" "${others[@]}"; do losetup -d "$d" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 bash "$here/../fixtures/make_main_road.sh" "$work"
 
-# road NAME LABEL: one program start over NAME.img, attached read-only.
-road() {
-  local name=$1 label=$2
+# start NAME LABEL LEG DEST [ENV...]: one program start over NAME.img,
+# attached read-only (a new loop device each time, as after a reboot), with
+# the driver's settings; the image must come out unchanged.
+start() {
+  local name=$1 label=$2 leg=$3 dest=$4
+  shift 4
   local img=$work/$name.img run=$work/$name
-  mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
-  chmod 700 "$run/home/run"
   local before device status=0
   before=$(sha256sum < "$img")
   device=$(losetup --read-only --find --show "$img")
   devices+=("$device")
-  echo "== $name: $img on $device"
+  echo "== $name ($leg): $img on $device"
   env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
     HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
     XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
-    SX_ROAD_LABEL="$label" SX_ROAD_DEST="$run/dest" SX_ROAD_LOG="$run/steps.log" SX_ROAD_SHOT="$run/screen.png" \
-    SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/main_road_${name}_page.png" \
-    timeout -k 5 90 xvfb-run -a -s "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
-  cat "$run/steps.log" 2>/dev/null || true
+    SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/$leg.log" SX_ROAD_SHOT="$run/screen.png" \
+    SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/main_road_${name}_${leg}_page.png" "$@" \
+    timeout -k 5 90 xvfb-run -a -s "-screen 0 1600x1000x24" "$program" > "$run/$leg.program.log" 2>&1 || status=$?
+  cat "$run/$leg.log" 2>/dev/null || true
   if [ "$status" != 0 ]; then
-    echo "FAIL: $name: the program ended with $status"
-    grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
-    [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/main_road_$name.png" \
-      && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/main_road_$name.png"
+    echo "FAIL: $name ($leg): the program ended with $status"
+    grep -v "SetInputFocus" "$run/$leg.program.log" | tail -n 30 || true
+    [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/main_road_${name}_$leg.png" \
+      && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/main_road_${name}_$leg.png"
     exit 1
   fi
-  grep -q "Data saved successfully" "$run/steps.log" || { echo "FAIL: $name: no \"Data saved successfully\""; exit 1; }
+  grep -q "Data saved successfully" "$run/$leg.log" || { echo "FAIL: $name ($leg): no \"Data saved successfully\""; exit 1; }
+  # No style sheet Qt dropped, no missing connection, no painter misused.
+  python3 "$here/qt_faults.py" "$run/$leg.program.log" || { echo "FAIL: $name ($leg): Qt printed the messages above"; exit 1; }
   losetup -d "$device"
   devices=()
-  [ "$(sha256sum < "$img")" = "$before" ] || { echo "FAIL: $name: the image changed"; exit 1; }
-  [ -d "$run/dest/#Root" ] || { echo "FAIL: $name: no #Root in the destination"; ls -R "$run/dest"; exit 1; }
+  [ "$(sha256sum < "$img")" = "$before" ] || { echo "FAIL: $name ($leg): the image changed"; exit 1; }
+  [ -d "$dest/#Root" ] || { echo "FAIL: $name ($leg): no #Root in the destination"; ls -R "$dest"; exit 1; }
+}
+
+# road NAME LABEL: scan and recover, keeping the scan on the way out; then a
+# second start resumes the kept scan and recovers again into another folder.
+# Both recoveries are checked against tsk_recover and the originals.
+road() {
+  local name=$1 label=$2
+  local img=$work/$name.img run=$work/$name
+  mkdir -p "$run/home/run" "$run/dest" "$run/resumed" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  start "$name" "$label" scan "$run/dest" SX_ROAD_SCANFILE="$run/kept.DAT"
+  grep -q "Scan information is saved successfully" "$run/scan.log" || { echo "FAIL: $name: the scan was not kept"; exit 1; }
   tsk_recover -e "$img" "$run/tsk" > /dev/null
   python3 "$here/main_road_check.py" "$work/$name.sums" "$run/tsk" "$run/dest/#Root"
+  # Another device takes the first free loop device, so the image comes back
+  # under another name, as after a restart with other disks attached.
+  truncate -s 1M "$run/other.img"
+  local other
+  other=$(losetup --find --show "$run/other.img")
+  others+=("$other")
+  start "$name" "$label" resume "$run/resumed" SX_ROAD_SCANFILE="$run/kept.DAT" SX_ROAD_RESUME=1
+  losetup -d "$other"
+  others=()
+  python3 "$here/main_road_check.py" "$work/$name.sums" "$run/tsk" "$run/resumed/#Root"
+  diff <(cd "$run/dest" && find . -type f -exec sha256sum {} + | sort -k2) \
+       <(cd "$run/resumed" && find . -type f -exec sha256sum {} + | sort -k2) \
+    || { echo "FAIL: $name: the resumed recovery differs from the first"; exit 1; }
 }
 
 [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != fat ] || road fat SXROADFAT
 [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != ntfs ] || road ntfs SXROADNTFS
+if [ -f "$work/exfat.img" ]; then
+  [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != exfat ] || road exfat SXROADEXFAT
+else
+  echo "exfat: no image (exfat-fuse or FUSE missing); that road is left out"
+fi
 echo "PASS"

@@ -47,7 +47,10 @@ def main():
         for line in f:
             digest, path = line.rstrip("\n").split("  ", 1)
             originals[saved_path(path)] = digest
-    tsk = {saved_path(path): value for path, value in files_under(tsk_dir).items()}
+    # tsk_recover also writes exFAT's own metadata files ($ALLOC_BITMAP,
+    # $UPCASE_TABLE), which are no user's files.
+    tsk = {saved_path(path): value for path, value in files_under(tsk_dir).items()
+           if not os.path.basename(path).startswith("$")}
     saved = files_under(saved_root)
     faults = []
     nonempty = {path for path, (size, _) in saved.items() if size > 0}

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The main window on a real X server (run under xvfb-run): the program
 shows its frameless window of WIDTH x HEIGHT and the option menu of
-MENU_WIDTH x MENU_HEIGHT at (x - 30, y + MENU_DY) beside it; a picture of
-the whole screen is kept at PICTURE.
+MENU_WIDTH x MENU_HEIGHT at (x - 30, y + MENU_DY) beside it and the scan
+bar's round button; none of them is black where it should show the page.
+A picture of the whole screen is kept at PICTURE. The program prints no Qt
+message of tests/support/qt_fault_messages.txt.
 
 Usage: main_window_x11.py PROGRAM WIDTH HEIGHT MENU_WIDTH MENU_HEIGHT MENU_DY PICTURE"""
 import os
@@ -11,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from qt_faults import fault_lines
 
 TITLE = "Salvorix"
 LINE = re.compile(r'^\s*(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+)\s*$')
@@ -59,19 +63,26 @@ def main():
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_RUNTIME_DIR=runtime)
     env.pop("QT_QPA_PLATFORM", None)
 
-    process = subprocess.Popen([program], env=env)
+    output = os.path.join(home, "program.log")
+    with open(output, "wb") as out:
+        process = subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT)
     try:
         end = time.monotonic() + 30
-        window = menu = None
-        while time.monotonic() < end and not (window and menu):
+        window = menu = bar = None
+        # The scan bar's round button: 95 pixels at the window's scale.
+        side = int(95 * width / 1050)
+        while time.monotonic() < end and not (window and menu and bar):
             time.sleep(0.2)
             shown = shown_windows()
             window = next((w for w in shown if (w[2], w[3]) == (width, height)), None)
             menu = next((w for w in shown if (w[2], w[3]) == (menu_width, menu_height)), None)
+            bar = next((w for w in shown if (w[2], w[3]) == (side, side)), None)
         if not window:
             fail("no window \"%s\" of %d x %d" % (TITLE, width, height))
         if not menu:
             fail("no option menu of %d x %d" % (menu_width, menu_height))
+        if not bar:
+            fail("no scan bar of %d x %d" % (side, side))
         print("window %d x %d at (%d, %d), option menu at (%d, %d)"
               % (width, height, window[4], window[5], menu[4], menu[5]), flush=True)
         expected = (window[4] - 30, window[5] + menu_dy)
@@ -82,8 +93,13 @@ def main():
         # left black where the translucent window shows nothing. A busy
         # machine may show the windows a moment before their first paint,
         # so the picture is taken again for up to ten seconds.
+        # Nor is the round button's square around its circle: its upper
+        # corners, over the page, show the page.
+        corner = int((side / 2 + 2) * 0.7071)
         spots = {"page area": (window[4] + width * 3 // 4, window[5] + height // 2),
-                 "option menu": (menu[4] + 4, menu[5] + menu_height // 2)}
+                 "option menu": (menu[4] + 4, menu[5] + menu_height // 2),
+                 "round button's upper left corner": (bar[4] + side // 2 - corner, bar[5] + side // 2 - corner),
+                 "round button's upper right corner": (bar[4] + side // 2 + corner, bar[5] + side // 2 - corner)}
         end = time.monotonic() + 10
         while True:
             subprocess.run(["import", "-window", "root", picture], check=True)
@@ -101,6 +117,14 @@ def main():
             process.wait(timeout=20)
         except subprocess.TimeoutExpired:
             process.kill()
+            process.wait()
+        with open(output, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        if text:
+            print("-- output of the program:\n" + text.rstrip("\n"), flush=True)
+        faults = fault_lines(text)
+        if faults:
+            fail("Qt printed:\n  " + "\n  ".join(faults))
 
 
 if __name__ == "__main__":

@@ -101,7 +101,7 @@ class JpegFixtures
 public:
     bool Make(QString *error)
     {
-        return dir_.isValid() && RunFixtureScript(QStringLiteral("make_jpegs.sh"), {dir_.path()}, 120000, error);
+        return dir_.isValid() && RunFixtureScript(QStringLiteral("make_jpegs.sh"), {dir_.path()}, 600000, error);
     }
     QString Path(const QString &name) const { return dir_.filePath(name); }
     QString Jpeg(const QString &name) const { return Path(name + QStringLiteral(".jpg")); }

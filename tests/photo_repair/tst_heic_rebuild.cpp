@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/RepairRun.h"
+#include "photo_repair/engine/RepairSample.h"
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/heic/HeicProfiles.h"
 
@@ -91,6 +92,19 @@ private:
     int n_;
     int entries_ = -1;
 };
+
+// What the window shows for a HEIC sample the rebuild has no profile for:
+// its census and box order, and every profile the rebuild knows.
+QString UnknownSample(int slices, const QString &order)
+{
+    return QStringLiteral("The sample matches no camera profile this repair knows: it has %1 coded %2 and %3, "
+                          "while the known profiles are photos with their item boxes first and 6, 25, 28, 35, 36, "
+                          "40, 42, 48 or 55 slices, and photos with their picture data first and 22, 25, 26, 29, "
+                          "31, 33, 36, 37, 41, 43, 49, 50, 51, 61, 71, 267 or 433 slices.")
+        .arg(slices)
+        .arg(slices == 1 ? "slice" : "slices")
+        .arg(order);
+}
 
 } // namespace
 
@@ -414,7 +428,7 @@ private slots:
         QTest::newRow("sample of the other order") << "meta3x2.heic" << "mdat7x3-sample.heic"
                                                    << "no header for 6 slices in MdatFirst order";
         QTest::newRow("sample not recognised") << "mdat7x3-cut.heic" << "fake22-child33.heic"
-                                               << "the sample is not recognised";
+                                               << UnknownSample(22, QStringLiteral("its boxes in neither known order"));
         QTest::newRow("sample missing") << "mdat7x3-cut.heic" << "gone.heic" << "the sample cannot be read";
     }
 
@@ -430,6 +444,36 @@ private slots:
         QCOMPARE(outcome.outputNames, QStringList());
         QCOMPARE(QDir(HeicFolder()).entryList(QDir::Files), QStringList()); // nothing left behind
         CheckHeicStateEnded();
+    }
+
+    // The check the window runs on a sample when the user picks it: the
+    // samples the rebuild takes pass, the others say why in one sentence,
+    // and the damaged file's census stays as it was.
+    void sampleFitness_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("why"); // "" for a sample that serves
+        QTest::newRow("meta first, 6 slices") << "meta3x2-sample.heic" << "";
+        QTest::newRow("mdat first, 22 slices") << "mdat7x3-sample.heic" << "";
+        QTest::newRow("heif-enc") << "heif-enc.heic" << UnknownSample(0, QStringLiteral("its boxes in neither known order"));
+        QTest::newRow("31 slices, meta first")
+            << "fake31-metafirst.heic" << UnknownSample(31, QStringLiteral("its item boxes before the picture data"));
+        QTest::newRow("missing") << "gone.heic" << "The sample cannot be read.";
+    }
+
+    void sampleFitness()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, why);
+        RepairState::HevcSliceCount = 48;
+        RepairState::HeicLayoutFlags.fill(0);
+        RepairState::HeicLayoutFlags[1] = 1;
+        const SampleFitness fitness = CheckRepairSample(Fx(sample));
+        QCOMPARE(fitness.usable, why.isEmpty());
+        QCOMPARE(fitness.why, why);
+        QCOMPARE(RepairState::HevcSliceCount, 48u);
+        QCOMPARE(RepairState::HeicLayoutFlags[1], 1);
+        QCOMPARE(RepairState::HeicLayoutFlags[9], 0);
     }
 
     // A stop during the census keeps the class of what was counted and

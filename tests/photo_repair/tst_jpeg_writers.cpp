@@ -229,6 +229,7 @@ void TestJpegWriters::exactRepairs()
     QCOMPARE(got.exitCode, 0);
     QCOMPARE(Sha(got.ppm), Sha(want));
     QVERIFY(JpeginfoOk(repaired));
+    QCOMPARE(outcome.verdict, PhotoVerdict::Repaired);
     QCOMPARE(outcome.invalidFiles, 0);
 }
 
@@ -264,6 +265,15 @@ void TestJpegWriters::damagedData()
     QCOMPARE(outcome.outputPaths.size(), 1);
     const Decoded got = Djpeg(outcome.outputPaths[0]);
     QVERIFY2(got.exitCode == 0 || got.exitCode == 2, qPrintable(QString::number(got.exitCode))); // 2: warnings
+    // djpeg's warnings are the decoder's: the verdict says what they say
+    QCOMPARE(outcome.verdict, got.exitCode == 0 ? PhotoVerdict::Repaired : PhotoVerdict::RepairedWithDamage);
+    QCOMPARE(outcome.outputChecks.value(0).decoderMessage.isEmpty(), got.exitCode == 0);
+    // A reader of the writers' result codes alone sees damage as a picture
+    // that did not load.
+    const OutputRecord *record = RepairState::OutputRecords;
+    QVERIFY(record);
+    QCOMPARE(record->verdict, outcome.verdict);
+    QCOMPARE(int(record->resultCode), outcome.verdict == PhotoVerdict::Repaired ? 0 : 101);
     QCOMPARE(got.image.size(), want.image.size());
     if (clean) {
         QCOMPARE(got.exitCode, 0);
@@ -363,20 +373,20 @@ void TestJpegWriters::streamWriter()
     QCOMPARE(Sha(Djpeg(longOut).ppm), Sha(Djpeg(fixtures_.Jpeg(QStringLiteral("baseline"))).ppm));
     FreeMarkerLists();
 
-    // No end-of-image record: the data stops 2 bytes before the source's
-    // end and FF D9 follows.
+    // No end-of-image record: the data are kept to the source's last byte
+    // and FF D9 follows.
     const QByteArray cut = base.left(base.size() - 100);
     const QString cutPath = work_->filePath(QStringLiteral("cut.jpg"));
     QVERIFY(WriteAll(cutPath, cut));
     AppendRecords(cut, 0, false);
-    QCOMPARE(WriteList(0, cutPath), WithoutAppSegments(cut).chopped(2) + QByteArray("\xff\xd9"));
+    QCOMPARE(WriteList(0, cutPath), WithoutAppSegments(cut) + QByteArray("\xff\xd9"));
 
     // A stray byte 100 bytes behind the scan header becomes 00.
     jpg_repair engine;
     engine.AppendStrayMarker(RepairState::StrayMarkerList, RepairState::StrayMarkerListTail, 100);
     QByteArray patched = WriteList(0, cutPath);
     QCOMPARE(RepairState::ScanDataOutputOffset, qint64(WithoutAppSegments(cut).indexOf("\xff\xda")));
-    QByteArray want = WithoutAppSegments(cut).chopped(2) + QByteArray("\xff\xd9");
+    QByteArray want = WithoutAppSegments(cut) + QByteArray("\xff\xd9");
     want[int(RepairState::ScanDataOutputOffset) + 100] = 0;
     QCOMPARE(patched, want);
 

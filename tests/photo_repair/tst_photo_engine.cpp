@@ -394,7 +394,9 @@ private slots:
         QCOMPARE(int(RepairOneFileWithSample(jpegSample, Make(QStringLiteral("d.jpg"))).status), int(S::Ran));
         const RepairOutcome heic = RepairOneFileWithSample(heicSample, Make(QStringLiteral("d.HEIF")));
         QCOMPARE(int(heic.status), int(S::Ran));
-        QCOMPARE(heic.reason, QStringLiteral("the sample is not recognised"));
+        QVERIFY2(heic.reason.startsWith(QLatin1String("The sample matches no camera profile this repair knows: it "
+                                                      "has 0 coded slices and its boxes in neither known order")),
+                 qPrintable(heic.reason));
         QCOMPARE(int(RepairOneFileWithSample(jpegSample, Make(QStringLiteral("d.heic"))).status), int(S::NoRoad));
         QCOMPARE(int(RepairOneFileWithSample(jpegSample, dir_.filePath(QStringLiteral("gone.jpg"))).status),
                  int(S::CannotOpen));

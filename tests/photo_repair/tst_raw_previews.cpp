@@ -454,11 +454,12 @@ private slots:
         QCOMPARE(exitCode, 0);
         QCOMPARE(lines.size(), 4);
         const QString folder = out.filePath(QStringLiteral("RepairedFiles/"));
-        QCOMPARE(lines[0], QStringLiteral("repaired\t%1\t%2sony_1.jpg\toutputs=2 | %2sony_2.jpg")
+        // the previews are JPEGs: the decoder checks them as it checks repairs
+        QCOMPARE(lines[0], QStringLiteral("repaired\t%1\t%2sony_1.jpg\toutputs=2 | %2sony_2.jpg\tdjpeg=accepts")
                                .arg(Fixture(QStringLiteral("sony.ARW")), folder));
         QVERIFY(lines[1].startsWith(QStringLiteral("repaired\t")));
         QVERIFY(lines[1].contains(QStringLiteral("sony_1(2).jpg")));
-        QVERIFY(lines[2].startsWith(QStringLiteral("failed\t")) && lines[2].endsWith(QStringLiteral("no output")));
+        QVERIFY(lines[2].startsWith(QStringLiteral("failed\t")) && lines[2].endsWith(QStringLiteral("no output\tdjpeg=-")));
     }
 };
 

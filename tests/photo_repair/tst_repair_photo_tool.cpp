@@ -105,11 +105,11 @@ private slots:
         ToolRun run = Run(files);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 5);
-        QCOMPARE(run.lines[0], QStringLiteral("failed\t%1\t-\tinvalid file").arg(files[0]));
-        QCOMPARE(run.lines[1], QStringLiteral("failed\t%1\t-\tinvalid file").arg(files[1]));
-        QCOMPARE(run.lines[2], QStringLiteral("failed\t%1\t-\tno output").arg(files[2]));
-        QCOMPARE(run.lines[3], QStringLiteral("failed\t%1\t-\tnot recognised").arg(files[3]));
-        QVERIFY(QRegularExpression(QStringLiteral("^files=4 repaired=0 failed=4 seconds=\\d+\\.\\d{3}$"))
+        QCOMPARE(run.lines[0], QStringLiteral("failed\t%1\t-\tinvalid file\tdjpeg=-").arg(files[0]));
+        QCOMPARE(run.lines[1], QStringLiteral("failed\t%1\t-\tinvalid file\tdjpeg=-").arg(files[1]));
+        QCOMPARE(run.lines[2], QStringLiteral("failed\t%1\t-\tno output\tdjpeg=-").arg(files[2]));
+        QCOMPARE(run.lines[3], QStringLiteral("failed\t%1\t-\tnot recognised\tdjpeg=-").arg(files[3]));
+        QVERIFY(QRegularExpression(QStringLiteral("^files=4 repaired=0 damaged=0 failed=4 seconds=\\d+\\.\\d{3}$"))
                     .match(run.lines[4])
                     .hasMatch());
     }
@@ -120,9 +120,10 @@ private slots:
         const ToolRun run = Run({missing, Path(QStringLiteral("noise.jpg"))});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.lines.size(), 3);
-        QCOMPARE(run.lines[0], QStringLiteral("failed\t%1\t-\tcannot read: No such file or directory").arg(missing));
+        QCOMPARE(run.lines[0],
+                 QStringLiteral("failed\t%1\t-\tcannot read: No such file or directory\tdjpeg=-").arg(missing));
         QVERIFY(run.lines[1].startsWith(QLatin1String("failed\t")));
-        QVERIFY(run.lines[2].startsWith(QLatin1String("files=2 repaired=0 failed=2 ")));
+        QVERIFY(run.lines[2].startsWith(QLatin1String("files=2 repaired=0 damaged=0 failed=2 ")));
     }
 
     // --out saves as the save command does: a second run into the same
@@ -135,13 +136,13 @@ private slots:
         const QString first = out.filePath(QStringLiteral("RepairedFiles/dqt-zeroed.jpg"));
         ToolRun run = Run({QStringLiteral("--out"), out.path(), input});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.lines.value(0), QStringLiteral("repaired\t%1\t%2\toutputs=1").arg(input, first));
+        QCOMPARE(run.lines.value(0), QStringLiteral("repaired\t%1\t%2\toutputs=1\tdjpeg=accepts").arg(input, first));
         const QByteArray saved = ReadAll(first);
         QVERIFY(QImage().loadFromData(saved));
 
         run = Run({QStringLiteral("--out"), out.path(), input});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.lines.value(0), QStringLiteral("repaired\t%1\t%2\toutputs=1")
+        QCOMPARE(run.lines.value(0), QStringLiteral("repaired\t%1\t%2\toutputs=1\tdjpeg=accepts")
                                          .arg(input, out.filePath(QStringLiteral("RepairedFiles/Copy(1)_dqt-zeroed.jpg"))));
         QCOMPARE(ReadAll(first), saved);
 
@@ -149,15 +150,17 @@ private slots:
         QVERIFY(WriteFile(blocked.filePath(QStringLiteral("RepairedFiles")), "a file, not a folder"));
         run = Run({QStringLiteral("--out"), blocked.path(), input});
         QCOMPARE(run.lines.value(0),
-                 QStringLiteral("failed\t%1\t-\tnot saved: the output folder cannot be made").arg(input));
+                 QStringLiteral("failed\t%1\t-\tnot saved: the output folder cannot be made\tdjpeg=-").arg(input));
     }
 
-    // Damaged headers, stray bytes and cut data repaired; the thumbnails
-    // listed after their picture, everything below DIR/RepairedFiles.
+    // Damaged headers and a stray byte repaired, cut data repaired with
+    // visible damage, as djpeg sees them too; the thumbnails listed after
+    // their picture, everything below DIR/RepairedFiles.
     void repairsDamagedJpegs()
     {
         QTemporaryDir out;
         const QStringList names = {"dqt-zeroed", "dht-ac-zeroed", "ff12", "cut60", "exif2"};
+        const QStringList verdicts = {"repaired", "repaired", "repaired", "repaired with visible damage", "repaired"};
         QStringList args{QStringLiteral("--out"), out.path()};
         for (const QString &name : names)
             args << fixtures_.Jpeg(name);
@@ -167,14 +170,17 @@ private slots:
         const QString work = out.filePath(QStringLiteral("RepairedFiles"));
         for (int i = 0; i < names.size(); ++i) {
             const QStringList columns = run.lines[i].split(QLatin1Char('\t'));
-            QCOMPARE(columns.value(0), QStringLiteral("repaired"));
+            QCOMPARE(columns.value(0), verdicts[i]);
             QCOMPARE(columns.value(2), work + QLatin1Char('/') + names[i] + QStringLiteral(".jpg"));
+            QCOMPARE(columns.value(4), verdicts[i] == QLatin1String("repaired") ? QStringLiteral("djpeg=accepts")
+                                                                               : QStringLiteral("djpeg=warns"));
             QVERIFY(QImage().load(columns.value(2)));
         }
+        QVERIFY(run.lines[3].split(QLatin1Char('\t')).value(3).startsWith(QLatin1String("outputs=1 | decoder: ")));
         QCOMPARE(run.lines[4].split(QLatin1Char('\t')).value(3),
                  QStringLiteral("outputs=3 | %1/Thumbnail Repaired/exif2_[T1].jpg | %1/Thumbnail Repaired/exif2_[T2].jpg")
                      .arg(work));
-        QVERIFY(run.lines[5].startsWith(QLatin1String("files=5 repaired=5 failed=0 ")));
+        QVERIFY(run.lines[5].startsWith(QLatin1String("files=5 repaired=4 damaged=1 failed=0 ")));
     }
 
     // A file of several pictures joined: each picture is a thumbnail of its
@@ -188,23 +194,30 @@ private slots:
         QCOMPARE(run.lines.size(), 2);
         const QString thumbnails = out.filePath(QStringLiteral("RepairedFiles/Thumbnail Repaired"));
         QCOMPARE(run.lines[0], QStringLiteral("repaired\t%1\t%2/IMG_[T1].jpg\toutputs=4 | %2/IMG_[T2].jpg | "
-                                              "%2/IMG_[T3].jpg | %3/IMG.JPG")
+                                              "%2/IMG_[T3].jpg | %3/IMG.JPG\tdjpeg=accepts")
                                    .arg(fixtures_.Path(QStringLiteral("IMG.JPG")), thumbnails,
                                         out.filePath(QStringLiteral("RepairedFiles"))));
     }
 
-    // The lost header of a picture put back from a sample of the same
-    // camera; a JPEG sample does not repair HEIC files.
+    // The lost header of a picture made whole from a sample of the same
+    // camera; a JPEG sample does not repair HEIC files; a sample that
+    // cannot serve is named as the reason, and nothing is tried with it.
     void sampleRepair()
     {
         const QString damaged = fixtures_.Path(QStringLiteral("header-lost.jpg"));
-        const ToolRun run = Run({QStringLiteral("--sample"), fixtures_.Path(QStringLiteral("sample.jpg")), damaged,
-                                 Path(QStringLiteral("photo.heic"))});
+        ToolRun run = Run({QStringLiteral("--sample"), fixtures_.Path(QStringLiteral("sample.jpg")), damaged,
+                           Path(QStringLiteral("photo.heic"))});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 3);
         QVERIFY2(run.lines[0].startsWith(QStringLiteral("repaired\t%1\t").arg(damaged)), qPrintable(run.lines[0]));
-        QVERIFY(run.lines[0].endsWith(QLatin1String("/header-lost.jpg\toutputs=1")));
-        QVERIFY(run.lines[1].endsWith(QLatin1String("\tno output")));
+        QVERIFY(run.lines[0].endsWith(QLatin1String("/header-lost.jpg\toutputs=1\tdjpeg=accepts")));
+        QVERIFY(run.lines[1].endsWith(QLatin1String("\tno output\tdjpeg=-")));
+
+        run = Run({QStringLiteral("--sample"), fixtures_.Path(QStringLiteral("zeros.jpg")), damaged});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.value(0), QStringLiteral("failed\t%1\t-\tThe sample is not a JPEG photo: it holds no frame "
+                                                    "header, tables or scan header to lend.\tdjpeg=-")
+                                         .arg(damaged));
     }
 };
 

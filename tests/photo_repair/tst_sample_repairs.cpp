@@ -1,5 +1,6 @@
-// The repairs that cut and join byte ranges: a lost header put back from a
-// healthy sample of the same camera, the second try that starts a file the
+// The repairs that cut and join byte ranges: a lost header made whole from a
+// healthy sample of the same camera (and what the window says of a sample
+// that cannot serve), the second try that starts a file the
 // writers called invalid at its first table segment, the copy of a HEIC
 // file's coded data behind its rebuilt boxes; and the thread the repair
 // loops run on.
@@ -8,6 +9,7 @@
 
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/RepairRun.h"
+#include "photo_repair/engine/RepairSample.h"
 #include "photo_repair/engine/RepairThread.h"
 
 #include <QCryptographicHash>
@@ -41,6 +43,43 @@ QByteArray SegmentsUpToScan(const QByteArray &jpeg, const QByteArray &kept)
             break;
         at += 2 + length;
     }
+    return out;
+}
+
+int DjpegExit(const QString &path)
+{
+    int code = -1;
+    RunProgram(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path}, &code);
+    return code;
+}
+
+// The tables of a JPEG's DQT (0xDB) or DHT (0xC4) segments before its
+// first scan header, each in a segment of its own, by table number (a
+// later table of one number replaces an earlier one).
+QByteArray OneTablePerSegment(const QByteArray &jpeg, quint8 marker)
+{
+    QMap<int, QByteArray> tables;
+    int at = 2;
+    while (at + 4 <= jpeg.size() && quint8(jpeg[at + 1]) != 0xDA) {
+        const int length = quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]);
+        for (int t = at + 4; quint8(jpeg[at + 1]) == marker && t < at + 2 + length;) {
+            const quint8 number = quint8(jpeg[t]);
+            int size = 1 + ((number >> 4) ? 128 : 64);
+            int key = number & 0x0F;
+            if (marker == 0xC4) {
+                size = 17;
+                for (int i = 1; i <= 16; ++i)
+                    size += quint8(jpeg[t + i]);
+                key = (number >> 4) << 4 | (number & 0x0F);
+            }
+            tables[key] = Segment(quint16(0xFF00 | marker), jpeg.mid(t, size));
+            t += size;
+        }
+        at += 2 + length;
+    }
+    QByteArray out;
+    for (const QByteArray &table : tables)
+        out += table;
     return out;
 }
 
@@ -87,6 +126,8 @@ private slots:
     void cleanup() { RepairState::Reset(); }
     void sampleHeader_data();
     void sampleHeader();
+    void sampleFitness_data();
+    void sampleFitness();
     void stripLeadingSegments_data();
     void stripLeadingSegments();
     void hevcCopyOfRealFiles_data();
@@ -123,57 +164,119 @@ void TestSampleRepairs::sampleHeader_data()
 {
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("damaged");
-    QTest::addColumn<QByteArray>("header"); // marker bytes of the sample segments expected, in order
-    QTest::addColumn<bool>("data");         // the damaged file's coded data follows
+    QTest::addColumn<bool>("lent");       // the sample's tables and frame behind the photo's own scan header
+    QTest::addColumn<QString>("failure"); // "" when the output decodes; "oracle": as djpeg says
     QTest::addColumn<bool>("stop");
-    QTest::addColumn<bool>("loads");
-    // The lost header comes back from the sample: DQT, SOF0, four DHT, SOS.
-    QTest::newRow("header lost") << "sample.jpg" << "header-lost.jpg" << QByteArray("\xdb\xc0\xc4\xda") << true
-                                 << false << true;
-    QTest::newRow("sample without application segment first")
-        << "sample-dqt-first.jpg" << "header-lost.jpg" << QByteArray() << true << false << false;
-    QTest::newRow("progressive sample: no frame copied") << "sample-progressive.jpg" << "header-lost.jpg"
-                                                         << QByteArray("\xdb\xc4\xda") << true << false << false;
-    // a header without data: Qt's loader accepts it (with a warning)
-    QTest::newRow("last FF DA in the last 14 bytes") << "sample.jpg" << "late-sos.jpg"
-                                                     << QByteArray("\xdb\xc0\xc4\xda") << false << false << true;
-    QTest::newRow("stop") << "sample.jpg" << "header-lost.jpg" << QByteArray() << false << true << false;
+    // The lost header's tables and frame from the sample, each table in a
+    // segment of its own; the photo's own scan header and data.
+    QTest::newRow("header lost") << "sample.jpg"
+                                 << "header-lost.jpg" << true << "" << false;
+    QTest::newRow("sample without application segments")
+        << "sample-dqt-first.jpg" << "header-lost.jpg" << true << "" << false;
+    // A progressive frame does not fit the photo's sequential scan: the
+    // sample's whole header is tried, and the decoder judges.
+    QTest::newRow("progressive sample, sequential photo")
+        << "sample-progressive.jpg" << "header-lost.jpg" << false << "oracle" << false;
+    QTest::newRow("stop") << "sample.jpg"
+                          << "header-lost.jpg" << false << "stopped" << true;
+    QTest::newRow("unreadable sample") << "missing.jpg"
+                                       << "header-lost.jpg" << false << "The sample cannot be read." << false;
+    QTest::newRow("no scan header in the photo")
+        << "sample.jpg"
+        << "zeros.jpg" << false << "The coded picture data of the photo cannot be found: its scan header is lost."
+        << false;
+    QTest::newRow("neither has Huffman tables")
+        << "no-dht.jpg"
+        << "header-lost.jpg" << false
+        << "The photo lacks its DC Huffman table 0, DC Huffman table 1, AC Huffman table 0 and AC Huffman table 1 "
+           "and the sample has none to lend."
+        << false;
 }
 
 void TestSampleRepairs::sampleHeader()
 {
     QFETCH(QString, sample);
     QFETCH(QString, damaged);
-    QFETCH(QByteArray, header);
-    QFETCH(bool, data);
+    QFETCH(bool, lent);
+    QFETCH(QString, failure);
     QFETCH(bool, stop);
-    QFETCH(bool, loads);
-    if (damaged == QLatin1String("late-sos.jpg")) {
-        const QByteArray bytes = ReadAll(fixtures_.Path(QStringLiteral("header-lost.jpg"))) + "\xff\xda" + QByteArray(10, 1);
-        QVERIFY(WriteAll(fixtures_.Path(damaged), bytes));
-    }
     const QByteArray damagedBytes = ReadAll(fixtures_.Path(damaged));
     RepairState::AbortRequested = stop ? 1 : 0;
     RepairState::OutputNames << QStringLiteral("earlier");
 
     jpg_repair engine;
-    QCOMPARE(engine.RepairWithSampleHeader(fixtures_.Path(sample), fixtures_.Path(damaged)), loads);
-
-    QByteArray want("\xff\xd8");
-    want += SegmentsUpToScan(ReadAll(fixtures_.Path(sample)), header);
-    if (data)
-        want += damagedBytes.mid(damagedBytes.lastIndexOf("\xff\xda") + 14);
+    const bool decodes = engine.RepairWithSampleHeader(fixtures_.Path(sample), fixtures_.Path(damaged));
     QCOMPARE(RepairState::OutputPath, Work(damaged));
-    QCOMPARE(ReadAll(RepairState::OutputPath), want);
     QCOMPARE(RepairState::CurrentFileName, damaged);
-    QCOMPARE(RepairState::OutputNames, loads ? QStringList({"earlier", damaged}) : QStringList{"earlier"});
     QVERIFY(!RepairState::CurrentFile);
-    if (loads && data) {
-        QCOMPARE(DecodedSha(RepairState::OutputPath), DecodedSha(fixtures_.Jpeg(QStringLiteral("baseline"))));
-        int code = -1;
-        QVERIFY(RunProgram(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), RepairState::OutputPath}, &code)
-                    .contains(QLatin1String(" OK")));
+    if (failure == QLatin1String("oracle")) {
+        const int djpeg = DjpegExit(RepairState::OutputPath);
+        QCOMPARE(decodes, djpeg == 0 || djpeg == 2);
+        if (decodes)
+            QCOMPARE(RepairState::OutputChecks.value(damaged).verdict,
+                     djpeg == 0 ? PhotoVerdict::Repaired : PhotoVerdict::RepairedWithDamage);
+        return;
     }
+    QCOMPARE(engine.SampleFailure, failure);
+    QCOMPARE(decodes, failure.isEmpty());
+    QCOMPARE(RepairState::OutputNames, decodes ? QStringList({"earlier", damaged}) : QStringList{"earlier"});
+    if (!decodes) {
+        QVERIFY(!QFileInfo::exists(RepairState::OutputPath));
+        return;
+    }
+    if (lent) {
+        const QByteArray sampleBytes = ReadAll(fixtures_.Path(sample));
+        const int scan = damagedBytes.indexOf("\xff\xda");
+        QByteArray want("\xff\xd8");
+        want += OneTablePerSegment(sampleBytes, 0xDB) + SegmentsUpToScan(sampleBytes, "\xc0")
+                + OneTablePerSegment(sampleBytes, 0xC4) + damagedBytes.mid(scan);
+        QCOMPARE(ReadAll(RepairState::OutputPath), want);
+    }
+    QCOMPARE(RepairState::OutputChecks.value(damaged).verdict, PhotoVerdict::Repaired);
+    QCOMPARE(DecodedSha(RepairState::OutputPath), DecodedSha(fixtures_.Jpeg(QStringLiteral("baseline"))));
+    int code = -1;
+    QVERIFY(RunProgram(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), RepairState::OutputPath}, &code)
+                .contains(QLatin1String(" OK")));
+}
+
+// What the window shows when the user picks a JPEG sample: nothing for a
+// sample that serves, else one sentence.
+void TestSampleRepairs::sampleFitness_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("healthy") << "sample.jpg" << "";
+    QTest::newRow("progressive") << "sample-progressive.jpg" << "";
+    QTest::newRow("header lost")
+        << "header-lost.jpg"
+        << "The sample has no sound frame header, quantisation tables and Huffman tables: choose a healthy photo "
+           "from the same camera.";
+    QTest::newRow("Huffman symbols zeroed")
+        << "dht-ac-zeroed.jpg" << "The sample has no sound Huffman tables: choose a healthy photo from the same camera.";
+    QTest::newRow("12-bit frame")
+        << "precision12.jpg"
+        << "The sample does not decode itself (Unsupported JPEG data precision 12): choose a healthy photo from the "
+           "same camera.";
+    QTest::newRow("zeros") << "zeros.jpg"
+                           << "The sample is not a JPEG photo: it holds no frame header, tables or scan header to lend.";
+    QTest::newRow("missing") << "missing.jpg" << "The sample cannot be read.";
+    QTest::newRow("not a photo") << "picture.gif" << "Only a JPEG or a HEIC photo can serve as a sample.";
+}
+
+void TestSampleRepairs::sampleFitness()
+{
+    QFETCH(QString, sample);
+    QFETCH(QString, why);
+    if (sample == QLatin1String("precision12.jpg")) {
+        QByteArray bytes = ReadAll(fixtures_.Jpeg(QStringLiteral("baseline")));
+        bytes[bytes.indexOf("\xff\xc0") + 4] = 12;
+        QVERIFY(WriteAll(fixtures_.Path(sample), bytes));
+    } else if (sample == QLatin1String("picture.gif")) {
+        QVERIFY(WriteAll(fixtures_.Path(sample), "GIF89a"));
+    }
+    const SampleFitness fitness = CheckRepairSample(fixtures_.Path(sample));
+    QCOMPARE(fitness.why, why);
+    QCOMPARE(fitness.usable, why.isEmpty());
 }
 
 void TestSampleRepairs::stripLeadingSegments_data()
@@ -325,10 +428,11 @@ void TestSampleRepairs::largeFilesRefused()
     QVERIFY(!RepairState::CurrentFile);
 
     const QString damaged = fixtures_.Path(QStringLiteral("header-lost.jpg"));
-    engine.RepairWithSampleHeader(large, damaged);
-    const QByteArray bytes = ReadAll(damaged);
-    // no sample, no start of image either: the coded data alone
-    QCOMPARE(ReadAll(Work(QStringLiteral("header-lost.jpg"))), bytes.mid(bytes.lastIndexOf("\xff\xda") + 14));
+    QVERIFY(!engine.RepairWithSampleHeader(large, damaged));
+    QCOMPARE(engine.SampleFailure, QStringLiteral("The sample cannot be read."));
+    QVERIFY(!QFileInfo::exists(Work(QStringLiteral("header-lost.jpg"))));
+    QVERIFY(!engine.RepairWithSampleHeader(fixtures_.Path(QStringLiteral("sample.jpg")), large));
+    QCOMPARE(engine.SampleFailure, QStringLiteral("The photo cannot be read."));
 }
 
 void TestSampleRepairs::repairThread()

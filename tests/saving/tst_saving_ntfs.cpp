@@ -152,8 +152,8 @@ private slots:
         QTest::addColumn<int>("damage");
         QTest::addColumn<bool>("whole");
         QTest::newRow("kept runs: the file as icat gave it") << 0 << true;
-        QTest::newRow("no kept list: empty, reported") << 1 << false;
-        QTest::newRow("first run past the volume: reported") << 2 << false;
+        QTest::newRow("no kept list: nothing written, reported") << 1 << false;
+        QTest::newRow("first run past the volume: nothing written, reported") << 2 << false;
         QTest::newRow("list ends early: shorter, reported") << 3 << false;
     }
 
@@ -205,17 +205,14 @@ private slots:
         const RunResult run = RunSave(t, dest.path());
         QVERIFY(run.finished);
         const QStringList failures = run.failures;
-        QByteArray saved;
-        QDirIterator it(dest.path(), {QStringLiteral("big.bin")}, QDir::Files, QDirIterator::Subdirectories);
-        QVERIFY(it.hasNext());
-        saved = ReadBytes(it.next());
         QCOMPARE(failures.filter(QStringLiteral("big.bin")).isEmpty(), whole);
+        QDirIterator it(dest.path(), {QStringLiteral("big.bin")}, QDir::Files, QDirIterator::Subdirectories);
+        // Where none of the data could be found, no file stands for it.
+        QCOMPARE(it.hasNext(), damage != 1 && damage != 2);
         if (whole)
-            QCOMPARE(saved, content);
+            QCOMPARE(ReadBytes(it.next()), content);
         else if (damage == 3)
-            QCOMPARE(saved, content.left(4096));
-        else if (damage == 1)
-            QCOMPARE(saved, QByteArray());
+            QCOMPARE(ReadBytes(it.next()), content.left(4096));
         QCOMPARE(ImageSum(image), before);
         entry->journalSize = 0;
     }
@@ -255,26 +252,31 @@ private slots:
     }
 
     // The file's record damaged on the source after the scan listed it: the
-    // saver writes what lies inside the volume (nothing or a part), names the
-    // file and the reason in the summary, and never writes to the source.
+    // saver writes what lies inside the volume (a part, or nothing: then no
+    // file at all, never an empty one), names the file and the reason in the
+    // summary, and never writes to the source.
     void damagedRecords_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("file");
-        QTest::newRow("record zeroed") << "zeroed" << "docs/big.bin";
-        QTest::newRow("wrong signature") << "signature" << "docs/big.bin";
-        QTest::newRow("first sector's end torn") << "fixup" << "docs/big.bin";
-        QTest::newRow("attribute offset 1020") << "attroffset" << "docs/big.bin";
-        QTest::newRow("resident value length 65535") << "valuelength" << "docs/report.txt";
-        QTest::newRow("run offset width 5") << "runwidth" << "docs/big.bin";
-        QTest::newRow("first run past the volume") << "lcnpast" << "docs/big.bin";
-        QTest::newRow("compressed run of 2^31 clusters") << "hugerun" << "comp/c_notes.txt";
+        QTest::addColumn<QString>("zip"); // "", "single" or "each"
+        QTest::newRow("record zeroed") << "zeroed" << "docs/big.bin" << QString();
+        QTest::newRow("wrong signature") << "signature" << "docs/big.bin" << QString();
+        QTest::newRow("first sector's end torn") << "fixup" << "docs/big.bin" << QString();
+        QTest::newRow("attribute offset 1020") << "attroffset" << "docs/big.bin" << QString();
+        QTest::newRow("resident value length 65535") << "valuelength" << "docs/report.txt" << QString();
+        QTest::newRow("run offset width 5") << "runwidth" << "docs/big.bin" << QString();
+        QTest::newRow("first run past the volume") << "lcnpast" << "docs/big.bin" << QString();
+        QTest::newRow("compressed run of 2^31 clusters") << "hugerun" << "comp/c_notes.txt" << QString();
+        QTest::newRow("record zeroed, one archive") << "zeroed" << "docs/big.bin" << "single";
+        QTest::newRow("record zeroed, an archive each") << "zeroed" << "docs/big.bin" << "each";
     }
 
     void damagedRecords()
     {
         QFETCH(QString, damage);
         QFETCH(QString, file);
+        QFETCH(QString, zip);
         const QString image = m_images.value(QStringLiteral("content512"));
         QVERIFY(LoadNtfsImage(image, 512));
         quint32 inode = 0;
@@ -303,14 +305,23 @@ private slots:
 
         QTemporaryDir dest;
         QSavingFilesThread t;
-        const RunResult run = RunSave(t, dest.path());
+        const RunResult run = RunSave(t, dest.path(), zip.isEmpty() ? 0 : 1, zip == QLatin1String("single") ? 1 : 0);
         reader.SourcePath = healthy;
         QVERIFY(run.finished);
         const QString name = SafeName(file.section(QLatin1Char('/'), -1));
         QVERIFY2(!run.failures.filter(name).isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
-        QDirIterator it(dest.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
-        if (it.hasNext())
-            QVERIFY(ReadBytes(it.next()) != content);
+        // Whatever stands in the destination for the file holds some of its
+        // bytes, never all of them, and is never empty.
+        const QMultiHash<QString, QByteArray> saved = SavedFiles(dest.path(), !zip.isEmpty());
+        const QList<QByteArray> copies = saved.values(name.toLower());
+        QVERIFY(copies.size() <= 1);
+        const auto sha256 = [](const QByteArray &bytes) {
+            return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        };
+        for (const QByteArray &sum : copies) {
+            QVERIFY(sum != sha256(content));
+            QVERIFY2(sum != sha256(QByteArray()), "an empty file stands for a file whose data was not found");
+        }
         QCOMPARE(ImageSum(damaged), before);
     }
 };

@@ -381,6 +381,10 @@ void TestScanInfoLoad::roundTripOnImages_data()
     QTest::newRow("exFAT quick") << "exfat" << "exfat.img" << "exfat" << "quick";
     QTest::newRow("NTFS quick") << "ntfs" << "ntfs.img" << "ntfs" << "quick";
     QTest::newRow("NTFS deep") << "ntfs" << "ntfs.img" << "ntfs" << "deep";
+    // Compressed, sparse and resident data, alternate streams, deleted files;
+    // then a file of over a hundred runs kept in extension records.
+    QTest::newRow("NTFS quick, every kind of data") << "ntfs-content" << "ntfs.img" << "ntfs" << "quick";
+    QTest::newRow("NTFS deep, fragmented") << "ntfs-fragmented" << "ntfs.img" << "ntfs" << "deep";
 }
 
 // Scan and save; load in a fresh process: the same tree line for line, the
@@ -403,6 +407,12 @@ void TestScanInfoLoad::roundTripOnImages()
             made = RunFixtureScript(QStringLiteral("make_fat.sh"), {folder}, 180000, &error);
         } else if (fixture == QLatin1String("ntfs")) {
             made = RunFixtureScript(QStringLiteral("make_ntfs_fixture.sh"), {folder}, 180000, &error);
+        } else if (fixture == QLatin1String("ntfs-content")) {
+            made = RunFixtureScript(QStringLiteral("make_ntfs_content.sh"), {folder}, 180000, &error);
+        } else if (fixture == QLatin1String("ntfs-fragmented")) {
+            made = RunFixtureScript(QStringLiteral("make_ntfs_fragmented.sh"),
+                                    {folder, QStringLiteral("48"), QStringLiteral("4"), QStringLiteral("5000")}, 300000,
+                                    &error);
         } else {
             QProcess xz;
             xz.setStandardOutputFile(folder + QStringLiteral("/exfat.img"));

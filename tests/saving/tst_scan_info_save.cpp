@@ -129,6 +129,7 @@ private slots:
     void failuresKeepNothing_data();
     void failuresKeepNothing();
     void stopKeepsNothing();
+    void driveGoneSaysWhy();
     void otherFileSystemsNotAvailableYet_data();
     void otherFileSystemsNotAvailableYet();
     void fatImagesAgainstSleuthKit_data();
@@ -356,6 +357,23 @@ void TestScanInfoSave::failuresKeepNothing()
         QCOMPARE(FilesIn(folder), sizeLimit ? QStringList{QStringLiteral("scan.dat")} : QStringList());
     if (sizeLimit)
         QCOMPARE(ReadAll(path), older);
+}
+
+// A drive-list refresh (a device change) took the scanned drive from under
+// the page: the save says why instead of failing without a word, and keeps
+// nothing.
+void TestScanInfoSave::driveGoneSaysWhy()
+{
+    HandModel model(10);
+    gApp.SelectedDrive = nullptr;
+    gApp.ScanInfoStored = 0;
+    const QString folder = m_dir.filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkpath(folder));
+    const SaveRun run = Save(QDir(folder).filePath(QStringLiteral("scan.dat")));
+    QCOMPARE(run.status.size(), 1);
+    QVERIFY2(run.status.front().contains(QLatin1String("no longer in the drive list")), qPrintable(run.status.front()));
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
+    QCOMPARE(FilesIn(folder), QStringList());
 }
 
 // A stop request ends the save without a file; the page hears AbortProcess.

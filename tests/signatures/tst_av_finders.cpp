@@ -79,11 +79,10 @@ private slots:
                  {"sample.ogg", "OGG"}, {"sample.ogv", "OGM"}, {"sample.opus", "OPUS"},
                  {"sample_opusenc.opus", "OPUS"}, {"sample_id3v23.mp3", "MP3"}, {"sample_id3v24.mp3", "MP3"},
                  {"sample_bare.mp3", "MP3"}, {"sample_id3v1.mp3", "MP3"},
-                 // Refused by the formats' own rules: an elementary stream
-                 // without a sequence end code, ADTS at 44.1 kHz, a BDAV
-                 // stream whose program map is not where cameras put it,
-                 // plain 188-byte packets, RealMedia without an index.
-                 {"sample.m1v", ""}, {"sample.aac", ""}, {"sample.m2ts", ""}, {"sample.ts", ""}, {"sample.rm", ""}})
+                 {"sample.aac", "AAC"}, {"sample.m2ts", "MTS"}, {"sample.ts", "TS"},
+                 // Refused: an elementary stream without a sequence end
+                 // code, RealMedia without an index.
+                 {"sample.m1v", ""}, {"sample.rm", ""}})
             QTest::newRow(name) << name << extension;
     }
 
@@ -214,7 +213,9 @@ private:
         // AVI: the pad byte after a chunk of odd length; height first.
         QTest::newRow("odd chunk") << "odd_chunk.avi" << "AVI" << qint64(-1) << "1080x1920-1" << quint64(0) << false;
         // 1000 packets with rising stamps, then a lower one.
-        QTest::newRow("bdav") << "bdav.m2ts" << "MTS" << qint64(192004) << "" << quint64(0) << true;
+        // Every packet, the last one's lower time stamp included: the stamps
+        // wrap, a lower one does not begin another recording.
+        QTest::newRow("bdav") << "bdav.m2ts" << "MTS" << qint64(192192) << "" << quint64(0) << true;
         // Bytes that are no start code after the last packet: the stream
         // ends with that packet.
         QTest::newRow("trailing bytes") << "trailing.mpg" << "MPEG" << qint64(1054) << "" << quint64(0) << true;

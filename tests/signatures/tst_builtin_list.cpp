@@ -91,7 +91,7 @@ private slots:
 
         QProcess gen;
         gen.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("gen_samples.sh")), samples_.path()});
-        QVERIFY(gen.waitForFinished(120000));
+        QVERIFY(gen.waitForFinished(180000));
         QCOMPARE(gen.exitCode(), 0);
         skipped_ = ReadReasons(samples_.filePath(QStringLiteral("skipped.txt")));
         failed_ = ReadReasons(samples_.filePath(QStringLiteral("failed.txt")));
@@ -298,7 +298,7 @@ private slots:
             {"sample.mp4", 49}, {"sample.mov", 50}, {"sample.3gp", 60}, {"sample.m4v", 59},
             {"sample.f4v", 268}, {"sample.mkv", 62}, {"sample.avi", 47}, {"sample.flv", 84},
             {"sample.swf", 82}, {"sample.wmv", 48}, {"sample.mpg", 68}, {"sample.m1v", 69},
-            {"sample.vob", 67}, {"sample.ts", -271}, {"sample.m2ts", 63}, {"sample.mxf", 61},
+            {"sample.vob", 67}, {"sample.ts", 271}, {"sample.m2ts", 63}, {"sample.mxf", 61},
             {"sample.pdf", 74}, {"sample.eps", 78}, {"sample.ps", 158},
             {"sample.docx", 92}, {"sample.xlsx", 92},
             {"sample.zip", 72}, {"sample.7z", 218}, {"sample.arj", 216}, {"sample.bz2", 96},

@@ -28,16 +28,6 @@ bool Passes(const QString &program, QStringList args, const QString &file, QStri
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// The offset of the first local header whose flag byte says that its sizes
-// follow its data (LibreOffice writes most entries so); -1 when none.
-qint64 FirstDescriptorHeader(const QByteArray &zip)
-{
-    for (int at = zip.indexOf("PK\3\4"); at >= 0; at = zip.indexOf("PK\3\4", at + 4))
-        if (quint8(zip[at + 6]) == 8)
-            return at;
-    return -1;
-}
-
 // A file time (100-ns units since 1601) of a UTC date.
 quint64 FileTimeOf(const QDateTime &utc)
 {
@@ -90,9 +80,9 @@ private slots:
         QTest::newRow("ZIP") << "sample.zip" << "ZIP" << qint64(-1) << unzip;
         QTest::newRow("ZIP with an archive comment") << "comment.zip" << "ZIP" << qint64(-1) << unzip;
         QTest::newRow("ZIP with file comments") << "filecomments.zip" << "ZIP" << qint64(-1) << unzip;
-        // LibreOffice writes its entries with data descriptors: the end of
-        // the first is not known, and the record's maximum is allowed twice.
-        QTest::newRow("ODT (LibreOffice)") << "office.odt" << "ODT" << qint64(465 + 2048 * 8) << none;
+        // LibreOffice writes its entries with data descriptors: each entry
+        // is passed by its descriptor, up to the central directory.
+        QTest::newRow("ODT (LibreOffice)") << "office.odt" << "ODT" << qint64(-1) << unzip;
         QTest::newRow("DOC (LibreOffice)") << "office.doc" << "DOC" << qint64(-1) << none;
         QTest::newRow("XLS (LibreOffice)") << "office.xls" << "XLS" << qint64(-1) << none;
         QTest::newRow("PDF (LibreOffice)") << "office.pdf" << "PDF" << qint64(-1) << qpdf;
@@ -146,11 +136,6 @@ private slots:
             QTest::newRow(title) << QString::fromLatin1(sample) << QString::fromLatin1(extension) << size << skip
                                  << QString::fromLatin1(detail);
         };
-        // OpenDocument entries with a data descriptor: the header's offset
-        // plus twice the record's maximum (8 KiB).
-        auto descriptor = [this](const char *name) {
-            return FirstDescriptorHeader(Sample(QLatin1String(name))) + 2048 * 8;
-        };
 
         // Containers built on ZIP, told apart by their entries' names.
         row("QuickLook entry: book", "book_quicklook.zip", "BOOK", length("book_quicklook.zip"), true);
@@ -161,11 +146,12 @@ private slots:
         row("CaptureOne: session bundle", "session.zip", "EIP", length("session.zip"), true);
         row("ppt part: PPTX", "deck.pptx", "PPTX", length("deck.pptx"), true);
         row("presentation template", "template.otp", "OTP", length("template.otp"), true);
-        row("text template (LibreOffice)", "office.ott", "OTT", descriptor("office.ott"));
-        row("spreadsheet (LibreOffice)", "office.ods", "ODS", descriptor("office.ods"));
-        row("presentation (LibreOffice)", "office.odp", "ODP", descriptor("office.odp"));
+        // LibreOffice's entries carry data descriptors.
+        row("text template (LibreOffice)", "office.ott", "OTT", length("office.ott"), true);
+        row("spreadsheet (LibreOffice)", "office.ods", "ODS", length("office.ods"), true);
+        row("presentation (LibreOffice)", "office.odp", "ODP", length("office.odp"), true);
         row("cut inside its local headers", "truncated.zip", "ZIP", length("truncated.zip") - 64, true, "1_partial");
-        row("first entry streamed: no file", "streamed.zip", "", 0);
+        row("first entry streamed, passed by its descriptor", "streamed.zip", "ZIP", length("streamed.zip"), true);
 
         // Compound files: the directory names the kind; office documents are
         // sized by their allocation table, the authoring formats by the
@@ -199,6 +185,24 @@ private slots:
         row("HTML without </html>", "open.html", "HTML", 0x1FFFF9, false, "-hidden start-1");
         row("HTML title", "page.html", "HTML", length("page.html"), false, "Quarterly Report-1");
         row("SQLite without a page count: none", "nopages.sqlite", "", 0);
+
+        // Ends found in the data: an entry passed by its data descriptor
+        // (with or without its signature, with ZIP64 sizes), a tar archive
+        // cut short or without a whole last record, rich text with escaped
+        // and binary braces or without its closing one, XML with a nested
+        // element of the root's name or an empty root.
+        auto laidBefore = [this](const char *name, int trailing) {
+            return qint64(Sample(QLatin1String(name)).size() - trailing);
+        };
+        row("descriptor with its signature", "described.zip", "ZIP", length("described.zip"), true);
+        row("descriptor without a signature", "described_bare.zip", "ZIP", length("described_bare.zip"), true);
+        row("descriptor with ZIP64 sizes", "described64.zip", "ZIP", length("described64.zip"), true);
+        row("tar cut after its first entry", "tar_cut.tar", "TAR", 1024, true);
+        row("tar without a whole last record", "tar_short.tar", "TAR", 2048, true);
+        row("RTF braces escaped and in binary data", "braces.rtf", "RTF", laidBefore("braces.rtf", 64), true);
+        row("RTF without its closing brace", "open.rtf", "RTF", laidBefore("open.rtf", 64), true);
+        row("XML root's name nested", "nested.xml", "XML", laidBefore("nested.xml", 64), true);
+        row("XML empty root", "empty.xml", "XML", laidBefore("empty.xml", 64), true);
     }
     void dispatched()
     {

@@ -32,6 +32,7 @@ std::vector<FileHeaderRecord> DispatchList()
         SigRecord(83, "Z83Z", 0, GroupApplication, 7, "SWF"),
         SigRecord(83, "SWF8", 0, GroupApplication, 7, "SWF", 0),
         SigRecord(84, "SWF8", 0, GroupApplication, 100, "FLV"),
+        SigRecord(85, "#inc", 0, GroupText, 100, "C"),
         SigRecord(92, "OOXM", 0, GroupDocument, 100, "Office"),
         SigRecord(100, "NBPX", 0, GroupApplication, 100, "NBP"),
         SigRecord(130, "EMLX", 0, GroupApplication, 100, "EMLX"),
@@ -390,10 +391,55 @@ private slots:
         const Result emf = Run(d, SectorWith("EMF!"), 0);
         QCOMPARE(emf.size, quint64(1024));
         QVERIFY(calls_.empty());
-        // and on NTFS id 199 is its maximum
+        // and on NTFS id 199 runs up to the JPEG that follows it
         RawTypeDispatch ntfs(RawDispatchPolicyFor(RawReaderKind::Ntfs), engine, mutex_, finders_);
         ntfs.SourceSectorCount = 64;
-        QCOMPARE(Run(ntfs, SectorWith("EMF!")).size, quint64(2048));
+        QCOMPARE(Run(ntfs, SectorWith("EMF!")).size, quint64(1024));
+    }
+
+    // A type without a finder, on the readers that know their source's end:
+    // its maximum (100 KB here), cut where the next file begins or the
+    // source ends; a header whose finder refuses it is no file.
+    void idsWithoutFinderRunUpToTheNextFile_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::addColumn<int>("sectors");
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<int>("nextAt");
+        QTest::addColumn<qint64>("verdict");
+        QTest::addColumn<quint64>("size");
+        const QByteArray none;
+        QTest::newRow("a JPEG three sectors on") << 1 << 64 << kJpeg << 3 << qint64(1000) << quint64(3 * 512);
+        QTest::newRow("a header its finder refuses") << 1 << 64 << kJpeg << 3 << qint64(-1) << quint64(64 * 512);
+        QTest::newRow("a user type's header") << 1 << 64 << QByteArray("USER") << 5 << qint64(0) << quint64(5 * 512);
+        QTest::newRow("the source's end") << 1 << 64 << none << 0 << qint64(0) << quint64(64 * 512);
+        QTest::newRow("the maximum") << 1 << 400 << none << 0 << qint64(0) << quint64(100 * 1024);
+        QTest::newRow("4096-byte sectors") << 8 << 64 << kJpeg << 2 << qint64(1000) << quint64(2 * 4096);
+    }
+    void idsWithoutFinderRunUpToTheNextFile()
+    {
+        QFETCH(int, units);
+        QFETCH(int, sectors);
+        QFETCH(QByteArray, next);
+        QFETCH(int, nextAt);
+        QFETCH(qint64, verdict);
+        QFETCH(quint64, size);
+        const int sectorBytes = 512 * units;
+        source_.sectorBytes = quint32(sectorBytes);
+        source_.image = QByteArray(sectors * sectorBytes, '\0');
+        source_.image.replace(0, 4, "#inc");
+        if (!next.isEmpty())
+            source_.image.replace(nextAt * sectorBytes, next.size(), next);
+        verdicts_[14] = verdict;
+        RawFileSys engine;
+        engine.SetClusterSectors(quint32(units), 0);
+        RawTypeDispatch d(RawDispatchPolicyFor(RawReaderKind::ExFat), engine, mutex_, finders_);
+        d.SourceSectorCount = sectors;
+        const Result r = Run(d, source_.image.left(sectorBytes));
+        QVERIFY(r.ok);
+        QCOMPARE(r.size, size);
+        QCOMPARE(int(r.skip), 1);
+        QCOMPARE(r.extension, QStringLiteral("C"));
     }
 
     void orphanAtoms_data()
@@ -624,8 +670,8 @@ private slots:
         auto has = [&](quint16 id) { return std::find(missing.begin(), missing.end(), id) != missing.end(); };
         QVERIFY(has(14) && has(199) && has(271) && has(130));
         QVERIFY(!has(20) && !has(83) && !has(235));
-        // 62 ids without a finder of their own, and id 83.
-        QCOMPARE(missing.size(), size_t(272 - 63));
+        // 56 ids without a finder of their own, and id 83.
+        QCOMPARE(missing.size(), size_t(272 - 57));
         registry.Register(14, [](const SizeFinderCall &) { return true; });
         missing = registry.MissingFinderIds();
         QVERIFY(!has(14) && has(199));

@@ -130,7 +130,7 @@ QWidget *DriveInfoWidgetAction::createWidget(QWidget *parent)
 {
     m_frame = new QFrame(parent);
     m_frame->setStyleSheet(QStringLiteral(
-        "border: 0px;background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #FFFFFF, stop:1 #FFFFFF);}"));
+        "border: 0px;background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #FFFFFF, stop:1 #FFFFFF);"));
     m_frame->setAttribute(Qt::WA_TranslucentBackground);
 
     m_textBox = new QTextEdit(m_frame);

@@ -241,7 +241,9 @@ void QRoundProgressBar::paintEvent(QPaintEvent *)
     if (side <= 0)
         return;
     const QRectF ring(1, 1, side - 2, side - 2);
+    // Outside the disc the ring stays transparent, whatever lies under it.
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -255,13 +257,21 @@ void QRoundProgressBar::paintEvent(QPaintEvent *)
         PaintValueText(painter, inner, innerSize, m_value);
     }
     QPainter painter(this);
-    painter.fillRect(ring, palette().window());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().window());
+    painter.drawEllipse(ring);
     painter.drawImage(0, 0, image);
 }
 
+// The disc that `rect` bounds, in the palette's window brush.
 void QRoundProgressBar::PaintBackground(QPainter &painter, const QRectF &rect)
 {
-    painter.fillRect(rect, palette().window());
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().window());
+    painter.drawEllipse(rect);
+    painter.restore();
 }
 
 void QRoundProgressBar::PaintRing(QPainter &painter, const QRectF &ring)

@@ -138,6 +138,21 @@ QPushButton *SmallButton(QWidget *parent, const char *name, bool checkable)
     return button;
 }
 
+// Where the picture covers `area` (scaled to it) at least half opaque: the
+// anti-aliased rim stays out of the window, where a plain X server would
+// darken it. Empty when the picture does not load.
+QRegion PictureRegion(const QString &path, const QRect &area)
+{
+    if (path.isEmpty() || area.isEmpty())
+        return QRegion();
+    const QImage picture(path);
+    if (picture.isNull())
+        return QRegion();
+    const QImage scaled = picture.convertToFormat(QImage::Format_ARGB32)
+                              .scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return QRegion(QBitmap::fromImage(scaled.createAlphaMask(Qt::ThresholdAlphaDither))).translated(area.topLeft());
+}
+
 } // namespace
 
 CustomScanWidget::CustomScanWidget(QWidget *parent) : QMainWindow(parent)
@@ -185,6 +200,13 @@ CustomScanWidget::CustomScanWidget(QWidget *parent) : QMainWindow(parent)
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet(QStringLiteral("border: 0px;border-top-left-radius: 10px;border-top-right-radius: 10px;"
                                  "border-bottom-left-radius: 10px;border-bottom-right-radius: 10px;"));
+
+    for (QWidget *part : {static_cast<QWidget *>(m_pActionButton), ProgressFrame, static_cast<QWidget *>(PauseButton),
+                          static_cast<QWidget *>(StopButtonOnResult), static_cast<QWidget *>(StopButtonOnOther)})
+        part->installEventFilter(this);
+    // Paused, the button shows the Resume picture.
+    connect(PauseButton, &QPushButton::toggled, this, &CustomScanWidget::UpdateWindowShape);
+    UpdateWindowShape();
 }
 
 CustomScanWidget::~CustomScanWidget() = default;
@@ -258,6 +280,61 @@ void CustomScanWidget::ApplyRoundButtonStyle(int mode, bool hover)
         QStringLiteral("QPushButton{background-color: transparent; border: 0px}"
                        "QPushButton{border-image: url(%1);color:%2%3}")
             .arg(picture, colour, mode == 1 ? QStringLiteral(";") : QString()));
+    if (!hover)
+        UpdateWindowShape();
+}
+
+void CustomScanWidget::UpdateWindowShape()
+{
+    QRegion shape;
+    if (m_pActionButton->isVisibleTo(this)) {
+        const QRect button = m_pActionButton->geometry();
+        // A mode without a look of its own keeps the last picture; the
+        // button is round in every theme.
+        QRegion round = PictureRegion(ModePicture(m_nBarMode, false), button);
+        if (round.isEmpty())
+            round = QRegion(button, QRegion::Ellipse);
+        shape += round;
+    }
+    if (ProgressFrame->isVisibleTo(this)) {
+        const QRegion frame = ProgressFrame->mask();
+        shape += frame.isEmpty() ? QRegion(ProgressFrame->geometry(), QRegion::Ellipse)
+                                 : frame.translated(ProgressFrame->pos());
+        const QString folder = QStringLiteral(":/images/Res/%1/").arg(QLatin1String(ThemeFolderName()));
+        const struct {
+            QPushButton *button;
+            const char *picture;
+        } small[] = {
+            {PauseButton, PauseButton->isChecked() ? "img_Resume.png" : "img_Pause.png"},
+            {StopButtonOnResult, "img_Stop.png"},
+            {StopButtonOnOther, "img_Stop.png"},
+        };
+        for (const auto &entry : small) {
+            if (!entry.button->isVisibleTo(this))
+                continue;
+            const QRegion drawn = PictureRegion(folder + QLatin1String(entry.picture), entry.button->geometry());
+            shape += drawn.isEmpty() ? QRegion(entry.button->geometry()) : drawn;
+        }
+    }
+    if (shape.isEmpty())
+        clearMask();
+    else
+        setMask(shape);
+}
+
+bool CustomScanWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::Resize:
+    case QEvent::Move:
+        UpdateWindowShape();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CustomScanWidget::SetMode(int mode)
@@ -326,6 +403,8 @@ void CustomScanWidget::ApplyControlIcons()
     PauseButton->setToolTip(tr("Pause/Resume"));
     StopButtonOnResult->setToolTip(tr("Stop"));
     StopButtonOnOther->setToolTip(tr("Stop"));
+    if (m_pActionButton)
+        UpdateWindowShape();
 }
 
 void CustomScanWidget::ApplyModeStyle(int mode)

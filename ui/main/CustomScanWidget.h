@@ -72,10 +72,19 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // The bar is a translucent window. A compositor blends it over the
+    // page; a plain X server shows its transparent pixels black. The
+    // window's mask therefore keeps only what the bar draws: the round
+    // button's picture, or the ring with the small buttons shown beside
+    // it. Renewed whenever one of them is shown, hidden, resized or gets
+    // other pictures.
+    void UpdateWindowShape();
+
     // The ring inside ProgressFrame, whose transparency mask makes the
     // frame and its gradient round.
     void CreateProgressRing();

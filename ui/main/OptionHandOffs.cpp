@@ -67,11 +67,11 @@ QString Menu::BackgroundSheet(Background background)
     if (background == Background::ScanResult) {
         switch (gApp.Theme) {
         case ThemeVibrant:
-            return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #609ACE, stop:1 #2F5C87);}");
+            return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #609ACE, stop:1 #2F5C87);");
         case ThemeDark: return gApp.ThemeStyleStrings[16];
         case ThemeLight:
             return QStringLiteral("border:0px;background-color: qlineargradient( x1:0 y1:0, x2:0 y2:1, stop:0 "
-                                  "#F1F1F1, stop:1 #D5D5D5);}");
+                                  "#F1F1F1, stop:1 #D5D5D5);");
         default: return QString();
         }
     }

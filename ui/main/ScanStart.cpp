@@ -95,9 +95,9 @@ void MainWindow::ApplyResultChrome()
 {
     if (gApp.Theme == ThemeVibrant) {
         CentralFrame->setStyleSheet(QStringLiteral(
-            "background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #6D8DBD, stop:1 #3B4172);}"));
+            "background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #6D8DBD, stop:1 #3B4172);"));
         const QString bar = QStringLiteral(
-            "background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #6D8DBD, stop:1 #6D8DBD);}");
+            "background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #6D8DBD, stop:1 #6D8DBD);");
         TitleBar->setStyleSheet(bar);
         ToolbarStrip->setStyleSheet(bar);
     } else {

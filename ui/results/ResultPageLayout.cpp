@@ -696,7 +696,7 @@ void ScanResultPageWdgt::BuildListButtons()
 {
     const QString separatorStyle = Themed(
         QStringLiteral("QLabel {border-width: 0;border-radius: 0;background: qlineargradient(x1:0 y1:0, x2:0 y2:1, "
-                       "stop:0 #7A8FC4, stop:1 #7A8FC4);}}"),
+                       "stop:0 #7A8FC4, stop:1 #7A8FC4);}"),
         {{"#7A8FC4", "#3D3D3D"}}, {{"#7A8FC4", "#979797"}});
     QLabel **separators[] = {&m_pListSeparator1, &m_pListSeparator2, &m_pListSeparator3};
     for (QLabel **separator : separators) {
@@ -776,7 +776,7 @@ void ScanResultPageWdgt::BuildListButtons()
 
     const QString stripStyle
         = Themed(QStringLiteral("border-radius: 0px;background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 "
-                                "#51669B, stop:1 #51669B);}"),
+                                "#51669B, stop:1 #51669B);"),
                  {{"#51669B", "#202020"}}, {{"#51669B", "#505050"}});
     m_pThumbHeaderFrame = new QFrame(this);
     m_pListButtonsFrame = new QFrame(this);

@@ -187,7 +187,7 @@ QString UsageBarStyle(float used)
            + QStringLiteral("stop:") + QString::number(double(used), 'g', 6) + QLatin1Char(' ') + usedColour
            + QStringLiteral(", ") + QStringLiteral("stop:") + QString::number(double(used + 0.01f), 'g', 6)
            + QLatin1Char(' ') + freeColour + QStringLiteral(", ") + QStringLiteral("stop:1.0 ") + freeColour
-           + QStringLiteral(");}");
+           + QStringLiteral(");");
 }
 
 // --- Construction ------------------------------------------------------------------------------

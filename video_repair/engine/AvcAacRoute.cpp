@@ -431,12 +431,30 @@ bool AvcAacRoute::MuxVideoOnly()
     return Mux(false);
 }
 
+FrameTiming AvcAacRoute::FirstMuxTiming(const StreamRouteFacts &facts, bool withSound)
+{
+    const FrameTiming reference{facts.VideoTimeScale, facts.VideoSampleDelta};
+    if (reference.Valid())
+        return reference;
+    return withSound ? FrameTiming::FromRate(30, 1) : FrameTiming::FromRate(30000, 1001);
+}
+
+FrameTiming AvcAacRoute::SecondMuxTiming(const StreamRouteFacts &facts, bool withSound)
+{
+    const bool known = facts.VideoSampleCount != 0 && facts.MovieTimeScale != 0
+                    && facts.MovieDuration / facts.MovieTimeScale != 0;
+    if (FrameTiming{facts.VideoTimeScale, facts.VideoSampleDelta}.Valid() || !known)
+        return {};
+    const FrameTiming second = FrameTiming::FromRate(MuxFrameRate(facts), 1);
+    return second.Valid() && !second.SameRate(FirstMuxTiming(facts, withSound)) ? second : FrameTiming();
+}
+
 bool AvcAacRoute::Mux(bool withSound)
 {
-    const quint32 rate = MuxFrameRate(m_Facts);
-    const bool second = NeedsSecondMux(rate);
-    auto arguments = [&](const QString &frameRate, const QString &output) {
-        QStringList a = {QStringLiteral("-r"), frameRate, QStringLiteral("-i"), WorkPath(kVideoStream)};
+    const FrameTiming first = FirstMuxTiming(m_Facts, withSound);
+    const FrameTiming second = SecondMuxTiming(m_Facts, withSound);
+    auto arguments = [&](const QString &output) {
+        QStringList a = {QStringLiteral("-i"), WorkPath(TimedVideoName())};
         if (withSound)
             a << QStringLiteral("-i") << WorkPath(kAudioStream) << QStringLiteral("-bsf:a")
               << QStringLiteral("aac_adtstoasc");
@@ -446,17 +464,21 @@ bool AvcAacRoute::Mux(bool withSound)
         return a << output;
     };
     const QString name = m_Job.m_InputFileName;
-    const QStringList firstRun = arguments(withSound ? QStringLiteral("30") : QStringLiteral("30000/1001"), name);
     if (withSound)
-        qDebug().noquote() << "ffmpeg" << firstRun.join(QLatin1Char(' '));
-    const bool made = RunMuxStep(m_Job, firstRun, name, true, second ? QStringList() : WorkFiles());
+        qDebug().noquote() << "ffmpeg" << arguments(name).join(QLatin1Char(' '));
+    const bool made = MuxTimedVideo(kVideoStream, VideoCodec::Avc, first, arguments(name), name, true,
+                                    second.Valid() ? QStringList() : WorkFiles());
     const QString reason = m_Job.m_RouteDetail;
-    if (second) {
+    if (second.Valid() && !Stopped()) {
         const QString secondName = QStringLiteral("1_") + name;
-        RunMuxStep(m_Job, arguments(QString::number(rate), secondName), secondName, true, WorkFiles());
+        MuxTimedVideo(kVideoStream, VideoCodec::Avc, second, arguments(secondName), secondName, true, WorkFiles());
+    } else if (second.Valid()) {
+        RemoveWorkFiles(WorkFiles());
     }
     // The repaired movie is the first run's, whatever the second gave.
-    return made || Fail(reason);
+    if (made)
+        return true;
+    return Stopped() ? false : Fail(reason);
 }
 
 bool AvcAacRoute::OwnStructureUsable(WindowReader &movie, QString *why)

@@ -65,15 +65,19 @@ public:
     // byte); otherwise false with the reason in *why.
     bool OwnStructureUsable(WindowReader &movie, QString *why);
 
-    // The frame rate of the second mux: the reference's video sample count
-    // over its duration in whole seconds; 30 when any of them is 0.
+    // The reference's video sample count over its duration in whole
+    // seconds; 30 when any of them is 0.
     static quint32 MuxFrameRate(const StreamRouteFacts &facts);
-    // The first mux always runs at 30 (30000/1001 without sound); a second
-    // one at MuxFrameRate into "1_" + the name when that lies outside 25..32.
-    static bool NeedsSecondMux(quint32 rate) { return rate < 25 || rate > 32; }
+    // The repaired movie plays at the reference's own frame rate; only a
+    // reference that gives none leaves it at 30 (30000/1001 without sound).
+    static FrameTiming FirstMuxTiming(const StreamRouteFacts &facts, bool withSound);
+    // Then a second movie, "1_" + the name, at MuxFrameRate when that is
+    // known and differs from the first's rate; invalid when there is none.
+    static FrameTiming SecondMuxTiming(const StreamRouteFacts &facts, bool withSound);
 
     static const QString kVideoStream; // "video.h264"
-    // The seven work files, as the mux deletes them.
+    // The seven stream work files, which the mux deletes with the timed
+    // video.
     static QStringList WorkFiles();
 
 private:

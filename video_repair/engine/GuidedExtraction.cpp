@@ -194,6 +194,15 @@ private:
         Progress(at + 4 + length);
     }
 
+    // A held unit whose search met the end of the movie: nothing follows
+    // it, so it is the movie's last sample and is written when it lies
+    // whole inside the file (a unit that runs past the end was cut).
+    void WriteLastUnit(quint64 at, quint32 length)
+    {
+        if (!Stopped() && at <= m_end && quint64(length) + 4 <= m_end - at)
+            WriteUnit(at, length);
+    }
+
     // The frame [start, end) behind its ADTS header; above the ADTS limit
     // the average frame length from its start.
     void WriteFrame(quint64 start, quint64 end)
@@ -283,8 +292,10 @@ private:
                 }
                 ++q;
             }
-            if (m_p == held)
-                return Mode::End; // the held unit met the end
+            if (m_p == held) {
+                WriteLastUnit(held, length);
+                return Mode::End;
+            }
         }
         return Mode::End;
     }
@@ -375,8 +386,10 @@ private:
                 }
                 ++q;
             }
-            if (m_p == held)
+            if (m_p == held) {
+                WriteLastUnit(held, length);
                 return;
+            }
         }
     }
 

@@ -5,7 +5,8 @@
 // unit delimiter 00 00 00 02 09); an AAC frame by its first 3 bytes, which
 // must be among the starts the reference's sound chunks showed. Units are
 // written as an Annex B stream (00 00 00 01 + unit), frames behind an ADTS
-// header.
+// header. A unit that nothing plausible follows up to the end of the movie
+// is its last sample: written when it lies whole inside the file.
 //
 // The audio table is searched through one cursor that carries over from
 // one lookup to the next: a lookup compares the records from the cursor to

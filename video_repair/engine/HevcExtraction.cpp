@@ -139,6 +139,19 @@ private:
         ++m_result.unitsWritten;
     }
 
+    // A resynchronising search that met the end of the movie: nothing
+    // follows the pending unit, so it is the movie's last sample and is
+    // written when it lies whole inside the file (a unit that runs past
+    // the end was cut). Without this the last picture of every movie
+    // whose media data ends with video would be lost.
+    Step LastUnit()
+    {
+        if (!m_noPending && !Stopped() && m_pendingStart <= m_end && m_pendingLength <= m_end - m_pendingStart)
+            WriteUnit(m_pendingStart, m_pendingLength);
+        m_noPending = false;
+        return Step::End;
+    }
+
     // The frame [start, end) behind its ADTS header; a frame that would end
     // before it starts (a video start within its first 4 bytes) is empty
     // and not written.
@@ -285,7 +298,7 @@ private:
     {
         for (;;) {
             if (m_p >= m_end)
-                return Step::End;
+                return LastUnit();
             const quint8 *b = m_movie.Peek(m_p, 3);
             if (AudioRecordAt(b)) {
                 if (m_noPending)
@@ -328,7 +341,7 @@ private:
     {
         for (;;) {
             if (m_p >= m_end)
-                return Step::End;
+                return LastUnit();
             if (Filler(m_p, 512)) {
                 m_p += 512;
                 continue;
@@ -438,7 +451,7 @@ private:
     {
         for (;;) {
             if (m_p >= m_end)
-                return Step::End;
+                return LastUnit();
             const quint8 *b = m_movie.Peek(m_p, 3);
             if (m_withSound && AudioRecordAt(b)) {
                 WriteUnit(m_pendingStart, quint64(m_pendingLength) + 3);

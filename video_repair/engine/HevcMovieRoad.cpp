@@ -367,27 +367,28 @@ bool HevcMovieRoad::ExtractElementaryStreams()
     return withSound ? MuxVideoAndAudio() : MuxVideoOnly();
 }
 
-quint32 HevcMovieRoad::MuxFrameRate(const StreamRouteFacts &facts)
+FrameTiming HevcMovieRoad::MuxTiming(const StreamRouteFacts &facts)
 {
-    const quint32 seconds = facts.MovieTimeScale == 0 ? 0 : facts.MovieDuration / facts.MovieTimeScale;
-    if (facts.VideoSampleCount == 0 || seconds == 0)
-        return 25;
-    return facts.VideoSampleCount / seconds;
+    const FrameTiming reference{facts.VideoTimeScale, facts.VideoSampleDelta};
+    return reference.Valid() ? reference : FrameTiming::FromRate(25, 1);
 }
 
 bool HevcMovieRoad::MuxVideoAndAudio()
 {
-    const QStringList arguments = {QStringLiteral("-r"), QString::number(MuxFrameRate(m_Facts)), QStringLiteral("-i"),
-                                   WorkPath(kVideoStream), QStringLiteral("-i"), WorkPath(kAudioStream),
-                                   QStringLiteral("-bsf:a"), QStringLiteral("aac_adtstoasc"), QStringLiteral("-c:v"),
-                                   QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("copy"), m_Job.m_InputFileName};
-    return RunMuxStep(m_Job, arguments, m_Job.m_InputFileName, false, WorkFiles()) || Fail(m_Job.m_RouteDetail);
+    const QStringList arguments = {QStringLiteral("-i"), WorkPath(TimedVideoName()), QStringLiteral("-i"),
+                                   WorkPath(kAudioStream), QStringLiteral("-bsf:a"), QStringLiteral("aac_adtstoasc"),
+                                   QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
+                                   QStringLiteral("copy"), m_Job.m_InputFileName};
+    return MuxTimedVideo(kVideoStream, VideoCodec::Hevc, MuxTiming(m_Facts), arguments, m_Job.m_InputFileName, false,
+                         WorkFiles())
+        || (!Stopped() && Fail(m_Job.m_RouteDetail));
 }
 
 bool HevcMovieRoad::MuxVideoOnly()
 {
-    const QStringList arguments = {QStringLiteral("-r"), QString::number(MuxFrameRate(m_Facts)), QStringLiteral("-i"),
-                                   WorkPath(kVideoStream), QStringLiteral("-c:v"), QStringLiteral("copy"),
-                                   m_Job.m_InputFileName};
-    return RunMuxStep(m_Job, arguments, m_Job.m_InputFileName, true, WorkFiles()) || Fail(m_Job.m_RouteDetail);
+    const QStringList arguments = {QStringLiteral("-i"), WorkPath(TimedVideoName()), QStringLiteral("-c:v"),
+                                   QStringLiteral("copy"), m_Job.m_InputFileName};
+    return MuxTimedVideo(kVideoStream, VideoCodec::Hevc, MuxTiming(m_Facts), arguments, m_Job.m_InputFileName, true,
+                         WorkFiles())
+        || (!Stopped() && Fail(m_Job.m_RouteDetail));
 }

@@ -61,15 +61,15 @@ public:
     // into "/video.hevc" and "/audio.aac"; then the mux. False (and no mux)
     // after a stop or a failure.
     bool ExtractElementaryStreams();
-    // ffmpeg joins "/video.hevc" and "/audio.aac", or wraps "/video.hevc"
-    // alone, into the movie's name at the reference's frame rate; the seven
-    // work files are deleted either way.
+    // ffmpeg joins the timed "/video.hevc" and "/audio.aac", or copies the
+    // timed video alone, into the movie's name; the work files are deleted
+    // either way.
     bool MuxVideoAndAudio();
     bool MuxVideoOnly();
 
-    // The frame rate of the mux: the reference's video sample count over
-    // its duration in whole seconds; 25 when any of them is 0.
-    static quint32 MuxFrameRate(const StreamRouteFacts &facts);
+    // The frame rate of the mux: the reference's own; only a reference
+    // that gives none leaves it at 25.
+    static FrameTiming MuxTiming(const StreamRouteFacts &facts);
 
     // The name the remux writes (the damaged movie's file name).
     QString DamagedFileName;

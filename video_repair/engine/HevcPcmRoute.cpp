@@ -241,10 +241,10 @@ quint32 HevcPcmRoute::PcmMuxChannels(quint32 channels)
     return channels == 1 || channels == 2 ? channels : 2;
 }
 
-QStringList HevcPcmRoute::MuxArguments(const QString &videoStreamName) const
+QStringList HevcPcmRoute::MuxArguments() const
 {
     return {QStringLiteral("-i"),
-            WorkPath(videoStreamName),
+            WorkPath(TimedVideoName()),
             QStringLiteral("-f"),
             PcmSampleFormat(m_Facts.SoundBitsPerSample),
             QStringLiteral("-ar"),
@@ -262,10 +262,17 @@ QStringList HevcPcmRoute::MuxArguments(const QString &videoStreamName) const
             m_Job.m_InputFileName};
 }
 
+FrameTiming HevcPcmRoute::MuxTiming(const StreamRouteFacts &facts)
+{
+    const FrameTiming reference{facts.VideoTimeScale, facts.VideoSampleDelta};
+    return reference.Valid() ? reference : FrameTiming::FromRate(25, 1);
+}
+
 bool HevcPcmRoute::MuxHevcAndPcm()
 {
-    return RunMuxStep(m_Job, MuxArguments(m_VideoStreamName), m_Job.m_InputFileName, false, WorkFiles(m_VideoStreamName))
-        || Fail(m_Job.m_RouteDetail);
+    return MuxTimedVideo(m_VideoStreamName, m_Avc ? VideoCodec::Avc : VideoCodec::Hevc, MuxTiming(m_Facts),
+                         MuxArguments(), m_Job.m_InputFileName, false, WorkFiles(m_VideoStreamName))
+        || (!Stopped() && Fail(m_Job.m_RouteDetail));
 }
 
 bool HevcPcmRoute::RemuxIntactHevcPcmMovie(const QString &videoPath)

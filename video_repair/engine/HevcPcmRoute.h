@@ -55,9 +55,12 @@ public:
     // then the mux; a movie above 100 MiB and below 3 GiB is indexed into
     // the job's index file instead, for the rebuild that follows.
     bool ExtractHevcPcmStreams();
-    // ffmpeg: the Annex B video copied, the raw PCM encoded to AAC, into
-    // the movie's name; the seven work files deleted either way.
+    // ffmpeg: the timed video copied, the raw PCM encoded to AAC, into
+    // the movie's name; the work files deleted either way.
     bool MuxHevcAndPcm();
+    // The frame rate of the mux: the reference's own; only a reference
+    // that gives none leaves it at 25, which ffmpeg took for a raw stream.
+    static FrameTiming MuxTiming(const StreamRouteFacts &facts);
     // Without a reference: ffmpeg copies both streams of the movie at
     // `videoPath` into its name with the index in front.
     bool RemuxIntactHevcPcmMovie(const QString &videoPath);
@@ -68,7 +71,8 @@ public:
     static QString PcmSampleFormat(quint32 bitsPerSample);
     static quint32 PcmMuxRate(quint32 rate);
     static quint32 PcmMuxChannels(quint32 channels);
-    QStringList MuxArguments(const QString &videoStreamName) const;
+    // The mux's arguments, reading the timed video.
+    QStringList MuxArguments() const;
 
     static const QString kVideoStream; // "video.hevc"
     static const QString kSoundStream; // "Audio.pcm"

@@ -1,6 +1,7 @@
 #include "video_repair/engine/MovTrackWriters.h"
 
 #include "core/ByteOrder.h"
+#include "video_repair/engine/BoxBuilder.h"
 #include "video_repair/engine/TrackAnalysis.h"
 
 #include <QString>
@@ -12,63 +13,14 @@ namespace {
 
 constexpr quint64 kMaxBox = std::numeric_limits<quint32>::max();
 
-// Big-endian fields appended to a box body.
-struct Body
-{
-    QByteArray bytes;
-    Body &U16(quint16 v)
-    {
-        char b[2];
-        WriteBigEndian16(b, v);
-        bytes.append(b, 2);
-        return *this;
-    }
-    Body &U32(quint32 v)
-    {
-        char b[4];
-        WriteBigEndian32(b, v);
-        bytes.append(b, 4);
-        return *this;
-    }
-    Body &U64(quint64 v)
-    {
-        char b[8];
-        WriteBigEndian64(b, v);
-        bytes.append(b, 8);
-        return *this;
-    }
-    Body &Text(const char *fourCc)
-    {
-        bytes.append(fourCc, 4);
-        return *this;
-    }
-    Body &Zeros(int n)
-    {
-        bytes.append(QByteArray(n, '\0'));
-        return *this;
-    }
-    Body &Add(const QByteArray &b)
-    {
-        bytes.append(b);
-        return *this;
-    }
-};
-
-// A box around `body`; false when its size does not fit 32 bits.
 bool Box(const char *type, const QByteArray &body, QByteArray *out)
 {
-    const quint64 size = 8 + quint64(body.size());
-    if (size > kMaxBox || body.size() > std::numeric_limits<int>::max() - 8)
-        return false;
-    Body b;
-    b.U32(quint32(size)).Text(type).Add(body);
-    *out = b.bytes;
-    return true;
+    return MakeBox(type, body, out);
 }
 
 QByteArray Matrix()
 {
-    Body b;
+    BoxBody b;
     b.U32(0x00010000).U32(0).U32(0).U32(0).U32(0x00010000).U32(0).U32(0).U32(0).U32(0x40000000);
     return b.bytes;
 }
@@ -81,7 +33,7 @@ quint32 Clamp32(quint64 v)
 // "tkhd", version 0, flags 0x00000F.
 QByteArray TrackHeader(quint32 trackId, quint32 duration, quint32 width, quint32 height)
 {
-    Body b;
+    BoxBody b;
     b.U32(0x0000000F).U32(0).U32(0).U32(trackId).U32(0).U32(duration).Zeros(8);
     b.U16(0).U16(0).U16(0x0100).U16(0).Add(Matrix());
     b.U32(width << 16).U32(height << 16);
@@ -92,7 +44,7 @@ QByteArray TrackHeader(quint32 trackId, quint32 duration, quint32 width, quint32
 
 QByteArray MediaHeader(quint32 timeScale, quint32 duration)
 {
-    Body b;
+    BoxBody b;
     b.U32(0).U32(0).U32(0).U32(timeScale).U32(duration).U16(0x15C7).U16(0);
     QByteArray box;
     Box("mdhd", b.bytes, &box);
@@ -101,7 +53,7 @@ QByteArray MediaHeader(quint32 timeScale, quint32 duration)
 
 QByteArray Handler(const char *component, const char *subtype)
 {
-    Body b;
+    BoxBody b;
     b.U32(0).Text(component).Text(subtype).U32(0).U32(0).U32(0).U16(0);
     QByteArray box;
     Box("hdlr", b.bytes, &box);
@@ -110,11 +62,11 @@ QByteArray Handler(const char *component, const char *subtype)
 
 QByteArray DataInformation()
 {
-    Body alis;
+    BoxBody alis;
     alis.U32(12).Text("alis").U32(1);
-    Body dref;
+    BoxBody dref;
     dref.U32(28).Text("dref").U32(0).U32(1).Add(alis.bytes);
-    Body dinf;
+    BoxBody dinf;
     dinf.U32(36).Text("dinf").Add(dref.bytes);
     return dinf.bytes;
 }
@@ -122,7 +74,7 @@ QByteArray DataInformation()
 // "stsc" with one entry per chunk run of equal sample counts.
 bool SampleToChunk(const std::vector<quint32> &samplesPerChunk, QByteArray *out)
 {
-    Body entries;
+    BoxBody entries;
     quint32 count = 0;
     for (size_t k = 0; k < samplesPerChunk.size(); ++k) {
         if (k > 0 && samplesPerChunk[k] == samplesPerChunk[k - 1])
@@ -130,14 +82,14 @@ bool SampleToChunk(const std::vector<quint32> &samplesPerChunk, QByteArray *out)
         entries.U32(quint32(k + 1)).U32(samplesPerChunk[k]).U32(1);
         ++count;
     }
-    Body b;
+    BoxBody b;
     b.U32(0).U32(count).Add(entries.bytes);
     return Box("stsc", b.bytes, out);
 }
 
 bool ChunkOffsets(const std::vector<quint64> &offsets, QByteArray *out)
 {
-    Body b;
+    BoxBody b;
     b.U64(offsets.size()); // version, flags and entry count as one 64-bit field
     for (quint64 o : offsets)
         b.U64(o);
@@ -146,7 +98,7 @@ bool ChunkOffsets(const std::vector<quint64> &offsets, QByteArray *out)
 
 bool SampleSizes(const std::vector<quint32> &sizes, QByteArray *out)
 {
-    Body b;
+    BoxBody b;
     b.U32(0).U32(0).U32(quint32(sizes.size()));
     for (quint32 s : sizes)
         b.U32(s);
@@ -155,7 +107,7 @@ bool SampleSizes(const std::vector<quint32> &sizes, QByteArray *out)
 
 QByteArray TimeToSample(quint32 count, quint32 delta)
 {
-    Body b;
+    BoxBody b;
     b.U32(0).U32(1).U32(count).U32(delta);
     QByteArray box;
     Box("stts", b.bytes, &box);
@@ -182,7 +134,7 @@ bool CompositionOffsets(const TrackAnalysis &a, quint32 samples, QByteArray *out
             offsets.push_back(a.m_CompositionPatternOffset);
         }
     }
-    Body b;
+    BoxBody b;
     b.U32(0).U32(quint32(offsets.size()));
     for (quint32 o : offsets)
         b.U32(1).U32(o);
@@ -280,9 +232,9 @@ bool BuildMovieBox(const TrackAnalysis &a, const std::vector<CopiedSample> &samp
         *why = tooLarge;
         return false;
     }
-    Body edts;
+    BoxBody edts;
     edts.U32(36).Text("edts").U32(28).Text("elst").U32(0).U32(1).U32(out->videoDuration).U32(0).U32(0x00010000);
-    Body vmhd;
+    BoxBody vmhd;
     vmhd.U32(20).Text("vmhd").U32(1).U16(0x0040).U16(0x8000).U16(0x8000).U16(0x8000);
     QByteArray videoTrack;
     if (!TrackBox(TrackHeader(1, out->videoDuration, a.FrameWidth, a.FrameHeight) + edts.bytes,
@@ -314,7 +266,7 @@ bool BuildMovieBox(const TrackAnalysis &a, const std::vector<CopiedSample> &samp
             out->pcmFrames = Clamp32(total);
             sttsCount = out->pcmFrames;
             sttsDelta = 1;
-            Body stszBody;
+            BoxBody stszBody;
             stszBody.U32(0).U32(frameBytes).U32(out->pcmFrames);
             ok = SampleToChunk(frames, &sStsc) && Box("stsz", stszBody.bytes, &sStsz)
                 && ChunkOffsets(runs.soundItems.offsets, &sCo64);
@@ -328,7 +280,7 @@ bool BuildMovieBox(const TrackAnalysis &a, const std::vector<CopiedSample> &samp
         // The track header counts in the movie's time scale.
         const quint32 inMovieScale =
             a.TimeScaleSound ? Clamp32(quint64(out->soundDuration) * a.VideoTimeScale / a.TimeScaleSound) : 0;
-        Body smhd;
+        BoxBody smhd;
         smhd.U32(16).Text("smhd").U32(0).U16(0).U16(0);
         if (!ok
             || !TrackBox(TrackHeader(2, inMovieScale, 0, 0), MediaHeader(a.TimeScaleSound, out->soundDuration), "soun",
@@ -340,7 +292,7 @@ bool BuildMovieBox(const TrackAnalysis &a, const std::vector<CopiedSample> &samp
     }
 
     // Movie header, version 0.
-    Body mvhd;
+    BoxBody mvhd;
     mvhd.U32(0).U32(0).U32(0).U32(a.VideoTimeScale).U32(out->videoDuration).U32(0x00010000).U16(0x0100).Zeros(10);
     mvhd.Add(Matrix()).Zeros(24).U32(out->soundTrack ? 3 : 2);
     QByteArray mvhdBox;

@@ -4,13 +4,16 @@
 #include "video_repair/engine/ReferenceSoundScan.h"
 #include "video_repair/engine/SampleStarts.h"
 #include "video_repair/engine/StartTable.h"
+#include "video_repair/engine/StreamMux.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 
+const QString StreamRoute::kTimedVideo = QStringLiteral("video.timed.mp4");
 const QString StreamRoute::kIndexing = QStringLiteral("Indexing");
 const QString StreamRoute::kVideoRecords = QStringLiteral("videotext.txt");
 const QString StreamRoute::kAudioRecords = QStringLiteral("audio.txt");
@@ -46,15 +49,18 @@ bool StreamRoute::LearnVideo(WindowReader &reference, const QString &videoStream
     RebuildOutput records = m_VideoStream.IsOpen() ? RebuildOutput::Create(m_Job, kVideoRecords, &why) : RebuildOutput();
     if (!records.IsOpen())
         return Fail(why);
-    // The reference analysis tells whether it met a sound track.
+    // The reference analysis tells whether it met a sound track, and the
+    // time scale and first sample duration of its video track.
     m_Facts.HasSoundTrack = m_Job.m_Analysis.ReferenceHasSound;
+    m_Facts.VideoTimeScale = m_Job.m_Analysis.VideoTimeScale;
+    m_Facts.VideoSampleDelta = m_Job.m_Analysis.VideoSampleDelta;
     scan(indexing, records);
     if (!indexing.Close() || !records.Close())
         return Fail(QStringLiteral("the work files cannot be written: ") + (indexing.Failed() ? indexing.Error() : records.Error()));
     if (reference.Failed())
         return Fail(QStringLiteral("a read of the reference failed"));
     qDebug().noquote() << m_Label << "reference: time scale" << m_Facts.MovieTimeScale << "duration" << m_Facts.MovieDuration
-                       << "video samples" << m_Facts.VideoSampleCount;
+                       << "video samples" << m_Facts.VideoSampleCount << "frame rate" << ReferenceTiming().Text();
     return true;
 }
 
@@ -136,4 +142,51 @@ bool StreamRoute::ExtractionDone(bool stopped, quint64 unitsWritten, quint32 ave
     if (unitsWritten == 0)
         return Fail(noUnit);
     return true;
+}
+
+QString StreamRoute::TimedVideoName() const
+{
+    return m_Job.m_InputFileName == kTimedVideo ? QStringLiteral("video.timed.2.mp4") : kTimedVideo;
+}
+
+bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, const FrameTiming &timing, QString *why)
+{
+    QFile stream(WorkPath(videoStream));
+    if (!stream.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("the video stream cannot be read");
+        return false;
+    }
+    RebuildOutput timed = RebuildOutput::Create(m_Job, TimedVideoName(), why);
+    if (!timed.IsOpen())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    TimedVideoResult result;
+    const bool made = WriteTimedVideo(stream, codec, timing, timed, &gVideoRepair.RepairStopRequested, &result, why);
+    const AssemblyCounts &c = result.counts;
+    qDebug().noquote() << m_Label << "timed video at" << timing.Text() << "fps:" << result.samples << "pictures,"
+                       << result.leadFrames << "decoded before the first shown; left out:" << c.damaged << "damaged,"
+                       << c.beforeStart << "before the first start," << c.missingRefs << "without their references,"
+                       << c.unitsDropped << "units; in" << clock.elapsed() << "ms";
+    return made;
+}
+
+bool StreamRoute::MuxTimedVideo(const QString &videoStream, VideoCodec codec, const FrameTiming &timing,
+                                const QStringList &arguments, const QString &outputName, bool raiseMuxFlag,
+                                const QStringList &workFiles)
+{
+    QString why;
+    if (!TimeVideoStream(videoStream, codec, timing, &why)) {
+        RemoveWorkFiles(workFiles + QStringList{TimedVideoName()});
+        m_Job.m_RouteDetail = why;
+        return false;
+    }
+    return RunMuxStep(m_Job, arguments, outputName, raiseMuxFlag, workFiles + QStringList{TimedVideoName()});
+}
+
+void StreamRoute::RemoveWorkFiles(const QStringList &workFiles)
+{
+    if (!gVideoRepair.KeepWorkFiles)
+        for (const QString &name : workFiles)
+            m_Job.m_RepairedDir.RemoveFile(name);
 }

@@ -9,9 +9,11 @@
 #pragma once
 
 #include "video_repair/engine/RebuildOutput.h"
+#include "video_repair/engine/TimedVideo.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <atomic>
@@ -29,6 +31,10 @@ struct StreamRouteFacts
     quint32 MovieTimeScale = 0;   // "mvhd"
     quint32 MovieDuration = 0;    // "mvhd", in MovieTimeScale units
     quint32 VideoSampleCount = 0; // the video "stsz"
+    // The reference's frame rate: its video time scale ("mdhd") and the
+    // duration of its video samples ("stts"); 0 when not read.
+    quint32 VideoTimeScale = 0;
+    quint32 VideoSampleDelta = 0;
     bool HasSoundTrack = false;
     quint32 SoundChannelCount = 0; // the sound sample entry's count
     quint32 SoundSampleRate = 0;   // integer rate of a version 0/1 sound entry; 0 when not read
@@ -65,7 +71,11 @@ public:
     bool BuildVideoTable();
     bool BuildAudioTable();
 
+    // The reference's frame rate; invalid when it gave none.
+    FrameTiming ReferenceTiming() const { return {m_Facts.VideoTimeScale, m_Facts.VideoSampleDelta}; }
+
     // Work files, in the job's work folder, shared by the routes.
+    static const QString kTimedVideo;   // "video.timed.mp4"
     static const QString kIndexing;     // "Indexing"
     static const QString kVideoRecords; // "videotext.txt"
     static const QString kAudioRecords; // "audio.txt"
@@ -101,6 +111,22 @@ protected:
     // After the extraction: the streams closed; true when the mux may run.
     bool ExtractionDone(bool stopped, quint64 unitsWritten, quint32 averageAudioFrameSize, WindowReader &movie,
                         const QString &noUnit);
+    // The extracted video stream `videoStream` as the timed movie
+    // TimedVideoName() at `timing`, for the mux to copy; false with `why`
+    // when it cannot be made or a stop came (nothing is raised here).
+    bool TimeVideoStream(const QString &videoStream, VideoCodec codec, const FrameTiming &timing, QString *why);
+    // The timed movie, then ffmpeg's `arguments` (which read it) into the
+    // repaired movie `outputName`; `workFiles` and the timed movie are
+    // deleted afterwards whatever happened. False with the reason in the
+    // job's m_RouteDetail (nothing raised).
+    bool MuxTimedVideo(const QString &videoStream, VideoCodec codec, const FrameTiming &timing,
+                       const QStringList &arguments, const QString &outputName, bool raiseMuxFlag,
+                       const QStringList &workFiles);
+    // The timed movie's name; another when the repaired movie takes
+    // kTimedVideo itself.
+    QString TimedVideoName() const;
+    // Deletes `workFiles` from the work folder (unless they are kept).
+    void RemoveWorkFiles(const QStringList &workFiles);
 
     ThreadVideoRepair &m_Job;
     const char *m_Label;

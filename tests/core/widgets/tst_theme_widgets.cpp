@@ -142,6 +142,7 @@ private slots:
     void smallMessage();
     void mediumMessages_data();
     void mediumMessages();
+    void longTextShownFromItsStart();
     void dialogPictures();
 };
 
@@ -182,9 +183,8 @@ void TestThemeWidgets::everySheetParses()
         if (sheet.isEmpty())
             continue;
         gParseFailures.clear();
-        // 1 to 76 are declaration texts, applied after a selector as their
-        // callers do; 77 on are whole sheets.
-        host.setStyleSheet(k <= 76 ? QStringLiteral("QFrame{") + sheet : sheet);
+        // Each is set on a widget as it is, as its callers do.
+        host.setStyleSheet(sheet);
         host.grab();
         QVERIFY2(gParseFailures.isEmpty(), qPrintable(QStringLiteral("string %1").arg(k)));
     }
@@ -194,7 +194,7 @@ void TestThemeWidgets::everySheetParses()
 void TestThemeWidgets::gradientsPaintTheirColours()
 {
     const QRegularExpression gradient(QStringLiteral("^background: qlineargradient\\(x1:0 y1:0, x2:0 y2:1, stop:0 "
-                                                     "(#\\w{6}), stop:1 (#\\w{6})\\);\\}$"));
+                                                     "(#\\w{6}), stop:1 (#\\w{6})\\);$"));
     int painted = 0;
     for (int k = 1; k <= 76; ++k) {
         const auto match = gradient.match(gApp.ThemeStyleStrings[size_t(k)]);
@@ -202,7 +202,7 @@ void TestThemeWidgets::gradientsPaintTheirColours()
             continue;
         QFrame frame;
         frame.resize(40, 100);
-        frame.setStyleSheet(QStringLiteral("QFrame{") + gApp.ThemeStyleStrings[size_t(k)]);
+        frame.setStyleSheet(gApp.ThemeStyleStrings[size_t(k)]);
         const QImage image = frame.grab().toImage();
         QVERIFY2(Near(TopLeftOf(image, 0), QColor(match.captured(1))), qPrintable(QString::number(k)));
         QVERIFY2(Near(TopLeftOf(image, 99), QColor(match.captured(2))), qPrintable(QString::number(k)));
@@ -241,7 +241,7 @@ void TestThemeWidgets::getters_data()
     };
     const auto border = [](const char *colour) { return QStringLiteral("border:1px solid %1;").arg(colour); };
     const auto fill = [](const char *colour) {
-        return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);}").arg(colour);
+        return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);").arg(colour);
     };
     for (const auto &row : vibrant) {
         const QByteArray page = row.page < 0 ? QByteArray("no main window") : QByteArray::number(row.page);
@@ -482,6 +482,28 @@ void TestThemeWidgets::mediumMessages()
         gApp.ShowMediumMessageDlgEx(MsgIconInformation, QStringLiteral("Result"), QStringLiteral("Scan finished"),
                                     QStringLiteral("12 files found."), paragraphs, area, nullptr);
     QVERIFY(inspector.seen);
+}
+
+// A list of files that fails (the saving summary) is longer than the box: it
+// opens on its first line, not scrolled to its end.
+void TestThemeWidgets::longTextShownFromItsStart()
+{
+    QStringList lines{QStringLiteral("Saving finished, but not every file could be saved.")};
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("/media/backup/#Root/Docs/file %1.doc: its data could not be located").arg(i);
+    int value = -1;
+    int maximum = -1;
+    DialogInspector inspector([&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        QCoreApplication::processEvents();
+        value = edit->verticalScrollBar()->value();
+        maximum = edit->verticalScrollBar()->maximum();
+    });
+    gApp.ShowSmallMessageDlg(MsgIconWarning, QStringLiteral("Saving"), lines.join(QLatin1Char('\n')), 1,
+                             QRect(0, 0, 1050, 690), nullptr);
+    QVERIFY(inspector.seen);
+    QVERIFY(maximum > 0);
+    QCOMPARE(value, 0);
 }
 
 void TestThemeWidgets::dialogPictures()

@@ -12,12 +12,21 @@
 // the dialog closes. Windows count once they are exposed (no window manager
 // runs, so nothing is ever activated).
 //
+// With SX_ROAD_SCANFILE the way out keeps the scan: Yes to "Save Scan
+// Information?", the file picker answered with that path. With
+// SX_ROAD_RESUME set as well, the road starts on "Resume Zozozudi" instead:
+// the kept scan chosen in the list, "Resume", and the loaded results marked
+// and recovered as after a scan; the way out answers Yes to the close
+// question, since a resumed scan has nothing left to keep.
+//
 // Settings come from the environment:
-//   SX_ROAD_LABEL  the label the volume tile shows
-//   SX_ROAD_DEST   the empty folder to save into
-//   SX_ROAD_LOG    the step log
-//   SX_ROAD_SHOT   the screen picture kept when a step times out
-//   SX_ROAD_PAGE   the screen picture of the page after the scan (optional)
+//   SX_ROAD_LABEL    the label the volume tile shows
+//   SX_ROAD_DEST     the empty folder to save into
+//   SX_ROAD_LOG      the step log
+//   SX_ROAD_SHOT     the screen picture kept when a step times out
+//   SX_ROAD_PAGE     the screen picture of the page after the scan (optional)
+//   SX_ROAD_SCANFILE the scan-information file kept on the way out, or resumed
+//   SX_ROAD_RESUME   non-empty: resume SX_ROAD_SCANFILE instead of scanning
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -35,6 +44,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -94,6 +104,20 @@ QLabel *LabelWith(const QString &text)
         auto *label = qobject_cast<QLabel *>(w);
         if (label && Shown(label) && (label->text().contains(text) || label->accessibleName().contains(text)))
             return label;
+    }
+    return nullptr;
+}
+
+// The window that shows `text` in a label or a text box (the question
+// dialogs write their heading and body into a read-only text box).
+QWidget *WindowWith(const QString &text)
+{
+    if (QLabel *label = LabelWith(text))
+        return label->window();
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *box = qobject_cast<QTextEdit *>(w);
+        if (box && Shown(box) && box->toPlainText().contains(text))
+            return box->window();
     }
     return nullptr;
 }
@@ -158,6 +182,8 @@ public:
         m_dest = Env("SX_ROAD_DEST");
         m_shot = Env("SX_ROAD_SHOT");
         m_page = Env("SX_ROAD_PAGE");
+        m_scanFile = Env("SX_ROAD_SCANFILE");
+        m_resume = !Env("SX_ROAD_RESUME").isEmpty() && !m_scanFile.isEmpty();
         m_log.setFileName(Env("SX_ROAD_LOG"));
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
         BuildSteps();
@@ -224,9 +250,20 @@ private:
             Fail(QStringLiteral("step %1 timed out after %2 ms: %3").arg(m_index + 1).arg(step.timeoutMs).arg(step.what));
     }
 
-    void BuildSteps()
+    // What to recover, the volume tile, Scan.
+    static void TypeIntoPicker(const QString &path)
     {
-        const int wait = 30000;
+        QFileDialog *picker = Picker();
+        auto *edit = picker ? picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit)
+            return;
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    void ScanSteps(int wait)
+    {
         // 1. What to recover: everything.
         m_steps.push_back({QStringLiteral("the \"Everything\" tile"), wait,
                            []() { return ByName<QAbstractButton>(QStringLiteral("EverythingTile")) != nullptr; },
@@ -257,7 +294,62 @@ private:
                            },
                            []() { Click(Button(QStringLiteral("Scan"))); },
                            {}});
-        // 3. The scan ends with its summary; every file marked again from the top item.
+    }
+
+    // "Resume Zozozudi", the kept scan chosen in its list, "Resume".
+    void ResumeSteps(int wait)
+    {
+        // The option menu's entries show their text in a label of their own.
+        const auto menuEntry = []() {
+            return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("Resume Zozozudi")));
+        };
+        m_steps.push_back({QStringLiteral("the option menu's \"Resume Zozozudi\""), wait,
+                           [menuEntry]() { return menuEntry() != nullptr; },
+                           [menuEntry]() { Click(menuEntry()); }, {}});
+        const auto keptItem = [this]() -> QTreeWidgetItem * {
+            auto *page = ByName(QStringLiteral("ResumeZozozudiWidget"));
+            auto *list = page ? page->findChild<QTreeWidget *>() : nullptr;
+            if (!list || !Shown(list))
+                return nullptr;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *item = list->topLevelItem(i);
+                if (QDir::cleanPath(item->text(4)) == QDir::cleanPath(m_scanFile))
+                    return item;
+            }
+            return nullptr;
+        };
+        const auto clickKept = [keptItem]() {
+            QTreeWidgetItem *item = keptItem();
+            if (!item)
+                return;
+            QTreeWidget *list = item->treeWidget();
+            list->scrollToItem(item);
+            Click(list->viewport(), list->visualItemRect(item).center());
+        };
+        m_steps.push_back({QStringLiteral("the kept scan in the resume list"), wait,
+                           [keptItem]() { return keptItem() != nullptr; }, clickKept, {}});
+        m_steps.push_back({QStringLiteral("the kept scan chosen, \"Resume\""), wait,
+                           [keptItem]() {
+                               QTreeWidgetItem *item = keptItem();
+                               return item && item->isSelected() && Button(QStringLiteral("Resume"));
+                           },
+                           []() { Click(Button(QStringLiteral("Resume"))); },
+                           [keptItem, clickKept]() {
+                               QTreeWidgetItem *item = keptItem();
+                               if (item && !item->isSelected())
+                                   clickKept();
+                           }});
+    }
+
+    void BuildSteps()
+    {
+        const int wait = 30000;
+        if (m_resume)
+            ResumeSteps(wait);
+        else
+            ScanSteps(wait);
+        // 3. The scan (or the load of the kept scan) ends with its summary;
+        // every file marked again from the top item.
         m_steps.push_back({QStringLiteral("the scan's end (\"MsgInfoDlg\")"), 60000,
                            []() {
                                auto *dialog = ByName(QStringLiteral("MsgInfoDlg"));
@@ -327,15 +419,7 @@ private:
                            []() { return ByName<QAbstractButton>(QStringLiteral("BrowseButton"), ByName(QStringLiteral("SavingDlg"))); },
                            []() { Click(ByName<QAbstractButton>(QStringLiteral("BrowseButton"), ByName(QStringLiteral("SavingDlg")))); },
                            {}});
-        const auto typePath = [this]() {
-            QFileDialog *picker = Picker();
-            auto *edit = picker ? picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!edit)
-                return;
-            edit->clear();
-            QTest::keyClicks(edit, m_dest);
-            QTest::keyClick(edit, Qt::Key_Return);
-        };
+        const auto typePath = [this]() { TypeIntoPicker(m_dest); };
         m_steps.push_back({QStringLiteral("the folder picker"), wait,
                            []() {
                                QFileDialog *picker = Picker();
@@ -365,7 +449,9 @@ private:
                                Click(Button(QStringLiteral("OK"), label->window()));
                            },
                            {}});
-        // 5. The window closed; No to every question on the way out.
+        // 5. The window closed. A scan to keep: Yes to the offer, the file
+        // picker answered, the saved notice taken. A resumed scan: Yes to
+        // the close question. Otherwise No to every question on the way out.
         m_steps.push_back({QStringLiteral("the main window, to close"), wait,
                            []() {
                                return ByName(QStringLiteral("MainWin"))
@@ -373,6 +459,40 @@ private:
                            },
                            []() { ByName(QStringLiteral("MainWin"))->close(); },
                            {}});
+        const auto answer = [](const QString &question, const QString &button) -> QAbstractButton * {
+            QWidget *window = WindowWith(question);
+            return window ? Button(button, window) : nullptr;
+        };
+        if (m_resume) {
+            const QString question = QStringLiteral("Do you want to close");
+            m_steps.push_back({QStringLiteral("the close question, \"Yes\""), wait,
+                               [answer, question]() { return answer(question, QStringLiteral("Yes")) != nullptr; },
+                               [answer, question]() { Click(answer(question, QStringLiteral("Yes"))); }, {}});
+        } else if (!m_scanFile.isEmpty()) {
+            const QString offer = QStringLiteral("Save Scan Information?");
+            m_steps.push_back({QStringLiteral("the offer to keep the scan, \"Yes\""), wait,
+                               [answer, offer]() { return answer(offer, QStringLiteral("Yes")) != nullptr; },
+                               [answer, offer]() { Click(answer(offer, QStringLiteral("Yes"))); }, {}});
+            const auto typeScanFile = [this]() { TypeIntoPicker(m_scanFile); };
+            m_steps.push_back({QStringLiteral("the scan file's picker"), wait,
+                               []() {
+                                   QFileDialog *picker = Picker();
+                                   return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                               },
+                               typeScanFile,
+                               [typeScanFile]() {
+                                   if (Picker())
+                                       typeScanFile();
+                               }});
+            const QString saved = QStringLiteral("Scan information is saved successfully.");
+            m_steps.push_back({QStringLiteral("\"Scan information is saved successfully.\""), 60000,
+                               [answer, saved]() { return answer(saved, QStringLiteral("OK")) != nullptr; },
+                               [this, answer, saved]() {
+                                   Log(QStringLiteral("message: ") + saved);
+                                   Click(answer(saved, QStringLiteral("OK")));
+                               },
+                               {}});
+        }
         m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {},
                            []() {
                                if (QAbstractButton *no = Button(QStringLiteral("No"))) {
@@ -386,6 +506,8 @@ private:
     QString m_dest;
     QString m_shot;
     QString m_page;
+    QString m_scanFile;
+    bool m_resume = false;
     QFile m_log;
     QVector<Step> m_steps;
     int m_index = 0;

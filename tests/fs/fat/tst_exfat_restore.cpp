@@ -8,11 +8,15 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/ExFatScanInfo.h"
 
+#include "FakePlatform.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -38,6 +42,31 @@ ExFatScanInfoHeader GoodFields(const QString &path)
     return h;
 }
 
+// A disk file of 4096 sectors holding at sector 64 nothing, an exFAT boot
+// sector with the layout of GoodFields (or `clusterCount` clusters), or only
+// the FAT at its offset (both boot regions gone).
+QString WriteDisk(const QString &path, const QString &content, quint32 clusterCount = 15872)
+{
+    std::vector<uchar> bytes(4096 * 512, 0);
+    uchar *boot = bytes.data() + 64 * 512;
+    if (content == QLatin1String("exfat")) {
+        std::memcpy(boot + 3, "EXFAT   ", 8);
+        WriteLittleEndian64(boot + 0x48, 131072);
+        WriteLittleEndian32(boot + 0x50, 2048);
+        WriteLittleEndian32(boot + 0x5C, clusterCount);
+        WriteLittleEndian32(boot + 0x60, 5);
+        boot[510] = 0x55;
+        boot[511] = 0xAA;
+    } else if (content == QLatin1String("fat only")) {
+        std::memcpy(bytes.data() + (64 + 2048) * 512, "\xF8\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8);
+    }
+    QFile file(path);
+    const auto size = qint64(bytes.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char *>(bytes.data()), size) != size)
+        return QString();
+    return path;
+}
+
 QByteArray Header(const ExFatScanInfoHeader &h)
 {
     QByteArray bytes;
@@ -56,6 +85,8 @@ private slots:
     void damaged();
     void sourcePresence();
     void adoptedFatCopy();
+    void anonymousDiskByItsVolume_data();
+    void anonymousDiskByItsVolume();
 };
 
 void TstExFatRestore::roundTrip()
@@ -155,6 +186,53 @@ void TstExFatRestore::adoptedFatCopy()
     QCOMPARE(reader.FatCopyBytes(), fat);
     reader.ResetScanData();
     QCOMPARE(int(reader.GetClusterChain(10).size()), 1); // no copy: the first cluster only
+}
+
+// Disks without model and serial (loop devices, virtual disks) all match a
+// scan saved from such a disk: the one that holds the saved volume is read,
+// wherever it stands in the list, and none when none holds it.
+void TstExFatRestore::anonymousDiskByItsVolume_data()
+{
+    QTest::addColumn<QStringList>("disks"); // contents of disks 1, 2, ...
+    QTest::addColumn<int>("driveNumber");   // 0: not found
+    QTest::newRow("a blank disk first") << QStringList{"blank", "exfat"} << 0x82;
+    QTest::newRow("an exFAT volume of another size first") << QStringList{"other", "exfat"} << 0x82;
+    QTest::newRow("the volume first") << QStringList{"exfat", "other"} << 0x81;
+    QTest::newRow("boot regions gone: the FAT where it was") << QStringList{"blank", "fat only"} << 0x82;
+    QTest::newRow("only other disks") << QStringList{"blank", "other"} << 0;
+}
+
+void TstExFatRestore::anonymousDiskByItsVolume()
+{
+    QFETCH(QStringList, disks);
+    QFETCH(int, driveNumber);
+    QTemporaryDir dir;
+    QString hint;
+    gApp.SendHintOfDrive = [&hint](const QString &text) { hint = text; };
+    fakes::FakeDiskEnumerator enumerator;
+    for (int i = 0; i < disks.size(); ++i) {
+        const bool other = disks[i] == QLatin1String("other");
+        const QString node = WriteDisk(dir.filePath(QStringLiteral("anon%1.img").arg(i + 1)),
+                                       other ? QStringLiteral("exfat") : disks[i], other ? 7000 : 15872);
+        QVERIFY(!node.isEmpty());
+        enumerator.nodes.insert(i + 1, node);
+    }
+    platform::ScopedDisks scoped(&enumerator);
+
+    ExFatScanInfoHeader fields = GoodFields(QString());
+    fields.source.driveKind = DriveKindVolume;
+    fields.driveNumber = 0x80;
+    fields.imageMode = 0;
+    fields.volumeStart = 64;
+    fields.volumeEnd = 64 + 131071;
+    CexFAT reader;
+    const QByteArray header = Header(fields);
+    QCOMPARE(reader.RestoreFromScanInfo(header.constData(), header.size()), driveNumber != 0);
+    gApp.SendHintOfDrive = nullptr;
+    if (driveNumber)
+        QCOMPARE(int(reader.DriveNumber), driveNumber);
+    else
+        QCOMPARE(hint, QStringLiteral("(Untitled Disk)"));
 }
 
 QTEST_GUILESS_MAIN(TstExFatRestore)

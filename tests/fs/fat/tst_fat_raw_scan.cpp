@@ -309,12 +309,6 @@ void TstFatRawScan::samplesFoundAtTheirStarts()
             QVERIFY2(hit == files.end(), qPrintable(sample));
             continue;
         }
-        if (BuiltInSizingOf(accepted) == BuiltInSizing::Maximum
-            && qint64(record->maxSizeKiB) * 1024 > imageSectors * 512) {
-            // Sized by a maximum larger than this small image: refused.
-            QVERIFY2(hit == files.end(), qPrintable(sample));
-            continue;
-        }
         ++checked;
         QVERIFY2(hit != files.end(), qPrintable(sample + QStringLiteral(" not found at ") + QString::number(start)));
         const FoundFile &f = hit->second;
@@ -327,7 +321,7 @@ void TstFatRawScan::samplesFoundAtTheirStarts()
         QCOMPARE(QString::fromUtf16(folder->second->name), f.extension);
         QCOMPARE(folder->second->parentId, CategoryFolderOfGroup(record->group));
 
-        // Types sized by their maximum have no finder to be exact.
+        // Types without a finder run up to the next file: no finder to be exact.
         const bool realFinder = !standIns.count(accepted) && BuiltInSizingOf(accepted) != BuiltInSizing::Maximum;
         // A stand-in for a lower id, or one that cannot tell the kind of an
         // office or OpenDocument file, says nothing about the extension.

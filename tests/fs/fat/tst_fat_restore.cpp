@@ -11,12 +11,15 @@
 #include "signatures/engine/RawFileSys.h"
 
 #include "FakeDiskList.h"
+#include "FakePlatform.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -43,6 +46,31 @@ FatScanInfoHeader GoodFields(const QString &path)
     return h;
 }
 
+// A disk file of 4096 sectors holding at sector 64 nothing, a FAT32 boot
+// sector (clusters of `clusterSectors`, 32 reserved sectors, FATs of 32
+// sectors), or only the first FAT at sector 64 + 32 (the boot sector gone).
+QString WriteDisk(const QString &path, const QString &content, int clusterSectors = 8)
+{
+    std::vector<char> bytes(4096 * 512, '\0');
+    char *boot = bytes.data() + 64 * 512;
+    if (content == QLatin1String("fat")) {
+        std::memcpy(boot + 3, "MSWIN4.1", 8);
+        boot[0x0C] = 0x02;
+        boot[0x0D] = char(clusterSectors);
+        boot[0x0E] = 32;
+        boot[0x10] = 2;
+        boot[0x24] = 32;
+        boot[510] = char(0x55);
+        boot[511] = char(0xAA);
+    } else if (content == QLatin1String("fat only")) {
+        std::memcpy(boot + 32 * 512, "\xF8\xFF\xFF\x0F\xFF\xFF\xFF\x0F", 8);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        return QString();
+    return path;
+}
+
 QByteArray Header(const FatScanInfoHeader &h)
 {
     QByteArray bytes;
@@ -65,6 +93,8 @@ private slots:
     void otherSources();
     void diskFoundAgain_data();
     void diskFoundAgain();
+    void anonymousDiskByItsVolume_data();
+    void anonymousDiskByItsVolume();
 
 private:
     QStringList m_hints;
@@ -285,6 +315,50 @@ void TstFatRestore::diskFoundAgain()
     QCOMPARE(int(reader.SectorUnits), units);
     QCOMPARE(m_hints, hint.isEmpty() ? QStringList() : QStringList{hint});
     QCOMPARE(int(gApp.ScanInfoRestoreDone), 1);
+}
+
+// Disks without model and serial (loop devices, virtual disks) all match a
+// scan saved from such a disk: the one that holds the saved volume is read,
+// wherever it stands in the list, and none when none holds it.
+void TstFatRestore::anonymousDiskByItsVolume_data()
+{
+    QTest::addColumn<QStringList>("disks"); // contents of disks 1, 2, ...
+    QTest::addColumn<int>("driveNumber");   // 0: not found
+    QTest::newRow("a blank disk first") << QStringList{"blank", "fat"} << 0x82;
+    QTest::newRow("a FAT volume of other clusters first") << QStringList{"other", "fat"} << 0x82;
+    QTest::newRow("the volume first") << QStringList{"fat", "other"} << 0x81;
+    QTest::newRow("boot sector gone: the FAT where it was") << QStringList{"blank", "fat only"} << 0x82;
+    QTest::newRow("only other disks") << QStringList{"blank", "other"} << 0;
+}
+
+void TstFatRestore::anonymousDiskByItsVolume()
+{
+    QFETCH(QStringList, disks);
+    QFETCH(int, driveNumber);
+    fakes::FakeDiskEnumerator enumerator;
+    for (int i = 0; i < disks.size(); ++i) {
+        const bool other = disks[i] == QLatin1String("other");
+        const QString node = WriteDisk(m_dir.filePath(QStringLiteral("anon%1.img").arg(i + 1)),
+                                       other ? QStringLiteral("fat") : disks[i], other ? 4 : 8);
+        QVERIFY(!node.isEmpty());
+        enumerator.nodes.insert(i + 1, node);
+    }
+    platform::ScopedDisks scoped(&enumerator);
+
+    FatScanInfoHeader fields = GoodFields(QString());
+    fields.source.driveKind = DriveKindVolume;
+    fields.driveNumber = 0x80;
+    fields.alternateRead = 0;
+    fields.volumeStart = 64;
+    fields.volumeEnd = 64 + 4000;
+    fields.volumeSectors = 4000;
+    QByteArray header = Header(fields);
+    CDosPartition reader;
+    QCOMPARE(reader.RestoreFromScanInfo(header.data(), header.size()), driveNumber != 0);
+    if (driveNumber)
+        QCOMPARE(int(reader.DriveNumber), driveNumber);
+    else
+        QCOMPARE(m_hints, QStringList{QStringLiteral("(Untitled Disk)")});
 }
 
 QTEST_GUILESS_MAIN(TstFatRestore)

@@ -42,6 +42,32 @@ NtfsScanInfoHeader ImageScanFields(const QString &imagePath)
     return f;
 }
 
+// A disk file of 4096 sectors: blank, or with an NTFS boot sector (one
+// sector a cluster, the $MFT at cluster `mft`, its mirror at 8191), or with
+// only a FILE record at sector 32 (its boot sector gone).
+QString WriteDisk(const QString &path, const QString &content, quint64 mft = 32)
+{
+    QByteArray bytes(4096 * 512, '\0');
+    if (content == QLatin1String("ntfs")) {
+        std::memcpy(bytes.data() + 3, "NTFS    ", 8);
+        bytes[0x0B] = 0x00;
+        bytes[0x0C] = 0x02;
+        bytes[0x0D] = 1;
+        for (int i = 0; i < 8; ++i) {
+            bytes[0x30 + i] = char(mft >> (8 * i));
+            bytes[0x38 + i] = char(quint64(8191) >> (8 * i));
+        }
+        bytes[510] = char(0x55);
+        bytes[511] = char(0xAA);
+    } else if (content == QLatin1String("record")) {
+        std::memcpy(bytes.data() + 32 * 512, "FILE0", 5);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 QByteArray Header(const NtfsScanInfoHeader &fields)
 {
     QByteArray header;
@@ -66,6 +92,8 @@ private slots:
     void diskFoundAgain_data();
     void diskFoundAgain();
     void systemEnumerationFindsMappedDisk();
+    void anonymousDiskByItsVolume_data();
+    void anonymousDiskByItsVolume();
 
 private:
     QStringList m_hints;
@@ -288,12 +316,10 @@ void TstNtfsRestore::diskFoundAgain()
 void TstNtfsRestore::systemEnumerationFindsMappedDisk()
 {
     // The system's enumeration over a fake disk mapping: disk 2 is a file
-    // of 4096 sectors with neither identity nor sysfs entry.
-    const QString node = m_dir.filePath(QStringLiteral("disk2.img"));
-    QFile file(node);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(4096 * 512));
-    file.close();
+    // of 4096 sectors with neither identity nor sysfs entry; it holds the
+    // saved volume.
+    const QString node = WriteDisk(m_dir.filePath(QStringLiteral("disk2.img")), QStringLiteral("ntfs"));
+    QVERIFY(!node.isEmpty());
     fakes::FakeDiskEnumerator disks;
     disks.nodes.insert(2, node);
     platform::ScopedDisks scoped(&disks);
@@ -317,6 +343,50 @@ void TstNtfsRestore::systemEnumerationFindsMappedDisk()
     NTFileSys reader;
     QVERIFY(reader.RestoreFromScanInfo(header.constData(), header.size()));
     QCOMPARE(int(reader.DriveNumber), 0x82);
+}
+
+// Disks that report neither model nor serial (loop devices, virtual disks)
+// all match a scan saved from such a disk by identity: the one that holds
+// the saved volume is taken, wherever it stands in the list, and none when
+// none holds it (reading another disk would give back other data).
+void TstNtfsRestore::anonymousDiskByItsVolume_data()
+{
+    QTest::addColumn<QStringList>("disks"); // contents of disks 1, 2, ...
+    QTest::addColumn<int>("driveNumber");   // 0: not found
+    QTest::newRow("a blank disk first") << QStringList{"blank", "ntfs"} << 0x82;
+    QTest::newRow("another NTFS volume first") << QStringList{"other", "ntfs"} << 0x82;
+    QTest::newRow("the volume first") << QStringList{"ntfs", "other"} << 0x81;
+    QTest::newRow("boot sector gone: the FILE record at the $MFT") << QStringList{"blank", "record"} << 0x82;
+    QTest::newRow("only other disks") << QStringList{"blank", "other"} << 0;
+}
+
+void TstNtfsRestore::anonymousDiskByItsVolume()
+{
+    QFETCH(QStringList, disks);
+    QFETCH(int, driveNumber);
+    fakes::FakeDiskEnumerator enumerator;
+    for (int i = 0; i < disks.size(); ++i) {
+        const QString content = disks[i] == QLatin1String("other") ? QStringLiteral("ntfs") : disks[i];
+        const QString node = WriteDisk(m_dir.filePath(QStringLiteral("anon%1.img").arg(i + 1)), content,
+                                       disks[i] == QLatin1String("other") ? 64 : 32);
+        QVERIFY(!node.isEmpty());
+        enumerator.nodes.insert(i + 1, node);
+    }
+    platform::ScopedDisks scoped(&enumerator);
+
+    NtfsScanInfoHeader fields = ImageScanFields(QString());
+    fields.source.driveKind = DriveKindVolume;
+    fields.driveNumber = 0x80;
+    fields.sectorUnits = 1;
+    fields.imageRead = 0;
+    fields.source.diskSize = 0;
+    const QByteArray header = Header(fields);
+    NTFileSys reader;
+    QCOMPARE(reader.RestoreFromScanInfo(header.constData(), header.size()), driveNumber != 0);
+    if (driveNumber)
+        QCOMPARE(int(reader.DriveNumber), driveNumber);
+    else
+        QCOMPARE(m_hints, QStringList{QStringLiteral("(Untitled Disk)")});
 }
 
 QTEST_GUILESS_MAIN(TstNtfsRestore)

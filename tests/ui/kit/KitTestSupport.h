@@ -26,15 +26,13 @@
 
 #include <functional>
 
-// The frame's backgrounds end in "}" and Qt says it cannot parse them (it
-// paints them all the same); offscreen windows cannot be raised. Both
-// messages are expected here, others pass.
+// Offscreen windows cannot be raised: that message is expected here,
+// others pass.
 inline void QuietKitWarnings()
 {
     static QtMessageHandler previous = nullptr;
     previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        if (!message.contains(QLatin1String("Could not parse stylesheet"))
-            && !message.contains(QLatin1String("This plugin does not support")))
+        if (!message.contains(QLatin1String("This plugin does not support")))
             previous(type, context, message);
     });
 }
@@ -175,7 +173,7 @@ private:
 // follow every dialog's border.
 inline QString GradientBackground(const char *colour)
 {
-    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);}")
+    return QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 %1, stop:1 %1);")
         .arg(QLatin1String(colour));
 }
 const QString kCornerRadii = QStringLiteral("border-top-left-radius: 10px;border-top-right-radius: 10px;"

@@ -241,6 +241,8 @@ private slots:
     void ringFont();
     void ringPixels_data();
     void ringPixels();
+    void ringClearOutsideItsDisc_data();
+    void ringClearOutsideItsDisc();
     void ringRepaintSafety();
     void ringBadInput();
 
@@ -570,6 +572,36 @@ void TestKitRingEditor::ringPixels()
         QVERIFY2(r > 200 && g < 180 && b < 180 && qAbs(g - b) < 30, qPrintable(seen));
     else if (hue == QLatin1String("yellow"))
         QVERIFY2(r > 200 && g > 190 && b < 140, qPrintable(seen));
+}
+
+void TestKitRingEditor::ringClearOutsideItsDisc_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("scale 1.0") << 95;
+    QTest::newRow("scale 1.5") << 142;
+}
+
+// Whatever lies under the ring shows around its disc: the ring paints its
+// window colour inside the circle only.
+void TestKitRingEditor::ringClearOutsideItsDisc()
+{
+    QFETCH(int, side);
+    gApp.Theme = ThemeDark;
+    const QColor under(200, 40, 40);
+    QWidget page;
+    PaintOn(page, under);
+    page.resize(side, side);
+    auto *ring = new QRoundProgressBar(&page);
+    SetUpLikeTheScanBar(*ring, ProgressScanResult, side);
+    QPalette palette = ring->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    ring->setPalette(palette);
+    ring->setValue(37);
+    const QImage picture = page.grab().toImage();
+    for (const QPoint &corner : {QPoint(1, 1), QPoint(side - 2, 1), QPoint(1, side - 2), QPoint(side - 2, side - 2)})
+        QVERIFY2(!Differs(picture.pixelColor(corner), under), qPrintable(picture.pixelColor(corner).name()));
+    const QColor middle = picture.pixelColor(side / 2, side / 4);
+    QVERIFY2(!Differs(middle, kBackground), qPrintable(middle.name()));
 }
 
 void TestKitRingEditor::ringRepaintSafety()

@@ -610,7 +610,7 @@ void TestKitWidgets::driveInfoAction()
     QCOMPARE(made, static_cast<QWidget *>(action.Frame()));
     QCOMPARE(made->parentWidget(), &page);
     QCOMPARE(made->styleSheet(), QStringLiteral("border: 0px;background: qlineargradient(x1:0 y1:0, x2:0 y2:1, "
-                                                "stop:0 #FFFFFF, stop:1 #FFFFFF);}"));
+                                                "stop:0 #FFFFFF, stop:1 #FFFFFF);"));
     QVERIFY(made->testAttribute(Qt::WA_TranslucentBackground));
     QTextEdit *text = action.TextBox();
     QCOMPARE(text->parentWidget(), made);

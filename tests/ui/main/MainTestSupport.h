@@ -18,15 +18,13 @@
 
 #include <memory>
 
-// The option menu's first background ends in "}" and Qt says it cannot
-// parse it (it paints it all the same); offscreen windows cannot be
-// raised or activated. Those messages are expected here, others pass.
+// Offscreen windows cannot be raised or activated: that message is
+// expected here, others pass.
 inline void QuietMainWindowWarnings()
 {
     static QtMessageHandler previous = nullptr;
     previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        if (!message.contains(QLatin1String("Could not parse stylesheet"))
-            && !message.contains(QLatin1String("This plugin does not support")))
+        if (!message.contains(QLatin1String("This plugin does not support")))
             previous(type, context, message);
     });
 }

@@ -126,15 +126,15 @@ void TestMainTheme::darkToVibrantOnGeneral()
     gApp.Theme = ThemeVibrant;
     window->ApplyTheme();
     QCOMPARE(window->CentralFrame->styleSheet(),
-             QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #6D8DBD, stop:1 #3B4172);}"));
+             QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #6D8DBD, stop:1 #3B4172);"));
     QCOMPARE(window->TitleBar->styleSheet(),
-             QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #6D8DBD, stop:1 #6D8DBD);}"));
+             QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #6D8DBD, stop:1 #6D8DBD);"));
     QCOMPARE(window->ToolbarStrip->styleSheet(),
              QStringLiteral("QLabel {border-width: 0;border-radius: 0;background: qlineargradient(x1:0 y1:0, x2:0 "
-                            "y2:1, stop:0 #6481AE, stop:1 #6481AE);}}"));
+                            "y2:1, stop:0 #6481AE, stop:1 #6481AE);}"));
     QCOMPARE(window->styleSheet(), QStringLiteral("border:1px solid #7789B7;") + QLatin1String(kCorners));
     QCOMPARE(window->OptionMenu->OptionsFrame->styleSheet(),
-             QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #7E9BCA, stop:1 #515B89);}"));
+             QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #7E9BCA, stop:1 #515B89);"));
     QMenu general;
     SetThemedMenuStyle(&general, PageGeneral);
     QMenu firstPage;

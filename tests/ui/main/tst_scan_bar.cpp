@@ -108,6 +108,8 @@ private slots:
     void themeChangeWhileRunning();
     void hoverPictures();
     void roundPictures();
+    void windowShape_data();
+    void windowShape();
     void keys_data();
     void keys();
     void alwaysOnTop();
@@ -342,10 +344,10 @@ void TestScanBar::runningLooks()
     QCOMPARE(bar->GetMode(), 4);
     QVERIFY2(bar->ProgressFrame->styleSheet().contains(QStringLiteral("stop:0 %1, stop:1 %2").arg(top, bottom)),
              qPrintable(bar->ProgressFrame->styleSheet()));
-    // Qt takes the sheet: the frame's corners, outside the ring, show the
-    // two ends of the gradient.
-    QVERIFY(Near(Pixel(bar->ProgressFrame, 1, 1), QColor(top), 8));
-    QVERIFY(Near(Pixel(bar->ProgressFrame, 1, 93), QColor(bottom), 8));
+    // Qt takes the sheet: the round frame's top and bottom, outside the
+    // ring's line, show the two ends of the gradient.
+    QVERIFY(Near(Pixel(bar->ProgressFrame, 47, 3), QColor(top), 8));
+    QVERIFY(Near(Pixel(bar->ProgressFrame, 47, 91), QColor(bottom), 8));
 }
 
 void TestScanBar::ringSetUp()
@@ -505,6 +507,83 @@ void TestScanBar::roundPictures()
     // The normal and the hover look differ.
     gApp.Theme = ThemeVibrant;
     QVERIFY(QImage(CustomScanWidget::ModePicture(1, false)) != QImage(CustomScanWidget::ModePicture(1, true)));
+}
+
+void TestScanBar::windowShape_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<float>("scale");
+    for (const quint8 theme : {ThemeVibrant, ThemeDark, ThemeLight}) {
+        for (const float scale : {1.0f, 1.5f})
+            QTest::addRow("theme %d at %.1f", theme, double(scale)) << int(theme) << scale;
+    }
+}
+
+// The bar's window keeps only what it draws, so that a plain X server
+// shows the page, not black, around the round button, the ring and the
+// small buttons; the shape follows what the pages show and hide.
+void TestScanBar::windowShape()
+{
+    QFETCH(int, theme);
+    QFETCH(float, scale);
+    gApp.Theme = quint8(theme);
+    gApp.UiScale = scale;
+    CustomScanWidget *bar = Build();
+    const auto clearCorners = [](const QRegion &shape, const QRect &square) {
+        const int in = qMax(2, square.width() / 20);
+        for (const QPoint &corner : {square.topLeft() + QPoint(in, in), square.topRight() + QPoint(-in, in),
+                                     square.bottomLeft() + QPoint(in, -in), square.bottomRight() + QPoint(-in, -in)}) {
+            if (shape.contains(corner))
+                return false;
+        }
+        return true;
+    };
+
+    // Idle: the round button alone.
+    bar->SetMode(2);
+    bar->m_pActionButton->show();
+    bar->ProgressFrame->hide();
+    const QRect button = bar->m_pActionButton->geometry();
+    QRegion shape = bar->mask();
+    QVERIFY(shape.contains(button.center()));
+    QVERIFY(shape.contains(QPoint(button.center().x(), button.top() + 3)));
+    QVERIFY(shape.contains(QPoint(button.left() + 3, button.center().y())));
+    QVERIFY(clearCorners(shape, button));
+    QVERIFY(button.contains(shape.boundingRect()));
+
+    // Running: the ring and the buttons the page shows, nothing between.
+    bar->m_pActionButton->hide();
+    bar->SetProgressMode(15, 9);
+    bar->ProgressFrame->show();
+    bar->PauseButton->show();
+    bar->StopButtonOnResult->show();
+    shape = bar->mask();
+    const QRect ring = bar->ProgressFrame->geometry();
+    QVERIFY(shape.contains(ring.center()));
+    QVERIFY(clearCorners(shape, ring));
+    QVERIFY(!shape.contains(QPoint((ring.right() + bar->PauseButton->x()) / 2, ring.center().y())));
+    QVERIFY(shape.intersects(bar->PauseButton->geometry()));
+    QVERIFY(shape.intersects(bar->StopButtonOnResult->geometry()));
+    // Paused, the button shows the Resume picture, of another shape.
+    bar->PauseButton->setChecked(true);
+    QVERIFY(bar->mask() != shape);
+    bar->PauseButton->setChecked(false);
+    QCOMPARE(bar->mask(), shape);
+    // A page that leaves only Stop beside the ring.
+    bar->PauseButton->hide();
+    bar->StopButtonOnResult->hide();
+    bar->StopButtonOnOther->show();
+    shape = bar->mask();
+    QVERIFY(!shape.intersects(bar->StopButtonOnResult->geometry()));
+    QVERIFY(shape.intersects(bar->StopButtonOnOther->geometry()));
+
+    // Back to idle, the shape is the button's again.
+    bar->ProgressFrame->hide();
+    bar->StopButtonOnOther->hide();
+    bar->SetMode(1);
+    bar->m_pActionButton->show();
+    QVERIFY(button.contains(bar->mask().boundingRect()));
+    QVERIFY(bar->mask().contains(button.center()));
 }
 
 void TestScanBar::pictures()

@@ -288,10 +288,22 @@ void TestRecoverFromSelection::refreshOverRealRebuild()
     QSignalSpy loaded(&page->m_DriveLoader, &QThreadLoad::OnLoading);
     gApp.RemovablePromptHandled = 1;
 
+    // Whether the wait dialog was up when the run said it had begun (its
+    // start and end may reach this thread in one pass of the event loop).
+    bool shown = false;
+    QString text;
+    connect(&page->m_DriveLoader, &QThreadLoad::OnRefreshing, page.get(), [&] {
+        shown = page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible();
+        text = shown ? page->m_pRefreshDlg->InfoLabel->text() : QString();
+    });
     page->OnDriveRefresh();
-    QTRY_VERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
-    QCOMPARE(page->m_pRefreshDlg->InfoLabel->text(), QString("Refreshing drive list, Please wait..."));
-    page->OnDriveRefresh(); // a second device change during the run
+    // A second device change while the first run is still going (it has not
+    // even come back to this thread): on a loaded machine a later call could
+    // find the run over and start a new one.
+    page->OnDriveRefresh();
+    // The spy counts in the loading thread; the page hears of it later.
+    QTRY_VERIFY(shown);
+    QCOMPARE(text, QString("Refreshing drive list, Please wait..."));
     QTRY_COMPARE(loaded.count(), 1);
     QTRY_VERIFY(!page->m_pRefreshDlg->isVisible());
     QTest::qWait(200);

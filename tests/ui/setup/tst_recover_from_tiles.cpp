@@ -227,7 +227,7 @@ void TestRecoverFromTiles::opticalTiles()
 void TestRecoverFromTiles::usageBarStops()
 {
     gApp.Theme = ThemeVibrant;
-    QVERIFY(UsageBarStyle(0.42f).endsWith("stop:0.42 #00FFD4, stop:0.43 #354B49, stop:1.0 #354B49);}"));
+    QVERIFY(UsageBarStyle(0.42f).endsWith("stop:0.42 #00FFD4, stop:0.43 #354B49, stop:1.0 #354B49);"));
     gApp.Theme = ThemeLight;
     QVERIFY(UsageBarStyle(0.123456789f).contains("stop:0.123457 #026FF3, stop:0.133457 #777777, "));
 }

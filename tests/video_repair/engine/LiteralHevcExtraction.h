@@ -104,6 +104,13 @@ private:
         video += QByteArray("\x00\x00\x00\x01", 4);
         video += Bytes(start, n);
     }
+    // The end met while resynchronising: the pending unit, when one waits
+    // and lies whole in the movie, is its last sample.
+    void LastUnit()
+    {
+        if (!noPending && ps + pn <= E)
+            Unit(ps, pn);
+    }
     void Frame(quint64 start, quint64 end)
     {
         if (end <= start)
@@ -221,8 +228,10 @@ private:
         if (!withSound)
             goto resync;
     step4:
-        if (P >= E)
+        if (P >= E) {
+            LastUnit();
             return;
+        }
         if (Lookup(audioTable, aOff)) {
             if (noPending)
                 noPending = false;
@@ -311,8 +320,10 @@ private:
         goto main;
 
     resync:
-        if (P >= E)
+        if (P >= E) {
+            LastUnit();
             return;
+        }
         if (Filler(P, 512)) {
             P += 512;
             goto resync;
@@ -380,8 +391,10 @@ private:
             }
         }
     d4:
-        if (P >= E)
+        if (P >= E) {
+            LastUnit();
             return;
+        }
         if (withSound && Lookup(audioTable, aOff)) {
             Unit(ps, pn + 3);
             goto d5;

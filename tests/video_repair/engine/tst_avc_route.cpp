@@ -8,7 +8,9 @@
 #include "GuidedExtractionRun.h"
 #include "MovieBuilder.h"
 #include "MovieOracle.h"
+#include "RawStream.h"
 #include "VideoOracles.h"
+#include "bench/DecodedFrames.h"
 #include "bench/VideoRepairJob.h"
 #include "core/ByteOrder.h"
 #include "platform/Platform.h"
@@ -167,16 +169,6 @@ QSet<QByteArray> UnitRecords(const QByteArray &data, const QJsonArray &samples)
     return records;
 }
 
-QStringList DecodedHashes(const QString &file, const QString &stream)
-{
-    QStringList hashes;
-    for (const QString &line : RunProgram(QStringLiteral("ffmpeg"), {"-v", "quiet", "-i", file, "-map", stream, "-f", "framemd5", "-"})
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!line.startsWith(QLatin1Char('#')))
-            hashes << line.section(QLatin1Char(','), -1).trimmed();
-    return hashes;
-}
-
 // The hash of each packet's bytes alone: the intact movie's first sound
 // packet also carries its skip-samples side data on the framemd5 line,
 // which an ADTS stream cannot hold, though the bytes are the same.
@@ -186,21 +178,6 @@ QStringList PayloadHashes(const QString &file, const QString &kind)
     for (QString &h : hashes)
         h = h.section(QLatin1Char(','), 0, 0).trimmed();
     return hashes;
-}
-
-// How many of `hashes` are the original's and come in its order (each one
-// later in the original than the one counted before).
-int KnownInOrder(const QStringList &hashes, const QStringList &original)
-{
-    int n = 0, last = -1;
-    for (const QString &h : hashes) {
-        const int at = original.indexOf(h, last + 1);
-        if (at > last) {
-            ++n;
-            last = at;
-        }
-    }
-    return n;
 }
 
 } // namespace
@@ -271,15 +248,17 @@ void TestAvcRoute::extraction_data()
 
     // A unit whose successor is a sound frame is held and written when the
     // frame starts; the frame ends at a unit followed by a unit; the last
-    // unit, whose successor lies past the end, is not written.
+    // unit, which nothing follows, is written when it lies whole in the
+    // movie, not when it runs past its end.
     QTest::newRow("units, a frame, units") << kMdat + u65 + u12 + f20 + u8 + u9 << kAac << true
-                                           << AnnexB(u65) + AnnexB(u12) + AnnexB(u8) << Adts(f20);
+                                           << AnnexB(u65) + AnnexB(u12) + AnnexB(u8) + AnnexB(u9) << Adts(f20);
     QTest::newRow("last unit past the end") << kMdat + u65 + u12 + Unit(kSlice, 30).left(20) << kAac << true
                                             << AnnexB(u65) + AnnexB(u12) << QByteArray(7, '\xFF');
     // Access unit delimiters are units like any other, copied behind a start code.
     const QByteArray aud("\x00\x00\x00\x02\x09\xF0", 6);
     QTest::newRow("delimiters copied") << kMdat + aud + u65 + aud + u5 + aud + u3 << QByteArray() << false
-                                       << AnnexB(aud) + AnnexB(u65) + AnnexB(aud) + AnnexB(u5) + AnnexB(aud) << QByteArray();
+                                       << AnnexB(aud) + AnnexB(u65) + AnnexB(aud) + AnnexB(u5) + AnnexB(aud) + AnnexB(u3)
+                                       << QByteArray();
     // Gaps between audio starts: up to 8184 bytes one frame of the gap,
     // beyond the average frame length (600) from the frame's start.
     const QByteArray g8184 = Frame(8181), g8185 = Frame(8182);
@@ -298,34 +277,38 @@ void TestAvcRoute::extraction_data()
     QTest::newRow("a record after the cursor") << starts << b + a << true << QByteArray()
                                                << Adts(body.left(1)) + Adts(body.mid(1, 13)) + Adts(body.mid(14, 8));
     QTest::newRow("seven FF without frames") << kMdat + u65 + u12 + u5 + u3 << kAac << true
-                                             << AnnexB(u65) + AnnexB(u12) + AnnexB(u5) << QByteArray(7, '\xFF');
+                                             << AnnexB(u65) + AnnexB(u12) + AnnexB(u5) + AnnexB(u3) << QByteArray(7, '\xFF');
     // A held unit written where a chain goes on: from then on every unit
     // gets the parameter sets in front.
     QTest::newRow("held unit, then parameter sets") << kMdat + u65 + u12 + garbage + u5 + u6 + u4 + u3 << kAac << true
                                                     << AnnexB(u65) + AnnexB(u12) + P + AnnexB(u5) + P + AnnexB(u6) + P + AnnexB(u4)
+                                                           + P + AnnexB(u3)
                                                     << QByteArray(7, '\xFF');
     // The second return from sound to a chain of units on, too.
     QTest::newRow("second return from sound") << kMdat + u65 + u12 + f20 + u8 + u9 + f20 + u5 + u6 + f20 + u4 + u3 << kAac << true
                                               << AnnexB(u65) + AnnexB(u12) + AnnexB(u8) + AnnexB(u9) + P + AnnexB(u5) + P + AnnexB(u6)
-                                                     + P + AnnexB(u4)
+                                                     + P + AnnexB(u4) + P + AnnexB(u3)
                                               << Adts(f20) + Adts(f20) + Adts(f20);
     // A unit followed by a frame, found by the held search: the held unit is
     // written and the sound search starts there (the unit itself is lost).
     QTest::newRow("unit before a frame, found by the search")
-        << kMdat + u65 + u12 + garbage + u5 + f20 + u8 + u9 + u3 << kAac << true << AnnexB(u65) + AnnexB(u12) + AnnexB(u8) + AnnexB(u9)
-        << Adts(f20);
+        << kMdat + u65 + u12 + garbage + u5 + f20 + u8 + u9 + u3 << kAac << true
+        << AnnexB(u65) + AnnexB(u12) + AnnexB(u8) + AnnexB(u9) + AnnexB(u3) << Adts(f20);
     // Boxes in front of the media data are passed, a 64-bit "mdat" entered.
     const QByteArray head = movie::Box("ftyp", QByteArray("isom\0\0\0\0", 8)) + movie::Box("free", QByteArray(10, '\x41'))
                             + movie::U32(1) + QByteArray("mdat") + movie::U32(0) + movie::U32(99);
-    QTest::newRow("boxes before the media data") << head + u65 + u5 + u3 << QByteArray() << false << AnnexB(u65) + AnnexB(u5)
-                                                 << QByteArray();
+    QTest::newRow("boxes before the media data") << head + u65 + u5 + u3 << QByteArray() << false
+                                                 << AnnexB(u65) + AnnexB(u5) + AnnexB(u3) << QByteArray();
     // Without sound: a held unit is written at the next chain, past 512
     // bytes of zeros; no parameter sets in between.
     QTest::newRow("video only, held unit") << kMdat + u65 + u12 + QByteArray(512, '\0') + garbage + u5 + u6 + u3 << QByteArray()
-                                           << false << AnnexB(u65) + AnnexB(u12) + AnnexB(u5) + AnnexB(u6) << QByteArray();
+                                           << false << AnnexB(u65) + AnnexB(u12) + AnnexB(u5) + AnnexB(u6) + AnnexB(u3)
+                                           << QByteArray();
     // The first search wants a unit followed by a unit: a lone one is passed.
     QTest::newRow("first search wants two units") << kMdat + u5 + garbage + u65 + u6 + u3 << QByteArray() << false
-                                                  << AnnexB(u65) + AnnexB(u6) << QByteArray();
+                                                  << AnnexB(u65) + AnnexB(u6) + AnnexB(u3) << QByteArray();
+    QTest::newRow("video only, last unit past the end") << kMdat + u65 + u6 + Unit(kSlice, 30).left(20) << QByteArray() << false
+                                                        << AnnexB(u65) + AnnexB(u6) << QByteArray();
     QTest::newRow("nothing") << QByteArray(3000, '\0') << kAac << true << QByteArray() << QByteArray(7, '\xFF');
     QTest::newRow("empty") << QByteArray() << QByteArray() << false << QByteArray() << QByteArray();
 }
@@ -352,47 +335,64 @@ void TestAvcRoute::stopEndsTheExtraction()
 
 void TestAvcRoute::frameRate_data()
 {
-    QTest::addColumn<quint32>("samples");
-    QTest::addColumn<quint32>("timeScale");
+    QTest::addColumn<quint32>("timeScale"); // the reference's video track; 0: none read
+    QTest::addColumn<quint32>("delta");
+    QTest::addColumn<quint32>("samples"); // and its movie header
+    QTest::addColumn<quint32>("movieScale");
     QTest::addColumn<quint32>("duration");
-    QTest::addColumn<quint32>("rate");
-    QTest::addColumn<bool>("second");
-    QTest::newRow("900 in 30 s") << 900u << 1000u << 30000u << 30u << false;
-    QTest::newRow("1500 in 25 s") << 1500u << 600u << 15000u << 60u << true;
-    QTest::newRow("29.9 s count as 29") << 870u << 1000u << 29900u << 30u << false;
-    QTest::newRow("24 fps") << 240u << 1000u << 10000u << 24u << true;
-    QTest::newRow("no samples") << 0u << 1000u << 30000u << 30u << false;
-    QTest::newRow("under one second") << 20u << 1000u << 999u << 30u << false;
-    QTest::newRow("time scale 0") << 900u << 0u << 30000u << 30u << false;
+    QTest::addColumn<bool>("withSound");
+    QTest::addColumn<quint32>("rate"); // MuxFrameRate
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second"); // empty: no second movie
+    QTest::newRow("25 fps reference") << 12800u << 512u << 200u << 1000u << 8000u << true << 25u << "25/1" << "";
+    QTest::newRow("30000/1001 kept as a fraction") << 30000u << 1001u << 120u << 1000u << 4004u << true << 30u << "30000/1001" << "";
+    QTest::newRow("24 fps, video only") << 12288u << 512u << 96u << 1000u << 4000u << false << 24u << "24/1" << "";
+    QTest::newRow("no rate, 900 in 30 s") << 0u << 0u << 900u << 1000u << 30000u << true << 30u << "30/1" << "";
+    QTest::newRow("no rate, 750 in 30 s") << 0u << 0u << 750u << 1000u << 30000u << true << 25u << "30/1" << "25/1";
+    QTest::newRow("no rate, 1500 in 25 s") << 0u << 0u << 1500u << 600u << 15000u << true << 60u << "30/1" << "60/1";
+    QTest::newRow("no rate, 29.9 s count as 29") << 0u << 0u << 870u << 1000u << 29900u << true << 30u << "30/1" << "";
+    QTest::newRow("no rate, video only, 30 fps") << 0u << 0u << 900u << 1000u << 30000u << false << 30u << "30000/1001" << "30/1";
+    QTest::newRow("nothing known") << 0u << 0u << 0u << 1000u << 30000u << false << 30u << "30000/1001" << "";
+    QTest::newRow("under one second") << 0u << 0u << 20u << 1000u << 999u << true << 30u << "30/1" << "";
+    QTest::newRow("time scale 0") << 0u << 0u << 900u << 0u << 30000u << true << 30u << "30/1" << "";
 }
 
+// The reference's own rate when it gives one, else the fixed rates, and
+// a second movie at the rate its sample count gives where that differs.
 void TestAvcRoute::frameRate()
 {
     StreamRouteFacts facts;
-    QFETCH(quint32, samples);
+    QFETCH(bool, withSound);
     QFETCH(quint32, timeScale);
+    QFETCH(quint32, delta);
+    QFETCH(quint32, samples);
+    QFETCH(quint32, movieScale);
     QFETCH(quint32, duration);
+    facts.VideoTimeScale = timeScale;
+    facts.VideoSampleDelta = delta;
     facts.VideoSampleCount = samples;
-    facts.MovieTimeScale = timeScale;
+    facts.MovieTimeScale = movieScale;
     facts.MovieDuration = duration;
     QTEST(AvcAacRoute::MuxFrameRate(facts), "rate");
-    QTEST(AvcAacRoute::NeedsSecondMux(AvcAacRoute::MuxFrameRate(facts)), "second");
+    QTEST(AvcAacRoute::FirstMuxTiming(facts, withSound).Text(), "first");
+    const FrameTiming second = AvcAacRoute::SecondMuxTiming(facts, withSound);
+    QTEST(second.Valid() ? second.Text() : QString(), "second");
 }
 
 void TestAvcRoute::muxRuns_data()
 {
     QTest::addColumn<bool>("withSound");
-    QTest::addColumn<quint32>("samples"); // over 25 s
+    QTest::addColumn<quint32>("samples"); // over 25 s; the reference gives no rate
     QTest::newRow("sound, 30 fps: one run") << true << 750u;
     QTest::newRow("sound, 60 fps: a second run") << true << 1500u;
     QTest::newRow("video only, 60 fps: a second run") << false << 1500u;
 }
 
-// The first run at 30 (30000/1001 without sound), a second at the
-// reference's rate into "1_" + the name when that lies outside 25..32;
-// paths with blanks and double quotes stay one argument; a stop waits for
-// every run; the seven work files are gone; a failed first run is no
-// repair, whatever the second gave.
+// ffmpeg copies the timed video; a second run into "1_" + the name where
+// the sample count gives another rate; paths with blanks and double
+// quotes stay one argument; a stop waits for every run; the seven work
+// files and the timed video are gone; a failed first run is no repair,
+// whatever the second gave.
 void TestAvcRoute::muxRuns()
 {
     QFETCH(bool, withSound);
@@ -405,7 +405,7 @@ void TestAvcRoute::muxRuns()
     for (const QString &f : AvcAacRoute::WorkFiles()) {
         QFile file(s.job.m_RepairedFolder + QLatin1Char('/') + f);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x");
+        file.write(f == AvcAacRoute::kVideoStream ? EncodedRawStream(false) : QByteArray("x"));
     }
     s.route.m_Facts.VideoSampleCount = samples;
     s.route.m_Facts.MovieTimeScale = 600;
@@ -415,17 +415,17 @@ void TestAvcRoute::muxRuns()
     const bool made = withSound ? s.route.MuxVideoAndAudio() : s.route.MuxVideoOnly();
 
     const QString folder = s.job.m_RepairedFolder + QLatin1Char('/');
-    auto expected = [&](const QString &rate, const QString &output) {
-        QStringList e = FfmpegFixedArguments + QStringList{"-r", rate, "-i", folder + "video.h264"};
+    auto expected = [&](const QString &output) {
+        QStringList e = FfmpegFixedArguments + QStringList{"-i", folder + "video.timed.mp4"};
         if (withSound)
             e << "-i" << folder + "audio.aac" << "-bsf:a" << "aac_adtstoasc" << "-c:v" << "copy" << "-c:a" << "copy";
         else
             e << "-c:v" << "copy";
         return e << QStringLiteral("file:") + output;
     };
-    QList<QStringList> runs{expected(withSound ? "30" : "30000/1001", name)};
+    QList<QStringList> runs{expected(name)};
     if (samples != 750)
-        runs << expected(QString::number(samples / 25), QStringLiteral("1_") + name);
+        runs << expected(QStringLiteral("1_") + name);
     QCOMPARE(runner.runs, runs);
     QCOMPARE(runner.muxFlags, QVector<bool>(runs.size(), true).toList());
     QVERIFY(!gVideoRepair.FfmpegMuxRunning);
@@ -571,8 +571,8 @@ void TestAvcRoute::repairWithReference()
     const ProbedVideo probed = Probe(output);
     QCOMPARE(probed.streams.size(), minAacFrames > 0 ? 2 : 1);
     QCOMPARE(probed.streams[0].codec, QStringLiteral("h264"));
-    const QStringList frames = DecodedHashes(output, QStringLiteral("0:v"));
-    const int known = KnownInOrder(frames, DecodedHashes(Case(intact), QStringLiteral("0:v")));
+    const QStringList frames = DecodedFrameHashes(output);
+    const int known = MatchedInOrder(frames, DecodedFrameHashes(Case(intact)));
     qInfo("%d decoded frames, %d of them the intact movie's in order", int(frames.size()), known);
     QVERIFY2(known >= minFrames && frames.size() <= 180, qPrintable(QString::number(known)));
     if (minAacFrames > 0) {

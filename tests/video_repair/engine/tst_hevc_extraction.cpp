@@ -3,6 +3,7 @@
 // frame rate and the ffmpeg argument lists of the mux, the work files it
 // deletes and the flag it raises.
 #include "HevcExtractionRuns.h"
+#include "RawStream.h"
 #include "core/ByteOrder.h"
 #include "platform/Platform.h"
 #include "tests/support/FakePlatform.h"
@@ -44,7 +45,8 @@ QByteArray Adts(const QByteArray &payload)
     return QByteArray(reinterpret_cast<const char *>(h->data()), 7) + payload;
 }
 
-// A job whose work folder holds the seven work files, for the mux steps.
+// A job whose work folder holds the seven work files (the video stream a
+// real one), for the mux steps.
 struct MuxSetup
 {
     QTemporaryDir base;
@@ -61,7 +63,7 @@ struct MuxSetup
         for (const QString &f : HevcMovieRoad::WorkFiles()) {
             QFile file(job.m_RepairedFolder + QLatin1Char('/') + f);
             file.open(QIODevice::WriteOnly);
-            file.write("x");
+            file.write(f == HevcMovieRoad::kVideoStream ? EncodedRawStream(true) : QByteArray("x"));
         }
     }
     QStringList Left() const
@@ -131,23 +133,30 @@ void TestHevcExtraction::scan_data()
     // a start reached by resynchronisation after written units does.
     QTest::newRow("parameter sets again after a resynchronised start")
         << u1 + u2 + garbage + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
-        << AnnexB(u1) + AnnexB(u2) + kIndexing + AnnexB(u3) << ff << 600u;
-    QTest::newRow("a unit whose successor lies past the end is dropped") << u1 + u2 << table << true << 600u << AnnexB(u1) << ff
-                                                                         << 600u;
+        << AnnexB(u1) + AnnexB(u2) + kIndexing + AnnexB(u3) + AnnexB(u4) << ff << 600u;
+    // The end met while resynchronising: the pending unit is the movie's
+    // last sample, written when it lies whole in the file, dropped when
+    // the end cut it.
+    QTest::newRow("the last unit, whole, is written") << u1 + u2 << table << true << 600u << AnnexB(u1) + AnnexB(u2) << ff << 600u;
+    QTest::newRow("the last unit, cut by the end, is dropped") << u1 + u2.left(10) << table << true << 600u << AnnexB(u1) << ff
+                                                               << 600u;
+    QTest::newRow("video only, the last unit cut by the end") << u1 + u2 + u3.left(10) << table << false << 600u
+                                                              << AnnexB(u1) + AnnexB(u2) << QByteArray() << 600u;
     // The end mark, met while resynchronising, ends the scan: the pending
     // unit is not written, the start behind the mark not found.
     QTest::newRow("end mark") << u1 + u2 + garbage + kEndMark + u3 + u4 << table << true << 600u << AnnexB(u1) << ff << 600u;
     QTest::newRow("without the end mark") << u1 + u2 + garbage + QByteArray(8, '\x22') + u3 + u4 << table << true << 600u
-                                          << AnnexB(u1) + AnnexB(u2) + kIndexing + AnnexB(u3) << ff << 600u;
+                                          << AnnexB(u1) + AnnexB(u2) + kIndexing + AnnexB(u3) + AnnexB(u4) << ff << 600u;
     // "moov" where the next length field would be: the unit is written and
     // the search for the next start goes on N + 3 bytes further.
     QTest::newRow("moov behind a unit") << u1 + "moov" + QByteArray(24, '\x33') + u3 + u4 << table << true << 600u
-                                        << AnnexB(u1) + AnnexB(u3) << ff << 600u;
+                                        << AnnexB(u1) + AnnexB(u3) + AnnexB(u4) << ff << 600u;
     // A length of 0 at a start: the chain moves on one byte and reads the
     // next length from there (00 00 00 26: a unit of 38 bytes at 5).
     const QByteArray zeroLength = QByteArray(4, '\0') + kIdr + QByteArray(36, '\x55');
     QTest::newRow("NAL length 0") << zeroLength + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
-                                  << QByteArray("\x00\x00\x00\x01", 4) + zeroLength.mid(5, 38) + AnnexB(u3) << ff << 600u;
+                                  << QByteArray("\x00\x00\x00\x01", 4) + zeroLength.mid(5, 38) + AnnexB(u3) + AnnexB(u4) << ff
+                                  << 600u;
 
     // Sound: frames run from one audio start to the next.
     const QByteArray span9000 = kAac + QByteArray(9000 - 3, '\x55');
@@ -166,11 +175,12 @@ void TestHevcExtraction::scan_data()
     // With a zero byte 4 before it, it ends the frame 4 bytes early and
     // the chain takes the unit.
     const QByteArray head = kAac + QByteArray(17, '\x55');
-    QTest::newRow("video record ends a frame") << head + u3 + u4 + QByteArray(8, '\0') << table << true << 600u << AnnexB(u3)
+    QTest::newRow("video record ends a frame") << head + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
+                                               << AnnexB(u3) + AnnexB(u4)
                                                << Adts(head) << 600u;
     // Back from sound a second time: the parameter sets come again.
     QTest::newRow("second return from sound") << head + u3 + head + u4 + QByteArray(8, '\0') << table << true << 600u
-                                              << AnnexB(u3) + kIndexing << Adts(head) + Adts(head) << 600u;
+                                              << AnnexB(u3) + kIndexing + AnnexB(u4) << Adts(head) + Adts(head) << 600u;
     QTest::newRow("GP closes a frame") << kAac + QByteArray(10, '\x55') + "GP" + QByteArray(10, '\x55') << table << true << 600u
                                        << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
     QTest::newRow("filler blocks are passed") << QByteArray(1024, '\xFF') + u1 + u2 + kAac + QByteArray(5, '\x55') << table
@@ -179,10 +189,10 @@ void TestHevcExtraction::scan_data()
     // Without sound the units are followed and resynchronised on video
     // records only; no parameter sets in between.
     QTest::newRow("video only") << u1 + u2 + garbage + QByteArray(512, '\0') + u3 + u4 + QByteArray(8, '\0') << table << false
-                                << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) << QByteArray() << 600u;
+                                << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) + AnnexB(u4) << QByteArray() << 600u;
     QTest::newRow("video only, record behind a non-zero byte skipped")
         << u1 + u2 + QByteArray("\x01\x00\x00\x00", 4) + kTrail + QByteArray(3, '\x55') + u3 + u4 + QByteArray(8, '\0')
-        << table << false << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) << QByteArray() << 600u;
+        << table << false << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) + AnnexB(u4) << QByteArray() << 600u;
     QTest::newRow("empty video table") << u1 + u2 << QByteArray() << false << 600u << QByteArray() << QByteArray() << 600u;
 
     // Delimiter mode: the video table's current record begins with 09.
@@ -198,7 +208,7 @@ void TestHevcExtraction::scan_data()
     QTest::newRow("delimiter chain") << sample(20) + sample(30) + sample(12) + QByteArray(8, '\0') << delimiterTable << true
                                      << 600u
                                      << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 20)) + AnnexB(Unit(sei, 6))
-                                            + AnnexB(Unit(slice, 30)) + AnnexB(Unit(sei, 6))
+                                            + AnnexB(Unit(slice, 30)) + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 12))
                                      << ff << 600u;
     // A unit without a plausible successor is written with the 3 bytes
     // after it once a record is met; the chain then goes on at the next
@@ -207,14 +217,15 @@ void TestHevcExtraction::scan_data()
     QTest::newRow("resynchronised: 3 more bytes, next delimiter")
         << sample(20) + garbage10 + sample(30) + sample(12) + sample(5) + QByteArray(8, '\0') << delimiterTable << true << 600u
         << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 20)) + garbage10.left(3) + audOut + AnnexB(Unit(sei, 6))
-               + AnnexB(Unit(slice, 12)) + AnnexB(Unit(sei, 6))
+               + AnnexB(Unit(slice, 12)) + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 5))
         << ff << 600u;
     // "moov" behind a unit: N + 4 further, past a record at N + 3.
     const QByteArray shortSample = aud + Unit(sei, 6) + Unit(slice, 5);
     QTest::newRow("delimiter mode: moov behind a unit")
         << shortSample + "moov" + QByteArray(7, '\x33') + slice + QByteArray(3, '\x33') + sample(9) + QByteArray(8, '\0')
         << delimiterTable << true << 600u
-        << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 5)) + audOut + AnnexB(Unit(sei, 6)) << ff << 600u;
+        << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 5)) + audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 9)) << ff
+        << 600u;
     // 128 bytes of FF are passed after a unit that did not follow the
     // delimiter directly (a slice after its SEI): the chain goes on at the
     // third sample; not after one that did (the SEI): there the record
@@ -224,11 +235,12 @@ void TestHevcExtraction::scan_data()
         << aud + Unit(sei, 6) + Unit(slice, 20) + QByteArray(128, '\xFF') + sample(7) + sample(8) + QByteArray(8, '\0')
         << withFF << true << 600u
         << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 20)) + QByteArray(3, '\xFF') + audOut + AnnexB(Unit(sei, 6))
+               + AnnexB(Unit(slice, 8))
         << ff << 600u;
     QTest::newRow("FF not skipped after the unit behind the delimiter")
         << aud + Unit(sei, 6) + QByteArray(128, '\xFF') + sample(7) + sample(8) + QByteArray(8, '\0') << withFF << true << 600u
         << audOut + AnnexB(Unit(sei, 6)) + QByteArray(3, '\xFF') + audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 7))
-               + AnnexB(Unit(sei, 6))
+               + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 8))
         << ff << 600u;
     // Sound: a video record ends the frame 4 bytes before it whatever
     // stands there; "GP" ends nothing.
@@ -245,10 +257,12 @@ void TestHevcExtraction::scan_data()
     switching += QByteArray("\x00\x00\x00\x05\x40\x01\x55\x55\x55", 9) + QByteArray(8, '\0');
     QTest::newRow("a pass switches to normal mode") << switching << delimiterTable + "\x9A\x02\x06" << true << 600u
                                                    << QByteArray("\x00\x00\x00\x01", 4) + switching.mid(21, 65)
+                                                          + QByteArray("\x00\x00\x00\x01\x40\x01\x55\x55\x55", 9)
                                                    << Adts(switching.left(16)) << 600u;
     QTest::newRow("delimiter mode without sound") << sample(20) + sample(30) + QByteArray(8, '\0') << delimiterTable << false
                                                   << 600u
                                                   << audOut + AnnexB(Unit(sei, 6)) + AnnexB(Unit(slice, 20)) + AnnexB(Unit(sei, 6))
+                                                         + AnnexB(Unit(slice, 30))
                                                   << QByteArray() << 600u;
 }
 
@@ -302,28 +316,26 @@ void TestHevcExtraction::frameLength()
 
 void TestHevcExtraction::frameRate_data()
 {
-    QTest::addColumn<quint32>("samples");
-    QTest::addColumn<quint32>("timeScale");
-    QTest::addColumn<quint32>("duration");
-    QTest::addColumn<quint32>("rate");
-    QTest::newRow("300 in 10.5 s") << 300u << 1000u << 10500u << 30u;
-    QTest::newRow("whole seconds only") << 299u << 1000u << 9999u << 33u;
-    QTest::newRow("under one second") << 20u << 1000u << 999u << 25u;
-    QTest::newRow("time scale 0") << 300u << 0u << 10500u << 25u;
-    QTest::newRow("no samples") << 0u << 1000u << 10500u << 25u;
-    QTest::newRow("zeros") << 0u << 0u << 0u << 25u;
+    QTest::addColumn<quint32>("timeScale"); // the reference's video track
+    QTest::addColumn<quint32>("delta");
+    QTest::addColumn<QString>("rate");
+    QTest::newRow("25 fps") << 12800u << 512u << "25/1";
+    QTest::newRow("30000/1001") << 30000u << 1001u << "30000/1001";
+    QTest::newRow("24 fps in a 600 scale") << 600u << 25u << "24/1";
+    QTest::newRow("no rate: 25") << 0u << 0u << "25/1";
+    QTest::newRow("delta 0: 25") << 600u << 0u << "25/1";
+    QTest::newRow("a frame lasting 2 s: 25") << 600u << 1200u << "25/1";
 }
 
+// The reference's own rate, kept as its fraction; 25 only when it gives none.
 void TestHevcExtraction::frameRate()
 {
-    QFETCH(quint32, samples);
     QFETCH(quint32, timeScale);
-    QFETCH(quint32, duration);
+    QFETCH(quint32, delta);
     StreamRouteFacts facts;
-    facts.VideoSampleCount = samples;
-    facts.MovieTimeScale = timeScale;
-    facts.MovieDuration = duration;
-    QTEST(HevcMovieRoad::MuxFrameRate(facts), "rate");
+    facts.VideoTimeScale = timeScale;
+    facts.VideoSampleDelta = delta;
+    QTEST(HevcMovieRoad::MuxTiming(facts).Text(), "rate");
 }
 
 void TestHevcExtraction::muxArguments_data()
@@ -333,9 +345,10 @@ void TestHevcExtraction::muxArguments_data()
     QTest::newRow("video only") << false;
 }
 
-// Paths with blanks and double quotes stay one argument each; the seven
-// work files are gone after a failed run; only the video-only mux makes a
-// stop wait for it; a failed run is no repair.
+// ffmpeg copies the timed video; paths with blanks and double quotes stay
+// one argument each; the seven work files and the timed video are gone
+// after a failed run; only the video-only mux makes a stop wait for it; a
+// failed run is no repair.
 void TestHevcExtraction::muxArguments()
 {
     QFETCH(bool, withSound);
@@ -343,15 +356,14 @@ void TestHevcExtraction::muxArguments()
         QSKIP("ffmpeg is not installed");
     const QString name = QStringLiteral("my \"holiday\" clip.mov");
     MuxSetup s(name);
-    s.road.m_Facts.VideoSampleCount = 300;
-    s.road.m_Facts.MovieTimeScale = 1000;
-    s.road.m_Facts.MovieDuration = 10500;
+    s.road.m_Facts.VideoTimeScale = 30000;
+    s.road.m_Facts.VideoSampleDelta = 1001;
     RecordingRunner runner;
     platform::ScopedProcesses installed(&runner);
     const bool made = withSound ? s.road.MuxVideoAndAudio() : s.road.MuxVideoOnly();
 
     const QString folder = s.job.m_RepairedFolder + QLatin1Char('/');
-    QStringList expected = FfmpegFixedArguments + QStringList{"-r", "30", "-i", folder + "video.hevc"};
+    QStringList expected = FfmpegFixedArguments + QStringList{"-i", folder + "video.timed.mp4"};
     if (withSound)
         expected << "-i" << folder + "audio.aac" << "-bsf:a" << "aac_adtstoasc" << "-c:v" << "copy" << "-c:a" << "copy";
     else

@@ -343,15 +343,17 @@ void TestHevcRoad::repairWithReference_data()
     QTest::addColumn<int>("minFrames");   // decoded video frames, of 180
     QTest::addColumn<int>("minKnown");    // decoded frames whose hash is one of the intact movie's
     QTest::addColumn<int>("maxDecodeErrors");
-    // Measured: 178 frames decoded, 176 known (the first and the last two
-    // frames get lost in the raw stream's timing, one more frame's units),
-    // 2 AAC frames cut wrongly.
-    QTest::newRow("movie box zeroed") << "hevc_moov_zeroed.mov" << "hevc_ref.mov" << "hevc.mov" << 177 << 175 << 4;
-    QTest::newRow("cut before the movie box") << "hevc_cut.mov" << "hevc_ref.mov" << "hevc.mov" << 177 << 175 << 4;
-    // 64 KiB (3.4 %) of the media data zeroed: measured 172 frames, 86
-    // known (the pictures that refer to the lost ones differ).
-    QTest::newRow("a hole in the media data") << "hevc_hole.mov" << "hevc_ref.mov" << "hevc.mov" << 170 << 80 << 12;
-    QTest::newRow("no sound") << "hevc_video_moov_zeroed.mov" << "hevc_ref_video.mov" << "hevc_video.mov" << 177 << 175 << 0;
+    // Measured: 180 frames decoded, all of them known; 2 AAC frames cut
+    // wrongly.
+    QTest::newRow("movie box zeroed") << "hevc_moov_zeroed.mov" << "hevc_ref.mov" << "hevc.mov" << 180 << 180 << 4;
+    QTest::newRow("cut before the movie box") << "hevc_cut.mov" << "hevc_ref.mov" << "hevc.mov" << 180 << 180 << 4;
+    // 64 KiB (3.4 %) of the media data zeroed: measured 88 frames, all
+    // known; the pictures after the hole refer to lost ones and are left
+    // out (no IRAP picture follows in this movie).
+    QTest::newRow("a hole in the media data") << "hevc_hole.mov" << "hevc_ref.mov" << "hevc.mov" << 85 << 85 << 12;
+    // The last unit, which nothing but the zeroed movie box follows, is
+    // written too: all 180 frames.
+    QTest::newRow("no sound") << "hevc_video_moov_zeroed.mov" << "hevc_ref_video.mov" << "hevc_video.mov" << 180 << 180 << 0;
 }
 
 // With a reference, through the whole job: the streams the engine
@@ -412,7 +414,10 @@ void TestHevcRoad::repairWithReference()
     };
     QFETCH(int, minKnown);
     const int known = CountKnown(decodedHashes(output), decodedHashes(Case(intact)));
+    qInfo("%d frames decoded, %d known", frames, known);
     QVERIFY2(known >= minKnown, qPrintable(QString::number(known)));
+    // Pictures that would decode wrongly are left out.
+    QCOMPARE(known, frames);
     // ffmpeg's null muxer complains about the timing of the last pictures
     // of a raw stream with reordered frames: not a decoding error.
     QStringList errors = DecodeErrors(output);
@@ -422,7 +427,12 @@ void TestHevcRoad::repairWithReference()
     QVERIFY2(errors.size() <= maxDecodeErrors, qPrintable(errors.join(QLatin1Char('\n'))));
     if (literal.withSound) {
         QCOMPARE(probed.streams[1].codec, QStringLiteral("aac"));
-        QVERIFY(std::abs(probed.streams[1].duration - probed.streams[0].duration) <= 0.02 * probed.streams[0].duration);
+        // The sound goes on past the last picture when the pictures at the
+        // end were left out.
+        if (frames >= minFrames && minFrames >= 170)
+            QVERIFY(std::abs(probed.streams[1].duration - probed.streams[0].duration) <= 0.02 * probed.streams[0].duration);
+        else
+            QVERIFY(probed.streams[1].duration >= probed.streams[0].duration);
     }
 }
 

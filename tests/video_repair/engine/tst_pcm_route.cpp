@@ -662,7 +662,7 @@ void TestPcmRoute::soundFacts()
             expected += movie.ChunkBytes(k).left(3);
     QCOMPARE(expected.size(), records * 3);
     QCOMPARE(j.WorkBytes(QStringLiteral("audio.txt")).toHex(' '), expected.toHex(' '));
-    const QStringList arguments = route.MuxArguments(QStringLiteral("video.hevc"));
+    const QStringList arguments = route.MuxArguments();
     QCOMPARE(arguments.mid(2, 6), (QStringList{"-f", format, "-ar", rate, "-ac", channels}));
     QCOMPARE(arguments.last(), j.job.m_InputFileName);
 }

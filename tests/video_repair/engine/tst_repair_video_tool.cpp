@@ -219,6 +219,7 @@ private slots:
     void isoRoadWithReference();
     void imkhRemux();
     void inputsAreOpenedReadOnly();
+    void leavesStandardInputAlone();
     void badArguments_data();
     void badArguments();
 
@@ -378,6 +379,29 @@ void TestRepairVideoTool::inputsAreOpenedReadOnly()
     QVERIFY(referenceOpens >= 4);
     QVERIFY(inputOpens >= m_files.size());
     QCOMPARE(Sums(m_files), sums);
+}
+
+// A shell loop that reads file names from its input and runs the tool
+// for each: the tool (and ffmpeg, which it starts for several roads) take
+// nothing from that input, so the names after it arrive whole.
+void TestRepairVideoTool::leavesStandardInputAlone()
+{
+    const QString names = m_root.filePath(QStringLiteral("names.txt"));
+    QFile f(names);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray text = "first name\nsecond name\nthird name\n";
+    f.write(text);
+    f.close();
+    QTemporaryDir out;
+    QProcess shell;
+    shell.setStandardInputFile(names);
+    shell.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\" > /dev/null 2>&1; cat"),
+                                                    qEnvironmentVariable("SX_REPAIR_VIDEO"), QStringLiteral("--reference"),
+                                                    m_cases + QStringLiteral("/avc_aac.mp4"), QStringLiteral("--out"), out.path()}
+                                            + m_files);
+    QVERIFY(shell.waitForFinished(300000));
+    QCOMPARE(shell.readAllStandardOutput(), text);
+    QVERIFY(QFileInfo(out.path() + QStringLiteral("/Repaired/logFile.txt")).isFile());
 }
 
 void TestRepairVideoTool::badArguments_data()

@@ -1,0 +1,148 @@
+// The guard every test program carries (QtFaultGuard.h): a test function
+// during which Qt prints a message of the list fails, whatever thread
+// printed it; other messages pass. Each case runs in a child process of
+// this program, whose probe test object prints the message.
+#include "QtFaultGuard.h"
+#include "TestPaths.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QtTest>
+
+// What the child process runs: one function per way to print.
+class GuardProbe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void brokenSheet()
+    {
+        QLabel label(QStringLiteral("text"));
+        label.setStyleSheet(QStringLiteral("QLabel {color: #FFFFFF;}}"));
+        label.grab();
+    }
+    void missingSignal()
+    {
+        QObject parent;
+        auto *child = new QObject(&parent);
+        QObject::connect(child, SIGNAL(noSuchSignal()), &parent, SLOT(deleteLater()));
+    }
+    void secondLayout()
+    {
+        QWidget widget;
+        new QVBoxLayout(&widget);
+        widget.setLayout(new QVBoxLayout);
+    }
+    void painterWithoutDevice()
+    {
+        QWidget widget;
+        QPainter painter;
+        painter.setPen(Qt::red);
+    }
+    void faultInWorkerThread()
+    {
+        QObject anchor;
+        new QObject(&anchor);
+        QThread *worker = QThread::create([] {
+            QObject a;
+            QObject::connect(&a, SIGNAL(noSuchSignal()), &a, SLOT(deleteLater()));
+        });
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        delete worker;
+        // The failure reaches the test through the event loop; it was
+        // posted before the thread ended.
+        QCoreApplication::processEvents();
+    }
+    void ordinaryWarning()
+    {
+        QWidget widget;
+        qWarning("an ordinary warning");
+    }
+    void acceptedSheet()
+    {
+        QLabel label(QStringLiteral("text"));
+        label.setStyleSheet(QStringLiteral("QLabel {color: #FFFFFF;}"));
+        label.grab();
+    }
+};
+
+class TestQtFaultGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listIsRead();
+    void probe_data();
+    void probe();
+};
+
+void TestQtFaultGuard::listIsRead()
+{
+    QFile file(SourceDir() + QStringLiteral("/tests/support/qt_fault_messages.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList expected;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            expected << QString::fromUtf8(line);
+    }
+    QCOMPARE(QtFaultMessages(), expected);
+    QVERIFY(expected.contains(QStringLiteral("Could not parse stylesheet")));
+    QVERIFY(IsQtFaultMessage(QStringLiteral("Could not parse stylesheet of object QLabel(0x1)")));
+    QVERIFY(!IsQtFaultMessage(QStringLiteral("This plugin does not support raise()")));
+}
+
+void TestQtFaultGuard::probe_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("style sheet Qt drops") << "brokenSheet" << true << "Could not parse stylesheet";
+    QTest::newRow("connection to a missing signal") << "missingSignal" << true << "QObject::connect";
+    QTest::newRow("second layout") << "secondLayout" << true << "QWidget::setLayout";
+    QTest::newRow("painter without device") << "painterWithoutDevice" << true << "QPainter::";
+    QTest::newRow("from a worker thread") << "faultInWorkerThread" << true << "QObject::connect";
+    QTest::newRow("ordinary warning") << "ordinaryWarning" << false << "";
+    QTest::newRow("accepted sheet") << "acceptedSheet" << false << "";
+}
+
+void TestQtFaultGuard::probe()
+{
+    QFETCH(QString, function);
+    QFETCH(bool, fails);
+    QFETCH(QString, message);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SX_FAULT_GUARD_PROBE"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2((child.exitCode() != 0) == fails, qPrintable(output));
+    if (fails) {
+        const QString failure = QStringLiteral("FAIL!  : GuardProbe::%1() Qt printed a message that means a broken "
+                                               "look or wiring: ")
+                                    .arg(function);
+        QVERIFY2(output.contains(failure + message), qPrintable(output));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("SX_FAULT_GUARD_PROBE")) {
+        GuardProbe probe;
+        return QTest::qExec(&probe, argc, argv);
+    }
+    TestQtFaultGuard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_qt_fault_guard.moc"

@@ -1,0 +1,56 @@
+// The timed movie the stream routes hand to ffmpeg in place of their raw
+// Annex B video stream. A raw stream carries no timestamps: muxed as it is,
+// its pictures would play at whatever rate the mux is told and in decoding
+// order, which shows B-frames out of order. So the stream is grouped into
+// pictures (PictureAssembler), each picture gets a display position from
+// its picture order count, and a small MP4 holds the pictures as samples
+// of a constant duration with composition offsets, an edit list that
+// starts the display at the first picture shown, and a sample description
+// built from the stream's parameter sets. ffmpeg copies the timestamps
+// from it into the repaired movie.
+#pragma once
+
+#include "video_repair/engine/PictureAssembler.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+
+class QIODevice;
+class RebuildOutput;
+
+// One sample lasts `sampleDelta` units of `timeScale` per second:
+// 30000/1001 fps is 1001 units of 30000.
+struct FrameTiming
+{
+    quint32 timeScale = 0;
+    quint32 sampleDelta = 0;
+
+    // Usable: both set, and between 1 and 1000 frames per second.
+    bool Valid() const;
+    // `numerator`/`denominator` frames per second in the units an MP4
+    // muxer would pick: the fraction doubled until a second holds at
+    // least 10000 units (25 fps: 512 of 12800).
+    static FrameTiming FromRate(quint32 numerator, quint32 denominator);
+    // The same rate, whatever the units.
+    bool SameRate(const FrameTiming &other) const;
+    // "30000/1001", "25/1": the rate as a reduced fraction.
+    QString Text() const;
+};
+
+struct TimedVideoResult
+{
+    AssemblyCounts counts;
+    quint64 samples = 0;
+    quint64 leadFrames = 0; // the composition offsets' shift: pictures decoded before the first is shown
+    bool stopped = false;
+};
+
+// Reads the Annex B stream from `stream` (read to its end) and writes the
+// timed movie into `out`, which must be open and empty; `out` is closed.
+// False with `why` when no picture could be taken, the movie would not fit
+// its boxes, or a write failed; `stop` (checked every MiB) ends the run
+// with result->stopped and false.
+bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &timing, RebuildOutput &out,
+                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why);
