@@ -27,13 +27,11 @@ class MainWindow : public QWidget
 
 namespace {
 
-// The kit's dialog backgrounds end in "}" and Qt says it cannot parse them
-// (it paints them all the same); offscreen windows cannot be raised.
+// Offscreen windows cannot be raised; Qt says so for every shown dialog.
 QtMessageHandler gPrevious = nullptr;
 void QuietExpectedWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (!message.contains(QLatin1String("Could not parse stylesheet"))
-        && !message.contains(QLatin1String("This plugin does not support")))
+    if (!message.contains(QLatin1String("This plugin does not support")))
         gPrevious(type, context, message);
 }
 
