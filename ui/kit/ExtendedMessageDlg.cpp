@@ -1,6 +1,6 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 

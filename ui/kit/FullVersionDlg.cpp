@@ -2,11 +2,11 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/MainWindowLink.h"
+#include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
-#include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -88,10 +88,11 @@ bool ConfirmLargePreview(quint64 fileSize, QWidget *page)
     auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
     if (store && store->Value(kDoNotAskName, false).toBool())
         return true;
-    gApp.DialogParent = gApp.MainWnd;
+    QWidget *mainWindow = MainWindowWidget();
+    gApp.DialogParent = mainWindow;
     FullVersionDlg dialog(gApp.GetCurrentPageId(), page);
-    if (gApp.MainWnd)
-        CenterWidgetOnRect(&dialog, gApp.MainWnd->geometry());
+    if (mainWindow)
+        CenterWidgetOnRect(&dialog, mainWindow->geometry());
     if (dialog.exec() != QDialog::Accepted || !dialog.ProceedButton->isChecked())
         return false;
     if (store) {

@@ -1,8 +1,8 @@
 #include "ui/kit/ImageCreatedMessageDlg.h"
 
+#include "core/window/MainWindowPage.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
-#include "ui/main/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QTextEdit>

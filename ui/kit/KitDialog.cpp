@@ -1,7 +1,7 @@
 #include "ui/kit/KitDialog.h"
 
 #include "core/GlobalApp.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/DialogDrag.h"
 #include "ui/kit/KitStyles.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "ui/main/MainWindow.h"
+#include "core/window/MainWindowLink.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -358,9 +358,9 @@ void QRoundProgressBar::Changed()
 void QRoundProgressBar::UI_UpdatesOnProgress()
 {
     m_refreshPending = false;
-    gApp.DialogParent = gApp.MainWnd;
-    if (gApp.MainWnd)
-        gApp.MainWnd->update();
+    gApp.DialogParent = MainWindowWidget();
+    if (gApp.DialogParent)
+        gApp.DialogParent->update();
     gApp.ScanResultPage = gApp.ScanResultPageSelf;
     if (const auto &hook = ListRefreshHook())
         hook();

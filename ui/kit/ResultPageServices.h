@@ -1,7 +1,7 @@
 // What the result views call on the scan result page: the Space-key
 // handlers of its three kinds of view, its "Tag/bookmark" menu and its
-// recover action. The page implements it; the views reach it through
-// CurrentResultPage(), so the kit needs no page code.
+// recover action. The page implements it and registers itself; the views
+// reach it through CurrentResultPage(), so the kit needs no page code.
 #pragma once
 
 class QAction;
@@ -22,6 +22,11 @@ public:
     virtual QAction *RecoverAction() = 0;
 };
 
+// The result page when it is built and when it goes; it is the page that
+// GlobalApp::ScanResultPageSelf names.
+void RegisterResultPage(ResultPageServices *page);
+void UnregisterResultPage(const ResultPageServices *page);
+
 // Sets GlobalApp::ScanResultPage from GlobalApp::ScanResultPageSelf and
-// returns it; null while there is no result page.
+// returns that page; null while there is no result page.
 ResultPageServices *CurrentResultPage();

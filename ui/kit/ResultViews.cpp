@@ -4,7 +4,6 @@
 #include "core/StartupChoices.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultPageServices.h"
-#include "ui/results/ScanResultPageWdgt.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -14,6 +13,8 @@
 #include <QSignalBlocker>
 
 namespace {
+
+ResultPageServices *gRegisteredPage = nullptr;
 
 // While the page is busy a key goes to the view's parent untouched.
 bool LeaveKeyToParent(QKeyEvent *event)
@@ -59,10 +60,21 @@ void ShowRowMenu(QWidget *view, bool rowExists, bool fileRow, bool rowSelected)
 
 } // namespace
 
+void RegisterResultPage(ResultPageServices *page)
+{
+    gRegisteredPage = page;
+}
+
+void UnregisterResultPage(const ResultPageServices *page)
+{
+    if (gRegisteredPage == page)
+        gRegisteredPage = nullptr;
+}
+
 ResultPageServices *CurrentResultPage()
 {
     gApp.ScanResultPage = gApp.ScanResultPageSelf;
-    return gApp.ScanResultPage;
+    return gApp.ScanResultPage ? gRegisteredPage : nullptr;
 }
 
 bool ResultPageBusy()

@@ -2,8 +2,8 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "imaging/LostVolumeScanWdgt.h"
-#include "ui/main/MainWindow.h"
+#include "core/window/MainWindowLink.h"
+#include "core/window/MainWindowPage.h"
 
 #include <QWidget>
 
@@ -23,45 +23,43 @@ struct MenuColours
 const MenuColours kDarkMenu{"#3A3A3A", "#BFBFBF", "#5D5D5D", "#285BB7", "#89A2B8"};
 const MenuColours kLightMenu{"#ECE8E8", "#616161", "#5D5D5D", "#285BB7", "#89A2B8"};
 
-// A Vibrant family of pages, named by the main window's page-id members.
+// A Vibrant family of pages (0 ends a family's list).
 struct VibrantMenuFamily
 {
-    std::array<int MainWindow::*, 4> pages;
+    std::array<int, 4> pages;
     MenuColours colours;
 };
 
 #define SX_VIBRANT(background) {background, "#E2EAFF", "#7A8FC4", "#01A9FF", "#89A2B8"}
-const VibrantMenuFamily kScanResultFamily{{&MainWindow::ScanResultPageId}, SX_VIBRANT("#596B9F")};
-const VibrantMenuFamily kRecoverFromFamily{{&MainWindow::RecoverFromPageId, &MainWindow::LostVolumeSearchPageId},
-                                           SX_VIBRANT("#4D859B")};
+const VibrantMenuFamily kScanResultFamily{{PageScanResult}, SX_VIBRANT("#596B9F")};
+const VibrantMenuFamily kRecoverFromFamily{{PageRecoverFrom, PageLostVolumeSearch}, SX_VIBRANT("#4D859B")};
 const VibrantMenuFamily kVibrantFamilies[] = {
     kScanResultFamily,
-    {{&MainWindow::WhatToRecoverPageId}, SX_VIBRANT("#7A7AA4")},
+    {{PageWhatToRecover}, SX_VIBRANT("#7A7AA4")},
     kRecoverFromFamily,
-    {{&MainWindow::CreateImagePageId, &MainWindow::ImageCreationPageId}, SX_VIBRANT("#699091")},
-    {{&MainWindow::GeneralPageId}, SX_VIBRANT("#6074A8")},
-    {{&MainWindow::RawFileFormatsPageId}, SX_VIBRANT("#B77F89")},
-    {{&MainWindow::ZozozudiFromImagePageId}, SX_VIBRANT("#796FAB")},
-    {{&MainWindow::ResumeZozozudiPageId}, SX_VIBRANT("#9F769E")},
-    {{&MainWindow::CreateZozozudiDrivePageId}, SX_VIBRANT("#287A96")},
-    {{&MainWindow::VirtualMachinePageId, &MainWindow::VirtualMachineDrivePageId}, SX_VIBRANT("#758D57")},
-    {{&MainWindow::RAIDMainPageId, &MainWindow::RAIDZozozudiPageId}, SX_VIBRANT("#216CA4")},
-    {{&MainWindow::ForensicHashSettingsPageId}, {"#347A76", "#BEE6E4", "#59A29D", "#01A9FF", "#ECFBE8"}},
-    {{&MainWindow::ForensicCalculateHashPageId, &MainWindow::ForensicHashResultPageId},
-     {"#817CB5", "#E2E0F8", "#A7A4D2", "#01A9FF", "#ECFBE8"}},
-    {{&MainWindow::ForensicLoadImagePageId, &MainWindow::ForensicDiskImagePageId},
-     {"#789D6D", "#ECFBE8", "#A2C797", "#01A9FF", "#ECFBE8"}},
-    {{&MainWindow::ForensicDriveListPageId, &MainWindow::ForensicFormPageId,
-      &MainWindow::ForensicImageOptionsPageId, &MainWindow::ForensicImagingPageId},
+    {{PageCreateImage, PageImageCreation}, SX_VIBRANT("#699091")},
+    {{PageGeneral}, SX_VIBRANT("#6074A8")},
+    {{PageRawFileFormats}, SX_VIBRANT("#B77F89")},
+    {{PageZozozudiFromImage}, SX_VIBRANT("#796FAB")},
+    {{PageResumeZozozudi}, SX_VIBRANT("#9F769E")},
+    {{PageCreateZozozudiDrive}, SX_VIBRANT("#287A96")},
+    {{PageVirtualMachine, PageVirtualMachineDrive}, SX_VIBRANT("#758D57")},
+    {{PageRAIDMain, PageRAIDZozozudi}, SX_VIBRANT("#216CA4")},
+    {{PageForensicHashSettings}, {"#347A76", "#BEE6E4", "#59A29D", "#01A9FF", "#ECFBE8"}},
+    {{PageForensicCalculateHash, PageForensicHashResult}, {"#817CB5", "#E2E0F8", "#A7A4D2", "#01A9FF", "#ECFBE8"}},
+    {{PageForensicLoadImage, PageForensicDiskImage}, {"#789D6D", "#ECFBE8", "#A2C797", "#01A9FF", "#ECFBE8"}},
+    {{PageForensicDriveList, PageForensicForm, PageForensicImageOptions, PageForensicImaging},
      {"#66544D", "#ECFBE8", "#A8897E", "#01A9FF", "#ECFBE8"}},
 };
 #undef SX_VIBRANT
 
-const VibrantMenuFamily *FamilyOf(const MainWindow &window, int pageId)
+const VibrantMenuFamily *FamilyOf(int pageId)
 {
+    if (pageId == 0)
+        return nullptr;
     for (const VibrantMenuFamily &family : kVibrantFamilies) {
-        for (int MainWindow::*page : family.pages) {
-            if (page && window.*page == pageId)
+        for (int page : family.pages) {
+            if (page == pageId)
                 return &family;
         }
     }
@@ -70,26 +68,24 @@ const VibrantMenuFamily *FamilyOf(const MainWindow &window, int pageId)
 
 // The lost-partition scan page shows the colours of the flow that opened
 // it: these pages keep their own, any other source gives RecoverFrom's.
-const VibrantMenuFamily *LostVolumeScanFamily(const MainWindow &window)
+const VibrantMenuFamily *LostVolumeScanFamily()
 {
-    const int source = window.LostVolumeScanPage ? window.LostVolumeScanPage->GetSourcePageId() : 0;
-    for (int MainWindow::*page : {&MainWindow::ZozozudiFromImagePageId, &MainWindow::ImageCreationPageId,
-                                  &MainWindow::ResumeZozozudiPageId, &MainWindow::VirtualMachineDrivePageId,
-                                  &MainWindow::RAIDZozozudiPageId, &MainWindow::ForensicDiskImagePageId}) {
-        if (source == window.*page)
-            return FamilyOf(window, source);
+    const auto &sourceOf = TheMainWindowLink().lostVolumeScanSource;
+    const int source = sourceOf ? sourceOf() : 0;
+    for (int page : {PageZozozudiFromImage, PageImageCreation, PageResumeZozozudi, PageVirtualMachineDrive,
+                     PageRAIDZozozudi, PageForensicDiskImage}) {
+        if (source == page)
+            return FamilyOf(source);
     }
     return &kRecoverFromFamily;
 }
 
 const MenuColours *VibrantColours(int pageId)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    const MainWindow *window = gApp.MainWnd;
-    if (!window)
+    gApp.DialogParent = MainWindowWidget();
+    if (!gApp.MainWnd)
         return &kScanResultFamily.colours;
-    const VibrantMenuFamily *family =
-        pageId == window->LostVolumeScanPageId ? LostVolumeScanFamily(*window) : FamilyOf(*window, pageId);
+    const VibrantMenuFamily *family = pageId == PageLostVolumeScan ? LostVolumeScanFamily() : FamilyOf(pageId);
     return family ? &family->colours : nullptr;
 }
 

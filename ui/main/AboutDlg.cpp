@@ -3,7 +3,7 @@
 #include "core/GlobalApp.h"
 #include "core/LanguageValues.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "platform/LinkOpener.h"
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"

@@ -3,7 +3,7 @@
 #include "core/GlobalApp.h"
 #include "core/SmallPartitionLimit.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "ui/kit/EditSizeWidget.h"
 #include "ui/kit/KitStyles.h"

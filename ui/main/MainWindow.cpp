@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "forensic/FindFileByHashWdgt.h"
 #include "forensic/ForensicCalculateHashWdgt.h"
 #include "forensic/ForensicCasePopUpDlg.h"
@@ -164,6 +164,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     WindowHeightBase = int(690.0f * s);
     OptionMenuHeightBase = int(570.0f * s);
 
+    FillMainWindowLink();
     gApp.MainWnd = this;
 
     const QRect desktop = QApplication::desktop()->geometry();

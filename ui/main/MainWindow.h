@@ -7,6 +7,8 @@
 // hooks.
 #pragma once
 
+#include "core/window/MainWindowPage.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPoint>
@@ -57,38 +59,6 @@ class ForensicImageOptionsWdgt;
 class ForensicImagingWdgt;
 class FindFileByHashWdgt;
 class VerifyImageByHashWdgt;
-
-// MainWindowPage: the ids of the main window's pages.
-enum MainWindowPage : int {
-    PageWhatToRecover = 1,
-    PageRecoverFrom = 2,
-    PageCreateZozozudiDrive = 3,
-    PageResumeZozozudi = 4,
-    PageCreateImage = 5,
-    PageZozozudiFromImage = 6,
-    PageGeneral = 7,
-    PageRawFileFormats = 8,
-    PageScanResult = 9,
-    PageLostVolumeSearch = 10,
-    PageLostVolumeScan = 11,
-    PageImageCreation = 12,
-    PageVirtualMachine = 13,
-    PageVirtualMachineDrive = 14,
-    PageRAIDMain = 15,
-    PageRAIDZozozudi = 16,
-    PageForensicHashSettings = 17,
-    PageForensicCalculateHash = 18,
-    PageForensicLoadImage = 19,
-    PageOnlineNASZozozudi = 20,
-    PageForensicHashResult = 21,
-    PageForensicDiskImage = 22,
-    PageForensicDriveList = 23,
-    PageForensicForm = 24,
-    PageForensicImageOptions = 25,
-    PageForensicImaging = 26,
-    PageFindFileByHash = 27,
-    PageVerifyImageByHash = 28,
-};
 
 class MainWindow : public QMainWindow
 {
@@ -147,6 +117,9 @@ public:
     // visible page at the time of the call.
     // Everything again after the user chose another theme.
     void ApplyTheme();
+    // The page whose colours dialogs take in the Vibrant theme: the first
+    // page shown in a fixed order (during a slide two are), 1 when none is.
+    int ShownPageForColours() const;
     // One page (any but 9) before it is shown: its spacer by the window
     // state, the option menu's texts, logo, title, the page's own theme
     // operations and the More Options menu in the page's colours.
@@ -442,6 +415,9 @@ protected:
     virtual void ConfirmPageClose(int pageId);
 
 private:
+    // Tells the widget kit and the theme getters how to reach this window
+    // (they do not link it).
+    static void FillMainWindowLink();
     // Switch steps.
     void CloseMoreTools();
     // Result-page steps shared by the scan starts.

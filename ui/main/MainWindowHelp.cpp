@@ -7,7 +7,7 @@
 #include "core/LanguageValues.h"
 #include "core/StartupChoices.h"
 #include "core/SupportTicket.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "forensic/ForensicHashResultWdgt.h"
 #include "forensic/ForensicImagingWdgt.h"
 #include "imaging/ImageCreationWdgt.h"

@@ -5,6 +5,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "forensic/FindFileByHashWdgt.h"
 #include "forensic/ForensicCalculateHashWdgt.h"
 #include "forensic/ForensicDiskImageWdgt.h"
@@ -35,6 +36,7 @@
 #include "ui/main/GeneralWdgt.h"
 #include "ui/main/ThemeChrome.h"
 #include "ui/main/myCustomWidgetAction.h"
+#include "ui/results/ScanResultPageWdgt.h"
 #include "ui/setup/CreateZozozudiDriveWdgt.h"
 #include "ui/setup/OnlineNASZozozudiWdgt.h"
 #include "ui/setup/RecoverFromWdgt.h"
@@ -92,7 +94,74 @@ QString WindowButtonSheet(const QString &folder, const char *picture)
 const char kCornerRules[] = "border-top-left-radius: 10px;border-top-right-radius: 10px;"
                             "border-bottom-left-radius: 10px;border-bottom-right-radius: 10px;";
 
+bool Shown(const QWidget *page)
+{
+    return page && page->isVisible();
+}
+
 } // namespace
+
+void MainWindow::FillMainWindowLink()
+{
+    MainWindowLink &link = TheMainWindowLink();
+    link.window = [] { return static_cast<QWidget *>(gApp.MainWnd); };
+    link.shownPage = [] { return gApp.MainWnd ? gApp.MainWnd->ShownPageForColours() : 1; };
+    link.lostVolumeScanSource = [] {
+        const MainWindow *w = gApp.MainWnd;
+        return w && w->LostVolumeScanPage ? w->LostVolumeScanPage->GetSourcePageId() : 0;
+    };
+}
+
+int MainWindow::ShownPageForColours() const
+{
+    // The volume-scan page takes the colours of the flow that opened it.
+    // 20, 27 and 28 are not tested.
+    if (Shown(WhatToRecoverPage))
+        return PageWhatToRecover;
+    if (Shown(RecoverFromPage))
+        return PageRecoverFrom;
+    if (Shown(RawFileFormatsPage))
+        return PageRawFileFormats;
+    if (Shown(GeneralPage))
+        return PageGeneral;
+    if (Shown(CreateImagePage))
+        return PageCreateImage;
+    if (Shown(LostVolumeScanPage)) {
+        const int source = LostVolumeScanPage->GetSourcePageId();
+        return source != 0 ? source : PageLostVolumeSearch;
+    }
+    if (Shown(LostVolumeSearchPage))
+        return PageLostVolumeSearch;
+    if (Shown(ImageCreationPage))
+        return PageImageCreation;
+    if (Shown(gApp.ScanResultPage))
+        return PageScanResult;
+    if (Shown(ZozozudiFromImagePage))
+        return PageZozozudiFromImage;
+    if (Shown(ResumeZozozudiPage))
+        return PageResumeZozozudi;
+    const std::pair<const QWidget *, int> later[] = {
+        {CreateZozozudiDrivePage, PageCreateZozozudiDrive},
+        {VirtualMachinePage, PageVirtualMachine},
+        {VirtualMachineDrivePage, PageVirtualMachineDrive},
+        {RAIDMainPage, PageRAIDMain},
+        {RAIDZozozudiPage, PageRAIDZozozudi},
+        {ForensicLoadImagePage, PageForensicLoadImage},
+        {ForensicHashSettingsPage, PageForensicHashSettings},
+        {ForensicCalculateHashPage, PageForensicCalculateHash},
+        {ForensicHashResultPage, PageForensicHashResult},
+        {ForensicDiskImagePage, PageForensicDiskImage},
+        {ForensicDriveListPage, PageForensicDriveList},
+        {ForensicImageOptionsPage, PageForensicImageOptions},
+        {ForensicFormPage, PageForensicForm},
+        {ForensicImagingPage, PageForensicImaging},
+    };
+    for (const auto &page : later) {
+        if (Shown(page.first))
+            return page.second;
+    }
+    return 1;
+}
 
 QLabel *MainWindow::PageSpacer(int pageId) const
 {

@@ -3,7 +3,7 @@
 #include "core/CompanionLaunch.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/main/FloatingPanelEvents.h"

@@ -8,7 +8,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "disk/DrivePurge.h"
 #include "forensic/ForensicCalculateHashWdgt.h"
 #include "forensic/ForensicDiskImageWdgt.h"

@@ -6,7 +6,7 @@
 #include "ui/main/MainWindow.h"
 
 #include "core/GlobalApp.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "disk/DrivePurge.h"
 #include "forensic/ForensicCalculateHashWdgt.h"
 #include "forensic/ForensicDiskImageWdgt.h"

@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/main/FloatingPanelEvents.h"
 #include "ui/main/MainWindow.h"

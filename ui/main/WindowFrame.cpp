@@ -7,7 +7,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "imaging/LostVolumeScanWdgt.h"
 #include "platform/Platform.h"
 #include "ui/kit/DialogDrag.h"

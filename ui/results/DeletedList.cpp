@@ -10,7 +10,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/DeepScanInfoDlg.h"

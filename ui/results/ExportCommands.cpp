@@ -5,7 +5,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "saving/ScanInfoRecentList.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/MsgIconKind.h"

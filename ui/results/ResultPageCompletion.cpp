@@ -6,7 +6,7 @@
 #include "core/SizeOfDrive.h"
 
 #include "core/GlobalApp.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "platform/Platform.h"

@@ -5,7 +5,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "platform/LinkOpener.h"
 #include "ui/kit/DialogDrag.h"
 #include "ui/kit/KitButtons.h"

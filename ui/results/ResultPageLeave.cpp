@@ -7,7 +7,7 @@
 #include "core/GlobalApp.h"
 #include "core/LanguageValues.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/KitButtons.h"

@@ -5,7 +5,7 @@
 
 #include "core/GlobalApp.h"
 #include "lab/LabConsultDlgForBadSectorData.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/MemoryWarning.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/QRoundProgressBar.h"

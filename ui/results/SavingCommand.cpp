@@ -6,7 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/SizeOfDrive.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "forensic/EvidenceOnSavingDlg.h"
 #include "model/FoundEntry.h"

@@ -8,7 +8,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "model/FoundEntry.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"

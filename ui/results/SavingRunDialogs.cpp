@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"

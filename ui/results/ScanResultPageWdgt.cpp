@@ -12,7 +12,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/FolderTreeItems.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/results/ResultPageLayout.h"
 
 #include <QAction>
@@ -87,6 +87,7 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
     setWindowFlags(Qt::FramelessWindowHint);
 
     gApp.ScanResultPageSelf = this;
+    RegisterResultPage(this);
     m_nTopBarHeight = 28;
     gApp.TypeExtensionIdList.clear();
     gApp.DialogParent = gApp.MainWnd;
@@ -131,6 +132,7 @@ ScanResultPageWdgt::~ScanResultPageWdgt()
         gApp.ScanResultPage = nullptr;
     if (gApp.ScanResultPageSelf == this)
         gApp.ScanResultPageSelf = nullptr;
+    UnregisterResultPage(this);
     if (gApp.DialogParent == this)
         gApp.DialogParent = nullptr;
 }

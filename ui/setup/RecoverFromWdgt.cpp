@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"

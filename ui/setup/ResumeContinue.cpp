@@ -16,7 +16,7 @@
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/BitlockerDlg.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "saving/ScanInfoFormat.h"

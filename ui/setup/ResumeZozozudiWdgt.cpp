@@ -3,7 +3,7 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/widgets/QWaitClass.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"

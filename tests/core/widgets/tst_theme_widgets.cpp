@@ -7,7 +7,7 @@
 #include "core/StartupChoices.h"
 #include "core/widgets/Startup.h"
 #include "core/widgets/TearDown.h"
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "forensic/ForensicDriveListWdgt.h"
 #include "imaging/CreateImageWdgt.h"
 #include "imaging/LostVolumeScanWdgt.h"

@@ -3,7 +3,7 @@
 // dragging, the exact sheets per theme and page, language changes, the
 // "View Details" link, the busy animation, bad input, and a picture of every
 // dialog per theme, language and scale.
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "ui/kit/DialogDrag.h"
 #include "ui/kit/ExtendedMediumMessageDlg.h"

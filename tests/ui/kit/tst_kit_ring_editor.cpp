@@ -4,7 +4,7 @@
 // window buttons' signals; the size editor's input rules, signals, sheets,
 // unit list and raising of the floating panels; pictures of rings and
 // editors.
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/EditSizeWidget.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitStyles.h"

@@ -4,7 +4,7 @@
 // the More Options menu, the fit to the screen and the start-up hooks.
 #include "MainTestSupport.h"
 
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "forensic/ForensicCasePopUpDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitLabels.h"

@@ -4,7 +4,7 @@
 // and pictures taken before, during and after a slide.
 #include "MainTestSupport.h"
 
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "imaging/LostVolumeScanWdgt.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 
 #include "core/GlobalApp.h"
 

@@ -2,7 +2,7 @@
 // the current page, centred on the caller's area, the program's fonts.
 #include "core/GlobalApp.h"
 
-#include "core/widgets/WindowHelpers.h"
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 
