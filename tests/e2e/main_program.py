@@ -149,7 +149,18 @@ def main():
     close_window(disp, box[0])
     wait_exit(second, "the second start")
 
-    close_window(disp, main_window[0])
+    # A device change (another test attaching a loop device) may put up the
+    # application-modal "Refreshing drive" box just then, and a modal box
+    # keeps the window from closing: as a user would, ask again once it has
+    # gone, every few seconds.
+    while True:
+        close_window(disp, main_window[0])
+        try:
+            first.wait(timeout=min(5, max(1, DEADLINE - time.monotonic())))
+            break
+        except subprocess.TimeoutExpired:
+            if time.monotonic() >= DEADLINE:
+                break
     wait_exit(first, "the program")
     print("closed with exit code 0", flush=True)
 
