@@ -259,7 +259,10 @@ void ScanResultPageWdgt::ForensicReportSaveInit(unsigned long count)
         return;
     m_pSavingProgress->prgMsg1->setPlainText(tr("Forensic Report"));
     m_pSavingProgress->prgMsg2->setPlainText(tr("Saving Forensic Report..."));
-    m_pSavingProgress->prgMsg3->setPlainText(tr("Getting file details..."));
+    // Through the held name too, so that a name still waiting for its
+    // 40 ms does not cover this line when they are up.
+    m_PendingSavingMsg3 = tr("Getting file details...");
+    m_pSavingProgress->prgMsg3->setPlainText(m_PendingSavingMsg3);
     m_pSavingProgress->prgBarTemp->reset();
     m_pSavingProgress->prgBarTemp->setMaximum(int(qMin<unsigned long>(count, INT_MAX)));
 }
@@ -268,7 +271,8 @@ void ScanResultPageWdgt::OnUncheckAllSelectedItems(unsigned long total)
 {
     if (!m_pSavingProgress)
         return;
-    m_pSavingProgress->prgMsg3->setPlainText(tr("Updating list..."));
+    m_PendingSavingMsg3 = tr("Updating list...");
+    m_pSavingProgress->prgMsg3->setPlainText(m_PendingSavingMsg3);
     m_pSavingProgress->prgBarTemp->reset();
     m_pSavingProgress->prgBarTemp->setMaximum(int(qMin<unsigned long>(total, INT_MAX)));
 }
