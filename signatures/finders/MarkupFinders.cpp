@@ -218,7 +218,6 @@ bool GetITunesSize(const SizeFinderCall &call)
         if (end == 0)
             return false;
         call.entry->size = end;
-        *call.skipFlag = 1;
         return true;
     }
     SourceWindow w(call, 2 * 1024 * 1024);

@@ -201,8 +201,8 @@ private slots:
         row("tar without a whole last record", "tar_short.tar", "TAR", 2048, true);
         row("RTF braces escaped and in binary data", "braces.rtf", "RTF", laidBefore("braces.rtf", 64), true);
         row("RTF without its closing brace", "open.rtf", "RTF", laidBefore("open.rtf", 64), true);
-        row("XML root's name nested", "nested.xml", "XML", laidBefore("nested.xml", 64), true);
-        row("XML empty root", "empty.xml", "XML", laidBefore("empty.xml", 64), true);
+        row("XML root's name nested", "nested.xml", "XML", laidBefore("nested.xml", 64), false);
+        row("XML empty root", "empty.xml", "XML", laidBefore("empty.xml", 64), false);
     }
     void dispatched()
     {
