@@ -10,10 +10,13 @@
 #include "platform/WindowsVersion.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/LinkMessages.h"
 #include "ui/main/MainWindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTextStream>
@@ -329,7 +332,9 @@ void AboutDlg::OpenSupport()
 {
     const QUrl link(ReadProductKeyLanguageValue(QStringLiteral("SupportLink")), QUrl::TolerantMode);
     if (platform::IsWebLink(link))
-        platform::Links().Open(link);
+        OpenLinkOrSay(link, this);
+    else
+        SayLinkMissing(tr("No support page is set up for this installation."), this);
 }
 
 void AboutDlg::OpenLicense()
@@ -338,7 +343,11 @@ void AboutDlg::OpenLicense()
     if (!gApp.PeBuild) {
         // A file URL of the path as it stands: "#" or "?" in a folder name
         // stay part of the path.
-        platform::Links().Open(QUrl::fromLocalFile(LicensePdfPath(ProgramFolder(), language)));
+        const QString pdf = LicensePdfPath(ProgramFolder(), language);
+        if (!QFileInfo(pdf).isFile())
+            SayLinkMissing(tr("The licence agreement file %1 is missing.").arg(QDir::toNativeSeparators(pdf)), this);
+        else
+            OpenLinkOrSay(QUrl::fromLocalFile(pdf), this);
         return;
     }
     gApp.DialogParent = gApp.MainWnd;
