@@ -5,6 +5,8 @@
 #include "ui/kit/MsgIconKind.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -28,6 +30,8 @@ QString LinkNotOpenedText(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("mailto"))
         return Tr("No mail program is set up on this system. Write to %1.").arg(url.path());
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+        return Tr("The file %1 is missing.").arg(QDir::toNativeSeparators(url.toLocalFile()));
     if (url.isLocalFile())
         return Tr("No program on this system can show this file. It is here: %1").arg(url.toLocalFile());
     return Tr("No web browser is set up on this system. Open this address in a browser elsewhere: %1")

@@ -14,9 +14,7 @@
 #include "ui/main/MainWindow.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTextStream>
@@ -333,8 +331,6 @@ void AboutDlg::OpenSupport()
     const QUrl link(ReadProductKeyLanguageValue(QStringLiteral("SupportLink")), QUrl::TolerantMode);
     if (platform::IsWebLink(link))
         OpenLinkOrSay(link, this);
-    else
-        SayLinkMissing(tr("No support page is set up for this installation."), this);
 }
 
 void AboutDlg::OpenLicense()
@@ -343,11 +339,7 @@ void AboutDlg::OpenLicense()
     if (!gApp.PeBuild) {
         // A file URL of the path as it stands: "#" or "?" in a folder name
         // stay part of the path.
-        const QString pdf = LicensePdfPath(ProgramFolder(), language);
-        if (!QFileInfo(pdf).isFile())
-            SayLinkMissing(tr("The licence agreement file %1 is missing.").arg(QDir::toNativeSeparators(pdf)), this);
-        else
-            OpenLinkOrSay(QUrl::fromLocalFile(pdf), this);
+        OpenLinkOrSay(QUrl::fromLocalFile(LicensePdfPath(ProgramFolder(), language)), this);
         return;
     }
     gApp.DialogParent = gApp.MainWnd;
