@@ -516,7 +516,7 @@ SavingFinishDlg::SavingFinishDlg(QWidget *parent, const QString &destinationPath
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     SetLanguageGeometry();
-    setStyleSheet(QStringLiteral("background-color: palette(midlight);"));
+    setStyleSheet(QStringLiteral("background-color: midlight;"));
     StyleCommon(frame, label_8, tr("Saving Complete"), label_3, lower_barlabel);
     SetPicture(label_2, QStringLiteral("logo_small.png"));
     SetPictureStyle(OkBtn, "QPushButton{min-height: 20px;min-width: 20px; border-image: url(%1OK- Normal.png)}"
