@@ -128,22 +128,13 @@ using aboutbox::SetBlackText;
 
 AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AboutDialog"));
-    setWindowModality(Qt::ApplicationModal);
-    MainFrame = new QFrame(this);
-    MainFrame->setObjectName(QStringLiteral("MainFrame"));
-    LabelPixmap = new QLabel(this);
-    LabelPixmap->setObjectName(QStringLiteral("LabelPixmap"));
-    LabelPixmap->setScaledContents(true);
-    frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("frame"));
-    aboutbox::PaintBox(this, MainFrame, frame);
+    const aboutbox::BoxFrames box = aboutbox::BuildBoxFrames(this);
+    MainFrame = box.mainFrame;
+    LabelPixmap = box.picture;
+    frame = box.panel;
 
     const auto label = [this](const char *name, int points, int weight = QFont::Normal) {
-        auto *made = new QLabel(frame);
-        made->setObjectName(QLatin1String(name));
-        made->setFont(QFont(QStringLiteral("Segoe UI"), points, weight));
-        return made;
+        return aboutbox::PanelLabel(frame, name, points, weight);
     };
     label_18 = label("label_18", 10, QFont::DemiBold);
     label_12 = label("label_12", 10);

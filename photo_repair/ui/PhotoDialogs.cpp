@@ -122,6 +122,16 @@ void PhotoDialog::mouseReleaseEvent(QMouseEvent *event)
     m_drag.Release();
 }
 
+void PhotoDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateForm();
+        ApplyTexts();
+        SetLanguageGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
 void PhotoDialog::ApplyLayout(const LayoutTable &table)
 {
     m_layout = table;
@@ -202,16 +212,6 @@ void AdvancedRepairDlg::OnCancle()
     close();
     RepairState::SampleJpegChosen = 0;
     RepairState::SampleHeicChosen = 0;
-}
-
-void AdvancedRepairDlg::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        ApplyTexts();
-        SetLanguageGeometry();
-    }
-    QWidget::changeEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,16 +313,6 @@ void ReferenceFileDlg::OnHideDialog()
     hide();
 }
 
-void ReferenceFileDlg::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        ApplyTexts();
-        SetLanguageGeometry();
-    }
-    QWidget::changeEvent(event);
-}
-
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -381,23 +371,12 @@ void BackApplicationDlg::showEvent(QShowEvent *event)
     PhotoDialog::showEvent(event);
 }
 
-void BackApplicationDlg::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        ApplyTexts();
-        SetLanguageGeometry();
-    }
-    QWidget::changeEvent(event);
-}
-
 CloseApplicationDlg::CloseApplicationDlg(QWidget *parent) : PhotoDialog(parent, 490)
 {
     setupUi(this);
     setWindowFlags(Qt::SplashScreen);
     SetLanguageGeometry();
     StyleCommon(frame, label_8, tr("Exit"), label_3, label_4);
-    ApplyPictures();
     ApplyTexts();
     connect(YesBtn, &QPushButton::clicked, this, &CloseApplicationDlg::CloseApplication);
     connect(NoBtn, &QPushButton::clicked, this, &CloseApplicationDlg::CloseApplication);
@@ -410,8 +389,10 @@ void CloseApplicationDlg::ApplyPictures()
     StyleQuestionButtons(YesBtn, NoBtn);
 }
 
+// The exit question alone puts its pictures on again with its texts.
 void CloseApplicationDlg::ApplyTexts()
 {
+    ApplyPictures();
     label_8->setText(tr("Exit"));
     QuestionTexts(YesBtn, NoBtn, tr("Yes"), tr("No"));
     label_4->setStyleSheet(QStringLiteral("background-color:white;"));
@@ -433,17 +414,6 @@ void CloseApplicationDlg::showEvent(QShowEvent *event)
 {
     PhotoAnswers::CloseDialogSender.clear();
     PhotoDialog::showEvent(event);
-}
-
-void CloseApplicationDlg::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        ApplyPictures();
-        ApplyTexts();
-        SetLanguageGeometry();
-    }
-    QWidget::changeEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -491,16 +461,6 @@ void StopDlg::OnStopProcess()
 void StopDlg::OnCancle()
 {
     close();
-}
-
-void StopDlg::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        ApplyTexts();
-        SetLanguageGeometry();
-    }
-    QWidget::changeEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -567,16 +527,6 @@ void SavingFinishDlg::resizeEvent(QResizeEvent *event)
     RoundCorners();
 }
 
-void SavingFinishDlg::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        ApplyTexts();
-        SetLanguageGeometry();
-    }
-    QWidget::changeEvent(event);
-}
-
 // ---------------------------------------------------------------------------
 
 repairFinishDialog::repairFinishDialog(QWidget *parent) : PhotoDialog(parent, 498)
@@ -613,14 +563,4 @@ void repairFinishDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     RoundCorners();
-}
-
-void repairFinishDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        ApplyTexts();
-        SetLanguageGeometry();
-    }
-    QWidget::changeEvent(event);
 }

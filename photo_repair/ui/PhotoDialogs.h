@@ -26,8 +26,16 @@ public:
     // The rectangles of a widget in the current table, unscaled.
     const LayoutTable &Layout() const { return m_layout; }
 
+    // Lays the dialog out from its language's table times the scale.
+    virtual void SetLanguageGeometry() = 0;
+
 protected:
     PhotoDialog(QWidget *parent, int stripWidth);
+    // On a language change: the form's texts, then the dialog's own texts,
+    // fonts and styles, then the layout.
+    virtual void RetranslateForm() = 0;
+    virtual void ApplyTexts() = 0;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -51,7 +59,7 @@ class AdvancedRepairDlg : public PhotoDialog, public Ui::AdvancedRepair
     Q_OBJECT
 public:
     AdvancedRepairDlg(QWidget *owner, const QString &text, ReferenceFileDlg *reference);
-    void SetLanguageGeometry();
+    void SetLanguageGeometry() override;
     // The suffix of the damaged file ("jpg", "HEIC", ...): picks the sample
     // kind that "Next" asks for.
     QString FileSuffix;
@@ -61,10 +69,10 @@ public slots:
     void OnCancle();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void RetranslateForm() override { retranslateUi(this); }
+    void ApplyTexts() override;
 
 private:
-    void ApplyTexts();
     ReferenceFileDlg *m_reference;
 };
 
@@ -73,7 +81,7 @@ class ReferenceFileDlg : public PhotoDialog, public Ui::ReferenceFileDlg
     Q_OBJECT
 public:
     ReferenceFileDlg(QWidget *owner, const QString &text);
-    void SetLanguageGeometry();
+    void SetLanguageGeometry() override;
     // Readies the dialog for a damaged file of this suffix: empty path,
     // check box cleared and disabled, Repair disabled with its pictures and
     // text, the prompt and the file filter of the file's kind.
@@ -92,10 +100,10 @@ public slots:
     void OnHideDialog();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void RetranslateForm() override { retranslateUi(this); }
+    void ApplyTexts() override;
 
 private:
-    void ApplyTexts();
     void StyleRepairButton();
     bool m_heic = false;
 };
@@ -108,17 +116,17 @@ class BackApplicationDlg : public PhotoDialog, public Ui::BackDlg
     Q_OBJECT
 public:
     explicit BackApplicationDlg(QWidget *parent = nullptr);
-    void SetLanguageGeometry();
+    void SetLanguageGeometry() override;
 
 public slots:
     void CloseApplication();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void RetranslateForm() override { retranslateUi(this); }
+    void ApplyTexts() override;
 
 private:
-    void ApplyTexts();
 };
 
 class CloseApplicationDlg : public PhotoDialog, public Ui::CloseDlg
@@ -126,17 +134,17 @@ class CloseApplicationDlg : public PhotoDialog, public Ui::CloseDlg
     Q_OBJECT
 public:
     explicit CloseApplicationDlg(QWidget *parent = nullptr);
-    void SetLanguageGeometry();
+    void SetLanguageGeometry() override;
 
 public slots:
     void CloseApplication();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void RetranslateForm() override { retranslateUi(this); }
+    void ApplyTexts() override;
 
 private:
-    void ApplyTexts();
     void ApplyPictures();
 };
 
@@ -147,17 +155,17 @@ class StopDlg : public PhotoDialog, public Ui::StopDialog
     Q_OBJECT
 public:
     explicit StopDlg(QWidget *parent = nullptr);
-    void SetLanguageGeometry();
+    void SetLanguageGeometry() override;
 
 public slots:
     void OnStopProcess();
     void OnCancle();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void RetranslateForm() override { retranslateUi(this); }
+    void ApplyTexts() override;
 
 private:
-    void ApplyTexts();
 };
 
 // OK clears the copy-name counter of the saving (RepairState::CopyCounter);
@@ -167,7 +175,7 @@ class SavingFinishDlg : public PhotoDialog, public Ui::SavingFinishDlg
     Q_OBJECT
 public:
     SavingFinishDlg(QWidget *parent, const QString &destinationPath);
-    void SetLanguageGeometry();
+    void SetLanguageGeometry() override;
 
 public slots:
     void OnOK();
@@ -176,10 +184,10 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void RetranslateForm() override { retranslateUi(this); }
+    void ApplyTexts() override;
 
 private:
-    void ApplyTexts();
 };
 
 // The notice with one OK: the end of a repair run and the program's other
@@ -189,15 +197,15 @@ class repairFinishDialog : public PhotoDialog, public Ui::repairFinishDialog
     Q_OBJECT
 public:
     explicit repairFinishDialog(QWidget *parent = nullptr);
-    void SetLanguageGeometry();
+    void SetLanguageGeometry() override;
 
 public slots:
     void OnOK();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void RetranslateForm() override { retranslateUi(this); }
+    void ApplyTexts() override;
 
 private:
-    void ApplyTexts();
 };

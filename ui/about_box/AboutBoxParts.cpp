@@ -105,23 +105,40 @@ QGridLayout *BareGrid(QWidget *owner)
     return grid;
 }
 
-void PaintBox(QDialog *dialog, QFrame *mainFrame, QFrame *panel)
+BoxFrames BuildBoxFrames(QDialog *dialog)
 {
+    dialog->setObjectName(QStringLiteral("AboutDialog"));
+    dialog->setWindowModality(Qt::ApplicationModal);
     QPalette palette = dialog->palette();
     palette.setColor(QPalette::Base, QColor(253, 253, 253));
     palette.setColor(QPalette::Window, QColor(253, 253, 253));
     dialog->setPalette(palette);
-    mainFrame->setFrameShape(QFrame::Box);
-    mainFrame->setFrameShadow(QFrame::Plain);
-    QPalette framePalette = mainFrame->palette();
+
+    BoxFrames box{new QFrame(dialog), new QLabel(dialog), new QFrame(dialog)};
+    box.mainFrame->setObjectName(QStringLiteral("MainFrame"));
+    box.mainFrame->setFrameShape(QFrame::Box);
+    box.mainFrame->setFrameShadow(QFrame::Plain);
+    QPalette framePalette = box.mainFrame->palette();
     framePalette.setColor(QPalette::WindowText, QColor(150, 150, 150));
     framePalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(118, 116, 108));
-    mainFrame->setPalette(framePalette);
-    panel->setAutoFillBackground(true);
-    QPalette fill = panel->palette();
+    box.mainFrame->setPalette(framePalette);
+    box.picture->setObjectName(QStringLiteral("LabelPixmap"));
+    box.picture->setScaledContents(true);
+    box.panel->setObjectName(QStringLiteral("frame"));
+    box.panel->setAutoFillBackground(true);
+    QPalette fill = box.panel->palette();
     fill.setColor(QPalette::Base, QColor(243, 243, 243));
     fill.setColor(QPalette::Window, QColor(243, 243, 243));
-    panel->setPalette(fill);
+    box.panel->setPalette(fill);
+    return box;
+}
+
+QLabel *PanelLabel(QFrame *panel, const char *name, int points, int weight)
+{
+    auto *label = new QLabel(panel);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(QFont(QStringLiteral("Segoe UI"), points, weight));
+    return label;
 }
 
 } // namespace aboutbox

@@ -57,8 +57,17 @@ QString ButtonStyle(const QString &picture);
 void SetBlackText(QWidget *widget);
 // A grid without margins or spacing, installed on owner when one is given.
 QGridLayout *BareGrid(QWidget *owner = nullptr);
-// The box's colours: the near-white dialog, the grey one-pixel border of
-// the main frame and the light-grey text panel.
-void PaintBox(QDialog *dialog, QFrame *mainFrame, QFrame *panel);
+// The box's frames: "MainFrame" (the grey one-pixel border), "LabelPixmap"
+// (the picture, scaled to its label) and "frame" (the light-grey text
+// panel), on the near-white, application-modal dialog named "AboutDialog".
+struct BoxFrames
+{
+    QFrame *mainFrame;
+    QLabel *picture;
+    QFrame *panel;
+};
+BoxFrames BuildBoxFrames(QDialog *dialog);
+// A text row of the panel.
+QLabel *PanelLabel(QFrame *panel, const char *name, int points, int weight = 50);
 
 } // namespace aboutbox

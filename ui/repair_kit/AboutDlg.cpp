@@ -74,39 +74,28 @@ QFont SegoeFont(int points, int weight = QFont::Normal)
 AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent)
 {
     // The form: the border frame, the picture, the text panel and its rows.
-    setObjectName(QStringLiteral("AboutDialog"));
-    setWindowModality(Qt::ApplicationModal);
-    MainFrame = new QFrame(this);
-    MainFrame->setObjectName(QStringLiteral("MainFrame"));
+    const aboutbox::BoxFrames box = aboutbox::BuildBoxFrames(this);
+    MainFrame = box.mainFrame;
+    LabelPixmap = box.picture;
+    LabelPixmap->setMinimumSize(196, 293);
+    frame = box.panel;
     m_pPixmapLabel = new QLabel(MainFrame);
     m_pPixmapLabel->setObjectName(QStringLiteral("m_pPixmapLabel"));
-    LabelPixmap = new QLabel(this);
-    LabelPixmap->setObjectName(QStringLiteral("LabelPixmap"));
-    LabelPixmap->setScaledContents(true);
-    LabelPixmap->setMinimumSize(196, 293);
-    frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("frame"));
-    aboutbox::PaintBox(this, MainFrame, frame);
 
-    const auto label = [this](const char *name, const QFont &font) {
-        auto *made = new QLabel(frame);
-        made->setObjectName(QLatin1String(name));
-        made->setFont(font);
-        return made;
-    };
-    label_18 = label("label_18", SegoeFont(10, QFont::DemiBold));
-    label_12 = label("label_12", SegoeFont(10));
-    label_20 = label("label_20", SegoeFont(10, QFont::DemiBold));
-    line1 = label("line1", SegoeFont(9));
-    label_6 = label("label_6", SegoeFont(9));
-    label_17 = label("label_17", SegoeFont(10));
-    label_16 = label("label_16", SegoeFont(10, QFont::DemiBold));
-    line2 = label("line2", SegoeFont(9));
-    label_22 = label("label_22", SegoeFont(9));
-    OSLabel = label("OSLabel", SegoeFont(9));
-    label_15 = label("label_15", SegoeFont(9));
-    VersionLabel = label("VersionLabel", SegoeFont(9));
-    SupportBtn = label("SupportBtn", SegoeFont(11));
+    using aboutbox::PanelLabel;
+    label_18 = PanelLabel(frame, "label_18", 10, QFont::DemiBold);
+    label_12 = PanelLabel(frame, "label_12", 10);
+    label_20 = PanelLabel(frame, "label_20", 10, QFont::DemiBold);
+    line1 = PanelLabel(frame, "line1", 9);
+    label_6 = PanelLabel(frame, "label_6", 9);
+    label_17 = PanelLabel(frame, "label_17", 10);
+    label_16 = PanelLabel(frame, "label_16", 10, QFont::DemiBold);
+    line2 = PanelLabel(frame, "line2", 9);
+    label_22 = PanelLabel(frame, "label_22", 9);
+    OSLabel = PanelLabel(frame, "OSLabel", 9);
+    label_15 = PanelLabel(frame, "label_15", 9);
+    VersionLabel = PanelLabel(frame, "VersionLabel", 9);
+    SupportBtn = PanelLabel(frame, "SupportBtn", 11);
     line1->setScaledContents(true);
     line2->setScaledContents(true);
     SupportLinkBtn = new QPushButton(frame);
