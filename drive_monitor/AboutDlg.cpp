@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowsVersion.h"
+#include "ui/about_box/AboutBoxParts.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -105,7 +106,7 @@ std::vector<Place> PlacesFor(const QString &code)
 
 int ScaledValue(int design)
 {
-    return int(float(design) * gMonitor.Scale);
+    return aboutbox::Scaled(design, gMonitor.Scale);
 }
 
 // The product key of the drive monitor.
@@ -119,68 +120,21 @@ QString ProductKeyLanguageValue(const QString &name)
     return ProductKey()->Value(gMonitor.LanguageCode() + QLatin1Char('/') + name).toString();
 }
 
-bool IsWebLink(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    return platform::IsWebLink(url);
-}
-
-QString ButtonStyle(const QString &picture)
-{
-    return QStringLiteral("QPushButton{border-image: url(%1)}QPushButton:hover { border-image: url(%1)}"
-                          "QPushButton:pressed { border-image: url(%1);}")
-        .arg(picture);
-}
-
-void SetBlackText(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::WindowText, QColor(0, 0, 0));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-    widget->setPalette(palette);
-}
-
-QGridLayout *BareGrid(QWidget *owner = nullptr)
-{
-    auto *grid = owner ? new QGridLayout(owner) : new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    return grid;
-}
+using aboutbox::BareGrid;
+using aboutbox::ButtonStyle;
+using aboutbox::SetBlackText;
 
 } // namespace
 
 AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AboutDialog"));
-    setWindowModality(Qt::ApplicationModal);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, QColor(253, 253, 253));
-    palette.setColor(QPalette::Window, QColor(253, 253, 253));
-    setPalette(palette);
-    MainFrame = new QFrame(this);
-    MainFrame->setObjectName(QStringLiteral("MainFrame"));
-    MainFrame->setFrameShape(QFrame::Box);
-    QPalette framePalette = MainFrame->palette();
-    framePalette.setColor(QPalette::WindowText, QColor(150, 150, 150));
-    framePalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(118, 116, 108));
-    MainFrame->setPalette(framePalette);
-    LabelPixmap = new QLabel(this);
-    LabelPixmap->setObjectName(QStringLiteral("LabelPixmap"));
-    LabelPixmap->setScaledContents(true);
-    frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setAutoFillBackground(true);
-    QPalette fill = frame->palette();
-    fill.setColor(QPalette::Window, QColor(243, 243, 243));
-    frame->setPalette(fill);
+    const aboutbox::BoxFrames box = aboutbox::BuildBoxFrames(this);
+    MainFrame = box.mainFrame;
+    LabelPixmap = box.picture;
+    frame = box.panel;
 
     const auto label = [this](const char *name, int points, int weight = QFont::Normal) {
-        auto *made = new QLabel(frame);
-        made->setObjectName(QLatin1String(name));
-        made->setFont(QFont(QStringLiteral("Segoe UI"), points, weight));
-        return made;
+        return aboutbox::PanelLabel(frame, name, points, weight);
     };
     label_18 = label("label_18", 10, QFont::DemiBold);
     label_12 = label("label_12", 10);
@@ -248,13 +202,12 @@ AboutDlg::~AboutDlg() = default;
 
 QString AboutDlg::DpiFolder(float scale)
 {
-    const float rounded = QString::number(double(scale), 'g', 6).toFloat();
-    if (rounded == 1.0f)
-        return QStringLiteral(":/images/Resources/96-DPI/");
-    if (rounded == 1.25f)
-        return QStringLiteral(":/images/Resources/120-DPI/");
-    if (rounded >= 1.5f)
-        return QStringLiteral(":/images/Resources/144-DPI/");
+    switch (aboutbox::ClassOfScale(scale)) {
+    case aboutbox::DpiClass::Dpi96: return QStringLiteral(":/images/Resources/96-DPI/");
+    case aboutbox::DpiClass::Dpi120: return QStringLiteral(":/images/Resources/120-DPI/");
+    case aboutbox::DpiClass::Dpi144: return QStringLiteral(":/images/Resources/144-DPI/");
+    case aboutbox::DpiClass::None: break;
+    }
     return QString();
 }
 
@@ -273,9 +226,7 @@ QString AboutDlg::EditionWord(int editionCode)
 
 QString AboutDlg::SupportLinkText(const QString &name, const QString &link)
 {
-    if (IsWebLink(link))
-        return QStringLiteral("<a href=\"%1\">%2</a>").arg(link.toHtmlEscaped(), name.toHtmlEscaped());
-    return QStringLiteral("<a>%1</a>").arg(name.toHtmlEscaped());
+    return aboutbox::SupportLinkText(name, link);
 }
 
 QRect AboutDlg::DesignRect(const QString &languageCode, const char *objectName)
@@ -378,9 +329,7 @@ void AboutDlg::FillSystemRows()
 {
     const platform::SystemInfo &system = platform::System();
     UserLabel->setText(system.ComputerName());
-    const platform::SystemRows rows = platform::CurrentSystemRows(system);
-    OSLabel->setText(rows.system);
-    VersionLabel->setText(rows.version);
+    aboutbox::FillSystemRows(OSLabel, VersionLabel);
     label_21->setText(EditionWord(gMonitor.EditionCode));
 }
 
@@ -402,10 +351,7 @@ void AboutDlg::RetranslateForm()
 
 void AboutDlg::OpenLicense()
 {
-    // A file URL of the path as it stands: "#" or "?" in a folder name stay
-    // part of the path.
-    platform::Links().Open(
-        QUrl::fromLocalFile(gMonitor.AppDirPath + QStringLiteral("/Eula_") + gMonitor.LanguageCode() + ".pdf"));
+    aboutbox::OpenLicence(gMonitor.AppDirPath, gMonitor.LanguageCode());
 }
 
 void AboutDlg::OpenSupport()
@@ -415,8 +361,7 @@ void AboutDlg::OpenSupport()
 
 void AboutDlg::OnSupportLinkActivated(const QString &link)
 {
-    if (IsWebLink(link))
-        platform::Links().Open(QUrl(link, QUrl::StrictMode));
+    aboutbox::OpenSupportLink(link);
 }
 
 void AboutDlg::mousePressEvent(QMouseEvent *event)

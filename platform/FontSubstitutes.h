@@ -1,5 +1,6 @@
-// The Windows fonts the forms name ("Segoe UI", "Segoe UI Semibold",
-// "Helvetica Neue") are drawn in Roboto where this system lacks them.
+// The Windows fonts the forms name ("Segoe UI" and its Semibold, Light and
+// Semilight cuts, "Helvetica Neue") are drawn in Roboto where this system
+// lacks them.
 #pragma once
 
 namespace platform {

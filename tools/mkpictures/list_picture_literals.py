@@ -5,7 +5,10 @@ sorted: every whole name (":/images/....png|gif|jpg"), and every bare
 run time. Comment lines are skipped. Other names composed at run time are
 left to the tests that know their rules.
 
-Usage: list_picture_literals.py SOURCE_DIR OUTPUT"""
+Usage: list_picture_literals.py SOURCE_DIR OUTPUT [--only FOLDER...] [--skip FOLDER...]
+
+Folders are relative to SOURCE_DIR: --only scans just those, --skip leaves
+those out (each program lists the names of its own sources)."""
 import os
 import re
 import sys
@@ -16,11 +19,26 @@ SKIP = {'.git', 'tests', 'build', 'fuzz', 'bench'}
 SUFFIXES = ('.cpp', '.h', '.ui')
 
 
+def folders(arguments):
+    only, skip, current = [], [], None
+    for argument in arguments:
+        if argument in ('--only', '--skip'):
+            current = only if argument == '--only' else skip
+        elif current is not None:
+            current.append(os.path.normpath(argument))
+        else:
+            sys.exit('list_picture_literals.py: %s without --only or --skip' % argument)
+    return only, skip
+
+
 def main():
     source, output = sys.argv[1], sys.argv[2]
+    only, skip = folders(sys.argv[3:])
+    roots = [os.path.join(source, folder) for folder in only] or [source]
     names = set()
-    for folder, subfolders, files in os.walk(source):
-        subfolders[:] = [d for d in subfolders if d not in SKIP and not d.startswith('build')]
+    for folder, subfolders, files in (entry for root in roots for entry in os.walk(root)):
+        subfolders[:] = [d for d in subfolders if d not in SKIP and not d.startswith('build')
+                         and os.path.relpath(os.path.join(folder, d), source) not in skip]
         for name in files:
             if name.endswith(SUFFIXES):
                 with open(os.path.join(folder, name), encoding='utf-8', errors='replace') as handle:

@@ -1,0 +1,52 @@
+// The state a repair program's windows and dialogs read: which program this
+// is, the screen scale, the interface language, the program folder, the
+// product key, the main window and the one drag flag of its frameless
+// windows. The program's start-up fills it.
+#pragma once
+
+#include "ui/about_box/AboutBoxParts.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace platform {
+class SettingsStore;
+}
+
+enum class RepairProduct { Mendolith, Kinoveld };
+
+struct RepairProgram
+{
+    RepairProduct Product = RepairProduct::Mendolith;
+    float Scale = 1.0f; // every pixel size is multiplied by it and truncated
+    aboutbox::LanguageFlags LanguageFlags{};
+    QString AppDirPath;      // the program folder; empty: the executable's
+    QString SettingsRegPath; // the product key
+    QPointer<QWidget> MainWindow;
+    // True from a left press inside a frameless window's title strip to the
+    // next release; one flag for all the program's windows.
+    bool DialogDragActive = false;
+
+    QString LanguageCode() const { return aboutbox::LanguageCode(LanguageFlags); }
+    void SetLanguage(const QString &code) { aboutbox::SetLanguage(LanguageFlags, code); }
+    // 0 English, then DE, FR, IT, ES, JA, CN, KO, DU, BR, HI (1 to 10).
+    int LanguageIndex() const;
+    QString ProgramFolder() const;
+
+    // The picture folder of the current scale (see PictureFolderOf).
+    QString PictureFolder(bool korean = false) const { return PictureFolderOf(Scale, Product, korean); }
+    // ":/images/96-DPI/" at 1, ":/images/120-DPI/" at 1.25 (the video
+    // program: "125-DPI"), ":/images/144-DPI/" from 1.5; empty otherwise.
+    // The Korean pictures lie under ":/images/Korean/".
+    static QString PictureFolderOf(float scale, RepairProduct product, bool korean = false);
+
+    std::unique_ptr<platform::SettingsStore> ProductKey() const;
+    // A text of the product key; empty when missing.
+    QString ProductKeyText(const QString &name) const;
+};
+
+// The one instance of the running program.
+extern RepairProgram gRepairProgram;

@@ -1,0 +1,54 @@
+// The repair programs' small widgets: the row button that reports its id,
+// the menu that places itself under its tool-bar button, and the file list
+// that Space does not toggle.
+#pragma once
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+// A flat push button that reports each press with the id its creator gave.
+class CustomButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit CustomButton(QWidget *parent = nullptr);
+
+    unsigned int ID = 0;
+
+signals:
+    void MousePressed(unsigned int ID);
+
+protected:
+    // The standard press handling first, then MousePressed.
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// A tool-bar menu. Right-aligned: its right edge 18 x scale inside the main
+// window's right edge, 12 x scale lower than Qt put it (while the main window
+// is shown; otherwise where Qt put it). Otherwise only 12 x scale lower.
+class PopupMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    PopupMenu(QWidget *owner, bool rightAlign, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *m_owner;
+    bool m_rightAlign;
+};
+
+// The file lists: Space neither checks nor selects a row, and there is no
+// context menu.
+class MyTreeWidget : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit MyTreeWidget(QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
