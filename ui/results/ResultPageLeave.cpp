@@ -226,12 +226,12 @@ bool ScanResultPageWdgt::NothingToSave() const
 QString ScanResultPageWdgt::CloseQuestionText()
 {
     if (gApp.Product == ProductPhotoRecovery)
-        return tr("Do you want to close Lumarine ?");
+        return tr("Do you want to close Lumarine?");
     if (gApp.EditionCode == 6)
-        return tr("Do you want to close Corvanta ?");
+        return tr("Do you want to close Corvanta?");
     if (gApp.EditionCode == 7)
-        return tr("Do you want to close Tessarch ?");
-    return tr("Do you want to close Salvorix ?");
+        return tr("Do you want to close Tessarch?");
+    return tr("Do you want to close Salvorix?");
 }
 
 void ScanResultPageWdgt::ConfirmClose()

@@ -269,7 +269,7 @@ void SavingSettingsWindow::RetranslateForm()
     CreateZipCheckBox->setText(QCoreApplication::translate(c, "Create Zip File"));
     ZipIndividualRadioButton->setText(QCoreApplication::translate(c, "Zip each file individually"));
     ZipSingleRadionButton->setText(QCoreApplication::translate(c, "Zip to a single file"));
-    ExcludeDeletedRadioButton->setText(QCoreApplication::translate(c, "All files and  folders (Exclude deleted)"));
+    ExcludeDeletedRadioButton->setText(QCoreApplication::translate(c, "All files and folders (Exclude deleted)"));
     IncludeDeletedRadioButton->setText(QCoreApplication::translate(c, "All files and folders (Include Deleted)"));
     DeletedOnlyRadioButton->setText(QCoreApplication::translate(c, "Only deleted files and folders"));
     FilterHintLabel->setText(QCoreApplication::translate(

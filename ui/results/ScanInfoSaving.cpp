@@ -60,9 +60,9 @@ QString ScanInfoDefaultName(const QDateTime &now, bool japanese, bool photo)
     QString name = photo ? QCoreApplication::translate("ScanResultPageWdgt", "KVL Scan")
                          : QCoreApplication::translate("ScanResultPageWdgt", "KVB Scan");
     if (japanese)
-        name += QStringLiteral(" , ") + QLocale::system().toString(now, QStringLiteral("yyyy MMM dd AP hh:mm:ss"));
+        name += QStringLiteral(", ") + QLocale::system().toString(now, QStringLiteral("yyyy MMM dd AP hh:mm:ss"));
     else
-        name += QStringLiteral(" ,") + now.date().toString(Qt::TextDate) + QLatin1Char(' ')
+        name += QStringLiteral(", ") + now.date().toString(Qt::TextDate) + QLatin1Char(' ')
                 + now.time().toString(Qt::TextDate);
     name.replace(QLatin1Char(':'), QLatin1Char('-'));
     return name;

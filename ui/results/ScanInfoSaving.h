@@ -6,8 +6,8 @@
 #include <QString>
 
 // "KVB Scan" (data product) or "KVL Scan" (photo product), translated, then
-// the time: " , " and "yyyy MMM dd AP hh:mm:ss" in the system locale with
-// the Japanese interface, else " ," and Qt's text date and text time; every
+// ", " and the time: "yyyy MMM dd AP hh:mm:ss" in the system locale with
+// the Japanese interface, else Qt's text date and text time; every
 // ":" becomes "-".
 QString ScanInfoDefaultName(const QDateTime &now, bool japanese, bool photo);
 

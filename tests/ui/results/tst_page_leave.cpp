@@ -300,7 +300,7 @@ private slots:
         });
         poller.start(10);
         page->ConfirmClose();
-        QVERIFY2(text.contains(QStringLiteral("Do you want to close %1 ?").arg(name)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Do you want to close %1?").arg(name)), qPrintable(text));
     }
 
     // The in-lab offer: ticked, it is stored off and the next close quits

@@ -11,6 +11,7 @@
 #include "ui/results/SavingSettingsWindow.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -292,6 +293,24 @@ private slots:
                               {"RemoveButton", QRect(296, comboY + 34, 85, 23)},
                               {"AddFilterTabButton", QRect(266, 50, filterTab, 27)}}},
                         scale);
+    }
+
+    // Every caption the options dialog shows is written cleanly: no doubled
+    // space, no space before a comma or question mark.
+    void optionsCaptionsSpacing()
+    {
+        UseLanguageAndScale(LanguageEN, 1.0f);
+        SavingSettingsWindow d(1);
+        QStringList captions;
+        for (const QAbstractButton *b : d.findChildren<QAbstractButton *>())
+            captions << b->text();
+        for (const QLabel *l : d.findChildren<QLabel *>())
+            captions << l->text();
+        QVERIFY(captions.contains(QStringLiteral("All files and folders (Exclude deleted)")));
+        for (const QString &c : captions)
+            QVERIFY2(!c.contains(QLatin1String("  ")) && !c.contains(QLatin1String(" ,"))
+                         && !c.contains(QLatin1String(" ?")),
+                     qPrintable(c));
     }
 
     void fileExistGeometry_data()

@@ -233,9 +233,9 @@ private slots:
         QTest::addColumn<bool>("japanese");
         QTest::addColumn<bool>("photo");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("English") << false << false << "KVB Scan ,Tue Dec 15 2026 21-12-33";
-        QTest::newRow("Japanese") << true << false << "KVB Scan , 2026 Dec 15 PM 09-12-33";
-        QTest::newRow("photo") << false << true << "KVL Scan ,Tue Dec 15 2026 21-12-33";
+        QTest::newRow("English") << false << false << "KVB Scan, Tue Dec 15 2026 21-12-33";
+        QTest::newRow("Japanese") << true << false << "KVB Scan, 2026 Dec 15 PM 09-12-33";
+        QTest::newRow("photo") << false << true << "KVL Scan, Tue Dec 15 2026 21-12-33";
     }
     void defaultName()
     {
@@ -525,7 +525,7 @@ private slots:
             (void)QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000);
         }, 400);
         QVERIFY(*answered);
-        QVERIFY2(offered.startsWith("KVB Scan ,"), qPrintable(offered));
+        QVERIFY2(offered.startsWith("KVB Scan, "), qPrintable(offered));
         QCOMPARE(Titles(seen), QStringList{"Scan Saved"});
         const QString saved = typed + ".DAT";
         QVERIFY(QFile::exists(saved));
