@@ -70,15 +70,21 @@ QString ProductName(quint8 product)
     return product == ProductPhotoRecovery ? QStringLiteral("Lumarine") : QStringLiteral("Salvorix");
 }
 
+QString EditionWord(int editionCode)
+{
+    static const char *const kWords[] = {"Standard", "Professional", "Technician", "ToolKit",
+                                         "Premium",  "Forensic",     "Tessarch"};
+    return editionCode >= 1 && editionCode <= 7 ? QLatin1String(kWords[editionCode - 1]) : QString();
+}
+
 void ApplyEdition(quint8 product, quint8 editionCode, bool peBuild)
 {
     const QString name = ProductName(product);
     if (editionCode == 0)
         editionCode = product == ProductPhotoRecovery ? 1 : 4;
     gApp.EditionCode = editionCode;
-    const char *const editions[] = {"Standard", "Professional", "Premium", "Technician", "Toolkit"};
     for (size_t i = 0; i < gApp.EditionTitles.size(); ++i)
-        gApp.EditionTitles[i] = name + QLatin1Char(' ') + QLatin1String(editions[i]);
+        gApp.EditionTitles[i] = name + QLatin1Char(' ') + EditionWord(int(i) + 1);
     gApp.ForensicTitle = name + QStringLiteral(" Forensic");
     gApp.ForensicToolkitTitle = name + QStringLiteral(" Forensic Toolkit");
     gApp.PeBuild = peBuild;

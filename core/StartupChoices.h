@@ -69,6 +69,10 @@ QString ProductKeyPath(quint8 product);
 QString ProductKeyPathNoWow(quint8 product);
 // The product's name ("Salvorix", "Lumarine").
 QString ProductName(quint8 product);
+// The edition's word, shared by the title bar and the About box: 1
+// "Standard", 2 "Professional", 3 "Technician", 4 "ToolKit", 5 "Premium",
+// 6 "Forensic", 7 "Tessarch"; empty for any other code.
+QString EditionWord(int editionCode);
 // GlobalApp::EditionCode (0 takes the product's own: 4 data, 1 photo), the
 // edition titles and GlobalApp::PeBuild of the build.
 void ApplyEdition(quint8 product, quint8 editionCode, bool peBuild);

@@ -232,9 +232,7 @@ AboutDlg::AboutDlg(int pageId, QWidget *parent) : KitDialog(pageId, DragArea::Sc
 
 QString AboutDlg::EditionWord(int editionCode)
 {
-    static const char *const kWords[] = {"Standard", "Professional", "Technician", "ToolKit",
-                                         "Premium",  "Forensic",     "Tessarch"};
-    return editionCode >= 1 && editionCode <= 7 ? QLatin1String(kWords[editionCode - 1]) : QString();
+    return ::EditionWord(editionCode);
 }
 
 QString AboutDlg::LicensePdfPath(const QString &appDir, int language)

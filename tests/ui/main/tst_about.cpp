@@ -10,6 +10,7 @@
 #include "ModalAnswer.h"
 
 #include "core/LanguageValues.h"
+#include "core/StartupChoices.h"
 #include "ui/kit/DialogDrag.h"
 #include "ui/main/AboutDlg.h"
 
@@ -58,6 +59,8 @@ private slots:
     void cleanup();
     void titleAndEdition_data();
     void titleAndEdition();
+    void editionAgreesWithTitleBar_data();
+    void editionAgreesWithTitleBar();
     void rowsAndNotice();
     void supportButton_data();
     void supportButton();
@@ -114,6 +117,30 @@ void TestAbout::titleAndEdition_data()
     QTest::newRow("photo 1") << 32 << 1 << "Lumarine" << ": Standard";
     QTest::newRow("edition 0") << 16 << 0 << "Salvorix" << ": ";
     QTest::newRow("edition 8") << 16 << 8 << "Salvorix" << ": ";
+}
+
+// The edition the About box names is the one the title bar names.
+void TestAbout::editionAgreesWithTitleBar_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("titleBar");
+    QTest::newRow("data default") << 16 << 0 << "Salvorix ToolKit";
+    QTest::newRow("data 3") << 16 << 3 << "Salvorix Technician";
+    QTest::newRow("data 5") << 16 << 5 << "Salvorix Premium";
+    QTest::newRow("photo default") << 32 << 0 << "Lumarine Standard";
+    QTest::newRow("photo 2") << 32 << 2 << "Lumarine Professional";
+}
+
+void TestAbout::editionAgreesWithTitleBar()
+{
+    QFETCH(int, product);
+    QFETCH(int, edition);
+    QFETCH(QString, titleBar);
+    m_env->UseEdition(quint8(product), quint8(edition), false);
+    QCOMPARE(RunningEditionTitle(), titleBar);
+    AboutDlg dialog(0);
+    QCOMPARE(dialog.label_21->text(), QStringLiteral(": ") + titleBar.section(QLatin1Char(' '), 1));
 }
 
 void TestAbout::titleAndEdition()
