@@ -638,7 +638,10 @@ void ScanResultPageWdgt::SetupHashColumns(bool showHashes)
 
 void ScanResultPageWdgt::SetDetailsColumnWidths()
 {
-    const std::pair<int, int> widths[] = {{0, 300}, {1, 80}, {4, 80}, {7, 130}, {8, 110}, {17, 15}};
+    // Both date columns hold a "MMM dd, yyyy hh:mm AP" text, about 133 pixels
+    // wide in Roboto 10 at its widest ("Sep 30, 2026 12:59 PM"); narrower,
+    // the date is cut.
+    const std::pair<int, int> widths[] = {{0, 300}, {1, 80}, {4, 80}, {7, 145}, {8, 145}, {17, 15}};
     for (const auto &width : widths)
         m_pRightTree->header()->resizeSection(width.first, S(width.second));
 }

@@ -18,13 +18,16 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 
 #include <memory>
 
@@ -163,9 +166,18 @@ private slots:
         QCOMPARE(tree->columnCount(), 18);
         QCOMPARE(page->m_nRightTreeColumns, 18u);
         QCOMPARE(VisibleColumns(tree), (QList<int>{0, 1, 4, 7, 8, 17}));
-        const std::pair<int, int> widths[] = {{0, 300}, {1, 80}, {4, 80}, {7, 130}, {8, 110}};
+        const std::pair<int, int> widths[] = {{0, 300}, {1, 80}, {4, 80}, {7, 145}, {8, 145}};
         for (const auto &width : widths)
             QCOMPARE(tree->header()->sectionSize(width.first), S(width.second, scale));
+        // Both date columns show a whole date at their first width.
+        const QDateTime widest(QDate(2026, 9, 30), QTime(12, 59));
+        // The rows are drawn in Roboto 10.
+        const int dateWidth = QFontMetrics(QFont(QStringLiteral("Roboto"), 10)).horizontalAdvance(
+            QLocale::c().toString(widest, QStringLiteral("MMM dd, yyyy hh:mm AP")));
+        for (int column : {7, 8})
+            QVERIFY2(dateWidth + 2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4
+                         <= tree->header()->sectionSize(column),
+                     qPrintable(QStringLiteral("column %1, date %2 pixels").arg(column).arg(dateWidth)));
         QCOMPARE(tree->header()->sortIndicatorSection(), 0);
         QCOMPARE(tree->header()->sortIndicatorOrder(), Qt::AscendingOrder);
         // The details tree sorts its rows itself (QTreeView's own sort stays off).
