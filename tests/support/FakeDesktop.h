@@ -23,15 +23,17 @@ public:
     quint32 WindowsBuild() const override { return windowsBuild; }
 };
 
-// Every address handed to the desktop, in order; the desktop takes them all.
+// Every address handed to the desktop, in order; the desktop takes them
+// all, or, with `accepts` false, has no program for any of them.
 class RecordingLinkOpener final : public platform::LinkOpener
 {
 public:
     QList<QUrl> opened;
+    bool accepts = true;
     bool Open(const QUrl &url) override
     {
         opened << url;
-        return true;
+        return accepts;
     }
 };
 

@@ -180,7 +180,8 @@ QColor ColourAt(const Row &row, int index, const QColor &fallback)
 //   round         a round button face in the accent colour, lit from above,
 //                 transparent outside the circle (its mask cuts frames round)
 //   mark:STATE    check box or radio mark: checked, unchecked, partial, on, off
-//   slider:STATE  a switch: on, off, track-on, track-off
+//   slider:STATE  a switch's parts: track-on, track-off (the pill), knob-on,
+//                 knob-off (the round handle; on carries a tick)
 //   line          a separator line in the ink colour
 //   gradient      a vertical gradient of the two colours
 //   text:TEXT     a word mark (logos) in the ink colour
@@ -259,15 +260,29 @@ QImage DrawPicture(const Row &row, const QString &path, const QString &glyphDir,
             painter.drawEllipse(inner);
         }
     } else if (row.kind == QLatin1String("slider")) {
-        const bool on = row.argument.endsWith(QLatin1String("on"));
-        const qreal radius = size.height() / 2.0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(on ? second : QColor(150, 150, 150, 200));
-        painter.drawRoundedRect(whole, radius, radius);
-        if (!row.argument.startsWith(QLatin1String("track"))) {
+        const bool on = row.argument.endsWith(QLatin1String("-on"));
+        if (row.argument.startsWith(QLatin1String("track"))) {
+            const qreal radius = size.height() / 2.0;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(on ? second : QColor(150, 150, 150, 200));
+            painter.drawRoundedRect(whole, radius, radius);
+        } else {
+            // The knob: white with a rim of the track's colour; on, a tick.
+            const QColor rim = on ? second : QColor(150, 150, 150);
+            const QRectF knob = Square(size, 0).adjusted(1, 1, -1, -1);
+            painter.setPen(QPen(rim, qMax(1.0, shortSide / 11.0)));
             painter.setBrush(QColor("#FFFFFF"));
-            const qreal knob = size.height() - 4;
-            painter.drawEllipse(QRectF(on ? size.width() - knob - 2 : 2, 2, knob, knob));
+            painter.drawEllipse(knob);
+            if (on) {
+                const QRectF inner = knob.adjusted(knob.width() * 0.28, knob.height() * 0.3, -knob.width() * 0.28,
+                                                   -knob.height() * 0.3);
+                painter.setPen(QPen(second, qMax(1.5, shortSide / 9.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                QPainterPath tick;
+                tick.moveTo(inner.left(), inner.center().y());
+                tick.lineTo(inner.center().x() - inner.width() / 8, inner.bottom());
+                tick.lineTo(inner.right(), inner.top());
+                painter.drawPath(tick);
+            }
         }
     } else if (row.kind == QLatin1String("line")) {
         painter.fillRect(whole, ink);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -17,6 +18,21 @@ inline QLabel *CreateMaximizedSpacer(QWidget *page)
     spacer->setFixedWidth(int(30.0f * gApp.UiScale));
     spacer->hide();
     return spacer;
+}
+
+// The notice in the theme's text colour: the page behind it is dark in
+// Vibrant and Dark, light in Light.
+inline void DressNotAvailableNotice(QLabel *notice)
+{
+    notice->setStyleSheet(gApp.Theme == ThemeLight ? QStringLiteral("QLabel{color: #202020;}")
+                                                   : QStringLiteral("QLabel{color: #FFFFFF;}"));
+}
+
+// Every notice below `root`, after a theme change.
+inline void DressNotAvailableNotices(QWidget *root)
+{
+    for (QLabel *notice : root->findChildren<QLabel *>(QStringLiteral("NotAvailableNotice")))
+        DressNotAvailableNotice(notice);
 }
 
 // The spacer and a centred "not available yet" notice in the page's grid
@@ -33,6 +49,8 @@ inline QLabel *BuildPageShell(QWidget *page)
     auto *notice = new QLabel(QCoreApplication::translate("PageShell", "This page is not available yet."), host);
     notice->setObjectName(QStringLiteral("NotAvailableNotice"));
     notice->setAlignment(Qt::AlignCenter);
+    notice->setFont(QFont(QStringLiteral("Roboto"), 12));
+    DressNotAvailableNotice(notice);
     auto *grid = new QGridLayout(host);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);

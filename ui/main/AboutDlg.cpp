@@ -10,6 +10,7 @@
 #include "platform/WindowsVersion.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/LinkMessages.h"
 #include "ui/main/MainWindow.h"
 
 #include <QCoreApplication>
@@ -329,7 +330,7 @@ void AboutDlg::OpenSupport()
 {
     const QUrl link(ReadProductKeyLanguageValue(QStringLiteral("SupportLink")), QUrl::TolerantMode);
     if (platform::IsWebLink(link))
-        platform::Links().Open(link);
+        OpenLinkOrSay(link, this);
 }
 
 void AboutDlg::OpenLicense()
@@ -338,7 +339,7 @@ void AboutDlg::OpenLicense()
     if (!gApp.PeBuild) {
         // A file URL of the path as it stands: "#" or "?" in a folder name
         // stay part of the path.
-        platform::Links().Open(QUrl::fromLocalFile(LicensePdfPath(ProgramFolder(), language)));
+        OpenLinkOrSay(QUrl::fromLocalFile(LicensePdfPath(ProgramFolder(), language)), this);
         return;
     }
     gApp.DialogParent = gApp.MainWnd;

@@ -246,8 +246,8 @@ void CustomZozozudiOptionWidget::BuildOptionMenu()
     connect(m_pMore, &OtherMenuButton::OnMouseEnter, this, &Menu::OnOtherMenuButtonMouseEntered);
     connect(m_pMore, &OtherMenuButton::OnMouseLeave, this, &Menu::OnOtherMenuButtonMouseLeave);
 
-    // The More entry carries the drop-down of the other two tools; the
-    // entry stays disabled, so the drop-down does not open from the menu.
+    // The More entry carries the drop-down of the other two forensic tools;
+    // a click opens it, and a tool chosen there takes the entry above.
     m_pMore->setStyleSheet(
         QStringLiteral("QPushButton{background-color: transparent; border: 0px;}QPushButton::menu-indicator{image:none;}"));
     m_pForensicToolAction = new myCustomWidgetAction(this);
@@ -258,7 +258,6 @@ void CustomZozozudiOptionWidget::BuildOptionMenu()
     m_pMore->setMenu(m_pOtherOptionsMenu);
     connect(m_pOtherOptionsMenu, &QMenu::triggered, this, &Menu::OnActionTriggered);
     connect(m_pOtherOptionsMenu, &CustomPopupMenu::MenuHide, this, &Menu::OnOtherOptionsMenuHide);
-    m_pMore->setEnabled(false);
 
     for (const Heading &heading : kHeadings) {
         auto *label = new QLabel(Translated(heading.text));
@@ -454,7 +453,7 @@ void CustomZozozudiOptionWidget::EnableOptions()
                                      m_pGeneral,          m_pAddRawFileFormats, m_pForensicTool};
     for (QPushButton *entry : first)
         entry->setEnabled(true);
-    m_pMore->setEnabled(false);
+    m_pMore->setEnabled(true);
     const QList<QPushButton *> second{m_pVirtualMachineZozozudi, m_pRAIDZozozudi, m_pRecoverNASOnline,
                                       m_pCreateNewCase,          m_pLoadCase,     m_pForensicSettings};
     for (QPushButton *entry : second)

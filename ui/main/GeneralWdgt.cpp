@@ -246,11 +246,13 @@ void GeneralWdgt::BuildForm()
         made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         made->setWordWrap(true);
     };
+    // The drop-down lists take keyboard focus (Tab, then the arrow keys or
+    // Alt+Down), so a user without a mouse wheel can reach every entry.
     const auto combo = [this](QComboBox *&box, const char *name) {
         box = new QComboBox(frame);
         box->setObjectName(QLatin1String(name));
         box->setFont(QFont(QStringLiteral("Roboto"), 10));
-        box->setFocusPolicy(Qt::NoFocus);
+        box->setFocusPolicy(Qt::StrongFocus);
     };
     check(DPICheckBox, "DPICheckBox", false);
     description(DPILabel, "DPILabel");
@@ -697,6 +699,14 @@ bool GeneralWdgt::eventFilter(QObject *watched, QEvent *event)
                              || Combos().contains(qobject_cast<QComboBox *>(watched));
         if (control && (press->button() == Qt::LeftButton || press->button() == Qt::RightButton))
             RaiseVisibleTopWindows();
+        for (QComboBox *combo : Combos()) {
+            if (watched == combo->lineEdit() && press->button() == Qt::LeftButton && combo->isEnabled()) {
+                RaiseVisibleTopWindows();
+                combo->setFocus(Qt::MouseFocusReason);
+                combo->showPopup();
+                return true;
+            }
+        }
     } else if (event->type() == QEvent::FocusOut) {
         for (QComboBox *combo : Combos()) {
             if (watched == combo->view() && combo->view()->isVisible()) {
@@ -807,6 +817,9 @@ void GeneralWdgt::ApplyThemeStyleSheets()
             combo->lineEdit()->setFont(combo->font());
             connect(combo->lineEdit(), &QLineEdit::selectionChanged, this, entry.second);
             combo->installEventFilter(this);
+            // The read-only text covers most of the combo: a click on it
+            // opens the list as a click on the arrow does.
+            combo->lineEdit()->installEventFilter(this);
             view->installEventFilter(this);
         }
     }

@@ -6,6 +6,7 @@
 #include "platform/SystemInfo.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/LinkMessages.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -70,5 +71,5 @@ void LabConsultDlg::OnLearnMore()
 {
     const QUrl link(ReadProductKeyLanguageValue(QStringLiteral("LabConsultationLink")), QUrl::StrictMode);
     if (platform::IsWebLink(link))
-        platform::Links().Open(link);
+        OpenLinkOrSay(link, this);
 }

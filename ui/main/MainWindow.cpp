@@ -556,6 +556,7 @@ void MainWindow::ShowHome(int startPage, int mode)
     OptionMenu->show();
     ScanBar->show();
     ScanBar->raise();
+    WithdrawBarFromUnbuiltPage(startPage);
     OptionMenu->raise();
     activateWindow();
 }

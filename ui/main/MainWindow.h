@@ -433,6 +433,9 @@ private:
     void CollapseBar(bool byScale);
     void HideOtherPages(int target);
     void FinishSwitch(int target, bool flowStart);
+    // A page that says it is not available yet offers nothing to start:
+    // the round button is disabled and the bar hidden while it is shown.
+    void WithdrawBarFromUnbuiltPage(int pageId);
     void VerticalSteps(int target, int barMode, int chrome);
     void VolumeScanSteps(int source, int progress, int progressPage, int mode, int chrome, bool restyle);
     // Starts a slide of `page` from `from` to `to`; `next` (a slot) runs when

@@ -18,6 +18,7 @@
 #include "raid_vm/RAIDZozozudi.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualMachineWindow.h"
+#include "ui/kit/LinkMessages.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/AboutDlg.h"
@@ -100,8 +101,11 @@ void MainWindow::OpenMainHelp()
         return;
     }
     const QString address = OnlineHelpAddress(gApp.Product, gApp.EditionCode, ActiveLanguage());
-    if (!address.isEmpty())
-        platform::Links().Open(QUrl(address, QUrl::TolerantMode));
+    if (address.isEmpty()) {
+        SayLinkMissing(tr("No online help is set up for this edition."), this);
+        return;
+    }
+    OpenLinkOrSay(QUrl(address, QUrl::TolerantMode), this);
 }
 
 void MainWindow::OnGenerateTicket()
@@ -109,17 +113,21 @@ void MainWindow::OnGenerateTicket()
     WriteTicketField(gApp.ScanWorkBlock, TicketField::System, platform::System().SystemName());
     // Only a web form of the installation's may receive the facts.
     QUrl form(ReadProductKeyLanguageValue(QStringLiteral("SubmitSupportTicketLink")), QUrl::TolerantMode);
-    if (!platform::IsWebLink(form))
+    if (!platform::IsWebLink(form)) {
+        SayLinkMissing(tr("No support ticket form is set up for this installation."), this);
         return;
+    }
     form.setQuery(TicketQuery(gApp.ScanWorkBlock));
-    platform::Links().Open(form);
+    OpenLinkOrSay(form, this);
 }
 
 void MainWindow::OnViewSupport()
 {
     const QUrl page(ReadProductKeyLanguageValue(QStringLiteral("SupportLink")), QUrl::TolerantMode);
     if (platform::IsWebLink(page))
-        platform::Links().Open(page);
+        OpenLinkOrSay(page, this);
+    else
+        SayLinkMissing(tr("No support page is set up for this installation."), this);
 }
 
 void MainWindow::OnEmailSupport()
@@ -132,7 +140,10 @@ void MainWindow::OnEmailSupport()
     const QByteArray subject =
         QUrl::toPercentEncoding(ReadProductKeyLanguageValue(QStringLiteral("SubjectLink")));
     mail.setQuery(QStringLiteral("subject=") + QString::fromLatin1(subject), QUrl::StrictMode);
-    platform::Links().Open(mail);
+    if (mail.path().isEmpty())
+        SayLinkMissing(tr("No support mail address is set up for this installation."), this);
+    else
+        OpenLinkOrSay(mail, this);
 }
 
 void MainWindow::OnLabServices()

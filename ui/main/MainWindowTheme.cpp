@@ -29,6 +29,7 @@
 #include "signatures/editor/RawFileFormatsWdgt.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitLabels.h"
+#include "ui/kit/PageShell.h"
 #include "ui/kit/PopupMenus.h"
 #include "ui/kit/ThemedMenuStyle.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
@@ -300,6 +301,10 @@ void MainWindow::ApplyTheme()
     ForensicImagingPage->SetThemePalette();
     ForensicImagingPage->SetThemeButtonStyle();
     VerifyImageByHashPage->SetThemePalette();
+    for (int id = 1; id <= 28; ++id) {
+        if (QWidget *page = PageWidget(id))
+            DressNotAvailableNotices(page);
+    }
 
     ScanBar->ApplyControlIcons();
     ScanBar->ApplyModeStyle(ScanBar->GetMode());

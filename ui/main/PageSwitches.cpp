@@ -113,6 +113,7 @@ void MainWindow::SetBarMode(int mode)
     ScanBar->ProgressFrame->hide();
     ScanBar->m_pActionButton->SetItemId(unsigned(mode));
     ScanBar->SetMode(mode);
+    ScanBar->m_pActionButton->setEnabled(true);
     ScanBar->m_pActionButton->show();
     ScanBar->show();
 }
@@ -149,6 +150,16 @@ void MainWindow::FinishSwitch(int target, bool flowStart)
     TargetPage = target;
     if (OptionMenu->m_pForensicToolAction)
         OptionMenu->m_pForensicToolAction->SetPageStyle(target);
+    WithdrawBarFromUnbuiltPage(target);
+}
+
+void MainWindow::WithdrawBarFromUnbuiltPage(int pageId)
+{
+    const QWidget *page = PageWidget(pageId);
+    if (!page || !page->findChild<QLabel *>(QStringLiteral("NotAvailableNotice")))
+        return;
+    ScanBar->m_pActionButton->setEnabled(false);
+    ScanBar->hide();
 }
 
 // --- Preparations ------------------------------------------------------------------------
@@ -163,6 +174,8 @@ void MainWindow::PrepareRecoverFromPage()
     RestylePage(PageRecoverFrom);
     RecoverFromPage->ResetDeepScanSlider();
     RecoverFromPage->OnSetSliderImage();
+    // The switch shows once a volume it applies to is ticked.
+    RecoverFromPage->HideDeepScanSwitch();
     RecoverFromPage->LoadDeepScanSetting();
 }
 
@@ -615,6 +628,8 @@ void MainWindow::BackToRecoverFromPage()
     HideOtherPages(PageRecoverFrom);
     RecoverFromPage->ResetDeepScanSlider();
     RecoverFromPage->OnSetSliderImage();
+    // The switch shows once a volume it applies to is ticked.
+    RecoverFromPage->HideDeepScanSwitch();
     RecoverFromPage->LoadDeepScanSetting();
     RecoverFromPage->RefreshDriveTiles();
     FinishSwitch(PageRecoverFrom, false);

@@ -304,8 +304,10 @@ void MainWindow::RightToLeftPhase1()
     if (mode > 0) {
         ScanBar->m_pActionButton->SetItemId(unsigned(mode));
         ScanBar->SetMode(mode);
+        ScanBar->m_pActionButton->setEnabled(true);
         ScanBar->m_pActionButton->show();
         ScanBar->show();
+        WithdrawBarFromUnbuiltPage(CurrentPage);
     }
     gApp.PageTransitionBusy = false;
 }

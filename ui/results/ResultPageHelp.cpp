@@ -9,6 +9,7 @@
 #include "platform/LinkOpener.h"
 #include "ui/kit/DialogDrag.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/LinkMessages.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/LabServiceDlg.h"
@@ -27,7 +28,7 @@ bool OpenHelpTopic(const QString &code, int topic, QWidget *opener)
     if (QFileInfo(html).isFile()) {
         QUrl address = QUrl::fromLocalFile(html);
         address.setFragment(QStringLiteral("topic") + QString::number(topic));
-        platform::Links().Open(address);
+        OpenLinkOrSay(address, opener);
         return true;
     }
     const QString pdf = folder + QStringLiteral("/Help_") + code + QStringLiteral(".pdf");

@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/MsgIconKind.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/results/SavingSettingsWindow.h"
 #include "ui/setup/SetupPageFrame.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
 
@@ -91,7 +93,6 @@ QSavingMainWindow::QSavingMainWindow(int pageId, QWidget *parent)
     DestinationLineEdit = new QLineEdit(m_pBackgroundFrame);
     DestinationLineEdit->setObjectName(QStringLiteral("DestinationLineEdit"));
     DestinationLineEdit->setFont(roboto);
-    DestinationLineEdit->setReadOnly(true);
     DestinationLineEdit->setFrame(false);
     StartZozozudiButton = AddButton(m_pBackgroundFrame, "StartZozozudiButton", true);
     CloseButton = AddButton(m_pBackgroundFrame, "CloseButton", true);
@@ -102,7 +103,7 @@ QSavingMainWindow::QSavingMainWindow(int pageId, QWidget *parent)
     AdvancedSettingsButton->setFont(underlined);
     AdvancedSettingsButton->setFlat(false);
     RetranslateForm();
-    connect(StartZozozudiButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(StartZozozudiButton, &QPushButton::clicked, this, &QSavingMainWindow::OnSave);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
 
     ApplyLanguageGeometry();
@@ -115,7 +116,6 @@ QSavingMainWindow::QSavingMainWindow(int pageId, QWidget *parent)
     SetThemePicture(ImageLabel, QStringLiteral("img_Information.png"));
     connect(BrowseButton, &QPushButton::clicked, this, &QSavingMainWindow::OnBrowsePath);
     connect(AdvancedSettingsButton, &QPushButton::clicked, this, &QSavingMainWindow::OnAdvanceSettings);
-    StartZozozudiButton->setEnabled(false);
     DestinationLineEdit->setStyleSheet(FieldStyle());
     SetWindowTextColor(DestinationLabel, ContentTextColor());
     SetupTitleBar(TitleAfterLanguageChange());
@@ -167,10 +167,41 @@ QString QSavingMainWindow::PickFolder()
 void QSavingMainWindow::OnBrowsePath()
 {
     const QString folder = PickFolder();
-    StartZozozudiButton->setEnabled(false);
     DestinationLineEdit->setText(folder);
     DestinationLineEdit->setToolTip(folder);
-    StartZozozudiButton->setEnabled(!folder.isEmpty());
+}
+
+QString QSavingMainWindow::TypedFolder(const QString &text)
+{
+    const QString path = QDir::fromNativeSeparators(text.trimmed());
+    const QFileInfo info(path);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || (info.exists() && !info.isDir()))
+        return {};
+    return path;
+}
+
+// The field takes a typed folder as well as a picked one. Save checks it:
+// an empty field, a relative path or the path of something that is not a
+// folder keeps the dialog open with a sentence, so files never land in an
+// unexpected place. A folder not made yet is made by the run.
+void QSavingMainWindow::OnSave()
+{
+    const QString folder = TypedFolder(DestinationLineEdit->text());
+    if (folder.isEmpty()) {
+        StartZozozudiButton->setChecked(false);
+        const QString typed = DestinationLineEdit->text().trimmed();
+        const QString text = typed.isEmpty() ? tr("Choose a valid destination to save data.")
+                                             : tr("\"%1\" is not a folder given by its full path. Choose a valid "
+                                                  "destination to save data.")
+                                                   .arg(typed);
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Destination"), text, 1, geometry(), this);
+        DestinationLineEdit->setFocus();
+        return;
+    }
+    if (folder != DestinationLineEdit->text())
+        DestinationLineEdit->setText(folder);
+    StartZozozudiButton->setChecked(true);
+    accept();
 }
 
 void QSavingMainWindow::OnAdvanceSettings()

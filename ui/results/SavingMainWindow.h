@@ -1,7 +1,8 @@
-// The recover destination question: "Browse..." picks a folder (the only
-// way to fill the read-only field), "More Options" opens the saving options,
-// "Save" (enabled only while a folder is shown) accepts. The caller reads
-// exec() == Accepted with StartZozozudiButton checked, and the field's text.
+// The recover destination question: the field takes a typed folder, or
+// "Browse..." picks one; "More Options" opens the saving options; "Save"
+// accepts a folder given by its full path (made by the run when missing)
+// and explains anything else. The caller reads exec() == Accepted with StartZozozudiButton
+// checked, and the field's text.
 #pragma once
 
 #include "ui/kit/KitDialog.h"
@@ -34,6 +35,7 @@ public:
 public slots:
     void OnBrowsePath();
     void OnAdvanceSettings();
+    void OnSave();
 
 protected:
     void RetranslateForm() override;
@@ -41,4 +43,7 @@ protected:
 
 private:
     QString PickFolder();
+    // The folder `text` names, in Qt's form; empty unless it is a full path
+    // that is a folder or does not exist yet.
+    static QString TypedFolder(const QString &text);
 };

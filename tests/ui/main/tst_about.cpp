@@ -323,7 +323,9 @@ void TestAbout::licenseThroughTheDesktop()
 {
     FileUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "record");
-    platform::SetLinks(nullptr); // the real opener
+    // The real opener, told that the desktop has a viewer.
+    platform::DesktopLinkOpener desktop([](const QUrl &) { return true; });
+    platform::SetLinks(&desktop);
     gApp.AppDirPath = QStringLiteral("/tmp/Données #1/prog");
     {
         AboutDlg dialog(0);

@@ -15,6 +15,8 @@
 #include "ui/main/GeneralWdgt.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
@@ -91,6 +93,8 @@ private slots:
     void themeSwitch_data();
     void themeSwitch();
     void themeClosesMoreTools();
+    void dropDownsByMouseAndKeyboard_data();
+    void dropDownsByMouseAndKeyboard();
     void updateCheck();
     void layouts_data();
     void layouts();
@@ -322,6 +326,61 @@ void TestGeneralPage::themeSwitch()
     QCOMPARE(int(gApp.Theme), theme);
     QCOMPARE(page->ProductThemeComboBox->view()->styleSheet().contains(QStringLiteral("1px solid #444444")),
              theme == ThemeLight);
+}
+
+// A click on the combo's text opens its list and a click on an entry
+// chooses it; Tab reaches the combo and the arrow keys choose without the
+// mouse. Each choice lands in the store the page reads back.
+void TestGeneralPage::dropDownsByMouseAndKeyboard_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("theme Light") << "ProductThemeComboBox" << 2 << "ThemeType" << "3";
+    QTest::newRow("theme Vibrant") << "ProductThemeComboBox" << 0 << "ThemeType" << "1";
+    QTest::newRow("language German") << "LanguagesComboBox" << 1 << "LanguageType" << "1";
+    QTest::newRow("size 1 GB") << "PartitionHideComboBox" << 3 << "SmallDiskSize" << "1 GB";
+}
+
+void TestGeneralPage::dropDownsByMouseAndKeyboard()
+{
+    QFETCH(QString, combo);
+    QFETCH(int, row);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    GeneralWdgt *page = Build();
+    page->LoadSettings();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    auto *box = page->findChild<QComboBox *>(combo);
+    QVERIFY(box);
+    const auto storedValue = [&] {
+        return key == QLatin1String("SmallDiskSize") ? User().value(key).toString() : ProductKey().value(key).toString();
+    };
+
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, box->lineEdit()->rect().center());
+    QTRY_VERIFY(box->view()->isVisible());
+    const QModelIndex entry = box->model()->index(row, 0);
+    box->view()->scrollTo(entry);
+    QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, box->view()->visualRect(entry).center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(box->currentIndex(), row);
+    QCOMPARE(storedValue(), stored);
+
+    // Keyboard: the combo stands in the Tab chain; one step away and back.
+    QVERIFY(box->focusPolicy() & Qt::TabFocus);
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    const int step = row > 0 ? -1 : 1;
+    QTest::keyClick(QApplication::focusWidget(), row > 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(box->currentIndex(), row + step);
+    QVERIFY(storedValue() != stored);
+    QTest::keyClick(QApplication::focusWidget(), row > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(box->currentIndex(), row);
+    QCOMPARE(storedValue(), stored);
 }
 
 void TestGeneralPage::themeClosesMoreTools()

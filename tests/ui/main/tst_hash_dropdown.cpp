@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QTimer>
 #include <QTranslator>
 
 #include <memory>
@@ -145,10 +146,18 @@ void TestHashDropDown::clickSwapsTools()
     QFETCH(QStringList, shown);
     CustomZozozudiOptionWidget *menu = Build();
     myCustomWidgetAction *action = menu->m_pForensicToolAction;
+    menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
     for (int click : clicks) {
-        menu->m_pOtherOptionsMenu->popup(QPoint(0, 0));
-        QVERIFY(menu->m_pOtherOptionsMenu->isVisible());
-        QTest::mouseClick(click == 1 ? action->m_pOption1 : action->m_pOption2, Qt::LeftButton);
+        // A click on "More ..." opens the drop-down (which runs its own
+        // loop until a tile is chosen).
+        bool opened = false;
+        QTimer::singleShot(0, menu, [&] {
+            opened = QTest::qWaitFor([&] { return menu->m_pOtherOptionsMenu->isVisible(); }, 5000);
+            QTest::mouseClick(click == 1 ? action->m_pOption1 : action->m_pOption2, Qt::LeftButton);
+        });
+        QTest::mouseClick(menu->m_pMore, Qt::LeftButton);
+        QTRY_VERIFY(opened);
         // The chosen tool is on the menu's own entry, selected; the
         // drop-down is gone.
         QVERIFY(!menu->m_pOtherOptionsMenu->isVisible());

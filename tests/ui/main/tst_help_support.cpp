@@ -6,6 +6,7 @@
 #include "MainTestSupport.h"
 #include "FakeDesktop.h"
 #include "ModalAnswer.h"
+#include "FakePlatform.h"
 
 #include "core/LanguageValues.h"
 #include "core/SupportTicket.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QUrlQuery>
 
@@ -66,6 +68,22 @@ private:
     {
         m_env->SetProductKeyValue(LanguageValuePrefix(ActiveLanguage()) + name, value);
     }
+    // Runs `act` and returns the text of the message it showed (closed
+    // unread), empty when it showed none.
+    static QString SaidBy(const std::function<void()> &act)
+    {
+        QString said;
+        AnswerNextModal(
+            [&](QWidget *dialog) {
+                if (auto *text = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit")))
+                    said = text->toPlainText().trimmed();
+                dialog->close();
+            },
+            1000);
+        act();
+        CancelPendingAnswers();
+        return said;
+    }
     QVariant ProductKeyValue(const QString &name)
     {
         return m_env->settings.Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath))->Value(name);
@@ -79,8 +97,12 @@ private slots:
     void supportTicketLink();
     void ticketLinkRefused_data();
     void ticketLinkRefused();
+    void unopenedLinksAreExplained_data();
+    void unopenedLinksAreExplained();
     void supportPageAndMail();
     void desktopServicesTakeTheLinks();
+    void desktopHandlerProbe_data();
+    void desktopHandlerProbe();
     void help_data();
     void help();
     void labServices();
@@ -210,16 +232,63 @@ void TestHelpSupport::ticketLinkRefused_data()
     QTest::newRow("no host") << "https://";
 }
 
-// Only a web form receives the facts; anything else opens nothing.
+// Only a web form receives the facts; anything else opens nothing and the
+// user is told that no form is set up.
 void TestHelpSupport::ticketLinkRefused()
 {
     QFETCH(QString, link);
     MainWindow *window = BuildShown();
-    if (!link.isNull())
+    if (!link.isNull()) {
         SetLanguageValue(QStringLiteral("SubmitSupportTicketLink"), link);
-    window->OnGenerateTicket();
-    window->OnViewSupport();
+        SetLanguageValue(QStringLiteral("SupportLink"), link);
+    }
+    QCOMPARE(SaidBy([&] { window->OnGenerateTicket(); }),
+             QStringLiteral("No support ticket form is set up for this installation."));
+    QCOMPARE(SaidBy([&] { window->OnViewSupport(); }),
+             QStringLiteral("No support page is set up for this installation."));
     QVERIFY(m_links.opened.isEmpty());
+}
+
+// Without a browser or a mail program the address is handed out and the
+// user reads it in a sentence instead of nothing happening.
+void TestHelpSupport::unopenedLinksAreExplained_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("ticket") << "ticket" << "No web browser is set up on this system. Open this address in a browser "
+                                           "elsewhere: https://forms.example/ticket?os=";
+    QTest::newRow("support page") << "page" << "No web browser is set up on this system. Open this address in a "
+                                               "browser elsewhere: https://support.example/en";
+    QTest::newRow("support mail") << "mail" << "No mail program is set up on this system. Write to help@support.example.";
+    QTest::newRow("help") << "help" << "No web browser is set up on this system. Open this address in a browser "
+                                       "elsewhere: https://guide.salvorix.example/technician/en-getting-familiar-"
+                                       "with-user-interface.html";
+}
+
+void TestHelpSupport::unopenedLinksAreExplained()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, said);
+    m_env->UseEdition(ProductDataRecovery, 4, false);
+    MainWindow *window = BuildShown();
+    SetLanguageValue(QStringLiteral("SubmitSupportTicketLink"), QStringLiteral("https://forms.example/ticket"));
+    SetLanguageValue(QStringLiteral("SupportLink"), command == QLatin1String("mail")
+                                                        ? QStringLiteral("help@support.example")
+                                                        : QStringLiteral("https://support.example/en"));
+    m_links.accepts = false;
+    const QString text = SaidBy([&] {
+        if (command == QLatin1String("ticket"))
+            window->OnGenerateTicket();
+        else if (command == QLatin1String("page"))
+            window->OnViewSupport();
+        else if (command == QLatin1String("mail"))
+            window->OnEmailSupport();
+        else
+            window->OpenMainHelp();
+    });
+    m_links.accepts = true;
+    QCOMPARE(m_links.opened.size(), 1);
+    QVERIFY2(text.startsWith(said), qPrintable(text));
 }
 
 void TestHelpSupport::supportPageAndMail()
@@ -247,19 +316,58 @@ void TestHelpSupport::supportPageAndMail()
     QVERIFY2(!encoded.contains(' ') && !encoded.contains('#') && encoded.count('&') == 0, encoded.constData());
 }
 
-// The real opener hands the address to QDesktopServices.
+// The real opener hands the address to QDesktopServices when the desktop
+// has a program for it, and answers false without handing it over when not.
 void TestHelpSupport::desktopServicesTakeTheLinks()
 {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "record");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "record");
-    platform::DesktopLinkOpener opener;
+    platform::DesktopLinkOpener none([](const QUrl &) { return false; });
+    QVERIFY(!none.Open(QUrl("https://support.example/none")));
+    platform::DesktopLinkOpener opener([](const QUrl &) { return true; });
     QVERIFY(opener.Open(QUrl("https://support.example/a b")));
     QVERIFY(opener.Open(QUrl("mailto:help@support.example?subject=x")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QCOMPARE(catcher.urls, (QList<QUrl>{QUrl("https://support.example/a b"),
                                         QUrl("mailto:help@support.example?subject=x")}));
+}
+
+// The desktop's own answer: xdg-mime's default program for the scheme
+// decides; an empty answer or a failed query means nothing would open.
+void TestHelpSupport::desktopHandlerProbe_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("handled");
+    QTest::newRow("mail program") << "mailto:a@b.example" << QByteArray("thunderbird.desktop\n") << 0 << true;
+    QTest::newRow("no mail program") << "mailto:a@b.example" << QByteArray("\n") << 0 << false;
+    QTest::newRow("query failed") << "mailto:a@b.example" << QByteArray() << 1 << false;
+    QTest::newRow("no scheme") << "nothing" << QByteArray("x.desktop") << 0 << false;
+}
+
+void TestHelpSupport::desktopHandlerProbe()
+{
+    QFETCH(QString, url);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, exitCode);
+    QFETCH(bool, handled);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        QSKIP("xdg-mime is not installed: the probe cannot tell and lets Qt try");
+    fakes::FakeProcessRunner runner;
+    runner.nextResult.started = runner.nextResult.finished = true;
+    runner.nextResult.exitCode = exitCode;
+    runner.nextResult.standardOutput = answer;
+    platform::ScopedProcesses use(&runner);
+    QCOMPARE(platform::DesktopLinkOpener::DesktopHasHandler(QUrl(url)), handled);
+    if (url.startsWith(QLatin1String("mailto"))) {
+        QCOMPARE(runner.calls.size(), size_t(1));
+        QCOMPARE(runner.calls[0].arguments,
+                 (QStringList{"query", "default", "x-scheme-handler/mailto"}));
+        QVERIFY(runner.calls[0].timeoutMs > 0);
+    }
 }
 
 void TestHelpSupport::help_data()
@@ -304,7 +412,13 @@ void TestHelpSupport::help()
     SetLanguageFlags(language);
     MainWindow *window = BuildShown();
     gApp.ScanPaused = paused ? 1 : 0;
-    window->OpenMainHelp();
+    if (opened == QLatin1String("viewer")) {
+        window->OpenMainHelp();
+    } else {
+        // Nothing to open is said, except while a scan is paused.
+        const QString said = SaidBy([&] { window->OpenMainHelp(); });
+        QCOMPARE(said.isEmpty(), !opened.isEmpty() || paused);
+    }
 
     PE_HelpDialog *viewer = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {

@@ -326,7 +326,7 @@ void TestMainTheme::unlockedMenu()
     menu->EnableOptions();
     QVERIFY(gApp.HomeOptionsEnabled);
     QVERIFY(window->RecoverNonBootButton->isEnabled());
-    QVERIFY(!menu->m_pMore->isEnabled());
+    QVERIFY(menu->m_pMore->isEnabled());
     QSet<QGraphicsEffect *> effects;
     const QList<CustomOptionButton *> options{
         menu->m_pWhatToRecover,  menu->m_pRecoverFrom,       menu->m_pRecoverNonBootPC,      menu->m_pResumeZozozudi,

@@ -364,9 +364,11 @@ void TestMainWindow::homeAtStart()
     CustomZozozudiOptionWidget *menu = window->OptionMenu;
     QVERIFY(menu->isVisible());
     QCOMPARE(menu->pos(), QPoint(window->x() - 30, window->y() + 40 + 28 + 10));
-    QVERIFY(window->ScanBar->isVisible());
     QCOMPARE(window->ScanBar->GetMode(), mode);
-    QVERIFY(window->ScanBar->m_pActionButton->isVisible());
+    // The forensic drive list is not built yet: it offers no round button.
+    const bool unbuilt = edition == 6 || edition == 7;
+    QCOMPARE(window->ScanBar->isVisible(), !unbuilt);
+    QCOMPARE(window->ScanBar->m_pActionButton->isEnabled(), !unbuilt);
     // The bar's button sits right of the option menu, under the page area.
     const int offset = (window->width() - menu->width()) / 2 + menu->width() - 12 - 95 / 2;
     QCOMPARE(window->ScanBar->pos(), QPoint(window->x() + offset, window->y() + window->height() - 70));

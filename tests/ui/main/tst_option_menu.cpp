@@ -167,9 +167,8 @@ void TestOptionMenu::entriesByProduct()
     QVERIFY(menu->m_pRecoverNASOnline->isHidden());
     QVERIFY(menu->SpacerAtRow(46)->isHidden());
     QCOMPARE(menu->SpacerAtRow(44)->isHidden(), product == ProductPhotoRecovery);
-    // More is there in the data product but stays disabled: its drop-down
-    // never opens from the menu.
-    QVERIFY(!menu->m_pMore->isEnabled());
+    // More carries the drop-down of the other forensic tools.
+    QVERIFY(menu->m_pMore->isEnabled());
     QCOMPARE(menu->m_pMore->menu(), static_cast<QMenu *>(menu->m_pOtherOptionsMenu));
     QCOMPARE(menu->windowTitle(), product == ProductPhotoRecovery ? QString("Lumarine") : QString("Salvorix"));
     // Every heading is dimmed by its own effect.

@@ -15,6 +15,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/ThemeChrome.h"
 
+#include <QLabel>
 #include <QPropertyAnimation>
 
 namespace {
@@ -91,6 +92,8 @@ private slots:
     void reshowByFlow_data();
     void reshowByFlow();
     void imageFileCancelled();
+    void unbuiltPagesOfferNothing_data();
+    void unbuiltPagesOfferNothing();
     void pictures();
 };
 
@@ -384,6 +387,60 @@ void TestPageSwitching::chromeOfTheSwitch()
     window->ShowGeneralPage();
     QCOMPARE(window->TitleBar->styleSheet(), gApp.ThemeStyleStrings[11]);
     QCOMPARE(window->FlowStartPage, int(PageCreateImage));
+}
+
+// A page that only says it is not available yet shows no round button to
+// press, and its notice can be read in every theme; the next page with an
+// action gets the button back.
+void TestPageSwitching::unbuiltPagesOfferNothing_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<int>("page");
+    QTest::newRow("Create Image, Dark") << int(ThemeDark) << int(PageCreateImage);
+    QTest::newRow("Virtual Machine, Vibrant") << int(ThemeVibrant) << int(PageVirtualMachine);
+    QTest::newRow("RAID, Light") << int(ThemeLight) << int(PageRAIDMain);
+}
+
+void TestPageSwitching::unbuiltPagesOfferNothing()
+{
+    QFETCH(int, theme);
+    QFETCH(int, page);
+    gApp.Theme = quint8(theme);
+    MainWindow *window = Build();
+    window->ApplyTheme();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->ShowWhatToRecoverPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageWhatToRecover));
+    QVERIFY(window->ScanBar->isVisible() && window->ScanBar->m_pActionButton->isEnabled());
+
+    if (page == PageCreateImage)
+        window->ShowCreateImagePage();
+    else if (page == PageVirtualMachine)
+        window->ShowVirtualMachinePage();
+    else
+        window->ShowRAIDMainPage();
+    QTRY_COMPARE(window->CurrentPage, page);
+    QTRY_COMPARE(window->PageWidget(page)->pos(), QPoint(0, 0));
+    auto *notice = window->PageWidget(page)->findChild<QLabel *>(QStringLiteral("NotAvailableNotice"));
+    QVERIFY(notice);
+    QVERIFY(!window->ScanBar->isVisible());
+    QVERIFY(!window->ScanBar->m_pActionButton->isEnabled());
+    // The words against the page behind them.
+    const int width = notice->fontMetrics().horizontalAdvance(notice->text());
+    const QRect words(notice->mapTo(window, QPoint((notice->width() - width) / 2, 0)),
+                      QSize(width, notice->height()));
+    const QImage shot = window->grab(words).toImage();
+    int low = 255, high = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            low = qMin(low, QColor(shot.pixel(x, y)).lightness());
+            high = qMax(high, QColor(shot.pixel(x, y)).lightness());
+        }
+    QVERIFY2(high - low > 90, qPrintable(QStringLiteral("lightness %1 to %2").arg(low).arg(high)));
+
+    window->ShowWhatToRecoverPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageWhatToRecover));
+    QVERIFY(window->ScanBar->isVisible() && window->ScanBar->m_pActionButton->isEnabled());
 }
 
 void TestPageSwitching::reshowByFlow_data()

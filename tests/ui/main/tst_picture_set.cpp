@@ -10,11 +10,14 @@
 #include "ui/main/CustomZozozudiOptionWidget.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <QFile>
 #include <QMovie>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cmath>
 
 namespace {
 
@@ -78,6 +81,8 @@ private slots:
     void sheetsOfTheWindow_data();
     void sheetsOfTheWindow();
     void frameOfTheEntriesAbsent();
+    void secondaryButtonFace_data();
+    void secondaryButtonFace();
     void nothingDrawnIsCommitted();
 };
 
@@ -157,6 +162,38 @@ void TestPictureSet::sheetsOfTheWindow()
         if (!path.endsWith(QLatin1String("/img_.png")))
             VerifyPicture(path);
     }
+}
+
+// The face under Cancel, Browse..., Close and No carries white text in
+// every theme: it is one plain colour (no picture stretched under the
+// words) dark enough for white text to read.
+void TestPictureSet::secondaryButtonFace_data()
+{
+    QTest::addColumn<QString>("picture");
+    for (const char *folder : kThemeFolders)
+        for (const char *name : {"img_BackPage.png", "img_BackPageHover.png"})
+            QTest::addRow("%s %s", folder, name) << QStringLiteral(":/images/Res/%1/%2").arg(QLatin1String(folder),
+                                                                                              QLatin1String(name));
+}
+
+void TestPictureSet::secondaryButtonFace()
+{
+    QFETCH(QString, picture);
+    const QImage face(picture);
+    QVERIFY(!face.isNull());
+    // The inner area, away from the rounded corners.
+    const QRect inner = face.rect().adjusted(face.width() / 8, face.height() / 4, -face.width() / 8,
+                                             -face.height() / 4);
+    const QColor first = face.pixelColor(inner.topLeft());
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            QVERIFY2(face.pixelColor(x, y) == first, qPrintable(QStringLiteral("not plain at %1,%2").arg(x).arg(y)));
+    QCOMPARE(first.alpha(), 255);
+    // The contrast of white text on the face, by relative luminance.
+    const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const qreal luminance = 0.2126 * channel(first.redF()) + 0.7152 * channel(first.greenF())
+                            + 0.0722 * channel(first.blueF());
+    QVERIFY2((1.05 / (luminance + 0.05)) >= 3.5, qPrintable(first.name()));
 }
 
 void TestPictureSet::frameOfTheEntriesAbsent()

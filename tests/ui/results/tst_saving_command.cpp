@@ -52,6 +52,8 @@ struct Answers
     // The destination dialog: a folder to pick and Save, or cancel when empty.
     QString destination;
     bool clickSaveWithoutFolder = false;
+    // The destination typed into the field instead of picked.
+    bool typed = false;
     // The evidence dialog: the button to press ("save", "skip", "cancel")
     // and whether its five fields are filled first.
     QString evidenceButton = QStringLiteral("cancel");
@@ -104,9 +106,18 @@ void Answer(Answers &answers, const std::function<void()> &command)
             if (auto *dest = qobject_cast<QSavingMainWindow *>(top)) {
                 handled.insert(top);
                 ++answers.destinationDialogs;
-                if (answers.clickSaveWithoutFolder) {
-                    dest->StartZozozudiButton->setEnabled(true);
-                    QTest::mouseClick(dest->StartZozozudiButton, Qt::LeftButton);
+                if (answers.clickSaveWithoutFolder || answers.typed) {
+                    // Typed, or nothing at all: Save explains what it refuses
+                    // and keeps the dialog open, so it is closed after.
+                    // Later, so that this answering pass returns and can
+                    // answer the message Save may show.
+                    const QString typed = answers.destination;
+                    QTimer::singleShot(0, dest, [dest, typed] {
+                        QTest::keyClicks(dest->DestinationLineEdit, typed);
+                        QTest::mouseClick(dest->StartZozozudiButton, Qt::LeftButton);
+                        if (dest->isVisible())
+                            QTest::mouseClick(dest->CloseButton, Qt::LeftButton);
+                    });
                 } else if (answers.destination.isEmpty()) {
                     QTest::mouseClick(dest->CloseButton, Qt::LeftButton);
                 } else {
@@ -294,6 +305,49 @@ private slots:
         QCOMPARE(empty.messages[0].title, QStringLiteral("Invalid Destination"));
         QVERIFY(empty.messages[0].text.contains(QStringLiteral("Choose a valid destination to save data.")));
         QVERIFY(!m_page->SavingThread().isRunning());
+    }
+
+    // A typed folder saves as a picked one does, made when missing; a
+    // relative path or the path of a file is refused with a sentence and
+    // nothing is written.
+    void typedDestination_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("full path") << "new" << true;
+        QTest::newRow("spaces around") << " new " << true;
+        QTest::newRow("relative") << "relative/folder" << false;
+        QTest::newRow("folder not made yet") << "missing" << true;
+        QTest::newRow("a file") << "file" << false;
+    }
+    void typedDestination()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, saves);
+        Answers answers;
+        answers.typed = true;
+        const QString folder = NewDestination();
+        QString text = typed;
+        if (typed.trimmed() == QLatin1String("new"))
+            text.replace(QLatin1String("new"), folder);
+        else if (typed == QLatin1String("missing"))
+            text = folder + QStringLiteral("/not-there");
+        else if (typed == QLatin1String("file"))
+            text = m_dir.filePath("save32.img");
+        answers.destination = text;
+        Answer(answers, [&] { m_page->OnRecover(); });
+        QCOMPARE(answers.destinationDialogs, 1);
+        if (saves) {
+            QVERIFY(answers.messages.isEmpty());
+            QVERIFY(WaitForRun());
+            QVERIFY(!FilesBelow(text.trimmed()).isEmpty());
+            return;
+        }
+        QCOMPARE(answers.messages.size(), 1);
+        QCOMPARE(answers.messages[0].title, QStringLiteral("Invalid Destination"));
+        QVERIFY(answers.messages[0].text.contains(text.trimmed()));
+        QVERIFY(!m_page->SavingThread().isRunning());
+        QVERIFY(FilesBelow(folder).isEmpty());
     }
 
     // The destination checks through the page, their questions faked: on

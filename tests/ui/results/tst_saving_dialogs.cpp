@@ -76,24 +76,24 @@ private slots:
         }
     }
 
-    // Save only while a folder is shown; a cancelled second pick empties
-    // the field; the tool tip holds the whole folder; Escape keeps the
+    // The field takes typing; a pick fills it, a cancelled second pick
+    // empties it; the tool tip holds the whole folder; Escape keeps the
     // dialog open; Cancel ends exec() with 0.
     void folderField()
     {
         QSavingMainWindow dialog(1);
-        QVERIFY(!dialog.StartZozozudiButton->isEnabled());
-        QVERIFY(dialog.DestinationLineEdit->isReadOnly());
+        QVERIFY(dialog.StartZozozudiButton->isEnabled());
+        QVERIFY(!dialog.DestinationLineEdit->isReadOnly());
+        QTest::keyClicks(dialog.DestinationLineEdit, QStringLiteral("/tmp"));
+        QCOMPARE(dialog.DestinationLineEdit->text(), QStringLiteral("/tmp"));
         const QString longFolder = QStringLiteral("/media/backup/") + QString(200, QLatin1Char('x'));
         QSavingMainWindow::FolderPickerStandIn = [&] { return longFolder; };
         dialog.OnBrowsePath();
         QCOMPARE(dialog.DestinationLineEdit->text(), longFolder);
         QCOMPARE(dialog.DestinationLineEdit->toolTip(), longFolder);
-        QVERIFY(dialog.StartZozozudiButton->isEnabled());
         QSavingMainWindow::FolderPickerStandIn = [] { return QString(); };
         dialog.OnBrowsePath();
         QVERIFY(dialog.DestinationLineEdit->text().isEmpty());
-        QVERIFY(!dialog.StartZozozudiButton->isEnabled());
 
         QSavingMainWindow shown(1);
         const int result = ExecWith(shown, [&] {

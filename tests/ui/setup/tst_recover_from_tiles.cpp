@@ -25,6 +25,53 @@ QString DrivePicture(const QString &name)
     return name.isEmpty() ? QString() : QStringLiteral(":/images/Drive/Dark/") + name;
 }
 
+// What the switch shows: whether its track is coloured (not grey) and
+// whether its white knob stands in the right half.
+struct SwitchLook {
+    bool coloured = false;
+    bool knobRight = false;
+};
+
+SwitchLook LookOf(QWidget *groove)
+{
+    const QImage image = groove->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    qreal saturation = 0, whiteX = 0;
+    int opaque = 0, white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(image.pixel(x, y));
+            if (c.alpha() < 128)
+                continue;
+            ++opaque;
+            saturation += c.hsvSaturationF();
+            if (c.red() > 235 && c.green() > 235 && c.blue() > 235) {
+                ++white;
+                whiteX += x;
+            }
+        }
+    }
+    SwitchLook look;
+    look.coloured = opaque && saturation / opaque > 0.3;
+    look.knobRight = white && whiteX / white > image.width() / 2.0;
+    return look;
+}
+
+// The spread of lightness inside `area` of `page`: text that cannot be told
+// from its background leaves it small.
+int LightnessSpread(QWidget *page, const QRect &area)
+{
+    const QImage image = page->grab(area).toImage();
+    int low = 255, high = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int l = QColor(image.pixel(x, y)).lightness();
+            low = qMin(low, l);
+            high = qMax(high, l);
+        }
+    }
+    return high - low;
+}
+
 CustomVolumeButton *Volume(KitTileButton *tile)
 {
     return qobject_cast<CustomVolumeButton *>(tile);
@@ -60,6 +107,8 @@ private slots:
     void longNames();
     void photoProduct();
     void deepScanSwitch();
+    void deepScanLooksAsItActs_data();
+    void deepScanLooksAsItActs();
     void languageSizesCaption();
     void rowFromRealList();
     void pictures();
@@ -352,6 +401,47 @@ void TestRecoverFromTiles::deepScanSwitch()
     QTRY_COMPARE(page->m_pDeepScanSwitch->value(), 0);
     QTRY_COMPARE(ShownPicture(page->m_pDeepScanGroove), QString(":/images/Res/Dark/img_SliderOnBackground.png"));
     QCOMPARE(gApp.DeepScanSelected, quint8(0));
+}
+
+// In every theme the switch that scans deeply looks on (coloured track,
+// knob at the right) and the one that scans quickly looks off; its caption
+// stands out from the page.
+void TestRecoverFromTiles::deepScanLooksAsItActs_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("Vibrant") << int(ThemeVibrant);
+    QTest::newRow("Dark") << int(ThemeDark);
+    QTest::newRow("Light") << int(ThemeLight);
+}
+
+void TestRecoverFromTiles::deepScanLooksAsItActs()
+{
+    QFETCH(int, theme);
+    gApp.Theme = quint8(theme);
+    auto page = Page();
+    page->resize(1050, 553);
+    page->show();
+    page->ResetDeepScanSlider();
+    page->OnSetSliderImage();
+    page->ShowDeepScanSwitch();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    SwitchLook look = LookOf(page->m_pDeepScanGroove);
+    QCOMPARE(gApp.DeepScanSelected, quint8(0));
+    QVERIFY(!look.coloured);
+    QVERIFY(!look.knobRight);
+
+    QTest::mouseClick(page->m_pDeepScanSwitch, Qt::LeftButton);
+    QTRY_COMPARE(page->m_pDeepScanSwitch->value(), 100);
+    QTRY_VERIFY(page->m_pDeepScanSwitch->styleSheet().contains("img_SliderOff.png"));
+    look = LookOf(page->m_pDeepScanGroove);
+    QCOMPARE(gApp.DeepScanSelected, quint8(1));
+    QVERIFY(look.coloured);
+    QVERIFY(look.knobRight);
+
+    const QRect caption(page->m_pDeepScanLabel->mapTo(page.get(), QPoint(0, 0)),
+                        QSize(page->m_pDeepScanLabel->fontMetrics().horizontalAdvance(page->m_pDeepScanLabel->text()),
+                              page->m_pDeepScanLabel->height()));
+    QVERIFY2(LightnessSpread(page.get(), caption) > 90, "the caption does not stand out from the page");
 }
 
 void TestRecoverFromTiles::languageSizesCaption()
