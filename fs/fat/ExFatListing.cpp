@@ -62,6 +62,13 @@ void CexFAT::RunQuickScan()
     Deep = 0;
     const int judged = JudgeBootSectors();
     if (judged == 0 && !gApp.ScanStopRequested) {
+        // Without a boot sector no folder can be found by its path; a deep
+        // scan would be a scan of the whole volume instead.
+        if (gApp.LocationScanKind != 0) {
+            LocationError = tr("This folder is not on the selected drive.");
+            emit ProcessInfo(LocationError);
+            return;
+        }
         SwitchToDeepScan();
         return;
     }

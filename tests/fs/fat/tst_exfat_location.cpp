@@ -116,7 +116,7 @@ private slots:
 private:
     void Scan(const QString &image, quint8 mode, const QString &path);
     QTemporaryDir m_dir;
-    QString m_image, m_damaged, m_mount, m_loop;
+    QString m_image, m_damaged, m_blank, m_mount, m_loop;
     Drive *m_drive = nullptr;
 };
 
@@ -134,6 +134,14 @@ void TstExFatLocation::initTestCase()
     m_image = m_dir.filePath(QStringLiteral("exfat.img"));
     m_damaged = m_dir.filePath(QStringLiteral("damaged.img"));
     QVERIFY(DamageEntrySet(m_image, m_damaged, QStringLiteral("Archive2019")));
+    m_blank = m_dir.filePath(QStringLiteral("blank.img"));
+    QVERIFY(QFile::copy(m_image, m_blank));
+    {
+        QFile f(m_blank);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        for (const qint64 sector : {0, 12})
+            QVERIFY(f.seek(sector * 512) && f.write(QByteArray(512, '\0')) == 512);
+    }
     // Mounted read-only as a user would have it; without a mount the rows
     // run on the by-name walk through the test's locator alone.
     m_loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
@@ -271,15 +279,17 @@ void TstExFatLocation::folderNotOnVolume_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("otherDevice");
-    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("variant"); // the image: plain, damaged (an entry set), blank (boot sectors)
     QTest::addColumn<qint64>("extent");
-    QTest::newRow("another volume") << 3 << "Projects" << "/dev/sdz9" << false << qint64(-1);
-    QTest::newRow("missing folder") << 3 << "Projects/Nowhere" << "" << false << qint64(-1);
-    QTest::newRow("a file of that name") << 3 << "Projects/misc.txt" << "" << false << qint64(-1);
+    QTest::newRow("another volume") << 3 << "Projects" << "/dev/sdz9" << "plain" << qint64(-1);
+    QTest::newRow("missing folder") << 3 << "Projects/Nowhere" << "" << "plain" << qint64(-1);
+    QTest::newRow("a file of that name") << 3 << "Projects/misc.txt" << "" << "plain" << qint64(-1);
     // A name that begins the folder's name is not the folder.
-    QTest::newRow("Documents missing") << 1 << "Projects/Archive20" << "" << false << qint64(-1);
-    QTest::newRow("damaged entry set on the path") << 3 << "Projects/Archive2019/sub" << "" << true << qint64(-1);
-    QTest::newRow("extent past the volume") << 2 << "Projects" << "" << false << (qint64(1) << 40);
+    QTest::newRow("Documents missing") << 1 << "Projects/Archive20" << "" << "plain" << qint64(-1);
+    QTest::newRow("damaged entry set on the path") << 3 << "Projects/Archive2019/sub" << "" << "damaged" << qint64(-1);
+    QTest::newRow("extent past the volume") << 2 << "Projects" << "" << "plain" << (qint64(1) << 40);
+    // No boot sector: no deep scan of the whole volume instead.
+    QTest::newRow("boot sectors zeroed") << 3 << "Projects" << "" << "blank" << qint64(-1);
 }
 
 void TstExFatLocation::folderNotOnVolume()
@@ -287,11 +297,13 @@ void TstExFatLocation::folderNotOnVolume()
     QFETCH(int, mode);
     QFETCH(QString, typed);
     QFETCH(QString, otherDevice);
-    QFETCH(bool, damaged);
+    QFETCH(QString, variant);
     QFETCH(qint64, extent);
     TestLocator locator;
     locator.base = QStringLiteral("/media/card");
-    locator.onImage = damaged ? m_damaged : m_image;
+    locator.onImage = variant == QLatin1String("damaged") ? m_damaged
+                      : variant == QLatin1String("blank") ? m_blank
+                                                          : m_image;
     locator.otherDevice = otherDevice;
     locator.documents = locator.desktop = typed;
     locator.extent = extent;
