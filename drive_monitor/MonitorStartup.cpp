@@ -121,7 +121,7 @@ int ReadMonitorLanguageAndTask(const platform::SettingsStore &productKey)
     return language;
 }
 
-void LoadMonitorTranslators(int language, const QString &translationRoot)
+void LoadMonitorTranslators(int language, const QString &translationRoot, const QString &qtTranslationDir)
 {
     ReleaseMonitorTranslators();
     if (LanguageCode(language).isEmpty())
@@ -131,6 +131,8 @@ void LoadMonitorTranslators(int language, const QString &translationRoot)
         const QString folder = translationRoot + QLatin1Char('/') + code;
         // English has no Qt catalogue of its own: Qt's texts are English.
         auto qtTexts = l == LanguageEN ? std::make_unique<QTranslator>() : LoadCatalogue(folder, QtCatalogueName(l));
+        if (qtTexts->isEmpty() && l != LanguageEN && !qtTranslationDir.isEmpty())
+            qtTexts = LoadCatalogue(qtTranslationDir, QtCatalogueName(l));
         auto ownTexts = LoadCatalogue(folder, QStringLiteral("LANG_") + code);
         if (l == language) {
             QCoreApplication::installTranslator(qtTexts.get());

@@ -51,10 +51,11 @@ QString SchedularTaskNameFor(const QString &taskName);
 int ReadMonitorLanguageAndTask(const platform::SettingsStore &productKey);
 
 // Loads every language's catalogues from <translationRoot>/<CODE>/ into
-// gMonitor's translators and installs those of `language`, the program's
-// last so that its texts win over Qt's. A missing file leaves its translator
-// empty: the texts stay English.
-void LoadMonitorTranslators(int language, const QString &translationRoot);
+// gMonitor's translators (Qt's own from `qtTranslationDir` when the folder
+// has none) and installs those of `language`, the program's last so that
+// its texts win over Qt's. A missing file leaves its translator empty: the
+// texts stay English.
+void LoadMonitorTranslators(int language, const QString &translationRoot, const QString &qtTranslationDir);
 // Removes the translators from the application and frees them; gMonitor
 // outlives the application object.
 void ReleaseMonitorTranslators();

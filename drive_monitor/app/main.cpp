@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
 
     gMonitor.AppDirPath = QCoreApplication::applicationDirPath();
     const int language = ReadMonitorLanguageAndTask(*productKey);
-    LoadMonitorTranslators(language, gMonitor.AppDirPath + QStringLiteral("/XVJTranslation"));
+    LoadMonitorTranslators(language, gMonitor.AppDirPath + QStringLiteral("/XVJTranslation"),
+                           QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 
     platform::SingleInstanceLock lock(MonitorSingleInstanceKey());
     if (!HoldMonitorInstance(lock)) {

@@ -179,7 +179,7 @@ void TestMonitorStartup::programCatalogueWinsOverQts()
         QVERIFY(WriteCatalogue(root + QStringLiteral("/IT/LANG_IT.qm"), kSample, QStringLiteral("Testo")));
     }
 
-    LoadMonitorTranslators(language, root);
+    LoadMonitorTranslators(language, root, QString());
     QFETCH(QString, shown);
     QCOMPARE(QCoreApplication::translate("main", kSample), shown);
     QCOMPARE(gMonitor.Translators.size(), size_t(22));
