@@ -4,7 +4,9 @@
 // start-up fills it.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <array>
@@ -33,6 +35,11 @@ struct MonitorState
     QString SchedularTaskName;
     QString UserName;
     QString SystemDir; // empty: tools are run by absolute path
+    // Set by a left press that may start a window drag, cleared by every
+    // release: only the window that took the press gets the moves after it.
+    bool DialogDragActive = false;
+    // The main window once it exists; menus place themselves against it.
+    QPointer<QWidget> MainWindow;
     // Each language's pair, Qt's texts then the program's, by UiLanguage.
     std::vector<std::unique_ptr<QTranslator>> Translators;
 
