@@ -38,6 +38,12 @@ std::unique_ptr<QTranslator> LoadCatalogue(const QString &folder, const QString 
 
 } // namespace
 
+// Outside any namespace, as the resource initialiser requires.
+void InitMonitorPictures()
+{
+    Q_INIT_RESOURCE(sx_monitor_pictures);
+}
+
 QString MonitorProductKeyPath()
 {
     return kKeyRoot + QStringLiteral("Spindlewarde for Windows");

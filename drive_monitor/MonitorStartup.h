@@ -12,6 +12,9 @@ class SingleInstanceLock;
 struct ScreenMetrics;
 }
 
+// Registers the monitor's pictures (":/images/..."), once before a window.
+void InitMonitorPictures();
+
 // The monitor's product key. The other programs of the suite write the
 // shared language into this key, so it must be the one they name.
 QString MonitorProductKeyPath();

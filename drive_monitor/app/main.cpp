@@ -52,6 +52,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Spindlewarde"));
     platform::InstallFontSubstitutes();
+    InitMonitorPictures();
     const QStringList arguments = QCoreApplication::arguments();
     gMonitor.LaunchArgument = arguments.size() > 1 ? arguments.at(1) : QString();
 
