@@ -226,13 +226,19 @@ void SmallMessageDlg::mouseMoveEvent(QMouseEvent *event)
     m_drag.Move(this, event);
 }
 
-// Escape never closes the box; the default button handling never runs.
-void SmallMessageDlg::keyPressEvent(QKeyEvent *event)
+void KeepOpenOnEscape(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape)
         event->ignore();
     else
         event->accept();
+}
+
+// The dialog's own handling (Escape rejects, Enter presses the default
+// button) never runs.
+void SmallMessageDlg::keyPressEvent(QKeyEvent *event)
+{
+    KeepOpenOnEscape(event);
 }
 
 void SmallMessageDlg::changeEvent(QEvent *event)

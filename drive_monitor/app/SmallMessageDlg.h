@@ -9,6 +9,7 @@
 #include <array>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -40,6 +41,10 @@ private:
 
     WindowDrag m_drag{DragRule::TitleStrip};
 };
+
+// The key rule of the message boxes and the About box: Escape is ignored
+// (never closes them), every other key that reaches the box is taken.
+void KeepOpenOnEscape(QKeyEvent *event);
 
 // Shows `text` in a SmallMessageDlg and returns when the user closes it; a
 // text of fewer than two lines gets an extra empty paragraph above it, so
