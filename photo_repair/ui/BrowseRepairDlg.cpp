@@ -232,6 +232,13 @@ void BrowseRepairDlg::SetLanguageGeometry()
 {
     m_layout = MainWindowLayout(gRepairProgram.LanguageIndex());
     ApplyLayoutTable(this, m_layout, gRepairProgram.Scale);
+    // The captions were measured in Segoe UI; the font standing in for it
+    // here runs a few pixels wider, and the space to their right is free.
+    for (QLabel *caption : {label_2, SelectAll_labl, ShowLabl}) {
+        const int needed = caption->fontMetrics().horizontalAdvance(caption->text()) + 1;
+        if (needed > caption->width())
+            caption->setFixedWidth(needed);
+    }
 }
 
 void BrowseRepairDlg::ConnectSignals()

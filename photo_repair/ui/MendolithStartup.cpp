@@ -68,6 +68,14 @@ int InstallPhotoTranslators(int language, const QString &programDir, const QStri
     return loaded;
 }
 
+void UsePhotoRepairFonts()
+{
+    platform::InstallFontSubstitutes();
+    QFont font = QApplication::font();
+    font.setFamily(QStringLiteral("Segoe UI"));
+    QApplication::setFont(font);
+}
+
 int RunMendolith(int argc, char **argv)
 {
     gRepairProgram.Product = RepairProduct::Mendolith;
@@ -88,7 +96,7 @@ int RunMendolith(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Vorlith"));
     QCoreApplication::setApplicationName(QStringLiteral("Mendolith"));
     QCoreApplication::processEvents();
-    platform::InstallFontSubstitutes();
+    UsePhotoRepairFonts();
 
     const int language = productKey->Value(QStringLiteral("LanguageType"), 0).toInt();
     gRepairProgram.SetLanguage(LanguageCode(language));

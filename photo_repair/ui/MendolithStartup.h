@@ -19,4 +19,9 @@ QString MendolithInstanceKey();
 // Returns how many catalogues were loaded.
 int InstallPhotoTranslators(int language, const QString &programDir, const QString &qtDir);
 
+// The fonts of the program's windows: the Windows names they ask for mapped
+// to the fonts here, and "Segoe UI", the interface font of the system the
+// layouts were measured on, for every widget whose form names no family.
+void UsePhotoRepairFonts();
+
 int RunMendolith(int argc, char **argv);

@@ -6,9 +6,9 @@
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/engine/SaveFile.h"
 #include "photo_repair/ui/BrowseRepairDlg.h"
+#include "photo_repair/ui/MendolithStartup.h"
 #include "photo_repair/ui/PhotoAnswers.h"
 #include "photo_repair/ui/PhotoDialogs.h"
-#include "platform/FontSubstitutes.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
 
@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -74,12 +75,14 @@ private slots:
     void keysIgnored();
     void exitQuestion_data();
     void exitQuestion();
+    void screenshots_data();
+    void screenshots();
 };
 
 void TestMendolithWindow::initTestCase()
 {
     m_useSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
-    platform::InstallFontSubstitutes();
+    UsePhotoRepairFonts();
 }
 
 void TestMendolithWindow::cleanup()
@@ -263,6 +266,43 @@ void TestMendolithWindow::exitQuestion()
     QCOMPARE(kept.readAll(), QByteArray("photo"));
     if (!closes)
         QDir(work).removeRecursively();
+}
+
+void TestMendolithWindow::screenshots_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1.0") << 1.0f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+// Both pages grabbed; no visible plain text wider than its widget.
+void TestMendolithWindow::screenshots()
+{
+    QFETCH(float, scale);
+    gRepairProgram.Scale = scale;
+    const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    BrowseRepairDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int page = 1; page <= 2; ++page) {
+        if (page == 2)
+            emit window.displayItem();
+        for (QWidget *widget : window.findChildren<QWidget *>()) {
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                text = label->wordWrap() || Qt::mightBeRichText(label->text()) ? QString() : label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                text = button->text();
+            if (!text.isEmpty() && widget->isVisible())
+                QVERIFY2(widget->fontMetrics().horizontalAdvance(text) <= widget->width(),
+                         qPrintable(widget->objectName() + QLatin1Char(' ') + widget->font().family() + QLatin1Char(' ')
+                                    + QString::number(widget->fontMetrics().horizontalAdvance(text))));
+        }
+        if (!folder.isEmpty())
+            QVERIFY(window.grab().save(folder + QStringLiteral("/mendolith_page%1_%2.png").arg(page).arg(double(scale))));
+    }
 }
 
 QTEST_MAIN(TestMendolithWindow)
