@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
@@ -115,6 +116,91 @@ const LayoutRow kLayoutRows[] = {
     {"MoreToolsBtn", {800, 40, 20, 20}, {}},
 };
 
+// The picture set of a scale: 96-DPI and 120-DPI only at exactly 1.0 and
+// 1.25, 144-DPI for every other scale.
+int PictureSet(float scale)
+{
+    return scale == 1.0f ? 0 : scale == 1.25f ? 1 : 2;
+}
+
+// A button's pictures in the three sets: normal, hover, pressed, disabled
+// (empty: no rule); "a|b|c" names the 96, 120 and 144 pictures apart.
+struct ButtonPictures
+{
+    std::initializer_list<const char *> buttons;
+    const char *normal, *hover, *pressed, *disabled;
+};
+
+const ButtonPictures kButtonPictures[] = {
+    {{"AbutBtn", "AbutBtn_2"}, "info 1.bmp", "info 2.bmp", "info 2.bmp", ""},
+    {{"HelpBtn", "HelpBtn_2"}, "img_Help.bmp", "img_HelpHover.bmp", "img_HelpHover.bmp", ""},
+    {{"MenuBtn", "MenuBtn_2"},
+     "img_Menu.png|img_Menu.bmp|img_Menu.png",
+     "img_MenuHover.png|img_MenuHover.bmp|img_MenuHover.png",
+     "img_MenuHover.png|img_MenuHover.bmp|img_MenuPress.png",
+     ""},
+    {{"UpdateBtn", "UpdateBtn_2"},
+     "update-1.BMP|update-2.BMP|update-1.BMP",
+     "update-2.BMP|update-1.BMP|update-2.BMP",
+     "update-2.BMP|update-1.BMP|update-2.BMP",
+     "update-3.BMP"},
+    {{"MinimiseBtn", "MinimiseBtn_2"}, "minimize-1.png", "minimize-2.png", "minimize-2.png", ""},
+    {{"CloseBtn", "CloseBtn_2"}, "close-1.png|close_2.png|close_2.png", "close-2.png|close.png|close.png", "close_1.png",
+     ""},
+    {{"BackBtn"}, "back_a.bmp|Back_Nor.bmp|Back_Nor.bmp", "|Back_H.bmp|Back_H.bmp", "back_b.bmp||",
+     "back_b.bmp|Back-Disable.bmp|Back-Disable.bmp"},
+    {{"AddFilesBtnN"}, "add 1.png|Cancel- Normal.png|add 1.png", "", "add 2.png", ""},
+    {{"RemovFileBtnN"}, "Remove File 1.png", "Remove File 2.png", "Remove File 3.png", ""},
+    {{"StartRepairFilesBtnN"}, "Repair 1.png", "", "", "Repair 2.png"},
+    {{"StopRepairProcessBtn"}, "stop-1.png", "", "", ""},
+};
+
+QString PictureOf(const char *names, int set)
+{
+    const QStringList parts = QString::fromLatin1(names).split(QLatin1Char('|'));
+    return parts.size() == 3 ? parts.at(set) : parts.at(0);
+}
+
+// The style of one button in a set. 96 and 120 name the button and draw
+// `image`; 144 stretches `border-image` over the button; the Remove button
+// keeps the first form everywhere.
+QString ButtonSheet(const QString &name, const ButtonPictures &pictures, int set, const QString &folder)
+{
+    const QString normal = PictureOf(pictures.normal, set);
+    const QString hover = PictureOf(pictures.hover, set);
+    const QString pressed = PictureOf(pictures.pressed, set);
+    const QString disabled = PictureOf(pictures.disabled, set);
+    const auto url = [&folder](const QString &picture) { return QStringLiteral("url(") + folder + picture + ')'; };
+    QString sheet;
+    if (set < 2 || name == QLatin1String("RemovFileBtnN")) {
+        const QString selector = QStringLiteral("QPushButton#") + name;
+        sheet = selector + QStringLiteral("{image: ") + url(normal) + QStringLiteral(";border: none;}");
+        if (!hover.isEmpty())
+            sheet += selector + QStringLiteral(":hover{image: ") + url(hover) + QStringLiteral(";border: none;}");
+        if (!pressed.isEmpty())
+            sheet += selector + QStringLiteral(":Pressed {image: ") + url(pressed) + QStringLiteral(";border: none;}");
+        if (!disabled.isEmpty())
+            sheet += selector + QStringLiteral(":disabled{image: ") + url(disabled) + QStringLiteral(";border: none;}");
+        return sheet;
+    }
+    const bool plainNormal = name.startsWith(QLatin1String("MinimiseBtn")) || name.startsWith(QLatin1String("UpdateBtn"));
+    if (name.startsWith(QLatin1String("MinimiseBtn")))
+        sheet = QStringLiteral("QPushButton{min-height: 20px;min-width: 20px; border-image: ") + url(normal) + '}';
+    else if (plainNormal)
+        sheet = QStringLiteral("QPushButton{border-image: ") + url(normal) + '}';
+    else
+        sheet = QStringLiteral("QPushButton:enabled {border-image: ") + url(normal) + QStringLiteral(";}");
+    if (!hover.isEmpty())
+        sheet += QStringLiteral("QPushButton:hover { border-image: ") + url(hover) + QStringLiteral(";}");
+    if (!pressed.isEmpty())
+        sheet += (plainNormal ? QStringLiteral("QPushButton:pressed { border-image: ")
+                              : QStringLiteral("QPushButton:Pressed { border-image: "))
+                 + url(pressed) + QStringLiteral(";}");
+    if (!disabled.isEmpty())
+        sheet += QStringLiteral("QPushButton:disabled { border-image: ") + url(disabled) + QStringLiteral(";}");
+    return sheet;
+}
+
 bool ListsCode(const char *codes, const QString &code)
 {
     return QString::fromLatin1(codes).split(QLatin1Char(' ')).contains(code);
@@ -147,6 +233,7 @@ BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
     gRepairProgram.MainWindow = this;
     m_layout.size = QSize(850, 600);
     InitButtonsAndState();
+    ApplyDpiStyleSheets();
     SetLanguageGeometry();
 
     const float scale = gRepairProgram.Scale;
@@ -178,6 +265,7 @@ BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
     m_addFilesOverlay->setObjectName(QStringLiteral("AddFilesOverlayBtn"));
     m_addFilesOverlay->setFlat(true);
     m_addFilesOverlay->setGeometry(scaled(319, 80, 141, 141));
+    SetAddFileButtonImages();
     m_hiddenButton = new QPushButton(frame2);
     m_hiddenButton->hide();
 
@@ -226,6 +314,70 @@ void BrowseRepairDlg::InitButtonsAndState()
     ShowLabl->setEnabled(false);
     ThumbChkbx->setChecked(true);
     ThumbChkbx->setEnabled(false);
+}
+
+void BrowseRepairDlg::ApplyDpiStyleSheets()
+{
+    progressBar->setStyleSheet(QStringLiteral(
+        "QProgressBar:horizontal {border: 1px solid gray;border-radius: 2px;background: white;padding: 0px;"
+        "text-align: right;}QProgressBar::chunk:horizontal {background: qlineargradient(x1: 0, y1: 0.5, x2: 1, "
+        "y2: 0.5, stop: 0 green);}"));
+    const int set = PictureSet(gRepairProgram.Scale);
+    const QString folder = QStringLiteral(":/images/") + QLatin1String(set == 0 ? "96-DPI/" : set == 1 ? "120-DPI/" : "144-DPI/");
+    for (const ButtonPictures &pictures : kButtonPictures) {
+        for (const char *name : pictures.buttons) {
+            if (auto *button = findChild<QPushButton *>(QLatin1String(name)))
+                button->setStyleSheet(ButtonSheet(QLatin1String(name), pictures, set, folder));
+        }
+    }
+    SaveRepairBtn->setStyleSheet(QStringLiteral("QPushButton:enabled {border-image: url(%1%2);}"
+                                                "QPushButton:disabled { border-image: url(%1save 2.png);}")
+                                     .arg(folder, QLatin1String(set == 0 ? "save 1.png" : "save 3.png")));
+    const QString boxes = QStringLiteral("QCheckBox::indicator:checked {image: url(%1img_SelectCheckBox.png);}"
+                                         "QCheckBox::indicator:unchecked {image: url(%1img_UnSelectCheckBox.png);}"
+                                         "QCheckBox::indicator:indeterminate {image: url(%1img_PartiallyCheckBox.png);}")
+                              .arg(folder);
+    for (QCheckBox *box : {checkBox1, checkBox1_2, ThumbChkbx})
+        box->setStyleSheet(boxes);
+    const QPixmap separator(folder + QStringLiteral("img_MenuSeperator.png"));
+    for (QLabel *label : {SeperateLbl, SeperateLbl_2, SeperateLbl_3, SeperateLbl_4, SeperateLbl_5, SeperateLbl_6,
+                          SeperateLbl_7, SeperateLbl_8})
+        label->setPixmap(separator);
+    const QPixmap ribbon(folder + QStringLiteral("top ribbon.png"));
+    topBar->setPixmap(ribbon);
+    topBar_2->setPixmap(ribbon);
+    const QPixmap icon(folder + QStringLiteral("16.png"));
+    label_5->setPixmap(icon);
+    label_6->setPixmap(icon);
+    image_labelN->setPixmap(QPixmap(folder + QStringLiteral("Product Name.png")));
+}
+
+void BrowseRepairDlg::SetAddFileButtonImages()
+{
+    const float scale = gRepairProgram.Scale;
+    const char *folder = scale == 1.0f ? "96-DPI" : scale == 1.25f ? "120-DPI" : scale >= 1.5f ? "144-DPI" : nullptr;
+    // Tested in this order; German pictures carry "GR".
+    static const std::pair<const char *, const char *> kCodes[] = {
+        {"EN", "EN"}, {"DE", "GR"}, {"FR", "FR"}, {"IT", "IT"}, {"ES", "ES"}, {"CN", "CN"},
+        {"JA", "JA"}, {"KO", "KO"}, {"DU", "DU"}, {"BR", "BR"}, {"HI", "HI"}};
+    // No flag set reads as English: the button that starts the work keeps
+    // its pictures.
+    const QString language = gRepairProgram.LanguageCode();
+    const char *code = nullptr;
+    for (const auto &entry : kCodes) {
+        if (language == QLatin1String(entry.first))
+            code = entry.second;
+    }
+    if (!folder || !code) {
+        m_addFilesOverlay->setStyleSheet(QString());
+        return;
+    }
+    const QString path = (language == QLatin1String("KO") ? QStringLiteral(":/images/Korean/") : QStringLiteral(":/images/"))
+                         + QLatin1String(folder) + '/';
+    m_addFilesOverlay->setStyleSheet(
+        QStringLiteral("QPushButton:enabled {border-image: url(%1Add file%2.png);}QPushButton:hover { border-image: "
+                       "url(%1Add file hot%2.png);}QPushButton:pressed {border-image: url(%1Add filepress%2.png)}")
+            .arg(path, QLatin1String(code)));
 }
 
 void BrowseRepairDlg::SetLanguageGeometry()

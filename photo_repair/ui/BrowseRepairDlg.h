@@ -33,6 +33,11 @@ public:
     bool IsOnTitleBar(const QPoint &local) const { return m_drag.OnTitleStrip(local); }
     // Fills the table for the active language and applies it times the scale.
     void SetLanguageGeometry();
+    // The pictures of the scale's set on the buttons, check boxes and
+    // picture labels, and the progress bar's look.
+    void ApplyDpiStyleSheets();
+    // The big Add-files button's pictures, by scale and language.
+    void SetAddFileButtonImages();
 
     MyTreeWidget *PhotoList() const { return m_photoList; }
     MyTreeWidget *ResultList() const { return m_resultList; }

@@ -12,18 +12,25 @@ using namespace formparts;
 
 namespace {
 
+// The form's pictures lie directly under ":/images/", where none are
+// embedded (they are placeholders: the window's per-scale sheets and
+// pixmaps replace them). Named by base name, the ".png" added here.
+QString FormPicture(const char *base)
+{
+    return QStringLiteral(":/images/") + QLatin1String(base) + QStringLiteral(".png");
+}
+
 // A button drawn by its pictures: normal, hover (none when empty) and
-// pressed, borderless. The form's pictures lie directly under ":/images/",
-// where none are embedded; the window's per-scale sheets replace them.
+// pressed, borderless.
 QString ImageSheet(const char *name, const char *normal, const char *hover, const char *pressed)
 {
     const QString selector = QStringLiteral("QPushButton#") + QLatin1String(name);
-    QString sheet = selector + QStringLiteral("{ \nimage: url(:/images/") + QLatin1String(normal)
+    QString sheet = selector + QStringLiteral("{ \nimage: url(") + FormPicture(normal)
                     + QStringLiteral(");\nborder: none;\n}\n");
     if (*hover)
-        sheet += selector + QStringLiteral(":hover{\nimage: url(:/images/") + QLatin1String(hover)
+        sheet += selector + QStringLiteral(":hover{\nimage: url(") + FormPicture(hover)
                  + QStringLiteral(");\nborder: none;\n}\n");
-    return sheet + selector + QStringLiteral(":Pressed {\nimage: url(:/images/") + QLatin1String(pressed)
+    return sheet + selector + QStringLiteral(":Pressed {\nimage: url(") + FormPicture(pressed)
            + QStringLiteral(");\nborder: none;\n}");
 }
 
@@ -38,7 +45,7 @@ QPushButton *ImageButton(QWidget *page, const char *name, const QRect &rect, con
 QLabel *Separator(QWidget *page, const char *name, const QRect &rect)
 {
     auto *separator = Make<QLabel>(page, name, rect);
-    separator->setPixmap(QPixmap(QStringLiteral(":/images/img_MenuSeperator.png")));
+    separator->setPixmap(QPixmap(FormPicture("img_MenuSeperator")));
     return separator;
 }
 
@@ -47,8 +54,8 @@ QFrame *Page(QWidget *window, const char *name)
     auto *page = Make<QFrame>(window, name, QRect(0, 0, 850, 620));
     page->setFrameShape(QFrame::StyledPanel);
     page->setFrameShadow(QFrame::Sunken);
-    page->setStyleSheet(QStringLiteral("QFrame#") + QLatin1String(name)
-                        + QStringLiteral("{ \nimage: url(:/images/background.png);\nborder: 1px solid black;\n}"));
+    page->setStyleSheet(QStringLiteral("QFrame#") + QLatin1String(name) + QStringLiteral("{ \nimage: url(")
+                        + FormPicture("background") + QStringLiteral(");\nborder: 1px solid black;\n}"));
     return page;
 }
 
@@ -80,23 +87,23 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
 
     frame = Page(window, "frame");
     frame->setAutoFillBackground(false);
-    AddFilesBtnN = ImageButton(frame, "AddFilesBtnN", {22, 510, 101, 32}, "add 1.png", "add 2.png", "add 3.png");
-    RemovFileBtnN = ImageButton(frame, "RemovFileBtnN", {128, 478, 105, 35}, "Remove File 1.png", "Remove File 2.png",
-                                "Remove File 3.png");
-    StartRepairFilesBtnN = ImageButton(frame, "StartRepairFilesBtnN", {710, 530, 117, 32}, "Repair 1.png",
-                                       "Repair 2.png", "Repair 3.png");
+    AddFilesBtnN = ImageButton(frame, "AddFilesBtnN", {22, 510, 101, 32}, "add 1", "add 2", "add 3");
+    RemovFileBtnN = ImageButton(frame, "RemovFileBtnN", {128, 478, 105, 35}, "Remove File 1", "Remove File 2",
+                                "Remove File 3");
+    StartRepairFilesBtnN = ImageButton(frame, "StartRepairFilesBtnN", {710, 530, 117, 32}, "Repair 1",
+                                       "Repair 2", "Repair 3");
     image_labelN = Make<QLabel>(frame, "image_labelN", {15, 100, 461, 103});
-    image_labelN->setPixmap(QPixmap(QStringLiteral(":/images/Product Name.png")));
-    AbutBtn = ImageButton(frame, "AbutBtn", {70, 37, 20, 20}, "info 1.png", "info 2.png", "info 3.png");
-    HelpBtn = ImageButton(frame, "HelpBtn", {100, 40, 20, 20}, "img_Help.png", "img_HelpHover.png",
-                          "img_HelpPressed.png");
+    image_labelN->setPixmap(QPixmap(FormPicture("Product Name")));
+    AbutBtn = ImageButton(frame, "AbutBtn", {70, 37, 20, 20}, "info 1", "info 2", "info 3");
+    HelpBtn = ImageButton(frame, "HelpBtn", {100, 40, 20, 20}, "img_Help", "img_HelpHover",
+                          "img_HelpPressed");
     UpdateBtn = Make<QPushButton>(frame, "UpdateBtn", {130, 40, 20, 20});
     SeperateLbl = Separator(frame, "SeperateLbl", {57, 37, 1, 28});
-    MenuBtn = ImageButton(frame, "MenuBtn", {22, 40, 20, 20}, "img_Menu.png", "img_MenuHover.png",
-                          "img_MenuPress.png");
+    MenuBtn = ImageButton(frame, "MenuBtn", {22, 40, 20, 20}, "img_Menu", "img_MenuHover",
+                          "img_MenuPress");
     MinimiseBtn = Make<QPushButton>(frame, "MinimiseBtn", {755, 2, 45, 29});
     MinimiseBtn->setIconSize(QSize(45, 29));
-    CloseBtn = ImageButton(frame, "CloseBtn", {810, 2, 45, 29}, "close-1.png", "", "close-2.png");
+    CloseBtn = ImageButton(frame, "CloseBtn", {810, 2, 45, 29}, "close-1", "", "close-2");
     CloseBtn->setIconSize(QSize(20, 20));
     checkBox1 = Make<QCheckBox>(frame, "checkBox1", {22, 227, 16, 20}, SizeFont(8));
     Add_FilesmainString = Make<QLabel>(frame, "Add_FilesmainString", {24, 512, 697, 31});
@@ -113,12 +120,12 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
     frame2 = Page(window, "frame2");
     BackBtn = Make<QPushButton>(frame2, "BackBtn", {22, 40, 20, 20});
     MenuBtn_2 = Make<QPushButton>(frame2, "MenuBtn_2", {52, 40, 20, 20});
-    AbutBtn_2 = ImageButton(frame2, "AbutBtn_2", {96, 40, 20, 20}, "info 1.png", "info 2.png", "info 3.png");
-    HelpBtn_2 = ImageButton(frame2, "HelpBtn_2", {126, 40, 20, 20}, "img_Help.png", "img_HelpHover.png",
-                            "img_HelpPressed.png");
+    AbutBtn_2 = ImageButton(frame2, "AbutBtn_2", {96, 40, 20, 20}, "info 1", "info 2", "info 3");
+    HelpBtn_2 = ImageButton(frame2, "HelpBtn_2", {126, 40, 20, 20}, "img_Help", "img_HelpHover",
+                            "img_HelpPressed");
     SeperateLbl_2 = Separator(frame2, "SeperateLbl_2", {82, 34, 1, 28});
     UpdateBtn_2 = Make<QPushButton>(frame2, "UpdateBtn_2", {156, 40, 20, 20});
-    MinimiseBtn_2 = ImageButton(frame2, "MinimiseBtn_2", {750, 2, 45, 29}, "minimize-1.png", "", "minimize-2.png");
+    MinimiseBtn_2 = ImageButton(frame2, "MinimiseBtn_2", {750, 2, 45, 29}, "minimize-1", "", "minimize-2");
     MinimiseBtn_2->setIconSize(QSize(20, 20));
     CloseBtn_2 = Make<QPushButton>(frame2, "CloseBtn_2", {800, 2, 45, 29});
     CloseBtn_2->setIconSize(QSize(20, 20));
@@ -138,8 +145,8 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
     progressBar->setValue(24);
     Percnt_Label = Make<QLabel>(frame2, "Percnt_Label", {570, 530, 71, 23});
     label_RepairFileName = Make<QLabel>(frame2, "label_RepairFileName", {18, 500, 409, 21});
-    SaveRepairBtn = ImageButton(frame2, "SaveRepairBtn", {680, 530, 152, 32}, "save 1.png", "save 2.png",
-                                "save 3.png");
+    SaveRepairBtn = ImageButton(frame2, "SaveRepairBtn", {680, 530, 152, 32}, "save 1", "save 2",
+                                "save 3");
     QPalette savePalette = SaveRepairBtn->palette();
     savePalette.setColor(QPalette::Active, QPalette::ButtonText, QColor(255, 255, 255));
     savePalette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(255, 255, 255));
@@ -149,8 +156,8 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
     ThumbChkbx = Make<QCheckBox>(frame2, "ThumbChkbx", {120, 140, 16, 20}, SizeFont(9));
     ShowLabl = Make<QLabel>(frame2, "ShowLabl", {140, 140, 91, 20}, SizeFont(9));
     SelectAll_labl = Make<QLabel>(frame2, "SelectAll_labl", {40, 140, 46, 20}, SizeFont(9));
-    StopRepairProcessBtn = ImageButton(frame2, "StopRepairProcessBtn", {710, 530, 117, 35}, "stop-1.png",
-                                       "stop-2.png", "stop-2.png");
+    StopRepairProcessBtn = ImageButton(frame2, "StopRepairProcessBtn", {710, 530, 117, 35}, "stop-1",
+                                       "stop-2", "stop-2");
     label_4 = Make<QLabel>(frame2, "label_4", {320, 7, 191, 20}, FormFont("Segoe UI Semibold", 10, true));
     label_6 = Make<QLabel>(frame2, "label_6", {20, 5, 24, 24});
     topBar_2 = Make<QLabel>(frame2, "topBar_2", {1, 30, 848, 40});

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -68,6 +69,10 @@ private slots:
     void sizes();
     void rectanglesByLanguage_data();
     void rectanglesByLanguage();
+    void pictureSets_data();
+    void pictureSets();
+    void addFilePictures_data();
+    void addFilePictures();
     void titleStrip_data();
     void titleStrip();
     void startState();
@@ -149,6 +154,76 @@ void TestMendolithWindow::rectanglesByLanguage()
     gRepairProgram.SetLanguage(QStringLiteral("EN"));
     window.SetLanguageGeometry();
     QCOMPARE(window.SaveRepairBtn->geometry(), QRect(680, 530, 152, 32));
+}
+
+void TestMendolithWindow::pictureSets_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("1.0") << 1.0f << ":/images/96-DPI/";
+    QTest::newRow("1.25") << 1.25f << ":/images/120-DPI/";
+    // Between the steps: the largest set.
+    QTest::newRow("1.146") << 1.146f << ":/images/144-DPI/";
+    QTest::newRow("1.75") << 1.75f << ":/images/144-DPI/";
+}
+
+// Every picture the window's sheets name comes from the scale's set and
+// decodes; the picture labels show theirs.
+void TestMendolithWindow::pictureSets()
+{
+    QFETCH(float, scale);
+    QFETCH(QString, folder);
+    gRepairProgram.Scale = scale;
+    BrowseRepairDlg window;
+    static const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+    QStringList pictures;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (widget == window.frame || widget == window.frame2 || widget->objectName() == QLatin1String("AddFilesOverlayBtn"))
+            continue;
+        for (auto it = url.globalMatch(widget->styleSheet()); it.hasNext();)
+            pictures << it.next().captured(1);
+    }
+    QVERIFY(pictures.size() > 30);
+    for (const QString &picture : pictures) {
+        QVERIFY2(picture.startsWith(folder), qPrintable(picture));
+        QVERIFY2(!QImage(picture).isNull(), qPrintable(picture));
+    }
+    for (QLabel *label : {window.topBar, window.SeperateLbl_8, window.label_6, window.image_labelN})
+        QVERIFY2(label->pixmap() && !label->pixmap()->isNull(), qPrintable(label->objectName()));
+    QVERIFY(window.progressBar->styleSheet().contains(QLatin1String("stop: 0 green")));
+}
+
+void TestMendolithWindow::addFilePictures_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("normal"); // empty: no picture
+    QTest::newRow("EN 1.0") << 1.0f << "EN" << ":/images/96-DPI/Add fileEN.png";
+    QTest::newRow("German is GR") << 1.25f << "DE" << ":/images/120-DPI/Add fileGR.png";
+    QTest::newRow("Korean folder") << 1.5f << "KO" << ":/images/Korean/144-DPI/Add fileKO.png";
+    QTest::newRow("1.75 takes 144") << 1.75f << "HI" << ":/images/144-DPI/Add fileHI.png";
+    QTest::newRow("1.1 has none") << 1.1f << "EN" << "";
+}
+
+void TestMendolithWindow::addFilePictures()
+{
+    QFETCH(float, scale);
+    QFETCH(QString, language);
+    QFETCH(QString, normal);
+    gRepairProgram.Scale = scale;
+    gRepairProgram.SetLanguage(language);
+    BrowseRepairDlg window;
+    const QString sheet = window.AddFilesOverlayBtn()->styleSheet();
+    if (normal.isEmpty()) {
+        QVERIFY(sheet.isEmpty());
+        return;
+    }
+    QVERIFY2(sheet.startsWith(QStringLiteral("QPushButton:enabled {border-image: url(%1);}").arg(normal)), qPrintable(sheet));
+    for (const QString &state : {QStringLiteral(""), QStringLiteral(" hot"), QStringLiteral("press")}) {
+        QString picture = normal;
+        picture.replace(QLatin1String("Add file"), QStringLiteral("Add file") + state);
+        QVERIFY2(sheet.contains(picture) && !QImage(picture).isNull(), qPrintable(picture));
+    }
 }
 
 void TestMendolithWindow::titleStrip_data()
