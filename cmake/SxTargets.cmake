@@ -101,3 +101,34 @@ function(sx_add_fuzz name)
   set_property(GLOBAL APPEND PROPERTY SX_FUZZ_TARGETS ${name})
   add_dependencies(sx_fuzz_all ${name})
 endfunction()
+
+# sx_draw_pictures(out_var NAME name TABLE file.tsv WHAT "the ... pictures")
+# Draws the pictures of a table with tools/mkpictures into the current build
+# folder and compiles them into a resource source file, whose path lands in
+# out_var (add it to a library's sources; Q_INIT_RESOURCE(name) registers it).
+function(sx_draw_pictures out_var)
+  cmake_parse_arguments(ARG "" "NAME;TABLE;WHAT" "" ${ARGN})
+  find_program(SX_CONVERT convert REQUIRED)
+  find_path(SX_ROBOTO_DIR Roboto-Regular.ttf
+    PATHS /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF
+    NO_DEFAULT_PATH REQUIRED)
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/pictures)
+  file(GLOB _glyphs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/glyphs/*.svg)
+  add_custom_command(
+    OUTPUT ${_dir}/sx_pictures.qrc
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_dir}/pictures
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+            $<TARGET_FILE:sx_mkpictures> ${ARG_TABLE}
+            ${CMAKE_SOURCE_DIR}/resources/glyphs ${SX_ROBOTO_DIR}/Roboto-Bold.ttf ${_dir} ${SX_CONVERT}
+    DEPENDS sx_mkpictures ${ARG_TABLE} ${_glyphs}
+    COMMENT "Drawing ${ARG_WHAT}"
+    VERBATIM)
+  set(_source ${CMAKE_CURRENT_BINARY_DIR}/qrc_${ARG_NAME}.cpp)
+  add_custom_command(
+    OUTPUT ${_source}
+    COMMAND Qt5::rcc --name ${ARG_NAME} --no-compress --output ${_source} ${_dir}/sx_pictures.qrc
+    DEPENDS ${_dir}/sx_pictures.qrc
+    COMMENT "Compiling ${ARG_WHAT}"
+    VERBATIM)
+  set(${out_var} ${_source} PARENT_SCOPE)
+endfunction()
