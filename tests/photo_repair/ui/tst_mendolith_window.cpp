@@ -9,6 +9,7 @@
 #include "photo_repair/ui/MendolithStartup.h"
 #include "photo_repair/ui/PhotoAnswers.h"
 #include "photo_repair/ui/PhotoDialogs.h"
+#include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -25,6 +27,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -80,6 +85,7 @@ private slots:
     void keysIgnored();
     void exitQuestion_data();
     void exitQuestion();
+    void oneInstance();
     void screenshots_data();
     void screenshots();
 };
@@ -341,6 +347,49 @@ void TestMendolithWindow::exitQuestion()
     QCOMPARE(kept.readAll(), QByteArray("photo"));
     if (!closes)
         QDir(work).removeRecursively();
+}
+
+// The real program holds its lock while it runs; after a kill -9 the next
+// start takes the stale lock over and runs.
+void TestMendolithWindow::oneInstance()
+{
+    const QString program = qEnvironmentVariable("SX_MENDOLITH");
+    QVERIFY(QFileInfo::exists(program));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
+        env.insert(QLatin1String(name), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // True once the program says it runs. Generous: a loaded machine may
+    // take seconds to start it.
+    const auto start = [&](QProcess &process) {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, QStringList());
+        QByteArray output;
+        return QTest::qWaitFor(
+            [&] {
+                output += process.readAll();
+                return output.contains("Application started successfully.");
+            },
+            60000);
+    };
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    QProcess first;
+    QVERIFY(start(first));
+    {
+        platform::SingleInstanceLock probe(MendolithInstanceKey());
+        QVERIFY(!probe.TryLock());
+    }
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(60000));
+    QProcess next;
+    QVERIFY(start(next));
+    next.kill();
+    QVERIFY(next.waitForFinished(60000));
+    qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 void TestMendolithWindow::screenshots_data()
