@@ -21,11 +21,16 @@
 //
 // Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
-//                   [--save DIR [--zip single|per-file]] IMAGE
+//                   [--save DIR [--zip single|per-file]] [--location PATH] IMAGE
 //        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat: IMAGE is one volume, the reader finds its kind (FAT12,
 // 16 or 32) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
+// --location PATH (exfat, quick mode): a location scan of one folder instead
+// of the whole volume. PATH is a folder where IMAGE is mounted (through a
+// loop device or as a file), or, when it is no folder of this system, the
+// folder's path inside the volume ("/Photos/2024"). A folder that is not on
+// the image gives the reader's reason on stderr after a "#" and exit code 1.
 // LIST: comma-separated of all, documents, emails, photos, videos, audio.
 // --hash: the scan hashes every file it files with these algorithms
 // (comma-separated names or codes: md5,sha256 or 2,5; see
@@ -67,6 +72,7 @@
 #include "model/FoundEntry.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
+#include "platform/FolderLocation.h"
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/ThreadForSavingScanInfo.h"
@@ -82,6 +88,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -97,6 +104,7 @@ struct Options
     QString zip;
     bool times = false;
     QString hash;
+    QString location;
 };
 
 int Fail(const QString &message)
@@ -138,6 +146,9 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--zip")) {
             if (!value(o.zip))
                 return QStringLiteral("--zip needs one value");
+        } else if (a == QLatin1String("--location")) {
+            if (!value(o.location))
+                return QStringLiteral("--location needs one value");
         } else if (a == QLatin1String("--times")) {
             o.times = true;
         } else if (a == QLatin1String("--hash")) {
@@ -171,8 +182,30 @@ QString ParseArguments(const QStringList &args, Options &o)
         return QStringLiteral("--zip must be single or per-file");
     if (!o.zip.isNull() && o.saveDir.isNull())
         return QStringLiteral("--zip needs --save");
+    if (!o.location.isNull() && (o.deep || o.location.isEmpty()))
+        return QStringLiteral("--location needs --mode quick and a folder");
     return {};
 }
+
+// A --location path that is no folder of this system: a path inside the
+// image's volume, found there as on a mount of the image at "/".
+class ImageFolderLocator final : public platform::FolderLocator
+{
+public:
+    explicit ImageFolderLocator(const QString &image) : m_image(image) {}
+    QString SpecialFolder(int) const override { return {}; }
+    bool Locate(const QString &path, platform::MountedPath *out) const override
+    {
+        out->mountPoint = QStringLiteral("/");
+        out->device = m_image;
+        out->backingFile = m_image;
+        out->relative = QDir::cleanPath(QStringLiteral("/") + path).mid(1);
+        return true;
+    }
+
+private:
+    QString m_image;
+};
 
 // Chosen categories into the scan's category flags and extension list.
 QString ApplyCategories(const QString &list)
@@ -391,6 +424,7 @@ struct ReaderRoad
     quint8 fsCode;
     quint8 fileSysKind;
     bool deepOnly;
+    bool location; // has a location scan (--location)
     quint32 (*declaredSectorSize)(const quint8 *boot);
     double (*scan)(QCoreApplication &app, bool deep);
     void (*describe)();
@@ -399,13 +433,13 @@ struct ReaderRoad
 };
 
 const ReaderRoad kRoads[] = {
-    {"ntfs", DriveKindVolumeImage, 7, FileSysNtfs, false, NtfsSectorSize, Scan<QNTFSThread, EnsureNtfsReader>,
+    {"ntfs", DriveKindVolumeImage, 7, FileSysNtfs, false, false, NtfsSectorSize, Scan<QNTFSThread, EnsureNtfsReader>,
      DescribeNtfs, NtfsRawDataFolder, NtfsRawStart},
-    {"exfat", DriveKindVolumeImage, 3, FileSysExFat, false, ExFatSectorSize, Scan<QExFatThread, EnsureExFatReader>,
+    {"exfat", DriveKindVolumeImage, 3, FileSysExFat, false, true, ExFatSectorSize, Scan<QExFatThread, EnsureExFatReader>,
      DescribeExFat, ExFatRawDataFolder, ExFatRawStart},
-    {"fat", DriveKindVolumeImage, 2, FileSysFat, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
+    {"fat", DriveKindVolumeImage, 2, FileSysFat, false, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeFat, FatRawDataFolder, SectorRawStart},
-    {"raw", DriveKindDiskImage, 4, FileSysNone, true, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
+    {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeRaw, FatRawDataFolder, SectorRawStart},
 };
 
@@ -651,13 +685,15 @@ int main(int argc, char **argv)
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
-                                           "[--save DIR [--zip single|per-file]] "
+                                           "[--save DIR [--zip single|per-file]] [--location PATH] "
                                            "IMAGE)"));
     const ReaderRoad *road = options.loadInfo.isNull() ? RoadNamed(options.fs) : nullptr;
     if (!road && options.loadInfo.isNull())
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
     if (road && road->deepOnly && !options.deep)
         return Fail(QStringLiteral("the %1 scan has only --mode deep").arg(options.fs));
+    if (road && !road->location && !options.location.isNull())
+        return Fail(QStringLiteral("the %1 reader has no --location here").arg(options.fs));
     if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
         return Fail(bad);
     if (const QString bad = ApplyHashing(options.hash); !bad.isEmpty())
@@ -696,8 +732,23 @@ int main(int argc, char **argv)
     const quint32 sectorSize = DeclaredSectorSize(image, road->declaredSectorSize);
     Drive *drive = SelectImageDrive(*road, path, imageBytes, sectorSize);
 
+    ImageFolderLocator inside(path);
+    std::unique_ptr<platform::ScopedLocations> locations;
+    if (!options.location.isNull()) {
+        gApp.LocationScanKind = 3;
+        gApp.LocationScanPath = options.location;
+        const bool mounted = QFileInfo(options.location).isAbsolute() && QFileInfo(options.location).isDir();
+        if (!mounted)
+            locations = std::make_unique<platform::ScopedLocations>(&inside);
+        std::fprintf(stderr, "# location: %s\n", mounted ? "a folder of a mount" : "a path inside the volume");
+    }
     const double seconds = road->scan(app, options.deep);
-    const int exitCode = Report(app, options, *road, sectorSize, seconds, imageBytes);
+    int exitCode = Report(app, options, *road, sectorSize, seconds, imageBytes);
+    if (!options.location.isNull() && gApp.ExFatReader && !gApp.ExFatReader->LocationError.isEmpty()) {
+        std::fprintf(stderr, "# %s\n", qPrintable(gApp.ExFatReader->LocationError));
+        exitCode = 1;
+    }
+    gApp.LocationScanKind = 0;
     ClearFoundModel();
     DeleteReaders();
     FreeDrive(drive);

@@ -36,6 +36,38 @@ float FitScaleToWorkArea(float scale, int workWidth, int workHeight)
     return scale;
 }
 
+RepairScreenScale ChooseRepairScreenScale(bool resizeOn, int dpi, int workWidth, int workHeight)
+{
+    RepairScreenScale choice;
+    if (!resizeOn) {
+        choice.environment = {{"QT_SCALE_FACTOR", "1"}, {"QT_AUTO_SCREEN_SCALE_FACTOR", "0"}, {"QT_FONT_DPI", "102"}};
+        return choice;
+    }
+    float scale = float(dpi) / 96.0f;
+    if (scale != 1.0f) {
+        while (std::trunc(float(kRepairWindowHeight) * scale) > float(workHeight)
+               || std::trunc(float(kRepairWindowWidth) * scale) > float(workWidth)) {
+            scale = StepDownScaleFactor(scale);
+            // Below 1.0 or above the grid there is no lower step: the step
+            // gives 0, which would fit anything and lay every window out at
+            // nothing, so the scale ends at 1.0 at once.
+            if (scale == 1.0f || scale == 0.0f)
+                break;
+        }
+    }
+    if (!(scale > 0.0f))
+        scale = 1.0f;
+    choice.scale = scale;
+    choice.environment = {{"QT_FONT_DPI", QByteArray::number(int(std::trunc(96.0f * scale)))}};
+    return choice;
+}
+
+void ApplyRepairScreenScale(const RepairScreenScale &choice)
+{
+    for (const auto &entry : choice.environment)
+        qputenv(entry.first.constData(), entry.second);
+}
+
 QByteArray FontDpiText(float scale)
 {
     const float correction = float(4.0 / double(scale));

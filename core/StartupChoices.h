@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -54,6 +56,25 @@ float StepDownScaleFactor(float scale);
 // margins) does not fit, ending at 1.0 at the latest; 1.0 itself is never
 // tested.
 float FitScaleToWorkArea(float scale, int workWidth, int workHeight);
+
+// The repair programs' window, in units of their scale.
+constexpr int kRepairWindowWidth = 850;
+constexpr int kRepairWindowHeight = 600;
+
+// The scale a repair program chooses before its application object exists,
+// and the environment it gives Qt for it (names and values, in order).
+struct RepairScreenScale
+{
+    float scale = 1.0f;
+    QList<QPair<QByteArray, QByteArray>> environment;
+};
+// With own scaling on: DPI / 96, stepped down while the 850 x 600 window
+// does not fit the work area (1.0 is never tested, and a step that falls
+// below the grid ends at 1.0), "QT_FONT_DPI" trunc(96 x scale). Off: scale
+// 1.0 with Qt's scaling pinned to 1 and "QT_FONT_DPI" 102.
+RepairScreenScale ChooseRepairScreenScale(bool resizeOn, int dpi, int workWidth, int workHeight);
+// Puts the chosen environment into this process's.
+void ApplyRepairScreenScale(const RepairScreenScale &choice);
 
 // "QT_FONT_DPI" for a scale: 100 at 1.0, 123 at 1.25, 146 at 1.5.
 QByteArray FontDpiText(float scale);

@@ -1,6 +1,7 @@
 #include "drive_monitor/AboutDlg.h"
 
 #include "drive_monitor/MonitorState.h"
+#include "drive_monitor/app/SmallMessageDlg.h"
 #include "platform/LinkOpener.h"
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
@@ -392,10 +393,7 @@ void AboutDlg::mouseReleaseEvent(QMouseEvent *event)
 
 void AboutDlg::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape)
-        event->ignore();
-    else
-        event->accept();
+    KeepOpenOnEscape(event);
 }
 
 void AboutDlg::changeEvent(QEvent *event)

@@ -4,10 +4,16 @@
 // start-up fills it.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <array>
+#include <memory>
+#include <vector>
+
+#include <QTranslator>
 
 struct MonitorState
 {
@@ -18,6 +24,24 @@ struct MonitorState
     QString AppDirPath;     // the program folder, forward slashes
     QString SettingsRegPath; // the product key ("XX/SupportName", "XX/SupportLink")
     quint8 EditionCode = 0; // 0 to 5
+
+    // Chosen before the application object exists: the screen's scale after
+    // the fit to its work area (1.0 with scaling off).
+    float DpiScale = 1.0f;
+    // The first command-line argument: the notifier asks for the clone page
+    // through it.
+    QString LaunchArgument;
+    // "Schedular" when the notifier was started by its logon task.
+    QString SchedularTaskName;
+    QString UserName;
+    QString SystemDir; // empty: tools are run by absolute path
+    // Set by a left press that may start a window drag, cleared by every
+    // release: only the window that took the press gets the moves after it.
+    bool DialogDragActive = false;
+    // The main window once it exists; menus place themselves against it.
+    QPointer<QWidget> MainWindow;
+    // Each language's pair, Qt's texts then the program's, by UiLanguage.
+    std::vector<std::unique_ptr<QTranslator>> Translators;
 
     // The code of the active language: "EN", "DE", "FR", "IT", "ES", "JA",
     // "CN", "KO", "DU", "BR", "HI".

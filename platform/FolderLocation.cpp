@@ -6,6 +6,13 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+
 namespace platform {
 
 namespace {
@@ -92,6 +99,34 @@ bool LinuxFolderLocator::Locate(const QString &path, MountedPath *out) const
     }
     if (out)
         *out = found;
+    return true;
+}
+
+bool LinuxFolderLocator::FirstExtentOffset(const QString &path, quint64 *offset) const
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // One extent from logical offset 0 is all the location scans need.
+    alignas(struct fiemap) unsigned char buffer[sizeof(struct fiemap) + sizeof(struct fiemap_extent)] = {};
+    auto *map = reinterpret_cast<struct fiemap *>(buffer);
+    map->fm_start = 0;
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = 1;
+    const bool asked = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    ::close(fd);
+    if (!asked || map->fm_mapped_extents == 0)
+        return false;
+    const struct fiemap_extent &e = map->fm_extents[0];
+    // An extent not yet placed, kept inside metadata or encoded has no
+    // plain place on the device.
+    constexpr quint32 kNoPlace = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_DATA_INLINE
+                                 | FIEMAP_EXTENT_NOT_ALIGNED | FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_DATA_ENCRYPTED;
+    if (e.fe_logical != 0 || (e.fe_flags & kNoPlace) != 0)
+        return false;
+    if (offset)
+        *offset = e.fe_physical;
     return true;
 }
 

@@ -1,8 +1,9 @@
 // Where a folder of this system lies on disk, for the location scans: the
-// special folders (Desktop, Documents) and the mounted file system that
-// holds a path. Windows asks the file system for a folder's extents; a FUSE
-// mount (ntfs-3g) has no such query, so the readers take the mount's source
-// and the path below its mount point and find the folder by name.
+// special folders (Desktop, Documents), the mounted file system that holds a
+// path, and where the kernel says a folder's data begins (FIEMAP). A FUSE
+// mount (ntfs-3g, exfat-fuse) has no extent query, so the readers then take
+// the mount's source and the path below its mount point and find the folder
+// by name.
 #pragma once
 
 #include <QString>
@@ -25,6 +26,15 @@ public:
     virtual QString SpecialFolder(int mode) const = 0;
     // False when the path does not exist or no mount holds it.
     virtual bool Locate(const QString &path, MountedPath *out) const = 0;
+    // The byte offset on the mount's device where the folder's first extent
+    // begins; false where the file system gives no extents (FUSE, a folder
+    // kept inline, an extent whose place is not known yet).
+    virtual bool FirstExtentOffset(const QString &path, quint64 *offset) const
+    {
+        Q_UNUSED(path)
+        Q_UNUSED(offset)
+        return false;
+    }
 };
 
 // XDG special folders, /proc/self/mountinfo and /sys/block/loopN/loop/backing_file.
@@ -33,6 +43,7 @@ class LinuxFolderLocator final : public FolderLocator
 public:
     QString SpecialFolder(int mode) const override;
     bool Locate(const QString &path, MountedPath *out) const override;
+    bool FirstExtentOffset(const QString &path, quint64 *offset) const override;
     // The mount that holds `canonicalPath` among the lines of a mountinfo
     // text (the longest mount point that is a prefix of it).
     static bool LocateIn(const QString &mountInfo, const QString &canonicalPath, MountedPath *out);

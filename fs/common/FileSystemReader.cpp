@@ -10,7 +10,9 @@
 #include "fs/common/ReaderSource.h"
 #include "fs/common/ScanInfoSource.h"
 #include "disk/SectorAccess.h"
+#include "platform/FolderLocation.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <cstring>
@@ -27,6 +29,15 @@ void FileSystemReader::SetSourcePathText(const QString &path)
 {
     const int nul = path.indexOf(QChar(0));
     SourcePath = path.left(qMin(nul < 0 ? path.size() : nul, 255));
+}
+
+bool FileSystemReader::MountedFromSource(const platform::MountedPath &where) const
+{
+    const QString source = QFileInfo(SourcePathText()).canonicalFilePath();
+    if (source.isEmpty())
+        return false;
+    return QFileInfo(where.device).canonicalFilePath() == source
+           || (!where.backingFile.isEmpty() && QFileInfo(where.backingFile).canonicalFilePath() == source);
 }
 
 void FileSystemReader::TakeSourceMarks(const Drive *drive, bool wholeLocation)

@@ -46,6 +46,9 @@ class RawFileSys;
 struct Drive;
 struct SavedScanSource;
 struct ScanInfoSourceFields;
+namespace platform {
+struct MountedPath;
+}
 
 class FileSystemReader : public QObject
 {
@@ -70,6 +73,10 @@ public:
     QString SourcePathText() const { return SourcePath; }
     // At most 255 units are kept, up to the first zero.
     void SetSourcePathText(const QString &path);
+    // True when a mount's source is the source being read: the mount's device
+    // or the image file behind its loop device (the location scans' test
+    // that a folder lies on the scanned volume).
+    bool MountedFromSource(const platform::MountedPath &where) const;
     // Bytes of one source sector.
     quint32 SectorBytes() const { return (SectorUnits ? SectorUnits : 1) * 512; }
 

@@ -106,6 +106,8 @@ void CexFAT::InitScanState()
     FreeChains();
     FreeFolderLists();
     FreeDeletedFolderList();
+    m_upCase.clear();
+    LocationError.clear();
     NextId = 2;
     ClearSource(0);
     FatOffset = FatLength = ClusterCount = RootCluster = SectorsPerCluster = HeapStart = 0;
@@ -561,7 +563,10 @@ bool CexFAT::ReadFileDataTo(quint32 firstCluster, quint64 size, bool contiguous,
     const std::vector<quint32> chain = GetClusterChainFromFatFile(firstCluster, qint64(size), contiguous);
     const quint64 total = qMin<quint64>(size, chain.size() * clusterBytes);
     const quint64 maxRun = qMax<quint64>(1, (8u << 20) / clusterBytes);
-    std::vector<quint8> buffer(size_t(qMin<quint64>(maxRun * clusterBytes, qMax<quint64>(total, clusterBytes))));
+    // Whole clusters are read, so the buffer holds whole clusters: a run of
+    // them may go past `total` by up to one cluster less a byte.
+    const quint64 neededClusters = qMax<quint64>(1, (total + clusterBytes - 1) / clusterBytes);
+    std::vector<quint8> buffer(size_t(qMin(maxRun, neededClusters) * clusterBytes));
     quint64 done = 0;
     size_t i = 0;
     while (i < chain.size() && done < total) {

@@ -133,6 +133,34 @@ public:
     // clusters (the subfolders met are registered, not listed); for the
     // fuzz target and the tests of the entry-set rules.
     void ListFolderBytes(const quint8 *data, quint32 bytes, quint32 parentId, bool root, bool deletedParent);
+    // --- Location scans (ExFatLocation.cpp) -------------------------------------------
+    // One folder of a location path: its name and where its entries lie, as
+    // the volume's own entry sets give them (first cluster 0: not known).
+    struct PathStep
+    {
+        QString name;
+        quint32 firstCluster = 0;
+        bool contiguous = false; // NoFatChain
+        quint64 dataLength = 0;
+    };
+    // Mode 1 the Documents folder, 2 the Desktop, 3 `path`: lists that folder
+    // and its tree (deleted entries too) below the chain of folders from the
+    // root. False, with LocationError, when the folder is not on this
+    // volume, is missing, or its first cluster lies outside the cluster heap.
+    bool ScanLocation(quint8 mode, const QString &path);
+    // Registers the chain of `steps` (ids from NextId, the first below the
+    // root, each below the one before) and lists the folder at `firstCluster`
+    // below the last of them (below the root when there are none). False,
+    // with nothing registered, when the cluster lies outside the heap.
+    bool BuildLocationFolders(quint32 firstCluster, const std::vector<PathStep> &steps);
+    // The folders of `relative` ("/"-separated below the volume's root),
+    // found by name from the root folder through the in-use entry sets, names
+    // compared through the volume's up-case table. False when a component is
+    // missing or its entry set is damaged.
+    bool WalkLocationPath(const QString &relative, std::vector<PathStep> &steps);
+    // Why the last location scan listed nothing.
+    QString LocationError;
+
     bool AddFolderNodeEntry(ExFatFolderNode *node);
     quint32 FindFolderNode(quint32 firstCluster, quint8 kind) const;
     bool IsDeletedFolderCluster(quint32 firstCluster) const;
@@ -286,6 +314,15 @@ private:
         quint64 size;     // the folder's data length (bounds a contiguous folder)
     };
     bool ProbeRootBitmap(quint64 heapStart, quint32 spc);
+    // The cluster whose first byte is `offset` bytes into the volume; 0 when
+    // no cluster of the heap begins there.
+    quint32 ClusterAtByte(quint64 offset) const;
+    // The entries of a folder: the root's FAT chain, a NoFatChain folder's
+    // run, else its FAT chain (at most 256 MiB).
+    QByteArray ReadFolderEntries(quint32 firstCluster, bool root, bool contiguous, quint64 dataLength);
+    void LoadUpCaseTable(const QByteArray &rootEntries);
+    bool SameEntryName(const QString &text, const ExFatLiveEntrySet &set) const;
+    std::vector<char16_t> m_upCase; // the volume's up-case table, expanded
     void RunListing(ListJob first);
     void WalkCluster(const quint8 *buffer, quint32 bytes, const ListJob &job, std::vector<ListJob> &work);
     ExFatFolderNode *NewFolderNode(quint32 id, quint32 parent, quint32 firstCluster, quint32 created,

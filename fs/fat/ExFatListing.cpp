@@ -23,8 +23,6 @@
 namespace {
 
 constexpr quint32 kMaxClusterBytes = 32u << 20;
-// exFAT folders hold at most 256 MiB of entries.
-constexpr quint64 kMaxFolderBytes = 256ull << 20;
 constexpr int kNameBufferUnits = 260;
 constexpr quint32 kDeletedPassStep = 25000;
 
@@ -64,12 +62,19 @@ void CexFAT::RunQuickScan()
     Deep = 0;
     const int judged = JudgeBootSectors();
     if (judged == 0 && !gApp.ScanStopRequested) {
+        // Without a boot sector no folder can be found by its path; a deep
+        // scan would be a scan of the whole volume instead.
+        if (gApp.LocationScanKind != 0) {
+            LocationError = tr("This folder is not on the selected drive.");
+            emit ProcessInfo(LocationError);
+            return;
+        }
         SwitchToDeepScan();
         return;
     }
     PrepareFat();
     const quint8 kind = gApp.SelectedDrive ? gApp.SelectedDrive->Kind : 0;
-    if (gApp.LocationScanActive == 0) {
+    if (gApp.LocationScanKind == 0) {
         if (kind != DriveKindRebuiltPartition && kind != DriveKindFoundPartition19) {
             BeginPhase(tr("Phase 4 of 4"), 2);
             ListVolume();
@@ -78,10 +83,16 @@ void CexFAT::RunQuickScan()
                 gApp.ScanInterrupted = 1;
         }
     } else {
-        // Location scans need the folder's place on this volume, which
-        // this system's file systems do not report for exFAT.
-        emit ProcessInfo(tr("This folder is not on the selected drive."));
+        // A folder that is not on this volume scans nothing else: no
+        // listing, and no deep scan of the whole volume instead.
+        if (!ScanLocation(gApp.LocationScanKind, gApp.LocationScanPath)) {
+            emit ProcessInfo(LocationError);
+            return;
+        }
         FinishScan(0);
+        if (gApp.ScanStopRequested)
+            gApp.ScanInterrupted = 1;
+        return;
     }
     if (gApp.FoundEntryCount == 0 && !gApp.ScanStopRequested)
         SwitchToDeepScan();
@@ -202,7 +213,7 @@ void CexFAT::RunListing(ListJob first)
         }
         // The folder's clusters are walked as one stream, so that an entry
         // set that crosses a cluster boundary is read whole.
-        const size_t maxClusters = size_t(kMaxFolderBytes / clusterBytes);
+        const size_t maxClusters = size_t(kExFatMaxFolderBytes / clusterBytes);
         if (clusters.size() > maxClusters)
             clusters.resize(maxClusters ? maxClusters : 1);
         buffer.assign(size_t(clusters.size() * clusterBytes), 0);

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <vector>
 
 namespace ExFatBoot {
 constexpr int VolumeLength = 72;           // u64, sectors
@@ -118,3 +119,32 @@ struct ExFatChainNode
     quint32 id = 0;
     quint8 kind = 0;
 };
+
+// exFAT folders hold at most 256 MiB of entries.
+constexpr quint64 kExFatMaxFolderBytes = 256ull << 20;
+
+// One in-use file entry set as the location walk reads it: every slot it
+// declares inside the buffer, the stream extension first, as many name
+// entries as NameLength needs.
+struct ExFatLiveEntrySet
+{
+    quint32 entryCount = 0;  // entries of the set, the file entry included
+    quint8 attributes = 0;   // low byte of FileAttributes
+    quint8 flags = 0;        // GeneralSecondaryFlags of the stream extension
+    quint64 dataLength = 0;  // ValidDataLength
+    quint32 firstCluster = 0;
+    int nameUnits = 0;
+    char16_t name[255] = {};
+};
+
+// Reads the set whose file entry (0x85) lies at `at`. False when there is
+// none there or it is incomplete: SecondaryCount below 2, a slot past the
+// buffer, no stream extension (0xC0) in the second slot, NameLength 0, or
+// fewer name entries (0xC1) than NameLength needs.
+bool ReadExFatLiveEntrySet(const quint8 *data, size_t size, size_t at, ExFatLiveEntrySet &out);
+
+// Expands an up-case table (`size` bytes of UTF-16 units, where 0xFFFF and a
+// count stand for that many characters mapped to themselves) into 65536
+// entries; characters the table does not reach map to themselves. False
+// when the table is empty or has an odd length.
+bool DecodeExFatUpCaseTable(const quint8 *data, size_t size, std::vector<char16_t> &table);

@@ -520,14 +520,8 @@ quint32 NTFileSys::ScanLocationFolder(int mode, const QString &chosen)
     LocationError.clear();
     const QString path = mode == 3 ? chosen : platform::Locations().SpecialFolder(mode);
     platform::MountedPath where;
-    // The folder must lie on the scanned source: the mount's device or the
-    // image behind its loop device is the source being read.
-    const QString source = QFileInfo(SourcePathText()).canonicalFilePath();
-    const bool located = !path.isEmpty() && platform::Locations().Locate(path, &where);
-    const bool same = located && !source.isEmpty()
-                      && (QFileInfo(where.device).canonicalFilePath() == source
-                          || (!where.backingFile.isEmpty()
-                              && QFileInfo(where.backingFile).canonicalFilePath() == source));
+    // The folder must lie on the scanned source.
+    const bool same = !path.isEmpty() && platform::Locations().Locate(path, &where) && MountedFromSource(where);
     if (!same) {
         LocationError = tr("This folder is not on the selected drive.");
         emit ProcessInfo(LocationError);

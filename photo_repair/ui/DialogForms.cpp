@@ -1,5 +1,7 @@
 #include "photo_repair/ui/DialogForms.h"
 
+#include "photo_repair/ui/FormParts.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
@@ -7,79 +9,11 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-namespace {
+using namespace formparts;
 
 // The form texts: the window title and the texts the designer gave. The
 // widgets the designer left empty are not set again, so a language change
 // keeps the pictures the dialogs put into their icon labels.
-
-// A font of the forms: a family, a point size (0 keeps the default size),
-// bold (weight 75) or normal.
-QFont FormFont(const char *family, int points = 0, bool bold = false)
-{
-    QFont font;
-    font.setFamily(QLatin1String(family));
-    if (points > 0)
-        font.setPointSize(points);
-    font.setBold(bold);
-    return font;
-}
-
-// The title strip's font: "Segoe UI Light" 10 pt, normal weight.
-QFont StripFont()
-{
-    QFont font = FormFont("Segoe UI Light", 10);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    return font;
-}
-
-template <class W>
-W *Make(QWidget *parent, const char *name, const QRect &rect)
-{
-    auto *widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(rect);
-    return widget;
-}
-
-template <class W>
-W *Make(QWidget *parent, const char *name, const QRect &rect, const QFont &font)
-{
-    W *widget = Make<W>(parent, name, rect);
-    widget->setFont(font);
-    return widget;
-}
-
-QFrame *MakeBorder(QWidget *dialog, const QRect &rect)
-{
-    auto *frame = Make<QFrame>(dialog, "frame", rect);
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Plain);
-    return frame;
-}
-
-// The start of every form: its default object name, its size fixed.
-void BeginForm(QDialog *dialog, const char *formName, const QSize &size)
-{
-    if (dialog->objectName().isEmpty())
-        dialog->setObjectName(QLatin1String(formName));
-    dialog->resize(size);
-    dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void Raise(std::initializer_list<QWidget *> order)
-{
-    for (QWidget *widget : order)
-        widget->raise();
-}
-
-void EndForm(QDialog *dialog)
-{
-    QMetaObject::connectSlotsByName(dialog);
-}
-
-} // namespace
 
 void Ui_AdvancedRepair::setupUi(QDialog *dialog)
 {

@@ -38,6 +38,8 @@ private slots:
     void stepDown();
     void screenScale_data();
     void screenScale();
+    void repairScale_data();
+    void repairScale();
     void fontDpi_data();
     void fontDpi();
     void uiScale_data();
@@ -112,6 +114,49 @@ void TestStartupChoices::screenScale()
     const float fitted = FitScaleToWorkArea(float(dpi) / 96.0f, width, height);
     QCOMPARE(fitted, scale);
     QCOMPARE(FontDpiText(fitted), fontDpi);
+}
+
+void TestStartupChoices::repairScale_data()
+{
+    QTest::addColumn<bool>("resizeOn");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("environment");
+    QTest::newRow("96 on a small area: no fit test") << true << 96 << 640 << 480 << 1.0f << "QT_FONT_DPI=96";
+    // 1.5 is 900 high, 1.25 750: neither fits 728, the loop ends at 1.0.
+    QTest::newRow("144 on 1366 x 728") << true << 144 << 1366 << 728 << 1.0f << "QT_FONT_DPI=96";
+    QTest::newRow("144 on 1600 x 1000") << true << 144 << 1600 << 1000 << 1.5f << "QT_FONT_DPI=144";
+    QTest::newRow("120 fits") << true << 120 << 1366 << 768 << 1.25f << "QT_FONT_DPI=120";
+    QTest::newRow("192 on 3840 x 2100") << true << 192 << 3840 << 2100 << 2.0f << "QT_FONT_DPI=192";
+    QTest::newRow("72 fits without a step") << true << 72 << 1024 << 768 << 0.75f << "QT_FONT_DPI=72";
+    // 0.75 is 637 wide: no step below it, 1.0 at once rather than 0.
+    QTest::newRow("72 on 600 x 400") << true << 72 << 600 << 400 << 1.0f << "QT_FONT_DPI=96";
+    QTest::newRow("above 480, not fitting") << true << 500 << 1920 << 1080 << 1.0f << "QT_FONT_DPI=96";
+    // 5.0 steps down to 4.75, 4.5, ... 2.0 (1700 x 1200 fits 1920 x 1200).
+    QTest::newRow("480 steps down to what fits") << true << 480 << 1920 << 1200 << 2.0f << "QT_FONT_DPI=192";
+    // Exactly the window's size fits: the test has no margin.
+    QTest::newRow("1275 x 900 fits 1.5") << true << 144 << 1275 << 900 << 1.5f << "QT_FONT_DPI=144";
+    QTest::newRow("no DPI known") << true << 0 << 1920 << 1080 << 1.0f << "QT_FONT_DPI=96";
+    QTest::newRow("scaling off") << false << 192 << 3840 << 2100 << 1.0f
+                                 << "QT_SCALE_FACTOR=1 QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_FONT_DPI=102";
+}
+
+void TestStartupChoices::repairScale()
+{
+    QFETCH(bool, resizeOn);
+    QFETCH(int, dpi);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(float, scale);
+    QFETCH(QString, environment);
+    const RepairScreenScale choice = ChooseRepairScreenScale(resizeOn, dpi, width, height);
+    QCOMPARE(choice.scale, scale);
+    QStringList entries;
+    for (const auto &entry : choice.environment)
+        entries << QString::fromLatin1(entry.first + '=' + entry.second);
+    QCOMPARE(entries.join(QLatin1Char(' ')), environment);
 }
 
 void TestStartupChoices::fontDpi_data()

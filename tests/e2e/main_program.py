@@ -2,15 +2,17 @@
 """The main program on a real X server (run by with_xvfb.sh): it shows its
 window titled by the product at the size its scale gives; a second start
 shows its message box and exits 0 when the box is closed; the window
-manager's close request to the main window ends the program with 0.
+manager's close request to the main window ends the program with 0 (a
+program that asks before it exits gets its question answered with Yes).
 Neither start prints a Qt message of tests/support/qt_fault_messages.txt.
 
 Each step waits for what the program does, however long a busy machine
 makes it take: it ends as soon as the window shows or the program ends.
 Only a program that hangs meets the limit, one for the whole test.
 
-Usage: main_program.py PROGRAM WIDTH HEIGHT
-  WIDTH x HEIGHT: the main window expected on this screen."""
+Usage: main_program.py PROGRAM WIDTH HEIGHT [TITLE]
+  WIDTH x HEIGHT: the main window expected on this screen.
+  TITLE: the main window's title, "Salvorix" when not given."""
 import os
 import subprocess
 import sys
@@ -18,6 +20,7 @@ import tempfile
 import time
 
 from Xlib import X, display as xdisplay
+from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
 from qt_faults import fault_lines
@@ -114,6 +117,26 @@ def close_window(disp, window):
     disp.flush()
 
 
+def click(disp, window, x, y):
+    """A left click at (x, y) of a window, through the XTEST extension."""
+    origin = window.translate_coords(disp.screen().root, 0, 0)
+    xtest.fake_input(disp, X.MotionNotify, x=x - origin.x, y=y - origin.y)
+    xtest.fake_input(disp, X.ButtonPress, 1)
+    xtest.fake_input(disp, X.ButtonRelease, 1)
+    disp.sync()
+
+
+def answer_exit_question(disp, process, main_window):
+    """Yes in the exit question of the photo repair program, when it shows:
+    its Yes button lies at 290, 140 (88 x 25) of the 494 x 176 question,
+    times the window's scale."""
+    question = next((w for w in shown_windows(disp, process.pid) if w[0].id != main_window[0].id), None)
+    if question is None:
+        return
+    scale = main_window[2] / 850.0
+    click(disp, question[0], int((290 + 44) * scale), int((140 + 12) * scale))
+
+
 def wait_exit(process, what):
     try:
         code = process.wait(timeout=max(1, DEADLINE - time.monotonic()))
@@ -125,7 +148,10 @@ def wait_exit(process, what):
 
 
 def main():
+    global TITLE
     program, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    if len(sys.argv) > 4:
+        TITLE = sys.argv[4]
     home = tempfile.mkdtemp(prefix="sx-e2e-")
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
@@ -156,7 +182,12 @@ def main():
     while True:
         close_window(disp, main_window[0])
         try:
-            first.wait(timeout=min(5, max(1, DEADLINE - time.monotonic())))
+            first.wait(timeout=min(2, max(1, DEADLINE - time.monotonic())))
+            break
+        except subprocess.TimeoutExpired:
+            answer_exit_question(disp, first, main_window)
+        try:
+            first.wait(timeout=min(3, max(1, DEADLINE - time.monotonic())))
             break
         except subprocess.TimeoutExpired:
             if time.monotonic() >= DEADLINE:

@@ -17,7 +17,7 @@ constexpr RoadRow kRoads[] = {
     {FileSysFat, ScanRoad::Quick},     {FileSysFat, ScanRoad::Deep},   {FileSysFat, ScanRoad::Signature},
     {FileSysFat, ScanRoad::Location},  {FileSysFat, ScanRoad::FileList},
     {FileSysNtfs, ScanRoad::Quick},    {FileSysNtfs, ScanRoad::Deep},  {FileSysNtfs, ScanRoad::Location},
-    {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep},
+    {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep}, {FileSysExFat, ScanRoad::Location},
 };
 
 } // namespace

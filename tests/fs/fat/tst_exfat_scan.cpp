@@ -5,6 +5,7 @@
 // while scanning has Qt's digests of icat's bytes for all fifteen
 // algorithms, and the geometry equals dump.exfat's on every formatter
 // variant.
+#include "ExFatOracle.h"
 #include "HashOracle.h"
 #include "TestPaths.h"
 
@@ -23,15 +24,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Listed
-{
-    bool folder = false;
-    bool deleted = false;
-    quint64 size = 0;
-    FoundEntry *entry = nullptr;
-    QString inode; // fls only
-};
 
 QString RunTool(const QString &program, const QStringList &args, int *code = nullptr)
 {
@@ -63,72 +55,6 @@ int MakeImage(const QString &folder, const QStringList &options, const QString &
     if (p.exitCode() != 0 && p.exitCode() != 77)
         qWarning().noquote() << p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-// The whole-file volume as the drive list enters a volume image.
-Drive *VolumeImageDrive(const QString &path, quint32 sectorSize)
-{
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(path);
-    VolumeRecord *volume = drive->Volume();
-    const qint64 bytes = QFileInfo(path).size();
-    volume->StartSector = 0;
-    volume->SectorCount = bytes / sectorSize;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->SectorUnits = sectorSize / 512;
-    volume->FsCode = 3;
-    volume->FileSysKind = FileSysExFat;
-    volume->DriveNumber = 255;
-    return drive;
-}
-
-void Collect(quint32 parentId, const QString &prefix, QMap<QString, Listed> &out, int depth)
-{
-    if (depth > 64)
-        return;
-    for (FoundEntry *e : gApp.FoundChildrenIndex.values(parentId)) {
-        // The File Type view's folders share the root; they are not the tree.
-        if (e->id == parentId || (IsFolderEntry(*e) && e->typeState != 0))
-            continue;
-        const QString path = prefix + QString::fromUtf16(e->name);
-        Listed l;
-        l.folder = IsFolderEntry(*e);
-        l.deleted = IsDeletedEntry(*e);
-        l.size = e->size;
-        l.entry = e;
-        QVERIFY2(!out.contains(path), qPrintable(QStringLiteral("listed twice: ") + path));
-        out.insert(path, l);
-        if (l.folder)
-            Collect(e->id, path + QLatin1Char('/'), out, depth + 1);
-    }
-}
-
-// fls -r -p -l: live and deleted entries with their sizes; the system
-// entries and empty files (not listed by the reader) are left out.
-QMap<QString, Listed> FlsTree(const QString &image)
-{
-    QMap<QString, Listed> out;
-    const QString text = RunTool(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"),
-                                                         QStringLiteral("-l"), image});
-    static const QRegularExpression line(QStringLiteral("^(\\S)/\\S (\\* )?(\\d+)(?:\\(realloc\\))?:\\t([^\\t]*)\\t(.*)$"));
-    for (const QString &row : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const auto m = line.match(row);
-        if (!m.hasMatch())
-            continue;
-        const QString path = m.captured(4);
-        if (path.startsWith(QLatin1Char('$')) || path.contains(QLatin1String("(Volume Label Entry)")))
-            continue;
-        const QStringList columns = m.captured(5).split(QLatin1Char('\t'));
-        Listed l;
-        l.folder = m.captured(1) == QLatin1String("d");
-        l.deleted = !m.captured(2).isEmpty();
-        l.size = l.folder || columns.size() < 5 ? 0 : columns.at(4).toULongLong();
-        l.inode = m.captured(3);
-        if (!l.folder && l.size == 0)
-            continue;
-        out.insert(path, l);
-    }
-    return out;
 }
 
 QMap<QString, QString> DumpExfat(const QString &image)

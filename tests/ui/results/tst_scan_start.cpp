@@ -135,8 +135,8 @@ private slots:
         gApp.ImageFileMode = 0;
     }
 
-    // The road table: the deep scans of NTFS and exFAT are offered; the
-    // roads their readers do not have stay off.
+    // The road table: the deep scans of NTFS and exFAT and the exFAT location
+    // scan are offered; the roads their readers do not have stay off.
     void roads_data()
     {
         QTest::addColumn<int>("kind");
@@ -148,7 +148,7 @@ private slots:
         QTest::newRow("NTFS signature") << int(FileSysNtfs) << int(ScanRoad::Signature) << false;
         QTest::newRow("NTFS file list") << int(FileSysNtfs) << int(ScanRoad::FileList) << false;
         QTest::newRow("exFAT file list") << int(FileSysExFat) << int(ScanRoad::FileList) << false;
-        QTest::newRow("exFAT chosen folder") << int(FileSysExFat) << int(ScanRoad::Location) << false;
+        QTest::newRow("exFAT chosen folder") << int(FileSysExFat) << int(ScanRoad::Location) << true;
         QTest::newRow("ext deep") << int(FileSysExt) << int(ScanRoad::Deep) << false;
     }
     void roads()
@@ -191,8 +191,8 @@ private slots:
         QTest::newRow("NTFS deep") << "deep" << 1 << 4 << 7 << 0 << 0 << 4 << deep << 1 << "Scanning Data (E:)" << "";
         QTest::newRow("exFAT quick") << "quick" << 1 << 3 << 3 << 0 << 0 << 3 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("exFAT deep") << "deep" << 1 << 3 << 3 << 0 << 0 << 3 << deep << 1 << "Scanning Data (E:)" << "";
-        QTest::newRow("exFAT chosen folder") << "quick" << 1 << 3 << 3 << 0 << 3 << 0 << -1 << 0
-                                             << "Scanning /data/photos" << "exFAT is not available yet.";
+        QTest::newRow("exFAT chosen folder")
+            << "quick" << 1 << 3 << 3 << 0 << 3 << 3 << where << 0 << "Scanning /data/photos" << "";
         QTest::newRow("ext quick") << "quick" << 24 << 6 << 131 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
                                    << "ext is not available yet.";
         QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"

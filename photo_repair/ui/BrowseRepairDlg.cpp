@@ -1,0 +1,520 @@
+#include "photo_repair/ui/BrowseRepairDlg.h"
+
+#include "photo_repair/engine/RepairState.h"
+#include "photo_repair/engine/SaveFile.h"
+#include "photo_repair/ui/PhotoAnswers.h"
+#include "photo_repair/ui/PhotoDialogs.h"
+#include "ui/repair_kit/RepairProgram.h"
+#include "ui/repair_kit/RepairWidgets.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// One widget's rectangle in English and in the languages that differ
+// (codes separated by spaces).
+struct LayoutRow
+{
+    const char *name;
+    QRect english;
+    std::initializer_list<std::pair<const char *, QRect>> others;
+};
+
+const char *const kLanguageCodes[] = {"EN", "DE", "FR", "IT", "ES", "JA", "CN", "KO", "DU", "BR", "HI"};
+
+// Unscaled, in the order the window applies them. The last row is the More
+// Tools button the window makes itself.
+const LayoutRow kLayoutRows[] = {
+    {"frame", {0, 0, 850, 600}, {}},
+    {"AddFilesBtnN", {15, 510, 101, 32}, {{"DE FR IT ES JA CN KO", {17, 510, 101, 32}}}},
+    {"AbutBtn", {115, 40, 20, 20}, {}},
+    {"Add_FilesmainString", {24, 512, 697, 31}, {}},
+    {"CloseBtn", {804, 1, 45, 29}, {}},
+    {"HelpBtn", {145, 40, 20, 20}, {}},
+    {"MenuBtn", {22, 40, 20, 20}, {}},
+    {"label_3", {320, 7, 201, 20}, {}},
+    {"label_5", {8, 5, 28, 24}, {{"JA", {8, 5, 30, 24}}, {"CN", {8, 5, 24, 24}}}},
+    {"topBar", {1, 30, 848, 40}, {}},
+    {"topBar_2", {1, 30, 848, 40}, {}},
+    {"label_4", {320, 7, 191, 20}, {{"KO", {320, 7, 201, 20}}}},
+    {"label_6", {20, 5, 28, 24}, {{"JA", {20, 5, 30, 24}}, {"CN", {20, 5, 24, 24}}, {"KO", {22, 5, 28, 24}}}},
+    {"MinimiseBtn", {755, 1, 45, 29}, {}},
+    {"RemovFileBtnN", {128, 478, 105, 35}, {}},
+    {"SeperateLbl", {57, 37, 1, 28}, {}},
+    {"SeperateLbl_3", {102, 42, 1, 16}, {}},
+    {"SeperateLbl_4", {177, 42, 1, 16}, {}},
+    {"SeperateLbl_5", {222, 42, 1, 16}, {}},
+    {"StartRepairFilesBtnN", {720, 530, 117, 32}, {}},
+    {"UpdateBtn", {190, 40, 20, 20}, {}},
+    {"checkBox1", {22, 227, 16, 20}, {}},
+    {"image_labelN", {15, 100, 461, 103}, {}},
+    {"label_2",
+     {45, 227, 55, 20},
+     {{"DE FR", {45, 227, 95, 20}},
+      {"IT DU BR", {45, 227, 90, 20}},
+      {"ES", {45, 227, 99, 20}},
+      {"JA CN KO", {45, 227, 50, 20}},
+      {"HI", {45, 227, 100, 20}}}},
+    {"frame2", {0, 0, 850, 600}, {}},
+    {"AbutBtn_2", {141, 40, 20, 20}, {}},
+    {"BackBtn", {22, 40, 20, 20}, {}},
+    {"CloseBtn_2", {804, 1, 45, 29}, {}},
+    {"HelpBtn_2", {171, 40, 20, 20}, {}},
+    {"MenuBtn_2", {52, 40, 20, 20}, {}},
+    {"MinimiseBtn_2", {755, 1, 45, 29}, {}},
+    {"Percnt_Label", {570, 530, 71, 23}, {}},
+    {"Preview_Label", {410, 160, 420, 310}, {}},
+    {"SaveRepairBtn",
+     {680, 530, 152, 32},
+     {{"DE FR ES", {630, 530, 202, 32}},
+      {"DU", {610, 530, 220, 32}},
+      {"BR", {630, 530, 200, 32}},
+      {"HI", {680, 530, 150, 32}}}},
+    {"SelectAll_labl",
+     {40, 140, 52, 20},
+     {{"DE DU BR HI", {40, 140, 90, 20}}, {"FR IT ES JA CN KO", {40, 140, 100, 20}}}},
+    {"SeperateLbl_2", {82, 34, 1, 28}, {}},
+    {"SeperateLbl_6", {128, 42, 1, 16}, {}},
+    {"SeperateLbl_7", {201, 42, 1, 16}, {}},
+    {"SeperateLbl_8", {246, 42, 1, 16}, {}},
+    {"ShowLabl",
+     {140, 140, 92, 20},
+     {{"DE", {155, 140, 130, 20}}, {"FR IT ES JA CN KO", {165, 140, 130, 20}}, {"DU BR HI", {170, 140, 92, 20}}}},
+    {"StopRepairProcessBtn", {710, 530, 117, 35}, {}},
+    {"ThumbChkbx",
+     {120, 140, 16, 20},
+     {{"DE", {138, 140, 20, 20}}, {"FR IT ES JA CN KO", {145, 140, 20, 20}}, {"DU BR HI", {150, 140, 16, 20}}}},
+    {"UpdateBtn_2", {216, 40, 20, 20}, {}},
+    {"checkBox1_2", {22, 140, 16, 20}, {{"DE", {21, 140, 20, 20}}, {"FR IT ES JA CN KO", {20, 140, 16, 20}}}},
+    {"graphicsView", {410, 160, 420, 310}, {}},
+    {"label_RepairFileName", {18, 500, 409, 21}, {}},
+    {"label",
+     {22, 76, 281, 36},
+     {{"DE FR IT", {22, 72, 281, 35}}, {"ES JA CN KO", {22, 76, 281, 32}}, {"DU BR HI", {22, 70, 281, 32}}}},
+    {"progressBar", {18, 530, 530, 25}, {}},
+    {"label_7",
+     {22, 105, 743, 27},
+     {{"DE", {22, 100, 743, 40}},
+      {"FR", {22, 100, 743, 35}},
+      {"IT", {22, 99, 743, 37}},
+      {"ES", {22, 100, 743, 37}},
+      {"JA CN KO", {22, 100, 743, 27}},
+      {"DU", {22, 100, 743, 38}},
+      {"BR", {22, 100, 760, 38}},
+      {"HI", {22, 100, 743, 32}}}},
+    {"MoreToolsBtn", {800, 40, 20, 20}, {}},
+};
+
+// The picture set of a scale: 96-DPI and 120-DPI only at exactly 1.0 and
+// 1.25, 144-DPI for every other scale.
+int PictureSet(float scale)
+{
+    return scale == 1.0f ? 0 : scale == 1.25f ? 1 : 2;
+}
+
+// A button's pictures in the three sets: normal, hover, pressed, disabled
+// (empty: no rule); "a|b|c" names the 96, 120 and 144 pictures apart.
+struct ButtonPictures
+{
+    std::initializer_list<const char *> buttons;
+    const char *normal, *hover, *pressed, *disabled;
+};
+
+const ButtonPictures kButtonPictures[] = {
+    {{"AbutBtn", "AbutBtn_2"}, "info 1.bmp", "info 2.bmp", "info 2.bmp", ""},
+    {{"HelpBtn", "HelpBtn_2"}, "img_Help.bmp", "img_HelpHover.bmp", "img_HelpHover.bmp", ""},
+    {{"MenuBtn", "MenuBtn_2"},
+     "img_Menu.png|img_Menu.bmp|img_Menu.png",
+     "img_MenuHover.png|img_MenuHover.bmp|img_MenuHover.png",
+     "img_MenuHover.png|img_MenuHover.bmp|img_MenuPress.png",
+     ""},
+    {{"UpdateBtn", "UpdateBtn_2"},
+     "update-1.BMP|update-2.BMP|update-1.BMP",
+     "update-2.BMP|update-1.BMP|update-2.BMP",
+     "update-2.BMP|update-1.BMP|update-2.BMP",
+     "update-3.BMP"},
+    {{"MinimiseBtn", "MinimiseBtn_2"}, "minimize-1.png", "minimize-2.png", "minimize-2.png", ""},
+    {{"CloseBtn", "CloseBtn_2"}, "close-1.png|close_2.png|close_2.png", "close-2.png|close.png|close.png", "close_1.png",
+     ""},
+    {{"BackBtn"}, "back_a.bmp|Back_Nor.bmp|Back_Nor.bmp", "|Back_H.bmp|Back_H.bmp", "back_b.bmp||",
+     "back_b.bmp|Back-Disable.bmp|Back-Disable.bmp"},
+    {{"AddFilesBtnN"}, "add 1.png|Cancel- Normal.png|add 1.png", "", "add 2.png", ""},
+    {{"RemovFileBtnN"}, "Remove File 1.png", "Remove File 2.png", "Remove File 3.png", ""},
+    {{"StartRepairFilesBtnN"}, "Repair 1.png", "", "", "Repair 2.png"},
+    {{"StopRepairProcessBtn"}, "stop-1.png", "", "", ""},
+};
+
+QString PictureOf(const char *names, int set)
+{
+    const QStringList parts = QString::fromLatin1(names).split(QLatin1Char('|'));
+    return parts.size() == 3 ? parts.at(set) : parts.at(0);
+}
+
+// The style of one button in a set. 96 and 120 name the button and draw
+// `image`; 144 stretches `border-image` over the button; the Remove button
+// keeps the first form everywhere.
+QString ButtonSheet(const QString &name, const ButtonPictures &pictures, int set, const QString &folder)
+{
+    const QString normal = PictureOf(pictures.normal, set);
+    const QString hover = PictureOf(pictures.hover, set);
+    const QString pressed = PictureOf(pictures.pressed, set);
+    const QString disabled = PictureOf(pictures.disabled, set);
+    const auto url = [&folder](const QString &picture) { return QStringLiteral("url(") + folder + picture + ')'; };
+    QString sheet;
+    if (set < 2 || name == QLatin1String("RemovFileBtnN")) {
+        const QString selector = QStringLiteral("QPushButton#") + name;
+        sheet = selector + QStringLiteral("{image: ") + url(normal) + QStringLiteral(";border: none;}");
+        if (!hover.isEmpty())
+            sheet += selector + QStringLiteral(":hover{image: ") + url(hover) + QStringLiteral(";border: none;}");
+        if (!pressed.isEmpty())
+            sheet += selector + QStringLiteral(":Pressed {image: ") + url(pressed) + QStringLiteral(";border: none;}");
+        if (!disabled.isEmpty())
+            sheet += selector + QStringLiteral(":disabled{image: ") + url(disabled) + QStringLiteral(";border: none;}");
+        return sheet;
+    }
+    const bool plainNormal = name.startsWith(QLatin1String("MinimiseBtn")) || name.startsWith(QLatin1String("UpdateBtn"));
+    if (name.startsWith(QLatin1String("MinimiseBtn")))
+        sheet = QStringLiteral("QPushButton{min-height: 20px;min-width: 20px; border-image: ") + url(normal) + '}';
+    else if (plainNormal)
+        sheet = QStringLiteral("QPushButton{border-image: ") + url(normal) + '}';
+    else
+        sheet = QStringLiteral("QPushButton:enabled {border-image: ") + url(normal) + QStringLiteral(";}");
+    if (!hover.isEmpty())
+        sheet += QStringLiteral("QPushButton:hover { border-image: ") + url(hover) + QStringLiteral(";}");
+    if (!pressed.isEmpty())
+        sheet += (plainNormal ? QStringLiteral("QPushButton:pressed { border-image: ")
+                              : QStringLiteral("QPushButton:Pressed { border-image: "))
+                 + url(pressed) + QStringLiteral(";}");
+    if (!disabled.isEmpty())
+        sheet += QStringLiteral("QPushButton:disabled { border-image: ") + url(disabled) + QStringLiteral(";}");
+    return sheet;
+}
+
+bool ListsCode(const char *codes, const QString &code)
+{
+    return QString::fromLatin1(codes).split(QLatin1Char(' ')).contains(code);
+}
+
+} // namespace
+
+LayoutTable MainWindowLayout(int language)
+{
+    const QString code = QLatin1String(kLanguageCodes[language >= 0 && language < 11 ? language : 0]);
+    LayoutTable table;
+    table.size = QSize(850, 600);
+    for (const LayoutRow &row : kLayoutRows) {
+        QRect rect = row.english;
+        for (const auto &other : row.others) {
+            if (ListsCode(other.first, code))
+                rect = other.second;
+        }
+        table.places.push_back({row.name, rect});
+    }
+    return table;
+}
+
+BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
+    : QDialog(parent), m_drag(850, &gRepairProgram.DialogDragActive)
+{
+    setupUi(this);
+    InitPhotoRepairPictures();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    gRepairProgram.MainWindow = this;
+    m_layout.size = QSize(850, 600);
+    InitButtonsAndState();
+    ApplyDpiStyleSheets();
+    SetLanguageGeometry();
+
+    const float scale = gRepairProgram.Scale;
+    const auto scaled = [scale](int x, int y, int w, int h) {
+        return QRect(int(float(x) * scale), int(float(y) * scale), int(float(w) * scale), int(float(h) * scale));
+    };
+    m_moreTools = new QPushButton(frame);
+    m_moreTools->setObjectName(QStringLiteral("MoreToolsBtn"));
+    m_moreTools->setGeometry(scaled(800, 40, 20, 20));
+    m_moreToolsMenu = new QMenu(m_moreTools);
+    for (const char *text : {"Recover Data", "Recover Photo", "Repair Video", "Monitor Drive"})
+        m_moreToolsMenu->addAction(tr(text));
+    m_moreTools->setMenu(m_moreToolsMenu);
+
+    m_photoList = new MyTreeWidget(frame);
+    m_photoList->setObjectName(QStringLiteral("FileListTree"));
+    m_photoList->setGeometry(scaled(22, 220, 805, 300));
+    m_photoList->setColumnCount(0);
+    m_resultList = new MyTreeWidget(frame2);
+    m_resultList->setObjectName(QStringLiteral("RepairListTree"));
+    m_resultList->setGeometry(scaled(22, 160, 410, 310));
+    m_resultList->setColumnCount(7);
+    m_resultList->setHeaderLabels(
+        {tr(" File Name"), tr(" Type"), QString(), tr(" Resolution"), QString(), QString(), QString()});
+    for (int column : {2, 4, 5, 6})
+        m_resultList->setColumnHidden(column, true);
+
+    m_addFilesOverlay = new QPushButton(m_photoList);
+    m_addFilesOverlay->setObjectName(QStringLiteral("AddFilesOverlayBtn"));
+    m_addFilesOverlay->setFlat(true);
+    m_addFilesOverlay->setGeometry(scaled(319, 80, 141, 141));
+    SetAddFileButtonImages();
+    m_hiddenButton = new QPushButton(frame2);
+    m_hiddenButton->hide();
+
+    m_exitQuestion = new CloseApplicationDlg(this);
+
+    ConnectSignals();
+    Init();
+}
+
+BrowseRepairDlg::~BrowseRepairDlg()
+{
+    if (gRepairProgram.MainWindow == this)
+        gRepairProgram.MainWindow = nullptr;
+}
+
+void BrowseRepairDlg::InitButtonsAndState()
+{
+    PhotoAnswers::CloseDialogSender.clear();
+    PhotoAnswers::DialogPathText.clear();
+    PhotoAnswers::SampleFilePath.clear();
+    PhotoAnswers::ApplySampleToAll = 0;
+
+    QFont font(QStringLiteral("Segoe UI Semibold"), 10);
+    font.setBold(true);
+    font.setItalic(false);
+    QPalette white = StartRepairFilesBtnN->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        white.setColor(group, QPalette::ButtonText, Qt::white);
+    const std::pair<QPushButton *, const char *> captions[] = {
+        {StartRepairFilesBtnN, "Repair"}, {StopRepairProcessBtn, "Stop"}, {SaveRepairBtn, "Save Repaired Files"}};
+    for (const auto &[button, text] : captions) {
+        button->setPalette(white);
+        button->setFont(font);
+        button->setText(tr(text));
+    }
+    frame->setStyleSheet(QStringLiteral("background-color:white"));
+    frame2->setStyleSheet(QStringLiteral("background-color:white"));
+    for (QPushButton *menu : {MenuBtn, MenuBtn_2}) {
+        menu->setCheckable(true);
+        menu->setChecked(false);
+    }
+    label_2->hide();
+    label_2->setEnabled(false);
+    checkBox1->hide();
+    ShowLabl->show();
+    ShowLabl->setEnabled(false);
+    ThumbChkbx->setChecked(true);
+    ThumbChkbx->setEnabled(false);
+}
+
+void BrowseRepairDlg::ApplyDpiStyleSheets()
+{
+    progressBar->setStyleSheet(QStringLiteral(
+        "QProgressBar:horizontal {border: 1px solid gray;border-radius: 2px;background: white;padding: 0px;"
+        "text-align: right;}QProgressBar::chunk:horizontal {background: qlineargradient(x1: 0, y1: 0.5, x2: 1, "
+        "y2: 0.5, stop: 0 green);}"));
+    const int set = PictureSet(gRepairProgram.Scale);
+    const QString folder = QStringLiteral(":/images/") + QLatin1String(set == 0 ? "96-DPI/" : set == 1 ? "120-DPI/" : "144-DPI/");
+    for (const ButtonPictures &pictures : kButtonPictures) {
+        for (const char *name : pictures.buttons) {
+            if (auto *button = findChild<QPushButton *>(QLatin1String(name)))
+                button->setStyleSheet(ButtonSheet(QLatin1String(name), pictures, set, folder));
+        }
+    }
+    SaveRepairBtn->setStyleSheet(QStringLiteral("QPushButton:enabled {border-image: url(%1%2);}"
+                                                "QPushButton:disabled { border-image: url(%1save 2.png);}")
+                                     .arg(folder, QLatin1String(set == 0 ? "save 1.png" : "save 3.png")));
+    const QString boxes = QStringLiteral("QCheckBox::indicator:checked {image: url(%1img_SelectCheckBox.png);}"
+                                         "QCheckBox::indicator:unchecked {image: url(%1img_UnSelectCheckBox.png);}"
+                                         "QCheckBox::indicator:indeterminate {image: url(%1img_PartiallyCheckBox.png);}")
+                              .arg(folder);
+    for (QCheckBox *box : {checkBox1, checkBox1_2, ThumbChkbx})
+        box->setStyleSheet(boxes);
+    const QPixmap separator(folder + QStringLiteral("img_MenuSeperator.png"));
+    for (QLabel *label : {SeperateLbl, SeperateLbl_2, SeperateLbl_3, SeperateLbl_4, SeperateLbl_5, SeperateLbl_6,
+                          SeperateLbl_7, SeperateLbl_8})
+        label->setPixmap(separator);
+    const QPixmap ribbon(folder + QStringLiteral("top ribbon.png"));
+    topBar->setPixmap(ribbon);
+    topBar_2->setPixmap(ribbon);
+    const QPixmap icon(folder + QStringLiteral("16.png"));
+    label_5->setPixmap(icon);
+    label_6->setPixmap(icon);
+    image_labelN->setPixmap(QPixmap(folder + QStringLiteral("Product Name.png")));
+}
+
+void BrowseRepairDlg::SetAddFileButtonImages()
+{
+    const float scale = gRepairProgram.Scale;
+    const char *folder = scale == 1.0f ? "96-DPI" : scale == 1.25f ? "120-DPI" : scale >= 1.5f ? "144-DPI" : nullptr;
+    // Tested in this order; German pictures carry "GR".
+    static const std::pair<const char *, const char *> kCodes[] = {
+        {"EN", "EN"}, {"DE", "GR"}, {"FR", "FR"}, {"IT", "IT"}, {"ES", "ES"}, {"CN", "CN"},
+        {"JA", "JA"}, {"KO", "KO"}, {"DU", "DU"}, {"BR", "BR"}, {"HI", "HI"}};
+    // No flag set reads as English: the button that starts the work keeps
+    // its pictures.
+    const QString language = gRepairProgram.LanguageCode();
+    const char *code = nullptr;
+    for (const auto &entry : kCodes) {
+        if (language == QLatin1String(entry.first))
+            code = entry.second;
+    }
+    if (!folder || !code) {
+        m_addFilesOverlay->setStyleSheet(QString());
+        return;
+    }
+    const QString path = (language == QLatin1String("KO") ? QStringLiteral(":/images/Korean/") : QStringLiteral(":/images/"))
+                         + QLatin1String(folder) + '/';
+    m_addFilesOverlay->setStyleSheet(
+        QStringLiteral("QPushButton:enabled {border-image: url(%1Add file%2.png);}QPushButton:hover { border-image: "
+                       "url(%1Add file hot%2.png);}QPushButton:pressed {border-image: url(%1Add filepress%2.png)}")
+            .arg(path, QLatin1String(code)));
+}
+
+void BrowseRepairDlg::SetLanguageGeometry()
+{
+    m_layout = MainWindowLayout(gRepairProgram.LanguageIndex());
+    ApplyLayoutTable(this, m_layout, gRepairProgram.Scale);
+    // The captions were measured in Segoe UI; the font standing in for it
+    // here runs a few pixels wider, and the space to their right is free.
+    for (QLabel *caption : {label_2, SelectAll_labl, ShowLabl}) {
+        const int needed = caption->fontMetrics().horizontalAdvance(caption->text()) + 1;
+        if (needed > caption->width())
+            caption->setFixedWidth(needed);
+    }
+}
+
+void BrowseRepairDlg::ConnectSignals()
+{
+    connect(this, &BrowseRepairDlg::displayItem, this, &BrowseRepairDlg::DisplaySavedItems);
+    for (QPushButton *close : {CloseBtn, CloseBtn_2})
+        connect(close, &QPushButton::clicked, this, &BrowseRepairDlg::CloseProcess);
+    for (QPushButton *minimise : {MinimiseBtn, MinimiseBtn_2})
+        connect(minimise, &QPushButton::clicked, this, &BrowseRepairDlg::MinimiseWin);
+    // The work flow behind these comes with the repair run.
+    for (QPushButton *button : {m_addFilesOverlay, AddFilesBtnN, StartRepairFilesBtnN, RemovFileBtnN,
+                                StopRepairProcessBtn, SaveRepairBtn, BackBtn, AbutBtn, UpdateBtn, HelpBtn, AbutBtn_2,
+                                UpdateBtn_2, HelpBtn_2})
+        connect(button, &QPushButton::clicked, this, &BrowseRepairDlg::NotAvailableYet);
+    for (QAction *action : m_moreToolsMenu->actions())
+        connect(action, &QAction::triggered, this, &BrowseRepairDlg::NotAvailableYet);
+}
+
+void BrowseRepairDlg::Init()
+{
+    m_addFilesOverlay->show();
+    AddFilesBtnN->hide();
+    RemovFileBtnN->hide();
+    StartRepairFilesBtnN->hide();
+    frame2->hide();
+    checkBox1->setEnabled(false);
+    AbutBtn->show();
+    HelpBtn->show();
+    SeperateLbl->show();
+    for (QPushButton *about : {AbutBtn, AbutBtn_2})
+        about->setToolTip(tr("About"));
+    for (QPushButton *help : {HelpBtn, HelpBtn_2})
+        help->setToolTip(tr("Help"));
+    for (QPushButton *update : {UpdateBtn, UpdateBtn_2})
+        update->setToolTip(tr("Update"));
+    BackBtn->setToolTip(tr("Back"));
+}
+
+void BrowseRepairDlg::CentreOnDesktop()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect desktop = screen->geometry();
+    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2 - 25);
+}
+
+void BrowseRepairDlg::MinimiseWin()
+{
+    showMinimized();
+}
+
+void BrowseRepairDlg::CloseProcess()
+{
+    close();
+}
+
+void BrowseRepairDlg::DisplaySavedItems()
+{
+    frame->hide();
+    Preview_Label->show();
+    frame2->show();
+    SaveRepairBtn->hide();
+    StopRepairProcessBtn->show();
+    StopRepairProcessBtn->setEnabled(true);
+}
+
+void BrowseRepairDlg::NotAvailableYet()
+{
+    QMessageBox::information(this, windowTitle(), tr("This part of the program is not available yet."));
+}
+
+void BrowseRepairDlg::closeEvent(QCloseEvent *event)
+{
+    m_exitQuestion->label_2->clear();
+    m_exitQuestion->label_2->setText(tr("Are you sure you want to exit?"));
+    const QRect window = geometry();
+    m_exitQuestion->move(window.x() + (window.width() - m_exitQuestion->width()) / 2,
+                         window.y() + (window.height() - m_exitQuestion->height()) / 2);
+    m_exitQuestion->exec();
+    // The dialog clears the answer when it shows: only its own Yes counts.
+    if (PhotoAnswers::CloseDialogSender != QLatin1String("YesBtn")) {
+        event->ignore();
+        return;
+    }
+    RemoveWorkFolder();
+    event->accept();
+}
+
+void BrowseRepairDlg::RemoveWorkFolder()
+{
+    const QString folder = RepairState::WorkFolder;
+    if (!folder.isEmpty()) {
+        // Files are unlinked, never opened or followed through a link.
+        RemoveTempSubfolder(QFileInfo(folder).fileName());
+        QDir dir;
+        dir.rmdir(folder + QStringLiteral("/HEIC_Repaired"));
+        dir.rmdir(folder + QStringLiteral("/Thumbnail Repaired"));
+        dir.rmdir(folder);
+    }
+    RepairState::WorkFolder.clear();
+}
+
+void BrowseRepairDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would reject the dialog and end the program without the exit
+    // question; no key of the window itself does anything.
+    event->ignore();
+}
+
+void BrowseRepairDlg::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.Press(this, event);
+    QDialog::mousePressEvent(event);
+}
+
+void BrowseRepairDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    QDialog::mouseMoveEvent(event);
+    m_drag.Move(this, event);
+}
+
+void BrowseRepairDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    QDialog::mouseReleaseEvent(event);
+    m_drag.Release();
+}
