@@ -107,8 +107,8 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
     CloseBtn->setIconSize(QSize(20, 20));
     checkBox1 = Make<QCheckBox>(frame, "checkBox1", {22, 227, 16, 20}, SizeFont(8));
     Add_FilesmainString = Make<QLabel>(frame, "Add_FilesmainString", {24, 512, 697, 31});
-    label_2 = Make<QLabel>(frame, "label_2", {45, 227, 46, 20}, FormFont("Segoe UI", 9));
-    label_3 = Make<QLabel>(frame, "label_3", {320, 7, 201, 20}, FormFont("Segoe UI Semibold", 10, true));
+    label_2 = Make<QLabel>(frame, "label_2", {45, 227, 46, 20}, PhotoFont("Segoe UI", 9));
+    label_3 = Make<QLabel>(frame, "label_3", {320, 7, 201, 20}, PhotoFont("Segoe UI Semibold", 10, true));
     label_5 = Make<QLabel>(frame, "label_5", {20, 5, 24, 24});
     topBar = Make<QLabel>(frame, "topBar", {1, 30, 848, 40});
     topBar->setScaledContents(true);
@@ -152,17 +152,17 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
     savePalette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(255, 255, 255));
     savePalette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
     SaveRepairBtn->setPalette(savePalette);
-    label = Make<QLabel>(frame2, "label", {22, 76, 281, 32}, FormFont("Segoe UI", 10, true));
+    label = Make<QLabel>(frame2, "label", {22, 76, 281, 32}, PhotoFont("Segoe UI", 10, true));
     ThumbChkbx = Make<QCheckBox>(frame2, "ThumbChkbx", {120, 140, 16, 20}, SizeFont(9));
     ShowLabl = Make<QLabel>(frame2, "ShowLabl", {140, 140, 91, 20}, SizeFont(9));
     SelectAll_labl = Make<QLabel>(frame2, "SelectAll_labl", {40, 140, 46, 20}, SizeFont(9));
     StopRepairProcessBtn = ImageButton(frame2, "StopRepairProcessBtn", {710, 530, 117, 35}, "stop-1",
                                        "stop-2", "stop-2");
-    label_4 = Make<QLabel>(frame2, "label_4", {320, 7, 191, 20}, FormFont("Segoe UI Semibold", 10, true));
+    label_4 = Make<QLabel>(frame2, "label_4", {320, 7, 191, 20}, PhotoFont("Segoe UI Semibold", 10, true));
     label_6 = Make<QLabel>(frame2, "label_6", {20, 5, 24, 24});
     topBar_2 = Make<QLabel>(frame2, "topBar_2", {1, 30, 848, 40});
     topBar_2->setScaledContents(true);
-    label_7 = Make<QLabel>(frame2, "label_7", {22, 100, 743, 27}, FormFont("Segoe UI", 10));
+    label_7 = Make<QLabel>(frame2, "label_7", {22, 100, 743, 27}, PhotoFont("Segoe UI", 10));
     label_7->setWordWrap(true);
     SeperateLbl_6 = Separator(frame2, "SeperateLbl_6", {120, 40, 1, 28});
     SeperateLbl_7 = Separator(frame2, "SeperateLbl_7", {180, 40, 1, 28});
