@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -400,6 +401,8 @@ void BrowseRepairDlg::ConnectSignals()
         connect(close, &QPushButton::clicked, this, &BrowseRepairDlg::CloseProcess);
     for (QPushButton *minimise : {MinimiseBtn, MinimiseBtn_2})
         connect(minimise, &QPushButton::clicked, this, &BrowseRepairDlg::MinimiseWin);
+    connect(MenuBtn, &QPushButton::clicked, this, &BrowseRepairDlg::OnMenuProduct);
+    connect(MenuBtn_2, &QPushButton::clicked, this, &BrowseRepairDlg::OnSecondMenuProduct);
     // The work flow behind these comes with the repair run.
     for (QPushButton *button : {m_addFilesOverlay, AddFilesBtnN, StartRepairFilesBtnN, RemovFileBtnN,
                                 StopRepairProcessBtn, SaveRepairBtn, BackBtn, AbutBtn, UpdateBtn, HelpBtn, AbutBtn_2,
@@ -427,6 +430,98 @@ void BrowseRepairDlg::Init()
     for (QPushButton *update : {UpdateBtn, UpdateBtn_2})
         update->setToolTip(tr("Update"));
     BackBtn->setToolTip(tr("Back"));
+    // Both tool bars unfold; the second page's start replaces the first's
+    // timer.
+    MenuBtn->setChecked(true);
+    OnMenuProduct();
+    MenuBtn_2->setChecked(true);
+    OnSecondMenuProduct();
+}
+
+void BrowseRepairDlg::OnMenuProduct()
+{
+    StartToolBarAnimation(&BrowseRepairDlg::OnToolBarTimerSlot);
+}
+
+void BrowseRepairDlg::OnSecondMenuProduct()
+{
+    StartToolBarAnimation(&BrowseRepairDlg::OnToolBarTimerSlot2);
+}
+
+void BrowseRepairDlg::StartToolBarAnimation(void (BrowseRepairDlg::*step)())
+{
+    m_toolBarProgress = 0.0f;
+    m_toolBarTimer = std::make_unique<QTimer>();
+    connect(m_toolBarTimer.get(), &QTimer::timeout, this, step);
+    m_toolBarTimer->start(15);
+}
+
+void BrowseRepairDlg::OnToolBarTimerSlot()
+{
+    ToolBarStep(0);
+}
+
+void BrowseRepairDlg::OnToolBarTimerSlot2()
+{
+    ToolBarStep(1);
+}
+
+void BrowseRepairDlg::ToolBarStep(int page)
+{
+    m_toolBarProgress += 0.05f;
+    // Six significant digits take the summing error away, so the steps
+    // meet 0.1, 0.2 ... 1.0 exactly on every second tick.
+    const float v = QString::number(double(m_toolBarProgress), 'g', 6).toFloat();
+    const bool first = page == 0;
+    QPushButton *language = m_languageBtn[page];
+    QPushButton *about = first ? AbutBtn : AbutBtn_2;
+    QPushButton *help = first ? HelpBtn : HelpBtn_2;
+    QPushButton *update = first ? UpdateBtn : UpdateBtn_2;
+    QLabel *separators[] = {first ? SeperateLbl : SeperateLbl_2, first ? SeperateLbl_3 : SeperateLbl_6,
+                            first ? SeperateLbl_4 : SeperateLbl_7, first ? SeperateLbl_5 : SeperateLbl_8};
+    const auto at = [v](float step) { return v == step; };
+    if ((first ? MenuBtn : MenuBtn_2)->isChecked()) {
+        if (at(0.1f)) {
+            separators[0]->show();
+        } else if (at(0.2f)) {
+            if (language) {
+                language->show();
+                language->setEnabled(first);
+            }
+        } else if (at(0.3f)) {
+            separators[1]->show();
+        } else if (at(0.4f)) {
+            about->show();
+        } else if (at(0.5f)) {
+            help->show();
+        } else if (at(0.6f)) {
+            separators[2]->show();
+        } else if (at(0.7f)) {
+            update->show();
+            update->setEnabled(true);
+        } else if (at(0.8f)) {
+            separators[3]->show();
+        }
+    } else {
+        if (at(0.3f))
+            separators[3]->hide();
+        else if (at(0.4f))
+            update->hide();
+        else if (at(0.5f))
+            separators[2]->hide();
+        else if (at(0.6f))
+            help->hide();
+        else if (at(0.7f))
+            about->hide();
+        else if (at(0.8f))
+            separators[1]->hide();
+        else if (at(0.9f) && language)
+            language->hide();
+        else if (at(1.0f))
+            separators[0]->hide();
+    }
+    if (m_toolBarProgress >= 1.1f)
+        m_toolBarTimer->stop();
 }
 
 void BrowseRepairDlg::CentreOnDesktop()

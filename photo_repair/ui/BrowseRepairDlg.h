@@ -11,6 +11,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class CloseApplicationDlg;
 class MyTreeWidget;
 class QMenu;
@@ -51,6 +53,13 @@ public slots:
     void DisplaySavedItems();
     // The roads whose work is not built yet: a sentence saying so.
     void NotAvailableYet();
+    // A click on a page's menu button (already toggled by it) folds or
+    // unfolds the rest of that page's tool bar in 22 steps of 15 ms.
+    void OnMenuProduct();
+    void OnSecondMenuProduct();
+    // One step of the first or the second page's animation.
+    void OnToolBarTimerSlot();
+    void OnToolBarTimerSlot2();
 
 signals:
     void displayItem();
@@ -68,6 +77,12 @@ private:
     void Init();
     // Empties and removes the repair work folder after a confirmed exit.
     void RemoveWorkFolder();
+    // Starts a page's tool-bar animation on a new timer, replacing the one
+    // running (one timer serves both pages).
+    void StartToolBarAnimation(void (BrowseRepairDlg::*step)());
+    // Shows or hides, by the page's menu button, the tool-bar item of the
+    // step the progress has reached.
+    void ToolBarStep(int page);
 
     LayoutTable m_layout;
     TitleStripDrag m_drag;
@@ -78,6 +93,14 @@ private:
     QMenu *m_moreToolsMenu = nullptr;
     QPushButton *m_hiddenButton = nullptr;
     CloseApplicationDlg *m_exitQuestion = nullptr;
+    // Each page's language button, once the language menus exist.
+    QPushButton *m_languageBtn[2] = {nullptr, nullptr};
+    std::unique_ptr<QTimer> m_toolBarTimer;
+    float m_toolBarProgress = 0.0f;
+
+public:
+    QTimer *ToolBarTimer() const { return m_toolBarTimer.get(); }
+    float ToolBarProgress() const { return m_toolBarProgress; }
 };
 
 // The window's table for a language (0 English, 1 to 10 DE, FR, IT, ES,

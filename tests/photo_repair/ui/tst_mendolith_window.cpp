@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -83,6 +84,7 @@ private slots:
     void startState();
     void resultsPage();
     void keysIgnored();
+    void toolBarAnimation();
     void exitQuestion_data();
     void exitQuestion();
     void oneInstance();
@@ -263,7 +265,9 @@ void TestMendolithWindow::startState()
     QVERIFY(!window.StartRepairFilesBtnN->isVisible());
     QVERIFY(!window.label_2->isVisible() && !window.checkBox1->isVisible());
     QVERIFY(window.ThumbChkbx->isChecked() && !window.ThumbChkbx->isEnabled());
-    QVERIFY(window.MenuBtn->isCheckable() && !window.MenuBtn->isChecked());
+    // Both tool bars unfold at the start.
+    QVERIFY(window.MenuBtn->isCheckable() && window.MenuBtn->isChecked());
+    QVERIFY(window.MenuBtn_2->isCheckable() && window.MenuBtn_2->isChecked());
     QCOMPARE(window.StartRepairFilesBtnN->text(), QStringLiteral("Repair"));
     QCOMPARE(window.SaveRepairBtn->text(), QStringLiteral("Save Repaired Files"));
     QCOMPARE(window.SaveRepairBtn->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::white));
@@ -284,6 +288,78 @@ void TestMendolithWindow::resultsPage()
     QVERIFY(window.frame2->isVisible());
     QVERIFY(!window.SaveRepairBtn->isVisible());
     QVERIFY(window.StopRepairProcessBtn->isVisible() && window.StopRepairProcessBtn->isEnabled());
+}
+
+// A click on the menu button folds the tool bar in 22 steps, in the reverse
+// order of unfolding; a second click within them turns it round at once;
+// one timer serves both pages.
+void TestMendolithWindow::toolBarAnimation()
+{
+    BrowseRepairDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPointer<QTimer> started = window.ToolBarTimer();
+    QVERIFY(started && started->isActive());
+    QTRY_VERIFY(!started->isActive());
+    for (QWidget *w : std::initializer_list<QWidget *>{window.SeperateLbl, window.SeperateLbl_3, window.AbutBtn,
+                                                       window.HelpBtn, window.SeperateLbl_4, window.UpdateBtn,
+                                                       window.SeperateLbl_5})
+        QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+
+    // Folding: the first item goes on the sixth tick, the last on the
+    // twentieth; the timer stops on the twenty-second.
+    window.MenuBtn->click();
+    QVERIFY(!window.MenuBtn->isChecked());
+    QVERIFY(!started); // the earlier timer was replaced
+    QTimer *timer = window.ToolBarTimer();
+    QVERIFY(timer && timer->isActive());
+    timer->stop(); // the test steps it by hand
+    const std::pair<int, QWidget *> folds[] = {{6, window.SeperateLbl_5}, {8, window.UpdateBtn},
+                                               {10, window.SeperateLbl_4}, {12, window.HelpBtn},
+                                               {14, window.AbutBtn}, {16, window.SeperateLbl_3},
+                                               {20, window.SeperateLbl}};
+    int tick = 0;
+    for (const auto &[when, widget] : folds) {
+        while (tick < when - 1) {
+            window.OnToolBarTimerSlot();
+            ++tick;
+        }
+        QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+        window.OnToolBarTimerSlot();
+        ++tick;
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    }
+    timer->start();
+    window.OnToolBarTimerSlot(); // 21
+    QVERIFY(timer->isActive());
+    window.OnToolBarTimerSlot(); // 22
+    QVERIFY(!timer->isActive());
+
+    // Unfolding: the first separator on the second tick; a click after
+    // eight ticks folds again from the start.
+    window.MenuBtn->click();
+    window.ToolBarTimer()->stop();
+    window.OnToolBarTimerSlot();
+    QVERIFY(!window.SeperateLbl->isVisible());
+    window.OnToolBarTimerSlot();
+    QVERIFY(window.SeperateLbl->isVisible());
+    for (int i = 0; i < 6; ++i)
+        window.OnToolBarTimerSlot();
+    QVERIFY(window.AbutBtn->isVisible() && !window.HelpBtn->isVisible());
+    window.MenuBtn->click();
+    window.ToolBarTimer()->stop();
+    QCOMPARE(window.ToolBarProgress(), 0.0f);
+    for (int i = 0; i < 14; ++i)
+        window.OnToolBarTimerSlot();
+    QVERIFY(!window.AbutBtn->isVisible() && window.SeperateLbl->isVisible());
+
+    // The second page's button steps its own items.
+    window.MenuBtn_2->click();
+    QVERIFY(!window.MenuBtn_2->isChecked());
+    window.ToolBarTimer()->stop();
+    for (int i = 0; i < 12; ++i)
+        window.OnToolBarTimerSlot2();
+    QVERIFY(window.HelpBtn_2->isHidden() && window.UpdateBtn_2->isHidden() && !window.AbutBtn_2->isHidden());
 }
 
 // Escape would end the program without the exit question; Space must not
