@@ -162,11 +162,18 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
         return true;
 
     // Look for the saved disk among the connected ones. Without a model and
-    // a serial number the identity tells nothing apart: the volume decides.
+    // a serial number the identity tells nothing apart: the volume decides,
+    // and every anonymous disk is looked at. Two that both hold a volume laid
+    // out like the saved one cannot be told apart (their volumes differ only
+    // in what the scan did not keep): reading the wrong one would save its
+    // data under the scan's names, so neither is taken.
     const bool anonymous = h.diskModel.isEmpty() && h.diskSerial.isEmpty();
     Drive *list = ListConnectedDisks();
     bool result = false;
     bool decided = false;
+    int anonymousHolders = 0;
+    quint32 holderUnits = 1;
+    quint8 holderNumber = 0;
     for (Drive *drive = list; drive && !decided; drive = drive->Next) {
         const DiskRecord *disk = drive->Disk();
         if (!disk)
@@ -192,6 +199,13 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
         const quint32 units = disk->SectorUnits ? disk->SectorUnits : 1;
         if (match && anonymous && holdsVolume && !holdsVolume(disk->DriveNumber, units))
             match = false;
+        if (match && anonymous && holdsVolume) {
+            if (++anonymousHolders == 1) {
+                holderUnits = units;
+                holderNumber = disk->DriveNumber;
+            }
+            continue;
+        }
         if (match) {
             sectorUnits = units;
             driveNumber = disk->DriveNumber;
@@ -205,6 +219,11 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
     }
     if (result)
         return true;
+    if (anonymousHolders == 1) {
+        sectorUnits = holderUnits;
+        driveNumber = holderNumber;
+        return true;
+    }
 
     const QString model = EightBitFieldText(h.diskModel.constData(), int(h.diskModel.size()));
     QString serial = EightBitFieldText(h.diskSerial.constData(), int(h.diskSerial.size()));
@@ -212,5 +231,9 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
         serial = QCoreApplication::translate("NTFileSys", "Untitled Disk");
     hint = model.isEmpty() ? QStringLiteral("(") + serial + QLatin1Char(')')
                            : model + QStringLiteral(" (") + serial + QLatin1Char(')');
+    if (anonymousHolders > 1)
+        hint += QCoreApplication::translate("NTFileSys",
+                                            " - more than one connected disk holds a volume like the one of this "
+                                            "scan; disconnect the others and resume the scan again.");
     return false;
 }

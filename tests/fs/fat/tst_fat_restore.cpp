@@ -319,16 +319,19 @@ void TstFatRestore::diskFoundAgain()
 
 // Disks without model and serial (loop devices, virtual disks) all match a
 // scan saved from such a disk: the one that holds the saved volume is read,
-// wherever it stands in the list, and none when none holds it.
+// wherever it stands in the list, and none when none holds it, nor when two
+// hold a volume laid out alike (the wrong one would be saved as the scan's).
 void TstFatRestore::anonymousDiskByItsVolume_data()
 {
     QTest::addColumn<QStringList>("disks"); // contents of disks 1, 2, ...
-    QTest::addColumn<int>("driveNumber");   // 0: not found
+    QTest::addColumn<int>("driveNumber");   // 0: not found, -1: not told apart
     QTest::newRow("a blank disk first") << QStringList{"blank", "fat"} << 0x82;
     QTest::newRow("a FAT volume of other clusters first") << QStringList{"other", "fat"} << 0x82;
     QTest::newRow("the volume first") << QStringList{"fat", "other"} << 0x81;
     QTest::newRow("boot sector gone: the FAT where it was") << QStringList{"blank", "fat only"} << 0x82;
     QTest::newRow("only other disks") << QStringList{"blank", "other"} << 0;
+    QTest::newRow("two volumes laid out alike") << QStringList{"fat", "blank", "fat"} << -1;
+    QTest::newRow("one volume, the other's FAT alone") << QStringList{"fat only", "fat"} << -1;
 }
 
 void TstFatRestore::anonymousDiskByItsVolume()
@@ -354,11 +357,16 @@ void TstFatRestore::anonymousDiskByItsVolume()
     fields.volumeSectors = 4000;
     QByteArray header = Header(fields);
     CDosPartition reader;
-    QCOMPARE(reader.RestoreFromScanInfo(header.data(), header.size()), driveNumber != 0);
-    if (driveNumber)
+    QCOMPARE(reader.RestoreFromScanInfo(header.data(), header.size()), driveNumber > 0);
+    if (driveNumber > 0) {
         QCOMPARE(int(reader.DriveNumber), driveNumber);
-    else
+    } else if (driveNumber == 0) {
         QCOMPARE(m_hints, QStringList{QStringLiteral("(Untitled Disk)")});
+    } else {
+        QCOMPARE(m_hints.size(), 1);
+        QVERIFY2(m_hints[0].startsWith(QStringLiteral("(Untitled Disk) - more than one connected disk")),
+                 qPrintable(m_hints[0]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFatRestore)
