@@ -251,18 +251,34 @@ bool DirectoryFits(ExifByteOrder order, const quint8 *block, quint64 length, qui
     return at + 6 + kEntryBytes * *count <= length;
 }
 
-// Latitude or longitude from degrees, minutes and seconds.
-double Degrees(double degrees, double minutes, double seconds)
+// Where a latitude or longitude goes in the record, and the reference
+// that makes it negative.
+struct Coordinate
 {
-    return (minutes / 60 + degrees) + seconds / 3600;
-}
+    double &degrees;
+    double &minutes;
+    double &seconds;
+    double &value;
+    const char &ref;
+    char negative;
+    bool read = false;
+
+    void Finish()
+    {
+        if (!read)
+            return;
+        value = (minutes / 60 + degrees) + seconds / 3600;
+        if (ref == negative)
+            value = -value;
+    }
+};
 
 // The GPS directory; its entries are read in place. The references may
 // stand before or after their values, so the signs are applied at the end.
 void ReadGps(ExifInfo &info, const Directory &dir)
 {
-    bool latitude = false;
-    bool longitude = false;
+    Coordinate latitude{info.GpsLatDegrees, info.GpsLatMinutes, info.GpsLatSeconds, info.GpsLatitude, info.GpsLatRef, 'S'};
+    Coordinate longitude{info.GpsLonDegrees, info.GpsLonMinutes, info.GpsLonSeconds, info.GpsLongitude, info.GpsLonRef, 'W'};
     bool altitude = false;
     for (quint32 k = 0; k < dir.count; ++k) {
         const quint8 *p = dir.block + dir.EntryAt(k);
@@ -271,9 +287,10 @@ void ReadGps(ExifInfo &info, const Directory &dir)
         const quint32 count = ExifRead32(p + 4, dir.order);
         const quint32 value = ExifRead32(p + 8, dir.order);
         const quint8 firstByte = p[8];
-        const bool rational = format == kExifRational || format == kExifSignedRational;
         const quint64 valuesAt = value + kTiffBase;
-        const bool valuesFit = valuesAt <= dir.length && quint64(count) * 8 <= dir.length - valuesAt;
+        // Rationals (signed ones too) that lie wholly within the block.
+        const bool rationals = (format == kExifRational || format == kExifSignedRational) && count >= 1
+            && valuesAt <= dir.length && quint64(count) * 8 <= dir.length - valuesAt;
         const auto rationalAt = [&](int i) {
             const quint64 raw = ReadRationalRaw(dir.block + valuesAt + 8 * i, dir.order);
             return RationalValue(quint32(raw), quint32(raw >> 32));
@@ -289,45 +306,31 @@ void ReadGps(ExifInfo &info, const Directory &dir)
             info.GpsAltitudeRef = firstByte;
             break;
         case 2:
-            if (rational && count == 3 && valuesFit) {
-                info.GpsLatDegrees = rationalAt(0);
-                info.GpsLatMinutes = rationalAt(1);
-                info.GpsLatSeconds = rationalAt(2);
-                latitude = true;
-            }
-            break;
         case 4:
-            if (rational && count == 3 && valuesFit) {
-                info.GpsLonDegrees = rationalAt(0);
-                info.GpsLonMinutes = rationalAt(1);
-                info.GpsLonSeconds = rationalAt(2);
-                longitude = true;
+            if (rationals && count == 3) {
+                Coordinate &c = tag == 2 ? latitude : longitude;
+                c.degrees = rationalAt(0);
+                c.minutes = rationalAt(1);
+                c.seconds = rationalAt(2);
+                c.read = true;
             }
             break;
         case 6:
-            if (rational && count >= 1 && valuesFit) {
+            if (rationals) {
                 info.GpsAltitude = rationalAt(0);
                 altitude = true;
             }
             break;
         case 11:
-            if (rational && count >= 1 && valuesFit)
+            if (rationals)
                 info.GpsDop = rationalAt(0);
             break;
         default:
             break;
         }
     }
-    if (latitude) {
-        info.GpsLatitude = Degrees(info.GpsLatDegrees, info.GpsLatMinutes, info.GpsLatSeconds);
-        if (info.GpsLatRef == 'S')
-            info.GpsLatitude = -info.GpsLatitude;
-    }
-    if (longitude) {
-        info.GpsLongitude = Degrees(info.GpsLonDegrees, info.GpsLonMinutes, info.GpsLonSeconds);
-        if (info.GpsLonRef == 'W')
-            info.GpsLongitude = -info.GpsLongitude;
-    }
+    latitude.Finish();
+    longitude.Finish();
     if (altitude && info.GpsAltitudeRef == 1)
         info.GpsAltitude = -info.GpsAltitude;
 }

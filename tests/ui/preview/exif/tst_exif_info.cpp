@@ -284,10 +284,7 @@ QByteArray Heic(const QByteArray &block, const QByteArray &brand = "heic")
     return ftyp + infe + mdat;
 }
 
-using Pair = std::pair<quint32, quint32>;
-
 } // namespace
-
 
 class TstExifInfo : public QObject
 {
