@@ -519,6 +519,18 @@ private slots:
 
         row("plain block", Jpeg(simple), 0, simpleFields);
         row("bytes after the last FF D9", Jpeg(simple) + "tail\xFF\xE1 bytes", 0, simpleFields);
+        {
+            // An Exif IFD behind the last FF D9 lies beyond the data.
+            const auto pointingAt = [&](quint32 exifAt) {
+                return Jpeg(ii.Block({make, BlockWriter::Raw(0x8769, kExifLong, 1, exifAt)}));
+            };
+            const QByteArray file = pointingAt(0);
+            const quint32 tailAt = quint32(file.size() - file.indexOf(QByteArray("Exif\0\0", 6)) - 6);
+            const QByteArray tail = ii.U16(1) + ii.U16(0x8827) + ii.U16(kExifShort) + ii.U32(1) + ii.U16(400)
+                + ii.U16(0) + ii.U32(0);
+            row("Exif IFD behind the last FF D9", pointingAt(tailAt) + tail, 0,
+                {{"IntelByteOrder", true}, {"Make", "Maker"}});
+        }
         row("no FF D9 pair", Jpeg(simple).chopped(2) + "\xFF", 1982);
         row("no FF D8 start", Jpeg(simple).mid(2), 1982);
         row("shorter than 4 bytes", "\xFF\xD8\xFF", 1982);
