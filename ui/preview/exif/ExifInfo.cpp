@@ -33,7 +33,7 @@ double SignedRationalValue(const ExifRational &r)
 // directory can be walked from its last entry to its first and each field
 // taken from the last entry that sets it, as a forward walk that overwrites
 // would, while the values of an entry are decoded only when it still sets
-// a field. A crafted directory of a million entries over one large text
+// a field. A crafted directory of 65,535 entries over one large text
 // then costs one copy of the text, not a million.
 enum Field : int {
     kBitsPerSample,
