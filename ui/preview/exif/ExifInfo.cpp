@@ -34,7 +34,7 @@ double SignedRationalValue(const ExifRational &r)
 // taken from the last entry that sets it, as a forward walk that overwrites
 // would, while the values of an entry are decoded only when it still sets
 // a field. A crafted directory of 65,535 entries over one large text
-// then costs one copy of the text, not a million.
+// then costs one copy of the text, not 65,535.
 enum Field : int {
     kBitsPerSample,
     kOrientation,
