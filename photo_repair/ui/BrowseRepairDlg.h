@@ -204,6 +204,8 @@ private:
     // Lets a loop waiting for the GUI thread go on (after a stop or close).
     void WakeWaitingLoop();
     void SetupPhotoList();
+    // The second page's description and heading while photos are repaired.
+    void ShowRepairingHeading();
     // The select-all box after an add: checked, unchecked or partial.
     void UpdateSelectAllAfterAdd();
 

@@ -187,6 +187,16 @@ void BrowseRepairDlg::OnSaveWindow()
     RepairFilesProcess();
 }
 
+void BrowseRepairDlg::ShowRepairingHeading()
+{
+    label_7->setText(tr("This may take a while, depending on the number of photos and their file size. Please wait "
+                        "while the process is completed."));
+    QFont heading(QStringLiteral("Segoe UI Semibold"), 10);
+    heading.setWeight(QFont::Bold);
+    label->setFont(heading);
+    label->setText(tr("Repairing selected photos"));
+}
+
 void BrowseRepairDlg::RepairFilesProcess()
 {
     AddFilesBtnN->hide();
@@ -196,12 +206,7 @@ void BrowseRepairDlg::RepairFilesProcess()
     for (QWidget *item : std::initializer_list<QWidget *>{AbutBtn_2, HelpBtn_2, UpdateBtn_2, SeperateLbl_2,
                                                            SeperateLbl_6, SeperateLbl_7, SeperateLbl_8})
         item->show();
-    label_7->setText(tr("This may take a while, depending on the number of photos and their file size. Please wait "
-                        "while the process is completed."));
-    QFont heading(QStringLiteral("Segoe UI Semibold"), 10);
-    heading.setWeight(QFont::Bold);
-    label->setFont(heading);
-    label->setText(tr("Repairing selected photos"));
+    ShowRepairingHeading();
     m_thread.Owner = this;
     connect(&m_thread, &QRepairThread::ProcessCompleted, this, &BrowseRepairDlg::SwitchToOriginalState,
             Qt::UniqueConnection);
@@ -688,12 +693,7 @@ void BrowseRepairDlg::OnShowString()
 {
     label_7->clear();
     label->clear();
-    label_7->setText(tr("This may take a while, depending on the number of photos and their file size. Please wait "
-                        "while the process is completed."));
-    QFont heading(QStringLiteral("Segoe UI Semibold"), 10);
-    heading.setWeight(QFont::Bold);
-    label->setFont(heading);
-    label->setText(tr("Repairing selected photos"));
+    ShowRepairingHeading();
     SaveRepairBtn->hide();
     StopRepairProcessBtn->show();
     StopRepairProcessBtn->setEnabled(true);

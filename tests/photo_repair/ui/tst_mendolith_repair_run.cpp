@@ -25,6 +25,7 @@
 #include <QMutex>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -163,6 +164,9 @@ private slots:
     void stopDuringRun_data();
     void stopDuringRun();
     void closeDuringRun();
+    void destroyedDuringRun();
+    void listSheets_data();
+    void listSheets();
     void back_data();
     void back();
     void thumbnailHiding_data();
@@ -735,6 +739,67 @@ void TestMendolithRepairRun::closeDuringRun()
     QCOMPARE(calls.load(), 1);
     QVERIFY(!QFileInfo::exists(DefaultWorkFolder()));
     window.reset();
+}
+
+// The window goes while its loop works: the loop waits for nothing of the
+// GUI thread from then on, and the window's end waits for the loop.
+void TestMendolithRepairRun::destroyedDuringRun()
+{
+    auto window = std::make_unique<BrowseRepairDlg>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    Add(*window, {Fixture(QStringLiteral("baseline.jpg")), Fixture(QStringLiteral("exif.jpg")),
+                  Fixture(QStringLiteral("exif2.jpg"))});
+    std::atomic<int> calls{0};
+    window->RepairPhoto = [&](const QString &path) {
+        if (++calls == 1) // the next row's question to the GUI thread meets the window's end
+            QMetaObject::invokeMethod(qApp, [&] { window.reset(); }, Qt::QueuedConnection);
+        return RepairOneFile(path);
+    };
+    window->StartRepairFilesBtnN->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window, 60000);
+    QVERIFY(calls.load() <= 2);
+}
+
+void TestMendolithRepairRun::listSheets_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("folder"); // empty: no sheet
+    QTest::addColumn<int>("section");
+    QTest::newRow("1.0") << 1.0f << ":/images/96-DPI/" << 20;
+    QTest::newRow("1.25") << 1.25f << ":/images/120-DPI/" << 20;
+    QTest::newRow("1.5") << 1.5f << ":/images/144-DPI/" << 24;
+    QTest::newRow("1.75") << 1.75f << ":/images/144-DPI/" << 40;
+    QTest::newRow("2.25 has none") << 2.25f << "" << 0;
+    QTest::newRow("2.5") << 2.5f << ":/images/144-DPI/" << 40;
+}
+
+// Both lists take the scale's sheet; every picture it names decodes.
+void TestMendolithRepairRun::listSheets()
+{
+    QFETCH(float, scale);
+    QFETCH(QString, folder);
+    QFETCH(int, section);
+    gRepairProgram.Scale = scale;
+    BrowseRepairDlg window;
+    QVERIFY(WriteAll(Input(QStringLiteral("a.jpg")), "photo"));
+    Add(window, {Input(QStringLiteral("a.jpg"))});
+    const QString sheet = BrowseRepairDlg::ListStyleSheet(scale);
+    QCOMPARE(window.PhotoList()->styleSheet(), sheet);
+    QCOMPARE(window.ResultList()->styleSheet(), sheet);
+    if (folder.isEmpty()) {
+        QVERIFY(sheet.isEmpty());
+        return;
+    }
+    QVERIFY(sheet.contains(QStringLiteral("height: %1px").arg(section)));
+    static const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+    int pictures = 0;
+    for (auto it = url.globalMatch(sheet); it.hasNext(); ++pictures) {
+        const QString picture = it.next().captured(1);
+        QVERIFY2(picture.startsWith(folder) && !QImage(picture).isNull(), qPrintable(picture));
+    }
+    QCOMPARE(pictures, 25);
+    QCOMPARE(window.PhotoList()->geometry(), QRect(int(22 * scale), int(250 * scale), int(805 * scale), int(252 * scale)));
 }
 
 void TestMendolithRepairRun::back_data()
