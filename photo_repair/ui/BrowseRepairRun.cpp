@@ -422,8 +422,14 @@ bool BrowseRepairDlg::ListOutputs(int r, const QString &path, const RepairOutcom
             if (!row)
                 return;
             SetState(row, failed ? ResultRowState::Failed : ResultRowState::NoOutput);
-            if (!failed)
+            if (!failed) {
+                // No Advance Repair here: the column says why instead.
+                if (r < m_rowButtons.size()) {
+                    m_rowButtons.at(r)->button->hide();
+                    m_rowButtons.at(r)->button->setEnabled(false);
+                }
                 row->setText(1, tr("Not repaired"));
+            }
             row->setToolTip(0, why);
             row->setToolTip(1, why);
             RemoveCheckBox(row);

@@ -477,6 +477,9 @@ void TestMendolithRepairRun::repairRun()
             QCOMPARE(button->text(), QStringLiteral("Advance Repair"));
         } else {
             QVERIFY(button->text().isEmpty());
+            // The list shows its row widgets again on every layout: a
+            // hidden button is one without text that takes no press.
+            QVERIFY(!button->isEnabled());
         }
         // Finished rows lose their boxes; the others are checked.
         QCOMPARE(HasCheckBox(source), want.state != 5 && want.state != 2);
