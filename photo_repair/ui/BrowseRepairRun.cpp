@@ -217,6 +217,7 @@ void BrowseRepairDlg::OnSaveCheckBoxbtnClicked(bool checked)
 {
     PhotoAnswers::ApplySampleToAll = 0;
     checkBox1_2->setTristate(false);
+    checkBox1_2->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     int savable = 0;
     for (QTreeWidgetItemIterator it(m_resultList); *it; ++it) {
         QTreeWidgetItem *row = *it;

@@ -15,6 +15,7 @@
 #include "photo_repair/ui/PhotoAnswers.h"
 #include "photo_repair/ui/PhotoDialogs.h"
 #include "platform/PrivateTempFolder.h"
+#include "platform/SystemIcons.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
 
@@ -169,6 +170,8 @@ private slots:
     void listSheets();
     void back_data();
     void back();
+    void resultSelectAll_data();
+    void resultSelectAll();
     void thumbnailHiding_data();
     void thumbnailHiding();
     void plantedLinks();
@@ -334,6 +337,8 @@ void TestMendolithRepairRun::rowContents()
                                ? info.birthTime().toString(QStringLiteral("ddd MMM dd yyyy hh:mm:ss"))
                                : QString());
     QCOMPARE(row->checkState(0), Qt::Checked);
+    // The desktop's icon for the name (none where the theme has none).
+    QCOMPARE(row->icon(0).isNull(), platform::SystemIconForName(QStringLiteral("exif2.jpg"), false).isNull());
     const QTreeWidgetItem *gone = list->topLevelItem(1);
     QCOMPARE(gone->text(2), QStringLiteral("0"));
     QCOMPARE(gone->text(3), QStringLiteral("1"));
@@ -853,6 +858,57 @@ void TestMendolithRepairRun::back()
         QCOMPARE(window.ResultList()->topLevelItemCount(), 1);
         QCOMPARE(window.ResultList()->topLevelItem(0)->text(5), QStringLiteral("10000"));
     }
+}
+
+void TestMendolithRepairRun::resultSelectAll_data()
+{
+    // The rows' states, top-level rows then "-" and the children of the
+    // first; the box clicked on (and then off).
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<QList<bool>>("boxes"); // which rows keep a box
+    QTest::addColumn<bool>("save");         // Save Repaired Files after the click on
+    QTest::newRow("repaired and failed rows lose their boxes")
+        << QStringList{"5", "2", "1", "-", "4", "4"} << QList<bool>{false, false, true, true, true} << true;
+    QTest::newRow("only stopped rows: checked, nothing to save")
+        << QStringList{"1", "1"} << QList<bool>{true, true} << false;
+    QTest::newRow("a row queued for a sample repair") << QStringList{"6", "3"} << QList<bool>{false, true} << true;
+}
+
+void TestMendolithRepairRun::resultSelectAll()
+{
+    QFETCH(QStringList, states);
+    QFETCH(QList<bool>, boxes);
+    QFETCH(bool, save);
+    BrowseRepairDlg window;
+    QList<QTreeWidgetItem *> rows;
+    const int dash = states.indexOf(QStringLiteral("-"));
+    for (int i = 0; i < states.size(); ++i) {
+        if (i == dash)
+            continue;
+        auto *row = dash >= 0 && i > dash ? new QTreeWidgetItem(rows.first(), {QStringLiteral("out.jpg")})
+                                          : new QTreeWidgetItem(window.ResultList(), {QStringLiteral("a.jpg")});
+        row->setText(4, states[i]);
+        row->setCheckState(0, Qt::Unchecked);
+        rows << row;
+    }
+    window.checkBox1_2->setEnabled(true);
+    window.checkBox1_2->setTristate(true);
+    window.checkBox1_2->setCheckState(Qt::Unchecked);
+    window.checkBox1_2->click();
+    QVERIFY(!window.checkBox1_2->isTristate());
+    QCOMPARE(window.checkBox1_2->checkState(), Qt::Checked);
+    QList<bool> kept;
+    for (const QTreeWidgetItem *row : rows) {
+        kept << HasCheckBox(row);
+        if (HasCheckBox(row))
+            QCOMPARE(row->checkState(0), Qt::Checked);
+    }
+    QCOMPARE(kept, boxes);
+    QCOMPARE(window.SaveRepairBtn->isEnabled(), save);
+    window.checkBox1_2->click();
+    for (const QTreeWidgetItem *row : rows)
+        QVERIFY(!HasCheckBox(row) || row->checkState(0) == Qt::Unchecked);
+    QVERIFY(!window.SaveRepairBtn->isEnabled());
 }
 
 void TestMendolithRepairRun::thumbnailHiding_data()
