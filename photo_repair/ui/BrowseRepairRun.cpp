@@ -191,6 +191,13 @@ void BrowseRepairDlg::ShowRepairingHeading()
 {
     label_7->setText(tr("This may take a while, depending on the number of photos and their file size. Please wait "
                         "while the process is completed."));
+    // Measured in Segoe UI; in the font standing in for it the text may
+    // take a second line, for which the space above the boxes is free.
+    const int needed = label_7->heightForWidth(label_7->width());
+    if (needed > label_7->height()) {
+        label_7->setFixedHeight(needed); // the layout fixes every size
+        label_7->raise(); // over the empty lower part of the heading's rectangle
+    }
     QFont heading(QStringLiteral("Segoe UI Semibold"), 10);
     heading.setWeight(QFont::Bold);
     label->setFont(heading);

@@ -522,6 +522,17 @@ void TestMendolithRepairRun::repairRun()
     QVERIFY(window.BackBtn->isEnabled() && !window.StopRepairProcessBtn->isVisible());
     QVERIFY(!window.progressBar->isVisible());
     QVERIFY(window.frame2->isVisible() && !window.frame->isVisible());
+    // The results page grabbed; the row buttons' and the page's captions fit.
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && !button->text().isEmpty())
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width(),
+                     qPrintable(button->objectName() + QLatin1Char(' ') + button->text()));
+    }
+    const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QVERIFY(window.grab().save(folder + QStringLiteral("/mendolith_results_1.png")));
+    }
 }
 
 void TestMendolithRepairRun::progressTexts_data()
