@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -255,12 +256,7 @@ BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
     m_photoList->setColumnCount(0);
     m_resultList = new MyTreeWidget(frame2);
     m_resultList->setObjectName(QStringLiteral("RepairListTree"));
-    m_resultList->setGeometry(scaled(22, 160, 410, 310));
-    m_resultList->setColumnCount(7);
-    m_resultList->setHeaderLabels(
-        {tr(" File Name"), tr(" Type"), QString(), tr(" Resolution"), QString(), QString(), QString()});
-    for (int column : {2, 4, 5, 6})
-        m_resultList->setColumnHidden(column, true);
+    SetupRepairedListHeader();
 
     m_addFilesOverlay = new QPushButton(m_photoList);
     m_addFilesOverlay->setObjectName(QStringLiteral("AddFilesOverlayBtn"));
@@ -271,6 +267,10 @@ BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
     m_hiddenButton->hide();
 
     m_exitQuestion = new CloseApplicationDlg(this);
+    m_stopQuestion = new StopDlg(this);
+    m_backQuestion = new BackApplicationDlg(this);
+    RepairPhoto = RepairOneFile;
+    m_thread.Owner = this;
 
     ConnectSignals();
     Init();
@@ -278,6 +278,12 @@ BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
 
 BrowseRepairDlg::~BrowseRepairDlg()
 {
+    // The loop reads this window: it ends before the window goes. It waits
+    // for nothing of the GUI thread once m_closing is set.
+    m_closing = true;
+    RepairState::AbortRequested = 1;
+    WakeWaitingLoop();
+    m_thread.wait();
     if (gRepairProgram.MainWindow == this)
         gRepairProgram.MainWindow = nullptr;
 }
@@ -403,10 +409,38 @@ void BrowseRepairDlg::ConnectSignals()
         connect(minimise, &QPushButton::clicked, this, &BrowseRepairDlg::MinimiseWin);
     connect(MenuBtn, &QPushButton::clicked, this, &BrowseRepairDlg::OnMenuProduct);
     connect(MenuBtn_2, &QPushButton::clicked, this, &BrowseRepairDlg::OnSecondMenuProduct);
-    // The work flow behind these comes with the repair run.
-    for (QPushButton *button : {m_addFilesOverlay, AddFilesBtnN, StartRepairFilesBtnN, RemovFileBtnN,
-                                StopRepairProcessBtn, SaveRepairBtn, BackBtn, AbutBtn, UpdateBtn, HelpBtn, AbutBtn_2,
-                                UpdateBtn_2, HelpBtn_2})
+    connect(m_addFilesOverlay, &QPushButton::clicked, this, &BrowseRepairDlg::AddFilesProcess);
+    connect(AddFilesBtnN, &QPushButton::clicked, this, &BrowseRepairDlg::AddFilesProcess);
+    connect(StartRepairFilesBtnN, &QPushButton::clicked, this, &BrowseRepairDlg::OnSaveWindow);
+    connect(RemovFileBtnN, &QPushButton::clicked, this, &BrowseRepairDlg::RemoveFrmListProcess);
+    connect(this, &BrowseRepairDlg::ShowProgressLabel, this, &BrowseRepairDlg::OnShowProgresslabel);
+    connect(this, &BrowseRepairDlg::ShowProgress, this, &BrowseRepairDlg::OnShowProgress);
+    connect(this, &BrowseRepairDlg::Showlabel, this, &BrowseRepairDlg::OnShowlabel);
+    connect(this, &BrowseRepairDlg::SetProgressBarValue, this, &BrowseRepairDlg::OnSetProgressBarValue);
+    connect(this, &BrowseRepairDlg::SetOverAllProgress, this, &BrowseRepairDlg::OnSetOverAllProgress);
+    connect(this, &BrowseRepairDlg::SetOverAllProgressOne, this, &BrowseRepairDlg::OnSetOverAllProgressOne);
+    connect(this, &BrowseRepairDlg::EnableProgressBar, this, &BrowseRepairDlg::OnEnableProgressBar);
+    connect(StopRepairProcessBtn, &QPushButton::clicked, this, &BrowseRepairDlg::StopProcess);
+    connect(&m_thread, &QRepairThread::AbortProcess, this, &BrowseRepairDlg::OnAbortProcess);
+    connect(this, &BrowseRepairDlg::ExpandThumb, this, &BrowseRepairDlg::OnExpandThumb);
+    connect(this, &BrowseRepairDlg::EnableOriginalState, this, &BrowseRepairDlg::SwitchToOriginalState);
+    connect(m_stopQuestion->OkBtn_2, &QPushButton::clicked, this, &BrowseRepairDlg::OnStopProcess);
+    connect(m_stopQuestion->OkBtn, &QPushButton::clicked, this, &BrowseRepairDlg::OnRunProcess);
+    connect(this, &BrowseRepairDlg::SetCheckBoxEnabled, this, &BrowseRepairDlg::OnSetCheckBoxEnabled);
+    connect(this, &BrowseRepairDlg::setCustomButton, this, &BrowseRepairDlg::OnsetCustomButton);
+    connect(ThumbChkbx, &QCheckBox::clicked, this, &BrowseRepairDlg::OnThumbnailHideChkBox);
+    connect(this, &BrowseRepairDlg::SelectAllLable, this, &BrowseRepairDlg::OnSelectAllLable);
+    connect(this, &BrowseRepairDlg::ShowThumblabl, this, &BrowseRepairDlg::OnShowThumblabl);
+    connect(this, &BrowseRepairDlg::ThumbChbox, this, &BrowseRepairDlg::OnThumbChbox);
+    connect(this, &BrowseRepairDlg::ShowString, this, &BrowseRepairDlg::OnShowString);
+    connect(this, &BrowseRepairDlg::showCustomButton, this, &BrowseRepairDlg::OnshowCustomButton);
+    connect(BackBtn, &QPushButton::clicked, this, &BrowseRepairDlg::OnClickedBackBtn);
+    connect(checkBox1, &QCheckBox::clicked, this, &BrowseRepairDlg::OnCheckBoxbtnClicked);
+    connect(m_photoList, &QTreeWidget::itemClicked, this, &BrowseRepairDlg::OnRepairItemClicked);
+    connect(checkBox1_2, &QCheckBox::clicked, this, &BrowseRepairDlg::OnSaveCheckBoxbtnClicked);
+    // The completion notice, the preview, saving, About, Help and Update
+    // come later.
+    for (QPushButton *button : {SaveRepairBtn, AbutBtn, UpdateBtn, HelpBtn, AbutBtn_2, UpdateBtn_2, HelpBtn_2})
         connect(button, &QPushButton::clicked, this, &BrowseRepairDlg::NotAvailableYet);
     for (QAction *action : m_moreToolsMenu->actions())
         connect(action, &QAction::triggered, this, &BrowseRepairDlg::NotAvailableYet);
@@ -545,6 +579,7 @@ void BrowseRepairDlg::CloseProcess()
 
 void BrowseRepairDlg::DisplaySavedItems()
 {
+    m_resultPageActive = true;
     frame->hide();
     Preview_Label->show();
     frame2->show();
@@ -571,8 +606,22 @@ void BrowseRepairDlg::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    StopRunningRepair();
     RemoveWorkFolder();
     event->accept();
+}
+
+void BrowseRepairDlg::StopRunningRepair()
+{
+    if (!m_thread.isRunning())
+        return;
+    m_closing = true;
+    RepairState::AbortRequested = 1;
+    WakeWaitingLoop();
+    // The loop's last queued steps run here; it waits for none of them.
+    while (!m_thread.wait(20))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_closing = false;
 }
 
 void BrowseRepairDlg::RemoveWorkFolder()

@@ -2,25 +2,67 @@
 // stacked pages, the photo list (frame) and the repair results with their
 // preview (frame2). It lays itself out from its language's table times the
 // program's scale, is dragged by its title strip, ignores Escape, and on
-// closing asks first, then empties the repair work folder.
+// closing asks first, stops a running repair, then empties the repair work
+// folder.
+//
+// The repair of the checked photos runs on the window's repair thread
+// (RepairCheckedFiles). Every read or change of a list happens in the GUI
+// thread: the loop hands its row work over as queued calls, in order, and
+// waits only where it needs a value, never past a stop or the close.
 #pragma once
 
+#include "photo_repair/engine/RepairRun.h"
+#include "photo_repair/engine/RepairThread.h"
 #include "photo_repair/ui/MainWindowForm.h"
 #include "ui/repair_kit/LayoutTable.h"
 #include "ui/repair_kit/TitleStripDrag.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QIcon>
+#include <QSet>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
+class BackApplicationDlg;
 class CloseApplicationDlg;
+class CustomButton;
 class MyTreeWidget;
 class QMenu;
 class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
+class StopDlg;
 
-class BrowseRepairDlg : public QDialog, public Ui::Q_Dialog
+// The state of a row of the result list, kept as decimal text in its hidden
+// column 4 (empty reads as 0).
+enum class ResultRowState
+{
+    NotProcessed = 0,
+    Stopped = 1,
+    Failed = 2,
+    NoOutput = 3,
+    OutputRow = 4,
+    Repaired = 5,
+    QueuedForSample = 6,
+    SampleTried = 7,
+};
+
+// One source row's button: its id (10000 up per run), the photo's name and
+// the button in column 1 of the row.
+struct RowButtonRecord
+{
+    quint32 id = 0;
+    QByteArray name; // UTF-8
+    CustomButton *button = nullptr;
+};
+
+class BrowseRepairDlg : public QDialog, public Ui::Q_Dialog, public RepairLoopOwner
 {
     Q_OBJECT
 public:
@@ -46,6 +88,39 @@ public:
     QPushButton *AddFilesOverlayBtn() const { return m_addFilesOverlay; }
     QPushButton *MoreToolsBtn() const { return m_moreTools; }
     CloseApplicationDlg *ExitQuestion() const { return m_exitQuestion; }
+    StopDlg *StopQuestion() const { return m_stopQuestion; }
+    BackApplicationDlg *BackQuestion() const { return m_backQuestion; }
+    QRepairThread &RepairThread() { return m_thread; }
+
+    // The text of the photo list's "Size (KB)": bytes / 1024, truncated.
+    static QString FormatSizeInKB(qint64 bytes);
+    // True when the photo list already holds this file (its canonical path,
+    // compared exactly); then the "Already added files" notice was shown.
+    bool IsFileAlreadyListed(const QString &path);
+    // The result list's columns, widths, fonts and look.
+    void SetupRepairedListHeader();
+    // The look of both lists by scale (empty above 2.0 and below 2.5).
+    static QString ListStyleSheet(float scale);
+    // A row's state (column 4).
+    static ResultRowState RowState(const QTreeWidgetItem *row);
+
+    const QList<std::shared_ptr<RowButtonRecord>> &RowButtons() const { return m_rowButtons; }
+    int QueuedFileCount() const { return m_queuedFileCount; }
+    bool HasFinishedRows() const { return m_hasFinishedRows; }
+
+    // The multi-file dialog (parent, caption, start folder, filter); tests
+    // put their own in.
+    static inline std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)> ChooseFiles;
+    // The repair of one photo, on the repair thread (RepairOneFile); tests
+    // put a recording one in.
+    std::function<RepairOutcome(const QString &)> RepairPhoto;
+    // The file filter of the add dialog.
+    static QString ImageFilter();
+
+    // The repair thread's loops (RepairLoopOwner).
+    void RepairCheckedFiles() override;
+    void RepairJpegWithSample() override;
+    void RepairHeicWithSample() override;
 
 public slots:
     void MinimiseWin();
@@ -61,8 +136,61 @@ public slots:
     void OnToolBarTimerSlot();
     void OnToolBarTimerSlot2();
 
+    // The photo list.
+    void AddFilesProcess();
+    void OnCheckBoxbtnClicked(bool checked);
+    void OnRepairItemClicked(QTreeWidgetItem *item, int column);
+    void RemoveFrmListProcess();
+
+    // The repair run and the results page.
+    void OnSaveWindow();
+    void OnSaveCheckBoxbtnClicked(bool checked);
+    void RepairFilesProcess();
+    void SwitchToOriginalState();
+    void OnAbortProcess();
+    void OnClickedBackBtn();
+    void StopProcess();
+    void OnStopProcess();
+    void OnRunProcess();
+    void OnThumbnailHideChkBox(bool checked);
+
+    // What the repair thread's signals do.
+    void OnSetProgressBarValue(unsigned int count);
+    void OnSetOverAllProgress(unsigned int value);
+    void OnSetOverAllProgressOne(unsigned int value);
+    void OnEnableProgressBar();
+    void OnShowProgresslabel(const QString &progress, const QString &percent);
+    void OnShowlabel();
+    void OnShowProgress();
+    void OnShowString();
+    void OnExpandThumb(QTreeWidgetItem *item);
+    void OnsetCustomButton(unsigned int row);
+    void OnshowCustomButton(unsigned int position);
+    void OnSelectAllLable();
+    void OnShowThumblabl();
+    void OnThumbChbox();
+    void OnSetCheckBoxEnabled();
+
 signals:
     void displayItem();
+    void ShowProgressLabel(const QString &progress, const QString &percent);
+    void ShowProgress();
+    void Showlabel();
+    void SetProgressBarValue(unsigned int count);
+    void SetOverAllProgress(unsigned int value);
+    void SetOverAllProgressOne(unsigned int value);
+    void EnableProgressBar();
+    void ExpandThumb(QTreeWidgetItem *item);
+    void EnableOriginalState();
+    void SetCheckBoxEnabled();
+    void setCustomButton(unsigned int row);
+    void SelectAllLable();
+    void ShowThumblabl();
+    void ThumbChbox();
+    // The end of every run; the completion notice answers it.
+    void CompletionMsgBox();
+    void ShowString();
+    void showCustomButton(unsigned int position);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -83,6 +211,30 @@ private:
     // Shows or hides, by the page's menu button, the tool-bar item of the
     // step the progress has reached.
     void ToolBarStep(int page);
+    // Asks a running repair to stop and waits for its thread, serving the
+    // GUI thread's events meanwhile.
+    void StopRunningRepair();
+    // Lets a loop waiting for the GUI thread go on (after a stop or close).
+    void WakeWaitingLoop();
+    void SetupPhotoList();
+    // The second page's description and heading while photos are repaired.
+    void ShowRepairingHeading();
+    // The select-all box after an add: checked, unchecked or partial.
+    void UpdateSelectAllAfterAdd();
+
+    // Runs work in the GUI thread and waits for its value; nothing, at once,
+    // when a stop or the close is under way. Repair thread only.
+    template <typename T>
+    std::optional<T> AskGuiThread(std::function<T()> work);
+    // Queues work for the GUI thread, behind the signals emitted before.
+    void PostToGuiThread(std::function<void()> work);
+    bool LoopMustStop() const;
+    // The end of a stopped run: the top-level row `first` and every row
+    // after it, children included, in state 1.
+    void MarkStoppedFrom(int first);
+    // The output rows of source row r after its repair, and its state;
+    // false when a stop was noticed on the way.
+    bool ListOutputs(int r, const QString &path, const RepairOutcome &outcome);
 
     LayoutTable m_layout;
     TitleStripDrag m_drag;
@@ -93,6 +245,29 @@ private:
     QMenu *m_moreToolsMenu = nullptr;
     QPushButton *m_hiddenButton = nullptr;
     CloseApplicationDlg *m_exitQuestion = nullptr;
+    StopDlg *m_stopQuestion = nullptr;
+    BackApplicationDlg *m_backQuestion = nullptr;
+
+    // The photo list.
+    bool m_fileListReady = false;
+    qint32 m_addedRowCount = 0;
+    quint32 m_nextFileId = 0;
+    // The canonical paths of the photo list's rows, with their counts.
+    QHash<QString, int> m_listedPaths;
+    QIcon m_jpegIcon, m_heicIcon, m_otherIcon;
+
+    // The repair run.
+    QRepairThread m_thread;
+    QList<std::shared_ptr<RowButtonRecord>> m_rowButtons;
+    quint32 m_nextButtonId = 10000;
+    qint32 m_queuedFileCount = 0;
+    bool m_hasFinishedRows = false;
+    bool m_resultPageActive = false;
+    std::atomic<bool> m_closing{false};
+    // While the loop works through the photos (the row buttons' colour).
+    std::atomic<bool> m_runActive{false};
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitWake;
     // Each page's language button, once the language menus exist.
     QPushButton *m_languageBtn[2] = {nullptr, nullptr};
     std::unique_ptr<QTimer> m_toolBarTimer;
