@@ -92,12 +92,14 @@ void QScanDriveThread::SetScanRange(qint64 start, qint64 end)
 void QScanDriveThread::StartScan()
 {
     // A running scan holds the mutex until it ends: ask it to stop without
-    // waiting for it.
-    if (isRunning()) {
+    // waiting for it. A thread past the end of its scan is only let finish.
+    if (m_scanning) {
         m_stopRequested = true;
         return;
     }
+    wait();
     QMutexLocker lock(&m_mutex);
+    m_scanning = true;
     start(QThread::LowPriority);
 }
 
@@ -123,6 +125,7 @@ void QScanDriveThread::run()
     const bool pass = m_completed && !m_readFailed && m_badSectors.Count() == 0;
     emit OnFinish(pass ? PassText() : FailedText());
     m_running = false;
+    m_scanning = false;
 }
 
 void QScanDriveThread::RunScan()

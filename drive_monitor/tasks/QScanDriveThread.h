@@ -93,6 +93,7 @@ private:
     bool m_completed = false;    // every chunk of the range was handled
     qint64 m_exactBadSectors = 0;
     std::atomic<qint64> m_failedReads{0};
+    std::atomic<bool> m_scanning{false}; // from StartScan to the end of run
     mutable QMutex m_reasonMutex;
     QString m_failureReason;
 };
