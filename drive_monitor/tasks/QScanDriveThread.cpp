@@ -32,17 +32,6 @@ AlignedBuffer AllocateAligned(size_t bytes)
     return AlignedBuffer(static_cast<char *>(std::aligned_alloc(kBufferAlignment, rounded)));
 }
 
-QString OpenFailureText(const QString &node, int error)
-{
-    if (node.isEmpty())
-        return QStringLiteral("The disk is no longer connected.");
-    if (error == EACCES || error == EPERM)
-        return QStringLiteral("Administrator (root) rights are needed to read %1.").arg(node);
-    if (error == ENOENT || error == ENXIO || error == ENODEV)
-        return QStringLiteral("The disk %1 is no longer connected.").arg(node);
-    return QStringLiteral("%1 could not be opened: %2.").arg(node, QString::fromLocal8Bit(std::strerror(error)));
-}
-
 // The disk's logical sector size in 512-byte units: what the device says, or
 // what its record says for an image file. Anything but a power of two up to
 // a chunk counts as 512 bytes.
@@ -56,6 +45,17 @@ quint32 UnitsOf(const RawDevice &device, quint32 recordUnits)
 }
 
 } // namespace
+
+QString DiskOpenFailureText(const QString &node, int error)
+{
+    if (node.isEmpty())
+        return QStringLiteral("The disk is no longer connected.");
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("Administrator (root) rights are needed to read %1.").arg(node);
+    if (error == ENOENT || error == ENXIO || error == ENODEV)
+        return QStringLiteral("The disk %1 is no longer connected.").arg(node);
+    return QStringLiteral("%1 could not be opened: %2.").arg(node, QString::fromLocal8Bit(std::strerror(error)));
+}
 
 QScanDriveThread::QScanDriveThread(std::atomic<bool> &running, std::atomic<bool> &stopRequested,
                                    BadSectorList &badSectors, std::atomic<qint64> &scanBlockSize,
@@ -158,7 +158,7 @@ void QScanDriveThread::RunScan()
     if (!device.IsOpen()) {
         m_readFailed = true;
         QMutexLocker reason(&m_reasonMutex);
-        m_failureReason = OpenFailureText(node, device.OpenError());
+        m_failureReason = DiskOpenFailureText(node, device.OpenError());
     } else {
         emit ScanProgressValue(1);
         const quint32 units = UnitsOf(device, m_diskUnits);

@@ -19,6 +19,10 @@
 class BadSectorList;
 struct Drive;
 
+// The sentence a disk task gives when it cannot open the disk's node (`error`
+// is errno; an empty node is a disk that went away).
+QString DiskOpenFailureText(const QString &node, int error);
+
 class QScanDriveThread : public QThread
 {
     Q_OBJECT

@@ -9,9 +9,11 @@
 #include "drive_monitor/tasks/QScanDriveThread.h"
 
 #include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 using Sectors = QVector<qint64>;
@@ -97,6 +99,8 @@ private slots:
     void scan();
     void signalOrder();
     void failedOpenThenCleanScan();
+    void openFailureTexts_data();
+    void openFailureTexts();
     void startWhileRunningAsksToStop();
     void destructorStopsTheScan();
     void cellMarksFollowAppends();
@@ -333,6 +337,27 @@ void TestSurfaceScan::failedOpenThenCleanScan()
     QCOMPARE(trace.Lines().last(), QStringLiteral("finish Pass"));
     QCOMPARE(trace.Lines().value(trace.Lines().size() - 3), QStringLiteral("progress 329"));
     QVERIFY(thread.FailureReason().isEmpty());
+}
+
+void TestSurfaceScan::openFailureTexts_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no rights") << "/dev/sdb" << EACCES << "Administrator (root) rights are needed to read /dev/sdb.";
+    QTest::newRow("not permitted") << "/dev/sdb" << EPERM << "Administrator (root) rights are needed to read /dev/sdb.";
+    QTest::newRow("gone") << "/dev/sdb" << ENOENT << "The disk /dev/sdb is no longer connected.";
+    QTest::newRow("no node") << "" << 0 << "The disk is no longer connected.";
+    QTest::newRow("busy") << "/dev/sdb" << EBUSY << "/dev/sdb could not be opened: Device or resource busy.";
+}
+
+void TestSurfaceScan::openFailureTexts()
+{
+    QFETCH(QString, node);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    QCOMPARE(DiskOpenFailureText(node, error), text);
 }
 
 void TestSurfaceScan::startWhileRunningAsksToStop()
