@@ -15,6 +15,8 @@
 // (which files the list into cells) and the next (target ≤ 16 ms).
 //
 // Usage (root): surface_scan [--size MiB] [--work DIR] [--faulty]
+#include "RandomImage.h"
+
 #include "disk/DriveRecords.h"
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/mainwindow/QGridView.h"
@@ -65,29 +67,6 @@ double Median(const std::function<bool()> &work, int rounds)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-bool MakeRandomImage(const QString &path, qint64 mib)
-{
-    if (QFileInfo(path).size() == mib << 20)
-        return true;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray chunk(1 << 20, '\0');
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    for (qint64 i = 0; i < mib; ++i) {
-        auto *words = reinterpret_cast<quint64 *>(chunk.data());
-        for (int w = 0; w < chunk.size() / 8; ++w) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            words[w] = state;
-        }
-        if (f.write(chunk) != chunk.size())
-            return false;
-    }
-    return true;
 }
 
 struct ScanResult
@@ -151,7 +130,8 @@ int SpeedRun(const QString &work, qint64 mib)
 {
     const QString image = work + QStringLiteral("/random.img");
     std::printf("image %s (%lld MiB)\n", qPrintable(image), mib);
-    if (!MakeRandomImage(image, mib)) {
+    // Kept from the last run when it has the size asked for.
+    if (QFileInfo(image).size() != mib << 20 && !MakeRandomImage(image, mib)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(image));
         return 1;
     }

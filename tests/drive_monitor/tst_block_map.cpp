@@ -251,16 +251,13 @@ void TestBlockMap::paintsWhileAScanAppends()
     for (qint64 s = 0; s < disk.sectors; s += 10)
         disk.bad.insert(s);
     ScopedFaultyDisk scoped(&disk);
-    Drive *drive = NewDrive(DriveKindFixedDisk);
-    drive->Disk()->DriveNumber = 0x80;
-    drive->Disk()->SectorUnits = 1;
-    drive->Disk()->SectorCount = disk.sectors;
+    const DriveHolder drive = NewDiskDrive(disk.sectors, 1);
 
     gMonitor.SelectedDiskSectors = disk.sectors;
     QGridView map;
     QScanDriveThread thread(gMonitor.DiskTaskRunning, gMonitor.DiskTaskStopRequested, gMonitor.BadSectors,
                             gMonitor.ScanBlockSize);
-    thread.SetScanDrive(drive);
+    thread.SetScanDrive(drive.get());
     thread.SetScanRange(0, disk.sectors);
     thread.StartScan();
     int paints = 0;
@@ -275,7 +272,6 @@ void TestBlockMap::paintsWhileAScanAppends()
     // Every cell holds bad sectors.
     QCOMPARE(CellLetters(Paint(map)), Runs("R400"));
     QCOMPARE(gMonitor.BadSectors.Count(), qint64(20000));
-    FreeDrive(drive);
 }
 
 QTEST_MAIN(TestBlockMap)

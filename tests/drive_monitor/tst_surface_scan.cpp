@@ -82,11 +82,6 @@ private:
     QStringList m_lines;
 };
 
-struct DriveDeleter
-{
-    void operator()(Drive *d) const { FreeDrive(d); }
-};
-
 } // namespace
 
 class TestSurfaceScan : public QObject
@@ -106,8 +101,8 @@ private slots:
     void cellMarksFollowAppends();
 
 private:
-    // Disk 0 of the fake system, as a drive of the drive list.
-    std::unique_ptr<Drive, DriveDeleter> MakeDrive(qint64 sectors, quint32 units);
+    // Records the thread's signals in `trace` and sets its disk and range.
+    static void Prepare(QScanDriveThread &thread, Trace &trace, const Drive *drive, qint64 sectors);
     // Runs one whole scan of disk 0 and waits for its end.
     void RunScan(QScanDriveThread &thread);
 
@@ -129,13 +124,11 @@ void TestSurfaceScan::initTestCase()
     m_scopedDisks = std::make_unique<platform::ScopedDisks>(&m_disks);
 }
 
-std::unique_ptr<Drive, DriveDeleter> TestSurfaceScan::MakeDrive(qint64 sectors, quint32 units)
+void TestSurfaceScan::Prepare(QScanDriveThread &thread, Trace &trace, const Drive *drive, qint64 sectors)
 {
-    std::unique_ptr<Drive, DriveDeleter> drive(NewDrive(DriveKindFixedDisk));
-    drive->Disk()->DriveNumber = 0x80;
-    drive->Disk()->SectorUnits = units;
-    drive->Disk()->SectorCount = sectors / units;
-    return drive;
+    trace.Attach(thread);
+    thread.SetScanDrive(drive);
+    thread.SetScanRange(0, sectors);
 }
 
 void TestSurfaceScan::RunScan(QScanDriveThread &thread)
@@ -221,15 +214,13 @@ void TestSurfaceScan::scan()
             shared.stop = true;
     };
     ScopedFaultyDisk scoped(&disk);
-    const auto drive = MakeDrive(sectors, units);
+    const auto drive = NewDiskDrive(sectors, units);
 
     QScanDriveThread thread(shared.running, shared.stop, shared.list, shared.blockSize);
     Trace trace;
-    trace.Attach(thread);
+    Prepare(thread, trace, drive.get(), sectors);
     // What an earlier scan left is freed by the next one.
     shared.list.Append(7);
-    thread.SetScanDrive(drive.get());
-    thread.SetScanRange(0, sectors);
     RunScan(thread);
 
     const std::vector<qint64> got = shared.list.Sectors();
@@ -282,13 +273,11 @@ void TestSurfaceScan::signalOrder()
     disk.sectors = 40000;
     disk.bad = {5, 17000};
     ScopedFaultyDisk scoped(&disk);
-    const auto drive = MakeDrive(40000, 1);
+    const auto drive = NewDiskDrive(40000, 1);
 
     QScanDriveThread thread(shared.running, shared.stop, shared.list, shared.blockSize);
     Trace trace;
-    trace.Attach(thread);
-    thread.SetScanDrive(drive.get());
-    thread.SetScanRange(0, 40000);
+    Prepare(thread, trace, drive.get(), 40000);
     RunScan(thread);
 
     const QStringList expected{"max",
@@ -316,14 +305,12 @@ void TestSurfaceScan::failedOpenThenCleanScan()
     FaultyDisk disk;
     disk.sectors = 20000;
     ScopedFaultyDisk scoped(&disk);
-    const auto drive = MakeDrive(20000, 1);
+    const auto drive = NewDiskDrive(20000, 1);
     drive->Disk()->DriveNumber = 0x81; // no such disk
 
     QScanDriveThread thread(shared.running, shared.stop, shared.list, shared.blockSize);
     Trace trace;
-    trace.Attach(thread);
-    thread.SetScanDrive(drive.get());
-    thread.SetScanRange(0, 20000);
+    Prepare(thread, trace, drive.get(), 20000);
     RunScan(thread);
     QCOMPARE(trace.Lines(), (QStringList{"max", "all 20000", "count 0", "finish Failed"}));
     QCOMPARE(thread.FailureReason(), QStringLiteral("The disk is no longer connected."));
@@ -374,13 +361,11 @@ void TestSurfaceScan::startWhileRunningAsksToStop()
         }
     };
     ScopedFaultyDisk scoped(&disk);
-    const auto drive = MakeDrive(100000, 1);
+    const auto drive = NewDiskDrive(100000, 1);
 
     QScanDriveThread thread(shared.running, shared.stop, shared.list, shared.blockSize);
     Trace trace;
-    trace.Attach(thread);
-    thread.SetScanDrive(drive.get());
-    thread.SetScanRange(0, 100000);
+    Prepare(thread, trace, drive.get(), 100000);
     thread.StartScan();
     inFirstRead.acquire();
     QVERIFY(shared.running);
@@ -410,13 +395,11 @@ void TestSurfaceScan::destructorStopsTheScan()
             QThread::yieldCurrentThread();
     };
     ScopedFaultyDisk scoped(&disk);
-    const auto drive = MakeDrive(100000, 1);
+    const auto drive = NewDiskDrive(100000, 1);
     Trace trace;
     {
         QScanDriveThread thread(shared.running, shared.stop, shared.list, shared.blockSize);
-        trace.Attach(thread);
-        thread.SetScanDrive(drive.get());
-        thread.SetScanRange(0, 100000);
+        Prepare(thread, trace, drive.get(), 100000);
         thread.StartScan();
         inFirstRead.acquire();
     }

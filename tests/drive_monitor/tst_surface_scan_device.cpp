@@ -4,6 +4,7 @@
 // on the same device, the disk is not changed, and the block map paints
 // throughout while the scan appends. Needs root; skips otherwise.
 #include "FakePlatform.h"
+#include "FaultyDisk.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 
@@ -125,11 +126,8 @@ void TestSurfaceScanDevice::faultyDevice()
     fakes::FakeDiskEnumerator disks;
     disks.nodes[0] = node;
     platform::ScopedDisks scopedDisks(&disks);
-    Drive *drive = NewDrive(DriveKindFixedDisk);
     const qint64 sectors = 64 * 1024 * 2;
-    drive->Disk()->DriveNumber = 0x80;
-    drive->Disk()->SectorUnits = quint32(sectorSize / 512);
-    drive->Disk()->SectorCount = sectors / (sectorSize / 512);
+    const DriveHolder drive = NewDiskDrive(sectors, quint32(sectorSize / 512));
 
     gMonitor.SelectedDiskSectors = sectors;
     QGridView map;
@@ -139,7 +137,7 @@ void TestSurfaceScanDevice::faultyDevice()
                             gMonitor.ScanBlockSize);
     QString verdict;
     connect(&thread, &QScanDriveThread::OnFinish, this, [&](const QString &v) { verdict = v; });
-    thread.SetScanDrive(drive);
+    thread.SetScanDrive(drive.get());
     thread.SetScanRange(0, sectors);
     thread.StartScan();
     // The map keeps painting while the scan appends to the list.
@@ -147,7 +145,6 @@ void TestSurfaceScanDevice::faultyDevice()
         map.SetPosition(qMin<qint64>(gMonitor.BadSectors.Count() * 1000, sectors - 1));
         map.render(&canvas);
     } while (!thread.wait(2));
-    FreeDrive(drive);
     QTRY_COMPARE(verdict, QStringLiteral("Failed"));
 
     const std::vector<qint64> got = gMonitor.BadSectors.Sectors();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
 
 #include <QMutex>
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FaultyDisk final : public SectorEngines
@@ -75,3 +77,20 @@ public:
 private:
     ScopedSectorEngines m_engines;
 };
+
+struct DriveDeleter
+{
+    void operator()(Drive *drive) const { FreeDrive(drive); }
+};
+using DriveHolder = std::unique_ptr<Drive, DriveDeleter>;
+
+// Disk 0 (drive number 0x80) as the drive list holds it: `sectors` 512-byte
+// sectors in logical sectors of `units` x 512 bytes.
+inline DriveHolder NewDiskDrive(qint64 sectors, quint32 units)
+{
+    DriveHolder drive(NewDrive(DriveKindFixedDisk));
+    drive->Disk()->DriveNumber = 0x80;
+    drive->Disk()->SectorUnits = units;
+    drive->Disk()->SectorCount = sectors / units;
+    return drive;
+}
