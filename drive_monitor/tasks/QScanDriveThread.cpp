@@ -79,7 +79,8 @@ void QScanDriveThread::SetScanDrive(const Drive *drive)
     const DiskRecord *disk = drive ? drive->Disk() : nullptr;
     m_driveNumber = disk ? disk->DriveNumber : 0;
     m_diskUnits = disk && disk->SectorUnits ? disk->SectorUnits : 1;
-    m_diskSectors = disk ? qMax<qint64>(disk->SectorCount, 0) * m_diskUnits : 0;
+    const qint64 count = disk ? disk->SectorCount : 0; // a packed field: copied, never bound
+    m_diskSectors = qMax<qint64>(count, 0) * m_diskUnits;
 }
 
 void QScanDriveThread::SetScanRange(qint64 start, qint64 end)
