@@ -1,6 +1,7 @@
 #include "video_repair/engine/HevcExtraction.h"
 
 #include "video_repair/engine/AdtsHeader.h"
+#include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/RebuildOutput.h"
 #include "video_repair/engine/SampleStarts.h"
 #include "video_repair/engine/WindowReader.h"
@@ -162,20 +163,58 @@ private:
     }
 
     // The video table compared at P, from the cursor on; exhausted, the
-    // cursor starts again at the first record.
+    // cursor starts again at the first record. A record met on a length
+    // field (OnLengthField) is no match: the search goes on with the next
+    // record.
     bool VideoRecordAt(const quint8 *b)
     {
-        if (m_videoCursor.Find(b))
-            return true;
+        while (m_videoCursor.Find(b)) {
+            if (!OnLengthField())
+                return true;
+            m_videoCursor.Step();
+        }
         m_videoCursor.Reset();
         return false;
     }
+    // The cursor's record equals the bytes at P, which are no length field.
+    bool CurrentRecordAt(const quint8 *b) { return m_videoCursor.CurrentEquals(b) && !OnLengthField(); }
+
     bool AudioRecordAt(const quint8 *b)
     {
         if (m_audioCursor.Find(b))
             return true;
         m_audioCursor.Reset();
         return false;
+    }
+
+    // The length fields of large units hold the starts of records: 00 01
+    // E0 (a TRAIL_N slice) in that of a unit of 0x0001E0xx bytes, 02 01 F6
+    // (a TRAIL_R slice) in the last three bytes of that of a unit of
+    // 0x000201F6 bytes. Taken as a header, the match would give the unit
+    // a length read from the bytes in front of it (an AAC frame's zero
+    // padding: a few bytes), and the unit would be lost with every picture
+    // predicted from it. So the bytes at P count as part of a length field
+    // when a record stands 3 or 4 bytes on behind a field that begins just
+    // before P or at it (its first byte 0), and the unit P would begin
+    // does not lead to another unit. (A record's second byte is 01 for
+    // HEVC, never a header byte: nearer records cannot be headers.)
+    // Read with ReadFar, which keeps the window (and with it the caller's
+    // bytes at P) where it is.
+    bool OnLengthField()
+    {
+        const auto ahead = ReadFarBytes(m_movie, m_p); // P to P + 7
+        quint8 before = 0;                             // P - 1
+        if (m_p > 0)
+            m_movie.ReadFar(m_p - 1, &before, 1);
+        if (!(before == 0 && m_video.Contains(ahead.data() + 3)) && !(ahead[0] == 0 && m_video.Contains(ahead.data() + 4)))
+            return false;
+        quint8 field[4]; // the length of the unit P would begin (zeros before the movie)
+        m_movie.ReadFar(m_p - 4, field, 4);
+        const quint32 length = ReadBigEndian32(field);
+        if (field[0] != 0 || length == 0)
+            return true;
+        const auto next = ReadFarBytes(m_movie, m_p + length);
+        return !IsLengthPrefixedStart(next.data(), kHeaderSetA) && !IsDelimiterStart(next.data());
     }
 
     // What a resynchronising search passes over at a position whose bytes
@@ -243,7 +282,7 @@ private:
             const bool delimiter = DelimiterModeAsked();
             const quint8 *b = m_movie.Peek(m_p, 3);
             if (!m_video.IsEmpty()) {
-                bool found = m_videoCursor.CurrentEquals(b);
+                bool found = CurrentRecordAt(b);
                 if (!found && !delimiter && Filler(m_p, 512)) {
                     m_p += 512;
                     if (Stopped())
@@ -308,7 +347,7 @@ private:
                 return Step::AudioRun;
             }
             if (!m_video.IsEmpty()) {
-                bool found = m_videoCursor.CurrentEquals(b);
+                bool found = CurrentRecordAt(b);
                 if (!found) {
                     const Passed passed = PassOver(Filler(m_p, 128));
                     if (passed != Passed::Nothing) {
@@ -458,7 +497,7 @@ private:
                 return Step::DelimiterAudioRun;
             }
             if (!m_video.IsEmpty()) {
-                bool found = m_videoCursor.CurrentEquals(b);
+                bool found = CurrentRecordAt(b);
                 if (!found) {
                     const Passed passed = PassOver(!m_pendingAfterDelimiter && Filler(m_p, 128, true));
                     if (passed != Passed::Nothing) {

@@ -5,7 +5,9 @@
 // audio frame when they equal a record of the audio start table. Units are
 // followed through their 4-byte length fields and written as an Annex B
 // stream (00 00 00 01 + unit); frames run from one start to the next and
-// are written behind an ADTS header.
+// are written behind an ADTS header. A record met inside the 4-byte length
+// field of a large unit (00 01 E0 10 holds the start of a TRAIL_N slice)
+// is no start: the unit's own header, a few bytes on, is.
 //
 // Both tables are searched through one cursor each that carries over from
 // one search to the next and wraps to the first record once a search has

@@ -136,10 +136,38 @@ private:
         audio += QByteArray(reinterpret_cast<const char *>(h), 7);
         audio += Bytes(start, n);
     }
+    // Whether any record of `table` equals the 3 bytes at p.
+    bool AnyRecord(const QByteArray &table, quint64 p) const
+    {
+        for (int offset = 0; offset + 3 <= table.size(); offset += 3)
+            if (Match(table, offset, *this, p))
+                return true;
+        return false;
+    }
+    // P lies in the length field of a unit: a video record stands 3 or 4
+    // bytes on with a 0 byte 4 before it (at P or before), and the unit P
+    // would begin (its length at P - 4) is none or is followed by none.
+    bool InLengthField() const
+    {
+        bool header = false;
+        for (quint64 d = 3; d <= 4; ++d)
+            if (At(P + d - 4) == 0 && AnyRecord(videoTable, P + d))
+                header = true;
+        if (!header)
+            return false;
+        const quint32 N = Be32(P - 4);
+        if (At(P - 4) != 0 || N == 0)
+            return true;
+        return !Plausible(P + N);
+    }
+    // The video record at `offset` equals the bytes at P, which lie in no
+    // length field.
+    bool VideoMatch(int offset) const { return Match(videoTable, offset, *this, P) && !InLengthField(); }
     bool Delimiter() const { return vOff < videoTable.size() && quint8(videoTable[vOff]) == 0x09; }
     // Compares P with the records of `table` from `offset` on: true at the
     // first equal one (the offset stays on it); false when the table is
-    // exhausted (the offset starts again at 0).
+    // exhausted (the offset starts again at 0). Video records are compared
+    // by VideoMatch.
     bool Lookup(const QByteArray &table, int &offset) const
     {
         for (;;) {
@@ -147,7 +175,7 @@ private:
                 offset = 0;
                 return false;
             }
-            if (Match(table, offset, *this, P))
+            if (&table == &videoTable ? VideoMatch(offset) : Match(table, offset, *this, P))
                 return true;
             offset += 3;
         }
@@ -167,7 +195,7 @@ private:
                 vOff = 0;
                 break;
             }
-            if (Match(videoTable, vOff, *this, P)) {
+            if (VideoMatch(vOff)) {
                 nal = 0;
                 goto step2;
             }
@@ -244,7 +272,7 @@ private:
                 vOff = 0;
                 break;
             }
-            if (Match(videoTable, vOff, *this, P)) {
+            if (VideoMatch(vOff)) {
                 if (noPending) {
                     noPending = false;
                     goto step2;
@@ -294,7 +322,7 @@ private:
                 noPending = true;
                 goto step4;
             }
-            if (Match(videoTable, vOff, *this, P)) {
+            if (VideoMatch(vOff)) {
                 if (At(P - 4) == 0) {
                     Frame(fs, P - 4);
                     runs += 1;
@@ -404,7 +432,7 @@ private:
                 vOff = 0;
                 break;
             }
-            if (Match(videoTable, vOff, *this, P)) {
+            if (VideoMatch(vOff)) {
                 Unit(ps, pn + 3);
                 goto dskip;
             }

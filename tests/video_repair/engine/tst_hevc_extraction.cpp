@@ -178,6 +178,25 @@ void TestHevcExtraction::scan_data()
     QTest::newRow("video record ends a frame") << head + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
                                                << AnnexB(u3) + AnnexB(u4)
                                                << Adts(head) << 600u;
+    // A record that stands in the length field of a unit above 64 KiB (the
+    // TRAIL_N start 00 01 E0 in 00 01 E0 10) or of one of 480 bytes (in the
+    // last three bytes of 00 00 01 E0), behind a frame that ends in zeros:
+    // the frame ends at the length field and the unit is taken whole, from
+    // its own header on.
+    const QByteArray trailN("\x00\x01\xE0", 3);
+    const QByteArray padded = head + QByteArray(4, '\0');
+    for (const int length : {0x1E010, 0x1E0}) {
+        const QByteArray big = Unit(kTrail, length - 3);
+        QTest::newRow(qPrintable(QStringLiteral("a record in the length field %1").arg(length, 8, 16, QLatin1Char('0'))))
+            << padded + big + u4 + QByteArray(8, '\0') << table + trailN << true << 600u << AnnexB(big) + AnnexB(u4)
+            << Adts(padded) << 600u;
+    }
+    // A TRAIL_N slice found behind such a frame with a record 4 bytes into
+    // it: its own length leads to the next unit, so it is a start.
+    const QByteArray trailNUnit = Unit(trailN + "\x55" + kTrail, 10);
+    QTest::newRow("a TRAIL_N slice with a record behind its header")
+        << padded + trailNUnit + u4 + QByteArray(8, '\0') << table + trailN << true << 600u << AnnexB(trailNUnit) + AnnexB(u4)
+        << Adts(padded) << 600u;
     // Back from sound a second time: the parameter sets come again.
     QTest::newRow("second return from sound") << head + u3 + head + u4 + QByteArray(8, '\0') << table << true << 600u
                                               << AnnexB(u3) + kIndexing + AnnexB(u4) << Adts(head) + Adts(head) << 600u;

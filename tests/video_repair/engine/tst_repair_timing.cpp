@@ -112,6 +112,8 @@ void TestRepairTiming::repaired_data()
         {"avc_base_2997.mov", {"moov", "cut"}},
         {"avc_high_24_video.mp4", {"moov", "block"}},
         {"hevc_bf_2997.mov", {"moov", "block", "cut"}},
+        // Units above 64 KiB, whose length fields hold slice starts.
+        {"hevc_large_2997.mov", {"moov"}},
         {"avc_pcm_24.mov", {"moov"}},
         {"hevc_pcm_25.mov", {"moov"}},
     };
