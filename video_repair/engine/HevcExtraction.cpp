@@ -6,6 +6,10 @@
 #include "video_repair/engine/SampleStarts.h"
 #include "video_repair/engine/WindowReader.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace {
 
 const QByteArray kStartCode("\x00\x00\x00\x01", 4);
@@ -179,12 +183,56 @@ private:
     // The cursor's record equals the bytes at P, which are no length field.
     bool CurrentRecordAt(const quint8 *b) { return m_videoCursor.CurrentEquals(b) && !OnLengthField(); }
 
+    // An audio record at P that opens a plausible AAC frame; a record met
+    // where no frame can begin (inside a frame's spectral data) counts as
+    // no match.
     bool AudioRecordAt(const quint8 *b)
     {
-        if (m_audioCursor.Find(b))
+        if (m_audioCursor.Find(b) && AacFrameAt(m_p))
             return true;
         m_audioCursor.Reset();
         return false;
+    }
+
+    // Read with ReadFar, which keeps the window (and the caller's bytes at P).
+    bool AacFrameAt(quint64 p)
+    {
+        std::array<quint8, kAacStartBytes> bytes{};
+        m_movie.ReadFar(p, bytes.data(), qint64(bytes.size()));
+        return PlausibleAacFrameStart(bytes.data(), m_in.soundSampleRate, m_in.channelConfiguration);
+    }
+
+    // "GP" and two more letters or digits: the four-character code of a
+    // camera's own data (GPMF, GPRO), which ends a run of sound. "GP" alone
+    // is common inside AAC frames.
+    bool CameraDataAt(const quint8 *b)
+    {
+        if (b[0] != 'G' || b[1] != 'P')
+            return false;
+        const auto code = ReadFarBytes(m_movie, m_p);
+        auto tagCharacter = [](quint8 c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+        return tagCharacter(code[2]) && tagCharacter(code[3]);
+    }
+
+    // The video record at P, behind a zero byte, begins a whole unit that
+    // something plausible follows: its length is not 0 and ends inside the
+    // movie, and behind it stand another unit, a delimiter, an AAC frame,
+    // a "moov" box, filler or the movie's end. Zeros in a sound frame in
+    // front of a record (00 00 00 00 00 01 FA) are no length field.
+    bool WholeUnitAt()
+    {
+        quint8 field[4] = {};
+        m_movie.ReadFar(m_p - 4, field, 4);
+        const quint32 length = ReadBigEndian32(field);
+        if (length == 0 || length > m_end - m_p)
+            return false;
+        const quint64 next = m_p + length;
+        if (m_end - next < 8)
+            return true;
+        const auto b = ReadFarBytes(m_movie, next);
+        const bool filler = std::all_of(b.begin(), b.end(), [&](quint8 c) { return c == b[0] && (c == 0 || c == 0xFF); });
+        return filler || IsLengthPrefixedStart(b.data(), kHeaderSetA) || IsDelimiterStart(b.data())
+            || std::memcmp(b.data() + 4, "moov", 4) == 0 || AacFrameAt(next);
     }
 
     // The length fields of large units hold the starts of records: 00 01
@@ -396,14 +444,17 @@ private:
 
     // An audio run from the audio start at P: frames end at the next audio
     // record, or at a video record 4 bytes before it, where the chain
-    // takes over. In normal mode only a video record behind a zero byte
-    // counts, and "GP" ends the run too; in delimiter mode neither test.
+    // takes over. In normal mode only a video record that begins a whole
+    // unit behind a zero byte counts, and a camera's data ("GPMF") ends the
+    // run too; in delimiter mode neither test.
     Step AudioRun(bool delimiter)
     {
         quint64 start = m_p++;
         for (;;) {
-            if (m_p >= m_end)
+            if (m_p >= m_end) {
+                LastFrame(start);
                 return Step::End;
+            }
             const quint8 *b = m_movie.Peek(m_p, 3);
             if (AudioRecordAt(b)) {
                 WriteFrame(start, m_p);
@@ -413,13 +464,13 @@ private:
                 continue;
             }
             if (!m_video.IsEmpty()) {
-                if (!delimiter && b[0] == 'G' && b[1] == 'P') {
+                if (!delimiter && CameraDataAt(b)) {
                     WriteFrame(start, m_p);
                     ++m_p;
                     m_noPending = true;
                     return Step::Resync;
                 }
-                if (VideoRecordAt(b) && (delimiter || ZeroAt(m_p - 4))) {
+                if (VideoRecordAt(b) && (delimiter || (ZeroAt(m_p - 4) && WholeUnitAt()))) {
                     WriteFrame(start, m_p - 4);
                     if (delimiter)
                         return Step::DelimiterEntry;
@@ -431,6 +482,25 @@ private:
             if (!NextPosition())
                 return Step::End;
         }
+    }
+
+    // The frame in progress where the movie ends runs to its last non-zero
+    // byte (an AAC frame ends with the bits of its end element, never with
+    // a zero byte) when 64 zeros or more follow that byte within the
+    // longest frame (a zeroed movie box behind the media data). Otherwise
+    // it is lost: a movie cut inside a frame would give a frame cut short.
+    void LastFrame(quint64 start)
+    {
+        if (start >= m_end || Stopped())
+            return;
+        const quint64 span = m_end - start;
+        const int window = int(std::min<quint64>(span, quint64(kMaxAdtsPayload)));
+        const quint8 *b = m_movie.Peek(start, window);
+        int last = window - 1;
+        while (last >= 0 && b[last] == 0)
+            --last;
+        if (last >= 0 && window - (last + 1) >= 64)
+            WriteFrame(start, start + quint64(last) + 1);
     }
 
     // --- Delimiter mode ------------------------------------------------------

@@ -2,7 +2,8 @@
 // byte to its last without trusting any of its boxes and carves out the
 // video NAL units and AAC frames lying in it. A position starts a video
 // sample when its 3 bytes equal a record of the video start table, an
-// audio frame when they equal a record of the audio start table. Units are
+// audio frame when they equal a record of the audio start table and open a
+// plausible AAC frame of the sound's channel configuration. Units are
 // followed through their 4-byte length fields and written as an Annex B
 // stream (00 00 00 01 + unit); frames run from one start to the next and
 // are written behind an ADTS header. A record met inside the 4-byte length

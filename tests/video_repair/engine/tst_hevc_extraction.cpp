@@ -200,8 +200,27 @@ void TestHevcExtraction::scan_data()
     // Back from sound a second time: the parameter sets come again.
     QTest::newRow("second return from sound") << head + u3 + head + u4 + QByteArray(8, '\0') << table << true << 600u
                                               << AnnexB(u3) + kIndexing + AnnexB(u4) << Adts(head) + Adts(head) << 600u;
-    QTest::newRow("GP closes a frame") << kAac + QByteArray(10, '\x55') + "GP" + QByteArray(10, '\x55') << table << true << 600u
+    // A camera's data (the code GPMF) ends the run; "GP" and other bytes,
+    // common inside AAC frames, do not.
+    QTest::newRow("GP closes a frame") << kAac + QByteArray(10, '\x55') + "GPMF" + QByteArray(10, '\x55') << table << true << 600u
                                        << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
+    const QByteArray gpInside = kAac + QByteArray(10, '\x55') + "GP\x8F\x01" + QByteArray(10, '\x55');
+    QTest::newRow("GP inside a frame") << gpInside + kAac + QByteArray(5, '\x55') << table << true << 600u << QByteArray()
+                                       << Adts(gpInside) << 600u;
+    // Zeros inside a frame in front of a record (00 00 00 00 00 01 FA) are
+    // no length field: no unit is taken, the frame goes on.
+    const QByteArray zerosInside = kAac + QByteArray(10, '\x55') + QByteArray(4, '\0') + kTrail + QByteArray(10, '\x55');
+    QTest::newRow("record behind zeros in a frame") << zerosInside + kAac + QByteArray(5, '\x55') << table << true << 600u
+                                                    << QByteArray() << Adts(zerosInside) << 600u;
+    // A length that runs past the end of the movie is none either.
+    const QByteArray pastEnd = kAac + QByteArray(10, '\x55') + QByteArray("\x00\x00\x40\x00", 4) + kTrail + QByteArray(10, '\x55');
+    QTest::newRow("record behind a length past the end") << pastEnd + kAac + QByteArray(5, '\x55') << table << true << 600u
+                                                         << QByteArray() << Adts(pastEnd) << 600u;
+    // The movie ends in a frame followed by zeros (its movie box zeroed):
+    // the frame runs to its last non-zero byte. Cut inside a frame, with
+    // no zeros behind it, the frame is lost (see the rows above).
+    QTest::newRow("last frame before zeros") << kAac + QByteArray(10, '\x55') + QByteArray(200, '\0') << table << true << 600u
+                                             << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
     QTest::newRow("filler blocks are passed") << QByteArray(1024, '\xFF') + u1 + u2 + kAac + QByteArray(5, '\x55') << table
                                               << true << 600u << AnnexB(u1) + AnnexB(u2) << ff << 600u;
 
