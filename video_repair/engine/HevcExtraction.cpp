@@ -194,13 +194,7 @@ private:
         return false;
     }
 
-    // Read with ReadFar, which keeps the window (and the caller's bytes at P).
-    bool AacFrameAt(quint64 p)
-    {
-        std::array<quint8, kAacStartBytes> bytes{};
-        m_movie.ReadFar(p, bytes.data(), qint64(bytes.size()));
-        return PlausibleAacFrameStart(bytes.data(), m_in.soundSampleRate, m_in.channelConfiguration);
-    }
+    bool AacFrameAt(quint64 p) { return AacFrameStartsAt(m_in, p); }
 
     // "GP" and two more letters or digits: the four-character code of a
     // camera's own data (GPMF, GPRO), which ends a run of sound. "GP" alone
@@ -212,6 +206,14 @@ private:
         const auto code = ReadFarBytes(m_movie, m_p);
         auto tagCharacter = [](quint8 c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
         return tagCharacter(code[2]) && tagCharacter(code[3]);
+    }
+
+    // A "moov" box of `*size` bytes (8 or more) at P.
+    bool MoovAt(quint32 *size)
+    {
+        const auto head = ReadFarBytes(m_movie, m_p);
+        *size = ReadBigEndian32(head.data());
+        return *size >= 8 && std::memcmp(head.data() + 4, "moov", 4) == 0;
     }
 
     // The video record at P, behind a zero byte, begins a whole unit that
@@ -445,8 +447,8 @@ private:
     // An audio run from the audio start at P: frames end at the next audio
     // record, or at a video record 4 bytes before it, where the chain
     // takes over. In normal mode only a video record that begins a whole
-    // unit behind a zero byte counts, and a camera's data ("GPMF") ends the
-    // run too; in delimiter mode neither test.
+    // unit behind a zero byte counts, and a camera's data ("GPMF") or a
+    // "moov" box ends the run too; in delimiter mode none of these tests.
     Step AudioRun(bool delimiter)
     {
         quint64 start = m_p++;
@@ -470,6 +472,16 @@ private:
                     m_noPending = true;
                     return Step::Resync;
                 }
+                // A "moov" box (behind media data whose size was lost)
+                // ends the frame and is passed. Read with ReadFar, which
+                // keeps the bytes at P.
+                quint32 box = 0;
+                if (!delimiter && b[0] == 0 && MoovAt(&box)) {
+                    WriteFrame(start, m_p);
+                    m_p += box;
+                    m_noPending = true;
+                    return Step::Resync;
+                }
                 if (VideoRecordAt(b) && (delimiter || (ZeroAt(m_p - 4) && WholeUnitAt()))) {
                     WriteFrame(start, m_p - 4);
                     if (delimiter)
@@ -484,23 +496,12 @@ private:
         }
     }
 
-    // The frame in progress where the movie ends runs to its last non-zero
-    // byte (an AAC frame ends with the bits of its end element, never with
-    // a zero byte) when 64 zeros or more follow that byte within the
-    // longest frame (a zeroed movie box behind the media data). Otherwise
-    // it is lost: a movie cut inside a frame would give a frame cut short.
+    // The frame in progress where the movie ends (see LastFrameEnd).
     void LastFrame(quint64 start)
     {
-        if (start >= m_end || Stopped())
-            return;
-        const quint64 span = m_end - start;
-        const int window = int(std::min<quint64>(span, quint64(kMaxAdtsPayload)));
-        const quint8 *b = m_movie.Peek(start, window);
-        int last = window - 1;
-        while (last >= 0 && b[last] == 0)
-            --last;
-        if (last >= 0 && window - (last + 1) >= 64)
-            WriteFrame(start, start + quint64(last) + 1);
+        const quint64 end = Stopped() ? 0 : LastFrameEnd(m_movie, start, m_end);
+        if (end != 0)
+            WriteFrame(start, end);
     }
 
     // --- Delimiter mode ------------------------------------------------------
@@ -645,6 +646,25 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
     in.audioOut->Write(header->data(), qint64(header->size()));
     in.audioOut->CopyFrom(*in.movie, start, quint64(length));
     return true;
+}
+
+bool AacFrameStartsAt(const StreamExtractionInput &in, quint64 p)
+{
+    std::array<quint8, kAacStartBytes> bytes{};
+    in.movie->ReadFar(p, bytes.data(), qint64(bytes.size()));
+    return PlausibleAacFrameStart(bytes.data(), in.soundSampleRate, in.channelConfiguration);
+}
+
+quint64 LastFrameEnd(WindowReader &movie, quint64 start, quint64 end)
+{
+    if (start >= end)
+        return 0;
+    const int window = int(std::min<quint64>(end - start, quint64(kMaxAdtsPayload)));
+    const quint8 *b = movie.Peek(start, window);
+    int last = window - 1;
+    while (last >= 0 && b[last] == 0)
+        --last;
+    return last >= 0 && window - (last + 1) >= kZerosBehindLastFrame ? start + quint64(last) + 1 : 0;
 }
 
 HevcExtractionResult ExtractHevcStreams(const HevcExtractionInput &input)

@@ -61,3 +61,19 @@ qint32 AudioFrameLength(quint64 span, quint32 *average);
 // AudioFrameLength, behind its ADTS header, appended to the input's sound
 // stream. False (nothing written) when no header can be made.
 bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span, quint32 *average);
+
+// Whether an AAC frame of the input's sound (its rate and channel
+// configuration) may begin at `p` of its movie (PlausibleAacFrameStart).
+// Read with ReadFar, which keeps the window and so the caller's bytes.
+bool AacFrameStartsAt(const StreamExtractionInput &in, quint64 p);
+
+// Zeros behind a last frame that tell where it ends.
+constexpr int kZerosBehindLastFrame = 64;
+
+// Where the frame from `start` ends when the movie (or its media data)
+// ends at `end` inside it: behind its last non-zero byte (an AAC frame
+// ends with the bits of its end element, never with a zero byte) when
+// kZerosBehindLastFrame zeros or more follow that byte within the longest
+// frame, as in front of a zeroed movie box. 0 otherwise: a movie cut
+// inside a frame would give a frame cut short.
+quint64 LastFrameEnd(WindowReader &movie, quint64 start, quint64 end);

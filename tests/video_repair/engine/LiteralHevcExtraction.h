@@ -365,6 +365,12 @@ private:
                 noPending = true;
                 goto step4;
             }
+            if (At(P) == 0 && Is(P + 4, "moov", 4) && Be32(P) >= 8) {
+                Frame(fs, P);
+                P += Be32(P);
+                noPending = true;
+                goto step4;
+            }
             if (VideoMatch(vOff)) {
                 if (At(P - 4) == 0 && WholeUnit()) {
                     Frame(fs, P - 4);

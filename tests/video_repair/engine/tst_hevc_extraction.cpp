@@ -216,6 +216,10 @@ void TestHevcExtraction::scan_data()
     const QByteArray pastEnd = kAac + QByteArray(10, '\x55') + QByteArray("\x00\x00\x40\x00", 4) + kTrail + QByteArray(10, '\x55');
     QTest::newRow("record behind a length past the end") << pastEnd + kAac + QByteArray(5, '\x55') << table << true << 600u
                                                          << QByteArray() << Adts(pastEnd) << 600u;
+    // A "moov" box behind a frame (the media data's size lost) ends it.
+    const QByteArray moovBox = QByteArray("\x00\x00\x00\x10moov", 8) + QByteArray(8, '\x33');
+    QTest::newRow("moov behind a frame") << kAac + QByteArray(10, '\x55') + moovBox + kAac + QByteArray(5, '\x55') << table
+                                         << true << 600u << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
     // The movie ends in a frame followed by zeros (its movie box zeroed):
     // the frame runs to its last non-zero byte. Cut inside a frame, with
     // no zeros behind it, the frame is lost (see the rows above).

@@ -227,9 +227,9 @@ void TestRepairTiming::repaired()
     qInfo("picture ends at %.3f s, sound at %.3f s", videoEnd, soundEnd);
     QVERIFY(std::abs(videoEnd - soundEnd) <= (firstLost == n ? 1 : 4) * frame + 1e-6);
     // Every AAC frame comes back as one frame when all survived: none
-    // merged with the next (its samples lost) nor cut in two. (The H.264
-    // route still loses two of 189.)
-    if (firstLost == n && movie.startsWith(QLatin1String("hevc")) && sound.value(QStringLiteral("codec_name")).toString() == QLatin1String("aac"))
+    // merged with the next (its samples lost) nor cut in two, the last one
+    // kept.
+    if (firstLost == n && sound.value(QStringLiteral("codec_name")).toString() == QLatin1String("aac"))
         QCOMPARE(SoundPackets(repaired), SoundPackets(original));
 }
 
