@@ -2,6 +2,7 @@
 
 #include "FakePlatform.h"
 #include "SmartFixtures.h"
+#include "SmartReplay.h"
 #include "platform/SmartctlRunner.h"
 
 #include <QProcess>
@@ -12,35 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs the real program like the Linux runner does, but with its standard
-// input taken from a file: smartctl then replays a debug report given as "-".
-class StdinFileRunner final : public platform::ProcessRunner
-{
-public:
-    explicit StdinFileRunner(QString inputFile) : m_inputFile(std::move(inputFile)) {}
-    QStringList arguments;
-
-    platform::ProcessResult Run(const QString &program, const QStringList &args, int timeoutMs) override
-    {
-        arguments = args;
-        platform::ProcessResult result;
-        QProcess process;
-        process.setStandardInputFile(m_inputFile);
-        process.start(program, args, QIODevice::ReadOnly);
-        result.started = process.waitForStarted(-1);
-        if (!result.started)
-            return result;
-        result.finished = process.waitForFinished(timeoutMs);
-        result.crashed = process.exitStatus() == QProcess::CrashExit;
-        result.exitCode = process.exitCode();
-        result.standardOutput = process.readAllStandardOutput();
-        return result;
-    }
-
-private:
-    QString m_inputFile;
-};
 
 bool HaveSmartctl()
 {

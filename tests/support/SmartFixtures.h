@@ -23,14 +23,15 @@ inline QByteArray ReadSmartFixture(const QString &name)
 }
 
 // One 512-byte block of a smartctl debug report: the hex lines between
-// "===== [<name>] DATA START" and its "DATA END". `ok` false when absent or
-// not 512 bytes.
-inline platform::AtaBlock ReplayBlock(const QByteArray &debugReport, const QByteArray &name, bool *ok)
+// "===== [<name>] DATA START" and its "DATA END", the first such block at or
+// after byte `from`. `ok` false when absent or not 512 bytes.
+inline platform::AtaBlock ReplayBlock(const QByteArray &debugReport, const QByteArray &name, bool *ok,
+                                      int from = 0)
 {
     platform::AtaBlock block{};
     *ok = false;
     const QByteArray start = "===== [" + name + "] DATA START";
-    int at = debugReport.indexOf(start);
+    int at = debugReport.indexOf(start, from);
     if (at < 0)
         return block;
     at = debugReport.indexOf('\n', at) + 1;
