@@ -74,6 +74,12 @@ public:
                 return false;
         return true;
     }
+    // Runs that are inside Run now (held or answering).
+    int RunsInside()
+    {
+        QMutexLocker lock(&m_lock);
+        return m_waiting;
+    }
     // Copies, so a test may read while runs go on.
     std::vector<Call> Calls()
     {
