@@ -106,6 +106,63 @@ void CompareWithJson(const SmartData &data, const QByteArray &json)
     }
 }
 
+// The leading number of an NVMe log value ("50 Celsius", "0%", "0x04").
+qint64 LeadingNumber(const QString &value)
+{
+    const QString word = value.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('%'));
+    bool ok = false;
+    const qint64 number = word.toLongLong(&ok, 0);
+    return ok ? number : -1;
+}
+
+// The parsed NVMe log against smartctl's "-a -j" of the same disk.
+void CompareNvmeWithJson(const SmartData &data, const QByteArray &json)
+{
+    QJsonParseError error{};
+    const QJsonObject root = QJsonDocument::fromJson(json, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(data.SmartModelNumber, root[QLatin1String("model_name")].toString());
+    QCOMPARE(data.SmartSerialNumber, root[QLatin1String("serial_number")].toString());
+    QCOMPARE(data.SmartFirmwareVersion, root[QLatin1String("firmware_version")].toString());
+    const bool passed = root[QLatin1String("smart_status")][QLatin1String("passed")].toBool();
+    QCOMPARE(data.verdict, passed ? SmartVerdict::Passed : SmartVerdict::Failed);
+    QCOMPARE(data.exitStatus, root[QLatin1String("smartctl")][QLatin1String("exit_status")].toInt());
+
+    // smartctl's text names of the health log and its JSON keys.
+    const QList<QPair<QString, QString>> keys = {
+        {"Critical Warning", "critical_warning"}, {"Temperature", "temperature"},
+        {"Available Spare", "available_spare"}, {"Available Spare Threshold", "available_spare_threshold"},
+        {"Percentage Used", "percentage_used"}, {"Data Units Read", "data_units_read"},
+        {"Data Units Written", "data_units_written"}, {"Host Read Commands", "host_reads"},
+        {"Host Write Commands", "host_writes"}, {"Controller Busy Time", "controller_busy_time"},
+        {"Power Cycles", "power_cycles"}, {"Power On Hours", "power_on_hours"},
+        {"Unsafe Shutdowns", "unsafe_shutdowns"}, {"Media and Data Integrity Errors", "media_errors"},
+        {"Error Information Log Entries", "num_err_log_entries"},
+        {"Warning  Comp. Temperature Time", "warning_temp_time"},
+        {"Critical Comp. Temperature Time", "critical_comp_time"}};
+    const QJsonObject log = root[QLatin1String("nvme_smart_health_information_log")].toObject();
+    QCOMPARE(log.size(), keys.size());
+    QCOMPARE(int(data.NvmeHealthList.size()), keys.size());
+    for (int i = 0; i < keys.size(); ++i) {
+        const monitor::NvmeHealthRecord &row = data.NvmeHealthList[size_t(i)];
+        QCOMPARE(row.FieldName, keys[i].first);
+        QVERIFY2(log.contains(keys[i].second), qPrintable(keys[i].second));
+        QCOMPARE(LeadingNumber(row.FieldValue), qint64(log[keys[i].second].toDouble()));
+        QCOMPARE(row.ModelNumber, data.SmartModelNumber);
+    }
+}
+
+// Exit codes of the recorded outputs (exit_codes.tsv); -1 when not listed.
+int RecordedExitCode(const QString &file)
+{
+    for (const QByteArray &line : ReadSmartFixture(QStringLiteral("exit_codes.tsv")).split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 2 && fields[0] == file.toUtf8())
+            return fields[1].toInt();
+    }
+    return -1;
+}
+
 SmartData ParsedText(const QByteArray &text, bool nvme = false)
 {
     SmartData data;
@@ -126,7 +183,9 @@ class TestMonitorSmartParser : public QObject
 private slots:
     void keptReports_data();
     void keptReports();
-    void keptReportAgainstJson();
+    void keptReportsAgainstJson_data();
+    void keptReportsAgainstJson();
+    void rowIdentity();
     void nvmeLog();
     void replays_data();
     void replays();
@@ -174,6 +233,10 @@ void TestMonitorSmartParser::keptReports_data()
                           << SmartVerdict::Passed << 17 << none;
     QTest::newRow("NVMe failing") << "nvme_failed.txt" << 8 << true << "QEMU NVMe Ctrl" << "NV987654" << false
                                   << SmartVerdict::Failed << 17 << none;
+    QTest::newRow("NVMe critical warning") << "nvme_warning_a.txt" << 8 << true << "QEMU NVMe Ctrl" << "NV555000"
+                                           << false << SmartVerdict::Failed << 17 << none;
+    QTest::newRow("USB without a device type") << "usb_a.txt" << 1 << false << none << none << false
+                                               << SmartVerdict::Unknown << 0 << unsupported;
     QTest::newRow("USB bridge without pass-through") << "usb_sat12_a.txt" << 2 << false << none << none
                                                      << false << SmartVerdict::Unknown << 0 << unsupported;
     QTest::newRow("virtio disk") << "virtio_unknown_type.txt" << 1 << false << none << none << false
@@ -194,6 +257,9 @@ void TestMonitorSmartParser::keptReports()
 
     const QByteArray report = ReadSmartFixture(file);
     QVERIFY2(!report.isEmpty(), qPrintable(file));
+    const int recorded = RecordedExitCode(file);
+    if (recorded >= 0)
+        QCOMPARE(exitCode, recorded);
     const monitor::SmartctlResult run = RunAnswered(report, exitCode);
     QCOMPARE(run.arguments, (QStringList{QStringLiteral("-a"), QStringLiteral("/dev/sda")}));
     QCOMPARE(run.exitCode, exitCode);
@@ -226,13 +292,36 @@ void TestMonitorSmartParser::keptReports()
     QCOMPARE(int(nvme ? again.NvmeHealthList.size() : again.SmartAttributeList.size()), rows);
 }
 
-void TestMonitorSmartParser::keptReportAgainstJson()
+void TestMonitorSmartParser::keptReportsAgainstJson_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("nvme");
+    QTest::newRow("ATA disk") << "ata_hdd_a" << false;
+    QTest::newRow("ATA SSD") << "ata_ssd_a" << false;
+    QTest::newRow("NVMe") << "nvme_a" << true;
+    QTest::newRow("NVMe critical warning") << "nvme_warning_a" << true;
+}
+
+void TestMonitorSmartParser::keptReportsAgainstJson()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, nvme);
+    const QByteArray json = ReadSmartFixture(file + QStringLiteral(".json"));
+    const int exitCode = QJsonDocument::fromJson(json)[QLatin1String("smartctl")][QLatin1String("exit_status")].toInt();
+    SmartData data;
+    monitor::LoadSmartData(RunAnswered(ReadSmartFixture(file + QStringLiteral(".txt")), exitCode), data);
+    QCOMPARE(data.SmartIsNvme, nvme);
+    if (nvme)
+        CompareNvmeWithJson(data, json);
+    else
+        CompareWithJson(data, json);
+}
+
+void TestMonitorSmartParser::rowIdentity()
 {
     SmartData data;
     monitor::LoadSmartData(RunAnswered(ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")), 0), data);
-    CompareWithJson(data, ReadSmartFixture(QStringLiteral("ata_hdd_a.json")));
-
-    // The identity block of the rows.
+    QVERIFY(!data.SmartAttributeList.empty());
     const monitor::SmartAttributeRecord &row = data.SmartAttributeList.at(0);
     QCOMPARE(row.FirmwareVersion, QStringLiteral("2.5+"));
     QCOMPARE(row.UserCapacity, QStringLiteral("268 MB"));
@@ -273,8 +362,10 @@ void TestMonitorSmartParser::nvmeLog()
         QCOMPARE(row.ModelNumber, QStringLiteral("QEMU NVMe Ctrl"));
         QCOMPARE(row.SerialNumber, QStringLiteral("NV987654"));
         QCOMPARE(row.FirmwareVersion, QStringLiteral("7.2.22"));
-        QCOMPARE(row.LocalTime, QStringLiteral("Wed Dec 16 20:28:25 2026 UTC"));
+        QCOMPARE(row.LocalTime, QStringLiteral("Sat Dec 19 09:23:15 2026 UTC"));
         QCOMPARE(row.MaxDataTransferSize, QStringLiteral("128 Pages"));
+        QCOMPARE(row.Capacity, QStringLiteral("268 MB"));
+        QCOMPARE(row.FormattedLbaSize, QStringLiteral("512 bytes"));
     }
     QVERIFY(data.SmartAttributeList.empty());
 }
