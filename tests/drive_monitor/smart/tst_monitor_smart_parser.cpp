@@ -73,19 +73,33 @@ QString WhenFailedText(const QString &json)
     return QStringLiteral("-");
 }
 
-// The parsed ATA data against smartctl's "-a -j" of the same disk.
-void CompareWithJson(const SmartData &data, const QByteArray &json)
+// smartctl's JSON of a report: identity, verdict and exit status against
+// the parsed data. Returns the document's object (empty when it is none).
+QJsonObject CompareIdentityWithJson(const SmartData &data, const QByteArray &json)
 {
     QJsonParseError error{};
     const QJsonObject root = QJsonDocument::fromJson(json, &error).object();
-    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    QCOMPARE(data.SmartModelNumber, root[QLatin1String("model_name")].toString());
-    QCOMPARE(data.SmartSerialNumber, root[QLatin1String("serial_number")].toString());
-    QCOMPARE(data.SmartFirmwareVersion, root[QLatin1String("firmware_version")].toString());
+    if (error.error != QJsonParseError::NoError)
+        return {};
+    [&] {
+        QCOMPARE(data.SmartModelNumber, root[QLatin1String("model_name")].toString());
+        QCOMPARE(data.SmartSerialNumber, root[QLatin1String("serial_number")].toString());
+        QCOMPARE(data.SmartFirmwareVersion, root[QLatin1String("firmware_version")].toString());
+        const bool passed = root[QLatin1String("smart_status")][QLatin1String("passed")].toBool();
+        QCOMPARE(data.verdict, passed ? SmartVerdict::Passed : SmartVerdict::Failed);
+        QCOMPARE(data.exitStatus, root[QLatin1String("smartctl")][QLatin1String("exit_status")].toInt());
+    }();
+    return root;
+}
+
+// The parsed ATA data against smartctl's "-a -j" of the same disk.
+void CompareWithJson(const SmartData &data, const QByteArray &json)
+{
+    const QJsonObject root = CompareIdentityWithJson(data, json);
+    QVERIFY(!root.isEmpty());
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(data.SmartAtaVersion, root[QLatin1String("ata_version")][QLatin1String("string")].toString());
-    const bool passed = root[QLatin1String("smart_status")][QLatin1String("passed")].toBool();
-    QCOMPARE(data.verdict, passed ? SmartVerdict::Passed : SmartVerdict::Failed);
-    QCOMPARE(data.exitStatus, root[QLatin1String("smartctl")][QLatin1String("exit_status")].toInt());
 
     const QJsonArray table = root[QLatin1String("ata_smart_attributes")][QLatin1String("table")].toArray();
     QVERIFY(!table.isEmpty());
@@ -118,15 +132,10 @@ qint64 LeadingNumber(const QString &value)
 // The parsed NVMe log against smartctl's "-a -j" of the same disk.
 void CompareNvmeWithJson(const SmartData &data, const QByteArray &json)
 {
-    QJsonParseError error{};
-    const QJsonObject root = QJsonDocument::fromJson(json, &error).object();
-    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    QCOMPARE(data.SmartModelNumber, root[QLatin1String("model_name")].toString());
-    QCOMPARE(data.SmartSerialNumber, root[QLatin1String("serial_number")].toString());
-    QCOMPARE(data.SmartFirmwareVersion, root[QLatin1String("firmware_version")].toString());
-    const bool passed = root[QLatin1String("smart_status")][QLatin1String("passed")].toBool();
-    QCOMPARE(data.verdict, passed ? SmartVerdict::Passed : SmartVerdict::Failed);
-    QCOMPARE(data.exitStatus, root[QLatin1String("smartctl")][QLatin1String("exit_status")].toInt());
+    const QJsonObject root = CompareIdentityWithJson(data, json);
+    QVERIFY(!root.isEmpty());
+    if (QTest::currentTestFailed())
+        return;
 
     // smartctl's text names of the health log and its JSON keys.
     const QList<QPair<QString, QString>> keys = {
