@@ -84,6 +84,27 @@ inline void SetThreshold(platform::AtaBlock &thresholds, int slot, quint8 id, qu
     FixChecksum(thresholds);
 }
 
+// Where the self-test log's READ LOG block starts in the report (-1: none);
+// the `from` of ReplayBlock and WithBlock.
+inline int SelfTestLogAt(const QByteArray &debugReport)
+{
+    return debugReport.indexOf(kSelfTestLogRequest);
+}
+
+// Entry 0..20 of the self-test log sector, made the newest: test type (1
+// short, 2 extended), status byte (result in the high nibble, tenths left in
+// the low one) and the power-on hours of the test.
+inline void SetSelfTestEntry(platform::AtaBlock &log, int entry, quint8 type, quint8 status, quint16 hours)
+{
+    const size_t at = size_t(2 + 24 * entry);
+    log[at] = type;
+    log[at + 1] = status;
+    log[at + 2] = quint8(hours);
+    log[at + 3] = quint8(hours >> 8);
+    log[508] = quint8(entry + 1);
+    FixChecksum(log);
+}
+
 // The report with the hex lines of block `name` (the first at or after
 // `from`) replaced by `block`; unchanged when there is no such block.
 inline QByteArray WithBlock(const QByteArray &debugReport, const QByteArray &name,

@@ -7,6 +7,7 @@
 
 #include "FakePlatform.h"
 #include "SmartFixtures.h"
+#include "SmartReplay.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -101,6 +102,7 @@ private slots:
     void standInKilledAtLimit();
     void standInExitCodeKept();
     void rightsSentenceFromRealSmartctl();
+    void selfTestLogFromRealSmartctl();
     void jobRunsOneAtATime();
     void jobDestroyedDuringRun();
     void threadReadsNewestAfterHeldRun();
@@ -275,6 +277,41 @@ void TestMonitorSmartRuns::rightsSentenceFromRealSmartctl()
     monitor::LoadSmartData(monitor::RunSmartctl(0), data);
     QCOMPARE(data.errorText, QString::fromLatin1(monitor::kSmartNotSupportedText));
     QVERIFY(data.SmartAttributeList.empty());
+}
+
+void TestMonitorSmartRuns::selfTestLogFromRealSmartctl()
+{
+    if (!HaveSmartctl())
+        QSKIP("smartctl (smartmontools) is not installed");
+    QByteArray debug = ReadSmartFixture(QStringLiteral("ata_replay.debug"));
+    const int at = replay::SelfTestLogAt(debug);
+    QVERIFY(at > 0);
+    bool ok = false;
+    platform::AtaBlock log = ReplayBlock(debug, replay::kReadLog, &ok, at);
+    QVERIFY(ok);
+    replay::SetSelfTestEntry(log, 0, 1, 0x00, 4660);
+    debug = replay::WithBlock(debug, replay::kReadLog, log, at);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("replay.debug")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(debug) == debug.size());
+    file.close();
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes[0] = QStringLiteral("-");
+    disks.geometry[0].valid = true;
+    StdinFileRunner runner(file.fileName());
+    platform::ScopedDisks diskScope(&disks);
+    platform::ScopedProcesses processScope(&runner);
+
+    // The same line the emulated disk gave after its short test.
+    const SmartctlResult run = monitor::RunSmartctl(0, {QStringLiteral("-l"), QStringLiteral("selftest")});
+    QCOMPARE(runner.arguments, (QStringList{"-l", "selftest", "-"}));
+    QVERIFY2(run.errorText.isEmpty(), qPrintable(run.errorText));
+    const QByteArray recorded = ReadSmartFixture(QStringLiteral("ata_hdd_selftest.txt"));
+    const QByteArray entry = "# 1  Short offline       Completed without error       00%      4660         -";
+    QVERIFY(recorded.contains(entry));
+    QVERIFY2(run.text.contains(entry), run.text.constData());
 }
 
 void TestMonitorSmartRuns::jobRunsOneAtATime()
