@@ -254,18 +254,10 @@ void TestSmartReport::realSmartctlReplay()
             debug.replace(sum, QByteArray(sum).replace("00 06 |", "00 02 |"));
         }
     }
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString input = dir.filePath(QStringLiteral("replay.debug"));
-    QFile file(input);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(debug);
-    file.close();
-
-    StdinFileRunner runner(input);
-    platform::ScopedProcesses scope(&runner);
+    ReplayAsDisk replay(debug);
+    QVERIFY(replay.Ok());
     const QByteArray report = RunSmartctl(QStringLiteral("-"));
-    QCOMPARE(runner.arguments, (QStringList{QStringLiteral("-a"), QStringLiteral("-")}));
+    QCOMPARE(replay.Arguments(), (QStringList{QStringLiteral("-a"), QStringLiteral("-")}));
     QVERIFY2(report.contains("START OF READ SMART DATA SECTION"), report.constData());
     QCOMPARE(int(ParseSmartOutput(report)), health);
     QCOMPARE(LastSmartTemperature(gSmartValueList), temperature);

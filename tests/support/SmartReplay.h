@@ -4,10 +4,13 @@
 // so tests see what smartctl itself prints for failing or worn disks.
 #pragma once
 
+#include "FakePlatform.h"
 #include "SmartFixtures.h"
+#include "platform/Platform.h"
 #include "platform/ProcessRunner.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <utility>
@@ -40,6 +43,33 @@ public:
 
 private:
     QString m_inputFile;
+};
+
+// For its lifetime smartctl replays `debugReport` for every run: the report
+// is written to a file of its own that becomes smartctl's input, and disk
+// `disk` is "-" (smartctl's name for its standard input). Ok() is false when
+// the file could not be written.
+class ReplayAsDisk
+{
+public:
+    explicit ReplayAsDisk(const QByteArray &debugReport, int disk = 0)
+        : m_runner(m_dir.filePath(QStringLiteral("replay.debug")))
+    {
+        QFile file(m_dir.filePath(QStringLiteral("replay.debug")));
+        m_ok = m_dir.isValid() && file.open(QIODevice::WriteOnly) && file.write(debugReport) == debugReport.size();
+        m_disks.nodes[disk] = QStringLiteral("-");
+        m_disks.geometry[disk].valid = true;
+    }
+    bool Ok() const { return m_ok; }
+    const QStringList &Arguments() const { return m_runner.arguments; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+    StdinFileRunner m_runner;
+    fakes::FakeDiskEnumerator m_disks;
+    platform::ScopedProcesses m_processScope{&m_runner};
+    platform::ScopedDisks m_diskScope{&m_disks};
 };
 
 namespace replay {

@@ -40,22 +40,11 @@ monitor::SmartctlResult RunAnswered(const QByteArray &output, int exitCode)
     return monitor::RunSmartctl(0);
 }
 
-// smartctl replaying a debug report as disk 0 ("-"), with `options`.
+// smartctl replaying a debug report as disk 0, with `options`.
 monitor::SmartctlResult RunReplay(const QByteArray &debugReport, const QStringList &options)
 {
-    QTemporaryDir dir;
-    const QString input = dir.filePath(QStringLiteral("replay.debug"));
-    QFile file(input);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(debugReport) != debugReport.size())
-        return {};
-    file.close();
-    fakes::FakeDiskEnumerator disks;
-    disks.nodes[0] = QStringLiteral("-");
-    disks.geometry[0].valid = true;
-    StdinFileRunner runner(input);
-    platform::ScopedDisks diskScope(&disks);
-    platform::ScopedProcesses processScope(&runner);
-    return monitor::RunSmartctl(0, options);
+    ReplayAsDisk replay(debugReport);
+    return replay.Ok() ? monitor::RunSmartctl(0, options) : monitor::SmartctlResult();
 }
 
 QString FirstWord(const QString &text)

@@ -292,21 +292,12 @@ void TestMonitorSmartRuns::selfTestLogFromRealSmartctl()
     replay::SetSelfTestEntry(log, 0, 1, 0x00, 4660);
     debug = replay::WithBlock(debug, replay::kReadLog, log, at);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("replay.debug")));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(debug) == debug.size());
-    file.close();
-    fakes::FakeDiskEnumerator disks;
-    disks.nodes[0] = QStringLiteral("-");
-    disks.geometry[0].valid = true;
-    StdinFileRunner runner(file.fileName());
-    platform::ScopedDisks diskScope(&disks);
-    platform::ScopedProcesses processScope(&runner);
+    ReplayAsDisk replayed(debug);
+    QVERIFY(replayed.Ok());
 
     // The same line the emulated disk gave after its short test.
     const SmartctlResult run = monitor::RunSmartctl(0, {QStringLiteral("-l"), QStringLiteral("selftest")});
-    QCOMPARE(runner.arguments, (QStringList{"-l", "selftest", "-"}));
+    QCOMPARE(replayed.Arguments(), (QStringList{"-l", "selftest", "-"}));
     QVERIFY2(run.errorText.isEmpty(), qPrintable(run.errorText));
     const QByteArray recorded = ReadSmartFixture(QStringLiteral("ata_hdd_selftest.txt"));
     const QByteArray entry = "# 1  Short offline       Completed without error       00%      4660         -";
