@@ -12,15 +12,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-bool HaveSmartctl()
-{
-    return platform::SmartctlRunner::ProgramPath() != QLatin1String("smartctl");
-}
-
-} // namespace
-
 class TestSmartReport : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 
 #include "TestPaths.h"
 #include "platform/SmartQuery.h"
+#include "platform/SmartctlRunner.h"
 
 #include <QFile>
 #include <QList>
@@ -12,6 +13,13 @@
 inline QString SmartFixturePath(const QString &name)
 {
     return FixtureScript(QStringLiteral("smart/") + name);
+}
+
+// smartmontools' smartctl is on this system (tests of the real program skip
+// without it).
+inline bool HaveSmartctl()
+{
+    return platform::SmartctlRunner::ProgramPath() != QLatin1String("smartctl");
 }
 
 inline QByteArray ReadSmartFixture(const QString &name)

@@ -22,11 +22,6 @@ Q_DECLARE_METATYPE(monitor::SmartVerdict)
 
 namespace {
 
-bool HaveSmartctl()
-{
-    return platform::SmartctlRunner::ProgramPath() != QLatin1String("smartctl");
-}
-
 // Disk 0 is /dev/sda; smartctl answers `output` with `exitCode`.
 monitor::SmartctlResult RunAnswered(const QByteArray &output, int exitCode)
 {

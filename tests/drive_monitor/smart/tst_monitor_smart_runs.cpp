@@ -21,11 +21,6 @@ using monitor::SmartctlResult;
 
 namespace {
 
-bool HaveSmartctl()
-{
-    return platform::SmartctlRunner::ProgramPath() != QLatin1String("smartctl");
-}
-
 // Disks 0..2 on /dev/sda.. /dev/sdc, each answering "-a" with a text that
 // names it.
 struct ThreeDisks
