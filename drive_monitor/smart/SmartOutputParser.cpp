@@ -50,8 +50,8 @@ quint32 Number(const QString &word)
     return ok ? value : 0;
 }
 
-// Identity lines of the ATA report into the working record. Returns true
-// when the line was one of them.
+// Identity lines of the ATA report into the working record; every line
+// passes through here, the table rows too (they match no key).
 void ReadAtaIdentityLine(const QString &line, SmartAttributeRecord &work, int &pollingTimes)
 {
     auto has = [&line](const char *key) { return line.contains(QLatin1String(key)); };
