@@ -621,6 +621,7 @@ void TestMonitorSmartParser::runErrors_data()
 {
     QTest::addColumn<bool>("started");
     QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<bool>("crashed");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QString>("error");
@@ -628,23 +629,25 @@ void TestMonitorSmartParser::runErrors_data()
     const QByteArray head = "smartctl 7.3 2022-02-28 r5338 [x86_64-linux] (local build)\n\n";
     const QString rights = QString::fromLatin1(monitor::kSmartNeedsRootText);
     const QString unsupported = QString::fromLatin1(monitor::kSmartNotSupportedText);
-    QTest::newRow("smartctl missing") << false << false << -1 << QByteArray()
+    QTest::newRow("smartctl missing") << false << false << false << -1 << QByteArray()
                                       << QString::fromLatin1(monitor::kSmartctlMissingText);
-    QTest::newRow("killed at the limit") << true << true << -1 << QByteArray(ReadSmartFixture("ata_hdd_a.txt"))
+    QTest::newRow("killed at the limit") << true << true << false << -1 << QByteArray(ReadSmartFixture("ata_hdd_a.txt"))
                                          << QString::fromLatin1(monitor::kSmartNoAnswerText);
-    QTest::newRow("open refused") << true << false << 2
+    QTest::newRow("open refused") << true << false << false << 2
                                   << head + "Smartctl open device: /dev/sda [SAT] failed: Permission denied\n" << rights;
-    QTest::newRow("not permitted") << true << false << 2
+    QTest::newRow("not permitted") << true << false << false << 2
                                    << head + "Smartctl open device: /dev/sda failed: Operation not permitted\n" << rights;
     QTest::newRow("denied text without the open bit is no rights error")
-        << true << false << 4 << head + "Permission denied\n" << unsupported;
-    QTest::newRow("unknown USB bridge") << true << false << 1
+        << true << false << false << 4 << head + "Permission denied\n" << unsupported;
+    QTest::newRow("unknown USB bridge") << true << false << false << 1
                                         << head + "/dev/sdb: Unknown USB bridge [0x1234:0x5678 (0x100)]\n"
                                         << unsupported;
-    QTest::newRow("no SMART") << true << false << 4
+    QTest::newRow("no SMART") << true << false << false << 4
                               << head + "Device Model: X\nSMART support is: Unavailable - device lacks SMART capability.\n"
                               << unsupported;
-    QTest::newRow("mandatory command failed") << true << false << 2
+    QTest::newRow("crashed") << true << false << true << -1 << QByteArray("SMART overall-health")
+                             << QString::fromLatin1(monitor::kSmartctlBrokeText);
+    QTest::newRow("mandatory command failed") << true << false << false << 2
                                               << QByteArray(ReadSmartFixture("usb_sat12_a.txt")) << unsupported;
 }
 
@@ -652,6 +655,7 @@ void TestMonitorSmartParser::runErrors()
 {
     QFETCH(bool, started);
     QFETCH(bool, timedOut);
+    QFETCH(bool, crashed);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, output);
     QFETCH(QString, error);
@@ -663,6 +667,7 @@ void TestMonitorSmartParser::runErrors()
     runner.nextResult.started = started;
     runner.nextResult.timedOut = timedOut;
     runner.nextResult.finished = started && !timedOut;
+    runner.nextResult.crashed = crashed;
     runner.nextResult.exitCode = exitCode;
     runner.nextResult.standardOutput = output;
     platform::ScopedDisks diskScope(&disks);
@@ -680,7 +685,7 @@ void TestMonitorSmartParser::runErrors()
     QVERIFY(!data.SmartAvailable);
     QCOMPARE(data.verdict, SmartVerdict::Unknown);
     QCOMPARE(data.SmartModelNumber, QString());
-    QCOMPARE(data.exitStatus, started && !timedOut ? exitCode : -1);
+    QCOMPARE(data.exitStatus, started && !timedOut && !crashed ? exitCode : -1);
 
     // The identity read says the same and keeps no texts.
     const monitor::SmartIdentity identity = monitor::GetDiskIdentityFromSmart(0);
