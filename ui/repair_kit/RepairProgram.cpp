@@ -1,8 +1,10 @@
 #include "ui/repair_kit/RepairProgram.h"
 
+#include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 RepairProgram gRepairProgram;
@@ -43,4 +45,12 @@ std::unique_ptr<platform::SettingsStore> RepairProgram::ProductKey() const
 QString RepairProgram::ProductKeyText(const QString &name) const
 {
     return ProductKey()->Value(name).toString();
+}
+
+void UseRepairProgramFonts()
+{
+    platform::InstallFontSubstitutes();
+    QFont font = QApplication::font();
+    font.setFamily(QStringLiteral("Segoe UI"));
+    QApplication::setFont(font);
 }

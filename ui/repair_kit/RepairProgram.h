@@ -48,5 +48,11 @@ struct RepairProgram
     QString ProductKeyText(const QString &name) const;
 };
 
+// The fonts of a repair program's windows: the Windows names the forms ask
+// for mapped to the fonts here, and "Segoe UI", the interface font of the
+// system the layouts were measured on, for every widget whose form names no
+// family. After the application object exists.
+void UseRepairProgramFonts();
+
 // The one instance of the running program.
 extern RepairProgram gRepairProgram;
