@@ -191,7 +191,8 @@ VideoRepairWindow::VideoRepairWindow(QWidget *parent)
     NextFileId = 2;
     SecondStage();
     LayOut();
-    FitWidgetToScreen();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    FitWidgetToScreen(screens.isEmpty() ? QSize(0, 0) : screens.first()->availableGeometry().size());
 }
 
 VideoRepairWindow::~VideoRepairWindow()
@@ -371,7 +372,7 @@ void VideoRepairWindow::ApplyPictures()
     Select_All->setStyleSheet(boxes);
 
     for (QLabel *logo : {logolabl, logolabl_2})
-        logo->setStyleSheet(QStringLiteral("border-image:url(%124.png);").arg(folder));
+        logo->setStyleSheet(QStringLiteral("border-image:url(") + folder + QStringLiteral("24.png);"));
     for (QLabel *company : {comapany_logo, comapany_logo_2})
         company->setStyleSheet(QStringLiteral("border-image:url(%1img_CompanyLogo.png);border: 0px; "
                                               "background-color:rgba(0,0,0,0%);")
@@ -410,10 +411,8 @@ void VideoRepairWindow::ApplyPictures()
                          .arg(folder, code);
 }
 
-void VideoRepairWindow::FitWidgetToScreen()
+void VideoRepairWindow::FitWidgetToScreen(const QSize &area)
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const QSize area = screens.isEmpty() ? QSize(0, 0) : screens.first()->availableGeometry().size();
     float &scale = gRepairProgram.Scale;
     // The window is fixed at its size times the scale: each step lays it out
     // again at the lower scale, ending at 1.0.
@@ -655,7 +654,10 @@ void VideoRepairWindow::LaunchSibling(const QString &windowsName)
     QDir::setCurrent(folder);
     const QString name = platform::SiblingProgramName(windowsName);
     if (platform::Companions().StartDetached(QDir(folder).filePath(name), folder)) {
-        QCoreApplication::quit();
+        if (QuitProgram)
+            QuitProgram();
+        else
+            QCoreApplication::quit();
         return;
     }
     Notify(tr("%1 could not be started.").arg(name));

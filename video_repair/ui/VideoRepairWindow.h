@@ -74,6 +74,13 @@ public:
     // lays every widget out from the language's table times the scale, the
     // window at 850 x 600 times the scale.
     void ApplyWindowLayout();
+    // The layout, the widgets the window places itself and the pictures of
+    // the set, at the current scale (gRepairProgram.Scale).
+    void LayOut();
+    // While the window is larger than `area` and its scale is not 1.0: the
+    // scale's next lower step (1.0 where there is none) and the layout at it.
+    // The constructor fits the window to the first screen's work area.
+    void FitWidgetToScreen(const QSize &area);
     // Before the first show: opacity 0, the window icon, the 30 ms fade timer.
     void StartFadeIn();
     // After the first show: the automatic update check (when a checker is
@@ -86,6 +93,9 @@ public:
     // The folder chooser of ChangeDestPath (default: the system's, from the
     // home folder); empty when cancelled.
     static inline std::function<QString(const QString &title)> ChooseFolder;
+    // How the program ends after a sibling started (default:
+    // QCoreApplication::quit, which skips the exit question).
+    static inline std::function<void()> QuitProgram;
     // The update checker: built with the window as parent, it runs the check
     // and shows its own dialogs. None is installed yet: no check runs.
     static inline std::function<QWidget *(QWidget *window)> CreateUpdateChecker;
@@ -153,13 +163,9 @@ protected:
 
 private:
     void SetTextsAndFonts();
-    // The layout, the widgets the window places itself and the pictures, at
-    // the current scale.
-    void LayOut();
     void ApplyPictures();
     void SecondStage();
     void ConnectAll();
-    void FitWidgetToScreen();
     void RestartToolBar(void (VideoRepairWindow::*step)());
     void StepToolBar(bool firstPage);
     void LaunchSibling(const QString &windowsName);
