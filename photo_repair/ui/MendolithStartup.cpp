@@ -3,7 +3,6 @@
 #include "core/StartupChoices.h"
 #include "photo_repair/ui/BrowseRepairDlg.h"
 #include "platform/Platform.h"
-#include "platform/ScreenMetrics.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/RepairProgram.h"
@@ -41,25 +40,13 @@ int RunMendolith(int argc, char **argv)
 {
     gRepairProgram.Product = RepairProduct::Mendolith;
     gRepairProgram.SettingsRegPath = MendolithKeyPath();
-    if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-
-    const std::unique_ptr<platform::SettingsStore> productKey = gRepairProgram.ProductKey();
-    const bool resizeOn = ReadResizeAppForDpi(*productKey);
-    const platform::ScreenMetrics screen = resizeOn ? platform::ReadScreenMetrics() : platform::ScreenMetrics();
-    const RepairScreenScale choice = ChooseRepairScreenScale(resizeOn, screen.dpi, screen.workWidth,
-                                                             screen.workHeight);
-    ApplyRepairScreenScale(choice);
-    gRepairProgram.Scale = choice.scale;
+    gRepairProgram.Scale = PrepareRepairScreenScale();
 
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vorlith"));
-    QCoreApplication::setApplicationName(QStringLiteral("Mendolith"));
-    QCoreApplication::processEvents();
-    UsePhotoRepairFonts();
+    BeginRepairApplication(QStringLiteral("Mendolith"));
 
-    const int language = productKey->Value(QStringLiteral("LanguageType"), 0).toInt();
+    const int language = gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt();
     gRepairProgram.SetLanguage(LanguageCode(language));
     InstallPhotoTranslators(language, gRepairProgram.ProgramFolder(),
                             QLibraryInfo::location(QLibraryInfo::TranslationsPath));

@@ -1,7 +1,6 @@
 #include "video_repair/ui/KinoveldStartup.h"
 
 #include "core/StartupChoices.h"
-#include "platform/ScreenMetrics.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/RepairProgram.h"
@@ -28,31 +27,19 @@ int RunKinoveld(int argc, char **argv)
 {
     gRepairProgram.Product = RepairProduct::Kinoveld;
     gRepairProgram.SettingsRegPath = KinoveldKeyPath();
-    if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-
-    const std::unique_ptr<platform::SettingsStore> productKey = gRepairProgram.ProductKey();
-    const bool resizeOn = ReadResizeAppForDpi(*productKey);
-    const platform::ScreenMetrics screen = resizeOn ? platform::ReadScreenMetrics() : platform::ScreenMetrics();
-    const RepairScreenScale choice = ChooseRepairScreenScale(resizeOn, screen.dpi, screen.workWidth,
-                                                             screen.workHeight);
-    ApplyRepairScreenScale(choice);
-    gKinoveld.UiScale = choice.scale;
-    gRepairProgram.Scale = choice.scale;
+    gKinoveld.UiScale = PrepareRepairScreenScale();
+    gRepairProgram.Scale = gKinoveld.UiScale;
 
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vorlith"));
-    QCoreApplication::setApplicationName(QStringLiteral("Kinoveld"));
-    QCoreApplication::processEvents();
-    UseRepairProgramFonts();
+    BeginRepairApplication(QStringLiteral("Kinoveld"));
 
     const QString folder = gRepairProgram.ProgramFolder();
     gKinoveld.PlayerPath = folder + QStringLiteral("/mplayer");
     gKinoveld.PlayerKind = 3;
     gKinoveld.ToolsFolder = folder + QStringLiteral("/Libmp4");
 
-    const int language = KinoveldLanguage(productKey->Value(QStringLiteral("LanguageType"), 0).toInt());
+    const int language = KinoveldLanguage(gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt());
     gRepairProgram.SetLanguage(LanguageCode(language));
     InstallVideoTranslators(language, folder, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 
