@@ -81,6 +81,7 @@ private slots:
     void itemClicked();
     void titleStrip_data();
     void titleStrip();
+    void minimiseAndClose();
     void fadeIn();
     void slideTicks_data();
     void slideTicks();
@@ -380,6 +381,26 @@ void TestKinoveldWindow::titleStrip()
     QCOMPARE(window.pos() != before, inside);
     SendMouse(&window, QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton);
     QVERIFY(!gRepairProgram.DialogDragActive);
+}
+
+// Either page's minimise button minimises the window, which keeps its page;
+// either close button asks the window to close.
+void TestKinoveldWindow::minimiseAndClose()
+{
+    for (const bool repairPage : {false, true}) {
+        VideoRepairWindow window;
+        window.AddFile_frame->setVisible(!repairPage);
+        window.frame_2->setVisible(repairPage);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        (repairPage ? window.MiniMiseBtn2 : window.MiniMaBtn)->click();
+        QTRY_VERIFY(window.windowState() & Qt::WindowMinimized);
+        window.showNormal();
+        QCOMPARE(Shown(window.frame_2), repairPage);
+        QCOMPARE(Shown(window.AddFile_frame), !repairPage);
+        (repairPage ? window.closeBtn_2 : window.closeBtn)->click();
+        QVERIFY(!window.isVisible());
+    }
 }
 
 // Each 30 ms tick sets the opacity reached, then adds 0.1; the tenth ends
