@@ -507,8 +507,9 @@ void VideoRepairWindow::OnTimerSlot()
     if (FadeOpacity >= 1.0f) {
         setWindowOpacity(1.0);
         if (FadeTimer) {
+            // Deleted once its timeout has returned.
             FadeTimer->stop();
-            delete FadeTimer;
+            FadeTimer->deleteLater();
             FadeTimer = nullptr;
         }
     }

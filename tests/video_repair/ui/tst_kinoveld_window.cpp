@@ -422,7 +422,8 @@ void TestKinoveldWindow::fadeIn()
     window.OnTimerSlot();
     QCOMPARE(window.windowOpacity(), 1.0);
     QVERIFY(!window.FadeTimer);
-    QVERIFY(window.findChildren<QTimer *>().size() < 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 void TestKinoveldWindow::slideTicks_data()
