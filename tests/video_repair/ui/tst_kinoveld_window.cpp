@@ -21,11 +21,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -160,6 +162,10 @@ void TestKinoveldWindow::startPage()
     QCOMPARE(window.NextFileId, 2);
     QVERIFY(!window.ListShown);
     QCOMPARE(window.windowTitle(), QStringLiteral("Kinoveld "));
+    // 25 pixels above the centre of the whole desktop.
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    CenterOnDesktop(&window);
+    QCOMPARE(window.pos(), QPoint((desktop.width() - 850) / 2, (desktop.height() - 600) / 2 - 25));
     // Init leaves the repair page's slide running, both toggles checked.
     QVERIFY(window.MenuBtn_1->isChecked());
     QVERIFY(window.MenuBtn_2->isChecked());
