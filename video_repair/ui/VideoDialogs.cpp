@@ -115,6 +115,25 @@ void VideoDialog::SetPictureButton(QPushButton *button, const char *normal, cons
         button->setStyleSheet(style);
 }
 
+void VideoDialog::CloseWithSenderChoice()
+{
+    if (const QObject *button = sender())
+        gKinoveld.CloseDialogChoice = button->objectName();
+    close();
+}
+
+void VideoDialog::CloseAnsweringYes()
+{
+    gKinoveld.QuestionAnswerYes = true;
+    close();
+}
+
+void VideoDialog::CloseAnsweringNo()
+{
+    gKinoveld.QuestionAnswerYes = false;
+    close();
+}
+
 void VideoDialog::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)

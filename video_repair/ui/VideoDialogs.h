@@ -37,6 +37,16 @@ public:
     static QString PictureButtonStyle(const char *normal, const char *hover = nullptr, const char *pressed = nullptr,
                                       const char *disabled = nullptr);
 
+public slots:
+    // The answers of the question dialogs, for their buttons' clicked():
+    // the exit question keeps the pressed button's object name
+    // (gKinoveld.CloseDialogChoice), the leave-page question yes or no
+    // (gKinoveld.QuestionAnswerYes); each then closes the dialog. A dialog
+    // closed another way (Escape) leaves the previous answer.
+    void CloseWithSenderChoice();
+    void CloseAnsweringYes();
+    void CloseAnsweringNo();
+
 protected:
     explicit VideoDialog(QWidget *parent);
 

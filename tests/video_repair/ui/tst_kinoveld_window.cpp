@@ -4,7 +4,8 @@
 // fade-in, the tool-bar slides, every worker signal reaching its slot, the
 // roads not built yet, More Tools and the sibling programs, the About box
 // and the update check after the first show, the output folder, the notice
-// dialog, the catalogues, and the one-instance lock of the real program.
+// dialog and the question answers of the dialogs' frame, the catalogues, and
+// the one-instance lock of the real program.
 #include "FakePlatform.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/AboutDlg.h"
@@ -98,6 +99,7 @@ private slots:
     void noticeDialog_data();
     void noticeDialog();
     void noticeDrag();
+    void questionAnswers();
     void catalogues_data();
     void catalogues();
     void oneInstance();
@@ -809,6 +811,46 @@ void TestKinoveldWindow::noticeDrag()
     QCoreApplication::sendEvent(&notice, &move);
     QCOMPARE(notice.pos(), QPoint(230, 120));
     SendMouse(&notice, QEvent::MouseButtonRelease, spot, Qt::LeftButton, Qt::NoButton);
+}
+
+// The question dialogs' answers: the pressed button's name or yes / no, kept
+// until a button answers again; Escape leaves the previous answer.
+void TestKinoveldWindow::questionAnswers()
+{
+    InfoDlgClass question;
+    auto *yes = new QPushButton(&question);
+    yes->setObjectName(QStringLiteral("YesBtn"));
+    auto *no = new QPushButton(&question);
+    no->setObjectName(QStringLiteral("NoBtn"));
+    connect(yes, &QPushButton::clicked, &question, &VideoDialog::CloseWithSenderChoice);
+    connect(no, &QPushButton::clicked, &question, &VideoDialog::CloseWithSenderChoice);
+    const auto answer = [&question](const std::function<void()> &press) {
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &question, [&question, &press] {
+            if (question.isVisible())
+                press();
+        });
+        poll.start(10);
+        question.exec();
+        return !question.isVisible();
+    };
+    QVERIFY(answer([yes] { yes->click(); }));
+    QCOMPARE(gKinoveld.CloseDialogChoice, QStringLiteral("YesBtn"));
+    QVERIFY(answer([no] { no->click(); }));
+    QCOMPARE(gKinoveld.CloseDialogChoice, QStringLiteral("NoBtn"));
+    QVERIFY(answer([&question] { QTest::keyClick(&question, Qt::Key_Escape); }));
+    QCOMPARE(gKinoveld.CloseDialogChoice, QStringLiteral("NoBtn"));
+
+    disconnect(yes, nullptr, &question, nullptr);
+    disconnect(no, nullptr, &question, nullptr);
+    connect(yes, &QPushButton::clicked, &question, &VideoDialog::CloseAnsweringYes);
+    connect(no, &QPushButton::clicked, &question, &VideoDialog::CloseAnsweringNo);
+    QVERIFY(answer([yes] { yes->click(); }));
+    QVERIFY(gKinoveld.QuestionAnswerYes);
+    QVERIFY(answer([&question] { QTest::keyClick(&question, Qt::Key_Escape); }));
+    QVERIFY(gKinoveld.QuestionAnswerYes);
+    QVERIFY(answer([no] { no->click(); }));
+    QVERIFY(!gKinoveld.QuestionAnswerYes);
 }
 
 // The build writes a catalogue per language; a language outside 0 to 10
