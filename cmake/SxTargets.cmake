@@ -140,3 +140,25 @@ function(sx_draw_pictures out_var)
     VERBATIM)
   set(${out_var} ${_source} PARENT_SCOPE)
 endfunction()
+
+# A program's empty translation catalogues: FOLDER/<code>/LANG_<code>.qm in
+# the build folder for each of the eleven interface languages, written by
+# target NAME (part of ALL). Every language shows English until real
+# translations replace them.
+function(sx_write_catalogues)
+  cmake_parse_arguments(ARG "" "NAME;FOLDER;WHAT" "" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(_languages EN DE FR IT ES JA CN KO DU BR HI)
+  set(_catalogues)
+  foreach(_code IN LISTS _languages)
+    list(APPEND _catalogues ${CMAKE_BINARY_DIR}/${ARG_FOLDER}/${_code}/LANG_${_code}.qm)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${_catalogues}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/core/widgets/resources/make_catalogues.py
+            ${CMAKE_BINARY_DIR}/${ARG_FOLDER} ${_languages}
+    DEPENDS ${CMAKE_SOURCE_DIR}/core/widgets/resources/make_catalogues.py
+    COMMENT "Writing ${ARG_WHAT}"
+    VERBATIM)
+  add_custom_target(${ARG_NAME} ALL DEPENDS ${_catalogues})
+endfunction()
