@@ -399,14 +399,8 @@ void CCreateDiskDriveList::FindLostRegions(const PhysicalDisk &disk)
         return;
     }
 
-    if (disk.MediaType == platform::MediaTypeFixed) {
-        if (size > kWholeDiskLostStart)
-            AddLostDrive(m_lostHead, m_lostTail, drive, units, kWholeDiskLostStart, size - kWholeDiskLostStart,
-                         size, 0);
-        return;
-    }
-
-    // A removable disk without a table: what its lettered volumes do not cover.
+    // A disk without a table whose lettered volumes cover it whole (a stick,
+    // or a loop device holding one file system) has nothing unallocated.
     qint64 covered = 0;
     for (const platform::VolumeInfo &volume : m_volumes) {
         if (!volume.extents.empty() && volume.extents.front().diskIndex == disk.Index)
@@ -414,6 +408,15 @@ void CCreateDiskDriveList::FindLostRegions(const PhysicalDisk &disk)
     }
     if (covered != 0 && covered >= size)
         return;
+
+    if (disk.MediaType == platform::MediaTypeFixed) {
+        if (size > kWholeDiskLostStart)
+            AddLostDrive(m_lostHead, m_lostTail, drive, units, kWholeDiskLostStart, size - kWholeDiskLostStart,
+                         size, 0);
+        return;
+    }
+
+    // A removable disk: what its lettered volumes do not cover.
     if (size - covered >= kMinLostRegion)
         AddLostDrive(m_lostHead, m_lostTail, drive, units, covered, size - covered, size, 0);
 }
