@@ -36,17 +36,6 @@ QString Tr(const char *text)
     return QCoreApplication::translate("QObject", text);
 }
 
-QString SizeTextOfBytes(qint64 bytes)
-{
-    const double value = bytes > 0 ? double(bytes) : 0.0;
-    const qint64 whole = bytes > 0 ? bytes : 0;
-    if (whole >> 30)
-        return QString::asprintf("%.2f GB", value / (1024.0 * 1024.0 * 1024.0));
-    if (whole >> 20)
-        return QString::asprintf("%.2f MB", value / (1024.0 * 1024.0));
-    return QString::asprintf("%.2f KB", value / 1024.0);
-}
-
 // units x 512 x count without overflowing; saturates for damaged counts.
 qint64 BytesOf(quint32 units, qint64 count)
 {
@@ -126,6 +115,17 @@ NasSegment *&SegmentList(quint8 nasKind)
 } // namespace
 
 // --- Size texts -------------------------------------------------------------------
+
+QString SizeTextOfBytes(qint64 bytes)
+{
+    const double value = bytes > 0 ? double(bytes) : 0.0;
+    const qint64 whole = bytes > 0 ? bytes : 0;
+    if (whole >> 30)
+        return QString::asprintf("%.2f GB", value / (1024.0 * 1024.0 * 1024.0));
+    if (whole >> 20)
+        return QString::asprintf("%.2f MB", value / (1024.0 * 1024.0));
+    return QString::asprintf("%.2f KB", value / 1024.0);
+}
 
 QString FormatSizeString(quint32 units, qint64 sectors)
 {
