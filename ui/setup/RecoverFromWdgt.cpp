@@ -214,12 +214,15 @@ RecoverFromWdgt::RecoverFromWdgt(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     setWindowTitle(QString());
 
-    m_askFolder = [](QWidget *page) {
+    m_askFolder = [](QWidget *) {
         QString chosen;
         const QString caption = RecoverFromWdgt::tr("Choose Location");
         if (ActiveLanguage() == LanguageEN) {
-            chosen = QFileDialog::getExistingDirectory(page, caption, QStringLiteral("/home"),
-                                                       QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+            QFileDialog system(nullptr, caption, QStringLiteral("/home"), QString());
+            system.setAcceptMode(QFileDialog::AcceptOpen);
+            system.setFileMode(QFileDialog::Directory);
+            system.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+            chosen = RunSystemFileDialog(system);
         } else {
             QFileDialog dialog(nullptr, caption, QStringLiteral("/home"), QString());
             dialog.setAcceptMode(QFileDialog::AcceptOpen);

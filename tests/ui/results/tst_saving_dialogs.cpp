@@ -132,6 +132,40 @@ private slots:
         QVERIFY(dialog.DestinationLineEdit->text().isEmpty());
     }
 
+    // In English the system's picker: where the desktop offers none (as
+    // offscreen), Qt draws it, standing alone in the theme's file-dialog
+    // look, titled, with its buttons whole and room for its lists.
+    void systemPickerStandsAlone_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<int>("sheet");
+        QTest::newRow("Light") << int(ThemeLight) << 114;
+        QTest::newRow("Dark") << int(ThemeDark) << 115;
+        QTest::newRow("Vibrant") << int(ThemeVibrant) << 116;
+    }
+    void systemPickerStandsAlone()
+    {
+        QFETCH(int, theme);
+        QFETCH(int, sheet);
+        gApp.Theme = quint8(theme);
+        UseLanguageAndScale(LanguageEN, 1.0f);
+        QSavingMainWindow dialog(1);
+        dialog.show();
+        QStringList faults;
+        QString style;
+        const bool shown = LookAtFileDialog([&] { dialog.OnBrowsePath(); }, [&](QFileDialog *picker) {
+            faults = FileDialogFaults(picker, QStringLiteral("Open Directory"));
+            style = picker->styleSheet();
+            const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+            if (!folder.isEmpty() && QDir().mkpath(folder))
+                picker->grab().save(folder + QStringLiteral("/browse_picker_theme%1.png").arg(theme));
+        });
+        QVERIFY(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(style, gApp.ThemeStyleStrings[size_t(sheet)]);
+        QVERIFY(dialog.DestinationLineEdit->text().isEmpty());
+    }
+
     // The options dialog, step by step as a user goes; the stored options
     // after every step.
     void savingOptionsScript()
