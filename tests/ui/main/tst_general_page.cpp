@@ -367,6 +367,11 @@ void TestGeneralPage::dropDownsByMouseAndKeyboard()
     QTRY_VERIFY(!box->view()->isVisible());
     QCOMPARE(box->currentIndex(), row);
     QCOMPARE(storedValue(), stored);
+    // The choice takes effect at once: the theme or the language changes.
+    if (combo == QLatin1String("ProductThemeComboBox"))
+        QCOMPARE(int(gApp.Theme), row == 2 ? int(ThemeLight) : int(ThemeVibrant));
+    else if (combo == QLatin1String("LanguagesComboBox"))
+        QCOMPARE(ActiveLanguage(), int(LanguageDE));
 
     // Keyboard: the combo stands in the Tab chain; one step away and back.
     QVERIFY(box->focusPolicy() & Qt::TabFocus);
