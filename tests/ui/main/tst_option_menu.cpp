@@ -93,6 +93,7 @@ private slots:
     void pictures();
     void cornersCutToTheRounding_data();
     void cornersCutToTheRounding();
+    void moreOpensTheOtherTools();
 };
 
 void TestOptionMenu::initTestCase()
@@ -445,6 +446,36 @@ void TestOptionMenu::cornersCutToTheRounding()
         }
     }
     QCOMPARE(seeThrough, 0);
+}
+
+// More ... clicked opens its drop-down with the other forensic tools; the
+// tool clicked there takes the entry above More and its page opens.
+void TestOptionMenu::moreOpensTheOtherTools()
+{
+    auto *window = new MainWindow;
+    window->show();
+    window->ShowHomeAtStart();
+    CustomZozozudiOptionWidget *menu = window->OptionMenu;
+    QTRY_VERIFY(menu->isVisible() && !gApp.PageTransitionBusy);
+    const QString before = menu->m_pForensicTool->m_pTextLabel->text();
+    MenuItemsButton *other = menu->m_pForensicToolAction->m_pOption1;
+    bool opened = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (!menu->m_pOtherOptionsMenu->isVisible() || opened)
+            return;
+        opened = true;
+        poll.stop();
+        QTest::mouseClick(other, Qt::LeftButton);
+    });
+    poll.start(10);
+    QTest::mouseClick(menu->m_pMore, Qt::LeftButton);
+    QTRY_VERIFY(opened);
+    QTRY_VERIFY(!menu->m_pOtherOptionsMenu->isVisible());
+    QVERIFY(menu->m_pForensicTool->m_pTextLabel->text() != before);
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    QVERIFY(gApp.GetCurrentPageId() != PageWhatToRecover);
+    MainWindowEnvironment::Forget(window);
 }
 
 QTEST_MAIN(TestOptionMenu)
