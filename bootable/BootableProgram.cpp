@@ -39,6 +39,14 @@ std::array<QTranslator, 2> &Translators()
     return translators;
 }
 
+double PrimaryScreenDpiX()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+
+ScreenDpiSource gScreenDpiSource = PrimaryScreenDpiX;
+
 } // namespace
 
 QString DefaultInternetCheckLink()
@@ -73,11 +81,14 @@ float BootableUiScale(double dpiX, bool resizeOn)
     return UiScaleFor(float(dpiX / 96.0), resizeOn);
 }
 
+void SetScreenDpiSource(ScreenDpiSource source)
+{
+    gScreenDpiSource = source ? source : PrimaryScreenDpiX;
+}
+
 void ComputeUiScale()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const double dpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
-    gBootable.UiScale = BootableUiScale(dpiX, ReadResizeOn(platform::Settings()));
+    gBootable.UiScale = BootableUiScale(gScreenDpiSource(), ReadResizeOn(platform::Settings()));
 }
 
 QString PictureSetFolder(float scale)

@@ -52,8 +52,13 @@ RepairScreenScale BootableScaleEnvironment(bool resizeOn);
 // The layout scale of a screen of `dpiX` logical pixels per inch: dpi / 96,
 // snapped up to 1.25 or 1.5 between the steps; 1 with scaling off.
 float BootableUiScale(double dpiX, bool resizeOn);
-// Sets gBootable.UiScale from the primary screen and "ResizeAppforDPI".
+// Sets gBootable.UiScale from the screen's horizontal logical DPI and
+// "ResizeAppforDPI".
 void ComputeUiScale();
+// Where ComputeUiScale takes the DPI from: the primary screen, unless a
+// test names a source of its own (nullptr gives the screen back).
+using ScreenDpiSource = double (*)();
+void SetScreenDpiSource(ScreenDpiSource source);
 
 // ":/images/", ":/images/120-DPI/", ":/images/144-DPI/", or empty below
 // scale 1: no picture set, the forms keep their 96 pictures.
