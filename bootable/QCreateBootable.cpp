@@ -222,6 +222,11 @@ void QCreateBootable::OnProcessStart()
 {
     m_warning->hide();
     m_info->hide();
+    // The stick may have gone while the confirmation was open: the list's
+    // "No USB drive found" names no disk, and no other disk may stand in.
+    const UsbDrive drive = SelectedDrive();
+    if (drive.diskIndex < 0)
+        return;
     m_busy = true;
     m_closeButton->setEnabled(false);
     CancelButton->setEnabled(false);
@@ -240,7 +245,7 @@ void QCreateBootable::OnProcessStart()
     label_2->show();
     progressBar->show();
     progressBar->setValue(0);
-    gBootable.SelectedDiskIndex = DiskComboBox->currentData().toInt();
+    gBootable.SelectedDiskIndex = drive.diskIndex;
     const QString folder = PictureSetFolder();
     if (!folder.isEmpty()) {
         m_movie = std::make_unique<QMovie>(folder + QStringLiteral("img_Scan.gif"));

@@ -99,6 +99,7 @@ private slots:
     void bodyStartsTheRun();
     void noConnectionGivesNotice_data();
     void noConnectionGivesNotice();
+    void stickGoneBeforeOk();
     void cancelStartsMainProgram_data();
     void cancelStartsMainProgram();
 
@@ -230,6 +231,27 @@ void TestRecoveryDriveWindow::noConnectionGivesNotice()
     QCOMPARE(notice->HeaderLabel->text(), QStringLiteral("Confirm Operation"));
     notice->CancelButton->click();
     QVERIFY(!notice->isVisible());
+}
+
+// OK after the only stick went: no check, no disk chosen, the window Ready.
+void TestRecoveryDriveWindow::stickGoneBeforeOk()
+{
+    // Nothing listens on port 9: a check would end at once with the notice.
+    gBootable.InternetCheckLink = QStringLiteral("http://127.0.0.1:9/");
+    const auto window = m_tree->Window();
+    window->show();
+    window->CreateBootable->click();
+    QVERIFY(QFile::remove(m_tree->sys.Root() + QStringLiteral("/block/sdb")));
+    window->ListUSBDrives();
+    QCOMPARE(window->DiskComboBox->itemText(0), QStringLiteral("No USB drive found"));
+
+    window->ConfirmationDialog()->OkButton->click();
+    QVERIFY(!window->ConfirmationDialog()->isVisible());
+    QCOMPARE(gBootable.SelectedDiskIndex, -1);
+    QVERIFY(window->label_2->isHidden());
+    QVERIFY(window->CreateBootable->isVisible());
+    QVERIFY(!window->CreateBootable->isEnabled());
+    QVERIFY(window->CancelButton->isEnabled());
 }
 
 void TestRecoveryDriveWindow::cancelStartsMainProgram_data()
