@@ -4,35 +4,10 @@
 #include "bootable/BootableProgram.h"
 
 #include "BootableTestSupport.h"
+#include "CatalogueFile.h"
 
-#include <QLibraryInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-// A catalogue with one text of `context`, compiled by lrelease.
-bool WriteCatalogue(const QString &qmPath, const QString &context, const QString &source, const QString &translation)
-{
-    const QString tsPath = qmPath + QStringLiteral(".ts");
-    QFile ts(tsPath);
-    if (!QDir().mkpath(QFileInfo(qmPath).path()) || !ts.open(QIODevice::WriteOnly))
-        return false;
-    ts.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
-                            "<TS version=\"2.1\"><context><name>%1</name><message>"
-                            "<source>%2</source><translation>%3</translation>"
-                            "</message></context></TS>\n")
-                 .arg(context, source.toHtmlEscaped(), translation.toHtmlEscaped())
-                 .toUtf8());
-    ts.close();
-    const QString lrelease = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
-    const int code = QProcess::execute(lrelease, {QStringLiteral("-silent"), tsPath, QStringLiteral("-qm"), qmPath});
-    QFile::remove(tsPath);
-    return code == 0 && QFileInfo::exists(qmPath);
-}
-
-} // namespace
 
 class TestBootableStartup : public QObject
 {
@@ -190,11 +165,11 @@ void TestBootableStartup::programCatalogueWins()
 {
     QTemporaryDir dir;
     const QString source = QStringLiteral("No USB drive found");
-    QVERIFY(WriteCatalogue(dir.filePath(QStringLiteral("BootableTranslation/DE/LANG_DE.qm")),
+    QVERIFY(fakes::WriteCatalogue(dir.filePath(QStringLiteral("BootableTranslation/DE/LANG_DE.qm")),
                            QStringLiteral("QCreateBootable"), source, QStringLiteral("Kein USB-Laufwerk gefunden")));
-    QVERIFY(WriteCatalogue(dir.filePath(QStringLiteral("BootableTranslation/DE/qt_de.qm")),
+    QVERIFY(fakes::WriteCatalogue(dir.filePath(QStringLiteral("BootableTranslation/DE/qt_de.qm")),
                            QStringLiteral("QCreateBootable"), source, QStringLiteral("Qt's own")));
-    QVERIFY(WriteCatalogue(dir.filePath(QStringLiteral("BootableTranslation/EN/LANG_EN.qm")),
+    QVERIFY(fakes::WriteCatalogue(dir.filePath(QStringLiteral("BootableTranslation/EN/LANG_EN.qm")),
                            QStringLiteral("QCreateBootable"), source, QStringLiteral("English catalogue")));
 
     QCOMPARE(InstallBootableTranslators(LanguageDE, dir.path(), QString()), 2);
