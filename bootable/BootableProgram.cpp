@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QNetworkProxyFactory>
 #include <QScreen>
 #include <QTranslator>
 
@@ -145,6 +146,8 @@ int RunBootwright(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Bootwright"));
+    // The internet check goes the way the desktop's proxy settings say.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     platform::InstallFontSubstitutes();
     InitBootablePictures();
 

@@ -381,8 +381,12 @@ void QCreateBootable::closeEvent(QCloseEvent *event)
 {
     // While the check or a run goes the window stays: the run must not be
     // left behind without its window.
-    if (m_busy)
+    if (m_busy) {
         event->ignore();
-    else
-        QDialog::closeEvent(event);
+        return;
+    }
+    // An open confirmation would keep the program running without its window.
+    m_warning->hide();
+    m_info->hide();
+    QDialog::closeEvent(event);
 }

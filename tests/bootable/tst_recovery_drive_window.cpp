@@ -100,6 +100,7 @@ private slots:
     void noConnectionGivesNotice_data();
     void noConnectionGivesNotice();
     void stickGoneBeforeOk();
+    void closingTakesConfirmationAlong();
     void cancelStartsMainProgram_data();
     void cancelStartsMainProgram();
 
@@ -252,6 +253,19 @@ void TestRecoveryDriveWindow::stickGoneBeforeOk()
     QVERIFY(window->CreateBootable->isVisible());
     QVERIFY(!window->CreateBootable->isEnabled());
     QVERIFY(window->CancelButton->isEnabled());
+}
+
+// Closed by the window manager while Ready, the window leaves no dialog
+// behind that would keep the program running.
+void TestRecoveryDriveWindow::closingTakesConfirmationAlong()
+{
+    const auto window = m_tree->Window();
+    window->show();
+    window->CreateBootable->click();
+    QVERIFY(window->ConfirmationDialog()->isVisible());
+    QVERIFY(window->close());
+    QVERIFY(!window->ConfirmationDialog()->isVisible());
+    QVERIFY(!window->InformationDialog()->isVisible());
 }
 
 void TestRecoveryDriveWindow::cancelStartsMainProgram_data()
