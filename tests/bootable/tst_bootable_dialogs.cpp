@@ -10,7 +10,9 @@
 #include "BootableTestSupport.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -48,13 +50,19 @@ class TestBootableDialogs : public QObject
 
 private slots:
     // The fonts the program draws with, for the grabs.
-    void initTestCase() { platform::InstallFontSubstitutes(); }
+    void initTestCase()
+    {
+        platform::InstallFontSubstitutes();
+        InitBootablePictures();
+    }
     void windowLayout_data();
     void windowLayout();
     void confirmationLayout_data();
     void confirmationLayout();
     void informationLayout_data();
     void informationLayout();
+    void pictureSets_data();
+    void pictureSets();
     void picturesBelowScaleOne();
     void escapeLeavesWindowOpen();
     void dragOnlyFromTopBand_data();
@@ -195,6 +203,39 @@ void TestBootableDialogs::informationLayout()
     QTEST(dialog.label_2->geometry(), "hint");
     QCOMPARE(dialog.HeaderLabel->text(), QStringLiteral("Information"));
     QCOMPARE(dialog.RecreateButton->font().pointSize(), 9);
+}
+
+void TestBootableDialogs::pictureSets_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QStringList>("closePictures");
+    QTest::newRow("96") << ":/images/" << 1.0
+                        << QStringList{"img_Close.png", "img_ClosePress.png", "img_CloseDis.png"};
+    const QStringList title{"img_TitleClose.png", "img_TitleCloseHover.png", "img_TitleClosePressed.png"};
+    QTest::newRow("120-DPI") << ":/images/120-DPI/" << 1.25 << title;
+    QTest::newRow("144-DPI") << ":/images/144-DPI/" << 1.5 << title;
+}
+
+// Every picture the dialogs and their style sheets name, in every set, at
+// the set's size; the busy animation moves.
+void TestBootableDialogs::pictureSets()
+{
+    QFETCH(QString, folder);
+    QFETCH(double, scale);
+    QFETCH(QStringList, closePictures);
+    const QStringList pictures = QStringList{"Bootable.png", "img_ButtonNormal.png", "img_ButtonHover.png",
+                                             "img_BigButton.png", "img_BigButtonActive.png", "img_SelectRegion.png",
+                                             "img_Warning.png"}
+                                 + closePictures;
+    for (const QString &name : pictures)
+        QVERIFY2(!QImage(folder + name).isNull(), qPrintable(folder + name));
+    QCOMPARE(QImage(folder + QStringLiteral("Bootable.png")).size(), QSize(int(64 * scale), int(64 * scale)));
+    QMovie busy(folder + QStringLiteral("img_Scan.gif"));
+    QVERIFY(busy.isValid());
+    QVERIFY(busy.frameCount() > 1);
+    // The forms' own defaults.
+    QVERIFY(!QImage(QStringLiteral(":/images/img_warning.png")).isNull());
 }
 
 // At 72 DPI there is no picture set: no picture styles, the 96 pictures.
