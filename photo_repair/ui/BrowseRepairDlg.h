@@ -274,6 +274,9 @@ private:
     QTreeWidgetItem *SourceRowOf(const QString &path) const;
     // The position of a source row's record in the row-button list; -1.
     int RecordPositionOf(const QTreeWidgetItem *source) const;
+    // Calls work for every source row that has a button record, in item
+    // order; returns the count of rows in state 4.
+    int ForEachSourceButton(const std::function<void(QTreeWidgetItem *, ResultRowState, CustomButton *)> &work);
     // The outcome of one photo repaired with a sample: its output row, or
     // the row left in state 7. Repair thread.
     void ListSampleOutcome(const QString &path, const RepairOutcome &outcome, bool heic, quint32 done,

@@ -89,6 +89,23 @@ void BrowseRepairDlg::ShowNotice(QWidget *over, const QString &title, const QStr
     notice.exec();
 }
 
+int BrowseRepairDlg::ForEachSourceButton(
+    const std::function<void(QTreeWidgetItem *, ResultRowState, CustomButton *)> &work)
+{
+    int outputs = 0;
+    for (QTreeWidgetItemIterator it(m_resultList); *it; ++it) {
+        QTreeWidgetItem *row = *it;
+        const ResultRowState state = RowState(row);
+        if (state == ResultRowState::OutputRow)
+            ++outputs;
+        // Rows without a record keep their state and button.
+        const int position = row->text(6) == QLatin1String("1") ? RecordPositionOf(row) : -1;
+        if (position >= 0)
+            work(row, state, m_rowButtons.at(position)->button);
+    }
+    return outputs;
+}
+
 // --- completion -------------------------------------------------------------------------------
 
 void BrowseRepairDlg::OnCompletionMsgBox()
@@ -134,18 +151,7 @@ void BrowseRepairDlg::OnCompletionMsgBox()
                                                              checkBox1_2, UpdateBtn, UpdateBtn_2})
         widget->setEnabled(true);
 
-    int savable = 0;
-    for (QTreeWidgetItemIterator it(m_resultList); *it; ++it) {
-        QTreeWidgetItem *row = *it;
-        const ResultRowState state = RowState(row);
-        if (state == ResultRowState::OutputRow)
-            ++savable;
-        if (row->text(6) != QLatin1String("1"))
-            continue;
-        const int position = RecordPositionOf(row);
-        if (position < 0)
-            continue;
-        CustomButton *button = m_rowButtons.at(position)->button;
+    const int savable = ForEachSourceButton([](QTreeWidgetItem *, ResultRowState state, CustomButton *button) {
         switch (state) {
         case ResultRowState::Failed:
         case ResultRowState::QueuedForSample:
@@ -171,7 +177,7 @@ void BrowseRepairDlg::OnCompletionMsgBox()
         case ResultRowState::NotProcessed:
             break;
         }
-    }
+    });
     SaveRepairBtn->setEnabled(savable > 0);
 }
 
@@ -246,17 +252,7 @@ void BrowseRepairDlg::OnAbortProcess()
 {
     PhotoAnswers::ApplySampleToAll = 0;
     SwitchToOriginalState();
-    int savable = 0;
-    for (QTreeWidgetItemIterator it(m_resultList); *it; ++it) {
-        QTreeWidgetItem *row = *it;
-        const ResultRowState state = RowState(row);
-        if (state == ResultRowState::OutputRow)
-            ++savable;
-        if (row->text(6) != QLatin1String("1"))
-            continue;
-        const int position = RecordPositionOf(row);
-        if (position < 0)
-            continue;
+    const int savable = ForEachSourceButton([](QTreeWidgetItem *row, ResultRowState state, CustomButton *button) {
         switch (state) {
         case ResultRowState::Failed:
         case ResultRowState::QueuedForSample:
@@ -266,13 +262,13 @@ void BrowseRepairDlg::OnAbortProcess()
         case ResultRowState::NoOutput:
         case ResultRowState::OutputRow:
         case ResultRowState::Repaired:
-            m_rowButtons.at(position)->button->hide();
-            m_rowButtons.at(position)->button->setEnabled(false);
+            button->hide();
+            button->setEnabled(false);
             break;
         default:
             break;
         }
-    }
+    });
     // Any repaired file can be saved, whichever row comes last.
     SaveRepairBtn->setEnabled(savable > 0);
     if (m_thread.isRunning())

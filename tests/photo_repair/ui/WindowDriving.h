@@ -7,10 +7,19 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
+
+// True once a modal showing runs its own event loop, deeper than the one
+// at `base`: an answer given before would hide the dialog before its loop
+// starts, and the loop would then wait for ever.
+inline bool InModalLoop(int base)
+{
+    return QThread::currentThread()->loopLevel() > base;
+}
 
 // Presses `button` of the first visible top-level dialog of type D once
 // one shows; `seen` (optional) gets the dialog's title and message first.
@@ -19,7 +28,10 @@ inline void AnswerWhenShown(QObject *context, const QString &button, QStringList
 {
     auto *poll = new QTimer(context);
     auto left = std::make_shared<int>(times);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, button, seen, left] {
+    const int base = QThread::currentThread()->loopLevel();
+    QObject::connect(poll, &QTimer::timeout, context, [poll, button, seen, left, base] {
+        if (!InModalLoop(base))
+            return;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<D *>(top);
             if (!dialog || !dialog->isVisible())

@@ -85,7 +85,10 @@ private:
         // The advice is modal: Next is pressed from a timer while it runs.
         auto advised = std::make_shared<bool>(false);
         auto *poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, &window, [poll, advised, advice] {
+        const int base = QThread::currentThread()->loopLevel();
+        QObject::connect(poll, &QTimer::timeout, &window, [poll, advised, advice, base] {
+            if (!InModalLoop(base))
+                return;
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 auto *offer = qobject_cast<AdvancedRepairDlg *>(top);
                 if (offer && offer->isVisible()) {
