@@ -261,6 +261,14 @@ void TestMendolithSampleRepair::jpegWithSample()
     QVERIFY(window.ResultList()->isEnabled() && window.BackBtn->isEnabled());
     QCOMPARE(RepairState::SampleJpegChosen, 0);
     QVERIFY(!window.StopRepairProcessBtn->isVisible() && !window.progressBar->isVisible());
+    // The repaired photo previewed, the page grabbed.
+    window.OnItemClicked(source->child(0), 0);
+    QVERIFY(window.graphicsView->isVisible() && window.PreviewItem());
+    const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QVERIFY(window.grab().save(folder + QStringLiteral("/mendolith_sample_repair.png")));
+    }
 }
 
 // Every failed JPEG at once: queued in list order (6), each tried (7); the
@@ -342,6 +350,15 @@ void TestMendolithSampleRepair::heicWithSample()
     QVERIFY(AddAndRepair(window, {Fixture(QStringLiteral("mdat7x3-cut.heic"), QStringLiteral("cut.heic"))}));
     QTreeWidgetItem *source = window.ResultList()->topLevelItem(0);
     QCOMPARE(int(BrowseRepairDlg::RowState(source)), 2);
+    // A sample of the other box order: the rebuild writes nothing, and the
+    // row says so instead of listing a result.
+    QVERIFY(SampleRepair(window, 0, m_heics.filePath(QStringLiteral("meta3x2.heic")), false));
+    QCOMPARE(int(BrowseRepairDlg::RowState(source)), 7);
+    QCOMPARE(source->childCount(), 0);
+    QVERIFY(window.RowButtons().at(0)->button->isVisible());
+    QVERIFY(source->toolTip(0).startsWith(QLatin1String("The sample did not repair this photo: ")));
+    QVERIFY(!QFileInfo::exists(RepairState::WorkFolder + QStringLiteral("/HEIC_Repaired/cut.heic")));
+    QVERIFY(!window.SaveRepairBtn->isEnabled());
     QString advice;
     QVERIFY(SampleRepair(window, 0, m_heics.filePath(QStringLiteral("mdat7x3.heic")), false, &advice));
     // 22 slices in the damaged grid.
