@@ -394,6 +394,7 @@ enum class Change {
     ImageKept,          // the scanned image file is still there
     ImageDeleted,       // the scanned image file is gone
     LoadedScanDrive,    // the drive of a loaded scan, which the list does not hold
+    FoundPartitionDisk, // a stick appears in front of the disk a found partition lies on
 };
 
 // Disks and their whole-disk FAT32 volumes as the system reports them.
@@ -463,6 +464,7 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain_data()
     QTest::newRow("image file still there") << Change::ImageKept << true;
     QTest::newRow("image file deleted") << Change::ImageDeleted << false;
     QTest::newRow("drive of a loaded scan") << Change::LoadedScanDrive << true;
+    QTest::newRow("found partition, another disk added") << Change::FoundPartitionDisk << true;
 }
 
 // A device change after the scan refreshes the drive list: the scanned
@@ -498,6 +500,11 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
         drive = NewDrive(DriveKindVolumeImage);
         drive->SetImagePath(scanned);
         AppendDrive(drive);
+    } else if (change == Change::FoundPartitionDisk) {
+        // Partitions found by a search are not in a build of the list.
+        drive = NewDrive(DriveKindFoundPartition);
+        drive->Volume()->DriveNumber = 0x80;
+        AppendDrive(drive);
     } else if (change == Change::LoadedScanDrive) {
         loaded.reset(NewDrive(DriveKindVolumeImage));
         drive = loaded.get();
@@ -520,6 +527,7 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
 
     switch (change) {
     case Change::DiskAddedBefore:
+    case Change::FoundPartitionDisk:
     case Change::ImageKept:
     case Change::LoadedScanDrive:
         machine.Present({{other, QStringLiteral("STICK")}, {scanned, QStringLiteral("SCANNED")}});
@@ -554,13 +562,14 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
     }
     QCOMPARE(gApp.SelectedDrive, drive);
     QCOMPARE(Listed(drive), change == Change::LoadedScanDrive ? 0 : 1);
-    if (change == Change::DiskAddedBefore) {
-        // Read through the disk's new number, under the new list's id.
+    if (change == Change::DiskAddedBefore || change == Change::FoundPartitionDisk) {
+        // Read through the disk's new number.
         QCOMPARE(drive->Volume()->DriveNumber, quint8(0x81));
         QCOMPARE(DriveNodePath(drive->Volume()->DriveNumber), scanned);
         QCOMPARE(gApp.FatReader->DriveNumber, quint8(0x81));
         QVERIFY(ListedVolume(QStringLiteral("STICK")));
-        QCOMPARE(ListedVolume(QStringLiteral("SCANNED")), drive);
+        if (change == Change::DiskAddedBefore)
+            QCOMPARE(ListedVolume(QStringLiteral("SCANNED")), drive);
     } else {
         QCOMPARE(int(gApp.ImageFileMode), 1);
         QCOMPARE(gApp.FatReader->DriveNumber, readerBefore);
