@@ -128,18 +128,24 @@ private:
     // The node of the new list that the build made for the kept one's device.
     Drive *Twin(const Drive &kept) const
     {
+        const VolumeRecord *v = kept.Volume();
+        // An unlocked BitLocker volume took the kind and file system of what
+        // it holds; the build lists it as it lies on the disk.
+        const bool unlocked = v && v->BitLocker == 1;
+        const auto volumeKind = [](quint8 k) { return k == DriveKindVolume || k == DriveKindRawVolume; };
         for (Drive *d = gApp.DriveList; d; d = d->Next) {
-            if (d->Kind != kept.Kind || !SameDevice(*d))
+            const bool kindMatches = d->Kind == kept.Kind || (unlocked && volumeKind(d->Kind) && volumeKind(kept.Kind));
+            if (!kindMatches || !SameDevice(*d))
                 continue;
             const DiskRecord *a = kept.Disk();
             const DiskRecord *b = d->Disk();
             if (a && b && a->SectorCount == b->SectorCount && a->SectorUnits == b->SectorUnits)
                 return d;
-            const VolumeRecord *v = kept.Volume();
             const VolumeRecord *w = d->Volume();
-            if (v && w && v->StartSector == w->StartSector && v->SectorCount == w->SectorCount
-                && v->SectorUnits == w->SectorUnits && v->FsCode == w->FsCode && v->GetLabel() == w->GetLabel()
-                && v->GetFsName() == w->GetFsName())
+            if (!v || !w || v->StartSector != w->StartSector || v->SectorCount != w->SectorCount
+                || v->SectorUnits != w->SectorUnits || v->GetLabel() != w->GetLabel())
+                continue;
+            if (unlocked ? w->BitLocker == 1 : v->FsCode == w->FsCode && v->GetFsName() == w->GetFsName())
                 return d;
         }
         return nullptr;

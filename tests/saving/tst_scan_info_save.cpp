@@ -395,6 +395,7 @@ enum class Change {
     ImageDeleted,       // the scanned image file is gone
     LoadedScanDrive,    // the drive of a loaded scan, which the list does not hold
     FoundPartitionDisk, // a stick appears in front of the disk a found partition lies on
+    UnlockedBitLocker,  // a stick appears; the scanned volume is an unlocked BitLocker volume
 };
 
 // Disks and their whole-disk FAT32 volumes as the system reports them.
@@ -402,6 +403,7 @@ struct FakeMachine
 {
     fakes::FakeDiskEnumerator disks;
     fakes::FakeVolumeEnumerator volumes;
+    QString bitLockerFile; // reported as the system reports a locked BitLocker volume
 
     void Present(const QList<QPair<QString, QString>> &disksAndLabels)
     {
@@ -414,7 +416,7 @@ struct FakeMachine
             v.node = file;
             v.token = QStringLiteral("/media/stick%1").arg(i);
             v.label = disksAndLabels[i].second;
-            v.fsName = QStringLiteral("FAT32");
+            v.fsName = file == bitLockerFile ? QStringLiteral("BitLocker") : QStringLiteral("FAT32");
             v.type = platform::VolumeDriveType::Removable;
             v.totalBytes = QFileInfo(file).size();
             v.bytesPerSector = 512;
@@ -465,6 +467,7 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain_data()
     QTest::newRow("image file deleted") << Change::ImageDeleted << false;
     QTest::newRow("drive of a loaded scan") << Change::LoadedScanDrive << true;
     QTest::newRow("found partition, another disk added") << Change::FoundPartitionDisk << true;
+    QTest::newRow("unlocked BitLocker volume, another disk added") << Change::UnlockedBitLocker << true;
 }
 
 // A device change after the scan refreshes the drive list: the scanned
@@ -483,6 +486,16 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
     QVERIFY(WriteAll(other, QByteArray(2 << 20, '\0')));
 
     FakeMachine machine;
+    if (change == Change::UnlockedBitLocker) {
+        QByteArray boot(512, '\0');
+        boot.replace(3, 8, "-FVE-FS-");
+        boot[510] = char(0x55);
+        boot[511] = char(0xAA);
+        QFile file(scanned);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(boot), qint64(512));
+        machine.bitLockerFile = scanned;
+    }
     platform::SetDisks(&machine.disks);
     platform::SetVolumes(&machine.volumes);
     const auto restore = qScopeGuard([] {
@@ -490,6 +503,7 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
         platform::SetDisks(nullptr);
         platform::SetVolumes(nullptr);
         gApp.ImageFileMode = 0;
+        gApp.BitLockerMode = 0;
     });
     machine.Present({{scanned, QStringLiteral("SCANNED")}});
     RunRefresh();
@@ -513,6 +527,12 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
         drive = ListedVolume(QStringLiteral("SCANNED"));
     }
     QVERIFY(drive);
+    if (change == Change::UnlockedBitLocker) {
+        // As the unlocking leaves it: the kind and file system inside.
+        QCOMPARE(int(drive->Volume()->BitLocker), 1);
+        drive->Volume()->SetFsName(QStringLiteral("FAT32"));
+        gApp.BitLockerMode = 1;
+    }
     drive->Volume()->FileSysKind = FileSysFat;
     drive->Volume()->FsCode = 2;
     drive->Volume()->SectorUnits = 1;
@@ -528,6 +548,7 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
     switch (change) {
     case Change::DiskAddedBefore:
     case Change::FoundPartitionDisk:
+    case Change::UnlockedBitLocker:
     case Change::ImageKept:
     case Change::LoadedScanDrive:
         machine.Present({{other, QStringLiteral("STICK")}, {scanned, QStringLiteral("SCANNED")}});
@@ -562,13 +583,16 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
     }
     QCOMPARE(gApp.SelectedDrive, drive);
     QCOMPARE(Listed(drive), change == Change::LoadedScanDrive ? 0 : 1);
-    if (change == Change::DiskAddedBefore || change == Change::FoundPartitionDisk) {
+    if (change == Change::UnlockedBitLocker)
+        QCOMPARE(int(gApp.BitLockerMode), 1);
+    if (change == Change::DiskAddedBefore || change == Change::FoundPartitionDisk
+        || change == Change::UnlockedBitLocker) {
         // Read through the disk's new number.
         QCOMPARE(drive->Volume()->DriveNumber, quint8(0x81));
         QCOMPARE(DriveNodePath(drive->Volume()->DriveNumber), scanned);
         QCOMPARE(gApp.FatReader->DriveNumber, quint8(0x81));
         QVERIFY(ListedVolume(QStringLiteral("STICK")));
-        if (change == Change::DiskAddedBefore)
+        if (change != Change::FoundPartitionDisk)
             QCOMPARE(ListedVolume(QStringLiteral("SCANNED")), drive);
     } else {
         QCOMPARE(int(gApp.ImageFileMode), 1);
