@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <QMutexLocker>
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -28,6 +31,7 @@ constexpr quint32 kMaxSectorBytes = 65536;
 constexpr int kVolumeLettersChars = 105;
 
 std::vector<PhysicalDisk> gPhysicalDisks;
+std::vector<QString> gBuiltVolumeNodes; // by letter index, as the last build saw them
 DriveListServices gNoServices;
 DriveListServices *gServices = nullptr;
 
@@ -189,6 +193,17 @@ const std::vector<PhysicalDisk> &PhysicalDiskList()
     return gPhysicalDisks;
 }
 
+QString BuiltNodeOfDriveNumber(quint8 drive)
+{
+    if (drive < kFirstDiskDrive)
+        return drive < gBuiltVolumeNodes.size() ? gBuiltVolumeNodes[drive] : QString();
+    for (const PhysicalDisk &disk : gPhysicalDisks) {
+        if (quint8(kFirstDiskDrive + disk.Index) == drive)
+            return disk.Node;
+    }
+    return QString();
+}
+
 bool IsQnapDisk(const PhysicalDisk &disk)
 {
     const quint32 units = disk.BytesPerSector / 512;
@@ -276,6 +291,7 @@ void EnumeratePhysicalDrives()
         }
         disk.BytesPerSector = geometry.bytesPerSector;
         disk.SizeSectors = geometry.sizeBytes / geometry.bytesPerSector;
+        disk.Node = node;
         if (std::memcmp(buffer.constData(), "SYNOLOGY_SUPER_BLOCK", 21) == 0)
             disk.NasLayout = 1;
         else if (IsQnapDisk(disk))
@@ -283,6 +299,37 @@ void EnumeratePhysicalDrives()
         else if (IsAsustorDisk(disk))
             disk.NasLayout = 3;
         gPhysicalDisks.push_back(disk);
+    }
+}
+
+// --- Numbers held outside the list ---------------------------------------------------
+
+namespace {
+
+QMutex gWatchedLock;
+std::vector<quint8 *> gWatchedNumbers;
+
+} // namespace
+
+void WatchDriveNumber(quint8 *number)
+{
+    QMutexLocker lock(&gWatchedLock);
+    gWatchedNumbers.push_back(number);
+}
+
+void UnwatchDriveNumber(quint8 *number)
+{
+    QMutexLocker lock(&gWatchedLock);
+    gWatchedNumbers.erase(std::remove(gWatchedNumbers.begin(), gWatchedNumbers.end(), number),
+                          gWatchedNumbers.end());
+}
+
+void MoveWatchedDriveNumbers(quint8 from, quint8 to)
+{
+    QMutexLocker lock(&gWatchedLock);
+    for (quint8 *number : gWatchedNumbers) {
+        if (*number == from)
+            *number = to;
     }
 }
 
@@ -861,6 +908,9 @@ void CCreateDiskDriveList::CreateDriveList()
     m_volumes = platform::Volumes().ListVolumes();
     if (m_volumes.size() > size_t(kMaxLetters))
         m_volumes.resize(size_t(kMaxLetters));
+    gBuiltVolumeNodes.clear();
+    for (int letter = 0; letter < int(m_volumes.size()); ++letter)
+        gBuiltVolumeNodes.push_back(platform::Volumes().VolumeNode(letter));
 
     // 2. NAS discovery, partition walks and the "Lost Drive" regions.
     for (const PhysicalDisk &disk : gPhysicalDisks) {

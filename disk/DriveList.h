@@ -29,10 +29,25 @@ struct PhysicalDisk
     quint8 NasLayout = 0;      // 0 none, 1 Synology, 2 QNAP, 3 Asustor
     quint8 MediaType = 12;     // 12 fixed media, 11 removable media
     qint64 SizeSectors = 0;    // disk size in its own sectors
+    QString Node;              // the device node the index named in that enumeration
 };
 
 // The disks of the last EnumeratePhysicalDrives; they stay until the next one.
 const std::vector<PhysicalDisk> &PhysicalDiskList();
+
+// The device node that a drive number of the current list (0x80 + disk
+// index, or a volume's letter index) named when the list was built; empty
+// for a number the build did not see. The enumerators may already name other
+// devices by the same numbers once a device came or went.
+QString BuiltNodeOfDriveNumber(quint8 drive);
+
+// Drive numbers held outside the list (each reader's source number). When a
+// refresh finds the selected drive again under another number (a device came
+// or went in front of it), the numbers that held the old one move with it,
+// so that reads after the refresh still reach the scanned device.
+void WatchDriveNumber(quint8 *number);
+void UnwatchDriveNumber(quint8 *number);
+void MoveWatchedDriveNumbers(quint8 from, quint8 to);
 
 // Rebuilds the physical-disk list from platform::Disks() (refreshed first):
 // indexes 0..127 whose node opens read-only and whose media type is fixed

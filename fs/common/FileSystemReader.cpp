@@ -4,6 +4,7 @@
 #include "signatures/engine/RawFileSys.h"
 
 #include "core/FileHashTable.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
 #include "fs/common/ReaderLoop.h"
@@ -18,8 +19,15 @@
 #include <cstring>
 #include <limits>
 
+FileSystemReader::FileSystemReader()
+{
+    // A drive-list refresh moves the number when the device is renumbered.
+    WatchDriveNumber(&DriveNumber);
+}
+
 FileSystemReader::~FileSystemReader()
 {
+    UnwatchDriveNumber(&DriveNumber);
     ReleaseSignatureEngine();
 }
 

@@ -127,7 +127,7 @@ signals:
     void ContinueWithLowMemory();
 
 protected:
-    FileSystemReader() = default;
+    FileSystemReader();
 
     // --- Taking the source (ConnectRawFileSysSignals) -----------------------------------
     // The removable mark and the hash-log values of the drive; `wholeLocation`

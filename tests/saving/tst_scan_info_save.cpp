@@ -5,7 +5,10 @@
 // and saved, checked against The Sleuth Kit and dd.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveListThread.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/DosScanInfo.h"
 #include "fs/fat/ExFatScanInfo.h"
@@ -13,12 +16,14 @@
 #include "model/FoundEntry.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "FakePlatform.h"
 #include "FixtureRun.h"
 #include "ScanInfoSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -28,6 +33,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +136,8 @@ private slots:
     void failuresKeepNothing();
     void stopKeepsNothing();
     void driveGoneSaysWhy();
+    void refreshFindsScannedDriveAgain_data();
+    void refreshFindsScannedDriveAgain();
     void otherFileSystemsNotAvailableYet_data();
     void otherFileSystemsNotAvailableYet();
     void fatImagesAgainstSleuthKit_data();
@@ -374,6 +382,233 @@ void TestScanInfoSave::driveGoneSaysWhy()
     QVERIFY2(run.status.front().contains(QLatin1String("no longer in the drive list")), qPrintable(run.status.front()));
     QCOMPARE(int(gApp.ScanInfoStored), 0);
     QCOMPARE(FilesIn(folder), QStringList());
+}
+
+namespace {
+
+// What happens to the machine between the scan and the save.
+enum class Change {
+    DiskAddedBefore,    // a stick (loop device) appears in front of the scanned disk
+    ScannedDiskRemoved, // the scanned disk leaves
+    OtherVolumeOnNode,  // the scanned disk's node now holds another volume
+    ImageKept,          // the scanned image file is still there
+    ImageDeleted,       // the scanned image file is gone
+    LoadedScanDrive,    // the drive of a loaded scan, which the list does not hold
+    FoundPartitionDisk, // a stick appears in front of the disk a found partition lies on
+    UnlockedBitLocker,  // a stick appears; the scanned volume is an unlocked BitLocker volume
+};
+
+// Disks and their whole-disk FAT32 volumes as the system reports them.
+struct FakeMachine
+{
+    fakes::FakeDiskEnumerator disks;
+    fakes::FakeVolumeEnumerator volumes;
+    QString bitLockerFile; // reported as the system reports a locked BitLocker volume
+
+    void Present(const QList<QPair<QString, QString>> &disksAndLabels)
+    {
+        disks.nodes.clear();
+        volumes.volumes.clear();
+        for (int i = 0; i < disksAndLabels.size(); ++i) {
+            const QString &file = disksAndLabels[i].first;
+            disks.nodes.insert(i, file);
+            platform::VolumeInfo v;
+            v.node = file;
+            v.token = QStringLiteral("/media/stick%1").arg(i);
+            v.label = disksAndLabels[i].second;
+            v.fsName = file == bitLockerFile ? QStringLiteral("BitLocker") : QStringLiteral("FAT32");
+            v.type = platform::VolumeDriveType::Removable;
+            v.totalBytes = QFileInfo(file).size();
+            v.bytesPerSector = 512;
+            v.extentsKnown = true;
+            v.extents.push_back({i, 0, v.totalBytes});
+            volumes.volumes.push_back(v);
+        }
+    }
+};
+
+// A device change's refresh, as a drive page runs it, to its end.
+void RunRefresh()
+{
+    QThreadLoad load;
+    load.SetSettleMs(0);
+    load.start();
+    QVERIFY(load.wait(60000));
+}
+
+Drive *ListedVolume(const QString &label)
+{
+    for (Drive *d = gApp.DriveList; d; d = d->Next)
+        if (d->Kind == DriveKindVolume && d->Volume()->GetLabel() == label)
+            return d;
+    return nullptr;
+}
+
+int Listed(const Drive *drive)
+{
+    int n = 0;
+    for (const Drive *d = gApp.DriveList; d; d = d->Next)
+        n += d == drive ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+void TestScanInfoSave::refreshFindsScannedDriveAgain_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("another disk added") << Change::DiskAddedBefore << true;
+    QTest::newRow("scanned disk removed") << Change::ScannedDiskRemoved << false;
+    QTest::newRow("another volume on the scanned node") << Change::OtherVolumeOnNode << false;
+    QTest::newRow("image file still there") << Change::ImageKept << true;
+    QTest::newRow("image file deleted") << Change::ImageDeleted << false;
+    QTest::newRow("drive of a loaded scan") << Change::LoadedScanDrive << true;
+    QTest::newRow("found partition, another disk added") << Change::FoundPartitionDisk << true;
+    QTest::newRow("unlocked BitLocker volume, another disk added") << Change::UnlockedBitLocker << true;
+}
+
+// A device change after the scan refreshes the drive list: the scanned
+// drive is the same node afterwards when its device (or image file) is
+// still there, on the device's new number, and its scan information is
+// saved; a drive that left gives the sentence and keeps nothing.
+void TestScanInfoSave::refreshFindsScannedDriveAgain()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString scanned = dir.filePath(QStringLiteral("scanned.img"));
+    const QString other = dir.filePath(QStringLiteral("other.img"));
+    QVERIFY(WriteAll(scanned, QByteArray(4 << 20, '\0')));
+    QVERIFY(WriteAll(other, QByteArray(2 << 20, '\0')));
+
+    FakeMachine machine;
+    if (change == Change::UnlockedBitLocker) {
+        QByteArray boot(512, '\0');
+        boot.replace(3, 8, "-FVE-FS-");
+        boot[510] = char(0x55);
+        boot[511] = char(0xAA);
+        QFile file(scanned);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(boot), qint64(512));
+        machine.bitLockerFile = scanned;
+    }
+    platform::SetDisks(&machine.disks);
+    platform::SetVolumes(&machine.volumes);
+    const auto restore = qScopeGuard([] {
+        FreeGlobalDriveList();
+        platform::SetDisks(nullptr);
+        platform::SetVolumes(nullptr);
+        gApp.ImageFileMode = 0;
+        gApp.BitLockerMode = 0;
+    });
+    machine.Present({{scanned, QStringLiteral("SCANNED")}});
+    RunRefresh();
+
+    Drive *drive = nullptr;
+    std::unique_ptr<Drive, void (*)(Drive *)> loaded(nullptr, FreeDrive);
+    if (change == Change::ImageKept || change == Change::ImageDeleted) {
+        drive = NewDrive(DriveKindVolumeImage);
+        drive->SetImagePath(scanned);
+        AppendDrive(drive);
+    } else if (change == Change::FoundPartitionDisk) {
+        // Partitions found by a search are not in a build of the list.
+        drive = NewDrive(DriveKindFoundPartition);
+        drive->Volume()->DriveNumber = 0x80;
+        AppendDrive(drive);
+    } else if (change == Change::LoadedScanDrive) {
+        loaded.reset(NewDrive(DriveKindVolumeImage));
+        drive = loaded.get();
+        drive->SetImagePath(QStringLiteral("/images/vol.img"));
+    } else {
+        drive = ListedVolume(QStringLiteral("SCANNED"));
+    }
+    QVERIFY(drive);
+    if (change == Change::UnlockedBitLocker) {
+        // As the unlocking leaves it: the kind and file system inside.
+        QCOMPARE(int(drive->Volume()->BitLocker), 1);
+        drive->Volume()->SetFsName(QStringLiteral("FAT32"));
+        gApp.BitLockerMode = 1;
+    }
+    drive->Volume()->FileSysKind = FileSysFat;
+    drive->Volume()->FsCode = 2;
+    drive->Volume()->SectorUnits = 1;
+    gApp.SelectedDrive = drive;
+    if (drive->Kind == DriveKindVolumeImage)
+        gApp.ImageFileMode = 1;
+    else
+        QCOMPARE(drive->Volume()->DriveNumber, quint8(0x80));
+    // The FAT reader of the scan reads through the drive's number.
+    gApp.FatReader->DriveNumber = drive->Volume()->DriveNumber;
+    const quint8 readerBefore = gApp.FatReader->DriveNumber;
+
+    switch (change) {
+    case Change::DiskAddedBefore:
+    case Change::FoundPartitionDisk:
+    case Change::UnlockedBitLocker:
+    case Change::ImageKept:
+    case Change::LoadedScanDrive:
+        machine.Present({{other, QStringLiteral("STICK")}, {scanned, QStringLiteral("SCANNED")}});
+        break;
+    case Change::ScannedDiskRemoved:
+        machine.Present({{other, QStringLiteral("STICK")}});
+        break;
+    case Change::OtherVolumeOnNode:
+        machine.Present({{scanned, QStringLiteral("BACKUP")}});
+        break;
+    case Change::ImageDeleted:
+        QVERIFY(QFile::remove(scanned));
+        machine.Present({{other, QStringLiteral("STICK")}});
+        break;
+    }
+    RunRefresh();
+
+    HandModel model(10);
+    gApp.ScanInfoStored = 0;
+    const QString folder = dir.filePath(QStringLiteral("kept"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("scan.dat"));
+    const SaveRun run = Save(path);
+    if (!saved) {
+        QVERIFY(!gApp.SelectedDrive);
+        QCOMPARE(run.status.size(), 1);
+        QVERIFY2(run.status.front().contains(QLatin1String("no longer in the drive list")),
+                 qPrintable(run.status.front()));
+        QCOMPARE(int(gApp.ScanInfoStored), 0);
+        QCOMPARE(FilesIn(folder), QStringList());
+        return;
+    }
+    QCOMPARE(gApp.SelectedDrive, drive);
+    QCOMPARE(Listed(drive), change == Change::LoadedScanDrive ? 0 : 1);
+    if (change == Change::UnlockedBitLocker)
+        QCOMPARE(int(gApp.BitLockerMode), 1);
+    if (change == Change::DiskAddedBefore || change == Change::FoundPartitionDisk
+        || change == Change::UnlockedBitLocker) {
+        // Read through the disk's new number.
+        QCOMPARE(drive->Volume()->DriveNumber, quint8(0x81));
+        QCOMPARE(DriveNodePath(drive->Volume()->DriveNumber), scanned);
+        QCOMPARE(gApp.FatReader->DriveNumber, quint8(0x81));
+        QVERIFY(ListedVolume(QStringLiteral("STICK")));
+        if (change != Change::FoundPartitionDisk)
+            QCOMPARE(ListedVolume(QStringLiteral("SCANNED")), drive);
+    } else {
+        QCOMPARE(int(gApp.ImageFileMode), 1);
+        QCOMPARE(gApp.FatReader->DriveNumber, readerBefore);
+    }
+    const Drive *last = gApp.DriveList;
+    while (last && last->Next)
+        last = last->Next;
+    QCOMPARE(gApp.DriveListTail, last);
+    QCOMPARE(run.status, QStringList());
+    QCOMPARE(run.completed, QList<unsigned int>{7});
+    QCOMPARE(int(gApp.ScanInfoStored), 1);
+    const QByteArray bytes = ReadAll(path);
+    const ScanInfoImage image = ParseScanInfoFile(bytes.constData(), bytes.size());
+    QVERIFY2(!image.damaged, qPrintable(image.problem));
+    QCOMPARE(image.FileSysKind(), quint8(FileSysFat));
 }
 
 // A stop request ends the save without a file; the page hears AbortProcess.

@@ -59,10 +59,15 @@ QString Env(const char *name)
     return QString::fromLocal8Bit(qgetenv(name));
 }
 
-// Shown to a user: visible and its window exposed on the screen.
+// Shown to a user: visible, its window exposed on the screen, and not behind
+// an application-modal dialog (the drive-list refresh's wait, a question):
+// the driver's events would reach such a widget, a user's clicks do not.
 bool Shown(const QWidget *w)
 {
     if (!w || !w->isVisible())
+        return false;
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->windowModality() == Qt::ApplicationModal && modal != w->window() && !modal->isAncestorOf(w))
         return false;
     const QWindow *window = w->window()->windowHandle();
     return window && window->isExposed();
