@@ -153,12 +153,14 @@ QByteArray ReadAll(const QString &path)
 }
 
 // A source of any size: the first 8 bytes of each sector hold its number,
-// the rest is left as it is; optionally asks for a stop after some reads.
+// the rest is left as it is; optionally asks for a stop after some reads,
+// or fails every read.
 class PatternDisk final : public SectorEngines
 {
 public:
     quint32 sectorBytes = 512;
     int stopAfterReads = 0;
+    bool unreadable = false;
     std::atomic<int> reads{0};
 
     quint32 VmReadSectors(qint64 lba, void *buffer, quint32 count, int) override
@@ -170,7 +172,7 @@ public:
         }
         if (++reads == stopAfterReads)
             gApp.ScanStopRequested = 1;
-        return 1;
+        return unreadable ? 0 : 1;
     }
 };
 
@@ -756,6 +758,35 @@ private slots:
         QCOMPARE(qint64(tail.trailer.SectorCount), written);
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
         QCOMPARE(gApp.ScanRunning.load(), quint8(0));
+    }
+
+    // A stop while a failed request is retried sector by sector: the image
+    // ends after the sectors tried, each of them counted as unreadable.
+    void stop_between_retries()
+    {
+        PatternDisk pattern;
+        pattern.unreadable = true;
+        pattern.stopAfterReads = 1 + 10; // the request, then ten single sectors
+        ScopedSectorEngines useEngines(&pattern);
+        gApp.VmImageMode = 1;
+        auto mode = qScopeGuard([] { gApp.VmImageMode = 0; });
+        const auto sink = std::make_shared<SinkLog>();
+        sink->dataBytes = 10 * 512;
+        sink->firstSector = 1000;
+        QCreateImageThread thread;
+        thread.SetImageOpener(SinkOpener(sink));
+        JobLog log(thread);
+        const DrivePtr drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 1100, QStringLiteral("Pattern"));
+        RunJob(thread, *drive, QStringLiteral("retry.img"), 1000, 1100);
+        QCOMPARE(log.Ends(), QStringList({"label", "abort"}));
+        QCOMPARE(log.Count("bad"), 10);
+        QCOMPARE(gApp.BadSectorCounter, 10u);
+        QCOMPARE(pattern.reads.load(), 11);
+        QCOMPARE(sink->wrongSectors, 10); // zeros, not the source's numbers
+        QCOMPARE(sink->highWater, 10 * 512 + 589 + 512);
+        const ImageTail tail = ParseImageTail(QStringLiteral("r.img"), sink->after, sink->highWater, ProductDataRecovery);
+        QVERIFY2(tail.ok, qPrintable(tail.error));
+        QCOMPARE(qint64(tail.trailer.SectorCount), qint64(10));
     }
 
     // A write that stops part-way: the trailer counts the whole sectors in
