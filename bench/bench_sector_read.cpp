@@ -9,6 +9,8 @@
 #include "disk/SectorAccess.h"
 #include "platform/Platform.h"
 
+#include "GeneratedFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,27 +32,6 @@ public:
     QString path;
     QString DiskNode(int diskIndex) const override { return diskIndex == 0 ? path : QString(); }
 };
-
-bool MakeImage(const QString &path, qint64 mib)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray chunk(1 << 20, '\0');
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    for (qint64 i = 0; i < mib; ++i) {
-        auto *words = reinterpret_cast<quint64 *>(chunk.data());
-        for (int w = 0; w < chunk.size() / 8; ++w) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            words[w] = state;
-        }
-        if (f.write(chunk) != chunk.size())
-            return false;
-    }
-    return true;
-}
 
 // Seconds dd takes to read the file in 64 KiB blocks into /dev/null.
 double RunDd(const QString &path)
@@ -103,7 +84,7 @@ int main(int argc, char **argv)
     }
     ImageDisk disk;
     disk.path = dir.filePath(QStringLiteral("disk.img"));
-    if (!MakeImage(disk.path, mib)) {
+    if (!WriteGeneratedFile(disk.path, mib)) {
         std::fprintf(stderr, "cannot write %lld MiB to %s\n", static_cast<long long>(mib), qPrintable(disk.path));
         return 2;
     }

@@ -13,6 +13,8 @@
 #include "imaging/engine/QCreateImageThread.h"
 #include "platform/Platform.h"
 
+#include "GeneratedFile.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -31,27 +33,6 @@ public:
     QString path;
     QString DiskNode(int diskIndex) const override { return diskIndex == 0 ? path : QString(); }
 };
-
-bool MakeSource(const QString &path, qint64 mib)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray chunk(1 << 20, '\0');
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    for (qint64 i = 0; i < mib; ++i) {
-        auto *words = reinterpret_cast<quint64 *>(chunk.data());
-        for (int w = 0; w < chunk.size() / 8; ++w) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            words[w] = state;
-        }
-        if (f.write(chunk) != chunk.size())
-            return false;
-    }
-    return f.flush();
-}
 
 // Seconds a program takes; -1 when it fails.
 double TimeProgram(const QString &program, const QStringList &args)
@@ -120,7 +101,7 @@ int main(int argc, char **argv)
 
     std::printf("generating %lld GiB source %s\n", gib, qPrintable(src));
     std::fflush(stdout);
-    if (!MakeSource(src, gib << 10)) {
+    if (!WriteGeneratedFile(src, gib << 10)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(src));
         return 1;
     }

@@ -5,8 +5,7 @@
 // ScopedFaultyDisk.
 #pragma once
 
-#include "core/GlobalApp.h"
-#include "disk/SectorEngines.h"
+#include "MemoryDisk.h"
 
 #include <QFile>
 #include <QString>
@@ -78,12 +77,4 @@ private:
 };
 
 // Installs the disk as the dispatcher's source for its lifetime.
-class ScopedFaultyDisk
-{
-public:
-    explicit ScopedFaultyDisk(FaultyDisk *disk) : m_engines(disk) { gApp.VmImageMode = 1; }
-    ~ScopedFaultyDisk() { gApp.VmImageMode = 0; }
-
-private:
-    ScopedSectorEngines m_engines;
-};
+using ScopedFaultyDisk = ScopedMemoryDisk;

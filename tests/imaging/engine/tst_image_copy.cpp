@@ -671,9 +671,7 @@ private slots:
 
         PatternDisk pattern;
         pattern.sectorBytes = 512 * units;
-        ScopedSectorEngines useEngines(&pattern);
-        gApp.VmImageMode = 1;
-        auto mode = qScopeGuard([] { gApp.VmImageMode = 0; });
+        ScopedMemoryDisk usePattern(&pattern);
         const qint64 start = startText.toLongLong(), end = endText.toLongLong();
         const qint64 range = end - start;
         const auto sink = std::make_shared<SinkLog>();
@@ -737,9 +735,7 @@ private slots:
     {
         PatternDisk pattern;
         pattern.stopAfterReads = 5; // steps 0 and 1 whole, the first request of step 2
-        ScopedSectorEngines useEngines(&pattern);
-        gApp.VmImageMode = 1;
-        auto mode = qScopeGuard([] { gApp.VmImageMode = 0; });
+        ScopedMemoryDisk usePattern(&pattern);
         const qint64 written = 2 * 9766 + 8192;
         const auto sink = std::make_shared<SinkLog>();
         sink->dataBytes = written * 512;
@@ -767,9 +763,7 @@ private slots:
         PatternDisk pattern;
         pattern.unreadable = true;
         pattern.stopAfterReads = 1 + 10; // the request, then ten single sectors
-        ScopedSectorEngines useEngines(&pattern);
-        gApp.VmImageMode = 1;
-        auto mode = qScopeGuard([] { gApp.VmImageMode = 0; });
+        ScopedMemoryDisk usePattern(&pattern);
         const auto sink = std::make_shared<SinkLog>();
         sink->dataBytes = 10 * 512;
         sink->firstSector = 1000;
@@ -795,9 +789,7 @@ private slots:
     void write_failure_then_good_job()
     {
         PatternDisk pattern;
-        ScopedSectorEngines useEngines(&pattern);
-        gApp.VmImageMode = 1;
-        auto mode = qScopeGuard([] { gApp.VmImageMode = 0; });
+        ScopedMemoryDisk usePattern(&pattern);
         const qint64 range = 20480; // steps of 20 sectors, 10,240 bytes a request
         const qint64 failAt = 100 * 10240 + 700;
         const auto sink = std::make_shared<SinkLog>();
@@ -831,9 +823,7 @@ private slots:
     void create_failure()
     {
         PatternDisk pattern;
-        ScopedSectorEngines useEngines(&pattern);
-        gApp.VmImageMode = 1;
-        auto mode = qScopeGuard([] { gApp.VmImageMode = 0; });
+        ScopedMemoryDisk usePattern(&pattern);
         const DrivePtr drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 100, QStringLiteral("Pattern"));
         QCreateImageThread thread;
         JobLog log(thread);
