@@ -10,7 +10,7 @@
 
 #include "FakePlatform.h"
 #include "FaultyDisk.h"
-#include "FixtureRun.h"
+#include "TestPaths.h"
 #include "MemoryDisk.h"
 
 #include <QFile>
@@ -243,27 +243,31 @@ class TestImageCopy : public QObject
 private:
     QTemporaryDir m_work;
     QString m_disk; // the fixture, made on first use
-    bool m_fixtureTried = false;
     fakes::MemorySettingsProvider m_settings;
     std::unique_ptr<platform::ScopedSettings> m_useSettings;
 
-    // The fixture disk, or a reason to skip.
-    QString FixtureDisk(QString *skip)
+    // The fixture disk, made on first use; the script's exit code (77: not
+    // here, without root or loop devices) and its error output.
+    QString FixtureDisk(int *code, QString *log)
     {
-        if (!m_fixtureTried) {
-            m_fixtureTried = true;
-            QProcess check;
-            QString error;
+        if (m_fixtureCode < 0) {
             const QString dir = m_work.filePath(QStringLiteral("fixture"));
-            if (RunFixtureScript(QStringLiteral("make_lost_partition_disk.sh"), {dir}, 120000, &error))
-                m_disk = dir + QStringLiteral("/lost_partition_disk.img");
+            QProcess make;
+            make.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_lost_partition_disk.sh")), dir});
+            if (!make.waitForFinished(1200000) || make.exitStatus() != QProcess::NormalExit)
+                m_fixtureCode = 1;
             else
-                m_fixtureError = error;
+                m_fixtureCode = make.exitCode();
+            m_fixtureLog = QString::fromLocal8Bit(make.readAllStandardError());
+            if (m_fixtureCode == 0)
+                m_disk = dir + QStringLiteral("/lost_partition_disk.img");
         }
-        *skip = m_fixtureError;
+        *code = m_fixtureCode;
+        *log = m_fixtureLog;
         return m_disk;
     }
-    QString m_fixtureError;
+    int m_fixtureCode = -1;
+    QString m_fixtureLog;
 
     void SetSkipBadSectors(bool on)
     {
@@ -292,10 +296,12 @@ private slots:
         QFETCH(qint64, skip);
         QFETCH(qint64, start);
         QFETCH(qint64, count);
-        QString reason;
-        const QString disk = FixtureDisk(&reason);
-        if (disk.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("fixture not made here: ") + reason));
+        int code = 0;
+        QString fixtureLog;
+        const QString disk = FixtureDisk(&code, &fixtureLog);
+        if (code == 77)
+            QSKIP(qPrintable(fixtureLog));
+        QVERIFY2(code == 0, qPrintable(fixtureLog));
         const QDateTime before = QFileInfo(disk).lastModified();
 
         fakes::FakeDiskEnumerator disks;
