@@ -6,10 +6,10 @@
 // the dispatcher's own cost. The held-handle figure must reach 0.8 of dd's.
 //
 // Usage: bench_sector_read [MiB] [folder]   (default 1024 MiB in $TMPDIR or /tmp)
+#include "RandomImage.h"
+
 #include "disk/SectorAccess.h"
 #include "platform/Platform.h"
-
-#include "GeneratedFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     }
     ImageDisk disk;
     disk.path = dir.filePath(QStringLiteral("disk.img"));
-    if (!WriteGeneratedFile(disk.path, mib)) {
+    if (!MakeRandomImage(disk.path, mib)) {
         std::fprintf(stderr, "cannot write %lld MiB to %s\n", static_cast<long long>(mib), qPrintable(disk.path));
         return 2;
     }

@@ -13,7 +13,7 @@
 #include "imaging/engine/QCreateImageThread.h"
 #include "platform/Platform.h"
 
-#include "GeneratedFile.h"
+#include "RandomImage.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
 
     std::printf("generating %lld GiB source %s\n", gib, qPrintable(src));
     std::fflush(stdout);
-    if (!WriteGeneratedFile(src, gib << 10)) {
+    if (!MakeRandomImage(src, gib << 10)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(src));
         return 1;
     }

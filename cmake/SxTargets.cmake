@@ -46,8 +46,12 @@ endfunction()
 # Test executables link every library statically; with debug sections each is
 # about 100 MB, and a build of all of them fills gigabytes. They keep their
 # symbols (backtraces name functions) but not the debug sections unless this
-# is on (for gdb on a test).
+# is on (for gdb on a test). Without it the tests' own sources are compiled
+# without debug information too (the link would drop it anyway), which is a
+# fifth of a 2-core build's compile time.
 option(SX_TEST_DEBUG_INFO "Keep debug sections in test executables" OFF)
+# gold links the test executables in a third of the default linker's time.
+find_program(SX_GOLD_LINKER ld.gold)
 
 # sx_add_qtest(name [ASAN] SOURCES ... LIBS ... [ENV VAR=value ...])
 # A QtTest executable registered with ctest, run headless; SX_SOURCE_DIR in
@@ -62,7 +66,11 @@ function(sx_add_qtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   if(NOT SX_TEST_DEBUG_INFO)
+    target_compile_options(${name} PRIVATE -g0)
     target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
+  if(SX_GOLD_LINKER)
+    target_link_options(${name} PRIVATE -fuse-ld=gold)
   endif()
   # QtTest stops a test function after 5 minutes of its own, which a busy
   # 2-core machine reaches: ctest's limit below is the one that counts.
@@ -131,4 +139,26 @@ function(sx_draw_pictures out_var)
     COMMENT "Compiling ${ARG_WHAT}"
     VERBATIM)
   set(${out_var} ${_source} PARENT_SCOPE)
+endfunction()
+
+# A program's empty translation catalogues: FOLDER/<code>/LANG_<code>.qm in
+# the build folder for each of the eleven interface languages, written by
+# target NAME (part of ALL). Every language shows English until real
+# translations replace them.
+function(sx_write_catalogues)
+  cmake_parse_arguments(ARG "" "NAME;FOLDER;WHAT" "" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(_languages EN DE FR IT ES JA CN KO DU BR HI)
+  set(_catalogues)
+  foreach(_code IN LISTS _languages)
+    list(APPEND _catalogues ${CMAKE_BINARY_DIR}/${ARG_FOLDER}/${_code}/LANG_${_code}.qm)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${_catalogues}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/core/widgets/resources/make_catalogues.py
+            ${CMAKE_BINARY_DIR}/${ARG_FOLDER} ${_languages}
+    DEPENDS ${CMAKE_SOURCE_DIR}/core/widgets/resources/make_catalogues.py
+    COMMENT "Writing ${ARG_WHAT}"
+    VERBATIM)
+  add_custom_target(${ARG_NAME} ALL DEPENDS ${_catalogues})
 endfunction()

@@ -51,6 +51,14 @@ bool IsSmartVolumeKind(quint8 kind)
 
 } // namespace
 
+QString DiskDeviceName(quint8 driveNumber)
+{
+    if (driveNumber < 0x80)
+        return {};
+    const QString node = NodeOfDisk(driveNumber - 0x80);
+    return node.isEmpty() ? QString() : QFileInfo(node).fileName();
+}
+
 int ReadSmartIdentify(platform::AtaDevice &device, DiskIdentity &identity)
 {
     ClearAtaFields(identity);

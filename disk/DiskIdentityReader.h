@@ -30,6 +30,11 @@ int ReadAtaIdentity(quint8 driveNumber, DiskIdentity &identity);
 std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber,
                                                      const QString &sysRoot = QStringLiteral("/sys"));
 
+// The device's own name ("sdb", "loop0") of the disk with drive number 0x80
+// + n, from platform::Disks(); empty when the number is no disk's. Tells apart
+// disks that report neither model nor serial number.
+QString DiskDeviceName(quint8 driveNumber);
+
 // The SMART pass over a drive list (CCreateDiskDriveList::ReadSmartInfo runs
 // it over GlobalApp::DriveList after every build): for every fixed or
 // removable disk, smartctl's report of the disk's own node gives the health

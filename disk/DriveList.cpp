@@ -36,17 +36,6 @@ QString Tr(const char *text)
     return QCoreApplication::translate("QObject", text);
 }
 
-QString SizeTextOfBytes(qint64 bytes)
-{
-    const double value = bytes > 0 ? double(bytes) : 0.0;
-    const qint64 whole = bytes > 0 ? bytes : 0;
-    if (whole >> 30)
-        return QString::asprintf("%.2f GB", value / (1024.0 * 1024.0 * 1024.0));
-    if (whole >> 20)
-        return QString::asprintf("%.2f MB", value / (1024.0 * 1024.0));
-    return QString::asprintf("%.2f KB", value / 1024.0);
-}
-
 // units x 512 x count without overflowing; saturates for damaged counts.
 qint64 BytesOf(quint32 units, qint64 count)
 {
@@ -126,6 +115,17 @@ NasSegment *&SegmentList(quint8 nasKind)
 } // namespace
 
 // --- Size texts -------------------------------------------------------------------
+
+QString SizeTextOfBytes(qint64 bytes)
+{
+    const double value = bytes > 0 ? double(bytes) : 0.0;
+    const qint64 whole = bytes > 0 ? bytes : 0;
+    if (whole >> 30)
+        return QString::asprintf("%.2f GB", value / (1024.0 * 1024.0 * 1024.0));
+    if (whole >> 20)
+        return QString::asprintf("%.2f MB", value / (1024.0 * 1024.0));
+    return QString::asprintf("%.2f KB", value / 1024.0);
+}
 
 QString FormatSizeString(quint32 units, qint64 sectors)
 {
@@ -399,14 +399,8 @@ void CCreateDiskDriveList::FindLostRegions(const PhysicalDisk &disk)
         return;
     }
 
-    if (disk.MediaType == platform::MediaTypeFixed) {
-        if (size > kWholeDiskLostStart)
-            AddLostDrive(m_lostHead, m_lostTail, drive, units, kWholeDiskLostStart, size - kWholeDiskLostStart,
-                         size, 0);
-        return;
-    }
-
-    // A removable disk without a table: what its lettered volumes do not cover.
+    // A disk without a table whose lettered volumes cover it whole (a stick,
+    // or a loop device holding one file system) has nothing unallocated.
     qint64 covered = 0;
     for (const platform::VolumeInfo &volume : m_volumes) {
         if (!volume.extents.empty() && volume.extents.front().diskIndex == disk.Index)
@@ -414,6 +408,15 @@ void CCreateDiskDriveList::FindLostRegions(const PhysicalDisk &disk)
     }
     if (covered != 0 && covered >= size)
         return;
+
+    if (disk.MediaType == platform::MediaTypeFixed) {
+        if (size > kWholeDiskLostStart)
+            AddLostDrive(m_lostHead, m_lostTail, drive, units, kWholeDiskLostStart, size - kWholeDiskLostStart,
+                         size, 0);
+        return;
+    }
+
+    // A removable disk: what its lettered volumes do not cover.
     if (size - covered >= kMinLostRegion)
         AddLostDrive(m_lostHead, m_lostTail, drive, units, covered, size - covered, size, 0);
 }

@@ -47,6 +47,8 @@ bool IsAsustorDisk(const PhysicalDisk &disk);
 // least 1 GiB, else "%.2f MB" when at least 1 MiB, else "%.2f KB" (binary
 // units), at most 32 characters. Negative counts give "0.00 KB".
 QString FormatSizeString(quint32 units, qint64 sectors);
+// The same text for a byte count.
+QString SizeTextOfBytes(qint64 bytes);
 // The same into a UTF-16 field of 32 characters.
 void FormatSizeString(quint32 units, qint64 sectors, char16_t *text);
 

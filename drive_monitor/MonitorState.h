@@ -10,10 +10,13 @@
 #include <QtGlobal>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include <QTranslator>
+
+#include "drive_monitor/tasks/BadSectorList.h"
 
 struct MonitorState
 {
@@ -42,6 +45,20 @@ struct MonitorState
     QPointer<QWidget> MainWindow;
     // Each language's pair, Qt's texts then the program's, by UiLanguage.
     std::vector<std::unique_ptr<QTranslator>> Translators;
+
+    // A surface scan or a clone runs (set and cleared by their threads,
+    // cleared at once by a confirmed stop).
+    std::atomic<bool> DiskTaskRunning{false};
+    // A stop of the running scan or clone is asked for; the threads look at
+    // it between their reads.
+    std::atomic<bool> DiskTaskStopRequested{false};
+    // The last surface scan's unreadable sectors, kept for the block map
+    // until the next scan or until the user leaves the Scan Disk page.
+    BadSectorList BadSectors;
+    // Sectors per block of the running or last surface scan.
+    std::atomic<qint64> ScanBlockSize{0};
+    // 512-byte sectors of the disk the Scan Disk page shows.
+    qint64 SelectedDiskSectors = 0;
 
     // The code of the active language: "EN", "DE", "FR", "IT", "ES", "JA",
     // "CN", "KO", "DU", "BR", "HI".

@@ -89,10 +89,12 @@ RawDevice::~RawDevice()
 }
 
 RawDevice::RawDevice(RawDevice &&other) noexcept
-    : m_fd(other.m_fd), m_writable(other.m_writable), m_openError(other.m_openError)
+    : m_fd(other.m_fd), m_writable(other.m_writable), m_direct(other.m_direct),
+      m_openError(other.m_openError)
 {
     other.m_fd = -1;
     other.m_writable = false;
+    other.m_direct = false;
 }
 
 RawDevice &RawDevice::operator=(RawDevice &&other) noexcept
@@ -101,14 +103,16 @@ RawDevice &RawDevice::operator=(RawDevice &&other) noexcept
         Close();
         m_fd = other.m_fd;
         m_writable = other.m_writable;
+        m_direct = other.m_direct;
         m_openError = other.m_openError;
         other.m_fd = -1;
         other.m_writable = false;
+        other.m_direct = false;
     }
     return *this;
 }
 
-RawDevice RawDevice::Open(const QString &path, Access access)
+RawDevice RawDevice::Open(const QString &path, Access access, Caching caching)
 {
     RawDevice device;
     if (path.isEmpty()) {
@@ -127,6 +131,15 @@ RawDevice RawDevice::Open(const QString &path, Access access)
     }
     device.m_fd = fd;
     device.m_writable = access == Access::ReadWrite;
+    if (caching == Caching::Direct) {
+        // Only block devices: a file system under an image file may refuse
+        // O_DIRECT or want other alignments, and its cache hides no medium.
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode)) {
+            const int status = ::fcntl(fd, F_GETFL);
+            device.m_direct = status >= 0 && ::fcntl(fd, F_SETFL, status | O_DIRECT) == 0;
+        }
+    }
     return device;
 }
 
@@ -136,6 +149,7 @@ void RawDevice::Close()
         ::close(m_fd);
     m_fd = -1;
     m_writable = false;
+    m_direct = false;
 }
 
 qint64 RawDevice::ReadAt(qint64 offset, void *buffer, qint64 bytes) const

@@ -31,6 +31,12 @@ class RawDevice
 {
 public:
     enum class Access { ReadOnly, ReadWrite };
+    // Direct: a block device is opened with O_DIRECT, so every read reaches
+    // the medium and a failing sector fails its own read instead of a whole
+    // page-cache readahead; buffers, offsets and sizes must then be aligned
+    // to the logical sector size (4 KiB alignment serves every disk). Files
+    // are read through the cache either way.
+    enum class Caching { Cached, Direct };
 
     RawDevice() = default;
     ~RawDevice();
@@ -42,10 +48,12 @@ public:
     // open(2) with O_CLOEXEC, read-only unless write access is asked for
     // (never created, never truncated). The result is not open on failure;
     // OpenError() then holds errno.
-    static RawDevice Open(const QString &path, Access access = Access::ReadOnly);
+    static RawDevice Open(const QString &path, Access access = Access::ReadOnly,
+                          Caching caching = Caching::Cached);
 
     bool IsOpen() const { return m_fd >= 0; }
     bool IsWritable() const { return m_writable; }
+    bool IsDirect() const { return m_direct; }
     int Descriptor() const { return m_fd; }
     int OpenError() const { return m_openError; }
     void Close();
@@ -71,6 +79,7 @@ public:
 private:
     int m_fd = -1;
     bool m_writable = false;
+    bool m_direct = false;
     int m_openError = 0;
 };
 

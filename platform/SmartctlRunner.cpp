@@ -20,13 +20,21 @@ QString SmartctlRunner::ProgramPath()
 
 SmartctlReport SmartctlRunner::Run(const QString &deviceNode, int timeoutMs) const
 {
+    return Run(QStringList{QStringLiteral("-a")}, deviceNode, timeoutMs);
+}
+
+SmartctlReport SmartctlRunner::Run(const QStringList &options, const QString &deviceNode,
+                                   int timeoutMs) const
+{
     SmartctlReport report;
     if (deviceNode.isEmpty()) {
         report.errorText = QStringLiteral("no device node");
         return report;
     }
     const ProcessResult result =
-        Processes().Run(ProgramPath(), {QStringLiteral("-a"), deviceNode}, timeoutMs);
+        Processes().Run(ProgramPath(), QStringList(options) << deviceNode, timeoutMs);
+    report.started = result.started;
+    report.timedOut = result.timedOut;
     report.ran = result.started && result.finished && !result.crashed;
     report.exitCode = result.exitCode;
     report.errorText = result.errorText;

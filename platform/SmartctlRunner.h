@@ -1,15 +1,18 @@
 // Runs smartmontools' smartctl on one device node and captures its report.
-// The program gets an argument list ("-a", node): no command interpreter, no
-// redirection and no file in a shared folder are involved.
+// The program gets an argument list (options, then the node): no command
+// interpreter, no redirection and no file in a shared folder are involved.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
 struct SmartctlReport
 {
+    bool started = false;  // the program could be started at all
+    bool timedOut = false; // killed at the time limit
     bool ran = false;  // smartctl started and ended by itself
     int exitCode = -1; // smartctl's bit mask; its report is read regardless
     QByteArray text;   // standard output
@@ -27,8 +30,12 @@ public:
     // it (they are not on every user's PATH); "smartctl" when neither has it.
     static QString ProgramPath();
 
-    // Goes through platform::Processes(). An empty node runs nothing.
+    // "-a <node>". Goes through platform::Processes(). An empty node runs
+    // nothing.
     SmartctlReport Run(const QString &deviceNode, int timeoutMs = kDefaultTimeoutMs) const;
+    // The options (for example "-d", "sat,12", "-c"), then the node.
+    SmartctlReport Run(const QStringList &options, const QString &deviceNode,
+                       int timeoutMs = kDefaultTimeoutMs) const;
 };
 
 } // namespace platform

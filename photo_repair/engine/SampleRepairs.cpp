@@ -310,6 +310,9 @@ bool jpg_repair::RepairWithSampleHeader(const QString &samplePath, const QString
         return false;
     }
     if (!ListWhenDecodes(name, check)) {
+        // A picture that does not decode is no result: nothing is left of it.
+        if (QFileInfo(RepairState::OutputPath).canonicalFilePath() != QFileInfo(damagedPath).canonicalFilePath())
+            QFile::remove(RepairState::OutputPath);
         SampleFailure = check.decoderMessage == QLatin1String("stopped")
                             ? check.decoderMessage
                             : QStringLiteral("The repaired photo does not decode: %1.").arg(check.decoderMessage);

@@ -1,5 +1,6 @@
 #include "photo_repair/ui/BrowseRepairDlg.h"
 
+#include "photo_repair/engine/RepairSample.h"
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/engine/SaveFile.h"
 #include "photo_repair/ui/PhotoAnswers.h"
@@ -269,6 +270,10 @@ BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
     m_exitQuestion = new CloseApplicationDlg(this);
     m_stopQuestion = new StopDlg(this);
     m_backQuestion = new BackApplicationDlg(this);
+    m_referenceDlg = new ReferenceFileDlg(this, QString());
+    // Modal to the user while the window goes on handling the run.
+    m_referenceDlg->setWindowModality(Qt::ApplicationModal);
+    m_referenceDlg->SampleProblem = [](const QString &path) { return CheckRepairSample(path).why; };
     RepairPhoto = RepairOneFile;
     m_thread.Owner = this;
 
@@ -438,12 +443,20 @@ void BrowseRepairDlg::ConnectSignals()
     connect(checkBox1, &QCheckBox::clicked, this, &BrowseRepairDlg::OnCheckBoxbtnClicked);
     connect(m_photoList, &QTreeWidget::itemClicked, this, &BrowseRepairDlg::OnRepairItemClicked);
     connect(checkBox1_2, &QCheckBox::clicked, this, &BrowseRepairDlg::OnSaveCheckBoxbtnClicked);
-    // The completion notice, the preview, saving, About, Help and Update
-    // come later.
+    connect(this, &BrowseRepairDlg::CompletionMsgBox, this, &BrowseRepairDlg::OnCompletionMsgBox);
+    connect(m_resultList, &QTreeWidget::itemClicked, this, &BrowseRepairDlg::OnItemClicked);
+    connect(m_referenceDlg->refe_CheckBox, &QCheckBox::clicked, this, &BrowseRepairDlg::OnRefe_CheckBoxClicked);
+    connect(m_referenceDlg->RefRepairBtn, &QPushButton::clicked, this, &BrowseRepairDlg::ReferenceRepairProcess);
+    // Saving, About, Help and Update come later.
     for (QPushButton *button : {SaveRepairBtn, AbutBtn, UpdateBtn, HelpBtn, AbutBtn_2, UpdateBtn_2, HelpBtn_2})
         connect(button, &QPushButton::clicked, this, &BrowseRepairDlg::NotAvailableYet);
-    for (QAction *action : m_moreToolsMenu->actions())
-        connect(action, &QAction::triggered, this, &BrowseRepairDlg::NotAvailableYet);
+    // "Recover Photo" is connected but not offered.
+    const QList<QAction *> tools = m_moreToolsMenu->actions();
+    connect(tools.at(0), &QAction::triggered, this, &BrowseRepairDlg::LaunchDataZozozudi);
+    connect(tools.at(1), &QAction::triggered, this, &BrowseRepairDlg::LaunchPhotoZozozudi);
+    tools.at(1)->setVisible(false);
+    connect(tools.at(2), &QAction::triggered, this, &BrowseRepairDlg::LaunchVideoRepair);
+    connect(tools.at(3), &QAction::triggered, this, &BrowseRepairDlg::LaunchDriveMonitor);
 }
 
 void BrowseRepairDlg::Init()
@@ -563,8 +576,12 @@ void BrowseRepairDlg::CentreOnDesktop()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect desktop = screen->geometry();
-    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2 - 25);
+    move(CentredOnDesktop(screen->geometry().size(), size()));
+}
+
+QPoint BrowseRepairDlg::CentredOnDesktop(const QSize &desktop, const QSize &window)
+{
+    return QPoint((desktop.width() - window.width()) / 2, (desktop.height() - window.height()) / 2 - 25);
 }
 
 void BrowseRepairDlg::MinimiseWin()

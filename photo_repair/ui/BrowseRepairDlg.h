@@ -33,11 +33,14 @@ class BackApplicationDlg;
 class CloseApplicationDlg;
 class CustomButton;
 class MyTreeWidget;
+class QGraphicsPixmapItem;
 class QMenu;
 class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
+class ReferenceFileDlg;
 class StopDlg;
+class repairFinishDialog;
 
 // The state of a row of the result list, kept as decimal text in its hidden
 // column 4 (empty reads as 0).
@@ -71,6 +74,7 @@ public:
 
     // Places the window 25 pixels above the centre of the desktop.
     void CentreOnDesktop();
+    static QPoint CentredOnDesktop(const QSize &desktop, const QSize &window);
     // The unscaled rectangles in force (the last language's fill).
     const LayoutTable &Layout() const { return m_layout; }
     // The title strip: 850 x 30 times the scale at the top-left corner.
@@ -90,6 +94,7 @@ public:
     CloseApplicationDlg *ExitQuestion() const { return m_exitQuestion; }
     StopDlg *StopQuestion() const { return m_stopQuestion; }
     BackApplicationDlg *BackQuestion() const { return m_backQuestion; }
+    ReferenceFileDlg *SampleDialog() const { return m_referenceDlg; }
     QRepairThread &RepairThread() { return m_thread; }
 
     // The text of the photo list's "Size (KB)": bytes / 1024, truncated.
@@ -117,6 +122,24 @@ public:
     // The file filter of the add dialog.
     static QString ImageFilter();
 
+    // The kind of HEIC photo a slice count names in the Advance Repair
+    // advice; empty for a count no camera profile has.
+    static QString HeicSampleKind(int slices);
+    // A hint picture of the preview area: stem "preview1" (click a file to
+    // preview it), "preview" (no preview available) or "notSupported", by
+    // scale and language code ("EN" ...); empty where no picture exists
+    // (a scale between the three sets).
+    static QString HintPicture(const QString &stem, float scale, const QString &language);
+    // Where the completion notice is shown; tests put their own in (the
+    // notice is modal otherwise).
+    static inline std::function<void(repairFinishDialog &)> RunCompletionNotice;
+    // Ends the program after a sibling started; tests put their own in.
+    static inline std::function<void()> QuitProgram;
+    // The paths queued for the repair with a sample, and the photo's suffix.
+    const QStringList &SampleQueue() const { return m_sampleQueue; }
+    // The picture the preview shows, or null when it shows a hint.
+    QGraphicsPixmapItem *PreviewItem() const { return m_previewItem; }
+
     // The repair thread's loops (RepairLoopOwner).
     void RepairCheckedFiles() override;
     void RepairJpegWithSample() override;
@@ -128,6 +151,12 @@ public slots:
     void DisplaySavedItems();
     // The roads whose work is not built yet: a sentence saying so.
     void NotAvailableYet();
+    // The More Tools entries: start the sibling program and end this one,
+    // or say that it is not available and stay.
+    void LaunchDataZozozudi();
+    void LaunchVideoRepair();
+    void LaunchDriveMonitor();
+    void LaunchPhotoZozozudi();
     // A click on a page's menu button (already toggled by it) folds or
     // unfolds the rest of that page's tool bar in 22 steps of 15 ms.
     void OnMenuProduct();
@@ -153,6 +182,15 @@ public slots:
     void OnStopProcess();
     void OnRunProcess();
     void OnThumbnailHideChkBox(bool checked);
+    // The end of a run: hint picture, texts, notice, row buttons, Save.
+    void OnCompletionMsgBox();
+    // A click on a result row: fold, the select-all box, Save, preview.
+    void OnItemClicked(QTreeWidgetItem *item, int column);
+
+    // The repair with a sample file.
+    void OnClickAddReference(unsigned int id);
+    void OnRefe_CheckBoxClicked();
+    void ReferenceRepairProcess();
 
     // What the repair thread's signals do.
     void OnSetProgressBarValue(unsigned int count);
@@ -229,6 +267,24 @@ private:
     // Queues work for the GUI thread, behind the signals emitted before.
     void PostToGuiThread(std::function<void()> work);
     bool LoopMustStop() const;
+    // A one-button notice over the window (title, message).
+    void ShowNotice(QWidget *over, const QString &title, const QString &text);
+    void LaunchSibling(const char *windowsName, int &launched);
+    // The source row of the result list holding this path (column 2).
+    QTreeWidgetItem *SourceRowOf(const QString &path) const;
+    // The position of a source row's record in the row-button list; -1.
+    int RecordPositionOf(const QTreeWidgetItem *source) const;
+    // Calls work for every source row that has a button record, in item
+    // order; returns the count of rows in state 4.
+    int ForEachSourceButton(const std::function<void(QTreeWidgetItem *, ResultRowState, CustomButton *)> &work);
+    // The outcome of one photo repaired with a sample: its output row, or
+    // the row left in state 7. Repair thread.
+    void ListSampleOutcome(const QString &path, const RepairOutcome &outcome, bool heic, quint32 done,
+                           quint32 count);
+    // The first steps of a sample run; false when the work folder cannot
+    // be made.
+    bool BeginSampleRun();
+
     // The end of a stopped run: the top-level row `first` and every row
     // after it, children included, in state 1.
     void MarkStoppedFrom(int first);
@@ -247,6 +303,8 @@ private:
     CloseApplicationDlg *m_exitQuestion = nullptr;
     StopDlg *m_stopQuestion = nullptr;
     BackApplicationDlg *m_backQuestion = nullptr;
+    ReferenceFileDlg *m_referenceDlg = nullptr;
+    QGraphicsPixmapItem *m_previewItem = nullptr;
 
     // The photo list.
     bool m_fileListReady = false;
@@ -263,6 +321,19 @@ private:
     qint32 m_queuedFileCount = 0;
     bool m_hasFinishedRows = false;
     bool m_resultPageActive = false;
+    // Photos the writers called invalid in the run (the completion notice
+    // names their count).
+    std::atomic<int> m_invalidFiles{0};
+    // The repair with a sample: the button last pressed, the paths to
+    // repair and the damaged photo's suffix.
+    quint32 m_clickedButtonId = 0;
+    QStringList m_sampleQueue;
+    QString m_sampleSuffix;
+    // Set once a sibling program started (the program then ends).
+    int m_dataRecoveryLaunched = 0;
+    int m_videoRepairLaunched = 0;
+    int m_driveMonitorLaunched = 0;
+    int m_photoRecoveryLaunched = 0;
     std::atomic<bool> m_closing{false};
     // While the loop works through the photos (the row buttons' colour).
     std::atomic<bool> m_runActive{false};

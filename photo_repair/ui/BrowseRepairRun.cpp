@@ -8,6 +8,7 @@
 #include "photo_repair/engine/SaveFile.h"
 #include "photo_repair/ui/PhotoAnswers.h"
 #include "photo_repair/ui/PhotoDialogs.h"
+#include "photo_repair/ui/ResultRows.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
 
@@ -24,48 +25,9 @@
 #include <QRegularExpression>
 #include <QTreeWidgetItemIterator>
 
+using namespace resultrows;
+
 namespace {
-
-int Scaled(int pixels)
-{
-    return int(float(pixels) * gRepairProgram.Scale);
-}
-
-void SetState(QTreeWidgetItem *row, ResultRowState state)
-{
-    row->setText(4, state == ResultRowState::NotProcessed ? QString() : QString::number(int(state)));
-}
-
-// A row without a check box: it counts as unchecked and shows none.
-void RemoveCheckBox(QTreeWidgetItem *row)
-{
-    row->setData(0, Qt::CheckStateRole, QVariant());
-}
-
-QFont RowFont(bool underline = false)
-{
-    QFont font(QStringLiteral("Segoe UI"), 10);
-    font.setUnderline(underline);
-    return font;
-}
-
-void SetButtonText(QPushButton *button, const QColor &colour)
-{
-    QPalette palette = button->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::ButtonText, colour);
-    button->setPalette(palette);
-}
-
-bool ListsLanguage(std::initializer_list<const char *> codes)
-{
-    const QString language = gRepairProgram.LanguageCode();
-    for (const char *code : codes) {
-        if (language == QLatin1String(code))
-            return true;
-    }
-    return false;
-}
 
 // What an output row is called.
 enum class OutputLabel
@@ -168,8 +130,7 @@ void BrowseRepairDlg::OnSaveWindow()
         record->name = photo->text(0).toUtf8();
         record->button = button;
         m_rowButtons.append(record);
-        // The repair with a sample file behind this button comes later.
-        connect(button, &CustomButton::MousePressed, this, &BrowseRepairDlg::NotAvailableYet);
+        connect(button, &CustomButton::MousePressed, this, &BrowseRepairDlg::OnClickAddReference);
         for (int column : {0, 1, 2, 3, 5})
             row->setSizeHint(column, rowSize);
         for (int column = 0; column <= 3; ++column)
@@ -243,32 +204,6 @@ void BrowseRepairDlg::OnSaveCheckBoxbtnClicked(bool checked)
 
 // --- the run (repair thread) --------------------------------------------------------------------
 
-template <typename T>
-std::optional<T> BrowseRepairDlg::AskGuiThread(std::function<T()> work)
-{
-    struct Answer
-    {
-        bool done = false;
-        T value{};
-    };
-    auto answer = std::make_shared<Answer>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, answer, work] {
-            T value = work();
-            std::lock_guard<std::mutex> lock(m_waitMutex);
-            answer->value = std::move(value);
-            answer->done = true;
-            m_waitWake.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock<std::mutex> lock(m_waitMutex);
-    m_waitWake.wait(lock, [&] { return answer->done || LoopMustStop(); });
-    if (!answer->done)
-        return std::nullopt;
-    return answer->value;
-}
-
 void BrowseRepairDlg::PostToGuiThread(std::function<void()> work)
 {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
@@ -298,20 +233,10 @@ void BrowseRepairDlg::MarkStoppedFrom(int first)
     });
 }
 
-void BrowseRepairDlg::RepairJpegWithSample()
-{
-    // The repair with a sample file comes with the Advance Repair road.
-    PostToGuiThread([this] { NotAvailableYet(); });
-}
-
-void BrowseRepairDlg::RepairHeicWithSample()
-{
-    PostToGuiThread([this] { NotAvailableYet(); });
-}
-
 void BrowseRepairDlg::RepairCheckedFiles()
 {
     m_runActive = false;
+    m_invalidFiles = 0;
     const bool ready = BeginRepairRun();
     emit Showlabel();
     const int count = m_queuedFileCount;
@@ -365,6 +290,8 @@ void BrowseRepairDlg::RepairCheckedFiles()
             break;
         }
         const RepairOutcome outcome = RepairPhoto ? RepairPhoto(row->path) : RepairOneFile(row->path);
+        if (outcome.invalidFiles > 0)
+            ++m_invalidFiles;
         if (LoopMustStop() || !ListOutputs(r, row->path, outcome)) {
             MarkStoppedFrom(r);
             break;
@@ -554,12 +481,6 @@ void BrowseRepairDlg::SwitchToOriginalState()
         button->setEnabled(true);
 }
 
-void BrowseRepairDlg::OnAbortProcess()
-{
-    PhotoAnswers::ApplySampleToAll = 0;
-    SwitchToOriginalState();
-}
-
 void BrowseRepairDlg::OnClickedBackBtn()
 {
     const QRect window = geometry();
@@ -573,6 +494,7 @@ void BrowseRepairDlg::OnClickedBackBtn()
     RepairState::SampleJpegChosen = 0;
     m_rowButtons.clear();
     m_hasFinishedRows = false;
+    m_sampleQueue.clear();
     m_resultList->clear();
     Preview_Label->clear();
     graphicsView->hide();
@@ -711,6 +633,7 @@ void BrowseRepairDlg::OnShowString()
     SaveRepairBtn->hide();
     StopRepairProcessBtn->show();
     StopRepairProcessBtn->setEnabled(true);
+    m_referenceDlg->close();
 }
 
 void BrowseRepairDlg::OnExpandThumb(QTreeWidgetItem *item)
@@ -724,14 +647,9 @@ void BrowseRepairDlg::OnsetCustomButton(unsigned int row)
     if (row == 0 || int(row) > m_rowButtons.size())
         return;
     CustomButton *button = m_rowButtons.at(int(row) - 1)->button;
-    button->setFont(RowFont(true));
-    SetButtonText(button, m_runActive ? Qt::gray : Qt::blue);
     const int width = ListsLanguage({"DE", "FR", "IT", "ES", "CN", "DU"}) ? 180 : 110;
     button->setFixedSize(Scaled(width), Scaled(20));
-    button->setStyleSheet(QStringLiteral("Text-align:left;background:transparent"));
-    button->setText(tr("Advance Repair"));
-    button->show();
-    button->setEnabled(true);
+    MakeAdvanceRepairLink(button, m_runActive ? Qt::gray : Qt::blue);
 }
 
 void BrowseRepairDlg::OnshowCustomButton(unsigned int position)

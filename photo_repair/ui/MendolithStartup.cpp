@@ -2,38 +2,16 @@
 
 #include "core/StartupChoices.h"
 #include "photo_repair/ui/BrowseRepairDlg.h"
-#include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
-#include "platform/ScreenMetrics.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/RepairProgram.h"
+#include "ui/repair_kit/RepairTranslators.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QtDebug>
-
-#include <array>
-
-namespace {
-
-// Both catalogues of every language; the language menu swaps the pairs.
-std::array<QTranslator, 2 * kLanguageCount> &Translators()
-{
-    static std::array<QTranslator, 2 * kLanguageCount> translators;
-    return translators;
-}
-
-bool LoadCatalogue(QTranslator &translator, const QString &folder, const QString &name)
-{
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qm");
-    return !name.isEmpty() && QFileInfo::exists(path) && translator.load(path);
-}
-
-} // namespace
 
 QString MendolithKeyPath()
 {
@@ -49,56 +27,26 @@ int InstallPhotoTranslators(int language, const QString &programDir, const QStri
 {
     if (language < 0 || language >= kLanguageCount)
         return 0;
-    const QString code = LanguageCode(language);
-    const QString folder = programDir + QStringLiteral("/PhotoTranslation/") + code;
-    QTranslator &own = Translators()[size_t(2 * language)];
-    QTranslator &qt = Translators()[size_t(2 * language + 1)];
-    int loaded = LoadCatalogue(own, folder, QStringLiteral("LANG_") + code) ? 1 : 0;
-    const QString qtName = QtCatalogueName(language);
-    if (LoadCatalogue(qt, folder, qtName) || LoadCatalogue(qt, qtDir, qtName))
-        ++loaded;
-    // Installed last, a catalogue wins over the one before it.
-    if (language == LanguageEN) {
-        QCoreApplication::installTranslator(&own);
-        QCoreApplication::installTranslator(&qt);
-    } else {
-        QCoreApplication::installTranslator(&qt);
-        QCoreApplication::installTranslator(&own);
-    }
-    return loaded;
+    return InstallRepairTranslators(language, programDir + QStringLiteral("/PhotoTranslation/") + LanguageCode(language),
+                                    qtDir, language == LanguageEN ? CatalogueOrder::ProgramFirst : CatalogueOrder::QtFirst);
 }
 
 void UsePhotoRepairFonts()
 {
-    platform::InstallFontSubstitutes();
-    QFont font = QApplication::font();
-    font.setFamily(QStringLiteral("Segoe UI"));
-    QApplication::setFont(font);
+    UseRepairProgramFonts();
 }
 
 int RunMendolith(int argc, char **argv)
 {
     gRepairProgram.Product = RepairProduct::Mendolith;
     gRepairProgram.SettingsRegPath = MendolithKeyPath();
-    if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-
-    const std::unique_ptr<platform::SettingsStore> productKey = gRepairProgram.ProductKey();
-    const bool resizeOn = ReadResizeAppForDpi(*productKey);
-    const platform::ScreenMetrics screen = resizeOn ? platform::ReadScreenMetrics() : platform::ScreenMetrics();
-    const RepairScreenScale choice = ChooseRepairScreenScale(resizeOn, screen.dpi, screen.workWidth,
-                                                             screen.workHeight);
-    ApplyRepairScreenScale(choice);
-    gRepairProgram.Scale = choice.scale;
+    gRepairProgram.Scale = PrepareRepairScreenScale();
 
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vorlith"));
-    QCoreApplication::setApplicationName(QStringLiteral("Mendolith"));
-    QCoreApplication::processEvents();
-    UsePhotoRepairFonts();
+    BeginRepairApplication(QStringLiteral("Mendolith"));
 
-    const int language = productKey->Value(QStringLiteral("LanguageType"), 0).toInt();
+    const int language = gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt();
     gRepairProgram.SetLanguage(LanguageCode(language));
     InstallPhotoTranslators(language, gRepairProgram.ProgramFolder(),
                             QLibraryInfo::location(QLibraryInfo::TranslationsPath));

@@ -197,12 +197,16 @@ void AdvancedRepairDlg::SetLanguageGeometry()
 
 void AdvancedRepairDlg::OnclickedNextDialog()
 {
-    hide();
+    // Ends a modal showing too.
+    done(QDialog::Accepted);
     const bool heic = IsHeicSuffix(FileSuffix);
     RepairState::SampleHeicChosen = heic ? 1 : 0;
     RepairState::SampleJpegChosen = heic ? 0 : 1;
     if (m_reference) {
         m_reference->PrepareFor(FileSuffix);
+        const QRect offer = geometry();
+        m_reference->move(offer.x() + (offer.width() - m_reference->width()) / 2,
+                          offer.y() + (offer.height() - m_reference->height()) / 2);
         m_reference->show();
     }
 }
@@ -284,6 +288,9 @@ void ReferenceFileDlg::PrepareFor(const QString &suffix)
     RefRepairBtn->setFont(TitleFont());
     RefRepairBtn->setText(tr("Repair"));
     label->setText(m_heic ? tr("Add a sample HEIC image:") : tr("Add a sample JPEG:"));
+    // Only JPEG samples can serve every failed photo at once.
+    refe_CheckBox->setVisible(!m_heic);
+    label_2->setVisible(!m_heic);
 }
 
 void ReferenceFileDlg::OnBrowseRefrenceFile()
@@ -295,9 +302,31 @@ void ReferenceFileDlg::OnBrowseRefrenceFile()
     // A chooser closed without a file changes nothing.
     if (chosen.isEmpty())
         return;
+    const QString problem = SampleProblem ? SampleProblem(chosen) : QString();
+    if (!problem.isEmpty()) {
+        // The file is not taken: the user reads why and may choose another.
+        PhotoAnswers::SampleFilePath.clear();
+        RefPath_Edit->clear();
+        RefRepairBtn->setEnabled(false);
+        repairFinishDialog notice(this);
+        notice.label_8->setText(tr("Sample not usable"));
+        notice.repairedLabl->setWordWrap(true);
+        notice.repairedLabl->setText(QFileInfo(chosen).fileName() + QLatin1Char('\n') + problem);
+        notice.label_2->clear();
+        const QRect own = geometry();
+        notice.move(own.x() + (own.width() - notice.width()) / 2, own.y() + (own.height() - notice.height()) / 2);
+        notice.exec();
+        return;
+    }
     PhotoAnswers::SampleFilePath = chosen;
     RefPath_Edit->setPlainText(chosen);
     RefRepairBtn->setEnabled(true);
+    if (!m_heic) {
+        PhotoAnswers::ApplySampleToAll = 0;
+        refe_CheckBox->setChecked(false);
+        refe_CheckBox->show();
+        refe_CheckBox->setEnabled(true);
+    }
 }
 
 void ReferenceFileDlg::OnCancle()
@@ -305,6 +334,7 @@ void ReferenceFileDlg::OnCancle()
     close();
     RepairState::SampleJpegChosen = 0;
     RepairState::SampleHeicChosen = 0;
+    PhotoAnswers::ApplySampleToAll = 0;
     RefRepairBtn->setEnabled(false);
 }
 

@@ -90,6 +90,9 @@ public:
     // The file chooser; tests put their own in. Arguments: parent, caption,
     // start folder, filter.
     static inline std::function<QString(QWidget *, const QString &, const QString &, const QString &)> ChooseFile;
+    // Why a chosen file cannot serve as the sample, in a sentence; empty
+    // when it can. Unset: every file is taken.
+    std::function<QString(const QString &)> SampleProblem;
 
 signals:
     void RepairFile();

@@ -129,6 +129,10 @@ void TestStartupChoices::repairScale_data()
     QTest::newRow("144 on 1366 x 728") << true << 144 << 1366 << 728 << 1.0f << "QT_FONT_DPI=96";
     QTest::newRow("144 on 1600 x 1000") << true << 144 << 1600 << 1000 << 1.5f << "QT_FONT_DPI=144";
     QTest::newRow("120 fits") << true << 120 << 1366 << 768 << 1.25f << "QT_FONT_DPI=120";
+    // 110 / 96 is off the grid: kept where the window fits, else the first
+    // step gives 1.0.
+    QTest::newRow("110 fits") << true << 110 << 1366 << 768 << 110.0f / 96.0f << "QT_FONT_DPI=110";
+    QTest::newRow("110 on 900 x 650") << true << 110 << 900 << 650 << 1.0f << "QT_FONT_DPI=96";
     QTest::newRow("192 on 3840 x 2100") << true << 192 << 3840 << 2100 << 2.0f << "QT_FONT_DPI=192";
     QTest::newRow("72 fits without a step") << true << 72 << 1024 << 768 << 0.75f << "QT_FONT_DPI=72";
     // 0.75 is 637 wide: no step below it, 1.0 at once rather than 0.

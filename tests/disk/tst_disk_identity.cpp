@@ -351,7 +351,7 @@ void TestDiskIdentity::smartInfoOverDriveList()
 
 void TestDiskIdentity::smartInfoWithRealSmartctlOnLoopDevice()
 {
-    if (platform::SmartctlRunner::ProgramPath() == QLatin1String("smartctl"))
+    if (!HaveSmartctl())
         QSKIP("smartctl (smartmontools) is not installed");
     if (::geteuid() != 0)
         QSKIP("loop devices need root");

@@ -376,6 +376,12 @@ private slots:
             "disk kind=0 id=128 units=1 count=262144 size=128.00 MB letters=[Drive: ]",
             "kind=1 id=1 start=32 count=262112 end=262144 fs=FAT32 code=2 fsk=2 size=127.98 MB label=Lost Drive drive=80 type= ptype=00",
         };
+        // One file system over the whole fixed disk (a loop device without
+        // a table): the volume alone, no "Lost Drive" beside it.
+        QTest::newRow("no table, fixed, one volume") << "dl_stick.img" << false << QStringList{} << QStringList{
+            "disk kind=0 id=128 units=1 count=131072 size=64.00 MB letters=[Drive: E: ]",
+            "kind=1 id=257 start=0 count=131072 end=131072 fs=FAT32 code=2 fsk=2 size=64.00 MB label=STICK drive=80 type=FIXED ptype=00",
+        };
         QTest::newRow("full stick") << "dl_stick.img" << true << QStringList{} << QStringList{
             "disk kind=4 id=128 units=1 count=131072 size=64.00 MB letters=[Drive: E: ]",
             "kind=1 id=257 start=0 count=131072 end=131072 fs=FAT32 code=2 fsk=2 size=64.00 MB label=STICK drive=80 type=REMOVABLE ptype=00",
@@ -1163,9 +1169,9 @@ private slots:
         }
         if (built.isEmpty() && volumes.ListVolumes().size() > 26)
             QSKIP("this system has more than 26 volumes; the loop disk got no letter");
-        // A loop device is fixed media: without a table it also gets the
-        // whole-disk region from sector 32.
-        QCOMPARE(built, (QStringList{QStringLiteral("1 0+131072 FAT32 ") + token, "1 32+131040 FAT32 Lost Drive"}));
+        // A loop device is fixed media; its one file system covers it, so
+        // no whole-disk "Lost Drive" stands beside the volume.
+        QCOMPARE(built, (QStringList{QStringLiteral("1 0+131072 FAT32 ") + token}));
     }
 
     // The MBR fixture on a loop device with its partitions: the lettered

@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -366,6 +368,24 @@ private slots:
         QVERIFY(ReadWriteSectors(8, 0x83, 1, header.data(), 512));
         QVERIFY(header.startsWith("EFI PART"));
         QCOMPARE(Sha(header), DdSha(Path(QStringLiteral("gpt4k.img")), 8, 1));
+
+        // Opened for direct reads, the device reads whole logical sectors
+        // into an aligned buffer and refuses anything smaller; a file opened
+        // the same way is read through the cache.
+        const RawDevice direct = RawDevice::Open(loop, RawDevice::Access::ReadOnly, RawDevice::Caching::Direct);
+        QVERIFY(direct.IsDirect());
+        QVERIFY(::fcntl(direct.Descriptor(), F_GETFL) & O_DIRECT);
+        std::unique_ptr<char, decltype(&std::free)> aligned(static_cast<char *>(std::aligned_alloc(4096, 4096)),
+                                                             &std::free);
+        QVERIFY(ReadWriteSectors(8, 0x83, 1, aligned.get(), 4096, &direct));
+        QCOMPARE(QByteArray(aligned.get(), 512), header);
+        QVERIFY(!ReadWriteSectors(1, 0x83, 8, aligned.get(), 512, &direct));
+        const RawDevice file = RawDevice::Open(Mbr(), RawDevice::Access::ReadOnly, RawDevice::Caching::Direct);
+        QVERIFY(file.IsOpen());
+        QVERIFY(!file.IsDirect());
+        QByteArray mbr(512, '\0');
+        QVERIFY(ReadWriteSectors(1, 0x80, 0, mbr.data(), 512, &file));
+        QCOMPARE(Sha(mbr), DdSha(Mbr(), 0, 1));
     }
 
     // A write handle to a whole disk reaches a selected partition of it.

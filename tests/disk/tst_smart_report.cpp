@@ -2,6 +2,7 @@
 
 #include "FakePlatform.h"
 #include "SmartFixtures.h"
+#include "SmartReplay.h"
 #include "platform/SmartctlRunner.h"
 
 #include <QProcess>
@@ -10,44 +11,6 @@
 #include <QtTest>
 
 #include <unistd.h>
-
-namespace {
-
-// Runs the real program like the Linux runner does, but with its standard
-// input taken from a file: smartctl then replays a debug report given as "-".
-class StdinFileRunner final : public platform::ProcessRunner
-{
-public:
-    explicit StdinFileRunner(QString inputFile) : m_inputFile(std::move(inputFile)) {}
-    QStringList arguments;
-
-    platform::ProcessResult Run(const QString &program, const QStringList &args, int timeoutMs) override
-    {
-        arguments = args;
-        platform::ProcessResult result;
-        QProcess process;
-        process.setStandardInputFile(m_inputFile);
-        process.start(program, args, QIODevice::ReadOnly);
-        result.started = process.waitForStarted(-1);
-        if (!result.started)
-            return result;
-        result.finished = process.waitForFinished(timeoutMs);
-        result.crashed = process.exitStatus() == QProcess::CrashExit;
-        result.exitCode = process.exitCode();
-        result.standardOutput = process.readAllStandardOutput();
-        return result;
-    }
-
-private:
-    QString m_inputFile;
-};
-
-bool HaveSmartctl()
-{
-    return platform::SmartctlRunner::ProgramPath() != QLatin1String("smartctl");
-}
-
-} // namespace
 
 class TestSmartReport : public QObject
 {
@@ -282,18 +245,10 @@ void TestSmartReport::realSmartctlReplay()
             debug.replace(sum, QByteArray(sum).replace("00 06 |", "00 02 |"));
         }
     }
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString input = dir.filePath(QStringLiteral("replay.debug"));
-    QFile file(input);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(debug);
-    file.close();
-
-    StdinFileRunner runner(input);
-    platform::ScopedProcesses scope(&runner);
+    ReplayAsDisk replay(debug);
+    QVERIFY(replay.Ok());
     const QByteArray report = RunSmartctl(QStringLiteral("-"));
-    QCOMPARE(runner.arguments, (QStringList{QStringLiteral("-a"), QStringLiteral("-")}));
+    QCOMPARE(replay.Arguments(), (QStringList{QStringLiteral("-a"), QStringLiteral("-")}));
     QVERIFY2(report.contains("START OF READ SMART DATA SECTION"), report.constData());
     QCOMPARE(int(ParseSmartOutput(report)), health);
     QCOMPARE(LastSmartTemperature(gSmartValueList), temperature);

@@ -7,6 +7,7 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/SingleInstanceLock.h"
 
+#include "CatalogueFile.h"
 #include "FakePlatform.h"
 
 #include <QLibraryInfo>
@@ -35,26 +36,6 @@ protected:
         }
     }
 };
-
-// A catalogue with one text of the context "main", compiled by lrelease.
-bool WriteCatalogue(const QString &qmPath, const QString &source, const QString &translation)
-{
-    const QString tsPath = qmPath + QStringLiteral(".ts");
-    QFile ts(tsPath);
-    if (!QDir().mkpath(QFileInfo(qmPath).path()) || !ts.open(QIODevice::WriteOnly))
-        return false;
-    ts.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
-                            "<TS version=\"2.1\"><context><name>main</name><message>"
-                            "<source>%1</source><translation>%2</translation>"
-                            "</message></context></TS>\n")
-                 .arg(source.toHtmlEscaped(), translation.toHtmlEscaped())
-                 .toUtf8());
-    ts.close();
-    const QString lrelease = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
-    const int code = QProcess::execute(lrelease, {QStringLiteral("-silent"), tsPath, QStringLiteral("-qm"), qmPath});
-    QFile::remove(tsPath);
-    return code == 0 && QFileInfo::exists(qmPath);
-}
 
 const char kSample[] = "This page is not available yet.";
 
@@ -173,10 +154,10 @@ void TestMonitorStartup::programCatalogueWinsOverQts()
     QFETCH(int, language);
     const QString root = m_dir.filePath(QStringLiteral("XVJTranslation"));
     if (!QFileInfo::exists(root + QStringLiteral("/DE/LANG_DE.qm"))) {
-        QVERIFY(WriteCatalogue(root + QStringLiteral("/DE/qt_de.qm"), kSample, QStringLiteral("Qt-Text")));
-        QVERIFY(WriteCatalogue(root + QStringLiteral("/DE/LANG_DE.qm"), kSample, QStringLiteral("Programmtext")));
+        QVERIFY(fakes::WriteCatalogue(root + QStringLiteral("/DE/qt_de.qm"), QStringLiteral("main"), kSample, QStringLiteral("Qt-Text")));
+        QVERIFY(fakes::WriteCatalogue(root + QStringLiteral("/DE/LANG_DE.qm"), QStringLiteral("main"), kSample, QStringLiteral("Programmtext")));
         // Loaded for a later switch, never installed at start.
-        QVERIFY(WriteCatalogue(root + QStringLiteral("/IT/LANG_IT.qm"), kSample, QStringLiteral("Testo")));
+        QVERIFY(fakes::WriteCatalogue(root + QStringLiteral("/IT/LANG_IT.qm"), QStringLiteral("main"), kSample, QStringLiteral("Testo")));
     }
 
     LoadMonitorTranslators(language, root, QString());

@@ -4,8 +4,12 @@
 
 #include "platform/Platform.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
+#include <QWaitCondition>
 #include <QVariantMap>
 
 #include <memory>
@@ -35,22 +39,93 @@ public:
         QString workingDirectory;
         bool hadStopCheck = false;
     };
+    // What a run with exactly these arguments prints and ends with; runs
+    // without an answer get nextResult.
+    struct Answer
+    {
+        QStringList arguments;
+        QByteArray output;
+        int exitCode = 0;
+    };
     std::vector<Call> calls;
     platform::ProcessResult nextResult;
+    std::vector<Answer> answers;
+
+    // While held, every run waits inside Run until Release; WaitForHeldRuns
+    // follows the runs as they arrive. Runs may come from any thread.
+    void Hold()
+    {
+        QMutexLocker lock(&m_lock);
+        m_held = true;
+    }
+    void Release()
+    {
+        QMutexLocker lock(&m_lock);
+        m_held = false;
+        m_changed.wakeAll();
+    }
+    // True once `count` runs are waiting in the hold (false after 30 s).
+    bool WaitForHeldRuns(int count = 1)
+    {
+        QMutexLocker lock(&m_lock);
+        QDeadlineTimer deadline(30000);
+        while (m_waiting < count)
+            if (!m_changed.wait(&m_lock, deadline))
+                return false;
+        return true;
+    }
+    // Runs that are inside Run now (held or answering).
+    int RunsInside()
+    {
+        QMutexLocker lock(&m_lock);
+        return m_waiting;
+    }
+    // Copies, so a test may read while runs go on.
+    std::vector<Call> Calls()
+    {
+        QMutexLocker lock(&m_lock);
+        return calls;
+    }
 
     platform::ProcessResult Run(const QString &program, const QStringList &arguments,
                                 int timeoutMs) override
     {
-        calls.push_back({program, arguments, timeoutMs, QString(), false});
-        return nextResult;
+        return Answered({program, arguments, timeoutMs, QString(), false});
     }
     platform::ProcessResult Run(const QString &program, const QStringList &arguments,
                                 const platform::ProcessOptions &options) override
     {
-        calls.push_back({program, arguments, options.timeoutMs, options.workingDirectory,
+        return Answered({program, arguments, options.timeoutMs, options.workingDirectory,
                          bool(options.stopRequested)});
+    }
+
+private:
+    platform::ProcessResult Answered(Call call)
+    {
+        QMutexLocker lock(&m_lock);
+        const QStringList arguments = call.arguments;
+        calls.push_back(std::move(call));
+        ++m_waiting;
+        m_changed.wakeAll();
+        while (m_held)
+            m_changed.wait(&m_lock);
+        --m_waiting;
+        for (const Answer &answer : answers) {
+            if (answer.arguments != arguments)
+                continue;
+            platform::ProcessResult result;
+            result.started = result.finished = true;
+            result.exitCode = answer.exitCode;
+            result.standardOutput = answer.output;
+            return result;
+        }
         return nextResult;
     }
+
+    QMutex m_lock;
+    QWaitCondition m_changed;
+    bool m_held = false;
+    int m_waiting = 0;
 };
 
 class FakeCompanionLauncher final : public platform::CompanionLauncher

@@ -276,10 +276,16 @@ void CustomScanWidget::ApplyRoundButtonStyle(int mode, bool hover)
     if (picture.isEmpty())
         return;
     const QLatin1String colour(gApp.Theme == ThemeLight ? "#404345" : "#FFFFFF");
+    // A page that has nothing to go on with disables the button (What To
+    // Recover with no group ticked): it then shows a grey face and dim text.
+    const QLatin1String dimmed(gApp.Theme == ThemeLight ? "#9A9EA5" : "#8E8E8E");
     m_pActionButton->setStyleSheet(
         QStringLiteral("QPushButton{background-color: transparent; border: 0px}"
-                       "QPushButton{border-image: url(%1);color:%2%3}")
-            .arg(picture, colour, mode == 1 ? QStringLiteral(";") : QString()));
+                       "QPushButton{border-image: url(%1);color:%2%3}"
+                       "QPushButton:disabled{border-image: url(:/images/Res/%4/img_StyledButtonDisabled.png);"
+                       "color:%5}")
+            .arg(picture, colour, mode == 1 ? QStringLiteral(";") : QString(), QLatin1String(ThemeFolderName()),
+                 dimmed));
     if (!hover)
         UpdateWindowShape();
 }

@@ -16,6 +16,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QRegion>
+#include <QResizeEvent>
 
 using Menu = CustomZozozudiOptionWidget;
 
@@ -78,6 +80,8 @@ static const CustomZozozudiOptionWidget::Option kOptions[] = {
 namespace {
 
 const char kContext[] = "CustomZozozudiOptionWidget";
+// The rounding of the window's style sheet, in pixels.
+constexpr int kCornerRadius = 10;
 const char kMoreText[] = QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "More ...");
 const char kOtherOptionsPicture[] = "OtherOptions";
 
@@ -205,13 +209,36 @@ CustomZozozudiOptionWidget::CustomZozozudiOptionWidget(QWidget *parent) : QMainW
         setWindowTitle(tr("Lumarine"));
     const float s = gApp.UiScale;
     resize(int(float(minimumWidth()) * s), int(float(minimumHeight()) * s));
-    setStyleSheet(QStringLiteral("border: 0px;border-top-left-radius: 10px;border-top-right-radius: 10px;"
-                                 "border-bottom-left-radius: 10px;border-bottom-right-radius: 10px;"));
+    setStyleSheet(QStringLiteral("border: 0px;border-top-left-radius: %1px;border-top-right-radius: %1px;"
+                                 "border-bottom-left-radius: %1px;border-bottom-right-radius: %1px;")
+                      .arg(kCornerRadius));
     OptionsFrame->setStyleSheet(QStringLiteral("border:0px;background-color: qlineargradient( x1:0 y1:0, "
                                                "x2:0 y2:1, stop:0 #8f7ca3, stop:1 #3d4b74);"));
 }
 
 CustomZozozudiOptionWidget::~CustomZozozudiOptionWidget() = default;
+
+// The window is cut to its rounded shape: without a compositor the
+// transparent corners outside the rounding would show black.
+void CustomZozozudiOptionWidget::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    const QRect r = rect();
+    // One pixel more than the rounding leaves its smoothed edge outside.
+    const int d = qMin(2 * (kCornerRadius + 1), qMin(r.width(), r.height()));
+    const int radius = d / 2;
+    if (radius <= 0) {
+        clearMask();
+        return;
+    }
+    QRegion shape(r.adjusted(radius, 0, -radius, 0));
+    shape += QRegion(r.adjusted(0, radius, 0, -radius));
+    shape += QRegion(QRect(r.left(), r.top(), d, d), QRegion::Ellipse);
+    shape += QRegion(QRect(r.right() - d + 1, r.top(), d, d), QRegion::Ellipse);
+    shape += QRegion(QRect(r.left(), r.bottom() - d + 1, d, d), QRegion::Ellipse);
+    shape += QRegion(QRect(r.right() - d + 1, r.bottom() - d + 1, d, d), QRegion::Ellipse);
+    setMask(shape);
+}
 
 void CustomZozozudiOptionWidget::BuildOptionMenu()
 {

@@ -775,6 +775,9 @@ void GeneralWdgt::ApplyThemeSeparators()
 
 void GeneralWdgt::ApplyThemeStyleSheets()
 {
+    // The main window's frame sheet has no selector and would draw its
+    // border around every label of the page.
+    setStyleSheet(QStringLiteral("QLabel{border: 0px;}"));
     const QString folder = ThemeFolder();
     const char *border = "#9AB1BC";
     if (gApp.Theme == ThemeDark)

@@ -1,8 +1,12 @@
 #include "ui/repair_kit/RepairProgram.h"
 
+#include "core/StartupChoices.h"
+#include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/SettingsStore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 RepairProgram gRepairProgram;
@@ -43,4 +47,32 @@ std::unique_ptr<platform::SettingsStore> RepairProgram::ProductKey() const
 QString RepairProgram::ProductKeyText(const QString &name) const
 {
     return ProductKey()->Value(name).toString();
+}
+
+void UseRepairProgramFonts()
+{
+    platform::InstallFontSubstitutes();
+    QFont font = QApplication::font();
+    font.setFamily(QStringLiteral("Segoe UI"));
+    QApplication::setFont(font);
+}
+
+float PrepareRepairScreenScale()
+{
+    if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    const bool resizeOn = ReadResizeAppForDpi(*gRepairProgram.ProductKey());
+    const platform::ScreenMetrics screen = resizeOn ? platform::ReadScreenMetrics() : platform::ScreenMetrics();
+    const RepairScreenScale choice = ChooseRepairScreenScale(resizeOn, screen.dpi, screen.workWidth,
+                                                             screen.workHeight);
+    ApplyRepairScreenScale(choice);
+    return choice.scale;
+}
+
+void BeginRepairApplication(const QString &programName)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Vorlith"));
+    QCoreApplication::setApplicationName(programName);
+    QCoreApplication::processEvents();
+    UseRepairProgramFonts();
 }

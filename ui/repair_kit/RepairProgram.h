@@ -48,5 +48,21 @@ struct RepairProgram
     QString ProductKeyText(const QString &name) const;
 };
 
+// The start of a repair program before its application object exists, for
+// gRepairProgram's product and key: the xcb platform where a display is set
+// and none is chosen, the scale from "ResizeAppforDPI" (written as true when
+// missing) and the screen, put into this process's environment for Qt.
+// Returns the scale.
+float PrepareRepairScreenScale();
+// Right after the application object: the organisation and the program's
+// name, the pending events, the fonts (UseRepairProgramFonts).
+void BeginRepairApplication(const QString &programName);
+
+// The fonts of a repair program's windows: the Windows names the forms ask
+// for mapped to the fonts here, and "Segoe UI", the interface font of the
+// system the layouts were measured on, for every widget whose form names no
+// family. After the application object exists.
+void UseRepairProgramFonts();
+
 // The one instance of the running program.
 extern RepairProgram gRepairProgram;

@@ -62,8 +62,13 @@ QString ScanResultPageWdgt::AskExportFileName()
     const QString filter = QStringLiteral("(*.htm)");
     if (ExportFileAnswer)
         return ExportFileAnswer(name);
-    if (ActiveLanguage() == LanguageEN)
-        return QFileDialog::getSaveFileName(this, caption, name, filter);
+    if (ActiveLanguage() == LanguageEN) {
+        QFileDialog system(nullptr, caption, name, filter);
+        system.setAcceptMode(QFileDialog::AcceptSave);
+        system.setFileMode(QFileDialog::AnyFile);
+        system.selectFile(name);
+        return RunSystemFileDialog(system);
+    }
     const QString withSuffix = name.endsWith(QLatin1String(".htm")) ? name : name + QStringLiteral(".htm");
     QFileDialog dialog(nullptr, caption, QDir::rootPath() + withSuffix, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -150,9 +150,13 @@ QString QSavingMainWindow::PickFolder()
         return FolderPickerStandIn();
     // The system's picker in English; a picker drawn here in every other
     // language, so its texts follow the translation.
-    if (EnglishInterface())
-        return QFileDialog::getExistingDirectory(this, tr("Open Directory"), QDir::homePath(),
-                                                 QFileDialog::ShowDirsOnly);
+    if (EnglishInterface()) {
+        QFileDialog system(nullptr, tr("Open Directory"), QDir::homePath(), QString());
+        system.setAcceptMode(QFileDialog::AcceptOpen);
+        system.setFileMode(QFileDialog::Directory);
+        system.setOption(QFileDialog::ShowDirsOnly, true);
+        return RunSystemFileDialog(system);
+    }
     QFileDialog dialog(nullptr, tr("Open Directory"),
                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QString());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -153,13 +153,17 @@ void ScanResultPageWdgt::OnSaveScanInfo(unsigned int reason)
         QDir(DesktopFolder())
             .filePath(ScanInfoDefaultName(QDateTime::currentDateTime(), ActiveLanguage() == LanguageJA,
                                           gApp.Product == ProductPhotoRecovery));
-    const QString caption = tr("SaveScanInformation");
+    const QString caption = tr("Save Scan Information");
     const QString filter = QStringLiteral("(*.DAT)");
     QString path;
     if (ScanInfoFileAnswer) {
         path = ScanInfoFileAnswer(defaultPath);
     } else if (ActiveLanguage() == LanguageEN) {
-        path = QFileDialog::getSaveFileName(this, caption, defaultPath, filter);
+        QFileDialog system(nullptr, caption, QFileInfo(defaultPath).absolutePath(), filter);
+        system.setAcceptMode(QFileDialog::AcceptSave);
+        system.setFileMode(QFileDialog::AnyFile);
+        system.selectFile(QFileInfo(defaultPath).fileName());
+        path = RunSystemFileDialog(system);
     } else {
         // The toolkit's own dialog, whose texts follow the translation.
         QFileDialog dialog(nullptr, caption, defaultPath, filter);

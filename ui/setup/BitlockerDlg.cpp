@@ -75,12 +75,16 @@ QGridLayout *Row(std::initializer_list<QWidget *> widgets)
 
 // The key file question: the platform's dialog in English, Qt's own in
 // the other languages so that its texts follow the translation.
-QString AskKeyFile(QWidget *parent)
+QString AskKeyFile(QWidget *)
 {
     const QString caption = BitlockerDlg::tr("Open File");
     const QString filter = QStringLiteral("BEK Files(*.BEK)");
-    if (ActiveLanguage() == LanguageEN)
-        return QFileDialog::getOpenFileName(parent, caption, QDir::homePath(), filter);
+    if (ActiveLanguage() == LanguageEN) {
+        QFileDialog system(nullptr, caption, QDir::homePath(), filter);
+        system.setAcceptMode(QFileDialog::AcceptOpen);
+        system.setFileMode(QFileDialog::ExistingFile);
+        return RunSystemFileDialog(system);
+    }
     QFileDialog dialog(nullptr, caption, QDir::rootPath(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);

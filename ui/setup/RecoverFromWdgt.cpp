@@ -4,6 +4,7 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/BitLockerUnlock.h"
+#include "disk/DiskIdentityReader.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
@@ -46,8 +47,18 @@
 #include <QUrl>
 
 #include <cstring>
+#include <limits>
 
 namespace {
+
+// DiskRecord::VirtualDiskMark of the opened virtual-machine image, which
+// shares its drive number with the first disk.
+constexpr quint8 kVirtualDiskMark = 11;
+
+QString TileSizeText(quint64 bytes)
+{
+    return SizeTextOfBytes(qint64(qMin<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))));
+}
 
 bool PhotoProduct()
 {
@@ -203,12 +214,15 @@ RecoverFromWdgt::RecoverFromWdgt(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     setWindowTitle(QString());
 
-    m_askFolder = [](QWidget *page) {
+    m_askFolder = [](QWidget *) {
         QString chosen;
         const QString caption = RecoverFromWdgt::tr("Choose Location");
         if (ActiveLanguage() == LanguageEN) {
-            chosen = QFileDialog::getExistingDirectory(page, caption, QStringLiteral("/home"),
-                                                       QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+            QFileDialog system(nullptr, caption, QStringLiteral("/home"), QString());
+            system.setAcceptMode(QFileDialog::AcceptOpen);
+            system.setFileMode(QFileDialog::Directory);
+            system.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+            chosen = RunSystemFileDialog(system);
         } else {
             QFileDialog dialog(nullptr, caption, QStringLiteral("/home"), QString());
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -620,11 +634,13 @@ void RecoverFromWdgt::BuildVolumeTiles()
         systemRoot = desktop.mountPoint;
 
     const int language = LanguageNow();
+    // Two decimals, as the disk tiles and the drive information write the
+    // same sizes: one disk's size reads alike everywhere on the page.
     auto sizeLine = [language](quint64 freeBytes, quint64 totalBytes, bool freeForm) {
-        const QString total = GlobalApp::FormatSize(totalBytes);
+        const QString total = TileSizeText(totalBytes);
         if (!freeForm)
             return total;
-        const QString free = GlobalApp::FormatSize(freeBytes);
+        const QString free = TileSizeText(freeBytes);
         if (language == LanguageJA)
             return tr("Free space : ") + free + QStringLiteral("/") + total;
         if (language == LanguageKO)
@@ -769,6 +785,10 @@ void RecoverFromWdgt::BuildPhysicalDiskTiles()
         QString serial = identity ? identity->GetSerial() : QString();
         if (model.isEmpty())
             model = tr("Untitled Disk");
+        // Without a serial number two such disks (loop devices, for one)
+        // would read alike: the device's name tells them apart.
+        if (serial.isEmpty() && disk.VirtualDiskMark != kVirtualDiskMark)
+            serial = DiskDeviceName(disk.DriveNumber);
         if (serial.isEmpty())
             serial = tr("000000000000");
         const QString name = model + QStringLiteral(" (") + serial + QStringLiteral(")");

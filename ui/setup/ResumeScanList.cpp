@@ -232,7 +232,10 @@ void ResumeZozozudiWdgt::OnAdd()
     if (AddFileAnswer) {
         path = AddFileAnswer();
     } else if (ActiveLanguage() == LanguageEN) {
-        path = QFileDialog::getOpenFileName(this, tr("Open File"), QDir::homePath());
+        QFileDialog system(nullptr, tr("Open File"), QDir::homePath());
+        system.setAcceptMode(QFileDialog::AcceptOpen);
+        system.setFileMode(QFileDialog::ExistingFile);
+        path = RunSystemFileDialog(system);
     } else {
         QFileDialog dialog(nullptr, tr("Open File"), QDir::rootPath());
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

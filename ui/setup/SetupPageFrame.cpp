@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QGridLayout>
@@ -98,12 +99,37 @@ void HideDriveRefreshDialog(ProgressDlg *dialog)
     dialog->hide();
 }
 
-void ApplyThemedFileDialogLook(QFileDialog &dialog)
+namespace {
+
+// The theme's file-dialog sheet and font, and room for the side bar's
+// names and the list's columns when Qt draws the dialog.
+void DressFileDialog(QFileDialog &dialog)
 {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFont(QFont(QStringLiteral("Roboto"), 10));
     const int sheet = gApp.Theme == ThemeVibrant ? 116 : gApp.Theme == ThemeDark ? 115 : 114;
     dialog.setStyleSheet(gApp.ThemeStyleStrings[size_t(sheet)]);
+    dialog.resize(Scaled(QSize(900, 520)));
+    // Qt's own dialog: a side bar wide enough for the places' names.
+    if (auto *split = dialog.findChild<QSplitter *>(QStringLiteral("splitter"))) {
+        if (split->count() == 2)
+            split->setSizes({Scaled(170), Scaled(710)});
+    }
+}
+
+} // namespace
+
+QString RunSystemFileDialog(QFileDialog &dialog)
+{
+    DressFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+void ApplyThemedFileDialogLook(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    DressFileDialog(dialog);
     QList<QUrl> side;
     for (auto location : {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
                           QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {

@@ -39,3 +39,10 @@ void HideDriveRefreshDialog(ProgressDlg *dialog);
 // follow the translation): the theme's sheet, the program font, the usual
 // places in the side bar, opened on the desktop when there is one.
 void ApplyThemedFileDialogLook(QFileDialog &dialog);
+// Runs `dialog` as the system's own file dialog (the English interface):
+// the desktop's native picker where it offers one. Where it offers none Qt
+// draws the dialog; it is then made without a parent, since a parent's
+// style sheet would frame and cut every label and button of it, and it
+// gets the theme's file-dialog sheet and a size that shows its lists.
+// Returns the first chosen path, empty when cancelled.
+QString RunSystemFileDialog(QFileDialog &dialog);

@@ -24,6 +24,16 @@ public:
         *value = v;
         return true;
     }
+    bool Skip(qint64 count)
+    {
+        m_at += count;
+        return m_at <= m_bits;
+    }
+    bool AlignToByte()
+    {
+        m_at = (m_at + 7) / 8 * 8;
+        return m_at <= m_bits;
+    }
 
 private:
     const quint8 *m_data;
@@ -48,6 +58,25 @@ bool ReadDescriptorLength(const quint8 *data, int size, int *at, int *length)
         }
     }
     return false;
+}
+
+// Scale factor bands of long and of short windows at each sampling
+// frequency index (ISO/IEC 14496-3, swb_offset tables).
+constexpr quint32 kLongBands[] = {41, 41, 47, 49, 49, 51, 47, 47, 43, 43, 43, 40, 40};
+constexpr quint32 kShortBands[] = {12, 12, 12, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15};
+
+enum AacElement : quint32 { kSce = 0, kCpe = 1, kDse = 4, kFil = 6 };
+
+// ics_info of one channel stream: reserved bit 0, the window's band count
+// within the rate's, no predictor data.
+bool PlausibleStreamInfo(BitReader &bits, int rateIndex)
+{
+    quint32 reserved = 0, sequence = 0, shape = 0, maxBands = 0, grouping = 0, predictor = 0;
+    if (!bits.Read(1, &reserved) || reserved != 0 || !bits.Read(2, &sequence) || !bits.Read(1, &shape))
+        return false;
+    if (sequence == 2) // eight short windows
+        return bits.Read(4, &maxBands) && maxBands <= kShortBands[rateIndex] && bits.Read(7, &grouping);
+    return bits.Read(6, &maxBands) && maxBands <= kLongBands[rateIndex] && bits.Read(1, &predictor) && predictor == 0;
 }
 
 } // namespace
@@ -162,4 +191,66 @@ quint32 AdtsChannelConfiguration(quint32 esdsConfiguration, quint32 entryChannel
     if (entryChannelCount == 1 || entryChannelCount == 2)
         return entryChannelCount;
     return 2;
+}
+
+bool PlausibleAacFrameStart(const quint8 *bytes, quint32 sampleRate, quint32 channelConfiguration)
+{
+    const quint32 rate = AdtsHeaderRate(sampleRate);
+    int rateIndex = 3;
+    for (int i = 0; i < 13; ++i)
+        if (kSampleRates[i] == rate)
+            rateIndex = i;
+    BitReader bits(bytes, kAacStartBytes);
+    // A few fill or data elements may stand in front of the channel element.
+    for (int element = 0; element < 4; ++element) {
+        quint32 id = 0, value = 0;
+        if (!bits.Read(3, &id))
+            return false;
+        if (id == kFil) {
+            quint32 count = 0;
+            if (!bits.Read(4, &count))
+                return false;
+            if (count == 15) { // an escape count follows
+                if (!bits.Read(8, &value))
+                    return false;
+                count += value - 1;
+            }
+            if (!bits.Skip(8 * count))
+                return false;
+            continue;
+        }
+        if (id == kDse) {
+            quint32 tag = 0, align = 0, count = 0;
+            if (!bits.Read(4, &tag) || !bits.Read(1, &align) || !bits.Read(8, &count))
+                return false;
+            if (count == 255) {
+                if (!bits.Read(8, &value))
+                    return false;
+                count += value;
+            }
+            if (align && !bits.AlignToByte())
+                return false;
+            if (!bits.Skip(8 * count))
+                return false;
+            continue;
+        }
+        const bool wanted = channelConfiguration == 1 ? id == kSce
+                          : channelConfiguration == 2 ? id == kCpe
+                                                      : id == kSce || id == kCpe;
+        quint32 tag = 0;
+        if (!wanted || !bits.Read(4, &tag) || tag != 0)
+            return false;
+        quint32 commonWindow = 0, gain = 0;
+        if (id == kCpe) {
+            if (!bits.Read(1, &commonWindow))
+                return false;
+            if (commonWindow) {
+                quint32 midSide = 0;
+                return PlausibleStreamInfo(bits, rateIndex) && bits.Read(2, &midSide) && midSide != 3;
+            }
+        }
+        // A stream of its own: its global gain, then its info.
+        return bits.Read(8, &gain) && PlausibleStreamInfo(bits, rateIndex);
+    }
+    return false;
 }

@@ -53,3 +53,18 @@ quint32 EsdsChannelConfiguration(const quint8 *payload, int size);
 // sample entry when that is 1 or 2, else 2. The count alone is not enough:
 // ffmpeg's mono MP4 entries say 2, its MOV entries 1.
 quint32 AdtsChannelConfiguration(quint32 esdsConfiguration, quint32 entryChannelCount);
+
+// How many bytes PlausibleAacFrameStart looks at.
+constexpr int kAacStartBytes = 48;
+
+// Whether a raw AAC LC frame (one raw_data_block, as an MP4 sample holds
+// it) of a stream at `sampleRate` (see AdtsHeaderRate) with
+// `channelConfiguration` may begin with the kAacStartBytes `bytes`: fill
+// and data stream elements (skipped by their own counts) in front of the
+// first channel element, which is the one the configuration opens with (a
+// single channel element for 1, a channel pair for 2; either for the
+// others) with instance tag 0, and whose stream info is sound: reserved
+// bit 0, no more scale factor bands than the rate has, no prediction (LC)
+// and, in a pair with a common window, a valid mid/side mode. About one
+// position in a thousand of arbitrary data passes.
+bool PlausibleAacFrameStart(const quint8 *bytes, quint32 sampleRate, quint32 channelConfiguration);

@@ -388,6 +388,7 @@ bool AvcAacRoute::ScanReferenceAudio(WindowReader &reference)
 {
     SoundScanRules rules;
     rules.lastChunk = true;
+    rules.frameStarts = true;
     rules.trailer = kSoundRecordsEnd;
     return LearnSound(reference, rules);
 }

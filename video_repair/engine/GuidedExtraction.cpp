@@ -97,13 +97,14 @@ private:
         return UnitStartAt(p, checks, length) && UnitStartFar(p + 4 + *length, checks);
     }
 
-    // The audio lookup: from the cursor to the table's end; no match sets
-    // the cursor back to the first record.
+    // The audio lookup: from the cursor to the table's end; a record that
+    // opens no plausible AAC frame of the sound's kind is no match; no
+    // match sets the cursor back to the first record.
     bool AudioStart(quint64 p, const quint8 *b)
     {
         if (p >= m_end || m_end - p < 3)
             return false;
-        if (m_audioCursor.Find(b))
+        if (m_audioCursor.Find(b) && AacFrameStartsAt(m_in, p))
             return true;
         m_audioCursor.Reset();
         return false;
@@ -311,7 +312,7 @@ private:
     }
 
     // Frames from the audio start at P: each ends at the next audio start,
-    // or at a unit start, where the video mode takes over.
+    // at a unit start, where the video mode takes over, or at a box.
     Mode AudioFrames()
     {
         quint64 start = m_p;
@@ -338,13 +339,22 @@ private:
                     return Mode::Video;
                 }
             }
-            if (PassBox(r, &next))
-                r = next;
-            else if (Filler(r, 128))
+            if (PassBox(r, &next)) {
+                // A box (the movie box behind the media data) ends the
+                // frame in front of it; the search goes on behind it.
+                WriteFrame(start, r);
+                m_p = next;
+                return FirstSearch();
+            }
+            if (Filler(r, 128))
                 r += 128;
             else
                 ++r;
         }
+        // The movie ends inside the frame.
+        const quint64 end = Stopped() ? 0 : LastFrameEnd(m_movie, start, m_end);
+        if (end != 0)
+            WriteFrame(start, end);
         return Mode::End;
     }
 

@@ -3,10 +3,13 @@
 // AAC frames. A unit is recognised by its 4-byte big-endian length, a
 // plausible header byte and a plausible unit right behind it (or an access
 // unit delimiter 00 00 00 02 09); an AAC frame by its first 3 bytes, which
-// must be among the starts the reference's sound chunks showed. Units are
-// written as an Annex B stream (00 00 00 01 + unit), frames behind an ADTS
-// header. A unit that nothing plausible follows up to the end of the movie
-// is its last sample: written when it lies whole inside the file.
+// must be among the starts the reference's sound frames showed, and by its
+// first elements, which must be those of a frame of the sound's channel
+// configuration. Units are written as an Annex B stream (00 00 00 01 +
+// unit), frames behind an ADTS header; a box ends the frame in front of
+// it. A unit that nothing plausible follows up to the end of the movie is
+// its last sample: written when it lies whole inside the file; a frame the
+// movie ends in, when zeros tell where it ends (LastFrameEnd).
 //
 // The audio table is searched through one cursor that carries over from
 // one lookup to the next: a lookup compares the records from the cursor to

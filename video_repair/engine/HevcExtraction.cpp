@@ -1,9 +1,14 @@
 #include "video_repair/engine/HevcExtraction.h"
 
 #include "video_repair/engine/AdtsHeader.h"
+#include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/RebuildOutput.h"
 #include "video_repair/engine/SampleStarts.h"
 #include "video_repair/engine/WindowReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -162,20 +167,104 @@ private:
     }
 
     // The video table compared at P, from the cursor on; exhausted, the
-    // cursor starts again at the first record.
+    // cursor starts again at the first record. A record met on a length
+    // field (OnLengthField) is no match: the search goes on with the next
+    // record.
     bool VideoRecordAt(const quint8 *b)
     {
-        if (m_videoCursor.Find(b))
-            return true;
+        while (m_videoCursor.Find(b)) {
+            if (!OnLengthField())
+                return true;
+            m_videoCursor.Step();
+        }
         m_videoCursor.Reset();
         return false;
     }
+    // The cursor's record equals the bytes at P, which are no length field.
+    bool CurrentRecordAt(const quint8 *b) { return m_videoCursor.CurrentEquals(b) && !OnLengthField(); }
+
+    // An audio record at P that opens a plausible AAC frame; a record met
+    // where no frame can begin (inside a frame's spectral data) counts as
+    // no match.
     bool AudioRecordAt(const quint8 *b)
     {
-        if (m_audioCursor.Find(b))
+        if (m_audioCursor.Find(b) && AacFrameAt(m_p))
             return true;
         m_audioCursor.Reset();
         return false;
+    }
+
+    bool AacFrameAt(quint64 p) { return AacFrameStartsAt(m_in, p); }
+
+    // "GP" and two more letters or digits: the four-character code of a
+    // camera's own data (GPMF, GPRO), which ends a run of sound. "GP" alone
+    // is common inside AAC frames.
+    bool CameraDataAt(const quint8 *b)
+    {
+        if (b[0] != 'G' || b[1] != 'P')
+            return false;
+        const auto code = ReadFarBytes(m_movie, m_p);
+        auto tagCharacter = [](quint8 c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+        return tagCharacter(code[2]) && tagCharacter(code[3]);
+    }
+
+    // A "moov" box of `*size` bytes (8 or more) at P.
+    bool MoovAt(quint32 *size)
+    {
+        const auto head = ReadFarBytes(m_movie, m_p);
+        *size = ReadBigEndian32(head.data());
+        return *size >= 8 && std::memcmp(head.data() + 4, "moov", 4) == 0;
+    }
+
+    // The video record at P, behind a zero byte, begins a whole unit that
+    // something plausible follows: its length is not 0 and ends inside the
+    // movie, and behind it stand another unit, a delimiter, an AAC frame,
+    // a "moov" box, filler or the movie's end. Zeros in a sound frame in
+    // front of a record (00 00 00 00 00 01 FA) are no length field.
+    bool WholeUnitAt()
+    {
+        quint8 field[4] = {};
+        m_movie.ReadFar(m_p - 4, field, 4);
+        const quint32 length = ReadBigEndian32(field);
+        if (length == 0 || length > m_end - m_p)
+            return false;
+        const quint64 next = m_p + length;
+        if (m_end - next < 8)
+            return true;
+        const auto b = ReadFarBytes(m_movie, next);
+        const bool filler = std::all_of(b.begin(), b.end(), [&](quint8 c) { return c == b[0] && (c == 0 || c == 0xFF); });
+        return filler || IsLengthPrefixedStart(b.data(), kHeaderSetA) || IsDelimiterStart(b.data())
+            || std::memcmp(b.data() + 4, "moov", 4) == 0 || AacFrameAt(next);
+    }
+
+    // The length fields of large units hold the starts of records: 00 01
+    // E0 (a TRAIL_N slice) in that of a unit of 0x0001E0xx bytes, 02 01 F6
+    // (a TRAIL_R slice) in the last three bytes of that of a unit of
+    // 0x000201F6 bytes. Taken as a header, the match would give the unit
+    // a length read from the bytes in front of it (an AAC frame's zero
+    // padding: a few bytes), and the unit would be lost with every picture
+    // predicted from it. So the bytes at P count as part of a length field
+    // when a record stands 3 or 4 bytes on behind a field that begins just
+    // before P or at it (its first byte 0), and the unit P would begin
+    // does not lead to another unit. (A record's second byte is 01 for
+    // HEVC, never a header byte: nearer records cannot be headers.)
+    // Read with ReadFar, which keeps the window (and with it the caller's
+    // bytes at P) where it is.
+    bool OnLengthField()
+    {
+        const auto ahead = ReadFarBytes(m_movie, m_p); // P to P + 7
+        quint8 before = 0;                             // P - 1
+        if (m_p > 0)
+            m_movie.ReadFar(m_p - 1, &before, 1);
+        if (!(before == 0 && m_video.Contains(ahead.data() + 3)) && !(ahead[0] == 0 && m_video.Contains(ahead.data() + 4)))
+            return false;
+        quint8 field[4]; // the length of the unit P would begin (zeros before the movie)
+        m_movie.ReadFar(m_p - 4, field, 4);
+        const quint32 length = ReadBigEndian32(field);
+        if (field[0] != 0 || length == 0)
+            return true;
+        const auto next = ReadFarBytes(m_movie, m_p + length);
+        return !IsLengthPrefixedStart(next.data(), kHeaderSetA) && !IsDelimiterStart(next.data());
     }
 
     // What a resynchronising search passes over at a position whose bytes
@@ -243,7 +332,7 @@ private:
             const bool delimiter = DelimiterModeAsked();
             const quint8 *b = m_movie.Peek(m_p, 3);
             if (!m_video.IsEmpty()) {
-                bool found = m_videoCursor.CurrentEquals(b);
+                bool found = CurrentRecordAt(b);
                 if (!found && !delimiter && Filler(m_p, 512)) {
                     m_p += 512;
                     if (Stopped())
@@ -308,7 +397,7 @@ private:
                 return Step::AudioRun;
             }
             if (!m_video.IsEmpty()) {
-                bool found = m_videoCursor.CurrentEquals(b);
+                bool found = CurrentRecordAt(b);
                 if (!found) {
                     const Passed passed = PassOver(Filler(m_p, 128));
                     if (passed != Passed::Nothing) {
@@ -357,14 +446,17 @@ private:
 
     // An audio run from the audio start at P: frames end at the next audio
     // record, or at a video record 4 bytes before it, where the chain
-    // takes over. In normal mode only a video record behind a zero byte
-    // counts, and "GP" ends the run too; in delimiter mode neither test.
+    // takes over. In normal mode only a video record that begins a whole
+    // unit behind a zero byte counts, and a camera's data ("GPMF") or a
+    // "moov" box ends the run too; in delimiter mode none of these tests.
     Step AudioRun(bool delimiter)
     {
         quint64 start = m_p++;
         for (;;) {
-            if (m_p >= m_end)
+            if (m_p >= m_end) {
+                LastFrame(start);
                 return Step::End;
+            }
             const quint8 *b = m_movie.Peek(m_p, 3);
             if (AudioRecordAt(b)) {
                 WriteFrame(start, m_p);
@@ -374,13 +466,23 @@ private:
                 continue;
             }
             if (!m_video.IsEmpty()) {
-                if (!delimiter && b[0] == 'G' && b[1] == 'P') {
+                if (!delimiter && CameraDataAt(b)) {
                     WriteFrame(start, m_p);
                     ++m_p;
                     m_noPending = true;
                     return Step::Resync;
                 }
-                if (VideoRecordAt(b) && (delimiter || ZeroAt(m_p - 4))) {
+                // A "moov" box (behind media data whose size was lost)
+                // ends the frame and is passed. Read with ReadFar, which
+                // keeps the bytes at P.
+                quint32 box = 0;
+                if (!delimiter && b[0] == 0 && MoovAt(&box)) {
+                    WriteFrame(start, m_p);
+                    m_p += box;
+                    m_noPending = true;
+                    return Step::Resync;
+                }
+                if (VideoRecordAt(b) && (delimiter || (ZeroAt(m_p - 4) && WholeUnitAt()))) {
                     WriteFrame(start, m_p - 4);
                     if (delimiter)
                         return Step::DelimiterEntry;
@@ -392,6 +494,14 @@ private:
             if (!NextPosition())
                 return Step::End;
         }
+    }
+
+    // The frame in progress where the movie ends (see LastFrameEnd).
+    void LastFrame(quint64 start)
+    {
+        const quint64 end = Stopped() ? 0 : LastFrameEnd(m_movie, start, m_end);
+        if (end != 0)
+            WriteFrame(start, end);
     }
 
     // --- Delimiter mode ------------------------------------------------------
@@ -458,7 +568,7 @@ private:
                 return Step::DelimiterAudioRun;
             }
             if (!m_video.IsEmpty()) {
-                bool found = m_videoCursor.CurrentEquals(b);
+                bool found = CurrentRecordAt(b);
                 if (!found) {
                     const Passed passed = PassOver(!m_pendingAfterDelimiter && Filler(m_p, 128, true));
                     if (passed != Passed::Nothing) {
@@ -536,6 +646,25 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
     in.audioOut->Write(header->data(), qint64(header->size()));
     in.audioOut->CopyFrom(*in.movie, start, quint64(length));
     return true;
+}
+
+bool AacFrameStartsAt(const StreamExtractionInput &in, quint64 p)
+{
+    std::array<quint8, kAacStartBytes> bytes{};
+    in.movie->ReadFar(p, bytes.data(), qint64(bytes.size()));
+    return PlausibleAacFrameStart(bytes.data(), in.soundSampleRate, in.channelConfiguration);
+}
+
+quint64 LastFrameEnd(WindowReader &movie, quint64 start, quint64 end)
+{
+    if (start >= end)
+        return 0;
+    const int window = int(std::min<quint64>(end - start, quint64(kMaxAdtsPayload)));
+    const quint8 *b = movie.Peek(start, window);
+    int last = window - 1;
+    while (last >= 0 && b[last] == 0)
+        --last;
+    return last >= 0 && window - (last + 1) >= kZerosBehindLastFrame ? start + quint64(last) + 1 : 0;
 }
 
 HevcExtractionResult ExtractHevcStreams(const HevcExtractionInput &input)

@@ -2,10 +2,13 @@
 // byte to its last without trusting any of its boxes and carves out the
 // video NAL units and AAC frames lying in it. A position starts a video
 // sample when its 3 bytes equal a record of the video start table, an
-// audio frame when they equal a record of the audio start table. Units are
+// audio frame when they equal a record of the audio start table and open a
+// plausible AAC frame of the sound's channel configuration. Units are
 // followed through their 4-byte length fields and written as an Annex B
 // stream (00 00 00 01 + unit); frames run from one start to the next and
-// are written behind an ADTS header.
+// are written behind an ADTS header. A record met inside the 4-byte length
+// field of a large unit (00 01 E0 10 holds the start of a TRAIL_N slice)
+// is no start: the unit's own header, a few bytes on, is.
 //
 // Both tables are searched through one cursor each that carries over from
 // one search to the next and wraps to the first record once a search has
@@ -58,3 +61,19 @@ qint32 AudioFrameLength(quint64 span, quint32 *average);
 // AudioFrameLength, behind its ADTS header, appended to the input's sound
 // stream. False (nothing written) when no header can be made.
 bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span, quint32 *average);
+
+// Whether an AAC frame of the input's sound (its rate and channel
+// configuration) may begin at `p` of its movie (PlausibleAacFrameStart).
+// Read with ReadFar, which keeps the window and so the caller's bytes.
+bool AacFrameStartsAt(const StreamExtractionInput &in, quint64 p);
+
+// Zeros behind a last frame that tell where it ends.
+constexpr int kZerosBehindLastFrame = 64;
+
+// Where the frame from `start` ends when the movie (or its media data)
+// ends at `end` inside it: behind its last non-zero byte (an AAC frame
+// ends with the bits of its end element, never with a zero byte) when
+// kZerosBehindLastFrame zeros or more follow that byte within the longest
+// frame, as in front of a zeroed movie box. 0 otherwise: a movie cut
+// inside a frame would give a frame cut short.
+quint64 LastFrameEnd(WindowReader &movie, quint64 start, quint64 end);

@@ -334,6 +334,7 @@ bool HevcMovieRoad::CollectAudioPatterns(WindowReader &reference)
     SoundScanRules rules;
     rules.trailer = kBuiltInAudioStarts;
     rules.passMmpu = true;
+    rules.frameStarts = true;
     return LearnSound(reference, rules);
 }
 

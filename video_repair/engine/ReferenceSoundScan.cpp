@@ -8,8 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// The frames whose starts are learned: the first million (a table holds
+// far fewer distinct records).
+constexpr quint64 kMaxFrames = quint64(1) << 20;
 
 bool Is(const quint8 *bytes, const char *code)
 {
@@ -74,6 +80,8 @@ private:
                     SoundEntry(q);
             } else if (m_rules.pcm && m_section == Section::Sound && Is(w, "mdhd")) {
                 m_facts.SoundSampleRate = m_file.BigEndian32(q + 16);
+            } else if (m_rules.frameStarts && m_section == Section::Sound && Is(w, "stsc")) {
+                ChunkRuns(q);
             } else if (!m_rules.pcm && m_section == Section::Sound && Is(w, "stsz")) {
                 SampleSizes(q);
             } else if (m_section == Section::Sound && (Is(w, "stco") || Is(w, "co64"))) {
@@ -133,25 +141,63 @@ private:
         if (count == 0)
             return;
         quint64 sum = 0;
-        for (quint64 i = 0; i < count; ++i)
-            sum += m_file.BigEndian32(q + 16 + 4 * i);
+        for (quint64 i = 0; i < count; ++i) {
+            const quint32 size = m_file.BigEndian32(q + 16 + 4 * i);
+            sum += size;
+            if (m_rules.frameStarts && i < kMaxFrames)
+                m_sizes.push_back(size);
+        }
         m_facts.AverageAudioFrameSize = quint32(sum / count);
+    }
+
+    // The sample-to-chunk table: runs of chunks (first chunk, counted from
+    // 1, and frames per chunk).
+    void ChunkRuns(quint64 q)
+    {
+        const quint64 count = EntriesInFile(m_size, q + 12, m_file.BigEndian32(q + 8), 12);
+        m_runs.clear();
+        for (quint64 i = 0; i < count && i < kMaxFrames; ++i)
+            m_runs.push_back({m_file.BigEndian32(q + 12 + 12 * i), m_file.BigEndian32(q + 16 + 12 * i)});
+    }
+
+    // Frames in chunk `chunk` (from 0) by the sample-to-chunk runs; 1 when
+    // there are none.
+    quint32 FramesInChunk(quint64 chunk, size_t *run) const
+    {
+        while (*run + 1 < m_runs.size() && m_runs[*run + 1].first != 0 && chunk + 1 >= m_runs[*run + 1].first)
+            ++*run;
+        return m_runs.empty() ? 1 : m_runs[*run].second;
+    }
+
+    void RecordStart(quint64 at)
+    {
+        // A start outside the file would teach three zero bytes, which
+        // match every stretch of zeros.
+        if (at >= m_size || m_size - at < 3)
+            return;
+        const auto start = ReadFarBytes(m_file, at);
+        if (m_rules.nonZeroOnly && (start[0] == 0 || start[1] == 0 || start[2] == 0))
+            return;
+        m_records.Write(start.data(), 3);
     }
 
     void ChunkStarts(quint64 q, quint64 width)
     {
         const quint64 count = EntriesInFile(m_size, q + 12, m_file.BigEndian32(q + 8), width);
-        for (quint64 i = 0; i < count && (m_rules.lastChunk || i + 1 < count); ++i) {
+        const bool frames = m_rules.frameStarts && !m_runs.empty() && !m_sizes.empty();
+        size_t run = 0, sample = 0;
+        for (quint64 i = 0; i < count && (m_rules.lastChunk || frames || i + 1 < count); ++i) {
             const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
-            const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
-            // A chunk outside the file would teach three zero bytes, which
-            // match every stretch of zeros.
-            if (c >= m_size || m_size - c < 3)
+            quint64 at = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+            RecordStart(at);
+            if (!frames)
                 continue;
-            const auto start = ReadFarBytes(m_file, c);
-            if (m_rules.nonZeroOnly && (start[0] == 0 || start[1] == 0 || start[2] == 0))
-                continue;
-            m_records.Write(start.data(), 3);
+            const quint32 inChunk = FramesInChunk(i, &run);
+            for (quint32 k = 0; k < inChunk && sample < m_sizes.size() && at < m_size; ++k, ++sample) {
+                if (k != 0)
+                    RecordStart(at);
+                at += m_sizes[sample];
+            }
         }
         m_records.Write(m_rules.trailer);
     }
@@ -163,6 +209,9 @@ private:
     StreamRouteFacts &m_facts;
     RebuildOutput &m_records;
     Section m_section = Section::None;
+    // With frameStarts: the sound track's sample-to-chunk runs and sample sizes.
+    std::vector<std::pair<quint32, quint32>> m_runs;
+    std::vector<quint32> m_sizes;
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 // The sound walk of the stream routes over a reference movie: the facts of
 // its first sound track that the ADTS headers and the frame cutting need
 // (channels, rate, channel configuration, mean sample size), and the first
-// 3 bytes of its sound chunks, which the extractions look for in the
-// damaged movie.
+// 3 bytes of its sound chunks (or of every sound frame), which the
+// extractions look for in the damaged movie.
 #pragma once
 
 #include "video_repair/engine/StreamRoute.h"
@@ -26,6 +26,13 @@ struct SoundScanRules
     bool pcm = false;
     // A chunk start holding a zero byte is not recorded.
     bool nonZeroOnly = false;
+    // The start of every frame of a chunk is recorded, not only the
+    // chunk's first: the sample-to-chunk table and the sample sizes say
+    // where each frame begins (a reference's chunks hold one to a few
+    // frames; the damaged movie's frames inside its chunks begin with
+    // bytes the chunk starts alone do not show). Those of the last chunk
+    // too. Without the tables, the chunk starts alone.
+    bool frameStarts = false;
 };
 
 // Walks the reference's top-level boxes to its movie box and scans it:

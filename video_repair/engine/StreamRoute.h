@@ -99,7 +99,8 @@ protected:
     using VideoWalk = std::function<void(RebuildOutput &indexing, RebuildOutput &records)>;
     bool LearnVideo(WindowReader &reference, const QString &videoStream, const VideoWalk &scan);
     // The reference's first sound track by `rules`: its facts into m_Facts,
-    // the chunk starts into "/audio.txt"; "/audio.aac" created and left open.
+    // the chunk (or frame) starts into "/audio.txt"; "/audio.aac" created and
+    // left open.
     bool LearnSound(WindowReader &reference, const SoundScanRules &rules);
     // Closes the reference and checks that its sound rate has an ADTS index.
     bool ReferenceLearned();

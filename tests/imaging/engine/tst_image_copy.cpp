@@ -28,11 +28,7 @@
 
 namespace {
 
-struct DriveFree
-{
-    void operator()(Drive *d) const { FreeDrive(d); }
-};
-using DrivePtr = std::unique_ptr<Drive, DriveFree>;
+using DrivePtr = DriveHolder;
 
 DrivePtr MakeDisk(quint8 kind, quint8 driveNumber, quint32 units, qint64 sectors, const QString &name)
 {
@@ -411,15 +407,14 @@ private slots:
                                          QStringLiteral("512"), src, ref, refMap},
             &rc);
         QCOMPARE(rc, 0);
-        qint64 refBadBytes = 0;
         FaultyDisk refBlocks;
-        QVERIFY(refBlocks.Open(src, refMap));
-        for (const FaultyDisk::Block &b : qAsConst(refBlocks.bad))
-            refBadBytes += b.size;
+        QVERIFY(refBlocks.LoadDdrescueMap(refMap));
+        const qint64 refBadBytes = qint64(refBlocks.bad.size()) * 512;
         QVERIFY(refBadBytes > 0);
 
         FaultyDisk disk;
-        QVERIFY(disk.Open(src, map));
+        QVERIFY(disk.OpenSource(src));
+        QVERIFY(disk.LoadDdrescueMap(map));
         ScopedFaultyDisk useDisk(&disk);
         SetSkipBadSectors(skipSetting);
         const DrivePtr drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors, QStringLiteral("Faulty"));

@@ -7,6 +7,7 @@
 #include "FakePlatform.h"
 #include "../PhotoFixtures.h"
 #include "ProgramOutput.h"
+#include "WindowDriving.h"
 
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/engine/SaveFile.h"
@@ -36,38 +37,6 @@
 
 namespace {
 
-// Presses `button` of the first visible top-level dialog of type D once
-// one shows; `seen` (optional) gets the dialog's title and message first.
-template <typename D>
-void AnswerWhenShown(QObject *context, const QString &button, QStringList *seen = nullptr, int times = 1)
-{
-    auto *poll = new QTimer(context);
-    auto left = std::make_shared<int>(times);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, button, seen, left] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<D *>(top);
-            if (!dialog || !dialog->isVisible())
-                continue;
-            if (seen) {
-                if (auto *title = dialog->template findChild<QLabel *>(QStringLiteral("label_8")))
-                    *seen << title->text();
-                if (auto *text = dialog->template findChild<QLabel *>(QStringLiteral("repairedLabl")))
-                    *seen << text->text();
-            }
-            if (button == QLatin1String("Escape"))
-                QTest::keyClick(dialog, Qt::Key_Escape);
-            else
-                dialog->template findChild<QPushButton *>(button)->click();
-            if (--*left == 0) {
-                poll->stop();
-                poll->deleteLater();
-            }
-            return;
-        }
-    });
-    poll->start(5);
-}
-
 // The width and height djpeg decodes a JPEG to; invalid when it cannot.
 QSize DjpegSize(const QString &path)
 {
@@ -81,14 +50,6 @@ QSize DjpegSize(const QString &path)
         return QSize();
     const QList<QByteArray> head = pnm.left(64).simplified().split(' ');
     return head.size() >= 3 ? QSize(head[1].toInt(), head[2].toInt()) : QSize();
-}
-
-QString Copy(const QString &from, const QString &folder, const QString &name)
-{
-    QDir().mkpath(folder);
-    const QString to = folder + QLatin1Char('/') + name;
-    QFile::remove(to);
-    return QFile::copy(from, to) ? to : QString();
 }
 
 QStringList Labels(const QTreeWidgetItem *source)
@@ -192,6 +153,8 @@ void TestMendolithRepairRun::initTestCase()
 void TestMendolithRepairRun::init()
 {
     RepairState::Reset();
+    // The completion notice has its own tests.
+    BrowseRepairDlg::RunCompletionNotice = [](repairFinishDialog &) {};
     m_inputs = std::make_unique<QTemporaryDir>();
     QVERIFY(m_inputs->isValid());
 }
@@ -199,6 +162,7 @@ void TestMendolithRepairRun::init()
 void TestMendolithRepairRun::cleanup()
 {
     BrowseRepairDlg::ChooseFiles = nullptr;
+    BrowseRepairDlg::RunCompletionNotice = nullptr;
     gRepairProgram = RepairProgram();
     PhotoAnswers::CloseDialogSender.clear();
     const QString work = DefaultWorkFolder();

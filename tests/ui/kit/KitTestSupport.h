@@ -13,9 +13,11 @@
 #include "ui/kit/KitDialog.h"
 #include "ui/main/MainWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -307,4 +309,50 @@ inline void CheckDialogPicture(QWidget *dialog, const QString &folder, const QSt
              qPrintable(QStringLiteral("%1: strip %2, want %3").arg(name, seen.name(), stripColour.name())));
     const QStringList faults = TextsThatDoNotFit(dialog);
     QVERIFY2(faults.isEmpty(), qPrintable(name + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+}
+
+// What is wrong with a file dialog as Qt draws it for the English interface
+// (no desktop picker offscreen): a parent whose style sheet reaches into it,
+// a title that is not a phrase, buttons outside the dialog or too narrow for
+// their texts, a size that cuts the side bar's names.
+inline QStringList FileDialogFaults(QFileDialog *dialog, const QString &title)
+{
+    QStringList faults;
+    if (dialog->parentWidget())
+        faults << QStringLiteral("opened inside %1").arg(dialog->parentWidget()->objectName());
+    if (dialog->windowTitle() != title)
+        faults << QStringLiteral("title \"%1\"").arg(dialog->windowTitle());
+    if (dialog->width() < 800 || dialog->height() < 480)
+        faults << QStringLiteral("size %1 x %2").arg(dialog->width()).arg(dialog->height());
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (!button->isVisibleTo(dialog) || button->text().isEmpty())
+            continue;
+        const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
+        if (!dialog->rect().contains(inDialog))
+            faults << QStringLiteral("\"%1\" cut by the dialog's edge").arg(button->text());
+    }
+    faults << TextsThatDoNotFit(dialog);
+    return faults;
+}
+
+// Calls `look` on the file dialog that `open` shows, then closes it
+// (rejected); false when none was shown.
+inline bool LookAtFileDialog(const std::function<void()> &open, const std::function<void(QFileDialog *)> &look)
+{
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(top);
+            if (!dialog || !dialog->isVisible() || seen)
+                continue;
+            seen = true;
+            look(dialog);
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    open();
+    poll.stop();
+    return seen;
 }

@@ -12,6 +12,7 @@
 #include "core/StartupChoices.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/CustomScanWidget.h"
+#include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/GeneralWdgt.h"
 
 #include <QAbstractItemView>
@@ -93,6 +94,8 @@ private slots:
     void themeSwitch_data();
     void themeSwitch();
     void themeClosesMoreTools();
+    void labelsWithoutFrames_data();
+    void labelsWithoutFrames();
     void dropDownsByMouseAndKeyboard_data();
     void dropDownsByMouseAndKeyboard();
     void updateCheck();
@@ -367,6 +370,11 @@ void TestGeneralPage::dropDownsByMouseAndKeyboard()
     QTRY_VERIFY(!box->view()->isVisible());
     QCOMPARE(box->currentIndex(), row);
     QCOMPARE(storedValue(), stored);
+    // The choice takes effect at once: the theme or the language changes.
+    if (combo == QLatin1String("ProductThemeComboBox"))
+        QCOMPARE(int(gApp.Theme), row == 2 ? int(ThemeLight) : int(ThemeVibrant));
+    else if (combo == QLatin1String("LanguagesComboBox"))
+        QCOMPARE(ActiveLanguage(), int(LanguageDE));
 
     // Keyboard: the combo stands in the Tab chain; one step away and back.
     QVERIFY(box->focusPolicy() & Qt::TabFocus);
@@ -399,6 +407,37 @@ void TestGeneralPage::themeClosesMoreTools()
     QVERIFY(window->ScanBar->PauseButton->styleSheet().contains(QLatin1String(":/images/Res/Light/")));
     QVERIFY(window->GeneralPage->ProductThemeComboBox->view()->styleSheet().contains(
         QLatin1String("1px solid #444444")));
+    MainWindowEnvironment::Forget(window);
+}
+
+void TestGeneralPage::labelsWithoutFrames_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("Light") << int(ThemeLight);
+    QTest::newRow("Dark") << int(ThemeDark);
+    QTest::newRow("Vibrant") << int(ThemeVibrant);
+}
+
+// Inside the main window (whose frame sheet has no selector) the page's
+// title, captions and descriptions stand on the page without a frame: each
+// looks the same as with its border taken off by hand.
+void TestGeneralPage::labelsWithoutFrames()
+{
+    QFETCH(int, theme);
+    platform::ScopedSettings real(nullptr);
+    gApp.Theme = quint8(theme);
+    auto *window = new MainWindow;
+    window->show();
+    window->OptionMenu->OnGeneralClicked();
+    GeneralWdgt *page = window->GeneralPage;
+    QTRY_VERIFY(page->isVisible() && page->pos() == QPoint(0, 0) && !gApp.PageTransitionBusy);
+    for (QLabel *label : {page->TitleLabel, page->DPILabel, page->LanguagesLabel, page->ProductThemeLabel}) {
+        const QImage shown = label->grab().toImage();
+        label->setStyleSheet(QStringLiteral("border: 0px;"));
+        const QImage bare = label->grab().toImage();
+        label->setStyleSheet(QString());
+        QVERIFY2(shown == bare, qPrintable(label->objectName()));
+    }
     MainWindowEnvironment::Forget(window);
 }
 

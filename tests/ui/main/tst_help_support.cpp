@@ -10,6 +10,7 @@
 
 #include "core/LanguageValues.h"
 #include "core/SupportTicket.h"
+#include "ui/kit/KitButtons.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/LabConsultDlg.h"
@@ -18,6 +19,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCheckBox>
+#include <QMenu>
 #include <QDesktopServices>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -97,6 +99,8 @@ private slots:
     void supportTicketLink();
     void ticketLinkRefused_data();
     void ticketLinkRefused();
+    void ticketFromTheMenus_data();
+    void ticketFromTheMenus();
     void unopenedLinksAreExplained_data();
     void unopenedLinksAreExplained();
     void supportPageAndMail();
@@ -247,6 +251,67 @@ void TestHelpSupport::ticketLinkRefused()
     QCOMPARE(SaidBy([&] { window->OnViewSupport(); }),
              QStringLiteral("No support page is set up for this installation."));
     QVERIFY(m_links.opened.isEmpty());
+}
+
+void TestHelpSupport::ticketFromTheMenus_data()
+{
+    QTest::addColumn<bool>("resultPage");
+    QTest::addColumn<bool>("form");
+    QTest::newRow("toolbar, form set up") << false << true;
+    QTest::newRow("toolbar, no form") << false << false;
+    QTest::newRow("result page, form set up") << true << true;
+    QTest::newRow("result page, no form") << true << false;
+}
+
+// "Submit Support Ticket" as a user reaches it: More Options clicked, then
+// the entry of its drop-down, on the toolbar and on the result page. The
+// form opens with the facts, or the user reads why nothing opened.
+void TestHelpSupport::ticketFromTheMenus()
+{
+    QFETCH(bool, resultPage);
+    QFETCH(bool, form);
+    MainWindow *window = BuildShown();
+    if (form)
+        SetLanguageValue(QStringLiteral("SubmitSupportTicketLink"), QStringLiteral("https://support.example/ticket"));
+    QPushButton *more = window->MoreOptionsButton;
+    if (resultPage) {
+        window->ShowScanResultPage();
+        QTRY_VERIFY(gApp.ScanResultPage && gApp.ScanResultPage->isVisible() && !gApp.PageTransitionBusy);
+        more = gApp.ScanResultPage->m_pMoreOptionsButton;
+    }
+    QTRY_VERIFY(more->isVisible());
+    bool chosen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *menu = qobject_cast<QMenu *>(top);
+            if (!menu || !menu->isVisible() || chosen)
+                continue;
+            for (QAction *action : menu->actions()) {
+                if (action->isVisible() && action->text() == QLatin1String("Submit Support Ticket")) {
+                    chosen = true;
+                    poll.stop();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+        }
+    });
+    const QString said = SaidBy([&] {
+        poll.start(10);
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_VERIFY(chosen);
+    });
+    QVERIFY(chosen);
+    if (form) {
+        QCOMPARE(m_links.opened.size(), 1);
+        QCOMPARE(m_links.opened[0].adjusted(QUrl::RemoveQuery), QUrl("https://support.example/ticket"));
+        QCOMPARE(QUrlQuery(m_links.opened[0]).queryItems().size(), 6);
+        QCOMPARE(said, QString());
+    } else {
+        QVERIFY(m_links.opened.isEmpty());
+        QCOMPARE(said, QStringLiteral("No support ticket form is set up for this installation."));
+    }
 }
 
 // Without a browser or a mail program the address is handed out and the

@@ -91,6 +91,9 @@ private slots:
     void keys();
     void pictures_data();
     void pictures();
+    void cornersCutToTheRounding_data();
+    void cornersCutToTheRounding();
+    void moreOpensTheOtherTools();
 };
 
 void TestOptionMenu::initTestCase()
@@ -408,6 +411,71 @@ void TestOptionMenu::pictures()
         const QRect inMenu(label->mapTo(menu, QPoint(0, 0)), label->size());
         QVERIFY2(menu->rect().contains(inMenu), qPrintable(label->text()));
     }
+}
+
+void TestOptionMenu::cornersCutToTheRounding_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1.0") << 1.0f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+// Without a compositor a window's transparent pixels show black: the menu
+// is cut to its rounded shape, and what it shows inside is its own
+// background, nowhere transparent.
+void TestOptionMenu::cornersCutToTheRounding()
+{
+    QFETCH(float, scale);
+    gApp.UiScale = scale;
+    CustomZozozudiOptionWidget *menu = Build();
+    menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QRegion shape = menu->mask();
+    const QRect r = menu->rect();
+    for (const QPoint &corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        QVERIFY2(!shape.contains(corner), qPrintable(QStringLiteral("%1, %2").arg(corner.x()).arg(corner.y())));
+    for (const QPoint &inside : {r.center(), QPoint(r.center().x(), 0), QPoint(0, r.center().y()),
+                                 QPoint(r.right(), r.center().y()), QPoint(r.center().x(), r.bottom())})
+        QVERIFY(shape.contains(inside));
+    const QImage drawn = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int seeThrough = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (shape.contains(QPoint(x, y)) && qAlpha(drawn.pixel(x, y)) < 128)
+                ++seeThrough;
+        }
+    }
+    QCOMPARE(seeThrough, 0);
+}
+
+// More ... clicked opens its drop-down with the other forensic tools; the
+// tool clicked there takes the entry above More and its page opens.
+void TestOptionMenu::moreOpensTheOtherTools()
+{
+    auto *window = new MainWindow;
+    window->show();
+    window->ShowHomeAtStart();
+    CustomZozozudiOptionWidget *menu = window->OptionMenu;
+    QTRY_VERIFY(menu->isVisible() && !gApp.PageTransitionBusy);
+    const QString before = menu->m_pForensicTool->m_pTextLabel->text();
+    MenuItemsButton *other = menu->m_pForensicToolAction->m_pOption1;
+    bool opened = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (!menu->m_pOtherOptionsMenu->isVisible() || opened)
+            return;
+        opened = true;
+        poll.stop();
+        QTest::mouseClick(other, Qt::LeftButton);
+    });
+    poll.start(10);
+    QTest::mouseClick(menu->m_pMore, Qt::LeftButton);
+    QTRY_VERIFY(opened);
+    QTRY_VERIFY(!menu->m_pOtherOptionsMenu->isVisible());
+    QVERIFY(menu->m_pForensicTool->m_pTextLabel->text() != before);
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    QVERIFY(gApp.GetCurrentPageId() != PageWhatToRecover);
+    MainWindowEnvironment::Forget(window);
 }
 
 QTEST_MAIN(TestOptionMenu)

@@ -8,7 +8,7 @@
 // circle on the screen.
 //
 // It takes some seconds: three windows, 84 page switches with their slides
-// and 42 dialogs are built and painted.
+// and 51 dialogs are built and painted.
 #include "MainTestSupport.h"
 
 #include "core/ScrollBarStyleSheet.h"
@@ -28,10 +28,13 @@
 #include "ui/kit/RawZozozudiMessage.h"
 #include "ui/kit/SaveMessageWdgt.h"
 #include "ui/kit/SwitchToDeepScanDialog.h"
+#include "ui/main/AboutDlg.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MoreToolsWdgt.h"
 #include "ui/main/ScanDetailsWdgt.h"
+#include "ui/results/SavingMainWindow.h"
+#include "ui/results/SavingSettingsWindow.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -172,6 +175,16 @@ const QList<DialogMaker> &DialogMakers()
         {"raw_recovery", [] { return new RawZozozudiMessage(PageWhatToRecover); }},
         {"save_message", [] { return new SaveMessageWdgt(PageWhatToRecover); }},
         {"switch_to_deep_scan", [] { return new SwitchToDeepScanDialog; }},
+        // The dialogs a new user meets first.
+        {"recover", [] { return new QSavingMainWindow(PageWhatToRecover); }},
+        {"saving_options_filter",
+         [] {
+             auto *options = new SavingSettingsWindow(PageWhatToRecover);
+             options->OnAddFilterTabClicked();
+             options->AddFilterFileToList();
+             return options;
+         }},
+        {"about", [] { return new AboutDlg(PageWhatToRecover); }},
     };
     return makers;
 }

@@ -53,11 +53,19 @@ const ModeRow kModes[] = {
     {30, "Next", "Weiter", "Forensic/Rainbow/img_CreateCaseStyledButton"},
 };
 
+// The round button's sheet: the mode's picture and text colour, and the
+// theme's grey face with dim text while disabled.
 QString ExpectedSheet(int mode, const QString &picture, const QString &colour)
 {
+    const QString folder = picture.contains(QLatin1String("/Light/"))  ? QStringLiteral("Light")
+                           : picture.contains(QLatin1String("/Dark/")) ? QStringLiteral("Dark")
+                                                                       : QStringLiteral("Rainbow");
+    const QString dimmed = folder == QLatin1String("Light") ? QStringLiteral("#9A9EA5") : QStringLiteral("#8E8E8E");
     return QStringLiteral("QPushButton{background-color: transparent; border: 0px}"
-                          "QPushButton{border-image: url(%1);color:%2%3}")
-        .arg(picture, colour, mode == 1 ? QStringLiteral(";") : QString());
+                          "QPushButton{border-image: url(%1);color:%2%3}"
+                          "QPushButton:disabled{border-image: url(:/images/Res/%4/img_StyledButtonDisabled.png);"
+                          "color:%5}")
+        .arg(picture, colour, mode == 1 ? QStringLiteral(";") : QString(), folder, dimmed);
 }
 
 void SendHover(QWidget *widget, QEvent::Type type)

@@ -132,6 +132,75 @@ private slots:
         QVERIFY(dialog.DestinationLineEdit->text().isEmpty());
     }
 
+    // In English the system's picker: where the desktop offers none (as
+    // offscreen), Qt draws it, standing alone in the theme's file-dialog
+    // look, titled, with its buttons whole and room for its lists.
+    void systemPickerStandsAlone_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<int>("sheet");
+        QTest::newRow("Light") << int(ThemeLight) << 114;
+        QTest::newRow("Dark") << int(ThemeDark) << 115;
+        QTest::newRow("Vibrant") << int(ThemeVibrant) << 116;
+    }
+    void systemPickerStandsAlone()
+    {
+        QFETCH(int, theme);
+        QFETCH(int, sheet);
+        gApp.Theme = quint8(theme);
+        UseLanguageAndScale(LanguageEN, 1.0f);
+        QSavingMainWindow dialog(1);
+        dialog.show();
+        QStringList faults;
+        QString style;
+        const bool shown = LookAtFileDialog([&] { dialog.OnBrowsePath(); }, [&](QFileDialog *picker) {
+            faults = FileDialogFaults(picker, QStringLiteral("Open Directory"));
+            style = picker->styleSheet();
+            const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+            if (!folder.isEmpty() && QDir().mkpath(folder))
+                picker->grab().save(folder + QStringLiteral("/browse_picker_theme%1.png").arg(theme));
+        });
+        QVERIFY(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(style, gApp.ThemeStyleStrings[size_t(sheet)]);
+        QVERIFY(dialog.DestinationLineEdit->text().isEmpty());
+    }
+
+    // The chosen tab of More Saving Options stands on its own face, its
+    // text readable on it, in every theme.
+    void chosenTabShows_data() { systemPickerStandsAlone_data(); }
+    void chosenTabShows()
+    {
+        QFETCH(int, theme);
+        gApp.Theme = quint8(theme);
+        SavingSettingsWindow options(1);
+        options.show();
+        options.OnAddFilterTabClicked();
+        const auto look = [](QPushButton *tab) {
+            const QImage image = tab->grab().toImage();
+            int low = 255, high = 0;
+            qreal red = 0, green = 0, blue = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c(image.pixel(x, y));
+                    low = qMin(low, c.lightness());
+                    high = qMax(high, c.lightness());
+                    red += c.red();
+                    green += c.green();
+                    blue += c.blue();
+                }
+            }
+            const qreal n = qMax(1, image.width() * image.height());
+            return qMakePair(high - low, QColor(int(red / n), int(green / n), int(blue / n)));
+        };
+        QVERIFY(options.AddFilterTabButton->isChecked() && !options.CompressionTabButton->isChecked());
+        const auto chosen = look(options.AddFilterTabButton);
+        const auto other = look(options.CompressionTabButton);
+        QVERIFY2(chosen.first > 90, qPrintable(QString::number(chosen.first)));
+        QVERIFY2(!NearColour(chosen.second, other.second),
+                 qPrintable(chosen.second.name() + QStringLiteral(" beside ") + other.second.name()));
+    }
+
     // The options dialog, step by step as a user goes; the stored options
     // after every step.
     void savingOptionsScript()

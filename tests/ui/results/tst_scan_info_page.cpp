@@ -316,6 +316,31 @@ private slots:
         gPageState.ResumedFromScanInfo = 0;
     }
 
+    // In English the system's save dialog, titled in words, standing alone
+    // and whole; cancelled, nothing is saved.
+    void saveScanDialog()
+    {
+        auto page = std::make_unique<ScanResultPageWdgt>();
+        page->InitScanView();
+        page->ScanInfoFileAnswer = nullptr;
+        AddRecord(1, 0, kAttrFolder);
+        AddRecord(10, 1, kAttrFile);
+        QStringList faults;
+        QString proposed;
+        const bool shown = LookAtFileDialog([&] { emit page->SaveScanInfo(3); }, [&](QFileDialog *dialog) {
+            faults = FileDialogFaults(dialog, QStringLiteral("Save Scan Information"));
+            proposed = dialog->selectedFiles().value(0);
+            const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+            if (!folder.isEmpty() && QDir().mkpath(folder))
+                dialog->grab().save(folder + QStringLiteral("/save_scan_dialog.png"));
+        });
+        QVERIFY(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QVERIFY2(QFileInfo(proposed).fileName().startsWith(QLatin1String("KVB Scan, ")), qPrintable(proposed));
+        QVERIFY(!page->m_ScanInfoThread.isRunning());
+        QVERIFY(RecentList().isEmpty());
+    }
+
     // The release of the model: a slot queued before it runs while the
     // records are freed and finds the model empty (ASan checks the walk);
     // the wait dialog's total and progress; every reader reset.

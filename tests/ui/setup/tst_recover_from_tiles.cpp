@@ -104,12 +104,14 @@ private slots:
     void opticalTiles();
     void usageBarStops();
     void diskTiles();
+    void disksWithoutSerialApart();
     void longNames();
     void photoProduct();
     void deepScanSwitch();
     void deepScanLooksAsItActs_data();
     void deepScanLooksAsItActs();
     void languageSizesCaption();
+    void rowFromRealList_data();
     void rowFromRealList();
     void pictures();
 };
@@ -226,8 +228,9 @@ void TestRecoverFromTiles::sizeLines_data()
     QTest::addColumn<qint64>("freeBytes");
     QTest::addColumn<QString>("line");
     const qint64 half = 536870912;
-    const QString free = GlobalApp::FormatSize(quint64(half));
-    const QString total = GlobalApp::FormatSize(quint64(2 * half));
+    // Two decimals, as the disk tiles write their sizes.
+    const QString free = QStringLiteral("512.00 MB");
+    const QString total = QStringLiteral("1.00 GB");
     QTest::newRow("English") << int(LanguageEN) << half << free + " free of " + total;
     QTest::newRow("Korean") << int(LanguageKO) << half << total + " of " + free + " available";
     QTest::newRow("Japanese") << int(LanguageJA) << half << "Free space : " + free + "/" + total;
@@ -267,7 +270,7 @@ void TestRecoverFromTiles::opticalTiles()
     QCOMPARE(blank->GetOpticalDriveKey(), size);
     QCOMPARE(blank->GetVolumeId(), QString("0"));
     QCOMPARE(blank->m_pDetailsLabel->text(),
-             GlobalApp::FormatSize(size / 2) + " free of " + GlobalApp::FormatSize(size));
+             QString("2.19 GB free of 4.38 GB"));
     QVERIFY(blank->m_pSpacerLabel->styleSheet().contains("stop:0.5 "));
     QCOMPARE(ShownPicture(blank->m_pIconLabel), QString(":/images/Res/Dark/img_DriveLayout_DVD.png"));
     QCOMPARE(Volume(tiles[1])->m_pNameLabel->FullText(), QString("DVD Drive (sr1) HOLIDAY"));
@@ -324,6 +327,35 @@ void TestRecoverFromTiles::diskTiles()
     // A rebuild keeps only the new actions.
     page->RefreshDriveTiles();
     QCOMPARE(page->m_DriveInfoActions.size(), 4);
+}
+
+// Two disks that tell neither model nor serial number (two loop devices)
+// are named by their devices, so that the user can tell them apart; a disk
+// whose device is not known keeps the placeholder.
+void TestRecoverFromTiles::disksWithoutSerialApart()
+{
+    fakes::FakeDiskEnumerator devices;
+    devices.nodes.insert(0, QStringLiteral("/dev/loop0"));
+    devices.nodes.insert(1, QStringLiteral("/dev/loop1"));
+    platform::ScopedDisks useDevices(&devices);
+    for (quint16 id : {128, 129, 130}) {
+        TestDisk bare;
+        bare.id = id;
+        bare.identity = false;
+        AddDisk(bare);
+    }
+    TestDisk named;
+    named.id = 131;
+    named.model = QStringLiteral("Loop Disk");
+    named.serial = QString();
+    AddDisk(named);
+    auto page = Page();
+    QStringList names;
+    for (KitTileButton *tile : RecoverFromWdgt::Tiles(page->m_pPhysicalDisksList))
+        names << qobject_cast<CustomHardDriveButton *>(tile)->m_pNameLabel->FullText();
+    QCOMPARE(names, QStringList({"Untitled Disk (loop0)", "Untitled Disk (loop1)", "Untitled Disk (000000000000)",
+                                 "Loop Disk (000000000000)"}));
+    QCOMPARE(gApp.DriveList->Next->GetDisplayName(), QString("Untitled Disk (loop1)"));
 }
 
 void TestRecoverFromTiles::longNames()
@@ -464,22 +496,44 @@ void TestRecoverFromTiles::languageSizesCaption()
     }
 }
 
+void TestRecoverFromTiles::rowFromRealList_data()
+{
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("stick") << true;
+    // A loop device holding one file system without a partition table.
+    QTest::newRow("fixed disk, no table") << false;
+}
+
 void TestRecoverFromTiles::rowFromRealList()
 {
+    QFETCH(bool, removable);
     FakeStickList stick;
     QString why;
     if (!stick.Make(QStringLiteral("STICK"), &why))
         QSKIP(qPrintable(why));
+    if (!removable) {
+        stick.disks.geometry[0].mediaType = platform::MediaTypeFixed;
+        stick.volumes.volumes[0].type = platform::VolumeDriveType::Fixed;
+    }
     {
         QMutexLocker lock(&DriveListBuildLock());
         RebuildDriveList();
     }
     auto page = Page();
-    QCOMPARE(RecoverFromWdgt::Tiles(page->m_pPhysicalDisksList).size(), 1);
-    KitTileButton *first = RecoverFromWdgt::Tiles(page->m_pConnectedDrivesList).first();
+    const QList<KitTileButton *> disks = RecoverFromWdgt::Tiles(page->m_pPhysicalDisksList);
+    QCOMPARE(disks.size(), 1);
+    // The volume and "Can't Find Drive": no "Lost Drive" for the disk the
+    // volume fills.
+    const QList<KitTileButton *> volumes = RecoverFromWdgt::Tiles(page->m_pConnectedDrivesList);
+    QCOMPARE(volumes.size(), 2);
+    KitTileButton *first = volumes.first();
     QCOMPARE(Volume(first)->m_pNameLabel->FullText(), QString("STICK (/media/tester/STICK)"));
-    QCOMPARE(ShownPicture(first->m_pIconLabel), DrivePicture("img_DriveLayout_ExternalBlue.png"));
-    QCOMPARE(page->m_RemovableVolumeCount, quint32(1));
+    QCOMPARE(ShownPicture(first->m_pIconLabel),
+             DrivePicture(removable ? "img_DriveLayout_ExternalBlue.png" : "img_DriveLayout_DriveBlue.png"));
+    QCOMPARE(page->m_RemovableVolumeCount, quint32(removable ? 1 : 0));
+    // One size, written alike on the volume and the disk tile.
+    QCOMPARE(Volume(first)->m_pDetailsLabel->text(), QString("40.00 MB"));
+    QCOMPARE(qobject_cast<CustomHardDriveButton *>(disks.first())->m_pSizeLabel->text(), QString("40.00 MB"));
 }
 
 void TestRecoverFromTiles::pictures()

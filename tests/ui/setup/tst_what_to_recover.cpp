@@ -68,6 +68,8 @@ private slots:
     }
 
     void dataProductRules();
+    void roundButtonLooksDisabled_data();
+    void roundButtonLooksDisabled();
     void photoProductRules();
     void scanSeesChoiceAtItsStart();
     void iconsThemeAndLanguage();
@@ -116,6 +118,66 @@ void TestWhatToRecover::dataProductRules()
     QCOMPARE(gApp.RecoverCategoryChoice, Choice(0, 0, 0, 0, 0, 0));
     QVERIFY(!RoundButtonEnabled());
     QVERIFY(!MenuEnabled());
+}
+
+void TestWhatToRecover::roundButtonLooksDisabled_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("Light") << int(ThemeLight);
+    QTest::newRow("Dark") << int(ThemeDark);
+    QTest::newRow("Vibrant") << int(ThemeVibrant);
+}
+
+// With nothing chosen Next cannot be used, and it shows so: a grey face
+// whose text stands out less than on the usable button.
+void TestWhatToRecover::roundButtonLooksDisabled()
+{
+    QFETCH(int, theme);
+    WhatToRecoverWdgt *page = Page(ProductDataRecovery);
+    gApp.Theme = quint8(theme);
+    m_window->ApplyTheme();
+    QPushButton *next = m_window->ScanBar->m_pActionButton;
+    // Lightness spread across the text's band, and the face's mean
+    // saturation inside the circle.
+    const auto look = [next] {
+        const QImage image = next->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPointF centre = QRectF(image.rect()).center();
+        const qreal radius = image.width() / 2.0 - 4;
+        int low = 255, high = 0, count = 0;
+        qreal saturation = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (QLineF(centre, QPointF(x, y)).length() > radius)
+                    continue;
+                const QColor c = QColor::fromRgba(image.pixel(x, y));
+                saturation += c.hsvSaturationF();
+                ++count;
+                if (qAbs(y - centre.y()) < 10) {
+                    low = qMin(low, c.lightness());
+                    high = qMax(high, c.lightness());
+                }
+            }
+        }
+        return qMakePair(high - low, count ? saturation / count : 0.0);
+    };
+    QTRY_VERIFY(next->isVisible());
+    const auto usable = look();
+    QTest::mouseClick(page->m_pEverythingTile, Qt::LeftButton);
+    QVERIFY(!RoundButtonEnabled());
+    const auto unusable = look();
+    // Grey, with fainter text; and either much greyer than the usable
+    // face or with text much fainter (the Light face is nearly grey).
+    const QString figures = QStringLiteral("text contrast %1 -> %2, saturation %3 -> %4")
+                                .arg(usable.first)
+                                .arg(unusable.first)
+                                .arg(usable.second)
+                                .arg(unusable.second);
+    QVERIFY2(unusable.second < 0.15 && unusable.first < usable.first, qPrintable(figures));
+    QVERIFY2(usable.second - unusable.second > 0.2 || unusable.first < usable.first * 0.6, qPrintable(figures));
+    KeepPicture(next->grab().toImage(), QStringLiteral("next_disabled_%1").arg(theme));
+    QTest::mouseClick(page->m_pEverythingTile, Qt::LeftButton);
+    QVERIFY(RoundButtonEnabled());
+    QCOMPARE(look(), usable);
 }
 
 void TestWhatToRecover::photoProductRules()

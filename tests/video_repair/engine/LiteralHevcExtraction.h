@@ -6,6 +6,8 @@
 // from its fields here. Slow and plain on purpose.
 #pragma once
 
+#include "video_repair/engine/AdtsHeader.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -136,10 +138,77 @@ private:
         audio += QByteArray(reinterpret_cast<const char *>(h), 7);
         audio += Bytes(start, n);
     }
+    // The movie ends inside the frame from fs: it is written up to its
+    // last non-zero byte among its first 8184 when at least 64 zeros of
+    // those 8184 follow that byte.
+    void LastFrame()
+    {
+        quint64 last = fs + std::min<quint64>(E - fs, 8184);
+        const quint64 limit = last;
+        while (last > fs && At(last - 1) == 0)
+            last -= 1;
+        if (last > fs && limit - last >= 64)
+            Frame(fs, last);
+    }
+    // An AAC frame of the sound's kind may begin at p (the engine's check
+    // of the frame's first elements, tested on its own).
+    bool AacStart(quint64 p) const
+    {
+        static const quint32 rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+        return PlausibleAacFrameStart(reinterpret_cast<const quint8 *>(Bytes(p, kAacStartBytes).constData()),
+                                      rates[rateIndex], channels);
+    }
+    // "GP" and two capital letters or digits at P.
+    bool CameraData() const
+    {
+        auto tag = [](quint8 c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+        return Is(P, "GP", 2) && tag(At(P, 2)) && tag(At(P, 3));
+    }
+    // The unit whose length stands at P - 4 is not empty, ends inside the
+    // movie, and a unit, a delimiter, an AAC frame, "moov", 8 bytes of
+    // filler or the end (fewer than 8 bytes) follow it.
+    bool WholeUnit() const
+    {
+        const quint32 N = Be32(P - 4);
+        if (N == 0 || N > E - P)
+            return false;
+        const quint64 next = P + N;
+        if (E - next < 8)
+            return true;
+        return Filler(next, 8) || Plausible(next) || Is(next + 4, "moov", 4) || AacStart(next);
+    }
+    // Whether any record of `table` equals the 3 bytes at p.
+    bool AnyRecord(const QByteArray &table, quint64 p) const
+    {
+        for (int offset = 0; offset + 3 <= table.size(); offset += 3)
+            if (Match(table, offset, *this, p))
+                return true;
+        return false;
+    }
+    // P lies in the length field of a unit: a video record stands 3 or 4
+    // bytes on with a 0 byte 4 before it (at P or before), and the unit P
+    // would begin (its length at P - 4) is none or is followed by none.
+    bool InLengthField() const
+    {
+        bool header = false;
+        for (quint64 d = 3; d <= 4; ++d)
+            if (At(P + d - 4) == 0 && AnyRecord(videoTable, P + d))
+                header = true;
+        if (!header)
+            return false;
+        const quint32 N = Be32(P - 4);
+        if (At(P - 4) != 0 || N == 0)
+            return true;
+        return !Plausible(P + N);
+    }
+    // The video record at `offset` equals the bytes at P, which lie in no
+    // length field.
+    bool VideoMatch(int offset) const { return Match(videoTable, offset, *this, P) && !InLengthField(); }
     bool Delimiter() const { return vOff < videoTable.size() && quint8(videoTable[vOff]) == 0x09; }
     // Compares P with the records of `table` from `offset` on: true at the
     // first equal one (the offset stays on it); false when the table is
-    // exhausted (the offset starts again at 0).
+    // exhausted (the offset starts again at 0). Video records are compared
+    // by VideoMatch.
     bool Lookup(const QByteArray &table, int &offset) const
     {
         for (;;) {
@@ -147,7 +216,7 @@ private:
                 offset = 0;
                 return false;
             }
-            if (Match(table, offset, *this, P))
+            if (&table == &videoTable ? VideoMatch(offset) : Match(table, offset, *this, P) && AacStart(P))
                 return true;
             offset += 3;
         }
@@ -167,7 +236,7 @@ private:
                 vOff = 0;
                 break;
             }
-            if (Match(videoTable, vOff, *this, P)) {
+            if (VideoMatch(vOff)) {
                 nal = 0;
                 goto step2;
             }
@@ -244,7 +313,7 @@ private:
                 vOff = 0;
                 break;
             }
-            if (Match(videoTable, vOff, *this, P)) {
+            if (VideoMatch(vOff)) {
                 if (noPending) {
                     noPending = false;
                     goto step2;
@@ -275,8 +344,10 @@ private:
         fs = P;
         P += 1;
     step5loop:
-        if (P >= E)
+        if (P >= E) {
+            LastFrame();
             return;
+        }
         if (Lookup(audioTable, aOff)) {
             Frame(fs, P);
             fs = P;
@@ -288,14 +359,20 @@ private:
                 vOff = 0;
                 break;
             }
-            if (Is(P, "GP", 2)) {
+            if (CameraData()) {
                 Frame(fs, P);
                 P += 1;
                 noPending = true;
                 goto step4;
             }
-            if (Match(videoTable, vOff, *this, P)) {
-                if (At(P - 4) == 0) {
+            if (At(P) == 0 && Is(P + 4, "moov", 4) && Be32(P) >= 8) {
+                Frame(fs, P);
+                P += Be32(P);
+                noPending = true;
+                goto step4;
+            }
+            if (VideoMatch(vOff)) {
+                if (At(P - 4) == 0 && WholeUnit()) {
                     Frame(fs, P - 4);
                     runs += 1;
                     goto step2;
@@ -404,7 +481,7 @@ private:
                 vOff = 0;
                 break;
             }
-            if (Match(videoTable, vOff, *this, P)) {
+            if (VideoMatch(vOff)) {
                 Unit(ps, pn + 3);
                 goto dskip;
             }
@@ -440,8 +517,10 @@ private:
         fs = P;
         P += 1;
     d5loop:
-        if (P >= E)
+        if (P >= E) {
+            LastFrame();
             return;
+        }
         if (Lookup(audioTable, aOff)) {
             Frame(fs, P);
             fs = P;

@@ -265,12 +265,23 @@ void TestAvcRoute::extraction_data()
     QTest::newRow("gap of 8184") << kMdat + g8184 + Frame(5) + kAac << kAac << true << QByteArray() << Adts(g8184) + Adts(Frame(5));
     QTest::newRow("gap of 8185") << kMdat + g8185 + Frame(5) + kAac << kAac << true << QByteArray()
                                  << Adts(g8185.left(600)) + Adts(Frame(5));
+    // A box ends the frame in front of it (a movie box behind media data
+    // whose size was lost); the search goes on behind it. The movie ending
+    // inside a frame loses it, unless zeros tell where it ends.
+    const QByteArray moovBox = QByteArray("\x00\x00\x00\x10moov", 8) + QByteArray(8, '\x33');
+    QTest::newRow("a box ends a frame") << kMdat + Frame(10) + moovBox + Frame(5) + kAac << kAac << true << QByteArray()
+                                        << Adts(Frame(10)) + Adts(Frame(5));
+    QTest::newRow("last frame before zeros") << kMdat + Frame(10) + Frame(5) + QByteArray(100, '\0') << kAac << true
+                                             << QByteArray() << Adts(Frame(10)) + Adts(Frame(5));
+    QTest::newRow("last frame before too few zeros") << kMdat + Frame(10) + Frame(5) + QByteArray(63, '\0') << kAac << true
+                                                     << QByteArray() << Adts(Frame(10));
     // The lookup goes from the cursor to the table's end: right after a
     // match of the second record, bytes equal to the first one are no start
     // (the failed lookup resets the cursor); with the records the other way
-    // round they are.
-    const QByteArray b("\x01\x21\x1A", 3), a = kAac;
-    const QByteArray starts = kMdat + b + QByteArray("\x0B", 1) + QByteArray(10, '\x33') + b + QByteArray(5, '\x33') + b + QByteArray(4, '\x33');
+    // round they are. (Both records open a channel pair, as the stereo
+    // sound's frames must.)
+    const QByteArray b("\x20\x21\x1A", 3), a = kAac;
+    const QByteArray starts = kMdat + b + QByteArray("\x0B", 1) + QByteArray(10, '\x08') + b + QByteArray(5, '\x08') + b + QByteArray(4, '\x08');
     const QByteArray body = starts.mid(8);
     QTest::newRow("a record before the cursor") << starts << a + b << true << QByteArray()
                                                 << Adts(body.left(14)) + Adts(body.mid(14, 8));
@@ -509,7 +520,7 @@ void TestAvcRoute::referenceScan()
     QVERIFY(s.route.m_Facts.MovieTimeScale > 0 && s.route.m_Facts.MovieDuration > 0);
 }
 
-// "/audio.txt": the first 3 bytes of every sound chunk, then 21 1A 0B;
+// "/audio.txt": the first 3 bytes of every sound frame, then 21 1A 0B;
 // the sound facts; ADTS headers with them over the reference's own frames
 // equal ffmpeg's.
 void TestAvcRoute::soundRecords()
@@ -523,8 +534,8 @@ void TestAvcRoute::soundRecords()
     const QJsonObject sound = oracle::Track(oracle::Tracks(path), QStringLiteral("soun"));
     const QByteArray data = ReadFileBytes(path);
     QByteArray expected;
-    for (const QJsonValue &c : sound.value(QStringLiteral("chunks")).toArray())
-        expected += data.mid(int(c.toArray()[0].toDouble()), 3);
+    for (const QJsonValue &sample : sound.value(QStringLiteral("samples")).toArray())
+        expected += data.mid(int(sample.toArray()[0].toDouble()), 3);
     expected += kAac;
     QCOMPARE(s.Work(QStringLiteral("audio.txt")).toHex(' '), expected.toHex(' '));
     QVERIFY(s.route.m_Facts.HasSoundTrack);

@@ -178,11 +178,53 @@ void TestHevcExtraction::scan_data()
     QTest::newRow("video record ends a frame") << head + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
                                                << AnnexB(u3) + AnnexB(u4)
                                                << Adts(head) << 600u;
+    // A record that stands in the length field of a unit above 64 KiB (the
+    // TRAIL_N start 00 01 E0 in 00 01 E0 10) or of one of 480 bytes (in the
+    // last three bytes of 00 00 01 E0), behind a frame that ends in zeros:
+    // the frame ends at the length field and the unit is taken whole, from
+    // its own header on.
+    const QByteArray trailN("\x00\x01\xE0", 3);
+    const QByteArray padded = head + QByteArray(4, '\0');
+    for (const int length : {0x1E010, 0x1E0}) {
+        const QByteArray big = Unit(kTrail, length - 3);
+        QTest::newRow(qPrintable(QStringLiteral("a record in the length field %1").arg(length, 8, 16, QLatin1Char('0'))))
+            << padded + big + u4 + QByteArray(8, '\0') << table + trailN << true << 600u << AnnexB(big) + AnnexB(u4)
+            << Adts(padded) << 600u;
+    }
+    // A TRAIL_N slice found behind such a frame with a record 4 bytes into
+    // it: its own length leads to the next unit, so it is a start.
+    const QByteArray trailNUnit = Unit(trailN + "\x55" + kTrail, 10);
+    QTest::newRow("a TRAIL_N slice with a record behind its header")
+        << padded + trailNUnit + u4 + QByteArray(8, '\0') << table + trailN << true << 600u << AnnexB(trailNUnit) + AnnexB(u4)
+        << Adts(padded) << 600u;
     // Back from sound a second time: the parameter sets come again.
     QTest::newRow("second return from sound") << head + u3 + head + u4 + QByteArray(8, '\0') << table << true << 600u
                                               << AnnexB(u3) + kIndexing + AnnexB(u4) << Adts(head) + Adts(head) << 600u;
-    QTest::newRow("GP closes a frame") << kAac + QByteArray(10, '\x55') + "GP" + QByteArray(10, '\x55') << table << true << 600u
+    // A camera's data (the code GPMF) ends the run; "GP" and other bytes,
+    // common inside AAC frames, do not.
+    QTest::newRow("GP closes a frame") << kAac + QByteArray(10, '\x55') + "GPMF" + QByteArray(10, '\x55') << table << true << 600u
                                        << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
+    const QByteArray gpInside = kAac + QByteArray(10, '\x55') + "GP\x8F\x01" + QByteArray(10, '\x55');
+    QTest::newRow("GP inside a frame") << gpInside + kAac + QByteArray(5, '\x55') << table << true << 600u << QByteArray()
+                                       << Adts(gpInside) << 600u;
+    // Zeros inside a frame in front of a record (00 00 00 00 00 01 FA) are
+    // no length field: no unit is taken, the frame goes on.
+    const QByteArray zerosInside = kAac + QByteArray(10, '\x55') + QByteArray(4, '\0') + kTrail + QByteArray(10, '\x55');
+    QTest::newRow("record behind zeros in a frame") << zerosInside + kAac + QByteArray(5, '\x55') << table << true << 600u
+                                                    << QByteArray() << Adts(zerosInside) << 600u;
+    // A length that runs past the end of the movie is none either.
+    const QByteArray pastEnd = kAac + QByteArray(10, '\x55') + QByteArray("\x00\x00\x40\x00", 4) + kTrail + QByteArray(10, '\x55');
+    QTest::newRow("record behind a length past the end") << pastEnd + kAac + QByteArray(5, '\x55') << table << true << 600u
+                                                         << QByteArray() << Adts(pastEnd) << 600u;
+    // A "moov" box behind a frame (the media data's size lost) ends it.
+    const QByteArray moovBox = QByteArray("\x00\x00\x00\x10moov", 8) + QByteArray(8, '\x33');
+    QTest::newRow("moov behind a frame") << kAac + QByteArray(10, '\x55') + moovBox + kAac + QByteArray(5, '\x55') << table
+                                         << true << 600u << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
+    // The movie ends in a frame followed by zeros (its movie box zeroed):
+    // the frame runs to its last non-zero byte. Cut inside a frame, with
+    // no zeros behind it, the frame is lost (see the rows above).
+    QTest::newRow("last frame before zeros") << kAac + QByteArray(10, '\x55') + QByteArray(200, '\0') << table << true << 600u
+                                             << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
     QTest::newRow("filler blocks are passed") << QByteArray(1024, '\xFF') + u1 + u2 + kAac + QByteArray(5, '\x55') << table
                                               << true << 600u << AnnexB(u1) + AnnexB(u2) << ff << 600u;
 

@@ -203,8 +203,9 @@ void TestHevcRoad::soundPatterns_data()
     QTest::newRow("no sound") << "hevc_ref_video.mov" << 2u;
 }
 
-// The first 3 bytes of every sound chunk but the last, then the built-in
-// records; the mean sample size; nothing at all without a sound track.
+// The first 3 bytes of every sound frame (the last chunk's too), then the
+// built-in records; the mean sample size; nothing at all without a sound
+// track.
 void TestHevcRoad::soundPatterns()
 {
     QFETCH(QString, reference);
@@ -222,9 +223,10 @@ void TestHevcRoad::soundPatterns()
     }
     const QByteArray data = ReadFileBytes(path);
     QByteArray expected;
-    const QJsonArray chunks = sound.value(QStringLiteral("chunks")).toArray();
-    for (int i = 0; i + 1 < chunks.size(); ++i)
-        expected += data.mid(int(chunks[i].toArray()[0].toDouble()), 3);
+    const QJsonArray samples = sound.value(QStringLiteral("samples")).toArray();
+    for (const QJsonValue &sample : samples)
+        expected += data.mid(int(sample.toArray()[0].toDouble()), 3);
+    QVERIFY(!samples.isEmpty());
     QCOMPARE(s.Work(HevcMovieRoad::kAudioRecords).toHex(), (expected + kBuiltInAudioStarts).toHex());
     qint64 sum = 0;
     const QJsonArray sizes = sound.value(QStringLiteral("sizes")).toArray();

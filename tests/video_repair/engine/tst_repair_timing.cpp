@@ -2,7 +2,8 @@
 // sound kinds and containers, damaged in the ways damage comes: the
 // repaired movie plays at the original's frame rate, shows the frames
 // whose samples survived in the original's order, decodes without a
-// complaint, and its sound ends with its picture.
+// complaint, and its sound ends with its picture, frame for frame where
+// all of it survived.
 #include "MovieOracle.h"
 #include "VideoOracles.h"
 #include "bench/DecodedFrames.h"
@@ -40,6 +41,15 @@ VideoPackets Packets(const QString &path)
     for (qint64 t : pts)
         p.rank << int(std::lower_bound(sorted.begin(), sorted.end(), t) - sorted.begin());
     return p;
+}
+
+// The sizes of a movie's sound packets, in order.
+QStringList SoundPackets(const QString &path)
+{
+    return RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "a:0", "-show_entries", "packet=size", "-of",
+                                                  "csv=p=0", path})
+        .replace(QLatin1Char(','), QString())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 double Number(const QJsonObject &o, const char *key)
@@ -112,6 +122,8 @@ void TestRepairTiming::repaired_data()
         {"avc_base_2997.mov", {"moov", "cut"}},
         {"avc_high_24_video.mp4", {"moov", "block"}},
         {"hevc_bf_2997.mov", {"moov", "block", "cut"}},
+        // Units above 64 KiB, whose length fields hold slice starts.
+        {"hevc_large_2997.mov", {"moov"}},
         {"avc_pcm_24.mov", {"moov"}},
         {"hevc_pcm_25.mov", {"moov"}},
     };
@@ -214,6 +226,11 @@ void TestRepairTiming::repaired()
     const double soundEnd = Number(heard, "start_time") + Number(heard, "duration");
     qInfo("picture ends at %.3f s, sound at %.3f s", videoEnd, soundEnd);
     QVERIFY(std::abs(videoEnd - soundEnd) <= (firstLost == n ? 1 : 4) * frame + 1e-6);
+    // Every AAC frame comes back as one frame when all survived: none
+    // merged with the next (its samples lost) nor cut in two, the last one
+    // kept.
+    if (firstLost == n && sound.value(QStringLiteral("codec_name")).toString() == QLatin1String("aac"))
+        QCOMPARE(SoundPackets(repaired), SoundPackets(original));
 }
 
 QTEST_GUILESS_MAIN(TestRepairTiming)

@@ -53,6 +53,8 @@ private slots:
     void adtsHeader();
     void channelConfiguration_data();
     void channelConfiguration();
+    void aacFrameStarts_data();
+    void aacFrameStarts();
     void unitStarts_data();
     void unitStarts();
     void uniqueTable_data();
@@ -166,6 +168,42 @@ void TestStreamStarts::channelConfiguration()
     QFETCH(quint32, configuration);
     const quint32 fromEsds = EsdsChannelConfiguration(reinterpret_cast<const quint8 *>(esds.constData()), esds.size());
     QCOMPARE(AdtsChannelConfiguration(fromEsds, entryChannels), configuration);
+}
+
+// First bytes of ffmpeg's AAC frames (stereo 48 kHz and mono 44.1 kHz)
+// and of places inside them where the audio records also stand.
+void TestStreamStarts::aacFrameStarts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<quint32>("configuration");
+    QTest::addColumn<bool>("plausible");
+    const QByteArray stereo = QByteArray::fromHex("211a8fffffffff80db6787d0985026140587016228b42eebfe3ff4ff4ffafc71cf4cd7");
+    const QByteArray mono = QByteArray::fromHex("00de362cf0c66a098285d23f3f6f6fffb5f6ffeffccbd48ba8556aa54a0995aca992");
+    QTest::newRow("stereo frame") << stereo << 48000u << 2u << true;
+    QTest::newRow("stereo frame behind the encoder's fill element")
+        << QByteArray::fromHex("de02004c61766335392e33372e31303000423526bb643986836140942c25130593fedf67") << 48000u << 2u << true;
+    QTest::newRow("fill element's first bytes inside a frame")
+        << QByteArray::fromHex("de020002a90739860884969d779108870bc685253d607aa47410bd03afaa3d9af2f1da") << 48000u << 2u << false;
+    QTest::newRow("single channel element in a stereo stream")
+        << QByteArray::fromHex("011c57451cee6e00f2d9c799c85a6f0c95dfe8c1aada3bb8cbced1b72a8b7c5272be9a") << 48000u << 2u << false;
+    QTest::newRow("mono frame") << mono << 44100u << 1u << true;
+    QTest::newRow("mono frame in a stereo stream") << mono << 44100u << 2u << false;
+    // 42 scale factor bands: 48 kHz has 49, 8 kHz 40.
+    QTest::newRow("more bands than 8 kHz has") << stereo << 8000u << 2u << false;
+    QTest::newRow("either element for 6 channels") << mono << 48000u << 6u << true;
+    QTest::newRow("channel pair with instance tag 1") << QByteArray::fromHex("231a8fffffffff80") << 48000u << 2u << false;
+    // A fill element longer than the bytes looked at.
+    QTest::newRow("fill element past the bytes looked at") << QByteArray::fromHex("dff0") << 48000u << 2u << false;
+}
+
+void TestStreamStarts::aacFrameStarts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint32, rate);
+    QFETCH(quint32, configuration);
+    const QByteArray padded = bytes + QByteArray(kAacStartBytes, '\0');
+    QTEST(PlausibleAacFrameStart(reinterpret_cast<const quint8 *>(padded.constData()), rate, configuration), "plausible");
 }
 
 void TestStreamStarts::unitStarts_data()

@@ -1,13 +1,13 @@
-// Non-sparse files of pseudo-random bytes (xorshift) that benches copy and
-// read: the same bytes for the same size on every run.
+// Image files of pseudo-random bytes for the read benches: nothing in them
+// compresses or repeats, and the same size gives the same bytes every time.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
-// Writes `mib` MiB to `path`; false when the file cannot be written.
-inline bool WriteGeneratedFile(const QString &path, qint64 mib)
+// Writes `mib` MiB of xorshift output to `path`; false when it cannot.
+inline bool MakeRandomImage(const QString &path, qint64 mib)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -25,5 +25,5 @@ inline bool WriteGeneratedFile(const QString &path, qint64 mib)
         if (f.write(chunk) != chunk.size())
             return false;
     }
-    return f.flush();
+    return true;
 }

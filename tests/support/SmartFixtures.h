@@ -3,6 +3,7 @@
 
 #include "TestPaths.h"
 #include "platform/SmartQuery.h"
+#include "platform/SmartctlRunner.h"
 
 #include <QFile>
 #include <QList>
@@ -14,6 +15,13 @@ inline QString SmartFixturePath(const QString &name)
     return FixtureScript(QStringLiteral("smart/") + name);
 }
 
+// smartmontools' smartctl is on this system (tests of the real program skip
+// without it).
+inline bool HaveSmartctl()
+{
+    return platform::SmartctlRunner::ProgramPath() != QLatin1String("smartctl");
+}
+
 inline QByteArray ReadSmartFixture(const QString &name)
 {
     QFile file(SmartFixturePath(name));
@@ -23,14 +31,15 @@ inline QByteArray ReadSmartFixture(const QString &name)
 }
 
 // One 512-byte block of a smartctl debug report: the hex lines between
-// "===== [<name>] DATA START" and its "DATA END". `ok` false when absent or
-// not 512 bytes.
-inline platform::AtaBlock ReplayBlock(const QByteArray &debugReport, const QByteArray &name, bool *ok)
+// "===== [<name>] DATA START" and its "DATA END", the first such block at or
+// after byte `from`. `ok` false when absent or not 512 bytes.
+inline platform::AtaBlock ReplayBlock(const QByteArray &debugReport, const QByteArray &name, bool *ok,
+                                      int from = 0)
 {
     platform::AtaBlock block{};
     *ok = false;
     const QByteArray start = "===== [" + name + "] DATA START";
-    int at = debugReport.indexOf(start);
+    int at = debugReport.indexOf(start, from);
     if (at < 0)
         return block;
     at = debugReport.indexOf('\n', at) + 1;

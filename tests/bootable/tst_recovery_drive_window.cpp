@@ -1,0 +1,311 @@
+// The recovery-drive window's road: Create, the confirmation, the internet
+// check against a local HTTP server (a body starts the run, which answers
+// that it is not available yet; an empty body, a stopped server or a
+// refused connection give the notice, and the confirmation has both buttons
+// again afterwards), and Cancel starting Salvorix by its full path and
+// ending the event loop, also when that start fails.
+#include "bootable/InfoDialogClass.h"
+#include "bootable/QCreateBootable.h"
+#include "bootable/WarningClass.h"
+
+#include "BootableTestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// python3's http.server on 127.0.0.1, on a port it picks, serving a folder.
+class LocalServer
+{
+public:
+    LocalServer()
+    {
+        QFile page(m_dir.filePath(QStringLiteral("index.html")));
+        page.open(QIODevice::WriteOnly);
+        page.write("<html><body>reachable</body></html>\n");
+        QFile(m_dir.filePath(QStringLiteral("empty.txt"))).open(QIODevice::WriteOnly);
+        m_process.setProgram(QStringLiteral("python3"));
+        m_process.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+                                m_dir.path(), QStringLiteral("0")});
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+    }
+    ~LocalServer()
+    {
+        Continue();
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+
+    // Waits for the line that names the port; 0 when the server ended first.
+    int Port()
+    {
+        static const QRegularExpression line(QStringLiteral("port (\\d+)"));
+        while (m_port == 0) {
+            const QRegularExpressionMatch match = line.match(QString::fromUtf8(m_output));
+            if (match.hasMatch()) {
+                m_port = match.captured(1).toInt();
+                break;
+            }
+            if (!m_process.waitForReadyRead(-1))
+                break;
+            m_output += m_process.readAll();
+        }
+        return m_port;
+    }
+    QString Link(const char *file) { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port()).arg(QLatin1String(file)); }
+
+    // Stopped, the server still accepts connections (the kernel does) but
+    // never answers.
+    void Stop() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void Continue() { ::kill(pid_t(m_process.processId()), SIGCONT); }
+    void End()
+    {
+        Continue();
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_output;
+    int m_port = 0;
+};
+
+// A generous limit for a server that answers: the check ends at the first
+// byte, the limit only matters to a server that does not.
+constexpr int kAnsweringLimitMs = 120000;
+
+} // namespace
+
+class TestRecoveryDriveWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void bodyStartsTheRun();
+    void noConnectionGivesNotice_data();
+    void noConnectionGivesNotice();
+    void stickGoneBeforeOk();
+    void closingTakesConfirmationAlong();
+    void cancelStartsMainProgram_data();
+    void cancelStartsMainProgram();
+
+private:
+    std::unique_ptr<bootabletest::ScreenAndStores> m_screen;
+    std::unique_ptr<bootabletest::DriveTree> m_tree;
+};
+
+void TestRecoveryDriveWindow::init()
+{
+    m_screen = std::make_unique<bootabletest::ScreenAndStores>();
+    m_screen->Use(96.0, false);
+    m_tree = std::make_unique<bootabletest::DriveTree>();
+    m_tree->sys.AddDisk(fakes::FakeDisk(QStringLiteral("sda"), false, false));
+    m_tree->sys.AddDisk(fakes::FakeDisk(QStringLiteral("sdb")));
+    gBootable.SelectedDiskIndex = -1;
+}
+
+void TestRecoveryDriveWindow::cleanup()
+{
+    gBootable.InternetCheckLink.clear();
+    m_tree.reset();
+    m_screen.reset();
+}
+
+void TestRecoveryDriveWindow::bodyStartsTheRun()
+{
+    LocalServer server;
+    QVERIFY(server.Port() > 0);
+    gBootable.InternetCheckLink = server.Link("index.html");
+    const auto window = m_tree->Window();
+    window->SetInternetCheckLimit(kAnsweringLimitMs);
+    window->show();
+
+    QTest::mouseClick(window->CreateBootable, Qt::LeftButton);
+    WarningClass *confirmation = window->ConfirmationDialog();
+    QVERIFY(confirmation->isVisible());
+    QVERIFY(!confirmation->isModal());
+    QCOMPARE(confirmation->HeaderLabel->text(), QStringLiteral("Confirm Operation"));
+    QVERIFY(confirmation->InfoLabel->text().startsWith(QStringLiteral("Please ensure that you have taken backup")));
+    QVERIFY(confirmation->OkButton->isVisible());
+
+    QTest::mouseClick(confirmation->OkButton, Qt::LeftButton);
+    QVERIFY(!confirmation->isVisible());
+    QCOMPARE(gBootable.SelectedDiskIndex, 1);
+    // The run is not built yet: it says so, and the window is usable again.
+    QVERIFY(window->label_2->isVisible());
+    QCOMPARE(window->label_2->text(), QStringLiteral("Creating a recovery drive is not available yet."));
+    QVERIFY(!window->progressBar->isVisible());
+    QVERIFY(!window->ProcessLabel->isVisible());
+    QVERIFY(window->CreateBootable->isVisible());
+    QVERIFY(window->CreateBootable->isEnabled());
+    QVERIFY(window->CancelButton->isEnabled());
+    QVERIFY(window->TitleCloseButton()->isEnabled());
+    QVERIFY(window->DiskComboBox->isEnabled());
+}
+
+void TestRecoveryDriveWindow::noConnectionGivesNotice_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("empty body") << "empty";
+    QTest::newRow("server stopped, at the limit") << "stopped";
+    QTest::newRow("connection refused") << "refused";
+}
+
+void TestRecoveryDriveWindow::noConnectionGivesNotice()
+{
+    QFETCH(QString, how);
+    LocalServer server;
+    QVERIFY(server.Port() > 0);
+    gBootable.InternetCheckLink = server.Link(how == QLatin1String("empty") ? "empty.txt" : "index.html");
+    const auto window = m_tree->Window();
+    window->SetInternetCheckLimit(kAnsweringLimitMs);
+    if (how == QLatin1String("stopped")) {
+        server.Stop();
+        window->SetInternetCheckLimit(300);
+    } else if (how == QLatin1String("refused")) {
+        server.End();
+    }
+    window->show();
+
+    // What the window lets the user do while the check waits.
+    struct DuringCheck
+    {
+        bool sampled = false, createShown = true, cancelEnabled = true, closeEnabled = true, listEnabled = true,
+             closes = true;
+    } during;
+    QTimer::singleShot(0, window.get(), [&] {
+        during.sampled = true;
+        during.createShown = window->CreateBootable->isVisible();
+        during.cancelEnabled = window->CancelButton->isEnabled();
+        during.closeEnabled = window->TitleCloseButton()->isEnabled();
+        during.listEnabled = window->DiskComboBox->isEnabled();
+        during.closes = window->close();
+    });
+    window->CreateBootableStart();
+    window->ConfirmationDialog()->OkButton->click();
+
+    if (how == QLatin1String("stopped")) {
+        QVERIFY(during.sampled);
+        QVERIFY(!during.createShown);
+        QVERIFY(!during.cancelEnabled);
+        QVERIFY(!during.closeEnabled);
+        QVERIFY(!during.listEnabled);
+        QVERIFY(!during.closes);
+    }
+    WarningClass *notice = window->ConfirmationDialog();
+    QVERIFY(notice->isVisible());
+    QVERIFY(!notice->OkButton->isVisible());
+    QCOMPARE(notice->CancelButton->text(), QStringLiteral("OK"));
+    QCOMPARE(notice->HeaderLabel->text(), QStringLiteral("No Internet connection"));
+    QCOMPARE(notice->InfoLabel->text(), QStringLiteral("Internet connection is required for creating recovery drive."));
+    QCOMPARE(gBootable.SelectedDiskIndex, -1);
+    QVERIFY(window->label_2->isHidden());
+    QVERIFY(window->isVisible());
+    QVERIFY(window->CreateBootable->isVisible());
+    QVERIFY(window->CreateBootable->isEnabled());
+    QVERIFY(window->CancelButton->isEnabled());
+    QVERIFY(window->TitleCloseButton()->isEnabled());
+    QVERIFY(window->DiskComboBox->isEnabled());
+
+    notice->CancelButton->click();
+    QVERIFY(!notice->isVisible());
+    // Asked again, the confirmation has both its buttons.
+    window->CreateBootable->click();
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->OkButton->isVisible());
+    QCOMPARE(notice->CancelButton->text(), QStringLiteral("Cancel"));
+    QCOMPARE(notice->HeaderLabel->text(), QStringLiteral("Confirm Operation"));
+    notice->CancelButton->click();
+    QVERIFY(!notice->isVisible());
+}
+
+// OK after the only stick went: no check, no disk chosen, the window Ready.
+void TestRecoveryDriveWindow::stickGoneBeforeOk()
+{
+    // Nothing listens on port 9: a check would end at once with the notice.
+    gBootable.InternetCheckLink = QStringLiteral("http://127.0.0.1:9/");
+    const auto window = m_tree->Window();
+    window->show();
+    window->CreateBootable->click();
+    QVERIFY(QFile::remove(m_tree->sys.Root() + QStringLiteral("/block/sdb")));
+    window->ListUSBDrives();
+    QCOMPARE(window->DiskComboBox->itemText(0), QStringLiteral("No USB drive found"));
+
+    window->ConfirmationDialog()->OkButton->click();
+    QVERIFY(!window->ConfirmationDialog()->isVisible());
+    QCOMPARE(gBootable.SelectedDiskIndex, -1);
+    QVERIFY(window->label_2->isHidden());
+    QVERIFY(window->CreateBootable->isVisible());
+    QVERIFY(!window->CreateBootable->isEnabled());
+    QVERIFY(window->CancelButton->isEnabled());
+}
+
+// Closed by the window manager while Ready, the window leaves no dialog
+// behind that would keep the program running.
+void TestRecoveryDriveWindow::closingTakesConfirmationAlong()
+{
+    const auto window = m_tree->Window();
+    window->show();
+    window->CreateBootable->click();
+    QVERIFY(window->ConfirmationDialog()->isVisible());
+    QVERIFY(window->close());
+    QVERIFY(!window->ConfirmationDialog()->isVisible());
+    QVERIFY(!window->InformationDialog()->isVisible());
+}
+
+void TestRecoveryDriveWindow::cancelStartsMainProgram_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("startSucceeds");
+    QTest::newRow("Cancel") << "cancel" << true;
+    QTest::newRow("Cancel, start fails") << "cancel" << false;
+    QTest::newRow("title close button") << "close" << true;
+    QTest::newRow("information dialog's Cancel") << "information" << true;
+}
+
+void TestRecoveryDriveWindow::cancelStartsMainProgram()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, startSucceeds);
+    fakes::FakeCompanionLauncher launcher;
+    launcher.startSucceeds = startSucceeds;
+    platform::ScopedCompanions companions(&launcher);
+    fakes::FakePlatformPaths paths;
+    paths.applicationDir = QStringLiteral("/opt/vorlith/suite");
+    platform::ScopedPaths scopedPaths(&paths);
+    const QString currentBefore = QDir::currentPath();
+    const auto window = m_tree->Window();
+    window->show();
+    QPushButton *target = button == QLatin1String("cancel")  ? window->CancelButton
+                          : button == QLatin1String("close") ? window->TitleCloseButton()
+                                                             : window->InformationDialog()->CancelButton;
+    if (button == QLatin1String("information"))
+        window->IncompleteFileDownload();
+
+    QTimer::singleShot(0, target, &QPushButton::click);
+    // Only a program that never quits reaches this.
+    QTimer::singleShot(300000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(int(launcher.launches.size()), 1);
+    QCOMPARE(launcher.launches[0].program, QStringLiteral("/opt/vorlith/suite/Salvorix"));
+    QCOMPARE(launcher.launches[0].workingDir, QStringLiteral("/opt/vorlith/suite"));
+    QCOMPARE(QDir::currentPath(), currentBefore);
+}
+
+QTEST_MAIN(TestRecoveryDriveWindow)
+#include "tst_recovery_drive_window.moc"

@@ -1,0 +1,160 @@
+// The surface scan of a real block device with unreadable sectors: a loop
+// device over a FUSE file whose chosen sectors answer EIO
+// (tests/fixtures/make_faulty_disk.sh). The list equals what ddrescue finds
+// on the same device, the disk is not changed, and the block map paints
+// throughout while the scan appends. Needs root; skips otherwise.
+#include "FakePlatform.h"
+#include "FaultyDisk.h"
+#include "ProgramOutput.h"
+#include "TestPaths.h"
+
+#include "disk/DriveRecords.h"
+#include "drive_monitor/MonitorState.h"
+#include "drive_monitor/mainwindow/QGridView.h"
+#include "drive_monitor/tasks/QScanDriveThread.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Sectors = QVector<qint64>;
+Q_DECLARE_METATYPE(Sectors)
+
+namespace {
+
+QByteArray FileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// The 512-byte sectors ddrescue could not read on the device, read with
+// direct access in blocks of the device's sector size.
+Sectors DdrescueBadSectors(const QString &node, int sectorSize, const QString &dir, QString *error)
+{
+    const QString map = dir + QStringLiteral("/ddrescue.map");
+    int code = -1;
+    RunProgram(QStringLiteral("ddrescue"),
+               {QStringLiteral("-d"), QStringLiteral("-b%1").arg(sectorSize), QStringLiteral("-f"), node,
+                QStringLiteral("/dev/null"), map},
+               &code, error);
+    if (code != 0)
+        return {};
+    const QString listed =
+        RunProgram(QStringLiteral("ddrescuelog"), {QStringLiteral("-l-"), QStringLiteral("-b512"), map}, &code, error);
+    Sectors out;
+    for (const QString &line : listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out << line.trimmed().toLongLong();
+    return out;
+}
+
+} // namespace
+
+class TestSurfaceScanDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void faultyDevice_data();
+    void faultyDevice();
+};
+
+void TestSurfaceScanDevice::cleanup()
+{
+    gMonitor.SelectedDiskSectors = 0;
+    gMonitor.BadSectors.Clear();
+}
+
+void TestSurfaceScanDevice::faultyDevice_data()
+{
+    QTest::addColumn<int>("sectorSize");
+    QTest::addColumn<QStringList>("bad");
+    QTest::addColumn<Sectors>("listed");
+    QTest::addColumn<qint64>("failedReads"); // failed chunks and failed units
+
+    const QStringList bad{"13300", "15000", "15001", "15002", "15003", "40000", "131071"};
+    QTest::newRow("512-byte sectors") << 512 << bad << Sectors{13300, 15000, 15001, 15002, 15003, 40000, 131071}
+                                      << qint64(3 + 7);
+    // Each bad sector fails its whole 4 KiB unit; 15000-15003 share one.
+    Sectors units;
+    for (qint64 first : {13300, 15000, 40000, 131071}) {
+        first = first / 8 * 8;
+        for (qint64 s = first; s < first + 8; ++s)
+            units << s;
+    }
+    QTest::newRow("4096-byte sectors") << 4096 << bad << units << qint64(3 + 4);
+}
+
+void TestSurfaceScanDevice::faultyDevice()
+{
+    QFETCH(int, sectorSize);
+    QFETCH(QStringList, bad);
+    QFETCH(Sectors, listed);
+    QFETCH(qint64, failedReads);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("ddrescue")).isEmpty())
+        QSKIP("ddrescue (gddrescue) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int code = -1;
+    QString error;
+    const QString script = FixtureScript(QStringLiteral("make_faulty_disk.sh"));
+    const QString node =
+        RunProgram(QStringLiteral("bash"),
+                   QStringList{script, dir.path(), QStringLiteral("--sector-size"), QString::number(sectorSize)} + bad,
+                   &code, &error)
+            .trimmed();
+    struct Remove
+    {
+        QString script, dir;
+        ~Remove() { RunProgram(QStringLiteral("bash"), {script, QStringLiteral("--remove"), dir}); }
+    } remove{script, dir.path()};
+    if (code == 77)
+        QSKIP(qPrintable(QStringLiteral("no faulty disk here: ") + error.trimmed()));
+    QVERIFY2(code == 0, qPrintable(error));
+    const QString image = dir.filePath(QStringLiteral("disk.img"));
+    const QByteArray before = FileHash(image);
+
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes[0] = node;
+    platform::ScopedDisks scopedDisks(&disks);
+    const qint64 sectors = 64 * 1024 * 2;
+    const DriveHolder drive = NewDiskDrive(sectors, quint32(sectorSize / 512));
+
+    gMonitor.SelectedDiskSectors = sectors;
+    QGridView map;
+    map.resize(501, 321);
+    QImage canvas(map.size(), QImage::Format_ARGB32);
+    QScanDriveThread thread(gMonitor.DiskTaskRunning, gMonitor.DiskTaskStopRequested, gMonitor.BadSectors,
+                            gMonitor.ScanBlockSize);
+    QString verdict;
+    connect(&thread, &QScanDriveThread::OnFinish, this, [&](const QString &v) { verdict = v; });
+    thread.SetScanDrive(drive.get());
+    thread.SetScanRange(0, sectors);
+    thread.StartScan();
+    // The map keeps painting while the scan appends to the list.
+    do {
+        map.SetPosition(qMin<qint64>(gMonitor.BadSectors.Count() * 1000, sectors - 1));
+        map.render(&canvas);
+    } while (!thread.wait(2));
+    QTRY_COMPARE(verdict, QStringLiteral("Failed"));
+
+    const std::vector<qint64> got = gMonitor.BadSectors.Sectors();
+    QCOMPARE(Sectors(got.begin(), got.end()), listed);
+    QCOMPARE(thread.FailedReadCalls(), failedReads);
+    QVERIFY(thread.FailureReason().isEmpty());
+    QCOMPARE(DdrescueBadSectors(node, sectorSize, dir.path(), &error), listed);
+    // Reading never changed the disk.
+    QCOMPARE(FileHash(image), before);
+}
+
+QTEST_MAIN(TestSurfaceScanDevice)
+#include "tst_surface_scan_device.moc"

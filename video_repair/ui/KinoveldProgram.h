@@ -1,0 +1,46 @@
+// The program-wide values of the video repair program's windows and
+// dialogs beyond the repair programs' shared state (gRepairProgram, whose
+// Scale is the scale of the window or dialog being built) and the engine's
+// (gVideoRepair): the screen scale start-up chose, the outside player and
+// tools, the sibling programs and the answers of the modal questions.
+#pragma once
+
+#include <QString>
+
+struct KinoveldProgram
+{
+    // The screen scale start-up chose; each window and dialog copies it into
+    // gRepairProgram.Scale when it is built.
+    float UiScale = 1.0f;
+    QString PlayerPath;  // the preview player in the program folder
+    int PlayerKind = 3;  // the player in the program folder
+    QString ToolsFolder; // the program folder's tools folder
+    // The sibling programs by the names they have on Windows; the platform
+    // layer turns them into this system's names.
+    QString DataZozozudiExe = QStringLiteral("Salvorix.exe");
+    QString DriveMonitorExe = QStringLiteral("Spindlewarde.exe");
+    QString PhotoRepairExe = QStringLiteral("Mendolith.exe");
+    QString PhotoZozozudiExe = QStringLiteral("Lumarine.exe");
+    // The object name of the button that closed the exit question ("YesBtn",
+    // "NoBtn"); kept until a button of it is pressed again.
+    QString CloseDialogChoice;
+    // The leave-page question's answer.
+    bool QuestionAnswerYes = false;
+    // The start page shows no videos yet (the help topic follows it).
+    bool StartPageShown = false;
+};
+
+extern KinoveldProgram gKinoveld;
+
+// The program's product key and its single-instance key.
+QString KinoveldKeyPath();
+QString KinoveldInstanceKey();
+
+// The stored "LanguageType" as the program uses it: 0 to 10 as stored, any
+// other value English (so translators, menus and layout agree).
+int KinoveldLanguage(int stored);
+
+// The scale a window or dialog is built at: UiScale, or 1.0 when the product
+// key's "ResizeAppforDPI" is false (written as true when missing). Also puts
+// it into gRepairProgram.Scale.
+float TakeLayoutScale();

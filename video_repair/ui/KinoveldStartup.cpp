@@ -1,0 +1,66 @@
+#include "video_repair/ui/KinoveldStartup.h"
+
+#include "core/StartupChoices.h"
+#include "platform/SettingsStore.h"
+#include "platform/SingleInstanceLock.h"
+#include "ui/repair_kit/RepairProgram.h"
+#include "ui/repair_kit/RepairTranslators.h"
+#include "video_repair/ui/KinoveldProgram.h"
+#include "video_repair/ui/VideoDialogs.h"
+#include "video_repair/ui/VideoRepairWindow.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QtDebug>
+
+int InstallVideoTranslators(int language, const QString &programDir, const QString &qtDir)
+{
+    if (language < 0 || language >= kLanguageCount)
+        return 0;
+    const bool programFirst = language == LanguageEN || language == LanguageDU || language == LanguageBR
+                              || language == LanguageHI;
+    return InstallRepairTranslators(language, programDir + QStringLiteral("/VideoTranslation/") + LanguageCode(language),
+                                    qtDir, programFirst ? CatalogueOrder::ProgramFirst : CatalogueOrder::QtFirst);
+}
+
+int RunKinoveld(int argc, char **argv)
+{
+    gRepairProgram.Product = RepairProduct::Kinoveld;
+    gRepairProgram.SettingsRegPath = KinoveldKeyPath();
+    gKinoveld.UiScale = PrepareRepairScreenScale();
+    gRepairProgram.Scale = gKinoveld.UiScale;
+
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QApplication app(argc, argv);
+    BeginRepairApplication(QStringLiteral("Kinoveld"));
+
+    const QString folder = gRepairProgram.ProgramFolder();
+    gKinoveld.PlayerPath = folder + QStringLiteral("/mplayer");
+    gKinoveld.PlayerKind = 3;
+    gKinoveld.ToolsFolder = folder + QStringLiteral("/Libmp4");
+
+    const int language = KinoveldLanguage(gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt());
+    gRepairProgram.SetLanguage(LanguageCode(language));
+    InstallVideoTranslators(language, folder, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+
+    // A lock file, not shared memory: a crashed run leaves a stale lock that
+    // the next start takes over.
+    platform::SingleInstanceLock lock(KinoveldInstanceKey());
+    if (!lock.TryLock()) {
+        const QString text = QCoreApplication::translate("main", "Kinoveld is already running.");
+        qInfo().noquote() << text;
+        InfoDlgClass notice;
+        notice.SetMessage(text);
+        CenterOnDesktop(&notice);
+        notice.exec();
+        return 0;
+    }
+    qDebug() << "Application started successfully.";
+
+    VideoRepairWindow window;
+    CenterOnDesktop(&window);
+    window.StartFadeIn();
+    window.show();
+    window.FinishStartUp();
+    return app.exec();
+}
