@@ -197,6 +197,12 @@ public:
     // segment choice of the imaging pages).
     qint64 SegmentStart = 0;
     qint64 SegmentEnd = 0;
+    // The imaging job's own state, written only by the imaging thread while
+    // it runs: sectors that stayed unreadable on their own, a read request
+    // of the current progress step failed, a write to the image failed.
+    quint32 BadSectorCounter = 0;
+    quint8 ImagingStepReadFailed = 0;
+    quint8 ImagingWriteFailed = 0;
     // The forensic hash tools in the order the option menu appended them;
     // the drop-down only swaps positions.
     std::vector<ForensicToolEntry> ForensicToolList;

@@ -1,17 +1,23 @@
 // A disk whose chosen sectors cannot be read, served through the sector
 // dispatcher as the opened virtual-machine disk (install it with
 // ScopedFaultyDisk): every ReadWriteSectors call lands here. It holds no
-// data (reads give zeros) and logs every call, so a test sees what was read
-// and that nothing was written.
+// data (reads give zeros) unless it reads a file (OpenSource), and logs
+// every call, so a test sees what was read and that nothing was written.
+// The bad sectors can come from a GNU ddrescue mapfile (LoadDdrescueMap):
+// every block not marked finished ('+') fails, the way ddrescue's test mode
+// (-H) fails it.
 #pragma once
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstring>
@@ -39,6 +45,47 @@ public:
     // Called before each read, on the scanning thread.
     std::function<void(qint64 lba, quint32 bytes)> beforeRead;
 
+    // Reads come from the file from now on; its size sets `sectors`.
+    bool OpenSource(const QString &path)
+    {
+        m_source.setFileName(path);
+        if (!m_source.open(QIODevice::ReadOnly))
+            return false;
+        sectors = m_source.size() / 512;
+        return true;
+    }
+
+    // Adds the 512-byte sectors of every block of the mapfile that is not
+    // finished to `bad`; false when the file cannot be read or a line is
+    // not "pos size status".
+    bool LoadDdrescueMap(const QString &mapPath)
+    {
+        QFile map(mapPath);
+        if (!map.open(QIODevice::ReadOnly | QIODevice::Text))
+            return false;
+        bool statusLine = true; // "current_pos current_status [pass]" comes first
+        while (!map.atEnd()) {
+            const QString line = QString::fromLatin1(map.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            if (statusLine) {
+                statusLine = false;
+                continue;
+            }
+            const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool okPos = false, okSize = false;
+            const qint64 pos = f.value(0).toLongLong(&okPos, 0);
+            const qint64 size = f.value(1).toLongLong(&okSize, 0);
+            if (!okPos || !okSize || f.size() < 3 || pos < 0 || size < 0)
+                return false;
+            if (f.at(2) != QLatin1String("+")) {
+                for (qint64 s = pos / 512; s < (pos + size + 511) / 512; ++s)
+                    bad.insert(s);
+            }
+        }
+        return true;
+    }
+
     std::vector<Call> Calls() const
     {
         QMutexLocker lock(&m_mutex);
@@ -56,8 +103,12 @@ public:
             if (bad.contains(s) || (bytes > units * 512 && flaky.contains(s)))
                 ok = false;
         }
-        if (ok)
+        if (ok && m_source.isOpen()) {
+            QMutexLocker lock(&m_mutex);
+            ok = m_source.seek(first * 512) && m_source.read(static_cast<char *>(buffer), bytes) == qint64(bytes);
+        } else if (ok) {
             std::memset(buffer, 0, bytes);
+        }
         QMutexLocker lock(&m_mutex);
         m_calls.push_back({lba, bytes, write, ok});
         return ok ? 1 : 0;
@@ -66,6 +117,7 @@ public:
 private:
     mutable QMutex m_mutex;
     std::vector<Call> m_calls;
+    QFile m_source;
 };
 
 class ScopedFaultyDisk

@@ -30,11 +30,12 @@ public:
     }
 };
 
-// Installs the disk as the dispatcher's source for its lifetime.
+// Installs the disk (or any engine that answers as the opened virtual-
+// machine disk) as the dispatcher's source for its lifetime.
 class ScopedMemoryDisk
 {
 public:
-    explicit ScopedMemoryDisk(MemoryDisk *disk) : m_engines(disk) { gApp.VmImageMode = 1; }
+    explicit ScopedMemoryDisk(SectorEngines *disk) : m_engines(disk) { gApp.VmImageMode = 1; }
     ~ScopedMemoryDisk() { gApp.VmImageMode = 0; }
 
 private:
