@@ -413,7 +413,7 @@ private slots:
     }
 
     // The rationals of the JPEG photos against exiv2's raw fractions: GPS
-    // degrees, minutes and seconds, the lens specification, the signed
+    // degrees, minutes and seconds, the lens range (tag A432), the signed
     // exposure bias and shutter speed.
     void jpegs_against_exiv2_data()
     {
@@ -572,11 +572,11 @@ private slots:
             Jpeg(mm.Block({mm.Shorts(0x0112, {8}), mm.Shorts(0x0102, {8, 8, 8})}, {mm.Shorts(0x9209, {0x1F})})), 0,
             {{"Orientation", 8}, {"BitsPerSample", 8}, {"FlashFired", 1}, {"FlashReturnedLight", 3},
              {"FlashMode", 3}});
-        row("lens specification of one rational", Jpeg(ii.Block({}, {ii.Rationals(0xA432, {{24, 1}})})), 0,
+        row("lens range of one rational", Jpeg(ii.Block({}, {ii.Rationals(0xA432, {{24, 1}})})), 0,
             {{"IntelByteOrder", true}, {"LensFocalMin", 24.0}});
-        row("lens specification of two rationals", Jpeg(ii.Block({}, {ii.Rationals(0xA432, {{24, 1}, {70, 1}})})), 0,
+        row("lens range of two rationals", Jpeg(ii.Block({}, {ii.Rationals(0xA432, {{24, 1}, {70, 1}})})), 0,
             {{"IntelByteOrder", true}, {"LensFocalMin", 24.0}, {"LensFocalMax", 70.0}});
-        row("lens specification of five rationals",
+        row("lens range of five rationals",
             Jpeg(ii.Block({}, {ii.Rationals(0xA432, {{24, 1}, {70, 1}, {28, 10}, {4, 1}, {9, 1}})})), 0,
             {{"IntelByteOrder", true}, {"LensFocalMin", 24.0}, {"LensFocalMax", 70.0}, {"LensFNumberMin", 2.8},
              {"LensFNumberMax", 4.0}});
