@@ -57,6 +57,7 @@
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
+#include "core/widgets/Startup.h"
 #include "model/FoundModel.h"
 #include "ui/kit/FileMask.h"
 #include "ui/kit/KitButtons.h"
@@ -546,6 +547,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The pictures and fonts the programs load at start, so the page's
+    // buttons and answers draw what a user sees.
+    InitStartupResources();
     gApp.UiScale = 1.0f;
     gApp.Theme = ThemeDark;
     gApp.Product = ProductDataRecovery;
