@@ -21,7 +21,9 @@
 // printed as "ours=S ffmpeg=S ratio=R" (ratio = ours / ffmpeg). The job's
 // roads also print "frames=M/E": of the E video samples of INTACT whose
 // bytes DAMAGED still holds, M decoded frames of the repaired movie equal
-// INTACT's decoded frames, in INTACT's display order (ffmpeg's framemd5).
+// INTACT's decoded frames, in INTACT's display order (ffmpeg's framemd5);
+// for a kind without an MP4/MOV index (AVI, ASF, FLV, ...) E is the number
+// of INTACT's decoded frames, as which samples survive cannot be told there.
 // Inputs come from tests/fixtures/make_video_bench.sh.
 #include "BenchTiming.h"
 #include "CommandLine.h"
@@ -205,15 +207,17 @@ bool Extract(const QString &damaged, const ExtractionInputs &in)
 }
 
 // INTACT's video samples whose bytes stand unchanged in DAMAGED.
+// -1 when INTACT has no MP4/MOV video track to count from.
 int SurvivingSamples(const QString &damaged, const QString &intact)
 {
     QFile a(damaged), b(intact);
     if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
-        return 0;
-    int n = 0;
+        return -1;
+    int n = -1;
     for (const QJsonValue &t : QJsonDocument::fromJson(Walker(QStringLiteral("tracks"), intact).toUtf8()).array()) {
         if (t.toObject().value(QStringLiteral("handler")).toString() != QLatin1String("vide"))
             continue;
+        n = 0;
         for (const QJsonValue &v : t.toObject().value(QStringLiteral("samples")).toArray()) {
             const qint64 at = qint64(v.toArray()[0].toDouble()), size = qint64(v.toArray()[1].toDouble());
             if (at + size > a.size() || !a.seek(at) || !b.seek(at))
@@ -321,6 +325,8 @@ int main(int argc, char **argv)
                 matched = MatchedInOrder(DecodedFrameHashes(reports[0].outputPath), DecodedFrameHashes(intact));
         }
         expected = SurvivingSamples(damaged, intact);
+        if (expected < 0)
+            expected = int(DecodedFrameHashes(intact).size());
         std::sort(runs.begin(), runs.end());
         std::sort(fixes.begin(), fixes.end());
         ours = runs[1];
