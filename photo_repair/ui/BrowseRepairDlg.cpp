@@ -482,6 +482,17 @@ void BrowseRepairDlg::Init()
     AbutBtn->show();
     HelpBtn->show();
     SeperateLbl->show();
+    SetToolBarTips();
+    // Both tool bars unfold; the second page's start replaces the first's
+    // timer.
+    MenuBtn->setChecked(true);
+    OnMenuProduct();
+    MenuBtn_2->setChecked(true);
+    OnSecondMenuProduct();
+}
+
+void BrowseRepairDlg::SetToolBarTips()
+{
     for (QPushButton *about : {AbutBtn, AbutBtn_2})
         about->setToolTip(tr("About"));
     for (QPushButton *help : {HelpBtn, HelpBtn_2})
@@ -489,12 +500,6 @@ void BrowseRepairDlg::Init()
     for (QPushButton *update : {UpdateBtn, UpdateBtn_2})
         update->setToolTip(tr("Update"));
     BackBtn->setToolTip(tr("Back"));
-    // Both tool bars unfold; the second page's start replaces the first's
-    // timer.
-    MenuBtn->setChecked(true);
-    OnMenuProduct();
-    MenuBtn_2->setChecked(true);
-    OnSecondMenuProduct();
 }
 
 void BrowseRepairDlg::OnMenuProduct()

@@ -310,6 +310,8 @@ private:
     void MarkLanguage(int page);
     // Makes `language` the interface language from page `page`'s menu.
     void SwitchLanguage(int language, int page);
+    // The tool tips of About, Help, Update and Back on both pages.
+    void SetToolBarTips();
     void InitButtonsAndState();
     void ConnectSignals();
     void Init();

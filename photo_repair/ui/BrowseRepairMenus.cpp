@@ -199,12 +199,7 @@ void BrowseRepairDlg::CreateMoreToolsMenu()
 {
     m_moreTools->setToolTip(tr("More Tools"));
     const QString folder = gRepairProgram.PictureFolder();
-    m_moreTools->setStyleSheet(folder.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral("QPushButton{border-image: url(%1img_MenuIcon.png)}QPushButton:hover "
-                                                    "{ border-image: url(%1img_MenuIconHover.png);}"
-                                                    "QPushButton::menu-indicator{ image:none;}")
-                                         .arg(folder));
+    m_moreTools->setStyleSheet(MoreToolsButtonSheet(folder));
     const QFont font(QStringLiteral("Segoe UI"), 9);
     for (size_t i = 0; i < m_moreToolsActions.size(); ++i) {
         auto *action = new QAction(tr(kMoreTools[i].first), this);
@@ -278,13 +273,7 @@ void BrowseRepairDlg::changeEvent(QEvent *event)
         Preview_Label->clear();
         graphicsView->hide();
         m_previewItem = nullptr;
-        for (QPushButton *about : {AbutBtn, AbutBtn_2})
-            about->setToolTip(tr("About"));
-        for (QPushButton *help : {HelpBtn, HelpBtn_2})
-            help->setToolTip(tr("Help"));
-        for (QPushButton *update : {UpdateBtn, UpdateBtn_2})
-            update->setToolTip(tr("Update"));
-        BackBtn->setToolTip(tr("Back"));
+        SetToolBarTips();
 
         QFont font(QStringLiteral("Segoe UI Semibold"), 10);
         font.setWeight(QFont::Bold);
