@@ -176,7 +176,7 @@ struct LanguageEntry
 constexpr LanguageEntry kLanguages[kLanguageCount] = {
     {"EN", "", -1},       {"DE", "qt_de", 0}, {"FR", "qt_fr", 1},    {"IT", "qt_it", 2},
     {"ES", "qt_es", 3},   {"JA", "qt_ja", 4}, {"CN", "qt_zh_CN", 5}, {"KO", "qt_ko", 6},
-    {"DU", "qt_nl", 8},   {"BR", "qt_pt", 7}, {"HI", "qt_hi", 9},
+    {"DU", "qt_nl", 8},   {"BR", "qt_pt_BR", 7}, {"HI", "qt_hi", 9},
 };
 
 bool KnownLanguage(int language)

@@ -121,7 +121,8 @@ int LanguageFlagIndex(int language);
 int ActiveLanguage();
 
 // Folder code of a language ("EN", "DE", ... "HI"), its Qt catalogue
-// ("qt_de", ... "qt_hi"; empty for English) and its place among
+// ("qt_de", ... "qt_pt_BR", "qt_hi"; empty for English; Hindi has none
+// on this system and shows Qt's texts in English) and its place among
 // GlobalApp::Translators (the program's catalogue; Qt's is one before it).
 QString LanguageCode(int language);
 QString QtCatalogueName(int language);

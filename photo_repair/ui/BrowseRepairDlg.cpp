@@ -4,6 +4,7 @@
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/engine/SaveFile.h"
 #include "photo_repair/ui/PhotoAnswers.h"
+#include "photo_repair/ui/ToolBarFlags.h"
 #include "photo_repair/ui/PhotoDialogs.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
@@ -246,10 +247,7 @@ BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
     m_moreTools = new QPushButton(frame);
     m_moreTools->setObjectName(QStringLiteral("MoreToolsBtn"));
     m_moreTools->setGeometry(scaled(800, 40, 20, 20));
-    m_moreToolsMenu = new QMenu(m_moreTools);
-    for (const char *text : {"Recover Data", "Recover Photo", "Repair Video", "Monitor Drive"})
-        m_moreToolsMenu->addAction(tr(text));
-    m_moreTools->setMenu(m_moreToolsMenu);
+    CreateMoreToolsMenu();
 
     m_photoList = new MyTreeWidget(frame);
     m_photoList->setObjectName(QStringLiteral("FileListTree"));
@@ -274,6 +272,15 @@ BrowseRepairDlg::BrowseRepairDlg(QWidget *parent)
     // Modal to the user while the window goes on handling the run.
     m_referenceDlg->setWindowModality(Qt::ApplicationModal);
     m_referenceDlg->SampleProblem = [](const QString &path) { return CheckRepairSample(path).why; };
+    for (int page : {0, 1}) {
+        auto *flag = new QPushButton(page == 0 ? frame : frame2);
+        flag->setObjectName(page == 0 ? QStringLiteral("LanguageBtn") : QStringLiteral("LanguageBtn_2"));
+        flag->show();
+        m_languageBtn[page] = flag;
+    }
+    CreateLanguageMenu();
+    m_languageBtn[0]->setStyleSheet(LanguageFlagStyle(scale));
+    MarkLanguage(0);
     RepairPhoto = RepairOneFile;
     m_thread.Owner = this;
 
@@ -299,6 +306,7 @@ void BrowseRepairDlg::InitButtonsAndState()
     PhotoAnswers::DialogPathText.clear();
     PhotoAnswers::SampleFilePath.clear();
     PhotoAnswers::ApplySampleToAll = 0;
+    HelpContextFlags::StartOn(HelpContextFlags::HelpStartPage);
 
     QFont font(QStringLiteral("Segoe UI Semibold"), 10);
     font.setBold(true);
@@ -447,16 +455,20 @@ void BrowseRepairDlg::ConnectSignals()
     connect(m_resultList, &QTreeWidget::itemClicked, this, &BrowseRepairDlg::OnItemClicked);
     connect(m_referenceDlg->refe_CheckBox, &QCheckBox::clicked, this, &BrowseRepairDlg::OnRefe_CheckBoxClicked);
     connect(m_referenceDlg->RefRepairBtn, &QPushButton::clicked, this, &BrowseRepairDlg::ReferenceRepairProcess);
-    // Saving, About, Help and Update come later.
-    for (QPushButton *button : {SaveRepairBtn, AbutBtn, UpdateBtn, HelpBtn, AbutBtn_2, UpdateBtn_2, HelpBtn_2})
+    // Saving comes later.
+    for (QPushButton *button : {SaveRepairBtn})
         connect(button, &QPushButton::clicked, this, &BrowseRepairDlg::NotAvailableYet);
+    for (QPushButton *about : {AbutBtn, AbutBtn_2})
+        connect(about, &QPushButton::clicked, this, &BrowseRepairDlg::onAbtDlg);
+    for (QPushButton *help : {HelpBtn, HelpBtn_2})
+        connect(help, &QPushButton::clicked, this, &BrowseRepairDlg::OnHelp);
+    for (QPushButton *update : {UpdateBtn, UpdateBtn_2})
+        connect(update, &QPushButton::clicked, this, &BrowseRepairDlg::onUpdateWizard);
     // "Recover Photo" is connected but not offered.
-    const QList<QAction *> tools = m_moreToolsMenu->actions();
-    connect(tools.at(0), &QAction::triggered, this, &BrowseRepairDlg::LaunchDataZozozudi);
-    connect(tools.at(1), &QAction::triggered, this, &BrowseRepairDlg::LaunchPhotoZozozudi);
-    tools.at(1)->setVisible(false);
-    connect(tools.at(2), &QAction::triggered, this, &BrowseRepairDlg::LaunchVideoRepair);
-    connect(tools.at(3), &QAction::triggered, this, &BrowseRepairDlg::LaunchDriveMonitor);
+    connect(m_moreToolsActions[0], &QAction::triggered, this, &BrowseRepairDlg::LaunchDataZozozudi);
+    connect(m_moreToolsActions[1], &QAction::triggered, this, &BrowseRepairDlg::LaunchPhotoZozozudi);
+    connect(m_moreToolsActions[2], &QAction::triggered, this, &BrowseRepairDlg::LaunchVideoRepair);
+    connect(m_moreToolsActions[3], &QAction::triggered, this, &BrowseRepairDlg::LaunchDriveMonitor);
 }
 
 void BrowseRepairDlg::Init()
@@ -470,6 +482,17 @@ void BrowseRepairDlg::Init()
     AbutBtn->show();
     HelpBtn->show();
     SeperateLbl->show();
+    SetToolBarTips();
+    // Both tool bars unfold; the second page's start replaces the first's
+    // timer.
+    MenuBtn->setChecked(true);
+    OnMenuProduct();
+    MenuBtn_2->setChecked(true);
+    OnSecondMenuProduct();
+}
+
+void BrowseRepairDlg::SetToolBarTips()
+{
     for (QPushButton *about : {AbutBtn, AbutBtn_2})
         about->setToolTip(tr("About"));
     for (QPushButton *help : {HelpBtn, HelpBtn_2})
@@ -477,12 +500,6 @@ void BrowseRepairDlg::Init()
     for (QPushButton *update : {UpdateBtn, UpdateBtn_2})
         update->setToolTip(tr("Update"));
     BackBtn->setToolTip(tr("Back"));
-    // Both tool bars unfold; the second page's start replaces the first's
-    // timer.
-    MenuBtn->setChecked(true);
-    OnMenuProduct();
-    MenuBtn_2->setChecked(true);
-    OnSecondMenuProduct();
 }
 
 void BrowseRepairDlg::OnMenuProduct()

@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QSet>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -33,6 +34,8 @@ class BackApplicationDlg;
 class CloseApplicationDlg;
 class CustomButton;
 class MyTreeWidget;
+class PopupMenu;
+class QAction;
 class QGraphicsPixmapItem;
 class QMenu;
 class QPushButton;
@@ -91,6 +94,28 @@ public:
     MyTreeWidget *ResultList() const { return m_resultList; }
     QPushButton *AddFilesOverlayBtn() const { return m_addFilesOverlay; }
     QPushButton *MoreToolsBtn() const { return m_moreTools; }
+    // "Recover Data", "Recover Photo" (made and wired, never offered),
+    // "Repair Video", "Monitor Drive".
+    QAction *MoreToolsAction(int i) const { return m_moreToolsActions[size_t(i)]; }
+    // Each page's flag button and its language menu (page 2's is null
+    // until the results page first opens).
+    QPushButton *LanguageButton(int page) const { return m_languageBtn[page]; }
+    QMenu *LanguageMenu(int page) const { return m_languageMenu[page]; }
+    // Page 2's flag button, disabled, with a new language menu: each time
+    // the results page opens.
+    void CreateLanguageMenu2();
+    // The product keys a language choice is copied into.
+    static QStringList SiblingKeys();
+    // The flag buttons' look at a scale (empty between the picture sets).
+    static QString LanguageFlagStyle(float scale);
+    // The help page's code of a language (0 English ... 10 Hindi).
+    static QString HelpPageCode(int language);
+    // The last help page asked for; empty before the first.
+    const QString &HelpTopicUrl() const { return m_helpTopicUrl; }
+    // Builds the update checker below the window (it runs the check and
+    // shows its own dialogs); without one the Update buttons say that
+    // updates are not available yet.
+    static inline std::function<QObject *(QWidget *window)> CreateUpdateChecker;
     CloseApplicationDlg *ExitQuestion() const { return m_exitQuestion; }
     StopDlg *StopQuestion() const { return m_stopQuestion; }
     BackApplicationDlg *BackQuestion() const { return m_backQuestion; }
@@ -164,6 +189,36 @@ public slots:
     // One step of the first or the second page's animation.
     void OnToolBarTimerSlot();
     void OnToolBarTimerSlot2();
+    // The tool bar: the help page of the screen the user is on, a new
+    // About box, the update check.
+    void OnHelp();
+    void onAbtDlg();
+    void onUpdateWizard();
+
+    // The language menus' entries: the first page's, then the second's,
+    // which marks only its own menu.
+    void LoadEnglishLanguages();
+    void LoadGermanLanguages();
+    void LoadFrenchLanguages();
+    void LoadItalianLanguages();
+    void LoadSpanishLanguages();
+    void LoadJapaneseLanguages();
+    void LoadChineseLanguages();
+    void LoadKoreanLanguages();
+    void LoadDutchLanguages();
+    void LoadBrazilLanguages();
+    void LoadHindiLanguages();
+    void LoadEnglishLanguages2();
+    void LoadGermanLanguages2();
+    void LoadFrenchLanguages2();
+    void LoadItalianLanguages2();
+    void LoadSpanishLanguages2();
+    void LoadJapaneseLanguages2();
+    void LoadChineseLanguages2();
+    void LoadKoreanLanguages2();
+    void LoadDutchLanguages2();
+    void LoadBrazilLanguages2();
+    void LoadHindiLanguages2();
 
     // The photo list.
     void AddFilesProcess();
@@ -231,6 +286,9 @@ signals:
     void showCustomButton(unsigned int position);
 
 protected:
+    // A language change: the form's and the window's own texts, the
+    // preview cleared, the size column by language, the layout.
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -238,6 +296,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The flag button of page 1 with its menu and More Tools (once each).
+    void CreateLanguageMenu();
+    void CreateMoreToolsMenu();
+    // Fills a language menu with the eleven unchecked entries wired to the
+    // page's slots.
+    QMenu *BuildLanguageMenu(int page);
+    // The marks of the first or the second menu: the active language's
+    // entry (English's when none is active); also fills the layout table
+    // for the language, applied when the change event arrives.
+    void CheckLanguageMenuItem();
+    void CheckLanguageMenu2Item();
+    void MarkLanguage(int page);
+    // Makes `language` the interface language from page `page`'s menu.
+    void SwitchLanguage(int language, int page);
+    // The tool tips of About, Help, Update and Back on both pages.
+    void SetToolBarTips();
     void InitButtonsAndState();
     void ConnectSignals();
     void Init();
@@ -298,7 +372,10 @@ private:
     MyTreeWidget *m_resultList = nullptr;
     QPushButton *m_addFilesOverlay = nullptr;
     QPushButton *m_moreTools = nullptr;
-    QMenu *m_moreToolsMenu = nullptr;
+    PopupMenu *m_moreToolsMenu = nullptr;
+    std::array<QAction *, 4> m_moreToolsActions{};
+    QMenu *m_languageMenu[2] = {nullptr, nullptr};
+    QString m_helpTopicUrl;
     QPushButton *m_hiddenButton = nullptr;
     CloseApplicationDlg *m_exitQuestion = nullptr;
     StopDlg *m_stopQuestion = nullptr;

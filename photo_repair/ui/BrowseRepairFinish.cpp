@@ -9,6 +9,7 @@
 #include "photo_repair/ui/PhotoAnswers.h"
 #include "photo_repair/ui/PhotoDialogs.h"
 #include "photo_repair/ui/ResultRows.h"
+#include "photo_repair/ui/ToolBarFlags.h"
 #include "platform/Platform.h"
 #include "ui/repair_kit/RepairWidgets.h"
 
@@ -110,6 +111,9 @@ int BrowseRepairDlg::ForEachSourceButton(
 
 void BrowseRepairDlg::OnCompletionMsgBox()
 {
+    HelpContextFlags::HelpPreviewSave = 1;
+    HelpContextFlags::HelpRepairing = 0;
+    HelpContextFlags::HelpPhotosAdded = 0;
     bool previewable = false;
     for (QTreeWidgetItemIterator it(m_resultList); *it && !previewable; ++it) {
         const QString path = (*it)->text(2);

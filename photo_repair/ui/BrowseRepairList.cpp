@@ -3,6 +3,7 @@
 #include "photo_repair/ui/BrowseRepairDlg.h"
 
 #include "photo_repair/ui/PhotoDialogs.h"
+#include "photo_repair/ui/ToolBarFlags.h"
 #include "platform/SystemIcons.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
@@ -325,6 +326,8 @@ void BrowseRepairDlg::AddFilesProcess()
     checkBox1->show();
     checkBox1->setEnabled(true);
     UpdateSelectAllAfterAdd();
+    HelpContextFlags::HelpPhotosAdded = 1;
+    HelpContextFlags::HelpStartPage = 0;
 }
 
 void BrowseRepairDlg::UpdateSelectAllAfterAdd()

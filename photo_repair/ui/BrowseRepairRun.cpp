@@ -9,6 +9,7 @@
 #include "photo_repair/ui/PhotoAnswers.h"
 #include "photo_repair/ui/PhotoDialogs.h"
 #include "photo_repair/ui/ResultRows.h"
+#include "photo_repair/ui/ToolBarFlags.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
 
@@ -103,6 +104,7 @@ ResultRowState BrowseRepairDlg::RowState(const QTreeWidgetItem *row)
 
 void BrowseRepairDlg::OnSaveWindow()
 {
+    CreateLanguageMenu2();
     m_nextButtonId = 10000;
     m_resultPageActive = true;
     m_queuedFileCount = 0;
@@ -167,6 +169,8 @@ void BrowseRepairDlg::ShowRepairingHeading()
 
 void BrowseRepairDlg::RepairFilesProcess()
 {
+    HelpContextFlags::HelpRepairing = 1;
+    HelpContextFlags::HelpPhotosAdded = 0;
     AddFilesBtnN->hide();
     RemovFileBtnN->hide();
     StartRepairFilesBtnN->hide();
@@ -490,6 +494,7 @@ void BrowseRepairDlg::OnClickedBackBtn()
     // The question clears the answer when it shows: only its own Yes counts.
     if (PhotoAnswers::CloseDialogSender != QLatin1String("YesBtn"))
         return;
+    HelpContextFlags::StartOn(HelpContextFlags::HelpPhotosAdded);
     RepairState::SampleHeicChosen = 0;
     RepairState::SampleJpegChosen = 0;
     m_rowButtons.clear();

@@ -3,6 +3,7 @@
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/ui/DialogLayouts.h"
 #include "photo_repair/ui/PhotoAnswers.h"
+#include "photo_repair/ui/ToolBarFlags.h"
 #include "platform/LinkOpener.h"
 #include "ui/repair_kit/RepairProgram.h"
 
@@ -199,6 +200,7 @@ void AdvancedRepairDlg::OnclickedNextDialog()
 {
     // Ends a modal showing too.
     done(QDialog::Accepted);
+    HelpContextFlags::HelpAdvancedRepair = 1;
     const bool heic = IsHeicSuffix(FileSuffix);
     RepairState::SampleHeicChosen = heic ? 1 : 0;
     RepairState::SampleJpegChosen = heic ? 0 : 1;
@@ -214,6 +216,7 @@ void AdvancedRepairDlg::OnclickedNextDialog()
 void AdvancedRepairDlg::OnCancle()
 {
     close();
+    HelpContextFlags::HelpAdvancedRepair = 0;
     RepairState::SampleJpegChosen = 0;
     RepairState::SampleHeicChosen = 0;
 }

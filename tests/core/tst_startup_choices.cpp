@@ -216,7 +216,7 @@ void TestStartupChoices::languageFlags_data()
     QTest::newRow("KO") << 7 << 6 << "KO" << "qt_ko";
     // The flags list BR before DU, the setting numbers DU first.
     QTest::newRow("DU") << 8 << 8 << "DU" << "qt_nl";
-    QTest::newRow("BR") << 9 << 7 << "BR" << "qt_pt";
+    QTest::newRow("BR") << 9 << 7 << "BR" << "qt_pt_BR";
     QTest::newRow("HI") << 10 << 9 << "HI" << "qt_hi";
     QTest::newRow("11 is English") << 11 << -1 << "" << "";
     QTest::newRow("-1 is English") << -1 << -1 << "" << "";

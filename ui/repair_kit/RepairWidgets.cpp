@@ -16,6 +16,15 @@ void CustomButton::mousePressEvent(QMouseEvent *event)
     emit MousePressed(ID);
 }
 
+QString MoreToolsButtonSheet(const QString &pictureFolder)
+{
+    if (pictureFolder.isEmpty())
+        return QString();
+    return QStringLiteral("QPushButton{border-image: url(%1img_MenuIcon.png)}QPushButton:hover "
+                          "{ border-image: url(%1img_MenuIconHover.png);}QPushButton::menu-indicator{ image:none;}")
+        .arg(pictureFolder);
+}
+
 PopupMenu::PopupMenu(QWidget *owner, bool rightAlign, QWidget *parent)
     : QMenu(parent), m_owner(owner), m_rightAlign(rightAlign)
 {

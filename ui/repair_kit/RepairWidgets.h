@@ -24,6 +24,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 };
 
+// The More Tools button's pictures from a picture folder (normal and under
+// the mouse, no menu arrow); empty for no folder.
+QString MoreToolsButtonSheet(const QString &pictureFolder);
+
 // A tool-bar menu. Right-aligned: its right edge 18 x scale inside the main
 // window's right edge, 12 x scale lower than Qt put it (while the main window
 // is shown; otherwise where Qt put it). Otherwise only 12 x scale lower.

@@ -599,12 +599,7 @@ void VideoRepairWindow::MoreTool()
     MoreToolBtn->setToolTip(tr("More Tools"));
     const float scale = gRepairProgram.Scale;
     const QString folder = RepairProgram::PictureFolderOf(scale, RepairProduct::Kinoveld);
-    MoreToolBtn->setStyleSheet(folder.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral("QPushButton{border-image: url(%1img_MenuIcon.png)}QPushButton:hover "
-                                                    "{ border-image: url(%1img_MenuIconHover.png);}"
-                                                    "QPushButton::menu-indicator{ image:none;}")
-                                         .arg(folder));
+    MoreToolBtn->setStyleSheet(MoreToolsButtonSheet(folder));
     const QFont font(QStringLiteral("Segoe UI"), 9);
     const auto action = [&](const char *text, const char *picture, void (VideoRepairWindow::*slot)()) {
         auto *entry = new QAction(tr(text), this);

@@ -696,7 +696,7 @@ void TestMendolithSampleRepair::centreOnDesktop()
 
 void TestMendolithSampleRepair::launches_data()
 {
-    QTest::addColumn<int>("action"); // in the More Tools menu
+    QTest::addColumn<int>("action"); // of the window's four More Tools entries
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("starts");
     QTest::newRow("Recover Data") << 0 << "Salvorix" << true;
@@ -730,8 +730,8 @@ void TestMendolithSampleRepair::launches()
     QVERIFY(QFileInfo(work).isDir());
     QStringList seen;
     AnswerWhenShown<repairFinishDialog>(&window, QStringLiteral("OkBtn"), &seen);
-    QAction *entry = window.MoreToolsBtn()->menu()->actions().at(action);
-    QCOMPARE(entry->isVisible(), action != 1);
+    QAction *entry = window.MoreToolsAction(action);
+    QCOMPARE(window.MoreToolsBtn()->menu()->actions().contains(entry), action != 1);
     entry->trigger();
     QCOMPARE(int(launcher.launches.size()), 1);
     QCOMPARE(launcher.launches[0].program, paths.applicationDir + QLatin1Char('/') + program);

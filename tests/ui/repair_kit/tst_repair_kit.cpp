@@ -9,6 +9,7 @@
 #include "platform/FontSubstitutes.h"
 #include "ui/repair_kit/AboutDlg.h"
 #include "ui/repair_kit/RepairProgram.h"
+#include "ui/repair_kit/RepairTranslators.h"
 #include "ui/repair_kit/RepairWidgets.h"
 #include "ui/repair_kit/TitleStripDrag.h"
 
@@ -97,6 +98,8 @@ private slots:
     void aboutCloseAndEscape();
     void aboutDrag();
     void aboutOpenFrom();
+    void siblingKeys_data();
+    void siblingKeys();
 };
 
 void TestRepairKit::initTestCase()
@@ -568,6 +571,32 @@ void TestRepairKit::aboutOpenFrom()
     QCOMPARE(shown.size(), 2);
     QVERIFY(shown.at(0) && shown.at(0) == shown.at(1));
     QCOMPARE(main.findChildren<AboutDlg *>().size(), 1);
+}
+
+void TestRepairKit::siblingKeys_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("written") << true;
+    QTest::newRow("a store that cannot be written") << false;
+}
+
+// Every key gets the value; a failed write is logged and the next key is
+// written all the same.
+void TestRepairKit::siblingKeys()
+{
+    QFETCH(bool, writable);
+    m_settings.syncSucceeds = writable;
+    const QStringList keys = {QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Kinoveld)"),
+                              QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Mendolith)")};
+    if (!writable) {
+        for (const QString &key : keys)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable("The interface language could not be written into " + key));
+    }
+    CopyLanguageToSiblings(6, keys);
+    m_settings.syncSucceeds = true;
+    QCOMPARE(m_settings.stores.value(QStringLiteral("Salvorix/Zaro Roravuzo|Kinoveld")).value("LanguageType"), QVariant(6));
+    QCOMPARE(m_settings.stores.value(QStringLiteral("Salvorix/Zaro Roravuzo|Mendolith")).value("LanguageType"), QVariant(6));
+    QCOMPARE(m_settings.stores.size(), 2);
 }
 
 QTEST_MAIN(TestRepairKit)

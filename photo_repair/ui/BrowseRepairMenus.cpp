@@ -1,0 +1,356 @@
+// The main window's tool-bar menus and buttons: the two language menus and
+// the language switch, More Tools, Help, About, Update, and what a language
+// change does to the window.
+#include "core/StartupChoices.h"
+#include "photo_repair/ui/BrowseRepairDlg.h"
+#include "photo_repair/ui/PhotoDialogs.h"
+#include "photo_repair/ui/ToolBarFlags.h"
+#include "platform/LinkOpener.h"
+#include "platform/SettingsStore.h"
+#include "ui/repair_kit/AboutDlg.h"
+#include "ui/repair_kit/RepairProgram.h"
+#include "ui/repair_kit/RepairTranslators.h"
+#include "ui/repair_kit/RepairWidgets.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QUrl>
+#include <QtDebug>
+
+namespace {
+
+using Slot = void (BrowseRepairDlg::*)();
+
+// By language (0 English ... 10 Hindi): the entry's text and the slots of
+// the first and the second page's menu.
+struct LanguageEntry
+{
+    const char *text;
+    Slot first, second;
+};
+
+const LanguageEntry kLanguageEntries[kLanguageCount] = {
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "English"), &BrowseRepairDlg::LoadEnglishLanguages,
+     &BrowseRepairDlg::LoadEnglishLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "German"), &BrowseRepairDlg::LoadGermanLanguages,
+     &BrowseRepairDlg::LoadGermanLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "French"), &BrowseRepairDlg::LoadFrenchLanguages,
+     &BrowseRepairDlg::LoadFrenchLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Italian"), &BrowseRepairDlg::LoadItalianLanguages,
+     &BrowseRepairDlg::LoadItalianLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Spanish"), &BrowseRepairDlg::LoadSpanishLanguages,
+     &BrowseRepairDlg::LoadSpanishLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Japanese"), &BrowseRepairDlg::LoadJapaneseLanguages,
+     &BrowseRepairDlg::LoadJapaneseLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Chinese"), &BrowseRepairDlg::LoadChineseLanguages,
+     &BrowseRepairDlg::LoadChineseLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Korean"), &BrowseRepairDlg::LoadKoreanLanguages,
+     &BrowseRepairDlg::LoadKoreanLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Dutch"), &BrowseRepairDlg::LoadDutchLanguages,
+     &BrowseRepairDlg::LoadDutchLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Portuguese Brazil"), &BrowseRepairDlg::LoadBrazilLanguages,
+     &BrowseRepairDlg::LoadBrazilLanguages2},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Hindi"), &BrowseRepairDlg::LoadHindiLanguages,
+     &BrowseRepairDlg::LoadHindiLanguages2},
+};
+
+// The More Tools entries in the window's order, with their pictures.
+const std::pair<const char *, const char *> kMoreTools[4] = {
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Recover Data"), "Recover-Drive.png"},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Recover Photo"), "Recover-Photo.png"},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Repair Video"), "Video-Repair.png"},
+    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Monitor Drive"), "moniter-drive.png"},
+};
+
+int ScaledInt(int value)
+{
+    return int(float(value) * gRepairProgram.Scale);
+}
+
+// The languages whose size column is widened on a language change.
+bool WidensSizeColumn(int language)
+{
+    switch (language) {
+    case LanguageIT:
+    case LanguageES:
+    case LanguageJA:
+    case LanguageCN:
+    case LanguageDU:
+    case LanguageBR:
+    case LanguageHI: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// The language slots differ only in the language and the menu they mark.
+#define SX_LANGUAGE_SLOTS(Name, language)                                                                    \
+    void BrowseRepairDlg::Load##Name##Languages() { SwitchLanguage(language, 0); }                           \
+    void BrowseRepairDlg::Load##Name##Languages2() { SwitchLanguage(language, 1); }
+SX_LANGUAGE_SLOTS(English, LanguageEN)
+SX_LANGUAGE_SLOTS(German, LanguageDE)
+SX_LANGUAGE_SLOTS(French, LanguageFR)
+SX_LANGUAGE_SLOTS(Italian, LanguageIT)
+SX_LANGUAGE_SLOTS(Spanish, LanguageES)
+SX_LANGUAGE_SLOTS(Japanese, LanguageJA)
+SX_LANGUAGE_SLOTS(Chinese, LanguageCN)
+SX_LANGUAGE_SLOTS(Korean, LanguageKO)
+SX_LANGUAGE_SLOTS(Dutch, LanguageDU)
+SX_LANGUAGE_SLOTS(Brazil, LanguageBR)
+SX_LANGUAGE_SLOTS(Hindi, LanguageHI)
+#undef SX_LANGUAGE_SLOTS
+
+QStringList BrowseRepairDlg::SiblingKeys()
+{
+    return {QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Salvorix for Windows)"),
+            QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Spindlewarde for Windows)"),
+            QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Kinoveld)")};
+}
+
+QString BrowseRepairDlg::LanguageFlagStyle(float scale)
+{
+    const char *normal, *hover, *disabled;
+    QString folder;
+    if (scale == 1.0f) {
+        folder = QStringLiteral(":/images/96-DPI/");
+        normal = "Lang- Flag 1.bmp";
+        hover = "Lang- FlagHover.bmp";
+        disabled = "Lang- Flag disable.bmp";
+    } else if (scale == 1.25f) {
+        folder = QStringLiteral(":/images/120-DPI/");
+        normal = "Lang- Flag 120 hot.bmp";
+        hover = "Lang- Flag hover.bmp";
+        disabled = "Lang- Flag disable hot.bmp";
+    } else if (scale >= 1.5f) {
+        folder = QStringLiteral(":/images/144-DPI/");
+        normal = "Lang- Flag N.bmp";
+        hover = "Lang- Flag 150 hot.bmp";
+        disabled = "Lang- Flag disable 150 hot.bmp";
+    } else {
+        return QString();
+    }
+    return QStringLiteral("QPushButton:enabled {border-image: url(%1%2);}QPushButton:hover { border-image: "
+                          "url(%1%3);}QPushButton:disabled { border-image: url(%1%4);}"
+                          "QPushButton::menu-indicator{image:none;}")
+        .arg(folder, QLatin1String(normal), QLatin1String(hover), QLatin1String(disabled));
+}
+
+QString BrowseRepairDlg::HelpPageCode(int language)
+{
+    static const char *const kCodes[kLanguageCount] = {"en", "de", "fr", "it", "es", "jp",
+                                                        "cn", "ko", "nl", "pt", "hi"};
+    return QLatin1String(language >= 0 && language < kLanguageCount ? kCodes[language] : "en");
+}
+
+// --- the menus ------------------------------------------------------------------------------
+
+QMenu *BrowseRepairDlg::BuildLanguageMenu(int page)
+{
+    auto *menu = new QMenu(this);
+    for (int language = 0; language < kLanguageCount; ++language) {
+        const LanguageEntry &entry = kLanguageEntries[language];
+        QAction *action = menu->addAction(tr(entry.text));
+        action->setCheckable(true);
+        action->setChecked(false);
+        connect(action, &QAction::triggered, this, page == 0 ? entry.first : entry.second);
+    }
+    return menu;
+}
+
+void BrowseRepairDlg::CreateLanguageMenu()
+{
+    QPushButton *flag = m_languageBtn[0];
+    flag->setToolTip(tr("Languages"));
+    flag->setGeometry(ScaledInt(70), ScaledInt(40), ScaledInt(20), ScaledInt(20));
+    flag->setFixedSize(ScaledInt(20), ScaledInt(20));
+    flag->show();
+    m_languageMenu[0] = BuildLanguageMenu(0);
+    flag->setMenu(m_languageMenu[0]);
+}
+
+void BrowseRepairDlg::CreateLanguageMenu2()
+{
+    QPushButton *flag = m_languageBtn[1];
+    flag->setToolTip(tr("Languages"));
+    flag->setGeometry(ScaledInt(96), ScaledInt(40), ScaledInt(20), ScaledInt(20));
+    flag->setFixedSize(ScaledInt(20), ScaledInt(20));
+    flag->setEnabled(false);
+    flag->show();
+    flag->setStyleSheet(LanguageFlagStyle(gRepairProgram.Scale));
+    // The menu of the previous run goes with its entries.
+    QMenu *previous = m_languageMenu[1];
+    m_languageMenu[1] = BuildLanguageMenu(1);
+    flag->setMenu(m_languageMenu[1]);
+    if (previous)
+        previous->deleteLater();
+    flag->show();
+    // Page 2 offers no language change: the button shows the flag greyed.
+    flag->setEnabled(false);
+}
+
+void BrowseRepairDlg::CreateMoreToolsMenu()
+{
+    m_moreTools->setToolTip(tr("More Tools"));
+    const QString folder = gRepairProgram.PictureFolder();
+    m_moreTools->setStyleSheet(MoreToolsButtonSheet(folder));
+    const QFont font(QStringLiteral("Segoe UI"), 9);
+    for (size_t i = 0; i < m_moreToolsActions.size(); ++i) {
+        auto *action = new QAction(tr(kMoreTools[i].first), this);
+        action->setFont(font);
+        if (!folder.isEmpty())
+            action->setIcon(QIcon(folder + QLatin1String(kMoreTools[i].second)));
+        m_moreToolsActions[i] = action;
+    }
+    m_moreToolsMenu = new PopupMenu(m_moreTools, true, this);
+    // "Recover Photo" is made and wired, but not offered.
+    m_moreToolsMenu->addAction(m_moreToolsActions[0]);
+    m_moreToolsMenu->addSeparator();
+    m_moreToolsMenu->addAction(m_moreToolsActions[2]);
+    m_moreToolsMenu->addSeparator();
+    m_moreToolsMenu->addAction(m_moreToolsActions[3]);
+    m_moreTools->setMenu(m_moreToolsMenu);
+}
+
+void BrowseRepairDlg::CheckLanguageMenuItem()
+{
+    MarkLanguage(0);
+}
+
+void BrowseRepairDlg::CheckLanguageMenu2Item()
+{
+    MarkLanguage(1);
+}
+
+void BrowseRepairDlg::MarkLanguage(int page)
+{
+    QMenu *menu = m_languageMenu[page];
+    if (!menu)
+        return;
+    const QList<QAction *> entries = menu->actions();
+    for (QAction *entry : entries)
+        entry->setChecked(false);
+    const int language = gRepairProgram.LanguageIndex();
+    m_layout = MainWindowLayout(language);
+    if (language < entries.size())
+        entries.at(language)->setChecked(true);
+}
+
+// --- the language switch --------------------------------------------------------------------
+
+void BrowseRepairDlg::SwitchLanguage(int language, int page)
+{
+    gRepairProgram.SetLanguage(LanguageCode(language));
+    {
+        const std::unique_ptr<platform::SettingsStore> key = gRepairProgram.ProductKey();
+        key->SetValue(QStringLiteral("LanguageType"), language);
+        if (!key->Sync())
+            qWarning().noquote() << "The interface language could not be written into"
+                                 << gRepairProgram.SettingsRegPath;
+    }
+    CopyLanguageToSiblings(unsigned(language), SiblingKeys());
+    if (page == 0)
+        CheckLanguageMenuItem();
+    else
+        CheckLanguageMenu2Item();
+    // Qt's catalogue first, then the program's, which is then asked first.
+    SwitchRepairTranslators(language,
+                            gRepairProgram.ProgramFolder() + QStringLiteral("/PhotoTranslation/")
+                                + LanguageCode(language),
+                            QLibraryInfo::location(QLibraryInfo::TranslationsPath), CatalogueOrder::QtFirst);
+}
+
+void BrowseRepairDlg::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && m_photoList) {
+        retranslateUi(this);
+        Preview_Label->clear();
+        graphicsView->hide();
+        m_previewItem = nullptr;
+        SetToolBarTips();
+
+        QFont font(QStringLiteral("Segoe UI Semibold"), 10);
+        font.setWeight(QFont::Bold);
+        font.setItalic(false);
+        const auto dress = [&font](QPushButton *button, const QColor &ink, const QString &text) {
+            QPalette palette = button->palette();
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                palette.setColor(group, QPalette::ButtonText, ink);
+            button->setPalette(palette);
+            button->setFont(font);
+            button->setText(text);
+        };
+        dress(AddFilesBtnN, Qt::black, tr("Add"));
+        dress(StartRepairFilesBtnN, Qt::white, tr("Repair"));
+        dress(StopRepairProcessBtn, Qt::white, tr("Stop"));
+        m_moreTools->setToolTip(tr("More Tools"));
+        for (size_t i = 0; i < m_moreToolsActions.size(); ++i)
+            m_moreToolsActions[i]->setText(tr(kMoreTools[i].first));
+        dress(SaveRepairBtn, Qt::white, tr("Save Repaired Files"));
+        for (QPushButton *flag : m_languageBtn)
+            flag->setToolTip(tr("Language"));
+        if (m_fileListReady)
+            m_photoList->setHeaderLabels({tr(" File Name"), tr(" Path"), tr(" Size (KB)"), tr("FileID"),
+                                          tr("ParentID"), tr("Status"), tr("TemporaryPath"), tr(" Modified Date"),
+                                          tr(" Created Date")});
+        m_resultList->setHeaderLabels({tr(" File Name"), tr(" Type"), QString(), tr(" Resolution"), QString()});
+        label->setFont(font);
+        label->setText(tr("Repair process completed."));
+        label_7->setText(tr("Click on the 'Save Repaired Files' to save all your repaired photos. Click the file to "
+                            "preview it. "));
+        m_exitQuestion->label_2->setText(tr("Are you sure you want to exit?"));
+        SetAddFileButtonImages();
+        const float scale = gRepairProgram.Scale;
+        if ((scale == 1.0f || scale == 1.25f || scale >= 1.5f) && WidensSizeColumn(gRepairProgram.LanguageIndex()))
+            m_photoList->header()->resizeSection(2, int(110.0f * scale));
+        SetLanguageGeometry();
+    }
+    QDialog::changeEvent(event);
+}
+
+// --- help, About, update --------------------------------------------------------------------
+
+void BrowseRepairDlg::OnHelp()
+{
+    const QString topic = QLatin1String(HelpContextFlags::Topic());
+    if (!topic.isEmpty()) {
+        // The maker's help site is a setting of the product; none is built in.
+        QString site = gRepairProgram.ProductKeyText(QStringLiteral("HelpSite")).trimmed();
+        while (site.endsWith(QLatin1Char('/')))
+            site.chop(1);
+        if (!platform::IsWebLink(QUrl(site))) {
+            ShowNotice(this, windowTitle(), tr("No help address is set for this program."));
+            return;
+        }
+        m_helpTopicUrl = site + QStringLiteral("/help/mendolith-8-windows-standard-")
+                         + HelpPageCode(gRepairProgram.LanguageIndex()) + QLatin1Char('-') + topic
+                         + QStringLiteral(".html");
+    }
+    if (m_helpTopicUrl.isEmpty())
+        return;
+    if (!platform::Links().Open(QUrl(m_helpTopicUrl)))
+        ShowNotice(this, windowTitle(), tr("No web browser was found to open the help page."));
+}
+
+void BrowseRepairDlg::onAbtDlg()
+{
+    AboutDlg::OpenFrom(this);
+}
+
+void BrowseRepairDlg::onUpdateWizard()
+{
+    UpdateRequest::UpdateAskedByUser = true;
+    if (!CreateUpdateChecker) {
+        UpdateRequest::UpdateAskedByUser = false;
+        ShowNotice(this, windowTitle(), tr("Updates are not available yet."));
+        return;
+    }
+    if (auto *checker = qobject_cast<QWidget *>(CreateUpdateChecker(this)))
+        checker->hide();
+}
