@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QStringList>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -23,6 +24,8 @@ public:
     // The read-only open errors (errno) of the disks the drive list left
     // out in the last run; read after OnLoadingDevices().
     const std::vector<int> &RefusedOpenErrors() const { return m_openErrors; }
+    // The load opened the disks with root's file rights.
+    bool HadRootFileRights() const { return m_rootFileRights; }
 
 signals:
     void OnLoadingDevices();
@@ -36,8 +39,10 @@ private:
     bool m_stopping = false;
     unsigned long m_delayMs = 2000;
     std::vector<int> m_openErrors;
+    bool m_rootFileRights = false;
 };
 
-// True when one of the open errors is a refusal for want of rights (EACCES,
-// EPERM): the user is told that reading disks needs root.
-bool DisksNeedRootRights(const std::vector<int> &openErrors);
+// What the user reads when the drive bar would stay empty or short: the
+// rights sentence for refused disks (another when root itself was refused),
+// else a word when no disk was found; empty when all is well.
+QStringList MissingDisksWord(const std::vector<int> &openErrors, bool rootFileRights, bool driveListHasDisk);

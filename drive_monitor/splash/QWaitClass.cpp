@@ -8,12 +8,10 @@
 #include "platform/DeviceWatcher.h"
 #include "platform/SleepInhibitor.h"
 
-#include <QBitmap>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
-#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
@@ -254,22 +252,16 @@ void QWaitClass::ShowMainWindow()
     TellOfMissingDisks();
 }
 
-// An empty drive bar never comes without a word: disks refused for want of
-// rights, or no disk at all.
+// An empty drive bar never comes without a word.
 void QWaitClass::TellOfMissingDisks()
 {
-    QString first, second;
-    if (DisksNeedRootRights(m_loader.RefusedOpenErrors())) {
-        first = tr("Some disks could not be opened.");
-        second = tr("Reading disks needs administrator (root) rights.");
-    } else if (!DriveListHasDisk()) {
-        first = tr("No disk was found.");
-    } else {
+    const QStringList word =
+        MissingDisksWord(m_loader.RefusedOpenErrors(), m_loader.HadRootFileRights(), DriveListHasDisk());
+    if (word.isEmpty())
         return;
-    }
     m_rightsMessage = std::make_unique<InfoDialogClass>(nullptr);
-    m_rightsMessage->label->setText(first);
-    m_rightsMessage->label_2->setText(second);
+    m_rightsMessage->label->setText(word.at(0));
+    m_rightsMessage->label_2->setText(word.at(1));
     CenterWidgetOnRect(m_rightsMessage.get(), m_mainWindow->geometry());
     m_rightsMessage->show();
     m_rightsMessage->raise();
@@ -302,15 +294,9 @@ void QWaitClass::mouseMoveEvent(QMouseEvent *event)
 // Nothing of its own: the white palette shows.
 void QWaitClass::paintEvent(QPaintEvent *) {}
 
+// The mask is the whole window: nothing of it is cut away.
 void QWaitClass::resizeEvent(QResizeEvent *event)
 {
-    QBitmap mask(size());
-    mask.fill(Qt::color0);
-    QPainter painter(&mask);
-    painter.setBrush(Qt::color1);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(rect(), 0, 0);
-    painter.end();
-    setMask(mask);
     QDialog::resizeEvent(event);
+    setMask(QRegion(rect()));
 }

@@ -246,20 +246,32 @@ void TestMonitorSplash::missingDisksWord()
 void TestMonitorSplash::rightsTable_data()
 {
     QTest::addColumn<QVector<int>>("errors");
-    QTest::addColumn<bool>("needsRoot");
-    QTest::newRow("EACCES") << QVector<int>{EACCES} << true;
-    QTest::newRow("EPERM") << QVector<int>{EPERM} << true;
-    QTest::newRow("ENOENT") << QVector<int>{ENOENT} << false;
-    QTest::newRow("ENXIO") << QVector<int>{ENXIO} << false;
-    QTest::newRow("one refusal among others") << QVector<int>{ENXIO, ENOENT, EPERM} << true;
-    QTest::newRow("none left out") << QVector<int>{} << false;
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<bool>("haveDisk");
+    QTest::addColumn<QStringList>("word");
+    const QString refused = QStringLiteral("Some disks could not be opened.");
+    const QStringList rights{refused, QStringLiteral("Reading disks needs administrator (root) rights.")};
+    const QStringList none{QStringLiteral("No disk was found."), QString()};
+    QTest::newRow("EACCES") << QVector<int>{EACCES} << false << true << rights;
+    QTest::newRow("EPERM") << QVector<int>{EPERM} << false << false << rights;
+    QTest::newRow("ENOENT") << QVector<int>{ENOENT} << false << true << QStringList();
+    QTest::newRow("ENXIO") << QVector<int>{ENXIO} << false << true << QStringList();
+    QTest::newRow("one refusal among others") << QVector<int>{ENXIO, ENOENT, EPERM} << false << true << rights;
+    QTest::newRow("nothing left out") << QVector<int>{} << false << true << QStringList();
+    QTest::newRow("no disk at all") << QVector<int>{ENXIO} << false << false << none;
+    // Root itself refused: asking for root would be no help.
+    QTest::newRow("root refused")
+        << QVector<int>{EPERM} << true << false
+        << QStringList{refused, QStringLiteral("The system does not let this program read them.")};
 }
 
 void TestMonitorSplash::rightsTable()
 {
     QFETCH(QVector<int>, errors);
-    QFETCH(bool, needsRoot);
-    QCOMPARE(DisksNeedRootRights(std::vector<int>(errors.begin(), errors.end())), needsRoot);
+    QFETCH(bool, root);
+    QFETCH(bool, haveDisk);
+    QFETCH(QStringList, word);
+    QCOMPARE(MissingDisksWord(std::vector<int>(errors.begin(), errors.end()), root, haveDisk), word);
 }
 
 void TestMonitorSplash::partitionSignals_data()
