@@ -162,6 +162,9 @@ void TestMonitorSplash::scales()
     QCOMPARE(animation, QStringLiteral(":/images/Resources/%1/img_InitProgress.gif").arg(folder));
     QVERIFY(side->pixmap() && !side->pixmap()->isNull());
     QVERIFY(QMovie(animation).isValid());
+    const QString shots = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+        splash.grab().save(QStringLiteral("%1/splash_%2.png").arg(shots).arg(double(uiScale)));
 }
 
 void TestMonitorSplash::states()
