@@ -31,6 +31,7 @@ constexpr quint32 kMaxSectorBytes = 65536;
 constexpr int kVolumeLettersChars = 105;
 
 std::vector<PhysicalDisk> gPhysicalDisks;
+std::vector<LeftOutDisk> gLeftOutDisks;
 std::vector<QString> gBuiltVolumeNodes; // by letter index, as the last build saw them
 DriveListServices gNoServices;
 DriveListServices *gServices = nullptr;
@@ -193,6 +194,11 @@ const std::vector<PhysicalDisk> &PhysicalDiskList()
     return gPhysicalDisks;
 }
 
+const std::vector<LeftOutDisk> &LeftOutDiskList()
+{
+    return gLeftOutDisks;
+}
+
 QString BuiltNodeOfDriveNumber(quint8 drive)
 {
     if (drive < kFirstDiskDrive)
@@ -257,6 +263,7 @@ bool IsAsustorDisk(const PhysicalDisk &disk)
 void EnumeratePhysicalDrives()
 {
     gPhysicalDisks.clear();
+    gLeftOutDisks.clear();
     platform::DiskEnumerator &disks = platform::Disks();
     disks.Refresh();
     QByteArray buffer(4096, '\0');
@@ -267,6 +274,7 @@ void EnumeratePhysicalDrives()
         const quint8 drive = quint8(kFirstDiskDrive + index);
         const platform::RawDevice device = OpenDrive(drive);
         if (!device.IsOpen()) {
+            gLeftOutDisks.push_back({index, node, device.OpenError()});
             qInfo().noquote() << QStringLiteral("drive list: disk %1 (%2) left out: %3")
                                      .arg(index)
                                      .arg(node, QString::fromLocal8Bit(std::strerror(device.OpenError())));

@@ -35,6 +35,15 @@ struct PhysicalDisk
 // The disks of the last EnumeratePhysicalDrives; they stay until the next one.
 const std::vector<PhysicalDisk> &PhysicalDiskList();
 
+// A disk of the last EnumeratePhysicalDrives whose node did not open.
+struct LeftOutDisk
+{
+    int Index = 0;
+    QString Node;
+    int OpenError = 0; // errno of the read-only open
+};
+const std::vector<LeftOutDisk> &LeftOutDiskList();
+
 // The device node that a drive number of the current list (0x80 + disk
 // index, or a volume's letter index) named when the list was built; empty
 // for a number the build did not see. The enumerators may already name other

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
@@ -43,6 +44,14 @@ struct MonitorState
     bool DialogDragActive = false;
     // The main window once it exists; menus place themselves against it.
     QPointer<QWidget> MainWindow;
+    // Set once the splash has created the main window: it does so once a run.
+    bool MainWindowCreated = false;
+    // The splash (hidden after the start, alive for the whole run) and where
+    // it stood when it closed; the main window and dialogs centre on it.
+    QPointer<QWidget> SplashWindow;
+    QRect SplashGeometry;
+    // The smartctl the SMART reads run (set by the start-up load).
+    QString SmartctlPath;
     // Each language's pair, Qt's texts then the program's, by UiLanguage.
     std::vector<std::unique_ptr<QTranslator>> Translators;
 

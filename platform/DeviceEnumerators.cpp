@@ -159,6 +159,61 @@ struct BlockSpan
     qint64 lengthBytes = 0;
 };
 
+std::vector<MountEntry> ReadOwnMounts()
+{
+    QFile mountFile(QStringLiteral("/proc/self/mountinfo"));
+    return mountFile.open(QIODevice::ReadOnly) ? ParseMountInfo(mountFile.readAll()) : std::vector<MountEntry>{};
+}
+
+// The mount point of the block device whose sysfs folder is `sysDir`.
+QString MountPointOf(const std::vector<MountEntry> &mounts, const QString &sysDir)
+{
+    const QStringList dev = ReadSysText(sysDir + QStringLiteral("/dev")).split(QLatin1Char(':'));
+    if (dev.size() != 2)
+        return {};
+    for (const MountEntry &m : mounts) {
+        if (QString::number(m.major) == dev[0] && QString::number(m.minor) == dev[1])
+            return m.mountPoint;
+    }
+    return {};
+}
+
+// Size and space available to the user of a mounted file system; false when
+// not mounted or statvfs fails (the figures are left alone).
+bool MountedSpace(const QString &mountPoint, qint64 &totalBytes, qint64 &freeBytes)
+{
+    struct statvfs fs{};
+    if (mountPoint.isEmpty() || ::statvfs(QFile::encodeName(mountPoint).constData(), &fs) != 0)
+        return false;
+    totalBytes = qint64(fs.f_blocks) * qint64(fs.f_frsize);
+    freeBytes = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    return true;
+}
+
+// The sysfs name of a disk node: its own name when sysfs knows it, else the
+// name of what a link (/dev/disk/by-id/...) leads to.
+QString SysfsNameOfNode(const QString &blockRoot, const QString &node)
+{
+    QString name = QFileInfo(node).fileName();
+    if (!QFileInfo::exists(blockRoot + name)) {
+        const QString real = QFileInfo(node).canonicalFilePath();
+        name = QFileInfo(real.isEmpty() ? node : real).fileName();
+    }
+    return name;
+}
+
+// The partitions of a disk folder, in partition order.
+QStringList PartitionsOf(const QString &diskDir)
+{
+    QStringList parts;
+    for (const QString &entry : QDir(diskDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo::exists(diskDir + QLatin1Char('/') + entry + QStringLiteral("/partition")))
+            parts << entry;
+    }
+    std::sort(parts.begin(), parts.end(), NaturalLess);
+    return parts;
+}
+
 } // namespace
 
 // --- DiskEnumerator ------------------------------------------------------------------
@@ -279,19 +334,7 @@ void LinuxVolumeEnumerator::Refresh()
     m_volumes.clear();
     const QString blockRoot = m_sysRoot + QStringLiteral("/block/");
 
-    QFile mountFile(QStringLiteral("/proc/self/mountinfo"));
-    const std::vector<MountEntry> mounts =
-        mountFile.open(QIODevice::ReadOnly) ? ParseMountInfo(mountFile.readAll()) : std::vector<MountEntry>{};
-    const auto mountPointOf = [&](const QString &sysDir) -> QString {
-        const QStringList dev = ReadSysText(sysDir + QStringLiteral("/dev")).split(QLatin1Char(':'));
-        if (dev.size() != 2)
-            return {};
-        for (const MountEntry &m : mounts) {
-            if (QString::number(m.major) == dev[0] && QString::number(m.minor) == dev[1])
-                return m.mountPoint;
-        }
-        return {};
-    };
+    const std::vector<MountEntry> mounts = ReadOwnMounts();
 
     struct DiskFacts
     {
@@ -305,14 +348,7 @@ void LinuxVolumeEnumerator::Refresh()
         const QString node = enumerator.DiskNode(i);
         if (node.isEmpty())
             break;
-        // The node's own name when sysfs knows it, else the name of what a
-        // link (/dev/disk/by-id/...) leads to.
-        QString name = QFileInfo(node).fileName();
-        if (!QFileInfo::exists(blockRoot + name)) {
-            const QString real = QFileInfo(node).canonicalFilePath();
-            name = QFileInfo(real.isEmpty() ? node : real).fileName();
-        }
-        DiskFacts facts{name, enumerator.Geometry(i)};
+        DiskFacts facts{SysfsNameOfNode(blockRoot, node), enumerator.Geometry(i)};
         spans.insert(facts.name, {i, 0, facts.geometry.sizeBytes});
         disks.push_back(facts);
     }
@@ -342,12 +378,9 @@ void LinuxVolumeEnumerator::Refresh()
         volume.bytesPerSector = sectorBytes;
         volume.extentsKnown = !extents.empty();
         volume.extents = std::move(extents);
-        const QString mountPoint = mountPointOf(sysDir);
-        struct statvfs fs{};
-        if (!mountPoint.isEmpty() && ::statvfs(QFile::encodeName(mountPoint).constData(), &fs) == 0) {
+        const QString mountPoint = MountPointOf(mounts, sysDir);
+        if (MountedSpace(mountPoint, volume.totalBytes, volume.freeBytes)) {
             volume.token = mountPoint;
-            volume.totalBytes = qint64(fs.f_blocks) * qint64(fs.f_frsize);
-            volume.freeBytes = qint64(fs.f_bavail) * qint64(fs.f_frsize);
         } else {
             volume.token = name;
             volume.totalBytes = sizeBytes;
@@ -360,12 +393,7 @@ void LinuxVolumeEnumerator::Refresh()
         const QString diskDir = blockRoot + disk.name;
         const VolumeDriveType type = disk.geometry.mediaType == MediaTypeRemovable ? VolumeDriveType::Removable
                                                                                    : VolumeDriveType::Fixed;
-        QStringList parts;
-        for (const QString &entry : QDir(diskDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (QFileInfo::exists(diskDir + QLatin1Char('/') + entry + QStringLiteral("/partition")))
-                parts << entry;
-        }
-        std::sort(parts.begin(), parts.end(), NaturalLess);
+        const QStringList parts = PartitionsOf(diskDir);
         if (parts.isEmpty()) {
             consider(disk.name, diskDir, disk.geometry.sizeBytes, type, disk.geometry.external,
                      disk.geometry.bytesPerSector, {{int(d), 0, disk.geometry.sizeBytes}}, true);
@@ -424,6 +452,59 @@ QString LinuxVolumeEnumerator::VolumeNode(int letterIndex) const
     if (letterIndex < 0 || size_t(letterIndex) >= m_volumes.size())
         return {};
     return m_volumes[size_t(letterIndex)].node;
+}
+
+// --- File systems ---------------------------------------------------------------------
+
+std::vector<FileSystemEntry> ListFileSystems(const QString &sysRoot, const QString &devRoot)
+{
+    std::vector<FileSystemEntry> entries;
+    const QString blockRoot = sysRoot + QStringLiteral("/block/");
+    const std::vector<MountEntry> mounts = ReadOwnMounts();
+    const DiskEnumerator &disks = Disks();
+
+    // `wholeDisk`: the disk itself, kept only when it holds a file system.
+    const auto consider = [&](int diskIndex, const QString &name, const QString &sysDir, bool wholeDisk) {
+        FileSystemEntry entry;
+        entry.name = name;
+        entry.node = devRoot + QLatin1Char('/') + name;
+        entry.diskIndex = diskIndex;
+        const Probe probe = ProbeNode(entry.node);
+        entry.readable = probe.opened;
+        if (probe.opened && probe.type.isEmpty())
+            return; // read, and no file system on it
+        if (!probe.opened && wholeDisk)
+            return; // the drive list tells of a disk it cannot open
+        entry.blkidType = probe.type;
+        entry.blkidVersion = probe.version;
+        entry.mountPoint = MountPointOf(mounts, sysDir);
+        if (!MountedSpace(entry.mountPoint, entry.totalBytes, entry.freeBytes)) {
+            const qint64 sectors = ReadSysNumber(sysDir + QStringLiteral("/size"), 0);
+            entry.totalBytes = sectors > 0 && sectors <= std::numeric_limits<qint64>::max() / kSysfsSectorBytes
+                                   ? sectors * kSysfsSectorBytes
+                                   : 0;
+            entry.freeBytes = 0;
+        }
+        entries.push_back(std::move(entry));
+    };
+
+    for (int i = 0; i < kMaxDisks; ++i) {
+        const QString node = disks.DiskNode(i);
+        if (node.isEmpty())
+            continue;
+        const QString name = SysfsNameOfNode(blockRoot, node);
+        const QString diskDir = blockRoot + name;
+        if (!QFileInfo(diskDir).isDir())
+            continue;
+        // The partitions sysfs lists below the disk are the disk's: its
+        // folder is their parent.
+        const QStringList parts = PartitionsOf(diskDir);
+        if (parts.isEmpty())
+            consider(i, name, diskDir, true);
+        for (const QString &part : parts)
+            consider(i, part, diskDir + QLatin1Char('/') + part, false);
+    }
+    return entries;
 }
 
 } // namespace platform

@@ -167,4 +167,27 @@ struct MountEntry
 };
 std::vector<MountEntry> ParseMountInfo(const QByteArray &text);
 
+// One file system on a disk of platform::Disks(), or a partition of one that
+// could not be read.
+struct FileSystemEntry
+{
+    QString name;          // block name: "sda1", "nvme0n1p2"; the disk's own for a whole-disk file system
+    QString node;          // under devRoot
+    int diskIndex = -1;    // the disk whose sysfs folder holds the partition
+    bool readable = false; // the probe opened the device
+    QString blkidType;     // libblkid's TYPE ("ext4", "vfat", "BitLocker"); empty when unreadable
+    QString blkidVersion;  // libblkid's VERSION ("FAT32")
+    QString mountPoint;    // first mount of the device; empty when not mounted
+    qint64 totalBytes = 0; // statvfs while mounted, else the partition's size
+    qint64 freeBytes = 0;  // statvfs while mounted, else 0
+};
+
+// Every partition of the disks of platform::Disks() (as their last Refresh
+// left them) that holds a file system libblkid knows, disk by disk in
+// partition order; a disk without partitions gives its own file system.
+// Partitions whose device cannot be opened are kept, unreadable; those that
+// are read and hold no file system are left out. Probes read only.
+std::vector<FileSystemEntry> ListFileSystems(const QString &sysRoot = QStringLiteral("/sys"),
+                                             const QString &devRoot = QStringLiteral("/dev"));
+
 } // namespace platform

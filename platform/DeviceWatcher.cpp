@@ -56,6 +56,17 @@ bool IsStorageChange(const DeviceEvent &event)
     return action == "change" && event.fields.value("DISK_MEDIA_CHANGE") == "1";
 }
 
+bool IsPartitionChange(const DeviceEvent &event, bool *added)
+{
+    if (event.fields.value("SUBSYSTEM") != "block" || event.fields.value("DEVTYPE") != "partition")
+        return false;
+    const QByteArray action = event.fields.value("ACTION", event.action);
+    if (action != "add" && action != "remove")
+        return false;
+    *added = action == "add";
+    return true;
+}
+
 QString DeviceEventName(const DeviceEvent &event)
 {
     const QByteArray name = event.fields.value("DEVNAME");
@@ -124,8 +135,13 @@ void DeviceWatcher::HandleDatagram(const char *data, qsizetype length, quint32 s
     if (senderPort != 0)
         return;
     DeviceEvent event;
-    if (ParseDeviceEvent(data, qMin<qsizetype>(length, kMaxDatagram), event) && IsStorageChange(event))
-        emit StorageChanged(DeviceEventName(event));
+    if (!ParseDeviceEvent(data, qMin<qsizetype>(length, kMaxDatagram), event) || !IsStorageChange(event))
+        return;
+    const QString name = DeviceEventName(event);
+    emit StorageChanged(name);
+    bool added = false;
+    if (IsPartitionChange(event, &added))
+        emit PartitionChanged(name, added);
 }
 
 } // namespace platform

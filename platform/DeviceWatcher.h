@@ -30,6 +30,10 @@ bool ParseDeviceEvent(const char *data, qsizetype length, DeviceEvent &event);
 // give only plain "change" events and do not count.
 bool IsStorageChange(const DeviceEvent &event);
 
+// An "add" or "remove" of a partition (DEVTYPE=partition); `added` tells
+// which. False for every other event.
+bool IsPartitionChange(const DeviceEvent &event, bool *added);
+
 // The device's name: DEVNAME, else the last part of the path.
 QString DeviceEventName(const DeviceEvent &event);
 
@@ -55,6 +59,9 @@ public:
 
 signals:
     void StorageChanged(const QString &deviceName);
+    // A partition came (added true) or went; emitted after StorageChanged
+    // for the same event. Whole disks and medium changes do not count.
+    void PartitionChanged(const QString &deviceName, bool added);
 
 private:
     void ReadPending();

@@ -85,6 +85,7 @@ SysfsDiskIdentity ReadSysfsDiskIdentity(const QString &blockName, const QString 
     if (identity.firmware.isEmpty())
         identity.firmware = ReadText(device + QStringLiteral("firmware_rev"));
     identity.removable = ReadText(blockDir + QStringLiteral("/removable")) == QLatin1String("1");
+    identity.state = ReadText(device + QStringLiteral("state"));
 
     // /sys/block/<name> links into /sys/devices; the real path tells which
     // controllers the disk hangs off.

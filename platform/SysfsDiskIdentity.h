@@ -19,6 +19,9 @@ struct SysfsDiskIdentity
     // Transport named like lsblk does: "usb", "sata", "ata", "nvme", "sas",
     // "scsi", "ieee1394", "virtio", "mmc" or empty when not known.
     QString transport;
+    // device/state: "running" (SCSI-style disks), "live" (NVMe), "offline",
+    // ...; empty when the kernel gives none (loop devices, virtio).
+    QString state;
 };
 
 // `blockName` is the name under /sys/block ("sda", "nvme0n1"); `sysRoot` is

@@ -3,6 +3,7 @@
 // window.
 #include "drive_monitor/MonitorStartup.h"
 #include "drive_monitor/MonitorState.h"
+#include "drive_monitor/splash/QWaitClass.h"
 #include "core/StartupChoices.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
@@ -11,7 +12,6 @@
 #include "platform/SingleInstanceLock.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLibraryInfo>
 
 #include <pwd.h>
@@ -23,16 +23,6 @@ QString CurrentUserName()
 {
     const passwd *entry = getpwuid(geteuid());
     return entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name) : QString();
-}
-
-// Stands in for the splash until the drive list and the pages are built.
-QWidget *CreateFirstWindow()
-{
-    auto *window = new QLabel(QCoreApplication::translate("main", "This page is not available yet."));
-    window->setAlignment(Qt::AlignCenter);
-    window->setWindowTitle(QStringLiteral("Spindlewarde"));
-    window->resize(int(905.0f * gMonitor.DpiScale), int(600.0f * gMonitor.DpiScale));
-    return window;
 }
 
 } // namespace
@@ -68,10 +58,13 @@ int main(int argc, char **argv)
     }
     gMonitor.UserName = CurrentUserName();
 
-    QWidget *window = CreateFirstWindow();
-    window->show();
+    // The splash builds the main window when the start-up load has ended
+    // and stays, hidden, until the end.
+    auto *splash = new QWaitClass;
+    splash->show();
     const int code = app.exec();
-    delete window;
+    delete gMonitor.MainWindow.data();
+    delete splash;
     ReleaseMonitorTranslators();
     return code;
 }
