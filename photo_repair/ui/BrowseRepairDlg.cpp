@@ -447,8 +447,9 @@ void BrowseRepairDlg::ConnectSignals()
     connect(m_resultList, &QTreeWidget::itemClicked, this, &BrowseRepairDlg::OnItemClicked);
     connect(m_referenceDlg->refe_CheckBox, &QCheckBox::clicked, this, &BrowseRepairDlg::OnRefe_CheckBoxClicked);
     connect(m_referenceDlg->RefRepairBtn, &QPushButton::clicked, this, &BrowseRepairDlg::ReferenceRepairProcess);
-    // Saving, About, Help and Update come later.
-    for (QPushButton *button : {SaveRepairBtn, AbutBtn, UpdateBtn, HelpBtn, AbutBtn_2, UpdateBtn_2, HelpBtn_2})
+    connect(SaveRepairBtn, &QPushButton::clicked, this, &BrowseRepairDlg::SaveImage);
+    // About, Help and Update come later.
+    for (QPushButton *button : {AbutBtn, UpdateBtn, HelpBtn, AbutBtn_2, UpdateBtn_2, HelpBtn_2})
         connect(button, &QPushButton::clicked, this, &BrowseRepairDlg::NotAvailableYet);
     // "Recover Photo" is connected but not offered.
     const QList<QAction *> tools = m_moreToolsMenu->actions();
