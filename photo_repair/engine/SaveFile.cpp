@@ -117,7 +117,7 @@ QString BrandTempFolder()
 
 QString ResultSubfolder(const QString &name, const QString &suffix)
 {
-    static const QRegularExpression kThumbnail(QStringLiteral("_\\[T\\d+\\]"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kThumbnail(QStringLiteral("_\\[T\\d+\\]"));
     if (kThumbnail.match(name).hasMatch())
         return QStringLiteral("Thumbnail Repaired/");
     const QString upper = suffix.toUpper();

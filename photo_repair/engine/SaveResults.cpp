@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -32,7 +33,7 @@ bool FolderExists(const QString &path)
 // The folder of a name in the output folder, by the layout rule.
 QString TargetFolderOf(const QString &name)
 {
-    return RepairState::DestinationFolder + ResultSubfolder(name, RepairState::CurrentSuffix);
+    return RepairState::DestinationFolder + SavedSubfolder(name, RepairState::CurrentSuffix);
 }
 
 // Makes the last level of path (its parent exists); links in the parent
@@ -65,7 +66,7 @@ platform::TargetFolder OpenTargetFolder(const QString &name, int *error = nullpt
     if (RepairState::FolderRenamed == 1)
         levels << RepairState::OutputFolderName;
     levels << kOutputFolderName;
-    const QString sub = ResultSubfolder(name, RepairState::CurrentSuffix);
+    const QString sub = SavedSubfolder(name, RepairState::CurrentSuffix);
     if (!sub.isEmpty())
         levels << sub.chopped(1);
     for (const QString &level : levels) {
@@ -152,6 +153,14 @@ bool CopyInto(const platform::TargetFolder &folder, int folderError, const QStri
 }
 
 } // namespace
+
+QString SavedSubfolder(const QString &name, const QString &suffix)
+{
+    static const QRegularExpression kThumbnail(QStringLiteral("_\\[T\\d+\\]"), QRegularExpression::CaseInsensitiveOption);
+    if (kThumbnail.match(name).hasMatch())
+        return QStringLiteral("Thumbnail Repaired/");
+    return ResultSubfolder(QString(), suffix);
+}
 
 bool IsPlainName(const QString &name)
 {

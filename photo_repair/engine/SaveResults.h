@@ -32,6 +32,11 @@ bool MakeOutputSubfolders(bool heicResults, QString *error = nullptr);
 // folder answer and the "Copy(n)_" counter back to 0.
 void EndSavingResults();
 
+// Where a result lies below the output folder: "Thumbnail Repaired/" for a
+// thumbnail name ("_[T1]", "_[t2]"..., case ignored), "HEIC_Repaired/" for
+// HEIC results, else "" (the output folder itself).
+QString SavedSubfolder(const QString &name, const QString &suffix);
+
 // A name the user typed that can be one path component: not empty, not "."
 // or "..", no "/" and no NUL.
 bool IsPlainName(const QString &name);

@@ -1,6 +1,6 @@
 #include "photo_repair/ui/SaveDialogs.h"
 
-#include "photo_repair/engine/SaveFile.h"
+#include "photo_repair/engine/SaveResults.h"
 #include "photo_repair/ui/FormParts.h"
 #include "photo_repair/ui/PhotoDialogs.h"
 #include "ui/repair_kit/RepairProgram.h"
@@ -94,7 +94,7 @@ void SurfaceDragDialog::SetTitleIcon(QLabel *icon)
 {
     const QString folder = gRepairProgram.PictureFolder();
     if (!folder.isEmpty())
-        icon->setStyleSheet(QStringLiteral("border-image:url(%124.png);").arg(folder));
+        icon->setStyleSheet(QStringLiteral("border-image:url(") + folder + QStringLiteral("24.png);"));
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +387,7 @@ void AlreadyExistFileDlg::PrepareNames()
 {
     const QString name = RepairState::SaveName;
     FileNameText->setText(name);
-    const QString folder = RepairState::DestinationFolder + ResultSubfolder(name, RepairState::CurrentSuffix);
+    const QString folder = RepairState::DestinationFolder + SavedSubfolder(name, RepairState::CurrentSuffix);
     m_counterBefore = RepairState::CopyCounter;
     QString proposal = name;
     if (!name.isEmpty() && Readable(folder + name)) {
