@@ -30,44 +30,6 @@
 
 namespace {
 
-// Acts on the first visible top-level D once its modal loop runs; `times`
-// showings, each given the dialog.
-template <typename D>
-void WhenShown(QObject *context, std::function<void(D *)> act, int times = 1)
-{
-    auto *poll = new QTimer(context);
-    auto left = std::make_shared<int>(times);
-    const int base = QThread::currentThread()->loopLevel();
-    QObject::connect(poll, &QTimer::timeout, context, [poll, act, left, base] {
-        if (!InModalLoop(base))
-            return;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<D *>(top);
-            if (!dialog || !dialog->isVisible())
-                continue;
-            if (--*left == 0)
-                poll->stop();
-            act(dialog);
-            return;
-        }
-    });
-    poll->start(5);
-}
-
-template <typename D>
-void PressWhenShown(QObject *context, const QString &button, int times = 1)
-{
-    WhenShown<D>(
-        context,
-        [button](D *dialog) {
-            if (button == QLatin1String("Escape"))
-                QTest::keyClick(dialog, Qt::Key_Escape);
-            else
-                dialog->template findChild<QPushButton *>(button)->click();
-        },
-        times);
-}
-
 class RecordingLinks : public platform::LinkOpener
 {
 public:
@@ -503,7 +465,7 @@ void TestMendolithSave::fileQuestion()
     for (const QString &name : present)
         QVERIFY(WriteOld(Dest(QStringLiteral("RepairedFiles/") + name)));
     CheckOnly({QStringLiteral("exif2.jpg")});
-    PressWhenShown<FolderExist>(this, QStringLiteral("OverwriteBtn"));
+    AnswerWhenShown<FolderExist>(this, QStringLiteral("OverwriteBtn"));
     QStringList shown;
     WhenShown<AlreadyExistFileDlg>(this, [&](AlreadyExistFileDlg *question) {
         shown << question->FileNameText->text() << question->RenameFileText->text();
@@ -575,8 +537,8 @@ void TestMendolithSave::failures()
     }
     const bool overwrite = kind == QLatin1String("full-overwrite");
     if (overwrite) {
-        PressWhenShown<FolderExist>(this, QStringLiteral("OverwriteBtn"));
-        PressWhenShown<AlreadyExistFileDlg>(this, QStringLiteral("OverwriteBtn"));
+        AnswerWhenShown<FolderExist>(this, QStringLiteral("OverwriteBtn"));
+        AnswerWhenShown<AlreadyExistFileDlg>(this, QStringLiteral("OverwriteBtn"));
         CheckOnly({QStringLiteral("exif2.jpg")});
     } else {
         CheckOnly({QStringLiteral("exif2.jpg"), QStringLiteral("exif2_[T1].jpg"), QStringLiteral("grid.heic")});
