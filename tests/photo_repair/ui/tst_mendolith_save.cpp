@@ -166,6 +166,8 @@ private slots:
     void failures();
     void fileExistGeometry_data();
     void fileExistGeometry();
+    void folderExistGeometry_data();
+    void folderExistGeometry();
 };
 
 void TestMendolithSave::initTestCase()
@@ -506,18 +508,21 @@ void TestMendolithSave::failures()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    if (::geteuid() != 0)
-        QSKIP("needs root to mount the file systems that refuse the copies");
+    const bool root = ::geteuid() == 0;
+    if (!root && kind != QLatin1String("read-only"))
+        QSKIP("needs root to mount the small file system");
     QString error;
     const QString mount = Dest(QStringLiteral("mnt"));
     QVERIFY(QDir().mkpath(mount));
     QByteArray oldBytes;
-    if (kind == QLatin1String("read-only")) {
+    if (kind == QLatin1String("read-only") && !root) {
+        QVERIFY(Run(QStringLiteral("chmod"), {QStringLiteral("0555"), mount}));
+        reason = QStringLiteral("Permission denied");
+    } else if (kind == QLatin1String("read-only")) {
         // As root a 0555 folder is still writable: a read-only mount is not.
         QVERIFY2(Run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", mount}, &error),
                  qPrintable(error));
         m_mount = mount;
-        reason = QStringLiteral("Read-only file system");
     } else {
         const QString image = Dest(QStringLiteral("small.img"));
         QVERIFY2(Run(QStringLiteral("truncate"), {"-s", "1M", image}, &error), qPrintable(error));
@@ -627,6 +632,49 @@ void TestMendolithSave::fileExistGeometry()
             && !dialog.SkipAllBtn->isVisible());
     QCOMPARE(dialog.label_8->text(), QStringLiteral("File Exists"));
     RepairState::OutputRecordCount = 0;
+}
+
+void TestMendolithSave::folderExistGeometry_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QRect>("folderCaption");
+    QTest::addColumn<QRect>("renameCaption");
+    QTest::addColumn<QRect>("folderName");
+    QTest::addColumn<QRect>("icon");
+    QTest::newRow("EN at 1.0") << "EN" << 1.0f << QRect(40, 40, 91, 20) << QRect(40, 80, 81, 20)
+                               << QRect(157, 40, 295, 25) << QRect(10, 2, 24, 24);
+    QTest::newRow("DE at 1.0") << "DE" << 1.0f << QRect(20, 40, 142, 20) << QRect(20, 80, 115, 20)
+                               << QRect(157, 40, 295, 25) << QRect(10, 2, 24, 24);
+    QTest::newRow("ES at 1.25") << "ES" << 1.25f << QRect(20, 40, 142, 20) << QRect(20, 80, 115, 20)
+                                << QRect(167, 40, 295, 25) << QRect(10, 2, 32, 24);
+    QTest::newRow("JA at 1.5") << "JA" << 1.5f << QRect(20, 40, 142, 20) << QRect(20, 80, 142, 20)
+                               << QRect(167, 40, 295, 25) << QRect(10, 2, 32, 24);
+}
+
+// The folder-exists question's table by language, times the scale.
+void TestMendolithSave::folderExistGeometry()
+{
+    QFETCH(QString, language);
+    QFETCH(float, scale);
+    QFETCH(QRect, folderCaption);
+    QFETCH(QRect, renameCaption);
+    QFETCH(QRect, folderName);
+    QFETCH(QRect, icon);
+    gRepairProgram.SetLanguage(language);
+    gRepairProgram.Scale = scale;
+    FolderExist dialog(Dest(), QStringLiteral("RepairedFiles"));
+    const auto scaled = [scale](const QRect &r) {
+        return QRect(int(float(r.x()) * scale), int(float(r.y()) * scale), int(float(r.width()) * scale),
+                     int(float(r.height()) * scale));
+    };
+    QCOMPARE(dialog.size(), QSize(int(500 * scale), int(212 * scale)));
+    QCOMPARE(dialog.label_2->geometry(), scaled(folderCaption));
+    QCOMPARE(dialog.label_4->geometry(), scaled(renameCaption));
+    QCOMPARE(dialog.FolderNameTxt->geometry(), scaled(folderName));
+    QCOMPARE(dialog.label_3->geometry(), scaled(icon));
+    QCOMPARE(dialog.label_8->text(), QStringLiteral("Folder Exists"));
+    QCOMPARE(dialog.RenameToText->text(), QStringLiteral("Copy(1)_RepairedFiles"));
 }
 
 QTEST_MAIN(TestMendolithSave)
