@@ -76,6 +76,16 @@ bool Run(const QString &program, const QStringList &arguments, QString *error = 
     return code == 0;
 }
 
+// A picture of the widget in the screenshot folder, for a look by eye.
+void Keep(QWidget &widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget.grab().save(folder + QLatin1Char('/') + name);
+}
+
 // What the saving-finished dialog showed.
 struct Finished
 {
@@ -228,6 +238,8 @@ void TestMendolithSave::init()
         m_finished.message = dialog.label_5->text();
         m_finished.failures = dialog.FailureList() ? dialog.FailureList()->toPlainText() : QString();
         m_finished.path = PhotoAnswers::DialogPathText;
+        if (dialog.FailureList())
+            Keep(dialog, QStringLiteral("mendolith_saving_failures.png"));
     };
     CheckAll();
 }
@@ -632,6 +644,8 @@ void TestMendolithSave::fileExistGeometry()
             && !dialog.SkipAllBtn->isVisible());
     QCOMPARE(dialog.label_8->text(), QStringLiteral("File Exists"));
     RepairState::OutputRecordCount = 0;
+    if (language == QLatin1String("EN"))
+        Keep(dialog, QStringLiteral("mendolith_file_exists_%1.png").arg(double(scale)));
 }
 
 void TestMendolithSave::folderExistGeometry_data()
@@ -675,6 +689,8 @@ void TestMendolithSave::folderExistGeometry()
     QCOMPARE(dialog.label_3->geometry(), scaled(icon));
     QCOMPARE(dialog.label_8->text(), QStringLiteral("Folder Exists"));
     QCOMPARE(dialog.RenameToText->text(), QStringLiteral("Copy(1)_RepairedFiles"));
+    if (language == QLatin1String("EN"))
+        Keep(dialog, QStringLiteral("mendolith_folder_exists.png"));
 }
 
 QTEST_MAIN(TestMendolithSave)
