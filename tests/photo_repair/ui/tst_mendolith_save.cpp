@@ -314,12 +314,16 @@ void TestMendolithSave::rowsAndFolders_data()
     QTest::addColumn<bool>("heicInWork");
     QTest::addColumn<QStringList>("saved");   // below RepairedFiles
     QTest::addColumn<QStringList>("folders"); // below the chosen folder
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // "" no dialog
     const QString ok = QStringLiteral("Image(s) saved successfully.");
     QTest::newRow("the camera file alone: nothing to copy, the dialog says so")
         << QStringList{"camera.cr2"} << false << true << QStringList{}
         << QStringList{"./RepairedFiles", "./RepairedFiles/HEIC_Repaired", "./RepairedFiles/Thumbnail Repaired"}
         << QStringLiteral("The checked files hold no repaired image to save.");
+    QTest::newRow("nothing checked: nothing copied, no dialog")
+        << QStringList{"no such row"} << false << true << QStringList{}
+        << QStringList{"./RepairedFiles", "./RepairedFiles/HEIC_Repaired", "./RepairedFiles/Thumbnail Repaired"}
+        << QString();
     QTest::newRow("thumbnails hidden: not copied, still unchecked after")
         << QStringList{} << true << true
         << QStringList{"./HEIC_Repaired/grid.heic", "./Thumbnail Repaired/photo_[t1].JPG", "./exif2.jpg"}
@@ -365,7 +369,7 @@ void TestMendolithSave::rowsAndFolders()
         names << line.section(QStringLiteral("  "), 1);
     QCOMPARE(names, saved);
     QCOMPARE(Folders(Dest()), folders);
-    QCOMPARE(m_finished.shown, 1);
+    QCOMPARE(m_finished.shown, message.isEmpty() ? 0 : 1);
     QCOMPARE(m_finished.message, message);
     QVERIFY(CheckedRows().isEmpty());
     if (hideThumbnails) {
