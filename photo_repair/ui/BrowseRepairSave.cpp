@@ -89,8 +89,9 @@ BrowseRepairDlg::SaveOutcome BrowseRepairDlg::SaveCheckedRepairedFiles(const QSt
 {
     SaveOutcome outcome;
     const bool heicResults = QFileInfo(workFolder + QStringLiteral("/HEIC_Repaired")).isDir();
-    QString folderError;
-    const bool foldersMade = MakeOutputSubfolders(heicResults, &folderError);
+    // A level that cannot be made fails the copies into it, each with the
+    // reason.
+    MakeOutputSubfolders(heicResults);
 
     for (QTreeWidgetItemIterator it(m_resultList); *it; ++it) {
         QTreeWidgetItem *row = *it;
@@ -104,7 +105,7 @@ BrowseRepairDlg::SaveOutcome BrowseRepairDlg::SaveCheckedRepairedFiles(const QSt
             if (CopyResultToDestination(name, suffix, nullptr, &error))
                 ++outcome.written;
             else
-                outcome.failures << tr("%1: %2").arg(name, !foldersMade && error.isEmpty() ? folderError : error);
+                outcome.failures << tr("%1: %2").arg(name, error);
         }
         row->setCheckState(0, Qt::Unchecked);
         ++outcome.handled;
