@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -31,7 +33,7 @@ bool FolderExists(const QString &path)
 // The folder of a name in the output folder, by the layout rule.
 QString TargetFolderOf(const QString &name)
 {
-    return RepairState::DestinationFolder + ResultSubfolder(name, RepairState::CurrentSuffix);
+    return RepairState::DestinationFolder + SavedSubfolder(name, RepairState::CurrentSuffix);
 }
 
 // Makes the last level of path (its parent exists); links in the parent
@@ -57,20 +59,20 @@ QString Bare(const QString &name)
 // The output folder the copies go into, level by level below the chosen
 // folder: "RepairedFiles", or after the folder question's Rename the typed
 // name and "RepairedFiles" in it; then the name's subfolder.
-platform::TargetFolder OpenTargetFolder(const QString &name)
+platform::TargetFolder OpenTargetFolder(const QString &name, int *error = nullptr)
 {
-    platform::TargetFolder folder = platform::TargetFolder::OpenPath(RepairState::ChosenFolder);
+    platform::TargetFolder folder = platform::TargetFolder::OpenPath(RepairState::ChosenFolder, error);
     QStringList levels;
     if (RepairState::FolderRenamed == 1)
         levels << RepairState::OutputFolderName;
     levels << kOutputFolderName;
-    const QString sub = ResultSubfolder(name, RepairState::CurrentSuffix);
+    const QString sub = SavedSubfolder(name, RepairState::CurrentSuffix);
     if (!sub.isEmpty())
         levels << sub.chopped(1);
     for (const QString &level : levels) {
         if (!folder.IsOpen())
             break;
-        folder = folder.EnterChild(level);
+        folder = folder.EnterChild(level, error);
     }
     return folder;
 }
@@ -87,26 +89,78 @@ QString SystemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-bool CopyInto(const platform::TargetFolder &folder, const QString &name, const QString &source, QString *error)
+// The error text of a refused creation: an existing file that no answer
+// allowed to replace is kept, in so many words.
+QString CreateError(int code)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return Fail(error, QStringLiteral("the repaired file cannot be read: ") + in.errorString());
-    if (!folder.IsOpen())
-        return Fail(error, QStringLiteral("the output folder cannot be made"));
+    return code == EEXIST ? QStringLiteral("a file of that name is already there and was kept") : SystemError(code);
+}
+
+bool CopyBytes(QFile &in, platform::TargetFile &out, QString *error)
+{
     int code = 0;
-    platform::TargetFile out = folder.CreateNew(name, &code); // never replaces anything
-    if (!out.IsOpen())
-        return Fail(error, SystemError(code));
     QByteArray piece;
     while (!(piece = in.read(1 << 20)).isEmpty()) {
         if (!out.WriteAll(piece.constData(), piece.size(), &code))
             return Fail(error, SystemError(code));
     }
+    if (in.error() != QFileDevice::NoError)
+        return Fail(error, QStringLiteral("the repaired file cannot be read: ") + in.errorString());
     return out.Close(&code) || Fail(error, SystemError(code));
 }
 
+// Copies source to `name` in folder. A new name is created exclusively, so
+// nothing is replaced. With `replace` (the user answered Overwrite) the copy
+// is written under a temporary name beside it and renamed over the old file
+// only once it is complete: a copy that fails leaves the old file as it was.
+bool CopyInto(const platform::TargetFolder &folder, int folderError, const QString &name, const QString &source,
+              bool replace, QString *error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return Fail(error, QStringLiteral("the repaired file cannot be read: ") + in.errorString());
+    if (!folder.IsOpen())
+        return Fail(error, QStringLiteral("the output folder cannot be made: ") + SystemError(folderError));
+    int code = 0;
+    if (!replace) {
+        platform::TargetFile out = folder.CreateNew(name, &code); // never replaces anything
+        if (!out.IsOpen())
+            return Fail(error, CreateError(code));
+        if (CopyBytes(in, out, error))
+            return true;
+        folder.RemoveFile(name); // the part written is no photo
+        return false;
+    }
+    QString temporary;
+    platform::TargetFile out;
+    for (int n = 0; n < 100 && !out.IsOpen(); ++n) {
+        temporary = QStringLiteral(".%1.saving-%2").arg(name).arg(n);
+        out = folder.CreateNew(temporary, &code);
+        if (!out.IsOpen() && code != EEXIST)
+            return Fail(error, SystemError(code));
+    }
+    if (!out.IsOpen())
+        return Fail(error, SystemError(code));
+    if (!CopyBytes(in, out, error)) {
+        folder.RemoveFile(temporary);
+        return false;
+    }
+    if (!folder.RenameOver(temporary, name, &code)) {
+        folder.RemoveFile(temporary);
+        return Fail(error, QStringLiteral("the old file cannot be replaced: ") + SystemError(code));
+    }
+    return true;
+}
+
 } // namespace
+
+QString SavedSubfolder(const QString &name, const QString &suffix)
+{
+    static const QRegularExpression kThumbnail(QStringLiteral("_\\[T\\d+\\]"), QRegularExpression::CaseInsensitiveOption);
+    if (kThumbnail.match(name).hasMatch())
+        return QStringLiteral("Thumbnail Repaired/");
+    return ResultSubfolder(QString(), suffix);
+}
 
 bool IsPlainName(const QString &name)
 {
@@ -190,19 +244,34 @@ bool CopyResultToDestination(const QString &name, const QString &suffix, QString
         return Fail(error, QStringLiteral("not a file name"));
     const QString source = ResultFilePath(RepairState::SaveName, suffix);
 
-    platform::TargetFolder folder = OpenTargetFolder(RepairState::SaveName);
+    int folderError = 0;
+    platform::TargetFolder folder = OpenTargetFolder(RepairState::SaveName, &folderError);
+    bool replace = false;
     if (RepairState::FolderOverwrite == 1 && folder.Exists(RepairState::SaveName)) {
         const QString target = SaveFile::ResolveTargetPath(TargetFolderOf(RepairState::SaveName) + RepairState::SaveName);
         if (target.isEmpty())
-            return Fail(error, QStringLiteral("skipped"));
-        folder = OpenTargetFolder(RepairState::SaveName); // a new name may go to another folder
-        if ((RepairState::OverwriteOnce == 1 || RepairState::OverwriteAll == 1) && folder.Exists(RepairState::SaveName))
-            folder.RemoveFile(RepairState::SaveName);
+            return Fail(error, QStringLiteral("skipped, as answered"));
+        folder = OpenTargetFolder(RepairState::SaveName, &folderError); // a new name may go to another folder
+        replace = (RepairState::OverwriteOnce == 1 || RepairState::OverwriteAll == 1) && folder.Exists(RepairState::SaveName);
     }
-    if (!CopyInto(folder, RepairState::SaveName, source, error))
+    if (!CopyInto(folder, folderError, RepairState::SaveName, source, replace, error))
         return false;
     if (savedPath)
         *savedPath = QDir::cleanPath(folder.Path() + QLatin1Char('/') + RepairState::SaveName);
+    return true;
+}
+
+bool MakeOutputSubfolders(bool heicResults, QString *error)
+{
+    RepairState::CurrentSuffix.clear();
+    int code = 0;
+    const platform::TargetFolder output = OpenTargetFolder(QString(), &code);
+    if (!output.IsOpen())
+        return Fail(error, SystemError(code));
+    if (!output.EnterChild(QStringLiteral("Thumbnail Repaired"), &code).IsOpen())
+        return Fail(error, SystemError(code));
+    if (heicResults && !output.EnterChild(QStringLiteral("HEIC_Repaired"), &code).IsOpen())
+        return Fail(error, SystemError(code));
     return true;
 }
 

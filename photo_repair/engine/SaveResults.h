@@ -17,13 +17,25 @@ bool BeginSavingResults(const QString &chosenFolder);
 // Copies the result `name` (as listed in RepairState::OutputNames, with or
 // without its leading "/") of an input with `suffix` from the work folder to
 // its place in the output folder. True when the file was written; then
-// *savedPath is where, else *error says why.
+// *savedPath is where, else *error says why (skipped, kept, the system's
+// refusal). An Overwrite answer replaces the old file only with a complete
+// copy: the copy goes under a temporary name first, then over the old one.
 bool CopyResultToDestination(const QString &name, const QString &suffix, QString *savedPath = nullptr,
                              QString *error = nullptr);
+
+// Makes the output folder's "Thumbnail Repaired" (always) and, with
+// heicResults, "HEIC_Repaired". False with *error when a level cannot be
+// made (the copies into it then fail with the same reason).
+bool MakeOutputSubfolders(bool heicResults, QString *error = nullptr);
 
 // Ends the save command (as the saving-finished dialog's OK does): the
 // folder answer and the "Copy(n)_" counter back to 0.
 void EndSavingResults();
+
+// Where a result lies below the output folder: "Thumbnail Repaired/" for a
+// thumbnail name ("_[T1]", "_[t2]"..., case ignored), "HEIC_Repaired/" for
+// HEIC results, else "" (the output folder itself).
+QString SavedSubfolder(const QString &name, const QString &suffix);
 
 // A name the user typed that can be one path component: not empty, not "."
 // or "..", no "/" and no NUL.

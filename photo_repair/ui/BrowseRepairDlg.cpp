@@ -455,9 +455,7 @@ void BrowseRepairDlg::ConnectSignals()
     connect(m_resultList, &QTreeWidget::itemClicked, this, &BrowseRepairDlg::OnItemClicked);
     connect(m_referenceDlg->refe_CheckBox, &QCheckBox::clicked, this, &BrowseRepairDlg::OnRefe_CheckBoxClicked);
     connect(m_referenceDlg->RefRepairBtn, &QPushButton::clicked, this, &BrowseRepairDlg::ReferenceRepairProcess);
-    // Saving comes later.
-    for (QPushButton *button : {SaveRepairBtn})
-        connect(button, &QPushButton::clicked, this, &BrowseRepairDlg::NotAvailableYet);
+    connect(SaveRepairBtn, &QPushButton::clicked, this, &BrowseRepairDlg::SaveImage);
     for (QPushButton *about : {AbutBtn, AbutBtn_2})
         connect(about, &QPushButton::clicked, this, &BrowseRepairDlg::onAbtDlg);
     for (QPushButton *help : {HelpBtn, HelpBtn_2})

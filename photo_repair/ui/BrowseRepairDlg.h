@@ -42,6 +42,7 @@ class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
 class ReferenceFileDlg;
+class SavingFinishDlg;
 class StopDlg;
 class repairFinishDialog;
 
@@ -170,6 +171,26 @@ public:
     void RepairJpegWithSample() override;
     void RepairHeicWithSample() override;
 
+    // Saving the checked results (BrowseRepairSave.cpp). What one save did:
+    // the checked rows it handled, the files it tried to copy, those written
+    // and, for each that was not, its name and the reason.
+    struct SaveOutcome
+    {
+        int handled = 0;
+        int tried = 0;
+        int written = 0;
+        QStringList failures;
+    };
+    // The copy of every checked, visible row into the output folder that
+    // BeginSavingResults prepared; the rows end unchecked, Save disabled.
+    SaveOutcome SaveCheckedRepairedFiles(const QString &workFolder);
+    // The folder chooser (parent, caption, start folder); tests put their
+    // own in.
+    static inline std::function<QString(QWidget *, const QString &, const QString &)> ChooseFolder;
+    // Where the saving-finished dialog is shown; tests put their own in
+    // (the dialog is modal otherwise).
+    static inline std::function<void(SavingFinishDlg &)> RunSavingFinish;
+
 public slots:
     void MinimiseWin();
     void CloseProcess();
@@ -241,6 +262,9 @@ public slots:
     void OnCompletionMsgBox();
     // A click on a result row: fold, the select-all box, Save, preview.
     void OnItemClicked(QTreeWidgetItem *item, int column);
+    // "Save Repaired Files": the folder chosen, the questions, the copies and
+    // the saving-finished dialog.
+    void SaveImage();
 
     // The repair with a sample file.
     void OnClickAddReference(unsigned int id);

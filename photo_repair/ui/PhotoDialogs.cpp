@@ -8,6 +8,7 @@
 #include "ui/repair_kit/RepairProgram.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -529,12 +530,50 @@ void SavingFinishDlg::ApplyTexts()
     OkBtn->setText(tr("OK"));
     lower_barlabel->setStyleSheet(QStringLiteral("background-color:white;"));
     label_5->setFont(TitleFont());
-    label_5->setText(tr("Image(s) saved successfully."));
+    if (m_written < 0 || (m_failures.isEmpty() && m_written > 0))
+        label_5->setText(tr("Image(s) saved successfully."));
+    else if (m_tried == 0)
+        label_5->setText(tr("The checked files hold no repaired image to save."));
+    else
+        label_5->setText(tr("%1 of %2 image(s) saved.").arg(m_written).arg(m_tried));
+}
+
+void SavingFinishDlg::ShowOutcome(int written, int tried, const QStringList &failures)
+{
+    m_written = written;
+    m_tried = tried;
+    m_failures = failures;
+    if (!m_failures.isEmpty() && !m_failureList) {
+        m_failureList = new QTextEdit(this);
+        m_failureList->setObjectName(QStringLiteral("FailureList"));
+        m_failureList->setReadOnly(true);
+        m_failureList->setFont(BodyFont());
+        m_failureList->setStyleSheet(QStringLiteral("background-color:white;"));
+        m_failureList->show();
+    }
+    if (m_failureList)
+        m_failureList->setPlainText(m_failures.join(QLatin1Char('\n')));
+    ApplyTexts();
+    SetLanguageGeometry();
 }
 
 void SavingFinishDlg::SetLanguageGeometry()
 {
-    ApplyLayout(photolayouts::SavingFinish(gRepairProgram.LanguageCode()));
+    LayoutTable table = photolayouts::SavingFinish(gRepairProgram.LanguageCode());
+    if (m_failureList) {
+        // Room below the message for the files not saved.
+        const int extra = 120;
+        table.size.rheight() += extra;
+        for (LayoutPlace &place : table.places) {
+            const QByteArray name(place.name);
+            if (name == "frame")
+                place.rect.setHeight(place.rect.height() + extra);
+            else if (name == "OkBtn" || name == "lower_barlabel")
+                place.rect.translate(0, extra);
+        }
+        table.places.push_back({"FailureList", QRect(20, 130, 458, 115)});
+    }
+    ApplyLayout(table);
 }
 
 void SavingFinishDlg::OnOK()
@@ -545,8 +584,11 @@ void SavingFinishDlg::OnOK()
 
 void SavingFinishDlg::ShowDestPath()
 {
-    if (!PhotoAnswers::DialogPathText.isEmpty())
-        platform::Links().Open(QUrl::fromLocalFile(PhotoAnswers::DialogPathText));
+    if (PhotoAnswers::DialogPathText.isEmpty())
+        return;
+    const bool opened = platform::Links().Open(QUrl::fromLocalFile(PhotoAnswers::DialogPathText));
+    qInfo().noquote() << (opened ? "Opened the saved folder" : "The saved folder could not be opened:")
+                      << PhotoAnswers::DialogPathText;
 }
 
 void SavingFinishDlg::paintEvent(QPaintEvent *event)

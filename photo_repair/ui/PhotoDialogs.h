@@ -11,6 +11,7 @@
 #include "ui/repair_kit/TitleStripDrag.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
@@ -179,6 +180,11 @@ class SavingFinishDlg : public PhotoDialog, public Ui::SavingFinishDlg
 public:
     SavingFinishDlg(QWidget *parent, const QString &destinationPath);
     void SetLanguageGeometry() override;
+    // What the save did: "Image(s) saved successfully." only when every file
+    // tried was written; otherwise how many of how many, and the list
+    // (FailureList) of each file not saved with its reason.
+    void ShowOutcome(int written, int tried, const QStringList &failures);
+    QTextEdit *FailureList() const { return m_failureList; }
 
 public slots:
     void OnOK();
@@ -191,6 +197,10 @@ protected:
     void ApplyTexts() override;
 
 private:
+    int m_written = -1; // -1: no outcome given (every file taken as saved)
+    int m_tried = 0;
+    QStringList m_failures;
+    QTextEdit *m_failureList = nullptr;
 };
 
 // The notice with one OK: the end of a repair run and the program's other

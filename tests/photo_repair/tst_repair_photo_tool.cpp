@@ -150,7 +150,8 @@ private slots:
         QVERIFY(WriteFile(blocked.filePath(QStringLiteral("RepairedFiles")), "a file, not a folder"));
         run = Run({QStringLiteral("--out"), blocked.path(), input});
         QCOMPARE(run.lines.value(0),
-                 QStringLiteral("failed\t%1\t-\tnot saved: the output folder cannot be made\tdjpeg=-").arg(input));
+                 QStringLiteral("failed\t%1\t-\tnot saved: the output folder cannot be made: Not a directory\tdjpeg=-")
+                     .arg(input));
     }
 
     // Damaged headers and a stray byte repaired, cut data repaired with

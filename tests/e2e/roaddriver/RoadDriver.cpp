@@ -19,7 +19,16 @@
 // and recovered as after a scan; the way out answers Yes to the close
 // question, since a resumed scan has nothing left to keep.
 //
+// With SX_ROAD_PROGRAM=Mendolith it drives the photo repair program
+// instead: the damaged photo added, Repair, the completion notice taken,
+// "Advance Repair" on the failed row, Next, the sample chosen, Repair, the
+// notice taken, Save Repaired Files into SX_ROAD_DEST, the saving-finished
+// dialog's OK, and the window closed with Yes.
+//
 // Settings come from the environment:
+//   SX_ROAD_PROGRAM  "Mendolith" for the photo road; otherwise the main program
+//   SX_ROAD_PHOTO    the damaged photo (photo road)
+//   SX_ROAD_SAMPLE   the healthy sample of the same camera (photo road)
 //   SX_ROAD_LABEL    the label the volume tile shows
 //   SX_ROAD_DEST     the empty folder to save into
 //   SX_ROAD_LOG      the step log
@@ -189,14 +198,22 @@ public:
         m_page = Env("SX_ROAD_PAGE");
         m_scanFile = Env("SX_ROAD_SCANFILE");
         m_resume = !Env("SX_ROAD_RESUME").isEmpty() && !m_scanFile.isEmpty();
+        m_photo = Env("SX_ROAD_PHOTO");
+        m_sample = Env("SX_ROAD_SAMPLE");
         m_log.setFileName(Env("SX_ROAD_LOG"));
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
-        BuildSteps();
+        if (Env("SX_ROAD_PROGRAM") == QLatin1String("Mendolith"))
+            BuildPhotoSteps();
+        else
+            BuildSteps();
         connect(&m_poll, &QTimer::timeout, this, &RoadDriver::Poll);
         m_poll.start(50);
         m_clock.start();
         m_stepClock.start();
-        Log(QStringLiteral("driver loaded; volume \"%1\", destination %2").arg(m_label, m_dest));
+        if (m_photo.isEmpty())
+            Log(QStringLiteral("driver loaded; volume \"%1\", destination %2").arg(m_label, m_dest));
+        else
+            Log(QStringLiteral("driver loaded; photo %1, sample %2, destination %3").arg(m_photo, m_sample, m_dest));
     }
 
 private:
@@ -509,6 +526,103 @@ private:
                            }});
     }
 
+    // The photo repair program's road.
+    void BuildPhotoSteps()
+    {
+        const int wait = 90000;
+        const auto inside = [](const char *dialog, const char *button) -> QAbstractButton * {
+            QWidget *window = ByName(QLatin1String(dialog));
+            auto *target = window ? ByName<QAbstractButton>(QLatin1String(button), window) : nullptr;
+            return target && target->isEnabled() ? target : nullptr;
+        };
+        const auto pickerReady = []() {
+            QFileDialog *picker = Picker();
+            return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        };
+        const auto typeIfOpen = [](const QString &path) {
+            return [path]() {
+                if (Picker())
+                    TypeIntoPicker(path);
+            };
+        };
+        // Notices and dialogs shown by exec(): the press comes from the
+        // driver's queue, once the dialog's own loop runs.
+        const auto press = [inside](const char *dialog, const char *button) {
+            return [inside, dialog, button]() { Click(inside(dialog, button)); };
+        };
+        const auto notice = [this, inside](const QString &what) {
+            auto *dialog = ByName(QStringLiteral("repairFinishDialog"));
+            auto *text = dialog ? dialog->findChild<QLabel *>(QStringLiteral("repairedLabl")) : nullptr;
+            Log(QStringLiteral("%1: %2").arg(what, text ? text->text().simplified() : QString()));
+            Click(inside("repairFinishDialog", "OkBtn"));
+        };
+        // 1. The damaged photo added.
+        m_steps.push_back({QStringLiteral("the window's add-files button"), wait,
+                           []() { return ByName<QAbstractButton>(QStringLiteral("AddFilesOverlayBtn")) != nullptr; },
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("AddFilesOverlayBtn"))); }, {}});
+        m_steps.push_back({QStringLiteral("the file picker, the damaged photo"), wait, pickerReady,
+                           [this]() { TypeIntoPicker(m_photo); }, {}});
+        // 2. Repair: the row fails and offers "Advance Repair".
+        m_steps.push_back({QStringLiteral("the photo listed, \"Repair\""), wait,
+                           []() {
+                               auto *list = ByName<QTreeWidget>(QStringLiteral("FileListTree"));
+                               auto *repair = ByName<QAbstractButton>(QStringLiteral("StartRepairFilesBtnN"));
+                               return !Picker() && list && list->topLevelItemCount() == 1 && repair
+                                      && repair->isEnabled();
+                           },
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("StartRepairFilesBtnN"))); },
+                           typeIfOpen(m_photo)});
+        m_steps.push_back({QStringLiteral("the first run's notice"), 2 * wait,
+                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
+                           [notice]() { notice(QStringLiteral("first run")); }, {}});
+        m_steps.push_back({QStringLiteral("\"Advance Repair\" on the failed row"), wait,
+                           []() { return !ByName(QStringLiteral("repairFinishDialog")) && Button(QStringLiteral("Advance Repair")); },
+                           []() { Click(Button(QStringLiteral("Advance Repair"))); }, {}});
+        m_steps.push_back({QStringLiteral("the advice's \"Next\""), wait,
+                           [inside]() { return inside("AdvancedRepair", "NextBtn") != nullptr; },
+                           press("AdvancedRepair", "NextBtn"), {}});
+        // 3. The sample chosen, Repair with it.
+        m_steps.push_back({QStringLiteral("the sample dialog's \"Browse\""), wait,
+                           [inside]() { return inside("ReferenceFileDlg", "RefBrowse_Btn") != nullptr; },
+                           press("ReferenceFileDlg", "RefBrowse_Btn"), {}});
+        m_steps.push_back({QStringLiteral("the file picker, the sample"), wait, pickerReady,
+                           [this]() { TypeIntoPicker(m_sample); }, {}});
+        m_steps.push_back({QStringLiteral("the sample taken, \"Repair\""), wait,
+                           [inside]() { return !Picker() && inside("ReferenceFileDlg", "RefRepairBtn") != nullptr; },
+                           press("ReferenceFileDlg", "RefRepairBtn"), typeIfOpen(m_sample)});
+        m_steps.push_back({QStringLiteral("the sample run's notice"), 2 * wait,
+                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
+                           [notice]() { notice(QStringLiteral("sample run")); }, {}});
+        // 4. Save Repaired Files into the empty folder.
+        m_steps.push_back({QStringLiteral("\"Save Repaired Files\""), wait,
+                           []() {
+                               auto *save = ByName<QAbstractButton>(QStringLiteral("SaveRepairBtn"));
+                               return !ByName(QStringLiteral("repairFinishDialog")) && save && save->isEnabled();
+                           },
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("SaveRepairBtn"))); }, {}});
+        m_steps.push_back({QStringLiteral("the folder picker"), wait, pickerReady,
+                           [this]() { TypeIntoPicker(m_dest); }, {}});
+        m_steps.push_back({QStringLiteral("the saving-finished dialog"), wait,
+                           [inside]() { return !Picker() && inside("SavingFinishDlg", "OkBtn") != nullptr; },
+                           [this, inside]() {
+                               QWidget *dialog = ByName(QStringLiteral("SavingFinishDlg"));
+                               auto *text = dialog->findChild<QLabel *>(QStringLiteral("label_5"));
+                               Log(QStringLiteral("message: ") + (text ? text->text() : QString()));
+                               Click(inside("SavingFinishDlg", "OkBtn"));
+                           },
+                           typeIfOpen(m_dest)});
+        // 5. The window closed, Yes to the question.
+        m_steps.push_back({QStringLiteral("the main window, to close"), wait,
+                           []() { return ByName(QStringLiteral("Q_Dialog")) && !ByName(QStringLiteral("SavingFinishDlg")); },
+                           []() { ByName(QStringLiteral("Q_Dialog"))->close(); }, {}});
+        m_steps.push_back({QStringLiteral("the exit question, \"Yes\""), wait,
+                           [inside]() { return inside("CloseDlg", "YesBtn") != nullptr; },
+                           press("CloseDlg", "YesBtn"), {}});
+        m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {}, {}});
+    }
+
+    QString m_photo;
+    QString m_sample;
     QString m_label;
     QString m_dest;
     QString m_shot;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // True once a modal showing runs its own event loop, deeper than the one
@@ -21,21 +22,41 @@ inline bool InModalLoop(int base)
     return QThread::currentThread()->loopLevel() > base;
 }
 
-// Presses `button` of the first visible top-level dialog of type D once
-// one shows; `seen` (optional) gets the dialog's title and message first.
+// Gives the first visible top-level dialog of type D to `act` once its
+// modal loop runs, for `times` showings.
 template <typename D>
-inline void AnswerWhenShown(QObject *context, const QString &button, QStringList *seen = nullptr, int times = 1)
+inline void WhenShown(QObject *context, std::function<void(D *)> act, int times = 1)
 {
     auto *poll = new QTimer(context);
     auto left = std::make_shared<int>(times);
     const int base = QThread::currentThread()->loopLevel();
-    QObject::connect(poll, &QTimer::timeout, context, [poll, button, seen, left, base] {
+    QObject::connect(poll, &QTimer::timeout, context, [poll, act, left, base] {
         if (!InModalLoop(base))
             return;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<D *>(top);
             if (!dialog || !dialog->isVisible())
                 continue;
+            if (--*left == 0) {
+                poll->stop();
+                poll->deleteLater();
+            }
+            act(dialog);
+            return;
+        }
+    });
+    poll->start(5);
+}
+
+// Presses `button` of the first visible top-level dialog of type D once
+// one shows ("Escape" presses that key); `seen` (optional) gets the
+// dialog's title and message first.
+template <typename D>
+inline void AnswerWhenShown(QObject *context, const QString &button, QStringList *seen = nullptr, int times = 1)
+{
+    WhenShown<D>(
+        context,
+        [button, seen](D *dialog) {
             if (seen) {
                 if (auto *title = dialog->template findChild<QLabel *>(QStringLiteral("label_8")))
                     *seen << title->text();
@@ -46,14 +67,8 @@ inline void AnswerWhenShown(QObject *context, const QString &button, QStringList
                 QTest::keyClick(dialog, Qt::Key_Escape);
             else
                 dialog->template findChild<QPushButton *>(button)->click();
-            if (--*left == 0) {
-                poll->stop();
-                poll->deleteLater();
-            }
-            return;
-        }
-    });
-    poll->start(5);
+        },
+        times);
 }
 
 inline QString Copy(const QString &from, const QString &folder, const QString &name)
