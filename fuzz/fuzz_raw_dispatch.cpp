@@ -6,7 +6,8 @@
 // Input: byte 0 reader kind (mod 7); byte 1 category flags (bit 0 all, 1
 // documents, 2 e-mails, 3 photos, 4 videos, 5 audio); byte 2 bit 0
 // removable, bit 1 probe form, bit 2 note orphan atoms, bit 3 4096-byte
-// sectors; then the source image, whose first sector is the one dispatched
+// sectors, bit 4 the ext form sizes through a reader's callback (a size
+// taken from the input); then the source image, whose first sector is the one dispatched
 // (passed with its real length, so that a comparison past it is caught).
 #include "core/FileHeaderRecord.h"
 #include "core/GlobalApp.h"
@@ -83,6 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dispatch.SourceSectorCount = qint64(source.size / source.sectorBytes);
     int atoms = 0;
     dispatch.RecordVideoAtom = [&](const quint8 *, quint8, qint64) { ++atoms; };
+    int sized = 0;
+    if (kind == RawReaderKind::Ext && (data[2] & 16))
+        dispatch.SizeByReader = [&](const FileHeaderRecord &record, FoundEntry *e, qint64, quint8 *skip) {
+            // Sizes from nothing to far past the source, by the input.
+            const quint64 pick = source.size > 0 ? source.image[(size_t(record.typeId) + sized) % source.size] : 0;
+            e->size = pick * pick * pick * 64;
+            *skip = quint8(pick & 1);
+            ++sized;
+        };
 
     FoundEntryExtent extent{};
     FoundEntry entry{};
@@ -103,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(n <= 32);
     }
     Check(atoms <= 2);
+    Check(sized <= int(gApp.ActiveHeaderList.size()));
     Check(skip <= 1);
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "disk/SectorAccess.h"
 #include "fs/common/ContentFeed.h"
+#include "fs/common/FixedFolderIds.h"
 #include "fs/common/FileSystemReader.h"
 #include "model/ExtensionFolders.h"
 #include "model/FoundTreeFeed.h"
@@ -111,12 +112,8 @@ struct FatRawFileRecord
     QString name;                // detail-text name, empty when none
 };
 
-// Id of the "NTFS Folders" folder that holds the folders of NTFS remnants.
-constexpr quint32 kNtfsFoldersId = 0xFFFFFE;
 // Files of one extension folder under "Raw Data" (the first one included).
 constexpr quint32 kRawTypeFolderFiles = 2500;
-// Id of the "Lost Folders" folder that holds FAT folders without a parent.
-constexpr quint32 kLostFoldersId = 0x7FFFFFFF;
 
 class CDosPartition : public FileSystemReader
 {

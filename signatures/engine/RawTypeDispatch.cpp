@@ -38,8 +38,12 @@ RawDispatchPolicy RawDispatchPolicyFor(RawReaderKind kind)
         p.userTypes = RawFallbackSizing::Maximum;
         break;
     case RawReaderKind::Ext:
-        // The ext reader bounds sizes by its own block mapping.
+        // The ext reader sizes through its own block mapping (SizeByReader);
+        // without it, a type that has no finder runs forward.
         p.idsWithoutFinder = RawFallbackSizing::ScannedForward;
+        p.listOrder = true;
+        p.categoryFilter = false;
+        p.upperSizeBound = true;
         break;
     }
     return p;
@@ -178,6 +182,43 @@ RawTypeDispatch::RawTypeDispatch(const RawDispatchPolicy &policy, RawFileSys &en
 bool RawTypeDispatch::MatchFileHeader(const quint8 *sector, qsizetype available)
 {
     return gApp.MatchSignatureTables(sector, available, candidates_);
+}
+
+bool RawTypeDispatch::MatchHeaderList(const quint8 *sector, qsizetype available)
+{
+    listCandidates_.clear();
+    if (!sector || available <= 0)
+        return false;
+    for (const FileHeaderRecord &record : gApp.ActiveHeaderList) {
+        const quint32 length = qMin<quint32>(record.signatureLength, kMaxSignatureLength);
+        if (length == 0 || record.signatureOffset > quint64(available)
+            || quint64(record.signatureOffset) + length > quint64(available))
+            continue;
+        if (std::memcmp(sector + record.signatureOffset, record.signature.data(), length) == 0)
+            listCandidates_.push_back(&record);
+    }
+    return !listCandidates_.empty();
+}
+
+// The list form: the first candidate in list order that is sized.
+const FileHeaderRecord *RawTypeDispatch::SizeListCandidates(FoundEntry *entry, qint64 startSector, quint8 *skipFlag)
+{
+    for (const FileHeaderRecord *record : listCandidates_) {
+        if (policy_.categoryFilter && !CategoryKeepsType(gApp.ScanCategoryFlags, record->group, record->typeId))
+            continue;
+        if (SizeByReader) {
+            entry->size = 0;
+            if (entry->extent)
+                std::memset(entry->extent, 0, sizeof *entry->extent);
+            SizeByReader(*record, entry, startSector, skipFlag);
+            if (qint64(entry->size) >= 1)
+                return record;
+        } else if (SizeCandidate(*record, entry, startSector, skipFlag) == Outcome::Accepted
+                   && qint64(entry->size) >= 1) {
+            return record;
+        }
+    }
+    return nullptr;
 }
 
 bool RawTypeDispatch::ReadSector(qint64 sector, quint8 *buffer)
@@ -409,6 +450,15 @@ bool RawTypeDispatch::IdentifyRawFile(const quint8 *sector, qsizetype available,
     engine_.RawFileDetailText.clear();
     engine_.Flags = RawFileFlags();
 
+    if (policy_.listOrder) {
+        if (!MatchHeaderList(sector, available))
+            return false;
+        if (probe)
+            return true;
+        const FileHeaderRecord *accepted = SizeListCandidates(entry, startSector, skipFlag);
+        return accepted && AcceptSize(*accepted, entry, extension);
+    }
+
     if (!MatchFileHeader(sector, available)) {
         NoteOrphanAtom(sector, startSector, recordAtoms);
         return false;
@@ -440,7 +490,12 @@ bool RawTypeDispatch::IdentifyRawFile(const quint8 *sector, qsizetype available,
 
     if (policy_.setsLastRawCategory)
         LastRawCategory = RawCategoryCodeOf(accepted->group);
+    return AcceptSize(*accepted, entry, extension);
+}
 
+// The size checks of an accepted candidate, then its extension.
+bool RawTypeDispatch::AcceptSize(const FileHeaderRecord &accepted, FoundEntry *entry, char16_t *extension)
+{
     const qint64 size = qint64(entry->size);
     if (size < 1)
         return false;
@@ -455,6 +510,6 @@ bool RawTypeDispatch::IdentifyRawFile(const quint8 *sector, qsizetype available,
             return false;
     }
     if (extension)
-        WriteFoundExtension(accepted->extension, engine_.Flags, extension);
+        WriteFoundExtension(accepted.extension, engine_.Flags, extension);
     return true;
 }

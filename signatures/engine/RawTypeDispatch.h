@@ -37,6 +37,11 @@ struct RawDispatchPolicy
     bool recordsOrphanAtoms = false;     // on removable media, unmatched movie atoms are noted
     bool upperSizeBound = false;         // a file larger than the source is refused
     bool setsLastRawCategory = false;    // the FAT reader's raw listing wants the category
+    // The candidates are the records of the active list whose signature
+    // lies in the sector, in list order, and the first one sized decides
+    // (else the tables' ids, ascending).
+    bool listOrder = false;
+    bool categoryFilter = true;          // candidates outside the chosen categories are passed over
 };
 
 RawDispatchPolicy RawDispatchPolicyFor(RawReaderKind kind);
@@ -74,12 +79,23 @@ public:
     std::function<void(const quint8 *sector, quint8 drive, qint64 startSector)> RecordVideoAtom;
     // FAT: the category of the last accepted candidate.
     quint8 LastRawCategory = 0;
+    // The reader's own sizing of a candidate (the ext reader's block walk):
+    // it stores the size in the entry (and may set the skip flag); the
+    // candidate is accepted when the size is then 1 or more. Unset, the
+    // candidates are sized as the policy says.
+    std::function<void(const FileHeaderRecord &record, FoundEntry *entry, qint64 startSector, quint8 *skipFlag)>
+        SizeByReader;
 
     // Fills the candidate set with the type ids whose signature lies in the
     // sector; compares nothing past `available` bytes. Call under the
     // reader's mutex (IdentifyRawFile does).
     bool MatchFileHeader(const quint8 *sector, qsizetype available);
     const std::vector<quint16> &HeaderCandidates() const { return candidates_; }
+    // The records of the active list whose signature lies in the sector, in
+    // list order (nothing past `available` is compared; a record without
+    // signature bytes matches nothing).
+    bool MatchHeaderList(const quint8 *sector, qsizetype available);
+    const std::vector<const FileHeaderRecord *> &ListCandidates() const { return listCandidates_; }
 
     // sector/available: the bytes of the sector at startSector (at least one
     // sector). extension: 33 zeroed units or null. passOn: handed only to
@@ -107,6 +123,8 @@ private:
     bool SizeUpToNextFile(const FileHeaderRecord &record, FoundEntry *entry, qint64 startSector,
                           quint8 *skipFlag);
     bool StartsFile(const quint8 *sector, qint64 at);
+    bool AcceptSize(const FileHeaderRecord &accepted, FoundEntry *entry, char16_t *extension);
+    const FileHeaderRecord *SizeListCandidates(FoundEntry *entry, qint64 startSector, quint8 *skipFlag);
     bool ReadSector(qint64 sector, quint8 *buffer);
     bool ReadRun(qint64 sector, quint8 *buffer, quint32 count);
     void NoteOrphanAtom(const quint8 *sector, qint64 startSector, quint8 recordAtoms);
@@ -116,6 +134,7 @@ private:
     QMutex &mutex_;
     const SizeFinderRegistry &finders_;
     std::vector<quint16> candidates_;
+    std::vector<const FileHeaderRecord *> listCandidates_;
     std::vector<quint16> probeCandidates_; // the user-type walk's probes
     QByteArray probeSector_;
     std::vector<quint8> forwardRun_;       // the sectors after a file sized up to the next one

@@ -377,6 +377,73 @@ private slots:
         QCOMPARE(gApp.ReadErrorCount.load(), 19u);
     }
 
+    // The ext reader's form: the active list in its order, no category
+    // choice, sizing by the reader; the first candidate it sizes decides.
+    void extListOrder_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QList<int>>("readerSizes"); // per candidate in list order; 0 refuses
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("two records: the first in list order, not the lower id")
+            << QByteArray("RIFF") << 512 << QList<int>{700, 900} << true << QList<int>{47} << "AVI";
+        QTest::newRow("the first refused: the next one")
+            << QByteArray("RIFF") << 512 << QList<int>{0, 900} << true << QList<int>{47, 29} << "WAV";
+        QTest::newRow("every one refused") << QByteArray("RIFF") << 512 << QList<int>{0, 0} << false
+                                           << QList<int>{47, 29} << "";
+        QTest::newRow("a document under a photo-only choice")
+            << QByteArray("%PDF") << 512 << QList<int>{800} << true << QList<int>{74} << "PDF";
+        QTest::newRow("larger than the volume") << QByteArray("%PDF") << 512 << QList<int>{64 * 512 + 1} << false
+                                                << QList<int>{74} << "";
+        QTest::newRow("signature past the tested bytes")
+            << QByteArray("%PDF") << 3 << QList<int>{800} << false << QList<int>{} << "";
+        QTest::newRow("zero sector") << QByteArray() << 512 << QList<int>{} << false << QList<int>{} << "";
+    }
+    void extListOrder()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, available);
+        QFETCH(QList<int>, readerSizes);
+        QFETCH(bool, ok);
+        QFETCH(QList<int>, asked);
+        QFETCH(QString, extension);
+        LoadSigList({
+            SigRecord(47, "RIFF", 0, GroupVideo, 100, "AVI"),
+            SigRecord(29, "RIFF", 0, GroupAudio, 200, "WAV"),
+            SigRecord(74, "%PDF", 0, GroupDocument, 300, "PDF"),
+            SigRecord(90, QByteArray(), 0, GroupDocument, 300, "NIL"),
+        });
+        gApp.ScanCategoryFlags = {0, 0, 0, 1, 0, 0, 0, 0};
+        RawFileSys engine;
+        RawTypeDispatch d(RawDispatchPolicyFor(RawReaderKind::Ext), engine, mutex_, finders_);
+        d.SourceSectorCount = 64;
+        QList<int> seen;
+        d.SizeByReader = [&](const FileHeaderRecord &record, FoundEntry *entry, qint64 start, quint8 *skip) {
+            QCOMPARE(start, qint64(5));
+            QCOMPARE(record.maxSizeKiB, record.typeId == 47 ? 100u : record.typeId == 29 ? 200u : 300u);
+            entry->size = quint64(readerSizes.value(seen.size()));
+            seen << record.typeId;
+            *skip = 1;
+        };
+        QByteArray sector = SectorWith(head);
+        char16_t ext[33] = {};
+        quint8 skip = 0, mode[kFileHeaderRecordSize] = {};
+        entry_ = FoundEntry{};
+        entry_.extent = &extent_;
+        const bool got = d.IdentifyRawFile(reinterpret_cast<const quint8 *>(sector.constData()), available, ext,
+                                           nullptr, mode, &entry_, 5, 0, 0, &skip);
+        QCOMPARE(got, ok);
+        QCOMPARE(seen, asked);
+        QCOMPARE(Ext(ext), extension);
+        QVERIFY(calls_.empty());
+        // The probe form answers for the first match without sizing.
+        seen.clear();
+        QCOMPARE(Run(d, sector.left(available), 5, true).ok, !asked.isEmpty());
+        QVERIFY(seen.isEmpty());
+    }
+
     void extIdsWithoutFinderScannedForward()
     {
         source_.image.replace(2 * 512, 3, kJpeg);
@@ -636,7 +703,7 @@ private slots:
         QTest::newRow("HFS+") << int(RawReaderKind::HfsPlus) << false << false << true << false << true << false;
         QTest::newRow("APFS") << int(RawReaderKind::Apfs) << false << false << false << false << false << false;
         QTest::newRow("BTRFS") << int(RawReaderKind::Btrfs) << false << false << false << false << false << false;
-        QTest::newRow("ext") << int(RawReaderKind::Ext) << false << true << true << false << false << false;
+        QTest::newRow("ext") << int(RawReaderKind::Ext) << false << true << true << false << true << false;
     }
     void policies()
     {
