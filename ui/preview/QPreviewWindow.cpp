@@ -85,16 +85,6 @@ const char *ThemeFolder(const char *vibrant)
     }
 }
 
-QString ThemeStyle(int vibrant, int dark, int light)
-{
-    switch (gApp.Theme) {
-    case ThemeVibrant: return gApp.ThemeStyleStrings[size_t(vibrant)];
-    case ThemeDark: return gApp.ThemeStyleStrings[size_t(dark)];
-    case ThemeLight: return gApp.ThemeStyleStrings[size_t(light)];
-    default: return QString();
-    }
-}
-
 bool LightLook()
 {
     return gApp.Theme != ThemeVibrant && gApp.Theme != ThemeDark;
@@ -145,6 +135,8 @@ QPreviewWindow::QPreviewWindow(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(centralwidget);
     setWindowTitle(QString());
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // Closing a preview never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     BuildLinks();
     BuildPreviewArea();
@@ -271,7 +263,7 @@ void QPreviewWindow::BuildPdfViewer()
     m_pPdfScrollArea->setFrameShape(QFrame::NoFrame);
     m_pPdfScrollArea->setFrameShadow(QFrame::Plain);
     m_pPdfScrollArea->setAutoFillBackground(true);
-    m_pPdfScrollArea->setStyleSheet(ThemeStyle(82, 77, 79));
+    m_pPdfScrollArea->setStyleSheet(ThemeStyleString(82, 77, 79));
     m_pPdfPageImage = new QLabel;
     m_pPdfPageImage->setObjectName(QStringLiteral("PdfPageImage"));
     m_pPdfScrollArea->setWidget(m_pPdfPageImage);
@@ -320,7 +312,7 @@ void QPreviewWindow::BuildArchiveTree()
         m_pArchiveTree->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
         m_pArchiveTree->headerItem()->setForeground(column, headerText);
     }
-    m_pArchiveTree->setStyleSheet(ThemeStyle(103, 101, 100) + ThemeStyle(82, 77, 79));
+    m_pArchiveTree->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
 
     struct Colours
     {
@@ -435,8 +427,8 @@ void QPreviewWindow::BuildBackground(QLabel *titleBar)
     grid->setRowStretch(2, 1);
     grid->addLayout(bottom, 3, 0);
 
-    m_pBackgroundFrame->setStyleSheet(ThemeStyle(2, 4, 5));
-    titleBar->setStyleSheet(ThemeStyle(7, 8, 9));
+    m_pBackgroundFrame->setStyleSheet(ThemeStyleString(2, 4, 5));
+    titleBar->setStyleSheet(ThemeStyleString(7, 8, 9));
     setCentralWidget(m_pBackgroundFrame);
 }
 
@@ -473,16 +465,20 @@ void QPreviewWindow::resizeEvent(QResizeEvent *event)
 
 void QPreviewWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        QMainWindow::mousePressEvent(event);
         return;
+    }
     m_DragOffset = event->globalPos() - frameGeometry().topLeft();
     event->accept();
 }
 
 void QPreviewWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QMainWindow::mouseMoveEvent(event);
         return;
+    }
     move(event->globalPos() - m_DragOffset);
     event->accept();
 }

@@ -14,6 +14,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QFrame>
+#include <QMovie>
 #include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
@@ -105,6 +106,19 @@ private slots:
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint) && flags.testFlag(Qt::NoDropShadowWindowHint));
         QVERIFY(!flags.testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(window->size(), QSize(650, 400));
+
+        // Every picture the window names is drawn for this theme.
+        QVERIFY(window->m_pLoadingMovie->isValid());
+        QStringList missing;
+        const QRegularExpression url(QStringLiteral("url\\((:[^)]+)\\)"));
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            for (auto it = url.globalMatch(widget->styleSheet()); it.hasNext();) {
+                const QString picture = it.next().captured(1);
+                if (!QFile::exists(picture))
+                    missing << picture;
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 
         window->show();
         QCOMPARE(VisiblePreviewWidgets(window), QStringList{"PreviewLabel"});
