@@ -3,6 +3,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/ScanSourceKind.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/DosScanInfo.h"
@@ -26,17 +27,6 @@
 namespace {
 
 namespace O = ScanInfoOffset;
-
-bool IsVolumeKind(quint8 kind)
-{
-    switch (kind) {
-    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-    case 24: case 25: case 26: case 27:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsImageDriveKind(quint8 kind)
 {
@@ -157,7 +147,7 @@ bool ThreadForSavingScanInfo::SaveKindOfDrive(const Drive *drive, quint8 &fileSy
 {
     if (!drive)
         return false;
-    if (IsVolumeKind(drive->Kind) && drive->Volume()) {
+    if (IsVolumeSetKind(drive->Kind) && drive->Volume()) {
         const VolumeRecord *v = drive->Volume();
         fileSysKind = v->FsCode == 4 ? quint8(FileSysFat) : v->FileSysKind;
         sectorUnits = v->SectorUnits;

@@ -1,6 +1,7 @@
 #include "fs/fat/QFileSysThread.h"
 
 #include "disk/DriveRecords.h"
+#include "disk/ScanSourceKind.h"
 #include "fs/fat/DosPartition.h"
 
 namespace {
@@ -14,17 +15,6 @@ bool IsWholeDiskKind(quint8 kind)
            || kind == DriveKindRemovableDiskImage;
 }
 
-bool IsVolumeLikeKind(quint8 kind)
-{
-    switch (kind) {
-    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-    case 24: case 25: case 26: case 27:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 bool IsRawScanSource(const Drive *drive)
@@ -33,7 +23,7 @@ bool IsRawScanSource(const Drive *drive)
         return false;
     if (IsWholeDiskKind(drive->Kind))
         return true;
-    const VolumeRecord *volume = IsVolumeLikeKind(drive->Kind) && drive->Record ? drive->Volume() : nullptr;
+    const VolumeRecord *volume = IsVolumeSetKind(drive->Kind) && drive->Record ? drive->Volume() : nullptr;
     return volume && volume->RawRegion == kLostDriveMarker && volume->FileSysKind == FileSysFat;
 }
 

@@ -51,6 +51,16 @@ QString ThemePicture(const QString &fileName)
     return ThemePictureFolder() + fileName;
 }
 
+QString ThemeStyleString(int vibrant, int dark, int light)
+{
+    switch (gApp.Theme) {
+    case ThemeVibrant: return gApp.ThemeStyleStrings[size_t(vibrant)];
+    case ThemeDark: return gApp.ThemeStyleStrings[size_t(dark)];
+    case ThemeLight: return gApp.ThemeStyleStrings[size_t(light)];
+    default: return QString();
+    }
+}
+
 QString ActionButtonStyle()
 {
     return PictureButtonStyle(QStringLiteral("img_ActiveButton"),

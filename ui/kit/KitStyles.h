@@ -22,6 +22,10 @@ enum DialogBackgroundString : int {
 QString ThemePictureFolder();
 QString ThemePicture(const QString &fileName);
 
+// The string of GlobalApp::ThemeStyleStrings numbered for the current
+// theme; empty without a theme.
+QString ThemeStyleString(int vibrant, int dark, int light);
+
 // Push buttons on a picture: the action style (dark text on the bright
 // picture, white in Light) and the back style (white text).
 QString ActionButtonStyle();

@@ -1,6 +1,7 @@
-// What the result views call on the scan result page: the Space-key
-// handlers of its three kinds of view, its "Tag/bookmark" menu and its
-// recover action. The page implements it and registers itself; the views
+// What the result views and the preview window call on the scan result
+// page: the Space-key handlers of its three kinds of view, its
+// "Tag/bookmark" menu, its recover action and the preview's Recover and
+// paging. The page implements it and registers itself; the views
 // reach it through CurrentResultPage(), so the kit needs no page code.
 #pragma once
 
@@ -20,6 +21,13 @@ public:
     virtual QMenu *BuildTagMenu() = 0;
     // The page's "&Recover..." action (kept by the page).
     virtual QAction *RecoverAction() = 0;
+    // The preview window's Recover: recovers the item selected in the
+    // page's current view, the file being previewed.
+    virtual void OnRecoverSelectedFiles() = 0;
+    // The preview window's paging buttons; nothing until the page shows
+    // PDF pages.
+    virtual void ShowPDFPreviousPage() {}
+    virtual void ShowPDFNextPage() {}
 };
 
 // The result page when it is built and when it goes; it is the page that

@@ -208,16 +208,6 @@ QStringList EntryHashTexts(const FoundEntry &entry)
     return HashTexts(entry);
 }
 
-quint8 SourceFileSysCode()
-{
-    const Drive *drive = gApp.SelectedDrive;
-    if (!drive)
-        return 0;
-    if (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9)
-        return FileSysFat;
-    return EffectiveFileSysKind(drive);
-}
-
 quint8 DetailsSourceKind()
 {
     return gApp.OpticalSourceSelected ? kOpticalDateKind : SourceFileSysCode();

@@ -4,6 +4,7 @@
 // and the progress rule the listings share. GUI thread only.
 #pragma once
 
+#include "disk/ScanSourceKind.h"
 #include "ui/kit/ResultItems.h"
 
 #include <QColor>
@@ -18,10 +19,6 @@
 struct FoundEntry;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-// The file-system code of the scanned source (FileSysKind; FAT for a volume
-// reported RAW and for whole disks and disk images), 0 for anything else.
-quint8 SourceFileSysCode();
 
 // The source kind the date rules read: SourceFileSysCode, or 5 while an
 // optical disc is the source.

@@ -13,6 +13,7 @@
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/FileMask.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/KitStyles.h"
 #include "ui/kit/MacSplitter.h"
 #include "ui/kit/PopupMenus.h"
 #include "ui/kit/ProgressDlg.h"
@@ -139,19 +140,10 @@ QString LinkStyle()
 
 // Strings of GlobalApp::ThemeStyleStrings: the page header strip, the
 // result trees, the list view and the scroll bars, by theme.
-QString ThemeString(int vibrant, int dark, int light)
-{
-    switch (gApp.Theme) {
-    case ThemeVibrant: return gApp.ThemeStyleStrings[size_t(vibrant)];
-    case ThemeDark: return gApp.ThemeStyleStrings[size_t(dark)];
-    case ThemeLight: return gApp.ThemeStyleStrings[size_t(light)];
-    default: return QString();
-    }
-}
-QString HeaderStripStyle() { return ThemeString(57, 12, 15); }
-QString ScrollStyle() { return ThemeString(82, 77, 79); }
-QString TreeStyle() { return ThemeString(103, 101, 100) + ScrollStyle(); }
-QString ListStyle() { return ThemeString(111, 112, 113) + ScrollStyle(); }
+QString HeaderStripStyle() { return ThemeStyleString(57, 12, 15); }
+QString ScrollStyle() { return ThemeStyleString(82, 77, 79); }
+QString TreeStyle() { return ThemeStyleString(103, 101, 100) + ScrollStyle(); }
+QString ListStyle() { return ThemeStyleString(111, 112, 113) + ScrollStyle(); }
 
 // A value of a per-language table: `values` in the order of `languages`,
 // `others` for the rest.

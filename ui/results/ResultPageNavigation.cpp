@@ -377,7 +377,7 @@ void ScanResultPageWdgt::OpenFolderContents(QTreeWidgetItem *row, int)
     if (kind == tr("File") || kind == tr("Deleted File")) {
         m_pRightTree->clearSelection();
         row->setSelected(true);
-        ShowNotAvailableMessage(tr("Preview is not available yet."));
+        OpenFilePreview(quint32(id), kAttrFile, fsKind);
         return;
     }
     if (kind != tr("Folder") && kind != tr("Deleted Folder"))
@@ -403,7 +403,7 @@ void ScanResultPageWdgt::OpenFolderContentsInColumnView(QListWidgetItem *listIte
     if (tile->GetFlagMask() & kAttrFile) {
         m_pThumbList->clearSelection();
         tile->setSelected(true);
-        ShowNotAvailableMessage(tr("Preview is not available yet."));
+        OpenFilePreview(tile->GetEntryId(), kAttrFile, int(tile->GetEntryKind()));
         return;
     }
     if (!(tile->GetFlagMask() & kAttrFolder))

@@ -93,17 +93,6 @@ QString TicketFieldText(TicketField field)
     return ReadTicketField(gApp.ScanWorkBlock, field);
 }
 
-quint8 EffectiveFileSysKind(const Drive *drive)
-{
-    if (!drive || !IsVolumeSetKind(drive->Kind) || !drive->Record)
-        return 0;
-    const VolumeRecord *volume = drive->Volume();
-    // A volume the system reports as RAW is read as FAT.
-    if (volume->FsCode == 4)
-        return FileSysFat;
-    return volume->FileSysKind;
-}
-
 // --- Showing the source -----------------------------------------------------------------
 
 void ScanResultPageWdgt::ShowScanSource(const QString &sourceText)

@@ -11,6 +11,7 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
+#include "ui/preview/QPreviewWindow.h"
 #include "ui/results/FolderTreeItems.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/results/ResultPageLayout.h"
@@ -117,6 +118,8 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
     WireNavigation();
     WireTagList();
     InstallCentralWidget();
+    // A window of its own (no parent), hidden until a preview shows it.
+    m_pPreviewWindow = std::make_unique<QPreviewWindow>();
 }
 
 ScanResultPageWdgt::~ScanResultPageWdgt()

@@ -32,6 +32,7 @@
 #include <QMainWindow>
 #include <QPair>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -59,6 +60,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QPreviewWindow;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QSavingProgress;
@@ -112,10 +114,6 @@ QString TicketFieldText(TicketField field);
 // empty for a kind without a reader.
 QString TicketFileSystem(quint8 fileSysKind);
 
-// The file system a volume is read as: its FileSysKind, FAT for a volume the
-// system reports as RAW, 0 for a drive that is not a volume.
-quint8 EffectiveFileSysKind(const Drive *drive);
-
 // The time texts of a running scan: "hh:mm:ss time elapsed" (empty under one
 // second) and "hh:mm:ss time left" from the progress (empty at 0, past the
 // maximum or under one second).
@@ -155,6 +153,26 @@ public:
     // Deletes the temporary files of the previous previews (those still
     // there) and empties the list.
     void DeleteTempPreviewFiles();
+
+    // --- Preview (ResultPagePreview.cpp) ------------------------------------------------
+    // A file activated in a list (`mask` the file bit, `fsKind` the row's
+    // FoundFsKind): the entry under its folder, the size rules (at once up
+    // to 25 MiB, a question up to 100 MiB, refused from there), videos a
+    // paused scan has not joined held back, then ShowFilePreview. An entry
+    // that is not found shows nothing.
+    void OpenFilePreview(quint32 id, quint8 mask, int fsKind);
+    // The preview window reset and titled, then the road of the name's
+    // family; refused while a preview is read or check marks are carried.
+    void ShowFilePreview(quint32 id, quint8 mask, int fsKind, const QString &name);
+    // The "No Preview" placeholder with "Know More", shown.
+    void ShowNoPreview();
+    // Re-encodes an extracted picture beside itself (bmp, gif, png and tif
+    // as "ConvertedFile.png", jpg as "ConvertedFile.jpg", by the lower-cased
+    // extension) and returns the new file; the input's folder when nothing
+    // was written (another extension, no picture, a failed write). The
+    // input is deleted in every case.
+    static QString ConvertImageForPreview(QString path);
+    QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
 
     // --- Preparing a scan -----------------------------------------------------------
     // Once on every new page, before its starter: every per-scan flag,
@@ -564,7 +582,7 @@ public slots:
     // list), the preview window and the context menu (the selected item).
     void OnRecover();
     virtual void OnRecoverFilesOnRightClick();
-    void OnRecoverSelectedFiles();
+    void OnRecoverSelectedFiles() override;
     void OnSaveFiles();
     void OnUncheckAllSelectedItemForPreviewSaving(unsigned long count);
     void OnUncheckAllProgress(unsigned long done);
@@ -828,6 +846,18 @@ private:
     // nothing to a worker waiting in a question, and waits for all of them.
     void StopAndWaitForJobs();
     bool AnyJobRunning() const;
+
+    // "Preview Not Supported" with the formats link, shown.
+    void ShowPreviewNotSupported();
+    // The placeholder states' shared steps.
+    void ShowPreviewPlaceholder(bool notSupported);
+    // Start step of every preview: every preview widget and link hidden,
+    // the text view and archive tree emptied.
+    void ResetPreviewWindow();
+    // Shows the window normal, centred on the main window, and raises it.
+    void ShowPreviewWindowCentred();
+    QRect PreviewCentreArea() const;
+    std::unique_ptr<QPreviewWindow> m_pPreviewWindow;
 
     // Refreshes the found counts while a reader runs (the readers report
     // their entries through the model, not through a signal).

@@ -31,17 +31,6 @@ bool ScanRoadAvailable(quint8 fileSysKind, ScanRoad road)
     return false;
 }
 
-bool IsVolumeSetKind(quint8 kind)
-{
-    switch (kind) {
-    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-    case 24: case 25: case 26: case 27:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString FileSystemDisplayName(quint8 fileSysKind)
 {
     switch (fileSysKind) {

@@ -4,6 +4,8 @@
 // that found nothing. A reader flips its rows here when its road lands.
 #pragma once
 
+#include "disk/ScanSourceKind.h"
+
 #include <QString>
 
 enum class ScanRoad : quint8 {
@@ -23,10 +25,6 @@ QString FileSystemDisplayName(quint8 fileSysKind);
 
 // "<name> is not available yet." (translated).
 QString NotAvailableYetText(quint8 fileSysKind);
-
-// The drive kinds read as volumes: {1, 2, 3, 7, 10, 13, 14, 17, 18, 19,
-// 24, 25, 26, 27}.
-bool IsVolumeSetKind(quint8 driveKind);
 
 // The effective kind of an optical disc, which has no FileSysKind.
 constexpr quint8 kOpticalSourceKind = 0xFE;

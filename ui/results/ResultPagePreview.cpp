@@ -1,0 +1,252 @@
+// The road into a preview: the entry a list row names, the size rules, the
+// preview window's start and the placeholder states, and the re-encoding of
+// an extracted picture. The roads that read a file's bytes (pictures,
+// media, documents, archives) answer that they are not available yet.
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include "core/GlobalApp.h"
+#include "model/FoundEntry.h"
+#include "ui/kit/FullVersionDlg.h"
+#include "ui/kit/KitLabels.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/main/MainWindow.h"
+#include "ui/preview/QPreviewWindow.h"
+#include "ui/preview/kinds/FileTypeClasses.h"
+#include "ui/preview/kinds/PreviewReaderKind.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextBrowser>
+
+namespace {
+
+// Files up to this size are previewed at once; from the second size on
+// they are refused.
+constexpr quint64 kPreviewAtOnceUpTo = 26214400;
+constexpr quint64 kPreviewRefusedFrom = 104857600;
+constexpr int kNameUnits = 255;
+
+QString EntryName(const FoundEntry &entry)
+{
+    if (!entry.name)
+        return QString();
+    int length = 0;
+    while (length < kNameUnits && entry.name[length] != 0)
+        ++length;
+    return QString::fromUtf16(entry.name, length);
+}
+
+// ZIP and RAR by the text after the last '.'.
+bool IsArchiveName(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = name.mid(dot + 1).toUpper();
+    return extension == QLatin1String("ZIP") || extension == QLatin1String("RAR");
+}
+
+} // namespace
+
+QRect ScanResultPageWdgt::PreviewCentreArea() const
+{
+    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+}
+
+void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
+{
+    const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
+    bool found = false;
+    quint64 size = 0;
+    quint32 rawKey = 0;
+    QString name;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        const auto range = gApp.FoundChildrenIndex.equal_range(parentId);
+        for (auto it = range.first; it != range.second; ++it) {
+            const FoundEntry *entry = it.value();
+            if (!entry || entry->id != id || (entry->attributes & mask) == 0
+                || !EntryMatchesSource(*entry, parentId, fsKind))
+                continue;
+            found = true;
+            size = entry->size;
+            rawKey = entry->rawKey;
+            name = EntryName(*entry);
+            break;
+        }
+    }
+    if (!found)
+        return;
+
+    // The pieces of a camera video are joined only when the deep scan ends.
+    const bool heldBack = gApp.ScanPaused && rawKey != 0;
+    gApp.DialogParent = gApp.MainWnd;
+    if (size >= kPreviewRefusedFrom && !heldBack) {
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Preview"),
+                                 tr("No preview available for files having size greater than 100 MB."), 2,
+                                 PreviewCentreArea(), this);
+        return;
+    }
+    if (size > kPreviewAtOnceUpTo && size < kPreviewRefusedFrom && !ConfirmLargePreview(size, this))
+        return;
+    if (heldBack) {
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Fragmented Video Preview"),
+                                  tr("Incomplete video fragments."),
+                                  tr("You can preview this video after the scan is complete."), PreviewCentreArea(), this);
+        return;
+    }
+    ShowFilePreview(id, kAttrFile, fsKind, name);
+}
+
+void ScanResultPageWdgt::ResetPreviewWindow()
+{
+    QPreviewWindow *w = m_pPreviewWindow.get();
+    // The media player joins these steps when the window has one.
+    CustomPreviewLabel *label = w->m_pPreviewLabel;
+    for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
+                                                             label->m_pDetailLabel, w->m_pFormatsLink,
+                                                             w->m_pKnowMoreLink, label})
+        widget->hide();
+    w->m_pTextBrowser->clear();
+    w->m_pTextBrowser->hide();
+    w->m_pArchiveTree->clear();
+    w->m_pArchiveTree->hide();
+    for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pPdfFrame, w->m_pPdfPreviousButton,
+                                                             w->m_pPdfNextButton, w->m_pPdfPageLabel,
+                                                             w->m_pPdfPageImage, w->m_pPdfScrollArea})
+        widget->hide();
+}
+
+void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, const QString &name)
+{
+    Q_UNUSED(id)
+    Q_UNUSED(mask)
+    Q_UNUSED(fsKind)
+    if (gApp.PreviewExtractBusy || gApp.CheckPropagationBusy)
+        return;
+    DeleteTempPreviewFiles();
+    ResetPreviewWindow();
+    QPreviewWindow *w = m_pPreviewWindow.get();
+    w->FitTitleText(name);
+    w->SetTitleText(name);
+    // Shown by each road when it has something to show; while it is open
+    // the main window takes no input.
+    w->setWindowModality(Qt::ApplicationModal);
+    gApp.DialogParent = gApp.MainWnd;
+    CentrePreviewWindow(w, PreviewCentreArea());
+
+    const QString notYet = tr("Preview is not available yet.");
+    if (IsVideoFileExtension(name) || IsAudioFileExtension(name)) {
+        DeleteTempPreviewFiles();
+        w->m_pTextBrowser->clear();
+        w->m_pTextBrowser->hide();
+        w->m_pArchiveTree->clear();
+        w->m_pArchiveTree->hide();
+        // Media are read only through the readers 2 to 10; other sources
+        // show nothing.
+        const quint8 reader = PreviewReaderKind();
+        if (reader >= 2 && reader <= 10)
+            ShowNotAvailableMessage(notYet);
+        return;
+    }
+    if (IsDocumentFileExtension(name) || IsArchiveName(name) || IsImageFileExtension(name)
+        || IsCameraRawFileExtension(name)) {
+        ShowNotAvailableMessage(notYet);
+        return;
+    }
+    ShowPreviewNotSupported();
+}
+
+void ScanResultPageWdgt::ShowPreviewPlaceholder(bool notSupported)
+{
+    QPreviewWindow *w = m_pPreviewWindow.get();
+    w->m_pArchiveTree->clear();
+    w->m_pArchiveTree->hide();
+    for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pTextBrowser, w->m_pPdfFrame,
+                                                             w->m_pPdfPreviousButton, w->m_pPdfNextButton,
+                                                             w->m_pPdfPageLabel, w->m_pPdfPageImage,
+                                                             w->m_pPdfScrollArea})
+        widget->hide();
+    CustomPreviewLabel *label = w->m_pPreviewLabel;
+    label->clear();
+    if (notSupported)
+        label->ShowPreviewNotSupported();
+    else
+        label->ShowNoPreview();
+    label->m_pPictureLabel->show();
+    label->m_pHeadlineLabel->show();
+    label->m_pDetailLabel->show();
+    w->m_pFormatsLink->setVisible(notSupported);
+    w->m_pKnowMoreLink->setVisible(!notSupported);
+    label->show();
+    ShowPreviewWindowCentred();
+}
+
+void ScanResultPageWdgt::ShowNoPreview()
+{
+    ShowPreviewPlaceholder(false);
+}
+
+void ScanResultPageWdgt::ShowPreviewNotSupported()
+{
+    ShowPreviewPlaceholder(true);
+}
+
+void ScanResultPageWdgt::ShowPreviewWindowCentred()
+{
+    gApp.DialogParent = gApp.MainWnd;
+    CentrePreviewWindow(m_pPreviewWindow.get(), PreviewCentreArea());
+    m_pPreviewWindow->showNormal();
+    m_pPreviewWindow->raise();
+}
+
+QString ScanResultPageWdgt::ConvertImageForPreview(QString path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString extension = (dot >= 0 ? path.mid(dot + 1) : path).toLower();
+    // Qt writes no GIF: a GIF becomes a PNG, which the caller loads as well.
+    struct Row
+    {
+        const char *extension;
+        const char *output;
+        const char *format;
+    };
+    static const Row rows[] = {
+        {"bmp", "/ConvertedFile.png", "png"}, {"gif", "/ConvertedFile.png", "png"},
+        {"png", "/ConvertedFile.png", "png"}, {"tif", "/ConvertedFile.png", "png"},
+        {"jpg", "/ConvertedFile.jpg", "jpeg"},
+    };
+    QImage picture;
+    {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        picture = reader.read();
+    }
+    QString converted;
+    for (const Row &row : rows) {
+        if (extension != QLatin1String(row.extension))
+            continue;
+        const QString output = folder + QLatin1String(row.output);
+        // An earlier conversion's file never stands for this picture.
+        QFile::remove(output);
+        if (!picture.isNull()) {
+            QImageWriter writer(output, row.format);
+            if (writer.write(picture))
+                converted = output;
+            else
+                QFile::remove(output);
+        }
+        break;
+    }
+    QFile::remove(path);
+    return converted.isEmpty() ? folder : converted;
+}
