@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -618,11 +617,6 @@ void BrowseRepairDlg::DisplaySavedItems()
     SaveRepairBtn->hide();
     StopRepairProcessBtn->show();
     StopRepairProcessBtn->setEnabled(true);
-}
-
-void BrowseRepairDlg::NotAvailableYet()
-{
-    QMessageBox::information(this, windowTitle(), tr("This part of the program is not available yet."));
 }
 
 void BrowseRepairDlg::closeEvent(QCloseEvent *event)

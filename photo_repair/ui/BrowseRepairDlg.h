@@ -195,8 +195,6 @@ public slots:
     void MinimiseWin();
     void CloseProcess();
     void DisplaySavedItems();
-    // The roads whose work is not built yet: a sentence saying so.
-    void NotAvailableYet();
     // The More Tools entries: start the sibling program and end this one,
     // or say that it is not available and stay.
     void LaunchDataZozozudi();
