@@ -19,12 +19,12 @@
 // The reader's view of the volume (boot sector, geometry, failed reads)
 // goes to stderr after a "#".
 //
-// Usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep [--categories LIST]
+// Usage: scan_image --fs ntfs|fat|exfat|hfs|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
 //                   [--save DIR [--zip single|per-file]] [--location PATH] IMAGE
 //        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
-// ntfs, fat, exfat: IMAGE is one volume, the reader finds its kind (FAT12,
-// 16 or 32) and geometry itself; raw: IMAGE is a whole disk, searched for
+// ntfs, fat, exfat, hfs: IMAGE is one volume, the reader finds its kind
+// (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
 // --location PATH (exfat, quick mode): a location scan of one folder instead
 // of the whole volume. PATH is a folder where IMAGE is mounted (through a
@@ -67,6 +67,8 @@
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
 #include "fs/fat/QFileSysThread.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundEntry.h"
@@ -170,9 +172,10 @@ QString ParseArguments(const QStringList &args, Options &o)
         return {};
     }
     static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
+                                   QStringLiteral("hfs"),
                                    QStringLiteral("raw")};
     if (!kinds.contains(o.fs))
-        return QStringLiteral("--fs must be ntfs, fat, exfat or raw");
+        return QStringLiteral("--fs must be ntfs, fat, exfat, hfs or raw");
     if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
         return QStringLiteral("--mode must be quick or deep");
     o.deep = mode == QLatin1String("deep");
@@ -297,6 +300,12 @@ quint32 FatSectorSize(const quint8 *boot)
     return boot[510] == 0x55 && boot[511] == 0xAA ? ReadLittleEndian16(boot + 11) : 0;
 }
 
+// HFS+ volume images: 512-byte sectors (the header gives no sector size).
+quint32 HfsSectorSize(const quint8 *)
+{
+    return 512;
+}
+
 // Whole disk images carry no boot sector of their own: 512-byte sectors.
 quint32 DiskSectorSize(const quint8 *)
 {
@@ -371,6 +380,20 @@ void DescribeRaw()
                  static_cast<long long>(r->VolumeSectorCount), gApp.ReadErrorCount.load());
 }
 
+void DescribeHfs()
+{
+    const MacFileSys *r = gApp.HfsReader;
+    const HfsVolumeHeader &h = r->VolumeHeader;
+    std::fprintf(stderr,
+                 "# volume header: %s, sector units %u, block size %u, blocks %u, free blocks %u, "
+                 "sectors per block %d, failed reads %u\n",
+                 r->SectorsPerBlock ? (h.signature[1] == 'X' ? "HFSX" : "HFS+") : "not found", r->SectorUnits,
+                 h.blockSize, h.totalBlocks, h.freeBlocks, r->SectorsPerBlock, gApp.ReadErrorCount.load());
+}
+
+// The HFS+ reader files no content-found files yet.
+quint32 NoRawDataFolder() { return 0; }
+
 quint32 NtfsRawDataFolder() { return gApp.NtfsReader ? gApp.NtfsReader->RawDataFolderId : 0; }
 
 // The first byte of a file found by its content: NTFS gives its cluster
@@ -412,6 +435,7 @@ void DeleteReaders()
     DeleteNtfsReader();
     DeleteExFatReader();
     DeleteFatReader();
+    DeleteHfsReader();
 }
 
 // One reader as the tool runs it: the drive the image becomes (a volume
@@ -439,6 +463,8 @@ const ReaderRoad kRoads[] = {
      DescribeExFat, ExFatRawDataFolder, ExFatRawStart},
     {"fat", DriveKindVolumeImage, 2, FileSysFat, false, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeFat, FatRawDataFolder, SectorRawStart},
+    {"hfs", DriveKindVolumeImage, 0, FileSysHfsPlus, false, false, HfsSectorSize,
+     Scan<ThreadMacFileSys, EnsureHfsReader>, DescribeHfs, NoRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeRaw, FatRawDataFolder, SectorRawStart},
 };
@@ -683,7 +709,7 @@ int main(int argc, char **argv)
     Options options;
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())
-        return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|raw --mode quick|deep "
+        return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] "
                                            "IMAGE)"));

@@ -5,6 +5,7 @@
 #include "disk/OpticalDriveInfo.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 
@@ -30,10 +31,12 @@ void TearDownGlobalApp()
     gApp.FreeActiveSignatureLists();
 
     // The engines, FAT first; the ext, APFS, HFS+, BTRFS and cloud engines
-    // follow in that order when their readers are part of the program.
+    // follow in that order (ext, APFS, BTRFS and cloud when their readers
+    // are part of the program).
     DeleteFatReader();
     DeleteExFatReader();
     DeleteNtfsReader();
+    DeleteHfsReader();
     // The optical-disc readers (CD, UDF, HFS) reset and go here, then the
     // forensic case writer's lists.
 

@@ -172,6 +172,15 @@ bool FileSystemReader::ReadImageSectors(qint64 sector, void *buffer, quint32 cou
     return m_image.Read(SourcePath, SectorUnits, quint64(sector), buffer, count);
 }
 
+bool FileSystemReader::ReadImageSectors(quint32 units, qint64 sector, void *buffer, quint32 count)
+{
+    if (sector < 0 || units == 0) {
+        CountFailedRead();
+        return false;
+    }
+    return m_image.Read(SourcePath, units, quint64(sector), buffer, count);
+}
+
 // --- Loop rules ---------------------------------------------------------------------------
 
 void FileSystemReader::SetPauseWait(QMutex *mutex, QWaitCondition *wait)

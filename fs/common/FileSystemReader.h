@@ -94,6 +94,9 @@ public:
     // The image path: BitLocker decryption, the loaded forensic image, or the
     // file at SourcePath (kept open, positioned reads). `sector` absolute.
     bool ReadImageSectors(qint64 sector, void *buffer, quint32 count);
+    // The same in sectors of `units` x 512 bytes, for a reader that reads
+    // the image in a unit of its own (`sector` counts in that unit).
+    bool ReadImageSectors(quint32 units, qint64 sector, void *buffer, quint32 count);
     // One failed read.
     static void CountFailedRead();
 

@@ -1,6 +1,60 @@
 #include "fs/common/ReaderSource.h"
 
+#include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+
+#include <cstring>
+
+quint8 GetSourceDiskNumber()
+{
+    const Drive *drive = gApp.SelectedDrive;
+    if (gApp.LocationScanActive || !drive)
+        return 0;
+    if (TakeImageSource(drive))
+        return 0;
+    switch (drive->Kind) {
+    case DriveKindFixedDisk: case DriveKindRemovableDisk: case DriveKindOpticalDisc: {
+        const DiskRecord *disk = drive->Disk();
+        return disk ? disk->DriveNumber : 0;
+    }
+    case 1: case 2: case 3: case 17: case 18: case 19: case 24: case 25: case 26: {
+        const VolumeRecord *volume = drive->Volume();
+        return volume ? volume->DriveNumber : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool TakeImageSource(const Drive *drive)
+{
+    if (!drive)
+        return false;
+    if (drive->Kind == DriveKindImageFoundPartition || drive->Kind == DriveKindImageRebuiltPartition)
+        gApp.ImageFilePath = Utf16FieldText(drive->ImagePath, 255);
+    else if (drive->Kind >= DriveKindDiskImage && drive->Kind <= DriveKindImageVolume)
+        gApp.ImageFilePath = drive->GetImagePath();
+    else
+        return false;
+    gApp.ImageFileMode = 1;
+    return true;
+}
+
+bool IsExtensionSelected(const QString &name)
+{
+    const int nul = name.indexOf(QChar(0));
+    const QStringRef text = nul < 0 ? QStringRef(&name) : name.leftRef(nul);
+    const int dot = text.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == text.size() - 1)
+        return false;
+    const QByteArray extension = text.mid(dot + 1).toString().toUpper().toUtf8();
+    for (const QByteArray &selected : qAsConst(gApp.SelectedExtList)) {
+        // An entry is read up to its first zero byte, as the list's text fields are.
+        if (std::strcmp(selected.constData(), extension.constData()) == 0)
+            return true;
+    }
+    return false;
+}
 
 quint8 IsRemovableSource(const Drive *drive)
 {

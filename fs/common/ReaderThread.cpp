@@ -1,6 +1,6 @@
 #include "fs/common/ReaderThread.h"
 
-#include "disk/DriveRecords.h"
+#include "fs/common/ReaderSource.h"
 
 ReaderThread::ReaderThread(QObject *parent) : QThread(parent)
 {
@@ -67,17 +67,6 @@ void ReaderThread::run()
 
 bool ReaderThread::PrepareImageSource()
 {
-    bool imageRead = gApp.ImageFileMode != 0;
-    if (const Drive *drive = gApp.SelectedDrive) {
-        if (drive->Kind == DriveKindImageFoundPartition || drive->Kind == DriveKindImageRebuiltPartition) {
-            gApp.ImageFilePath = Utf16FieldText(drive->ImagePath, 255);
-            gApp.ImageFileMode = 1;
-            imageRead = true;
-        } else if (drive->Kind >= DriveKindDiskImage && drive->Kind <= DriveKindImageVolume) {
-            gApp.ImageFilePath = drive->GetImagePath();
-            gApp.ImageFileMode = 1;
-            imageRead = true;
-        }
-    }
-    return imageRead;
+    // The image rule of GetSourceDiskNumber, also for a location scan of an image.
+    return TakeImageSource(gApp.SelectedDrive) || gApp.ImageFileMode != 0;
 }

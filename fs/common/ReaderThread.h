@@ -64,8 +64,9 @@ protected:
     // Sent after the completion signals, before the flags are cleared.
     virtual void EmitRunEndSignals() {}
 
-    // Image sources: the image path comes from the drive's name. Returns
-    // whether the reader reads an image file.
+    // Image sources (TakeImageSource of fs/common/ReaderSource.h): the image
+    // path comes from the drive's name. Returns whether the reader reads an
+    // image file.
     static bool PrepareImageSource();
 
     // Connects the signals every reader has, once per reader: returns true

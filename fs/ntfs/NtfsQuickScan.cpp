@@ -7,6 +7,7 @@
 #include "core/ByteOrder.h"
 #include "fs/common/CameraPhotoKinds.h"
 #include "fs/common/NodeChain.h"
+#include "fs/common/ReaderSource.h"
 #include "model/FoundModel.h"
 
 #include <QMutexLocker>
@@ -40,21 +41,7 @@ bool NTFileSys::IsExtensionSelected(const char16_t *name)
 {
     if (!name)
         return false;
-    int length = 0;
-    int dot = -1;
-    while (length < 260 && name[length]) {
-        if (name[length] == u'.')
-            dot = length;
-        ++length;
-    }
-    if (dot < 0)
-        return false;
-    const QByteArray extension = QString::fromUtf16(name + dot + 1, length - dot - 1).toUpper().toUtf8();
-    for (const QByteArray &selected : qAsConst(gApp.SelectedExtList)) {
-        if (selected == extension)
-            return true;
-    }
-    return false;
+    return ::IsExtensionSelected(QString::fromUtf16(name, GetNameLength(name)));
 }
 
 NtfsFolderNode *NTFileSys::FindFolderNode(quint32 record, quint8 fsKind) const

@@ -17,6 +17,7 @@
 #include "forensic/VerifyImageByHashWdgt.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "imaging/CreateImageWdgt.h"
 #include "imaging/ImageCreationWdgt.h"
@@ -484,11 +485,12 @@ void MainWindow::CreateEngines()
 {
     gApp.TopWindowList.append({MoreToolsPanel, QPoint()});
     // The engines in the order NTFS, FAT, exFAT, APFS, BTRFS, ext, HFS+,
-    // cloud; the APFS, BTRFS, ext, HFS+ and cloud readers join here as they
-    // are built (their GlobalApp slots stay null until then).
+    // cloud; the APFS, BTRFS, ext and cloud readers join here as they are
+    // built (their GlobalApp slots stay null until then).
     EnsureNtfsReader();
     EnsureFatReader();
     EnsureExFatReader();
+    EnsureHfsReader();
     gApp.LoadFileHeaderRecords();
     if (!gApp.ScanWorkBlock)
         gApp.ScanWorkBlock = static_cast<quint8 *>(std::calloc(1, kScanWorkBlockBytes));

@@ -121,7 +121,8 @@ void ScanResultPageWdgt::StoreGeometry()
 
 ReaderThread *ScanResultPageWdgt::RunningReaderThread()
 {
-    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_ExFatThread, &m_FatThread}) {
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_ExFatThread, &m_FatThread,
+                                                                              &m_MacFileSysThread}) {
         if (reader->isRunning())
             return reader;
     }

@@ -148,6 +148,10 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
     case FileSysNtfs:
         m_NtfsThread.StartScan(mode);
         return true;
+    case FileSysHfsPlus:
+    case FileSysHfs:
+        m_MacFileSysThread.StartScan(mode);
+        return true;
     default:
         EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
         return false;

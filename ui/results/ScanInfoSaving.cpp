@@ -13,6 +13,7 @@
 #include "core/window/WindowHelpers.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 #include "platform/Platform.h"
@@ -325,6 +326,8 @@ void ScanResultPageWdgt::ResetResultAndEngines()
     walked = qMax(walked, entries);
 
     // The readers in their order; those not built yet only count.
+    if (gApp.HfsReader)
+        gApp.HfsReader->ResetScanData();
     emit CleanListProgress((unsigned long)(walked + 1)); // HFS+
     if (gApp.FatReader)
         gApp.FatReader->ResetScanData();

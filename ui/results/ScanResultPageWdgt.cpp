@@ -4,6 +4,7 @@
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "saving/SavingProgressFeed.h"
 #include "ui/kit/KitButtons.h"
@@ -70,6 +71,8 @@ void ForEachReader(Apply apply)
         apply(*gApp.NtfsReader);
     if (gApp.ExFatReader)
         apply(*gApp.ExFatReader);
+    if (gApp.HfsReader)
+        apply(*gApp.HfsReader);
 }
 
 } // namespace
@@ -143,7 +146,7 @@ ScanResultPageWdgt::~ScanResultPageWdgt()
 bool ScanResultPageWdgt::AnyJobRunning() const
 {
     return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
-           || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
+           || m_MacFileSysThread.isRunning() || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
            || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning() || m_ScanInfoThread.isRunning();
 }
 
@@ -155,7 +158,8 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
     // stop. The requests are repeated while a job runs (the saving run
     // clears its request when its run begins), and a question posted after
     // a removal is removed on the next round.
-    const std::initializer_list<ReaderThread *> readers{&m_NtfsThread, &m_FatThread, &m_ExFatThread};
+    const std::initializer_list<ReaderThread *> readers{&m_NtfsThread, &m_FatThread, &m_ExFatThread,
+                                                        &m_MacFileSysThread};
     // A saving run released from a question finds nobody to ask and ends
     // (skip, abort at once) instead of asking again.
     disconnect(&m_SavingFilesThread, nullptr, this, nullptr);
@@ -173,7 +177,8 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
             gApp.ScanStopRequested = 1;
         QCoreApplication::removePostedEvents(this);
         for (QThread *thread : std::initializer_list<QThread *>{
-                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_SavingFilesThread, &m_TreeExpandThread,
+                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_SavingFilesThread,
+                 &m_TreeExpandThread,
                  &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread, &m_ScanInfoThread})
             thread->wait(5);
     }
@@ -232,7 +237,7 @@ void ScanResultPageWdgt::WireSignals()
     m_pFoundCountTimer = new QTimer(this);
     m_pFoundCountTimer->setInterval(250);
     connect(m_pFoundCountTimer, &QTimer::timeout, this, [this] { SetStatusMsg_NTFS(false); });
-    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread})
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread})
         WireReader(*reader);
     connect(&m_FatThread, &QFileSysThread::OnSetStatusMsg_Raw, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
     connect(&m_FatThread, &QFileSysThread::OnFileFoundForPID, m_pTreeItems.get(), &FolderTreeItems::SetFileFoundForPID);

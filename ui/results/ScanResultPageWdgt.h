@@ -14,6 +14,7 @@
 #include "core/SupportTicket.h"
 #include "fs/fat/QExFatThread.h"
 #include "fs/fat/QFileSysThread.h"
+#include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
 #include "saving/QSavingFilesThread.h"
@@ -393,6 +394,7 @@ public:
     QNTFSThread m_NtfsThread;
     QFileSysThread m_FatThread;
     QExFatThread m_ExFatThread;
+    ThreadMacFileSys m_MacFileSysThread;
     QConvertImageThread m_ConvertImageThread;
 
     // --- Menus and actions ------------------------------------------------------------

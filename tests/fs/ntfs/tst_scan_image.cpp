@@ -51,7 +51,7 @@ void TstScanImage::badArguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("nothing") << QStringList{};
     QTest::newRow("no mode") << QStringList{"--fs", "ntfs", "/dev/null"};
-    QTest::newRow("unknown fs") << QStringList{"--fs", "hfs", "--mode", "quick", "/dev/null"};
+    QTest::newRow("unknown fs") << QStringList{"--fs", "apfs", "--mode", "quick", "/dev/null"};
     QTest::newRow("unknown mode") << QStringList{"--fs", "ntfs", "--mode", "slow", "/dev/null"};
     QTest::newRow("unknown option") << QStringList{"--fs", "ntfs", "--mode", "quick", "--fast", "/dev/null"};
     QTest::newRow("unknown category")

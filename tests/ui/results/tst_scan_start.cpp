@@ -197,6 +197,10 @@ private slots:
                                    << "ext is not available yet.";
         QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
                                    << "HFS+ is not available yet.";
+        QTest::newRow("HFS+ volume quick") << "quick" << 1 << 7 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
+                                           << "HFS+ is not available yet.";
+        QTest::newRow("classic HFS volume deep")
+            << "deep" << 1 << 8 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)" << "HFS+ is not available yet.";
         QTest::newRow("APFS quick") << "quick" << 26 << 9 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
                                     << "APFS is not available yet.";
         QTest::newRow("BTRFS quick") << "quick" << 27 << 10 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"

@@ -1,0 +1,290 @@
+#include "fs/hfs_apfs/MacFileSys.h"
+
+#include "core/FileHashTable.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "disk/MacVolumes.h"
+#include "fs/common/NodeChain.h"
+#include "fs/common/ReaderSignatureEngine.h"
+#include "fs/hfs_apfs/MacScanTables.h"
+#include "fs/ntfs/NTFileSys.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+// --- Construction -----------------------------------------------------------------------
+
+MacFileSys::MacFileSys(QObject *parent)
+{
+    setParent(parent);
+    gApp.ScanStopRequested = 0;
+    InitScanState();
+}
+
+MacFileSys::~MacFileSys()
+{
+    ResetScanData();
+}
+
+MacFileSys *EnsureHfsReader()
+{
+    return EnsureReader(gApp.HfsReader);
+}
+
+void DeleteHfsReader()
+{
+    DeleteReader(gApp.HfsReader);
+}
+
+MacScanTables &HfsTables()
+{
+    static MacScanTables tables;
+    return tables;
+}
+
+// --- Start values and reset ---------------------------------------------------------------
+
+void MacFileSys::InitScanState()
+{
+    // Lists a previous scan left (a quick scan runs without the reset) are
+    // released, not dropped.
+    FreeExtentLists();
+    FreeNodeRuns();
+    FreeChain(FatDirNodes, FatDirNodesTail);
+    FreeChain(AncestorChain, AncestorChainTail);
+    FreeFolderRecords();
+    FreeFatNameRecords();
+
+    ClearSource(0);
+    SectorUnits = 1;
+    VolumeKind = 0;
+    ClassicStartSector = 0;
+    VolumeHeader = HfsVolumeHeader{};
+    Mdb = HfsMasterDirectoryBlock{};
+    SectorsPerBlock = 0;
+    CatalogNodeSize = 0;
+    ExtentsNodeSize = 0;
+    CatalogHeader = TreeHeader{};
+    ExtentsHeader = TreeHeader{};
+    CatalogHeaderSector = ExtentsHeaderSector = ExtentsRootSector = 0;
+    ExtentsExtentCount = 0;
+    FatClusterSectors = 0;
+    FatDirCount = 0;
+    FatTimeChoice = 0;
+    NtfsClusterSectors = 0;
+    std::fill(std::begin(NtfsClusterVotes), std::end(NtfsClusterVotes), 0u);
+    NextRemnantId = 10000000;
+    Interrupted = false;
+    ReachesRoot = false;
+
+    ClearScanCounters();
+    ClearEngineScanState();
+    gApp.SignatureSearchOn = 0;
+    gApp.ScanInterrupted = 0;
+    gApp.RootFolderItemCreated = 0;
+    gApp.TypeTreeRootCreated = 0;
+    gApp.ScanWasStopped = 0;
+}
+
+void MacFileSys::FreeExtentLists()
+{
+    FreeChain(CatalogExtents, CatalogExtentsTail);
+    FreeChain(ExtentsFileExtents, ExtentsFileExtentsTail);
+}
+
+void MacFileSys::FreeNodeRuns()
+{
+    FreeChain(CatalogNodeRuns, CatalogNodeRunsTail);
+    FreeChain(ExtentsNodeRuns, ExtentsNodeRunsTail);
+    FreeChain(JournalExtentsNodeRuns, JournalExtentsNodeRunsTail);
+}
+
+void MacFileSys::ResetScanData()
+{
+    ReleaseSignatureEngine();
+    CloseImageSource();
+    FreeExtentLists();
+    FreeNodeRuns();
+    FreeChain(FatDirNodes, FatDirNodesTail);
+    FreeChain(AncestorChain, AncestorChainTail);
+    // The NTFS records this reader's remnant search entered.
+    if (NTFileSys *ntfs = gApp.NtfsReader)
+        ntfs->RemnantRecords.clear();
+    FileHashTable.Free();
+    delete FileHash;
+    FileHash = nullptr;
+    FreeFolderRecords();
+    FreeFatNameRecords();
+}
+
+void MacFileSys::FreeFolderRecords()
+{
+    FreeNamedChain(FolderRecords, FolderRecordsTail);
+    FolderRecordCount = 0;
+    FreeChain(ParentRefs, ParentRefsTail);
+    FoldersById.clear();
+    CatalogFolders.clear();
+    ForeignFolders.clear();
+    SeenFileIds.clear();
+    SelectedFileParents.clear();
+    // The program-wide tables point at the records just freed.
+    MacScanTables &tables = HfsTables();
+    tables.FoldersByParent.clear();
+    tables.PendingFolders.clear();
+}
+
+void MacFileSys::FreeFatNameRecords()
+{
+    FreeNamedChain(FatNames, FatNamesTail);
+    FatNameByCluster.clear();
+}
+
+void MacFileSys::ClearListingHashes()
+{
+    SeenFileIds.clear();
+    SelectedFileParents.clear();
+    MacScanTables &tables = HfsTables();
+    tables.FoldersByParent.clear();
+    tables.PendingFolders.clear();
+}
+
+// --- Source --------------------------------------------------------------------------------
+
+void MacFileSys::ConnectRawFileSysSignals(bool imageRead)
+{
+    gApp.LostFoldersItem = nullptr;
+    ExtentsNodeSize = 0;
+    gApp.FoundEntryCount = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundFolderCount = 0;
+    gApp.FoundTotalBytes = 0;
+    ImageSource = imageRead ? 1 : 0;
+
+    const Drive *drive = gApp.SelectedDrive;
+    if (drive) {
+        TakeSourceMarks(drive, gApp.LocationScanActive != 0);
+        switch (drive->Kind) {
+        // Disks, disk images, optical discs and virtual RAID disks carry no volume.
+        case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
+            break;
+        default: {
+            const quint8 driveNumber = DriveNumber;
+            if (!TakeVolumeSource(drive, imageRead))
+                break;
+            const VolumeRecord *volume = drive->Volume();
+            VolumeKind = volume->FileSysKind;
+            ClassicStartSector = drive->Kind == DriveKindVolumeImage ? 0 : qint64(volume->HfsWrapperSector);
+            // A volume inside an image file has no drive of its own.
+            if (drive->Kind == DriveKindImageVolume)
+                DriveNumber = driveNumber;
+            break;
+        }
+        }
+    }
+    ReleaseSignatureEngine();
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
+}
+
+// --- Scans ----------------------------------------------------------------------------------
+
+void MacFileSys::RunQuickScan()
+{
+    OpenVolumeHeader();
+}
+
+void MacFileSys::RunDeepScan()
+{
+    OpenVolumeHeader();
+}
+
+bool MacFileSys::OpenVolumeHeader()
+{
+    if (VolumeStartSector < 0)
+        return false;
+    const quint64 start = quint64(VolumeStartSector);
+    if (VolumeKind == FileSysHfs) {
+        if (ClassicStartSector < 0)
+            return false;
+        const quint64 classic = quint64(ClassicStartSector);
+        return SectorUnits <= 1 ? ReadMasterDirectoryBlockAtSector(classic + 2)
+                                : ReadMasterDirectoryBlockAtSector(classic, 1024);
+    }
+    return SectorUnits <= 1 ? ReadVolumeHeaderAtSector(start + 2) : ReadVolumeHeaderInSector(start);
+}
+
+// --- Volume structures ------------------------------------------------------------------------
+
+void MacFileSys::SwapVolumeHeader(HfsVolumeHeader *header)
+{
+    if (header)
+        SwapHfsPlusVolumeHeader(reinterpret_cast<quint8 *>(header));
+}
+
+void MacFileSys::SwapMasterDirectoryBlock(HfsMasterDirectoryBlock *block)
+{
+    if (block)
+        SwapHfsMasterDirectoryBlock(reinterpret_cast<quint8 *>(block));
+}
+
+namespace {
+
+// One sector of the source at the absolute `sector`; empty when it cannot be read.
+std::vector<quint8> ReadOneSector(FileSystemReader &reader, quint64 sector)
+{
+    if (sector > quint64(std::numeric_limits<qint64>::max()))
+        return {};
+    std::vector<quint8> buffer(reader.SectorBytes(), 0);
+    if (!reader.ReadSourceSectors(qint64(sector), buffer.data(), 1))
+        return {};
+    return buffer;
+}
+
+} // namespace
+
+bool MacFileSys::ReadVolumeHeaderAtSector(quint64 sector)
+{
+    const std::vector<quint8> data = ReadOneSector(*this, sector);
+    return ParseHfsPlusVolumeHeader(data.data(), data.size(), 0, SectorBytes(), VolumeHeader, SectorsPerBlock)
+           == HfsHeaderCheck::Usable;
+}
+
+bool MacFileSys::ReadVolumeHeaderInSector(quint64 sector)
+{
+    const std::vector<quint8> data = ReadOneSector(*this, sector);
+    return ParseHfsPlusVolumeHeader(data.data(), data.size(), 1024, SectorBytes(), VolumeHeader, SectorsPerBlock)
+           == HfsHeaderCheck::Usable;
+}
+
+bool MacFileSys::ReadMasterDirectoryBlockAtSector(quint64 sector, quint32 offset)
+{
+    const std::vector<quint8> data = ReadOneSector(*this, sector);
+    return ParseHfsMasterDirectoryBlock(data.data(), data.size(), offset, SectorBytes(), Mdb, SectorsPerBlock)
+           == HfsHeaderCheck::Usable;
+}
+
+// --- Reads ------------------------------------------------------------------------------------
+
+bool MacFileSys::ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, void *buffer)
+{
+    if (block != 0 && SectorsPerBlock <= 0)
+        return false;
+    const quint64 blockSector = quint64(block) * quint64(qMax(SectorsPerBlock, 0));
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max());
+    if (VolumeStartSector < 0 || blockSector > limit - quint64(VolumeStartSector)
+        || sectorOffset > limit - quint64(VolumeStartSector) - blockSector) {
+        CountFailedRead();
+        return false;
+    }
+    return ReadSourceBytes(qint64(quint64(VolumeStartSector) + blockSector + sectorOffset), buffer, bytes);
+}
+
+quint32 MacFileSys::NameLength(const char16_t *text)
+{
+    quint32 length = 0;
+    while (text && length < 255 && text[length])
+        ++length;
+    return length;
+}
