@@ -136,18 +136,21 @@ QStringList SwapAreas(const QByteArray &procSwaps)
     return areas;
 }
 
-int KernelPartitionCount(quint64 diskRdev, const QString &sysRoot)
+QList<int> KernelPartitionNumbers(quint64 diskRdev, const QString &sysRoot)
 {
+    QList<int> numbers;
     const QFileInfo info(BlockDir(diskRdev, sysRoot));
     if (!info.isDir())
-        return 0;
+        return numbers;
     const QString dir = info.canonicalFilePath();
-    int count = 0;
     for (const QString &entry : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
-        if (QFileInfo::exists(dir + QLatin1Char('/') + entry + QStringLiteral("/partition")))
-            ++count;
+        QFile number(dir + QLatin1Char('/') + entry + QStringLiteral("/partition"));
+        bool ok = false;
+        const int n = number.open(QIODevice::ReadOnly) ? number.readAll().trimmed().toInt(&ok) : 0;
+        if (ok && n > 0)
+            numbers << n;
     }
-    return count;
+    return numbers;
 }
 
 bool FlushBlockBuffers(const RawDevice &device)
@@ -160,10 +163,10 @@ bool RereadPartitionTable(const RawDevice &device)
     return Ioctl(device, BLKRRPART, nullptr);
 }
 
-bool AddKernelPartition(const RawDevice &device, int number, qint64 start, qint64 length)
+namespace {
+
+bool PartitionRequest(const RawDevice &device, int op, int number, qint64 start, qint64 length)
 {
-    if (number < 1 || start < 0 || length <= 0)
-        return false;
     struct blkpg_partition partition;
     std::memset(&partition, 0, sizeof partition);
     partition.pno = number;
@@ -171,10 +174,24 @@ bool AddKernelPartition(const RawDevice &device, int number, qint64 start, qint6
     partition.length = length;
     struct blkpg_ioctl_arg argument;
     std::memset(&argument, 0, sizeof argument);
-    argument.op = BLKPG_ADD_PARTITION;
+    argument.op = op;
     argument.datalen = sizeof partition;
     argument.data = &partition;
     return Ioctl(device, BLKPG, &argument);
+}
+
+} // namespace
+
+bool AddKernelPartition(const RawDevice &device, int number, qint64 start, qint64 length)
+{
+    if (number < 1 || start < 0 || length <= 0)
+        return false;
+    return PartitionRequest(device, BLKPG_ADD_PARTITION, number, start, length);
+}
+
+bool DeleteKernelPartition(const RawDevice &device, int number)
+{
+    return number >= 1 && PartitionRequest(device, BLKPG_DEL_PARTITION, number, 0, 0);
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/RawDevice.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -30,8 +31,9 @@ quint64 BlockDeviceNumber(const QString &name, const QString &sysRoot = QStringL
 // line and damaged lines give nothing.
 QStringList SwapAreas(const QByteArray &procSwaps);
 
-// Partitions the kernel shows for the disk with that device number.
-int KernelPartitionCount(quint64 diskRdev, const QString &sysRoot = QStringLiteral("/sys"));
+// Numbers of the partitions the kernel shows for the disk with that device
+// number.
+QList<int> KernelPartitionNumbers(quint64 diskRdev, const QString &sysRoot = QStringLiteral("/sys"));
 
 // BLKFLSBUF: drops the device's cached blocks, so that what is read next
 // comes from the medium.
@@ -42,5 +44,8 @@ bool RereadPartitionTable(const RawDevice &device);
 // BLKPG: adds partition `number` (from 1) of `length` bytes at byte
 // `start` of the disk, as partx -a does for a table the kernel cannot read.
 bool AddKernelPartition(const RawDevice &device, int number, qint64 start, qint64 length);
+// BLKPG: removes partition `number` from the kernel's view of the disk
+// (EBUSY while it is in use). The disk's data is not touched.
+bool DeleteKernelPartition(const RawDevice &device, int number);
 
 } // namespace platform

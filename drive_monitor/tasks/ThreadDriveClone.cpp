@@ -250,7 +250,9 @@ void ThreadDriveClone::CopyDisk()
     // Written data reaches the medium before anything is reported.
     const bool flushed = target.FlushToMedium();
     const int flushError = errno;
-    RescanTargetDisk(target, source, !stopped && flushed);
+    // The table is on the destination once the first chunk is: it is told
+    // of it after a stop too.
+    RescanTargetDisk(target, source, flushed && (position > 0 || (!stopped && sectors > 0)));
     target.Close();
 
     if (stopped || m_stopRequested) {
@@ -284,17 +286,24 @@ void ThreadDriveClone::PrepareTargetDisk(const RawDevice &destination, quint32 u
         ReadWriteSectors(units, m_targetDrive, lastUnits - wipeUnits, zeros.get(), quint32(wipe), &destination, 1);
 }
 
-void ThreadDriveClone::RescanTargetDisk(const RawDevice &destination, const RawDevice &source, bool copied)
+void ThreadDriveClone::RescanTargetDisk(const RawDevice &destination, const RawDevice &source, bool tableWritten)
 {
     platform::FlushBlockBuffers(destination);
-    platform::RereadPartitionTable(destination);
-    if (!copied)
-        return;
     const platform::StorageIdentity id = destination.Identity();
-    if (!id.blockDevice || platform::KernelPartitionCount(id.rdev) > 0)
+    if (!id.blockDevice)
         return;
-    // The kernel read no table (one built without MBR or GPT support): the
-    // copied table, read from the source, which holds the same bytes.
+    // A disk whose kernel does not scan it (a loop device without partition
+    // scanning) refuses the reread and keeps what it was told before: those
+    // partitions describe the old table and go.
+    if (!platform::RereadPartitionTable(destination)) {
+        for (int number : platform::KernelPartitionNumbers(id.rdev))
+            platform::DeleteKernelPartition(destination, number);
+    }
+    if (!tableWritten || !platform::KernelPartitionNumbers(id.rdev).isEmpty())
+        return;
+    // The kernel read no table (one built without MBR or GPT support, or a
+    // disk it does not scan): the copied table, read from the source, which
+    // holds the same bytes.
     const quint32 sectorBytes = UnitsOf(source) * 512;
     const TableReader read = [&](qint64 offset, char *buffer, qint64 bytes) {
         if (offset < 0 || bytes <= 0 || offset % sectorBytes != 0 || bytes > kChunkBytes)

@@ -79,9 +79,10 @@ private:
     void PrepareTargetDisk(const platform::RawDevice &destination, quint32 units, qint64 destinationSectors);
     // The kernel drops its cache of the destination and reads its table
     // again; when it shows no partitions for a table it cannot read, they
-    // are added one by one from the copied table.
+    // are added one by one from the copied table (`tableWritten`: the first
+    // chunk reached the destination).
     void RescanTargetDisk(const platform::RawDevice &destination, const platform::RawDevice &source,
-                          bool copied);
+                          bool tableWritten);
     void Fail(const QString &reason);
 
     std::atomic<bool> &m_running;
