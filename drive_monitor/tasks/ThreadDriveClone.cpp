@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
+#include "drive_monitor/tasks/AlignedBuffer.h"
 #include "drive_monitor/tasks/CloneDiskChecks.h"
 #include "drive_monitor/tasks/ClonePartitionTable.h"
 #include "drive_monitor/tasks/QScanDriveThread.h"
@@ -13,34 +14,17 @@
 #include <QMutexLocker>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 using platform::RawDevice;
 
 namespace {
 
-// Direct transfers want buffers aligned to the logical sector size; 4 KiB
-// serves every disk this system meets.
-constexpr size_t kBufferAlignment = 4096;
 constexpr qint64 kChunkBytes = ThreadDriveClone::CloneChunkSectors * 512;
 // The wiped head and tail of the destination: the MBR and primary GPT, the
 // backup GPT, and the first blocks where old file systems keep their
 // signatures.
 constexpr qint64 kWipeBytes = 1024 * 1024;
-
-struct FreeDeleter
-{
-    void operator()(char *p) const { std::free(p); }
-};
-using AlignedBuffer = std::unique_ptr<char, FreeDeleter>;
-
-AlignedBuffer AllocateAligned(size_t bytes)
-{
-    const size_t rounded = (bytes + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
-    return AlignedBuffer(static_cast<char *>(std::aligned_alloc(kBufferAlignment, rounded)));
-}
 
 QString Tr(const char *text)
 {

@@ -377,7 +377,8 @@ void TestDiskClone::stops()
     const qint64 mib = 1024 * 1024;
     const QByteArray after = FileBytes(targetImage);
     QCOMPARE(after.left(int(chunk)), FileBytes(source.Image(), 0, chunk));
-    QVERIFY(after.mid(int(chunk), int(after.size() - chunk - mib)) == targetBefore.mid(int(chunk), int(after.size() - chunk - mib)));
+    const int middle = int(after.size() - chunk - mib);
+    QVERIFY(after.mid(int(chunk), middle) == targetBefore.mid(int(chunk), middle));
     QCOMPARE(after.right(int(mib)), QByteArray(int(mib), '\0'));
     // The destination was rescanned: the kernel shows the copied table's
     // partition instead of the old one.
@@ -448,8 +449,8 @@ void TestDiskClone::refusals()
         QVERIFY(QDir().mkpath(point));
         int code = -1;
         // Read-only and without the journal, so that the image stays as it was.
-        Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("ro,noload"), out + QStringLiteral("p1"), point},
-            &code);
+        Run(QStringLiteral("mount"),
+            {QStringLiteral("-o"), QStringLiteral("ro,noload"), out + QStringLiteral("p1"), point}, &code);
         if (code != 0)
             QSKIP("ext4 cannot be mounted here");
         unmount.point = point;
@@ -531,12 +532,14 @@ void TestDiskClone::faultyDisks()
         const QString expected = dir.filePath(QStringLiteral("expected.img"));
         const QString map = dir.filePath(QStringLiteral("expected.map"));
         int code = -1;
-        Run(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(QFileInfo(sourceImage).size()), expected});
+        Run(QStringLiteral("truncate"),
+            {QStringLiteral("-s"), QString::number(QFileInfo(sourceImage).size()), expected});
         Run(QStringLiteral("ddrescue"),
             {QStringLiteral("-d"), QStringLiteral("-b512"), QStringLiteral("-f"), faulty.node, expected, map}, &code);
         QCOMPARE(code, 0);
-        const QStringList unreadable = Run(QStringLiteral("ddrescuelog"), {QStringLiteral("-l-"), QStringLiteral("-b512"), map})
-                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList unreadable =
+            Run(QStringLiteral("ddrescuelog"), {QStringLiteral("-l-"), QStringLiteral("-b512"), map})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(m_thread->UnreadableSectors(), qint64(unreadable.size()));
         QCOMPARE(unreadable, bad);
         Run(QStringLiteral("cmp"), {expected, targetImage}, &code);
