@@ -5,6 +5,7 @@
 // attaches is detached again, also when a check fails. Needs root; skips
 // otherwise.
 #include "FakePlatform.h"
+#include "FileBytes.h"
 #include "FaultyDisk.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
@@ -14,7 +15,6 @@
 #include "drive_monitor/tasks/CloneDiskChecks.h"
 #include "drive_monitor/tasks/ThreadDriveClone.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,16 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray FileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
 
 QByteArray FileBytes(const QString &path, qint64 offset = 0, qint64 bytes = -1)
 {
@@ -270,7 +260,7 @@ void TestDiskClone::copy()
     const QString sourceImage = Fixture(source);
     const QString targetImage = CopyOf(target, dir);
     QVERIFY(!targetImage.isEmpty());
-    const QByteArray sourceHash = FileHash(sourceImage);
+    const QByteArray sourceHash = FileSha256Hex(sourceImage);
     const qint64 sourceBytes = QFileInfo(sourceImage).size();
     const qint64 targetBytes = QFileInfo(targetImage).size();
 
@@ -289,7 +279,7 @@ void TestDiskClone::copy()
     QCOMPARE(record.positions, positions);
 
     // The source is unchanged, the copy equal to it.
-    QCOMPARE(FileHash(sourceImage), sourceHash);
+    QCOMPARE(FileSha256Hex(sourceImage), sourceHash);
     int code = -1;
     Run(QStringLiteral("cmp"), {QStringLiteral("-n"), QString::number(sourceBytes), sourceImage, targetImage}, &code);
     QCOMPARE(code, 0);
@@ -414,7 +404,7 @@ void TestDiskClone::refusals()
     QVERIFY(dir.isValid());
     LoopDevices loops;
     const QString sourceImage = Fixture(QStringLiteral("mbr.img"));
-    const QByteArray sourceHash = FileHash(sourceImage);
+    const QByteArray sourceHash = FileSha256Hex(sourceImage);
     const QString in = loops.Attach(sourceImage);
     QVERIFY(!in.isEmpty());
     QString targetImage = CopyOf(kind == QLatin1String("smaller") ? QStringLiteral("blank32.img")
@@ -455,7 +445,7 @@ void TestDiskClone::refusals()
             QSKIP("ext4 cannot be mounted here");
         unmount.point = point;
     }
-    const QByteArray targetHash = FileHash(targetImage);
+    const QByteArray targetHash = FileSha256Hex(targetImage);
 
     m_disks.nodes[0] = in;
     m_disks.nodes[1] = out;
@@ -481,8 +471,8 @@ void TestDiskClone::refusals()
         QVERIFY(m_thread->CloneFailed());
         QCOMPARE(m_thread->FailureReason(), expected);
     }
-    QCOMPARE(FileHash(targetImage), targetHash);
-    QCOMPARE(FileHash(sourceImage), sourceHash);
+    QCOMPARE(FileSha256Hex(targetImage), targetHash);
+    QCOMPARE(FileSha256Hex(sourceImage), sourceHash);
 }
 
 void TestDiskClone::faultyDisks_data()
@@ -518,14 +508,14 @@ void TestDiskClone::faultyDisks()
     QVERIFY(!other.isEmpty());
     const QString sourceImage = faultySource ? faulty.Image() : otherImage;
     const QString targetImage = faultySource ? otherImage : faulty.Image();
-    const QByteArray sourceHash = FileHash(sourceImage);
+    const QByteArray sourceHash = FileSha256Hex(sourceImage);
     const QByteArray targetBefore = FileBytes(targetImage);
 
     CloneRecord record;
     RunClone(faultySource ? faulty.node : other, faultySource ? other : faulty.node, record);
     QCOMPARE(record.events, QStringList{"finish"});
     QVERIFY2(!m_thread->CloneFailed(), qPrintable(m_thread->FailureReason()));
-    QCOMPARE(FileHash(sourceImage), sourceHash);
+    QCOMPARE(FileSha256Hex(sourceImage), sourceHash);
 
     if (faultySource) {
         // What ddrescue makes of the same device, in a fresh file.
