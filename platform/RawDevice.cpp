@@ -112,14 +112,32 @@ RawDevice &RawDevice::operator=(RawDevice &&other) noexcept
     return *this;
 }
 
-RawDevice RawDevice::Open(const QString &path, Access access, Caching caching)
+RawDevice RawDevice::Open(const QString &path, Access access, Caching caching, Sharing sharing)
 {
     RawDevice device;
     if (path.isEmpty()) {
         device.m_openError = ENOENT;
         return device;
     }
-    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    int flags = O_CLOEXEC;
+    switch (access) {
+    case Access::ReadOnly:
+        flags |= O_RDONLY;
+        break;
+    case Access::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    case Access::WriteOnly:
+        flags |= O_WRONLY;
+        break;
+    }
+    if (sharing == Sharing::Exclusive) {
+        // O_EXCL without O_CREAT means "exclusive" only for block devices;
+        // on a file it is undefined, so it is asked for only there.
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISBLK(st.st_mode))
+            flags |= O_EXCL;
+    }
     const QByteArray name = QFile::encodeName(path);
     int fd;
     do {
@@ -130,7 +148,7 @@ RawDevice RawDevice::Open(const QString &path, Access access, Caching caching)
         return device;
     }
     device.m_fd = fd;
-    device.m_writable = access == Access::ReadWrite;
+    device.m_writable = access != Access::ReadOnly;
     if (caching == Caching::Direct) {
         // Only block devices: a file system under an image file may refuse
         // O_DIRECT or want other alignments, and its cache hides no medium.
@@ -218,6 +236,19 @@ qint64 RawDevice::Read(void *buffer, qint64 bytes) const
         done += n;
     }
     return done;
+}
+
+bool RawDevice::FlushToMedium() const
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    int rc;
+    do {
+        rc = ::fdatasync(m_fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 qint64 RawDevice::Size() const

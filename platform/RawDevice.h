@@ -30,13 +30,19 @@ StorageIdentity IdentityOfBlockDevice(quint64 rdev);
 class RawDevice
 {
 public:
-    enum class Access { ReadOnly, ReadWrite };
+    // WriteOnly serves a copy's destination, which is never read back.
+    enum class Access { ReadOnly, ReadWrite, WriteOnly };
     // Direct: a block device is opened with O_DIRECT, so every read reaches
     // the medium and a failing sector fails its own read instead of a whole
     // page-cache readahead; buffers, offsets and sizes must then be aligned
     // to the logical sector size (4 KiB alignment serves every disk). Files
     // are read through the cache either way.
     enum class Caching { Cached, Direct };
+    // Exclusive: a block device is opened with O_EXCL, which the kernel
+    // refuses (EBUSY) while the device or any of its partitions is mounted,
+    // in a mapper or RAID set, or opened exclusively by someone else; while
+    // the handle stays open nobody else can claim it. No effect on files.
+    enum class Sharing { Shared, Exclusive };
 
     RawDevice() = default;
     ~RawDevice();
@@ -49,7 +55,7 @@ public:
     // (never created, never truncated). The result is not open on failure;
     // OpenError() then holds errno.
     static RawDevice Open(const QString &path, Access access = Access::ReadOnly,
-                          Caching caching = Caching::Cached);
+                          Caching caching = Caching::Cached, Sharing sharing = Sharing::Shared);
 
     bool IsOpen() const { return m_fd >= 0; }
     bool IsWritable() const { return m_writable; }
@@ -65,6 +71,9 @@ public:
     qint64 WriteAt(qint64 offset, const void *buffer, qint64 bytes) const;
     // One read from the current position, looped the same way.
     qint64 Read(void *buffer, qint64 bytes) const;
+    // fdatasync(2): true once every byte written through any handle of the
+    // device has reached the medium (errno kept on failure).
+    bool FlushToMedium() const;
 
     // Size in bytes (BLKGETSIZE64 for a block device, the file size
     // otherwise); -1 when unknown.

@@ -2,35 +2,19 @@
 
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
+#include "drive_monitor/tasks/AlignedBuffer.h"
 #include "drive_monitor/tasks/BadSectorList.h"
 
 #include <QMutexLocker>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 using platform::RawDevice;
 
 namespace {
 
-// Direct reads want buffers aligned to the logical sector size; 4 KiB serves
-// every disk this system meets.
-constexpr size_t kBufferAlignment = 4096;
 constexpr quint32 kChunkBytes = quint32(QScanDriveThread::ChunkSectors * 512);
-
-struct FreeDeleter
-{
-    void operator()(char *p) const { std::free(p); }
-};
-using AlignedBuffer = std::unique_ptr<char, FreeDeleter>;
-
-AlignedBuffer AllocateAligned(size_t bytes)
-{
-    const size_t rounded = (bytes + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
-    return AlignedBuffer(static_cast<char *>(std::aligned_alloc(kBufferAlignment, rounded)));
-}
 
 // The disk's logical sector size in 512-byte units: what the device says, or
 // what its record says for an image file. Anything but a power of two up to
@@ -134,7 +118,7 @@ void QScanDriveThread::RunScan()
     m_badSectors.Clear();
 
     AlignedBuffer chunk = AllocateAligned(kChunkBytes);
-    AlignedBuffer unit = AllocateAligned(kBufferAlignment);
+    AlignedBuffer unit = AllocateAligned(kDirectAlignment);
     if (!chunk || !unit) {
         m_readFailed = true;
         QMutexLocker reason(&m_reasonMutex);
@@ -163,7 +147,7 @@ void QScanDriveThread::RunScan()
     } else {
         emit ScanProgressValue(1);
         const quint32 units = UnitsOf(device, m_diskUnits);
-        if (qint64(units) * 512 > qint64(kBufferAlignment))
+        if (qint64(units) * 512 > qint64(kDirectAlignment))
             unit = AllocateAligned(size_t(units) * 512);
         bool stopped = false;
         for (qint64 e = start; e < end; e += ChunkSectors) {

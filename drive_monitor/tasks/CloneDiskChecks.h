@@ -1,0 +1,41 @@
+// Whether one disk may be copied onto another. The copy overwrites the
+// whole destination, so it is refused when the destination is the source,
+// a part of it or built on it (partitions, mapper and RAID devices, a loop
+// device whose file lies on the other disk), when it holds the running
+// system or active swap, when it is in use (mounted or held), when it is
+// smaller than the source or has other logical sectors. The clone page asks
+// before it starts; the clone thread asks again on its own open handles
+// before its first write.
+#pragma once
+
+#include "platform/RawDevice.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct Drive;
+
+// What the checks read of the running system; Current() takes it from /proc.
+struct CloneSystemFacts
+{
+    QStringList rootDisks; // whole disks under "/", as /sys/block names them
+    QByteArray swaps;      // a /proc/swaps text
+    QString sysRoot = QStringLiteral("/sys");
+
+    static CloneSystemFacts Current();
+};
+
+// Opens both disks (the destination exclusively, for the time of the check
+// only) and checks them; the reason for a refusal as a sentence, empty
+// when the copy may start.
+QString CheckCloneDisks(const Drive *source, const Drive *destination);
+QString CheckCloneDisks(const Drive *source, const Drive *destination, const CloneSystemFacts &facts);
+
+// The same on handles already open: the source for reading, the
+// destination for writing and, for the in-use test, exclusively.
+QString CheckOpenCloneDisks(const platform::RawDevice &source, const platform::RawDevice &destination,
+                            const QString &destinationNode, const CloneSystemFacts &facts);
+
+// The sentence for a destination that cannot be opened for writing.
+QString DestinationOpenFailureText(const QString &node, int error);
