@@ -15,7 +15,6 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
-#include <QtDebug>
 
 namespace {
 
@@ -82,13 +81,6 @@ SX_LANGUAGE_SLOTS(Dutch, LanguageDU)
 SX_LANGUAGE_SLOTS(Brazil, LanguageBR)
 SX_LANGUAGE_SLOTS(Hindi, LanguageHI)
 #undef SX_LANGUAGE_SLOTS
-
-QStringList VideoRepairWindow::SiblingKeys()
-{
-    return {QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Salvorix for Windows)"),
-            QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Spindlewarde for Windows)"),
-            QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Mendolith)")};
-}
 
 QString VideoRepairWindow::LanguageFlagSheet(float scale, bool secondPage)
 {
@@ -180,15 +172,7 @@ void VideoRepairWindow::MarkLanguage(QMenu *menu)
 
 void VideoRepairWindow::SwitchLanguage(int language, bool secondPage)
 {
-    gRepairProgram.SetLanguage(LanguageCode(language));
-    {
-        const std::unique_ptr<platform::SettingsStore> key = gRepairProgram.ProductKey();
-        key->SetValue(QStringLiteral("LanguageType"), language);
-        if (!key->Sync())
-            qWarning().noquote() << "The interface language could not be written into"
-                                 << gRepairProgram.SettingsRegPath;
-    }
-    CopyLanguageToSiblings(unsigned(language), SiblingKeys());
+    StoreRepairLanguage(language);
     if (secondPage)
         UpdateLanguageMenu2();
     else

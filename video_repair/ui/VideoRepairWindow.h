@@ -94,8 +94,6 @@ public:
     // The flag buttons' pictures by scale: the first with its hover picture,
     // the repair page's without; empty between the picture sets.
     static QString LanguageFlagSheet(float scale, bool secondPage);
-    // The product keys the language goes to besides this program's own.
-    static QStringList SiblingKeys();
     // The repair page's language menu, built anew at every repair start; its
     // button stays disabled.
     void CreateMenuBar2();
