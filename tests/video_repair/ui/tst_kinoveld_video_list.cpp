@@ -86,6 +86,8 @@ private slots:
     void suffixes();
     void selectAllAndRemove();
     void removeEverything();
+    void listLook_data();
+    void listLook();
     void dialogFrames_data();
     void dialogFrames();
     void exitAnswer();
@@ -275,6 +277,52 @@ void TestKinoveldVideoList::removeEverything()
     QVERIFY(!window.RemoveBtn->isEnabled() && !window.RepairBtn->isEnabled());
 }
 
+void TestKinoveldVideoList::listLook_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("folder"); // empty: no style sheet
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QList<int>>("widths"); // columns 0, 1, 2 and 7, unscaled
+    QTest::newRow("English at 1.25") << 1.25f << 0 << ":/images/125-DPI/" << 20 << QList<int>{180, 150, 70, 130};
+    QTest::newRow("German at 1.5") << 1.5f << 1 << ":/images/144-DPI/" << 20 << QList<int>{160, 130, 110, 130};
+    QTest::newRow("Korean at 1.75") << 1.75f << 7 << ":/images/144-DPI/" << 40 << QList<int>{160, 150, 70, 140};
+    QTest::newRow("Brazilian at 2.25") << 2.25f << 9 << "" << 0 << QList<int>{180, 130, 123, 130};
+    QTest::newRow("Italian at 3") << 3.0f << 3 << ":/images/144-DPI/" << 40 << QList<int>{160, 150, 130, 130};
+}
+
+// The header's pictures and height by scale, the column widths by language
+// times the scale.
+void TestKinoveldVideoList::listLook()
+{
+    QFETCH(float, scale);
+    QFETCH(int, language);
+    QFETCH(QString, folder);
+    QFETCH(int, section);
+    QFETCH(QList<int>, widths);
+    gKinoveld.UiScale = scale;
+    gRepairProgram.ProductKey()->SetValue(QStringLiteral("LanguageType"), language);
+    VideoRepairWindow window;
+    // The window may have stepped down to fit the screen: build the list at
+    // the row's scale.
+    gRepairProgram.Scale = scale;
+    Add(window, {MakeFile(QStringLiteral("look.mov"))});
+    const QString sheet = window.VideoList->styleSheet();
+    if (folder.isEmpty()) {
+        QVERIFY(sheet.isEmpty());
+    } else {
+        QVERIFY(sheet.contains(folder + QStringLiteral("img_down_arrow.png")));
+        QVERIFY(sheet.contains(folder + QStringLiteral("img_SelectCheckBox.png")));
+        QVERIFY(sheet.contains(QStringLiteral("height: %1px;").arg(section)));
+    }
+    // Column 8, the last, stretches to the list's edge.
+    const int columns[] = {0, 1, 2, 7};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(window.VideoList->header()->sectionSize(columns[i]), int(float(widths.at(i)) * scale));
+    QCOMPARE(window.VideoList->geometry(),
+             QRect(int(22 * scale), int(200 * scale), int(805 * scale), int(245 * scale)));
+}
+
 void TestKinoveldVideoList::dialogFrames_data()
 {
     QTest::addColumn<float>("scale");
@@ -418,9 +466,12 @@ void TestKinoveldVideoList::nextToSample()
     };
     bool resetSeen = false;
     WhenShown(sample, [&] {
+        const QRect over = advanced->geometry();
+        const QPoint centred(over.x() + (over.width() - sample->width()) / 2,
+                             over.y() + (over.height() - sample->height()) / 2);
         resetSeen = sample->RefPath_Edit->toPlainText().isEmpty() && !sample->refe_CheckBox->isChecked()
                     && !sample->refe_CheckBox->isEnabled() && !sample->RefRepairBtn->isEnabled()
-                    && !advanced->isVisible();
+                    && !advanced->isVisible() && sample->pos() == centred;
         sample->RefBrowse_Btn->click();
         const bool unchanged = !sample->RefRepairBtn->isEnabled() && gVideoRepair.ReferenceVideoPath.Get().isEmpty();
         sample->RefBrowse_Btn->click();
