@@ -5,6 +5,7 @@
 #include "photo_repair/ui/PhotoDialogs.h"
 #include "photo_repair/ui/ToolBarFlags.h"
 #include "platform/SystemIcons.h"
+#include "ui/repair_kit/FileListRows.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
 
@@ -49,20 +50,6 @@ bool WideSizeColumn()
 int Scaled(int pixels)
 {
     return int(float(pixels) * gRepairProgram.Scale);
-}
-
-// The identity of a file for the duplicate test: its canonical path, or,
-// for a file that vanished, the cleaned absolute path.
-QString ListedPathKey(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-QString DateText(const QDateTime &time)
-{
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("ddd MMM dd yyyy hh:mm:ss")) : QString();
 }
 
 QFont ListFont()
@@ -300,8 +287,8 @@ void BrowseRepairDlg::AddFilesProcess()
         row->setText(4, QStringLiteral("1"));
         row->setText(5, QString::number(size));
         row->setText(6, path);
-        row->setText(7, info.exists() ? DateText(info.lastModified()) : QString());
-        row->setText(8, info.exists() ? DateText(info.birthTime()) : QString());
+        row->setText(7, info.exists() ? ListDateText(info.lastModified()) : QString());
+        row->setText(8, info.exists() ? ListDateText(info.birthTime()) : QString());
         row->setCheckState(0, Qt::Checked);
         for (int column : {0, 2, 3, 4, 5, 6})
             row->setSizeHint(column, rowSize);

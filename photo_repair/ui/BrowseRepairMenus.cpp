@@ -6,7 +6,6 @@
 #include "photo_repair/ui/PhotoDialogs.h"
 #include "photo_repair/ui/ToolBarFlags.h"
 #include "platform/LinkOpener.h"
-#include "platform/SettingsStore.h"
 #include "ui/repair_kit/AboutDlg.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
@@ -21,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QUrl>
-#include <QtDebug>
 
 namespace {
 
@@ -109,9 +107,7 @@ SX_LANGUAGE_SLOTS(Hindi, LanguageHI)
 
 QStringList BrowseRepairDlg::SiblingKeys()
 {
-    return {QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Salvorix for Windows)"),
-            QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Spindlewarde for Windows)"),
-            QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\Kinoveld)")};
+    return RepairSiblingKeys(RepairProduct::Mendolith);
 }
 
 QString BrowseRepairDlg::LanguageFlagStyle(float scale)
@@ -246,15 +242,7 @@ void BrowseRepairDlg::MarkLanguage(int page)
 
 void BrowseRepairDlg::SwitchLanguage(int language, int page)
 {
-    gRepairProgram.SetLanguage(LanguageCode(language));
-    {
-        const std::unique_ptr<platform::SettingsStore> key = gRepairProgram.ProductKey();
-        key->SetValue(QStringLiteral("LanguageType"), language);
-        if (!key->Sync())
-            qWarning().noquote() << "The interface language could not be written into"
-                                 << gRepairProgram.SettingsRegPath;
-    }
-    CopyLanguageToSiblings(unsigned(language), SiblingKeys());
+    StoreRepairLanguage(language);
     if (page == 0)
         CheckLanguageMenuItem();
     else

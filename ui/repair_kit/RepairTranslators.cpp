@@ -3,6 +3,7 @@
 #include "core/StartupChoices.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
+#include "ui/repair_kit/RepairProgram.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -93,4 +94,25 @@ void CopyLanguageToSiblings(unsigned int value, const QStringList &keys)
         if (!store->Sync())
             qWarning().noquote() << "The interface language could not be written into" << key;
     }
+}
+
+QStringList RepairSiblingKeys(RepairProduct product)
+{
+    const QString folder = QStringLiteral(R"(HKEY_LOCAL_MACHINE\Software\Wow6432Node\Salvorix\Zaro Roravuzo\)");
+    const QString other = product == RepairProduct::Mendolith ? QStringLiteral("Kinoveld") : QStringLiteral("Mendolith");
+    return {folder + QStringLiteral("Salvorix for Windows"), folder + QStringLiteral("Spindlewarde for Windows"),
+            folder + other};
+}
+
+void StoreRepairLanguage(int language)
+{
+    gRepairProgram.SetLanguage(LanguageCode(language));
+    {
+        const std::unique_ptr<platform::SettingsStore> key = gRepairProgram.ProductKey();
+        key->SetValue(QStringLiteral("LanguageType"), language);
+        if (!key->Sync())
+            qWarning().noquote() << "The interface language could not be written into"
+                                 << gRepairProgram.SettingsRegPath;
+    }
+    CopyLanguageToSiblings(unsigned(language), RepairSiblingKeys(gRepairProgram.Product));
 }

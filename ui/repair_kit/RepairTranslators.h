@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QTranslator;
+enum class RepairProduct;
 
 // Which catalogue of a pair is installed first (the later one wins where
 // both translate a text).
@@ -34,6 +35,16 @@ int SwitchRepairTranslators(int language, const QString &folder, const QString &
 // The program's (`qt` false) or Qt's translator of a language; null outside
 // 0 to 10.
 QTranslator *RepairTranslator(int language, bool qt);
+
+// The product keys of the programs that follow a repair program's language:
+// the data recovery and drive monitor programs and the other repair program.
+QStringList RepairSiblingKeys(RepairProduct product);
+
+// The first half of a language switch of the running repair program: the
+// language into gRepairProgram, "LanguageType" into its product key (a
+// failed write logged) and into the siblings' keys. Marking the menus and
+// swapping the catalogues is the caller's.
+void StoreRepairLanguage(int language);
 
 // Writes "LanguageType" = `value` into each product key (registry paths, in
 // order) through the platform's settings. A key that cannot be written is

@@ -5,7 +5,10 @@
 // tools, the sibling programs and the answers of the modal questions.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+
+class ReferenceFileDlg;
 
 struct KinoveldProgram
 {
@@ -28,6 +31,20 @@ struct KinoveldProgram
     bool QuestionAnswerYes = false;
     // The start page shows no videos yet (the help topic follows it).
     bool StartPageShown = false;
+    // Help topics that the steps of the user raise.
+    bool HelpTopicAddFiles = false;
+    bool HelpTopicAdvancedRepair = false;
+
+    // The damaged video handed to the advanced-repair dialogs.
+    QString AdvanceRepairPath;
+    // The window's one sample-video dialog.
+    QPointer<ReferenceFileDlg> ReferenceDialog;
+    // The last answer of the sample-video file dialog (empty: cancelled) and
+    // the last sample chosen, which the advance repair reads.
+    QString ReferenceFileChoice;
+    QString ChosenReferencePath;
+    // "Apply to all files of same format." is checked.
+    bool ApplyReferenceToAll = false;
 };
 
 extern KinoveldProgram gKinoveld;

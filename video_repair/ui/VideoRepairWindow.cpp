@@ -11,6 +11,7 @@
 #include "video_repair/ui/KinoveldProgram.h"
 #include "video_repair/ui/VideoDialogs.h"
 #include "video_repair/ui/VideoLayouts.h"
+#include "video_repair/ui/VideoMessageDialogs.h"
 #include "video_repair/ui/VideoPictures.h"
 
 #include <QAction>
@@ -165,6 +166,7 @@ VideoRepairWindow::VideoRepairWindow(QWidget *parent)
         toggle->setCheckable(true);
         toggle->setChecked(false);
     }
+    CreateMenuBar();
     Init();
     MoreTool();
 
@@ -198,6 +200,9 @@ VideoRepairWindow::VideoRepairWindow(QWidget *parent)
 VideoRepairWindow::~VideoRepairWindow()
 {
     delete ToolBarTimer;
+    // The message and the sample-video dialog have no parent.
+    delete ReferenceRepairedDialog;
+    delete gKinoveld.ReferenceDialog.data();
     if (gRepairProgram.MainWindow == this)
         gRepairProgram.MainWindow = nullptr;
 }
@@ -228,6 +233,12 @@ void VideoRepairWindow::SecondStage()
     label_7->hide();
     gKinoveld.StartPageShown = true;
     m_notice = new InfoDlgClass(this);
+    StopConfirmDialog = new StopDlg(this);
+    ReferenceRepairedDialog = new ReferenceRepairedDlg(nullptr);
+    CloseDialog = new CloseApplicationDlg(this);
+    delete gKinoveld.ReferenceDialog.data();
+    gKinoveld.ReferenceDialog = new ReferenceFileDlg(this, QString());
+    RepairFinishedDialog = new repairFinishDialog(this, 0, 0);
 
     for (QPushButton *link : {referenceLinkBtn, ChnageLoc_Btn, ChnageLoc_Btn_2})
         link->setStyleSheet(QStringLiteral("border:none"));
@@ -274,8 +285,6 @@ void VideoRepairWindow::ConnectAll()
         connect(about, &QPushButton::clicked, this, &VideoRepairWindow::OnAboutBtnClicked);
     for (QPushButton *help : {HelpBtn_1, HelpBtn_2})
         connect(help, &QPushButton::clicked, this, &VideoRepairWindow::OpenHelp);
-    for (QPushButton *language : {LanguageBtn_1, LanguageBtn_2})
-        connect(language, &QPushButton::clicked, this, &VideoRepairWindow::OnLanguageMenu);
     connect(SelectAllBtn, &QCheckBox::clicked, this, &VideoRepairWindow::OnCheckBoxbtnClicked);
     connect(Select_All, &QCheckBox::clicked, this, &VideoRepairWindow::OnSelectAllClicked);
     connect(VideoList, &QTreeWidget::itemClicked, this, &VideoRepairWindow::OnItemClicked);
@@ -303,9 +312,14 @@ void VideoRepairWindow::ApplyWindowLayout()
 {
     const std::unique_ptr<platform::SettingsStore> key = gRepairProgram.ProductKey();
     const int language = KinoveldLanguage(key->Value(QStringLiteral("LanguageType"), 0).toInt());
-    const int showAsDisabled = key->Value(QStringLiteral("OptionShowAsDisabled"), 0).toInt();
+    m_showAsDisabled = key->Value(QStringLiteral("OptionShowAsDisabled"), 0).toInt();
     gRepairProgram.SetLanguage(LanguageCode(language));
-    m_layout = videolayouts::MainWindow(language, showAsDisabled);
+    ApplyLanguageGeometry(language);
+}
+
+void VideoRepairWindow::ApplyLanguageGeometry(int language)
+{
+    m_layout = videolayouts::MainWindow(language, m_showAsDisabled);
     m_layout.size = QSize(BaseWidth, BaseHeight);
     ApplyLayoutTable(this, m_layout, gRepairProgram.Scale);
 }
@@ -318,8 +332,7 @@ void VideoRepairWindow::LayOut()
         return QRect(int(float(x) * scale), int(float(y) * scale), int(float(w) * scale), int(float(h) * scale));
     };
     VideoList->setGeometry(scaled(22, 200, 805, 300));
-    // The language buttons' places in the tool bars; their menus come with
-    // the language switch.
+    // The language buttons' places in the tool bars.
     LanguageBtn_1->setGeometry(scaled(70, 40, 20, 20));
     LanguageBtn_1->setFixedSize(LanguageBtn_1->size());
     LanguageBtn_2->setGeometry(scaled(96, 40, 20, 20));
@@ -386,20 +399,8 @@ void VideoRepairWindow::ApplyPictures()
     for (QLabel *ribbon : {label_3, label_4})
         ribbon->setStyleSheet(QStringLiteral("border-image:url(%1top ribbon.png);").arg(folder));
 
-    // The language buttons' pictures (their menus come with the language
-    // switch).
-    const char *const languageNames[3][3] = {
-        {"Lang- FlagNormal.bmp", "Lang- Flag 1.bmp", "Lang- Flag disable.bmp"},
-        {"Lang- Flag 125 hot.bmp", "Lang- Flag hover.bmp", "Lang- Flag disable.bmp"},
-        {"Lang- Flag N.bmp", "Lang- Flag 150 hot.bmp", "Lang- Flag disable 150 hot.bmp"}};
-    const auto &language = languageNames[set96 ? 0 : set125 ? 1 : 2];
-    const QString languageSheet = QStringLiteral("QPushButton:enabled {border-image: url(%1%2);}QPushButton:hover { "
-                                                 "border-image: url(%1%3);}QPushButton:disabled { border-image: "
-                                                 "url(%1%4);}QPushButton::menu-indicator{image:none;}")
-                                      .arg(folder, QLatin1String(language[0]), QLatin1String(language[1]),
-                                           QLatin1String(language[2]));
-    LanguageBtn_1->setStyleSheet(languageSheet);
-    LanguageBtn_2->setStyleSheet(languageSheet);
+    LanguageBtn_1->setStyleSheet(LanguageFlagSheet(scale, false));
+    LanguageBtn_2->setStyleSheet(LanguageFlagSheet(scale, true));
 
     // The big Add button carries the language's picture; German's code is
     // "GR", Japanese's "JN".
@@ -728,18 +729,14 @@ void VideoRepairWindow::NotAvailableYet(const char *road)
     Notify(NotAvailableText());
 }
 
-void VideoRepairWindow::OnAddMOVFile() { NotAvailableYet("OnAddMOVFile"); }
-void VideoRepairWindow::OnRemoveMOVFile() { NotAvailableYet("OnRemoveMOVFile"); }
 void VideoRepairWindow::OnRepairMOVFiles() { NotAvailableYet("OnRepairMOVFiles"); }
 void VideoRepairWindow::OnStop() { NotAvailableYet("OnStop"); }
 void VideoRepairWindow::OnClickedSaveButton() { NotAvailableYet("OnClickedSaveButton"); }
 void VideoRepairWindow::OnBackBtnClicked() { NotAvailableYet("OnBackBtnClicked"); }
 void VideoRepairWindow::OpenHelp() { NotAvailableYet("OpenHelp"); }
 void VideoRepairWindow::onUpdateWizard() { NotAvailableYet("onUpdateWizard"); }
-void VideoRepairWindow::OnCheckBoxbtnClicked(bool) { NotAvailableYet("OnCheckBoxbtnClicked"); }
 void VideoRepairWindow::OnSelectAllClicked(bool) { NotAvailableYet("OnSelectAllClicked"); }
 void VideoRepairWindow::OnRepairItemClicked(QTreeWidgetItem *, int) { NotAvailableYet("OnRepairItemClicked"); }
-void VideoRepairWindow::OnLanguageMenu() { NotAvailableYet("OnLanguageMenu"); }
 void VideoRepairWindow::OnProgressValue(uint) { NotAvailableYet("OnProgressValue"); }
 void VideoRepairWindow::OnProgressFinish() { NotAvailableYet("OnProgressFinish"); }
 void VideoRepairWindow::OnWriteProcessingStatus(const QString &) { NotAvailableYet("OnWriteProcessingStatus"); }

@@ -15,15 +15,21 @@
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/ui/MainWindowForm.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class CloseApplicationDlg;
 class InfoDlgClass;
 class MyTreeWidget;
 class PopupMenu;
 class QAction;
+class QMenu;
+class ReferenceRepairedDlg;
+class StopDlg;
+class repairFinishDialog;
 class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
@@ -48,6 +54,17 @@ public:
     QAction *RepairPhotoAction = nullptr;
     QAction *MonitorDriveAction = nullptr;
     QAction *RecoverPhotoAction = nullptr; // built and connected, never in the menu
+    // The language menus of the start page's and the repair page's flag
+    // buttons, eleven checkable entries each in the order of UiLanguage.
+    QMenu *LanguageMenu_1 = nullptr;
+    QMenu *LanguageMenu_2 = nullptr;
+
+    // The dialogs made once and shown again and again (the sample-video
+    // dialog is gKinoveld.ReferenceDialog).
+    StopDlg *StopConfirmDialog = nullptr;
+    ReferenceRepairedDlg *ReferenceRepairedDialog = nullptr;
+    CloseApplicationDlg *CloseDialog = nullptr;
+    repairFinishDialog *RepairFinishedDialog = nullptr;
 
     QTimer *FadeTimer = nullptr;
     float FadeOpacity = 0.0f;
@@ -67,6 +84,22 @@ public:
     // The picture folder of the window at `scale`: 96-DPI at exactly 1.0,
     // 125-DPI at exactly 1.25, 144-DPI for every other scale.
     static QString PictureFolderOf(float scale);
+
+    // The start page's list: the accepted suffixes (letter case as listed),
+    // the header's look by scale, and the column widths by language.
+    static bool IsVideoSuffix(const QString &suffix);
+    static QString VideoListHeaderSheet(float scale);
+    static void VideoListColumnWidths(int language, int widths[4]);
+
+    // The flag buttons' pictures by scale: the first with its hover picture,
+    // the repair page's without; empty between the picture sets.
+    static QString LanguageFlagSheet(float scale, bool secondPage);
+    // The repair page's language menu, built anew at every repair start; its
+    // button stays disabled.
+    void CreateMenuBar2();
+    // Marks the active language in a menu and lays the window out for it.
+    void UpdateLanguageMenu();
+    void UpdateLanguageMenu2();
 
     // The title strip: (0, 0) to 602 x 30 times the scale, edges inside.
     bool IsPointInTitleStrip(const QPoint &point) const { return m_drag.OnTitleStrip(point); }
@@ -90,6 +123,10 @@ public:
     // What the window asks of its surroundings; tests put their own in.
     // A notice with one OK (default: InfoDlgClass, modal, on the window).
     static inline std::function<void(QWidget *window, const QString &text)> ShowNotice;
+    // The videos chosen to add (default: the system's multi-file dialog);
+    // empty when cancelled.
+    static inline std::function<QStringList(QWidget *window, const QString &caption, const QString &filter)>
+        ChooseVideos;
     // The folder chooser of ChangeDestPath (default: the system's, from the
     // home folder); empty when cancelled.
     static inline std::function<QString(const QString &title)> ChooseFolder;
@@ -123,26 +160,51 @@ public slots:
     void OnAboutBtnClicked();
     void ChangeDestPath();
 
+    // The video list of the start page.
+    void OnAddMOVFile();
+    void OnRemoveMOVFile();
+    void OnCheckBoxbtnClicked(bool checked);
+
+    // The language menus.
+    void CreateMenuBar();
+    void LoadEnglishLanguages();
+    void LoadGermanLanguages();
+    void LoadFrenchLanguages();
+    void LoadItalianLanguages();
+    void LoadSpanishLanguages();
+    void LoadJapaneseLanguages();
+    void LoadChineseLanguages();
+    void LoadKoreanLanguages();
+    void LoadDutchLanguages();
+    void LoadBrazilLanguages();
+    void LoadHindiLanguages();
+    void LoadEnglishLanguages2();
+    void LoadGermanLanguages2();
+    void LoadFrenchLanguages2();
+    void LoadItalianLanguages2();
+    void LoadSpanishLanguages2();
+    void LoadJapaneseLanguages2();
+    void LoadChineseLanguages2();
+    void LoadKoreanLanguages2();
+    void LoadDutchLanguages2();
+    void LoadBrazilLanguages2();
+    void LoadHindiLanguages2();
+
     // The repair thread's progress widgets.
     void OnShowProgressBar();
     void OnSetProgressBarRange(quint32 range);
     void OnsetProgressvalue(quint32 value);
     void OnShowOverAllProgressBar();
 
-    // Roads of the video list, the repair page, saving, help, update and the
-    // language menus: not built yet.
-    void OnAddMOVFile();
-    void OnRemoveMOVFile();
+    // Roads of the repair page, saving, help and update: not built yet.
     void OnRepairMOVFiles();
     void OnStop();
     void OnClickedSaveButton();
     void OnBackBtnClicked();
     void OpenHelp();
     void onUpdateWizard();
-    void OnCheckBoxbtnClicked(bool checked);
     void OnSelectAllClicked(bool checked);
     void OnRepairItemClicked(QTreeWidgetItem *item, int column);
-    void OnLanguageMenu();
     void OnProgressValue(uint index);
     void OnProgressFinish();
     void OnWriteProcessingStatus(const QString &fileName);
@@ -169,6 +231,12 @@ private:
     void RestartToolBar(void (VideoRepairWindow::*step)());
     void StepToolBar(bool firstPage);
     void LaunchSibling(const QString &windowsName);
+    void ApplyLanguageGeometry(int language);
+    QMenu *BuildLanguageMenu(bool secondPage);
+    void MarkLanguage(QMenu *menu);
+    void SwitchLanguage(int language, bool secondPage);
+    void SetUpVideoList();
+    void ApplySelectAllRule();
     void NotAvailableYet(const char *road);
     void Notify(const QString &text);
 
@@ -176,7 +244,14 @@ private:
     TitleStripDrag m_drag;
     QString m_addFileStyle;
     InfoDlgClass *m_notice = nullptr;
+    int m_showAsDisabled = 0;
+    // How often each file (by ListedPathKey) is listed.
+    QHash<QString, int> m_listedPaths;
 };
+
+// A size in bytes as the lists show it in MiB: at most 8 significant digits
+// in plain notation, cut (not rounded) two digits after the point.
+QString FormatSizeMB(qint64 bytes);
 
 // Moves the window to the centre of the whole desktop, 25 pixels higher.
 void CenterOnDesktop(QWidget *window);

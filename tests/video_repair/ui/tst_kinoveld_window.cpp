@@ -577,10 +577,6 @@ void TestKinoveldWindow::roadsNotAvailable()
         {"OnProcessAborted", [&] { emit repair.ProcessAborted(); }},
         {"OnProgressValue", [&] { emit saving.ProgressValue(1); }},
         {"OnProgressFinish", [&] { emit saving.ProgressFinish(); }},
-        {"OnAddMOVFile", [&] { window.add_filebtn->click(); }},
-        {"OnAddMOVFile", [&] { window.AddFileBtn->click(); }},
-        {"OnAddMOVFile", [&] { window.pushButton->click(); }},
-        {"OnRemoveMOVFile", [&] { window.RemoveBtn->click(); }},
         {"OnRepairMOVFiles", [&] { window.RepairBtn->click(); }},
         {"OnStop", [&] { window.stopBtn->click(); }},
         {"OnClickedSaveButton", [&] { window.saveBtn->click(); }},
@@ -589,9 +585,7 @@ void TestKinoveldWindow::roadsNotAvailable()
         {"OpenHelp", [&] { window.HelpBtn_2->click(); }},
         {"onUpdateWizard", [&] { window.UpdateBtn_1->click(); }},
         {"onUpdateWizard", [&] { window.UpdateBtn_2->click(); }},
-        {"OnCheckBoxbtnClicked", [&] { window.SelectAllBtn->click(); }},
         {"OnSelectAllClicked", [&] { window.Select_All->click(); }},
-        {"OnLanguageMenu", [&] { window.LanguageBtn_1->click(); }},
         {"OnRepairItemClicked", [&] { emit window.RepairView->itemClicked(nullptr, 0); }},
     };
     for (const auto &[road, act] : rows) {
