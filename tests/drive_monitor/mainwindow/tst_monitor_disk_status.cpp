@@ -15,12 +15,12 @@
 #include "drive_monitor/smart/SmartFigures.h"
 #include "platform/FontSubstitutes.h"
 
+#include "ContextTranslator.h"
 #include "MonitorSmartReplay.h"
 
 #include <QBoxLayout>
 #include <QDir>
 #include <QLabel>
-#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -33,19 +33,6 @@ namespace {
 
 constexpr int kPowerOnSlot = 4;
 constexpr int kReallocatedSlot = 3;
-
-// Answers every non-empty text with "context|text".
-class ContextTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (!sourceText || !*sourceText)
-            return QString();
-        return QLatin1String(context) + QLatin1Char('|') + QLatin1String(sourceText);
-    }
-    bool isEmpty() const override { return false; }
-};
 
 int S(int design, float scale)
 {
