@@ -7,29 +7,16 @@
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/app/QuestionWidgets.h"
 
+#include "ContextTranslator.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-// Answers every non-empty text with "context|text", so a test reads which
-// context a text was translated in.
-class ContextTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (!sourceText || !*sourceText)
-            return QString();
-        return QLatin1String(context) + QLatin1Char('|') + QLatin1String(sourceText);
-    }
-    bool isEmpty() const override { return false; }
-};
 
 std::unique_ptr<QWidget> Build(const QString &kind)
 {
