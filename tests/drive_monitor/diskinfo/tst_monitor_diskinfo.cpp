@@ -324,20 +324,25 @@ void TestMonitorDiskInfo::loopDevices()
         if (fields.size() == 2)
             loops.insert(QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]).mid(5));
     }
-    QCOMPARE(loops.size(), 3);
+    QCOMPARE(loops.size(), 4);
 
     fakes::FakeDiskEnumerator disks;
     disks.nodes[0] = QStringLiteral("/dev/") + loops.value(QStringLiteral("mbr"));
     disks.nodes[1] = QStringLiteral("/dev/") + loops.value(QStringLiteral("gpt"));
     disks.nodes[2] = QStringLiteral("/dev/") + loops.value(QStringLiteral("none"));
+    disks.nodes[3] = QStringLiteral("/dev/") + loops.value(QStringLiteral("four"));
     platform::ScopedDisks diskScope(&disks);
     const monitor::VolumeInfoList volumes = monitor::ReadVolumes();
     const std::vector<platform::FileSystemEntry> entries = platform::ListFileSystems();
 
+    const QString four = loops.value(QStringLiteral("four"));
     const QStringList names{loops.value(QStringLiteral("mbr")) + QStringLiteral("p1"),
+                            loops.value(QStringLiteral("mbr")) + QStringLiteral("p2"),
                             loops.value(QStringLiteral("gpt")) + QStringLiteral("p1"),
                             loops.value(QStringLiteral("gpt")) + QStringLiteral("p2"),
-                            loops.value(QStringLiteral("none"))};
+                            loops.value(QStringLiteral("none")),
+                            four + QStringLiteral("p1"), four + QStringLiteral("p2"), four + QStringLiteral("p3"),
+                            four + QStringLiteral("p4")};
     QCOMPARE(int(volumes.size()), names.size());
     QCOMPARE(int(entries.size()), names.size());
     for (int i = 0; i < names.size(); ++i) {
@@ -377,8 +382,10 @@ void TestMonitorDiskInfo::loopDevices()
         }
     }
     QCOMPARE(volumes[0].FileSystem, QStringLiteral("ext4"));
-    QCOMPARE(volumes[1].FileSystem, QStringLiteral("FAT"));
-    QVERIFY(!entries[0].mountPoint.isEmpty()); // the fixture mounted mbr's partition
+    QCOMPARE(volumes[2].FileSystem, QStringLiteral("FAT"));
+    QVERIFY(!entries[0].mountPoint.isEmpty()); // the fixture mounted mbr's first partition
+    QVERIFY(entries[1].mountPoint.isEmpty());
+    QVERIFY(!entries[8].mountPoint.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMonitorDiskInfo)
