@@ -207,9 +207,10 @@ void Ui_m_pDiskPartitionWgt::setupUi(QWidget *page)
 
 void Ui_m_pDiskPartitionWgt::retranslateUi(QWidget *)
 {
+    // Placeholders of the captions, which the page replaces at once; the
+    // values keep what the page last showed.
     const char *const context = "m_pDiskPartitionWgt";
-    for (QLabel *l : {SerialNumberLbl, SerialNunValueLbl, CapacityLbl, CapcityValLbl, InterfaceLbl, InterfaceValLbl,
-                      DiskPartitionLbl, TreeStringLbl})
+    for (QLabel *l : {SerialNumberLbl, CapacityLbl, InterfaceLbl, DiskPartitionLbl, TreeStringLbl})
         l->setText(QCoreApplication::translate(context, "TextLabel"));
 }
 
@@ -270,6 +271,12 @@ void DiskPartition::BuildLayout()
     ScrollArea->setFrameShape(QFrame::NoFrame);
     RowsContainer = new QFrame;
     RowsContainer->setUpdatesEnabled(true);
+    // White like the page: the scroll area's style sheet keeps the page's
+    // palette from reaching it.
+    QPalette white = RowsContainer->palette();
+    white.setBrush(QPalette::All, QPalette::Window, Qt::white);
+    RowsContainer->setPalette(white);
+    RowsContainer->setAutoFillBackground(true);
     ScrollArea->setWidget(RowsContainer);
     ScrollArea->setContentsMargins(0, 0, 0, 0);
 

@@ -10,6 +10,7 @@
 #include "FakePlatform.h"
 #include "FakeSysfs.h"
 #include "FixtureRun.h"
+#include "MonitorLoopDisks.h"
 #include "ProgramOutput.h"
 #include "SmartFixtures.h"
 
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
 
 #include <unistd.h>
 
@@ -303,28 +302,15 @@ void TestMonitorDiskInfo::loopDevices()
 {
     if (geteuid() != 0)
         QSKIP("loop devices need root");
-    QString error;
-    const QString dir = m_images;
-    const bool attached = RunFixtureScript(QStringLiteral("make_monitor_disks.sh"), {QStringLiteral("attach"), dir},
-                                           60000, &error);
     // Unmounted and detached however the test ends.
-    const std::unique_ptr<void, std::function<void(void *)>> detach(reinterpret_cast<void *>(1), [&](void *) {
-        QString ignored;
-        RunFixtureScript(QStringLiteral("make_monitor_disks.sh"), {QStringLiteral("detach"), dir}, 60000, &ignored);
-    });
-    if (!attached && error.contains(QLatin1String("no loop device")))
+    const MonitorLoopDisks attached(m_images);
+    if (attached.NoLoopDevice())
         QSKIP("no loop device could be attached");
-    QVERIFY2(attached, qPrintable(error));
-
-    QFile list(dir + QStringLiteral("/attached"));
-    QVERIFY(list.open(QIODevice::ReadOnly));
+    QVERIFY2(attached.Attached(), qPrintable(attached.Error()));
+    QCOMPARE(attached.Count(), 4);
     QMap<QString, QString> loops; // image -> block name
-    for (const QByteArray &line : list.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 2)
-            loops.insert(QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]).mid(5));
-    }
-    QCOMPARE(loops.size(), 4);
+    for (const char *image : {"mbr", "gpt", "none", "four"})
+        loops.insert(QLatin1String(image), attached.Block(QLatin1String(image)));
 
     fakes::FakeDiskEnumerator disks;
     disks.nodes[0] = QStringLiteral("/dev/") + loops.value(QStringLiteral("mbr"));
