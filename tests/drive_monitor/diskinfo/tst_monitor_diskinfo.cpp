@@ -356,15 +356,10 @@ void TestMonitorDiskInfo::loopDevices()
             QCOMPARE(r.TotalBytes, size);
             QCOMPARE(r.FreeBytes, qint64(0));
         } else {
-            const QStringList df = RunProgram(QStringLiteral("df"), {QStringLiteral("-B1"),
-                                                                     QStringLiteral("--output=size,avail"), mountPoint})
-                                       .split(QLatin1Char('\n'))
-                                       .value(1)
-                                       .simplified()
-                                       .split(QLatin1Char(' '));
-            QCOMPARE(df.size(), 2);
-            QCOMPARE(r.TotalBytes, df[0].toLongLong());
-            QCOMPARE(r.FreeBytes, df[1].toLongLong());
+            qint64 size = 0, avail = 0;
+            QVERIFY(DfSizeAndAvail(mountPoint, &size, &avail));
+            QCOMPARE(r.TotalBytes, size);
+            QCOMPARE(r.FreeBytes, avail);
         }
     }
     QCOMPARE(volumes[0].FileSystem, QStringLiteral("ext4"));

@@ -575,15 +575,8 @@ void TestMonitorPartitionPage::mountedLoopPartitions()
     for (int i = 0; i < 4; ++i) {
         const QString name = loops.Block(QStringLiteral("four")) + QStringLiteral("p%1").arg(i + 1);
         const QString mountPoint = m_images + QStringLiteral("/four/%1").arg(i + 1);
-        const QStringList df = RunProgram(QStringLiteral("df"), {QStringLiteral("-B1"),
-                                                                 QStringLiteral("--output=size,avail"), mountPoint})
-                                   .split(QLatin1Char('\n'))
-                                   .value(1)
-                                   .simplified()
-                                   .split(QLatin1Char(' '));
-        QCOMPARE(df.size(), 2);
-        const qint64 size = df[0].toLongLong();
-        const qint64 avail = df[1].toLongLong();
+        qint64 size = 0, avail = 0;
+        QVERIFY(DfSizeAndAvail(mountPoint, &size, &avail));
         QVERIFY(size > 0);
         QCOMPARE(RowTexts(state.PartitionRowFrames[i]),
                  QStringList({name + QStringLiteral(" (ext4)"), QStringLiteral("Healthy"),
