@@ -1,7 +1,8 @@
 // The Disk Partition page: the size, space and free-share texts of its rows,
 // the ring chart drawn into its cached image (colours, grey, sizes by the
 // view's shape), and the page filled from file systems read by libblkid
-// (a BitLocker volume of the shared test-volume generator among them) with
+// (a BitLocker volume of the shared test-volume generator among them, else
+// a volume with BitLocker's signature) with
 // disks that have partitions and one that has none, the scroll bar by the
 // number of rows, the refresh on a language change, the disk's identity, and
 // as root the rows of four mounted loop partitions against df.
@@ -134,6 +135,13 @@ private:
     // by libblkid from a made-up sysfs; sdc (disk 3) without file systems.
     bool ReadMadeUpVolumes();
     void FillDrives(QComboBox &bar, QHash<int, int> &ids);
+    // The volume of the shared fixtures' BitLocker generator; without it,
+    // the NTFS file that only carries BitLocker's signature.
+    QString BitLockerPart() const
+    {
+        return QFileInfo::exists(m_images + QStringLiteral("/parts/bitlocker.part")) ? QStringLiteral("bitlocker.part")
+                                                                                      : QStringLiteral("locked.part");
+    }
 
     QTemporaryDir m_dir;
     QString m_images;
@@ -174,7 +182,7 @@ bool TestMonitorPartitionPage::ReadMadeUpVolumes()
         const QString sdb = sysfs.AddDisk(fakes::FakeDisk(QStringLiteral("sdb"), false, false));
         sysfs.AddDisk(fakes::FakeDisk(QStringLiteral("sdc"), false, false));
         const QString parts = m_images + QStringLiteral("/parts/");
-        const QStringList files{QStringLiteral("fat32.part"), QStringLiteral("bitlocker.part")};
+        const QStringList files{QStringLiteral("fat32.part"), BitLockerPart()};
         for (int i = 0; i < files.size(); ++i) {
             const QString name = QStringLiteral("sdb%1").arg(i + 1);
             sysfs.AddPartition(sdb, name, 8, 17 + i);
@@ -333,8 +341,6 @@ void TestMonitorPartitionPage::ringBeforeFirstFill()
 void TestMonitorPartitionPage::partitionsThenNoneThenBack()
 {
     QVERIFY(ReadMadeUpVolumes());
-    if (!QFileInfo::exists(m_images + QStringLiteral("/parts/bitlocker.part")))
-        QSKIP("the BitLocker test-volume generator of the shared fixtures is not there");
     QComboBox bar;
     QHash<int, int> ids;
     FillDrives(bar, ids);
@@ -352,14 +358,14 @@ void TestMonitorPartitionPage::partitionsThenNoneThenBack()
     QVERIFY(state.NoPartitionLabels.isEmpty());
     QVERIFY(!gMonitor.NoPartitionsFlag);
     const qint64 fat = QFileInfo(m_images + QStringLiteral("/parts/fat32.part")).size();
-    const qint64 locked = QFileInfo(m_images + QStringLiteral("/parts/bitlocker.part")).size();
+    const qint64 locked = QFileInfo(m_images + QStringLiteral("/parts/") + BitLockerPart()).size();
     QCOMPARE(page.PartitionSizes, QList<qint64>({fat, locked}));
     QCOMPARE(page.ChartData.slices, QList<double>({double(fat), double(locked)}));
     // Not mounted: nothing counts as free.
     QCOMPARE(RowTexts(state.PartitionRowFrames[0]),
              QStringList({"sdb1 (FAT32)", "Healthy", " Free of " + PartitionSizeText(fat), "0% Free"}));
     QCOMPARE(RowTexts(state.PartitionRowFrames[1]),
-             QStringList({"sdb2 (BitLocker)(BitLocker)", "Healthy", " Free of 64 MB", "0% Free"}));
+             QStringList({"sdb2 (BitLocker)(BitLocker)", "Healthy", " Free of " + PartitionSizeText(locked), "0% Free"}));
     QVERIFY(!page.ScrollArea->verticalScrollBar()->isVisible());
     QPointer<QFrame> oldRow = state.PartitionRowFrames[0];
 
