@@ -69,6 +69,16 @@ struct MonitorState
     // 512-byte sectors of the disk the Scan Disk page shows.
     qint64 SelectedDiskSectors = 0;
 
+    // The disk chosen in the drive bar: its entry's value minus 128.
+    int SelectedDiskNumber = 0;
+    // The size text of the disk the drive lists made current last.
+    QString SelectedSizeText;
+    // The clone page's prompt, first in its destination list.
+    QString SelectDestinationText;
+    // The partition page found no partition on the chosen disk: its ring
+    // is grey.
+    bool NoPartitionsFlag = false;
+
     // The code of the active language: "EN", "DE", "FR", "IT", "ES", "JA",
     // "CN", "KO", "DU", "BR", "HI".
     QString LanguageCode() const;

@@ -507,4 +507,30 @@ std::vector<FileSystemEntry> ListFileSystems(const QString &sysRoot, const QStri
     return entries;
 }
 
+QString SysfsBlockNameOfNode(const QString &node, const QString &sysRoot)
+{
+    return SysfsNameOfNode(sysRoot + QStringLiteral("/block/"), node);
+}
+
+std::vector<PartitionTypeEntry> ListPartitionTypes(const QString &sysRoot, const QString &devRoot)
+{
+    std::vector<PartitionTypeEntry> entries;
+    const QString blockRoot = sysRoot + QStringLiteral("/block/");
+    const DiskEnumerator &disks = Disks();
+    for (int i = 0; i < kMaxDisks; ++i) {
+        const QString node = disks.DiskNode(i);
+        if (node.isEmpty())
+            continue;
+        const QString diskDir = blockRoot + SysfsNameOfNode(blockRoot, node);
+        for (const QString &part : PartitionsOf(diskDir)) {
+            PartitionTypeEntry entry;
+            entry.name = part;
+            entry.diskIndex = i;
+            entry.partEntryType = ProbeNode(devRoot + QLatin1Char('/') + part).partEntryType.toLower();
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
 } // namespace platform

@@ -190,4 +190,25 @@ struct FileSystemEntry
 std::vector<FileSystemEntry> ListFileSystems(const QString &sysRoot = QStringLiteral("/sys"),
                                              const QString &devRoot = QStringLiteral("/dev"));
 
+// The sysfs block name of a disk node of platform::Disks() ("sda", "loop3"):
+// its own name when sysfs knows it, else the name of what a link
+// (/dev/disk/by-id/...) leads to.
+QString SysfsBlockNameOfNode(const QString &node, const QString &sysRoot = QStringLiteral("/sys"));
+
+// One partition of a disk of platform::Disks() and its entry in the disk's
+// partition table.
+struct PartitionTypeEntry
+{
+    QString name;          // block name: "sda1", "loop0p2"
+    int diskIndex = -1;    // the disk whose sysfs folder holds the partition
+    QString partEntryType; // libblkid's PART_ENTRY_TYPE: "0xef", or a GPT type GUID in lower case;
+                           // empty when the device could not be read
+};
+
+// Every partition of the disks of platform::Disks() (as their last Refresh
+// left them), disk by disk in partition order, with its table entry type.
+// Probes read only.
+std::vector<PartitionTypeEntry> ListPartitionTypes(const QString &sysRoot = QStringLiteral("/sys"),
+                                                   const QString &devRoot = QStringLiteral("/dev"));
+
 } // namespace platform

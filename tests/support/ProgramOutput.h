@@ -31,3 +31,20 @@ inline QByteArray RunProgramBytes(const QString &program, const QStringList &arg
     p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
+
+// df's size and space available to the user (-B1 --output=size,avail) of
+// the file system mounted at `mountPoint`; false when df gives no such line.
+inline bool DfSizeAndAvail(const QString &mountPoint, qint64 *size, qint64 *avail)
+{
+    const QStringList fields = RunProgram(QStringLiteral("df"), {QStringLiteral("-B1"),
+                                                                 QStringLiteral("--output=size,avail"), mountPoint})
+                                   .split(QLatin1Char('\n'))
+                                   .value(1)
+                                   .simplified()
+                                   .split(QLatin1Char(' '));
+    if (fields.size() != 2)
+        return false;
+    *size = fields[0].toLongLong();
+    *avail = fields[1].toLongLong();
+    return true;
+}

@@ -10,6 +10,7 @@
 #include "FakePlatform.h"
 #include "FakeSysfs.h"
 #include "FixtureRun.h"
+#include "MonitorLoopDisks.h"
 #include "ProgramOutput.h"
 #include "SmartFixtures.h"
 
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
 
 #include <unistd.h>
 
@@ -303,41 +302,33 @@ void TestMonitorDiskInfo::loopDevices()
 {
     if (geteuid() != 0)
         QSKIP("loop devices need root");
-    QString error;
-    const QString dir = m_images;
-    const bool attached = RunFixtureScript(QStringLiteral("make_monitor_disks.sh"), {QStringLiteral("attach"), dir},
-                                           60000, &error);
     // Unmounted and detached however the test ends.
-    const std::unique_ptr<void, std::function<void(void *)>> detach(reinterpret_cast<void *>(1), [&](void *) {
-        QString ignored;
-        RunFixtureScript(QStringLiteral("make_monitor_disks.sh"), {QStringLiteral("detach"), dir}, 60000, &ignored);
-    });
-    if (!attached && error.contains(QLatin1String("no loop device")))
+    const MonitorLoopDisks attached(m_images);
+    if (attached.NoLoopDevice())
         QSKIP("no loop device could be attached");
-    QVERIFY2(attached, qPrintable(error));
-
-    QFile list(dir + QStringLiteral("/attached"));
-    QVERIFY(list.open(QIODevice::ReadOnly));
+    QVERIFY2(attached.Attached(), qPrintable(attached.Error()));
+    QCOMPARE(attached.Count(), 4);
     QMap<QString, QString> loops; // image -> block name
-    for (const QByteArray &line : list.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 2)
-            loops.insert(QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]).mid(5));
-    }
-    QCOMPARE(loops.size(), 3);
+    for (const char *image : {"mbr", "gpt", "none", "four"})
+        loops.insert(QLatin1String(image), attached.Block(QLatin1String(image)));
 
     fakes::FakeDiskEnumerator disks;
     disks.nodes[0] = QStringLiteral("/dev/") + loops.value(QStringLiteral("mbr"));
     disks.nodes[1] = QStringLiteral("/dev/") + loops.value(QStringLiteral("gpt"));
     disks.nodes[2] = QStringLiteral("/dev/") + loops.value(QStringLiteral("none"));
+    disks.nodes[3] = QStringLiteral("/dev/") + loops.value(QStringLiteral("four"));
     platform::ScopedDisks diskScope(&disks);
     const monitor::VolumeInfoList volumes = monitor::ReadVolumes();
     const std::vector<platform::FileSystemEntry> entries = platform::ListFileSystems();
 
+    const QString four = loops.value(QStringLiteral("four"));
     const QStringList names{loops.value(QStringLiteral("mbr")) + QStringLiteral("p1"),
+                            loops.value(QStringLiteral("mbr")) + QStringLiteral("p2"),
                             loops.value(QStringLiteral("gpt")) + QStringLiteral("p1"),
                             loops.value(QStringLiteral("gpt")) + QStringLiteral("p2"),
-                            loops.value(QStringLiteral("none"))};
+                            loops.value(QStringLiteral("none")),
+                            four + QStringLiteral("p1"), four + QStringLiteral("p2"), four + QStringLiteral("p3"),
+                            four + QStringLiteral("p4")};
     QCOMPARE(int(volumes.size()), names.size());
     QCOMPARE(int(entries.size()), names.size());
     for (int i = 0; i < names.size(); ++i) {
@@ -365,20 +356,17 @@ void TestMonitorDiskInfo::loopDevices()
             QCOMPARE(r.TotalBytes, size);
             QCOMPARE(r.FreeBytes, qint64(0));
         } else {
-            const QStringList df = RunProgram(QStringLiteral("df"), {QStringLiteral("-B1"),
-                                                                     QStringLiteral("--output=size,avail"), mountPoint})
-                                       .split(QLatin1Char('\n'))
-                                       .value(1)
-                                       .simplified()
-                                       .split(QLatin1Char(' '));
-            QCOMPARE(df.size(), 2);
-            QCOMPARE(r.TotalBytes, df[0].toLongLong());
-            QCOMPARE(r.FreeBytes, df[1].toLongLong());
+            qint64 size = 0, avail = 0;
+            QVERIFY(DfSizeAndAvail(mountPoint, &size, &avail));
+            QCOMPARE(r.TotalBytes, size);
+            QCOMPARE(r.FreeBytes, avail);
         }
     }
     QCOMPARE(volumes[0].FileSystem, QStringLiteral("ext4"));
-    QCOMPARE(volumes[1].FileSystem, QStringLiteral("FAT"));
-    QVERIFY(!entries[0].mountPoint.isEmpty()); // the fixture mounted mbr's partition
+    QCOMPARE(volumes[2].FileSystem, QStringLiteral("FAT"));
+    QVERIFY(!entries[0].mountPoint.isEmpty()); // the fixture mounted mbr's first partition
+    QVERIFY(entries[1].mountPoint.isEmpty());
+    QVERIFY(!entries[8].mountPoint.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMonitorDiskInfo)
