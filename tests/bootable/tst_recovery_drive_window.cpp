@@ -1,13 +1,16 @@
 // The recovery-drive window's road: Create, the confirmation, the internet
-// check against a local HTTP server (a body starts the run, which answers
-// that it is not available yet; an empty body, a stopped server or a
-// refused connection give the notice, and the confirmation has both buttons
-// again afterwards), and Cancel starting Salvorix by its full path and
-// ending the event loop, also when that start fails.
+// check against a local HTTP server (a body starts the run, whose sentence
+// stays when it ends without completion, the window Ready again; an empty
+// body, a stopped server or a refused connection give the notice, and the
+// confirmation has both buttons again afterwards), a close during the
+// downloads that stops them and closes, and Cancel starting Salvorix by its
+// full path and ending the event loop, also when that start fails.
 #include "bootable/InfoDialogClass.h"
+#include "bootable/ThreadDriveClone.h"
 #include "bootable/QCreateBootable.h"
 #include "bootable/WarningClass.h"
 
+#include "BootMediaFixtures.h"
 #include "BootableTestSupport.h"
 
 #include <QComboBox>
@@ -100,6 +103,7 @@ private slots:
     void noConnectionGivesNotice_data();
     void noConnectionGivesNotice();
     void stickGoneBeforeOk();
+    void closeDuringDownloadStopsIt();
     void closingTakesConfirmationAlong();
     void cancelStartsMainProgram_data();
     void cancelStartsMainProgram();
@@ -122,6 +126,7 @@ void TestRecoveryDriveWindow::init()
 void TestRecoveryDriveWindow::cleanup()
 {
     gBootable.InternetCheckLink.clear();
+    gBootable.StopRequested = false;
     m_tree.reset();
     m_screen.reset();
 }
@@ -131,6 +136,11 @@ void TestRecoveryDriveWindow::bodyStartsTheRun()
     LocalServer server;
     QVERIFY(server.Port() > 0);
     gBootable.InternetCheckLink = server.Link("index.html");
+    // A program folder without the media folder: the run ends at once.
+    QTemporaryDir program;
+    fakes::FakePlatformPaths paths;
+    paths.applicationDir = program.path();
+    platform::ScopedPaths scopedPaths(&paths);
     const auto window = m_tree->Window();
     window->SetInternetCheckLimit(kAnsweringLimitMs);
     window->show();
@@ -146,10 +156,15 @@ void TestRecoveryDriveWindow::bodyStartsTheRun()
     QTest::mouseClick(confirmation->OkButton, Qt::LeftButton);
     QVERIFY(!confirmation->isVisible());
     QCOMPARE(gBootable.SelectedDiskIndex, 1);
-    // The run is not built yet: it says so, and the window is usable again.
+    // The run's sentence stays, and the window is usable again.
+    QTRY_VERIFY_WITH_TIMEOUT(window->CreateBootable->isVisible(), kAnsweringLimitMs);
+    QVERIFY(window->PreparationThread()->wait());
     QVERIFY(window->label_2->isVisible());
-    QCOMPARE(window->label_2->text(), QStringLiteral("Creating a recovery drive is not available yet."));
-    QVERIFY(!window->progressBar->isVisible());
+    QCOMPARE(window->label_2->text(),
+             QStringLiteral("Creating a recovery drive is not available on this system: the media folder %1/Resources/media "
+                            "has no UEFI loader EFI/BOOT/BOOTX64.EFI.")
+                 .arg(program.path()));
+    QCOMPARE(window->progressBar->value(), 0);
     QVERIFY(!window->ProcessLabel->isVisible());
     QVERIFY(window->CreateBootable->isVisible());
     QVERIFY(window->CreateBootable->isEnabled());
@@ -253,6 +268,51 @@ void TestRecoveryDriveWindow::stickGoneBeforeOk()
     QVERIFY(window->CreateBootable->isVisible());
     QVERIFY(!window->CreateBootable->isEnabled());
     QVERIFY(window->CancelButton->isEnabled());
+}
+
+// Closed while the run waits for a server that never answers: the download
+// stops, nothing is written, and the window closes once the run has ended.
+void TestRecoveryDriveWindow::closeDuringDownloadStopsIt()
+{
+    LocalServer check;
+    QVERIFY(check.Port() > 0);
+    gBootable.InternetCheckLink = check.Link("index.html");
+    bootmedia::HttpsServer hanging;
+    QVERIFY(hanging.Port() > 0);
+    hanging.Stop();
+    QVariantMap &key = m_screen->provider.stores[bootabletest::ProductKeyKey()];
+    key.insert(QStringLiteral("DownloadbootwimFile_Link"), hanging.Link(QStringLiteral("boot.wim")));
+    key.insert(QStringLiteral("Downloadbootmgr_Link"), hanging.Link(QStringLiteral("bootmgr.efi")));
+    QTemporaryDir program;
+    fakes::FakePlatformPaths paths;
+    paths.applicationDir = program.path();
+    platform::ScopedPaths scopedPaths(&paths);
+    const QString loader = ThreadDriveClone::MediaFolder() + QStringLiteral("/EFI/BOOT/BOOTX64.EFI");
+    QVERIFY(QDir().mkpath(QFileInfo(loader).path()));
+    QFile(loader).open(QIODevice::WriteOnly);
+
+    const auto window = m_tree->Window();
+    window->SetInternetCheckLimit(kAnsweringLimitMs);
+    platform::DownloadOptions options;
+    options.extraCaCertificatesFile = hanging.CaFile();
+    window->PreparationThread()->SetDownloadOptions(options);
+    // The stick's node, writable as the run's first check wants.
+    const QString node = window->SelectedDrive().node;
+    QVERIFY(QDir().mkpath(QFileInfo(node).path()));
+    QVERIFY(QFile(node).open(QIODevice::WriteOnly));
+    window->show();
+    window->CreateBootableStart();
+    window->ConfirmationDialog()->OkButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->progressBar->value(), 5, kAnsweringLimitMs);
+
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kAnsweringLimitMs);
+    QVERIFY(window->PreparationThread()->wait());
+    QVERIFY(!window->PreparationThread()->WroteDisk());
+    QCOMPARE(window->label_2->text(), QStringLiteral("Stopped. The USB drive was not changed."));
+    QVERIFY(!QFileInfo::exists(ThreadDriveClone::MediaFolder() + QStringLiteral("/sources/boot.wim")));
+    QCOMPARE(QFileInfo(node).size(), qint64(0));
 }
 
 // Closed by the window manager while Ready, the window leaves no dialog
