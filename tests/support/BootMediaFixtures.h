@@ -29,9 +29,8 @@ inline bool RunningAsRoot()
     return ::geteuid() == 0;
 }
 
-// python3's http.server over TLS on 127.0.0.1, on a port it picks, serving
-// a folder. /to-http/<name> redirects to plain http, /to-https/<name> to
-// the same server's https address of <name>.
+// tests/support/https_test_server.py on 127.0.0.1, on a port it picks,
+// serving a folder of its own with the certificate openssl made.
 class HttpsServer
 {
 public:
@@ -49,33 +48,9 @@ public:
         if (code != 0)
             return;
         QDir().mkpath(Folder());
-        static const char script[] = R"(
-import http.server, ssl, sys
-root, cert, key = sys.argv[1:4]
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def __init__(self, *a, **k):
-        super().__init__(*a, directory=root, **k)
-    def log_message(self, *a):
-        pass
-    def do_GET(self):
-        for prefix, scheme in (('/to-http/', 'http'), ('/to-https/', 'https')):
-            if self.path.startswith(prefix):
-                self.send_response(302)
-                self.send_header('Location', '%s://127.0.0.1:%d/%s' % (scheme, self.server.server_port, self.path[len(prefix):]))
-                self.send_header('Content-Length', '0')
-                self.end_headers()
-                return
-        super().do_GET()
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-server.socket = context.wrap_socket(server.socket, server_side=True)
-print('port', server.server_port, flush=True)
-server.serve_forever()
-)";
         m_process.setProgram(QStringLiteral("python3"));
-        m_process.setArguments({QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(script), Folder(),
-                                CaFile(), key});
+        m_process.setArguments({QStringLiteral("-u"), SourceDir() + QStringLiteral("/tests/support/https_test_server.py"),
+                                Folder(), CaFile(), key});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start();
     }
