@@ -121,14 +121,23 @@ private slots:
     void refusesBeforeWriting();
     void failedToolNamesStep_data();
     void failedToolNamesStep();
+    void noRightsRefused();
 
 private:
     QTemporaryDir m_dir;
     QString m_media;
 };
 
+// Set in the unprivileged copy that noRightsRefused starts.
+QString RightsProbeNode()
+{
+    return qEnvironmentVariable("SX_RIGHTS_PROBE_NODE");
+}
+
 void TestUsbMediaWriter::initTestCase()
 {
+    if (!RightsProbeNode().isEmpty())
+        return;
     if (!bootmedia::RunningAsRoot())
         QSKIP("writing to loop devices needs root");
     QString why;
@@ -355,6 +364,50 @@ void TestUsbMediaWriter::failedToolNamesStep()
     FailingRunner runner(tool);
     platform::UsbMediaWriter writer(runner, stick.environment);
     QCOMPARE(WriteAll(writer, stick.listed, m_media), sentence);
+}
+
+// A user without write access to the stick's node is told so before
+// anything is downloaded or opened: the check runs in a copy of this test
+// started as "nobody".
+void TestUsbMediaWriter::noRightsRefused()
+{
+    if (!RightsProbeNode().isEmpty()) {
+        platform::LinuxProcessRunner runner;
+        platform::UsbMediaWriter writer(runner);
+        const platform::MediaCreationAvailability availability =
+            writer.IsMediaCreationAvailable(qEnvironmentVariable("SX_RIGHTS_PROBE_MEDIA"), RightsProbeNode());
+        QVERIFY(!availability.available);
+        QCOMPARE(availability.reason,
+                 QStringLiteral("Administrator (root) rights are needed to write to %1.").arg(RightsProbeNode()));
+        return;
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("setpriv is not installed");
+    Stick stick;
+    QVERIFY(stick.Ready());
+    // A media folder "nobody" may read.
+    QTemporaryDir shared;
+    QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QDir().mkpath(shared.filePath(QStringLiteral("EFI/BOOT"))));
+    QVERIFY(QFile::copy(m_media + QStringLiteral("/EFI/BOOT/BOOTX64.EFI"), shared.filePath(QStringLiteral("EFI/BOOT/BOOTX64.EFI"))));
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a+rX"), shared.path()});
+    const QByteArray before = bootmedia::SparseDigest(stick.image);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SX_RIGHTS_PROBE_NODE"), stick.listed.node);
+    environment.insert(QStringLiteral("SX_RIGHTS_PROBE_MEDIA"), shared.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                          QCoreApplication::applicationFilePath(), QStringLiteral("noRightsRefused")});
+    QVERIFY(child.waitForFinished(-1));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TestUsbMediaWriter::noRightsRefused()"), output.constData());
+    QCOMPARE(bootmedia::SparseDigest(stick.image), before);
 }
 
 QTEST_GUILESS_MAIN(TestUsbMediaWriter)
