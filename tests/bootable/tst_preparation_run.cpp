@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -257,14 +258,11 @@ void TestPreparationRun::fileInMediaFolderKept()
 
 void TestPreparationRun::stopDuringDownload()
 {
-    bootmedia::HttpsServer hanging;
-    QVERIFY(hanging.Port() > 0);
-    QVERIFY(hanging.Serve(kServedManager, ThreadDriveClone::kBootManagerMinimum));
-    hanging.Stop();
-    platform::DownloadOptions options;
-    options.extraCaCertificatesFile = hanging.CaFile();
-    m_thread->SetDownloadOptions(options);
-    SetLinks(hanging.Link(kServedImage), hanging.Link(kServedManager));
+    // A listener that never answers: the download waits for ever.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString link = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
+    SetLinks(link + kServedImage, link + kServedManager);
     // Asked for once the run waits for the boot image.
     connect(m_thread.get(), &ThreadDriveClone::SetProgressValue, this, [](int) { gBootable.StopRequested = true; },
             Qt::DirectConnection);

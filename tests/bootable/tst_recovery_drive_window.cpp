@@ -10,7 +10,6 @@
 #include "bootable/QCreateBootable.h"
 #include "bootable/WarningClass.h"
 
-#include "BootMediaFixtures.h"
 #include "BootableTestSupport.h"
 
 #include <QComboBox>
@@ -19,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -277,12 +277,13 @@ void TestRecoveryDriveWindow::closeDuringDownloadStopsIt()
     LocalServer check;
     QVERIFY(check.Port() > 0);
     gBootable.InternetCheckLink = check.Link("index.html");
-    bootmedia::HttpsServer hanging;
-    QVERIFY(hanging.Port() > 0);
-    hanging.Stop();
+    // A listener that never answers: the download waits for ever.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString link = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
     QVariantMap &key = m_screen->provider.stores[bootabletest::ProductKeyKey()];
-    key.insert(QStringLiteral("DownloadbootwimFile_Link"), hanging.Link(QStringLiteral("boot.wim")));
-    key.insert(QStringLiteral("Downloadbootmgr_Link"), hanging.Link(QStringLiteral("bootmgr.efi")));
+    key.insert(QStringLiteral("DownloadbootwimFile_Link"), link + QStringLiteral("boot.wim"));
+    key.insert(QStringLiteral("Downloadbootmgr_Link"), link + QStringLiteral("bootmgr.efi"));
     QTemporaryDir program;
     fakes::FakePlatformPaths paths;
     paths.applicationDir = program.path();
@@ -293,9 +294,6 @@ void TestRecoveryDriveWindow::closeDuringDownloadStopsIt()
 
     const auto window = m_tree->Window();
     window->SetInternetCheckLimit(kAnsweringLimitMs);
-    platform::DownloadOptions options;
-    options.extraCaCertificatesFile = hanging.CaFile();
-    window->PreparationThread()->SetDownloadOptions(options);
     // The stick's node, writable as the run's first check wants.
     const QString node = window->SelectedDrive().node;
     QVERIFY(QDir().mkpath(QFileInfo(node).path()));

@@ -80,7 +80,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $1"; exit 1; }
+fail() {
+  echo "FAIL: $1"
+  [ ! -f "$work/program.log" ] || { echo "-- program output:"; grep -v SetInputFocus "$work/program.log" | tail -n 30; }
+  exit 1
+}
 
 # The program folder: Bootwright, its catalogues, the media folder, and a
 # stand-in main program that leaves a mark where it was started.
@@ -137,10 +141,7 @@ status=0
 unshare --mount --propagation private bash "$here/bootable_road.sh" --inside "$work" "$device" "$suite/Bootwright" \
   "$plugins" > "$work/program.log" 2>&1 || status=$?
 cat "$work/road.log" 2>/dev/null || true
-if [ "$status" != 0 ]; then
-  tail -n 30 "$work/program.log"
-  fail "Bootwright ended with $status"
-fi
+[ "$status" = 0 ] || fail "Bootwright ended with $status"
 grep -q "status: Process completed" "$work/road.log" || fail "no \"Process completed\""
 [ -f "$mark" ] || fail "Cancel did not start Salvorix"
 [ "$(cat "$mark")" = "$suite" ] || fail "Salvorix started in $(cat "$mark"), not in the program folder"

@@ -2,12 +2,13 @@
 // handed over as an extra authority: the whole file and its digest, a
 // server the system does not trust, a 404, plain http links and redirects
 // to them, a redirect that stays on https, a link that is no address, a
-// stop while the server hangs, and digests as settings write them.
+// stop while a server never answers, and digests as settings write them.
 #include "platform/Downloader.h"
 
 #include "BootMediaFixtures.h"
 
 #include <QCryptographicHash>
+#include <QTcpServer>
 #include <QtTest>
 
 class TestDownloader : public QObject
@@ -82,21 +83,22 @@ void TestDownloader::download()
 
 void TestDownloader::stopEndsHangingDownload()
 {
-    bootmedia::HttpsServer server;
-    QVERIFY(server.Port() > 0);
-    QVERIFY(server.Serve(QStringLiteral("boot.bin"), 1000));
-    server.Stop();
+    // A listener that never answers: the kernel takes the connection, and
+    // the TLS handshake waits for ever.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
     platform::DownloadOptions options;
-    options.extraCaCertificatesFile = server.CaFile();
     int asked = 0;
     // The stop comes after the transfer has begun to wait for the server.
     options.stopRequested = [&asked] { return ++asked >= 3; };
-    const platform::DownloadResult result =
-        platform::Downloader().Download(server.Link(QStringLiteral("boot.bin")), m_dir.filePath(QStringLiteral("stopped.bin")), options);
-    QVERIFY(result.stopped);
+    const platform::DownloadResult result = platform::Downloader().Download(
+        QStringLiteral("https://127.0.0.1:%1/boot.bin").arg(silent.serverPort()), m_dir.filePath(QStringLiteral("stopped.bin")),
+        options);
+    QVERIFY2(result.stopped, qPrintable(result.error));
     QVERIFY(!result.ok);
     QCOMPARE(result.error, QStringLiteral("the download was stopped"));
     QCOMPARE(result.bytes, qint64(0));
+    QCOMPARE(asked, 3);
 }
 
 void TestDownloader::normalisedDigest_data()

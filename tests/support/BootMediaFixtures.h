@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -56,7 +55,6 @@ public:
     }
     ~HttpsServer()
     {
-        Continue();
         m_process.kill();
         m_process.waitForFinished(-1);
     }
@@ -93,11 +91,6 @@ public:
             return false;
         return bytes < 8 || file.write(name.toLatin1().left(8).leftJustified(8, '.')) == 8;
     }
-
-    // Stopped, the server still accepts connections (the kernel does) but
-    // never answers.
-    void Stop() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
-    void Continue() { ::kill(pid_t(m_process.processId()), SIGCONT); }
 
 private:
     QTemporaryDir m_dir;
