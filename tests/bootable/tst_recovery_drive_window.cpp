@@ -10,6 +10,7 @@
 #include "bootable/QCreateBootable.h"
 #include "bootable/WarningClass.h"
 
+#include "BootMediaFixtures.h"
 #include "BootableTestSupport.h"
 
 #include <QComboBox>
@@ -53,17 +54,8 @@ public:
     // Waits for the line that names the port; 0 when the server ended first.
     int Port()
     {
-        static const QRegularExpression line(QStringLiteral("port (\\d+)"));
-        while (m_port == 0) {
-            const QRegularExpressionMatch match = line.match(QString::fromUtf8(m_output));
-            if (match.hasMatch()) {
-                m_port = match.captured(1).toInt();
-                break;
-            }
-            if (!m_process.waitForReadyRead(-1))
-                break;
-            m_output += m_process.readAll();
-        }
+        if (m_port == 0)
+            m_port = bootmedia::WaitForPortLine(m_process, m_output);
         return m_port;
     }
     QString Link(const char *file) { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port()).arg(QLatin1String(file)); }

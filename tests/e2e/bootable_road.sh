@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bootwright's road in the real program on a real X server: the stick
 # picked, "Create Zozozudi Drive", OK, the boot files downloaded from a
-# local HTTPS server, the stick written, "Process completed", and Cancel
+# local HTTPS server, the stick written (a close meanwhile is refused),
+# "Process completed", and Cancel
 # starting the main program. The program runs unmodified from a program
 # folder of its own (the fixture media folder, a stand-in Salvorix that
 # leaves a mark); the bootwrightdriver plugin acts for the user. It runs in
@@ -143,6 +144,7 @@ unshare --mount --propagation private bash "$here/bootable_road.sh" --inside "$w
 cat "$work/road.log" 2>/dev/null || true
 [ "$status" = 0 ] || fail "Bootwright ended with $status"
 grep -q "status: Process completed" "$work/road.log" || fail "no \"Process completed\""
+grep -q "close while writing: refused" "$work/road.log" || fail "no close was refused while writing"
 [ -f "$mark" ] || fail "Cancel did not start Salvorix"
 [ "$(cat "$mark")" = "$suite" ] || fail "Salvorix started in $(cat "$mark"), not in the program folder"
 python3 "$here/qt_faults.py" "$work/program.log" || fail "Qt printed the messages above"

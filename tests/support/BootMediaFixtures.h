@@ -28,6 +28,21 @@ inline bool RunningAsRoot()
     return ::geteuid() == 0;
 }
 
+// Waits for a test server's "port N" line in its output (gathered in
+// `output`); 0 when the server ended first.
+inline int WaitForPortLine(QProcess &server, QByteArray &output)
+{
+    static const QRegularExpression line(QStringLiteral("port (\\d+)"));
+    for (;;) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
+        if (match.hasMatch())
+            return match.captured(1).toInt();
+        if (!server.waitForReadyRead(-1))
+            return 0;
+        output += server.readAll();
+    }
+}
+
 // tests/support/https_test_server.py on 127.0.0.1, on a port it picks,
 // serving a folder of its own with the certificate openssl made.
 class HttpsServer
@@ -64,17 +79,8 @@ public:
     // Waits for the line that names the port; 0 when the server ended first.
     int Port()
     {
-        static const QRegularExpression line(QStringLiteral("port (\\d+)"));
-        while (m_port == 0 && m_process.state() != QProcess::NotRunning) {
-            const QRegularExpressionMatch match = line.match(QString::fromUtf8(m_output));
-            if (match.hasMatch()) {
-                m_port = match.captured(1).toInt();
-                break;
-            }
-            if (!m_process.waitForReadyRead(-1))
-                break;
-            m_output += m_process.readAll();
-        }
+        if (m_port == 0)
+            m_port = WaitForPortLine(m_process, m_output);
         return m_port;
     }
     QString Link(const QString &name) { return QStringLiteral("https://127.0.0.1:%1/%2").arg(Port()).arg(name); }

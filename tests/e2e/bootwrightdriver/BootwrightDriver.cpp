@@ -1,7 +1,8 @@
 // Drives the unmodified Bootwright through one recovery drive the way a
 // user does: the stick picked in the drive list, "Create Zozozudi Drive",
-// OK in the confirmation, the wait for "Process completed", then Cancel,
-// which starts the main program and ends Bootwright.
+// OK in the confirmation, a close of the window while the stick is being
+// written (which must be refused), the wait for "Process completed", then
+// Cancel, which starts the main program and ends Bootwright.
 //
 // Qt loads it as a generic plugin before the first window. It works from a
 // timer: each step waits for its widget by object name (with a limit that
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -136,6 +138,22 @@ private:
         m_steps.push_back({QStringLiteral("OK in the confirmation"), wait,
                            [] { return ButtonIn("WarningClass", QStringLiteral("OkButton")) != nullptr; },
                            [] { Click(ButtonIn("WarningClass", QStringLiteral("OkButton"))); }});
+        // While the boot files go onto the stick the window stays.
+        m_steps.push_back({QStringLiteral("the stick being written (60 %)"), 1200000,
+                           [] {
+                               auto *bar = ByName<QProgressBar>(QStringLiteral("progressBar"));
+                               return bar && bar->value() == 60;
+                           },
+                           [this] {
+                               if (Status().startsWith(QLatin1String("Process completed"))) {
+                                   Log(QStringLiteral("the run ended before the close could be tried"));
+                                   return;
+                               }
+                               QWidget *window = ByName(QStringLiteral("progressBar"))->window();
+                               if (window->close() || !window->isVisible())
+                                   Fail(QStringLiteral("the window closed while the stick was being written"));
+                               Log(QStringLiteral("close while writing: refused"));
+                           }});
         // Downloading half a gigabyte and writing it to the stick.
         m_steps.push_back({QStringLiteral("\"Process completed\""), 1200000,
                            [this] {
