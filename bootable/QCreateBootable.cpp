@@ -271,6 +271,9 @@ void QCreateBootable::OnProcessStart()
 
 void QCreateBootable::StartPreparationRun()
 {
+    // "Recreate Boot Media" may come while the failed run is still ending:
+    // start() does nothing on a running thread.
+    m_thread->wait();
     gBootable.StopRequested = false;
     m_thread->SetTargetDrive(SelectedDrive());
     m_thread->start();

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -96,6 +97,7 @@ private slots:
     void noConnectionGivesNotice();
     void stickGoneBeforeOk();
     void closeDuringDownloadStopsIt();
+    void incompleteDownloadOffersRecreate();
     void closingTakesConfirmationAlong();
     void cancelStartsMainProgram_data();
     void cancelStartsMainProgram();
@@ -303,6 +305,53 @@ void TestRecoveryDriveWindow::closeDuringDownloadStopsIt()
     QCOMPARE(window->label_2->text(), QStringLiteral("Stopped. The USB drive was not changed."));
     QVERIFY(!QFileInfo::exists(ThreadDriveClone::MediaFolder() + QStringLiteral("/sources/boot.wim")));
     QCOMPARE(QFileInfo(node).size(), qint64(0));
+}
+
+// A boot image below its minimum: the self-test's information dialog, whose
+// "Recreate Boot Media" runs the check and the whole run again.
+void TestRecoveryDriveWindow::incompleteDownloadOffersRecreate()
+{
+    LocalServer check;
+    QVERIFY(check.Port() > 0);
+    gBootable.InternetCheckLink = check.Link("index.html");
+    bootmedia::HttpsServer server;
+    QVERIFY(server.Port() > 0);
+    QVERIFY(server.Serve(QStringLiteral("boot.wim"), ThreadDriveClone::kBootImageMinimum - 1));
+    QVariantMap &key = m_screen->provider.stores[bootabletest::ProductKeyKey()];
+    key.insert(QStringLiteral("DownloadbootwimFile_Link"), server.Link(QStringLiteral("boot.wim")));
+    key.insert(QStringLiteral("Downloadbootmgr_Link"), server.Link(QStringLiteral("bootmgr.efi")));
+    QTemporaryDir program;
+    fakes::FakePlatformPaths paths;
+    paths.applicationDir = program.path();
+    platform::ScopedPaths scopedPaths(&paths);
+    const QString loader = ThreadDriveClone::MediaFolder() + QStringLiteral("/EFI/BOOT/BOOTX64.EFI");
+    QVERIFY(QDir().mkpath(QFileInfo(loader).path()));
+    QFile(loader).open(QIODevice::WriteOnly);
+
+    const auto window = m_tree->Window();
+    window->SetInternetCheckLimit(kAnsweringLimitMs);
+    platform::DownloadOptions options;
+    options.extraCaCertificatesFile = server.CaFile();
+    window->PreparationThread()->SetDownloadOptions(options);
+    const QString node = window->SelectedDrive().node;
+    QVERIFY(QDir().mkpath(QFileInfo(node).path()));
+    QVERIFY(QFile(node).open(QIODevice::WriteOnly));
+    QSignalSpy incomplete(window->PreparationThread(), &ThreadDriveClone::IncompleteFile);
+    window->show();
+    window->CreateBootableStart();
+    window->ConfirmationDialog()->OkButton->click();
+
+    InfoDialogClass *info = window->InformationDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(info->isVisible(), kAnsweringLimitMs);
+    QCOMPARE(incomplete.count(), 1);
+    QVERIFY(window->CancelButton->isEnabled());
+    // At once, while the first run may still be ending.
+    info->RecreateButton->click();
+    QVERIFY(!info->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(incomplete.count(), 2, kAnsweringLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(info->isVisible(), kAnsweringLimitMs);
+    QVERIFY(window->PreparationThread()->wait());
+    QVERIFY(!QFileInfo::exists(ThreadDriveClone::MediaFolder() + QStringLiteral("/sources/boot.wim")));
 }
 
 // Closed by the window manager while Ready, the window leaves no dialog
