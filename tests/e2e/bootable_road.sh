@@ -63,7 +63,7 @@ plugins=$2
 skip() { echo "SKIP: $1"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to attach loop devices and mount in a namespace"
 [ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in Xvfb losetup unshare mount parted mkfs.vfat mcopy mdir fsck.fat fdisk openssl python3 cmp \
+for tool in Xvfb losetup partx unshare mount parted mkfs.vfat mcopy mdir fsck.fat fdisk openssl python3 cmp \
             grub-mkstandalone qemu-system-x86_64; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
@@ -77,6 +77,8 @@ device=
 server=
 cleanup() {
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  # Partitions parted told the kernel of would outlive the detach.
+  [ -z "$device" ] || partx -d "$device" 2>/dev/null || true
   [ -z "$device" ] || losetup -d "$device" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -160,6 +162,7 @@ for entry in "BOOTX64  EFI" "boot     wim" "bootmgr  efi" "readme   txt"; do
 done
 mcopy -i "$img@@1M" ::/sources/boot.wim - | cmp - "$www/boot.wim" || fail "the stick's boot.wim differs"
 mcopy -i "$img@@1M" ::/bootmgr.efi - | cmp - "$www/bootmgr.efi" || fail "the stick's bootmgr.efi differs"
+partx -d "$device"
 losetup -d "$device"
 device=
 

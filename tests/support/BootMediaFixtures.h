@@ -126,10 +126,17 @@ public:
 
     const QString &Node() const { return m_node; }
     QString Name() const { return QFileInfo(m_node).fileName(); }
+    // The partitions parted told the kernel of go first: without partition
+    // scanning they would outlive the detach and show on the next user of
+    // the loop device.
     void Detach()
     {
-        if (!m_node.isEmpty())
-            QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), m_node});
+        if (m_node.isEmpty())
+            return;
+        QProcess partx;
+        partx.start(QStringLiteral("partx"), {QStringLiteral("-d"), m_node});
+        partx.waitForFinished(-1);
+        QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), m_node});
         m_node.clear();
     }
 
