@@ -83,6 +83,37 @@ private:
 // byte, the limit only matters to a server that does not.
 constexpr int kAnsweringLimitMs = 120000;
 
+// A program folder whose media folder has a loader (enough for a run to
+// start), and the product key's links to boot.wim and bootmgr.efi below
+// `base`.
+class RunFolders
+{
+public:
+    RunFolders(fakes::MemorySettingsProvider &settings, const QString &base) : m_scopedPaths(&m_paths)
+    {
+        QVariantMap &key = settings.stores[bootabletest::ProductKeyKey()];
+        key.insert(QStringLiteral("DownloadbootwimFile_Link"), base + QStringLiteral("boot.wim"));
+        key.insert(QStringLiteral("Downloadbootmgr_Link"), base + QStringLiteral("bootmgr.efi"));
+        m_paths.applicationDir = m_program.path();
+        const QString loader = ThreadDriveClone::MediaFolder() + QStringLiteral("/EFI/BOOT/BOOTX64.EFI");
+        QFile file(loader);
+        m_ready = QDir().mkpath(QFileInfo(loader).path()) && file.open(QIODevice::WriteOnly);
+    }
+    bool Ready() const { return m_ready; }
+
+private:
+    QTemporaryDir m_program;
+    fakes::FakePlatformPaths m_paths;
+    platform::ScopedPaths m_scopedPaths;
+    bool m_ready = false;
+};
+
+// The stick's node, writable as the run's first check wants.
+bool MakeWritableNode(const QString &node)
+{
+    return QDir().mkpath(QFileInfo(node).path()) && QFile(node).open(QIODevice::WriteOnly);
+}
+
 } // namespace
 
 class TestRecoveryDriveWindow : public QObject
@@ -275,23 +306,12 @@ void TestRecoveryDriveWindow::closeDuringDownloadStopsIt()
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     const QString link = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
-    QVariantMap &key = m_screen->provider.stores[bootabletest::ProductKeyKey()];
-    key.insert(QStringLiteral("DownloadbootwimFile_Link"), link + QStringLiteral("boot.wim"));
-    key.insert(QStringLiteral("Downloadbootmgr_Link"), link + QStringLiteral("bootmgr.efi"));
-    QTemporaryDir program;
-    fakes::FakePlatformPaths paths;
-    paths.applicationDir = program.path();
-    platform::ScopedPaths scopedPaths(&paths);
-    const QString loader = ThreadDriveClone::MediaFolder() + QStringLiteral("/EFI/BOOT/BOOTX64.EFI");
-    QVERIFY(QDir().mkpath(QFileInfo(loader).path()));
-    QFile(loader).open(QIODevice::WriteOnly);
-
+    RunFolders folders(m_screen->provider, link);
+    QVERIFY(folders.Ready());
     const auto window = m_tree->Window();
     window->SetInternetCheckLimit(kAnsweringLimitMs);
-    // The stick's node, writable as the run's first check wants.
     const QString node = window->SelectedDrive().node;
-    QVERIFY(QDir().mkpath(QFileInfo(node).path()));
-    QVERIFY(QFile(node).open(QIODevice::WriteOnly));
+    QVERIFY(MakeWritableNode(node));
     window->show();
     window->CreateBootableStart();
     window->ConfirmationDialog()->OkButton->click();
@@ -317,25 +337,14 @@ void TestRecoveryDriveWindow::incompleteDownloadOffersRecreate()
     bootmedia::HttpsServer server;
     QVERIFY(server.Port() > 0);
     QVERIFY(server.Serve(QStringLiteral("boot.wim"), ThreadDriveClone::kBootImageMinimum - 1));
-    QVariantMap &key = m_screen->provider.stores[bootabletest::ProductKeyKey()];
-    key.insert(QStringLiteral("DownloadbootwimFile_Link"), server.Link(QStringLiteral("boot.wim")));
-    key.insert(QStringLiteral("Downloadbootmgr_Link"), server.Link(QStringLiteral("bootmgr.efi")));
-    QTemporaryDir program;
-    fakes::FakePlatformPaths paths;
-    paths.applicationDir = program.path();
-    platform::ScopedPaths scopedPaths(&paths);
-    const QString loader = ThreadDriveClone::MediaFolder() + QStringLiteral("/EFI/BOOT/BOOTX64.EFI");
-    QVERIFY(QDir().mkpath(QFileInfo(loader).path()));
-    QFile(loader).open(QIODevice::WriteOnly);
-
+    RunFolders folders(m_screen->provider, server.Link(QString()));
+    QVERIFY(folders.Ready());
     const auto window = m_tree->Window();
     window->SetInternetCheckLimit(kAnsweringLimitMs);
     platform::DownloadOptions options;
     options.extraCaCertificatesFile = server.CaFile();
     window->PreparationThread()->SetDownloadOptions(options);
-    const QString node = window->SelectedDrive().node;
-    QVERIFY(QDir().mkpath(QFileInfo(node).path()));
-    QVERIFY(QFile(node).open(QIODevice::WriteOnly));
+    QVERIFY(MakeWritableNode(window->SelectedDrive().node));
     QSignalSpy incomplete(window->PreparationThread(), &ThreadDriveClone::IncompleteFile);
     window->show();
     window->CreateBootableStart();
