@@ -66,6 +66,8 @@ BootableChoices ReadBootableChoices(platform::SettingsProvider &settings)
     choices.bootImageLink = productKey->Value(QStringLiteral("DownloadbootwimFile_Link")).toString();
     choices.bootManagerLink = productKey->Value(QStringLiteral("Downloadbootmgr_Link")).toString();
     choices.internetCheckLink = productKey->Value(QStringLiteral("InternetCheck_Link")).toString();
+    choices.bootImageSha256 = productKey->Value(QStringLiteral("DownloadbootwimFile_Sha256")).toString();
+    choices.bootManagerSha256 = productKey->Value(QStringLiteral("Downloadbootmgr_Sha256")).toString();
     return choices;
 }
 

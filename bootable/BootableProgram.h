@@ -42,6 +42,10 @@ struct BootableChoices
     QString bootImageLink;
     QString bootManagerLink;
     QString internetCheckLink;
+    // SHA-256 digests the downloads must have, where the product key holds
+    // them ("DownloadbootwimFile_Sha256", "Downloadbootmgr_Sha256").
+    QString bootImageSha256;
+    QString bootManagerSha256;
 };
 BootableChoices ReadBootableChoices(platform::SettingsProvider &settings);
 

@@ -4,6 +4,7 @@
 #include "bootable/InfoDialogClass.h"
 #include "bootable/InternetCheck.h"
 #include "bootable/ScaledRect.h"
+#include "bootable/ThreadDriveClone.h"
 #include "bootable/WarningClass.h"
 #include "ui/repair_kit/FormParts.h"
 #include "core/window/WindowHelpers.h"
@@ -92,7 +93,18 @@ QCreateBootable::QCreateBootable(QWidget *parent, UsbDriveSource drives)
 
     m_warning = std::make_unique<WarningClass>();
     m_info = std::make_unique<InfoDialogClass>();
+    m_thread = std::make_unique<ThreadDriveClone>();
+    platform::UsbWriterEnvironment disks;
+    disks.sysRoot = m_source.sysRoot;
+    m_thread->SetWriterEnvironment(disks);
     m_watcher = std::make_unique<platform::DeviceWatcher>();
+
+    connect(m_thread.get(), &ThreadDriveClone::SetProgressValue, this, &QCreateBootable::OnSetProgressValue);
+    connect(m_thread.get(), &ThreadDriveClone::ProcessComplete, this, &QCreateBootable::OnProcessComplete);
+    connect(m_thread.get(), &ThreadDriveClone::PrintRunningProcess, this, &QCreateBootable::OnPrintRunningProcess);
+    connect(m_thread.get(), &ThreadDriveClone::IncompleteFile, this, &QCreateBootable::IncompleteFileDownload);
+    connect(m_thread.get(), &ThreadDriveClone::OnStopgGif, this, &QCreateBootable::OnStopgGifFile);
+    connect(m_thread.get(), &QThread::finished, this, &QCreateBootable::OnRunFinished);
 
     connect(m_watcher.get(), &platform::DeviceWatcher::StorageChanged, this, &QCreateBootable::OnStorageChanged);
     connect(this, &QCreateBootable::DriveArrived, this, &QCreateBootable::USBConnected);
@@ -259,11 +271,26 @@ void QCreateBootable::OnProcessStart()
 
 void QCreateBootable::StartPreparationRun()
 {
-    // The preparation itself is not built yet: say so and stay usable.
-    OnStopgGifFile();
-    progressBar->hide();
-    label_2->setText(tr("Creating a recovery drive is not available yet."));
-    ReturnToReady();
+    // "Recreate Boot Media" may come while the failed run is still ending:
+    // start() does nothing on a running thread.
+    m_thread->wait();
+    gBootable.StopRequested = false;
+    m_thread->SetTargetDrive(SelectedDrive());
+    m_thread->start();
+}
+
+void QCreateBootable::OnRunFinished()
+{
+    const bool closing = m_closePending;
+    m_closePending = false;
+    if (m_busy) {
+        OnStopgGifFile();
+        ReturnToReady();
+    }
+    // A close during the downloads closes now, unless the run had already
+    // begun writing when the stop came.
+    if (closing && !m_thread->WroteDisk())
+        close();
 }
 
 void QCreateBootable::ShowNoConnectionNotice()
@@ -302,7 +329,8 @@ void QCreateBootable::OnProcessComplete()
 {
     OnStopgGifFile();
     ReturnToReady();
-    label_2->setText(tr("Process completed"));
+    label_2->setText(tr("Process completed") + QLatin1Char(' ') +
+                     tr("The recovery drive starts computers that boot through UEFI."));
 }
 
 void QCreateBootable::IncompleteFileDownload()
@@ -379,9 +407,16 @@ void QCreateBootable::changeEvent(QEvent *event)
 
 void QCreateBootable::closeEvent(QCloseEvent *event)
 {
-    // While the check or a run goes the window stays: the run must not be
-    // left behind without its window.
+    // While the check goes or the stick is being written the window stays:
+    // a half-written stick must not be left behind without its window. A
+    // download is stopped, and the window closes once the run has ended.
     if (m_busy) {
+        if (!m_thread->isRunning() || m_thread->IsWriting()) {
+            event->ignore();
+            return;
+        }
+        gBootable.StopRequested = true;
+        m_closePending = true;
         event->ignore();
         return;
     }

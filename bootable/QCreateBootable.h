@@ -14,6 +14,7 @@
 
 class InfoDialogClass;
 class QMovie;
+class ThreadDriveClone;
 class WarningClass;
 
 namespace platform {
@@ -44,6 +45,7 @@ public:
     QPushButton *TitleCloseButton() const { return m_closeButton; }
     QLabel *TitleLabel() const { return m_titleLabel; }
     platform::DeviceWatcher *DriveWatcher() const { return m_watcher.get(); }
+    ThreadDriveClone *PreparationThread() const { return m_thread.get(); }
     // The internet check's limit (tests shorten it).
     void SetInternetCheckLimit(int milliseconds) { m_internetLimitMs = milliseconds; }
 
@@ -81,6 +83,9 @@ private:
     // when a drive is listed. A re-list held back while busy runs now.
     void ReturnToReady();
     void ShowNoConnectionNotice();
+    // The run ended without completion or a failed self-test: its sentence
+    // stays in the status text.
+    void OnRunFinished();
     // Starts the preparation of the chosen drive.
     void StartPreparationRun();
 
@@ -88,6 +93,7 @@ private:
     std::vector<UsbDrive> m_drives;
     std::unique_ptr<WarningClass> m_warning;
     std::unique_ptr<InfoDialogClass> m_info;
+    std::unique_ptr<ThreadDriveClone> m_thread;
     std::unique_ptr<platform::DeviceWatcher> m_watcher;
     std::unique_ptr<QMovie> m_movie;
     QPushButton *m_closeButton = nullptr;
@@ -95,5 +101,6 @@ private:
     DialogDrag m_drag{false};
     bool m_busy = false;          // checking or running: the list stays as it is
     bool m_relistPending = false; // a drive came or went while busy
+    bool m_closePending = false;  // closed during the downloads: close once the run stopped
     int m_internetLimitMs;
 };

@@ -1,13 +1,16 @@
 // The recovery-drive window's road: Create, the confirmation, the internet
-// check against a local HTTP server (a body starts the run, which answers
-// that it is not available yet; an empty body, a stopped server or a
-// refused connection give the notice, and the confirmation has both buttons
-// again afterwards), and Cancel starting Salvorix by its full path and
-// ending the event loop, also when that start fails.
+// check against a local HTTP server (a body starts the run, whose sentence
+// stays when it ends without completion, the window Ready again; an empty
+// body, a stopped server or a refused connection give the notice, and the
+// confirmation has both buttons again afterwards), a close during the
+// downloads that stops them and closes, and Cancel starting Salvorix by its
+// full path and ending the event loop, also when that start fails.
 #include "bootable/InfoDialogClass.h"
+#include "bootable/ThreadDriveClone.h"
 #include "bootable/QCreateBootable.h"
 #include "bootable/WarningClass.h"
 
+#include "BootMediaFixtures.h"
 #include "BootableTestSupport.h"
 
 #include <QComboBox>
@@ -16,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -50,17 +55,8 @@ public:
     // Waits for the line that names the port; 0 when the server ended first.
     int Port()
     {
-        static const QRegularExpression line(QStringLiteral("port (\\d+)"));
-        while (m_port == 0) {
-            const QRegularExpressionMatch match = line.match(QString::fromUtf8(m_output));
-            if (match.hasMatch()) {
-                m_port = match.captured(1).toInt();
-                break;
-            }
-            if (!m_process.waitForReadyRead(-1))
-                break;
-            m_output += m_process.readAll();
-        }
+        if (m_port == 0)
+            m_port = bootmedia::WaitForPortLine(m_process, m_output);
         return m_port;
     }
     QString Link(const char *file) { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port()).arg(QLatin1String(file)); }
@@ -87,6 +83,37 @@ private:
 // byte, the limit only matters to a server that does not.
 constexpr int kAnsweringLimitMs = 120000;
 
+// A program folder whose media folder has a loader (enough for a run to
+// start), and the product key's links to boot.wim and bootmgr.efi below
+// `base`.
+class RunFolders
+{
+public:
+    RunFolders(fakes::MemorySettingsProvider &settings, const QString &base) : m_scopedPaths(&m_paths)
+    {
+        QVariantMap &key = settings.stores[bootabletest::ProductKeyKey()];
+        key.insert(QStringLiteral("DownloadbootwimFile_Link"), base + QStringLiteral("boot.wim"));
+        key.insert(QStringLiteral("Downloadbootmgr_Link"), base + QStringLiteral("bootmgr.efi"));
+        m_paths.applicationDir = m_program.path();
+        const QString loader = ThreadDriveClone::MediaFolder() + QStringLiteral("/EFI/BOOT/BOOTX64.EFI");
+        QFile file(loader);
+        m_ready = QDir().mkpath(QFileInfo(loader).path()) && file.open(QIODevice::WriteOnly);
+    }
+    bool Ready() const { return m_ready; }
+
+private:
+    QTemporaryDir m_program;
+    fakes::FakePlatformPaths m_paths;
+    platform::ScopedPaths m_scopedPaths;
+    bool m_ready = false;
+};
+
+// The stick's node, writable as the run's first check wants.
+bool MakeWritableNode(const QString &node)
+{
+    return QDir().mkpath(QFileInfo(node).path()) && QFile(node).open(QIODevice::WriteOnly);
+}
+
 } // namespace
 
 class TestRecoveryDriveWindow : public QObject
@@ -100,6 +127,8 @@ private slots:
     void noConnectionGivesNotice_data();
     void noConnectionGivesNotice();
     void stickGoneBeforeOk();
+    void closeDuringDownloadStopsIt();
+    void incompleteDownloadOffersRecreate();
     void closingTakesConfirmationAlong();
     void cancelStartsMainProgram_data();
     void cancelStartsMainProgram();
@@ -122,6 +151,7 @@ void TestRecoveryDriveWindow::init()
 void TestRecoveryDriveWindow::cleanup()
 {
     gBootable.InternetCheckLink.clear();
+    gBootable.StopRequested = false;
     m_tree.reset();
     m_screen.reset();
 }
@@ -131,6 +161,11 @@ void TestRecoveryDriveWindow::bodyStartsTheRun()
     LocalServer server;
     QVERIFY(server.Port() > 0);
     gBootable.InternetCheckLink = server.Link("index.html");
+    // A program folder without the media folder: the run ends at once.
+    QTemporaryDir program;
+    fakes::FakePlatformPaths paths;
+    paths.applicationDir = program.path();
+    platform::ScopedPaths scopedPaths(&paths);
     const auto window = m_tree->Window();
     window->SetInternetCheckLimit(kAnsweringLimitMs);
     window->show();
@@ -146,10 +181,15 @@ void TestRecoveryDriveWindow::bodyStartsTheRun()
     QTest::mouseClick(confirmation->OkButton, Qt::LeftButton);
     QVERIFY(!confirmation->isVisible());
     QCOMPARE(gBootable.SelectedDiskIndex, 1);
-    // The run is not built yet: it says so, and the window is usable again.
+    // The run's sentence stays, and the window is usable again.
+    QTRY_VERIFY_WITH_TIMEOUT(window->CreateBootable->isVisible(), kAnsweringLimitMs);
+    QVERIFY(window->PreparationThread()->wait());
     QVERIFY(window->label_2->isVisible());
-    QCOMPARE(window->label_2->text(), QStringLiteral("Creating a recovery drive is not available yet."));
-    QVERIFY(!window->progressBar->isVisible());
+    QCOMPARE(window->label_2->text(),
+             QStringLiteral("Creating a recovery drive is not available on this system: the media folder %1/Resources/media "
+                            "has no UEFI loader EFI/BOOT/BOOTX64.EFI.")
+                 .arg(program.path()));
+    QCOMPARE(window->progressBar->value(), 0);
     QVERIFY(!window->ProcessLabel->isVisible());
     QVERIFY(window->CreateBootable->isVisible());
     QVERIFY(window->CreateBootable->isEnabled());
@@ -253,6 +293,74 @@ void TestRecoveryDriveWindow::stickGoneBeforeOk()
     QVERIFY(window->CreateBootable->isVisible());
     QVERIFY(!window->CreateBootable->isEnabled());
     QVERIFY(window->CancelButton->isEnabled());
+}
+
+// Closed while the run waits for a server that never answers: the download
+// stops, nothing is written, and the window closes once the run has ended.
+void TestRecoveryDriveWindow::closeDuringDownloadStopsIt()
+{
+    LocalServer check;
+    QVERIFY(check.Port() > 0);
+    gBootable.InternetCheckLink = check.Link("index.html");
+    // A listener that never answers: the download waits for ever.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString link = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
+    RunFolders folders(m_screen->provider, link);
+    QVERIFY(folders.Ready());
+    const auto window = m_tree->Window();
+    window->SetInternetCheckLimit(kAnsweringLimitMs);
+    const QString node = window->SelectedDrive().node;
+    QVERIFY(MakeWritableNode(node));
+    window->show();
+    window->CreateBootableStart();
+    window->ConfirmationDialog()->OkButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->progressBar->value(), 5, kAnsweringLimitMs);
+
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kAnsweringLimitMs);
+    QVERIFY(window->PreparationThread()->wait());
+    QVERIFY(!window->PreparationThread()->WroteDisk());
+    QCOMPARE(window->label_2->text(), QStringLiteral("Stopped. The USB drive was not changed."));
+    QVERIFY(!QFileInfo::exists(ThreadDriveClone::MediaFolder() + QStringLiteral("/sources/boot.wim")));
+    QCOMPARE(QFileInfo(node).size(), qint64(0));
+}
+
+// A boot image below its minimum: the self-test's information dialog, whose
+// "Recreate Boot Media" runs the check and the whole run again.
+void TestRecoveryDriveWindow::incompleteDownloadOffersRecreate()
+{
+    LocalServer check;
+    QVERIFY(check.Port() > 0);
+    gBootable.InternetCheckLink = check.Link("index.html");
+    bootmedia::HttpsServer server;
+    QVERIFY(server.Port() > 0);
+    QVERIFY(server.Serve(QStringLiteral("boot.wim"), ThreadDriveClone::kBootImageMinimum - 1));
+    RunFolders folders(m_screen->provider, server.Link(QString()));
+    QVERIFY(folders.Ready());
+    const auto window = m_tree->Window();
+    window->SetInternetCheckLimit(kAnsweringLimitMs);
+    platform::DownloadOptions options;
+    options.extraCaCertificatesFile = server.CaFile();
+    window->PreparationThread()->SetDownloadOptions(options);
+    QVERIFY(MakeWritableNode(window->SelectedDrive().node));
+    QSignalSpy incomplete(window->PreparationThread(), &ThreadDriveClone::IncompleteFile);
+    window->show();
+    window->CreateBootableStart();
+    window->ConfirmationDialog()->OkButton->click();
+
+    InfoDialogClass *info = window->InformationDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(info->isVisible(), kAnsweringLimitMs);
+    QCOMPARE(incomplete.count(), 1);
+    QVERIFY(window->CancelButton->isEnabled());
+    // At once, while the first run may still be ending.
+    info->RecreateButton->click();
+    QVERIFY(!info->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(incomplete.count(), 2, kAnsweringLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(info->isVisible(), kAnsweringLimitMs);
+    QVERIFY(window->PreparationThread()->wait());
+    QVERIFY(!QFileInfo::exists(ThreadDriveClone::MediaFolder() + QStringLiteral("/sources/boot.wim")));
 }
 
 // Closed by the window manager while Ready, the window leaves no dialog
