@@ -103,7 +103,10 @@ void AddNvmeRows(const RowTarget &target, const monitor::SmartData &smart)
         QTreeWidgetItem *row = NewRow(target, 4);
         const QString cleaned = monitor::CleanNvmeValue(record.FieldValue);
         QString shown = cleaned;
-        if (record.FieldName.contains(QLatin1String("Temperature"))) {
+        // Readings in degrees are converted; the minutes spent above the
+        // warning temperatures are not.
+        if (record.FieldName.contains(QLatin1String("Temperature"))
+            && record.FieldValue.contains(QLatin1String("Celsius"))) {
             QString degrees = record.FieldValue;
             degrees = degrees.contains(QLatin1String(" Celsius")) ? degrees.remove(QLatin1String(" Celsius"))
                                                                    : degrees.remove(QLatin1String("Celsius"));
@@ -421,8 +424,9 @@ void GraphWithAttributes(SmartStatus &page, QTreeWidgetItem *item, const SmartTa
     if (!opened)
         return;
 
-    // The key is smartctl's own word, whatever language the name is shown in.
-    const bool temperature = key.contains(QLatin1String("Temperature"));
+    // The key is smartctl's own word, whatever language the name is shown
+    // in; the NVMe times above the warning temperatures are no readings.
+    const bool temperature = key.contains(QLatin1String("Temperature")) && !key.contains(QLatin1String("Time"));
     const bool fahrenheit = temperature && inputs.unitSetting == QLatin1String("F");
     QStringList labels;
     std::vector<qint64> values;
