@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kAtaNameColumn = 7;
 constexpr int kNvmeNameColumn = 3;
+constexpr qint64 kPlotLimit = qint64(1) << 53; // exact in a chart's doubles
 
 QString Text(const char *context, const char *text)
 {
@@ -337,6 +338,8 @@ void ManyDaysChart(QChart *chart, const QStringList &labels, const std::vector<q
     const int digits = DigitsOf(high);
     const bool small = digits >= 1 && digits <= 6;
     TickRule rule = nvme ? NvmeTicks(key, low, high, small) : AtaTicks(key, low, high, small, n);
+    if (rule.low > rule.high)
+        std::swap(rule.low, rule.high);
     if (rule.low == rule.high) {
         rule.low -= 1;
         rule.high += 1;
@@ -386,8 +389,7 @@ void FillSmartAttributeTable(SmartStatus &page, const SmartTableInputs &inputs)
     {
         monitor::HistoryDayWriter history(paths.sections, inputs.now);
         QTreeWidget &tree = *page.AttributeTree;
-        if (smart.SmartIsNvme)
-            SetAttributeHeaders(tree, true, "MainWindow", true);
+        SetAttributeHeaders(tree, smart.SmartIsNvme, "MainWindow", smart.SmartIsNvme);
         BuildRows({&tree, "MainWindow", s, inputs.unitSetting, &history}, smart);
         if (!smart.SmartIsNvme) {
             tree.header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -432,7 +434,8 @@ void GraphWithAttributes(SmartStatus &page, QTreeWidgetItem *item, const SmartTa
     std::vector<qint64> values;
     for (const QString &day : days) {
         labels << DayLabel(day);
-        const qint64 value = monitor::ReadHistoryValue(paths.sections, day, key);
+        // Whatever a damaged file holds stays plottable and clear of overflow.
+        const qint64 value = qBound(-kPlotLimit, monitor::ReadHistoryValue(paths.sections, day, key), kPlotLimit);
         values.push_back(fahrenheit ? monitor::FahrenheitOf(value) : value);
     }
 

@@ -67,8 +67,10 @@ QString HistoryDayName(const QDate &day)
 QStringList ReadHistoryDates(const QString &datesPath, bool *opened)
 {
     QDir().mkpath(QFileInfo(datesPath).path());
+    // A list that exists is only read (it may be read-only); a missing one
+    // is created empty.
     QFile file(datesPath);
-    const bool open = file.open(QIODevice::ReadWrite);
+    const bool open = file.open(file.exists() ? QIODevice::ReadOnly : QIODevice::ReadWrite);
     if (opened)
         *opened = open;
     if (!open || file.size() > kMaxDatesBytes)
@@ -89,6 +91,15 @@ void AppendHistoryDate(const QString &datesPath, const QString &line)
     qDebug().noquote() << "history date list" << datesPath << lines << "today" << line;
     if (!opened || (!lines.isEmpty() && lines.last() == line))
         return;
+    if (QFileInfo(datesPath).size() > kMaxDatesBytes) {
+        // Not a list we wrote: it starts again with today.
+        QSaveFile fresh(datesPath);
+        if (fresh.open(QIODevice::WriteOnly)) {
+            fresh.write(line.toUtf8() + '\n');
+            fresh.commit();
+        }
+        return;
+    }
     QFile file(datesPath);
     if (!file.open(QIODevice::ReadWrite))
         return;

@@ -45,7 +45,8 @@ QString HistoryDayName(const QDate &day);
 QStringList ReadHistoryDates(const QString &datesPath, bool *opened = nullptr);
 
 // Appends `line` unless the list's last line already is `line`; creates the
-// list when missing. Failures are silent.
+// list when missing, and starts a list past the size bound afresh with
+// `line`. Failures are silent.
 void AppendHistoryDate(const QString &datesPath, const QString &line);
 
 // Drops the oldest days while the list holds more than ten, each with its

@@ -163,6 +163,9 @@ void TestMonitorAttributeHistory::damagedFiles()
     QCOMPARE(ReadHistoryValue(paths.sections, day, QStringLiteral("A")), qint64(0));
     { HistoryDayWriter writer(paths.sections, kFirstDay); writer.SetValue(QStringLiteral("A"), QStringLiteral("2")); }
     QCOMPARE(QFileInfo(paths.sections).size(), qint64(oversized.size()));
+    // The oversized list starts again with the day recorded.
+    AppendHistoryDate(paths.dates, day);
+    QCOMPARE(ReadHistoryDates(paths.dates), QStringList{day});
 
     // A history folder that cannot be made: nothing opens, nothing breaks.
     WriteFile(dir.filePath(QStringLiteral("blocker")), "file");
