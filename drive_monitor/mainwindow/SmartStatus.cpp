@@ -4,6 +4,7 @@
 #include "disk/DriveRecords.h"
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/diskinfo/DiskInfo.h"
+#include "drive_monitor/mainwindow/PageLabels.h"
 #include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "ui/about_box/AboutBoxParts.h"
 
@@ -23,12 +24,7 @@ namespace {
 
 using aboutbox::Scaled;
 
-QLabel *FormLabel(QWidget *page, const char *name)
-{
-    auto *label = new QLabel(page);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
+using monitorpage::FormLabel;
 
 QString PageText(const char *text)
 {
@@ -111,18 +107,12 @@ QString ScrollBarSheet()
 
 void IdentityLabel(QLabel *label, const QString &text, const char *family)
 {
-    label->setText(text);
-    label->setFont(QFont(QLatin1String(family), 10));
-    label->setStyleSheet(QStringLiteral("QLabel {color : #64778b;}"));
-    label->setAlignment(Qt::AlignLeft);
+    monitorpage::SetLabelLook(label, text, family, 10, "#64778b");
 }
 
 void CaptionLabel(QLabel *label, const QString &text)
 {
-    label->setText(text);
-    label->setFont(QFont(QStringLiteral("Segoe UI"), 13));
-    label->setStyleSheet(QStringLiteral("QLabel {color : #000000;}"));
-    label->setAlignment(Qt::AlignLeft);
+    monitorpage::SetLabelLook(label, text, "Segoe UI", 13, "#000000");
 }
 
 QLabel *Gap(float s)
