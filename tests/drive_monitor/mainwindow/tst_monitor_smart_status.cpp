@@ -178,6 +178,8 @@ private slots:
     void nvmeRows_data();
     void nvmeRows();
     void recordsAndGraphsOnce();
+    void oneDayValue_data();
+    void oneDayValue();
     void manyDays_data();
     void manyDays();
     void graphWithoutDays();
@@ -435,6 +437,42 @@ void TestMonitorSmartStatus::recordsAndGraphsOnce()
     const QSettings settings(paths.sections, QSettings::IniFormat);
     QCOMPARE(settings.value(monitor::HistoryDayName(kToday.date()) + QStringLiteral("/CompleteDate")).toString(),
              kToday.addSecs(60).toString(Qt::TextDate));
+}
+
+void TestMonitorSmartStatus::oneDayValue_data()
+{
+    QTest::addColumn<bool>("nvme");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<qint64>("plotted");
+    QTest::newRow("LBAs, 7 digits") << false << "Total LBAs Written" << "" << qint64(1234567) << qint64(1234567);
+    QTest::newRow("LBAs, 8 digits") << false << "Total LBAs Read" << "" << qint64(12345678) << qint64(12056);
+    QTest::newRow("NVMe keeps 8 digits") << true << "Total LBAs Written" << "" << qint64(12345678) << qint64(12345678);
+    QTest::newRow("temperature in F") << false << "Temperature Celsius" << "F" << qint64(36) << qint64(96);
+    QTest::newRow("damaged, bounded") << false << "Power Cycle Count" << "" << std::numeric_limits<qint64>::max()
+                                      << (qint64(1) << 53);
+}
+
+void TestMonitorSmartStatus::oneDayValue()
+{
+    QFETCH(bool, nvme);
+    QFETCH(QString, key);
+    QFETCH(QString, unit);
+    QFETCH(qint64, stored);
+    QFETCH(qint64, plotted);
+    SmartData data;
+    data.SmartIsNvme = nvme;
+    data.SmartSerialNumber = QStringLiteral("ONEDAY");
+    WriteHistory(monitor::HistoryPathsOf(m_history.path(), data.SmartSerialNumber, {}), key, {stored});
+    SmartStatus page(nullptr);
+    QTreeWidgetItem row;
+    row.setText(1, key);
+    row.setText(nvme ? 3 : 7, key);
+    GraphWithAttributes(page, &row, InputsFor(data, unit));
+    QChart *chart = TemperatureChartView->chart();
+    QCOMPARE(DataSeries(chart)->pointsVector().first(), QPointF(40, double(plotted)));
+    QCOMPARE(VerticalAxis(chart)->max(), double(plotted + 1));
 }
 
 void TestMonitorSmartStatus::manyDays_data()
