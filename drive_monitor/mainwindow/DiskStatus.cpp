@@ -2,6 +2,7 @@
 
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/mainwindow/DiskStatusFill.h"
+#include "drive_monitor/mainwindow/PageLabels.h"
 #include "ui/about_box/AboutBoxParts.h"
 
 #include <QBoxLayout>
@@ -15,12 +16,7 @@ namespace {
 
 using aboutbox::Scaled;
 
-QLabel *FormLabel(QWidget *page, const char *name)
-{
-    auto *label = new QLabel(page);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
+using monitorpage::FormLabel;
 
 QLabel *TileLabel(QWidget *page, const char *name)
 {
@@ -61,18 +57,12 @@ int ActiveLanguage()
 
 void Heading(QLabel *label, const QString &text)
 {
-    label->setText(text);
-    label->setFont(QFont(QStringLiteral("Segoe UI SemiBold"), 10));
-    label->setStyleSheet(QStringLiteral("QLabel {color : #474747;}"));
-    label->setAlignment(Qt::AlignLeft);
+    monitorpage::SetLabelLook(label, text, "Segoe UI SemiBold", 10, "#474747");
 }
 
 void Value(QLabel *label, const QString &text)
 {
-    label->setText(text);
-    label->setFont(QFont(QStringLiteral("Segoe UI"), 10));
-    label->setStyleSheet(QStringLiteral("QLabel {color : #474747;}"));
-    label->setAlignment(Qt::AlignLeft);
+    monitorpage::SetLabelLook(label, text, "Segoe UI", 10, "#474747");
 }
 
 // A tile's caption above its value; the tile's own picture stays behind.
