@@ -30,7 +30,11 @@ void Write(const QString &path, const char *data, qint64 size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the system has it: the history writer syncs its files,
+    // and a sync per run on a disk would make the run slow, not thorough.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz_monitor_history-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz_monitor_history-XXXXXX"));
     Require(dir.isValid());
     if (size < 2)
         return 0;
