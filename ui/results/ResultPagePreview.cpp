@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "ui/main/MainWindow.h"
 #include "ui/preview/QPreviewWindow.h"
+#include "ui/preview/extract/PreviewExtract.h"
 #include "ui/preview/kinds/FileTypeClasses.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
 
@@ -60,7 +61,8 @@ bool IsArchiveName(const QString &name)
 // A pair of the extent block that names a picture: offset and length set.
 bool HasUsablePair(const FoundEntryExtent &pairs)
 {
-    return (pairs.values[0] != 0 && pairs.values[1] != 0) || (pairs.values[2] != 0 && pairs.values[3] != 0);
+    quint64 offset = 0, length = 0;
+    return FirstUsablePair(pairs.values, &offset, &length);
 }
 
 bool ConvertPreviewOn()

@@ -78,15 +78,11 @@ QString WriteFatRawPreview(CDosPartition &fat, FoundEntry &entry, quint64 limit,
         return QStringLiteral("");
     const quint64 fileBytes = qMin<quint64>(limit, entry.size);
     const PreviewFeed feed = [&fat, &entry](const ContentSink &sink) { return fat.FeedFileToHash(entry, sink, false); };
-    for (int i = 0; i < 2; ++i) {
-        const quint32 offset = pairs.values[2 * i];
-        const quint32 length = pairs.values[2 * i + 1];
-        if (offset == 0 || length == 0)
-            continue;
-        // The first usable pair decides; an empty result takes the plain road.
-        return WriteEmbeddedJpegPreview(feed, offset, length, sectorBytes, fileBytes, path, betweenBlocks);
-    }
-    return QStringLiteral("");
+    quint64 offset = 0, length = 0;
+    if (!FirstUsablePair(pairs.values, &offset, &length))
+        return QStringLiteral("");
+    // An empty result takes the plain road.
+    return WriteEmbeddedJpegPreview(feed, offset, length, sectorBytes, fileBytes, path, betweenBlocks);
 }
 
 QString ExtractFatFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 limit, const QString &name,

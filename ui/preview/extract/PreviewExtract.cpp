@@ -138,6 +138,18 @@ EmbeddedJpegSpan EmbeddedJpegSpanOf(quint64 offset, quint64 length, quint32 sect
     return span;
 }
 
+bool FirstUsablePair(const quint32 values[4], quint64 *offset, quint64 *length)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (values[2 * i] != 0 && values[2 * i + 1] != 0) {
+            *offset = values[2 * i];
+            *length = values[2 * i + 1];
+            return true;
+        }
+    }
+    return false;
+}
+
 QString WriteEmbeddedJpegPreview(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
                                  quint64 fileBytes, const QString &path, const std::function<void()> &betweenBlocks)
 {

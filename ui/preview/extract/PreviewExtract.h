@@ -78,6 +78,11 @@ struct EmbeddedJpegSpan
 };
 EmbeddedJpegSpan EmbeddedJpegSpanOf(quint64 offset, quint64 length, quint32 sectorBytes, quint64 fileBytes);
 
+// The picture a raw photo's extent block names for its preview: the first
+// pair (offset, length) with both values set, else the second; false when
+// neither is.
+bool FirstUsablePair(const quint32 values[4], quint64 *offset, quint64 *length);
+
 // The JPEG file of a raw photo's preview beside `path`: its name up to the
 // last '.', then "jpg". The bytes of the span are read through the file's
 // own walk (so that a fragmented photo's preview comes from its own
