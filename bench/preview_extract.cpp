@@ -133,7 +133,7 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("fls does not list big.bin"));
     inode = inode.trimmed();
     QString fragments;
-    Shell(QStringLiteral("istat -r '%1' %2 | grep -c -- '-'").arg(image, inode), &fragments);
+    Shell(QStringLiteral("istat -r '%1' %2 | grep -c 'Starting address'").arg(image, inode), &fragments);
 
     QString copy;
     auto ours = [&] {
