@@ -243,6 +243,12 @@ void TstPreviewExtract::countersAndOwnFiles()
     QCOMPARE(::stat(QFile::encodeName(first).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
 
+    // A file that cannot be made: the walk still runs, nothing is written.
+    const PreviewCopyResult none = CopyFeedToPreviewFile(MemoryFeed("abc", 1), 100, m_dir.filePath("no/such/x"));
+    QVERIFY(!none.created);
+    QCOMPARE(none.written, quint64(0));
+    QCOMPARE(none.walk.fed, quint64(3));
+
     // An old file of ours is replaced; the limit cuts the walk.
     const PreviewCopyResult cut = CopyFeedToPreviewFile(MemoryFeed("0123456789", 3), 5, first);
     QCOMPARE(ReadAll(first), QByteArray("01234"));

@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMovie>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -206,10 +207,20 @@ private slots:
         const QString second = m_page->GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), false);
         QVERIFY(first != second);
         QCOMPARE(Sha256Of(first), Sha256Of(second));
-        // Without the loading display the window is left alone.
+        // Without the loading display the window is left alone; with it,
+        // this reader's road does not show a hidden window either, and puts
+        // the placeholder and the links back at its end.
         QVERIFY(!m_page->PreviewWindow()->isVisible());
+        const QString third = m_page->GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), true);
+        QPreviewWindow *w = m_page->PreviewWindow();
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->m_pFormatsLink->isVisibleTo(w) && !w->m_pKnowMoreLink->isVisibleTo(w));
+        QVERIFY(!w->m_pPreviewLabel->m_pHeadlineLabel->isVisibleTo(w));
+        QCOMPARE(w->m_pLoadingMovie->state(), QMovie::NotRunning);
+        QCOMPARE(Sha256Of(third), Sha256Of(first));
         QFile::remove(first);
         QFile::remove(second);
+        QFile::remove(third);
         QCOMPARE(Sha256Of(m_image), m_imageSum);
     }
 };
