@@ -65,6 +65,19 @@ bool HasUsablePair(const FoundEntryExtent &pairs)
     return FirstUsablePair(pairs.values, &offset, &length);
 }
 
+// The archive tree emptied; it, the text view and the PDF viewer hidden:
+// the steps before the pane shows a picture or a placeholder.
+void HideOtherPreviewViews(QPreviewWindow *w)
+{
+    w->m_pArchiveTree->clear();
+    w->m_pArchiveTree->hide();
+    for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pTextBrowser, w->m_pPdfFrame,
+                                                             w->m_pPdfPreviousButton, w->m_pPdfNextButton,
+                                                             w->m_pPdfPageLabel, w->m_pPdfPageImage,
+                                                             w->m_pPdfScrollArea})
+        widget->hide();
+}
+
 bool ConvertPreviewOn()
 {
     auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
@@ -251,13 +264,7 @@ void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind,
 void ScanResultPageWdgt::ShowPreviewPicture(const QImage &picture)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
-    w->m_pArchiveTree->clear();
-    w->m_pArchiveTree->hide();
-    for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pTextBrowser, w->m_pPdfFrame,
-                                                             w->m_pPdfPreviousButton, w->m_pPdfNextButton,
-                                                             w->m_pPdfPageLabel, w->m_pPdfPageImage,
-                                                             w->m_pPdfScrollArea})
-        widget->hide();
+    HideOtherPreviewViews(w);
     CustomPreviewLabel *label = w->m_pPreviewLabel;
     for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
                                                              label->m_pDetailLabel, w->m_pFormatsLink,
@@ -285,13 +292,7 @@ void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &entry, con
 void ScanResultPageWdgt::ShowPreviewPlaceholder(bool notSupported)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
-    w->m_pArchiveTree->clear();
-    w->m_pArchiveTree->hide();
-    for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pTextBrowser, w->m_pPdfFrame,
-                                                             w->m_pPdfPreviousButton, w->m_pPdfNextButton,
-                                                             w->m_pPdfPageLabel, w->m_pPdfPageImage,
-                                                             w->m_pPdfScrollArea})
-        widget->hide();
+    HideOtherPreviewViews(w);
     CustomPreviewLabel *label = w->m_pPreviewLabel;
     label->clear();
     if (notSupported)

@@ -16,9 +16,9 @@
 
 #include "FatTestVolume.h"
 #include "FixtureRun.h"
+#include "HashOracle.h"
 #include "SplitMovieParts.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,15 +40,6 @@ QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray Sha256Of(const QString &path)
-{
-    QFile f(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
-        return QByteArray();
-    return hash.result().toHex();
 }
 
 QString EntryName(const FoundEntry &e)
@@ -162,7 +153,7 @@ void TstPreviewExtract::initTestCase()
         QFAIL(qPrintable(error));
     }
     for (const char *image : {"preview512.img", "preview4096.img"})
-        m_imageSums.insert(QLatin1String(image), Sha256Of(m_images + QLatin1Char('/') + QLatin1String(image)));
+        m_imageSums.insert(QLatin1String(image), FileSha256(m_images + QLatin1Char('/') + QLatin1String(image)));
     m_fat = EnsureFatReader();
 }
 
@@ -357,7 +348,7 @@ void TstPreviewExtract::fatFilesEqualSleuthkit()
     const QString path = ExtractFatFileForPreview(*m_fat, *e, qint64(e->size), EntryName(*e));
     QVERIFY(!path.isEmpty());
     if (preview.isEmpty()) {
-        QCOMPARE(Sha256Of(path), sha256);
+        QCOMPARE(FileSha256(path), sha256);
         const QString extension = name.mid(name.lastIndexOf(QLatin1Char('.'))).toLower();
         QVERIFY2(path.endsWith(QStringLiteral("Scanned") + extension), qPrintable(path));
     } else {
@@ -371,7 +362,7 @@ void TstPreviewExtract::fatFilesEqualSleuthkit()
         // Without the shortcut (a name of another kind) the photo itself.
         QFile::remove(path);
         const QString whole = ExtractFatFileForPreview(*m_fat, *e, qint64(e->size), QStringLiteral("photo.bin"));
-        QCOMPARE(Sha256Of(whole), sha256);
+        QCOMPARE(FileSha256(whole), sha256);
         QFile::remove(whole);
         return;
     }
@@ -442,16 +433,8 @@ void TstPreviewExtract::signatureFinds()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(f.write(laid.image), qint64(laid.image.size()));
     }
-    const QByteArray diskSum = Sha256Of(disk);
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindDiskImage);
-    drive->SetImagePath(disk);
-    drive->Disk()->SectorUnits = 1;
-    drive->Disk()->SectorCount = laid.image.size() / 512;
-    drive->Disk()->DriveNumber = 255;
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-    m_fat->InitScanState();
-    QVERIFY(m_fat->ConnectRawFileSysSignals(true));
+    const QByteArray diskSum = FileSha256(disk);
+    QVERIFY(SelectFatDiskImage(*m_fat, disk, laid.image.size() / 512));
     m_scanned.clear();
     if (kind != -1)
         gApp.FoundVideoIndex.insert(laid.record.videoKey, &laid.record);
@@ -490,13 +473,13 @@ void TstPreviewExtract::signatureFinds()
     const QString tail = ExtractFatFileForPreview(*m_fat, e, qint64(e.size), QStringLiteral("tail.bin"));
     QCOMPARE(ReadAll(tail), laid.image.right(3 * 512));
     QFile::remove(tail);
-    QCOMPARE(Sha256Of(disk), diskSum);
+    QCOMPARE(FileSha256(disk), diskSum);
 }
 
 void TstPreviewExtract::sourcesNeverWritten()
 {
     for (auto it = m_imageSums.cbegin(); it != m_imageSums.cend(); ++it)
-        QCOMPARE(Sha256Of(m_images + QLatin1Char('/') + it.key()), it.value());
+        QCOMPARE(FileSha256(m_images + QLatin1Char('/') + it.key()), it.value());
 }
 
 QTEST_GUILESS_MAIN(TstPreviewExtract)

@@ -8,13 +8,13 @@
 #include "FakePlatform.h"
 #include "FatScanSupport.h"
 #include "FixtureRun.h"
+#include "HashOracle.h"
 #include "model/FoundEntry.h"
 #include "platform/PrivateTempFolder.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
@@ -28,15 +28,6 @@
 namespace {
 
 const QString kStore = QStringLiteral("Vorlith|DiroRavoreroZuzi");
-
-QByteArray Sha256Of(const QString &path)
-{
-    QFile f(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
-        return QByteArray();
-    return hash.result().toHex();
-}
 
 QImage Decoded(const QString &path)
 {
@@ -102,7 +93,7 @@ private slots:
             QFAIL(qPrintable(error));
         }
         m_image = m_dir.filePath(QStringLiteral("preview512.img"));
-        m_imageSum = Sha256Of(m_image);
+        m_imageSum = FileSha256(m_image);
         m_page = std::make_unique<ScanResultPageWdgt>();
         ScanFatImage(*m_page, m_image);
         QVERIFY(Entry(QStringLiteral("photo.jpg")));
@@ -206,7 +197,7 @@ private slots:
         const QString first = m_page->GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), false);
         const QString second = m_page->GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), false);
         QVERIFY(first != second);
-        QCOMPARE(Sha256Of(first), Sha256Of(second));
+        QCOMPARE(FileSha256(first), FileSha256(second));
         // Without the loading display the window is left alone; with it,
         // this reader's road does not show a hidden window either, and puts
         // the placeholder and the links back at its end.
@@ -217,11 +208,11 @@ private slots:
         QVERIFY(w->m_pFormatsLink->isVisibleTo(w) && !w->m_pKnowMoreLink->isVisibleTo(w));
         QVERIFY(!w->m_pPreviewLabel->m_pHeadlineLabel->isVisibleTo(w));
         QCOMPARE(w->m_pLoadingMovie->state(), QMovie::NotRunning);
-        QCOMPARE(Sha256Of(third), Sha256Of(first));
+        QCOMPARE(FileSha256(third), FileSha256(first));
         QFile::remove(first);
         QFile::remove(second);
         QFile::remove(third);
-        QCOMPARE(Sha256Of(m_image), m_imageSum);
+        QCOMPARE(FileSha256(m_image), m_imageSum);
     }
 };
 
