@@ -13,15 +13,18 @@
 #include "ui/preview/kinds/PreviewReaderKind.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
 
 namespace {
 
+// Between blocks: the animation moves and the windows repaint; what the
+// user clicks or types meanwhile waits until the copy has ended.
 void TurnEventLoop()
 {
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
