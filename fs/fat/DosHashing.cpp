@@ -36,7 +36,7 @@ void CDosPartition::HashFoundFile(FoundEntry *entry, bool computeNow)
     HashFoundEntry(*entry, [this, entry](const ContentSink &sink) { return FeedFileToHash(*entry, sink); });
 }
 
-ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink &sink)
+ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink &sink, bool stopAtUnreadable)
 {
     // Hashing and signature typing of this reader never overlap.
     std::lock_guard<std::mutex> lock(EngineMutex);
@@ -50,7 +50,7 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
     ContentFeedResult result;
     if (e.fsKind == FsNtfs) {
         NTFileSys *ntfs = EnsureNtfsReader();
-        return ntfs ? ntfs->FeedRemnantFile(*this, NtfsRemnantClusterSectors, e, sink)
+        return ntfs ? ntfs->FeedRemnantFile(*this, NtfsRemnantClusterSectors, e, sink, stopAtUnreadable)
                     : result.Broken("the NTFS reader is not available");
     }
     if (e.size == 0)
@@ -80,8 +80,8 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
         const qint64 start = first < 0 ? -1 : first + e.sectorOffset;
         if (!inside(start, e.size, sectorBytes))
             return result.Broken("the file lies outside the volume");
-        FeedSectorRun(read, start, e.size, kChainPieceBytes / sectorBytes, sectorBytes, buffer, result, sink, true,
-                      left);
+        FeedSectorRun(read, start, e.size, kChainPieceBytes / sectorBytes, sectorBytes, buffer, result, sink,
+                      stopAtUnreadable, left);
         return result;
     }
 
@@ -102,7 +102,8 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
             result.Broken("a cluster of the chain lies outside the volume");
             break;
         }
-        if (!FeedSectorRun(read, sector, want, run * clusterSectors, sectorBytes, buffer, result, sink, true, left))
+        if (!FeedSectorRun(read, sector, want, run * clusterSectors, sectorBytes, buffer, result, sink,
+                           stopAtUnreadable, left))
             break;
         i += run;
     }

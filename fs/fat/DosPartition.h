@@ -318,8 +318,11 @@ public:
     // signature scan by FeedRawFileToHash, a split camera movie by
     // FeedCameraMovieToHash, an NTFS remnant through the NTFS reader, else
     // the FAT chain (limited by the size) or, for finds of the cluster
-    // search, deleted files and an untrusted FAT, one contiguous run.
-    ContentFeedResult FeedFileToHash(FoundEntry &e, const ContentSink &sink);
+    // search, deleted files and an untrusted FAT, one contiguous run. With
+    // `stopAtUnreadable` false (the saver's and the preview's mode), sectors
+    // of the volume that stay unreadable are fed as zeros and the walk goes
+    // on; a find of the signature scan always stops at them.
+    ContentFeedResult FeedFileToHash(FoundEntry &e, const ContentSink &sink, bool stopAtUnreadable = true);
     // A find of the signature scan: from its absolute location, or the parts
     // of its joined movie (FoundVideoIndex by its key), 2048 sectors a read.
     ContentFeedResult FeedRawFileToHash(FoundEntry &e, const ContentSink &sink);

@@ -19,7 +19,7 @@ export PATH="$PATH:/usr/sbin:/sbin"
 skip() { echo "SKIP: $1"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to attach loop devices"
 [ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp tsk_recover sha256sum python3; do
+for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp tsk_recover sha256sum python3 convert cjpeg; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
@@ -80,7 +80,13 @@ road() {
   local img=$work/$name.img run=$work/$name
   mkdir -p "$run/home/run" "$run/dest" "$run/resumed" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
   chmod 700 "$run/home/run"
-  start "$name" "$label" scan "$run/dest" SX_ROAD_SCANFILE="$run/kept.DAT"
+  # The FAT volume's photo is previewed before the first recovery.
+  local preview=()
+  [ "$name" = fat ] && preview=(SX_ROAD_PREVIEW="${SX_ROAD_KEEP:-$run}/main_road_fat_preview.png")
+  start "$name" "$label" scan "$run/dest" SX_ROAD_SCANFILE="$run/kept.DAT" "${preview[@]}"
+  if [ "$name" = fat ]; then
+    grep -q "the preview kept at" "$run/scan.log" || { echo "FAIL: $name: the photo was not previewed"; exit 1; }
+  fi
   grep -q "Scan information is saved successfully" "$run/scan.log" || { echo "FAIL: $name: the scan was not kept"; exit 1; }
   tsk_recover -e "$img" "$run/tsk" > /dev/null
   python3 "$here/main_road_check.py" "$work/$name.sums" "$run/tsk" "$run/dest/#Root"

@@ -28,6 +28,23 @@ inline Drive *SelectFatVolumeImage(const QString &path, quint32 units, qint64 st
     return drive;
 }
 
+// The drive list becomes one selected disk-image drive over the image at
+// `path` (`sectors` sectors of 512 bytes), the source of a signature scan,
+// and `fat` is pointed at it. False when the signature engine could not
+// be connected.
+inline bool SelectFatDiskImage(CDosPartition &fat, const QString &path, qint64 sectors)
+{
+    FreeGlobalDriveList();
+    Drive *drive = NewDrive(DriveKindDiskImage);
+    drive->SetImagePath(path);
+    drive->Disk()->SectorUnits = 1;
+    drive->Disk()->SectorCount = sectors;
+    drive->Disk()->DriveNumber = 255;
+    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    fat.InitScanState();
+    return fat.ConnectRawFileSysSignals(true);
+}
+
 // An empty result model and `fat` started afresh on the selected drive, its
 // tree fed into `feed`, all categories; false when the signature engine
 // could not be connected.

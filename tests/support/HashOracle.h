@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -27,6 +28,17 @@ inline QCryptographicHash::Algorithm QtAlgorithm(quint8 code)
 inline QByteArray QtHex(const QByteArray &content, quint8 code = HashSha256)
 {
     return QCryptographicHash::hash(content, QtAlgorithm(code)).toHex().toUpper();
+}
+
+// A file's SHA-256 in lower case, as sha256sum prints it; empty when the
+// file cannot be read.
+inline QByteArray FileSha256(const QString &path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return QByteArray();
+    return hash.result().toHex();
 }
 
 // A coreutils tool's digest of the bytes (md5sum, sha256sum ...), upper case.

@@ -1,16 +1,19 @@
 // The road into a preview: the entry a list row names, the size rules, the
-// preview window's start and the placeholder states, and the re-encoding of
-// an extracted picture. The roads that read a file's bytes (pictures,
-// media, documents, archives) answer that they are not available yet.
+// preview window's start and the placeholder states, the picture roads and
+// the re-encoding of an extracted picture. The media, document and archive
+// roads answer that they are not available yet.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/FullVersionDlg.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/MsgIconKind.h"
+#include "platform/Platform.h"
 #include "ui/main/MainWindow.h"
 #include "ui/preview/QPreviewWindow.h"
+#include "ui/preview/extract/PreviewExtract.h"
 #include "ui/preview/kinds/FileTypeClasses.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
 
@@ -19,8 +22,10 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QImage>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextBrowser>
@@ -51,6 +56,32 @@ bool IsArchiveName(const QString &name)
         return false;
     const QString extension = name.mid(dot + 1).toUpper();
     return extension == QLatin1String("ZIP") || extension == QLatin1String("RAR");
+}
+
+// A pair of the extent block that names a picture: offset and length set.
+bool HasUsablePair(const FoundEntryExtent &pairs)
+{
+    quint64 offset = 0, length = 0;
+    return FirstUsablePair(pairs.values, &offset, &length);
+}
+
+// The archive tree emptied; it, the text view and the PDF viewer hidden:
+// the steps before the pane shows a picture or a placeholder.
+void HideOtherPreviewViews(QPreviewWindow *w)
+{
+    w->m_pArchiveTree->clear();
+    w->m_pArchiveTree->hide();
+    for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pTextBrowser, w->m_pPdfFrame,
+                                                             w->m_pPdfPreviousButton, w->m_pPdfNextButton,
+                                                             w->m_pPdfPageLabel, w->m_pPdfPageImage,
+                                                             w->m_pPdfScrollArea})
+        widget->hide();
+}
+
+bool ConvertPreviewOn()
+{
+    auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
+    return store && store->Value(QStringLiteral("ConvertPreview"), false).toBool();
 }
 
 } // namespace
@@ -127,9 +158,6 @@ void ScanResultPageWdgt::ResetPreviewWindow()
 
 void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, const QString &name)
 {
-    Q_UNUSED(id)
-    Q_UNUSED(mask)
-    Q_UNUSED(fsKind)
     if (gApp.PreviewExtractBusy || gApp.CheckPropagationBusy)
         return;
     DeleteTempPreviewFiles();
@@ -157,24 +185,114 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
             ShowNotAvailableMessage(notYet);
         return;
     }
-    if (IsDocumentFileExtension(name) || IsArchiveName(name) || IsImageFileExtension(name)
-        || IsCameraRawFileExtension(name)) {
+    if (IsDocumentFileExtension(name) || IsArchiveName(name)) {
         ShowNotAvailableMessage(notYet);
+        return;
+    }
+    if (IsImageFileExtension(name)) {
+        ShowPicturePreview(id, mask, fsKind, name, false);
+        return;
+    }
+    if (IsCameraRawFileExtension(name)) {
+        ShowPicturePreview(id, mask, fsKind, name, true);
         return;
     }
     ShowPreviewNotSupported();
 }
 
+void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad)
+{
+    // A copy of the entry: the model may grow while the copy runs.
+    const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
+    FoundEntry entry{};
+    FoundEntryExtent pairs{};
+    bool found = false;
+    bool hasBlock = false;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        const auto range = gApp.FoundChildrenIndex.equal_range(parentId);
+        for (auto it = range.first; it != range.second; ++it) {
+            const FoundEntry *candidate = it.value();
+            if (!candidate || candidate->id != id)
+                continue;
+            found = true;
+            entry = *candidate;
+            hasBlock = candidate->extent != nullptr;
+            if (hasBlock)
+                pairs = *candidate->extent;
+            break;
+        }
+    }
+    entry.extent = nullptr;
+    entry.forks = nullptr;
+    if (!found) {
+        ShowNoPreview();
+        return;
+    }
+    const bool usablePair = hasBlock && HasUsablePair(pairs);
+    if (rawRoad && hasBlock) {
+        const bool allZero = !pairs.values[0] && !pairs.values[1] && !pairs.values[2] && !pairs.values[3];
+        if (!allZero) {
+            if (usablePair)
+                ShowEmbeddedPicturePreview(entry, name);
+            else
+                ShowNoPreview();
+            return;
+        }
+    }
+
+    QString path = GetFileForPreview(entry, qint64(qMin<quint64>(entry.size, quint64(INT64_MAX))), name, true);
+    if (!path.isEmpty() && ConvertPreviewOn() && IsPictureFileExtension(name))
+        path = ConvertImageForPreview(path);
+    QImage picture;
+    if (!path.isEmpty()) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        picture = reader.read();
+    }
+    if (!picture.isNull())
+        ShowPreviewPicture(picture);
+    else if (!rawRoad && IsJpegOrTiffFileExtension(path) && usablePair)
+        ShowEmbeddedPicturePreview(entry, name);
+    else
+        ShowNoPreview();
+    // The picture lives on in the label; a folder (nothing converted) stays.
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        QFile::remove(path);
+}
+
+void ScanResultPageWdgt::ShowPreviewPicture(const QImage &picture)
+{
+    QPreviewWindow *w = m_pPreviewWindow.get();
+    HideOtherPreviewViews(w);
+    CustomPreviewLabel *label = w->m_pPreviewLabel;
+    for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
+                                                             label->m_pDetailLabel, w->m_pFormatsLink,
+                                                             w->m_pKnowMoreLink})
+        widget->hide();
+    label->clear();
+    label->setAlignment(Qt::AlignCenter);
+    label->show();
+    // Shown first, so that the pane has its laid-out size to scale into.
+    ShowPreviewWindowCentred();
+    const QSize pane = label->size();
+    const bool larger = picture.width() > pane.width() || picture.height() > pane.height();
+    label->setPixmap(QPixmap::fromImage(
+        larger ? picture.scaled(pane, Qt::KeepAspectRatio, Qt::SmoothTransformation) : picture));
+}
+
+void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &entry, const QString &name)
+{
+    Q_UNUSED(entry)
+    Q_UNUSED(name)
+    // The recorded embedded pictures are not read yet.
+    ShowNoPreview();
+}
+
 void ScanResultPageWdgt::ShowPreviewPlaceholder(bool notSupported)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
-    w->m_pArchiveTree->clear();
-    w->m_pArchiveTree->hide();
-    for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pTextBrowser, w->m_pPdfFrame,
-                                                             w->m_pPdfPreviousButton, w->m_pPdfNextButton,
-                                                             w->m_pPdfPageLabel, w->m_pPdfPageImage,
-                                                             w->m_pPdfScrollArea})
-        widget->hide();
+    HideOtherPreviewViews(w);
     CustomPreviewLabel *label = w->m_pPreviewLabel;
     label->clear();
     if (notSupported)

@@ -56,6 +56,7 @@ class QAction;
 class QFrame;
 class QGridLayout;
 class QIODevice;
+class QImage;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -173,6 +174,20 @@ public:
     // was written (another extension, no picture, a failed write). The
     // input is deleted in every case.
     static QString ConvertImageForPreview(QString path);
+    // --- Copying a found file for its preview (ResultPageExtract.cpp) ----------------------
+    // At most `limit` bytes of the FAT reader's file into a temporary file:
+    // its path (a camera raw file's embedded JPEG instead, when the file has
+    // one), also when nothing or only a part could be written; empty when
+    // there is nothing to show. The loading display, when asked for, leaves
+    // the window where it is; finds of a signature scan take
+    // GetSignatureFileForPreview.
+    QString GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // A find of a signature scan of a whole disk, an image or a lost drive,
+    // copied from its place on the source (a joined movie's parts whole).
+    QString GetSignatureFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // The extractor of the source's reader kind; empty for the readers
+    // whose extraction is not built.
+    QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
     QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
 
     // --- Preparing a scan -----------------------------------------------------------
@@ -851,6 +866,19 @@ private:
 
     // "Preview Not Supported" with the formats link, shown.
     void ShowPreviewNotSupported();
+    // The loading display of an extraction: the window cleared to the
+    // animated placeholder, shown centred when `showWindow`; its end puts
+    // the placeholder and the links back.
+    void BeginPreviewLoading(bool showWindow);
+    void EndPreviewLoading();
+    // The picture roads: a still picture (or a raw file's embedded JPEG)
+    // extracted, loaded and shown, or the embedded preview the scan
+    // recorded, or "No Preview".
+    void ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad);
+    // `picture` scaled down into the preview pane when larger, shown.
+    void ShowPreviewPicture(const QImage &picture);
+    // The embedded picture the scan recorded for the entry.
+    void ShowEmbeddedPicturePreview(const FoundEntry &entry, const QString &name);
     // The placeholder states' shared steps.
     void ShowPreviewPlaceholder(bool notSupported);
     // Start step of every preview: every preview widget and link hidden,

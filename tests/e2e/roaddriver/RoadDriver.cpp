@@ -34,6 +34,10 @@
 //   SX_ROAD_LOG      the step log
 //   SX_ROAD_SHOT     the screen picture kept when a step times out
 //   SX_ROAD_PAGE     the screen picture of the page after the scan (optional)
+//   SX_ROAD_PREVIEW  set: before Recover, the folder "Fotos+Bilder" opened in
+//                    the file list, "photo.jpg" double-clicked, the preview
+//                    window awaited with its picture, kept at this path and
+//                    closed
 //   SX_ROAD_SCANFILE the scan-information file kept on the way out, or resumed
 //   SX_ROAD_RESUME   non-empty: resume SX_ROAD_SCANFILE instead of scanning
 #include <QAbstractButton>
@@ -45,6 +49,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGenericPlugin>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -196,6 +201,7 @@ public:
         m_dest = Env("SX_ROAD_DEST");
         m_shot = Env("SX_ROAD_SHOT");
         m_page = Env("SX_ROAD_PAGE");
+        m_preview = Env("SX_ROAD_PREVIEW");
         m_scanFile = Env("SX_ROAD_SCANFILE");
         m_resume = !Env("SX_ROAD_RESUME").isEmpty() && !m_scanFile.isEmpty();
         m_photo = Env("SX_ROAD_PHOTO");
@@ -363,6 +369,73 @@ private:
                            }});
     }
 
+    // The file list's row that shows `text` in a column, and where a user
+    // double-clicks it (on that text, away from the check box).
+    static QTreeWidgetItem *RowWith(const QString &text, QPoint *at)
+    {
+        auto *tree = ByName<QTreeWidget>(QStringLiteral("RightTree"));
+        if (!tree)
+            return nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = tree->topLevelItem(i);
+            for (int c = 0; c < tree->columnCount(); ++c) {
+                if (item->text(c).trimmed() != text)
+                    continue;
+                tree->scrollToItem(item);
+                if (at)
+                    *at = QPoint(tree->header()->sectionViewportPosition(c) + tree->header()->sectionSize(c) / 2,
+                                 tree->visualItemRect(item).center().y());
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    static void DoubleClickRow(const QString &text)
+    {
+        QPoint at;
+        if (!RowWith(text, &at))
+            return;
+        QWidget *viewport = ByName<QTreeWidget>(QStringLiteral("RightTree"))->viewport();
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Before Recover: the photo's folder opened from the file list, the
+    // photo previewed, the window with its picture kept and closed; the
+    // marks stay as they were.
+    void PreviewSteps(int wait, const std::function<bool(Qt::CheckState)> &topIs, const std::function<bool()> &marked,
+                      const std::function<void()> &clickTop)
+    {
+        m_steps.push_back({QStringLiteral("everything marked, the folder \"Fotos+Bilder\" in the file list"), wait,
+                           [topIs, marked]() {
+                               return topIs(Qt::Checked) && marked() && RowWith(QStringLiteral("Fotos+Bilder"), nullptr);
+                           },
+                           []() { DoubleClickRow(QStringLiteral("Fotos+Bilder")); },
+                           [topIs, clickTop]() {
+                               if (topIs(Qt::Unchecked))
+                                   clickTop();
+                           }});
+        m_steps.push_back({QStringLiteral("\"photo.jpg\" in the file list"), wait,
+                           []() { return RowWith(QStringLiteral("photo.jpg"), nullptr) != nullptr; },
+                           []() { DoubleClickRow(QStringLiteral("photo.jpg")); },
+                           []() { DoubleClickRow(QStringLiteral("Fotos+Bilder")); }});
+        const auto picture = []() {
+            auto *window = ByName(QStringLiteral("PreviewWindow"));
+            auto *label = window ? ByName<QLabel>(QStringLiteral("PreviewLabel"), window) : nullptr;
+            return label && label->pixmap() && !label->pixmap()->isNull();
+        };
+        m_steps.push_back({QStringLiteral("the preview window with the picture"), wait, picture,
+                           [this]() {
+                               if (QGuiApplication::primaryScreen()->grabWindow(0).save(m_preview))
+                                   Log(QStringLiteral("the preview kept at ") + m_preview);
+                               Click(ByName<QAbstractButton>(QStringLiteral("PreviewCloseButton")));
+                           },
+                           []() { DoubleClickRow(QStringLiteral("photo.jpg")); }});
+        m_steps.push_back({QStringLiteral("the preview window closed"), wait,
+                           []() { return !ByName(QStringLiteral("PreviewWindow")); }, {},
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("PreviewCloseButton"))); }});
+    }
+
     void BuildSteps()
     {
         // Limits for a program that hangs, not for a slow one: a busy
@@ -431,6 +504,8 @@ private:
                                if (topIs(Qt::Checked))
                                    clickTop();
                            }});
+        if (!m_preview.isEmpty())
+            PreviewSteps(wait, topIs, marked, clickTop);
         m_steps.push_back({QStringLiteral("the top item checked again, everything marked, \"Recover\""), wait,
                            [topIs, marked]() { return topIs(Qt::Checked) && marked() && Button(QStringLiteral("Recover")); },
                            []() { Click(Button(QStringLiteral("Recover"))); },
@@ -627,6 +702,7 @@ private:
     QString m_dest;
     QString m_shot;
     QString m_page;
+    QString m_preview;
     QString m_scanFile;
     bool m_resume = false;
     QFile m_log;

@@ -174,15 +174,7 @@ void TstFatHashing::QuickScan(const QString &image, quint32 units)
 
 void TstFatHashing::SelectDiskImage(const QString &path, qint64 sectors)
 {
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindDiskImage);
-    drive->SetImagePath(path);
-    drive->Disk()->SectorUnits = 1;
-    drive->Disk()->SectorCount = sectors;
-    drive->Disk()->DriveNumber = 255;
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-    m_fat->InitScanState();
-    QVERIFY(m_fat->ConnectRawFileSysSignals(true));
+    QVERIFY(SelectFatDiskImage(*m_fat, path, sectors));
 }
 
 void TstFatHashing::quickScanHashesEqualIcat_data()

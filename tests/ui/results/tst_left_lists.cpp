@@ -20,6 +20,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/preview/QPreviewWindow.h"
 #include "ui/results/LeftItemLookup.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ScanResultPageWdgt.h"
@@ -532,8 +533,11 @@ private slots:
             } else if (verb == "list") {
                 (arg == "2" ? p.m_pFileListButton : p.m_pClassicListButton)->click();
             }
-            // A file answers that its preview is not there yet.
-            QCOMPARE(said, step.contains('.') ? QStringList{"Preview is not available yet."} : QStringList{});
+            // A file opens its preview window (the picture, or "No Preview"),
+            // with no message on the way.
+            QCOMPARE(said, QStringList{});
+            QCOMPARE(p.PreviewWindow()->isVisible(), step.contains('.'));
+            p.PreviewWindow()->hide();
 
             // One of the twelve states.
             const quint32 mode = gApp.ResultViewMode;

@@ -247,26 +247,30 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("source");
         QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QString>("headline"); // of the placeholder shown
         const QStringList notYet{kNotYet};
-        const QStringList unsupported{"shown"};
-        QTest::newRow("video") << "clip.3gp" << true << notYet;
-        QTest::newRow("audio") << "song.mp3" << true << notYet;
-        QTest::newRow("audio and video") << "Clip.mpe" << true << notYet;
-        QTest::newRow("video without a media reader") << "clip.mp4" << false << QStringList{};
-        QTest::newRow("document") << "report.final.DOCX" << true << notYet;
-        QTest::newRow("archive") << "photos.ZIP" << true << notYet;
-        QTest::newRow("archive, lower case") << "photos.rar" << true << notYet;
-        QTest::newRow("not an archive") << "photos.zip.bak" << true << unsupported;
-        QTest::newRow("picture") << "holiday.png" << true << notYet;
-        QTest::newRow("camera raw") << "IMG_0001.CR3" << true << notYet;
-        QTest::newRow("other") << "data.xyz" << true << unsupported;
-        QTest::newRow("no extension") << "README" << false << unsupported;
+        const QStringList shown{"shown"};
+        const QString unsupported = QStringLiteral("Preview Not Supported");
+        QTest::newRow("video") << "clip.3gp" << true << notYet << QString();
+        QTest::newRow("audio") << "song.mp3" << true << notYet << QString();
+        QTest::newRow("audio and video") << "Clip.mpe" << true << notYet << QString();
+        QTest::newRow("video without a media reader") << "clip.mp4" << false << QStringList{} << QString();
+        QTest::newRow("document") << "report.final.DOCX" << true << notYet << QString();
+        QTest::newRow("archive") << "photos.ZIP" << true << notYet << QString();
+        QTest::newRow("archive, lower case") << "photos.rar" << true << notYet << QString();
+        QTest::newRow("not an archive") << "photos.zip.bak" << true << shown << unsupported;
+        // The picture roads look the entry up: none under that id.
+        QTest::newRow("picture, no entry") << "holiday.png" << true << shown << "No Preview";
+        QTest::newRow("camera raw, no entry") << "IMG_0001.CR3" << true << shown << "No Preview";
+        QTest::newRow("other") << "data.xyz" << true << shown << unsupported;
+        QTest::newRow("no extension") << "README" << false << shown << unsupported;
     }
     void roads()
     {
         QFETCH(QString, name);
         QFETCH(bool, source);
         QFETCH(QStringList, said);
+        QFETCH(QString, headline);
         Drive *drive = gApp.SelectedDrive;
         if (!source)
             gApp.SelectedDrive = nullptr;
@@ -280,10 +284,13 @@ private slots:
         QCOMPARE(window->windowModality(), Qt::ApplicationModal);
         if (!heard.contains(QStringLiteral("shown")))
             return;
-        QCOMPARE(window->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("Preview Not Supported"));
-        QCOMPARE(window->m_pPreviewLabel->m_pDetailLabel->text(), QStringLiteral("Save the file to view its contents"));
-        QVERIFY(window->m_pFormatsLink->isVisible());
-        QVERIFY(!window->m_pKnowMoreLink->isVisible());
+        QCOMPARE(window->m_pPreviewLabel->m_pHeadlineLabel->text(), headline);
+        const bool notSupported = headline == QLatin1String("Preview Not Supported");
+        if (notSupported)
+            QCOMPARE(window->m_pPreviewLabel->m_pDetailLabel->text(),
+                     QStringLiteral("Save the file to view its contents"));
+        QCOMPARE(window->m_pFormatsLink->isVisible(), notSupported);
+        QCOMPARE(window->m_pKnowMoreLink->isVisible(), !notSupported);
     }
 
     // Nothing starts while a preview is read or check marks are carried,

@@ -1,0 +1,156 @@
+#include "ui/preview/extract/FatPreviewExtract.h"
+
+#include "core/GlobalApp.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/fat/QFileSysThread.h"
+#include "model/FoundEntry.h"
+#include "saving/FoundByContentPlan.h"
+#include "signatures/engine/VideoRecords.h"
+#include "ui/preview/kinds/FileTypeClasses.h"
+
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A signature find's read: 2048 sectors of 512 bytes, fewer larger ones.
+constexpr quint32 kChunkBytes = 2048 * 512;
+
+// The reader's walks may let the GUI's event loop run while a preview reads.
+class PreviewReadScope
+{
+public:
+    PreviewReadScope() : m_previous(gApp.PreviewReadActive.exchange(1)) {}
+    ~PreviewReadScope() { gApp.PreviewReadActive = m_previous; }
+
+private:
+    quint8 m_previous;
+};
+
+bool NamesJoinedMovie(const FoundEntry &entry)
+{
+    const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(entry.rawKey, nullptr) : nullptr;
+    if (!movie)
+        return false;
+    switch (movie->kind) {
+    case VideoMdatAttached:
+    case VideoDataFirstAt500:
+    case VideoMdatAttachedAt500:
+    case VideoDataFirst:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool IsSignatureScanFind(const FoundEntry &entry)
+{
+    return (entry.entryFlags & kEntryRemnantOrSignature) && IsRawScanSource(gApp.SelectedDrive);
+}
+
+QString WriteFatRawPreview(CDosPartition &fat, FoundEntry &entry, quint64 limit, const QString &name,
+                           const QString &path, const std::function<void()> &betweenBlocks)
+{
+    if (!IsEmbeddedJpegRawExtension(name) || IsDeletedEntry(entry) || (entry.entryFlags & kEntryRemnantOrSignature)
+        || entry.fsKind != FsFat || !fat.LocateEmbeddedPictures || fat.SectorsPerCluster == 0 || entry.location < 2)
+        return QStringLiteral("");
+    const quint32 sectorBytes = fat.SectorBytes();
+    const qint64 first = fat.ClusterToSector(entry.location);
+    if (first < 0)
+        return QStringLiteral("");
+    // A sector that cannot be read stays zeroed, which no size finder takes.
+    std::vector<quint8> sector(sectorBytes, 0);
+    if (!fat.ReadVolumeSectors(first, 1, sector.data()))
+        return QStringLiteral("");
+    if (betweenBlocks) {
+        betweenBlocks();
+        betweenBlocks();
+    }
+    FoundEntry scratch{};
+    FoundEntryExtent pairs{};
+    scratch.extent = &pairs;
+    scratch.extentKind = kExtentKindBlock;
+    if (!fat.LocateEmbeddedPictures(sector.data(), sectorBytes, qMax<qint64>(fat.VolumeStartSector, 0) + first,
+                                    scratch))
+        return QStringLiteral("");
+    const quint64 fileBytes = qMin<quint64>(limit, entry.size);
+    const PreviewFeed feed = [&fat, &entry](const ContentSink &sink) { return fat.FeedFileToHash(entry, sink, false); };
+    quint64 offset = 0, length = 0;
+    if (!FirstUsablePair(pairs.values, &offset, &length))
+        return QStringLiteral("");
+    // An empty result takes the plain road.
+    return WriteEmbeddedJpegPreview(feed, offset, length, sectorBytes, fileBytes, path, betweenBlocks);
+}
+
+QString ExtractFatFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 limit, const QString &name,
+                                 const std::function<void()> &betweenBlocks)
+{
+    if (IsSignatureScanFind(entry))
+        return ExtractSignatureFileForPreview(fat, entry, limit, name, betweenBlocks);
+    PreviewBusyScope busy;
+    PreviewReadScope reading;
+    const QString path = NewPreviewTempPath(name, entry.id);
+    if (path.isEmpty())
+        return path;
+    const quint64 bytes = limit > 0 ? quint64(limit) : 0;
+    const QString jpeg = WriteFatRawPreview(fat, entry, bytes, name, path, betweenBlocks);
+    if (!jpeg.isEmpty())
+        return jpeg;
+    CopyFeedToPreviewFile([&fat, &entry](const ContentSink &sink) { return fat.FeedFileToHash(entry, sink, false); },
+                          bytes, path, betweenBlocks);
+    return path;
+}
+
+QString ExtractSignatureFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 limit, const QString &name,
+                                       const std::function<void()> &betweenBlocks)
+{
+    PreviewBusyScope busy;
+    PreviewReadScope reading;
+    const QString path = NewPreviewTempPath(name, entry.id);
+    if (path.isEmpty())
+        return path;
+    const quint32 sectorBytes = fat.SectorBytes();
+    const quint32 chunkSectors = qMax<quint32>(kChunkBytes / sectorBytes, 1);
+    const qint64 start = qMax<qint64>(fat.VolumeStartSector, 0);
+    const qint64 count = qMax<qint64>(fat.VolumeSectorCount, 0);
+    const qint64 sourceEnd = count == 0 ? 0 : (start > std::numeric_limits<qint64>::max() - count
+                                                   ? std::numeric_limits<qint64>::max()
+                                                   : start + count);
+    // The pieces of a joined movie are copied whole; anything else up to
+    // the limit.
+    const quint64 bytes = NamesJoinedMovie(entry) ? std::numeric_limits<quint64>::max()
+                                                  : (limit > 0 ? quint64(limit) : 0);
+    const std::vector<ByteRun> runs = FoundByContentPlan(entry, sectorBytes, sourceEnd);
+    const PreviewFeed feed = [&](const ContentSink &sink) {
+        std::lock_guard<std::mutex> lock(fat.EngineMutex);
+        ContentFeedResult result;
+        const SectorRead read = [&fat](qint64 sector, quint8 *buffer, quint32 sectors) {
+            return fat.ReadSourceSectors(sector, buffer, sectors);
+        };
+        // Only what the source still holds.
+        std::vector<ByteRun> held;
+        quint64 left = 0;
+        for (const ByteRun &run : runs) {
+            if (run.first < 0 || run.second == 0 || (sourceEnd > 0 && run.first >= sourceEnd))
+                continue;
+            quint64 take = run.second;
+            const quint64 sectorsHeld = sourceEnd > 0 ? quint64(sourceEnd - run.first) : 0;
+            if (sectorsHeld > 0 && sectorsHeld <= std::numeric_limits<quint64>::max() / sectorBytes)
+                take = qMin<quint64>(take, sectorsHeld * sectorBytes);
+            held.emplace_back(run.first, take);
+            left += take;
+        }
+        std::vector<quint8> buffer;
+        for (const ByteRun &run : held) {
+            if (!FeedSectorRun(read, run.first, run.second, chunkSectors, sectorBytes, buffer, result, sink, true,
+                               left))
+                break;
+        }
+        return result;
+    };
+    CopyFeedToPreviewFile(feed, bytes, path, betweenBlocks);
+    return path;
+}

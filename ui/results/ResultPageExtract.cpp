@@ -1,0 +1,108 @@
+// Copying a found file out of the scanned source for its preview: the
+// reader's extractor with the loading display around it. The copy itself
+// is the preview extraction engine's; the page only shows that it runs and
+// lets the event loop turn between blocks.
+#include "ui/results/ScanResultPageWdgt.h"
+
+#include "core/GlobalApp.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FoundEntry.h"
+#include "ui/kit/KitLabels.h"
+#include "ui/preview/QPreviewWindow.h"
+#include "ui/preview/extract/FatPreviewExtract.h"
+#include "ui/preview/kinds/PreviewReaderKind.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+
+namespace {
+
+// Between blocks: the animation moves and the windows repaint; what the
+// user clicks or types meanwhile waits until the copy has ended.
+void TurnEventLoop()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+void ScanResultPageWdgt::BeginPreviewLoading(bool showWindow)
+{
+    QPreviewWindow *w = m_pPreviewWindow.get();
+    CustomPreviewLabel *label = w->m_pPreviewLabel;
+    w->m_pFormatsLink->hide();
+    w->m_pKnowMoreLink->hide();
+    label->clear();
+    label->show();
+    if (showWindow)
+        ShowPreviewWindowCentred();
+    label->m_pPictureLabel->show();
+    label->m_pHeadlineLabel->show();
+    label->m_pDetailLabel->show();
+    label->ShowLoading();
+    label->m_pPictureLabel->setMovie(w->m_pLoadingMovie);
+    w->m_pLoadingMovie->start();
+}
+
+void ScanResultPageWdgt::EndPreviewLoading()
+{
+    QPreviewWindow *w = m_pPreviewWindow.get();
+    CustomPreviewLabel *label = w->m_pPreviewLabel;
+    w->m_pLoadingMovie->stop();
+    label->m_pPictureLabel->setMovie(nullptr);
+    label->clear();
+    label->setAlignment(Qt::AlignCenter);
+    w->m_pFormatsLink->show();
+    w->m_pKnowMoreLink->hide();
+}
+
+QString ScanResultPageWdgt::GetSignatureFileForPreview(FoundEntry &entry, qint64 limit, QString name,
+                                                       bool showLoading)
+{
+    CDosPartition *fat = gApp.FatReader;
+    if (!fat)
+        return QStringLiteral("");
+    PreviewBusyScope busy;
+    if (showLoading)
+        BeginPreviewLoading(true);
+    const QString path = ExtractSignatureFileForPreview(*fat, entry, limit, name, TurnEventLoop);
+    if (showLoading)
+        EndPreviewLoading();
+    return path;
+}
+
+QString ScanResultPageWdgt::GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+{
+    CDosPartition *fat = gApp.FatReader;
+    if (!fat)
+        return QStringLiteral("");
+    if (IsSignatureScanFind(entry))
+        return GetSignatureFileForPreview(entry, limit, name, showLoading);
+    PreviewBusyScope busy;
+    // This road leaves the window where it is: hidden stays hidden.
+    if (showLoading)
+        BeginPreviewLoading(false);
+    const QString path = ExtractFatFileForPreview(*fat, entry, limit, name, TurnEventLoop);
+    if (showLoading) {
+        CustomPreviewLabel *label = m_pPreviewWindow->m_pPreviewLabel;
+        label->m_pPictureLabel->hide();
+        label->m_pHeadlineLabel->hide();
+        label->m_pDetailLabel->hide();
+        EndPreviewLoading();
+    }
+    return path;
+}
+
+QString ScanResultPageWdgt::GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading)
+{
+    switch (PreviewReaderKind()) {
+    case 2:
+        return GetFatFileForPreview(entry, limit, name, showLoading);
+    default:
+        // The other readers' extraction is not built: nothing to show.
+        return QStringLiteral("");
+    }
+}
