@@ -79,6 +79,8 @@ void MacFileSys::InitScanState()
     NextRemnantId = 10000000;
     Interrupted = false;
     ReachesRoot = false;
+    PrivateDataFolderId = 18;
+    m_roles.ResetScanState();
 
     ClearScanCounters();
     ClearEngineScanState();
@@ -118,6 +120,7 @@ void MacFileSys::ResetScanData()
     FileHash = nullptr;
     FreeFolderRecords();
     FreeFatNameRecords();
+    m_roles.ResetScanState();
 }
 
 void MacFileSys::FreeFolderRecords()
@@ -189,11 +192,6 @@ void MacFileSys::ConnectRawFileSysSignals(bool imageRead)
 }
 
 // --- Scans ----------------------------------------------------------------------------------
-
-void MacFileSys::RunQuickScan()
-{
-    OpenVolumeHeader();
-}
 
 void MacFileSys::RunDeepScan()
 {
