@@ -64,14 +64,16 @@ QString HfsPlusName(const quint8 *units, quint32 count)
 // what it is given), else MacRoman as Mac volumes store them.
 QString HfsName(const quint8 *bytes, quint32 count)
 {
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
+    static QTextCodec *const roman = QTextCodec::codecForName("Apple Roman");
     const char *text = reinterpret_cast<const char *>(bytes);
-    if (QTextCodec *utf8 = QTextCodec::codecForName("UTF-8")) {
+    if (utf8) {
         QTextCodec::ConverterState state;
         const QString decoded = utf8->toUnicode(text, int(count), &state);
         if (state.invalidChars == 0 && state.remainingChars == 0)
             return decoded;
     }
-    if (QTextCodec *roman = QTextCodec::codecForName("Apple Roman"))
+    if (roman)
         return roman->toUnicode(text, int(count));
     return QString::fromLatin1(text, int(count));
 }
@@ -202,11 +204,9 @@ void MacFileSys::ListCatalogExtent(const HfsExtent *extent)
     // A damaged extent may reach past the volume: its nodes end there.
     const quint64 volumeEnd = (quint64(qMax<qint64>(VolumeStartSector, 0)) + quint64(qMax<qint64>(VolumeSectors, 0)))
                               * SectorBytes();
-    if (VolumeKind != FileSysHfs || VolumeSectors > 0) {
-        if (first >= volumeEnd)
-            return;
-        bytes = qMin(bytes, volumeEnd - first);
-    }
+    if (first >= volumeEnd)
+        return;
+    bytes = qMin(bytes, volumeEnd - first);
     const quint64 nodes = bytes / nodeSize;
     std::vector<quint8> chunk(size_t(kNodesPerRead) * nodeSize);
     for (quint64 k = 0; k < nodes; k += kNodesPerRead) {
