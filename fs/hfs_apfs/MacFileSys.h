@@ -21,12 +21,14 @@
 #pragma once
 
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/hfs_apfs/HfsRecords.h"
 #include "fs/hfs_apfs/HfsVolumeHeader.h"
 #include "model/FoundTreeFeed.h"
 
 #include <QHash>
+#include <QMap>
 #include <QMultiHash>
 #include <QMutex>
 
@@ -173,6 +175,18 @@ public:
     // is not known. (ReadVolumeSectors and ReadImageSectors are the base's.)
     bool ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, void *buffer);
 
+    // --- Files by their content -------------------------------------------------------------
+    // The types whose signature lies in `sector` (one sector) into
+    // HeaderCandidates; true when there is one.
+    bool MatchFileHeader(const quint8 *sector);
+    // Whether `sector` at `absoluteSector` starts a file of a known type,
+    // sized into `entry` (its extent block filled when the type has embedded
+    // pictures) and named in `extension` (32 units); a null `mode` only
+    // tells whether any known header starts there. 1 when recognised.
+    quint8 IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
+                           quint64 absoluteSector, quint8 *skip);
+    QMap<quint16, quint16> HeaderCandidates;
+
     // Code units before the first zero, at most 255.
     static quint32 NameLength(const char16_t *text);
 
@@ -268,6 +282,8 @@ private:
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
     ReaderRoles m_roles{*this, *this, RoleReaderKind::HfsPlus};
+    ReaderDispatch m_dispatch;
+    ReaderDispatch::Source DispatchSource();
     std::vector<RoleParentRef> m_parentRefs; // ParentRefs as the roles read them
     quint32 m_listedFiles = 0;               // files that reached the memory check
     bool m_ntfsRootMade = false;
