@@ -521,6 +521,24 @@ private slots:
         QCOMPARE(ListModel().lines, want);
     }
 
+    // A scan limited to photos keeps the chosen files with the folders
+    // between them and the root, and nothing else.
+    void limitedScan()
+    {
+        gApp.ScanCategoryFlags = {0, 0, 0, 1, 0, 0, 0, 0};
+        gApp.BuildSelectedExtensionList();
+        ScanBytes(SmallVolume({LeafNode({FolderRecord(2, QStringLiteral("Docs"), 20),
+                                         FolderRecord(20, QStringLiteral("Inner"), 21),
+                                         FolderRecord(2, QStringLiteral("Other"), 24),
+                                         FileRecord(21, QStringLiteral("photo.jpg"), 22, 9),
+                                         FileRecord(20, QStringLiteral("note.txt"), 23, 4),
+                                         FileRecord(24, QStringLiteral("x.txt"), 25, 4)})})
+                      .bytes);
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.BuildSelectedExtensionList();
+        QCOMPARE(ListModel().lines, (QStringList{"d Docs", "d Docs/Inner", "f Docs/Inner/photo.jpg 9"}));
+    }
+
     // A repeated id with another size is another file, under the program's
     // next replacement ids (counting down from 0xFFFFFFFF over a run).
     void repeatedIdsTakeReplacementIds()
