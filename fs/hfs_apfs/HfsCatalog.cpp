@@ -113,32 +113,28 @@ void Store(MacFileSys::TreeHeader &header, const HeaderNodeFields &f)
 
 } // namespace
 
+void MacFileSys::ReadHeaderNode(const HfsExtent *extents, TreeHeader &header, quint16 &nodeSize, qint64 &sector)
+{
+    if (!extents)
+        return;
+    const quint64 at = BlockByteOffset(quint64(extents->start));
+    sector = qint64(at / SectorBytes());
+    std::vector<quint8> data(SectorBytes());
+    if (!ReadSourceAt(at, data.data(), quint32(data.size())))
+        return;
+    const HeaderNodeFields f = ParseHeaderNode(data.data());
+    Store(header, f);
+    nodeSize = f.nodeSize;
+}
+
 void MacFileSys::ReadExtentsHeaderNode()
 {
-    if (!ExtentsFileExtents)
-        return;
-    const quint64 at = BlockByteOffset(quint64(ExtentsFileExtents->start));
-    ExtentsHeaderSector = qint64(at / SectorBytes());
-    std::vector<quint8> sector(SectorBytes());
-    if (!ReadSourceAt(at, sector.data(), quint32(sector.size())))
-        return;
-    const HeaderNodeFields f = ParseHeaderNode(sector.data());
-    Store(ExtentsHeader, f);
-    ExtentsNodeSize = f.nodeSize;
+    ReadHeaderNode(ExtentsFileExtents, ExtentsHeader, ExtentsNodeSize, ExtentsHeaderSector);
 }
 
 void MacFileSys::ReadCatalogHeaderNode()
 {
-    if (!CatalogExtents)
-        return;
-    const quint64 at = BlockByteOffset(quint64(CatalogExtents->start));
-    CatalogHeaderSector = qint64(at / SectorBytes());
-    std::vector<quint8> sector(SectorBytes());
-    if (!ReadSourceAt(at, sector.data(), quint32(sector.size())))
-        return;
-    const HeaderNodeFields f = ParseHeaderNode(sector.data());
-    Store(CatalogHeader, f);
-    CatalogNodeSize = f.nodeSize;
+    ReadHeaderNode(CatalogExtents, CatalogHeader, CatalogNodeSize, CatalogHeaderSector);
 }
 
 bool MacFileSys::IsNodeSizeUsable() const

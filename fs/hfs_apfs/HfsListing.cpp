@@ -21,11 +21,8 @@
 #include "fs/hfs_apfs/MacScanTables.h"
 #include "model/FoundModel.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QTextCodec>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -118,13 +115,7 @@ void MacFileSys::SwitchToDeepScan()
     gApp.QuickScanFlag = 0;
     gApp.DeepScanFlag = 1;
     emit ShowSwitchToDeepScanMode(false);
-    // The notice stays a moment; the thread's own events keep running.
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < qint64(SwitchNoticeMs)) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    HoldSwitchNotice(SwitchNoticeMs);
     emit ShowSwitchToDeepScanModeClose();
     const bool image = ImageSource != 0;
     ResetScanData();
@@ -301,12 +292,9 @@ MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 o
     if (HasCatalogFolder(id, HfsFolderCatalog))
         return RecordEnd::Next;
 
-    auto *record = new HfsFolderRecord{};
-    record->parentId = ReadBigEndian32(node + offset + 2);
-    record->id = id;
+    HfsFolderRecord *record = NewFolderRecord(id, ReadBigEndian32(node + offset + 2));
     const quint32 created = ReadBigEndian32(node + data + (classic ? 10 : 12));
     record->accessTime = record->createTime = record->changeTime = record->modifyTime = created;
-    record->origin = HfsFolderCatalog;
     QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusName(node + nameStart, nameLength);
     if (!classic && record->parentId == kRootFolderId && name.size() == kPrivateDataUnits
         && std::memcmp(name.utf16(), kPrivateDataName, sizeof kPrivateDataName - 2) == 0)
@@ -314,15 +302,10 @@ MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 o
     if (name.at(0).unicode() == 0)
         name = QString::number(id);
     record->name = NewUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
-    AppendToChain(FolderRecords, FolderRecordsTail, record);
-    ++FolderRecordCount;
     CatalogFolders.insert(id, record);
-
     MacScanTables &tables = HfsTables();
     tables.ListedIds.insert(id, id);
-    record->placed = 1;
-    tables.FoldersByParent.insert(record->parentId, record);
-    FoldersById.insert(id, record);
+    PlaceFolderRecord(record);
     if (!LimitedScan()) {
         if (AddFolderFromRecord(record))
             record->added = 1;
@@ -682,19 +665,30 @@ const std::vector<RoleParentRef> &MacFileSys::ReferencedParents()
     return m_parentRefs;
 }
 
-void *MacFileSys::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
+HfsFolderRecord *MacFileSys::NewFolderRecord(quint32 id, quint32 parentId)
 {
     auto *record = new HfsFolderRecord{};
     record->id = id;
     record->parentId = parentId;
     record->origin = HfsFolderCatalog;
-    record->linked = 1;
-    record->placed = 1;
-    record->name = NewUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
     AppendToChain(FolderRecords, FolderRecordsTail, record);
     ++FolderRecordCount;
-    FoldersById.insert(id, record);
-    HfsTables().FoldersByParent.insert(parentId, record);
+    return record;
+}
+
+void MacFileSys::PlaceFolderRecord(HfsFolderRecord *record)
+{
+    record->placed = 1;
+    HfsTables().FoldersByParent.insert(record->parentId, record);
+    FoldersById.insert(record->id, record);
+}
+
+void *MacFileSys::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
+{
+    HfsFolderRecord *record = NewFolderRecord(id, parentId);
+    record->linked = 1;
+    record->name = NewUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
+    PlaceFolderRecord(record);
     return record;
 }
 

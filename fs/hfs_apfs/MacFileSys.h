@@ -296,6 +296,12 @@ private:
     RecordEnd ListFolderRecord(const quint8 *node, quint32 offset, quint32 data, quint32 id);
     RecordEnd ListFileRecord(const quint8 *node, quint32 offset, quint32 data);
     void EnsureScanRoot();
+    // The header node of the tree file whose first extent heads `extents`.
+    void ReadHeaderNode(const HfsExtent *extents, TreeHeader &header, quint16 &nodeSize, qint64 &sector);
+    // A catalog folder record at the end of the list (no name yet), and the
+    // same entered in the parent and id indexes.
+    HfsFolderRecord *NewFolderRecord(quint32 id, quint32 parentId);
+    void PlaceFolderRecord(HfsFolderRecord *record);
     void CheckListingMemory();
     void SwitchToDeepScan();
 
