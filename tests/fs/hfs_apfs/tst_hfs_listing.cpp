@@ -404,6 +404,25 @@ private slots:
         }
     }
 
+    // The forks block of a file with a resource fork, against istat.
+    void resourceFork()
+    {
+        Scan(Path(QStringLiteral("hfsplus.raw")));
+        const FoundEntry *e = ListModel().entries.value(QStringLiteral("a_directory/a_resourcefork"));
+        QVERIFY(e && e->forks);
+        HfsEntryForks forks;
+        std::memcpy(&forks, e->forks->bytes, sizeof forks);
+        QFile f(Path(QStringLiteral("hfsplus.istat25")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString istat = QString::fromUtf8(f.readAll());
+        const QRegularExpression size(QStringLiteral("Resource fork size:\\s*(\\d+)"));
+        const QRegularExpression blocks(QStringLiteral("Resource Fork Blocks:\\s*\\n(\\d+)"));
+        QVERIFY(size.match(istat).hasMatch() && blocks.match(istat).hasMatch());
+        QCOMPARE(QString::number(forks.resourceSize), size.match(istat).captured(1));
+        QCOMPARE(QString::number(forks.resourceExtents[0].startBlock), blocks.match(istat).captured(1));
+        QCOMPARE(e->size, quint64(0));
+    }
+
     // Classic HFS against hls: MacRoman and UTF-8 names, the deleted file
     // gone with its record.
     void classicEqualsHls()
