@@ -279,15 +279,19 @@ class TestHfsListing : public QObject
 
     // The reader prepared for the volume image at `path` as the scan thread
     // prepares it.
-    MacFileSys &Prepare(const QString &path, quint8 fileSys = FileSysHfsPlus, quint32 units = 1)
+    // A `start` other than 0 makes it a volume inside a disk image, of the
+    // length of the volume image's h.img.
+    MacFileSys &Prepare(const QString &path, quint8 fileSys = FileSysHfsPlus, quint32 units = 1, qint64 start = 0)
     {
         ClearFoundModel();
-        m_drive.reset(NewDrive(DriveKindVolumeImage));
+        m_drive.reset(NewDrive(start ? DriveKindImageVolume : DriveKindVolumeImage));
         m_drive->SetImagePath(path);
         VolumeRecord *v = m_drive->Volume();
         v->SectorUnits = units;
-        v->SectorCount = QFileInfo(path).size() / (512 * units);
-        v->EndSector = v->SectorCount - 1;
+        v->StartSector = start;
+        v->SectorCount = QFileInfo(start ? Path(QStringLiteral("h.img")) : path).size() / (512 * units);
+        v->EndSector = start + v->SectorCount - 1;
+        v->HfsWrapperSector = quint32(start);
         v->FileSysKind = fileSys;
         v->DriveNumber = 0xFF;
         gApp.SelectedDrive = m_drive.get();
@@ -299,9 +303,9 @@ class TestHfsListing : public QObject
     }
 
     // A quick scan of it.
-    MacFileSys &Scan(const QString &path, quint8 fileSys = FileSysHfsPlus, quint32 units = 1)
+    MacFileSys &Scan(const QString &path, quint8 fileSys = FileSysHfsPlus, quint32 units = 1, qint64 start = 0)
     {
-        MacFileSys &r = Prepare(path, fileSys, units);
+        MacFileSys &r = Prepare(path, fileSys, units, start);
         r.RunQuickScan();
         return r;
     }
@@ -361,12 +365,14 @@ private slots:
         QTest::addColumn<QString>("fls");
         QTest::addColumn<quint32>("units");
         QTest::addColumn<bool>("nodeSizeOfHeader");
-        QTest::newRow("HFS+") << "h.img" << "h.fls" << 1u << true;
-        QTest::newRow("HFSX") << "hx.img" << "h.fls" << 1u << true;
-        QTest::newRow("primary header zeroed") << "h_noprimary.img" << "h.fls" << 1u << true;
-        QTest::newRow("catalog header node zeroed") << "h_nocatalog.img" << "h.fls" << 1u << true;
-        QTest::newRow("macOS volume") << "hfsplus.raw" << "hfsplus.fls" << 1u << false;
-        QTest::newRow("macOS volume, 4096-byte sectors") << "hfsplus.raw" << "hfsplus.fls" << 8u << false;
+        QTest::addColumn<qint64>("start");
+        QTest::newRow("HFS+") << "h.img" << "h.fls" << 1u << true << qint64(0);
+        QTest::newRow("HFS+ at sector 2048") << "h_at_2048.img" << "h.fls" << 1u << true << qint64(2048);
+        QTest::newRow("HFSX") << "hx.img" << "h.fls" << 1u << true << qint64(0);
+        QTest::newRow("primary header zeroed") << "h_noprimary.img" << "h.fls" << 1u << true << qint64(0);
+        QTest::newRow("catalog header node zeroed") << "h_nocatalog.img" << "h.fls" << 1u << true << qint64(0);
+        QTest::newRow("macOS volume") << "hfsplus.raw" << "hfsplus.fls" << 1u << false << qint64(0);
+        QTest::newRow("macOS volume, 4096-byte sectors") << "hfsplus.raw" << "hfsplus.fls" << 8u << false << qint64(0);
     }
     void listingEqualsFls()
     {
@@ -374,7 +380,8 @@ private slots:
         QFETCH(QString, fls);
         QFETCH(quint32, units);
         QFETCH(bool, nodeSizeOfHeader);
-        MacFileSys &r = Scan(Path(image), FileSysHfsPlus, units);
+        QFETCH(qint64, start);
+        MacFileSys &r = Scan(Path(image), FileSysHfsPlus, units, start);
         Listed got = ListModel();
         const Listed want = ReadFls(Path(fls));
         QVERIFY(want.lines.size() > 5);
