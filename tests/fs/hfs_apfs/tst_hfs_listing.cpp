@@ -1,6 +1,7 @@
 // The HFS+ quick scan: real volumes (tests/fixtures/make_hfs.sh) listed
 // against The Sleuth Kit's fls (HFS+, HFSX, damaged headers, the public
-// macOS volume in 512- and 4096-byte sectors) and hfsutils' hls (classic
+// macOS volume in 512- and 4096-byte sectors, also on a loop device of
+// 4096-byte sectors when the test runs as root) and hfsutils' hls (classic
 // HFS); and small catalogs built here, one record case per row, for what
 // real tools do not write: repeated ids, long and odd names, the private
 // folder, damaged nodes, parent loops, the node-size vote and the extents
@@ -18,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,6 +38,38 @@ struct DriveDeleter
     void operator()(Drive *d) const { FreeDrive(d); }
 };
 using DrivePtr = std::unique_ptr<Drive, DriveDeleter>;
+
+// The size of a block device as blockdev tells it.
+qint64 DeviceBytes(const QString &device)
+{
+    QProcess p;
+    p.start(QStringLiteral("blockdev"), {QStringLiteral("--getsize64"), device});
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return 0;
+    return p.readAllStandardOutput().trimmed().toLongLong();
+}
+
+// A read-only loop device of `blockSize`-byte sectors over a file, detached
+// when it goes; empty when it cannot be made (no root, no loop devices).
+struct LoopDevice
+{
+    QString path;
+    LoopDevice(const QString &file, int blockSize)
+    {
+        QProcess p;
+        p.start(QStringLiteral("losetup"), {QStringLiteral("-b"), QString::number(blockSize), QStringLiteral("-r"),
+                                            QStringLiteral("--find"), QStringLiteral("--show"), file});
+        p.closeWriteChannel();
+        if (p.waitForFinished(30000) && p.exitCode() == 0)
+            path = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    }
+    ~LoopDevice()
+    {
+        if (!path.isEmpty())
+            QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), path});
+    }
+};
 
 QByteArray FileHash(const QString &path)
 {
@@ -289,7 +323,9 @@ class TestHfsListing : public QObject
         VolumeRecord *v = m_drive->Volume();
         v->SectorUnits = units;
         v->StartSector = start;
-        v->SectorCount = QFileInfo(start ? Path(QStringLiteral("h.img")) : path).size() / (512 * units);
+        const qint64 bytes = path.startsWith(QLatin1String("/dev/")) ? DeviceBytes(path)
+                             : QFileInfo(start ? Path(QStringLiteral("h.img")) : path).size();
+        v->SectorCount = bytes / (512 * units);
         v->EndSector = start + v->SectorCount - 1;
         v->HfsWrapperSector = quint32(start);
         v->FileSysKind = fileSys;
@@ -373,6 +409,8 @@ private slots:
         QTest::newRow("catalog header node zeroed") << "h_nocatalog.img" << "h.fls" << 1u << true << qint64(0);
         QTest::newRow("macOS volume") << "hfsplus.raw" << "hfsplus.fls" << 1u << false << qint64(0);
         QTest::newRow("macOS volume, 4096-byte sectors") << "hfsplus.raw" << "hfsplus.fls" << 8u << false << qint64(0);
+        QTest::newRow("macOS volume on a 4096-byte loop device")
+            << "loop:hfsplus.raw" << "hfsplus.fls" << 8u << false << qint64(0);
     }
     void listingEqualsFls()
     {
@@ -381,7 +419,15 @@ private slots:
         QFETCH(quint32, units);
         QFETCH(bool, nodeSizeOfHeader);
         QFETCH(qint64, start);
-        MacFileSys &r = Scan(Path(image), FileSysHfsPlus, units, start);
+        std::unique_ptr<LoopDevice> loop;
+        QString source = Path(image);
+        if (image.startsWith(QLatin1String("loop:"))) {
+            loop = std::make_unique<LoopDevice>(Path(image.mid(5)), 512 * int(units));
+            if (loop->path.isEmpty())
+                QSKIP("no loop device here (root needed)");
+            source = loop->path;
+        }
+        MacFileSys &r = Scan(source, FileSysHfsPlus, units, start);
         Listed got = ListModel();
         const Listed want = ReadFls(Path(fls));
         QVERIFY(want.lines.size() > 5);
