@@ -211,6 +211,7 @@ quint32 MacFileSys::ExtentIndexOfNode(quint32 node)
 quint16 MacFileSys::GetCatalogNodeSize()
 {
     emit ProcessInfo(tr("Getting catalog file node size..."));
+    m_progress = 0;
     const quint32 sectorBytes = SectorBytes();
     const quint64 perBlock = quint64(qMax(SectorsPerBlock, 1));
     quint64 total = 0;
@@ -300,7 +301,7 @@ bool MacFileSys::OpenCatalog()
         return IsNodeSizeUsable();
     }
 
-    // 1, 2. The primary header, else the alternate one near the volume end.
+    // The primary header, else the alternate one near the volume end.
     if (!OpenVolumeHeader()) {
         const quint64 start = quint64(VolumeStartSector);
         const quint64 end = start + quint64(VolumeSectors);
@@ -328,7 +329,7 @@ bool MacFileSys::OpenCatalog()
             return false;
     }
 
-    // 4, 5. The extents-overflow file's own extents and its header node.
+    // The extents-overflow file's own extents and its header node.
     for (const HfsExtentDescriptor &x : VolumeHeader.extentsFile.extents) {
         if (x.startBlock == 0 || x.blockCount == 0)
             break;
@@ -337,7 +338,7 @@ bool MacFileSys::OpenCatalog()
     }
     ReadExtentsHeaderNode();
 
-    // 6. The extents tree's root node.
+    // The extents tree's root node.
     const quint32 rootExtent = ExtentIndexOfNode(ExtentsHeader.rootNode);
     if (rootExtent >= ExtentsExtentCount)
         return false;
@@ -354,7 +355,7 @@ bool MacFileSys::OpenCatalog()
         ExtentsRootSector = qint64(at / sectorBytes);
     }
 
-    // 7. The catalog file's extents and its header node.
+    // The catalog file's extents and its header node.
     for (const HfsExtentDescriptor &x : VolumeHeader.catalogFile.extents) {
         if (x.startBlock == 0 || x.blockCount == 0)
             break;
@@ -362,11 +363,9 @@ bool MacFileSys::OpenCatalog()
     }
     ReadCatalogHeaderNode();
 
-    // 8, 9: a tree file longer than its eight extents continues in the
+    // A tree file longer than its eight extents continues in the
     // extents-overflow tree; those extents are not followed here yet, so
     // such a catalog is listed as far as its first eight extents reach.
-
-    // 10, 11.
     if (!IsCatalogHeaderValid())
         GetCatalogNodeSize();
     if (gApp.DeepScanFlag)

@@ -128,7 +128,6 @@ void MacFileSys::SwitchToDeepScan()
 
 void MacFileSys::ListCatalog()
 {
-    // 1, 2.
     BeginPhase(tr("Phase 1 of 2"), 1);
     MacScanTables &tables = HfsTables();
     tables.FileLinks.clear();
@@ -144,14 +143,12 @@ void MacFileSys::ListCatalog()
     m_nodesBefore = 0;
     m_ntfsRootMade = false;
 
-    // 3. Nodes of the catalog extents up to the first one that starts at 0.
+    // Nodes of the catalog extents up to the first one that starts at 0.
     const quint32 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
     quint64 nodes = 0;
     for (const HfsExtent *e = CatalogExtents; e && e->start != 0; e = e->next)
         nodes += CatalogNodeSize ? quint64(e->count) * blockSize / CatalogNodeSize : 0;
     emit SetMaxProgressValue(static_cast<unsigned long>(nodes));
-
-    // 4 to 6.
     for (const HfsExtent *e = CatalogExtents; e && !gApp.ScanStopRequested; e = e->next)
         ListCatalogExtent(e);
     if (!gApp.FoundListHead)
@@ -161,12 +158,12 @@ void MacFileSys::ListCatalog()
         Interrupted = true;
     }
 
-    // 7. The update passes of hard links and extents are not part of this
+    // The update passes of hard links and extents are not part of this
     // listing yet.
     m_progress = 0;
     gApp.ScanStopRequested = 0;
 
-    // 8, 9. The lost-folder passes place what the listing could not, then
+    // The lost-folder passes place what the listing could not, then
     // the walk from the root enters the rest and lets the records go.
     BeginPhase(tr("Phase 2 of 2"), 2);
     if (!gApp.LowMemoryStop) {
@@ -176,7 +173,6 @@ void MacFileSys::ListCatalog()
         }
         m_roles.FinalizeDataList();
     }
-    // 10.
     FreeFolderRecords();
     ClearListingHashes();
 }
@@ -453,7 +449,7 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
 {
     const quint32 nodeSize = CatalogNodeSize;
     const bool classic = VolumeKind == FileSysHfs;
-    // 1. Name length and id.
+    // Name length and id.
     const quint32 nameLength = classic ? node[offset + 6] : ReadBigEndian16(node + offset + 6);
     const quint32 nameStart = offset + (classic ? 7 : 8);
     const quint32 nameBytes = classic ? nameLength : 2 * nameLength;
@@ -466,7 +462,7 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
         return RecordEnd::Next;
     const quint8 *body = node + data;
 
-    // 2. Parent, id, size and dates.
+    // Parent, id, size and dates.
     const quint32 parentId = ReadBigEndian32(node + offset + 2);
     quint32 id;
     quint64 size;
@@ -501,7 +497,7 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
         std::memcpy(forks.extendedFinderInfo, body + 64, 16);
     }
 
-    // 3. The same id met before: the same size and date repeat an entry,
+    // The same id met before: the same size and date repeat an entry,
     // anything else is another file under the next replacement id.
     MacScanTables &tables = HfsTables();
     const quint32 ownId = id;
@@ -515,13 +511,13 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     tables.FileSizes.insert(ownId, qint64(size));
     tables.FileModTimes.insert(ownId, modified);
 
-    // 4. Name.
+    // Name.
     QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusName(node + nameStart, nameLength);
     if (name.at(0).unicode() == 0)
         name.clear();
     name = ShownFileName(name);
 
-    // 6. An empty data size counts the data extents' blocks; hard links
+    // An empty data size counts the data extents' blocks; hard links
     // (no extents in either fork, "hlnk" "hfs+") are noted by inode.
     if (size == 0) {
         for (const HfsEntryForks::Run &run : forks.dataExtents) {
@@ -535,7 +531,7 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     if (!classic && noData && noResource && std::memcmp(forks.finderInfo, "hlnkhfs+", 8) == 0)
         tables.FileLinks.insert(id, ReadBigEndian32(body + 44));
 
-    // 7. A resource fork that starts with a resource header is as long as
+    // A resource fork that starts with a resource header is as long as
     // its header says.
     if (resourceSize && forks.resourceExtents[0].startBlock) {
         std::vector<quint8> sector(SectorBytes());
@@ -550,7 +546,7 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     }
     forks.resourceSize = resourceSize;
 
-    // 9, 10. What is kept.
+    // What is kept.
     const bool limited = LimitedScan();
     bool keep = qint64(size) >= 0 && size / SectorBytes() < quint64(qMax<qint64>(VolumeSectors, 0))
                 && !(size == 0 && parentId == PrivateDataFolderId) && parentId != kLostFoldersId;
@@ -561,7 +557,6 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     }
 
     if (keep) {
-        // 11.
         EnsureScanRoot();
         FoundEntry record{};
         record.size = size;
@@ -583,12 +578,10 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
         tables.ListedIds.insert(id, id);
         RecordParentRef(parentId, FsHfsPlus);
         SeenFileIds.insert(ownId, ownId);
-        // 12.
         if (limited)
             AddSelectedAncestors(e);
         m_roles.GroupNoExtensionFiles(e);
     }
-    // 13.
     if (keep || limited) {
         if (++m_listedFiles % kMemoryCheckFiles == 0)
             CheckListingMemory();

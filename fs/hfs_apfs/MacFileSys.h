@@ -290,8 +290,10 @@ private:
     quint64 m_nodesBefore = 0;               // nodes of the catalog extents already listed
     quint64 m_progress = 0;                  // sectors looked at for the node size
 
-    // One file record (HFS+ or HFS) at `offset` with its body at `data`;
-    // false when the node ends here.
+    // One folder or file record (HFS+ or HFS) at `offset` of the node with
+    // its body at `data`; EndNode when the rest of the node is not read. A
+    // directory hard link comes to ListFolderRecord with its own id
+    // (0: the folder id of the record).
     enum class RecordEnd : quint8 { Next, EndNode };
     RecordEnd ListFolderRecord(const quint8 *node, quint32 offset, quint32 data, quint32 id);
     RecordEnd ListFileRecord(const quint8 *node, quint32 offset, quint32 data);
