@@ -48,6 +48,24 @@ bool LimitedScan()
     return CategoryFilterActive(gApp.ScanCategoryFlags);
 }
 
+// The name of a record's key: its length (units or bytes) and where it starts.
+struct KeyName
+{
+    quint32 length = 0;
+    quint32 start = 0;
+};
+
+// False when the key's name or a body of `bodyBytes` at `data` does not fit
+// the node (the rest of the node is not read then).
+bool FitRecord(const quint8 *node, quint32 nodeSize, bool classic, quint32 offset, quint32 data, quint32 bodyBytes,
+               KeyName &name)
+{
+    name.length = classic ? node[offset + 6] : ReadBigEndian16(node + offset + 6);
+    name.start = offset + (classic ? 7 : 8);
+    const quint32 nameBytes = classic ? name.length : 2 * name.length;
+    return name.length <= kMaxNameUnits && name.start + nameBytes <= nodeSize && data + bodyBytes <= nodeSize;
+}
+
 // HFS+ names: big-endian UTF-16 units.
 QString HfsPlusName(const quint8 *units, quint32 count)
 {
@@ -273,17 +291,14 @@ bool MacFileSys::ListCatalogNode(const quint8 *node)
 
 MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 offset, quint32 data, quint32 linkId)
 {
-    const quint32 nodeSize = CatalogNodeSize;
     const bool classic = VolumeKind == FileSysHfs;
-    const quint32 nameLength = classic ? node[offset + 6] : ReadBigEndian16(node + offset + 6);
-    const quint32 nameStart = offset + (classic ? 7 : 8);
-    const quint32 nameBytes = classic ? nameLength : 2 * nameLength;
-    if (nameLength > kMaxNameUnits || nameStart + nameBytes > nodeSize)
+    KeyName key;
+    if (!FitRecord(node, CatalogNodeSize, classic, offset, data, classic ? kHfsFolderBody : kHfsPlusFolderBody, key))
         return RecordEnd::EndNode;
-    if (data + (classic ? kHfsFolderBody : kHfsPlusFolderBody) > nodeSize)
-        return RecordEnd::EndNode;
-    if (nameLength == 0)
+    if (key.length == 0)
         return RecordEnd::Next;
+    const quint32 nameLength = key.length;
+    const quint32 nameStart = key.start;
     const quint32 id = linkId ? linkId : ReadBigEndian32(node + data + (classic ? 6 : 8));
     if (HasCatalogFolder(id, HfsFolderCatalog))
         return RecordEnd::Next;
@@ -447,19 +462,15 @@ void MacFileSys::CheckListingMemory()
 
 MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 offset, quint32 data)
 {
-    const quint32 nodeSize = CatalogNodeSize;
     const bool classic = VolumeKind == FileSysHfs;
-    // Name length and id.
-    const quint32 nameLength = classic ? node[offset + 6] : ReadBigEndian16(node + offset + 6);
-    const quint32 nameStart = offset + (classic ? 7 : 8);
-    const quint32 nameBytes = classic ? nameLength : 2 * nameLength;
-    if (nameLength > kMaxNameUnits || nameStart + nameBytes > nodeSize)
-        return RecordEnd::EndNode;
     // The body as far as it is read (HFS+: both forks with their extents).
-    if (data + (classic ? kHfsFileBody : kHfsPlusFileBody) > nodeSize)
+    KeyName key;
+    if (!FitRecord(node, CatalogNodeSize, classic, offset, data, classic ? kHfsFileBody : kHfsPlusFileBody, key))
         return RecordEnd::EndNode;
-    if (nameLength == 0)
+    if (key.length == 0)
         return RecordEnd::Next;
+    const quint32 nameLength = key.length;
+    const quint32 nameStart = key.start;
     const quint8 *body = node + data;
 
     // Parent, id, size and dates.
