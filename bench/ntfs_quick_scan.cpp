@@ -20,6 +20,7 @@
 //   folders, a tenth deleted; needs root and FUSE), found through
 //   SX_SOURCE_DIR or next to the build folder.
 #include "bench/NtfsBenchScan.h"
+#include "bench/ProcessStatus.h"
 #include "tests/support/ScanCategories.h"
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
@@ -45,19 +46,6 @@
 #include <cstring>
 
 namespace {
-
-// Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
-qint64 StatusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 double RunFls(const QString &image)
 {

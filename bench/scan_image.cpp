@@ -384,11 +384,14 @@ void DescribeHfs()
 {
     const MacFileSys *r = gApp.HfsReader;
     const HfsVolumeHeader &h = r->VolumeHeader;
+    const bool classic = r->VolumeKind == FileSysHfs;
+    const char *kind = !r->SectorsPerBlock ? "not found" : classic ? "HFS" : h.signature[1] == 'X' ? "HFSX" : "HFS+";
     std::fprintf(stderr,
                  "# volume header: %s, sector units %u, block size %u, blocks %u, free blocks %u, "
-                 "sectors per block %d, failed reads %u\n",
-                 r->SectorsPerBlock ? (h.signature[1] == 'X' ? "HFSX" : "HFS+") : "not found", r->SectorUnits,
-                 h.blockSize, h.totalBlocks, h.freeBlocks, r->SectorsPerBlock, gApp.ReadErrorCount.load());
+                 "sectors per block %d, catalog node size %u, failed reads %u\n",
+                 kind, r->SectorUnits, classic ? r->Mdb.blockSize : h.blockSize,
+                 classic ? r->Mdb.blockCount : h.totalBlocks, classic ? r->Mdb.freeBlocks : h.freeBlocks,
+                 r->SectorsPerBlock, r->CatalogNodeSize, gApp.ReadErrorCount.load());
 }
 
 // The HFS+ reader files no content-found files yet.
@@ -508,10 +511,15 @@ struct Totals
 };
 
 // Seconds since 1970 of an entry's time: a FILETIME (100 ns units since
-// 1601), or for FAT entries a FAT date (high) and time (low) read as UTC;
-// 0 stays 0, a FAT value that is no date gives 0.
+// 1601), for HFS+ and HFS entries seconds since 1904, or for FAT entries
+// a FAT date (high) and time (low) read as UTC; 0 stays 0, a FAT value that is no date gives 0.
 qint64 UnixSeconds(const FoundEntry &e, quint32 low, quint32 high)
 {
+    // HFS+ and HFS: seconds since 1904 in the low word.
+    if (e.fsKind == FsHfsPlus) {
+        Q_UNUSED(high);
+        return low ? qint64(low) - 2082844800LL : 0;
+    }
     if (e.fsKind == FsFat && e.dataStart != kDataStartFileTime) {
         SystemTime st;
         if (!DosDateTimeToSystemTime(st, (high << 16) | (low & 0xFFFF)))
@@ -757,6 +765,12 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("cannot read the image %1").arg(options.image));
     const quint32 sectorSize = DeclaredSectorSize(image, road->declaredSectorSize);
     Drive *drive = SelectImageDrive(*road, path, imageBytes, sectorSize);
+    // HFS+ and HFSX ("H+", "HX") or classic HFS ("BD"): the signature at byte 1024.
+    if (road->fileSysKind == FileSysHfsPlus) {
+        char signature[2] = {};
+        if (image.ReadAt(1024, signature, 2) == 2 && signature[0] == 'B' && signature[1] == 'D')
+            drive->Volume()->FileSysKind = FileSysHfs;
+    }
 
     ImageFolderLocator inside(path);
     std::unique_ptr<platform::ScopedLocations> locations;

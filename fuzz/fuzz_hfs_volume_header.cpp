@@ -1,6 +1,6 @@
-// The HFS+ reader opening an arbitrary volume through the image path: the
-// first input byte chooses classic HFS (bit 0) and 4096-byte sectors (bit
-// 1), the rest is the volume from its first byte. A header or master
+// The HFS+ reader opening an arbitrary volume (its catalog set-up) through
+// the image path: the first input byte chooses classic HFS (bit 0) and
+// 4096-byte sectors (bit 1), the rest is the volume from its first byte. A header or master
 // directory block that is taken must give a block of whole sectors and fork
 // sizes from their blocks; block reads anywhere must end without a crash.
 #include "core/GlobalApp.h"
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reader->ImageSource = 1;
     reader->VolumeKind = (choice & 1) ? FileSysHfs : FileSysHfsPlus;
     reader->SetSourcePathText(QStringLiteral("/proc/self/fd/%1").arg(fd));
-    reader->RunQuickScan();
+    reader->OpenCatalog();
 
     const quint32 sectorBytes = reader->SectorBytes();
     if (reader->SectorsPerBlock != 0) {

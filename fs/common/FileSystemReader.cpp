@@ -13,8 +13,11 @@
 #include "disk/SectorAccess.h"
 #include "platform/FolderLocation.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <cstring>
 #include <limits>
@@ -202,6 +205,16 @@ void FileSystemReader::CheckLowMemory()
 void FileSystemReader::CheckBadSectors()
 {
     ReaderLoop::CheckBadSectors(*this);
+}
+
+void FileSystemReader::HoldSwitchNotice(quint32 ms)
+{
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < qint64(ms)) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
 }
 
 void FileSystemReader::BeginPhase(const QString &text, quint32 colour)

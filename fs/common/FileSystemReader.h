@@ -115,6 +115,9 @@ public:
     void CheckBadSectors();
     // A new phase: text, colour code, ResetProgress.
     void BeginPhase(const QString &text, quint32 colour);
+    // Keeps the page's notice of a switch to the deep scan up `ms`
+    // milliseconds while the scan thread's own events keep running.
+    static void HoldSwitchNotice(quint32 ms);
 
 signals:
     void SetStatusMsg(bool);

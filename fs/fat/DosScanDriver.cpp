@@ -10,11 +10,8 @@
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -329,13 +326,7 @@ void CDosPartition::SwitchToDeepScan()
     gApp.QuickScanFlag = 0;
     gApp.DeepScanFlag = 1;
     emit ShowSwitchToDeepScanMode(false);
-    // The notice stays a moment; the thread's own events keep running.
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < qint64(SwitchNoticeMs)) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    HoldSwitchNotice(SwitchNoticeMs);
     emit ShowSwitchToDeepScanModeClose();
     const bool alternate = AlternateRead != 0;
     ResetScanData();

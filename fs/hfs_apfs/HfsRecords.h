@@ -82,6 +82,21 @@ struct HfsParentRef
     HfsParentRef *next;
 };
 
+// The forks block an HFS+ or HFS file entry carries (its FoundEntryForks):
+// the Finder information as stored, the rest in host order. Classic HFS
+// fills three extents of each fork.
+struct HfsEntryForks
+{
+    quint8 finderInfo[16];         // file type, creator, Finder flags ...
+    quint8 extendedFinderInfo[16];
+    quint64 resourceSize;
+    struct Run
+    {
+        quint32 startBlock;
+        quint32 blockCount;
+    } dataExtents[8], resourceExtents[8];
+};
+
 #pragma pack(pop)
 
 // Scratch chain of the listing: folder ids above an entry and their origin.
@@ -122,4 +137,7 @@ static_assert(sizeof(HfsFolderRecord) == 54 && offsetof(HfsFolderRecord, id) == 
                   && offsetof(HfsFolderRecord, flags) == 36 && offsetof(HfsFolderRecord, nameBytes) == 38
                   && offsetof(HfsFolderRecord, name) == 42 && offsetof(HfsFolderRecord, origin) == 53,
               "HfsFolderRecord layout");
+static_assert(sizeof(HfsEntryForks) == 168 && offsetof(HfsEntryForks, resourceSize) == 32
+                  && offsetof(HfsEntryForks, dataExtents) == 40 && offsetof(HfsEntryForks, resourceExtents) == 104,
+              "HfsEntryForks layout");
 static_assert(sizeof(HfsParentRef) == 13 && offsetof(HfsParentRef, next) == 5, "HfsParentRef layout");

@@ -8,6 +8,7 @@
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/hfs_apfs/MacScanTables.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "signatures/engine/RawTypeDispatch.h"
 
 #include <QCryptographicHash>
 
@@ -17,7 +18,7 @@
 
 // --- Construction -----------------------------------------------------------------------
 
-MacFileSys::MacFileSys(QObject *parent)
+MacFileSys::MacFileSys(QObject *parent) : m_dispatch(RawReaderKind::HfsPlus)
 {
     setParent(parent);
     gApp.ScanStopRequested = 0;
@@ -79,6 +80,8 @@ void MacFileSys::InitScanState()
     NextRemnantId = 10000000;
     Interrupted = false;
     ReachesRoot = false;
+    PrivateDataFolderId = 18;
+    m_roles.ResetScanState();
 
     ClearScanCounters();
     ClearEngineScanState();
@@ -104,6 +107,8 @@ void MacFileSys::FreeNodeRuns()
 
 void MacFileSys::ResetScanData()
 {
+    m_dispatch.Reset();
+    HeaderCandidates.clear();
     ReleaseSignatureEngine();
     CloseImageSource();
     FreeExtentLists();
@@ -118,6 +123,7 @@ void MacFileSys::ResetScanData()
     FileHash = nullptr;
     FreeFolderRecords();
     FreeFatNameRecords();
+    m_roles.ResetScanState();
 }
 
 void MacFileSys::FreeFolderRecords()
@@ -189,11 +195,6 @@ void MacFileSys::ConnectRawFileSysSignals(bool imageRead)
 }
 
 // --- Scans ----------------------------------------------------------------------------------
-
-void MacFileSys::RunQuickScan()
-{
-    OpenVolumeHeader();
-}
 
 void MacFileSys::RunDeepScan()
 {
@@ -279,6 +280,43 @@ bool MacFileSys::ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, v
         return false;
     }
     return ReadSourceBytes(qint64(quint64(VolumeStartSector) + blockSector + sectorOffset), buffer, bytes);
+}
+
+// --- Files by their content ---------------------------------------------------------------------
+
+ReaderDispatch::Source MacFileSys::DispatchSource()
+{
+    ReaderDispatch::Source source;
+    source.drive = DriveNumber;
+    source.start = VolumeStartSector;
+    source.sectors = VolumeSectors;
+    source.removable = RemovableMedia != 0;
+    if (ImageSource)
+        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
+            return ReadSourceBytes(at, buffer, bytes);
+        };
+    return source;
+}
+
+bool MacFileSys::MatchFileHeader(const quint8 *sector)
+{
+    HeaderCandidates.clear();
+    if (!sector)
+        return false;
+    for (quint16 id : m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()))
+        HeaderCandidates.insert(id, id);
+    return !HeaderCandidates.isEmpty();
+}
+
+quint8 MacFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
+                                   quint64 absoluteSector, quint8 *skip)
+{
+    if (!sector)
+        return 0;
+    return m_dispatch.Identify(RawEngine(), DispatchSource(), Mutex, sector, SectorBytes(), extension, mode, entry,
+                               absoluteSector, false, skip)
+               ? 1
+               : 0;
 }
 
 quint32 MacFileSys::NameLength(const char16_t *text)

@@ -21,17 +21,22 @@
 #pragma once
 
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderDispatch.h"
+#include "fs/common/ReaderRoles.h"
 #include "fs/hfs_apfs/HfsRecords.h"
 #include "fs/hfs_apfs/HfsVolumeHeader.h"
 #include "model/FoundTreeFeed.h"
 
 #include <QHash>
+#include <QMap>
 #include <QMultiHash>
 #include <QMutex>
 
+#include <vector>
+
 class QCryptographicHash;
 
-class MacFileSys : public FileSystemReader
+class MacFileSys : public FileSystemReader, public ReaderRoleHost
 {
     Q_OBJECT
 public:
@@ -51,7 +56,7 @@ public:
     void ResetScanData();
     // Frees the folder records with their names and the parent references,
     // and empties every folder hash.
-    void FreeFolderRecords();
+    void FreeFolderRecords() override;
     // Frees the FAT folder names and empties their index.
     void FreeFatNameRecords();
     // Empties the listing's id hashes and the program-wide folder tables.
@@ -63,10 +68,93 @@ public:
     // counters at 0 and a fresh signature engine.
     void ConnectRawFileSysSignals(bool imageRead);
 
-    // The scans (the thread calls them after the steps above). For now both
-    // open the volume's header or master directory block and end.
+    // The scans (the thread calls them after the steps above). The quick
+    // scan opens the catalog and lists it; when it cannot, or lists nothing,
+    // it tells the page it goes on with the deep scan (the two switch
+    // signals, the notice kept SwitchNoticeMs) and runs it. The deep scan
+    // opens the volume's header or master directory block and ends.
     void RunQuickScan();
     void RunDeepScan();
+    quint32 SwitchNoticeMs = 1500;
+
+    // --- Catalog set-up -----------------------------------------------------------------
+    // Finds the volume header (HFS+, HFSX: the primary one, else the
+    // alternate near the volume end) or the master directory block (HFS),
+    // the extents-overflow and catalog files with their header nodes and the
+    // catalog node size. False when listing cannot go on (no header, the
+    // extents root beyond its file, outside a deep scan no usable node size);
+    // true also when a stop was requested during the set-up.
+    bool OpenCatalog();
+    // The header node (node 0) of each tree: its sector and the seven fields
+    // kept, the node size into CatalogNodeSize or ExtentsNodeSize. A failed
+    // read leaves them as they were.
+    void ReadExtentsHeaderNode();
+    void ReadCatalogHeaderNode();
+    // Sanity of the header fields kept against the file's size.
+    bool IsExtentsHeaderValid();
+    bool IsCatalogHeaderValid();
+    // CatalogNodeSize is at least 512 and a multiple of 512.
+    bool IsNodeSizeUsable() const;
+    // The node size the catalog's sectors show: the distance between sectors
+    // that end a node (last two bytes 14), the commonest of 0 to 64 sectors
+    // (the smaller wins a tie); stored and returned, 0 when none was seen.
+    quint16 GetCatalogNodeSize();
+    // The index in ExtentsFileExtents of the extent holding node `node` of
+    // the extents-overflow tree; the extent count when it lies beyond them,
+    // 0 while ExtentsNodeSize is 0.
+    quint32 ExtentIndexOfNode(quint32 node);
+    // Absolute byte position on the source of allocation block `block`
+    // (HFS: counted from the volume's first allocation block).
+    quint64 BlockByteOffset(quint64 block) const;
+    // `bytes` at an absolute byte position (whole sectors are read; the
+    // part outside the request is dropped). False when a read failed.
+    bool ReadSourceAt(quint64 byteOffset, void *buffer, quint32 bytes);
+
+    // --- Catalog listing ----------------------------------------------------------------
+    // Both phases of the quick scan: the catalog's leaf nodes, then the
+    // lost-folder passes and the finalising walk.
+    void ListCatalog();
+    // Every leaf node of one catalog extent (linked into the tree or not).
+    void ListCatalogExtent(const HfsExtent *extent);
+    // The records of one node of CatalogNodeSize bytes; false when a stop
+    // ends the listing.
+    bool ListCatalogNode(const quint8 *node);
+    // A folder record into the result model; true when the model took it.
+    bool AddFolderFromRecord(HfsFolderRecord *record);
+    // Scans limited to chosen categories: the waiting folders between a kept
+    // file and the root.
+    void AddSelectedAncestors(FoundEntry *entry);
+    // Sets ReachesRoot when the chain of waiting folders from `id` reaches
+    // the root.
+    void IsConnectedToRoot(quint32 id);
+    // The chain from `id` up to the root, a missing record or a folder
+    // already linked, marked linked, into AncestorChain.
+    void CollectAncestors(quint32 id);
+    void RecordParentRef(quint32 parentId, quint8 fsKind);
+    bool HasCatalogFolder(quint32 id, quint8 origin) const;
+    // The roles placed a folder of this id and kind in this scan.
+    bool HasLostFolder(quint32 id, quint8 fsKind) const;
+    // The id of the folder that holds the files hard links point to: the
+    // root's "\0\0\0\0HFS+ Private Data", 18 until the listing met it.
+    quint32 PrivateDataFolderId = 18;
+
+    // The shared result roles (lost folders, File Type view, Raw Data).
+    ReaderRoles &Roles() { return m_roles; }
+
+    // --- What the roles read of this reader ---------------------------------------------
+    FoundTreeFeed &RoleTreeFeed() override { return *m_feed; }
+    void *FirstFolderRecord() override { return FolderRecords; }
+    void *NextFolderRecord(void *record) override { return static_cast<HfsFolderRecord *>(record)->next; }
+    RoleFolder DescribeFolder(void *record) override;
+    void MarkFolderEntered(void *record) override;
+    void FolderChildren(quint64 parentId, std::vector<void *> &out) override;
+    quint64 ParentIndexSize() override;
+    bool ListsFolder(quint64 id, quint8 kind) override;
+    void *FindFolderRecord(quint64 id, quint8 kind) override;
+    const std::vector<RoleParentRef> &ReferencedParents() override;
+    quint32 TakeNextId() override { return NextRemnantId++; }
+    void *AddFolderRecord(quint32 id, quint32 parentId, const QString &name) override;
+    void MakeFileEntry(FoundEntry &entry, const QString &name) override;
 
     // --- Volume structures -----------------------------------------------------------------
     // Converts a header or block read from disk to host order in place
@@ -86,6 +174,18 @@ public:
     // when the read fails, or for a block other than 0 while the block size
     // is not known. (ReadVolumeSectors and ReadImageSectors are the base's.)
     bool ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, void *buffer);
+
+    // --- Files by their content -------------------------------------------------------------
+    // The types whose signature lies in `sector` (one sector) into
+    // HeaderCandidates; true when there is one.
+    bool MatchFileHeader(const quint8 *sector);
+    // Whether `sector` at `absoluteSector` starts a file of a known type,
+    // sized into `entry` (its extent block filled when the type has embedded
+    // pictures) and named in `extension` (32 units); a null `mode` only
+    // tells whether any known header starts there. 1 when recognised.
+    quint8 IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
+                           quint64 absoluteSector, quint8 *skip);
+    QMap<quint16, quint16> HeaderCandidates;
 
     // Code units before the first zero, at most 255.
     static quint32 NameLength(const char16_t *text);
@@ -171,6 +271,9 @@ public:
     QMutex Mutex;                           // the signature matching
 
 signals:
+    // The quick scan goes on as a deep scan (false: it was not asked for).
+    void ShowSwitchToDeepScanMode(bool);
+    void ShowSwitchToDeepScanModeClose();
     void ResetPixmap();
     void HideMacFileSysWidget(const QString &);
     void HFS_PLUSRunningPreview(void *, QString);
@@ -178,6 +281,31 @@ signals:
 private:
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
+    ReaderRoles m_roles{*this, *this, RoleReaderKind::HfsPlus};
+    ReaderDispatch m_dispatch;
+    ReaderDispatch::Source DispatchSource();
+    std::vector<RoleParentRef> m_parentRefs; // ParentRefs as the roles read them
+    quint32 m_listedFiles = 0;               // files that reached the memory check
+    bool m_ntfsRootMade = false;
+    quint64 m_nodesBefore = 0;               // nodes of the catalog extents already listed
+    quint64 m_progress = 0;                  // sectors looked at for the node size
+
+    // One folder or file record (HFS+ or HFS) at `offset` of the node with
+    // its body at `data`; EndNode when the rest of the node is not read. A
+    // directory hard link comes to ListFolderRecord with its own id
+    // (0: the folder id of the record).
+    enum class RecordEnd : quint8 { Next, EndNode };
+    RecordEnd ListFolderRecord(const quint8 *node, quint32 offset, quint32 data, quint32 id);
+    RecordEnd ListFileRecord(const quint8 *node, quint32 offset, quint32 data);
+    void EnsureScanRoot();
+    // The header node of the tree file whose first extent heads `extents`.
+    void ReadHeaderNode(const HfsExtent *extents, TreeHeader &header, quint16 &nodeSize, qint64 &sector);
+    // A catalog folder record at the end of the list (no name yet), and the
+    // same entered in the parent and id indexes.
+    HfsFolderRecord *NewFolderRecord(quint32 id, quint32 parentId);
+    void PlaceFolderRecord(HfsFolderRecord *record);
+    void CheckListingMemory();
+    void SwitchToDeepScan();
 
     // The volume's header (HFS+, HFSX) or master directory block (HFS).
     bool OpenVolumeHeader();

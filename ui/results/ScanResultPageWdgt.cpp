@@ -251,6 +251,13 @@ void ScanResultPageWdgt::WireSignals()
         connect(fat, &CDosPartition::ShowSwitchToDeepScanModeClose, this,
                 &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
     }
+    if (MacFileSys *hfs = gApp.HfsReader) {
+        // Classic HFS has the same deep scan as HFS+.
+        connect(hfs, &MacFileSys::ShowSwitchToDeepScanMode, this,
+                [this](bool flag) { OnReaderSwitchesToDeepScan(FileSysHfsPlus, flag); });
+        connect(hfs, &MacFileSys::ShowSwitchToDeepScanModeClose, this,
+                &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
+    }
     connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanMode, this,
             [this](int flag) { OnReaderSwitchesToDeepScan(FileSysExFat, flag != 0); });
     connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanModeClose, this,

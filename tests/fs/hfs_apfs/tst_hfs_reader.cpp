@@ -104,6 +104,7 @@ class TestHfsReader : public QObject
     {
         gApp.SelectedDrive = drive;
         MacFileSys &r = Reader();
+        r.SwitchNoticeMs = 0;
         r.InitScanState();
         r.ConnectRawFileSysSignals(imageRead);
         return r;
@@ -311,7 +312,9 @@ private slots:
     }
 
     // Damaged headers and drives without a volume give defined results:
-    // no header, no block size, and block reads beyond block 0 refused.
+    // no header, no block size, and block reads beyond block 0 refused. The
+    // alternate header two sectors before the volume's end is damaged the
+    // same way (an intact one would be taken instead).
     void damagedSources_data()
     {
         QTest::addColumn<int>("offset"); // byte of the header patched, -1 none
@@ -334,8 +337,10 @@ private slots:
         if (offset >= 0) {
             QFile f(copy);
             QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.seek((kVolumeStart + 2) * 512 + offset));
-            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+            for (const qint64 header : {kVolumeStart + 2, kVolumeStart + 8112 - 2}) {
+                QVERIFY(f.seek(header * 512 + offset));
+                QCOMPARE(f.write(bytes), qint64(bytes.size()));
+            }
         }
         DrivePtr drive = VolumeDrive(DriveKindImageVolume, copy, FileSysHfsPlus, kVolumeStart, 0xFF);
         if (!volumeRecord) {

@@ -1,6 +1,7 @@
 // ThreadMacFileSys over the public macOS HFS+ volume as a volume image: a
 // quick scan and then a deep scan on the same thread object, as the result
-// page runs them. Each run opens the volume's header and sends one summary;
+// page runs them. Each run opens the volume's header (the quick scan lists
+// it) and sends one summary;
 // every reader signal reaches the thread's once, however many runs the
 // thread made. (ReaderThread's own start, pause and stop rules are tested
 // with the NTFS thread.)
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -110,7 +110,6 @@ private slots:
             &ReaderThread::OnContinueWithLowMemory);
         add("BadSectorAlert", [&] { emit reader->BadSectorAlert(&questionAnswer); }, &ReaderThread::OnBadSectorAlert);
 
-        const QString total = GlobalApp::FormatTotalFoundText(0, 0, 0);
         for (quint8 mode : {quint8(0), quint8(1)}) {
             const int run = mode + 1;
             reader->SectorsPerBlock = 0;
@@ -124,19 +123,24 @@ private slots:
             QCOMPARE(reader->VolumeStartSector, qint64(0));
             QCOMPARE(gApp.SignatureSearchOn.load(), quint32(mode));
             QCOMPARE(summary.count() - summariesBefore, 1);
-            QCOMPARE(summary.last().first().toString(), total);
+            // The quick scan lists the volume's eight files (fls); the deep
+            // scan only opens the header.
+            QCOMPARE(gApp.FoundFileCount, mode == 0 ? 8u : 0u);
+            QCOMPARE(summary.last().first().toString(),
+                     GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount));
             QCOMPARE(expanded.count(), run);
             QCOMPARE(completed.count(), run);
             QCOMPARE(completed.last().first().toBool(), true);
             QVERIFY(controls.count() >= run);
 
-            for (auto &f : forwards)
-                f->send();
+            // Sent once now, each reaches the thread once, however many
+            // runs connected the reader (the scan itself sent many).
             for (auto &f : forwards) {
-                // The thread sends its own summary under that name too.
-                const int own = std::strcmp(f->name, "HideMacFileSysWidget") == 0 ? run : 0;
-                QVERIFY2(f->received == run + own, f->name);
+                f->received = 0;
+                f->send();
             }
+            for (auto &f : forwards)
+                QVERIFY2(f->received == 1, f->name);
             QCOMPARE(questionAnswer, 2 * run);
         }
     }

@@ -11,6 +11,7 @@
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "lab/LabConsultDlgForBadSectorData.h"
 #include "model/FoundModel.h"
@@ -150,6 +151,9 @@ private slots:
         QTest::newRow("exFAT file list") << int(FileSysExFat) << int(ScanRoad::FileList) << false;
         QTest::newRow("exFAT chosen folder") << int(FileSysExFat) << int(ScanRoad::Location) << true;
         QTest::newRow("ext deep") << int(FileSysExt) << int(ScanRoad::Deep) << false;
+        QTest::newRow("HFS+ quick") << int(FileSysHfsPlus) << int(ScanRoad::Quick) << true;
+        QTest::newRow("classic HFS file list") << int(FileSysHfs) << int(ScanRoad::FileList) << true;
+        QTest::newRow("HFS+ deep") << int(FileSysHfsPlus) << int(ScanRoad::Deep) << false;
     }
     void roads()
     {
@@ -197,8 +201,10 @@ private slots:
                                    << "ext is not available yet.";
         QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
                                    << "HFS+ is not available yet.";
-        QTest::newRow("HFS+ volume quick") << "quick" << 1 << 7 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
-                                           << "HFS+ is not available yet.";
+        QTest::newRow("HFS+ volume quick") << "quick" << 1 << 7 << 0 << 0 << 0 << 7 << quick << 0 << "Scanning Data (E:)"
+                                           << "";
+        QTest::newRow("classic HFS volume quick")
+            << "quick" << 1 << 8 << 0 << 0 << 0 << 8 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("classic HFS volume deep")
             << "deep" << 1 << 8 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)" << "HFS+ is not available yet.";
         QTest::newRow("APFS quick") << "quick" << 26 << 9 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
@@ -529,6 +535,8 @@ private slots:
         QTest::newRow("exFAT") << "exfat" << false;
         QTest::newRow("NTFS deep") << "ntfs" << true;
         QTest::newRow("exFAT deep") << "exfat" << true;
+        QTest::newRow("HFS+") << "hfs" << false;
+        QTest::newRow("classic HFS") << "classic" << false;
     }
     void realReaders()
     {
@@ -560,6 +568,21 @@ private slots:
             image = folder + "/ntfs.img";
             kind = FileSysNtfs;
             EnsureNtfsReader();
+        } else if (fs == QLatin1String("hfs") || fs == QLatin1String("classic")) {
+            const QString folder = m_dir.filePath("hfs");
+            if (!QFile::exists(folder + "/h.img")) {
+                QDir().mkpath(folder);
+                QProcess p;
+                p.start("bash", {FixtureScript("make_hfs.sh"), folder});
+                QVERIFY(p.waitForFinished(-1));
+                if (p.exitCode() == 77)
+                    QSKIP("xorriso, hfsutils and sleuthkit are needed");
+                QCOMPARE(p.exitCode(), 0);
+            }
+            const bool classic = fs == QLatin1String("classic");
+            image = folder + (classic ? "/classic.img" : "/h.img");
+            kind = classic ? FileSysHfs : FileSysHfsPlus;
+            EnsureHfsReader();
         } else {
             const QString folder = m_dir.filePath("exfat");
             QDir().mkpath(folder);
@@ -575,15 +598,16 @@ private slots:
         }
         Drive *drive = SelectFatVolumeImage(image, 1, 0);
         drive->Volume()->FileSysKind = kind;
-        drive->Volume()->FsCode = kind == FileSysNtfs ? 7 : kind == FileSysExFat ? 3 : 2;
+        drive->Volume()->FsCode = kind == FileSysNtfs ? 7 : kind == FileSysExFat ? 3 : kind == FileSysFat ? 2 : 0;
         ClearFoundModel();
         gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
 
         auto page = NewPage(nullptr);
         QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
-        QThread *thread = kind == FileSysFat ? static_cast<QThread *>(&page->m_FatThread)
+        QThread *thread = kind == FileSysFat    ? static_cast<QThread *>(&page->m_FatThread)
                           : kind == FileSysNtfs ? static_cast<QThread *>(&page->m_NtfsThread)
-                                                : static_cast<QThread *>(&page->m_ExFatThread);
+                          : kind == FileSysExFat ? static_cast<QThread *>(&page->m_ExFatThread)
+                                                 : static_cast<QThread *>(&page->m_MacFileSysThread);
         QSignalSpy started(thread, &QThread::started);
         QSignalSpy finished(thread, &QThread::finished);
         auto *ring = gApp.MainWnd->ScanBar->findChild<QRoundProgressBar *>();
@@ -644,6 +668,34 @@ private slots:
         QCOMPARE(int(gApp.DeepScanFlag), 1);
         // The blank volume holds nothing: the end says so, nothing else.
         QCOMPARE(messages, QStringList{QStringLiteral("No data found after scanning media.")});
+        ClearFoundModel();
+    }
+
+    // An HFS+ volume without either header: the reader would go on with its
+    // deep scan, which this build does not have; the page says so and the
+    // scan ends with what it has.
+    void hfsWithoutHeaders()
+    {
+        const QString image = m_dir.filePath("blank_hfs.img");
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(4 * 1024 * 1024));
+        file.close();
+        EnsureHfsReader();
+        Drive *drive = SelectFatVolumeImage(image, 1, 0);
+        drive->Volume()->FileSysKind = FileSysHfsPlus;
+        drive->Volume()->FsCode = 0;
+        ClearFoundModel();
+        auto page = NewPage(nullptr);
+        QSignalSpy started(&page->m_MacFileSysThread, &QThread::started);
+        QSignalSpy readerEnded(&page->m_MacFileSysThread, &ReaderThread::ShowRootChildItems);
+        const QStringList messages = MessagesDuring([&] {
+            page->StartQuickScan();
+            QTest::qWaitFor([&] { return page->m_MacFileSysThread.isFinished() && !readerEnded.isEmpty(); }, 60000);
+        });
+        QVERIFY(!readerEnded.isEmpty());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(messages, QStringList{QStringLiteral("HFS+ is not available yet.")});
+        QCOMPARE(gApp.FoundFileCount, 0u);
         ClearFoundModel();
     }
 };
