@@ -547,9 +547,13 @@ bool CCDInfo::ProbeAt(platform::OpticalDevice &device, quint32 sector, quint8 *m
             return false;
     }
     if (mode) {
+        // Only a data sector carries the sync pattern and a header; the
+        // bytes of a CD-DA frame are samples, whatever byte 15 holds.
+        static const quint8 kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+        const bool audio = !cooked && std::memcmp(raw, kSync, sizeof kSync) != 0;
         if (cooked) {
             *mode = kTrackMode1;
-        } else if (raw[15] == 0) {
+        } else if (audio || raw[15] == 0) {
             *mode = kTrackAudio;
             if (drive)
                 drive->TrackModeText = QStringLiteral("Raw Mode");
