@@ -252,6 +252,8 @@ bool DiscImageDevice::ParseLayout(const QByteArray &text, DiscImageLayout *layou
             layout->noDiscInformation = true;
         } else if (key == QLatin1String("no-toc")) {
             layout->noToc = true;
+        } else if (key == QLatin1String("commands-refused")) {
+            layout->commandsRefused = true;
         } else if (!want(1)) {
             return false;
         } else if (key == QLatin1String("profile")) {
@@ -375,6 +377,8 @@ bool DiscImageDevice::Command(const quint8 *cdb, int cdbLength, quint8 *data, qu
     };
     if (error)
         *error = 0;
+    if (m_layout.commandsRefused)
+        return fail(EPERM);
     if (cdbLength < 10)
         return fail(EINVAL);
     const quint8 opcode = cdb[0];

@@ -7,7 +7,8 @@
 //   open N                track N is open (not closed)
 //   disc-status S, last-session-state S, erasable 1, disk-type T
 //   unreadable FIRST LAST sectors whose reads fail with EIO
-//   no-media, no-configuration, no-toc, geometry BYTES, label TEXT
+//   no-media, no-configuration, no-toc, commands-refused, geometry BYTES,
+//   label TEXT
 // For tests and benches: the program offers real drives only. READ CD
 // over a 2048-byte track returns sync, header and data, its EDC and ECC
 // left zero.
@@ -49,6 +50,9 @@ struct DiscImageLayout
     bool noConfiguration = false;
     bool noDiscInformation = false;
     bool noToc = false;
+    // Every command fails as one the system refuses to carry (EPERM), not as
+    // a medium error: reads then go through ReadAt.
+    bool commandsRefused = false;
     qint64 geometry = -1;        // -1: the end of the last track
     QString label;
     bool labelGiven = false;
