@@ -89,6 +89,7 @@ private slots:
     void refusedAndMissingDrives();
     void damagedStructures();
     void profileTexts();
+    void informationCommands();
 };
 
 void TestOpticalDriveInfo::volumeStructures_data()
@@ -418,6 +419,37 @@ void TestOpticalDriveInfo::profileTexts()
                                              {0x00, ""}};
     for (const auto &row : rows)
         QCOMPARE(MediaProfileText(quint8(row.first)), row.second);
+}
+
+void TestOpticalDriveInfo::informationCommands()
+{
+    // The commands a drive gets, byte for byte, in the order they go.
+    QString error;
+    auto device = platform::DiscImageDevice::Open(Image(QStringLiteral("plain.iso")), &error);
+    QVERIFY(device);
+    CCDInfo info;
+    auto *record = new OpticalDriveRecord;
+    info.DriveListHead = info.DriveCursor = record;
+    info.ReadMediaInfo(*device);
+    QStringList sent;
+    for (const QByteArray &cdb : device->Commands())
+        sent.append(QString::fromLatin1(cdb.toHex()));
+    const QStringList expected = {
+        "46000000000000080000",   // GET CONFIGURATION, all features, 2048 bytes
+        "43020100000000000200",   // READ TOC sessions in MSF: the length first
+        "43020100000000000c00",   // then the whole answer
+        "51000000000000002300",   // READ DISC INFORMATION
+        "52020000000100004400",   // READ TRACK INFORMATION of session 1
+        "28000000000000000110",   // mode probe of its first sector (DVD: READ(10))
+        "43000000000000032400",   // READ TOC, tracks in LBA
+        "52010000000100004400",   // READ TRACK INFORMATION of track 1
+    };
+    QCOMPARE(sent.mid(0, expected.size()), expected);
+    // Then the base and the volume probes: 0, 16 to 31, 0, 256, 0.
+    QStringList probes;
+    for (const QString &cdb : sent.mid(expected.size() + 1))
+        probes.append(QString::number(cdb.mid(4, 8).toUInt(nullptr, 16)));
+    QCOMPARE(probes.join(QLatin1Char(' ')), QString("0 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 0 256 0"));
 }
 
 QTEST_GUILESS_MAIN(TestOpticalDriveInfo)

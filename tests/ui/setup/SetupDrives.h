@@ -9,6 +9,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
 #include "platform/FolderLocation.h"
+#include "platform/OpticalDevice.h"
 #include "platform/RawDevice.h"
 
 #include <QMap>

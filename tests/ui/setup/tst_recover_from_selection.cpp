@@ -246,14 +246,18 @@ void TestRecoverFromSelection::opticalOpenedReadOnly()
 
     // A drive refused for rights says that root rights are needed.
     QString said;
-    QTimer::singleShot(0, [&said]() {
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, [&said, &answer]() {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
-            for (QLabel *label : dialog->findChildren<QLabel *>())
-                said += label->text();
+            said = DialogTexts(dialog);
+            answer.stop();
             dialog->close();
         }
     });
+    answer.start();
     QTest::mouseClick(tiles[3], Qt::LeftButton);
+    answer.stop();
     QVERIFY2(said.contains("Administrator (root) rights are needed to read the drive sr2."), qPrintable(said));
     QVERIFY(!gApp.OpticalDriveHandle);
     QVERIFY(!Checked(tiles[3]));
