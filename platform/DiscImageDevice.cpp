@@ -1,5 +1,6 @@
 #include "platform/DiscImageDevice.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
