@@ -310,16 +310,7 @@ void CCDInfo::ReadMediaInfo(platform::OpticalDevice &device)
                 auto *info = new DiscTrackInfo;
                 ReadTrackInformation(device, 2, s, info);
                 Append(&drive->SessionInfoList, info);
-                const bool open = (s == drive->SessionCount && drive->DiscStatus == 1 && drive->LastSessionState == 1)
-                                  || (drive->SessionCount == 1 && 1 < drive->DiscSectors
-                                      && drive->DiscSectors < info->TrackSize);
-                ApplyOpenTrackRule(info, open);
-                quint8 mode = kTrackModeUnknown;
-                ProbeDiscSector(device, info->TrackStart, &mode);
-                if (info->TrackStart < 16 && mode == kTrackMode2Form2)
-                    ProbeDiscSector(device, 16, &mode);
-                if (mode)
-                    info->DataMode = mode;
+                FinishTrackInfo(device, info, s == drive->SessionCount);
             }
         }
     }
@@ -369,20 +360,32 @@ void CCDInfo::ReadMediaInfo(platform::OpticalDevice &device)
             info->DataMode = drive->DiskType == 3 ? kTrackModeMixedUnknown : kTrackModeUnknown;
         if (drive->MediaClass > 1)
             info->DataMode = kTrackMode1;
-        const bool open = (t == drive->TrackCount && drive->DiscStatus == 1 && drive->LastSessionState == 1)
-                          || (drive->SessionCount == 1 && 1 < drive->DiscSectors
-                              && drive->DiscSectors < info->TrackSize);
-        ApplyOpenTrackRule(info, open);
-        quint8 mode = kTrackModeUnknown;
-        ProbeDiscSector(device, info->TrackStart, &mode);
-        if (info->TrackStart < 16 && mode == kTrackMode2Form2)
-            ProbeDiscSector(device, 16, &mode);
-        if (mode)
-            info->DataMode = mode;
+        FinishTrackInfo(device, info, t == drive->TrackCount);
     }
 
     drive->NoMedia = 0;
     BuildSessions(device);
+}
+
+quint8 CCDInfo::ProbeTrackMode(platform::OpticalDevice &device, quint32 start, quint8 preset)
+{
+    // A Form 2 answer at the very start may be a lead-in sector of a video
+    // disc: sector 16, where the volume descriptors are, decides then.
+    quint8 mode = preset;
+    ProbeDiscSector(device, start, &mode);
+    if (start < 16 && mode == kTrackMode2Form2)
+        ProbeDiscSector(device, 16, &mode);
+    return mode;
+}
+
+void CCDInfo::FinishTrackInfo(platform::OpticalDevice &device, DiscTrackInfo *info, bool last)
+{
+    const OpticalDriveRecord *drive = DriveCursor;
+    const bool open = (last && drive->DiscStatus == 1 && drive->LastSessionState == 1)
+                      || (drive->SessionCount == 1 && 1 < drive->DiscSectors && drive->DiscSectors < info->TrackSize);
+    ApplyOpenTrackRule(info, open);
+    if (const quint8 mode = ProbeTrackMode(device, info->TrackStart, kTrackModeUnknown))
+        info->DataMode = mode;
 }
 
 void CCDInfo::BuildSessions(platform::OpticalDevice &device)
@@ -434,13 +437,8 @@ void CCDInfo::BuildSessions(platform::OpticalDevice &device)
             session->NextWritable = info->NextWritable;
             session->LastRecorded = info->LastRecorded;
             quint8 mode = info->DataMode;
-            if (mode == kTrackMode2Form1 || mode == kTrackModeUnknown) {
-                quint8 probed = 1;
-                ProbeDiscSector(device, info->TrackStart, &probed);
-                if (info->TrackStart < 16 && probed == kTrackMode2Form2)
-                    ProbeDiscSector(device, 16, &probed);
-                mode = probed;
-            }
+            if (mode == kTrackMode2Form1 || mode == kTrackModeUnknown)
+                mode = ProbeTrackMode(device, info->TrackStart, kTrackMode1);
             if (first) {
                 session->SessionStart = info->TrackStart;
                 session->SessionMode = mode;

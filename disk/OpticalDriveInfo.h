@@ -228,6 +228,11 @@ private:
     void ReadTrackInformation(platform::OpticalDevice &device, quint8 addressType, quint32 number,
                               DiscTrackInfo *info);
     void BuildSessions(platform::OpticalDevice &device);
+    // The track mode probed at a track's start (sector 16 for a Form 2
+    // answer below it); `preset` when the read fails.
+    quint8 ProbeTrackMode(platform::OpticalDevice &device, quint32 start, quint8 preset);
+    // The open-track rule and the mode probe of one track information record.
+    void FinishTrackInfo(platform::OpticalDevice &device, DiscTrackInfo *info, bool last);
 };
 
 // The media profile text of a current MMC profile; empty for others.

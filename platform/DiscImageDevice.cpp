@@ -1,10 +1,11 @@
 #include "platform/DiscImageDevice.h"
 
+#include "platform/SgOpticalDevice.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <blkid.h>
 #include <cerrno>
 #include <cstring>
 
@@ -68,22 +69,6 @@ bool ParseNumber(const QString &text, quint64 *value)
     return ok;
 }
 
-QString LabelOfFile(const QString &path)
-{
-    blkid_probe probe = blkid_new_probe_from_filename(path.toLocal8Bit().constData());
-    if (!probe)
-        return QString();
-    QString label;
-    blkid_probe_enable_superblocks(probe, 1);
-    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
-    const char *value = nullptr;
-    size_t length = 0;
-    if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "LABEL", &value, &length) == 0 && value)
-        label = QString::fromUtf8(value);
-    blkid_free_probe(probe);
-    return label;
-}
-
 } // namespace
 
 std::unique_ptr<DiscImageDevice> DiscImageDevice::Open(const QString &path, QString *error, const QString &layoutPath)
@@ -113,7 +98,7 @@ std::unique_ptr<DiscImageDevice> DiscImageDevice::Open(const QString &path, QStr
         device->m_layout.tracks.push_back(track);
     }
     device->m_file.setFileName(device->m_path);
-    if (!device->m_file.open(QIODevice::ReadOnly)) {
+    if (!device->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *error = QStringLiteral("The disc image cannot be opened.");
         return nullptr;
     }
@@ -574,7 +559,7 @@ QString DiscImageDevice::VolumeLabel()
 {
     if (m_layout.labelGiven)
         return m_layout.label;
-    return m_path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) ? QString() : LabelOfFile(m_path);
+    return m_path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) ? QString() : DiscLabel(m_file.handle());
 }
 
 } // namespace platform

@@ -162,15 +162,15 @@ qint64 SgOpticalDevice::ReadAt(quint64 offset, quint8 *buffer, quint32 bytes)
     return done;
 }
 
-QString SgOpticalDevice::VolumeLabel()
+QString DiscLabel(int fd)
 {
-    if (m_fd < 0)
+    if (fd < 0)
         return QString();
     blkid_probe probe = blkid_new_probe();
     if (!probe)
         return QString();
     QString label;
-    if (blkid_probe_set_device(probe, m_fd, 0, 0) == 0) {
+    if (blkid_probe_set_device(probe, fd, 0, 0) == 0) {
         blkid_probe_enable_superblocks(probe, 1);
         blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
         const char *value = nullptr;
@@ -180,6 +180,11 @@ QString SgOpticalDevice::VolumeLabel()
     }
     blkid_free_probe(probe);
     return label;
+}
+
+QString SgOpticalDevice::VolumeLabel()
+{
+    return DiscLabel(m_fd);
 }
 
 } // namespace platform

@@ -41,4 +41,7 @@ private:
     IoctlCall m_call;
 };
 
+// The label libblkid reads from the file system on `fd`; empty when none.
+QString DiscLabel(int fd);
+
 } // namespace platform
