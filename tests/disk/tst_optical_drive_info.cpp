@@ -289,24 +289,26 @@ void TestOpticalDriveInfo::driveStates_data()
     QTest::addColumn<int>("discStatus");
     QTest::addColumn<QString>("profileText");
     QTest::addColumn<int>("mediaClass");
-    QTest::addColumn<quint64>("discBytes");
     QTest::addColumn<int>("sessions");
-    const quint64 plain = 450560;
-    QTest::newRow("empty tray") << "plain.iso" << "no-media" << 0u << 1u << 0 << "" << 0 << quint64(0) << 0;
+    QTest::newRow("empty tray") << "plain.iso" << "no-media" << 0u << 1u << 0 << "" << 0 << 0;
     QTest::newRow("blank disc") << "plain.iso" << "disc-status 0\nlast-session-state 0\nprofile 0x11"
-                                << 1u << 0u << 0 << "DVD-R" << 2 << plain << 1;
-    QTest::newRow("BD-ROM") << "plain.iso" << "profile 0x40" << 1u << 0u << 2 << "BD-R" << 3 << plain << 1;
-    QTest::newRow("DVD RW") << "plain.iso" << "profile 0x14" << 1u << 0u << 2 << "DVD RW" << 2 << plain << 1;
-    QTest::newRow("HD DVD") << "plain.iso" << "profile 0x50" << 1u << 0u << 2 << "HD DVD-ROM" << 0 << plain << 1;
+                                << 1u << 0u << 0 << "DVD-R" << 2 << 1;
+    QTest::newRow("BD-ROM") << "plain.iso" << "profile 0x40" << 1u << 0u << 2 << "BD-R" << 3 << 1;
+    QTest::newRow("DVD RW") << "plain.iso" << "profile 0x14" << 1u << 0u << 2 << "DVD RW" << 2 << 1;
+    QTest::newRow("HD DVD") << "plain.iso" << "profile 0x50" << 1u << 0u << 2 << "HD DVD-ROM" << 0 << 1;
     QTest::newRow("erasable CD") << "plain.iso" << "profile 0x09\nerasable 1" << 1u << 0u << 2 << "CD-RW" << 1
-                                 << plain << 1;
-    QTest::newRow("no configuration") << "plain.iso" << "no-configuration" << 1u << 0u << 2 << "CD-R" << 1 << plain
-                                      << 1;
-    QTest::newRow("no table of contents") << "plain.iso" << "no-toc" << 1u << 1u << 2 << "DVD-ROM" << 2 << plain << 0;
+                                 << 1;
+    QTest::newRow("no configuration") << "plain.iso" << "no-configuration" << 1u << 0u << 2 << "CD-R" << 1 << 1;
+    QTest::newRow("no table of contents") << "plain.iso" << "no-toc" << 1u << 1u << 2 << "DVD-ROM" << 2 << 0;
     // A drive reporting one sector: the size comes from the track
-    // information, and past 4 GiB it stays whole.
+    // information (the open track's next writable address).
     QTest::newRow("one-sector disc") << "plain.iso" << "geometry 2048\nno-toc\nopen 1\ndisc-status 1\nlast-session-state 1"
-                                     << 1u << 0u << 1 << "DVD-ROM" << 2 << quint64(220) * 2048 << 1;
+                                     << 1u << 0u << 1 << "DVD-ROM" << 2 << 1;
+    // The same past 4 GiB: the byte count does not wrap.
+    QTest::newRow("one-sector disc, 6 GB") << "plain.iso"
+                                           << "track 1 1 0 3000000\ngeometry 2048\nno-toc\nopen 1\ndisc-status 1\n"
+                                              "last-session-state 1"
+                                           << 1u << 0u << 1 << "DVD-ROM" << 2 << 1;
 }
 
 void TestOpticalDriveInfo::driveStates()
@@ -318,8 +320,10 @@ void TestOpticalDriveInfo::driveStates()
     QFETCH(int, discStatus);
     QFETCH(QString, profileText);
     QFETCH(int, mediaClass);
-    QFETCH(quint64, discBytes);
     QFETCH(int, sessions);
+    const quint64 discBytes = !mediaPresent                                  ? 0
+                              : layout.contains(QLatin1String("3000000")) ? quint64(3000000) * 2048
+                                                                          : quint64(QFileInfo(Image(image)).size());
     const OpticalDriveRecord *drive = Read(image, [layout](platform::DiscImageLayout &l) {
         QString error;
         QVERIFY(platform::DiscImageDevice::ParseLayout(layout.toUtf8(), &l, &error));
