@@ -4,6 +4,7 @@
 #include "model/FoundEntry.h"
 #include "signatures/engine/VideoRecords.h"
 #include "core/FatReaderGeometry.h"
+#include "platform/OpticalDevice.h"
 #include "platform/RawDevice.h"
 
 #include <cstdlib>

@@ -41,6 +41,7 @@ struct ProbedPartition;
 class CCDInfo;
 namespace platform {
 class RawDevice;
+class OpticalDevice;
 }
 class CDosPartition;
 class ApfsContainerProbe;
@@ -510,7 +511,10 @@ public:
     QHash<quint32, quint32> CheckedListIds;
     quint32 OpticalSourceSelected = 0; // non-zero while an optical drive is the source
     // The optical drive chosen as source, opened read-only; null when none.
-    std::unique_ptr<platform::RawDevice> OpticalDriveHandle;
+    std::unique_ptr<platform::OpticalDevice> OpticalDriveHandle;
+    // User-data bytes of the last optical read (set by the optical sector
+    // reads, and by the saving and preview paths before theirs).
+    quint32 CurrentPayloadSize = 0;
     // The removable-media prompt was answered; cleared by every drive-list
     // refresh of a visible drive page.
     quint32 RemovablePromptHandled = 0;

@@ -292,6 +292,7 @@ void RebuildDriveList()
     selection.Restore();
 
     if (gApp.OpticalDriveInfo) {
+        gApp.ScannedOpticalDrive = nullptr;
         gApp.OpticalDriveInfo->FreeDriveList();
         delete gApp.OpticalDriveInfo;
         gApp.OpticalDriveInfo = nullptr;

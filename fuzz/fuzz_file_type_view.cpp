@@ -109,7 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ClearFileTypeView(page);
     page.Reset();
     OpticalDriveRecord drive;
-    std::memcpy(&drive, data, qMin(size, sizeof drive));
+    if (size >= 2) {
+        drive.DiscStatus = data[0];
+        drive.NoMedia = data[1] & 1;
+        const size_t units = qMin<size_t>((size - 2) / 2, 600);
+        for (size_t i = 0; i < units; ++i)
+            drive.VolumeLabel.append(QChar(ushort(data[2 + 2 * i] | data[3 + 2 * i] << 8)));
+        drive.DeviceName = drive.VolumeLabel.left(8);
+    }
     gApp.ScannedOpticalDrive = &drive;
     Check(DiscCaption(&drive).size() <= 255);
     CreateDiscRootItem(page);

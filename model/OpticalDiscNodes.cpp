@@ -18,16 +18,6 @@ QString PageTr(const char *text)
     return QCoreApplication::translate("ScanResultPageWdgt", text);
 }
 
-// Units of a fixed zero-terminated field, never past its end.
-template <size_t N>
-QString FieldText(const char16_t (&field)[N])
-{
-    size_t units = 0;
-    while (units < N && field[units] != 0)
-        ++units;
-    return QString::fromUtf16(field, int(units));
-}
-
 // Units before the first zero, at most 255.
 QString EntryText(std::u16string_view name)
 {
@@ -107,10 +97,9 @@ QString DiscCaption(const OpticalDriveRecord *drive)
 {
     if (!drive)
         return QString();
-    QString caption = FieldText(drive->displayName) + QLatin1Char(' ') + PageTr("Drive");
-    const QString medium = (drive->readError != 0 || (drive->discStatus & 0x03) == 0)
-                               ? PageTr("Blank Media")
-                               : FieldText(drive->volumeLabel).trimmed();
+    QString caption = drive->DeviceName + QLatin1Char(' ') + PageTr("Drive");
+    const QString medium = (drive->NoMedia != 0 || (drive->DiscStatus & 0x03) == 0) ? PageTr("Blank Media")
+                                                                                   : drive->VolumeLabel.trimmed();
     if (!medium.isEmpty())
         caption += QLatin1Char('-') + medium;
     caption.truncate(kMaxEntryNameUnits);

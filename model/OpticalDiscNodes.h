@@ -9,22 +9,13 @@
 // are requested from the GUI thread through the page's FoundTreeFeed.
 #pragma once
 
+#include "disk/OpticalDriveInfo.h"
 #include "model/FoundEntry.h"
 #include "model/FoundTreeFeed.h"
 
 #include <QString>
 
 #include <string_view>
-
-// What the model reads of the optical drive record that the optical reader
-// keeps for the disc being scanned (GlobalApp::ScannedOpticalDrive).
-struct OpticalDriveRecord
-{
-    char16_t displayName[64]{};   // zero-terminated, such as "E:"
-    quint8 discStatus = 0;        // two bits of the disc information; 0 empty disc
-    quint32 readError = 0;        // non-zero after a failed read of the disc information
-    char16_t volumeLabel[260]{};  // zero-terminated, as the volume query returns it
-};
 
 // Node kinds that the optical reader passes to AddDiscTrackItem.
 constexpr quint8 kDiscNodeSession = 1;
@@ -46,7 +37,7 @@ inline quint8 OpticalNodeKindOf(const FoundEntry &e) { return e.detailFlags & 0x
 constexpr quint8 kAttrAudioTrack = 0x40;
 constexpr quint8 kAttrAudioTrackAlt = 0x80;
 
-// "E: Drive-BACKUP": the drive's name, " Drive", then "-" and the trimmed
+// "sr0 Drive-BACKUP": the drive's name, " Drive", then "-" and the trimmed
 // volume label, or "-Blank Media" when the disc is empty or its disc
 // information could not be read. At most 255 units. Empty without a record.
 QString DiscCaption(const OpticalDriveRecord *drive);

@@ -20,7 +20,7 @@ bool IsImageSource(quint8 kind)
 QString SourceStoragePath(const Drive *drive, bool opticalSource)
 {
     if (opticalSource) {
-        const OpticalDriveEntry *disc = gApp.OpticalDriveInfo ? gApp.OpticalDriveInfo->CurrentDrive() : nullptr;
+        const OpticalDriveRecord *disc = gApp.OpticalDriveInfo ? gApp.OpticalDriveInfo->SelectedDrive : nullptr;
         if (!disc || disc->DeviceName.isEmpty() || disc->DeviceName.contains(QLatin1Char('/')))
             return {};
         return QStringLiteral("/dev/") + disc->DeviceName;

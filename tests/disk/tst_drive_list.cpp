@@ -2,6 +2,7 @@
 // mkfs.exfat and mkfs.ext4, presented through the fake enumerators as the
 // system would report them (partitions from mmls, file systems and labels
 // from blkid), plus small hand-made disks for the edge cases.
+#include "FakeOpticalDrives.h"
 #include "disk/DriveList.h"
 #include "disk/DriveListThread.h"
 #include "disk/NasSegment.h"
@@ -958,6 +959,8 @@ private slots:
         const int macBefore = m_services.mac;
         gApp.ImageFileMode = 1;
         gApp.VmImageMode = 1;
+        fakes::FakeOpticalDrives opticalDrives;
+        opticalDrives.Deny(QStringLiteral("sr0"));
         QThreadLoad a, b;
         a.SetSettleMs(0);
         b.SetSettleMs(0);
@@ -971,7 +974,10 @@ private slots:
         QCOMPARE(DescribeList(), expected);
         QCOMPARE(m_services.mac, macBefore + 2);
         QVERIFY(gApp.OpticalDriveInfo);
-        QCOMPARE(gApp.OpticalDriveInfo->DriveCount(), 0);
+        // Rebuilt from the drives of the moment: the one drive listed.
+        const OpticalDriveRecord *optical = gApp.OpticalDriveInfo->DriveListHead;
+        QVERIFY(optical && !optical->Next);
+        QCOMPARE(optical->DeviceName, QString("sr0"));
         QCOMPARE(int(gApp.ImageFileMode) + int(gApp.VmImageMode), 0);
     }
 

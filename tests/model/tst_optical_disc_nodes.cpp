@@ -14,20 +14,13 @@
 
 namespace {
 
-void SetField(char16_t *field, size_t capacity, const QString &text)
-{
-    std::fill(field, field + capacity, char16_t(0));
-    for (int i = 0; i < text.size() && size_t(i) < capacity; ++i)
-        field[i] = text.at(i).unicode();
-}
-
-OpticalDriveRecord DriveRecord(const QString &name, quint8 status, quint32 readError, const QString &label)
+OpticalDriveRecord DriveRecord(const QString &name, quint8 status, quint32 noMedia, const QString &label)
 {
     OpticalDriveRecord d;
-    SetField(d.displayName, std::size(d.displayName), name);
-    SetField(d.volumeLabel, std::size(d.volumeLabel), label);
-    d.discStatus = status;
-    d.readError = readError;
+    d.DeviceName = name;
+    d.VolumeLabel = label;
+    d.DiscStatus = status;
+    d.NoMedia = noMedia;
     return d;
 }
 
@@ -76,7 +69,7 @@ void TstOpticalDiscNodes::init()
     m_page.Reset();
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     gApp.SelectedExtList.clear();
-    m_drive = DriveRecord(QStringLiteral("E:"), 2, 0, QStringLiteral("BACKUP"));
+    m_drive = DriveRecord(QStringLiteral("sr0"), 2, 0, QStringLiteral("BACKUP"));
     gApp.ScannedOpticalDrive = &m_drive;
 }
 
@@ -91,27 +84,27 @@ void TstOpticalDiscNodes::rootCaption_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("status");
-    QTest::addColumn<int>("readError");
+    QTest::addColumn<int>("noMedia");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("labelled") << "E:" << 2 << 0 << "BACKUP" << "E: Drive-BACKUP";
-    QTest::newRow("blank") << "F:" << 0 << 0 << "" << "F: Drive-Blank Media";
-    QTest::newRow("unreadable") << "F:" << 2 << 5 << "OLD" << "F: Drive-Blank Media";
-    QTest::newRow("label trimmed") << "G:" << 1 << 0 << "  PHOTOS 2019 " << "G: Drive-PHOTOS 2019";
-    QTest::newRow("no label") << "G:" << 3 << 0 << "   " << "G: Drive";
-    // Fields filled to the end without a terminator are read up to their size.
-    QTest::newRow("unterminated label") << "H:" << 1 << 0 << QString(300, QLatin1Char('L'))
-                                        << QStringLiteral("H: Drive-") + QString(255 - 9, QLatin1Char('L'));
+    QTest::newRow("labelled") << "sr0" << 2 << 0 << "BACKUP" << "sr0 Drive-BACKUP";
+    QTest::newRow("blank") << "sr1" << 0 << 0 << "" << "sr1 Drive-Blank Media";
+    QTest::newRow("no media") << "sr1" << 2 << 1 << "OLD" << "sr1 Drive-Blank Media";
+    QTest::newRow("label trimmed") << "sr2" << 1 << 0 << "  PHOTOS 2019 " << "sr2 Drive-PHOTOS 2019";
+    QTest::newRow("no label") << "sr2" << 3 << 0 << "   " << "sr2 Drive";
+    // The caption is cut to the length of an entry name.
+    QTest::newRow("long label") << "sr3" << 1 << 0 << QString(300, QLatin1Char('L'))
+                                << QStringLiteral("sr3 Drive-") + QString(255 - 10, QLatin1Char('L'));
 }
 
 void TstOpticalDiscNodes::rootCaption()
 {
     QFETCH(QString, name);
     QFETCH(int, status);
-    QFETCH(int, readError);
+    QFETCH(int, noMedia);
     QFETCH(QString, label);
     QFETCH(QString, caption);
-    m_drive = DriveRecord(name, quint8(status), quint32(readError), label);
+    m_drive = DriveRecord(name, quint8(status), quint32(noMedia), label);
     FoundEntry *root = CreateDiscRootItem(m_page);
     QVERIFY(root);
     QCOMPARE(NameOf(root), caption);
@@ -244,7 +237,7 @@ void TstOpticalDiscNodes::discBuildsItsTree()
 
     // File Type view: the disc's top item renames the root; DCIM (a folder)
     // is filed under NO EXTENSION FILES like a file, the photo under JPG.
-    QCOMPARE(NameOf(gApp.FoundListHead), QStringLiteral("E: Drive-BACKUP"));
+    QCOMPARE(NameOf(gApp.FoundListHead), QStringLiteral("sr0 Drive-BACKUP"));
     QCOMPARE(gApp.FoundListHead->treeMark, kMarkUnchecked);
     QCOMPARE(dcimAdded->typeParentId, kNoExtensionFolderId);
     QCOMPARE(photoAdded->typeParentId, FixedExtensionIdOf(QStringLiteral("JPG")));

@@ -227,10 +227,9 @@ private slots:
         }
         QCOMPARE(SourceStoragePath(nullptr, false), QString());
         auto *info = new CCDInfo;
-        OpticalDriveEntry disc;
-        disc.DeviceName = QStringLiteral("sr0");
-        info->AppendDrive(disc);
-        info->SetCurrentDrive(0);
+        auto *disc = new OpticalDriveRecord;
+        disc->DeviceName = QStringLiteral("sr0");
+        info->DriveListHead = info->DriveCursor = info->SelectedDrive = disc;
         CCDInfo *previous = gApp.OpticalDriveInfo;
         gApp.OpticalDriveInfo = info;
         QCOMPARE(SourceStoragePath(nullptr, true), QStringLiteral("/dev/sr0"));

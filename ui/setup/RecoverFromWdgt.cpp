@@ -9,7 +9,9 @@
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
 #include "disk/SectorAccess.h"
+#include "fs/optical/CDFilesys.h"
 #include "platform/FolderLocation.h"
+#include "platform/OpticalDevice.h"
 #include "platform/RawDevice.h"
 #include "ui/kit/DeepScanSwitch.h"
 #include "ui/kit/DriveTiles.h"
@@ -571,6 +573,7 @@ void RecoverFromWdgt::RefreshDriveTiles()
     // on the old tiles goes with them.
     gApp.OpticalSourceSelected = 0;
     gApp.OpticalDriveHandle.reset();
+    gApp.ScannedOpticalDrive = nullptr;
     if (!PhotoProduct())
         BuildCommonLocationTiles();
     BuildVolumeTiles();
@@ -621,7 +624,7 @@ void RecoverFromWdgt::BuildVolumeTiles()
         if (IsVolumeTile(*drive))
             ++count;
     if (gApp.OpticalDriveInfo)
-        count += gApp.OpticalDriveInfo->MediumCount();
+        count += gApp.OpticalDriveInfo->DrivesWithTiles();
     if (!PhotoProduct())
         ++count;
     m_pConnectedDrivesList->setFixedHeight(Scaled(count <= 2 ? 70 : 134));
@@ -733,20 +736,22 @@ void RecoverFromWdgt::BuildVolumeTiles()
     }
 
     if (gApp.OpticalDriveInfo) {
-        for (const OpticalDriveEntry &record : gApp.OpticalDriveInfo->Drives()) {
-            if (!record.MediumPresent)
+        for (const OpticalDriveRecord *record = gApp.OpticalDriveInfo->DriveListHead; record; record = record->Next) {
+            // A drive refused for rights keeps its tile: choosing it says so.
+            if (!record->MediaPresent && !record->AccessDenied)
                 continue;
-            const QString medium = !record.UnreadableMedium && record.DiscStatus != 0 ? record.VolumeLabel.trimmed()
-                                                                                     : tr("Blank Media");
-            const QString name = record.DeviceType + QLatin1Char(' ') + tr("Drive") + QLatin1Char(' ')
-                                 + QStringLiteral("(%1) ").arg(record.DeviceName) + medium;
+            const QString medium = !record->NoMedia && record->DiscStatus != 0 ? record->VolumeLabel.trimmed()
+                                                                               : tr("Blank Media");
+            const QString type = record->DeviceTypeText.isEmpty() ? QStringLiteral("CD-ROM") : record->DeviceTypeText;
+            const QString name = type + QLatin1Char(' ') + tr("Drive") + QLatin1Char(' ')
+                                 + QStringLiteral("(%1) ").arg(record->DeviceName) + medium;
             auto *tile = new CustomVolumeButton(0, m_pConnectedDrivesList);
-            tile->SetVolumeId(QString::number(record.Index));
+            tile->SetVolumeId(QString::number(record->DriveIndex));
             tile->SetOpticalDrive(1);
-            tile->SetOpticalDriveKey(record.DiscSize);
+            tile->SetOpticalDriveKey(record->DiscBytes);
             AddTile(m_pConnectedDrivesList, tile);
             SetLabelPixmapPath(tile->m_pIconLabel, ResPicture(QStringLiteral("img_DriveLayout_DVD.png")));
-            const quint64 total = record.DiscSize;
+            const quint64 total = record->DiscBytes;
             const quint64 free = total / 2;
             const float used = free && total ? float(double(total - free) / double(total)) : 0.0f;
             fillTile(tile, name, sizeLine(free, total, true), used, false);
@@ -928,28 +933,34 @@ void RecoverFromWdgt::AskForLocation(KitTileButton *tile)
 bool RecoverFromWdgt::ChooseOpticalDrive(KitTileButton *tile, unsigned id)
 {
     gApp.OpticalDriveHandle.reset();
+    gApp.ScannedOpticalDrive = nullptr;
+    // An engine of an earlier optical scan goes with its drive.
+    delete gApp.CdReader;
+    gApp.CdReader = nullptr;
     CCDInfo *info = gApp.OpticalDriveInfo;
     if (!info)
         return false;
     const quint64 key = static_cast<CustomVolumeButton *>(tile)->GetOpticalDriveKey();
-    const QList<OpticalDriveEntry> &drives = info->Drives();
-    for (int position = 0; position < drives.size(); ++position) {
-        const OpticalDriveEntry &record = drives[position];
-        if (record.DiscSize != key || record.Index != id)
+    for (OpticalDriveRecord *record = info->DriveListHead; record; record = record->Next) {
+        if (record->DiscBytes != key || record->DriveIndex != id)
             continue;
         // The drive is a source: it is only ever read.
-        const QString node = record.DeviceName.startsWith(QLatin1Char('/'))
-                                 ? record.DeviceName
-                                 : QStringLiteral("/dev/") + record.DeviceName;
-        auto device = std::make_unique<platform::RawDevice>(
-            platform::RawDevice::Open(node, platform::RawDevice::Access::ReadOnly));
-        if (!device->IsOpen()) {
+        int error = 0;
+        std::unique_ptr<platform::OpticalDevice> device
+            = record->AccessDenied ? nullptr : platform::OpticalDrives().Open(record->DeviceName, &error);
+        if (!device) {
             SetTileChecked(tile, false);
             SetCheckPicture(tile, CheckPicture(false, false));
+            if (record->AccessDenied || platform::OpticalAccessDenied(error))
+                gApp.ShowSmallMessageDlg(2, QString(),
+                                         tr("Administrator (root) rights are needed to read the drive %1.")
+                                             .arg(record->DeviceName),
+                                         1, gApp.MainWnd ? gApp.MainWnd->geometry() : geometry(), this);
             return false;
         }
         gApp.OpticalSourceSelected = 1;
-        info->SetCurrentDrive(position);
+        info->SelectedDrive = record;
+        gApp.ScannedOpticalDrive = record;
         gApp.OpticalDriveHandle = std::move(device);
         return true;
     }

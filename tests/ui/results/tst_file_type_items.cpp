@@ -150,8 +150,8 @@ void TstFileTypeItems::firstFilingsBuildTheTypeTree()
 void TstFileTypeItems::discItems()
 {
     OpticalDriveRecord drive;
-    std::copy_n(u"F:", 2, drive.displayName);
-    drive.discStatus = 0;
+    drive.DeviceName = QStringLiteral("sr0");
+    drive.DiscStatus = 0;
     gApp.ScannedOpticalDrive = &drive;
     CreateDiscRootItem(m_page);
     FoundEntry r{};
@@ -171,7 +171,7 @@ void TstFileTypeItems::discItems()
 
     QCOMPARE(m_folderTree->topLevelItemCount(), 1);
     QTreeWidgetItem *root = m_folderTree->topLevelItem(0);
-    QCOMPARE(root->text(0), QStringLiteral("F: Drive-Blank Media"));
+    QCOMPARE(root->text(0), QStringLiteral("sr0 Drive-Blank Media"));
     QCOMPARE(root->toolTip(0), root->text(0));
     QCOMPARE(root->text(1), QStringLiteral("1"));
     QCOMPARE(root->text(2), QStringLiteral("0"));
@@ -196,7 +196,7 @@ void TstFileTypeItems::discItems()
     // DCIM went to the File Type view under the disc's top item.
     QTreeWidgetItem *typeRoot = m_typeTree->topLevelItem(0);
     QVERIFY(typeRoot);
-    QCOMPARE(typeRoot->text(0), QStringLiteral("F: Drive-Blank Media"));
+    QCOMPARE(typeRoot->text(0), QStringLiteral("sr0 Drive-Blank Media"));
     QCOMPARE(typeRoot->text(1), QStringLiteral("1"));
     QCOMPARE(typeRoot->child(0)->text(0), QStringLiteral("Others"));
     QCOMPARE(typeRoot->child(0)->child(0)->text(0), QStringLiteral("NO EXTENSION FILES"));

@@ -9,6 +9,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
 #include "platform/FolderLocation.h"
+#include "platform/OpticalDevice.h"
 #include "platform/RawDevice.h"
 
 #include <QMap>
@@ -112,25 +113,33 @@ inline void ClearTestDrives()
     gApp.OpticalDriveHandle.reset();
 }
 
-inline OpticalDriveEntry OpticalRecord(quint8 index, const QString &device, quint64 size, quint8 status,
-                                       const QString &label, quint32 present = 1)
+inline OpticalDriveRecord OpticalRecord(quint8 index, const QString &device, quint64 size, quint8 status,
+                                        const QString &label, quint32 present = 1)
 {
-    OpticalDriveEntry e;
-    e.Index = index;
-    e.DeviceType = QStringLiteral("DVD");
+    OpticalDriveRecord e;
+    e.DriveIndex = index;
+    e.DeviceTypeText = QStringLiteral("DVD");
     e.DeviceName = device;
-    e.DiscSize = size;
+    e.DiscBytes = size;
     e.DiscStatus = status;
-    e.MediumPresent = present;
+    e.MediaPresent = present;
     e.VolumeLabel = label;
     return e;
 }
 
-inline void AddOptical(const OpticalDriveEntry &entry)
+// Appends a copy of `entry` to the optical drive list.
+inline void AddOptical(const OpticalDriveRecord &entry)
 {
     if (!gApp.OpticalDriveInfo)
         gApp.OpticalDriveInfo = new CCDInfo;
-    gApp.OpticalDriveInfo->AppendDrive(entry);
+    CCDInfo *info = gApp.OpticalDriveInfo;
+    auto *record = new OpticalDriveRecord(entry);
+    record->Next = nullptr;
+    if (info->DriveCursor)
+        info->DriveCursor->Next = record;
+    else
+        info->DriveListHead = record;
+    info->DriveCursor = record;
 }
 
 // Desktop and Documents below the home folder, on the mount point given.

@@ -6,6 +6,7 @@
 #include "RecoverFromFixture.h"
 
 #include "disk/DriveListThread.h"
+#include "FakeOpticalDrives.h"
 #include "platform/RawDevice.h"
 #include "ui/kit/DriveTiles.h"
 #include "ui/kit/KitLabels.h"
@@ -14,7 +15,9 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/setup/RecoverFromWdgt.h"
 
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <memory>
@@ -199,37 +202,65 @@ void TestRecoverFromSelection::photoProductKeepsLocations()
 void TestRecoverFromSelection::opticalOpenedReadOnly()
 {
     QTemporaryDir dir;
-    const QString node = dir.filePath(QStringLiteral("sr0"));
+    const QString image = dir.filePath(QStringLiteral("disc.iso"));
     {
-        QFile disc(node);
+        QFile disc(image);
         QVERIFY(disc.open(QIODevice::WriteOnly));
         disc.write(QByteArray(4096, 'D'));
     }
+    fakes::FakeOpticalDrives drives;
+    drives.Add(QStringLiteral("sr0"), image);
+    drives.Add(QStringLiteral("sr1"), dir.filePath(QStringLiteral("missing.iso")));
+    drives.Deny(QStringLiteral("sr2"));
     const quint64 size = 700000000;
-    AddOptical(OpticalRecord(0, node, size, 1, QStringLiteral("HOLIDAY")));
-    AddOptical(OpticalRecord(1, dir.filePath(QStringLiteral("missing")), size, 1, QStringLiteral("GONE")));
+    AddOptical(OpticalRecord(0, QStringLiteral("sr0"), size, 1, QStringLiteral("HOLIDAY")));
+    AddOptical(OpticalRecord(1, QStringLiteral("sr1"), size, 1, QStringLiteral("GONE")));
+    OpticalDriveRecord denied = OpticalRecord(2, QStringLiteral("sr2"), 0, 0, QString(), 0);
+    denied.AccessDenied = 1;
+    AddOptical(denied);
     Drive *volume = AddVolume(TestVolume());
     auto page = Page();
 
     QTest::mouseClick(Tile(page->m_pConnectedDrivesList, 257), Qt::LeftButton);
     QCOMPARE(gApp.SelectedDrive, volume);
     const QList<KitTileButton *> tiles = RecoverFromWdgt::Tiles(page->m_pConnectedDrivesList);
+    // The volume, three drives (the refused one among them) and the lost-partition tile.
+    QCOMPARE(tiles.size(), 5);
     KitTileButton *disc = tiles[1];
     QTest::mouseClick(disc, Qt::LeftButton);
     QCOMPARE(gApp.OpticalSourceSelected, quint32(1));
     QVERIFY(!gApp.SelectedDrive);
     QVERIFY(!SwitchShown(page.get()));
-    QVERIFY(gApp.OpticalDriveHandle && gApp.OpticalDriveHandle->IsOpen());
-    QVERIFY(!gApp.OpticalDriveHandle->IsWritable());
-    const char byte = 'X';
-    QCOMPARE(gApp.OpticalDriveHandle->WriteAt(0, &byte, 1), qint64(-1));
-    QCOMPARE(gApp.OpticalDriveInfo->CurrentDrive()->VolumeLabel, QString("HOLIDAY"));
+    QVERIFY(gApp.OpticalDriveHandle);
+    QCOMPARE(gApp.OpticalDriveHandle->Name(), QString("disc"));
+    QVERIFY(gApp.OpticalDriveInfo->SelectedDrive);
+    QCOMPARE(gApp.OpticalDriveInfo->SelectedDrive->VolumeLabel, QString("HOLIDAY"));
+    QCOMPARE(gApp.ScannedOpticalDrive, gApp.OpticalDriveInfo->SelectedDrive);
 
     // A drive whose node cannot be opened selects nothing and keeps no handle.
     QTest::mouseClick(tiles[2], Qt::LeftButton);
     QCOMPARE(gApp.OpticalSourceSelected, quint32(0));
     QVERIFY(!gApp.OpticalDriveHandle);
+    QVERIFY(!gApp.ScannedOpticalDrive);
     QVERIFY(!Checked(tiles[2]));
+
+    // A drive refused for rights says that root rights are needed.
+    QString said;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, [&said, &answer]() {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            said = DialogTexts(dialog);
+            answer.stop();
+            dialog->close();
+        }
+    });
+    answer.start();
+    QTest::mouseClick(tiles[3], Qt::LeftButton);
+    answer.stop();
+    QVERIFY2(said.contains("Administrator (root) rights are needed to read the drive sr2."), qPrintable(said));
+    QVERIFY(!gApp.OpticalDriveHandle);
+    QVERIFY(!Checked(tiles[3]));
 
     // A rebuild forgets the optical choice and closes its handle.
     QTest::mouseClick(Tile(page->m_pConnectedDrivesList, 0), Qt::LeftButton);
@@ -237,6 +268,7 @@ void TestRecoverFromSelection::opticalOpenedReadOnly()
     page->RefreshDriveTiles();
     QCOMPARE(gApp.OpticalSourceSelected, quint32(0));
     QVERIFY(!gApp.OpticalDriveHandle);
+    QVERIFY(!gApp.ScannedOpticalDrive);
 }
 
 void TestRecoverFromSelection::hoverAndToolTips()
