@@ -202,6 +202,19 @@ void QAPFS::CompleteEntry(ApfsRecord *r)
         e->modifiedTimeLow = Seconds(r->modified);
 }
 
+// A folder entered from its directory record takes its inode's times.
+void QAPFS::CompleteFolderTimes(ApfsRecord *r)
+{
+    FoundEntry *e = EntryOf(r);
+    if (!e)
+        return;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    if (!e->createdTimeLow)
+        e->createdTimeLow = Seconds(r->created);
+    if (!e->modifiedTimeLow)
+        e->modifiedTimeLow = Seconds(r->modified);
+}
+
 qint64 QAPFS::InodeSize(const ApfsInode &inode) const
 {
     if (inode.compression & 4)
@@ -348,6 +361,8 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
             CompleteEntry(r);
         else if (r->IsFolder() && r->parentSettled && !ApfsFolderIndex.contains(r->parentLink, r))
             RegisterFolder(r);
+        else if (r->IsFolder() && r->listed)
+            CompleteFolderTimes(r);
         return;
     }
 

@@ -176,6 +176,7 @@ private:
     void RegisterFolder(ApfsRecord *record);
     void MakeFileEntryFor(ApfsRecord *record, bool fromListing);
     void CompleteEntry(ApfsRecord *record);
+    void CompleteFolderTimes(ApfsRecord *record);
     FoundEntry *EntryOf(const ApfsRecord *record) const;
     ApfsExtentSet *ExtentSetFor(const ApfsRecord *record);
     void AddExtent(ApfsRecord *record, const ApfsExtent &extent);
