@@ -1,9 +1,10 @@
 // The APFS container prober that the Mac-volume discovery asks for the
 // volumes of an APFS partition, on a disk or inside an image file.
 //
-// The APFS reader installs the real prober (GlobalApp::ApfsVolume); until
-// then ApfsProber() answers with this base, which recognises no container:
-// APFS partitions are found and probed, and nothing is listed for them.
+// The program installs the real prober (fs/hfs_apfs APFSVol) as
+// GlobalApp::ApfsVolume; without it ApfsProber() answers with this base,
+// which recognises no container: APFS partitions are found and probed, and
+// nothing is listed for them.
 #pragma once
 
 #include <QString>
