@@ -6,6 +6,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fs/common/FixedFolderIds.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -385,6 +386,30 @@ private slots:
                     parts << QStringLiteral("%1+%2@%3").arg(x->physBlock).arg(x->length()).arg(x->logical);
         }
         QCOMPARE(parts.join(' '), extents);
+    }
+
+    // A file whose parent folder was never met keeps the parent's object id
+    // and the lost-folder passes give it a numbered folder.
+    void unresolvedParentGoesToLostFolders()
+    {
+        Fresh(1u << 20);
+        Leaf leaf;
+        leaf.Add(Key(0x30, 20), Inode(50, 20, kFileMode, "lost.txt", 10));
+        leaf.Add(Key(0x30, 21), Inode(2, 21, kFileMode, "kept.txt", 10));
+        Parse(leaf.Bytes());
+        Finish();
+        Reader().Roles.FinalizeDataList();
+        const FoundEntry *lost = nullptr, *folder = nullptr;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (e->name && QString::fromUtf16(e->name) == QLatin1String("lost.txt"))
+                lost = e;
+            if (e->id == 50 && (e->attributes & kAttrFolder) && !e->typeState)
+                folder = e;
+        }
+        QVERIFY(lost && folder);
+        QCOMPARE(lost->parentId, 50u);
+        QCOMPARE(QString::fromUtf16(folder->name), QStringLiteral("Folder 50"));
+        QCOMPARE(folder->parentId, quint32(kLostFoldersId));
     }
 
     void resetTwiceAfterAStop()
