@@ -1,6 +1,6 @@
 // The APFS reader's leaf records: the file-system tree root of the public
 // macOS container (tests/fixtures/make_apfs.sh) against fls and istat, and
-// small leaves built here for the ways one file's pieces arrive.
+// small leaves built here for the orders in which one file's records arrive.
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 
@@ -303,7 +303,7 @@ private slots:
 
     // Small leaves: the expected listing, and the extents of file 20 as
     // "block+length@logical" in order.
-    void pieces_data()
+    void joinedRecords_data()
     {
         QTest::addColumn<QList<QByteArray>>("leafKeys");
         QTest::addColumn<QList<QByteArray>>("leafValues");
@@ -357,7 +357,7 @@ private slots:
             << "";
     }
 
-    void pieces()
+    void joinedRecords()
     {
         QFETCH(QList<QByteArray>, leafKeys);
         QFETCH(QList<QByteArray>, leafValues);
