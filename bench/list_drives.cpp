@@ -18,6 +18,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
 #include "disk/PartitionTables.h"
+#include "fs/hfs_apfs/APFSVol.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    InstallApfsVolumeProber();
     if (image.isEmpty()) {
         QMutexLocker build(&DriveListBuildLock());
         CCreateDiskDriveList builder;
@@ -62,5 +64,6 @@ int main(int argc, char **argv)
     out.flush();
     FreeGlobalDriveList();
     FreePartitionLists();
+    RemoveApfsVolumeProber();
     return 0;
 }

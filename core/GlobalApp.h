@@ -443,8 +443,9 @@ public:
     // --- Optical drives ------------------------------------------------------
     // Replaced by every drive-list refresh; owned by whoever replaces it.
     CCDInfo *OpticalDriveInfo = nullptr;
-    // The APFS container prober of the Mac-volume discovery, installed and
-    // owned by the APFS reader; null: disk/ApfsProber() stands in.
+    // The APFS container prober of the Mac-volume discovery, installed at
+    // start-up (fs/hfs_apfs InstallApfsVolumeProber); null: disk/ApfsProber()
+    // stands in.
     ApfsContainerProbe *ApfsVolume = nullptr;
 
     // --- NTFS run lists and file content -------------------------------------

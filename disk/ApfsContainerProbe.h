@@ -1,15 +1,17 @@
 // The APFS container prober that the Mac-volume discovery asks for the
 // volumes of an APFS partition, on a disk or inside an image file.
 //
-// The APFS reader installs the real prober (GlobalApp::ApfsVolume); until
-// then ApfsProber() answers with this base, which recognises no container:
-// APFS partitions are found and probed, and nothing is listed for them.
+// The program installs the real prober (fs/hfs_apfs APFSVol) as
+// GlobalApp::ApfsVolume; without it ApfsProber() answers with this base,
+// which recognises no container: APFS partitions are found and probed, and
+// nothing is listed for them.
 #pragma once
 
 #include <QString>
 #include <QtGlobal>
 
-// One volume of the last probed container, in the order the probe found it.
+// One volume of the last probed container, in the order the probe found it
+// (allocated zero-filled).
 struct ApfsVolumeRecord
 {
     ApfsVolumeRecord *next = nullptr;
@@ -17,10 +19,32 @@ struct ApfsVolumeRecord
     quint32 volumeIndex = 0;    // the volume superblock's index within the container (byte 36)
     quint32 objectId = 0;       // low 32 bits of the volume superblock's object identifier
     quint32 blockSize = 0;      // the container's block size
-    quint64 fields[3] = {};     // volume superblock words at bytes 88, 128 and 136
-    char name[128] = {};        // UTF-8, zero-terminated
+    quint64 superblockBlock = 0; // physical block of the volume superblock
+    // Volume superblock words, by their byte offset.
+    quint64 reserveBlocks = 0;   // 72
+    quint64 quotaBlocks = 0;     // 80
+    quint64 allocatedBlocks = 0; // 88
+    quint64 cryptoStateHead = 0; // 96
+    quint64 objectMapOid = 0;    // 128
+    quint64 rootTreeOid = 0;     // 136
+    quint64 extentRefTreeOid = 0; // 144
+    quint64 snapshotTreeOid = 0;  // 152
+    quint64 nextObjectId = 0;     // 176
+    quint64 fileCount = 0;        // 184
+    quint64 directoryCount = 0;   // 192
+    quint64 snapshotCount = 0;    // 216
+    quint64 totalBlocksAllocated = 0; // 224
+    quint8 uuid[17] = {};       // byte 240, zero bytes stored as 0x11, then a zero
+    quint8 groupId[17] = {};    // byte 1008, then a zero
+    char name[128] = {};        // UTF-8, the first 128 bytes of the name, zero-filled
+    quint32 nameLength = 0;     // bytes before the first zero, at most 128
     quint16 role = 0;           // known roles as read, unknown ones 0
     quint8 kind = 0;            // 5 for every APFS volume
+    quint8 inVolumeGroup = 0;   // the group id is not all zero
+    quint8 encrypted = 0;       // unless the two low bits of the volume flags are 01
+    quint8 fusionId[16] = {};
+    quint8 fusionFlag = 0;
+    quint8 fusionRole = 0;      // 2: the container's tier-2 device, 1: its main device
 
     QString Name() const;
 };
@@ -29,6 +53,8 @@ struct ApfsVolumeRecord
 enum ApfsVolumeRole : quint16 {
     ApfsRoleNone = 0,
     ApfsRoleSystem = 0x1,
+    ApfsRoleRecovery = 0x4,
+    ApfsRoleVm = 0x8,
     ApfsRolePreboot = 0x10,
     ApfsRoleData = 0x40,
     ApfsRoleBackup = 0x180,

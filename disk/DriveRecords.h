@@ -192,6 +192,12 @@ struct VolumeRecord
     quint8 NasLvNumber;
     quint8 EncryptedApfs;
     quint8 ApfsFields[43];    // record bytes 515-546 (fields 3-34) hold the volume key
+    // Other places in ApfsFields: the Fusion-container flag (record byte
+    // 512), the volume role (uint16 at 513) and the volume superblock's
+    // block (uint64 at 547).
+    static constexpr int kApfsFusionFlagAt = 0;
+    static constexpr int kApfsRoleAt = 1;
+    static constexpr int kApfsSuperblockBlockAt = 35;
     quint8 NasKind;           // 0 none, 1 Synology, 2 QNAP, 3 Asustor
     quint8 BitLocker;
     quint8 BitLockerContext[152];

@@ -250,6 +250,13 @@ bool IsExcludedApfsName(const QString &name)
     return false;
 }
 
+// The system helper volumes of a container macOS made (Preboot, Recovery,
+// VM), known by their role whatever they are called.
+bool IsHelperApfsRole(quint16 role)
+{
+    return role == ApfsRolePreboot || role == ApfsRoleRecovery || role == ApfsRoleVm;
+}
+
 using SectorReader = std::function<QByteArray(quint64 lba, quint32 sectors, bool *ok)>;
 
 // Calls visit(entry, doubled) for every counted entry of the Apple partition
@@ -325,8 +332,13 @@ void FillApfsVolume(VolumeRecord &v, const ApfsVolumeRecord &record, const ApfsC
     v.ApfsVolumeIndex = record.volumeIndex;
     v.ApfsVolumeIndex2 = record.volumeIndex;
     v.ApfsVolumeOid = record.objectId;
-    for (int i = 0; i < 3; ++i)
-        v.ApfsVolumeFields[i] = record.fields[i];
+    v.ApfsVolumeFields[0] = record.allocatedBlocks;
+    v.ApfsVolumeFields[1] = record.objectMapOid;
+    v.ApfsVolumeFields[2] = record.rootTreeOid;
+    v.EncryptedApfs = record.encrypted;
+    v.ApfsFields[VolumeRecord::kApfsFusionFlagAt] = record.fusionFlag;
+    WriteLittleEndian16(v.ApfsFields + VolumeRecord::kApfsRoleAt, record.role);
+    WriteLittleEndian64(v.ApfsFields + VolumeRecord::kApfsSuperblockBlockAt, record.superblockBlock);
 }
 
 } // namespace
@@ -692,7 +704,7 @@ void GetVol::AddApfsVolumes(Drive *disk, quint32 units, const MacPartitionCandid
     if (!probe.ProbeContainer(drive, candidate.firstSector, QString(), 0))
         return;
     for (ApfsVolumeRecord *r = probe.VolumeList; r; r = r->next) {
-        if (IsExcludedApfsName(r->Name()))
+        if (IsExcludedApfsName(r->Name()) || IsHelperApfsRole(r->role))
             continue;
         r->containerIndex = probe.ContainerCount;
         Drive *found = NewDiskVolume(DriveKindApfsVolume, *disk, units);

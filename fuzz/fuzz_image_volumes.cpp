@@ -3,7 +3,8 @@
 // BitLocker test, the APFS volumes of a GPT image (a prober that answers for
 // any sector with the container magic) and the raw drive. The image is a
 // file in memory (memfd). The first byte picks the sector size (bit 0: 4096
-// bytes) and whether the list holds a drive already (bit 1). The list must
+// bytes), whether the list holds a drive already (bit 1) and the program's
+// own APFS prober instead of the stand-in (bit 2). The list must
 // stay well-formed, every drive name the image, the walk state be restored.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
@@ -13,6 +14,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
 #include "disk/MacVolumes.h"
+#include "fs/hfs_apfs/APFSVol.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(pwrite(fd, data + 1, size - 1, 0) == ssize_t(size - 1));
     const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
 
-    FuzzApfsProber prober;
+    FuzzApfsProber standIn;
+    APFSVol real;
+    ApfsContainerProbe &prober = (flags & 4) ? static_cast<ApfsContainerProbe &>(real) : standIn;
     gApp.ApfsVolume = &prober;
     FreeGlobalDriveList();
     if (flags & 2) {

@@ -4,6 +4,7 @@
 #include "core/StartupChoices.h"
 #include "core/widgets/QWaitClass.h"
 #include "core/widgets/TearDown.h"
+#include "fs/hfs_apfs/APFSVol.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
 #include "platform/ScreenMetrics.h"
@@ -194,6 +195,8 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
         return 0;
     }
 
+    // The drive list the splash loads lists the volumes of APFS containers.
+    InstallApfsVolumeProber();
     auto *splash = new QWaitClass;
     splash->show();
     splash->raise();

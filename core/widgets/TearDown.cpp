@@ -6,6 +6,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 
@@ -36,7 +37,9 @@ void TearDownGlobalApp()
     DeleteFatReader();
     DeleteExFatReader();
     DeleteNtfsReader();
+    DeleteApfsReader();
     DeleteHfsReader();
+    RemoveApfsVolumeProber();
     // The optical-disc readers (CD, UDF, HFS) reset and go here, then the
     // forensic case writer's lists.
 

@@ -9,12 +9,15 @@
 
 #include "DiskLayouts.h"
 #include "FakeApfsProber.h"
+#include "core/ByteOrder.h"
+#include "fs/hfs_apfs/APFSVol.h"
 #include "FixtureRun.h"
 #include "VolumeSystemOracles.h"
 #include "core/GlobalApp.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -285,7 +288,34 @@ private slots:
             QVERIFY(!discovery.AddApfsImageVolumes(1, Path(image)));
             QCOMPARE(ImageLines(), QStringList{});
         }
+
         QCOMPARE(prober.calls.size(), 1);
+    }
+
+    // The program's prober lists the container's own volume, named as
+    // pstat names it.
+    void apfsImageVolumesThroughTheProber()
+    {
+        InstallApfsVolumeProber();
+        ListWithMarker();
+        AddImageDrives(Path("apfs.img"), 1);
+        RemoveApfsVolumeProber();
+        std::vector<MmlsRow> parts;
+        for (const MmlsRow &row : Mmls(Path("apfs.img"))) {
+            if (row.partition)
+                parts.push_back(row);
+        }
+        QCOMPARE(int(parts.size()), 2);
+        const QString pstat = RunProgram("pstat", {"-o", QString::number(parts[1].start), Path("apfs.img")});
+        const QString name = QRegularExpression(QStringLiteral("Name \\(Role\\): (.*) \\(")).match(pstat).captured(1);
+        QVERIFY(!name.isEmpty());
+        const QStringList lines = ImageLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(QStringLiteral("[%1] [APFS Disk Image]").arg(name)), qPrintable(lines[0]));
+        const VolumeRecord *v = gApp.DriveList->Next->Volume();
+        QCOMPARE(QString::number(ReadLittleEndian64(v->ApfsFields + VolumeRecord::kApfsSuperblockBlockAt)),
+                 ReportValue(pstat, "APSB Block Number"));
+        QCOMPARE(QString::number(v->ApfsVolumeOid), ReportValue(pstat, "APSB oid"));
     }
 
     // Damaged and odd images written here: defined, bounded results through

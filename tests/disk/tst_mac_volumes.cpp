@@ -12,6 +12,7 @@
 #include "FixtureRun.h"
 #include "DiskLayouts.h"
 #include "FakeApfsProber.h"
+#include "fs/hfs_apfs/APFSVol.h"
 #include "MemoryDisk.h"
 #include "VolumeSystemOracles.h"
 #include "core/ByteOrder.h"
@@ -386,6 +387,36 @@ private slots:
             QStringLiteral("81 Data 4096+%1 end 1232895 APFS/9 c1 v1/1 oid 1027 f201 label APFS Disk type 16 apfs 1 parent 129").arg(bigSectors),
             QStringLiteral("81 Macintosh HD 4096+%1 end 1232895 APFS/9 c1 v0/0 oid 1026 f200 label APFS Disk type 16 apfs 1 parent 129").arg(bigSectors),
             QStringLiteral("81 Untitled 4096+%1 end 1232895 APFS/9 c1 v5/5 oid 1031 f205 label APFS Disk type 16 apfs 1 parent 129").arg(bigSectors),
+        }));
+    }
+
+    // The program's own prober on the same disks: the volumes pstat lists,
+    // with the superblock block, role and encryption in the drive record; a
+    // volume of the Recovery role stays out whatever its name.
+    void apfsContainersThroughTheProber()
+    {
+        InstallApfsVolumeProber();
+        Build({"gpt_efi.img", "apfs_big.img", "gpt_recovery.img"});
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            if (d->Kind != DriveKindApfsVolume)
+                continue;
+            const VolumeRecord *v = d->Volume();
+            got << QStringLiteral("%1 %2 %3/%4 sb %5 role %6 enc %7 fusion %8 oid %9")
+                       .arg(v->DriveNumber, 0, 16).arg(v->GetShortName()).arg(v->GetFsName()).arg(v->FileSysKind)
+                       .arg(ReadLittleEndian64(v->ApfsFields + VolumeRecord::kApfsSuperblockBlockAt))
+                       .arg(ReadLittleEndian16(v->ApfsFields + VolumeRecord::kApfsRoleAt)).arg(v->EncryptedApfs)
+                       .arg(v->ApfsFields[VolumeRecord::kApfsFusionFlagAt]).arg(v->ApfsVolumeOid);
+        }
+        RemoveApfsVolumeProber();
+        const QString small = RunProgram("pstat", {"-o", "36864", Path("gpt_efi.img")});
+        const QString big = RunProgram("pstat", {"-o", "4096", Path("apfs_big.img")});
+        got.sort();
+        QCOMPARE(got, (QStringList{
+            QStringLiteral("80 apfs_test APFS/9 sb %1 role 0 enc 0 fusion 0 oid %2")
+                .arg(ReportValue(small, "APSB Block Number")).arg(ReportValue(small, "APSB oid")),
+            QStringLiteral("81 APFSVOL APFS/9 sb %1 role 0 enc 0 fusion 0 oid %2")
+                .arg(ReportValue(big, "APSB Block Number")).arg(ReportValue(big, "APSB oid")),
         }));
     }
 

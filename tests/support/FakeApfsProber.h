@@ -52,9 +52,9 @@ public:
             r->volumeIndex = index;
             r->objectId = 1026 + index;
             r->blockSize = ContainerBlockSize;
-            r->fields[0] = 100 + index;
-            r->fields[1] = 200 + index;
-            r->fields[2] = 300 + index;
+            r->allocatedBlocks = 100 + index;
+            r->objectMapOid = 200 + index;
+            r->rootTreeOid = 300 + index;
             ++index;
         }
         return true;

@@ -18,6 +18,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "imaging/CreateImageWdgt.h"
 #include "imaging/ImageCreationWdgt.h"
@@ -490,6 +491,7 @@ void MainWindow::CreateEngines()
     EnsureNtfsReader();
     EnsureFatReader();
     EnsureExFatReader();
+    EnsureApfsReader();
     EnsureHfsReader();
     gApp.LoadFileHeaderRecords();
     if (!gApp.ScanWorkBlock)

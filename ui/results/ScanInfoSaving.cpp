@@ -14,6 +14,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 #include "platform/Platform.h"
@@ -331,6 +332,8 @@ void ScanResultPageWdgt::ResetResultAndEngines()
     emit CleanListProgress((unsigned long)(walked + 1)); // HFS+
     if (gApp.FatReader)
         gApp.FatReader->ResetScanData();
+    if (gApp.ApfsReader)
+        gApp.ApfsReader->ResetScanData();
     emit CleanListProgress((unsigned long)(walked + 2)); // APFS
     emit CleanListProgress((unsigned long)(walked + 3)); // BTRFS
     if (gApp.ExFatReader)

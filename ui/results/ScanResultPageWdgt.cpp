@@ -5,6 +5,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "saving/SavingProgressFeed.h"
 #include "ui/kit/KitButtons.h"
@@ -73,6 +74,8 @@ void ForEachReader(Apply apply)
         apply(*gApp.ExFatReader);
     if (gApp.HfsReader)
         apply(*gApp.HfsReader);
+    if (gApp.ApfsReader)
+        apply(*gApp.ApfsReader);
 }
 
 } // namespace

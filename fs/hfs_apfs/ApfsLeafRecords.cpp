@@ -1,0 +1,723 @@
+// The APFS reader's records: file-system tree leaves into ApfsRecords and
+// extents, the records into found entries.
+#include "fs/hfs_apfs/QAPFS.h"
+
+#include "core/GlobalApp.h"
+#include "fs/common/NodeChain.h"
+#include "fs/common/ReaderSource.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr quint64 kApfsSystemParent = 1; // the parent id of the root and private directories
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("QAPFS", text);
+}
+
+quint32 Seconds(qint64 ns)
+{
+    return ns > 0 ? quint32(qMin<qint64>(ns / 1000000000, std::numeric_limits<quint32>::max())) : 0;
+}
+
+QString RecordName(const ApfsRecord &r)
+{
+    return QString::fromUtf16(r.name, int(r.nameLength));
+}
+
+bool SameName(const ApfsRecord &r, const QString &name)
+{
+    return int(r.nameLength) == name.size()
+           && std::equal(name.utf16(), name.utf16() + name.size(), reinterpret_cast<const ushort *>(r.name));
+}
+
+// The root and the private directory are not listed as folders of their own.
+bool IsSystemFolder(quint64 oid, quint64 parent, quint16 kind, const QString &name)
+{
+    if (kind != kApfsKindFolder || parent != kApfsSystemParent)
+        return false;
+    return (oid == 3 && name == QLatin1String("private-dir")) || (oid == kApfsRootId && name == QLatin1String("root"));
+}
+
+void SetName(ApfsRecord &r, const QString &name)
+{
+    delete[] r.name;
+    r.name = nullptr;
+    r.nameLength = 0;
+    const int units = qMin(name.size(), int(kApfsMaxNameBytes));
+    if (units <= 0)
+        return;
+    r.name = new char16_t[size_t(units)];
+    std::copy(name.utf16(), name.utf16() + units, reinterpret_cast<ushort *>(r.name));
+    r.nameLength = quint16(units);
+}
+
+// The records of an object id in the order they were made.
+QList<ApfsRecord *> InOrder(const QMultiHash<quint64, ApfsRecord *> &hash, quint64 oid)
+{
+    QList<ApfsRecord *> list = hash.values(oid);
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+bool Limited()
+{
+    return CategoryFilterActive(gApp.ScanCategoryFlags);
+}
+
+} // namespace
+
+// --- Records ------------------------------------------------------------------------------
+
+ApfsRecord *QAPFS::NewRecord(quint64 parentLink, quint64 oid, quint16 kind, const QString &name)
+{
+    auto *r = new ApfsRecord;
+    r->parentLink = parentLink;
+    r->parentOid = parentLink;
+    r->index = NextRecordIndex++;
+    r->oid = oid;
+    r->kind = kind;
+    SetName(*r, name);
+    AppendToChain(RecordList, RecordListTail, r);
+    ++RecordCount;
+    RecordsByIndex.insert(r->index, r);
+    RecordsByOid.insert(oid, r);
+    return r;
+}
+
+ApfsRecord *QAPFS::ChooseParentFolder(quint64 parentOid)
+{
+    QList<ApfsRecord *> folders;
+    for (ApfsRecord *r : InOrder(RecordsByOid, parentOid)) {
+        if (r->IsFolder())
+            folders.append(r);
+    }
+    if (folders.isEmpty())
+        return nullptr;
+    if (folders.size() > 1) {
+        const qint64 children = ChildCountIndex.count(parentOid);
+        for (ApfsRecord *f : folders) {
+            if (f->childCount == children)
+                return f;
+        }
+    }
+    return folders.first();
+}
+
+void QAPFS::LinkParent(ApfsRecord *r)
+{
+    if (r->parentSettled)
+        return;
+    if (r->parentLink == kApfsRootId) {
+        r->parentSettled = 1;
+        return;
+    }
+    if (ApfsRecord *folder = ChooseParentFolder(r->parentLink); folder && folder != r) {
+        r->parentLink = folder->index;
+        r->parentSettled = 1;
+    }
+}
+
+void QAPFS::RegisterFolder(ApfsRecord *r)
+{
+    ApfsFolderIndex.insert(r->parentLink, r);
+    r->folderNeeded = 0;
+    if (Limited())
+        ApfsFolderByIndex.insert(r->index, r);
+    else if (CreateFolderEntry(r))
+        r->listed = 1;
+}
+
+FoundEntry *QAPFS::EntryOf(const ApfsRecord *r) const
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    const quint32 id = quint32(r->index);
+    for (auto it = gApp.FoundIdIndex.constFind(id); it != gApp.FoundIdIndex.cend() && it.key() == id; ++it) {
+        if (it.value()->fsKind == FsApfs)
+            return it.value();
+    }
+    return nullptr;
+}
+
+void QAPFS::MakeFileEntryFor(ApfsRecord *r, bool fromListing)
+{
+    if (!r->IsFile() || r->size <= 0)
+        return;
+    const QString name = r->nameLength ? RecordName(*r) : QString::number(r->index);
+    if (!PassesCategoryFilter(name, r->parentLink))
+        return;
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindApfs);
+    FoundEntry t{};
+    t.parentId = quint32(r->parentLink);
+    t.id = quint32(r->index);
+    t.treeMark = 3;
+    t.attributes = kAttrFile;
+    t.fsKind = FsApfs;
+    t.size = quint64(r->size);
+    t.modifiedTimeLow = Seconds(r->modified);
+    t.createdTimeLow = Seconds(r->created);
+    FoundEntry *e = NewFoundFileRecord(t, NameView(name));
+    if (!e)
+        return;
+    const bool settled = r->parentSettled != 0;
+    FileFoundRecord(e, [settled](FoundEntry &f) { f.parentAttached = settled ? 1 : 0; });
+    r->listed = 1;
+    if (settled) {
+        ParentIdList.append(e->parentId);
+        if (!fromListing && Limited())
+            AddAncestorFolders(*e);
+    }
+    Roles.GroupNoExtensionFiles(e);
+}
+
+void QAPFS::CompleteEntry(ApfsRecord *r)
+{
+    FoundEntry *e = EntryOf(r);
+    if (!e) {
+        MakeFileEntryFor(r, false);
+        return;
+    }
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    if (e->size == 0 && r->size > 0) {
+        e->size = quint64(r->size);
+        gApp.FoundTotalBytes += e->size;
+    }
+    if (r->size > 0)
+        r->listed = 1;
+    if (!e->name && r->nameLength)
+        e->name = NewNameBuffer(std::u16string_view(r->name, r->nameLength));
+    if (!e->createdTimeLow)
+        e->createdTimeLow = Seconds(r->created);
+    if (!e->modifiedTimeLow)
+        e->modifiedTimeLow = Seconds(r->modified);
+}
+
+// A folder entered from its directory record takes its inode's times.
+void QAPFS::CompleteFolderTimes(ApfsRecord *r)
+{
+    FoundEntry *e = EntryOf(r);
+    if (!e)
+        return;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    if (!e->createdTimeLow)
+        e->createdTimeLow = Seconds(r->created);
+    if (!e->modifiedTimeLow)
+        e->modifiedTimeLow = Seconds(r->modified);
+}
+
+qint64 QAPFS::InodeSize(const ApfsInode &inode) const
+{
+    if (inode.compression & 4)
+        return inode.uncompressedSize <= quint64(std::numeric_limits<qint64>::max()) ? qint64(inode.uncompressedSize) : 0;
+    if (!inode.hasStreamSize)
+        return 0;
+    if (BlockCount) {
+        const quint64 limit = BlockCount > std::numeric_limits<quint64>::max() / BlockSize
+                                  ? std::numeric_limits<quint64>::max()
+                                  : BlockCount * BlockSize;
+        if (inode.streamSize >= limit)
+            return 0;
+    }
+    return inode.streamSize <= quint64(std::numeric_limits<qint64>::max()) ? qint64(inode.streamSize) : 0;
+}
+
+// --- Extents ------------------------------------------------------------------------------
+
+ApfsExtentSet *QAPFS::ExtentSetFor(const ApfsRecord *r)
+{
+    const quint32 index = quint32(r->index);
+    if (ApfsExtentSet *set = ApfsExtentIndex.value(index))
+        return set;
+    auto *set = new ApfsExtentSet;
+    set->recordIndex = index;
+    AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
+    ApfsExtentIndex.insert(index, set);
+    return set;
+}
+
+void QAPFS::AddExtent(ApfsRecord *r, const ApfsExtent &extent)
+{
+    ApfsExtentSet *set = ExtentSetFor(r);
+    auto *shared = new ApfsExtent(extent);
+    shared->next = nullptr;
+    AppendToChain(set->extents, set->extentsTail, shared);
+    set->sorted = 0;
+    auto *own = new ApfsExtent(extent);
+    own->next = nullptr;
+    AppendToChain(r->extents, r->extentsTail, own);
+}
+
+void QAPFS::SortExtentSet(ApfsExtentSet *set)
+{
+    set->sorted = 1;
+    std::vector<ApfsExtent *> list;
+    for (ApfsExtent *x = set->extents; x; x = x->next)
+        list.push_back(x);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ApfsExtent *a, const ApfsExtent *b) { return a->logical < b->logical; });
+    // The same extent met in several copies of a leaf, and an empty copy of one.
+    std::vector<ApfsExtent *> kept;
+    for (ApfsExtent *x : list) {
+        if (!kept.empty()) {
+            const ApfsExtent *prev = kept.back();
+            if (prev->logical == x->logical
+                && ((prev->physBlock == x->physBlock && prev->lengthAndFlags == x->lengthAndFlags) || x->physBlock == 0)) {
+                delete x;
+                continue;
+            }
+        }
+        kept.push_back(x);
+    }
+    set->extents = set->extentsTail = nullptr;
+    for (ApfsExtent *x : kept) {
+        x->next = nullptr;
+        AppendToChain(set->extents, set->extentsTail, x);
+    }
+}
+
+// --- Leaf records ---------------------------------------------------------------------------
+
+void QAPFS::ParseLeafRecords(const quint8 *block, quint32 blockBytes, const std::vector<ApfsTocEntry> &toc)
+{
+    if (!block)
+        return;
+    for (const ApfsTocEntry &e : toc) {
+        if (WaitWhilePausedOrStopped()) {
+            gApp.ScanWasStopped = 1;
+            gApp.ScanStopRequested = 0;
+            return;
+        }
+        if (e.keyPos > blockBytes || e.keyLength > blockBytes - e.keyPos || e.valuePos > blockBytes
+            || e.valueLength > blockBytes - e.valuePos)
+            continue;
+        const quint8 *key = block + e.keyPos;
+        const quint8 *value = block + e.valuePos;
+        ApfsKeyHeader header;
+        if (!ParseApfsKeyHeader(key, e.keyLength, header))
+            continue;
+        switch (header.type) {
+        case ApfsTypeInode: ParseInode(header, value, e.valueLength); break;
+        case ApfsTypeXattr: ParseXattr(header, value, e.valueLength); break;
+        case ApfsTypeFileExtent: ParseFileExtent(key, e.keyLength, value, e.valueLength); break;
+        case ApfsTypeDirRecord: ParseDirRecord(key, e.keyLength, value, e.valueLength); break;
+        default: break;
+        }
+    }
+}
+
+void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength)
+{
+    ApfsInode inode;
+    if (ParseApfsInode(value, valueLength, inode) != ApfsInodeParse::Ok)
+        return;
+    const quint64 oid = key.oid;
+    const quint64 parent = inode.parentId;
+    if (inode.privateId != oid)
+        PrivateIdMap.insert(oid, inode.privateId);
+    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(inode.name), int(inode.nameLength));
+    // The file type of the mode, numbered as the directory records number it.
+    const quint16 kind = quint16((inode.mode & 0xF000) >> 12);
+    if (IsSystemFolder(oid, parent, kind, name))
+        return;
+    const qint64 childCount = kind == kApfsKindFolder ? inode.childCount : 0;
+    const qint64 size = kind == kApfsKindFile ? InodeSize(inode) : 0;
+
+    const auto fill = [&](ApfsRecord *r) {
+        if (!r->nameLength)
+            SetName(*r, name);
+        r->created = inode.created;
+        r->modified = inode.modified;
+        r->childCount = childCount;
+        r->compression = inode.compression;
+        if (r->IsFile())
+            r->size = size;
+    };
+    for (ApfsRecord *r : InOrder(RecordsByOid, oid)) {
+        if (r->kind != kind)
+            continue;
+        if (r->placeholder) {
+            r->parentLink = r->parentOid = parent;
+            r->placeholder = 0;
+            r->parentSettled = 0;
+            ChildCountIndex.insert(parent, oid);
+            fill(r);
+            LinkParent(r);
+        } else if (r->parentOid == parent && SameName(*r, name)) {
+            fill(r);
+        } else {
+            continue;
+        }
+        if (r->IsFile())
+            CompleteEntry(r);
+        else if (r->IsFolder() && r->parentSettled && !ApfsFolderIndex.contains(r->parentLink, r))
+            RegisterFolder(r);
+        else if (r->IsFolder() && r->listed)
+            CompleteFolderTimes(r);
+        return;
+    }
+
+    ApfsRecord *r = NewRecord(parent, oid, kind, name);
+    fill(r);
+    ChildCountIndex.insert(parent, oid);
+    LinkParent(r);
+    if (r->IsFile())
+        MakeFileEntryFor(r, false);
+    else if (r->IsFolder() && r->parentSettled)
+        RegisterFolder(r);
+}
+
+void QAPFS::ParseXattr(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength)
+{
+    const QList<ApfsRecord *> records = InOrder(RecordsByOid, key.oid);
+    if (records.isEmpty())
+        return;
+    ApfsRecord *r = records.first();
+    quint64 stream = 0;
+    if (!RecordsByIndex.contains(r->index) || !r->IsFile() || !(r->compression & 4) || r->hasStream
+        || !ParseApfsXattrStreamId(value, valueLength, stream) || stream == 0)
+        return;
+    r->streamId = stream;
+    r->hasStream = 1;
+    XattrStreamMap.insert(stream, key.oid);
+}
+
+void QAPFS::ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength)
+{
+    ApfsFileExtentRecord x;
+    if (!ParseApfsFileExtent(key, keyLength, value, valueLength, x) || x.length() == 0)
+        return;
+    const bool fromStream = XattrStreamMap.contains(x.oid);
+    const quint64 owner = fromStream ? XattrStreamMap.value(x.oid) : x.oid;
+
+    ApfsExtent extent;
+    extent.lengthAndFlags = x.lengthAndFlags;
+    extent.logical = qint64(qMin<quint64>(x.logical, quint64(std::numeric_limits<qint64>::max())));
+    quint64 block = x.physBlock;
+    if (FusionContainer) {
+        const int shift = BlockSize ? __builtin_ctz(BlockSize) : 12;
+        const quint64 tierBit = 0x4000000000000000ull >> shift;
+        extent.tier = (block & tierBit) ? 2 : 1;
+        block &= ~tierBit;
+    }
+    // An extent that reaches past the container is damage, not data.
+    if (BlockCount && block != 0) {
+        const quint64 blocks = (x.length() + BlockSize - 1) / BlockSize;
+        if (block >= BlockCount || blocks > BlockCount - block)
+            return;
+    }
+    if (block > quint64(std::numeric_limits<qint64>::max()))
+        return;
+    extent.physBlock = qint64(block);
+
+    ApfsRecord *file = nullptr;
+    for (ApfsRecord *r : InOrder(RecordsByOid, owner)) {
+        if (r->IsFile()) {
+            file = r;
+            break;
+        }
+    }
+    if (file) {
+        if (!RecordsByIndex.contains(file->index))
+            return;
+        // A compressed file's data is its resource-fork stream, never its own extents.
+        const bool streamData = (file->compression & 4) && file->hasStream;
+        if (fromStream == streamData)
+            AddExtent(file, extent);
+        return;
+    }
+    if (fromStream)
+        return;
+    ApfsRecord *r = NewRecord(0, owner, kApfsKindFile, QString());
+    r->placeholder = 1;
+    ++FileRecordCount;
+    AddExtent(r, extent);
+}
+
+void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength)
+{
+    ApfsDirRecord d;
+    if (!ParseApfsDirRecord(key, keyLength, value, valueLength, d))
+        return;
+    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(d.name), int(d.nameLength));
+    const quint64 parent = d.parentId;
+    if (IsSystemFolder(d.fileId, parent, d.type, name))
+        return;
+
+    for (ApfsRecord *r : InOrder(RecordsByOid, d.fileId)) {
+        if (r->kind != d.type)
+            continue;
+        if (!r->placeholder && r->parentOid == parent && SameName(*r, name)) {
+            if (r->IsFile())
+                CompleteEntry(r);
+            return;
+        }
+        if (r->placeholder) {
+            r->parentLink = r->parentOid = parent;
+            r->placeholder = 0;
+            r->parentSettled = 0;
+            if (!r->nameLength)
+                SetName(*r, name);
+            ChildCountIndex.insert(parent, d.fileId);
+            LinkParent(r);
+            return;
+        }
+    }
+
+    ApfsRecord *r = NewRecord(parent, d.fileId, d.type, name);
+    if (r->IsFile())
+        ++FileRecordCount;
+    ChildCountIndex.insert(parent, d.fileId);
+    LinkParent(r);
+    if (r->IsFolder() && r->parentSettled)
+        RegisterFolder(r);
+}
+
+// --- After the leaves -------------------------------------------------------------------------
+
+void QAPFS::ShareClonedExtents()
+{
+    for (ApfsRecord *r = RecordList; r; r = r->next) {
+        if (r->extents || !r->IsFile())
+            continue;
+        const quint64 privateId = PrivateIdMap.value(r->oid, 0);
+        if (!privateId)
+            continue;
+        const ApfsRecord *source = nullptr;
+        for (const ApfsRecord *s : InOrder(RecordsByOid, privateId)) {
+            if (s->extents && s != r) {
+                source = s;
+                break;
+            }
+        }
+        if (!source)
+            continue;
+        for (const ApfsExtent *x = source->extents; x; x = x->next)
+            AddExtent(r, *x);
+        if (r->size <= 0 && source->size > 0) {
+            r->size = source->size;
+            if (FoundEntry *e = EntryOf(r)) {
+                QMutexLocker lock(&gApp.FoundModelMutex);
+                if (e->size == 0) {
+                    e->size = quint64(r->size);
+                    gApp.FoundTotalBytes += e->size;
+                }
+            }
+        }
+    }
+}
+
+void QAPFS::LinkParents()
+{
+    const bool limited = Limited();
+    for (ApfsRecord *r = RecordList; r; r = r->next) {
+        if (r->parentSettled || r->placeholder)
+            continue;
+        if (r->parentLink == kApfsRootId) {
+            r->parentSettled = 1;
+            continue;
+        }
+        ApfsRecord *folder = ChooseParentFolder(r->parentLink);
+        if (!folder || folder == r)
+            continue;
+        const quint64 old = r->parentLink;
+        r->parentLink = folder->index;
+        r->parentSettled = 1;
+        if (r->IsFile()) {
+            if (FoundEntry *e = EntryOf(r)) {
+                const auto selected = SelectedParentSet.find(old);
+                if (selected != SelectedParentSet.end() && selected.value() == old)
+                    selected.value() = folder->index;
+                QMutexLocker lock(&gApp.FoundModelMutex);
+                e->parentId = quint32(folder->index);
+                e->parentAttached = 1;
+                gApp.FoundChildrenIndex.insert(e->parentId, e);
+                gApp.FoundParentIndex.insert(e->id, e->parentId);
+                lock.unlock();
+                ParentIdList.append(e->parentId);
+            }
+        } else if (r->IsFolder()) {
+            ApfsFolderIndex.insert(r->parentLink, r);
+            r->folderNeeded = 0;
+            if (limited)
+                ApfsFolderByIndex.insert(r->index, r);
+        }
+    }
+}
+
+void QAPFS::ListRecords()
+{
+    LinkParents();
+    if (gApp.DeepScanFlag || gApp.QuickScanFlag) {
+        emit ProcessInfo(Tr("Listing files and folders..."));
+        gApp.PhaseText = Tr(gApp.DeepScanFlag ? "Phase 3 of 4" : "Phase 2 of 3");
+        gApp.ScanPhase = 5;
+        emit SetMaxProgress(static_cast<unsigned long>(qMax(FileRecordCount, 0)));
+    }
+    const bool limited = Limited();
+    for (ApfsRecord *r = RecordList; r; r = r->next) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        if (r->IsFile()) {
+            if (r->size > 0) {
+                if (ApfsExtentSet *set = ApfsExtentIndex.value(quint32(r->index)))
+                    SortExtentSet(set);
+                if (!r->listed)
+                    MakeFileEntryFor(r, true);
+            }
+            if (!r->parentSettled) {
+                r->parentSettled = 1;
+                if (FoundEntry *e = EntryOf(r)) {
+                    QMutexLocker lock(&gApp.FoundModelMutex);
+                    if (!e->parentAttached) {
+                        e->parentAttached = 1;
+                        gApp.FoundChildrenIndex.insert(e->parentId, e);
+                        gApp.FoundParentIndex.insert(e->id, e->parentId);
+                        lock.unlock();
+                        ParentIdList.append(e->parentId);
+                    }
+                }
+            }
+        } else if (r->IsFolder() && !r->parentSettled) {
+            r->parentSettled = 1;
+            ApfsFolderIndex.insert(r->parentLink, r);
+            r->folderNeeded = 0;
+            if (limited)
+                ApfsFolderByIndex.insert(r->index, r);
+        }
+    }
+    MarkSelectedAncestors();
+}
+
+// --- Folder entries --------------------------------------------------------------------------
+
+bool QAPFS::CreateFolderEntry(ApfsRecord *r)
+{
+    if (!r)
+        return false;
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindApfs);
+    if (!gApp.RootFolderItemCreated) {
+        ++gApp.FoundEntryCount;
+        gApp.RootFolderItemCreated = 1;
+        CreateRootFolderTreeItem(TreeFeed());
+    }
+    if (r->parentLink == 0)
+        r->parentLink = 1;
+    FoundEntry t = FolderRecord(quint32(r->index), quint32(r->parentLink), FsApfs, 0, Seconds(r->created), 0,
+                                Seconds(r->modified), 0);
+    t.treeMark = 3;
+    FoundEntry *added = AddFolderEntry(TreeFeed(), t, RecordName(*r));
+    if (!added)
+        return false;
+    FolderItemIndex.insert(r->index, added->treeItem);
+    return true;
+}
+
+void QAPFS::EnsureRootFolder()
+{
+    if (gApp.FoundFolderCount != 0)
+        return;
+    ++gApp.FoundEntryCount;
+    gApp.FoundFolderCount = 1;
+    if (!gApp.FoundListHead) {
+        if (FoundEntry *root = CreateRootEntryWithParent(quint32(kApfsRootId), 0))
+            root->fsKind = FsApfs;
+    }
+    CreateRootFolderTreeItemIndexed(TreeFeed());
+    FolderItemIndex.insert(kApfsRootId, gApp.CurrentParentItem);
+}
+
+bool QAPFS::PassesCategoryFilter(const QString &name, quint64 parentLink)
+{
+    if (!Limited())
+        return true;
+    if (!IsExtensionSelected(name))
+        return false;
+    SelectedParentSet.insert(parentLink, parentLink);
+    return true;
+}
+
+// --- Ancestors of kept files ---------------------------------------------------------------------
+// Parent links of damaged leaves may form a loop: every walk ends after as
+// many steps as there are records.
+
+bool QAPFS::ChainReachesRoot(quint64 index)
+{
+    for (quint64 steps = 0; steps <= RecordCount; ++steps) {
+        if (index == kApfsRootId) {
+            ChainReaches = 1;
+            return true;
+        }
+        const ApfsRecord *r = ApfsFolderByIndex.value(index);
+        if (!r)
+            break;
+        index = r->parentLink;
+    }
+    ChainReaches = 0;
+    return false;
+}
+
+void QAPFS::CollectAncestorChain(quint64 index)
+{
+    for (quint64 steps = 0; steps <= RecordCount && index != kApfsRootId; ++steps) {
+        ApfsRecord *r = ApfsFolderByIndex.value(index);
+        if (!r || r->folderNeeded)
+            return;
+        r->folderNeeded = 1;
+        auto *node = new ApfsAncestorNode;
+        node->folderIndex = quint32(index);
+        AppendToChain(AncestorChain, AncestorChainTail, node);
+        index = r->parentLink;
+    }
+}
+
+void QAPFS::MarkAncestorChain(quint64 index)
+{
+    for (quint64 steps = 0; steps <= RecordCount && index != kApfsRootId; ++steps) {
+        ApfsRecord *r = ApfsFolderByIndex.value(index);
+        if (!r || r->folderNeeded)
+            return;
+        r->folderNeeded = 1;
+        index = r->parentLink;
+    }
+}
+
+void QAPFS::MarkSelectedAncestors()
+{
+    if (!Limited())
+        return;
+    for (quint64 index : SelectedParentSet)
+        MarkAncestorChain(index);
+}
+
+void QAPFS::AddAncestorFolders(const FoundEntry &entry)
+{
+    if (entry.parentId == kApfsRootId)
+        return;
+    const ApfsRecord *parent = ApfsFolderByIndex.value(entry.parentId);
+    if (!parent || parent->listed || !ChainReachesRoot(parent->index))
+        return;
+    CollectAncestorChain(parent->index);
+    std::vector<quint32> chain;
+    for (const ApfsAncestorNode *n = AncestorChain; n; n = n->next)
+        chain.push_back(n->folderIndex);
+    FreeChain(AncestorChain, AncestorChainTail);
+    // The folder nearest the root first.
+    for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+        ApfsRecord *r = ApfsFolderByIndex.value(*it);
+        if (r && !r->listed && CreateFolderEntry(r)) {
+            r->folderNeeded = 1;
+            r->listed = 1;
+        }
+    }
+}

@@ -1,0 +1,99 @@
+// What the APFS reader collects during a scan: one ApfsRecord per file or
+// folder met in the file-system tree, the extents of each file, and the
+// small nodes of its walks. Plain heap nodes in singly linked lists, freed
+// by the reader alone.
+#pragma once
+
+#include <QtGlobal>
+
+// Record kinds: the directory-record types of APFS (4 folder, 8 file, 10
+// symbolic link, ...); only files and folders become entries.
+constexpr quint16 kApfsKindFolder = 4;
+constexpr quint16 kApfsKindFile = 8;
+// The id of the APFS root directory, the scan root's id; records count from 3.
+constexpr quint64 kApfsRootId = 2;
+constexpr quint64 kApfsFirstRecordIndex = 3;
+
+struct ApfsExtent
+{
+    ApfsExtent *next = nullptr;
+    qint64 physBlock = 0;
+    quint64 lengthAndFlags = 0; // the length in bytes in the low 56 bits
+    qint64 logical = 0;         // byte offset in the file
+    quint8 tier = 0;            // 0 plain container, 1 main device, 2 tier-2 device
+    quint64 length() const { return lengthAndFlags & 0x00FFFFFFFFFFFFFFull; }
+};
+
+// The extents of one file as the savers and the preview read them.
+struct ApfsExtentSet
+{
+    ApfsExtentSet *next = nullptr;
+    quint32 recordIndex = 0;
+    ApfsExtent *extents = nullptr;
+    ApfsExtent *extentsTail = nullptr;
+    quint8 sorted = 0;
+};
+
+struct ApfsRecord
+{
+    ApfsRecord *next = nullptr;
+    quint64 parentLink = 0;  // parent's object id until linked, then its record index; 2 the root
+    quint64 index = 0;       // the found entry's id
+    quint64 oid = 0;
+    quint64 parentOid = 0;   // the parent's object id as read
+    quint64 streamId = 0;    // data stream of the attribute that holds a compressed file's data
+    qint64 created = 0;      // ns since 1970
+    qint64 modified = 0;     // ns since 1970
+    qint64 size = 0;
+    quint8 listed = 0;       // a found entry exists
+    quint16 nameLength = 0;  // UTF-16 units
+    quint16 kind = 0;
+    quint16 compression = 0; // 4: the inode carries an uncompressed size
+    qint64 childCount = 0;
+    quint8 placeholder = 0;  // made from an extent before its inode or directory record
+    quint8 parentSettled = 0;
+    quint8 folderNeeded = 0; // holds files the category filter kept
+    quint8 hasStream = 0;
+    quint8 folderFlags = 0;  // bit 2: the "Raw Data" folder
+    char16_t *name = nullptr; // nameLength units, not terminated (new[])
+    ApfsExtent *extents = nullptr;
+    ApfsExtent *extentsTail = nullptr;
+
+    bool IsFile() const { return kind == kApfsKindFile; }
+    bool IsFolder() const { return kind == kApfsKindFolder; }
+};
+
+struct ApfsLeafRef
+{
+    ApfsLeafRef *next = nullptr;
+    quint64 oid = 0;
+    quint64 xid = 0;
+    quint64 paddr = 0;
+    quint32 sequence = 0;
+};
+
+struct ApfsFoundNode
+{
+    ApfsFoundNode *next = nullptr;
+    quint8 encrypted = 0;
+    qint64 position = 0; // 512-byte units from the container start
+};
+
+struct ApfsFreeRange
+{
+    quint64 firstBlock = 0;
+    quint64 endBlock = 0;
+    ApfsFreeRange *next = nullptr;
+};
+
+struct ApfsAncestorNode
+{
+    ApfsAncestorNode *next = nullptr;
+    quint32 folderIndex = 0;
+};
+
+struct ApfsAddressNode
+{
+    ApfsAddressNode *next = nullptr;
+    quint64 address = 0;
+};

@@ -1,0 +1,202 @@
+// The APFS reader: one program-wide object in GlobalApp::ApfsReader
+// (EnsureApfsReader, DeleteApfsReader) that holds what an APFS scan
+// collects, from the volume's object map and file-system tree leaves to the
+// found entries it gives the result model. Its tables (object map, extent
+// sets, folder indexes, tree items of its folders) live here; the savers and
+// the preview reach the extents through ApfsExtentIndex after the scan.
+//
+// A scan: ResetScanData, InitScanState, the source, every file-system tree
+// leaf through ParseLeafRecords, then ShareClonedExtents and ListRecords;
+// the shared roles (Roles) finish the tree. Ids: the scan root is 2, the
+// APFS root directory; every record takes the next index from 3 on.
+#pragma once
+
+#include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderDispatch.h"
+#include "fs/common/ReaderRoles.h"
+#include "fs/hfs_apfs/APFSVol.h"
+#include "fs/hfs_apfs/ApfsRecords.h"
+#include "fs/hfs_apfs/ApfsStructures.h"
+#include "model/FoundTreeFeed.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMultiHash>
+#include <QMutex>
+
+#include <vector>
+
+class QCryptographicHash;
+struct FoundEntry;
+struct FoundEntryExtent;
+
+class QAPFS : public FileSystemReader, public ReaderRoleHost
+{
+    Q_OBJECT
+public:
+    explicit QAPFS(QObject *parent = nullptr);
+    ~QAPFS() override;
+
+    // --- Life cycle -------------------------------------------------------------------
+    // Frees everything a scan collected; every list empty, every table
+    // empty. Harmless on an empty reader and when called again.
+    void ResetScanData();
+    // The start values of a scan (lists taken as empty, counters at their
+    // start, the program-wide marks of a new scan).
+    void InitScanState();
+
+    // --- Records ----------------------------------------------------------------------
+    // Turns the records of one file-system tree leaf (`block`, its table of
+    // contents) into records and extents. A record whose key or value does
+    // not lie wholly inside the block is skipped; the same leaf may come any
+    // number of times and in any order with others.
+    void ParseLeafRecords(const quint8 *block, quint32 blockBytes, const std::vector<ApfsTocEntry> &toc);
+    // Files whose data lie under their private id get a copy of its extents.
+    void ShareClonedExtents();
+    // Links every unsettled record to its parent folder's record.
+    void LinkParents();
+    // Links, sorts the extent sets and makes the entries of the files.
+    void ListRecords();
+    // A folder entry for `record`; false for null or a folder the model refused.
+    bool CreateFolderEntry(ApfsRecord *record);
+    // The scan root (id 2) and its tree item, while no folder was counted.
+    void EnsureRootFolder();
+    bool PassesCategoryFilter(const QString &name, quint64 parentLink);
+    void AddAncestorFolders(const FoundEntry &entry);
+    bool ChainReachesRoot(quint64 index);
+    void CollectAncestorChain(quint64 index);
+    void MarkSelectedAncestors();
+    void MarkAncestorChain(quint64 index);
+
+    // --- Signature matching -----------------------------------------------------------
+    bool MatchFileHeader(const quint8 *sector);
+    bool IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
+                         quint8 *found);
+
+    // Where the tree items of the entries this reader adds go.
+    void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
+    FoundTreeFeed &TreeFeed() { return *m_feed; }
+
+    // --- Source and container geometry ----------------------------------------------------
+    // Also inherited: DriveNumber, SectorUnits.
+    quint32 BlockSize = kApfsNodeBytes;
+    qint64 &VolumeStartSector = SourceStart; // the container's first sector
+    qint64 &VolumeSectorCount = SourceSectors;
+    quint8 &ImageSource = SourceImageRead;
+    QString &SourceName = SourcePath;
+    quint8 RawDataRootMade = 0;
+    qint32 FileRecordCount = 0;
+    quint64 VolumeObjectMapAddress = 0;
+    quint64 RootTreeId = 0;
+    quint64 NewestCheckpointXid = 0;
+    quint64 NewestCheckpointOmap = 0;
+    quint32 SpacemanRetryCount = 0;
+    quint32 LeafSequence = 0;
+    quint64 FreeBitsSeen = 0;
+    quint64 NextRecordIndex = kApfsFirstRecordIndex;
+    quint64 BlockCount = 0;
+    quint64 ContainerObjectMapOid = 0;
+    quint64 CheckpointDescBase = 0;
+    quint32 CheckpointDescBlocks = 0;
+    qint32 FinalizeProgress = 0;
+    qint32 RawFileCount = 0;
+    quint64 RawDataFolderIndex = 0;
+    quint8 FusionContainer = 0;
+    QByteArray Password;
+    quint8 ChainReaches = 0;
+
+    // --- Lists ----------------------------------------------------------------------------
+    ApfsLeafRef *LeafList = nullptr;
+    ApfsLeafRef *LeafListTail = nullptr;
+    ApfsFoundNode *FoundNodeList = nullptr;
+    ApfsFoundNode *FoundNodeListTail = nullptr;
+    ApfsOmapEntry *OmapEntryList = nullptr;
+    ApfsOmapEntry *OmapEntryListTail = nullptr;
+    ApfsRecord *RecordList = nullptr;
+    ApfsRecord *RecordListTail = nullptr;
+    quint64 RecordCount = 0;
+    ApfsAddressNode *ChunkInfoList = nullptr;
+    ApfsAddressNode *ChunkInfoListTail = nullptr;
+    ApfsFreeRange *FreeRangeList = nullptr;
+    ApfsFreeRange *FreeRangeListTail = nullptr;
+    ApfsAncestorNode *AncestorChain = nullptr;
+    ApfsAncestorNode *AncestorChainTail = nullptr;
+    ApfsCheckpointNode *CheckpointList = nullptr;
+    ApfsCheckpointNode *CheckpointListTail = nullptr;
+    ApfsExtentSet *ApfsExtentSets = nullptr;
+    ApfsExtentSet *ApfsExtentSetsTail = nullptr;
+
+    // --- Indexes ---------------------------------------------------------------------------
+    QHash<quint64, quint64> PrivateIdMap;                // object id -> private (data) id
+    QHash<quint64, ApfsRecord *> RecordsByIndex;
+    QMultiHash<quint64, ApfsRecord *> RecordsByOid;
+    QHash<quint64, quint64> SelectedParentSet;          // parent links of files the filter kept
+    QHash<quint64, quint64> XattrStreamMap;             // stream id -> inode object id
+    QMultiHash<quint64, quint64> ChildCountIndex;       // one value per child under its parent's object id
+    QList<quint64> ParentIdList;
+    QHash<quint32, ApfsExtentSet *> ApfsExtentIndex;    // record index -> its extents
+    QMultiHash<quint64, ApfsOmapEntry *> ApfsObjectMap; // object id -> entries of OmapEntryList
+    QMultiHash<quint64, ApfsRecord *> ApfsFolderIndex;  // parent link -> folders
+    QHash<quint64, ApfsRecord *> ApfsFolderByIndex;     // index -> folders (limited scans)
+    QHash<quint64, FoundTreeNode *> FolderItemIndex;    // folder index -> its tree item
+
+    QCryptographicHash *FileHash = nullptr; // owned
+    QMutex Mutex;                           // header matching
+    ReaderRoles Roles;
+
+    // --- The roles' view of the folders ------------------------------------------------------
+    FoundTreeFeed &RoleTreeFeed() override { return TreeFeed(); }
+    void *FirstFolderRecord() override;
+    void *NextFolderRecord(void *record) override;
+    RoleFolder DescribeFolder(void *record) override;
+    void MarkFolderEntered(void *record) override;
+    void FolderChildren(quint64 parentId, std::vector<void *> &out) override;
+    quint64 ParentIndexSize() override { return quint64(ApfsFolderIndex.size()); }
+    bool ListsFolder(quint64, quint8) override { return false; }
+    void *FindFolderRecord(quint64, quint8) override { return nullptr; }
+    const std::vector<RoleParentRef> &ReferencedParents() override;
+    quint32 TakeNextId() override { return quint32(NextRecordIndex++); }
+    void *AddFolderRecord(quint32 id, quint32 parentId, const QString &name) override;
+    void MakeFileEntry(FoundEntry &entry, const QString &name) override;
+    void FreeFolderRecords() override;
+
+signals:
+    void SetMaxProgress(unsigned long);
+    void SetProgress(unsigned long);
+    void APFSRunningPreview(void *, QString);
+    void APFSExpandedTree();
+    void FailedToScan();
+    void OnSetStatusMsg(bool);
+
+private:
+    ApfsRecord *NewRecord(quint64 parentLink, quint64 oid, quint16 kind, const QString &name);
+    void LinkParent(ApfsRecord *record);
+    ApfsRecord *ChooseParentFolder(quint64 parentOid);
+    void RegisterFolder(ApfsRecord *record);
+    void MakeFileEntryFor(ApfsRecord *record, bool fromListing);
+    void CompleteEntry(ApfsRecord *record);
+    void CompleteFolderTimes(ApfsRecord *record);
+    FoundEntry *EntryOf(const ApfsRecord *record) const;
+    ApfsExtentSet *ExtentSetFor(const ApfsRecord *record);
+    void AddExtent(ApfsRecord *record, const ApfsExtent &extent);
+    qint64 InodeSize(const ApfsInode &inode) const;
+    void ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength);
+    void ParseXattr(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength);
+    void ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength);
+    void ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength);
+    void SortExtentSet(ApfsExtentSet *set);
+    void FreeRecords();
+    void FreeExtentSets();
+    ReaderDispatch::Source DispatchSource();
+
+    FoundTreeFeed m_ownFeed;
+    FoundTreeFeed *m_feed = &m_ownFeed;
+    ReaderDispatch m_dispatch;
+    std::vector<RoleParentRef> m_referencedParents;
+};
+
+// The program's APFS reader, made when there is none.
+QAPFS *EnsureApfsReader();
+// Deletes it (the tear-down).
+void DeleteApfsReader();
