@@ -12,6 +12,7 @@
 #include "ui/repair_kit/RepairWidgets.h"
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/ui/KinoveldProgram.h"
+#include "video_repair/ui/VideoLayouts.h"
 #include "video_repair/ui/VideoMessageDialogs.h"
 #include "video_repair/ui/VideoRepairWindow.h"
 
@@ -125,6 +126,7 @@ private slots:
     void exitQuestion();
     void headings_data();
     void headings();
+    void geometryPass();
 };
 
 void TestKinoveldRepairList::initTestCase()
@@ -627,6 +629,33 @@ void TestKinoveldRepairList::headings()
     gVideoRepair.RepairJobRunning = false;
     QCOMPARE(window.stringLabl->text(), heading);
     QVERIFY(!window.stringLabl_2->text().isEmpty());
+}
+
+// A language change lays the windows out again: the main window for the
+// stored language, the stop question at the scale "ResizeAppforDPI" gives
+// now (true again when the value went missing), showing its plain texts.
+void TestKinoveldRepairList::geometryPass()
+{
+    gKinoveld.UiScale = 1.25f;
+    gRepairProgram.ProductKey()->SetValue(QStringLiteral("ResizeAppforDPI"), false);
+    VideoRepairWindow window;
+    StopDlg *stop = window.StopConfirmDialog;
+    QCOMPARE(stop->size(), QSize(498, 174));
+    stop->label_2->setText(QStringLiteral("This process will stop after processing the current file."));
+
+    gRepairProgram.ProductKey()->Remove(QStringLiteral("ResizeAppforDPI"));
+    gRepairProgram.ProductKey()->SetValue(QStringLiteral("LanguageType"), int(LanguageDE));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(stop, &change);
+    QCOMPARE(gRepairProgram.Scale, 1.25f);
+    QCOMPARE(stop->size(), QSize(int(498 * 1.25f), int(174 * 1.25f)));
+    QCOMPARE(stop->label_2->text(), QStringLiteral("Do you want to stop the current process?"));
+    QVERIFY(gRepairProgram.ProductKey()->Value(QStringLiteral("ResizeAppforDPI")).toBool());
+
+    gRepairProgram.Scale = 1.0f;
+    QCoreApplication::sendEvent(&window, &change);
+    QCOMPARE(gRepairProgram.LanguageIndex(), int(LanguageDE));
+    QCOMPARE(window.SelectAllBtn->geometry(), videolayouts::MainWindow(LanguageDE, 0).RectOf("SelectAllBtn"));
 }
 
 QTEST_MAIN(TestKinoveldRepairList)
