@@ -38,9 +38,8 @@ struct KinoveldProgram
     bool HelpTopicRepair = false;
     bool HelpTopicPreviewSave = false;
     // A repair was started and the user has not gone back to the video list
-    // since; a run has finished since the window was built.
+    // since.
     bool RepairPageShown = false;
-    bool RepairPageFinished = false;
     // The repaired files stay where the repair wrote them: exit then leaves
     // the work folders alone.
     bool SaveAtSourceLocation = false;

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -407,10 +408,11 @@ void TestKinoveldWindow::minimiseAndClose()
         window.showNormal();
         QCOMPARE(Shown(window.frame_2), repairPage);
         QCOMPARE(Shown(window.AddFile_frame), !repairPage);
-        // The exit question comes first; Yes lets the window go.
+        // The exit question comes first; Yes, once its loop runs, lets the
+        // window go.
         QTimer answer;
         connect(&answer, &QTimer::timeout, &window, [&window, &answer] {
-            if (window.CloseDialog && window.CloseDialog->isVisible()) {
+            if (window.CloseDialog && window.CloseDialog->isVisible() && QThread::currentThread()->loopLevel() > 0) {
                 answer.stop();
                 window.CloseDialog->YesBtn->click();
             }
