@@ -11,5 +11,8 @@ namespace platform {
 // Gives `path` the hidden attribute. Always false on this system, with
 // `why` (when given) set to "not available on this system".
 bool SetHiddenAttribute(const QString &path, QString *why = nullptr);
+// Gives `path` the normal attributes again (clears the hidden mark). Always
+// false here, like SetHiddenAttribute: the folder keeps its name.
+bool ClearHiddenAttribute(const QString &path, QString *why = nullptr);
 
 } // namespace platform

@@ -140,9 +140,7 @@ QString BrowseRepairDlg::LanguageFlagStyle(float scale)
 
 QString BrowseRepairDlg::HelpPageCode(int language)
 {
-    static const char *const kCodes[kLanguageCount] = {"en", "de", "fr", "it", "es", "jp",
-                                                        "cn", "ko", "nl", "pt", "hi"};
-    return QLatin1String(language >= 0 && language < kLanguageCount ? kCodes[language] : "en");
+    return RepairProgram::HelpPageCode(language);
 }
 
 // --- the menus ------------------------------------------------------------------------------
@@ -309,9 +307,7 @@ void BrowseRepairDlg::OnHelp()
     const QString topic = QLatin1String(HelpContextFlags::Topic());
     if (!topic.isEmpty()) {
         // The maker's help site is a setting of the product; none is built in.
-        QString site = gRepairProgram.ProductKeyText(QStringLiteral("HelpSite")).trimmed();
-        while (site.endsWith(QLatin1Char('/')))
-            site.chop(1);
+        const QString site = gRepairProgram.HelpSite();
         if (!platform::IsWebLink(QUrl(site))) {
             ShowNotice(this, windowTitle(), tr("No help address is set for this program."));
             return;

@@ -49,6 +49,21 @@ QString RepairProgram::ProductKeyText(const QString &name) const
     return ProductKey()->Value(name).toString();
 }
 
+QString RepairProgram::HelpSite() const
+{
+    QString site = ProductKeyText(QStringLiteral("HelpSite")).trimmed();
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return site;
+}
+
+QString RepairProgram::HelpPageCode(int language)
+{
+    static const char *const kCodes[] = {"en", "de", "fr", "it", "es", "jp", "cn", "ko", "nl", "pt", "hi"};
+    constexpr int count = int(sizeof kCodes / sizeof kCodes[0]);
+    return QLatin1String(language >= 0 && language < count ? kCodes[language] : "en");
+}
+
 void UseRepairProgramFonts()
 {
     platform::InstallFontSubstitutes();

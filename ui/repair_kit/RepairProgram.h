@@ -46,6 +46,12 @@ struct RepairProgram
     std::unique_ptr<platform::SettingsStore> ProductKey() const;
     // A text of the product key; empty when missing.
     QString ProductKeyText(const QString &name) const;
+    // The maker's help site, the product key's "HelpSite" without blanks or
+    // a closing slash; empty when none is set.
+    QString HelpSite() const;
+    // The help pages' language code of a language (0 to 10): en de fr it es
+    // jp cn ko nl pt hi; "en" for any other value.
+    static QString HelpPageCode(int language);
 };
 
 // The start of a repair program before its application object exists, for

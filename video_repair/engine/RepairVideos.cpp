@@ -119,7 +119,7 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
     const int dot = m_InputFileName.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot >= 0 ? m_InputFileName.mid(dot + 1) : QString();
     gVideoRepair.ThreeGppInput = suffix == QLatin1String("3gp") || suffix == QLatin1String("3g2");
-    emit WriteProcessingStatus(m_InputFileName);
+    emit WriteProcessingStatus(m_InputPath);
 
     const VideoRoad road = RoadForSuffix(suffix);
     bool goOn = true;

@@ -63,7 +63,9 @@ signals:
     void ShowOverAllProgressBar();
     void OverAllProgressBarMax(uint videos);
     void OverAllProgressValue(uint done, uint percent);
-    void WriteProcessingStatus(const QString &fileName);
+    // A video is taken up: its full path as the job was given it, so that
+    // the window finds its row even when two listed videos share a name.
+    void WriteProcessingStatus(const QString &inputPath);
     void WriteAVIFileStatus(bool hasVideo_Strh, const QString &fileNmae);
     // Once per video the job took up, after its status: the road and, when
     // the video was not repaired, why ("AVI: not available yet").

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QProcess>
 #include <QString>
 
 class ReferenceFileDlg;
@@ -34,6 +35,18 @@ struct KinoveldProgram
     // Help topics that the steps of the user raise.
     bool HelpTopicAddFiles = false;
     bool HelpTopicAdvancedRepair = false;
+    bool HelpTopicRepair = false;
+    bool HelpTopicPreviewSave = false;
+    // A repair was started and the user has not gone back to the video list
+    // since.
+    bool RepairPageShown = false;
+    // The repaired files stay where the repair wrote them: exit then leaves
+    // the work folders alone.
+    bool SaveAtSourceLocation = false;
+    // The update check was asked for with the Update button.
+    bool UpdateCheckRequested = false;
+    // The preview player this program started; ended at exit.
+    QPointer<QProcess> PreviewProcess;
 
     // The damaged video handed to the advanced-repair dialogs.
     QString AdvanceRepairPath;

@@ -123,8 +123,7 @@ void VideoRepairWindow::SetUpVideoList()
     gKinoveld.HelpTopicAddFiles = true;
     VideoList->setGeometry(ScaledRect(22, 200, 805, 245));
     VideoList->setColumnCount(9);
-    VideoList->setHeaderLabels({tr(" File Name"), tr(" Path"), tr(" Size (MB)"), tr("FileID"), tr("ParentID"),
-                                tr("Status"), tr("TemporaryPath"), tr(" Modified Date"), tr(" Created Date")});
+    SetVideoListHeaders();
     VideoList->setHeaderHidden(false);
     VideoList->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     VideoList->setAlternatingRowColors(true);
@@ -194,8 +193,7 @@ void VideoRepairWindow::OnAddMOVFile()
     if (anyChecked)
         RepairBtn->setEnabled(true);
 
-    MainString_labl->setText(tr("Repaired files will be saved at the source file location."));
-    chnageLoc_Labl->setText(tr("To change location"));
+    SetListPageTexts();
     AddFileBtn->show();
     RemoveBtn->show();
     RemoveBtn->setEnabled(true);
@@ -205,13 +203,19 @@ void VideoRepairWindow::OnAddMOVFile()
     label_5->hide();
     pushButton->hide();
     Frame1_ListLabl_2->setGeometry(ScaledRect(22, 210, 141, 20));
-    Frame1_ListLabl_2->setText(tr("List of video files"));
 
     SelectAllBtn->setGeometry(ScaledRect(22, 180, 150, 20));
     SelectAllBtn->show();
     SelectAllBtn->setEnabled(true);
     SelectAllBtn->setTristate(true);
     ApplySelectAllRule();
+}
+
+void VideoRepairWindow::SetListPageTexts()
+{
+    MainString_labl->setText(tr("Repaired files will be saved at the source file location."));
+    chnageLoc_Labl->setText(tr("To change location"));
+    Frame1_ListLabl_2->setText(tr("List of video files"));
 }
 
 // Checked when no row is unchecked, unchecked when every row is, partly

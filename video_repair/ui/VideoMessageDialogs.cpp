@@ -1,6 +1,8 @@
 #include "video_repair/ui/VideoMessageDialogs.h"
 
+#include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
+#include "platform/SettingsStore.h"
 #include "platform/LinkOpener.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "video_repair/engine/VideoRepairState.h"
@@ -8,9 +10,11 @@
 #include "video_repair/ui/VideoLayouts.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegion>
 #include <QTextEdit>
 #include <QUrl>
@@ -18,7 +22,7 @@
 
 namespace {
 
-int ActiveLanguage()
+int DialogLanguage()
 {
     return KinoveldLanguage(gRepairProgram.LanguageIndex());
 }
@@ -65,7 +69,7 @@ void AdvancedRepairDlg::StyleTexts()
 
 void AdvancedRepairDlg::SetLanguageGeometry()
 {
-    ApplyLayout(videolayouts::AdvancedRepairDlg(ActiveLanguage(), gRepairProgram.Scale));
+    ApplyLayout(videolayouts::AdvancedRepairDlg(DialogLanguage(), gRepairProgram.Scale));
 }
 
 void AdvancedRepairDlg::OnCancle()
@@ -115,6 +119,10 @@ void AdvancedRepairDlg::Retranslate()
 {
     retranslateUi(this);
     StyleTexts();
+    // The stored language and the scale of the moment, read again.
+    const int stored = gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt();
+    gRepairProgram.SetLanguage(LanguageCode(KinoveldLanguage(stored)));
+    TakeLayoutScale();
     SetLanguageGeometry();
     SetSeparator(label_5);
 }
@@ -148,7 +156,7 @@ void CloseApplicationDlg::StyleTexts()
 
 void CloseApplicationDlg::SetLanguageGeometry()
 {
-    ApplyLayout(videolayouts::CloseApplicationDlg(ActiveLanguage()));
+    ApplyLayout(videolayouts::CloseApplicationDlg(DialogLanguage()));
 }
 
 void CloseApplicationDlg::CloseApplication()
@@ -212,7 +220,7 @@ void ReferenceFileDlg::StyleTexts()
 
 void ReferenceFileDlg::SetLanguageGeometry()
 {
-    ApplyLayout(videolayouts::ReferenceFileDlg(ActiveLanguage()));
+    ApplyLayout(videolayouts::ReferenceFileDlg(DialogLanguage()));
 }
 
 void ReferenceFileDlg::OnBrowseRefrenceFile()
@@ -270,7 +278,7 @@ void ReferenceRepairedDlg::StyleTexts()
 
 void ReferenceRepairedDlg::SetLanguageGeometry()
 {
-    ApplyLayout(videolayouts::ReferenceRepairedDlg(ActiveLanguage()));
+    ApplyLayout(videolayouts::ReferenceRepairedDlg(DialogLanguage()));
 }
 
 void ReferenceRepairedDlg::OnOk()
@@ -310,13 +318,16 @@ void StopDlg::StyleTexts()
 
 void StopDlg::SetLanguageGeometry()
 {
-    ApplyLayout(videolayouts::StopDlg(ActiveLanguage()));
+    ApplyLayout(videolayouts::StopDlg(DialogLanguage()));
 }
 
 void StopDlg::Retranslate()
 {
     retranslateUi(this);
     StyleTexts();
+    // The plain question until the next stop sets its texts again.
+    label_2->setText(tr("Do you want to stop the current process?"));
+    TakeLayoutScale();
     SetLanguageGeometry();
     SetSeparator(label_7);
 }
@@ -346,7 +357,7 @@ void repairFinishDialog::StyleTexts()
 
 void repairFinishDialog::SetLanguageGeometry()
 {
-    ApplyLayout(videolayouts::repairFinishDialog(ActiveLanguage()));
+    ApplyLayout(videolayouts::repairFinishDialog(DialogLanguage()));
 }
 
 void repairFinishDialog::OnReferenceBtn()
@@ -377,6 +388,104 @@ void repairFinishDialog::resizeEvent(QResizeEvent *event)
 
 // ---------------------------------------------------------------------------
 
+SaveDlgClass::SaveDlgClass(QWidget *parent) : VideoDialog(parent)
+{
+    setupUi(this);
+    SetUpFrame(Qt::SplashScreen, 494, 177);
+    connect(LocBrowse_Btn, &QPushButton::clicked, this, &SaveDlgClass::OnBrowseBtn);
+    connect(cancle, &QPushButton::clicked, this, &SaveDlgClass::OnCancle);
+    connect(customLoc, &QRadioButton::clicked, this, &SaveDlgClass::OnChnageLocOfRepairedFiles);
+    connect(Save, &QPushButton::clicked, this, &SaveDlgClass::OnSaveFiles);
+    connect(defaultLoc, &QRadioButton::clicked, this, &SaveDlgClass::OnDefaultLoc);
+    StyleTexts();
+    SetTitleIcon(label_4);
+    SetSeparator(label);
+    label_3->setStyleSheet(QStringLiteral("background-color:white;"));
+    SetPictureButton(LocBrowse_Btn, "Browser 2.png", "Browser 1.png", "Browser 1.png");
+    SetPictureButton(cancle, "Cancel- Normal.png");
+    SetPictureButton(Save, "SaveBtn.png", nullptr, nullptr, "Repair- Disable.png");
+    LocBrowse_Btn->setEnabled(false);
+}
+
+void SaveDlgClass::StyleTexts()
+{
+    StyleTitle(label_8, nullptr, tr("Kinoveld "));
+    StyleTextButton(LocBrowse_Btn, tr("Browse"));
+    StyleTextButton(cancle, tr("Cancel"));
+    StyleTextButton(Save, tr("Save"), Qt::white);
+}
+
+void SaveDlgClass::SetLanguageGeometry()
+{
+    ApplyLayout(videolayouts::SaveDlgClass(DialogLanguage()));
+}
+
+void SaveDlgClass::Reset()
+{
+    LocBrowse_Btn->setEnabled(false);
+    defaultLoc->setChecked(true);
+    customLoc->setChecked(false);
+    RefPath_Edit->setText(QString());
+    Save->setEnabled(true);
+}
+
+void SaveDlgClass::OnDefaultLoc()
+{
+    LocBrowse_Btn->setEnabled(false);
+    RefPath_Edit->clear();
+    gKinoveld.SaveAtSourceLocation = true;
+    Save->setEnabled(true);
+}
+
+void SaveDlgClass::OnChnageLocOfRepairedFiles()
+{
+    LocBrowse_Btn->setEnabled(true);
+    m_folder.clear();
+    RefPath_Edit->clear();
+    Save->setEnabled(false);
+    gKinoveld.SaveAtSourceLocation = false;
+}
+
+void SaveDlgClass::OnBrowseBtn()
+{
+    const QString title = tr("Select Folder");
+    m_folder = ChooseFolder ? ChooseFolder(this, title)
+                            : QFileDialog::getExistingDirectory(this, title, QDir::homePath(), QFileDialog::ShowDirsOnly);
+    RefPath_Edit->setText(m_folder);
+    Save->setEnabled(!m_folder.isEmpty());
+}
+
+void SaveDlgClass::OnSaveFiles()
+{
+    gKinoveld.HelpTopicPreviewSave = true;
+    if (defaultLoc->isChecked()) {
+        LocBrowse_Btn->setEnabled(false);
+        emit SavedMsg();
+    }
+    if (customLoc->isChecked() && !m_folder.isEmpty())
+        emit CustomLocation(m_folder);
+}
+
+void SaveDlgClass::OnCancle()
+{
+    close();
+    RefPath_Edit->clear();
+    gKinoveld.HelpTopicPreviewSave = false;
+}
+
+void SaveDlgClass::Retranslate()
+{
+    // The chosen folder stays in its box.
+    const QString shown = RefPath_Edit->toPlainText();
+    retranslateUi(this);
+    StyleTexts();
+    RefPath_Edit->setText(shown);
+    SetLanguageGeometry();
+    SetSeparator(label);
+}
+
+// ---------------------------------------------------------------------------
+
 QuestionDlgClass::QuestionDlgClass(QWidget *parent) : VideoDialog(parent)
 {
     setObjectName(QStringLiteral("QuestionDlgClass"));
@@ -403,7 +512,7 @@ void QuestionDlgClass::StyleTexts()
 
 void QuestionDlgClass::SetLanguageGeometry()
 {
-    ApplyLayout(videolayouts::CloseApplicationDlg(ActiveLanguage()));
+    ApplyLayout(videolayouts::CloseApplicationDlg(DialogLanguage()));
 }
 
 void QuestionDlgClass::SetMessage(const QString &text)

@@ -142,6 +142,42 @@ private:
     void StyleTexts();
 };
 
+// Where the repaired videos go: they stay where the repair wrote them, or
+// are copied into a folder the user picks. Save reports the choice through
+// SavedMsg or CustomLocation and leaves closing to the window.
+class SaveDlgClass : public VideoDialog, public Ui::SaveDlg
+{
+    Q_OBJECT
+public:
+    explicit SaveDlgClass(QWidget *parent);
+    void SetLanguageGeometry() override;
+    // Back to the source location, no folder shown, Save enabled.
+    void Reset();
+    QString ChosenFolder() const { return m_folder; }
+
+    // The folder chooser of Browse (default: the system's, from the home
+    // folder); empty when cancelled. Tests put their own in.
+    static inline std::function<QString(QWidget *parent, const QString &title)> ChooseFolder;
+
+signals:
+    void CustomLocation(const QString &folder);
+    void SavedMsg();
+
+public slots:
+    void OnCancle();
+    void OnBrowseBtn();
+    void OnChnageLocOfRepairedFiles();
+    void OnSaveFiles();
+    void OnDefaultLoc();
+
+protected:
+    void Retranslate() override;
+
+private:
+    void StyleTexts();
+    QString m_folder;
+};
+
 // A yes/no question set by the caller into label_2; the answer goes into
 // gKinoveld.QuestionAnswerYes.
 class QuestionDlgClass : public VideoDialog, public Ui::CloseDlg

@@ -177,15 +177,7 @@ VideoRepairWindow::VideoRepairWindow(QWidget *parent)
     FileProgress->setStyleSheet(progressStyle);
     overAllProgess_2->setStyleSheet(progressStyle);
 
-    AddFileBtn->setToolTip(tr("Add"));
-    RemoveBtn->setToolTip(tr("Remove"));
-    BackBtn->setToolTip(tr("Back"));
-    for (QPushButton *about : {AbutBtn_1, AbutBtn_2})
-        about->setToolTip(tr("About"));
-    for (QPushButton *help : {HelpBtn_1, HelpBtn_2})
-        help->setToolTip(tr("Help"));
-    for (QPushButton *update : {UpdateBtn_1, UpdateBtn_2})
-        update->setToolTip(tr("Update"));
+    SetToolTips();
     connect(RepairView, &QTreeWidget::itemClicked, this, &VideoRepairWindow::OnRepairItemClicked);
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
@@ -205,6 +197,19 @@ VideoRepairWindow::~VideoRepairWindow()
     delete gKinoveld.ReferenceDialog.data();
     if (gRepairProgram.MainWindow == this)
         gRepairProgram.MainWindow = nullptr;
+}
+
+void VideoRepairWindow::SetToolTips()
+{
+    AddFileBtn->setToolTip(tr("Add"));
+    RemoveBtn->setToolTip(tr("Remove"));
+    BackBtn->setToolTip(tr("Back"));
+    for (QPushButton *about : {AbutBtn_1, AbutBtn_2})
+        about->setToolTip(tr("About"));
+    for (QPushButton *help : {HelpBtn_1, HelpBtn_2})
+        help->setToolTip(tr("Help"));
+    for (QPushButton *update : {UpdateBtn_1, UpdateBtn_2})
+        update->setToolTip(tr("Update"));
 }
 
 void VideoRepairWindow::SetTextsAndFonts()
@@ -234,6 +239,7 @@ void VideoRepairWindow::SecondStage()
     gKinoveld.StartPageShown = true;
     m_notice = new InfoDlgClass(this);
     StopConfirmDialog = new StopDlg(this);
+    SaveDialog = new SaveDlgClass(this);
     ReferenceRepairedDialog = new ReferenceRepairedDlg(nullptr);
     CloseDialog = new CloseApplicationDlg(this);
     delete gKinoveld.ReferenceDialog.data();
@@ -288,6 +294,8 @@ void VideoRepairWindow::ConnectAll()
     connect(SelectAllBtn, &QCheckBox::clicked, this, &VideoRepairWindow::OnCheckBoxbtnClicked);
     connect(Select_All, &QCheckBox::clicked, this, &VideoRepairWindow::OnSelectAllClicked);
     connect(VideoList, &QTreeWidget::itemClicked, this, &VideoRepairWindow::OnItemClicked);
+    connect(SaveDialog, &SaveDlgClass::SavedMsg, this, &VideoRepairWindow::OnSavedMsg);
+    connect(SaveDialog, &SaveDlgClass::CustomLocation, this, &VideoRepairWindow::OnCustomLocation);
 
     // The workers' signals arrive queued, in the GUI thread.
     connect(&SavingThread, &ThreadFileSaving::ProgressValue, this, &VideoRepairWindow::OnProgressValue);
@@ -730,20 +738,11 @@ void VideoRepairWindow::NotAvailableYet(const char *road)
 }
 
 void VideoRepairWindow::OnRepairMOVFiles() { NotAvailableYet("OnRepairMOVFiles"); }
-void VideoRepairWindow::OnStop() { NotAvailableYet("OnStop"); }
-void VideoRepairWindow::OnClickedSaveButton() { NotAvailableYet("OnClickedSaveButton"); }
 void VideoRepairWindow::OnBackBtnClicked() { NotAvailableYet("OnBackBtnClicked"); }
-void VideoRepairWindow::OpenHelp() { NotAvailableYet("OpenHelp"); }
-void VideoRepairWindow::onUpdateWizard() { NotAvailableYet("onUpdateWizard"); }
-void VideoRepairWindow::OnSelectAllClicked(bool) { NotAvailableYet("OnSelectAllClicked"); }
 void VideoRepairWindow::OnRepairItemClicked(QTreeWidgetItem *, int) { NotAvailableYet("OnRepairItemClicked"); }
 void VideoRepairWindow::OnProgressValue(uint) { NotAvailableYet("OnProgressValue"); }
 void VideoRepairWindow::OnProgressFinish() { NotAvailableYet("OnProgressFinish"); }
-void VideoRepairWindow::OnWriteProcessingStatus(const QString &) { NotAvailableYet("OnWriteProcessingStatus"); }
-void VideoRepairWindow::OndisableAddReferenceBtn() { NotAvailableYet("OndisableAddReferenceBtn"); }
 void VideoRepairWindow::OnFileNameLabel(const QString &) { NotAvailableYet("OnFileNameLabel"); }
-void VideoRepairWindow::OnWriteStatus(bool, bool, const QString &, bool) { NotAvailableYet("OnWriteStatus"); }
-void VideoRepairWindow::OnWriteAVIFileStatus(bool, const QString &) { NotAvailableYet("OnWriteAVIFileStatus"); }
 void VideoRepairWindow::OnOverAllProgressBarMax(uint) { NotAvailableYet("OnOverAllProgressBarMax"); }
 void VideoRepairWindow::OnOverAllProgressValue(uint, uint) { NotAvailableYet("OnOverAllProgressValue"); }
 void VideoRepairWindow::OnRepairFinish() { NotAvailableYet("OnRepairFinish"); }

@@ -22,17 +22,35 @@
 #include <functional>
 
 class CloseApplicationDlg;
+class CustomButton;
 class InfoDlgClass;
 class MyTreeWidget;
 class PopupMenu;
 class QAction;
 class QMenu;
 class ReferenceRepairedDlg;
+class SaveDlgClass;
 class StopDlg;
 class repairFinishDialog;
+class VideoDialog;
+class QLabel;
 class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
+
+// One row of the repair list beside its tree item: the row's id (its
+// video's place in the start page's list), the source video and the row's
+// action button. Row n of RepairView belongs to record n.
+struct RepairViewRecord
+{
+    unsigned int Id = 0;
+    QString SourcePath;
+    CustomButton *Button = nullptr;
+};
+
+// The state of a repair-list row, kept untranslated beside its status text
+// (the status column's user role): the texts are translated and never read.
+enum class RepairRowState { Queued, Processing, Repaired, NotRepaired, Failed, Aborted };
 
 class VideoRepairWindow : public QWidget, public Ui::VideoRepairWin
 {
@@ -62,6 +80,7 @@ public:
     // The dialogs made once and shown again and again (the sample-video
     // dialog is gKinoveld.ReferenceDialog).
     StopDlg *StopConfirmDialog = nullptr;
+    SaveDlgClass *SaveDialog = nullptr;
     ReferenceRepairedDlg *ReferenceRepairedDialog = nullptr;
     CloseApplicationDlg *CloseDialog = nullptr;
     repairFinishDialog *RepairFinishedDialog = nullptr;
@@ -78,6 +97,41 @@ public:
     int BaseWidth = 850;
     int BaseHeight = 600;
     QStringList PendingAdvanceRepair;
+    QList<RepairViewRecord> RepairViewRecords;
+    RepairViewRecord CurrentRowButton; // the record a row operation looked up last
+    QString HelpPageUrl;               // the help page opened last; empty before
+
+    // Repair-list columns: 0 name and check, 1 repaired output, 8 status,
+    // 9 action button, 10 progress ("0" queued, "1" processing, "2" done),
+    // 11 result ("1" repaired, "0" not), 12 source, 13 queue ("4" queued,
+    // "5" taken up, "-1" aborted), 14 preview choice.
+    enum RepairColumn {
+        NameColumn = 0,
+        OutputColumn = 1,
+        StatusColumn = 8,
+        ActionColumn = 9,
+        ProgressColumn = 10,
+        ResultColumn = 11,
+        SourceColumn = 12,
+        QueueColumn = 13,
+        PreviewColumn = 14
+    };
+    // Appends a queued row for `sourcePath` whose repaired file is to be
+    // `outputPath`, checked, with its action button (no text) and record.
+    QTreeWidgetItem *AddQueuedRepairRow(unsigned int id, const QString &sourcePath, const QString &outputPath);
+    // The row's status text (translated now), its state and the colour.
+    void SetRowStatus(QTreeWidgetItem *row, RepairRowState state, const QColor &colour);
+    static RepairRowState RowState(const QTreeWidgetItem *row);
+    // The record of the row at `index` (also kept in CurrentRowButton).
+    const RepairViewRecord &RecordOfRow(int index);
+    // The repair list's widths of columns 0, 1, 2, 6, 7, 8 and 9 by language
+    // at the 96-DPI step, and the start page's list widths of columns 0, 1,
+    // 2, 7 and 8 after a language change.
+    static void RepairViewColumnWidths(int language, int widths[7]);
+    static void VideoListWidthsAfterSwitch(int language, int widths[5]);
+    // The help page of `topic` ("about-kinoveld", ...) in `language` under
+    // `site`.
+    static QString HelpPageAddress(const QString &site, int language, const QString &topic);
 
     // The unscaled rectangles in force (the last language's table).
     const LayoutTable &Layout() const { return m_layout; }
@@ -196,7 +250,8 @@ public slots:
     void OnsetProgressvalue(quint32 value);
     void OnShowOverAllProgressBar();
 
-    // Roads of the repair page, saving, help and update: not built yet.
+    // The repair page: its start, the list's reports, stop, saving, help and
+    // update (the roads not built yet say so).
     void OnRepairMOVFiles();
     void OnStop();
     void OnClickedSaveButton();
@@ -217,7 +272,17 @@ public slots:
     void OnRepairFinish();
     void OnProcessAborted();
 
+    // The stop question's answers, the save dialog's hand-offs.
+    void OnStopProcess();
+    void OnRunProcess();
+    void OnSavedMsg();
+    void OnUnhide();
+    void OnCustomLocation(const QString &folder);
+
 protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -225,6 +290,18 @@ protected:
 
 private:
     void SetTextsAndFonts();
+    void SetToolTips();
+    void ApplyResult(bool repaired, const QString &fileName, const bool *previewChoice);
+    void StyleActionButton(CustomButton *button, const QString &text, const char *sheet, const QColor &colour);
+    void RetranslateRepairRows();
+    void SetRepairHeadings();
+    void SetRepairViewHeaders();
+    void SetVideoListHeaders();
+    void SetListPageTexts();
+    bool AnyRowNotRepaired() const;
+    void RemoveUnsavedOutputs();
+    void ReleaseDialogs();
+    void ShowMessage(VideoDialog *dialog, QLabel *label, const QString &text);
     void ApplyPictures();
     void SecondStage();
     void ConnectAll();
@@ -247,6 +324,8 @@ private:
     int m_showAsDisabled = 0;
     // How often each file (by ListedPathKey) is listed.
     QHash<QString, int> m_listedPaths;
+    // The row of the video the job took up last; -1 when none.
+    int m_processingRow = -1;
 };
 
 // A size in bytes as the lists show it in MiB: at most 8 significant digits

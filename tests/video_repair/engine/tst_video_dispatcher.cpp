@@ -235,6 +235,10 @@ void TestVideoDispatcher::job()
     // Each video the job took up: one processing status, one outcome, one report.
     const int taken = stopInFirst ? 1 : files.size();
     QCOMPARE(rec.Only(QStringLiteral("WriteProcessingStatus")).size(), taken);
+    // The processing status names the video by its full path, in job order.
+    for (int i = 0; i < taken; ++i)
+        QCOMPARE(rec.Only(QStringLiteral("WriteProcessingStatus")).at(i),
+                 QStringLiteral("WriteProcessingStatus ") + paths.at(i));
     QCOMPARE(rec.Only(QStringLiteral("WriteStatus")).size() + rec.Only(QStringLiteral("WriteAVIFileStatus")).size(), taken);
     QCOMPARE(rec.Only(QStringLiteral("VideoReport")).size(), taken);
     for (const QString &line : rec.Only(QStringLiteral("VideoReport")))

@@ -7,12 +7,15 @@
 #include "core/StartupChoices.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
+#include "ui/repair_kit/RepairWidgets.h"
 #include "video_repair/ui/KinoveldProgram.h"
 #include "video_repair/ui/VideoLayouts.h"
+#include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/ui/VideoRepairWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -87,6 +90,7 @@ private slots:
     void repairPageMenu();
     void flagPictures_data();
     void flagPictures();
+    void languagePass();
 };
 
 void TestKinoveldLanguages::initTestCase()
@@ -95,7 +99,18 @@ void TestKinoveldLanguages::initTestCase()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
     UseRepairProgramFonts();
     QVERIFY(fakes::WriteCatalogue(CatalogueOf("DE"), {{"VideoRepairWindow", "Korean", "Koreanisch"},
-                                                      {"VideoRepairWindow", "Add File", "Datei hinzufügen"}}));
+                                                      {"VideoRepairWindow", "Add File", "Datei hinzufügen"},
+                                                      {"VideoRepairWindow", "Completed", "Abgeschlossen"},
+                                                      {"VideoRepairWindow", "Awaiting Action", "Aktion offen"},
+                                                      {"VideoRepairWindow", "Aborted", "Abgebrochen"},
+                                                      {"VideoRepairWindow", "Queued", "Wartet"},
+                                                      {"VideoRepairWindow", "Processing", "In Arbeit"},
+                                                      {"VideoRepairWindow", "Failed", "Fehlgeschlagen"},
+                                                      {"VideoRepairWindow", "Preview", "Vorschau"},
+                                                      {"VideoRepairWindow", "Advance Repair", "Tiefe Reparatur"},
+                                                      {"VideoRepairWindow", "Save Repaired Files", "Speichern"},
+                                                      {"VideoRepairWindow", " Status", " Zustand"},
+                                                      {"VideoRepairWindow", "Help", "Hilfe"}}));
     QVERIFY(fakes::WriteCatalogue(CatalogueOf("JA"), {{"VideoRepairWindow", "Add File", "ファイルを追加"}}));
 }
 
@@ -290,6 +305,85 @@ void TestKinoveldLanguages::flagPictures()
         const QString name = it.next().captured(1);
         QVERIFY2(!QImage(name).isNull(), qPrintable(name));
     }
+}
+
+// German through the menu: the window's own texts, the big Add button's
+// German pictures, the list widths, the siblings' keys; the outcomes of the
+// repair list in German, the rows still queued, in processing or failed in
+// their old texts, and no marker changed.
+void TestKinoveldLanguages::languagePass()
+{
+    QTemporaryDir videos;
+    QVERIFY(videos.isValid());
+    const auto source = [&videos](int i) { return videos.filePath(QStringLiteral("v%1.mp4").arg(i)); };
+    QFile clip(source(0));
+    QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write("movie") == 5);
+    clip.close();
+    VideoRepairWindow::ChooseVideos = [&](QWidget *, const QString &, const QString &) {
+        return QStringList{source(0)};
+    };
+    gVideoRepair.Reset();
+    VideoRepairWindow window;
+    window.OnAddMOVFile();
+    VideoRepairWindow::ChooseVideos = nullptr;
+    for (int i = 0; i < 6; ++i)
+        window.AddQueuedRepairRow(unsigned(i), source(i), videos.filePath(QStringLiteral("Repaired/v%1.mp4").arg(i)));
+    // Rows 0 queued, 1 processing, 2 failed, 3 repaired, 4 not repaired, 5 aborted.
+    ThreadVideoRepair &job = window.RepairThread;
+    QTreeWidget *list = window.RepairView;
+    emit job.WriteProcessingStatus(source(3));
+    emit job.WriteStatus(true, false, QStringLiteral("v3.mp4"), true);
+    emit job.WriteProcessingStatus(source(4));
+    emit job.WriteStatus(false, false, QStringLiteral("v4.mp4"), false);
+    emit job.WriteProcessingStatus(source(2));
+    emit job.WriteStatus(true, false, QStringLiteral("v2.mp4"), false);
+    window.SetRowStatus(list->topLevelItem(2), RepairRowState::Failed, Qt::black);
+    emit job.WriteProcessingStatus(source(5));
+    window.SetRowStatus(list->topLevelItem(5), RepairRowState::Aborted, Qt::red);
+    list->topLevelItem(5)->setText(13, QStringLiteral("-1"));
+    emit job.WriteProcessingStatus(source(1));
+    const auto markers = [list] {
+        QStringList all;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = list->topLevelItem(i);
+            all << QStringList{row->text(10), row->text(11), row->text(13), row->text(14)}.join(QLatin1Char('|'));
+        }
+        return all;
+    };
+    const QStringList before = markers();
+
+    Choose(window.LanguageMenu_1, LanguageDE);
+    QStringList statuses;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        statuses << list->topLevelItem(i)->text(8);
+    QCOMPARE(statuses, QStringList({"Queued", "Processing", "Failed", "Abgeschlossen", "Aktion offen", "Abgebrochen"}));
+    QCOMPARE(markers(), before);
+    QCOMPARE(window.RepairViewRecords.at(3).Button->text(), QStringLiteral("Vorschau"));
+    CustomButton *advance = window.RepairViewRecords.at(4).Button;
+    QCOMPARE(advance->text(), QStringLiteral("Tiefe Reparatur"));
+    QCOMPARE(advance->size(), QSize(180, 20));
+    QVERIFY(advance->isEnabled());
+    QVERIFY(!window.RepairViewRecords.at(5).Button->isEnabled());
+    QCOMPARE(list->headerItem()->text(8), QStringLiteral(" Zustand"));
+    QCOMPARE(window.saveBtn->text(), QStringLiteral("Speichern"));
+    QCOMPARE(window.HelpBtn_1->toolTip(), QStringLiteral("Hilfe"));
+
+    const QString addSheet = window.add_filebtn->styleSheet();
+    QVERIFY2(addSheet.contains(QLatin1String(":/images/96-DPI/Add fileGR.png"))
+                 && addSheet.contains(QLatin1String(":/images/96-DPI/Add filepressGR.png")),
+             qPrintable(addSheet));
+    const QHeaderView *files = window.VideoList->header();
+    QCOMPARE((QList<int>{files->sectionSize(0), files->sectionSize(1), files->sectionSize(2)}),
+             (QList<int>{160, 130, 110}));
+    const QHeaderView *repairs = list->header();
+    QList<int> widths;
+    // The action column is the last shown and takes the rest of the width.
+    for (int column : {0, 1, 2, 6, 7, 8})
+        widths << repairs->sectionSize(column);
+    QCOMPARE(widths, (QList<int>{120, 100, 80, 110, 110, 120}));
+    for (const char *file : kKeyFiles)
+        QCOMPARE(Key(file).value(QStringLiteral("LanguageType")).toInt(), int(LanguageDE));
+    gVideoRepair.Reset();
 }
 
 QTEST_MAIN(TestKinoveldLanguages)

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -27,12 +28,15 @@
 
 namespace {
 
-// Runs `press` once the dialog shows, so that exec() returns.
-void WhenShown(QDialog *dialog, const std::function<void()> &press)
+// Runs `press` once the dialog shows and its exec() loop runs (the event
+// loop nesting `loopLevel` counts from the test): showing a dialog may
+// deliver events before its loop starts, and an answer given then would
+// leave exec() waiting.
+void WhenShown(QDialog *dialog, const std::function<void()> &press, int loopLevel = 1)
 {
     auto *poll = new QTimer(dialog);
-    QObject::connect(poll, &QTimer::timeout, dialog, [dialog, press, poll] {
-        if (dialog->isVisible()) {
+    QObject::connect(poll, &QTimer::timeout, dialog, [dialog, press, poll, loopLevel] {
+        if (dialog->isVisible() && QThread::currentThread()->loopLevel() >= loopLevel) {
             poll->stop();
             poll->deleteLater();
             press();
@@ -477,7 +481,7 @@ void TestKinoveldVideoList::nextToSample()
         sample->RefBrowse_Btn->click();
         resetSeen = resetSeen && unchanged;
         sample->cancle->click();
-    });
+    }, 2);
     WhenShown(advanced, [advanced] { advanced->NextBtn->click(); });
     advanced->exec();
     QVERIFY(resetSeen);

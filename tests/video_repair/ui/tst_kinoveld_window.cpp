@@ -16,6 +16,7 @@
 #include "video_repair/ui/KinoveldStartup.h"
 #include "video_repair/ui/VideoDialogs.h"
 #include "video_repair/ui/VideoLayouts.h"
+#include "video_repair/ui/VideoMessageDialogs.h"
 #include "video_repair/ui/VideoRepairWindow.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -406,6 +408,16 @@ void TestKinoveldWindow::minimiseAndClose()
         window.showNormal();
         QCOMPARE(Shown(window.frame_2), repairPage);
         QCOMPARE(Shown(window.AddFile_frame), !repairPage);
+        // The exit question comes first; Yes, once its loop runs, lets the
+        // window go.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &window, [&window, &answer] {
+            if (window.CloseDialog && window.CloseDialog->isVisible() && QThread::currentThread()->loopLevel() > 0) {
+                answer.stop();
+                window.CloseDialog->YesBtn->click();
+            }
+        });
+        answer.start(10);
         (repairPage ? window.closeBtn_2 : window.closeBtn)->click();
         QVERIFY(!window.isVisible());
     }
@@ -566,11 +578,7 @@ void TestKinoveldWindow::roadsNotAvailable()
     for (QPushButton *button : {window.RepairBtn, window.RemoveBtn})
         button->setEnabled(true);
     const std::vector<std::pair<const char *, std::function<void()>>> rows = {
-        {"OnWriteProcessingStatus", [&] { emit repair.WriteProcessingStatus(QStringLiteral("a.mp4")); }},
-        {"OndisableAddReferenceBtn", [&] { emit repair.disableAddReferenceBtn(); }},
         {"OnFileNameLabel", [&] { emit repair.FileNamelabel(QStringLiteral("a.mp4")); }},
-        {"OnWriteStatus", [&] { emit repair.WriteStatus(true, false, QStringLiteral("a.mp4"), false); }},
-        {"OnWriteAVIFileStatus", [&] { emit repair.WriteAVIFileStatus(true, QStringLiteral("a.avi")); }},
         {"OnOverAllProgressBarMax", [&] { emit repair.OverAllProgressBarMax(3); }},
         {"OnOverAllProgressValue", [&] { emit repair.OverAllProgressValue(1, 33); }},
         {"OnRepairFinish", [&] { emit repair.RepairFinish(); }},
@@ -578,14 +586,7 @@ void TestKinoveldWindow::roadsNotAvailable()
         {"OnProgressValue", [&] { emit saving.ProgressValue(1); }},
         {"OnProgressFinish", [&] { emit saving.ProgressFinish(); }},
         {"OnRepairMOVFiles", [&] { window.RepairBtn->click(); }},
-        {"OnStop", [&] { window.stopBtn->click(); }},
-        {"OnClickedSaveButton", [&] { window.saveBtn->click(); }},
         {"OnBackBtnClicked", [&] { window.BackBtn->click(); }},
-        {"OpenHelp", [&] { window.HelpBtn_1->click(); }},
-        {"OpenHelp", [&] { window.HelpBtn_2->click(); }},
-        {"onUpdateWizard", [&] { window.UpdateBtn_1->click(); }},
-        {"onUpdateWizard", [&] { window.UpdateBtn_2->click(); }},
-        {"OnSelectAllClicked", [&] { window.Select_All->click(); }},
         {"OnRepairItemClicked", [&] { emit window.RepairView->itemClicked(nullptr, 0); }},
     };
     for (const auto &[road, act] : rows) {
