@@ -9,7 +9,9 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/NasSegment.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "model/FoundEntry.h"
 
@@ -273,6 +275,8 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1 frag").arg(QLatin1String(name)))) << name << "frag";
             QTest::newRow(qPrintable(QStringLiteral("%1 sparse").arg(QLatin1String(name)))) << name << "sparse";
         }
+        QTest::newRow("ext4_1k deep") << "ext4_1k" << "deep";
+        QTest::newRow("ext2 deep") << "ext2" << "deep";
         QTest::newRow("unwritten prealloc") << "unwritten" << "prealloc";
     }
     void runsMatchDebugfs()
@@ -299,8 +303,11 @@ private slots:
         QVERIFY(!expected.empty());
         QCOMPARE(RunBlocks(runs.get()), expected);
         QCOMPARE(quint64(blocks), quint64(expected.size()));
-        if (file == QLatin1String("frag") && stat.contains(QLatin1String("EXTENTS:")))
-            QVERIFY2(stat.contains(QLatin1String("(ETB0)")), "the fixture's frag.bin has an extent tree of depth 1");
+        if (image == QLatin1String("ext4_1k") && file == QLatin1String("frag"))
+            QVERIFY2(stat.contains(QLatin1String("(ETB0)")) && !stat.contains(QLatin1String("(ETB1)")),
+                     "the fixture's frag.bin has an extent tree of depth 1");
+        if (image == QLatin1String("ext4_1k") && file == QLatin1String("deep"))
+            QVERIFY2(stat.contains(QLatin1String("(ETB1)")), "the fixture's deep.bin has an extent tree of depth 2");
     }
 
     // The unwritten extent reads as zeros although the freed blocks still
@@ -428,6 +435,114 @@ private slots:
         const bool found = r.ReadSuperblock();
         gApp.ScanStopRequested = 0;
         QVERIFY(!found);
+    }
+
+    // A volume found by the lost-partition search keeps its superblock's
+    // sector: a damaged primary copy is replaced without any search.
+    void storedSuperblockSectorBeforeSearch()
+    {
+        LinuxFileSys &r = Open(Path(QStringLiteral("search_ext2.img")), 0, false);
+        VolumeRecord *v = m_drive->Volume();
+        WriteLittleEndian64(v->ExtGeometry, quint64(8193) * 2);
+        r.ConnectRawFileSysSignals(true);
+        QSignalSpy info(&r, &LinuxFileSys::ProcessInfo);
+        QVERIFY(r.ReadSuperblock());
+        QCOMPARE(info.count(), 0);
+        QCOMPARE(r.SuperblockBaseSector, qint64(0));
+        r.ComputeVolumeGeometry();
+        QVERIFY(r.ReadGroupDescriptors() > 0);
+        const OracleFile f = Find(QStringLiteral("ext2"), QStringLiteral("/medium.bin"));
+        QByteArray sha;
+        QVERIFY(Feed(r, f.inode, f.size, &sha).Whole());
+        QCOMPARE(sha, f.sha256);
+    }
+
+    void sourceAndNasReadMode_data()
+    {
+        QTest::addColumn<int>("nasKind");
+        QTest::addColumn<int>("segments");
+        QTest::addColumn<bool>("synology");
+        QTest::addColumn<bool>("asustor");
+        QTest::newRow("plain volume") << 0 << 2 << false << false;
+        QTest::newRow("Synology volume over one segment") << 1 << 1 << false << false;
+        QTest::newRow("Synology volume over two segments") << 1 << 2 << true << false;
+        QTest::newRow("Asustor volume over two segments") << 3 << 2 << false << true;
+    }
+    void sourceAndNasReadMode()
+    {
+        QFETCH(int, nasKind);
+        QFETCH(int, segments);
+        QFETCH(bool, synology);
+        QFETCH(bool, asustor);
+        NasSegment *list = nullptr;
+        for (int i = 0; i < segments; ++i) {
+            auto *s = new NasSegment{};
+            s->Next = list;
+            list = s;
+        }
+        NasSegment *&slot = nasKind == 3 ? gApp.AsustorSegments : gApp.SynologySegments;
+        slot = list;
+        LinuxFileSys &r = *EnsureReader(gApp.ExtReader);
+        r.ResetScanData();
+        r.InitScanState();
+        DrivePtr drive(NewDrive(DriveKindImageVolume));
+        drive->SetImagePath(Path(QStringLiteral("part.img")));
+        VolumeRecord *v = drive->Volume();
+        v->StartSector = 2048;
+        v->SectorCount = 77824;
+        v->EndSector = 2048 + 77824;
+        v->SectorUnits = 1;
+        v->DriveNumber = 0xFF;
+        v->NasKind = quint8(nasKind);
+        gApp.SelectedDrive = drive.get();
+        r.ConnectRawFileSysSignals(true);
+        const bool synologyMode = gApp.SynologyVolumeMode, asustorMode = gApp.AsustorVolumeMode;
+        gApp.SynologyVolumeMode = gApp.QnapVolumeMode = gApp.AsustorVolumeMode = 0;
+        FreeNasSegmentList(slot);
+        QCOMPARE(synologyMode, synology);
+        QCOMPARE(asustorMode, asustor);
+        QCOMPARE(r.VolumeStartSector, qint64(2048));
+        QCOMPARE(r.VolumeSectorCount, qint64(77824));
+        QCOMPARE(int(r.AlternateReadPath), 1);
+        QCOMPARE(r.SourceVolume, static_cast<const VolumeRecord *>(v));
+        QVERIFY(r.SignatureEngine);
+        gApp.SelectedDrive = nullptr;
+        r.ResetScanData();
+    }
+
+    // A FAT remnant is one run from its first cluster, cut at its size.
+    void fatRemnantRun_data()
+    {
+        QTest::addColumn<qint64>("clusterShift"); // clusters past the file's first block
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("inside the volume") << qint64(0) << true;
+        QTest::newRow("past the volume's end") << qint64(1) << false;
+    }
+    void fatRemnantRun()
+    {
+        QFETCH(qint64, clusterShift);
+        QFETCH(bool, whole);
+        const OracleFile f = Find(QStringLiteral("ext2"), QStringLiteral("/medium.bin"));
+        LinuxFileSys &r = Open(Path(QStringLiteral("ext2.img")));
+        const QByteArray copy = r.ReadInode(f.inode);
+        const qint64 first = ReadLittleEndian32(copy.constData() + 0x28);
+        FoundEntry e{};
+        e.dataStart = 2;
+        e.sectorsPerCluster = 2;
+        e.location = quint64(first - 1) + quint64(clusterShift) * quint64(r.VolumeBlocks());
+        e.size = 12 * 1024;
+        e.entryFlags = kEntryRemnantOrSignature;
+        QByteArray bytes;
+        const ContentFeedResult result = r.FeedExtFileContent(e, [&bytes](const quint8 *d, quint32 n) {
+            bytes.append(reinterpret_cast<const char *>(d), int(n));
+            return true;
+        });
+        QCOMPARE(result.Whole(), whole);
+        if (!whole)
+            return;
+        QFile source(Path(QStringLiteral("src/medium.bin")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(bytes, source.read(12 * 1024));
     }
 
     // Damaged trees and block maps end the list at the bad entry: the walk
