@@ -87,30 +87,16 @@ void LinuxFileSys::ResetScanData()
 
 void LinuxFileSys::ConnectRawFileSysSignals(bool imageRead)
 {
-    const Drive *drive = gApp.SelectedDrive;
-    if (drive) {
-        TakeSourceMarks(drive, gApp.LocationScanActive != 0);
-        switch (drive->Kind) {
-        // Disks, disk images, optical discs and virtual RAID disks carry no volume.
-        case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
-            break;
-        default: {
-            const quint8 driveNumber = DriveNumber;
-            if (!TakeVolumeSource(drive, imageRead))
-                break;
-            SourceVolume = drive->Volume();
-            if (drive->Kind == DriveKindImageVolume)
-                DriveNumber = driveNumber;
-            RawHitCount = 0;
-            gApp.SynologyVolumeMode = gApp.QnapVolumeMode = gApp.AsustorVolumeMode = 0;
-            switch (SourceVolume->NasKind) {
-            case 1: gApp.SynologyVolumeMode = SegmentCount(gApp.SynologySegments) > 1; break;
-            case 2: gApp.QnapVolumeMode = SegmentCount(gApp.QnapSegments) > 1; break;
-            case 3: gApp.AsustorVolumeMode = SegmentCount(gApp.AsustorSegments) > 1; break;
-            default: break;
-            }
-            break;
-        }
+    if (const VolumeRecord *volume = TakeDriveVolume(gApp.SelectedDrive, imageRead, gApp.LocationScanActive != 0)) {
+        SourceVolume = volume;
+        RawHitCount = 0;
+        // A NAS volume spread over several arrays is read through its segment list.
+        gApp.SynologyVolumeMode = gApp.QnapVolumeMode = gApp.AsustorVolumeMode = 0;
+        switch (volume->NasKind) {
+        case 1: gApp.SynologyVolumeMode = SegmentCount(gApp.SynologySegments) > 1; break;
+        case 2: gApp.QnapVolumeMode = SegmentCount(gApp.QnapSegments) > 1; break;
+        case 3: gApp.AsustorVolumeMode = SegmentCount(gApp.AsustorSegments) > 1; break;
+        default: break;
         }
     }
     ReleaseSignatureEngine();
