@@ -5,6 +5,7 @@
 #include "disk/OpticalDriveInfo.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -38,6 +39,7 @@ void TearDownGlobalApp()
     DeleteExFatReader();
     DeleteNtfsReader();
     DeleteApfsReader();
+    DeleteReader(gApp.ExtReader);
     DeleteHfsReader();
     RemoveApfsVolumeProber();
     // The optical-disc readers (CD, UDF, HFS) reset and go here, then the

@@ -77,6 +77,27 @@ bool FileSystemReader::TakeVolumeSource(const Drive *drive, bool imageRead)
     return true;
 }
 
+const VolumeRecord *FileSystemReader::TakeDriveVolume(const Drive *drive, bool imageRead, bool wholeLocation)
+{
+    if (!drive)
+        return nullptr;
+    TakeSourceMarks(drive, wholeLocation);
+    switch (drive->Kind) {
+    // Disks, disk images, optical discs and virtual RAID disks carry no volume.
+    case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
+        return nullptr;
+    default:
+        break;
+    }
+    const quint8 driveNumber = DriveNumber;
+    if (!TakeVolumeSource(drive, imageRead))
+        return nullptr;
+    // A volume inside an image file has no drive of its own.
+    if (drive->Kind == DriveKindImageVolume)
+        DriveNumber = driveNumber;
+    return drive->Volume();
+}
+
 void FileSystemReader::ClearSource(quint8 driveNumber)
 {
     DriveNumber = driveNumber;

@@ -11,8 +11,9 @@
 //    drive record, the removable mark and the two hash-log values. Its own
 //    names for these (as its format's description gives them) are references
 //    to the inherited fields, declared in its class.
-//  - ConnectRawFileSysSignals (its own) calls TakeSourceMarks and, for a
-//    volume-like drive, TakeVolumeSource, then creates its signature engine
+//  - ConnectRawFileSysSignals (its own) calls TakeDriveVolume (or
+//    TakeSourceMarks and, for a volume-like drive, TakeVolumeSource), then
+//    creates its signature engine
 //    (CreateReaderSignatureEngine of fs/common/ReaderSignatureEngine.h) into
 //    SignatureEngine; InitScanState calls ClearSource and ClearScanCounters.
 //  - It reads through ReadSourceSectors (absolute), ReadVolumeSectors
@@ -44,6 +45,7 @@ class QMutex;
 class QWaitCondition;
 class RawFileSys;
 struct Drive;
+struct VolumeRecord;
 struct SavedScanSource;
 struct ScanInfoSourceFields;
 namespace platform {
@@ -144,6 +146,11 @@ protected:
     // the drive's name as the path; `imageRead` becomes the image-read flag.
     // False (nothing taken) when the drive carries no volume record.
     bool TakeVolumeSource(const Drive *drive, bool imageRead);
+    // Both for the drive a scan starts on: its marks (`wholeLocation` as
+    // above), then, for a volume-like drive, its volume record (a volume
+    // inside an image file keeps the drive number it had). The record
+    // taken, or null for disks, disk images and drives without one.
+    const VolumeRecord *TakeDriveVolume(const Drive *drive, bool imageRead, bool wholeLocation);
     // The start values of the source (InitScanState).
     void ClearSource(quint8 driveNumber);
     // The program-wide counters of one scan: found entries, failed reads, the

@@ -170,25 +170,9 @@ void MacFileSys::ConnectRawFileSysSignals(bool imageRead)
     ImageSource = imageRead ? 1 : 0;
 
     const Drive *drive = gApp.SelectedDrive;
-    if (drive) {
-        TakeSourceMarks(drive, gApp.LocationScanActive != 0);
-        switch (drive->Kind) {
-        // Disks, disk images, optical discs and virtual RAID disks carry no volume.
-        case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
-            break;
-        default: {
-            const quint8 driveNumber = DriveNumber;
-            if (!TakeVolumeSource(drive, imageRead))
-                break;
-            const VolumeRecord *volume = drive->Volume();
-            VolumeKind = volume->FileSysKind;
-            ClassicStartSector = drive->Kind == DriveKindVolumeImage ? 0 : qint64(volume->HfsWrapperSector);
-            // A volume inside an image file has no drive of its own.
-            if (drive->Kind == DriveKindImageVolume)
-                DriveNumber = driveNumber;
-            break;
-        }
-        }
+    if (const VolumeRecord *volume = TakeDriveVolume(drive, imageRead, gApp.LocationScanActive != 0)) {
+        VolumeKind = volume->FileSysKind;
+        ClassicStartSector = drive->Kind == DriveKindVolumeImage ? 0 : qint64(volume->HfsWrapperSector);
     }
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);

@@ -17,6 +17,7 @@
 #include "forensic/VerifyImageByHashWdgt.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -492,6 +493,7 @@ void MainWindow::CreateEngines()
     EnsureFatReader();
     EnsureExFatReader();
     EnsureApfsReader();
+    EnsureReader(gApp.ExtReader);
     EnsureHfsReader();
     gApp.LoadFileHeaderRecords();
     if (!gApp.ScanWorkBlock)

@@ -11,6 +11,7 @@
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
 #include "fs/fat/QFileSysThread.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "signatures/engine/VideoRecords.h"
@@ -165,10 +166,13 @@ void TestTearDown::afterQuickScans()
     locked->Volume()->BitLocker = 1;
     AppendDrive(locked);
 
+    // The ext reader with a group list of a read volume.
+    EnsureReader(gApp.ExtReader)->BlockGroupList = new BlockGroup;
+
     gApp.ScanWorkBlock = static_cast<quint8 *>(std::calloc(1, 1824));
     TearDownGlobalApp();
     QVERIFY(!gApp.DriveList && !gApp.SelectedDrive && !gApp.ScanWorkBlock);
-    QVERIFY(!gApp.NtfsReader && !gApp.FatReader && !gApp.ExFatReader);
+    QVERIFY(!gApp.NtfsReader && !gApp.FatReader && !gApp.ExFatReader && !gApp.ExtReader);
     QVERIFY(!gApp.FoundListHead && gApp.FoundChildrenIndex.isEmpty());
     TearDownGlobalApp();
 }

@@ -171,6 +171,7 @@ void TestMainWindow::enginesBlocksAndPanels()
     QVERIFY(gApp.NtfsReader);
     QVERIFY(gApp.FatReader);
     QVERIFY(gApp.ExFatReader);
+    QVERIFY(gApp.ExtReader);
     // The 1824-byte block starts zeroed.
     QVERIFY(gApp.ScanWorkBlock);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(gApp.ScanWorkBlock), 1824), QByteArray(1824, '\0'));

@@ -1,0 +1,507 @@
+// Inodes, their data runs (extent trees, block maps, inline data) and the
+// walk that hands a found file's bytes to a hasher, a saver or the preview.
+#include "fs/ext_btrfs/LinuxFileSys.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "fs/ntfs/NTFileSys.h"
+#include "model/FoundEntry.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+
+#include <cstring>
+
+namespace {
+
+constexpr quint32 kPieceUnits = 16384; // 8 MiB of 512-byte units a read
+constexpr quint64 kNtfsRemnantBase = 0xFFFFFE;
+
+quint32 Le32(const quint8 *p) { return ReadLittleEndian32(p); }
+quint16 Le16(const quint8 *p) { return ReadLittleEndian16(p); }
+
+quint64 InodeFileSize(const quint8 *inode)
+{
+    return (quint64(Le32(inode + ExtInode::SizeHigh)) << 32) | Le32(inode + ExtInode::SizeLow);
+}
+
+} // namespace
+
+// The list being built, with the bounds every walk keeps.
+struct LinuxFileSys::RunBuilder
+{
+    ExtBlockRun *head = nullptr;
+    ExtBlockRun *tail = nullptr;
+    quint32 blocks = 0;        // allocated blocks listed (data and unwritten)
+    quint64 logical = 0;       // next file block (block maps)
+    quint64 fileBlocks = 0;    // file blocks the walk may list
+    quint64 volumeBlocks = 0;
+    quint64 readBudget = 0;    // tree and indirect blocks that may still be read
+    quint32 perBlock = 0;      // 32-bit entries of an indirect block
+    bool zeroEnds = false;     // a zero entry ends the walk instead of making a hole
+    bool cut = false;          // a bad entry ended the walk
+    QSet<quint64> visited;     // extent nodes read
+
+    bool InVolume(quint64 first, quint64 count) const
+    {
+        return first != 0 && first < volumeBlocks && count <= volumeBlocks - first;
+    }
+    void Append(quint64 first, quint64 count, quint64 logicalStart, quint8 kind)
+    {
+        while (count > 0) {
+            const quint32 n = quint32(qMin<quint64>(count, 0x7FFFFFFF));
+            if (tail && tail->kind == kind && tail->logicalBlock + tail->blockCount == logicalStart
+                && quint64(tail->blockCount) + n <= 0x7FFFFFFF
+                && (kind != ExtRunData || quint64(tail->firstBlock) + tail->blockCount == first)) {
+                tail->blockCount += n;
+            } else {
+                auto *run = new ExtBlockRun;
+                run->firstBlock = kind == ExtRunHole ? 0 : qint64(first);
+                run->blockCount = n;
+                run->logicalBlock = logicalStart;
+                run->kind = kind;
+                (tail ? tail->next : head) = run;
+                tail = run;
+            }
+            if (kind != ExtRunHole)
+                blocks += n;
+            count -= n;
+            logicalStart += n;
+            if (kind != ExtRunHole)
+                first += n;
+        }
+    }
+    ExtBlockRun *Take(quint32 *blockCount)
+    {
+        if (blockCount)
+            *blockCount = blocks;
+        ExtBlockRun *h = head;
+        head = tail = nullptr;
+        return h;
+    }
+    ~RunBuilder() { FreeBlockRuns(head); }
+};
+
+SectorRead LinuxFileSys::VolumeRead()
+{
+    return [this](qint64 sector, quint8 *buffer, quint32 count) { return ReadVolumeSectors(sector, count, buffer); };
+}
+
+bool LinuxFileSys::ReadBlock(quint64 block, quint32 sectorOffset, void *buffer, quint32 sectorCount)
+{
+    if (!SectorsPerBlock)
+        return false;
+    return ReadVolumeSectors(qint64(block * SectorsPerBlock + sectorOffset), sectorCount, buffer);
+}
+
+// --- Inodes --------------------------------------------------------------------------
+
+bool LinuxFileSys::LocateInode(quint32 inode, qint64 *sector, quint32 *offset) const
+{
+    if (inode == 0 || inode > InodeCount || InodesPerGroup == 0 || InodeSize == 0)
+        return false;
+    const quint32 group = (inode - 1) / InodesPerGroup;
+    if (group >= m_groups.size())
+        return false;
+    const quint64 byte = quint64((inode - 1) % InodesPerGroup) * InodeSize;
+    *sector = m_groups[group]->inodeTableSector + qint64(byte / SectorBytes());
+    *offset = quint32(byte % SectorBytes());
+    return true;
+}
+
+QByteArray LinuxFileSys::ReadInode(quint32 inode)
+{
+    qint64 sector = 0;
+    quint32 offset = 0;
+    if (!LocateInode(inode, &sector, &offset))
+        return QByteArray();
+    const quint32 sectorBytes = SectorBytes();
+    const quint32 count = (offset + InodeSize + sectorBytes - 1) / sectorBytes;
+    std::vector<quint8> buffer(size_t(count) * sectorBytes);
+    if (!ReadVolumeSectors(sector, count, buffer.data()))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(buffer.data()) + offset, int(InodeSize));
+}
+
+QByteArray LinuxFileSys::InlineData(const QByteArray &inode) const
+{
+    const auto *p = reinterpret_cast<const quint8 *>(inode.constData());
+    const quint32 bytes = quint32(inode.size());
+    if (bytes < ExtInode::BaseBytes)
+        return QByteArray();
+    const quint64 size = InodeFileSize(p);
+    QByteArray data(reinterpret_cast<const char *>(p + ExtInode::BlockArea),
+                    int(qMin<quint64>(size, ExtInode::BlockAreaBytes)));
+    if (size <= ExtInode::BlockAreaBytes || bytes < ExtInode::BaseBytes + 4)
+        return data;
+    // The rest lies in the "system.data" attribute of the inode's own space.
+    const quint32 start = ExtInode::BaseBytes + Le16(p + ExtInode::ExtraSize);
+    if (start + 4 > bytes || Le32(p + start) != 0xEA020000u)
+        return data;
+    const quint32 first = start + 4;
+    for (quint32 e = first; e + 16 <= bytes && Le32(p + e) != 0;) {
+        const quint32 nameLength = p[e];
+        const quint32 valueOffset = Le16(p + e + 2);
+        const quint32 valueInode = Le32(p + e + 4);
+        const quint32 valueSize = Le32(p + e + 8);
+        if (e + 16 + nameLength > bytes)
+            break;
+        if (p[e + 1] == 7 && nameLength == 4 && std::memcmp(p + e + 16, "data", 4) == 0 && valueInode == 0) {
+            const quint64 want = qMin<quint64>(valueSize, size - ExtInode::BlockAreaBytes);
+            if (quint64(first) + valueOffset + want <= bytes)
+                data.append(reinterpret_cast<const char *>(p + first + valueOffset), int(want));
+            break;
+        }
+        e += (16 + nameLength + 3) & ~3u;
+    }
+    return data;
+}
+
+// --- Extent trees --------------------------------------------------------------------------
+
+bool LinuxFileSys::WalkExtentEntries(const quint8 *node, quint32 nodeBytes, int expectedDepth, RunBuilder &runs)
+{
+    if (Le16(node) != ExtExtent::Magic)
+        return false;
+    const quint32 capacity = (nodeBytes - ExtExtent::HeaderBytes) / ExtExtent::EntryBytes;
+    const quint32 entries = Le16(node + 2);
+    const quint32 maximum = Le16(node + 4);
+    const int depth = Le16(node + 6);
+    if (entries > maximum || maximum > capacity || depth > ExtExtent::MaxDepth
+        || (expectedDepth >= 0 && depth != expectedDepth))
+        return false;
+    for (quint32 i = 0; i < entries; ++i) {
+        const quint8 *e = node + ExtExtent::HeaderBytes + i * ExtExtent::EntryBytes;
+        if (depth > 0) {
+            if (!ReadExtentNode(e, depth - 1, runs))
+                return false;
+            continue;
+        }
+        const quint64 logical = Le32(e);
+        quint32 length = Le16(e + 4);
+        quint8 kind = ExtRunData;
+        if (length > ExtExtent::InitializedMax) {
+            length -= ExtExtent::InitializedMax;
+            kind = ExtRunUnwritten;
+        }
+        const quint64 start = (quint64(Le16(e + 6)) << 32) | Le32(e + 8);
+        const quint64 end = runs.tail ? runs.tail->logicalBlock + runs.tail->blockCount : 0;
+        if (length == 0 || logical < end || !runs.InVolume(start, length))
+            return false;
+        runs.Append(start, length, logical, kind);
+    }
+    return true;
+}
+
+bool LinuxFileSys::ReadExtentNode(const quint8 *indexEntry, int childDepth, RunBuilder &runs)
+{
+    const quint64 child = (quint64(Le16(indexEntry + 8)) << 32) | Le32(indexEntry + 4);
+    if (!runs.InVolume(child, 1) || runs.readBudget == 0 || runs.visited.contains(child))
+        return false;
+    --runs.readBudget;
+    runs.visited.insert(child);
+    std::vector<quint8> block(BlockBytes());
+    if (!ReadBlock(child, 0, block.data(), SectorsPerBlock))
+        return false;
+    return WalkExtentEntries(block.data(), quint32(block.size()), childDepth, runs);
+}
+
+// --- Block maps ----------------------------------------------------------------------------------
+
+bool LinuxFileSys::ReadIndirect(quint64 block, int level, RunBuilder &runs)
+{
+    if (!runs.InVolume(block, 1) || runs.readBudget == 0)
+        return false;
+    --runs.readBudget;
+    std::vector<quint8> buffer(BlockBytes());
+    if (!ReadBlock(block, 0, buffer.data(), SectorsPerBlock))
+        return false;
+    quint64 span = 1;
+    for (int l = 1; l < level; ++l)
+        span *= runs.perBlock;
+    for (quint32 i = 0; i < runs.perBlock && runs.logical < runs.fileBlocks; ++i) {
+        const quint32 entry = Le32(buffer.data() + 4 * i);
+        const quint64 covers = qMin(span, runs.fileBlocks - runs.logical);
+        if (entry == 0) {
+            if (runs.zeroEnds)
+                return false;
+            runs.Append(0, covers, runs.logical, ExtRunHole);
+            runs.logical += covers;
+            continue;
+        }
+        if (!runs.InVolume(entry, 1))
+            return false;
+        if (level == 1) {
+            runs.Append(entry, 1, runs.logical, ExtRunData);
+            ++runs.logical;
+        } else if (!ReadIndirect(entry, level - 1, runs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LinuxFileSys::ReadSingleIndirect(quint64 block, RunBuilder &runs) { return ReadIndirect(block, 1, runs); }
+bool LinuxFileSys::ReadDoubleIndirect(quint64 block, RunBuilder &runs) { return ReadIndirect(block, 2, runs); }
+bool LinuxFileSys::ReadTripleIndirect(quint64 block, RunBuilder &runs) { return ReadIndirect(block, 3, runs); }
+
+ExtBlockRun *LinuxFileSys::GetInodeBlockList(const quint8 *inode, quint32 inodeBytes, quint32 *blockCount, bool *cut)
+{
+    if (blockCount)
+        *blockCount = 0;
+    if (cut)
+        *cut = false;
+    if (inodeBytes < ExtInode::BaseBytes || !SectorsPerBlock)
+        return nullptr;
+    RunBuilder runs;
+    runs.volumeBlocks = VolumeBlocks();
+    runs.readBudget = runs.volumeBlocks;
+    runs.perBlock = BlockBytes() / 4;
+    const quint64 size = InodeFileSize(inode);
+    runs.fileBlocks = (size + BlockBytes() - 1) / BlockBytes();
+    const quint8 *area = inode + ExtInode::BlockArea;
+    bool ok = true;
+    if (Le32(inode + ExtInode::Flags) & ExtInode::ExtentsFlag) {
+        // The root holds at most four entries.
+        quint8 root[ExtExtent::HeaderBytes + ExtExtent::RootEntries * ExtExtent::EntryBytes];
+        std::memcpy(root, area, sizeof root);
+        ok = WalkExtentEntries(root, sizeof root, -1, runs);
+    } else {
+        for (int i = 0; i < 12 && ok && runs.logical < runs.fileBlocks; ++i) {
+            const quint32 b = Le32(area + 4 * i);
+            if (b == 0)
+                runs.Append(0, 1, runs.logical, ExtRunHole);
+            else if (runs.InVolume(b, 1))
+                runs.Append(b, 1, runs.logical, ExtRunData);
+            else
+                ok = false;
+            ++runs.logical;
+        }
+        quint64 span = 1;
+        for (int level = 1; level <= 3 && ok && runs.logical < runs.fileBlocks; ++level) {
+            span *= runs.perBlock;
+            const quint32 b = Le32(area + 4 * (11 + level));
+            if (b == 0) {
+                const quint64 covers = qMin(span, runs.fileBlocks - runs.logical);
+                runs.Append(0, covers, runs.logical, ExtRunHole);
+                runs.logical += covers;
+                continue;
+            }
+            ok = level == 1 ? ReadSingleIndirect(b, runs) : level == 2 ? ReadDoubleIndirect(b, runs)
+                                                                        : ReadTripleIndirect(b, runs);
+        }
+    }
+    if (cut)
+        *cut = !ok;
+    return runs.Take(blockCount);
+}
+
+ExtBlockRun *LinuxFileSys::GetExtentList(quint32 inode, quint32 *blockCount, quint8 *isInline, quint8 *inlineOffset,
+                                         quint8 *inlineLength)
+{
+    *blockCount = 0;
+    *isInline = *inlineOffset = *inlineLength = 0;
+    const QByteArray copy = ReadInode(inode);
+    if (copy.isEmpty())
+        return nullptr;
+    const auto *p = reinterpret_cast<const quint8 *>(copy.constData());
+    if (Le32(p + ExtInode::Flags) & ExtInode::InlineDataFlag) {
+        const quint64 size = InodeFileSize(p);
+        if (size < 256) {
+            *isInline = 1;
+            *inlineOffset = ExtInode::BlockArea;
+            *inlineLength = quint8(size);
+        }
+        return nullptr;
+    }
+    return GetInodeBlockList(p, quint32(copy.size()), blockCount);
+}
+
+bool LinuxFileSys::IsIndirectBlock(qint64 block)
+{
+    const quint64 volumeBlocks = VolumeBlocks();
+    if (block <= 0 || quint64(block) >= volumeBlocks)
+        return false;
+    std::vector<quint8> buffer(BlockBytes());
+    if (!ReadBlock(quint64(block), 0, buffer.data(), SectorsPerBlock))
+        return false;
+    const quint32 perBlock = BlockBytes() / 4;
+    if (perBlock == 0 || Le32(buffer.data()) == 0)
+        return false;
+    const quint64 limit = qMin<quint64>(quint64(BlockCount), volumeBlocks);
+    for (quint32 i = 0; i < perBlock; ++i) {
+        const quint32 e = Le32(buffer.data() + 4 * i);
+        if (e == 0)
+            break;
+        if (e >= limit)
+            return false;
+    }
+    return true;
+}
+
+ExtBlockRun *LinuxFileSys::GetBlockMapList(qint64 fileSize, qint64 firstBlock, quint32 *blockCount, qint64 limit,
+                                           int wholeMap)
+{
+    if (blockCount)
+        *blockCount = 0;
+    if (!SectorsPerBlock || firstBlock <= 0)
+        return nullptr;
+    const quint32 blockBytes = BlockBytes();
+    RunBuilder runs;
+    runs.volumeBlocks = VolumeBlocks();
+    runs.readBudget = runs.volumeBlocks;
+    runs.perBlock = blockBytes / 4;
+    runs.zeroEnds = true;
+    const quint64 want = quint64(qMax<qint64>(0, wholeMap ? fileSize : limit));
+    if (InodeSize >= 256) {
+        quint64 count = (want + blockBytes - 1) / blockBytes;
+        if (!runs.InVolume(quint64(firstBlock), 1))
+            return nullptr;
+        count = qMin(count, runs.volumeBlocks - quint64(firstBlock));
+        runs.Append(quint64(firstBlock), count, 0, ExtRunData);
+        return runs.Take(blockCount);
+    }
+    if (InodeSize != 128)
+        return nullptr;
+    runs.fileBlocks = want ? (want + blockBytes - 1) / blockBytes : runs.volumeBlocks;
+    for (int i = 0; i < 12 && runs.logical < runs.fileBlocks; ++i) {
+        if (!runs.InVolume(quint64(firstBlock) + i, 1))
+            return runs.Take(blockCount);
+        runs.Append(quint64(firstBlock) + i, 1, runs.logical++, ExtRunData);
+    }
+    if (runs.logical < 12)
+        return runs.Take(blockCount);
+    const auto next = [&runs] { return runs.tail->firstBlock + runs.tail->blockCount; };
+    if (!IsIndirectBlock(next()) || !ReadSingleIndirect(quint64(next()), runs))
+        return runs.Take(blockCount);
+    // A full single indirect block: the double indirect block follows.
+    if (IsIndirectBlock(next()) && ReadDoubleIndirect(quint64(next()), runs) && IsIndirectBlock(next()))
+        ReadTripleIndirect(quint64(next()), runs);
+    return runs.Take(blockCount);
+}
+
+// --- File data ---------------------------------------------------------------------------------
+
+ContentFeedResult LinuxFileSys::FeedRuns(const ExtBlockRun *runs, quint64 size, quint32 sectorOffset, bool cut,
+                                         const ContentSink &sink, bool stopAtUnreadable)
+{
+    ContentFeedResult result;
+    const quint64 blockBytes = BlockBytes();
+    if (!blockBytes)
+        return result.Broken("the volume's block size is not known");
+    static const std::vector<quint8> zeros(64 * 1024, 0);
+    const auto feedZeros = [&](quint64 bytes, quint64 &left) {
+        while (bytes > 0) {
+            const quint32 n = quint32(qMin<quint64>(bytes, zeros.size()));
+            bytes -= n;
+            left -= n;
+            if (!result.Feed(sink, zeros.data(), n, left))
+                return false;
+        }
+        return true;
+    };
+    const SectorRead read = VolumeRead();
+    const quint32 pieceSectors = qMax<quint32>(1, kPieceUnits / qMax<quint32>(1, SectorUnits));
+    std::vector<quint8> buffer;
+    quint64 left = size;
+    quint64 position = 0; // file block
+    for (const ExtBlockRun *run = runs; run && left > 0; run = run->next) {
+        if (run->logicalBlock < position)
+            return result.Broken("the file's blocks overlap");
+        if (run->logicalBlock > position) {
+            const quint64 gap = qMin<quint64>(left, (run->logicalBlock - position) * blockBytes);
+            if (!feedZeros(gap, left))
+                return result;
+            position = run->logicalBlock;
+        }
+        const quint64 bytes = qMin<quint64>(left, quint64(run->blockCount) * blockBytes);
+        if (run->kind == ExtRunData) {
+            const qint64 sector = qint64(quint64(run->firstBlock) * SectorsPerBlock + sectorOffset);
+            if (!FeedSectorRun(read, sector, bytes, pieceSectors, SectorBytes(), buffer, result, sink,
+                               stopAtUnreadable, left))
+                return result;
+        } else if (!feedZeros(bytes, left)) {
+            return result;
+        }
+        position += run->blockCount;
+    }
+    if (left > 0) {
+        if (cut)
+            return result.Broken("the file's block list is damaged");
+        feedZeros(left, left); // a sparse end
+    }
+    return result;
+}
+
+ContentFeedResult LinuxFileSys::FeedExtFileContent(FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable)
+{
+    ContentFeedResult result;
+    const quint64 size = entry.size;
+    if (entry.dataStart == kNtfsRemnantBase) {
+        NTFileSys *ntfs = gApp.NtfsReader;
+        if (!ntfs)
+            return result.Broken("the NTFS reader is not there");
+        return ntfs->FeedRemnantFile(*this, NtfsSectorsPerCluster, entry, sink, stopAtUnreadable);
+    }
+    if (entry.dataStart != 0) {
+        // A FAT remnant: one contiguous run from its first cluster.
+        const quint64 sector = entry.dataStart + quint64(entry.sectorsPerCluster) * entry.location;
+        const quint64 sectors = (size + SectorBytes() - 1) / SectorBytes();
+        const quint64 volume = quint64(qMax<qint64>(0, VolumeSectorCount));
+        if (sector >= volume && size > 0)
+            return result.Broken("the file lies beyond the volume");
+        const quint64 fits = qMin(size, (volume - sector) * SectorBytes());
+        quint64 left = size;
+        std::vector<quint8> buffer;
+        const quint32 piece = qMax<quint32>(1, kPieceUnits / qMax<quint32>(1, SectorUnits));
+        if (!FeedSectorRun(VolumeRead(), qint64(sector), fits, piece, SectorBytes(), buffer, result, sink,
+                           stopAtUnreadable, left))
+            return result;
+        if (sectors > volume - sector)
+            return result.Broken("the file lies beyond the volume");
+        return result;
+    }
+    ExtBlockRun *runs = nullptr;
+    bool cut = false;
+    if (entry.entryFlags & kEntryRemnantOrSignature) {
+        quint32 blocks = 0;
+        runs = GetBlockMapList(qint64(size), qint64(entry.location), &blocks, 0, 1);
+        // What the located layout does not cover cannot be told.
+        cut = true;
+    } else {
+        const QByteArray inode = ReadInode(entry.id);
+        if (inode.isEmpty())
+            return result.Broken("the file's inode cannot be read");
+        const auto *p = reinterpret_cast<const quint8 *>(inode.constData());
+        const quint32 flags = Le32(p + ExtInode::Flags);
+        const bool fastLink = (Le16(p + ExtInode::Mode) & 0xF000) == 0xA000 && InodeFileSize(p) < 60
+                              && !(flags & (ExtInode::ExtentsFlag | ExtInode::InlineDataFlag));
+        if ((flags & ExtInode::InlineDataFlag) || fastLink) {
+            const QByteArray data = fastLink ? inode.mid(ExtInode::BlockArea, int(InodeFileSize(p))) : InlineData(inode);
+            const quint64 n = qMin<quint64>(size, quint64(data.size()));
+            result.Feed(sink, reinterpret_cast<const quint8 *>(data.constData()), quint32(n), size - n);
+            if (n < size && !result.stopped)
+                result.Broken("the file's inline data is cut short");
+            return result;
+        }
+        quint32 blocks = 0;
+        runs = GetInodeBlockList(p, quint32(inode.size()), &blocks, &cut);
+    }
+    result = FeedRuns(runs, size, entry.sectorOffset, cut, sink, stopAtUnreadable);
+    FreeBlockRuns(runs);
+    return result;
+}
+
+bool LinuxFileSys::HashFileData(FoundEntry *entry)
+{
+    if (!entry || !CurrentHash)
+        return true;
+    QCryptographicHash *hash = CurrentHash;
+    FeedExtFileContent(*entry, [hash](const quint8 *data, quint32 bytes) {
+        if (gApp.ScanStopRequested)
+            return false;
+        hash->addData(reinterpret_cast<const char *>(data), int(bytes));
+        return true;
+    });
+    return true;
+}

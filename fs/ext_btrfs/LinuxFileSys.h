@@ -1,0 +1,154 @@
+// The reader of ext2, ext3 and ext4 volumes: one program-wide object in
+// GlobalApp::ExtReader (EnsureReader, DeleteReader), reset between scans,
+// never recreated. Before any inode is read a scan loads the superblock (at
+// byte 1024 of the volume, else at the sector the lost-partition search
+// stored, else by searching the volume), derives the geometry and takes the
+// group descriptor table. After the scan the savers, the preview and the
+// hashing read files through the same geometry and group list.
+//
+// A file's data is a list of ExtBlockRun nodes in file order, built from its
+// extent tree or its block map; holes and unwritten extents are runs of
+// their own that read as zeros. Everything on the volume is outside input:
+// inode numbers, group numbers, extent nodes and indirect blocks are checked
+// before use, the walks are bounded and a bad entry cuts the list there.
+#pragma once
+
+#include "fs/common/ContentFeed.h"
+#include "fs/common/FileSystemReader.h"
+#include "fs/ext_btrfs/ExtRecords.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+class QCryptographicHash;
+struct FoundEntry;
+struct VolumeRecord;
+
+class LinuxFileSys : public FileSystemReader
+{
+    Q_OBJECT
+public:
+    LinuxFileSys();
+    ~LinuxFileSys() override;
+
+    // --- Life cycle -------------------------------------------------------------------
+    // The start values of a scan: no source, no geometry, no superblock, no
+    // groups; and the program-wide counters of a new scan.
+    void InitScanState();
+    // Frees what a scan collected: the signature engine, the group list,
+    // the NTFS reader's remnant records, the hash results.
+    void ResetScanData();
+    // The source of the selected drive before a scan: its volume record
+    // (start 0 for a volume image), `imageRead` as the image flag, the NAS
+    // read mode its segment list needs and a fresh signature engine.
+    void ConnectRawFileSysSignals(bool imageRead);
+
+    // --- Volume structures ---------------------------------------------------------------
+    // Loads ExtSuperblockCopy (primary, stored sector, search) and derives
+    // BlockCount and the inode size; false when no superblock was found.
+    bool ReadSuperblock();
+    // Sectors per block, inode counts, group count and the descriptor
+    // table's place, from the superblock in use.
+    void ComputeVolumeGeometry();
+    // Builds the group list from the descriptor table; the number of groups
+    // taken (0 ends the metadata work).
+    quint32 ReadGroupDescriptors();
+    // Searches the volume, 8 MiB a read, for a superblock that passes
+    // ValidateSuperblockCandidate; its absolute sector, or 0 (none, or a stop).
+    qint64 SearchSuperblock();
+    // Whether the sector at relative `sector` holding `bytes` is a superblock
+    // whose descriptor table fits the volume.
+    bool ValidateSuperblockCandidate(const quint8 *bytes, qint64 sector);
+
+    // --- Reads -------------------------------------------------------------------------
+    // `sectorCount` device sectors from sector `sectorOffset` of `block`.
+    bool ReadBlock(quint64 block, quint32 sectorOffset, void *buffer, quint32 sectorCount);
+    // Bytes of one block.
+    quint32 BlockBytes() const { return SectorsPerBlock * SectorBytes(); }
+    // Blocks the volume holds; every block number is checked against it.
+    quint64 VolumeBlocks() const { return SectorsPerBlock ? quint64(VolumeSectorCount) / SectorsPerBlock : 0; }
+
+    // --- Inodes ------------------------------------------------------------------------
+    // Where inode `inode` lies: the relative sector and the byte offset in it.
+    bool LocateInode(quint32 inode, qint64 *sector, quint32 *offset) const;
+    // The whole inode (InodeSize bytes), empty when there is none or it
+    // holds nothing usable (empty extent root, bad first block pointer).
+    QByteArray ReadInode(quint32 inode);
+    // The data runs of an inode's bytes (`inodeBytes` of them); `blockCount`
+    // gets the allocated blocks listed, `cut` whether a bad entry ended the list.
+    // Null when the inode lists nothing.
+    ExtBlockRun *GetInodeBlockList(const quint8 *inode, quint32 inodeBytes, quint32 *blockCount,
+                                   bool *cut = nullptr);
+    // The runs of inode `inode`; for an inline file null with `isInline` 1,
+    // `inlineOffset` 40 and `inlineLength` its size (below 256).
+    ExtBlockRun *GetExtentList(quint32 inode, quint32 *blockCount, quint8 *isInline, quint8 *inlineOffset,
+                               quint8 *inlineLength);
+    // The bytes of an inline file: the block area, then the rest from the
+    // inode's "system.data" attribute; cut at the size.
+    QByteArray InlineData(const QByteArray &inode) const;
+    // The runs of a file known only by its first block (found by its
+    // signature): 12 blocks and the indirect blocks after them (128-byte
+    // inodes), or one run (256-byte inodes).
+    ExtBlockRun *GetBlockMapList(qint64 fileSize, qint64 firstBlock, quint32 *blockCount, qint64 limit,
+                                 int wholeMap);
+    // Whether block `block` looks like a block-map indirect block.
+    bool IsIndirectBlock(qint64 block);
+
+    // --- File data ---------------------------------------------------------------------
+    // The one walk over a found file's data: bytes in file order cut at its
+    // size, holes and unwritten extents as zeros; NTFS and FAT remnants by
+    // their own rules. With `stopAtUnreadable` false, sectors that stay
+    // unreadable are fed as zeros and the walk goes on.
+    ContentFeedResult FeedExtFileContent(FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable = true);
+    // Feeds a found file's data to CurrentHash; a stop request ends it.
+    bool HashFileData(FoundEntry *entry);
+
+    // --- Source (the base's fields under this reader's names) --------------------------
+    quint8 &AlternateReadPath = SourceImageRead;
+    qint64 &VolumeStartSector = SourceStart;
+    qint64 &VolumeSectorCount = SourceSectors;
+    qint64 &VolumeEndSector = SourceEnd;
+    QString &ImageFilePathBuffer = SourcePath;
+    const VolumeRecord *SourceVolume = nullptr;
+
+    // --- Geometry ------------------------------------------------------------------------
+    quint32 InodesPerSector = 0;
+    quint32 InodeSize = 0;
+    quint32 DescriptorTableSector = 0; // from the superblock base
+    quint32 SectorsPerBlock = 0;
+    quint32 InodesPerGroup = 0;
+    quint32 InodeCount = 0;
+    quint32 GroupCount = 0;
+    quint32 InodeTableSectorsPerGroup = 0;
+    qint64 SuperblockBaseSector = 0; // absolute; 0 = the primary superblock
+    qint64 BlockCount = 0;
+    quint32 RawHitCount = 0;
+    quint16 NtfsSectorsPerCluster = 8;
+    BlockGroup *BlockGroupList = nullptr;
+    BlockGroup *BlockGroupTail = nullptr;
+    quint8 ExtSuperblockCopy[ExtSb::CopyBytes] = {};
+    QCryptographicHash *CurrentHash = nullptr; // not owned
+
+signals:
+    void SwitchingToDeepScan();
+    void Linux_RunningPreview(void *, QString);
+
+private:
+    struct RunBuilder;
+    // Groups by number (the list stays for the scan-information files).
+    std::vector<BlockGroup *> m_groups;
+
+    void FreeGroups();
+    quint32 SuperblockField(int offset) const;
+    bool ReadDescriptorSector(qint64 relativeSector, std::vector<quint8> &buffer);
+    bool ReadExtentNode(const quint8 *indexEntry, int childDepth, RunBuilder &runs);
+    bool WalkExtentEntries(const quint8 *node, quint32 nodeBytes, int expectedDepth, RunBuilder &runs);
+    bool ReadSingleIndirect(quint64 block, RunBuilder &runs);
+    bool ReadDoubleIndirect(quint64 block, RunBuilder &runs);
+    bool ReadTripleIndirect(quint64 block, RunBuilder &runs);
+    bool ReadIndirect(quint64 block, int level, RunBuilder &runs);
+    ContentFeedResult FeedRuns(const ExtBlockRun *runs, quint64 size, quint32 sectorOffset, bool cut,
+                               const ContentSink &sink, bool stopAtUnreadable);
+    SectorRead VolumeRead();
+};
