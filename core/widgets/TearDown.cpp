@@ -5,6 +5,7 @@
 #include "disk/OpticalDriveInfo.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ext_btrfs/BTRFS.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
@@ -37,6 +38,7 @@ void TearDownGlobalApp()
     DeleteExFatReader();
     DeleteNtfsReader();
     DeleteHfsReader();
+    DeleteBtrfsReader();
     // The optical-disc readers (CD, UDF, HFS) reset and go here, then the
     // forensic case writer's lists.
 

@@ -17,6 +17,7 @@
 #include "forensic/VerifyImageByHashWdgt.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ext_btrfs/BTRFS.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "imaging/CreateImageWdgt.h"
@@ -490,6 +491,7 @@ void MainWindow::CreateEngines()
     EnsureNtfsReader();
     EnsureFatReader();
     EnsureExFatReader();
+    EnsureBtrfsReader();
     EnsureHfsReader();
     gApp.LoadFileHeaderRecords();
     if (!gApp.ScanWorkBlock)

@@ -18,6 +18,7 @@ constexpr RoadRow kRoads[] = {
     {FileSysFat, ScanRoad::Location},  {FileSysFat, ScanRoad::FileList},
     {FileSysNtfs, ScanRoad::Quick},    {FileSysNtfs, ScanRoad::Deep},  {FileSysNtfs, ScanRoad::Location},
     {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep}, {FileSysExFat, ScanRoad::Location},
+    {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList},
 };
 
 } // namespace
