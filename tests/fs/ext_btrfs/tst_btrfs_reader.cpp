@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -51,31 +52,89 @@ QString Text(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// "path<TAB>size" of every file entry, by walking parents up to the root.
-QStringList Listing()
+// "path<TAB>size" of every file entry (with `folders`, "path/" of every
+// folder too), by walking parents up to the root; a parent that is no
+// folder of the tree shows as "<id>".
+QStringList Listing(bool folders = false)
 {
     QStringList out;
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-        if (IsFolderEntry(*e) || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension
-            || e == gApp.FoundListHead || !e->parentAttached)
+        if (e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension || e == gApp.FoundListHead
+            || (IsFolderEntry(*e) && (!folders || e->typeState != 0)))
+            continue;
+        if (!IsFolderEntry(*e) && !e->parentAttached)
             continue;
         QString path = QString::fromUtf16(e->name);
         quint32 parent = e->parentId;
         for (int guard = 0; parent != 5 && guard < 64; ++guard) {
             const FoundEntry *p = nullptr;
             for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
-                if (IsFolderEntry(*c) && c->typeState == 0)
+                if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
                     p = c;
-            if (!p)
-                return {QStringLiteral("missing parent of ") + path};
+            if (!p) {
+                path = QStringLiteral("<%1>/").arg(parent) + path;
+                break;
+            }
             path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
             parent = p->parentId;
         }
-        out << path + QLatin1Char('\t') + QString::number(e->size);
+        out << (IsFolderEntry(*e) ? path + QLatin1Char('/') : path + QLatin1Char('\t') + QString::number(e->size));
     }
     out.sort();
     return out;
 }
+
+// One leaf of a file-system tree, items in the order added (their data
+// from the node's end down, as the format places it).
+class Leaf
+{
+public:
+    static constexpr quint32 kNodeSize = 4096;
+    QByteArray node = QByteArray(int(kNodeSize), 0);
+    quint32 items = 0;
+
+    void Add(quint64 objectId, quint8 type, quint64 offset, const QByteArray &data)
+    {
+        m_end -= quint32(data.size());
+        auto *h = reinterpret_cast<quint8 *>(node.data()) + 101 + items * 25;
+        Put(h, objectId, 8);
+        h[8] = type;
+        Put(h + 9, offset, 8);
+        Put(h + 17, m_end - 101, 4);
+        Put(h + 21, quint64(data.size()), 4);
+        std::memcpy(node.data() + m_end, data.constData(), size_t(data.size()));
+        ++items;
+    }
+    void Inode(quint64 inode, quint64 size, quint32 mode = 0100644)
+    {
+        QByteArray d(160, 0);
+        auto *p = reinterpret_cast<quint8 *>(d.data());
+        Put(p + 16, size, 8);
+        Put(p + 24, size, 8);
+        Put(p + 52, mode, 4);
+        Put(p + 124, 1700000000, 8);
+        Put(p + 136, 1700000100, 8);
+        Add(inode, 1, 0, d);
+    }
+    void Dir(quint64 parent, quint64 child, const QByteArray &name, quint8 type)
+    {
+        QByteArray d(30, 0);
+        auto *p = reinterpret_cast<quint8 *>(d.data());
+        Put(p, child, 8);
+        p[8] = 1;
+        Put(p + 27, quint64(name.size()), 2);
+        p[29] = type;
+        Add(parent, 84, 0, d + name);
+    }
+
+private:
+    quint32 m_end = kNodeSize;
+    static void Put(quint8 *p, quint64 v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            p[i] = quint8(v >> (8 * i));
+    }
+};
 
 } // namespace
 
@@ -198,6 +257,162 @@ private slots:
         Scan(QStringLiteral("syno.img"), 1, 1, 4096, drive);
         QCOMPARE(switched.count(), 1);
         QCOMPARE(gApp.FoundFileCount, 0u);
+    }
+
+    // Leaves parsed, gathered and finalised as the quick scan does.
+    void leaves_data()
+    {
+        QTest::addColumn<QByteArray>("node");
+        QTest::addColumn<quint32>("items");
+        QTest::addColumn<qint64>("volumeSectors");
+        QTest::addColumn<bool>("documentsOnly");
+        QTest::addColumn<QStringList>("expected");
+        auto row = [](const char *name, const Leaf &leaf, const QStringList &expected, qint64 sectors = 0,
+                      bool documents = false) {
+            QTest::newRow(name) << leaf.node << leaf.items << sectors << documents << expected;
+        };
+        {
+            Leaf l;
+            l.Inode(300, 10);
+            l.Dir(256, 300, "a.txt", 1);
+            row("inode item before its directory item", l, {QStringLiteral("a.txt\t10")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, "", 1);
+            l.Inode(300, 5);
+            row("empty name shows the record id", l, {QStringLiteral("6\t5")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, "ln", 7);
+            l.Inode(300, 9, 0120777);
+            row("symbolic link: no entry", l, {});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 257, "d1", 2);
+            l.Dir(256, 258, "d2", 2);
+            l.Inode(257, 0, 040755);
+            l.Dir(257, 259, "f", 1);
+            l.Inode(258, 0, 040755);
+            l.Dir(258, 259, "g", 1);
+            l.Inode(259, 7);
+            row("hard link in two folders", l,
+                {QStringLiteral("d1/"), QStringLiteral("d1/f\t7"), QStringLiteral("d2/"), QStringLiteral("d2/g\t7")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, "top", 2);
+            l.Dir(258, 259, "x", 1);
+            l.Inode(259, 3);
+            l.Dir(300, 258, "late", 2);
+            row("parent named after its child", l,
+                {QStringLiteral("top/"), QStringLiteral("top/late/"), QStringLiteral("top/late/x\t3")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 258, "asfile", 1);
+            l.Dir(256, 258, "asdir", 2);
+            l.Dir(258, 259, "x", 1);
+            l.Inode(259, 3);
+            row("parent inode with a file and a folder record", l,
+                {QStringLiteral("asdir/"), QStringLiteral("asdir/x\t3"), QStringLiteral("asfile\t0")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 258, "plain", 1);
+            l.Dir(258, 259, "x", 1);
+            l.Inode(259, 3);
+            row("parent inode with only a file record", l,
+                {QStringLiteral("<258>/x\t3"), QStringLiteral("plain\t0")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, QByteArray(261, 'n'), 1);
+            l.Dir(256, 301, QByteArray(255, 'k'), 1);
+            l.Inode(301, 2);
+            row("name over 260 bytes skipped", l, {QString(255, QLatin1Char('k')) + QStringLiteral("\t2")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, "big", 1);
+            l.Inode(300, 1 << 30);
+            l.Dir(256, 301, "small", 1);
+            l.Inode(301, 100);
+            row("size past the volume skipped", l, {QStringLiteral("big\t0"), QStringLiteral("small\t100")}, 1000);
+        }
+        {
+            Leaf l;
+            l.Dir(256, 257, "a", 2);
+            l.Dir(256, 262, "other", 2);
+            l.Dir(257, 258, "b", 2);
+            l.Dir(258, 259, "c", 2);
+            l.Dir(259, 260, "deep.doc", 1);
+            l.Inode(260, 70);
+            l.Dir(262, 263, "skip.xyz", 1);
+            l.Inode(263, 80);
+            row("documents only: a file three levels deep brings its folders", l,
+                {QStringLiteral("a/"), QStringLiteral("a/b/"), QStringLiteral("a/b/c/"),
+                 QStringLiteral("a/b/c/deep.doc\t70")},
+                0, true);
+        }
+    }
+
+    void leaves()
+    {
+        QFETCH(QByteArray, node);
+        QFETCH(quint32, items);
+        QFETCH(qint64, volumeSectors);
+        QFETCH(bool, documentsOnly);
+        QFETCH(QStringList, expected);
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.SelectedExtList.clear();
+        if (documentsOnly) {
+            gApp.ScanCategoryFlags = {0, 1, 0, 0, 0, 0, 0, 0};
+            gApp.SelectedExtList = {QByteArrayLiteral("DOC")};
+        }
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.SourceSectors = volumeSectors;
+        r.Superblock = std::make_unique<btrfs::SuperblockInfo>();
+        r.Superblock->nodeSize = Leaf::kNodeSize;
+        r.ParseFsTreeLeaf(0, reinterpret_cast<const quint8 *>(node.constData()), items, false);
+        r.GatherFilesAndFolders();
+        if (!r.SelectedFileParents.isEmpty())
+            r.MarkSelectedFileFolders();
+        if (!r.PendingFolders.isEmpty())
+            r.FinalizeDataList();
+        QCOMPARE(Listing(true), expected);
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.SelectedExtList.clear();
+    }
+
+    // The leaf parser's counter wraps to 1 without a signal; item counts
+    // past the node end at the node.
+    void progressWrapAndCount()
+    {
+        Leaf l;
+        l.Inode(300, 10);
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.Superblock = std::make_unique<btrfs::SuperblockInfo>();
+        r.Superblock->nodeSize = Leaf::kNodeSize;
+        QSignalSpy progress(&r, &BTRFS::SetProgressValue);
+        r.ProgressCounter = BTRFS::kProgressWrap;
+        r.ParseFsTreeLeaf(0, reinterpret_cast<const quint8 *>(l.node.constData()), 0xFFFFFFFFu, false);
+        // 1 after the wrap, then one step per further (empty) item header.
+        QCOMPARE(r.ProgressCounter, 1u + btrfs::UsableItems(0xFFFFFFFFu, Leaf::kNodeSize) - 1);
+        for (const QList<QVariant> &args : progress)
+            QVERIFY(args.at(0).toULongLong() % 100 == 0);
+        QCOMPARE(r.Records.size(), size_t(1));
     }
 
     void chunkMapping_data()
