@@ -1,9 +1,13 @@
 // Arbitrary bytes as a BTRFS volume under the quick scan: the input's first
-// 4096 bytes are the superblock at byte 65,536 (own address, magic and a
-// 4 KiB node size forced, so that every input gets past it), the rest backs
+// 4096 bytes are the superblock at byte 65,536 (own address and magic
+// forced, and a 4 KiB node size where it gives none a reader takes, so that
+// every input gets past it), the rest backs
 // every other byte of the volume, wrapped. The system chunk array, the
 // chunk tree, the root tree and the file-system tree all come from the
-// input; every walk must end and stay inside its nodes.
+// input (byte 0x10 gives the NAS kind, bytes 0x20 to 0x27 the subvolume
+// tree root); every walk must end and stay inside its nodes. The seed
+// "synology_share" holds the chunk, root and file-system tree leaves of a
+// btrfs-progs volume at their physical offsets modulo its length.
 #include "core/GlobalApp.h"
 #include "disk/SectorEngines.h"
 #include "fs/ext_btrfs/BTRFS.h"
@@ -60,8 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     disk.superblock.assign(data, data + 4096);
     Put64(disk.superblock.data() + 0x30, 65536);
     Put64(disk.superblock.data() + 0x40, 0x4D5F53665248425FULL);
-    const uint8_t node[4] = {0x00, 0x10, 0x00, 0x00};
-    std::memcpy(disk.superblock.data() + 0x94, node, 4);
+    quint32 nodeSize = 0;
+    std::memcpy(&nodeSize, disk.superblock.data() + 0x94, 4);
+    if (nodeSize < 4096 || nodeSize > 65536 || (nodeSize & (nodeSize - 1)) != 0) {
+        const uint8_t node[4] = {0x00, 0x10, 0x00, 0x00};
+        std::memcpy(disk.superblock.data() + 0x94, node, 4);
+    }
     disk.rest = data + 4096;
     disk.restSize = size - 4096;
     {

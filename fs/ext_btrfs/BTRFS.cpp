@@ -80,13 +80,7 @@ void BTRFS::InitScanState()
     ClearSource(0);
     SectorUnits = 1;
 
-    ClearScanCounters();
-    ClearEngineScanState();
-    gApp.SignatureSearchOn = 0;
-    gApp.ScanInterrupted = 0;
-    gApp.RootFolderItemCreated = 0;
-    gApp.TypeTreeRootCreated = 0;
-    gApp.ScanWasStopped = 0;
+    ClearNewScanMarks();
 }
 
 void BTRFS::ResetScanData()
@@ -574,14 +568,7 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
                 }
             }
         } else if (kind == kEntryFile) {
-            if (PassesCategoryFilter(r->name, r->parent) && MakeRecordEntry(r)) {
-                if (r->size >= 1)
-                    r->entryMade = true;
-                if (r->linked)
-                    LinkEntry(r);
-                r->grouped = true;
-                GroupNoExtensionFiles(r->entry);
-            }
+            EnterFileRecord(r);
         } else if (kind == kEntryFolder && r->linked) {
             QueueFolder(r);
         }
@@ -609,16 +596,23 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     RecordsByInode.insert(child, r);
     LinkToParentInode(r);
     if (kind == kEntryFile && r->regularFile) {
-        if (PassesCategoryFilter(r->name, r->parent) && MakeRecordEntry(r)) {
-            if (r->size >= 1)
-                r->entryMade = true;
-            if (r->linked)
-                LinkEntry(r);
-            r->grouped = true;
-            GroupNoExtensionFiles(r->entry);
-        }
+        EnterFileRecord(r);
     } else if (kind == kEntryFolder && r->linked) {
         QueueFolder(r);
+    }
+}
+
+void BTRFS::EnterFileRecord(BtrfsDirRecord *r)
+{
+    if (!PassesCategoryFilter(r->name, r->parent) || !MakeRecordEntry(r))
+        return;
+    if (r->size >= 1)
+        r->entryMade = true;
+    if (r->linked)
+        LinkEntry(r);
+    if (!r->grouped) {
+        r->grouped = true;
+        GroupNoExtensionFiles(r->entry);
     }
 }
 
@@ -792,16 +786,8 @@ void BTRFS::GatherFilesAndFolders()
             emit SetProgressValue(static_cast<unsigned long>(count));
         BtrfsDirRecord *r = &record;
         if (r->entryKind == kEntryFile) {
-            if (!r->entry && r->size > 0 && r->regularFile && PassesCategoryFilter(r->name, r->parent)
-                && MakeRecordEntry(r)) {
-                r->entryMade = true;
-                if (r->linked)
-                    LinkEntry(r);
-                if (!r->grouped) {
-                    r->grouped = true;
-                    GroupNoExtensionFiles(r->entry);
-                }
-            }
+            if (!r->entry && r->size > 0 && r->regularFile)
+                EnterFileRecord(r);
             if (r->size > 0 && !r->linked && r->entry) {
                 r->linked = true;
                 LinkEntry(r);

@@ -202,6 +202,9 @@ private:
     void LinkToParentInode(BtrfsDirRecord *record);
     void QueueFolder(BtrfsDirRecord *record);
     FoundEntry *MakeRecordEntry(BtrfsDirRecord *record);
+    // A file record's entry when it passes the category filter, linked when
+    // the record is, and filed in the File Type view.
+    void EnterFileRecord(BtrfsDirRecord *record);
     void LinkEntry(BtrfsDirRecord *record);
     void FileEntryNamed(BtrfsDirRecord *record);
     void EnsureFolderRoot();

@@ -80,13 +80,7 @@ void MacFileSys::InitScanState()
     Interrupted = false;
     ReachesRoot = false;
 
-    ClearScanCounters();
-    ClearEngineScanState();
-    gApp.SignatureSearchOn = 0;
-    gApp.ScanInterrupted = 0;
-    gApp.RootFolderItemCreated = 0;
-    gApp.TypeTreeRootCreated = 0;
-    gApp.ScanWasStopped = 0;
+    ClearNewScanMarks();
 }
 
 void MacFileSys::FreeExtentLists()
