@@ -64,7 +64,7 @@ void DeleteBtrfsReader()
 
 // --- Start values and reset ------------------------------------------------------------------
 
-void BTRFS::InitScanState()
+void BTRFS::FreeCollected()
 {
     Subvolumes.clear();
     SelectedSubvolume = nullptr;
@@ -73,6 +73,11 @@ void BTRFS::InitScanState()
     FreeFolderRecords();
     ParentRefs.clear();
     AncestorList.clear();
+}
+
+void BTRFS::InitScanState()
+{
+    FreeCollected();
     AncestorFlag = false;
     RawFileCount = 0;
     ProgressCounter = 0;
@@ -87,13 +92,7 @@ void BTRFS::ResetScanData()
 {
     ReleaseSignatureEngine();
     CloseImageSource();
-    Subvolumes.clear();
-    SelectedSubvolume = nullptr;
-    ChunkMappings.clear();
-    Superblock.reset();
-    FreeFolderRecords();
-    ParentRefs.clear();
-    AncestorList.clear();
+    FreeCollected();
     FileHashTable.Free();
     delete FileHash;
     FileHash = nullptr;

@@ -194,6 +194,8 @@ private:
     qint64 MapLogicalUnsigned(quint64 address) const { return MapLogicalAddress(qint64(address)); }
     bool ReadNode(qint64 offset, std::vector<quint8> &node);
     quint64 VolumeBytes() const;
+    // The subvolumes, chunk mappings, superblock, records and their lists.
+    void FreeCollected();
 
     BtrfsDirRecord *NewRecord();
     BtrfsDirRecord *FirstRecordOf(quint64 inode) const;
