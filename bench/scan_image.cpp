@@ -19,13 +19,16 @@
 // The reader's view of the volume (boot sector, geometry, failed reads)
 // goes to stderr after a "#".
 //
-// Usage: scan_image --fs ntfs|fat|exfat|hfs|raw --mode quick|deep [--categories LIST]
+// Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
 //                   [--save DIR [--zip single|per-file]] [--location PATH] IMAGE
 //        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat, hfs: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
+// btrfs: IMAGE is one volume; --nas-kind 1|3 --tree-root ADDR give its
+// volume record as the NAS volume mapper fills it (the shared subvolume's
+// tree-root address), without them it is a plain volume.
 // --location PATH (exfat, quick mode): a location scan of one folder instead
 // of the whole volume. PATH is a folder where IMAGE is mounted (through a
 // loop device or as a file), or, when it is no folder of this system, the
@@ -67,6 +70,8 @@
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
 #include "fs/fat/QFileSysThread.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/BTRFSThread.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -107,6 +112,8 @@ struct Options
     bool times = false;
     QString hash;
     QString location;
+    QString nasKind;  // btrfs: the volume record's NAS kind
+    QString treeRoot; // btrfs: its subvolume tree root
 };
 
 int Fail(const QString &message)
@@ -151,6 +158,12 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--location")) {
             if (!value(o.location))
                 return QStringLiteral("--location needs one value");
+        } else if (a == QLatin1String("--nas-kind")) {
+            if (!value(o.nasKind))
+                return QStringLiteral("--nas-kind needs one value");
+        } else if (a == QLatin1String("--tree-root")) {
+            if (!value(o.treeRoot))
+                return QStringLiteral("--tree-root needs one value");
         } else if (a == QLatin1String("--times")) {
             o.times = true;
         } else if (a == QLatin1String("--hash")) {
@@ -172,10 +185,14 @@ QString ParseArguments(const QStringList &args, Options &o)
         return {};
     }
     static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
-                                   QStringLiteral("hfs"),
+                                   QStringLiteral("hfs"), QStringLiteral("btrfs"),
                                    QStringLiteral("raw")};
     if (!kinds.contains(o.fs))
-        return QStringLiteral("--fs must be ntfs, fat, exfat, hfs or raw");
+        return QStringLiteral("--fs must be ntfs, fat, exfat, hfs, btrfs or raw");
+    if ((!o.nasKind.isNull() || !o.treeRoot.isNull())
+        && (o.fs != QLatin1String("btrfs") || (o.nasKind != QLatin1String("1") && o.nasKind != QLatin1String("3"))
+            || o.treeRoot.toULongLong() == 0))
+        return QStringLiteral("--nas-kind 1|3 and --tree-root ADDR go together, with --fs btrfs");
     if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
         return QStringLiteral("--mode must be quick or deep");
     o.deep = mode == QLatin1String("deep");
@@ -433,8 +450,20 @@ quint32 ExFatRawDataFolder()
 }
 quint32 FatRawDataFolder() { return gApp.FatReader ? gApp.FatReader->RawDataFolderId : 0; }
 
+void DescribeBtrfs()
+{
+    const BTRFS *r = gApp.BtrfsReader;
+    std::fprintf(stderr,
+                 "# superblock: %s, node size %u, chunk mappings %zu, subvolumes %zu, subvolume walked: %s, "
+                 "failed reads %u\n",
+                 r->Superblock ? "found" : "not found", r->Superblock ? r->Superblock->nodeSize : 0u,
+                 r->ChunkMappings.size(), r->Subvolumes.size(), r->SelectedSubvolume ? "yes" : "no",
+                 gApp.ReadErrorCount.load());
+}
+
 void DeleteReaders()
 {
+    DeleteBtrfsReader();
     DeleteNtfsReader();
     DeleteExFatReader();
     DeleteFatReader();
@@ -468,6 +497,8 @@ const ReaderRoad kRoads[] = {
      DescribeFat, FatRawDataFolder, SectorRawStart},
     {"hfs", DriveKindVolumeImage, 0, FileSysHfsPlus, false, false, HfsSectorSize,
      Scan<ThreadMacFileSys, EnsureHfsReader>, DescribeHfs, NoRawDataFolder, SectorRawStart},
+    {"btrfs", DriveKindVolumeImage, 0, FileSysBtrfs, false, false, HfsSectorSize,
+     Scan<BTRFSThread, EnsureBtrfsReader>, DescribeBtrfs, NoRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeRaw, FatRawDataFolder, SectorRawStart},
 };
@@ -770,6 +801,10 @@ int main(int argc, char **argv)
         char signature[2] = {};
         if (image.ReadAt(1024, signature, 2) == 2 && signature[0] == 'B' && signature[1] == 'D')
             drive->Volume()->FileSysKind = FileSysHfs;
+    }
+    if (VolumeRecord *volume = drive->Volume(); volume && !options.nasKind.isNull()) {
+        volume->NasKind = quint8(options.nasKind.toUInt());
+        volume->NasFields[1] = qint64(options.treeRoot.toULongLong());
     }
 
     ImageFolderLocator inside(path);

@@ -110,6 +110,17 @@ void FileSystemReader::ClearSource(quint8 driveNumber)
     HashLogRemovableMark = 0;
 }
 
+void FileSystemReader::ClearNewScanMarks()
+{
+    ClearScanCounters();
+    ClearEngineScanState();
+    gApp.SignatureSearchOn = 0;
+    gApp.ScanInterrupted = 0;
+    gApp.RootFolderItemCreated = 0;
+    gApp.TypeTreeRootCreated = 0;
+    gApp.ScanWasStopped = 0;
+}
+
 void FileSystemReader::ClearScanCounters()
 {
     gApp.FoundFolderCount = 0;

@@ -156,6 +156,11 @@ protected:
     // The program-wide counters of one scan: found entries, failed reads, the
     // questions' "do not ask again", the raw-file extensions, the hash results.
     static void ClearScanCounters();
+    // The readers of folder-record volumes (HFS+, BTRFS) at the start of a
+    // scan: the counters above, the signature engine's scan state, and the
+    // marks of a new scan (no signature search, not interrupted, no root or
+    // File Type root item, not stopped).
+    static void ClearNewScanMarks();
     // Deletes the signature engine.
     void ReleaseSignatureEngine();
     // Closes the image file the image path keeps open (the reset).

@@ -83,13 +83,7 @@ void MacFileSys::InitScanState()
     PrivateDataFolderId = 18;
     m_roles.ResetScanState();
 
-    ClearScanCounters();
-    ClearEngineScanState();
-    gApp.SignatureSearchOn = 0;
-    gApp.ScanInterrupted = 0;
-    gApp.RootFolderItemCreated = 0;
-    gApp.TypeTreeRootCreated = 0;
-    gApp.ScanWasStopped = 0;
+    ClearNewScanMarks();
 }
 
 void MacFileSys::FreeExtentLists()

@@ -18,6 +18,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fs/ext_btrfs/BTRFS.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -494,6 +495,7 @@ void MainWindow::CreateEngines()
     EnsureExFatReader();
     EnsureApfsReader();
     EnsureReader(gApp.ExtReader);
+    EnsureBtrfsReader();
     EnsureHfsReader();
     gApp.LoadFileHeaderRecords();
     if (!gApp.ScanWorkBlock)

@@ -152,6 +152,9 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
     case FileSysHfs:
         m_MacFileSysThread.StartScan(mode);
         return true;
+    case FileSysBtrfs:
+        m_BtrfsThread.StartScan(mode);
+        return true;
     default:
         EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
         return false;

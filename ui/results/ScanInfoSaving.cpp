@@ -13,6 +13,7 @@
 #include "core/window/WindowHelpers.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ext_btrfs/BTRFS.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -335,6 +336,8 @@ void ScanResultPageWdgt::ResetResultAndEngines()
     if (gApp.ApfsReader)
         gApp.ApfsReader->ResetScanData();
     emit CleanListProgress((unsigned long)(walked + 2)); // APFS
+    if (gApp.BtrfsReader)
+        gApp.BtrfsReader->ResetScanData();
     emit CleanListProgress((unsigned long)(walked + 3)); // BTRFS
     if (gApp.ExFatReader)
         gApp.ExFatReader->ResetScanData();

@@ -14,6 +14,7 @@
 #include "core/SupportTicket.h"
 #include "fs/fat/QExFatThread.h"
 #include "fs/fat/QFileSysThread.h"
+#include "fs/ext_btrfs/BTRFSThread.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
@@ -410,6 +411,7 @@ public:
     QFileSysThread m_FatThread;
     QExFatThread m_ExFatThread;
     ThreadMacFileSys m_MacFileSysThread;
+    BTRFSThread m_BtrfsThread;
     QConvertImageThread m_ConvertImageThread;
 
     // --- Menus and actions ------------------------------------------------------------

@@ -20,6 +20,7 @@ constexpr RoadRow kRoads[] = {
     {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep}, {FileSysExFat, ScanRoad::Location},
     {FileSysHfsPlus, ScanRoad::Quick}, {FileSysHfsPlus, ScanRoad::FileList},
     {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::FileList},
+    {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList},
 };
 
 } // namespace

@@ -154,6 +154,9 @@ private slots:
         QTest::newRow("HFS+ quick") << int(FileSysHfsPlus) << int(ScanRoad::Quick) << true;
         QTest::newRow("classic HFS file list") << int(FileSysHfs) << int(ScanRoad::FileList) << true;
         QTest::newRow("HFS+ deep") << int(FileSysHfsPlus) << int(ScanRoad::Deep) << false;
+        QTest::newRow("BTRFS quick") << int(FileSysBtrfs) << int(ScanRoad::Quick) << true;
+        QTest::newRow("BTRFS file list") << int(FileSysBtrfs) << int(ScanRoad::FileList) << true;
+        QTest::newRow("BTRFS deep") << int(FileSysBtrfs) << int(ScanRoad::Deep) << false;
     }
     void roads()
     {
@@ -209,8 +212,10 @@ private slots:
             << "deep" << 1 << 8 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)" << "HFS+ is not available yet.";
         QTest::newRow("APFS quick") << "quick" << 26 << 9 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
                                     << "APFS is not available yet.";
-        QTest::newRow("BTRFS quick") << "quick" << 27 << 10 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
-                                     << "BTRFS is not available yet.";
+        QTest::newRow("BTRFS quick") << "quick" << 27 << 10 << 0 << 0 << 0 << 10 << quick << 0 << "Scanning Data (E:)"
+                                     << "";
+        QTest::newRow("BTRFS deep") << "deep" << 27 << 10 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
+                                    << "BTRFS is not available yet.";
         QTest::newRow("kind 17 deep") << "deep" << 17 << 2 << 2 << 0 << 0 << 2 << deep << 1 << "Scanning " << "";
         QTest::newRow("kind 18 quick") << "quick" << 18 << 2 << 2 << 0 << 0 << 2 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("fixed disk raw") << "raw" << 0 << 0 << 0 << 0 << 0 << 2 << raw << 1 << "Scanning Disk One (SN-1)" << "";
@@ -520,6 +525,13 @@ private slots:
         QCOMPARE(messages, QStringList{QStringLiteral("ext is not available yet.")});
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
         QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
+        gApp.ScanStopRequested = 0;
+
+        // The BTRFS reader's switch reaches the page through its thread.
+        const QStringList btrfs = MessagesDuring(
+            [&] { QTimer::singleShot(0, [&] { emit page->m_BtrfsThread.ShowSwitchToDeepScanMode(false); }); });
+        QCOMPARE(btrfs, QStringList{QStringLiteral("BTRFS is not available yet.")});
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
         gApp.ScanStopRequested = 0;
     }
 

@@ -1,0 +1,86 @@
+// Speed of the BTRFS reader's listing next to btrfs-progs on the same image
+// in the same run: the quick scan of the share (superblock, chunk tree, root
+// tree, the share's file-system tree, gathering and the final tree) against
+// `btrfs inspect-internal dump-tree -t 257 IMAGE > /dev/null`, each three
+// times after one warm-up; the best time counts (target: <= 0.5 x
+// dump-tree). The found counts are printed too: the share of the bench
+// volume holds 100,000 files in 400 folders.
+//
+// Usage: btrfs_listing IMAGE TREE_ROOT
+//   (tests/fixtures/make_btrfs_bench.sh OUT makes OUT/btrfs_bench.img and
+//   its tree root in OUT/btrfs_bench.root; as root)
+#include "bench/BenchTiming.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "model/FoundModel.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3 || args.at(2).toULongLong() == 0) {
+        std::fprintf(stderr, "usage: btrfs_listing IMAGE TREE_ROOT\n");
+        return 2;
+    }
+    const QString image = QFileInfo(args.at(1)).absoluteFilePath();
+    const qint64 bytes = QFileInfo(image).size();
+    if (bytes < 1 << 20) {
+        std::fprintf(stderr, "btrfs_listing: cannot read the image %s\n", qPrintable(image));
+        return 2;
+    }
+    Drive *drive = NewDrive(DriveKindVolumeImage);
+    drive->SetImagePath(image);
+    VolumeRecord *volume = drive->Volume();
+    volume->SectorUnits = 1;
+    volume->SectorCount = bytes / 512;
+    volume->EndSector = volume->SectorCount - 1;
+    volume->FileSysKind = FileSysBtrfs;
+    volume->DriveNumber = 255;
+    volume->NasKind = 1;
+    volume->NasFields[1] = qint64(args.at(2).toULongLong());
+    gApp.SelectedDrive = drive;
+    gApp.ImageFilePath = image;
+    gApp.ImageFileMode = 1;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    BTRFS *reader = EnsureBtrfsReader();
+
+    quint32 files = 0, folders = 0;
+    const double ours = TimeBest(
+        [&] {
+            ClearFoundModel();
+            gApp.QuickScanFlag = 1;
+            gApp.DeepScanFlag = 0;
+            gApp.ScanStopRequested = 0;
+            reader->ResetScanData();
+            reader->InitScanState();
+            reader->ConnectRawFileSysSignals(true);
+            reader->RunQuickScan();
+            files = gApp.FoundFileCount;
+            folders = gApp.FoundFolderCount;
+        },
+        3);
+    const double theirs = TimeBest(
+        [&] {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(QStringLiteral("btrfs"),
+                    {QStringLiteral("inspect-internal"), QStringLiteral("dump-tree"), QStringLiteral("-t"),
+                     QStringLiteral("257"), image});
+            p.waitForFinished(-1);
+        },
+        3);
+    std::printf("listing: %.3f s for %u files, %u folders; dump-tree -t 257: %.3f s; ratio %.2f (target <= 0.5)\n",
+                ours, files, folders, theirs, ours / qMax(theirs, 1e-9));
+    ClearFoundModel();
+    DeleteBtrfsReader();
+    gApp.SelectedDrive = nullptr;
+    FreeDrive(drive);
+    return 0;
+}

@@ -1,0 +1,971 @@
+#include "fs/ext_btrfs/BTRFS.h"
+
+#include "core/FileHashTable.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/common/ReaderSignatureEngine.h"
+#include "fs/common/ReaderSource.h"
+#include "model/FoundModel.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+using namespace btrfs;
+
+namespace {
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("BTRFS", text);
+}
+
+constexpr quint32 kModeTypeMask = 0170000;
+constexpr quint32 kModeRegular = 0100000;
+constexpr quint32 kModeDirectory = 0040000;
+
+// Records of `inode` in the order they were made (the hash gives the
+// newest first).
+QList<BtrfsDirRecord *> InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord *> &hash, quint64 key)
+{
+    QList<BtrfsDirRecord *> list = hash.values(key);
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+// --- Construction ---------------------------------------------------------------------------
+
+BTRFS::BTRFS() : Roles(*this, *this, RoleReaderKind::Btrfs)
+{
+    InitScanState();
+}
+
+BTRFS::~BTRFS()
+{
+    ResetScanData();
+}
+
+BTRFS *EnsureBtrfsReader()
+{
+    return EnsureReader(gApp.BtrfsReader);
+}
+
+void DeleteBtrfsReader()
+{
+    DeleteReader(gApp.BtrfsReader);
+}
+
+// --- Start values and reset ------------------------------------------------------------------
+
+void BTRFS::FreeCollected()
+{
+    Subvolumes.clear();
+    SelectedSubvolume = nullptr;
+    ChunkMappings.clear();
+    Superblock.reset();
+    FreeFolderRecords();
+    ParentRefs.clear();
+    AncestorList.clear();
+}
+
+void BTRFS::InitScanState()
+{
+    FreeCollected();
+    AncestorFlag = false;
+    RawFileCount = 0;
+    ProgressCounter = 0;
+    NextRecordId = 6;
+    ClearSource(0);
+    SectorUnits = 1;
+
+    ClearNewScanMarks();
+}
+
+void BTRFS::ResetScanData()
+{
+    ReleaseSignatureEngine();
+    CloseImageSource();
+    FreeCollected();
+    FileHashTable.Free();
+    delete FileHash;
+    FileHash = nullptr;
+    Roles.ResetScanState();
+}
+
+void BTRFS::ConnectRawFileSysSignals(bool imageRead)
+{
+    gApp.LostFoldersItem = nullptr;
+    gApp.FoundEntryCount = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundFolderCount = 0;
+    gApp.FoundTotalBytes = 0;
+    NasKind = 0;
+    VolumeTreeRoot = 0;
+    PvName.clear();
+    const Drive *drive = gApp.SelectedDrive;
+    if (drive) {
+        TakeSourceMarks(drive, gApp.LocationScanActive != 0);
+        const quint8 driveNumber = DriveNumber;
+        if (TakeVolumeSource(drive, imageRead)) {
+            const VolumeRecord *volume = drive->Volume();
+            NasKind = volume->NasKind;
+            VolumeTreeRoot = quint64(volume->NasFields[1]);
+            // A volume inside an image file has no drive of its own.
+            if (drive->Kind == DriveKindImageVolume)
+                DriveNumber = driveNumber;
+        }
+    }
+    if (SectorUnits < 1 || SectorUnits > 8)
+        SectorUnits = 1;
+    ReleaseSignatureEngine();
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
+}
+
+// --- Reads ------------------------------------------------------------------------------------
+
+quint64 BTRFS::VolumeBytes() const
+{
+    return SourceSectors > 0 ? quint64(SourceSectors) * SectorBytes() : 0;
+}
+
+bool BTRFS::ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes)
+{
+    const quint64 volume = VolumeBytes();
+    if (volume && (offset > volume || bytes > volume - offset))
+        return false;
+    const quint32 sectorBytes = SectorBytes();
+    const quint64 sector = offset / sectorBytes;
+    const quint32 within = quint32(offset % sectorBytes);
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max());
+    if (SourceStart < 0 || sector > limit - quint64(SourceStart))
+        return false;
+    const qint64 absolute = qint64(quint64(SourceStart) + sector);
+    if (within == 0)
+        return ReadSourceBytes(absolute, buffer, bytes);
+    std::vector<quint8> spill(size_t(within) + bytes);
+    if (!ReadSourceBytes(absolute, spill.data(), quint32(spill.size())))
+        return false;
+    std::memcpy(buffer, spill.data() + within, bytes);
+    return true;
+}
+
+bool BTRFS::ReadNode(qint64 offset, std::vector<quint8> &node)
+{
+    if (!Superblock || offset <= 0)
+        return false;
+    node.assign(Superblock->nodeSize, 0);
+    return ReadVolumeBytes(quint64(offset), node.data(), Superblock->nodeSize);
+}
+
+// --- Superblock and chunks ---------------------------------------------------------------------
+
+bool BTRFS::ReadSuperblock()
+{
+    Superblock.reset();
+    std::vector<quint8> block(kSuperblockBytes, 0);
+    auto info = std::make_unique<SuperblockInfo>();
+    if (!ReadVolumeBytes(kSuperblockOffset, block.data(), kSuperblockBytes)
+        || !ParseSuperblock(block.data(), kSuperblockBytes, *info))
+        return false;
+    info->volumeStartSector = SourceStart;
+    Superblock = std::move(info);
+    if (Superblock->chunkTree == 0)
+        return true;
+    ReadChunkTreeNode(Superblock->chunkTree);
+    return true;
+}
+
+qint64 BTRFS::MapSystemChunkAddress(quint64 address) const
+{
+    return Superblock ? MapThroughSystemArray(Superblock->systemArray, address) : 0;
+}
+
+qint64 BTRFS::MapLogicalAddress(qint64 address) const
+{
+    return MapLogical(ChunkMappings, address);
+}
+
+void BTRFS::ReadChunkTreeNode(quint64 address)
+{
+    const bool everyStripe = NasKind == 3;
+    WalkTree(
+        address, &BTRFS::MapSystemChunkAddress,
+        [&](qint64, const quint8 *leaf, quint32 items) {
+            const quint32 nodeSize = Superblock->nodeSize;
+            const quint32 usable = UsableItems(items, nodeSize);
+            for (quint32 i = 0; i < usable; ++i) {
+                const ItemView item = ItemAt(leaf, nodeSize, i);
+                if (item.key.type != KeyChunkItem || !item.data)
+                    continue;
+                const ChunkVerdict verdict
+                    = ParseChunkItem(item.data, item.size, item.key.offset, everyStripe, ChunkMappings);
+                if (verdict == ChunkVerdict::Striped)
+                    qInfo("BTRFS: the chunk at logical %llu is striped; its nodes are not read",
+                          static_cast<unsigned long long>(item.key.offset));
+            }
+        },
+        false);
+}
+
+void BTRFS::WalkTree(quint64 address, qint64 (BTRFS::*map)(quint64) const, const LeafVisitor &leaf, bool stoppable)
+{
+    if (!Superblock)
+        return;
+    QSet<quint64> met;
+    std::vector<quint8> node;
+    std::function<void(quint64, int)> visit = [&](quint64 at, int expectedLevel) {
+        if (stoppable && gApp.ScanStopRequested)
+            return;
+        if (met.contains(at))
+            return;
+        met.insert(at);
+        const qint64 offset = (this->*map)(at);
+        if (offset <= 0 || !ReadNode(offset, node))
+            return;
+        const NodeHeader header = ReadNodeHeader(node.data());
+        if (header.ownAddress != at || header.level > kMaxLevel
+            || (expectedLevel >= 0 && header.level != expectedLevel))
+            return;
+        if (header.level == 0) {
+            leaf(offset, node.data(), header.itemCount);
+            return;
+        }
+        const quint32 nodeSize = Superblock->nodeSize;
+        const quint32 count = UsableKeyPointers(header.itemCount, nodeSize);
+        std::vector<quint64> children;
+        children.reserve(count);
+        for (quint32 i = 0; i < count; ++i)
+            children.push_back(Le64(node.data() + kNodeHeaderBytes + i * kKeyPointerBytes + 17));
+        for (quint64 child : children)
+            visit(child, header.level - 1);
+    };
+    visit(address, -1);
+}
+
+// --- Quick scan ---------------------------------------------------------------------------------
+
+void BTRFS::RunQuickScan()
+{
+    gApp.PhaseText = Tr("Phase 1 of 4");
+    gApp.ScanPhase = 6;
+    emit ProcessInfo(Tr("Gathering super block information"));
+    ReadSuperblock();
+
+    emit ProcessInfo(Tr("Scanning for all root trees"));
+    if (Superblock)
+        WalkRootTree(Superblock->rootTree);
+
+    SelectedSubvolume = nullptr;
+    for (const BtrfsSubvolumeRecord &s : Subvolumes) {
+        if (s.treeRoot != 0 && s.treeRoot == VolumeTreeRoot) {
+            SelectedSubvolume = &s;
+            break;
+        }
+    }
+    if (SelectedSubvolume) {
+        gApp.PhaseText = Tr("Phase 2 of 4");
+        gApp.ScanPhase = 1;
+        emit ProcessInfo(Tr("Scanning for directory entries"));
+        emit SetMaxProgressValue(kProgressWrap);
+        WalkFsTree(SelectedSubvolume->treeRoot);
+
+        int withData = 0;
+        for (const BtrfsDirRecord &r : Records) {
+            if (gApp.ScanStopRequested || withData >= 3)
+                break;
+            if (r.entryKind == kEntryFile && r.size > 0)
+                ++withData;
+        }
+        if (withData == 0 && !gApp.ScanStopRequested) {
+            SwitchToDeepScan();
+            return;
+        }
+        gApp.PhaseText = Tr("Phase 3 of 4");
+        gApp.ScanPhase = 5;
+        emit ProcessInfo(Tr("Gathering files and folders information"));
+        GatherFilesAndFolders();
+        if (!SelectedFileParents.isEmpty())
+            MarkSelectedFileFolders();
+        if (!PendingFolders.isEmpty())
+            FinalizeDataList();
+    }
+    if (gApp.FoundEntryCount == 0 && !gApp.ScanStopRequested)
+        SwitchToDeepScan();
+}
+
+void BTRFS::RunDeepScan()
+{
+    ReadSuperblock();
+}
+
+void BTRFS::SwitchToDeepScan()
+{
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    emit ShowSwitchToDeepScanMode(false);
+    emit ShowSwitchToDeepScanModeClose();
+    ResetScanData();
+    InitScanState();
+    ConnectRawFileSysSignals(gApp.ImageFileMode != 0);
+    gApp.SignatureSearchOn = 1;
+    RunDeepScan();
+}
+
+void BTRFS::WalkRootTree(quint64 address)
+{
+    if (!Superblock)
+        return;
+    WalkTree(
+        address, &BTRFS::MapLogicalUnsigned,
+        [&](qint64, const quint8 *leaf, quint32 items) { ReadRootTreeLeaf(leaf, items); }, true);
+    NodeSize = Superblock->nodeSize;
+    VolumeStartSector = Superblock->volumeStartSector;
+}
+
+void BTRFS::ReadRootTreeLeaf(const quint8 *leaf, quint32 itemCount)
+{
+    if (!Superblock)
+        return;
+    const quint32 nodeSize = Superblock->nodeSize;
+    const quint32 usable = UsableItems(itemCount, nodeSize);
+    emit SetMaxProgressValue(itemCount);
+    const quint8 refType = NasKind == 3 ? KeyRootBackref : KeyRootRef;
+    for (quint32 i = 0; i < usable; ++i) {
+        if (i % 10 == 0)
+            emit SetProgressValue(i);
+        const ItemView item = ItemAt(leaf, nodeSize, i);
+        if (item.key.objectId != kTopDirectoryInode || item.key.type != refType || !item.data || item.size < 18)
+            continue;
+        const quint32 nameLength = qMin<quint32>(Le16(item.data + 16), item.size - 18);
+        const QByteArray name = Utf8CutBytes(item.data + 18, nameLength, 64);
+        auto same = std::find_if(Subvolumes.begin(), Subvolumes.end(), [&](const BtrfsSubvolumeRecord &s) {
+            return s.treeId == item.key.offset && s.totalBytes == Superblock->totalBytes
+                   && s.volumeStart == Superblock->volumeStartSector;
+        });
+        if (same != Subvolumes.end()) {
+            same->name = name;
+            same->parentId = 256;
+            continue;
+        }
+        BtrfsSubvolumeRecord s;
+        s.treeId = item.key.offset;
+        s.recordId = NextRecordId++;
+        s.totalBytes = Superblock->totalBytes;
+        s.bytesUsed = Superblock->bytesUsed;
+        s.volumeStart = Superblock->volumeStartSector;
+        s.name = name;
+        Subvolumes.push_back(s);
+    }
+    for (quint32 i = 0; i < usable; ++i) {
+        const ItemView item = ItemAt(leaf, nodeSize, i);
+        if (item.key.type != KeyRootItem || !item.data || item.size < 184)
+            continue;
+        for (BtrfsSubvolumeRecord &s : Subvolumes) {
+            bool fits = false;
+            if (NasKind == 1)
+                fits = s.treeId == item.key.objectId
+                       && ((s.totalBytes == 0 && s.volumeStart == 0)
+                           || (s.totalBytes == Superblock->totalBytes && s.volumeStart == Superblock->volumeStartSector));
+            else if (NasKind == 3)
+                fits = s.parentId == item.key.objectId;
+            if (!fits)
+                continue;
+            s.treeRoot = Le64(item.data + 176);
+            s.totalBytes = Superblock->totalBytes;
+            s.bytesUsed = Superblock->bytesUsed;
+            s.volumeStart = Superblock->volumeStartSector;
+            break;
+        }
+    }
+}
+
+void BTRFS::WalkFsTree(quint64 address)
+{
+    WalkTree(
+        address, &BTRFS::MapLogicalUnsigned,
+        [&](qint64 offset, const quint8 *leaf, quint32 items) { ParseFsTreeLeaf(offset, leaf, items, false); }, true);
+}
+
+void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep)
+{
+    Q_UNUSED(offset);
+    if (!Superblock || !leaf)
+        return;
+    const quint32 nodeSize = Superblock->nodeSize;
+    const quint32 usable = UsableItems(itemCount, nodeSize);
+    for (quint32 i = 0; i < usable; ++i) {
+        if (WaitWhilePausedOrStopped())
+            return;
+        if (!deep) {
+            if (ProgressCounter >= kProgressWrap) {
+                ProgressCounter = 1;
+            } else if (++ProgressCounter % 100 == 0) {
+                emit SetProgressValue(ProgressCounter);
+            }
+        }
+        const ItemView item = ItemAt(leaf, nodeSize, i);
+        if (!item.data)
+            continue;
+        switch (item.key.type) {
+        case KeyInodeItem:
+            ParseInodeItem(item);
+            break;
+        case KeyDirItem:
+        case KeyDirItemAlt:
+            ParseDirItem(item, deep);
+            break;
+        default:
+            // File extents are read by the savers' pass; other keys are not used.
+            break;
+        }
+    }
+}
+
+// --- Records ------------------------------------------------------------------------------------
+
+BtrfsDirRecord *BTRFS::NewRecord()
+{
+    Records.emplace_back();
+    BtrfsDirRecord *r = &Records.back();
+    r->recordId = NextRecordId++;
+    return r;
+}
+
+BtrfsDirRecord *BTRFS::FirstRecordOf(quint64 inode) const
+{
+    return RecordsByInode.value(inode, nullptr);
+}
+
+void BTRFS::ParseInodeItem(const ItemView &item)
+{
+    const quint64 inode = item.key.objectId;
+    if (inode == kTopDirectoryInode)
+        return;
+    const quint64 size = FieldLe64(item.data, item.size, 16);
+    const quint64 used = FieldLe64(item.data, item.size, 24);
+    const quint64 changed = FieldLe64(item.data, item.size, 124);
+    const quint64 modified = FieldLe64(item.data, item.size, 136);
+    const quint64 volume = VolumeBytes();
+    if (volume && (size > volume || used > volume))
+        return;
+    // The mode tells files from folders and links; a short item has none.
+    const bool modeKnown = item.size >= 56;
+    const quint32 mode = FieldLe32(item.data, item.size, 52) & kModeTypeMask;
+    const bool regular = !modeKnown || mode == kModeRegular;
+
+    const QList<BtrfsDirRecord *> records = InCreationOrder(RecordsByInode, inode);
+    if (records.isEmpty()) {
+        BtrfsDirRecord *r = NewRecord();
+        r->inode = inode;
+        r->size = size;
+        r->changeTime = changed;
+        r->modificationTime = modified;
+        r->hasInode = true;
+        r->regularFile = regular;
+        if (modeKnown && mode == kModeDirectory)
+            r->entryKind = kEntryFolder;
+        RecordsById.insert(r->recordId, r);
+        RecordsByInode.insert(inode, r);
+        if (regular && size >= 1 && MakeRecordEntry(r))
+            r->entryMade = true;
+        return;
+    }
+    for (BtrfsDirRecord *r : records) {
+        r->size = size;
+        r->changeTime = changed;
+        r->modificationTime = modified;
+        r->hasInode = true;
+        r->regularFile = regular;
+        if (r->entryKind == kEntryFolder || !regular)
+            continue;
+        if (FoundEntry *e = r->entry) {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            if (e->size == 0 && size > 0) {
+                e->size = size;
+                gApp.FoundTotalBytes += size;
+            }
+            if (e->modifiedTimeLow == 0)
+                e->modifiedTimeLow = quint32(modified);
+            if (e->createdTimeLow == 0)
+                e->createdTimeLow = quint32(changed);
+            if (size >= 1)
+                r->entryMade = true;
+        } else if (size >= 1 && !r->named) {
+            // A directory item that named the record decided already.
+            if (MakeRecordEntry(r))
+                r->entryMade = true;
+        }
+    }
+}
+
+void BTRFS::ParseDirItem(const ItemView &item, bool deep)
+{
+    if (item.size < 30)
+        return;
+    const quint64 child = Le64(item.data);
+    if (child == kTopDirectoryInode)
+        return;
+    const quint32 nameLength = Le16(item.data + 27);
+    if (nameLength > kMaxNameBytes || 30 + nameLength > item.size)
+        return;
+    const quint8 type = item.data[29];
+    const quint8 kind = type == 1 ? kEntryFile : type == 2 ? kEntryFolder : 0;
+    const quint64 parentInode = item.key.objectId == kTopDirectoryInode ? kRootId : item.key.objectId;
+    QString name = Utf8Cut(item.data + 30, nameLength, nameLength).left(kMaxEntryNameUnits);
+
+    BtrfsDirRecord *r = nullptr;
+    const QList<BtrfsDirRecord *> existing = InCreationOrder(RecordsByInode, child);
+    if (item.key.type == KeyDirItem || deep) {
+        for (BtrfsDirRecord *c : existing)
+            if (c->named && c->entryKind == kind && c->parentInode == parentInode && c->nameLength == nameLength) {
+                r = c;
+                break;
+            }
+        // An inode item met first made the record the directory item names.
+        if (!r)
+            for (BtrfsDirRecord *c : existing)
+                if (!c->named) {
+                    r = c;
+                    break;
+                }
+    } else if (!existing.isEmpty()) {
+        r = existing.front();
+    }
+
+    if (r) {
+        quint64 parent = parentInode;
+        bool linked = parentInode == kRootId;
+        if (FolderIdByInode.contains(parentInode)) {
+            parent = FolderIdByInode.value(parentInode);
+            linked = true;
+        }
+        if (!r->linked || linked) {
+            r->parent = parent;
+            r->linked = linked;
+        }
+        r->parentInode = parentInode;
+        r->entryKind = kind;
+        r->nameLength = quint16(nameLength);
+        r->named = true;
+        if (r->name.isEmpty())
+            r->name = name.isEmpty() ? QString::number(r->recordId) : name;
+        if (r->entry) {
+            FileEntryNamed(r);
+            if (kind == kEntryFile) {
+                if (r->linked)
+                    LinkEntry(r);
+                if (!r->grouped) {
+                    r->grouped = true;
+                    GroupNoExtensionFiles(r->entry);
+                }
+            }
+        } else if (kind == kEntryFile) {
+            EnterFileRecord(r);
+        } else if (kind == kEntryFolder && r->linked) {
+            QueueFolder(r);
+        }
+        return;
+    }
+
+    r = NewRecord();
+    r->parent = parentInode;
+    r->parentInode = parentInode;
+    r->inode = child;
+    r->entryKind = kind;
+    r->nameLength = quint16(nameLength);
+    r->named = true;
+    r->name = name.isEmpty() ? QString::number(r->recordId) : name;
+    // A second name of an inode (a hard link) shares its size and times.
+    for (const BtrfsDirRecord *c : existing)
+        if (c->hasInode) {
+            r->size = c->size;
+            r->changeTime = c->changeTime;
+            r->modificationTime = c->modificationTime;
+            r->hasInode = true;
+            r->regularFile = c->regularFile;
+        }
+    RecordsById.insert(r->recordId, r);
+    RecordsByInode.insert(child, r);
+    LinkToParentInode(r);
+    if (kind == kEntryFile && r->regularFile) {
+        EnterFileRecord(r);
+    } else if (kind == kEntryFolder && r->linked) {
+        QueueFolder(r);
+    }
+}
+
+void BTRFS::EnterFileRecord(BtrfsDirRecord *r)
+{
+    if (!PassesCategoryFilter(r->name, r->parent) || !MakeRecordEntry(r))
+        return;
+    if (r->size >= 1)
+        r->entryMade = true;
+    if (r->linked)
+        LinkEntry(r);
+    if (!r->grouped) {
+        r->grouped = true;
+        GroupNoExtensionFiles(r->entry);
+    }
+}
+
+void BTRFS::LinkToParentInode(BtrfsDirRecord *r)
+{
+    if (r->parentInode == kRootId) {
+        r->parent = kRootId;
+        r->linked = true;
+        return;
+    }
+    const QList<BtrfsDirRecord *> candidates = InCreationOrder(RecordsByInode, r->parentInode);
+    BtrfsDirRecord *folder = nullptr;
+    for (BtrfsDirRecord *c : candidates)
+        if (c != r && c->entryKind == kEntryFolder) {
+            folder = c;
+            break;
+        }
+    if (!folder)
+        return;
+    if (!FolderIdByInode.contains(r->parentInode))
+        FolderIdByInode.insert(r->parentInode, folder->recordId);
+    r->parent = folder->recordId;
+    r->linked = true;
+}
+
+void BTRFS::QueueFolder(BtrfsDirRecord *r)
+{
+    if (r->queued)
+        return;
+    r->queued = true;
+    r->folderSlot = qint64(m_folderOrder.size());
+    m_folderOrder.push_back(r);
+    PendingFolders.insert(r->parent, r);
+    r->ancestorMark = false;
+    if (CategoryLimited()) {
+        FilteredFolders.insert(r->recordId, r);
+    } else if (AddFolderFromRecord(r)) {
+        r->entryMade = true;
+    }
+}
+
+bool BTRFS::CategoryLimited()
+{
+    return CategoryFilterActive(gApp.ScanCategoryFlags);
+}
+
+void BTRFS::EnsureFolderRoot()
+{
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindBtrfs);
+    if (gApp.RootFolderItemCreated)
+        return;
+    gApp.RootFolderItemCreated = 1;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        ++gApp.FoundEntryCount;
+    }
+    CreateRootFolderTreeItem(*m_feed);
+}
+
+FoundEntry *BTRFS::MakeRecordEntry(BtrfsDirRecord *r)
+{
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindBtrfs);
+    FoundEntry e{};
+    e.size = r->size;
+    e.parentId = r->named ? quint32(r->parent) : 0;
+    e.id = quint32(r->recordId);
+    e.attributes = kAttrFile;
+    e.modifiedTimeLow = quint32(r->modificationTime);
+    e.createdTimeLow = quint32(r->changeTime);
+    e.treeMark = kMarkUnchecked;
+    e.fsKind = FsBtrfs;
+    const QString name = r->named && !r->name.isEmpty() ? r->name : QString::number(r->recordId);
+    FoundEntry *made = NewFoundFileRecord(e, NameView(name));
+    if (!made)
+        return nullptr;
+    FileFoundRecord(made, [](FoundEntry &) {});
+    r->entry = made;
+    r->entryNamed = r->named;
+    return made;
+}
+
+void BTRFS::FileEntryNamed(BtrfsDirRecord *r)
+{
+    FoundEntry *e = r->entry;
+    if (!e)
+        return;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    if (!r->entryNamed) {
+        if (char16_t *name = NewNameBuffer(r->name)) {
+            delete[] e->name;
+            e->name = name;
+            r->entryNamed = true;
+        }
+    }
+    if (!e->parentAttached)
+        e->parentId = quint32(r->parent);
+    e->attributes = r->entryKind == kEntryFolder ? kAttrFolder : kAttrFile;
+}
+
+void BTRFS::LinkEntry(BtrfsDirRecord *r)
+{
+    FoundEntry *e = r->entry;
+    if (!e || e->parentAttached)
+        return;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        e->parentId = quint32(r->parent);
+        e->parentAttached = 1;
+        gApp.FoundChildrenIndex.insert(e->parentId, e);
+        gApp.FoundParentIndex.insert(e->id, e->parentId);
+    }
+    ParentRefs.push_back({r->parent, FsBtrfs});
+    if (CategoryLimited())
+        AddFilteredFileAncestors(e);
+}
+
+// --- Gathering and the category filter ------------------------------------------------------------
+
+bool BTRFS::PassesCategoryFilter(const QString &name, quint64 parent)
+{
+    if (!CategoryLimited())
+        return true;
+    if (!IsExtensionSelected(name))
+        return false;
+    SelectedFileParents.insert(parent, parent);
+    return true;
+}
+
+void BTRFS::LinkParentRecords()
+{
+    emit SetMaxProgressValue(static_cast<unsigned long>(RecordsById.size()));
+    quint64 count = 0;
+    for (BtrfsDirRecord &record : Records) {
+        BtrfsDirRecord *r = &record;
+        if (r->linked)
+            continue;
+        if ((++count & 0xFF) == 0)
+            emit SetProgressValue(static_cast<unsigned long>(count));
+        const quint64 oldParent = r->parent;
+        LinkToParentInode(r);
+        if (!r->linked)
+            continue;
+        if (r->entryKind == kEntryFolder) {
+            r->ancestorMark = false;
+            QueueFolder(r);
+            continue;
+        }
+        if (r->entry) {
+            if (SelectedFileParents.contains(oldParent)) {
+                const QList<quint64> values = SelectedFileParents.values(oldParent);
+                SelectedFileParents.remove(oldParent);
+                for (int k = 0; k < values.size(); ++k)
+                    SelectedFileParents.insert(oldParent, r->parent);
+            }
+            LinkEntry(r);
+        }
+    }
+}
+
+void BTRFS::GatherFilesAndFolders()
+{
+    emit SetMaxProgressValue(static_cast<unsigned long>(RecordsById.size()));
+    LinkParentRecords();
+    quint64 count = 0;
+    for (BtrfsDirRecord &record : Records) {
+        if (WaitWhilePausedOrStopped())
+            return;
+        if ((++count & 0xFF) == 0)
+            emit SetProgressValue(static_cast<unsigned long>(count));
+        BtrfsDirRecord *r = &record;
+        if (r->entryKind == kEntryFile) {
+            if (!r->entry && r->size > 0 && r->regularFile)
+                EnterFileRecord(r);
+            if (r->size > 0 && !r->linked && r->entry) {
+                r->linked = true;
+                LinkEntry(r);
+            }
+        } else if (r->entryKind == kEntryFolder && !r->linked) {
+            r->linked = true;
+            r->ancestorMark = false;
+            QueueFolder(r);
+        }
+    }
+}
+
+bool BTRFS::AddFolderFromRecord(BtrfsDirRecord *r)
+{
+    EnsureFolderRoot();
+    FoundEntry e = FolderRecord(quint32(r->recordId), quint32(r->parent), FsBtrfs, 0, quint32(r->changeTime), 0,
+                                quint32(r->modificationTime), 0);
+    FoundEntry *added = AddFolderEntry(*m_feed, e, r->name.isEmpty() ? QString::number(r->recordId) : r->name);
+    if (!added)
+        return false;
+    r->entry = added;
+    r->entryMade = true;
+    return true;
+}
+
+void BTRFS::AddFilteredFileAncestors(const FoundEntry *entry)
+{
+    if (!entry || entry->parentId == kRootId)
+        return;
+    BtrfsDirRecord *folder = FilteredFolders.value(entry->parentId, nullptr);
+    if (!folder || folder->entryMade)
+        return;
+    AncestorFlag = false;
+    if (!ReachesRootFolder(folder->recordId))
+        return;
+    CollectAncestorFolders(folder->recordId);
+    std::reverse(AncestorList.begin(), AncestorList.end());
+    for (quint32 id : AncestorList) {
+        BtrfsDirRecord *r = FilteredFolders.value(id, nullptr);
+        if (!r || r->entryMade)
+            continue;
+        if (AddFolderFromRecord(r)) {
+            r->ancestorMark = true;
+            r->entryMade = true;
+        }
+    }
+    AncestorList.clear();
+}
+
+bool BTRFS::ReachesRootFolder(quint64 id)
+{
+    // A chain of parents never holds more links than there are records.
+    for (qsizetype steps = 0; steps <= qsizetype(RecordsById.size()); ++steps) {
+        if (id == kRootId) {
+            AncestorFlag = true;
+            return true;
+        }
+        const BtrfsDirRecord *r = FilteredFolders.value(id, nullptr);
+        if (!r)
+            return false;
+        id = r->parent;
+    }
+    return false;
+}
+
+void BTRFS::CollectAncestorFolders(quint64 id)
+{
+    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(RecordsById.size()); ++steps) {
+        BtrfsDirRecord *r = FilteredFolders.value(id, nullptr);
+        if (!r || r->ancestorMark)
+            return;
+        r->ancestorMark = true;
+        AncestorList.push_back(quint32(r->recordId));
+        id = r->parent;
+    }
+}
+
+void BTRFS::MarkSelectedFileFolders()
+{
+    if (!CategoryLimited())
+        return;
+    for (auto it = SelectedFileParents.cbegin(); it != SelectedFileParents.cend(); ++it)
+        MarkAncestorFolders(it.value());
+}
+
+void BTRFS::MarkAncestorFolders(quint64 id)
+{
+    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(RecordsById.size()); ++steps) {
+        BtrfsDirRecord *r = FilteredFolders.value(id, nullptr);
+        if (!r || r->ancestorMark)
+            return;
+        r->ancestorMark = true;
+        id = r->parent;
+    }
+}
+
+// --- What the roles read ----------------------------------------------------------------------------
+
+void *BTRFS::FirstFolderRecord()
+{
+    return m_folderOrder.empty() ? nullptr : m_folderOrder.front();
+}
+
+void *BTRFS::NextFolderRecord(void *record)
+{
+    const auto *r = static_cast<BtrfsDirRecord *>(record);
+    const size_t next = size_t(r->folderSlot + 1);
+    return r->folderSlot >= 0 && next < m_folderOrder.size() ? m_folderOrder[next] : nullptr;
+}
+
+RoleFolder BTRFS::DescribeFolder(void *record)
+{
+    const auto *r = static_cast<BtrfsDirRecord *>(record);
+    RoleFolder f;
+    f.record = record;
+    f.id = r->recordId;
+    f.parentId = r->parent;
+    f.kind = FsBtrfs;
+    f.entered = r->entryMade;
+    f.onSelectedPath = r->ancestorMark;
+    f.directory = r->entryKind == kEntryFolder;
+    f.createdLow = quint32(r->changeTime);
+    f.modifiedLow = quint32(r->modificationTime);
+    f.name = std::u16string_view(reinterpret_cast<const char16_t *>(r->name.utf16()), size_t(r->name.size()));
+    return f;
+}
+
+void BTRFS::MarkFolderEntered(void *record)
+{
+    static_cast<BtrfsDirRecord *>(record)->entryMade = true;
+}
+
+void BTRFS::FolderChildren(quint64 parentId, std::vector<void *> &out)
+{
+    for (BtrfsDirRecord *r : InCreationOrder(PendingFolders, parentId))
+        out.push_back(r);
+}
+
+void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
+{
+    Records.emplace_back();
+    BtrfsDirRecord *r = &Records.back();
+    r->recordId = id;
+    r->parent = parentId;
+    r->parentInode = parentId;
+    r->entryKind = kEntryFolder;
+    r->named = true;
+    r->linked = true;
+    r->ancestorMark = true;
+    r->name = name;
+    r->queued = true;
+    r->folderSlot = qint64(m_folderOrder.size());
+    m_folderOrder.push_back(r);
+    RecordsById.insert(id, r);
+    PendingFolders.insert(parentId, r);
+    return r;
+}
+
+void BTRFS::MakeFileEntry(FoundEntry &entry, const QString &name)
+{
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindBtrfs);
+    FoundEntry *e = NewFoundFileRecord(entry, NameView(name));
+    if (!e)
+        return;
+    if (entry.extent)
+        e->extent = new FoundEntryExtent(*entry.extent);
+    FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
+    GroupNoExtensionFiles(e);
+}
+
+void BTRFS::FreeFolderRecords()
+{
+    m_folderOrder.clear();
+    Records.clear();
+    RecordsById.clear();
+    RecordsByInode.clear();
+    PendingFolders.clear();
+    FilteredFolders.clear();
+    SelectedFileParents.clear();
+    FolderIdByInode.clear();
+}

@@ -1,0 +1,221 @@
+// The reader of BTRFS volumes: one program-wide object in
+// GlobalApp::BtrfsReader (EnsureBtrfsReader, DeleteBtrfsReader), reset
+// between scans, never recreated. Its scan thread is BTRFSThread.
+//
+// A quick scan reads the superblock at volume byte 65,536, maps logical
+// addresses through the system chunk array and the chunk tree, finds the
+// subvolumes in the root tree, walks the file-system tree of the subvolume
+// the drive record names (its tree-root address) and turns inode and
+// directory items into entry records and result entries. The gathering
+// phase links the records to their parent folders and hands the folders to
+// the shared FinalizeDataList. A volume without a matching subvolume, or
+// whose walk gives no file with data, switches to the deep scan.
+//
+// Every node is outside input: it is read whole at its mapped address and
+// used only when it names itself, has the level its parent expects (at most
+// eight levels) and was not met before in the same walk; items are used
+// only where they lie inside the node.
+#pragma once
+
+#include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderRoles.h"
+#include "fs/ext_btrfs/BtrfsStructures.h"
+#include "model/FoundTreeFeed.h"
+
+#include <QHash>
+#include <QMultiHash>
+#include <QMutex>
+#include <QSet>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCryptographicHash;
+struct FoundEntry;
+
+// One subvolume ref of the root tree.
+struct BtrfsSubvolumeRecord
+{
+    QByteArray name;       // UTF-8, at most 64 bytes
+    QByteArray memberName; // at most 17 bytes
+    quint8 kind = 27;
+    quint64 treeRoot = 0;
+    quint64 treeId = 0;
+    quint64 recordId = 0;
+    quint64 parentId = 256;
+    quint64 totalBytes = 0;
+    quint64 bytesUsed = 0;
+    qint64 volumeStart = 0;
+};
+
+// One entry of a directory item, or an inode met without one.
+struct BtrfsDirRecord
+{
+    quint64 parent = 0; // parent inode until linked, then the parent folder's record id (5: the root)
+    quint64 recordId = 0;
+    quint64 inode = 0;
+    quint64 changeTime = 0;
+    quint64 modificationTime = 0;
+    quint64 size = 0;
+    quint64 extentSize = 0;
+    quint64 subvolumeRoot = 0;
+    bool entryMade = false;
+    bool linked = false;
+    bool ancestorMark = false;
+    bool grouped = false;   // filed in the File Type view
+    bool hasInode = false;  // an inode item gave size and times
+    bool entryNamed = false; // its result entry carries the directory item's name
+    bool named = false;      // a directory item has named it
+    bool queued = false;     // entered among the folders for the roles
+    qint64 folderSlot = -1;  // its place among them
+    quint64 parentInode = 0; // the parent as the directory item gave it (5: the top directory)
+    bool regularFile = true; // the inode item's mode (when read) is a regular file's
+    quint8 entryKind = 0;   // 32 file, 16 folder, 0 other
+    quint16 nameLength = 0; // UTF-8 bytes of the directory item's name
+    QString name;
+    FoundEntry *entry = nullptr; // its result entry, once made
+};
+
+class BTRFS : public FileSystemReader, public ReaderRoleHost
+{
+    Q_OBJECT
+public:
+    static constexpr quint8 kEntryFile = 32;
+    static constexpr quint8 kEntryFolder = 16;
+    static constexpr quint64 kRootId = 5;
+    static constexpr quint32 kProgressWrap = 2500000;
+
+    BTRFS();
+    ~BTRFS() override;
+
+    // --- Life cycle ------------------------------------------------------------------
+    void InitScanState();
+    void ResetScanData();
+    // The source of the selected drive before a scan: the volume record
+    // (start, length, sector units 1 to 8, drive number), its NAS kind and
+    // subvolume tree root, a fresh signature engine.
+    void ConnectRawFileSysSignals(bool imageRead);
+
+    // --- Superblock and chunks --------------------------------------------------------
+    bool ReadSuperblock();
+    qint64 MapSystemChunkAddress(quint64 address) const;
+    void ReadChunkTreeNode(quint64 address);
+    qint64 MapLogicalAddress(qint64 address) const;
+
+    // --- Scans --------------------------------------------------------------------------
+    void RunQuickScan();
+    // The deep scan's body is not built yet: it reads the superblock and ends.
+    void RunDeepScan();
+    void WalkRootTree(quint64 address);
+    void ReadRootTreeLeaf(const quint8 *leaf, quint32 itemCount);
+    void WalkFsTree(quint64 address);
+    void ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep);
+    void SwitchToDeepScan();
+
+    // --- Gathering and the category filter ------------------------------------------------
+    void GatherFilesAndFolders();
+    void LinkParentRecords();
+    bool PassesCategoryFilter(const QString &name, quint64 parent);
+    bool AddFolderFromRecord(BtrfsDirRecord *record);
+    void AddFilteredFileAncestors(const FoundEntry *entry);
+    bool ReachesRootFolder(quint64 id);
+    void CollectAncestorFolders(quint64 id);
+    void MarkSelectedFileFolders();
+    void MarkAncestorFolders(quint64 id);
+
+    // --- Roles -------------------------------------------------------------------------------
+    void FinalizeDataList() { Roles.FinalizeDataList(); }
+    bool GroupNoExtensionFiles(FoundEntry *entry) { return Roles.GroupNoExtensionFiles(entry); }
+
+    void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
+    FoundTreeFeed &TreeFeed() { return *m_feed; }
+
+    // Bytes at a volume byte offset (a physical address inside the volume).
+    bool ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes);
+
+    // --- State ------------------------------------------------------------------------------
+    std::vector<BtrfsSubvolumeRecord> Subvolumes;
+    quint32 NodeSize = 0;          // kept for the savers
+    qint64 VolumeStartSector = 0;  // kept for the savers
+    std::vector<btrfs::ChunkMapping> ChunkMappings;
+    std::unique_ptr<btrfs::SuperblockInfo> Superblock;
+    const BtrfsSubvolumeRecord *SelectedSubvolume = nullptr;
+    quint8 NasKind = 0;
+    quint64 VolumeTreeRoot = 0; // the subvolume tree root the drive record names
+    QString PvName;
+    std::deque<BtrfsDirRecord> Records;
+    QHash<quint64, BtrfsDirRecord *> RecordsById;
+    QMultiHash<quint64, BtrfsDirRecord *> RecordsByInode;
+    QMultiHash<quint64, BtrfsDirRecord *> PendingFolders;
+    QMultiHash<quint64, BtrfsDirRecord *> FilteredFolders;
+    QMultiHash<quint64, quint64> SelectedFileParents;
+    QMultiHash<quint64, quint64> FolderIdByInode;
+    std::vector<RoleParentRef> ParentRefs;
+    std::vector<quint32> AncestorList;
+    bool AncestorFlag = false;
+    quint64 NextRecordId = 6;
+    quint32 RawFileCount = 0;
+    quint32 ProgressCounter = 0;
+    QCryptographicHash *FileHash = nullptr;
+    QMutex Mutex;
+    ReaderRoles Roles;
+
+signals:
+    void BTRFSRunningPreview(void *, QString);
+    void BTRFSExpandedTree();
+    void OnSetStatusMsg(bool);
+    void ShowSwitchToDeepScanMode(bool);
+    void ShowSwitchToDeepScanModeClose();
+
+protected:
+    // --- ReaderRoleHost -----------------------------------------------------------------------
+    FoundTreeFeed &RoleTreeFeed() override { return *m_feed; }
+    void *FirstFolderRecord() override;
+    void *NextFolderRecord(void *record) override;
+    RoleFolder DescribeFolder(void *record) override;
+    void MarkFolderEntered(void *record) override;
+    void FolderChildren(quint64 parentId, std::vector<void *> &out) override;
+    quint64 ParentIndexSize() override { return quint64(PendingFolders.size()); }
+    bool ListsFolder(quint64, quint8) override { return false; }
+    void *FindFolderRecord(quint64, quint8) override { return nullptr; }
+    const std::vector<RoleParentRef> &ReferencedParents() override { return ParentRefs; }
+    quint32 TakeNextId() override { return quint32(NextRecordId++); }
+    void *AddFolderRecord(quint32 id, quint32 parentId, const QString &name) override;
+    void MakeFileEntry(FoundEntry &entry, const QString &name) override;
+    void FreeFolderRecords() override;
+
+private:
+    using LeafVisitor = std::function<void(qint64 offset, const quint8 *leaf, quint32 items)>;
+    // Walks the tree below `address`: nodes mapped by `map`, each checked
+    // (own address, level, met once), leaves handed to `leaf`.
+    void WalkTree(quint64 address, qint64 (BTRFS::*map)(quint64) const, const LeafVisitor &leaf, bool stoppable);
+    qint64 MapLogicalUnsigned(quint64 address) const { return MapLogicalAddress(qint64(address)); }
+    bool ReadNode(qint64 offset, std::vector<quint8> &node);
+    quint64 VolumeBytes() const;
+    // The subvolumes, chunk mappings, superblock, records and their lists.
+    void FreeCollected();
+
+    BtrfsDirRecord *NewRecord();
+    BtrfsDirRecord *FirstRecordOf(quint64 inode) const;
+    void ParseInodeItem(const btrfs::ItemView &item);
+    void ParseDirItem(const btrfs::ItemView &item, bool deep);
+    void LinkToParentInode(BtrfsDirRecord *record);
+    void QueueFolder(BtrfsDirRecord *record);
+    FoundEntry *MakeRecordEntry(BtrfsDirRecord *record);
+    // A file record's entry when it passes the category filter, linked when
+    // the record is, and filed in the File Type view.
+    void EnterFileRecord(BtrfsDirRecord *record);
+    void LinkEntry(BtrfsDirRecord *record);
+    void FileEntryNamed(BtrfsDirRecord *record);
+    void EnsureFolderRoot();
+    static bool CategoryLimited();
+
+    FoundTreeFeed m_ownFeed;
+    FoundTreeFeed *m_feed = &m_ownFeed;
+    std::vector<BtrfsDirRecord *> m_folderOrder; // folder records for the roles, in entry order
+};
+
+BTRFS *EnsureBtrfsReader();
+void DeleteBtrfsReader();

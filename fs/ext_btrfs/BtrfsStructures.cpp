@@ -1,0 +1,175 @@
+#include "fs/ext_btrfs/BtrfsStructures.h"
+
+#include <cstring>
+#include <limits>
+
+namespace btrfs {
+
+quint16 Le16(const quint8 *p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+
+quint32 Le32(const quint8 *p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+quint64 Le64(const quint8 *p)
+{
+    return quint64(Le32(p)) | (quint64(Le32(p + 4)) << 32);
+}
+
+bool ParseSuperblock(const quint8 *block, quint32 bytes, SuperblockInfo &out)
+{
+    if (!block || bytes < kSuperblockBytes)
+        return false;
+    if (Le64(block + 0x30) != kSuperblockOffset || Le64(block + 0x40) != kMagic)
+        return false;
+    const quint32 nodeSize = Le32(block + 0x94);
+    if (nodeSize < kMinNodeSize || nodeSize > kMaxNodeSize || (nodeSize & (nodeSize - 1)) != 0)
+        return false;
+    out = SuperblockInfo{};
+    out.rootTree = Le64(block + 0x50);
+    out.chunkTree = Le64(block + 0x58);
+    out.totalBytes = Le64(block + 0x70);
+    out.bytesUsed = Le64(block + 0x78);
+    out.nodeSize = nodeSize;
+    out.leafSize = Le32(block + 0x98);
+    out.systemArraySize = qMin(Le32(block + 0xA0), kSystemArrayMax);
+    out.systemArray = QByteArray(reinterpret_cast<const char *>(block + kSystemArrayOffset), int(out.systemArraySize));
+    return true;
+}
+
+qint64 MapThroughSystemArray(const QByteArray &array, quint64 address)
+{
+    // Key (17 bytes), chunk item header (48 bytes), one stripe (32 bytes).
+    if (array.size() < 17 + 48 + 32)
+        return 0;
+    const auto *p = reinterpret_cast<const quint8 *>(array.constData());
+    const Key key = ReadKey(p);
+    if (key.objectId != kFirstChunkTreeObjectId || key.type != KeyChunkItem)
+        return 0;
+    const quint64 start = key.offset;
+    const quint64 length = Le64(p + 17);
+    if (Le16(p + 61) == 0)
+        return 0;
+    const quint64 physical = Le64(p + 65 + 8);
+    if (address < start || address - start >= length)
+        return 0;
+    const quint64 mapped = address - start + physical;
+    return mapped > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(mapped);
+}
+
+ChunkVerdict ParseChunkItem(const quint8 *data, quint32 bytes, quint64 logicalStart, bool everyStripe,
+                            std::vector<ChunkMapping> &out)
+{
+    if (!data || bytes < 0x30 + 32)
+        return ChunkVerdict::Short;
+    const quint64 length = Le64(data);
+    const quint64 profile = Le64(data + 0x18);
+    const quint16 stripes = Le16(data + 0x2C);
+    if (stripes == 0)
+        return ChunkVerdict::NoStripes;
+    if (quint64(bytes) < 0x30 + quint64(stripes) * 32)
+        return ChunkVerdict::Short;
+    if (!everyStripe && (profile & kStripedProfiles))
+        return ChunkVerdict::Striped;
+    const quint16 taken = everyStripe ? stripes : 1;
+    for (quint16 s = 0; s < taken; ++s)
+        out.push_back({length, logicalStart, Le64(data + 0x30 + quint32(s) * 32 + 8)});
+    return ChunkVerdict::Taken;
+}
+
+qint64 MapLogical(const std::vector<ChunkMapping> &mappings, qint64 address)
+{
+    if (address < 0)
+        return 0;
+    const quint64 a = quint64(address);
+    for (const ChunkMapping &m : mappings) {
+        if (a >= m.logicalStart && a - m.logicalStart < m.length) {
+            const quint64 mapped = a - m.logicalStart + m.physicalOffset;
+            return mapped > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(mapped);
+        }
+    }
+    return 0;
+}
+
+NodeHeader ReadNodeHeader(const quint8 *node)
+{
+    NodeHeader h;
+    h.ownAddress = Le64(node + 0x30);
+    h.itemCount = Le32(node + 0x60);
+    h.level = node[0x64];
+    return h;
+}
+
+Key ReadKey(const quint8 *p)
+{
+    return {Le64(p), p[8], Le64(p + 9)};
+}
+
+quint32 UsableKeyPointers(quint32 itemCount, quint32 nodeSize)
+{
+    if (nodeSize <= kNodeHeaderBytes)
+        return 0;
+    return qMin(itemCount, (nodeSize - kNodeHeaderBytes) / kKeyPointerBytes);
+}
+
+quint32 UsableItems(quint32 itemCount, quint32 nodeSize)
+{
+    if (nodeSize <= kNodeHeaderBytes)
+        return 0;
+    return qMin(itemCount, (nodeSize - kNodeHeaderBytes) / kItemBytes);
+}
+
+ItemView ItemAt(const quint8 *node, quint32 nodeSize, quint32 index)
+{
+    ItemView v;
+    const quint8 *header = node + kNodeHeaderBytes + quint64(index) * kItemBytes;
+    v.key = ReadKey(header);
+    const quint32 offset = Le32(header + 17);
+    const quint32 size = Le32(header + 21);
+    if (offset == 0 || size == 0 || offset > nodeSize || size > nodeSize
+        || quint64(kNodeHeaderBytes) + offset + size > nodeSize)
+        return v;
+    v.data = node + kNodeHeaderBytes + offset;
+    v.size = size;
+    return v;
+}
+
+quint64 FieldLe64(const quint8 *data, quint32 size, quint32 at)
+{
+    if (!data || quint64(at) + 8 > size)
+        return 0;
+    return Le64(data + at);
+}
+
+quint32 FieldLe32(const quint8 *data, quint32 size, quint32 at)
+{
+    if (!data || quint64(at) + 4 > size)
+        return 0;
+    return Le32(data + at);
+}
+
+QByteArray Utf8CutBytes(const quint8 *bytes, quint32 length, quint32 maxBytes)
+{
+    if (!bytes)
+        return {};
+    quint32 n = qMin(length, maxBytes);
+    // Step back over continuation bytes of a character the cut would split.
+    if (n < length) {
+        quint32 lead = n;
+        while (lead > 0 && (bytes[lead] & 0xC0) == 0x80)
+            --lead;
+        n = lead;
+    }
+    return QByteArray(reinterpret_cast<const char *>(bytes), int(n));
+}
+
+QString Utf8Cut(const quint8 *bytes, quint32 length, quint32 maxBytes)
+{
+    return QString::fromUtf8(Utf8CutBytes(bytes, length, maxBytes));
+}
+
+} // namespace btrfs

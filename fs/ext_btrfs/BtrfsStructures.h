@@ -1,0 +1,144 @@
+// The on-disk structures of BTRFS the reader uses (all little-endian), read
+// from buffers that came off the disk: every accessor checks the bounds of
+// the buffer it is given and reports what does not fit instead of reading
+// past it. Pure functions, no reader state, so that they test and fuzz alone.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace btrfs {
+
+constexpr quint64 kSuperblockOffset = 65536;
+constexpr quint32 kSuperblockBytes = 4096;
+constexpr quint64 kMagic = 0x4D5F53665248425FULL; // "_BHRfS_M"
+constexpr quint32 kNodeHeaderBytes = 101;
+constexpr quint32 kKeyPointerBytes = 33;
+constexpr quint32 kItemBytes = 25;
+constexpr quint32 kSystemArrayOffset = 0x32B;
+constexpr quint32 kSystemArrayMax = 2048;
+constexpr quint32 kMinNodeSize = 4096;
+constexpr quint32 kMaxNodeSize = 65536;
+// Levels 0 (leaf) to 7: eight levels at most.
+constexpr quint8 kMaxLevel = 7;
+constexpr quint32 kMaxNameBytes = 260;
+
+enum KeyType : quint8 {
+    KeyInodeItem = 1,
+    KeyDirItem = 84,
+    KeyDirItemAlt = 91,
+    KeyExtentData = 108,
+    KeyRootItem = 132,
+    KeyRootBackref = 144,
+    KeyRootRef = 156,
+    KeyChunkItem = 228,
+};
+
+constexpr quint64 kFirstChunkTreeObjectId = 256;
+constexpr quint64 kTopDirectoryInode = 256;
+
+// Chunk profile bits (chunk item +0x18).
+constexpr quint64 kProfileRaid0 = 1ULL << 3;
+constexpr quint64 kProfileRaid10 = 1ULL << 6;
+constexpr quint64 kProfileRaid5 = 1ULL << 7;
+constexpr quint64 kProfileRaid6 = 1ULL << 8;
+constexpr quint64 kStripedProfiles = kProfileRaid0 | kProfileRaid10 | kProfileRaid5 | kProfileRaid6;
+
+quint16 Le16(const quint8 *p);
+quint32 Le32(const quint8 *p);
+quint64 Le64(const quint8 *p);
+
+struct SuperblockInfo
+{
+    quint64 rootTree = 0;
+    quint64 chunkTree = 0;
+    quint64 totalBytes = 0;
+    quint64 bytesUsed = 0;
+    qint64 volumeStartSector = 0;
+    quint64 freeSpaceTree = 0;
+    quint32 nodeSize = 0;
+    quint32 leafSize = 0;
+    quint32 systemArraySize = 0;
+    QByteArray systemArray; // systemArraySize bytes (at most kSystemArrayMax)
+};
+
+// The superblock in `block` (kSuperblockBytes): false unless its own
+// address is 65,536, its magic matches and its node size is a power of two
+// from 4 KiB to 64 KiB (the reader reads whole nodes of that size).
+bool ParseSuperblock(const quint8 *block, quint32 bytes, SuperblockInfo &out);
+
+struct ChunkMapping
+{
+    quint64 length = 0;
+    quint64 logicalStart = 0;
+    quint64 physicalOffset = 0;
+};
+
+// The first entry of the system chunk array mapped: address - start +
+// first stripe's offset when the address lies inside that chunk, else 0
+// (also when the first entry is not a chunk item or does not fit).
+qint64 MapThroughSystemArray(const QByteArray &array, quint64 address);
+
+// What a chunk item gives.
+enum class ChunkVerdict { Taken, Short, Striped, NoStripes };
+
+// The mappings of one chunk item (data of `bytes`, logical start = the key
+// offset): single, DUP and RAID1/1C3/1C4 chunks by their first stripe;
+// striped profiles are refused. `everyStripe` (NAS kind 3) takes one
+// mapping per stripe instead, whatever the profile.
+ChunkVerdict ParseChunkItem(const quint8 *data, quint32 bytes, quint64 logicalStart, bool everyStripe,
+                            std::vector<ChunkMapping> &out);
+
+// The first mapping whose range [start, start + length) holds the address;
+// 0 when none does (or the address is negative).
+qint64 MapLogical(const std::vector<ChunkMapping> &mappings, qint64 address);
+
+struct NodeHeader
+{
+    quint64 ownAddress = 0;
+    quint32 itemCount = 0; // as stored
+    quint8 level = 0;
+};
+
+NodeHeader ReadNodeHeader(const quint8 *node);
+
+struct Key
+{
+    quint64 objectId = 0;
+    quint8 type = 0;
+    quint64 offset = 0;
+};
+
+Key ReadKey(const quint8 *p);
+
+// Key pointers of an internal node that lie wholly inside it.
+quint32 UsableKeyPointers(quint32 itemCount, quint32 nodeSize);
+// Item headers of a leaf that lie wholly inside it.
+quint32 UsableItems(quint32 itemCount, quint32 nodeSize);
+
+struct ItemView
+{
+    Key key;
+    const quint8 *data = nullptr; // null: the item's data does not fit the node
+    quint32 size = 0;
+};
+
+// Item `index` (< UsableItems) of a leaf: its key, and its data when the
+// data offset and size are not 0 and the data lies inside the node.
+ItemView ItemAt(const quint8 *node, quint32 nodeSize, quint32 index);
+
+// A field of an item that may be shorter than its published size: 0 for
+// the part that lies beyond `size`.
+quint64 FieldLe64(const quint8 *data, quint32 size, quint32 at);
+quint32 FieldLe32(const quint8 *data, quint32 size, quint32 at);
+
+// UTF-8 bytes as text, the bytes first cut to `maxBytes` at a character
+// boundary.
+QString Utf8Cut(const quint8 *bytes, quint32 length, quint32 maxBytes);
+// The same bytes cut at a boundary, as bytes.
+QByteArray Utf8CutBytes(const quint8 *bytes, quint32 length, quint32 maxBytes);
+
+} // namespace btrfs

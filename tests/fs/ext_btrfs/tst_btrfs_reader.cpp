@@ -1,0 +1,545 @@
+// The BTRFS reader on volumes made by btrfs-progs
+// (tests/fixtures/make_btrfs.sh): the chunk mappings against dump-tree's
+// chunk tree, the Synology and Asustor subvolume shapes listed as btrfs
+// restore extracts them (hard link in two folders, no symlink, empty file,
+// UTF-8 name), the plain volume's switch to the deep scan; and the bounds of
+// the structures the reader reads, on hand-made bytes.
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/BtrfsStructures.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+#include "FixtureRun.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct DriveDeleter
+{
+    void operator()(Drive *d) const { FreeDrive(d); }
+};
+using DrivePtr = std::unique_ptr<Drive, DriveDeleter>;
+
+DrivePtr VolumeImage(const QString &path, quint32 units, quint8 nasKind, quint64 treeRoot)
+{
+    DrivePtr drive(NewDrive(DriveKindVolumeImage));
+    drive->SetImagePath(path);
+    VolumeRecord *v = drive->Volume();
+    const qint64 bytes = QFileInfo(path).size();
+    v->StartSector = 0;
+    v->SectorUnits = units;
+    v->SectorCount = bytes / (512 * units);
+    v->EndSector = v->SectorCount - 1;
+    v->FileSysKind = FileSysBtrfs;
+    v->DriveNumber = 255;
+    v->NasKind = nasKind;
+    v->NasFields[1] = qint64(treeRoot);
+    return drive;
+}
+
+QString Text(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// "path<TAB>size" of every file entry (with `folders`, "path/" of every
+// folder too), by walking parents up to the root; a parent that is no
+// folder of the tree shows as "<id>".
+QStringList Listing(bool folders = false)
+{
+    QStringList out;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension || e == gApp.FoundListHead
+            || (IsFolderEntry(*e) && (!folders || e->typeState != 0)))
+            continue;
+        if (!IsFolderEntry(*e) && !e->parentAttached)
+            continue;
+        QString path = QString::fromUtf16(e->name);
+        quint32 parent = e->parentId;
+        for (int guard = 0; parent != 5 && guard < 64; ++guard) {
+            const FoundEntry *p = nullptr;
+            for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
+                if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
+                    p = c;
+            if (!p) {
+                path = QStringLiteral("<%1>/").arg(parent) + path;
+                break;
+            }
+            path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
+            parent = p->parentId;
+        }
+        out << (IsFolderEntry(*e) ? path + QLatin1Char('/') : path + QLatin1Char('\t') + QString::number(e->size));
+    }
+    out.sort();
+    return out;
+}
+
+// One leaf of a file-system tree, items in the order added (their data
+// from the node's end down, as the format places it).
+class Leaf
+{
+public:
+    static constexpr quint32 kNodeSize = 4096;
+    QByteArray node = QByteArray(int(kNodeSize), 0);
+    quint32 items = 0;
+
+    void Add(quint64 objectId, quint8 type, quint64 offset, const QByteArray &data)
+    {
+        m_end -= quint32(data.size());
+        auto *h = reinterpret_cast<quint8 *>(node.data()) + 101 + items * 25;
+        Put(h, objectId, 8);
+        h[8] = type;
+        Put(h + 9, offset, 8);
+        Put(h + 17, m_end - 101, 4);
+        Put(h + 21, quint64(data.size()), 4);
+        std::memcpy(node.data() + m_end, data.constData(), size_t(data.size()));
+        ++items;
+    }
+    void Inode(quint64 inode, quint64 size, quint32 mode = 0100644)
+    {
+        QByteArray d(160, 0);
+        auto *p = reinterpret_cast<quint8 *>(d.data());
+        Put(p + 16, size, 8);
+        Put(p + 24, size, 8);
+        Put(p + 52, mode, 4);
+        Put(p + 124, 1700000000, 8);
+        Put(p + 136, 1700000100, 8);
+        Add(inode, 1, 0, d);
+    }
+    void Dir(quint64 parent, quint64 child, const QByteArray &name, quint8 type)
+    {
+        QByteArray d(30, 0);
+        auto *p = reinterpret_cast<quint8 *>(d.data());
+        Put(p, child, 8);
+        p[8] = 1;
+        Put(p + 27, quint64(name.size()), 2);
+        p[29] = type;
+        Add(parent, 84, 0, d + name);
+    }
+
+private:
+    quint32 m_end = kNodeSize;
+    static void Put(quint8 *p, quint64 v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            p[i] = quint8(v >> (8 * i));
+    }
+};
+
+} // namespace
+
+class TestBtrfsReader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    bool m_shapes = false;
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+
+    BTRFS &Scan(const QString &image, quint32 units, quint8 nasKind, quint64 treeRoot, DrivePtr &drive)
+    {
+        ClearFoundModel();
+        drive = VolumeImage(Path(image), units, nasKind, treeRoot);
+        gApp.SelectedDrive = drive.get();
+        gApp.ImageFilePath = Path(image);
+        gApp.ImageFileMode = 1;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        r.RunQuickScan();
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_btrfs.sh"), {m_dir.path()}, 120000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        m_shapes = Text(Path(QStringLiteral("shapes.txt"))).contains(QLatin1String("made"));
+    }
+
+    void cleanup()
+    {
+        if (gApp.BtrfsReader)
+            gApp.BtrfsReader->ResetScanData();
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        gApp.ImageFileMode = 0;
+    }
+
+    void cleanupTestCase() { DeleteBtrfsReader(); }
+
+    // Every chunk of dump-tree's chunk tree is mapped from its first stripe,
+    // DUP metadata and system chunks included; the plain volume has no
+    // subvolume and switches to the deep scan.
+    void plainVolume()
+    {
+        DrivePtr drive;
+        BTRFS *reader = EnsureBtrfsReader();
+        QSignalSpy switched(reader, &BTRFS::ShowSwitchToDeepScanMode);
+        Scan(QStringLiteral("plain.img"), 1, 0, 0, drive);
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(gApp.FoundFileCount, 0u);
+        // The switch read the superblock and the chunk tree again.
+        const QString dump = Text(Path(QStringLiteral("chunk.txt")));
+        const QRegularExpression chunk(
+            QStringLiteral("CHUNK_ITEM (\\d+)\\).*?\\n\\s+length (\\d+) .*?stripe 0 devid \\d+ offset (\\d+)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        QStringList expected, mapped;
+        for (auto it = chunk.globalMatch(dump); it.hasNext();) {
+            const auto m = it.next();
+            expected << m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ') + m.captured(3);
+        }
+        QVERIFY(dump.contains(QLatin1String("DUP")));
+        for (const btrfs::ChunkMapping &m : reader->ChunkMappings)
+            mapped << QStringLiteral("%1 %2 %3").arg(m.logicalStart).arg(m.length).arg(m.physicalOffset);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(mapped, expected);
+    }
+
+    void nasShapes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint8>("nasKind");
+        QTest::addColumn<quint32>("units");
+        QTest::newRow("Synology, root ref") << QStringLiteral("syno") << quint8(1) << 1u;
+        QTest::newRow("Asustor, root backref") << QStringLiteral("asus") << quint8(3) << 1u;
+        QTest::newRow("Synology, 4096-byte sectors") << QStringLiteral("syno") << quint8(1) << 8u;
+    }
+
+    // The listing is what btrfs restore extracts: every path and size.
+    void nasShapes()
+    {
+        if (!m_shapes)
+            QSKIP(qPrintable(Text(Path(QStringLiteral("shapes.txt")))));
+        QFETCH(QString, name);
+        QFETCH(quint8, nasKind);
+        QFETCH(quint32, units);
+        const quint64 root = Text(Path(name + QStringLiteral(".root"))).trimmed().toULongLong();
+        QVERIFY(root != 0);
+        DrivePtr drive;
+        BTRFS &r = Scan(name + QStringLiteral(".img"), units, nasKind, root, drive);
+        QVERIFY(r.SelectedSubvolume);
+        QStringList expected = Text(Path(name + QStringLiteral(".list"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        expected.sort();
+        QCOMPARE(Listing(), expected);
+        QCOMPARE(gApp.FoundFileCount, quint32(expected.size()));
+    }
+
+    // A subvolume record whose tree root is not the volume's is not walked.
+    void wrongTreeRootSwitches()
+    {
+        if (!m_shapes)
+            QSKIP("no NAS shapes");
+        DrivePtr drive;
+        BTRFS *reader = EnsureBtrfsReader();
+        QSignalSpy switched(reader, &BTRFS::ShowSwitchToDeepScanMode);
+        Scan(QStringLiteral("syno.img"), 1, 1, 4096, drive);
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(gApp.FoundFileCount, 0u);
+    }
+
+    // Leaves parsed, gathered and finalised as the quick scan does.
+    void leaves_data()
+    {
+        QTest::addColumn<QByteArray>("node");
+        QTest::addColumn<quint32>("items");
+        QTest::addColumn<qint64>("volumeSectors");
+        QTest::addColumn<bool>("documentsOnly");
+        QTest::addColumn<QStringList>("expected");
+        auto row = [](const char *name, const Leaf &leaf, const QStringList &expected, qint64 sectors = 0,
+                      bool documents = false) {
+            QTest::newRow(name) << leaf.node << leaf.items << sectors << documents << expected;
+        };
+        {
+            Leaf l;
+            l.Inode(300, 10);
+            l.Dir(256, 300, "a.txt", 1);
+            row("inode item before its directory item", l, {QStringLiteral("a.txt\t10")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, "", 1);
+            l.Inode(300, 5);
+            row("empty name shows the record id", l, {QStringLiteral("6\t5")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, "ln", 7);
+            l.Inode(300, 9, 0120777);
+            row("symbolic link: no entry", l, {});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 257, "d1", 2);
+            l.Dir(256, 258, "d2", 2);
+            l.Inode(257, 0, 040755);
+            l.Dir(257, 259, "f", 1);
+            l.Inode(258, 0, 040755);
+            l.Dir(258, 259, "g", 1);
+            l.Inode(259, 7);
+            row("hard link in two folders", l,
+                {QStringLiteral("d1/"), QStringLiteral("d1/f\t7"), QStringLiteral("d2/"), QStringLiteral("d2/g\t7")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, "top", 2);
+            l.Dir(258, 259, "x", 1);
+            l.Inode(259, 3);
+            l.Dir(300, 258, "late", 2);
+            row("parent named after its child", l,
+                {QStringLiteral("top/"), QStringLiteral("top/late/"), QStringLiteral("top/late/x\t3")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 258, "asfile", 1);
+            l.Dir(256, 258, "asdir", 2);
+            l.Dir(258, 259, "x", 1);
+            l.Inode(259, 3);
+            row("parent inode with a file and a folder record", l,
+                {QStringLiteral("asdir/"), QStringLiteral("asdir/x\t3"), QStringLiteral("asfile\t0")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 258, "plain", 1);
+            l.Dir(258, 259, "x", 1);
+            l.Inode(259, 3);
+            row("parent inode with only a file record", l,
+                {QStringLiteral("<258>/x\t3"), QStringLiteral("plain\t0")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, QByteArray(261, 'n'), 1);
+            l.Dir(256, 301, QByteArray(255, 'k'), 1);
+            l.Inode(301, 2);
+            row("name over 260 bytes skipped", l, {QString(255, QLatin1Char('k')) + QStringLiteral("\t2")});
+        }
+        {
+            Leaf l;
+            l.Dir(256, 300, "big", 1);
+            l.Inode(300, 1 << 30);
+            l.Dir(256, 301, "small", 1);
+            l.Inode(301, 100);
+            row("size past the volume skipped", l, {QStringLiteral("big\t0"), QStringLiteral("small\t100")}, 1000);
+        }
+        {
+            Leaf l;
+            l.Dir(256, 257, "a", 2);
+            l.Dir(256, 262, "other", 2);
+            l.Dir(257, 258, "b", 2);
+            l.Dir(258, 259, "c", 2);
+            l.Dir(259, 260, "deep.doc", 1);
+            l.Inode(260, 70);
+            l.Dir(262, 263, "skip.xyz", 1);
+            l.Inode(263, 80);
+            row("documents only: a file three levels deep brings its folders", l,
+                {QStringLiteral("a/"), QStringLiteral("a/b/"), QStringLiteral("a/b/c/"),
+                 QStringLiteral("a/b/c/deep.doc\t70")},
+                0, true);
+        }
+    }
+
+    void leaves()
+    {
+        QFETCH(QByteArray, node);
+        QFETCH(quint32, items);
+        QFETCH(qint64, volumeSectors);
+        QFETCH(bool, documentsOnly);
+        QFETCH(QStringList, expected);
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.SelectedExtList.clear();
+        if (documentsOnly) {
+            gApp.ScanCategoryFlags = {0, 1, 0, 0, 0, 0, 0, 0};
+            gApp.SelectedExtList = {QByteArrayLiteral("DOC")};
+        }
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.SourceSectors = volumeSectors;
+        r.Superblock = std::make_unique<btrfs::SuperblockInfo>();
+        r.Superblock->nodeSize = Leaf::kNodeSize;
+        r.ParseFsTreeLeaf(0, reinterpret_cast<const quint8 *>(node.constData()), items, false);
+        r.GatherFilesAndFolders();
+        if (!r.SelectedFileParents.isEmpty())
+            r.MarkSelectedFileFolders();
+        if (!r.PendingFolders.isEmpty())
+            r.FinalizeDataList();
+        QCOMPARE(Listing(true), expected);
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.SelectedExtList.clear();
+    }
+
+    // The leaf parser's counter wraps to 1 without a signal; item counts
+    // past the node end at the node.
+    void progressWrapAndCount()
+    {
+        Leaf l;
+        l.Inode(300, 10);
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.Superblock = std::make_unique<btrfs::SuperblockInfo>();
+        r.Superblock->nodeSize = Leaf::kNodeSize;
+        QSignalSpy progress(&r, &BTRFS::SetProgressValue);
+        r.ProgressCounter = BTRFS::kProgressWrap;
+        r.ParseFsTreeLeaf(0, reinterpret_cast<const quint8 *>(l.node.constData()), 0xFFFFFFFFu, false);
+        // 1 after the wrap, then one step per further (empty) item header.
+        QCOMPARE(r.ProgressCounter, 1u + btrfs::UsableItems(0xFFFFFFFFu, Leaf::kNodeSize) - 1);
+        for (const QList<QVariant> &args : progress)
+            QVERIFY(args.at(0).toULongLong() % 100 == 0);
+        QCOMPARE(r.Records.size(), size_t(1));
+    }
+
+    void chunkMapping_data()
+    {
+        QTest::addColumn<qint64>("address");
+        QTest::addColumn<qint64>("mapped");
+        // Two chunks: [1000, 1100) at 50,000 and [1100, 1200) at 90,000.
+        QTest::newRow("inside the first") << qint64(1010) << qint64(50010);
+        QTest::newRow("a chunk's end belongs to the next") << qint64(1100) << qint64(90000);
+        QTest::newRow("past the last") << qint64(1200) << qint64(0);
+        QTest::newRow("before the first") << qint64(999) << qint64(0);
+        QTest::newRow("negative") << qint64(-1) << qint64(0);
+    }
+
+    void chunkMapping()
+    {
+        QFETCH(qint64, address);
+        QFETCH(qint64, mapped);
+        const std::vector<btrfs::ChunkMapping> maps{{100, 1000, 50000}, {100, 1100, 90000}};
+        QCOMPARE(btrfs::MapLogical(maps, address), mapped);
+    }
+
+    void chunkItems_data()
+    {
+        QTest::addColumn<quint64>("profile");
+        QTest::addColumn<int>("stripes");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("everyStripe");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<int>("mappings");
+        QTest::newRow("single") << quint64(0) << 1 << 80 << false << int(btrfs::ChunkVerdict::Taken) << 1;
+        QTest::newRow("DUP, first stripe") << quint64(1 << 5) << 2 << 112 << false << int(btrfs::ChunkVerdict::Taken) << 1;
+        QTest::newRow("RAID1C3, first stripe") << quint64(1 << 9) << 3 << 144 << false << int(btrfs::ChunkVerdict::Taken) << 1;
+        QTest::newRow("RAID0 refused") << quint64(1 << 3) << 2 << 112 << false << int(btrfs::ChunkVerdict::Striped) << 0;
+        QTest::newRow("NAS kind 3, every stripe") << quint64(1 << 3) << 2 << 112 << true << int(btrfs::ChunkVerdict::Taken) << 2;
+        QTest::newRow("stripes past the item") << quint64(1 << 5) << 2 << 80 << false << int(btrfs::ChunkVerdict::Short) << 0;
+        QTest::newRow("shorter than one stripe") << quint64(0) << 1 << 60 << false << int(btrfs::ChunkVerdict::Short) << 0;
+        QTest::newRow("no stripes") << quint64(0) << 0 << 80 << false << int(btrfs::ChunkVerdict::NoStripes) << 0;
+    }
+
+    void chunkItems()
+    {
+        QFETCH(quint64, profile);
+        QFETCH(int, stripes);
+        QFETCH(int, bytes);
+        QFETCH(bool, everyStripe);
+        QFETCH(int, verdict);
+        QFETCH(int, mappings);
+        QByteArray item(144, 0);
+        auto *p = reinterpret_cast<quint8 *>(item.data());
+        p[0] = 0x40; // length 64
+        for (int b = 0; b < 8; ++b)
+            p[0x18 + b] = quint8(profile >> (8 * b));
+        p[0x2C] = quint8(stripes);
+        for (int s = 0; s < 3; ++s)
+            p[0x30 + s * 32 + 8 + 1] = quint8(s + 1); // offsets 256, 512, 768
+        std::vector<btrfs::ChunkMapping> out;
+        QCOMPARE(int(btrfs::ParseChunkItem(p, quint32(bytes), 4096, everyStripe, out)), verdict);
+        QCOMPARE(int(out.size()), mappings);
+        if (!out.empty())
+            QCOMPARE(out.front().physicalOffset, quint64(256));
+    }
+
+    // The first system-array entry must be a chunk item of object 256.
+    void systemArray_data()
+    {
+        QTest::addColumn<quint64>("objectId");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("mapped");
+        QTest::newRow("chunk item") << quint64(256) << 228 << qint64(0x500010);
+        QTest::newRow("another type") << quint64(256) << 204 << qint64(0);
+        QTest::newRow("another object") << quint64(257) << 228 << qint64(0);
+    }
+
+    void systemArray()
+    {
+        QFETCH(quint64, objectId);
+        QFETCH(int, type);
+        QFETCH(qint64, mapped);
+        QByteArray a(97, 0);
+        auto *p = reinterpret_cast<quint8 *>(a.data());
+        p[0] = quint8(objectId);
+        p[1] = quint8(objectId >> 8);
+        p[8] = quint8(type);
+        p[9 + 2] = 0x10;  // logical start 0x100000
+        p[17 + 2] = 0x40; // length 0x400000
+        p[61] = 1;
+        p[65 + 8 + 2] = 0x50; // first stripe at 0x500000
+        QCOMPARE(btrfs::MapThroughSystemArray(a, 0x100010), mapped);
+        QCOMPARE(btrfs::MapThroughSystemArray(a, 0x500000), qint64(0));
+        QCOMPARE(btrfs::MapThroughSystemArray(a.left(96), 0x100010), qint64(0));
+    }
+
+    // Items whose data leaves the node, or whose header lies past it.
+    void leafBounds()
+    {
+        const quint32 nodeSize = 4096;
+        QByteArray node(int(nodeSize), 0);
+        auto *p = reinterpret_cast<quint8 *>(node.data());
+        auto item = [&](int index, quint32 offset, quint32 size) {
+            quint8 *h = p + 101 + index * 25;
+            for (int b = 0; b < 4; ++b) {
+                h[17 + b] = quint8(offset >> (8 * b));
+                h[21 + b] = quint8(size >> (8 * b));
+            }
+        };
+        item(0, 3000, 100);  // inside
+        item(1, 3990, 10);   // 101 + 3990 + 10 > 4096
+        item(2, 0, 10);      // no offset
+        item(3, 100, 0);     // no size
+        item(4, 3995, 0xFFFFFFF0u);
+        QVERIFY(btrfs::ItemAt(p, nodeSize, 0).data == p + 101 + 3000);
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY2(!btrfs::ItemAt(p, nodeSize, quint32(i)).data, qPrintable(QString::number(i)));
+        QCOMPARE(btrfs::UsableItems(1000000, nodeSize), (nodeSize - 101) / 25);
+        QCOMPARE(btrfs::UsableKeyPointers(1000000, nodeSize), (nodeSize - 101) / 33);
+        // A field a short item lacks reads 0.
+        QCOMPARE(btrfs::FieldLe64(p, 20, 16), quint64(0));
+    }
+
+    void utf8Cut()
+    {
+        const QByteArray name = QByteArrayLiteral("caf\xc3\xa9");
+        QCOMPARE(btrfs::Utf8Cut(reinterpret_cast<const quint8 *>(name.constData()), 5, 4), QStringLiteral("caf"));
+        QCOMPARE(btrfs::Utf8Cut(reinterpret_cast<const quint8 *>(name.constData()), 5, 5), QString::fromUtf8(name));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBtrfsReader)
+#include "tst_btrfs_reader.moc"
