@@ -754,6 +754,7 @@ void MainWindow::FillSmartAttributeTable()
     inputs.unitSetting = key->Value(QStringLiteral("TempValue")).toString();
     inputs.now = QDateTime::currentDateTime();
     inputs.fallbackSerial = m_pDiskStatus->Figures.DiskStatusSerial;
+    inputs.historyFolder = SmartHistoryFolder;
     m_pSmartStatus->SelectedDiskNumber = gMonitor.SelectedDiskNumber;
     ::FillSmartAttributeTable(*m_pSmartStatus, inputs);
 }
@@ -766,6 +767,7 @@ void MainWindow::GraphWithAttributes(QTreeWidgetItem *item, int)
     inputs.unitSetting = key->Value(QStringLiteral("TempValue")).toString();
     inputs.now = QDateTime::currentDateTime();
     inputs.fallbackSerial = m_pDiskStatus->Figures.DiskStatusSerial;
+    inputs.historyFolder = SmartHistoryFolder;
     ::GraphWithAttributes(*m_pSmartStatus, item, inputs);
 }
 
@@ -893,6 +895,22 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
     LastSmart = monitor::SmartData();
     monitor::LoadSmartData(result, LastSmart);
     ++SmartReadsShown;
+    // A read for a disk no longer chosen is not shown.
+    if (result.disk != gMonitor.SelectedDiskNumber)
+        return;
+    if (m_pDiskStatusButton->isDown() || m_pSmartStatusButton->isDown()) {
+        GetSmartHealthPercent(*m_pDiskStatus, LastSmart);
+        GetSmartPerformancePercent(*m_pDiskStatus, LastSmart);
+        gMonitor.HealthPercentText = QString::number(m_pDiskStatus->Figures.SmartHealthPercent) + QLatin1Char('%');
+        gMonitor.PerformancePercentText =
+            QString::number(m_pDiskStatus->Figures.SmartPerformancePercent) + QLatin1Char('%');
+        gMonitor.SmartModelText = LastSmart.SmartModelNumber;
+        gMonitor.SmartSerialText = LastSmart.SmartSerialNumber;
+        gMonitor.SmartFirmwareText = LastSmart.SmartFirmwareVersion;
+        FillDiskStatus();
+    }
+    if (m_pSmartStatusButton->isDown())
+        FillSmartAttributeTable();
 }
 
 void MainWindow::SelectDriveOfCurrentEntry()

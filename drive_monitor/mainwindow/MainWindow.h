@@ -176,6 +176,8 @@ public:
     // window has shown.
     monitor::SmartData LastSmart;
     int SmartReadsShown = 0;
+    // Where the attribute history is kept (empty: the user's own folder).
+    QString SmartHistoryFolder;
 
 public slots:
     void OnActivatedDriveCombo(int nIndex);

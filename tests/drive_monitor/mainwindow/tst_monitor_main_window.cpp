@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -255,6 +256,7 @@ private slots:
     void refreshTexts();
     void partitionPageReadsNoSmart();
     void oneFillPerFinishedRead();
+    void smartPagesFilled();
     void navigation_data();
     void navigation();
     void hoverAndLeave();
@@ -508,6 +510,48 @@ void TestMonitorMainWindow::oneFillPerFinishedRead()
     QCOMPARE(window.SmartReadsShown, 3);
 }
 
+void TestMonitorMainWindow::smartPagesFilled()
+{
+    // The oracle: the rows of the kept report's attribute table.
+    const QList<QByteArray> lines = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")).split('\n');
+    int attributes = 0;
+    bool inTable = false;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("ID# ATTRIBUTE_NAME"))
+            inTable = true;
+        else if (inTable && line.trimmed().isEmpty())
+            break;
+        else if (inTable)
+            ++attributes;
+    }
+    QVERIFY(attributes > 0);
+
+    Machine machine;
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(gMonitor.SmartSerialText, QStringLiteral("ZR123456"));
+    QVERIFY(!window.ResultLabel->text().isEmpty());
+    QCOMPARE(window.m_pDiskStatus->HealthValLbl->text(),
+             QString::number(window.m_pDiskStatus->Figures.SmartHealthPercent) + QLatin1Char('%'));
+    QCOMPARE(gMonitor.HealthPercentText, window.m_pDiskStatus->HealthValLbl->text());
+
+    ClickNavigation(window, QStringLiteral("smart"));
+    // Until the new read arrives the page shows the reset figures.
+    QCOMPARE(window.m_pDiskStatus->HealthValLbl->text(), QStringLiteral("0%"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.m_pSmartStatus->AttributeTree->topLevelItemCount(), attributes);
+    // The day went into the disk's history beside the test's disks.
+    QVERIFY(QFile::exists(machine.dir.filePath(QStringLiteral("ZR123456Date.txt"))));
+    // A row's click draws its history and names it.
+    QTreeWidgetItem *row = window.m_pSmartStatus->AttributeTree->topLevelItem(1);
+    QVERIFY(row);
+    window.m_pSmartStatus->GraphLabel->clear();
+    emit window.m_pSmartStatus->AttributeTree->itemClicked(row, 0);
+    QVERIFY2(window.m_pSmartStatus->GraphLabel->text().startsWith(QStringLiteral("Graph : ")),
+             qPrintable(window.m_pSmartStatus->GraphLabel->text()));
+}
+
 void TestMonitorMainWindow::navigation_data()
 {
     QTest::addColumn<bool>("surfaceScan");
@@ -559,6 +603,7 @@ void TestMonitorMainWindow::navigation()
 
     Machine machine;
     MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     gMonitor.SurfaceScanActive = surfaceScan;
@@ -792,6 +837,7 @@ void TestMonitorMainWindow::pagePictures()
     Machine machine;
     gMonitor.Scale = scale;
     MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(ReadsSettled(window, machine));
