@@ -13,6 +13,7 @@
 #include "drive_monitor/mainwindow/DiskStatusFill.h"
 #include "drive_monitor/mainwindow/DriveLists.h"
 #include "drive_monitor/mainwindow/NotifierStart.h"
+#include "drive_monitor/mainwindow/PageLabels.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
@@ -96,20 +97,19 @@ bool Japanese()
     return ActiveLanguage() == 5;
 }
 
-template <typename T>
-T *Named(QWidget *parent, const char *name)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+// How a form widget's size is held.
+enum Hold { Free, HoldWidth, HoldHeight, HoldSize };
 
-void WhiteWindow(QWidget *widget)
+template <typename T>
+T *Placed(QWidget *parent, const char *name, const QRect &geometry, Hold hold = Free)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::All, QPalette::Window, Qt::white);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    T *widget = monitorpage::FormWidget<T>(parent, name);
+    widget->setGeometry(geometry);
+    if (hold == HoldWidth || hold == HoldSize)
+        widget->setFixedWidth(geometry.width());
+    if (hold == HoldHeight || hold == HoldSize)
+        widget->setFixedHeight(geometry.height());
+    return widget;
 }
 
 QLabel *Spacer(QWidget *parent)
@@ -166,106 +166,59 @@ void Ui_m_pMainWindow::setupUi(QMainWindow *window)
     window->resize(900, 600);
     window->setMinimumSize(900, 600);
     window->setMaximumSize(900, 600);
-    centralwidget = Named<QWidget>(window, "centralwidget");
-    DriveCombobox = Named<QComboBox>(centralwidget, "DriveCombobox");
-    DriveCombobox->setGeometry(320, 140, 250, 26);
-    DriveCombobox->setFixedSize(250, 26);
+    centralwidget = monitorpage::FormWidget<QWidget>(window, "centralwidget");
+    DriveCombobox = Placed<QComboBox>(centralwidget, "DriveCombobox", {320, 140, 250, 26}, HoldSize);
     DriveCombobox->setEditable(false);
     DriveCombobox->setFrame(true);
-    WidgetFrame = Named<QFrame>(centralwidget, "WidgetFrame");
-    WidgetFrame->setGeometry(290, 210, 501, 251);
+    WidgetFrame = Placed<QFrame>(centralwidget, "WidgetFrame", {290, 210, 501, 251});
     WidgetFrame->setFrameShape(QFrame::NoFrame);
     WidgetFrame->setFrameShadow(QFrame::Plain);
-    MainFrame = Named<QFrame>(centralwidget, "MainFrame");
-    MainFrame->setGeometry(0, 0, 900, 600);
-    MainFrame->setFixedSize(900, 600);
+    MainFrame = Placed<QFrame>(centralwidget, "MainFrame", {0, 0, 900, 600}, HoldSize);
     MainFrame->setFrameShape(QFrame::Box);
     MainFrame->setFrameShadow(QFrame::Plain);
 
     const QFont buttonFont(QStringLiteral("Segoe UI"), 11, 50);
-    auto actionButton = [&](const char *name, int x, int y) {
-        auto *button = Named<QPushButton>(MainFrame, name);
-        button->setGeometry(x, y, 117, 32);
-        button->setFixedSize(117, 32);
+    auto actionButton = [&](const char *name, int x, int y, bool flat) {
+        auto *button = Placed<QPushButton>(MainFrame, name, {x, y, 117, 32}, HoldSize);
         button->setFont(buttonFont);
         button->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
-        button->setFlat(true);
+        button->setFlat(flat);
         return button;
     };
-    CloneButton = actionButton("CloneButton", 610, 460);
-    StopButton = actionButton("StopButton", 680, 500);
-    line = Named<QLabel>(MainFrame, "line");
-    line->setGeometry(360, 40, 1, 13);
-    line->setFixedWidth(1);
-    line_2 = Named<QLabel>(MainFrame, "line_2");
-    line_2->setGeometry(390, 120, 46, 1);
-    line_2->setFixedHeight(1);
-    line_3 = Named<QLabel>(MainFrame, "line_3");
-    line_3->setGeometry(580, 90, 46, 1);
-    line_3->setFixedHeight(1);
-    ScanButton = actionButton("ScanButton", 510, 450);
-    GifFrame = Named<QFrame>(MainFrame, "GifFrame");
-    GifFrame->setGeometry(160, 189, 451, 51);
+    CloneButton = actionButton("CloneButton", 610, 460, true);
+    StopButton = actionButton("StopButton", 680, 500, true);
+    line = Placed<QLabel>(MainFrame, "line", {360, 40, 1, 13}, HoldWidth);
+    line_2 = Placed<QLabel>(MainFrame, "line_2", {390, 120, 46, 1}, HoldHeight);
+    line_3 = Placed<QLabel>(MainFrame, "line_3", {580, 90, 46, 1}, HoldHeight);
+    ScanButton = actionButton("ScanButton", 510, 450, true);
+    GifFrame = Placed<QFrame>(MainFrame, "GifFrame", {160, 189, 451, 51});
     GifFrame->setFrameShape(QFrame::NoFrame);
     GifFrame->setFrameShadow(QFrame::Raised);
-    Giflabel = Named<QLabel>(GifFrame, "Giflabel");
-    Giflabel->setGeometry(10, 10, 32, 32);
-    Giflabel->setFixedSize(32, 32);
+    Giflabel = Placed<QLabel>(GifFrame, "Giflabel", {10, 10, 32, 32}, HoldSize);
     Giflabel->setScaledContents(true);
-    label = Named<QLabel>(GifFrame, "label");
-    label->setGeometry(54, 12, 341, 32);
+    label = Placed<QLabel>(GifFrame, "label", {54, 12, 341, 32});
     label->setFont(QFont(QStringLiteral("Segoe UI"), -1, 50));
-    minimizeButton = Named<QPushButton>(MainFrame, "minimizeButton");
-    minimizeButton->setGeometry(790, 110, 25, 25);
-    minimizeButton->setFixedSize(25, 25);
+    minimizeButton = Placed<QPushButton>(MainFrame, "minimizeButton", {790, 110, 25, 25}, HoldSize);
     minimizeButton->setFlat(true);
-    BottamLabel = Named<QLabel>(MainFrame, "BottamLabel");
-    BottamLabel->setGeometry(560, 510, 61, 70);
-    BottamLabel->setFixedHeight(70);
-    HeaderLabel = Named<QLabel>(MainFrame, "HeaderLabel");
-    HeaderLabel->setGeometry(550, 110, 131, 25);
-    HeaderLabel->setFixedHeight(25);
-    ButtonLabel = Named<QLabel>(MainFrame, "ButtonLabel");
-    ButtonLabel->setGeometry(510, 90, 61, 40);
-    ButtonLabel->setFixedHeight(40);
-    ReportSaveButton = actionButton("ReportSaveButton", 510, 450);
-    ReportSaveButton->setFlat(false);
-    SideButtonLabel = Named<QLabel>(MainFrame, "SideButtonLabel");
-    SideButtonLabel->setGeometry(200, 160, 172, 451);
-    SideButtonLabel->setFixedWidth(172);
-    CloseButton = Named<QPushButton>(MainFrame, "CloseButton");
-    CloseButton->setGeometry(880, 140, 25, 25);
-    CloseButton->setFixedSize(25, 25);
-    ResultLabel = Named<QLabel>(MainFrame, "ResultLabel");
-    ResultLabel->setGeometry(610, 70, 61, 30);
-    ResultLabel->setFixedHeight(30);
-    SmartStatusLabel = Named<QLabel>(MainFrame, "SmartStatusLabel");
-    SmartStatusLabel->setGeometry(730, 90, 100, 30);
-    SmartStatusLabel->setFixedSize(100, 30);
-    CapacityValLabel = Named<QLabel>(MainFrame, "CapacityValLabel");
-    CapacityValLabel->setGeometry(670, 60, 61, 30);
-    CapacityValLabel->setFixedHeight(30);
-    PixmapLabel = Named<QLabel>(MainFrame, "PixmapLabel");
-    PixmapLabel->setGeometry(600, 120, 131, 25);
-    PixmapLabel->setFixedHeight(25);
-    ScreenshotButton = Named<QPushButton>(MainFrame, "ScreenshotButton");
-    ScreenshotButton->setGeometry(500, 450, 117, 32);
+    BottamLabel = Placed<QLabel>(MainFrame, "BottamLabel", {560, 510, 61, 70}, HoldHeight);
+    HeaderLabel = Placed<QLabel>(MainFrame, "HeaderLabel", {550, 110, 131, 25}, HoldHeight);
+    ButtonLabel = Placed<QLabel>(MainFrame, "ButtonLabel", {510, 90, 61, 40}, HoldHeight);
+    ReportSaveButton = actionButton("ReportSaveButton", 510, 450, false);
+    SideButtonLabel = Placed<QLabel>(MainFrame, "SideButtonLabel", {200, 160, 172, 451}, HoldWidth);
+    CloseButton = Placed<QPushButton>(MainFrame, "CloseButton", {880, 140, 25, 25}, HoldSize);
+    ResultLabel = Placed<QLabel>(MainFrame, "ResultLabel", {610, 70, 61, 30}, HoldHeight);
+    SmartStatusLabel = Placed<QLabel>(MainFrame, "SmartStatusLabel", {730, 90, 100, 30}, HoldSize);
+    CapacityValLabel = Placed<QLabel>(MainFrame, "CapacityValLabel", {670, 60, 61, 30}, HoldHeight);
+    PixmapLabel = Placed<QLabel>(MainFrame, "PixmapLabel", {600, 120, 131, 25}, HoldHeight);
+    ScreenshotButton = Placed<QPushButton>(MainFrame, "ScreenshotButton", {500, 450, 117, 32});
     ScreenshotButton->setFlat(true);
-    BackTestButton = Named<QPushButton>(MainFrame, "BackTestButton");
-    BackTestButton->setGeometry(510, 450, 15, 8);
+    BackTestButton = Placed<QPushButton>(MainFrame, "BackTestButton", {510, 450, 15, 8});
     BackTestButton->setFlat(true);
-    StopTestButton = Named<QPushButton>(MainFrame, "StopTestButton");
-    StopTestButton->setGeometry(510, 450, 117, 32);
+    StopTestButton = Placed<QPushButton>(MainFrame, "StopTestButton", {510, 450, 117, 32});
     StopTestButton->setFlat(true);
-    SerialNumLabel = Named<QLabel>(centralwidget, "SerialNumLabel");
-    SerialNumLabel->setGeometry(110, 70, 150, 30);
-    SerialNumLabel->setFixedSize(150, 30);
-    SerialNumValLabel = Named<QLabel>(centralwidget, "SerialNumValLabel");
-    SerialNumValLabel->setGeometry(880, 70, 300, 30);
-    SerialNumValLabel->setFixedSize(300, 30);
-    InterfaceTypeLabel = Named<QLabel>(centralwidget, "InterfaceTypeLabel");
-    InterfaceTypeLabel->setGeometry(660, 70, 40, 30);
-    InterfaceTypeLabel->setFixedSize(40, 30);
+    SerialNumLabel = Placed<QLabel>(centralwidget, "SerialNumLabel", {110, 70, 150, 30}, HoldSize);
+    SerialNumValLabel = Placed<QLabel>(centralwidget, "SerialNumValLabel", {880, 70, 300, 30}, HoldSize);
+    InterfaceTypeLabel = Placed<QLabel>(centralwidget, "InterfaceTypeLabel", {660, 70, 40, 30}, HoldSize);
     window->setCentralWidget(centralwidget);
     retranslateUi(window);
     QMetaObject::connectSlotsByName(window);
@@ -333,7 +286,7 @@ MainWindow::MainWindow(QWidget *parent)
     BottamLabel->setFixedHeight(S(BottamLabel->height()));
     ButtonLabel->setFixedHeight(S(ButtonLabel->height()));
     HeaderLabel->setFixedHeight(S(HeaderLabel->height()));
-    WhiteWindow(this);
+    monitorpage::SetWhiteBackground(this);
     label->setStyleSheet(QStringLiteral("QLabel {color : #000000;}"));
     label->setFont(QFont(QStringLiteral("Segoe UI"), 8));
 
@@ -509,7 +462,7 @@ void MainWindow::CreatePages()
     m_pCloneWarning->SetDpiGeometry();
     m_pCloneWarning->setWindowFlags(Qt::FramelessWindowHint);
     m_pCloneWarning->setWindowTitle(tr("Spindlewarde"));
-    WhiteWindow(m_pCloneWarning);
+    monitorpage::SetWhiteBackground(m_pCloneWarning);
     m_pCloneWarning->InitUi();
     m_pCloneWarning->hide();
     m_pStopConfirm = new ConfarmetionClass(nullptr);
@@ -746,29 +699,26 @@ void MainWindow::FillDiskStatus()
                      DriveIdByEntry.value(DriveCombobox->currentIndex(), 0), ResultLabel, SerialNumValLabel);
 }
 
-void MainWindow::FillSmartAttributeTable()
+SmartTableInputs MainWindow::SmartInputs() const
 {
-    const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
     SmartTableInputs inputs;
     inputs.smart = &LastSmart;
-    inputs.unitSetting = key->Value(QStringLiteral("TempValue")).toString();
+    inputs.unitSetting = OpenProductKey()->Value(QStringLiteral("TempValue")).toString();
     inputs.now = QDateTime::currentDateTime();
-    inputs.fallbackSerial = m_pDiskStatus->Figures.DiskStatusSerial;
     inputs.historyFolder = SmartHistoryFolder;
+    inputs.fallbackSerial = m_pDiskStatus->Figures.DiskStatusSerial;
+    return inputs;
+}
+
+void MainWindow::FillSmartAttributeTable()
+{
     m_pSmartStatus->SelectedDiskNumber = gMonitor.SelectedDiskNumber;
-    ::FillSmartAttributeTable(*m_pSmartStatus, inputs);
+    ::FillSmartAttributeTable(*m_pSmartStatus, SmartInputs());
 }
 
 void MainWindow::GraphWithAttributes(QTreeWidgetItem *item, int)
 {
-    const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
-    SmartTableInputs inputs;
-    inputs.smart = &LastSmart;
-    inputs.unitSetting = key->Value(QStringLiteral("TempValue")).toString();
-    inputs.now = QDateTime::currentDateTime();
-    inputs.fallbackSerial = m_pDiskStatus->Figures.DiskStatusSerial;
-    inputs.historyFolder = SmartHistoryFolder;
-    ::GraphWithAttributes(*m_pSmartStatus, item, inputs);
+    ::GraphWithAttributes(*m_pSmartStatus, item, SmartInputs());
 }
 
 void MainWindow::LoadMonitorSettings()

@@ -8,6 +8,7 @@
 
 #include "drive_monitor/app/WindowDrag.h"
 #include "drive_monitor/mainwindow/DiskPartition.h"
+#include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "drive_monitor/smart/SmartData.h"
 #include "drive_monitor/smart/SmartctlRun.h"
 
@@ -229,6 +230,7 @@ protected:
 private:
     enum Page { DiskStatusPage, SmartStatusPage, DiskPartitionPage, ScanDiskPage, CloneDiskPage };
     std::unique_ptr<platform::SettingsStore> OpenProductKey() const;
+    SmartTableInputs SmartInputs() const;
     MyButton *NavigationButton(int page) const;
     void SetNavigationLook(MyButton *button, const char *picture, bool blue);
     void SetBackLook(const char *icon, bool blue);

@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "drive_monitor/MonitorState.h"
+#include "drive_monitor/mainwindow/PageLabels.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,24 +17,14 @@ namespace {
 
 QLabel *NamedLabel(QWidget *parent, const char *name, const QString &text = QString())
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+    QLabel *label = monitorpage::FormLabel(parent, name);
+    label->setText(text);
     return label;
 }
 
 QFrame *NamedFrame(QWidget *parent, const char *name)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    return frame;
-}
-
-void WhitePage(QWidget *page)
-{
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::All, QPalette::Window, Qt::white);
-    page->setPalette(palette);
-    page->setAutoFillBackground(true);
+    return monitorpage::FormWidget<QFrame>(parent, name);
 }
 
 QLabel *NotAvailableLabel(QWidget *parent)
@@ -53,7 +44,7 @@ QString NotAvailableYetText()
 ScanDisk::ScanDisk(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("m_pScanDiskWgt"));
-    WhitePage(this);
+    monitorpage::SetWhiteBackground(this);
     ScanDiskLbl = NamedLabel(this, "ScanDiskLbl", tr("Surface Scan"));
     TestHeadingLabel = NamedLabel(this, "TestHeadingLabel", tr("Short Self-test"));
     frame = NamedFrame(this, "frame");
@@ -144,7 +135,7 @@ void ScanDisk::ResetBlockMap()
 CloneDisk::CloneDisk(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("m_pCloneDiskWgt"));
-    WhitePage(this);
+    monitorpage::SetWhiteBackground(this);
     SourceComboBox = new QComboBox(this);
     SourceComboBox->setObjectName(QStringLiteral("SourceComboBox"));
     DestinationComboBox = new QComboBox(this);
@@ -174,7 +165,7 @@ Settings::Settings()
 {
     setObjectName(QStringLiteral("m_pSettingsWgt"));
     setWindowFlags(Qt::FramelessWindowHint);
-    WhitePage(this);
+    monitorpage::SetWhiteBackground(this);
     NotAvailableLbl = NotAvailableLabel(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(NotAvailableLbl);
@@ -206,7 +197,7 @@ ScanSwitchClass::ScanSwitchClass()
     setWindowFlags(Qt::FramelessWindowHint);
     ScanSwitchWgt = this;
     setObjectName(QStringLiteral("ScanSwitchWgt"));
-    WhitePage(this);
+    monitorpage::SetWhiteBackground(this);
     HeaderLabel = NamedLabel(this, "HeaderLabel", tr("Scan Disk"));
     label = NamedLabel(this, "label", tr("Scan results will be lost if you move away from this screen. "));
     InfoLbl = NamedLabel(this, "InfoLbl", tr("Do you want to move away from this screen?"));
