@@ -33,9 +33,11 @@ bool Alive(qint64 pid)
 QList<qint64> ProcessList::ProcessesOf(const QString &programPath)
 {
     QList<qint64> found;
-    const QString wanted = QFileInfo(programPath).absoluteFilePath();
     if (programPath.isEmpty())
         return found;
+    // The kernel names the program with its links resolved.
+    const QFileInfo program(programPath);
+    const QString wanted = program.exists() ? program.canonicalFilePath() : program.absoluteFilePath();
     const uid_t self = ::geteuid();
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {

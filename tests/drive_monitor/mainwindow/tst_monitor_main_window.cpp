@@ -13,6 +13,7 @@
 #include "drive_monitor/MonitorStartup.h"
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/app/HoverButtons.h"
+#include "drive_monitor/app/SmallMessageDlg.h"
 #include "drive_monitor/diskinfo/BootDisk.h"
 #include "drive_monitor/diskinfo/DiskInfo.h"
 #include "drive_monitor/mainwindow/DiskStatus.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -261,6 +263,7 @@ private slots:
     void navigation();
     void hoverAndLeave();
     void scanDiskWithoutDisk();
+    void pendingRoadsSaySo();
     void aboutTwice();
     void firstStart();
     void notifierProcesses();
@@ -714,6 +717,29 @@ void TestMonitorMainWindow::scanDiskWithoutDisk()
     QVERIFY(!window.ScanButton->isEnabled());
     ClickNavigation(window, QStringLiteral("scan"));
     QVERIFY(!window.ScanButton->isEnabled());
+}
+
+void TestMonitorMainWindow::pendingRoadsSaySo()
+{
+    Machine machine;
+    MainWindow window;
+    ClickNavigation(window, QStringLiteral("scan"));
+    // Neither a scan nor a leave is started by a road not built yet: the
+    // user reads so.
+    for (QPushButton *button : {window.ScanButton, window.m_pScanSwitch->YesButton}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        SmallMessageDlg *message = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<SmallMessageDlg *>(top); dialog && dialog->isVisible())
+                message = dialog;
+        }
+        QVERIFY(message);
+        QCOMPARE(message->textEdit->toPlainText(), QStringLiteral("This function is not available yet."));
+        QTest::mouseClick(message->OkButton, Qt::LeftButton);
+        QVERIFY(!message->isVisible());
+    }
+    QVERIFY(!gMonitor.DiskTaskRunning);
+    QVERIFY(ReadsSettled(window, machine));
 }
 
 void TestMonitorMainWindow::aboutTwice()
