@@ -79,6 +79,29 @@ struct MonitorState
     // is grey.
     bool NoPartitionsFlag = false;
 
+    // The identity of the last disk smartctl read; emptied before each
+    // drive selection is shown.
+    QString SmartModelText;
+    QString SmartSerialText;
+    QString SmartFirmwareText;
+    // The selected disk's health and performance as "<n>%" (the report
+    // reads them); "0%" until its SMART data arrive.
+    QString HealthPercentText = QStringLiteral("0%");
+    QString PerformancePercentText = QStringLiteral("0%");
+
+    // The Scan Disk page holds a started surface scan or self-test: a page
+    // switch asks first. Both stay set after the job ends.
+    bool SurfaceScanActive = false;
+    bool SelfTestActive = false;
+    // The surface scan is the chosen test: the page comes back to its
+    // figures instead of the test choice.
+    bool SurfaceScanSelected = false;
+    // The self-test view is set up on the Scan Disk page.
+    bool SelfTestViewOpen = false;
+    // Back was pressed (never cleared): a confirmed leave goes back to the
+    // test choice when no page is pending.
+    bool BackTestRequested = false;
+
     // The code of the active language: "EN", "DE", "FR", "IT", "ES", "JA",
     // "CN", "KO", "DU", "BR", "HI".
     QString LanguageCode() const;

@@ -3,6 +3,7 @@
 // window.
 #include "drive_monitor/MonitorStartup.h"
 #include "drive_monitor/MonitorState.h"
+#include "drive_monitor/mainwindow/MainWindow.h"
 #include "drive_monitor/splash/QWaitClass.h"
 #include "core/StartupChoices.h"
 #include "platform/FontSubstitutes.h"
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
 
     // The splash builds the main window when the start-up load has ended
     // and stays, hidden, until the end.
+    QWaitClass::MainWindowFactory = [] { return new MainWindow; };
     auto *splash = new QWaitClass;
     splash->show();
     const int code = app.exec();

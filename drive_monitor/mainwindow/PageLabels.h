@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLatin1String>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +16,24 @@ inline QLabel *FormLabel(QWidget *page, const char *name)
     auto *label = new QLabel(page);
     label->setObjectName(QLatin1String(name));
     return label;
+}
+
+// Any widget of a form, named as the form names it.
+template <typename T>
+T *FormWidget(QWidget *parent, const char *name)
+{
+    auto *widget = new T(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// A white window background, filled automatically.
+inline void SetWhiteBackground(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::All, QPalette::Window, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 // Text, font and colour of a left-aligned page label; `colour` "#rrggbb".

@@ -1,0 +1,880 @@
+// The drive monitor's main window: the page it opens on by its argument,
+// sizes by language and scale, the refresh for the chosen disk with
+// smartctl answered from a kept report, one fill per finished read, the
+// navigation's looks, page switches and deferred switches, the About box,
+// the first start with the notifier started beside the program, and
+// pictures of every page at three scales.
+#include "drive_monitor/mainwindow/MainWindow.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "drive_monitor/AboutDlg.h"
+#include "drive_monitor/MonitorStartup.h"
+#include "drive_monitor/MonitorState.h"
+#include "drive_monitor/app/HoverButtons.h"
+#include "drive_monitor/app/SmallMessageDlg.h"
+#include "drive_monitor/diskinfo/BootDisk.h"
+#include "drive_monitor/diskinfo/DiskInfo.h"
+#include "drive_monitor/mainwindow/DiskStatus.h"
+#include "drive_monitor/mainwindow/NotifierStart.h"
+#include "drive_monitor/mainwindow/PendingPages.h"
+#include "drive_monitor/mainwindow/SmartStatus.h"
+#include "drive_monitor/smart/SMARTThread.h"
+#include "platform/FontSubstitutes.h"
+#include "platform/Platform.h"
+#include "platform/ProcessList.h"
+
+#include "FakePlatform.h"
+#include "SmartFixtures.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMovie>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const char kBlue[] = "QPushButton {color : rgb(42,129,229);}";
+const char kBlack[] = "QPushButton {color : rgb(0,0,0);}";
+
+QString NavigationSheet(const QString &folder, const QString &picture, bool blue)
+{
+    return QStringLiteral("QPushButton{border-image: url(%1%2)}QPushButton{Text-align:left}").arg(folder, picture)
+           + QLatin1String(blue ? kBlue : kBlack);
+}
+
+// Two fixed disks on image files, known to the disk facts as smartctl
+// named them; disk 0 is the system disk.
+struct Machine
+{
+    QTemporaryDir dir;
+    fakes::MemorySettingsProvider settings;
+    fakes::FakeDiskEnumerator disks;
+    fakes::FakeProcessRunner runner;
+    fakes::FakeCompanionLauncher companions;
+    platform::ScopedSettings settingsScope{&settings};
+    platform::ScopedDisks diskScope{&disks};
+    platform::ScopedProcesses processScope{&runner};
+    platform::ScopedCompanions companionScope{&companions};
+
+    explicit Machine(const QVariantMap &productKey = {})
+    {
+        FreeGlobalDriveList();
+        monitor::DiskInfos().clear();
+        monitor::BootDisk() = {};
+        monitor::BootDisk().BootDiskFound = true;
+        const QByteArray report = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt"));
+        const char *models[] = {"WDC WD5000AAKX", "Samsung SSD 860"};
+        for (int n = 0; n < 2; ++n) {
+            const QString node = dir.filePath(QStringLiteral("disk%1.img").arg(n));
+            QFile image(node);
+            image.open(QIODevice::WriteOnly);
+            image.resize(1 << 20);
+            disks.nodes[n] = node;
+            disks.geometry[n].valid = true;
+            runner.answers.push_back({{QStringLiteral("-a"), node}, report, 0});
+
+            Drive *drive = NewDrive(DriveKindFixedDisk);
+            drive->Id = quint16(128 + n);
+            DiskRecord *disk = drive->Disk();
+            disk->DriveNumber = quint8(128 + n);
+            disk->SectorCount = n == 0 ? 976773168 : 0;
+            disk->SetSizeText(n == 0 ? QStringLiteral("465.76 GB") : QStringLiteral("232.89 GB"));
+            AppendDrive(drive);
+            monitor::DiskInfoRecord facts;
+            facts.Index = n;
+            facts.DiskNumber = 128 + n;
+            facts.Model = QLatin1String(models[n]);
+            facts.SerialNumber = QStringLiteral("SER%1").arg(n);
+            facts.Status = QStringLiteral("OK");
+            monitor::DiskInfos().push_back(facts);
+        }
+        settings.stores[Key()] = productKey;
+        MainWindow::FitToScreen = nullptr;
+        MainWindow::SystemDiskNumber = [] { return QStringLiteral("0"); };
+        MainWindow::NotifierProgram = [] { return QString(); };
+    }
+    ~Machine()
+    {
+        runner.Release();
+        FreeGlobalDriveList();
+        monitor::DiskInfos().clear();
+    }
+    static QString Key()
+    {
+        const platform::SettingsLocation location = platform::SettingsLocationForRegistryPath(gMonitor.SettingsRegPath);
+        return location.organisation + QLatin1Char('|') + location.application;
+    }
+    QVariantMap Store() const { return settings.stores.value(Key()); }
+    int SmartRuns()
+    {
+        int runs = 0;
+        for (const auto &call : runner.Calls())
+            runs += call.arguments.contains(QStringLiteral("-a"));
+        return runs;
+    }
+};
+
+// Waits until the SMART thread is idle and every read it made was shown.
+bool ReadsSettled(MainWindow &window, Machine &machine)
+{
+    const bool settled = QTest::qWaitFor([&] {
+        return !window.SmartThread().isRunning() && machine.runner.RunsInside() == 0
+               && window.SmartReadsShown == machine.SmartRuns();
+    });
+    if (!settled)
+        qInfo("reads shown %d, smartctl runs %d, running %d", window.SmartReadsShown, machine.SmartRuns(),
+              int(window.SmartThread().isRunning()));
+    return settled;
+}
+
+MyButton *Navigation(MainWindow &window, const QString &name)
+{
+    if (name == QLatin1String("disk"))
+        return window.m_pDiskStatusButton;
+    if (name == QLatin1String("smart"))
+        return window.m_pSmartStatusButton;
+    if (name == QLatin1String("partition"))
+        return window.m_pDiskPartitionButton;
+    if (name == QLatin1String("scan"))
+        return window.m_pScanDiskButton;
+    return window.m_pCloneDiskButton;
+}
+
+QString DownButtons(MainWindow &window)
+{
+    QStringList down;
+    for (const char *name : {"disk", "smart", "partition", "scan", "clone"}) {
+        if (Navigation(window, QLatin1String(name))->isDown())
+            down << QLatin1String(name);
+    }
+    return down.join(QLatin1Char(','));
+}
+
+QString VisiblePage(MainWindow &window)
+{
+    QStringList shown;
+    for (QWidget *page : std::initializer_list<QWidget *>{window.m_pDiskStatus, window.m_pSmartStatus,
+                                                           window.m_pDiskPartition, window.m_pScanDisk,
+                                                           window.m_pCloneDisk}) {
+        if (!page->isHidden())
+            shown << QLatin1String(page->metaObject()->className());
+    }
+    return shown.join(QLatin1Char(','));
+}
+
+QString BottomBar(MainWindow &window)
+{
+    QStringList shown;
+    for (QWidget *button : std::initializer_list<QWidget *>{window.ScanButton, window.CloneButton,
+                                                             window.StopTestButton, window.ReportSaveButton,
+                                                             window.ScreenshotButton, window.m_pBackButton}) {
+        if (!button->isHidden())
+            shown << button->objectName();
+    }
+    return shown.join(QLatin1Char(','));
+}
+
+QString PendingText(const PageSwitchTarget &pending)
+{
+    QStringList names;
+    if (pending.SwitchToDiskStatus)
+        names << QStringLiteral("disk");
+    if (pending.SwitchToSmartStatus)
+        names << QStringLiteral("smart");
+    if (pending.SwitchToDiskPartition)
+        names << QStringLiteral("partition");
+    if (pending.SwitchToScanDisk)
+        names << QStringLiteral("scan");
+    if (pending.SwitchToCloneDisk)
+        names << QStringLiteral("clone");
+    return names.join(QLatin1Char(','));
+}
+
+void ClickNavigation(MainWindow &window, const QString &name)
+{
+    if (name == QLatin1String("back")) {
+        QTest::mousePress(window.m_pBackButton, Qt::LeftButton);
+        QTest::mouseRelease(window.m_pBackButton, Qt::LeftButton);
+        return;
+    }
+    MyButton *button = Navigation(window, name);
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+void SetLanguage(const QString &code)
+{
+    gMonitor.SetLanguage(code);
+}
+
+} // namespace
+
+class TestMonitorMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        InitMonitorPictures();
+        platform::InstallFontSubstitutes();
+        gMonitor.SettingsRegPath = MonitorProductKeyPath();
+    }
+    void init()
+    {
+        gMonitor.Scale = 1.0f;
+        gMonitor.LaunchArgument.clear();
+        SetLanguage(QStringLiteral("EN"));
+        gMonitor.SurfaceScanActive = gMonitor.SelfTestActive = false;
+        gMonitor.SurfaceScanSelected = gMonitor.BackTestRequested = false;
+    }
+    void cleanupTestCase()
+    {
+        MainWindow::FitToScreen = nullptr;
+        gMonitor.SetLanguage(QStringLiteral("EN"));
+    }
+
+    void startPage_data();
+    void startPage();
+    void geometry_data();
+    void geometry();
+    void pictureSets_data();
+    void pictureSets();
+    void refreshTexts_data();
+    void refreshTexts();
+    void partitionPageReadsNoSmart();
+    void oneFillPerFinishedRead();
+    void smartPagesFilled();
+    void navigation_data();
+    void navigation();
+    void hoverAndLeave();
+    void scanDiskWithoutDisk();
+    void pendingRoadsSaySo();
+    void aboutTwice();
+    void firstStart();
+    void notifierProcesses();
+    void pagePictures_data();
+    void pagePictures();
+};
+
+void TestMonitorMainWindow::startPage_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("down");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("entry"); // of both lists
+    QTest::addColumn<bool>("timer");
+
+    QTest::newRow("no argument") << "" << "disk" << "DiskStatus" << 0 << true;
+    QTest::newRow("clone page") << "CloneDisk" << "clone" << "CloneDisk" << 0 << false;
+    QTest::newRow("clone request for an entry") << "cLoNeDiSk####SamsungSSD860" << "clone" << "CloneDisk" << 1
+                                                << false;
+    QTest::newRow("entry in another case") << "CloneDisk####samsungssd860" << "clone" << "CloneDisk" << 0 << false;
+    QTest::newRow("entry with its blanks") << "CloneDisk####Samsung SSD 860" << "clone" << "CloneDisk" << 0 << false;
+    QTest::newRow("no entry part") << "CloneDisk####" << "clone" << "CloneDisk" << 0 << false;
+}
+
+void TestMonitorMainWindow::startPage()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, down);
+    QFETCH(QString, page);
+    QFETCH(int, entry);
+    QFETCH(bool, timer);
+
+    Machine machine;
+    gMonitor.LaunchArgument = argument;
+    MainWindow window;
+    QCOMPARE(MainWindowInstance.data(), &window);
+    QCOMPARE(DownButtons(window), down);
+    QCOMPARE(VisiblePage(window), page);
+    QCOMPARE(window.DriveCombobox->count(), 2);
+    QCOMPARE(window.DriveCombobox->currentIndex(), entry);
+    QCOMPARE(window.m_pCloneDisk->SourceComboBox->currentIndex(), entry);
+    QCOMPARE(window.TemperatureTimer->isActive(), timer);
+    if (timer)
+        QCOMPARE(window.TemperatureTimer->interval(), 60000);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Spindlewarde"));
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(machine.SmartRuns(), timer ? 1 : 0);
+}
+
+void TestMonitorMainWindow::geometry_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QSize>("reportSave");
+    QTest::addColumn<QSize>("screenshot");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("navigationWidth");
+    QTest::addColumn<int>("navigationPoints");
+    QTest::addColumn<int>("sideWidth");
+
+    QTest::newRow("French at 1.5") << "FR" << 1.5f << QSize(228, 48) << QSize(270, 48) << QSize(1357, 900) << 258
+                                   << 13 << 258;
+    QTest::newRow("Japanese at 1") << "JA" << 1.0f << QSize(117, 32) << QSize(128, 32) << QSize(905, 600) << 280
+                                   << 12 << 180;
+    QTest::newRow("Japanese at 1.25") << "JA" << 1.25f << QSize(146, 40) << QSize(160, 40) << QSize(1131, 750)
+                                      << 350 << 12 << 225;
+    QTest::newRow("English at 1.25") << "EN" << 1.25f << QSize(146, 40) << QSize(160, 40) << QSize(1131, 750) << 215
+                                     << 13 << 215;
+    QTest::newRow("German at 1") << "DE" << 1.0f << QSize(128, 32) << QSize(128, 32) << QSize(905, 600) << 172 << 13
+                                 << 172;
+}
+
+void TestMonitorMainWindow::geometry()
+{
+    QFETCH(QString, language);
+    QFETCH(float, scale);
+    QFETCH(QSize, reportSave);
+    QFETCH(QSize, screenshot);
+    QFETCH(QSize, window);
+    QFETCH(int, navigationWidth);
+    QFETCH(int, navigationPoints);
+    QFETCH(int, sideWidth);
+
+    Machine machine;
+    SetLanguage(language);
+    gMonitor.Scale = scale;
+    MainWindow main;
+    QCOMPARE(main.ReportSaveButton->minimumSize(), reportSave);
+    QCOMPARE(main.ReportSaveButton->maximumSize(), reportSave);
+    QCOMPARE(main.ScreenshotButton->maximumSize(), screenshot);
+    QCOMPARE(main.size(), window);
+    QCOMPARE(main.maximumSize(), window);
+    QCOMPARE(main.MainFrame->maximumSize(), window);
+    for (const char *name : {"disk", "smart", "partition", "scan", "clone"}) {
+        MyButton *button = Navigation(main, QLatin1String(name));
+        QCOMPARE(button->maximumWidth(), navigationWidth);
+        QCOMPARE(button->maximumHeight(), int(50.0f * scale));
+        QCOMPARE(button->font().pointSize(), navigationPoints);
+    }
+    QCOMPARE(main.SideButtonLabel->maximumWidth(), sideWidth);
+    QCOMPARE(main.DriveCombobox->maximumSize(), QSize(int(362.0f * scale), int(26.0f * scale)));
+    QVERIFY(ReadsSettled(main, machine));
+}
+
+void TestMonitorMainWindow::pictureSets_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("title");      // the folder of the title and action buttons
+    QTest::addColumn<QString>("navigation"); // the navigation's folder
+    QTest::addColumn<QString>("animation");
+
+    QTest::newRow("1") << 1.0f << ":/images/" << ":/images/" << ":/images/Resources/96-DPI/img_Scan.gif";
+    QTest::newRow("1.25") << 1.25f << ":/images/Resources/120-DPI/" << ":/images/Resources/144-DPI/"
+                          << ":/images/Resources/120-DPI/img_Scan.gif";
+    QTest::newRow("1.5") << 1.5f << ":/images/Resources/144-DPI/" << ":/images/Resources/144-DPI/"
+                         << ":/images/Resources/144-DPI/img_Scan.gif";
+    QTest::newRow("1.75") << 1.75f << ":/images/Resources/144-DPI/" << ":/images/Resources/144-DPI/"
+                          << ":/images/Resources/144-DPI/img_Scan.gif";
+    // Between the steps: the lower step's set, never a sheet left over.
+    QTest::newRow("1.1") << 1.1f << ":/images/" << ":/images/" << ":/images/Resources/96-DPI/img_Scan.gif";
+    QTest::newRow("1.4") << 1.4f << ":/images/Resources/120-DPI/" << ":/images/Resources/144-DPI/"
+                         << ":/images/Resources/120-DPI/img_Scan.gif";
+}
+
+void TestMonitorMainWindow::pictureSets()
+{
+    QFETCH(float, scale);
+    QFETCH(QString, title);
+    QFETCH(QString, navigation);
+    QFETCH(QString, animation);
+
+    Machine machine;
+    gMonitor.Scale = scale;
+    MainWindow window;
+    const bool base = title == QLatin1String(":/images/");
+    QVERIFY2(window.minimizeButton->styleSheet().startsWith(
+                 QStringLiteral("QPushButton{border-image: url(%1%2)}")
+                     .arg(title, base ? QStringLiteral("img_Minimize.png") : QStringLiteral("img_TitleMinimize.png"))),
+             qPrintable(window.minimizeButton->styleSheet()));
+    QVERIFY(window.ScanButton->styleSheet().startsWith(
+        QStringLiteral("QPushButton{border-image: url(%1img_ButtonNormal.png)}").arg(title)));
+    QVERIFY(window.ScanButton->styleSheet().endsWith(QStringLiteral("QPushButton {color : #ffffff;}")));
+    // The self-test's stop button keeps the base pictures at every scale.
+    QVERIFY(window.StopTestButton->styleSheet().startsWith(
+        QStringLiteral("QPushButton{border-image: url(:/images/img_StopNor.png)}")));
+    QCOMPARE(window.m_pDiskStatusButton->styleSheet(),
+             NavigationSheet(navigation, QStringLiteral("img_DiskStatusSel.png"), true));
+    QCOMPARE(window.m_pScanDiskButton->styleSheet(),
+             NavigationSheet(navigation, QStringLiteral("img_ScanDiskNo.png"), false));
+    QVERIFY(window.WaitMovie);
+    QCOMPARE(window.WaitMovie->fileName(), animation);
+    QVERIFY(window.WaitMovie->isValid());
+    QVERIFY(ReadsSettled(window, machine));
+}
+
+void TestMonitorMainWindow::refreshTexts_data()
+{
+    QTest::addColumn<QVariant>("unit");
+    QTest::addColumn<QString>("temperature");
+
+    QTest::newRow("Fahrenheit") << QVariant(QStringLiteral("F")) << QStringLiteral("0\u00b0F");
+    QTest::newRow("Celsius") << QVariant(QStringLiteral("C")) << QStringLiteral("0\u00b0C");
+    QTest::newRow("unknown unit") << QVariant(QStringLiteral("K")) << QString();
+    QTest::newRow("no unit") << QVariant() << QString();
+}
+
+void TestMonitorMainWindow::refreshTexts()
+{
+    QFETCH(QVariant, unit);
+    QFETCH(QString, temperature);
+
+    QVariantMap key;
+    if (unit.isValid())
+        key.insert(QStringLiteral("TempValue"), unit);
+    Machine machine(key);
+    machine.runner.Hold();
+    gMonitor.SmartModelText = QStringLiteral("left over");
+    gMonitor.HealthPercentText = QStringLiteral("97%");
+    MainWindow window;
+    QVERIFY(machine.runner.WaitForHeldRuns(1));
+    // Until the data arrive: the reset figures and the wait strip.
+    QCOMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), temperature);
+    QCOMPARE(window.m_pDiskStatus->HealthValLbl->text(), QStringLiteral("0%"));
+    QCOMPARE(window.m_pDiskStatus->PerformanceValLbl->text(), QStringLiteral("0%"));
+    QCOMPARE(gMonitor.HealthPercentText, QStringLiteral("0%"));
+    QCOMPARE(gMonitor.PerformancePercentText, QStringLiteral("0%"));
+    QVERIFY(gMonitor.SmartModelText.isEmpty());
+    QVERIFY(!window.GifFrame->isHidden());
+    QCOMPARE(window.label->text(), QStringLiteral("Please wait. Getting SMART information..."));
+    QCOMPARE(window.WaitMovie->state(), QMovie::Running);
+    for (QLabel *summary : {window.SerialNumLabel, window.SerialNumValLabel, window.InterfaceTypeLabel,
+                            window.CapacityValLabel, window.SmartStatusLabel, window.ResultLabel})
+        QVERIFY(summary->isHidden());
+    machine.runner.Release();
+    QVERIFY(ReadsSettled(window, machine));
+    QVERIFY(window.GifFrame->isHidden());
+    QCOMPARE(window.WaitMovie->state(), QMovie::NotRunning);
+    // The kept report was read for the shown disk.
+    QVERIFY(window.LastSmart.SmartAvailable);
+    QVERIFY(!window.LastSmart.SmartSerialNumber.isEmpty());
+}
+
+void TestMonitorMainWindow::partitionPageReadsNoSmart()
+{
+    Machine machine;
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(machine.SmartRuns(), 1);
+
+    ClickNavigation(window, QStringLiteral("partition"));
+    QCOMPARE(VisiblePage(window), QStringLiteral("DiskPartition"));
+    window.DriveCombobox->setCurrentIndex(1);
+    emit window.DriveCombobox->activated(1);
+    QCOMPARE(gMonitor.SelectedDiskNumber, 1);
+    QCOMPARE(gApp.SelectedDrive, gApp.DriveList->Next);
+    QVERIFY(window.GifFrame->isHidden());
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(machine.SmartRuns(), 1);
+}
+
+void TestMonitorMainWindow::oneFillPerFinishedRead()
+{
+    Machine machine;
+    machine.runner.Hold();
+    MainWindow window;
+    QVERIFY(machine.runner.WaitForHeldRuns(1));
+    for (int entry : {1, 0, 1}) {
+        window.DriveCombobox->setCurrentIndex(entry);
+        emit window.DriveCombobox->activated(entry);
+    }
+    machine.runner.Release();
+    QVERIFY(ReadsSettled(window, machine));
+    // Deliveries still queued would show here.
+    QCoreApplication::processEvents();
+    QCOMPARE(window.SmartReadsShown, machine.SmartRuns());
+    // The held read, then the newest disk asked for meanwhile.
+    QCOMPARE(machine.SmartRuns(), 2);
+    QCOMPARE(machine.runner.Calls().back().arguments.constLast(), machine.disks.nodes[1]);
+
+    // Later selections each give one more read and one more fill.
+    window.DriveCombobox->setCurrentIndex(0);
+    emit window.DriveCombobox->activated(0);
+    QVERIFY(ReadsSettled(window, machine));
+    QCoreApplication::processEvents();
+    QCOMPARE(machine.SmartRuns(), 3);
+    QCOMPARE(window.SmartReadsShown, 3);
+}
+
+void TestMonitorMainWindow::smartPagesFilled()
+{
+    // The oracle: the rows of the kept report's attribute table.
+    const QList<QByteArray> lines = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")).split('\n');
+    int attributes = 0;
+    bool inTable = false;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("ID# ATTRIBUTE_NAME"))
+            inTable = true;
+        else if (inTable && line.trimmed().isEmpty())
+            break;
+        else if (inTable)
+            ++attributes;
+    }
+    QVERIFY(attributes > 0);
+
+    Machine machine;
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(gMonitor.SmartSerialText, QStringLiteral("ZR123456"));
+    QVERIFY(!window.ResultLabel->text().isEmpty());
+    QCOMPARE(window.m_pDiskStatus->HealthValLbl->text(),
+             QString::number(window.m_pDiskStatus->Figures.SmartHealthPercent) + QLatin1Char('%'));
+    QCOMPARE(gMonitor.HealthPercentText, window.m_pDiskStatus->HealthValLbl->text());
+
+    ClickNavigation(window, QStringLiteral("smart"));
+    // Until the new read arrives the page shows the reset figures.
+    QCOMPARE(window.m_pDiskStatus->HealthValLbl->text(), QStringLiteral("0%"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.m_pSmartStatus->AttributeTree->topLevelItemCount(), attributes);
+    // The day went into the disk's history beside the test's disks.
+    QVERIFY(QFile::exists(machine.dir.filePath(QStringLiteral("ZR123456Date.txt"))));
+    // A row's click draws its history and names it.
+    QTreeWidgetItem *row = window.m_pSmartStatus->AttributeTree->topLevelItem(1);
+    QVERIFY(row);
+    window.m_pSmartStatus->GraphLabel->clear();
+    emit window.m_pSmartStatus->AttributeTree->itemClicked(row, 0);
+    QVERIFY2(window.m_pSmartStatus->GraphLabel->text().startsWith(QStringLiteral("Graph : ")),
+             qPrintable(window.m_pSmartStatus->GraphLabel->text()));
+}
+
+void TestMonitorMainWindow::navigation_data()
+{
+    QTest::addColumn<bool>("surfaceScan");
+    QTest::addColumn<bool>("selfTest");
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QString>("down");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("bottomBar");
+    QTest::addColumn<QString>("pending");
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("pressedSheet"); // the last pressed navigation button's picture
+
+    const QString sel = QStringLiteral("img_DiskStatusSel.png");
+    QTest::newRow("SMART Status") << false << false << QStringList{"smart"} << "smart" << "SmartStatus"
+                                  << "ReportSaveButton,ScreenshotButton" << "" << false << sel;
+    QTest::newRow("Disk Partition") << false << false << QStringList{"smart", "partition"} << "partition"
+                                    << "DiskPartition" << "" << "" << false << sel;
+    QTest::newRow("Scan Disk") << false << false << QStringList{"scan"} << "scan" << "ScanDisk" << "ScanButton" << ""
+                               << false << sel;
+    QTest::newRow("Clone Disk") << false << false << QStringList{"clone"} << "clone" << "CloneDisk" << "CloneButton"
+                                << "" << false << sel;
+    QTest::newRow("Clone Disk twice") << false << false << QStringList{"clone", "clone"} << "clone" << "CloneDisk"
+                                      << "CloneButton" << "" << false << sel;
+    QTest::newRow("Disk Status again") << false << false << QStringList{"smart", "disk", "disk"} << "disk"
+                                       << "DiskStatus" << "" << "" << false << sel;
+    QTest::newRow("Back") << false << false << QStringList{"back"} << "disk" << "ScanDisk" << "ScanButton" << ""
+                          << false << sel;
+    QTest::newRow("press during a surface scan")
+        << true << false << QStringList{"smart"} << "" << "DiskStatus" << "" << "smart" << true << sel;
+    QTest::newRow("presses during a self-test") << false << true << QStringList{"clone", "partition"} << ""
+                                                << "DiskStatus" << "" << "partition" << true << sel;
+    QTest::newRow("Back during a surface scan")
+        << true << false << QStringList{"smart", "back"} << "" << "DiskStatus" << "" << "" << true << sel;
+    QTest::newRow("Back after Scan Disk during a self-test")
+        << false << true << QStringList{"scan", "back"} << "" << "DiskStatus" << "" << "scan" << true << sel;
+}
+
+void TestMonitorMainWindow::navigation()
+{
+    QFETCH(bool, surfaceScan);
+    QFETCH(bool, selfTest);
+    QFETCH(QStringList, presses);
+    QFETCH(QString, down);
+    QFETCH(QString, page);
+    QFETCH(QString, bottomBar);
+    QFETCH(QString, pending);
+    QFETCH(bool, question);
+    QFETCH(QString, pressedSheet);
+
+    Machine machine;
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    gMonitor.SurfaceScanActive = surfaceScan;
+    gMonitor.SelfTestActive = selfTest;
+    for (const QString &press : presses)
+        ClickNavigation(window, press);
+
+    QCOMPARE(DownButtons(window), down);
+    QCOMPARE(VisiblePage(window), page);
+    QCOMPARE(BottomBar(window), bottomBar);
+    QCOMPARE(PendingText(window.Pending), pending);
+    QCOMPARE(window.m_pScanSwitch->isVisible(), question);
+    QCOMPARE(gMonitor.BackTestRequested, presses.contains(QStringLiteral("back")));
+    if (question) {
+        const QRect main = window.geometry();
+        QCOMPARE(window.m_pScanSwitch->pos(), QPoint(main.x() + (main.width() - window.m_pScanSwitch->width()) / 2,
+                                                      main.y() + (main.height() - window.m_pScanSwitch->height()) / 2));
+        // The flags stay until the question is answered.
+        QCOMPARE(gMonitor.SurfaceScanActive, surfaceScan);
+        QCOMPARE(gMonitor.SelfTestActive, selfTest);
+    }
+    QString last;
+    for (const QString &press : presses) {
+        if (press != QLatin1String("back"))
+            last = press;
+    }
+    if (!last.isEmpty())
+        QCOMPARE(Navigation(window, last)->styleSheet(), NavigationSheet(QStringLiteral(":/images/"), pressedSheet, true));
+    if (!question && !last.isEmpty() && !presses.contains(QStringLiteral("back"))) {
+        // A switch gives the four others the released look.
+        for (const char *name : {"disk", "smart", "partition", "scan", "clone"}) {
+            if (QLatin1String(name) != last)
+                QCOMPARE(Navigation(window, QLatin1String(name))->styleSheet(),
+                         NavigationSheet(QStringLiteral(":/images/"), QStringLiteral("img_CloneDiskNormal.png"), false));
+        }
+    }
+    if (page == QLatin1String("ScanDisk")) {
+        QVERIFY(window.m_pScanDisk->radioButton->isChecked());
+        QVERIFY(!window.m_pScanDisk->frame_2->isHidden());
+        QCOMPARE(window.m_pScanDisk->TotalBlkValLbl->text(), QStringLiteral("976773168"));
+        QCOMPARE(window.m_pScanDisk->DiskSizeValLbl->text(), QStringLiteral("465.76 GB"));
+        QVERIFY(window.ScanButton->isEnabled());
+    }
+    if (presses.contains(QStringLiteral("back")) && !question) {
+        QVERIFY(window.m_pBackButton->isHidden());
+        QCOMPARE(window.m_pBackButton->font().pointSize(), 11);
+        QCOMPARE(window.m_pBackButton->iconSize(), QSize(32, 30));
+    }
+    QVERIFY(ReadsSettled(window, machine));
+}
+
+void TestMonitorMainWindow::hoverAndLeave()
+{
+    Machine machine;
+    gMonitor.Scale = 1.25f;
+    MainWindow window;
+    const QString folder = QStringLiteral(":/images/Resources/144-DPI/");
+    auto send = [](QWidget *button, QEvent::Type type) {
+        QEvent event(type);
+        QApplication::sendEvent(button, &event);
+    };
+    // The current page's button keeps its bar and blue text.
+    send(window.m_pDiskStatusButton, QEvent::Enter);
+    QCOMPARE(window.m_pDiskStatusButton->styleSheet(), NavigationSheet(folder, "img_DiskStatusSel.png", true));
+    send(window.m_pDiskStatusButton, QEvent::Leave);
+    QCOMPARE(window.m_pDiskStatusButton->styleSheet(), NavigationSheet(folder, "img_DiskStatusSel.png", true));
+    // Another one turns blue and back to black.
+    send(window.m_pSmartStatusButton, QEvent::Enter);
+    QCOMPARE(window.m_pSmartStatusButton->styleSheet(), NavigationSheet(folder, "img_DiskStatusHo.png", true));
+    send(window.m_pSmartStatusButton, QEvent::Leave);
+    QCOMPARE(window.m_pSmartStatusButton->styleSheet(), NavigationSheet(folder, "img_DiskStatusNor.png", false));
+    // After a deferred press the release still marks it, and its leave
+    // turns it back, as it is not down.
+    gMonitor.SurfaceScanActive = true;
+    ClickNavigation(window, QStringLiteral("smart"));
+    QCOMPARE(window.m_pSmartStatusButton->styleSheet(), NavigationSheet(folder, "img_DiskStatusSel.png", true));
+    send(window.m_pSmartStatusButton, QEvent::Leave);
+    QCOMPARE(window.m_pSmartStatusButton->styleSheet(), NavigationSheet(folder, "img_DiskStatusNor.png", false));
+    // Back: hover blue, leave black; its font and icon size never change.
+    send(window.m_pBackButton, QEvent::Enter);
+    QVERIFY(window.m_pBackButton->styleSheet().endsWith(QLatin1String(kBlue)));
+    send(window.m_pBackButton, QEvent::Leave);
+    QVERIFY(window.m_pBackButton->styleSheet().endsWith(QLatin1String(kBlack)));
+    QCOMPARE(window.m_pBackButton->iconSize(), QSize(32, 30));
+    QVERIFY(ReadsSettled(window, machine));
+}
+
+void TestMonitorMainWindow::scanDiskWithoutDisk()
+{
+    Machine machine;
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    // The second disk has no sectors: "0".
+    window.DriveCombobox->setCurrentIndex(1);
+    ClickNavigation(window, QStringLiteral("scan"));
+    QCOMPARE(window.m_pScanDisk->TotalBlkValLbl->text(), QStringLiteral("0"));
+    QCOMPARE(window.m_pScanDisk->DiskSizeValLbl->text(), QStringLiteral("232.89 GB"));
+    const int resets = window.m_pScanDisk->BlockMapResets;
+
+    // An entry that leads to no disk: figures emptied, map untouched,
+    // nothing to scan.
+    window.DriveIdByEntry.clear();
+    emit window.DriveCombobox->activated(1);
+    QCOMPARE(gApp.SelectedDrive, static_cast<Drive *>(nullptr));
+    QVERIFY(window.m_pScanDisk->TotalBlkValLbl->text().isEmpty());
+    QVERIFY(window.m_pScanDisk->DiskSizeValLbl->text().isEmpty());
+    QCOMPARE(window.m_pScanDisk->BlockMapResets, resets);
+    QVERIFY(!window.ScanButton->isEnabled());
+    ClickNavigation(window, QStringLiteral("scan"));
+    QVERIFY(!window.ScanButton->isEnabled());
+}
+
+void TestMonitorMainWindow::pendingRoadsSaySo()
+{
+    Machine machine;
+    MainWindow window;
+    ClickNavigation(window, QStringLiteral("scan"));
+    // Neither a scan nor a leave is started by a road not built yet: the
+    // user reads so.
+    for (QPushButton *button : {window.ScanButton, window.m_pScanSwitch->YesButton}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        SmallMessageDlg *message = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<SmallMessageDlg *>(top); dialog && dialog->isVisible())
+                message = dialog;
+        }
+        QVERIFY(message);
+        QCOMPARE(message->textEdit->toPlainText(), QStringLiteral("This function is not available yet."));
+        QTest::mouseClick(message->OkButton, Qt::LeftButton);
+        QVERIFY(!message->isVisible());
+    }
+    QVERIFY(!gMonitor.DiskTaskRunning);
+    QVERIFY(ReadsSettled(window, machine));
+}
+
+void TestMonitorMainWindow::aboutTwice()
+{
+    Machine machine;
+    MainWindow window;
+    window.move(100, 80);
+    window.OnShowAbout();
+    QPointer<AboutDlg> first = window.m_pAboutDlg;
+    window.OnShowAbout();
+    QPointer<AboutDlg> second = window.m_pAboutDlg;
+    QVERIFY(first && second && first != second);
+    for (AboutDlg *about : {first.data(), second.data()}) {
+        QVERIFY(about->isVisible());
+        QVERIFY(!about->isModal());
+        QVERIFY(!about->parentWidget());
+        QCOMPARE(about->x(), window.x() + (window.width() - about->width()) / 2);
+        QCOMPARE(about->y(), window.y() + (window.height() - about->height()) / 2);
+    }
+    delete first;
+    delete second;
+    QVERIFY(ReadsSettled(window, machine));
+}
+
+void TestMonitorMainWindow::firstStart()
+{
+    Machine machine;
+    gMonitor.SmartctlPath = QStringLiteral("/usr/sbin/smartctl");
+    const QString notifier = machine.dir.filePath(QStringLiteral("Healthwisp"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), notifier));
+    MainWindow::NotifierProgram = [notifier] { return notifier; };
+    {
+        MainWindow window;
+        QVERIFY(ReadsSettled(window, machine));
+    }
+    machine.runner.calls.clear();
+    QVariantMap store = machine.Store();
+    QCOMPARE(store.value(QStringLiteral("FirstTimeLaunch")).toBool(), true);
+    QCOMPARE(store.value(QStringLiteral("SmartctlFolderPath")).toString(), QStringLiteral("/usr/sbin/smartctl"));
+    QCOMPARE(store.value(QStringLiteral("ResizeAppforDPI")).toBool(), true);
+    QCOMPARE(int(machine.companions.launches.size()), 1);
+    QCOMPARE(machine.companions.launches[0].program, notifier);
+    QCOMPARE(machine.companions.launches[0].workingDir, machine.dir.path());
+
+    // Later starts without the tray icon leave the notifier alone.
+    {
+        MainWindow window;
+        QVERIFY(ReadsSettled(window, machine));
+    }
+    machine.runner.calls.clear();
+    QCOMPARE(int(machine.companions.launches.size()), 1);
+
+    // With the tray icon on, it starts when absent, not while it runs.
+    machine.settings.stores[Machine::Key()].insert(QStringLiteral("ShowTrayIcon"), true);
+    QProcess running;
+    running.start(notifier, {QStringLiteral("60")});
+    QVERIFY(running.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return platform::ProcessList::IsRunning(notifier); }));
+    {
+        MainWindow window;
+        QVERIFY(ReadsSettled(window, machine));
+    }
+    machine.runner.calls.clear();
+    QCOMPARE(int(machine.companions.launches.size()), 1);
+    QVERIFY(platform::ProcessList::Terminate(notifier));
+    QVERIFY(running.waitForFinished());
+    {
+        MainWindow window;
+        QVERIFY(ReadsSettled(window, machine));
+    }
+    machine.runner.calls.clear();
+    QCOMPARE(int(machine.companions.launches.size()), 2);
+}
+
+void TestMonitorMainWindow::notifierProcesses()
+{
+    if (geteuid() != 0)
+        QSKIP("Starting a process as another user needs root.");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString notifier = dir.filePath(QStringLiteral("Healthwisp"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), notifier));
+    QProcess other;
+    other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                            QStringLiteral("--clear-groups"), notifier, QStringLiteral("60")});
+    QVERIFY(other.waitForStarted());
+    // The other user's copy is running, but not counted or touched.
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("/proc/%1/exe").arg(other.processId())); }));
+    QVERIFY(QTest::qWaitFor([&] {
+        return QFileInfo(QStringLiteral("/proc/%1/exe").arg(other.processId())).symLinkTarget() == notifier;
+    }));
+    QVERIFY(!platform::ProcessList::IsRunning(notifier));
+    QVERIFY(platform::ProcessList::Terminate(notifier, 0));
+    QCOMPARE(other.state(), QProcess::Running);
+
+    fakes::FakeCompanionLauncher companions;
+    platform::ScopedCompanions scope(&companions);
+    QVERIFY(StartNotifierWhenAbsent(notifier));
+    QVERIFY(!StartNotifierWhenAbsent(QStringLiteral("Healthwisp")));
+    QCOMPARE(int(companions.launches.size()), 1);
+    other.kill();
+    QVERIFY(other.waitForFinished());
+}
+
+void TestMonitorMainWindow::pagePictures_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1") << 1.0f;
+    QTest::newRow("1.25") << 1.25f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+void TestMonitorMainWindow::pagePictures()
+{
+    QFETCH(float, scale);
+    const QString shots = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("No picture folder given.");
+    QVERIFY(QDir().mkpath(shots));
+    Machine machine;
+    gMonitor.Scale = scale;
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(ReadsSettled(window, machine));
+    for (const char *name : {"disk", "smart", "partition", "scan", "clone"}) {
+        ClickNavigation(window, QLatin1String(name));
+        QVERIFY(ReadsSettled(window, machine));
+        const QImage image = window.grab().toImage();
+        QCOMPARE(image.size(), window.size());
+        QVERIFY(image.save(shots + QStringLiteral("/main_window_%1_%2.png").arg(QLatin1String(name)).arg(double(scale))));
+    }
+}
+
+QTEST_MAIN(TestMonitorMainWindow)
+#include "tst_monitor_main_window.moc"
