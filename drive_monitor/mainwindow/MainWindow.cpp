@@ -672,6 +672,9 @@ void MainWindow::ConnectSignals()
         connect(button, &QPushButton::clicked, this, &MainWindow::OnNotAvailableYet);
     connect(m_pScanSwitch->NoButton, &QPushButton::clicked, m_pScanSwitch, &QWidget::hide);
     connect(minimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
+    // No disk task can run yet (their buttons answer above), so closing the
+    // window has nothing to ask first: it ends the program.
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 // ---------------------------------------------------------------------------

@@ -265,6 +265,7 @@ private slots:
     void scanDiskWithoutDisk();
     void pendingRoadsSaySo();
     void aboutTwice();
+    void closeButtonCloses();
     void firstStart();
     void notifierProcesses();
     void pagePictures_data();
@@ -761,6 +762,18 @@ void TestMonitorMainWindow::aboutTwice()
     }
     delete first;
     delete second;
+    QVERIFY(ReadsSettled(window, machine));
+}
+
+// The title bar's Close is the only way out of the frameless window.
+void TestMonitorMainWindow::closeButtonCloses()
+{
+    Machine machine;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.CloseButton, Qt::LeftButton);
+    QVERIFY(!window.isVisible());
     QVERIFY(ReadsSettled(window, machine));
 }
 
