@@ -1,0 +1,336 @@
+// The forks of HFS+ and classic HFS files and the walk of their data: every
+// file of real volumes (tests/fixtures/make_hfs_forks.sh) read along its
+// data fork equals what The Sleuth Kit's icat reads (HFS+) or hfsutils'
+// hcopy copies out (classic HFS, where a fragmented file and the catalog
+// itself continue in the extents-overflow tree); and damaged overflow trees
+// built here end their searches.
+#include "FixtureRun.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "model/FoundModel.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct DriveDeleter
+{
+    void operator()(Drive *d) const { FreeDrive(d); }
+};
+using DrivePtr = std::unique_ptr<Drive, DriveDeleter>;
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Walked
+{
+    QByteArray bytes;
+    ContentFeedResult result;
+};
+
+Walked WalkFork(MacFileSys &r, const HfsExtent *extents, quint64 size)
+{
+    Walked w;
+    w.result = r.FeedForkContent(extents, size, [&w](const quint8 *data, quint32 bytes) {
+        w.bytes.append(reinterpret_cast<const char *>(data), int(bytes));
+        return true;
+    });
+    return w;
+}
+
+Walked WalkEntry(MacFileSys &r, FoundEntry &e)
+{
+    Walked w;
+    w.result = r.FeedEntryContent(e, [&w](const quint8 *data, quint32 bytes) {
+        w.bytes.append(reinterpret_cast<const char *>(data), int(bytes));
+        return true;
+    });
+    return w;
+}
+
+FoundEntry *FileById(quint32 id)
+{
+    for (FoundEntry *e : gApp.FoundIdIndex.values(id))
+        if (e->attributes & kAttrFile)
+            return e;
+    return nullptr;
+}
+
+int Count(const HfsExtent *e)
+{
+    int n = 0;
+    for (; e; e = e->next)
+        ++n;
+    return n;
+}
+
+void Put16(QByteArray &b, int at, quint16 v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+
+void Put32(QByteArray &b, int at, quint32 v)
+{
+    Put16(b, at, quint16(v >> 16));
+    Put16(b, at + 2, quint16(v));
+}
+
+} // namespace
+
+class TestHfsForks : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    DrivePtr m_drive;
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+
+    MacFileSys &Prepare(const QString &path, quint8 fileSys)
+    {
+        ClearFoundModel();
+        m_drive.reset(NewDrive(DriveKindVolumeImage));
+        m_drive->SetImagePath(path);
+        VolumeRecord *v = m_drive->Volume();
+        v->SectorUnits = 1;
+        v->StartSector = 0;
+        v->SectorCount = QFileInfo(path).size() / 512;
+        v->EndSector = v->SectorCount - 1;
+        v->FileSysKind = fileSys;
+        v->DriveNumber = 0xFF;
+        gApp.SelectedDrive = m_drive.get();
+        MacFileSys &r = *EnsureHfsReader();
+        r.SwitchNoticeMs = 0;
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        return r;
+    }
+    MacFileSys &Scan(const QString &path, quint8 fileSys = FileSysHfsPlus)
+    {
+        MacFileSys &r = Prepare(path, fileSys);
+        r.RunQuickScan();
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_hfs_forks.sh"), {m_dir.path()}, 180000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ResultViewMode = 1;
+    }
+
+    void cleanup()
+    {
+        if (gApp.HfsReader)
+            gApp.HfsReader->ResetScanData();
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        m_drive.reset();
+        gApp.ScanStopRequested = 0;
+        gApp.ResultViewMode = 1;
+    }
+
+    void cleanupTestCase() { DeleteHfsReader(); }
+
+    // Every regular file's data fork, walked whole, gives icat's bytes.
+    void dataForkEqualsIcat_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("sums");
+        QTest::newRow("xorriso volume") << "h.img" << "h.sums";
+        QTest::newRow("macOS volume") << "hfsplus.raw" << "hfsplus.sums";
+    }
+    void dataForkEqualsIcat()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, sums);
+        MacFileSys &r = Scan(Path(image));
+        const QList<QByteArray> lines = ReadAll(Path(sums)).split('\n');
+        int checked = 0;
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> cols = line.split(' ');
+            if (cols.size() != 3)
+                continue;
+            FoundEntry *e = FileById(cols[0].toUInt());
+            QVERIFY2(e, cols[0].constData());
+            QCOMPARE(e->size, cols[2].toULongLong());
+            const Walked w = WalkEntry(r, *e);
+            QVERIFY2(w.result.Whole(), cols[0].constData());
+            QCOMPARE(w.result.fed, e->size);
+            QCOMPARE(QCryptographicHash::hash(w.bytes, QCryptographicHash::Sha256).toHex(), cols[1]);
+            ++checked;
+        }
+        QVERIFY(checked > 0);
+    }
+
+    void resourceForkEqualsIcat()
+    {
+        MacFileSys &r = Scan(Path(QStringLiteral("hfsplus.raw")));
+        FoundEntry *e = FileById(25);
+        QVERIFY(e && e->forks);
+        HfsEntryForks forks;
+        std::memcpy(&forks, e->forks->bytes, sizeof forks);
+        QCOMPARE(forks.resourceSize, quint64(17));
+        HfsExtent *extents = r.GetResourceForkExtents(e);
+        const Walked w = WalkFork(r, extents, forks.resourceSize);
+        FreeHfsExtents(extents);
+        QVERIFY(w.result.Whole());
+        QCOMPARE(w.bytes, ReadAll(Path(QStringLiteral("hfsplus.rsrc25"))));
+    }
+
+    // The fragmented file takes the rest of its extents from the overflow
+    // tree; the catalog, longer than its own three extents, is listed whole.
+    void classicOverflowEqualsHcopy()
+    {
+        MacFileSys &r = Scan(Path(QStringLiteral("frag.img")), FileSysHfs);
+        quint64 catalogBlocks = 0;
+        for (const HfsExtent *e = r.CatalogExtents; e; e = e->next)
+            catalogBlocks += e->count;
+        QVERIFY(Count(r.CatalogExtents) > 3);
+        QCOMPARE(catalogBlocks * r.Mdb.blockSize, quint64(r.Mdb.catalogFileSize));
+
+        QStringList names;
+        FoundEntry *big = nullptr;
+        for (FoundEntry *e : gApp.FoundIdIndex.values()) {
+            if (!(e->attributes & kAttrFile))
+                continue;
+            names << QString::fromUtf16(e->name);
+            if (names.last() == QLatin1String("big.bin"))
+                big = e;
+        }
+        for (int i = 1; i <= 400; ++i)
+            QVERIFY2(names.contains(QStringLiteral("t%1").arg(i)), qPrintable(QString::number(i)));
+        const QByteArray hls = ReadAll(Path(QStringLiteral("frag.hls")));
+        QCOMPARE(names.size(), hls.count('\n'));
+
+        QVERIFY(big);
+        HfsExtent *extents = r.GetDataForkExtents(big);
+        QVERIFY(Count(extents) > 3);
+        FreeHfsExtents(extents);
+        const Walked w = WalkEntry(r, *big);
+        QVERIFY(w.result.Whole());
+        QCOMPARE(w.bytes, ReadAll(Path(QStringLiteral("frag.big"))));
+    }
+
+    // Finder records are never walked nor hashed, even under another name.
+    void finderRecordsNotWalked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("own name") << ".DS_Store";
+        QTest::newRow("inside a name") << "x.DS_Store.bak";
+    }
+    void finderRecordsNotWalked()
+    {
+        QFETCH(QString, name);
+        MacFileSys &r = Scan(Path(QStringLiteral("hfsplus.raw")));
+        FoundEntry *e = FileById(20);
+        QVERIFY(e);
+        char16_t *own = e->name;
+        std::u16string units(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
+        e->name = units.data();
+        const Walked w = WalkEntry(r, *e);
+        const bool hashed = r.HashEntryContent(e);
+        e->name = own;
+        QVERIFY(w.result.broken);
+        QCOMPARE(w.result.fed, quint64(0));
+        QVERIFY(!hashed);
+    }
+
+    // Damaged overflow trees: the searches end with what they have.
+    void damagedTreesEnd_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("index node pointing to itself") << 0;
+        QTest::newRow("index record with child 0") << 1;
+        QTest::newRow("child beyond the extents file") << 2;
+        QTest::newRow("leaf at the wrong height") << 3;
+    }
+    void damagedTreesEnd()
+    {
+        QFETCH(int, damage);
+        // The macOS volume with its extents tree replaced: node 1 an index node of
+        // height 2 over node 2, a leaf with one record of file 77.
+        QByteArray img = ReadAll(Path(QStringLiteral("hfsplus.raw")));
+        const quint32 blockSize = ReadBigEndian32(reinterpret_cast<const quint8 *>(img.constData()) + 1024 + 40);
+        const quint32 xtBlock = ReadBigEndian32(reinterpret_cast<const quint8 *>(img.constData()) + 1024 + 192 + 16);
+        const int xt = int(xtBlock * blockSize);
+        const int nodeSize = int(ReadBigEndian16(reinterpret_cast<const quint8 *>(img.constData()) + xt + 32));
+        QVERIFY(nodeSize >= 512);
+        const quint32 fileNodes =
+            ReadBigEndian32(reinterpret_cast<const quint8 *>(img.constData()) + 1024 + 192 + 20) * blockSize / nodeSize;
+        QVERIFY(fileNodes >= 3);
+        Put32(img, xt + 16, 1); // root
+        QByteArray index(nodeSize, '\0');
+        index[8] = 0;
+        index[9] = 2;
+        Put16(index, 10, 1);
+        Put16(index, 14, 10);
+        Put32(index, 18, 77);
+        const quint32 child = damage == 0 ? 1 : damage == 1 ? 0 : damage == 2 ? fileNodes + 5 : 2;
+        Put32(index, 26, child);
+        Put16(index, nodeSize - 2, 14);
+        img.replace(xt + nodeSize, nodeSize, index);
+        QByteArray leaf(nodeSize, '\0');
+        leaf[8] = char(0xFF);
+        leaf[9] = damage == 3 ? 2 : 1; // a leaf must lie at height 1 below an index of height 2
+        Put16(leaf, 10, 1);
+        Put16(leaf, 14, 10);
+        Put32(leaf, 18, 77);
+        Put32(leaf, 26, 100);
+        Put32(leaf, 30, 1);
+        Put16(leaf, nodeSize - 2, 14);
+        img.replace(xt + 2 * nodeSize, nodeSize, leaf);
+        const QString path = Path(QStringLiteral("damaged.img"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(img), qint64(img.size()));
+        f.close();
+
+        MacFileSys &r = Prepare(path, FileSysHfsPlus);
+        QVERIFY(r.OpenCatalog());
+        HfsExtentList list;
+        QVERIFY(!r.FindExtentsInNode(77, 0, 0, list));
+        QCOMPARE(list.count, 0u);
+        list.Free();
+
+        // The intact tree gives the leaf's extent.
+        if (damage == 3) {
+            Put32(img, xt + nodeSize + 26, 2);
+            leaf[9] = 1;
+            img.replace(xt + 2 * nodeSize, nodeSize, leaf);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(img), qint64(img.size()));
+            f.close();
+            MacFileSys &again = Prepare(path, FileSysHfsPlus);
+            QVERIFY(again.OpenCatalog());
+            QVERIFY(again.FindExtentsInNode(77, 0, 0, list)); // its empty second extent ends the file
+            QCOMPARE(list.count, 1u);
+            QCOMPARE(list.head->start, qint64(100));
+            list.Free();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHfsForks)
+#include "tst_hfs_forks.moc"
