@@ -1,9 +1,10 @@
 // The forks of HFS+ and classic HFS files and the walk of their data: every
 // file of real volumes (tests/fixtures/make_hfs_forks.sh) read along its
-// data fork equals what The Sleuth Kit's icat reads (HFS+) or hfsutils'
-// hcopy copies out (classic HFS, where a fragmented file and the catalog
-// itself continue in the extents-overflow tree); and damaged overflow trees
-// built here end their searches.
+// data fork equals what The Sleuth Kit's icat reads (HFS+, also with
+// fragmented files edited in whose extents continue in the overflow tree)
+// or hfsutils' hcopy copies out (classic HFS, where a fragmented file and
+// the catalog itself continue in the extents-overflow tree); and damaged
+// overflow trees built here end their searches.
 #include "FixtureRun.h"
 
 #include "core/ByteOrder.h"
@@ -158,14 +159,25 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("sums");
-        QTest::newRow("xorriso volume") << "h.img" << "h.sums";
-        QTest::newRow("macOS volume") << "hfsplus.raw" << "hfsplus.sums";
+        QTest::addColumn<quint32>("fragmentedId");
+        QTest::addColumn<int>("extents");
+        QTest::newRow("xorriso volume") << "h.img" << "h.sums" << 0u << 0;
+        QTest::newRow("macOS volume") << "hfsplus.raw" << "hfsplus.sums" << 0u << 0;
+        QTest::newRow("overflow records in one leaf") << "overflow.raw" << "overflow.sums" << 20u << 10;
+        QTest::newRow("overflow records over two leaves") << "overflow2.raw" << "overflow2.sums" << 21u << 20;
     }
     void dataForkEqualsIcat()
     {
         QFETCH(QString, image);
         QFETCH(QString, sums);
+        QFETCH(quint32, fragmentedId);
+        QFETCH(int, extents);
         MacFileSys &r = Scan(Path(image));
+        if (fragmentedId) {
+            HfsExtent *list = r.GetDataForkExtents(FileById(fragmentedId));
+            QCOMPARE(Count(list), extents);
+            FreeHfsExtents(list);
+        }
         const QList<QByteArray> lines = ReadAll(Path(sums)).split('\n');
         int checked = 0;
         for (const QByteArray &line : lines) {
