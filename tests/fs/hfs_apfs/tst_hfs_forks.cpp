@@ -165,6 +165,7 @@ private slots:
         QTest::newRow("macOS volume") << "hfsplus.raw" << "hfsplus.sums" << 0u << 0;
         QTest::newRow("overflow records in one leaf") << "overflow.raw" << "overflow.sums" << 20u << 10;
         QTest::newRow("overflow records over two leaves") << "overflow2.raw" << "overflow2.sums" << 21u << 20;
+        QTest::newRow("catalog of two leaves with hard links") << "links.raw" << "links.sums" << 0u << 0;
     }
     void dataForkEqualsIcat()
     {
@@ -209,6 +210,24 @@ private slots:
         FreeHfsExtents(extents);
         QVERIFY(w.result.Whole());
         QCOMPARE(w.bytes, ReadAll(Path(QStringLiteral("hfsplus.rsrc25"))));
+    }
+
+    // Every hard link shows the inode file's size and bytes, not only the
+    // first one met; the link keeps its own Finder information.
+    void hardLinksShowTheInode()
+    {
+        MacFileSys &r = Scan(Path(QStringLiteral("links.raw")));
+        const QByteArray inode = ReadAll(Path(QStringLiteral("links.inode")));
+        QVERIFY(!inode.isEmpty());
+        for (quint32 id : {28u, 29u}) {
+            FoundEntry *link = FileById(id);
+            QVERIFY(link && link->forks);
+            QCOMPARE(link->size, quint64(inode.size()));
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(link->forks->bytes), 8), QByteArray("hlnkhfs+"));
+            const Walked w = WalkEntry(r, *link);
+            QVERIFY(w.result.Whole());
+            QCOMPARE(w.bytes, inode);
+        }
     }
 
     // The fragmented file takes the rest of its extents from the overflow
