@@ -10,7 +10,9 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/NodeChain.h"
 #include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/MacScanTables.h"
 #include "model/FoundModel.h"
 
 #include <QCryptographicHash>
@@ -165,6 +167,7 @@ private slots:
         QTest::newRow("macOS volume") << "hfsplus.raw" << "hfsplus.sums" << 0u << 0;
         QTest::newRow("overflow records in one leaf") << "overflow.raw" << "overflow.sums" << 20u << 10;
         QTest::newRow("overflow records over two leaves") << "overflow2.raw" << "overflow2.sums" << 21u << 20;
+        QTest::newRow("resource fork in the overflow tree") << "rsrc_overflow.raw" << "rsrc_overflow.sums" << 0u << 0;
         QTest::newRow("catalog of two leaves with hard links") << "links.raw" << "links.sums" << 0u << 0;
     }
     void dataForkEqualsIcat()
@@ -210,6 +213,121 @@ private slots:
         FreeHfsExtents(extents);
         QVERIFY(w.result.Whole());
         QCOMPARE(w.bytes, ReadAll(Path(QStringLiteral("hfsplus.rsrc25"))));
+    }
+
+    // Where a fork's list ends: a data fork whose slots hold its size gets
+    // no overflow search; a resource fork is completed from the overflow
+    // tree only in the views that show the file as a whole.
+    void forkListsEnd_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<quint32>("id");
+        QTest::addColumn<bool>("resource");
+        QTest::addColumn<quint32>("view");
+        QTest::addColumn<bool>("listed"); // in the deleted list, or tagged
+        QTest::addColumn<quint64>("size"); // data fork size; 0 as listed
+        QTest::addColumn<int>("extents");
+        QTest::newRow("eight slots holding the size") << "overflow.raw" << 20u << false << 1u << false
+                                                      << quint64(8 * 4096) << 8;
+        QTest::newRow("data fork beyond the slots") << "overflow.raw" << 20u << false << 3u << false << quint64(0) << 10;
+        QTest::newRow("resource, folder tree") << "rsrc_overflow.raw" << 19u << true << 1u << false << quint64(0) << 10;
+        QTest::newRow("resource, File Type view") << "rsrc_overflow.raw" << 19u << true << 2u << false << quint64(0)
+                                                  << 10;
+        QTest::newRow("resource, deleted list, not listed") << "rsrc_overflow.raw" << 19u << true << 3u << false
+                                                            << quint64(0) << 8;
+        QTest::newRow("resource, deleted list, listed") << "rsrc_overflow.raw" << 19u << true << 3u << true
+                                                        << quint64(0) << 10;
+        QTest::newRow("resource, tag list, not tagged") << "rsrc_overflow.raw" << 19u << true << 4u << false
+                                                        << quint64(0) << 8;
+        QTest::newRow("resource, tag list, tagged") << "rsrc_overflow.raw" << 19u << true << 4u << true << quint64(0)
+                                                    << 10;
+        QTest::newRow("resource, another view") << "rsrc_overflow.raw" << 19u << true << 7u << true << quint64(0) << 8;
+    }
+    void forkListsEnd()
+    {
+        QFETCH(QString, image);
+        QFETCH(quint32, id);
+        QFETCH(bool, resource);
+        QFETCH(quint32, view);
+        QFETCH(bool, listed);
+        QFETCH(quint64, size);
+        QFETCH(int, extents);
+        MacFileSys &r = Scan(Path(image));
+        FoundEntry *e = FileById(id);
+        QVERIFY(e);
+        if (size)
+            e->size = size;
+        e->inDeletedList = e->tagged = listed ? 1 : 0;
+        gApp.ResultViewMode = view;
+        HfsExtent *list = resource ? r.GetResourceForkExtents(e) : r.GetDataForkExtents(e);
+        QCOMPARE(Count(list), extents);
+        if (resource && extents == 10) {
+            HfsEntryForks forks;
+            std::memcpy(&forks, e->forks->bytes, sizeof forks);
+            const Walked w = WalkFork(r, list, forks.resourceSize);
+            QVERIFY(w.result.Whole());
+            QCOMPARE(w.bytes, ReadAll(Path(QStringLiteral("rsrc_overflow.rsrc"))));
+        }
+        FreeHfsExtents(list);
+    }
+
+    // A deep scan finds the overflow records in the leaf nodes it met, in
+    // the order it met them.
+    void deepScanLeafRuns()
+    {
+        MacFileSys &r = Scan(Path(QStringLiteral("overflow2.raw")));
+        FoundEntry *e = FileById(21);
+        QVERIFY(e);
+        for (quint32 node : {2u, 3u}) {
+            quint64 at = 0;
+            QVERIFY(r.ExtentsNodeOffset(node, at));
+            auto *run = new HfsLinkedNodeRun{};
+            run->firstSector = qint64(at / 512);
+            run->sectorCount = r.ExtentsNodeSize / 512;
+            AppendToChain(r.ExtentsNodeRuns, r.ExtentsNodeRunsTail, run);
+        }
+        gApp.DeepScanFlag = 1;
+        HfsExtent *list = r.GetDataForkExtents(e);
+        gApp.DeepScanFlag = 0;
+        QCOMPARE(Count(list), 20);
+        const Walked w = WalkFork(r, list, e->size);
+        FreeHfsExtents(list);
+        QVERIFY(w.result.Whole());
+        QCOMPARE(w.result.fed, e->size);
+    }
+
+    // Folders left by an NTFS volume: one whose parent record is itself such
+    // a folder goes under that folder's id; in a limited scan the chain from
+    // a kept file's folder up to the root is marked, other folders are not.
+    void updatePassesPlaceAndMarkFolders()
+    {
+        MacFileSys &r = Prepare(Path(QStringLiteral("hfsplus.raw")), FileSysHfsPlus);
+        auto add = [&r](quint32 id, quint32 key, quint32 parent, quint8 origin) {
+            auto *f = new HfsFolderRecord{};
+            f->id = id;
+            f->key = key;
+            f->parentId = parent;
+            f->origin = origin;
+            AppendToChain(r.FolderRecords, r.FolderRecordsTail, f);
+            ++r.FolderRecordCount;
+            return f;
+        };
+        HfsFolderRecord *outer = add(10000000, 40, 0xFFFFFE, HfsFolderNtfsRemnant);
+        HfsFolderRecord *inner = add(10000001, 41, 40, HfsFolderNtfsRemnant);
+        HfsFolderRecord *other = add(10000002, 42, 0xFFFFFE, HfsFolderNtfsRemnant);
+        r.ForeignFolders.insert(40, outer);
+        r.ForeignFolders.insert(41, inner);
+        gApp.ScanCategoryFlags = {0, 1, 0, 0, 0, 0, 0, 0};
+        r.SelectedFileParents.insert(inner->id, inner->id);
+        outer->parentId = 2;
+        other->parentId = 2;
+        r.UpdateEntries();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        QCOMPARE(inner->parentId, outer->id);
+        QVERIFY(inner->placed && outer->placed);
+        QCOMPARE(HfsTables().FoldersByParent.values(outer->id), QList<HfsFolderRecord *>{inner});
+        QVERIFY(inner->linked && outer->linked);
+        QVERIFY(!other->linked);
     }
 
     // Every hard link shows the inode file's size and bytes, not only the
