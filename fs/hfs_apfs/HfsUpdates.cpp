@@ -5,6 +5,7 @@
 #include "fs/hfs_apfs/MacFileSys.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/NodeChain.h"
 #include "fs/hfs_apfs/MacScanTables.h"
 #include "model/FoundEntry.h"
 
@@ -70,8 +71,10 @@ void MacFileSys::UpdateFileEntries()
     const QList<FoundEntry *> entries = gApp.FoundIdIndex.values();
     emit SetMaxProgressValue(static_cast<unsigned long>(entries.size()));
     const MacScanTables &tables = HfsTables();
-    QMutexLocker lock(&gApp.FoundModelMutex);
+    // This thread alone writes the indexes; the lock keeps readers out
+    // while it does.
     auto link = [](FoundEntry *e) {
+        QMutexLocker lock(&gApp.FoundModelMutex);
         e->parentAttached = 1;
         gApp.FoundChildrenIndex.insert(e->parentId, e);
         gApp.FoundParentIndex.insert(e->id, e->parentId);
@@ -139,7 +142,6 @@ void MacFileSys::UpdateHardLinkSizes()
     for (auto it = tables.FileLinks.cbegin(); it != tables.FileLinks.cend(); ++it)
         if (it.key() != 0)
             linksOf.insert(it.value(), it.key());
-    QMutexLocker lock(&gApp.FoundModelMutex);
     for (int i = 0; i < inodes.size(); ++i) {
         if (gApp.ScanStopRequested)
             return;
@@ -154,6 +156,7 @@ void MacFileSys::UpdateHardLinkSizes()
                 FoundEntry *e = it.value();
                 if (e == inode || !(e->attributes & kAttrFile) || e->fsKind != FsHfsPlus || SkippedByUpdates(*e))
                     continue;
+                QMutexLocker lock(&gApp.FoundModelMutex);
                 if (!e->forks)
                     e->forks = new FoundEntryForks{};
                 // The link keeps its own Finder information.
@@ -171,14 +174,7 @@ void MacFileSys::UpdateHardLinkSizes()
 
 void MacFileSys::MarkAncestorsUsed(quint32 id)
 {
-    const MacScanTables &tables = HfsTables();
-    quint32 at = id;
-    // A chain longer than there are folder records loops.
-    for (quint64 steps = 0; steps <= FolderRecordCount && at != kRootFolderId; ++steps) {
-        HfsFolderRecord *record = tables.PendingFolders.value(at, nullptr);
-        if (!record || record->linked)
-            return;
-        record->linked = 1;
-        at = record->parentId;
-    }
+    // The chain is only scratch here: the marks are what counts.
+    CollectAncestors(id);
+    FreeChain(AncestorChain, AncestorChainTail);
 }

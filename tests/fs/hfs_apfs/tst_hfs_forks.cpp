@@ -81,14 +81,12 @@ int Count(const HfsExtent *e)
 
 void Put16(QByteArray &b, int at, quint16 v)
 {
-    b[at] = char(v >> 8);
-    b[at + 1] = char(v);
+    WriteBigEndian16(b.data() + at, v);
 }
 
 void Put32(QByteArray &b, int at, quint32 v)
 {
-    Put16(b, at, quint16(v >> 16));
-    Put16(b, at + 2, quint16(v));
+    WriteBigEndian32(b.data() + at, v);
 }
 
 } // namespace
