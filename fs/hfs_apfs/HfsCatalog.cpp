@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr quint32 kExtentsFileId = 3;
+constexpr quint32 kCatalogFileId = 4;
 constexpr quint64 kMaxSourceByte = quint64(std::numeric_limits<qint64>::max()) / 4096;
 
 // The last two bytes of a node (or of its last sector) read 14: record 0's offset.
@@ -268,6 +270,43 @@ quint16 MacFileSys::GetCatalogNodeSize()
     return CatalogNodeSize;
 }
 
+// --- Tree files longer than their own extents -----------------------------------------------------
+
+void MacFileSys::CompleteTreeExtents(quint32 fileId, HfsExtent *&head, HfsExtent *&tail, quint64 fileBytes)
+{
+    const quint64 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
+    quint64 covered = 0;
+    for (const HfsExtent *e = head; e; e = e->next)
+        covered += quint64(e->count) * blockSize;
+    if (blockSize == 0 || covered >= fileBytes)
+        return;
+    // Collected whole before they are appended: the search itself walks
+    // the extents file's list.
+    HfsExtent *more = nullptr;
+    if (VolumeKind == FileSysHfs) {
+        more = FindExtentsByNodeWalk(fileId, 0);
+    } else {
+        HfsExtentList list;
+        FindExtentsInNode(fileId, 0, 0, list);
+        more = list.Take();
+    }
+    const bool extentsFile = &head == &ExtentsFileExtents;
+    while (more) {
+        HfsExtent *e = more;
+        more = more->next;
+        e->next = nullptr;
+        // Only as many as the file's size needs: a damaged tree may list more.
+        if (covered >= fileBytes) {
+            delete e;
+            continue;
+        }
+        covered += quint64(e->count) * blockSize;
+        AppendToChain(head, tail, e);
+        if (extentsFile)
+            ++ExtentsExtentCount;
+    }
+}
+
 // --- OpenCatalog ------------------------------------------------------------------------------------
 
 bool MacFileSys::OpenCatalog()
@@ -296,6 +335,10 @@ bool MacFileSys::OpenCatalog()
         }
         ReadCatalogHeaderNode();
         ReadExtentsHeaderNode();
+        if (IsExtentsHeaderValid())
+            CompleteTreeExtents(kExtentsFileId, ExtentsFileExtents, ExtentsFileExtentsTail, Mdb.extentsFileSize);
+        if (IsCatalogHeaderValid())
+            CompleteTreeExtents(kCatalogFileId, CatalogExtents, CatalogExtentsTail, Mdb.catalogFileSize);
         if (!IsCatalogHeaderValid())
             GetCatalogNodeSize();
         return IsNodeSizeUsable();
@@ -363,9 +406,13 @@ bool MacFileSys::OpenCatalog()
     }
     ReadCatalogHeaderNode();
 
-    // A tree file longer than its eight extents continues in the
-    // extents-overflow tree; those extents are not followed here yet, so
-    // such a catalog is listed as far as its first eight extents reach.
+    // A tree file longer than its own extents continues in the
+    // extents-overflow tree.
+    if (IsExtentsHeaderValid())
+        CompleteTreeExtents(kExtentsFileId, ExtentsFileExtents, ExtentsFileExtentsTail,
+                            VolumeHeader.extentsFile.logicalSize);
+    if (IsCatalogHeaderValid())
+        CompleteTreeExtents(kCatalogFileId, CatalogExtents, CatalogExtentsTail, VolumeHeader.catalogFile.logicalSize);
     if (!IsCatalogHeaderValid())
         GetCatalogNodeSize();
     if (gApp.DeepScanFlag)

@@ -176,9 +176,10 @@ void MacFileSys::ListCatalog()
         Interrupted = true;
     }
 
-    // The update passes of hard links and extents are not part of this
-    // listing yet.
     m_progress = 0;
+    gApp.ScanStopRequested = 0;
+    if (!gApp.LowMemoryStop)
+        UpdateEntries();
     gApp.ScanStopRequested = 0;
 
     // The lost-folder passes place what the listing could not, then

@@ -99,6 +99,30 @@ struct HfsEntryForks
 
 #pragma pack(pop)
 
+// A list an extents search appends to: each caller passes its own, so
+// searches on several threads never share one. Frees nothing by itself.
+struct HfsExtentList
+{
+    HfsExtent *head = nullptr;
+    HfsExtent *tail = nullptr;
+    quint32 count = 0;
+    void Free();
+    // The nodes to the caller (who frees them); the list is empty again.
+    HfsExtent *Take();
+};
+
+// Frees a list of extents node by node.
+void FreeHfsExtents(HfsExtent *head);
+
+// The record stored under `*id`, null when there is none (or no id).
+template<class Hash>
+typename Hash::mapped_type FindRecordById(const Hash &hash, const quint32 *id)
+{
+    if (!id || hash.isEmpty())
+        return nullptr;
+    return hash.value(*id, nullptr);
+}
+
 // Scratch chain of the listing: folder ids above an entry and their origin.
 struct HfsAncestorLink
 {

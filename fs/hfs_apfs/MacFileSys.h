@@ -20,6 +20,7 @@
 // writer), ResetScanData frees the rest.
 #pragma once
 
+#include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
@@ -109,6 +110,60 @@ public:
     // `bytes` at an absolute byte position (whole sectors are read; the
     // part outside the request is dropped). False when a read failed.
     bool ReadSourceAt(quint64 byteOffset, void *buffer, quint32 bytes);
+
+    // --- Forks and the extents-overflow tree ---------------------------------------------
+    // The data or resource fork's extents of a found file (allocation
+    // blocks; the caller frees the list, FreeHfsExtents): the record's slots
+    // until they hold the fork's size, an empty slot ending the list; past
+    // the last slot the overflow extents of the file (classic HFS by the
+    // walk from the root, a deep scan from its leaf runs, else the search
+    // from the root). The resource fork looks in the overflow tree only in
+    // the folder tree and File Type views, and in the deleted and tag lists
+    // for entries listed there.
+    HfsExtent *GetDataForkExtents(const FoundEntry *entry);
+    HfsExtent *GetResourceForkExtents(const FoundEntry *entry);
+    // The overflow extents of (file id, fork type) from the node at
+    // `nodeSector` (0: the tree's root), appended to `out`; true when the
+    // search saw the file's last record.
+    bool FindExtentsInNode(quint32 fileId, quint8 forkType, qint64 nodeSector, HfsExtentList &out);
+    // The same over the leaf nodes the deep scan found (ExtentsNodeRuns).
+    bool FindExtentsInLeafList(quint32 fileId, quint8 forkType, HfsExtentList &out);
+    // Classic HFS: from the root down to the file's first leaf, then along
+    // the leaf chain; a new list (null when there is nothing).
+    HfsExtent *FindExtentsByNodeWalk(quint32 fileId, quint8 forkType);
+    // Where node `node` of the extents-overflow file lies (absolute byte);
+    // false when it lies beyond the file's extents.
+    bool ExtentsNodeOffset(quint32 node, quint64 &byteOffset);
+
+    // --- Updates after the listing ----------------------------------------------------------
+    // Runs the four passes below in that order (the hard links only when
+    // there are some, the ancestor marks only in a limited scan).
+    void UpdateEntries();
+    // Folders the listing did not place (FAT and NTFS remnants) into the
+    // folder hashes, an NTFS folder under the folder of its parent record.
+    void PlaceForeignFolders();
+    // Files not yet in the tree: under a directory link, an NTFS remnant
+    // folder or their recorded parent.
+    void UpdateFileEntries();
+    // Every hard link takes its inode file's size and forks (the link's
+    // Finder information stays).
+    void UpdateHardLinkSizes();
+    // Marks the waiting folders from `id` up to the root as holding kept files.
+    void MarkAncestorsUsed(quint32 id);
+
+    // --- A found file's data ----------------------------------------------------------------
+    // Walks the data of a found file into `sink`: catalog files block by
+    // block along their data fork (the last block cut to the size), FAT
+    // remnants as one run, NTFS remnants through the NTFS reader, files
+    // found by their content piece by piece. Finder records (".DS_Store")
+    // are not walked.
+    ContentFeedResult FeedEntryContent(FoundEntry &entry, const ContentSink &sink);
+    // `size` bytes along `extents` (allocation blocks).
+    ContentFeedResult FeedForkContent(const HfsExtent *extents, quint64 size, const ContentSink &sink);
+    // Hashes a found file with the scan's chosen algorithms (HashFoundEntry);
+    // false when nothing was stored.
+    bool HashEntryContent(FoundEntry *entry);
+    bool HashFragmentedContent(FoundEntry *entry);
 
     // --- Catalog listing ----------------------------------------------------------------
     // Both phases of the quick scan: the catalog's leaf nodes, then the
@@ -309,6 +364,19 @@ private:
 
     // The volume's header (HFS+, HFSX) or master directory block (HFS).
     bool OpenVolumeHeader();
+
+    // Appends to a tree file's extents (file id 3 or 4) those of the
+    // overflow tree while they cover less than `fileBytes`.
+    void CompleteTreeExtents(quint32 fileId, HfsExtent *&head, HfsExtent *&tail, quint64 fileBytes);
+    struct TreeSearch;
+    enum class LeafEnd : quint8 { More, Complete };
+    bool SearchNode(TreeSearch &search, quint64 byteOffset, int height, quint32 level);
+    LeafEnd TakeLeafRecords(const quint8 *node, quint32 fileId, quint8 forkType, HfsExtentList &out);
+    bool ReadExtentsNode(quint64 byteOffset, std::vector<quint8> &node);
+    HfsExtent *ForkExtents(const FoundEntry *entry, bool resource);
+    ContentFeedResult FeedFatRemnant(FoundEntry &entry, const ContentSink &sink);
+    ContentFeedResult FeedNtfsRemnant(FoundEntry &entry, const ContentSink &sink);
+    ContentFeedResult FeedFragmentedContent(FoundEntry &entry, const ContentSink &sink);
     void FreeExtentLists();
     void FreeNodeRuns();
 };
