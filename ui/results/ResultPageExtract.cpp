@@ -5,11 +5,14 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/preview/extract/FatPreviewExtract.h"
+#include "ui/preview/extract/VolumePreviewExtract.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
 
 #include <QCoreApplication>
@@ -96,11 +99,51 @@ QString ScanResultPageWdgt::GetFatFileForPreview(FoundEntry &entry, qint64 limit
     return path;
 }
 
+QString ScanResultPageWdgt::GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+{
+    NTFileSys *ntfs = gApp.NtfsReader;
+    if (!ntfs)
+        return QStringLiteral("");
+    PreviewBusyScope busy;
+    if (showLoading)
+        BeginPreviewLoading(true);
+    const QString path = ExtractNtfsFileForPreview(*ntfs, entry, limit, name, TurnEventLoop);
+    if (showLoading) {
+        // The placeholder goes altogether; the caller shows what comes next.
+        CustomPreviewLabel *label = m_pPreviewWindow->m_pPreviewLabel;
+        label->m_pPictureLabel->clear();
+        label->m_pPictureLabel->hide();
+        label->m_pHeadlineLabel->hide();
+        label->m_pDetailLabel->hide();
+        label->hide();
+        EndPreviewLoading();
+    }
+    return path;
+}
+
+QString ScanResultPageWdgt::GetExFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+{
+    CexFAT *exfat = gApp.ExFatReader;
+    if (!exfat)
+        return QStringLiteral("");
+    PreviewBusyScope busy;
+    if (showLoading)
+        BeginPreviewLoading(true);
+    const QString path = ExtractExFatFileForPreview(*exfat, entry, limit, name, TurnEventLoop);
+    if (showLoading)
+        EndPreviewLoading();
+    return path;
+}
+
 QString ScanResultPageWdgt::GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading)
 {
     switch (PreviewReaderKind()) {
     case 2:
         return GetFatFileForPreview(entry, limit, name, showLoading);
+    case 3:
+        return GetExFatFileForPreview(entry, limit, name, showLoading);
+    case 4:
+        return GetNtfsFileForPreview(entry, limit, name, showLoading);
     default:
         // The other readers' extraction is not built: nothing to show.
         return QStringLiteral("");

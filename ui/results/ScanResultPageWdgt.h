@@ -182,6 +182,11 @@ public:
     // the window where it is; finds of a signature scan take
     // GetSignatureFileForPreview.
     QString GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // The same for the NTFS reader's file (its runs, holes, compressed units
+    // or resident value) and the exFAT reader's (a stop request of the scan
+    // cuts it short); both show the window while they copy.
+    QString GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    QString GetExFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
     // A find of a signature scan of a whole disk, an image or a lost drive,
     // copied from its place on the source (a joined movie's parts whole).
     QString GetSignatureFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);

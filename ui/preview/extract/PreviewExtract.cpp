@@ -1,6 +1,8 @@
 #include "ui/preview/extract/PreviewExtract.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/FileSystemReader.h"
+#include "model/FoundEntry.h"
 #include "platform/PrivateTempFolder.h"
 #include "saving/FoundByContentPlan.h"
 
@@ -45,6 +47,13 @@ PreviewBusyScope::PreviewBusyScope() : m_previous(gApp.PreviewExtractBusy.exchan
 PreviewBusyScope::~PreviewBusyScope()
 {
     gApp.PreviewExtractBusy = m_previous;
+}
+
+PreviewReadScope::PreviewReadScope() : m_previous(gApp.PreviewReadActive.exchange(1)) {}
+
+PreviewReadScope::~PreviewReadScope()
+{
+    gApp.PreviewReadActive = m_previous;
 }
 
 quint32 TakePreviewFileCounter()
@@ -200,4 +209,30 @@ QString WriteEmbeddedJpegPreview(const PreviewFeed &feed, quint64 offset, quint6
         return QStringLiteral("");
     }
     return output;
+}
+
+QString WriteRawPreviewFromFirstSector(FileSystemReader &reader, qint64 firstSector,
+                                       const EmbeddedPictureLocate &locate, const PreviewFeed &feed,
+                                       quint64 fileBytes, const QString &path,
+                                       const std::function<void()> &betweenBlocks)
+{
+    if (!locate || firstSector < 0)
+        return QStringLiteral("");
+    const quint32 sectorBytes = reader.SectorBytes();
+    std::vector<quint8> sector(sectorBytes, 0);
+    if (!reader.ReadSourceSectors(firstSector, sector.data(), 1))
+        return QStringLiteral("");
+    if (betweenBlocks) {
+        betweenBlocks();
+        betweenBlocks();
+    }
+    FoundEntryExtent pairs{};
+    // Only the pairs are taken: the detail text of the scan's last find stays.
+    const QString detail = gApp.RawFileExt;
+    const bool located = locate(sector.data(), sectorBytes, firstSector, pairs);
+    gApp.RawFileExt = detail;
+    quint64 offset = 0, length = 0;
+    if (!located || !FirstUsablePair(pairs.values, &offset, &length))
+        return QStringLiteral("");
+    return WriteEmbeddedJpegPreview(feed, offset, length, sectorBytes, fileBytes, path, betweenBlocks);
 }

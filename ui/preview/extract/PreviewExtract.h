@@ -14,6 +14,9 @@
 
 #include <functional>
 
+class FileSystemReader;
+struct FoundEntryExtent;
+
 // Walks a found file's bytes from its start into the sink (a reader's
 // FeedFileToHash in the saver's mode, usually).
 using PreviewFeed = std::function<ContentFeedResult(const ContentSink &sink)>;
@@ -27,6 +30,20 @@ public:
     ~PreviewBusyScope();
     PreviewBusyScope(const PreviewBusyScope &) = delete;
     PreviewBusyScope &operator=(const PreviewBusyScope &) = delete;
+
+private:
+    quint8 m_previous;
+};
+
+// GlobalApp::PreviewReadActive for one extraction: the readers' walks may
+// let the GUI's event loop run while a preview reads.
+class PreviewReadScope
+{
+public:
+    PreviewReadScope();
+    ~PreviewReadScope();
+    PreviewReadScope(const PreviewReadScope &) = delete;
+    PreviewReadScope &operator=(const PreviewReadScope &) = delete;
 
 private:
     quint8 m_previous;
@@ -93,3 +110,19 @@ bool FirstUsablePair(const quint32 values[4], quint64 *offset, quint64 *length);
 QString WriteEmbeddedJpegPreview(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
                                  quint64 fileBytes, const QString &path,
                                  const std::function<void()> &betweenBlocks = {});
+
+// Fills `pairs` from the first sector of a raw photo (`bytes` long, read at
+// the absolute `firstSector`): the reader's own type dispatch.
+using EmbeddedPictureLocate =
+    std::function<bool(const quint8 *sector, quint32 bytes, qint64 firstSector, FoundEntryExtent &pairs)>;
+
+// The camera raw shortcut's common steps: the photo's first sector read at
+// the absolute `firstSector` through `reader` (a sector that cannot be read
+// stays zeroed, which no size finder takes), its pairs located, and the
+// first usable one written by WriteEmbeddedJpegPreview through `feed`.
+// Empty when there is none or it could not be written; null when memory
+// ran out.
+QString WriteRawPreviewFromFirstSector(FileSystemReader &reader, qint64 firstSector,
+                                       const EmbeddedPictureLocate &locate, const PreviewFeed &feed,
+                                       quint64 fileBytes, const QString &path,
+                                       const std::function<void()> &betweenBlocks = {});
