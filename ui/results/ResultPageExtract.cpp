@@ -21,16 +21,10 @@
 #include <QMovie>
 #include <QPushButton>
 
-namespace {
-
-// Between blocks: the animation moves and the windows repaint; what the
-// user clicks or types meanwhile waits until the copy has ended.
-void TurnEventLoop()
+void ScanResultPageWdgt::TurnPreviewEventLoop()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
-
-} // namespace
 
 void ScanResultPageWdgt::BeginPreviewLoading(bool showWindow)
 {
@@ -71,7 +65,7 @@ QString ScanResultPageWdgt::GetSignatureFileForPreview(FoundEntry &entry, qint64
     PreviewBusyScope busy;
     if (showLoading)
         BeginPreviewLoading(true);
-    const QString path = ExtractSignatureFileForPreview(*fat, entry, limit, name, TurnEventLoop);
+    const QString path = ExtractSignatureFileForPreview(*fat, entry, limit, name, TurnPreviewEventLoop);
     if (showLoading)
         EndPreviewLoading();
     return path;
@@ -88,7 +82,7 @@ QString ScanResultPageWdgt::GetFatFileForPreview(FoundEntry &entry, qint64 limit
     // This road leaves the window where it is: hidden stays hidden.
     if (showLoading)
         BeginPreviewLoading(false);
-    const QString path = ExtractFatFileForPreview(*fat, entry, limit, name, TurnEventLoop);
+    const QString path = ExtractFatFileForPreview(*fat, entry, limit, name, TurnPreviewEventLoop);
     if (showLoading) {
         CustomPreviewLabel *label = m_pPreviewWindow->m_pPreviewLabel;
         label->m_pPictureLabel->hide();
@@ -107,7 +101,7 @@ QString ScanResultPageWdgt::GetNtfsFileForPreview(FoundEntry &entry, qint64 limi
     PreviewBusyScope busy;
     if (showLoading)
         BeginPreviewLoading(true);
-    const QString path = ExtractNtfsFileForPreview(*ntfs, entry, limit, name, TurnEventLoop);
+    const QString path = ExtractNtfsFileForPreview(*ntfs, entry, limit, name, TurnPreviewEventLoop);
     if (showLoading) {
         // The placeholder goes altogether; the caller shows what comes next.
         CustomPreviewLabel *label = m_pPreviewWindow->m_pPreviewLabel;
@@ -129,7 +123,7 @@ QString ScanResultPageWdgt::GetExFatFileForPreview(FoundEntry &entry, qint64 lim
     PreviewBusyScope busy;
     if (showLoading)
         BeginPreviewLoading(true);
-    const QString path = ExtractExFatFileForPreview(*exfat, entry, limit, name, TurnEventLoop);
+    const QString path = ExtractExFatFileForPreview(*exfat, entry, limit, name, TurnPreviewEventLoop);
     if (showLoading)
         EndPreviewLoading();
     return path;

@@ -71,6 +71,7 @@ struct DetailsListing;
 class QListWidgetItem;
 struct Drive;
 struct FoundEntry;
+struct FoundEntryExtent;
 struct VolumeRecord;
 struct MemberListBytes;
 class QModelIndex;
@@ -875,6 +876,9 @@ private:
     // animated placeholder, shown centred when `showWindow`; its end puts
     // the placeholder and the links back.
     void BeginPreviewLoading(bool showWindow);
+    // Between the blocks of a copy: the animation moves and the windows
+    // repaint; what the user clicks or types meanwhile waits.
+    static void TurnPreviewEventLoop();
     void EndPreviewLoading();
     // The picture roads: a still picture (or a raw file's embedded JPEG)
     // extracted, loaded and shown, or the embedded preview the scan
@@ -882,8 +886,13 @@ private:
     void ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad);
     // `picture` scaled down into the preview pane when larger, shown.
     void ShowPreviewPicture(const QImage &picture);
-    // The embedded picture the scan recorded for the entry.
-    void ShowEmbeddedPicturePreview(const FoundEntry &entry, const QString &name);
+    // The embedded picture the scan recorded for the entry (its extent
+    // block `pairs`), read through the file's own walk: the first pair, on
+    // failure the second; "No Preview" when neither loads. `rawRoad`: a
+    // camera raw file (the makers' quirks put right, a DCR's first picture
+    // passed over).
+    void ShowEmbeddedPicturePreview(const FoundEntry &entry, FoundEntryExtent pairs, const QString &name,
+                                    bool rawRoad);
     // The placeholder states' shared steps.
     void ShowPreviewPlaceholder(bool notSupported);
     // Start step of every preview: every preview widget and link hidden,

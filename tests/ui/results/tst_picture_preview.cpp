@@ -2,7 +2,8 @@
 // ImageMagick and raw photos, live, fragmented and deleted): each picture
 // shown as its decoder reads the original, scaled into the pane keeping its
 // aspect when larger; the re-encoding setting; a damaged JPEG; the raw road
-// through the photo's embedded JPEG; the temporary files gone, the busy
+// through the photo's embedded JPEG; a damaged JPEG through the thumbnail
+// its extent block names; the temporary files gone, the busy
 // mark clear and the image unchanged after every road.
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
@@ -186,6 +187,58 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
         QVERIFY(w->m_pKnowMoreLink->isVisible());
+    }
+
+    // A JPEG whose scan data are gone, shown through the thumbnail the
+    // extent block names (read through the file's clusters), the second
+    // pair after a first that does not load; "No Preview" when neither
+    // loads or the first read would exceed 1 GiB.
+    void embeddedPicture_data()
+    {
+        QTest::addColumn<QList<qint64>>("pairs"); // -1: the thumbnail's offset, -2: its length
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("first pair") << QList<qint64>{-1, -2, 0, 0} << true;
+        QTest::newRow("second after a first that does not load") << QList<qint64>{1, 100, -1, -2} << true;
+        QTest::newRow("only the second") << QList<qint64>{0, 0, -1, -2} << true;
+        QTest::newRow("neither loads") << QList<qint64>{1, 100, 2, 100} << false;
+        QTest::newRow("first read above 1 GiB: refused, no second")
+            << QList<qint64>{-1, 0x7fffffff, -1, -2} << false;
+    }
+    void embeddedPicture()
+    {
+        QFETCH(QList<qint64>, pairs);
+        QFETCH(bool, shown);
+        const QString name = QStringLiteral("thumbbad.jpg");
+        FoundEntry *e = Entry(name);
+        QVERIFY(e);
+        QFile photo(m_dir.filePath(QStringLiteral("src/thumbbad.jpg")));
+        QFile thumb(m_dir.filePath(QStringLiteral("thumbbad.jpg.thumb.jpg")));
+        QVERIFY(photo.open(QIODevice::ReadOnly) && thumb.open(QIODevice::ReadOnly));
+        const QByteArray thumbnail = thumb.readAll();
+        const int offset = photo.readAll().indexOf(thumbnail);
+        QVERIFY(!thumbnail.isEmpty() && offset > 0);
+        if (!e->extent) {
+            e->extent = new FoundEntryExtent{};
+            e->extentKind = kExtentKindBlock;
+        }
+        for (int i = 0; i < 4; ++i)
+            e->extent->values[i] = quint32(pairs[i] == -1 ? offset : pairs[i] == -2 ? thumbnail.size() : pairs[i]);
+        m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
+        QPreviewWindow *w = m_page->PreviewWindow();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->m_pLoadingMovie->state(), QMovie::NotRunning);
+        CustomPreviewLabel *label = w->m_pPreviewLabel;
+        if (!shown) {
+            QCOMPARE(label->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
+            return;
+        }
+        const QPixmap *picture = label->pixmap();
+        QVERIFY(picture && !picture->isNull());
+        QImage expected = Decoded(thumb.fileName());
+        QVERIFY(!expected.isNull());
+        QCOMPARE(picture->toImage().convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(FileSha256(m_image), m_imageSum);
     }
 
     // Two previews of one entry copy into two files; neither stays.

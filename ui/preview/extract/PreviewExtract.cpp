@@ -236,3 +236,72 @@ QString WriteRawPreviewFromFirstSector(FileSystemReader &reader, qint64 firstSec
         return QStringLiteral("");
     return WriteEmbeddedJpegPreview(feed, offset, length, sectorBytes, fileBytes, path, betweenBlocks);
 }
+
+EmbeddedPictureRead EmbeddedPictureReadOf(quint64 offset, quint64 length, quint32 sectorBytes)
+{
+    EmbeddedPictureRead read;
+    if (sectorBytes == 0)
+        return read;
+    read.firstSector = offset / sectorBytes;
+    read.skip = quint32(offset % sectorBytes);
+    // Lengths are 32-bit values: no overflow in 64 bits.
+    read.readBytes = length + 2 * quint64(sectorBytes) - length % sectorBytes;
+    read.allowed = read.readBytes <= kEmbeddedPictureReadLimit;
+    return read;
+}
+
+QString WriteEmbeddedPicture(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
+                             quint32 id, const QString &quirksOf, const std::function<void()> &betweenBlocks)
+{
+    const EmbeddedPictureRead read = EmbeddedPictureReadOf(offset, length, sectorBytes);
+    if (!read.allowed || !feed)
+        return QString();
+    const quint64 wanted = read.readBytes - read.skip;
+    std::vector<quint8> buffer;
+    try {
+        buffer.resize(size_t(wanted));
+    } catch (const std::bad_alloc &) {
+        return QString();
+    } catch (const std::length_error &) {
+        return QString();
+    }
+    const QString path = NewPreviewTempPath(QStringLiteral(".jpg"), id);
+    if (path.isEmpty())
+        return QString();
+
+    quint64 at = 0;   // the file's byte at the start of the next block
+    quint64 kept = 0; // bytes from the picture's first on
+    if (!gApp.ScanStopRequested) {
+        feed([&](const quint8 *data, quint32 bytes) {
+            if (gApp.ScanStopRequested)
+                return false;
+            const quint64 end = at + bytes;
+            if (end > offset) {
+                const quint64 from = offset > at ? offset - at : 0;
+                const quint64 take = qMin<quint64>(bytes - from, wanted - kept);
+                std::copy(data + from, data + from + take, buffer.begin() + qptrdiff(kept));
+                kept += take;
+            }
+            at = end;
+            if (betweenBlocks)
+                betweenBlocks();
+            return kept < wanted;
+        });
+    }
+    // An ERF name's quirk first, else an MRW name's.
+    const QString upper = quirksOf.toUpper();
+    if (upper.contains(QLatin1String(".ERF")))
+        RepairPreviewStart(buffer.data(), kept, QStringLiteral(".ERF"));
+    else if (upper.contains(QLatin1String(".MRW")))
+        RepairPreviewStart(buffer.data(), kept, QStringLiteral(".MRW"));
+    const int fd = CreatePreviewFile(path);
+    if (fd >= 0) {
+        if (!WriteAll(fd, buffer.data(), kept)) {
+            CloseFile(fd);
+            QFile::remove(path);
+            return path;
+        }
+        CloseFile(fd);
+    }
+    return path;
+}

@@ -126,3 +126,30 @@ QString WriteRawPreviewFromFirstSector(FileSystemReader &reader, qint64 firstSec
                                        const EmbeddedPictureLocate &locate, const PreviewFeed &feed,
                                        quint64 fileBytes, const QString &path,
                                        const std::function<void()> &betweenBlocks = {});
+
+// Where an embedded picture of `length` bytes at byte `offset` of its file
+// is read: the sectors from the one holding its first byte (`skip` bytes
+// into it), the picture's whole sectors and two more (`readBytes`).
+// `allowed` is false when that exceeds 1 GiB or the sector size is 0.
+struct EmbeddedPictureRead
+{
+    quint64 firstSector = 0; // counted from the file's first sector
+    quint32 skip = 0;
+    quint64 readBytes = 0;
+    bool allowed = false;
+};
+constexpr quint64 kEmbeddedPictureReadLimit = 1073741824;
+EmbeddedPictureRead EmbeddedPictureReadOf(quint64 offset, quint64 length, quint32 sectorBytes);
+
+// The embedded picture a scan recorded, written from the file's own walk
+// (so that a fragmented file's picture comes from its own clusters) into
+// a new temporary JPEG named by the entry's id: the read's bytes from
+// `skip` on (the picture and the rest of its last sectors, fewer where the
+// file ends). With `quirksOf` set, the start is put right for the raw
+// makers' quirks found in it (".ERF", ".MRW"). The walk ends early when the
+// scan is asked to stop. Returns the path (also when nothing could be
+// read: the file is then short or empty); a null string when the read is
+// refused or its buffer cannot be allocated.
+QString WriteEmbeddedPicture(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
+                             quint32 id, const QString &quirksOf = QString(),
+                             const std::function<void()> &betweenBlocks = {});

@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "ui/preview/kinds/FileTypeClasses.h"
@@ -101,4 +102,36 @@ QString ExtractExFatFileForPreview(CexFAT &exfat, FoundEntry &entry, qint64 limi
         };
     }
     return CopyForPreview(exfat, entry, limit, path, first, locate, feed, betweenBlocks);
+}
+
+PreviewFeed FoundFileWalk(quint8 readerKind, FoundEntry &entry, quint32 *sectorBytes)
+{
+    FileSystemReader *reader = nullptr;
+    PreviewFeed feed;
+    switch (readerKind) {
+    case 2:
+        if (CDosPartition *fat = gApp.FatReader) {
+            reader = fat;
+            feed = [fat, &entry](const ContentSink &sink) { return fat->FeedFileToHash(entry, sink, false); };
+        }
+        break;
+    case 3:
+        if (CexFAT *exfat = gApp.ExFatReader) {
+            reader = exfat;
+            feed = [exfat, &entry](const ContentSink &sink) { return exfat->FeedFileToHash(entry, sink, false); };
+        }
+        break;
+    case 4:
+        if (NTFileSys *ntfs = gApp.NtfsReader) {
+            reader = ntfs;
+            feed = [ntfs, &entry](const ContentSink &sink) { return ntfs->FeedFileContent(entry, sink, false); };
+        }
+        break;
+    default:
+        break;
+    }
+    if (!reader || reader->SectorUnits == 0)
+        return PreviewFeed();
+    *sectorBytes = reader->SectorBytes();
+    return feed;
 }
