@@ -305,7 +305,7 @@ void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &found, Fou
     // read was too large or its buffer could not be had.
     const auto attempt = [&](quint64 offset, quint64 length, bool quirks, bool *refused) {
         QImage picture;
-        const QString written = WriteEmbeddedPicture(walk, offset, length, sectorBytes, entry.id,
+        const QString written = WriteEmbeddedPicture(walk, offset, length, sectorBytes, entry.size, entry.id,
                                                      quirks ? name : QString(), TurnPreviewEventLoop);
         *refused = written.isNull();
         if (written.isEmpty())

@@ -388,6 +388,8 @@ void TstPreviewExtract::embeddedPictureWritten_data()
     QTest::newRow("MRW quirk") << quint64(1024) << quint64(50) << QStringLiteral("b.MRW")
                                << QByteArray("\x00\xd8\xff", 3) << false << 1024 << 1024
                                << QByteArray("\xff\xd8\xff", 3);
+    QTest::newRow("past the file's end") << quint64(5000) << quint64(100) << QString() << QByteArray() << false
+                                         << 5000 << 0 << QByteArray();
     QTest::newRow("stop requested") << quint64(1000) << quint64(100) << QString() << QByteArray() << true << 0 << 0
                                     << QByteArray();
     QTest::newRow("above 1 GiB") << quint64(1000) << quint64(0x7fffffff) << QString() << QByteArray() << false << -2
@@ -409,7 +411,8 @@ void TstPreviewExtract::embeddedPictureWritten()
         file[i] = char(i * 7 + i / 251);
     file.replace(int(offset), start.size(), start);
     gApp.ScanStopRequested = stop ? 1 : 0;
-    const QString path = WriteEmbeddedPicture(MemoryFeed(file, 700), offset, length, 512, 9, quirksOf);
+    const QString path = WriteEmbeddedPicture(MemoryFeed(file, 700), offset, length, 512, quint64(file.size()), 9,
+                                              quirksOf);
     gApp.ScanStopRequested = 0;
     if (from == -2) {
         QVERIFY(path.isNull());

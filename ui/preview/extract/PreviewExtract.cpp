@@ -251,12 +251,12 @@ EmbeddedPictureRead EmbeddedPictureReadOf(quint64 offset, quint64 length, quint3
 }
 
 QString WriteEmbeddedPicture(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
-                             quint32 id, const QString &quirksOf, const std::function<void()> &betweenBlocks)
+                             quint64 fileBytes, quint32 id, const QString &quirksOf, const std::function<void()> &betweenBlocks)
 {
     const EmbeddedPictureRead read = EmbeddedPictureReadOf(offset, length, sectorBytes);
     if (!read.allowed || !feed)
         return QString();
-    const quint64 wanted = read.readBytes - read.skip;
+    const quint64 wanted = offset >= fileBytes ? 0 : qMin<quint64>(read.readBytes - read.skip, fileBytes - offset);
     std::vector<quint8> buffer;
     try {
         buffer.resize(size_t(wanted));
@@ -271,7 +271,7 @@ QString WriteEmbeddedPicture(const PreviewFeed &feed, quint64 offset, quint64 le
 
     quint64 at = 0;   // the file's byte at the start of the next block
     quint64 kept = 0; // bytes from the picture's first on
-    if (!gApp.ScanStopRequested) {
+    if (wanted > 0 && !gApp.ScanStopRequested) {
         feed([&](const quint8 *data, quint32 bytes) {
             if (gApp.ScanStopRequested)
                 return false;

@@ -144,12 +144,12 @@ EmbeddedPictureRead EmbeddedPictureReadOf(quint64 offset, quint64 length, quint3
 // The embedded picture a scan recorded, written from the file's own walk
 // (so that a fragmented file's picture comes from its own clusters) into
 // a new temporary JPEG named by the entry's id: the read's bytes from
-// `skip` on (the picture and the rest of its last sectors, fewer where the
-// file ends). With `quirksOf` set, the start is put right for the raw
+// `skip` on (the picture and the rest of its last sectors), never past the
+// file's `fileBytes`, so that no buffer is larger than the file. With `quirksOf` set, the start is put right for the raw
 // makers' quirks found in it (".ERF", ".MRW"). The walk ends early when the
 // scan is asked to stop. Returns the path (also when nothing could be
 // read: the file is then short or empty); a null string when the read is
 // refused or its buffer cannot be allocated.
 QString WriteEmbeddedPicture(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
-                             quint32 id, const QString &quirksOf = QString(),
+                             quint64 fileBytes, quint32 id, const QString &quirksOf = QString(),
                              const std::function<void()> &betweenBlocks = {});
