@@ -67,9 +67,8 @@ QString ExtractFatFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 l
 {
     if (IsSignatureScanFind(entry))
         return ExtractSignatureFileForPreview(fat, entry, limit, name, betweenBlocks);
-    PreviewBusyScope busy;
-    PreviewReadScope reading;
-    const QString path = NewPreviewTempPath(name, entry.id);
+    const PreviewExtraction extraction(name, entry.id);
+    const QString &path = extraction.path;
     if (path.isEmpty())
         return path;
     const quint64 bytes = limit > 0 ? quint64(limit) : 0;
@@ -84,9 +83,8 @@ QString ExtractFatFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 l
 QString ExtractSignatureFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 limit, const QString &name,
                                        const std::function<void()> &betweenBlocks)
 {
-    PreviewBusyScope busy;
-    PreviewReadScope reading;
-    const QString path = NewPreviewTempPath(name, entry.id);
+    const PreviewExtraction extraction(name, entry.id);
+    const QString &path = extraction.path;
     if (path.isEmpty())
         return path;
     const quint32 sectorBytes = fat.SectorBytes();

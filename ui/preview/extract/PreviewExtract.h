@@ -63,6 +63,17 @@ QString PreviewTempFileName(const QString &displayName, quint32 id, quint32 coun
 // (the counter taken); empty when that folder cannot be made.
 QString NewPreviewTempPath(const QString &displayName, quint32 id);
 
+// What every extraction holds while it runs: both marks, and the
+// temporary path of the entry's new preview (empty when the private
+// temporary folder cannot be made).
+struct PreviewExtraction
+{
+    PreviewExtraction(const QString &displayName, quint32 id) : path(NewPreviewTempPath(displayName, id)) {}
+    PreviewBusyScope busy;
+    PreviewReadScope reading;
+    const QString path;
+};
+
 // Opens `path` for writing as a new file of ours: an old file of that name
 // is removed first (a link is removed, never followed), then the file is
 // created exclusively, without following links. -1 when that fails.

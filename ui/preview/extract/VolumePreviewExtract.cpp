@@ -43,9 +43,8 @@ QString CopyForPreview(FileSystemReader &reader, const FoundEntry &entry, qint64
 QString ExtractNtfsFileForPreview(NTFileSys &ntfs, FoundEntry &entry, qint64 limit, const QString &name,
                                   const std::function<void()> &betweenBlocks)
 {
-    PreviewBusyScope busy;
-    PreviewReadScope reading;
-    const QString path = NewPreviewTempPath(name, entry.id);
+    const PreviewExtraction extraction(name, entry.id);
+    const QString &path = extraction.path;
     if (path.isEmpty())
         return path;
     const PreviewFeed feed = [&ntfs, &entry](const ContentSink &sink) {
@@ -71,9 +70,8 @@ QString ExtractNtfsFileForPreview(NTFileSys &ntfs, FoundEntry &entry, qint64 lim
 QString ExtractExFatFileForPreview(CexFAT &exfat, FoundEntry &entry, qint64 limit, const QString &name,
                                    const std::function<void()> &betweenBlocks)
 {
-    PreviewBusyScope busy;
-    PreviewReadScope reading;
-    const QString path = NewPreviewTempPath(name, entry.id);
+    const PreviewExtraction extraction(name, entry.id);
+    const QString &path = extraction.path;
     if (path.isEmpty())
         return path;
     const PreviewFeed feed = [&exfat, &entry](const ContentSink &sink) {
