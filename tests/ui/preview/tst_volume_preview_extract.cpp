@@ -2,10 +2,12 @@
 // against The Sleuth Kit's icat: resident, plain, sparse, compressed and
 // deleted NTFS files on 512- and 4096-byte sectors, a file of a hundred
 // runs held through an attribute list, exFAT chains, consecutive clusters
-// and deleted files; a limit, a stop request of the scan, and sources that
-// stay as they were.
+// and deleted files, the files of a former FAT and the records of a former
+// NTFS left in an exFAT volume's free clusters (icat of the former image);
+// a limit, a stop request of the scan, and sources that stay as they were.
 #include "core/GlobalApp.h"
 #include "fs/fat/CexFAT.h"
+#include "fs/fat/QExFatThread.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -13,6 +15,7 @@
 #include "ui/preview/extract/VolumePreviewExtract.h"
 
 #include "FatListingOracle.h"
+#include "FixtureRun.h"
 #include "HashOracle.h"
 #include "NtfsFileOracle.h"
 
@@ -82,6 +85,8 @@ private slots:
     void filesEqualIcat_data();
     void filesEqualIcat();
     void exfatStopRequest();
+    void exfatRemnantsEqualIcat_data();
+    void exfatRemnantsEqualIcat();
     void sourcesNeverWritten();
 
 private:
@@ -97,6 +102,11 @@ private:
 void TstVolumePreviewExtract::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The deep scan's signature list (the remnants' scans).
+    gApp.Product = ProductDataRecovery;
+    gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
+    gApp.LoadFileHeaderRecords();
+    QVERIFY(!gApp.ActiveHeaderList.empty());
     for (const char *tool : {"icat", "fls"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP("sleuthkit is needed");
@@ -218,6 +228,67 @@ void TstVolumePreviewExtract::exfatStopRequest()
     QVERIFY(QFileInfo::exists(path));
     QVERIFY(QFileInfo(path).size() < qint64(e->size));
     QFile::remove(path);
+}
+
+void TstVolumePreviewExtract::exfatRemnantsEqualIcat_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("former"); // the image before the reformat
+    QTest::addColumn<int>("fsKind");
+    QTest::newRow("FAT files") << QStringLiteral("fat") << QStringLiteral("f.img") << int(FsFat);
+    QTest::newRow("NTFS records") << QStringLiteral("ntfs") << QStringLiteral("n.img") << int(FsNtfs);
+}
+
+// After a reformat, the deep scan's finds of the former file system: each
+// copy equals icat of the file on the former image.
+void TstVolumePreviewExtract::exfatRemnantsEqualIcat()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, former);
+    QFETCH(int, fsKind);
+    const QString dir = m_dir.filePath(QStringLiteral("remnants-") + kind);
+    QDir().mkpath(dir);
+    QString error;
+    if (!RunFixtureScript(QStringLiteral("make_exfat_remnants.sh"), {dir, kind}, 300000, &error)) {
+        if (!QFile::exists(dir + QStringLiteral("/e.img")))
+            QSKIP(qPrintable(error));
+        QFAIL(qPrintable(error));
+    }
+    const QString before = dir + QLatin1Char('/') + former;
+    const QString after = dir + QStringLiteral("/e.img");
+    const QByteArray afterSum = FileSha256(after);
+    // The former files by name (their names are unique there).
+    QHash<QString, QString> inodes;
+    const QMap<QString, FlsItem> fls = FlsTree(before);
+    for (auto it = fls.begin(); it != fls.end(); ++it)
+        if (!it->folder)
+            inodes.insert(it.key().section(QLatin1Char('/'), -1), it->inode);
+
+    m_loaded.clear();
+    EnsureExFatReader();
+    ImageDrive(after, 1, FileSysExFat);
+    ClearFoundModel();
+    gApp.ScanCategoryFlags.fill(0);
+    gApp.ScanCategoryFlags[0] = 1;
+    gApp.ScanStopRequested = 0;
+    QExFatThread thread;
+    thread.StartScan(1);
+    QVERIFY(thread.wait(300000));
+    int compared = 0;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e) || e->fsKind != fsKind || !e->name)
+            continue;
+        const QString name = QString::fromUtf16(e->name);
+        if (!inodes.contains(name) || name.startsWith(QLatin1Char('$')))
+            continue;
+        const QByteArray expected = Icat(before, inodes.value(name));
+        const QString path = ExtractExFatFileForPreview(*gApp.ExFatReader, *e, qint64(e->size), name);
+        QVERIFY2(ReadAll(path) == expected, qPrintable(name));
+        QFile::remove(path);
+        ++compared;
+    }
+    QVERIFY2(compared >= 3, qPrintable(QString::number(compared)));
+    QCOMPARE(FileSha256(after), afterSum);
 }
 
 void TstVolumePreviewExtract::sourcesNeverWritten()
