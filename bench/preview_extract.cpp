@@ -66,38 +66,37 @@ QByteArray Sha256Of(const QString &path)
     return hash.result().toHex();
 }
 
+// WORKDIR/`image` made by the shell `script` (its %1 the folder) unless
+// it is there.
+bool MakeOnce(const QString &work, const QString &image, const QString &script)
+{
+    return QFileInfo::exists(work + QLatin1Char('/') + image) || Shell(script.arg(work));
+}
+
 // Forty 2 MiB files, every other one deleted, then the 100 MB file: it
 // fills the twenty holes and goes on after the last kept file. FAT32's
 // next-free hint is cleared so that mtools starts in the first hole.
 bool MakeImage(const QString &work)
 {
-    const QString image = work + QStringLiteral("/preview.img");
-    if (QFileInfo::exists(image))
-        return true;
-    const QString script = QStringLiteral(
+    return MakeOnce(work, QStringLiteral("preview.img"), QStringLiteral(
         "set -e; export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; cd '%1'; rm -f preview.img;"
         "mkfs.vfat -C -F 32 -s 1 preview.img 1048576 >/dev/null;"
         "for i in $(seq 1 40); do head -c 2097152 /dev/urandom > part.bin; mcopy -i preview.img part.bin ::/part$i.bin; done;"
         "for i in $(seq 1 2 40); do mdel -i preview.img ::/part$i.bin; done;"
         "printf '\\xff\\xff\\xff\\xff' | dd of=preview.img bs=1 seek=1004 conv=notrunc status=none;"
-        "head -c 100000000 /dev/urandom > big.bin; mcopy -i preview.img big.bin ::/big.bin; rm -f part.bin big.bin");
-    return Shell(script.arg(work));
+        "head -c 100000000 /dev/urandom > big.bin; mcopy -i preview.img big.bin ::/big.bin; rm -f part.bin big.bin"));
 }
 
 // 1 GiB exFAT (4K clusters): the 100 MB file written in turns with a
 // second one, a megabyte each, so that its chain has a hundred runs.
 bool MakeExFatImage(const QString &work)
 {
-    const QString image = work + QStringLiteral("/exfat.img");
-    if (QFileInfo::exists(image))
-        return true;
-    const QString script = QStringLiteral(
+    return MakeOnce(work, QStringLiteral("exfat.img"), QStringLiteral(
         "set -e; cd '%1'; rm -f exfat.img; truncate -s 1G exfat.img; mkdir -p mnt;"
         "loop=$(losetup --find --show exfat.img); trap 'umount mnt 2>/dev/null || true; losetup -d $loop || true' EXIT;"
         "mkfs.exfat -c 4K -L PREVIEW $loop >/dev/null; mount.exfat-fuse $loop mnt;"
         "for i in $(seq 1 100); do head -c 1000000 /dev/urandom >> mnt/big.bin;"
-        " head -c 40000 /dev/urandom >> mnt/side.bin; done; sync; umount mnt; losetup -d $loop; trap - EXIT; rmdir mnt");
-    return Shell(script.arg(work));
+        " head -c 40000 /dev/urandom >> mnt/side.bin; done; sync; umount mnt; losetup -d $loop; trap - EXIT; rmdir mnt"));
 }
 
 // The first live file of 100 MB in the model.
