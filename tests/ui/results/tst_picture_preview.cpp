@@ -195,21 +195,29 @@ private slots:
     // loads or the first read would exceed 1 GiB.
     void embeddedPicture_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QList<qint64>>("pairs"); // -1: the thumbnail's offset, -2: its length
         QTest::addColumn<bool>("shown");
-        QTest::newRow("first pair") << QList<qint64>{-1, -2, 0, 0} << true;
-        QTest::newRow("second after a first that does not load") << QList<qint64>{1, 100, -1, -2} << true;
-        QTest::newRow("only the second") << QList<qint64>{0, 0, -1, -2} << true;
-        QTest::newRow("neither loads") << QList<qint64>{1, 100, 2, 100} << false;
+        QTest::addColumn<qint64>("length1After"); // in the model
+        const QString jpeg = QStringLiteral("thumbbad.jpg");
+        QTest::newRow("first pair") << jpeg << QList<qint64>{-1, -2, 0, 0} << true << qint64(-2);
+        QTest::newRow("second after a first that does not load")
+            << jpeg << QList<qint64>{1, 100, -1, -2} << true << qint64(100);
+        QTest::newRow("only the second") << jpeg << QList<qint64>{0, 0, -1, -2} << true << qint64(0);
+        QTest::newRow("neither loads") << jpeg << QList<qint64>{1, 100, 2, 100} << false << qint64(100);
         QTest::newRow("first read above 1 GiB: refused, no second")
-            << QList<qint64>{-1, 0x7fffffff, -1, -2} << false;
+            << jpeg << QList<qint64>{-1, 0x7fffffff, -1, -2} << false << qint64(0x7fffffff);
+        // The raw road of a DCR: its first picture's length made 0 in the
+        // model, the second shown.
+        QTest::newRow("DCR") << QStringLiteral("thumbbad.DCR") << QList<qint64>{1, 100, -1, -2} << true << qint64(0);
     }
     void embeddedPicture()
     {
+        QFETCH(QString, name);
         QFETCH(QList<qint64>, pairs);
         QFETCH(bool, shown);
-        const QString name = QStringLiteral("thumbbad.jpg");
-        FoundEntry *e = Entry(name);
+        QFETCH(qint64, length1After);
+        FoundEntry *e = Entry(QStringLiteral("thumbbad.jpg"));
         QVERIFY(e);
         QFile photo(m_dir.filePath(QStringLiteral("src/thumbbad.jpg")));
         QFile thumb(m_dir.filePath(QStringLiteral("thumbbad.jpg.thumb.jpg")));
@@ -224,6 +232,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             e->extent->values[i] = quint32(pairs[i] == -1 ? offset : pairs[i] == -2 ? thumbnail.size() : pairs[i]);
         m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
+        QCOMPARE(qint64(e->extent->values[1]), length1After == -2 ? qint64(thumbnail.size()) : length1After);
         QPreviewWindow *w = m_page->PreviewWindow();
         QVERIFY(w->isVisible());
         QCOMPARE(w->m_pLoadingMovie->state(), QMovie::NotRunning);
