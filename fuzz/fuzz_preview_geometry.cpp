@@ -4,7 +4,10 @@
 // (its start put right for the makers' quirks), never more than the
 // picture's whole sectors and two more, never past the photo, and nothing
 // is read outside the data (AddressSanitizer). A walk that ends early
-// writes only what it gave.
+// writes only what it gave. The embedded picture a scan recorded, read
+// the same way from the pair chosen by its offset: refused above 1 GiB,
+// else the read's bytes from the picture on, cut to the photo and to what
+// the walk gave.
 //
 // Input: byte 0 sector size (512 << (b & 3)), byte 1 the walk's block
 // (1 + b x 97 bytes), byte 2 the name's kind (nef, erf, mrw) and how much
@@ -28,6 +31,21 @@ void Require(bool ok)
         std::abort();
 }
 
+// The photo's first `given` bytes in blocks of `block`.
+PreviewFeed WalkOf(const QByteArray &photo, int given, int block)
+{
+    return [photo, given, block](const ContentSink &sink) {
+        ContentFeedResult r;
+        for (int at = 0; at < given; at += block) {
+            const int n = qMin(block, given - at);
+            if (!r.Feed(sink, reinterpret_cast<const quint8 *>(photo.constData()) + at, quint32(n),
+                        quint64(given - at - n)))
+                break;
+        }
+        return r;
+    };
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -43,6 +61,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray photo(reinterpret_cast<const char *>(data + 19), int(size - 19));
     // The walk gives the whole photo, or only part of it.
     const int given = (data[2] & 0x80) ? photo.size() * ((data[2] >> 4) & 7) / 8 : photo.size();
+
+    {
+        // The recorded picture: the first pair when its offset is set.
+        const bool first = values[0] != 0;
+        const quint64 pictureOffset = first ? values[0] : values[2];
+        const quint64 pictureLength = first ? values[1] : values[3];
+        const EmbeddedPictureRead read = EmbeddedPictureReadOf(pictureOffset, pictureLength, sectorBytes);
+        Require(read.firstSector * sectorBytes + read.skip == pictureOffset && read.skip < sectorBytes);
+        Require(read.readBytes % sectorBytes == 0 && read.readBytes >= pictureLength + sectorBytes);
+        Require(read.allowed == (read.readBytes <= kEmbeddedPictureReadLimit));
+        const QString picture = WriteEmbeddedPicture(WalkOf(photo, given, block), pictureOffset, pictureLength,
+                                                     sectorBytes, quint64(photo.size()), 1);
+        Require(picture.isNull() == !read.allowed);
+        if (!picture.isNull()) {
+            QFile f(picture);
+            Require(f.open(QIODevice::ReadOnly));
+            const QByteArray written = f.readAll();
+            f.close();
+            QFile::remove(picture);
+            const quint64 held = quint64(given) > pictureOffset ? quint64(given) - pictureOffset : 0;
+            Require(quint64(written.size()) == qMin<quint64>(read.readBytes - read.skip, held));
+            Require(written.isEmpty()
+                    || std::memcmp(written.constData(), photo.constData() + pictureOffset, size_t(written.size())) == 0);
+        }
+    }
 
     quint64 offset = 0, length = 0;
     const bool usable = FirstUsablePair(values, &offset, &length);
@@ -65,16 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     Require(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/fuzz") + QLatin1String(kind);
-    const PreviewFeed feed = [&](const ContentSink &sink) {
-        ContentFeedResult r;
-        for (int at = 0; at < given; at += block) {
-            const int n = qMin(block, given - at);
-            if (!r.Feed(sink, reinterpret_cast<const quint8 *>(photo.constData()) + at, quint32(n),
-                        quint64(given - at - n)))
-                break;
-        }
-        return r;
-    };
+    const PreviewFeed feed = WalkOf(photo, given, block);
     const QString jpeg = WriteEmbeddedJpegPreview(feed, offset, length, sectorBytes, quint64(photo.size()), path);
     Require(!jpeg.isNull());
     const quint64 expected = span.bytes == 0 || quint64(given) <= offset

@@ -207,10 +207,12 @@ public:
     // The file's data in file order: its chain or consecutive clusters, a
     // former FAT's clusters, an NTFS remnant through the NTFS reader, a find
     // by content (HashRawFile) or a split camera movie (HashSplitVideo).
-    ContentFeedResult FeedFileToHash(FoundEntry &e, const ContentSink &sink);
+    // With `stopAtUnreadable` false (the preview's mode), sectors that stay
+    // unreadable are fed as zeros (and counted) and the walk goes on.
+    ContentFeedResult FeedFileToHash(FoundEntry &e, const ContentSink &sink, bool stopAtUnreadable = true);
     // A find by content: the parts of its joined movie, else one run from
     // its first sector.
-    ContentFeedResult HashRawFile(FoundEntry &e, const ContentSink &sink);
+    ContentFeedResult HashRawFile(FoundEntry &e, const ContentSink &sink, bool stopAtUnreadable = true);
     ContentFeedResult HashSplitVideo(FoundEntry &e, const ContentSink &sink);
 
     // Phase 4 of the deep scan: the FAT folder clusters the search noted

@@ -44,7 +44,7 @@ void CexFAT::HashAwaitingRemnants()
         HashFoundFile(e);
 }
 
-ContentFeedResult CexFAT::FeedFileToHash(FoundEntry &e, const ContentSink &sink)
+ContentFeedResult CexFAT::FeedFileToHash(FoundEntry &e, const ContentSink &sink, bool stopAtUnreadable)
 {
     ContentFeedResult result;
     const bool byContent = (e.entryFlags & kEntryRemnantOrSignature) && e.fsKind == FsExFat;
@@ -52,10 +52,10 @@ ContentFeedResult CexFAT::FeedFileToHash(FoundEntry &e, const ContentSink &sink)
         && e.rawDetail >= 1 && e.rawDetail <= 8)
         return HashSplitVideo(e, sink);
     if (byContent)
-        return HashRawFile(e, sink);
+        return HashRawFile(e, sink, stopAtUnreadable);
     if (e.fsKind == FsNtfs || e.dataStart == kForeignNtfsBase) {
         NTFileSys *ntfs = EnsureNtfsReader();
-        return ntfs ? ntfs->FeedRemnantFile(*this, NtfsRemnantCluster, e, sink)
+        return ntfs ? ntfs->FeedRemnantFile(*this, NtfsRemnantCluster, e, sink, stopAtUnreadable)
                     : result.Broken("the NTFS reader is not available");
     }
     if (e.size == 0)
@@ -82,7 +82,7 @@ ContentFeedResult CexFAT::FeedFileToHash(FoundEntry &e, const ContentSink &sink)
         if (first > quint64(std::numeric_limits<qint64>::max()) || !inside(qint64(first), e.size))
             return result.Broken("the file lies outside the volume");
         FeedSectorRun(read, qint64(first), e.size, kPieceBytes / sectorBytes, sectorBytes, buffer, result, sink,
-                      true, left);
+                      stopAtUnreadable, left);
         return result;
     }
     if (e.fsKind != FsExFat)
@@ -110,7 +110,7 @@ ContentFeedResult CexFAT::FeedFileToHash(FoundEntry &e, const ContentSink &sink)
             break;
         }
         if (!FeedSectorRun(read, sector, want, quint32(run) * SectorsPerCluster, sectorBytes, buffer, result, sink,
-                           true, left))
+                           stopAtUnreadable, left))
             break;
         i += run;
     }
@@ -119,7 +119,7 @@ ContentFeedResult CexFAT::FeedFileToHash(FoundEntry &e, const ContentSink &sink)
     return result;
 }
 
-ContentFeedResult CexFAT::HashRawFile(FoundEntry &e, const ContentSink &sink)
+ContentFeedResult CexFAT::HashRawFile(FoundEntry &e, const ContentSink &sink, bool stopAtUnreadable)
 {
     ContentFeedResult result;
     const quint32 sectorBytes = SectorBytes();
@@ -149,7 +149,8 @@ ContentFeedResult CexFAT::HashRawFile(FoundEntry &e, const ContentSink &sink)
     };
     std::vector<quint8> buffer;
     for (const VideoPiece &p : pieces)
-        if (!FeedSectorRun(read, p.sector, p.bytes, chunkSectors, sectorBytes, buffer, result, sink, true, left))
+        if (!FeedSectorRun(read, p.sector, p.bytes, chunkSectors, sectorBytes, buffer, result, sink, stopAtUnreadable,
+                           left))
             break;
     return result;
 }

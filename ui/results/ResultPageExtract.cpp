@@ -5,11 +5,14 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/preview/extract/FatPreviewExtract.h"
+#include "ui/preview/extract/VolumePreviewExtract.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
 
 #include <QCoreApplication>
@@ -18,16 +21,10 @@
 #include <QMovie>
 #include <QPushButton>
 
-namespace {
-
-// Between blocks: the animation moves and the windows repaint; what the
-// user clicks or types meanwhile waits until the copy has ended.
-void TurnEventLoop()
+void ScanResultPageWdgt::TurnPreviewEventLoop()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
-
-} // namespace
 
 void ScanResultPageWdgt::BeginPreviewLoading(bool showWindow)
 {
@@ -68,7 +65,7 @@ QString ScanResultPageWdgt::GetSignatureFileForPreview(FoundEntry &entry, qint64
     PreviewBusyScope busy;
     if (showLoading)
         BeginPreviewLoading(true);
-    const QString path = ExtractSignatureFileForPreview(*fat, entry, limit, name, TurnEventLoop);
+    const QString path = ExtractSignatureFileForPreview(*fat, entry, limit, name, TurnPreviewEventLoop);
     if (showLoading)
         EndPreviewLoading();
     return path;
@@ -85,7 +82,7 @@ QString ScanResultPageWdgt::GetFatFileForPreview(FoundEntry &entry, qint64 limit
     // This road leaves the window where it is: hidden stays hidden.
     if (showLoading)
         BeginPreviewLoading(false);
-    const QString path = ExtractFatFileForPreview(*fat, entry, limit, name, TurnEventLoop);
+    const QString path = ExtractFatFileForPreview(*fat, entry, limit, name, TurnPreviewEventLoop);
     if (showLoading) {
         CustomPreviewLabel *label = m_pPreviewWindow->m_pPreviewLabel;
         label->m_pPictureLabel->hide();
@@ -96,11 +93,51 @@ QString ScanResultPageWdgt::GetFatFileForPreview(FoundEntry &entry, qint64 limit
     return path;
 }
 
+QString ScanResultPageWdgt::GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+{
+    NTFileSys *ntfs = gApp.NtfsReader;
+    if (!ntfs)
+        return QStringLiteral("");
+    PreviewBusyScope busy;
+    if (showLoading)
+        BeginPreviewLoading(true);
+    const QString path = ExtractNtfsFileForPreview(*ntfs, entry, limit, name, TurnPreviewEventLoop);
+    if (showLoading) {
+        // The placeholder goes altogether; the caller shows what comes next.
+        CustomPreviewLabel *label = m_pPreviewWindow->m_pPreviewLabel;
+        label->m_pPictureLabel->clear();
+        label->m_pPictureLabel->hide();
+        label->m_pHeadlineLabel->hide();
+        label->m_pDetailLabel->hide();
+        label->hide();
+        EndPreviewLoading();
+    }
+    return path;
+}
+
+QString ScanResultPageWdgt::GetExFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+{
+    CexFAT *exfat = gApp.ExFatReader;
+    if (!exfat)
+        return QStringLiteral("");
+    PreviewBusyScope busy;
+    if (showLoading)
+        BeginPreviewLoading(true);
+    const QString path = ExtractExFatFileForPreview(*exfat, entry, limit, name, TurnPreviewEventLoop);
+    if (showLoading)
+        EndPreviewLoading();
+    return path;
+}
+
 QString ScanResultPageWdgt::GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading)
 {
     switch (PreviewReaderKind()) {
     case 2:
         return GetFatFileForPreview(entry, limit, name, showLoading);
+    case 3:
+        return GetExFatFileForPreview(entry, limit, name, showLoading);
+    case 4:
+        return GetNtfsFileForPreview(entry, limit, name, showLoading);
     default:
         // The other readers' extraction is not built: nothing to show.
         return QStringLiteral("");

@@ -14,6 +14,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/preview/extract/PreviewExtract.h"
+#include "ui/preview/extract/VolumePreviewExtract.h"
 #include "ui/preview/kinds/FileTypeClasses.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
 
@@ -234,7 +235,7 @@ void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind,
         const bool allZero = !pairs.values[0] && !pairs.values[1] && !pairs.values[2] && !pairs.values[3];
         if (!allZero) {
             if (usablePair)
-                ShowEmbeddedPicturePreview(entry, name);
+                ShowEmbeddedPicturePreview(entry, pairs, name, true);
             else
                 ShowNoPreview();
             return;
@@ -253,7 +254,7 @@ void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind,
     if (!picture.isNull())
         ShowPreviewPicture(picture);
     else if (!rawRoad && IsJpegOrTiffFileExtension(path) && usablePair)
-        ShowEmbeddedPicturePreview(entry, name);
+        ShowEmbeddedPicturePreview(entry, pairs, name, false);
     else
         ShowNoPreview();
     // The picture lives on in the label; a folder (nothing converted) stays.
@@ -281,12 +282,61 @@ void ScanResultPageWdgt::ShowPreviewPicture(const QImage &picture)
         larger ? picture.scaled(pane, Qt::KeepAspectRatio, Qt::SmoothTransformation) : picture));
 }
 
-void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &entry, const QString &name)
+void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &found, FoundEntryExtent pairs,
+                                                     const QString &name, bool rawRoad)
 {
-    Q_UNUSED(entry)
-    Q_UNUSED(name)
-    // The recorded embedded pictures are not read yet.
-    ShowNoPreview();
+    PreviewBusyScope busy;
+    PreviewReadScope reading;
+    BeginPreviewLoading(true);
+    // A DCR's first picture is not one the loader takes: the change stays
+    // in the model, so that the next look goes to the second at once.
+    if (rawRoad && name.right(4).toUpper() == QLatin1String(".DCR")) {
+        pairs.values[1] = 0;
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        for (FoundEntry *e : gApp.FoundIdIndex.values(found.id))
+            if (e && e->extent && e->parentId == found.parentId)
+                e->extent->values[1] = 0;
+    }
+    FoundEntry entry = found;
+    quint32 sectorBytes = 0;
+    const PreviewFeed walk = FoundFileWalk(PreviewReaderKind(), entry, &sectorBytes);
+    // One attempt: the picture written, converted when asked, loaded; every
+    // file it made removed. Null when it did not load; *refused when the
+    // read was too large or its buffer could not be had.
+    const auto attempt = [&](quint64 offset, quint64 length, bool quirks, bool *refused) {
+        QImage picture;
+        const QString written = WriteEmbeddedPicture(walk, offset, length, sectorBytes, entry.size, entry.id,
+                                                     quirks ? name : QString(), TurnPreviewEventLoop);
+        *refused = written.isNull();
+        if (written.isEmpty())
+            return picture;
+        QString path = written;
+        if (ConvertPreviewOn() && IsPictureFileExtension(path))
+            path = ConvertImageForPreview(path);
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        picture = reader.read();
+        for (const QString &made : {written, path})
+            if (QFileInfo(made).isFile())
+                QFile::remove(made);
+        return picture;
+    };
+    QImage picture;
+    if (walk) {
+        // The first pair when its offset is set, else the second; the second
+        // once more when the first was read but did not load.
+        const bool first = pairs.values[0] != 0;
+        bool refused = false;
+        picture = first ? attempt(pairs.values[0], pairs.values[1], rawRoad, &refused)
+                        : attempt(pairs.values[2], pairs.values[3], rawRoad, &refused);
+        if (picture.isNull() && !refused && first && pairs.values[2] && pairs.values[3])
+            picture = attempt(pairs.values[2], pairs.values[3], false, &refused);
+    }
+    EndPreviewLoading();
+    if (!picture.isNull())
+        ShowPreviewPicture(picture);
+    else
+        ShowNoPreview();
 }
 
 void ScanResultPageWdgt::ShowPreviewPlaceholder(bool notSupported)

@@ -72,6 +72,7 @@ struct DetailsListing;
 class QListWidgetItem;
 struct Drive;
 struct FoundEntry;
+struct FoundEntryExtent;
 struct VolumeRecord;
 struct MemberListBytes;
 class QModelIndex;
@@ -183,6 +184,11 @@ public:
     // the window where it is; finds of a signature scan take
     // GetSignatureFileForPreview.
     QString GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // The same for the NTFS reader's file (its runs, holes, compressed units
+    // or resident value) and the exFAT reader's (a stop request of the scan
+    // cuts it short); both show the window while they copy.
+    QString GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    QString GetExFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
     // A find of a signature scan of a whole disk, an image or a lost drive,
     // copied from its place on the source (a joined movie's parts whole).
     QString GetSignatureFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
@@ -872,6 +878,9 @@ private:
     // animated placeholder, shown centred when `showWindow`; its end puts
     // the placeholder and the links back.
     void BeginPreviewLoading(bool showWindow);
+    // Between the blocks of a copy: the animation moves and the windows
+    // repaint; what the user clicks or types meanwhile waits.
+    static void TurnPreviewEventLoop();
     void EndPreviewLoading();
     // The picture roads: a still picture (or a raw file's embedded JPEG)
     // extracted, loaded and shown, or the embedded preview the scan
@@ -879,8 +888,13 @@ private:
     void ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad);
     // `picture` scaled down into the preview pane when larger, shown.
     void ShowPreviewPicture(const QImage &picture);
-    // The embedded picture the scan recorded for the entry.
-    void ShowEmbeddedPicturePreview(const FoundEntry &entry, const QString &name);
+    // The embedded picture the scan recorded for the entry (its extent
+    // block `pairs`), read through the file's own walk: the first pair, on
+    // failure the second; "No Preview" when neither loads. `rawRoad`: a
+    // camera raw file (the makers' quirks put right, a DCR's first picture
+    // passed over).
+    void ShowEmbeddedPicturePreview(const FoundEntry &entry, FoundEntryExtent pairs, const QString &name,
+                                    bool rawRoad);
     // The placeholder states' shared steps.
     void ShowPreviewPlaceholder(bool notSupported);
     // Start step of every preview: every preview widget and link hidden,

@@ -118,6 +118,10 @@ private slots:
     void embeddedJpegSpan();
     void embeddedJpegQuirks_data();
     void embeddedJpegQuirks();
+    void embeddedPictureRead_data();
+    void embeddedPictureRead();
+    void embeddedPictureWritten_data();
+    void embeddedPictureWritten();
     void fatFilesEqualSleuthkit_data();
     void fatFilesEqualSleuthkit();
     void failingSource();
@@ -315,6 +319,111 @@ void TstPreviewExtract::embeddedJpegQuirks()
     QCOMPARE(WriteEmbeddedJpegPreview(MemoryFeed(photo.left(900), 333), 1000, 600, 512, photo.size(), path),
              QString(""));
     QVERIFY(!QFile::exists(jpeg));
+}
+
+void TstPreviewExtract::embeddedPictureRead_data()
+{
+    QTest::addColumn<quint64>("offset");
+    QTest::addColumn<quint64>("length");
+    QTest::addColumn<quint32>("sector");
+    QTest::addColumn<quint64>("firstSector");
+    QTest::addColumn<quint32>("skip");
+    QTest::addColumn<quint64>("readBytes");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("inside a sector") << quint64(1000) << quint64(100) << 512u << quint64(1) << 488u << quint64(1024)
+                                     << true;
+    QTest::newRow("whole sectors") << quint64(8192) << quint64(4096) << 4096u << quint64(2) << 0u << quint64(12288)
+                                   << true;
+    QTest::newRow("no length: two sectors") << quint64(1) << quint64(0) << 512u << quint64(0) << 1u << quint64(1024)
+                                            << true;
+    QTest::newRow("1 GiB") << quint64(0) << quint64(1073741824 - 1024) << 512u << quint64(0) << 0u
+                           << quint64(1073741824) << true;
+    QTest::newRow("above 1 GiB") << quint64(0) << quint64(1073741824 - 512) << 512u << quint64(0) << 0u
+                                 << quint64(1073741824 + 512) << false;
+    QTest::newRow("largest pair") << quint64(0xffffffff) << quint64(0xffffffff) << 512u << quint64(0x7fffff) << 511u
+                                  << quint64(0xffffffffull - 511 + 1024) << false;
+}
+
+void TstPreviewExtract::embeddedPictureRead()
+{
+    QFETCH(quint64, offset);
+    QFETCH(quint64, length);
+    QFETCH(quint32, sector);
+    QFETCH(quint64, firstSector);
+    QFETCH(quint32, skip);
+    QFETCH(quint64, readBytes);
+    QFETCH(bool, allowed);
+    const EmbeddedPictureRead read = EmbeddedPictureReadOf(offset, length, sector);
+    QCOMPARE(read.firstSector, firstSector);
+    QCOMPARE(read.skip, skip);
+    QCOMPARE(read.readBytes, readBytes);
+    QCOMPARE(read.allowed, allowed);
+    QVERIFY(!EmbeddedPictureReadOf(offset, length, 0).allowed);
+}
+
+// Through a walk in blocks that do not meet the sectors: the picture and
+// the rest of its last sectors, cut where the file ends; the makers' quirks
+// put right only when asked; nothing read once a stop was requested; a
+// read above 1 GiB refused.
+void TstPreviewExtract::embeddedPictureWritten_data()
+{
+    QTest::addColumn<quint64>("offset");
+    QTest::addColumn<quint64>("length");
+    QTest::addColumn<QString>("quirksOf");
+    QTest::addColumn<QByteArray>("start"); // the file's bytes at the offset
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<int>("from");         // -2: refused; else the file's bytes written from here
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QByteArray>("written"); // the written start, when it differs
+    QTest::newRow("inside a sector") << quint64(1000) << quint64(100) << QString() << QByteArray() << false << 1000
+                                     << 536 << QByteArray();
+    QTest::newRow("cut at the file's end") << quint64(4900) << quint64(100) << QString() << QByteArray() << false
+                                           << 4900 << 100 << QByteArray();
+    QTest::newRow("ERF quirk") << quint64(1024) << quint64(50) << QStringLiteral("a.erf")
+                               << QByteArray("\xee\xd8\xff", 3) << false << 1024 << 1024
+                               << QByteArray("\xff\xd8\xff", 3);
+    QTest::newRow("ERF quirk not asked for") << quint64(1024) << quint64(50) << QString()
+                                             << QByteArray("\xee\xd8\xff", 3) << false << 1024 << 1024
+                                             << QByteArray();
+    QTest::newRow("MRW quirk") << quint64(1024) << quint64(50) << QStringLiteral("b.MRW")
+                               << QByteArray("\x00\xd8\xff", 3) << false << 1024 << 1024
+                               << QByteArray("\xff\xd8\xff", 3);
+    QTest::newRow("past the file's end") << quint64(5000) << quint64(100) << QString() << QByteArray() << false
+                                         << 5000 << 0 << QByteArray();
+    QTest::newRow("stop requested") << quint64(1000) << quint64(100) << QString() << QByteArray() << true << 0 << 0
+                                    << QByteArray();
+    QTest::newRow("above 1 GiB") << quint64(1000) << quint64(0x7fffffff) << QString() << QByteArray() << false << -2
+                                 << 0 << QByteArray();
+}
+
+void TstPreviewExtract::embeddedPictureWritten()
+{
+    QFETCH(quint64, offset);
+    QFETCH(quint64, length);
+    QFETCH(QString, quirksOf);
+    QFETCH(QByteArray, start);
+    QFETCH(bool, stop);
+    QFETCH(int, from);
+    QFETCH(int, bytes);
+    QFETCH(QByteArray, written);
+    QByteArray file(5000, '\0');
+    for (int i = 0; i < file.size(); ++i)
+        file[i] = char(i * 7 + i / 251);
+    file.replace(int(offset), start.size(), start);
+    gApp.ScanStopRequested = stop ? 1 : 0;
+    const QString path = WriteEmbeddedPicture(MemoryFeed(file, 700), offset, length, 512, quint64(file.size()), 9,
+                                              quirksOf);
+    gApp.ScanStopRequested = 0;
+    if (from == -2) {
+        QVERIFY(path.isNull());
+        return;
+    }
+    QVERIFY2(QFileInfo(path).fileName().startsWith(QLatin1Char('9'))
+                 && path.endsWith(QLatin1String("Scanned.jpg")), qPrintable(path));
+    QByteArray expected = file.mid(from, bytes);
+    expected.replace(0, written.size(), written);
+    QCOMPARE(ReadAll(path), expected);
+    QFile::remove(path);
 }
 
 void TstPreviewExtract::fatFilesEqualSleuthkit_data()

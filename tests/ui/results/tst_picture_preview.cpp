@@ -2,7 +2,8 @@
 // ImageMagick and raw photos, live, fragmented and deleted): each picture
 // shown as its decoder reads the original, scaled into the pane keeping its
 // aspect when larger; the re-encoding setting; a damaged JPEG; the raw road
-// through the photo's embedded JPEG; the temporary files gone, the busy
+// through the photo's embedded JPEG; a damaged JPEG through the thumbnail
+// its extent block names; the temporary files gone, the busy
 // mark clear and the image unchanged after every road.
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
@@ -186,6 +187,67 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
         QVERIFY(w->m_pKnowMoreLink->isVisible());
+    }
+
+    // A JPEG whose scan data are gone, shown through the thumbnail the
+    // extent block names (read through the file's clusters), the second
+    // pair after a first that does not load; "No Preview" when neither
+    // loads or the first read would exceed 1 GiB.
+    void embeddedPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<qint64>>("pairs"); // -1: the thumbnail's offset, -2: its length
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<qint64>("length1After"); // in the model
+        const QString jpeg = QStringLiteral("thumbbad.jpg");
+        QTest::newRow("first pair") << jpeg << QList<qint64>{-1, -2, 0, 0} << true << qint64(-2);
+        QTest::newRow("second after a first that does not load")
+            << jpeg << QList<qint64>{1, 100, -1, -2} << true << qint64(100);
+        QTest::newRow("only the second") << jpeg << QList<qint64>{0, 0, -1, -2} << true << qint64(0);
+        QTest::newRow("neither loads") << jpeg << QList<qint64>{1, 100, 2, 100} << false << qint64(100);
+        QTest::newRow("first read above 1 GiB: refused, no second")
+            << jpeg << QList<qint64>{-1, 0x7fffffff, -1, -2} << false << qint64(0x7fffffff);
+        // The raw road of a DCR: its first picture's length made 0 in the
+        // model, the second shown.
+        QTest::newRow("DCR") << QStringLiteral("thumbbad.DCR") << QList<qint64>{1, 100, -1, -2} << true << qint64(0);
+    }
+    void embeddedPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<qint64>, pairs);
+        QFETCH(bool, shown);
+        QFETCH(qint64, length1After);
+        FoundEntry *e = Entry(QStringLiteral("thumbbad.jpg"));
+        QVERIFY(e);
+        QFile photo(m_dir.filePath(QStringLiteral("src/thumbbad.jpg")));
+        QFile thumb(m_dir.filePath(QStringLiteral("thumbbad.jpg.thumb.jpg")));
+        QVERIFY(photo.open(QIODevice::ReadOnly) && thumb.open(QIODevice::ReadOnly));
+        const QByteArray thumbnail = thumb.readAll();
+        const int offset = photo.readAll().indexOf(thumbnail);
+        QVERIFY(!thumbnail.isEmpty() && offset > 0);
+        if (!e->extent) {
+            e->extent = new FoundEntryExtent{};
+            e->extentKind = kExtentKindBlock;
+        }
+        for (int i = 0; i < 4; ++i)
+            e->extent->values[i] = quint32(pairs[i] == -1 ? offset : pairs[i] == -2 ? thumbnail.size() : pairs[i]);
+        m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
+        QCOMPARE(qint64(e->extent->values[1]), length1After == -2 ? qint64(thumbnail.size()) : length1After);
+        QPreviewWindow *w = m_page->PreviewWindow();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->m_pLoadingMovie->state(), QMovie::NotRunning);
+        CustomPreviewLabel *label = w->m_pPreviewLabel;
+        if (!shown) {
+            QCOMPARE(label->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
+            return;
+        }
+        const QPixmap *picture = label->pixmap();
+        QVERIFY(picture && !picture->isNull());
+        QImage expected = Decoded(thumb.fileName());
+        QVERIFY(!expected.isNull());
+        QCOMPARE(picture->toImage().convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(FileSha256(m_image), m_imageSum);
     }
 
     // Two previews of one entry copy into two files; neither stays.

@@ -17,17 +17,6 @@ namespace {
 // A signature find's read: 2048 sectors of 512 bytes, fewer larger ones.
 constexpr quint32 kChunkBytes = 2048 * 512;
 
-// The reader's walks may let the GUI's event loop run while a preview reads.
-class PreviewReadScope
-{
-public:
-    PreviewReadScope() : m_previous(gApp.PreviewReadActive.exchange(1)) {}
-    ~PreviewReadScope() { gApp.PreviewReadActive = m_previous; }
-
-private:
-    quint8 m_previous;
-};
-
 bool NamesJoinedMovie(const FoundEntry &entry)
 {
     const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(entry.rawKey, nullptr) : nullptr;
@@ -57,32 +46,20 @@ QString WriteFatRawPreview(CDosPartition &fat, FoundEntry &entry, quint64 limit,
     if (!IsEmbeddedJpegRawExtension(name) || IsDeletedEntry(entry) || (entry.entryFlags & kEntryRemnantOrSignature)
         || entry.fsKind != FsFat || !fat.LocateEmbeddedPictures || fat.SectorsPerCluster == 0 || entry.location < 2)
         return QStringLiteral("");
-    const quint32 sectorBytes = fat.SectorBytes();
     const qint64 first = fat.ClusterToSector(entry.location);
     if (first < 0)
         return QStringLiteral("");
-    // A sector that cannot be read stays zeroed, which no size finder takes.
-    std::vector<quint8> sector(sectorBytes, 0);
-    if (!fat.ReadVolumeSectors(first, 1, sector.data()))
-        return QStringLiteral("");
-    if (betweenBlocks) {
-        betweenBlocks();
-        betweenBlocks();
-    }
-    FoundEntry scratch{};
-    FoundEntryExtent pairs{};
-    scratch.extent = &pairs;
-    scratch.extentKind = kExtentKindBlock;
-    if (!fat.LocateEmbeddedPictures(sector.data(), sectorBytes, qMax<qint64>(fat.VolumeStartSector, 0) + first,
-                                    scratch))
-        return QStringLiteral("");
-    const quint64 fileBytes = qMin<quint64>(limit, entry.size);
+    const EmbeddedPictureLocate locate = [&fat](const quint8 *sector, quint32 bytes, qint64 at,
+                                                FoundEntryExtent &pairs) {
+        FoundEntry scratch{};
+        scratch.extent = &pairs;
+        scratch.extentKind = kExtentKindBlock;
+        return fat.LocateEmbeddedPictures(sector, bytes, at, scratch);
+    };
     const PreviewFeed feed = [&fat, &entry](const ContentSink &sink) { return fat.FeedFileToHash(entry, sink, false); };
-    quint64 offset = 0, length = 0;
-    if (!FirstUsablePair(pairs.values, &offset, &length))
-        return QStringLiteral("");
     // An empty result takes the plain road.
-    return WriteEmbeddedJpegPreview(feed, offset, length, sectorBytes, fileBytes, path, betweenBlocks);
+    return WriteRawPreviewFromFirstSector(fat, qMax<qint64>(fat.VolumeStartSector, 0) + first, locate, feed,
+                                          qMin<quint64>(limit, entry.size), path, betweenBlocks);
 }
 
 QString ExtractFatFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 limit, const QString &name,
@@ -90,9 +67,8 @@ QString ExtractFatFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 l
 {
     if (IsSignatureScanFind(entry))
         return ExtractSignatureFileForPreview(fat, entry, limit, name, betweenBlocks);
-    PreviewBusyScope busy;
-    PreviewReadScope reading;
-    const QString path = NewPreviewTempPath(name, entry.id);
+    const PreviewExtraction extraction(name, entry.id);
+    const QString &path = extraction.path;
     if (path.isEmpty())
         return path;
     const quint64 bytes = limit > 0 ? quint64(limit) : 0;
@@ -107,9 +83,8 @@ QString ExtractFatFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 l
 QString ExtractSignatureFileForPreview(CDosPartition &fat, FoundEntry &entry, qint64 limit, const QString &name,
                                        const std::function<void()> &betweenBlocks)
 {
-    PreviewBusyScope busy;
-    PreviewReadScope reading;
-    const QString path = NewPreviewTempPath(name, entry.id);
+    const PreviewExtraction extraction(name, entry.id);
+    const QString &path = extraction.path;
     if (path.isEmpty())
         return path;
     const quint32 sectorBytes = fat.SectorBytes();

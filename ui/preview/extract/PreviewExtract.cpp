@@ -1,6 +1,8 @@
 #include "ui/preview/extract/PreviewExtract.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/FileSystemReader.h"
+#include "model/FoundEntry.h"
 #include "platform/PrivateTempFolder.h"
 #include "saving/FoundByContentPlan.h"
 
@@ -45,6 +47,13 @@ PreviewBusyScope::PreviewBusyScope() : m_previous(gApp.PreviewExtractBusy.exchan
 PreviewBusyScope::~PreviewBusyScope()
 {
     gApp.PreviewExtractBusy = m_previous;
+}
+
+PreviewReadScope::PreviewReadScope() : m_previous(gApp.PreviewReadActive.exchange(1)) {}
+
+PreviewReadScope::~PreviewReadScope()
+{
+    gApp.PreviewReadActive = m_previous;
 }
 
 quint32 TakePreviewFileCounter()
@@ -200,4 +209,99 @@ QString WriteEmbeddedJpegPreview(const PreviewFeed &feed, quint64 offset, quint6
         return QStringLiteral("");
     }
     return output;
+}
+
+QString WriteRawPreviewFromFirstSector(FileSystemReader &reader, qint64 firstSector,
+                                       const EmbeddedPictureLocate &locate, const PreviewFeed &feed,
+                                       quint64 fileBytes, const QString &path,
+                                       const std::function<void()> &betweenBlocks)
+{
+    if (!locate || firstSector < 0)
+        return QStringLiteral("");
+    const quint32 sectorBytes = reader.SectorBytes();
+    std::vector<quint8> sector(sectorBytes, 0);
+    if (!reader.ReadSourceSectors(firstSector, sector.data(), 1))
+        return QStringLiteral("");
+    if (betweenBlocks) {
+        betweenBlocks();
+        betweenBlocks();
+    }
+    FoundEntryExtent pairs{};
+    // Only the pairs are taken: the detail text of the scan's last find stays.
+    const QString detail = gApp.RawFileExt;
+    const bool located = locate(sector.data(), sectorBytes, firstSector, pairs);
+    gApp.RawFileExt = detail;
+    quint64 offset = 0, length = 0;
+    if (!located || !FirstUsablePair(pairs.values, &offset, &length))
+        return QStringLiteral("");
+    return WriteEmbeddedJpegPreview(feed, offset, length, sectorBytes, fileBytes, path, betweenBlocks);
+}
+
+EmbeddedPictureRead EmbeddedPictureReadOf(quint64 offset, quint64 length, quint32 sectorBytes)
+{
+    EmbeddedPictureRead read;
+    if (sectorBytes == 0)
+        return read;
+    read.firstSector = offset / sectorBytes;
+    read.skip = quint32(offset % sectorBytes);
+    // Lengths are 32-bit values: no overflow in 64 bits.
+    read.readBytes = length + 2 * quint64(sectorBytes) - length % sectorBytes;
+    read.allowed = read.readBytes <= kEmbeddedPictureReadLimit;
+    return read;
+}
+
+QString WriteEmbeddedPicture(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
+                             quint64 fileBytes, quint32 id, const QString &quirksOf, const std::function<void()> &betweenBlocks)
+{
+    const EmbeddedPictureRead read = EmbeddedPictureReadOf(offset, length, sectorBytes);
+    if (!read.allowed || !feed)
+        return QString();
+    const quint64 wanted = offset >= fileBytes ? 0 : qMin<quint64>(read.readBytes - read.skip, fileBytes - offset);
+    std::vector<quint8> buffer;
+    try {
+        buffer.resize(size_t(wanted));
+    } catch (const std::bad_alloc &) {
+        return QString();
+    } catch (const std::length_error &) {
+        return QString();
+    }
+    const QString path = NewPreviewTempPath(QStringLiteral(".jpg"), id);
+    if (path.isEmpty())
+        return QString();
+
+    quint64 at = 0;   // the file's byte at the start of the next block
+    quint64 kept = 0; // bytes from the picture's first on
+    if (wanted > 0 && !gApp.ScanStopRequested) {
+        feed([&](const quint8 *data, quint32 bytes) {
+            if (gApp.ScanStopRequested)
+                return false;
+            const quint64 end = at + bytes;
+            if (end > offset) {
+                const quint64 from = offset > at ? offset - at : 0;
+                const quint64 take = qMin<quint64>(bytes - from, wanted - kept);
+                std::copy(data + from, data + from + take, buffer.begin() + qptrdiff(kept));
+                kept += take;
+            }
+            at = end;
+            if (betweenBlocks)
+                betweenBlocks();
+            return kept < wanted;
+        });
+    }
+    // An ERF name's quirk first, else an MRW name's.
+    const QString upper = quirksOf.toUpper();
+    if (upper.contains(QLatin1String(".ERF")))
+        RepairPreviewStart(buffer.data(), kept, QStringLiteral(".ERF"));
+    else if (upper.contains(QLatin1String(".MRW")))
+        RepairPreviewStart(buffer.data(), kept, QStringLiteral(".MRW"));
+    const int fd = CreatePreviewFile(path);
+    if (fd >= 0) {
+        if (!WriteAll(fd, buffer.data(), kept)) {
+            CloseFile(fd);
+            QFile::remove(path);
+            return path;
+        }
+        CloseFile(fd);
+    }
+    return path;
 }

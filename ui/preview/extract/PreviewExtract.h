@@ -14,6 +14,9 @@
 
 #include <functional>
 
+class FileSystemReader;
+struct FoundEntryExtent;
+
 // Walks a found file's bytes from its start into the sink (a reader's
 // FeedFileToHash in the saver's mode, usually).
 using PreviewFeed = std::function<ContentFeedResult(const ContentSink &sink)>;
@@ -32,6 +35,20 @@ private:
     quint8 m_previous;
 };
 
+// GlobalApp::PreviewReadActive for one extraction: the readers' walks may
+// let the GUI's event loop run while a preview reads.
+class PreviewReadScope
+{
+public:
+    PreviewReadScope();
+    ~PreviewReadScope();
+    PreviewReadScope(const PreviewReadScope &) = delete;
+    PreviewReadScope &operator=(const PreviewReadScope &) = delete;
+
+private:
+    quint8 m_previous;
+};
+
 // The next value of the process-wide preview file counter (it starts at 0,
 // grows by one per name and is never reset).
 quint32 TakePreviewFileCounter();
@@ -45,6 +62,17 @@ QString PreviewTempFileName(const QString &displayName, quint32 id, quint32 coun
 // The path in the private temporary folder for a new preview of the entry
 // (the counter taken); empty when that folder cannot be made.
 QString NewPreviewTempPath(const QString &displayName, quint32 id);
+
+// What every extraction holds while it runs: both marks, and the
+// temporary path of the entry's new preview (empty when the private
+// temporary folder cannot be made).
+struct PreviewExtraction
+{
+    PreviewExtraction(const QString &displayName, quint32 id) : path(NewPreviewTempPath(displayName, id)) {}
+    PreviewBusyScope busy;
+    PreviewReadScope reading;
+    const QString path;
+};
 
 // Opens `path` for writing as a new file of ours: an old file of that name
 // is removed first (a link is removed, never followed), then the file is
@@ -93,3 +121,46 @@ bool FirstUsablePair(const quint32 values[4], quint64 *offset, quint64 *length);
 QString WriteEmbeddedJpegPreview(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
                                  quint64 fileBytes, const QString &path,
                                  const std::function<void()> &betweenBlocks = {});
+
+// Fills `pairs` from the first sector of a raw photo (`bytes` long, read at
+// the absolute `firstSector`): the reader's own type dispatch.
+using EmbeddedPictureLocate =
+    std::function<bool(const quint8 *sector, quint32 bytes, qint64 firstSector, FoundEntryExtent &pairs)>;
+
+// The camera raw shortcut's common steps: the photo's first sector read at
+// the absolute `firstSector` through `reader` (a sector that cannot be read
+// stays zeroed, which no size finder takes), its pairs located, and the
+// first usable one written by WriteEmbeddedJpegPreview through `feed`.
+// Empty when there is none or it could not be written; null when memory
+// ran out.
+QString WriteRawPreviewFromFirstSector(FileSystemReader &reader, qint64 firstSector,
+                                       const EmbeddedPictureLocate &locate, const PreviewFeed &feed,
+                                       quint64 fileBytes, const QString &path,
+                                       const std::function<void()> &betweenBlocks = {});
+
+// Where an embedded picture of `length` bytes at byte `offset` of its file
+// is read: the sectors from the one holding its first byte (`skip` bytes
+// into it), the picture's whole sectors and two more (`readBytes`).
+// `allowed` is false when that exceeds 1 GiB or the sector size is 0.
+struct EmbeddedPictureRead
+{
+    quint64 firstSector = 0; // counted from the file's first sector
+    quint32 skip = 0;
+    quint64 readBytes = 0;
+    bool allowed = false;
+};
+constexpr quint64 kEmbeddedPictureReadLimit = 1073741824;
+EmbeddedPictureRead EmbeddedPictureReadOf(quint64 offset, quint64 length, quint32 sectorBytes);
+
+// The embedded picture a scan recorded, written from the file's own walk
+// (so that a fragmented file's picture comes from its own clusters) into
+// a new temporary JPEG named by the entry's id: the read's bytes from
+// `skip` on (the picture and the rest of its last sectors), never past the
+// file's `fileBytes`, so that no buffer is larger than the file. With `quirksOf` set, the start is put right for the raw
+// makers' quirks found in it (".ERF", ".MRW"). The walk ends early when the
+// scan is asked to stop. Returns the path (also when nothing could be
+// read: the file is then short or empty); a null string when the read is
+// refused or its buffer cannot be allocated.
+QString WriteEmbeddedPicture(const PreviewFeed &feed, quint64 offset, quint64 length, quint32 sectorBytes,
+                             quint64 fileBytes, quint32 id, const QString &quirksOf = QString(),
+                             const std::function<void()> &betweenBlocks = {});
