@@ -578,6 +578,7 @@ void TestKinoveldRepairList::exitQuestion()
     const QString mine = dir.filePath(QStringLiteral("Repaired/mine.txt"));
     QVERIFY(Write(output, "repaired") && Write(mine, "the user's"));
     gVideoRepair.RepairedOutputList.Set({output, dir.filePath(QStringLiteral("Repaired"))});
+    gVideoRepair.WrittenFiles.Set({output});
 
     VideoRepairWindow window;
     window.AddQueuedRepairRow(0, dir.filePath(QStringLiteral("clip.mp4")), output)
