@@ -50,6 +50,11 @@ public:
     // FfmpegMuxRunning is set.
     FfmpegResult RunFfmpeg(const QStringList &arguments, int limitMs);
 
+    // Set before a job is handed over: run() calls it in place of
+    // RepairVideos (a window's tests script their jobs through it, as the
+    // window holds its worker by value).
+    std::function<void(ThreadVideoRepair &thread, const QStringList &files, const QString &referencePath)> ScriptedJob;
+
 signals:
     void RepairFinish();
     void disableAddReferenceBtn();

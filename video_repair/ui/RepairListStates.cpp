@@ -306,6 +306,7 @@ void VideoRepairWindow::OnSelectAllClicked(bool checked)
 
 void VideoRepairWindow::OnClickedSaveButton()
 {
+    gKinoveld.SaveDialogOpened = true;
     gKinoveld.HelpTopicPreviewSave = true;
     gKinoveld.HelpTopicAdvancedRepair = false;
     gKinoveld.HelpTopicRepair = false;

@@ -737,13 +737,5 @@ void VideoRepairWindow::NotAvailableYet(const char *road)
     Notify(NotAvailableText());
 }
 
-void VideoRepairWindow::OnRepairMOVFiles() { NotAvailableYet("OnRepairMOVFiles"); }
-void VideoRepairWindow::OnBackBtnClicked() { NotAvailableYet("OnBackBtnClicked"); }
-void VideoRepairWindow::OnRepairItemClicked(QTreeWidgetItem *, int) { NotAvailableYet("OnRepairItemClicked"); }
 void VideoRepairWindow::OnProgressValue(uint) { NotAvailableYet("OnProgressValue"); }
 void VideoRepairWindow::OnProgressFinish() { NotAvailableYet("OnProgressFinish"); }
-void VideoRepairWindow::OnFileNameLabel(const QString &) { NotAvailableYet("OnFileNameLabel"); }
-void VideoRepairWindow::OnOverAllProgressBarMax(uint) { NotAvailableYet("OnOverAllProgressBarMax"); }
-void VideoRepairWindow::OnOverAllProgressValue(uint, uint) { NotAvailableYet("OnOverAllProgressValue"); }
-void VideoRepairWindow::OnRepairFinish() { NotAvailableYet("OnRepairFinish"); }
-void VideoRepairWindow::OnProcessAborted() { NotAvailableYet("OnProcessAborted"); }

@@ -16,11 +16,13 @@
 #include "video_repair/ui/MainWindowForm.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class AdvancedRepairDlg;
 class CloseApplicationDlg;
 class CustomButton;
 class InfoDlgClass;
@@ -271,6 +273,11 @@ public slots:
     void OnOverAllProgressValue(uint done, uint percent);
     void OnRepairFinish();
     void OnProcessAborted();
+    // A row's action button: the player on a repaired video, the advanced
+    // repair dialog for one awaiting action.
+    void OnClickPreviewBtn(unsigned int id);
+    // A double click on the path column plays the repaired file.
+    void OnDoubleClicked(QTreeWidgetItem *item, int column);
 
     // The stop question's answers, the save dialog's hand-offs.
     void OnStopProcess();
@@ -299,6 +306,11 @@ private:
     void SetVideoListHeaders();
     void SetListPageTexts();
     bool AnyRowNotRepaired() const;
+    int CheckedRepairRows() const;
+    void StyleOutcomeButton(CustomButton *button);
+    // Starts the player on `path` (not waited for); without a player on
+    // this system, the desktop's player gets the file.
+    void ShowPreviewPlayer(const QString &path);
     void RemoveUnsavedOutputs();
     void ReleaseDialogs();
     void ShowMessage(VideoDialog *dialog, QLabel *label, const QString &text);
@@ -326,6 +338,8 @@ private:
     QHash<QString, int> m_listedPaths;
     // The row of the video the job took up last; -1 when none.
     int m_processingRow = -1;
+    // The advanced-repair dialog opened last.
+    QPointer<AdvancedRepairDlg> m_advancedRepair;
 };
 
 // A size in bytes as the lists show it in MiB: at most 8 significant digits

@@ -573,21 +573,12 @@ void TestKinoveldWindow::roadsNotAvailable()
 {
     VideoRepairWindow window;
     QSignalSpy roads(&window, &VideoRepairWindow::RoadNotAvailable);
-    ThreadVideoRepair &repair = window.RepairThread;
     ThreadFileSaving &saving = window.SavingThread;
     for (QPushButton *button : {window.RepairBtn, window.RemoveBtn})
         button->setEnabled(true);
     const std::vector<std::pair<const char *, std::function<void()>>> rows = {
-        {"OnFileNameLabel", [&] { emit repair.FileNamelabel(QStringLiteral("a.mp4")); }},
-        {"OnOverAllProgressBarMax", [&] { emit repair.OverAllProgressBarMax(3); }},
-        {"OnOverAllProgressValue", [&] { emit repair.OverAllProgressValue(1, 33); }},
-        {"OnRepairFinish", [&] { emit repair.RepairFinish(); }},
-        {"OnProcessAborted", [&] { emit repair.ProcessAborted(); }},
         {"OnProgressValue", [&] { emit saving.ProgressValue(1); }},
         {"OnProgressFinish", [&] { emit saving.ProgressFinish(); }},
-        {"OnRepairMOVFiles", [&] { window.RepairBtn->click(); }},
-        {"OnBackBtnClicked", [&] { window.BackBtn->click(); }},
-        {"OnRepairItemClicked", [&] { emit window.RepairView->itemClicked(nullptr, 0); }},
     };
     for (const auto &[road, act] : rows) {
         roads.clear();
