@@ -354,11 +354,6 @@ void VideoRepairWindow::OnUnhide()
     }
 }
 
-void VideoRepairWindow::OnCustomLocation(const QString &)
-{
-    NotAvailableYet("OnCustomLocation");
-}
-
 void VideoRepairWindow::ShowMessage(VideoDialog *dialog, QLabel *label, const QString &text)
 {
     label->setText(QString());

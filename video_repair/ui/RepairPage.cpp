@@ -509,3 +509,109 @@ void VideoRepairWindow::ShowPreviewPlayer(const QString &path)
     // The absolute path begins with "/": it never reads as an option.
     player->start(gKinoveld.PlayerPath, {QStringLiteral("-nofs"), file}, QIODevice::ReadWrite);
 }
+
+// ---------------------------------------------------------------------------
+// Saving into a chosen folder
+
+void VideoRepairWindow::ShowRowsWhileBusy()
+{
+    for (int i = 0; i < RepairView->topLevelItemCount(); ++i) {
+        if (gVideoRepair.RepairStopRequested)
+            break;
+        QTreeWidgetItem *row = RepairView->topLevelItem(i);
+        CustomButton *button = RecordOfRow(i).Button;
+        const QString result = row->text(ResultColumn);
+        if (result == QLatin1String("1")) {
+            row->setTextAlignment(StatusColumn, Qt::AlignVCenter);
+            SetRowStatus(row, RepairRowState::Repaired, QColor(QStringLiteral("gray")));
+            row->setFont(StatusColumn, RowFont(true));
+            StyleActionButton(button, tr("Preview"), "text-align:left;", Qt::gray);
+        } else if (result == QLatin1String("0")) {
+            row->setTextAlignment(StatusColumn, Qt::AlignVCenter);
+            SetRowStatus(row, RepairRowState::NotRepaired, QColor(QStringLiteral("gray")));
+            row->setFont(StatusColumn, RowFont(true));
+            row->setCheckState(NameColumn, Qt::Unchecked);
+            StyleActionButton(button, tr("Advance Repair"), "text-align: left;", Qt::gray);
+        }
+    }
+}
+
+void VideoRepairWindow::OnCustomLocation(const QString &folder)
+{
+    const int checked = CheckedRepairRows();
+    SaveDialog->close();
+    ShowRowsWhileBusy();
+    RepairView->setEnabled(false);
+    BackBtn->setEnabled(false);
+    FileProgress->reset();
+    FileProgress->show();
+    FileNameLabl->show();
+    FileNameLabl->setText(tr("Wait while repaired files are being saved."));
+    FileProgress->setMaximum(checked);
+    Select_All->setEnabled(false);
+    QStringList files;
+    for (int i = 0; i < RepairView->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = RepairView->topLevelItem(i);
+        if (row->text(ResultColumn) == QLatin1String("1") && row->checkState(NameColumn) == Qt::Checked)
+            files << row->text(OutputColumn);
+    }
+    m_filesToSave = files.size();
+    m_filesSaved = 0;
+    m_saveFailures.clear();
+    SavingThread.SaveFiles(files, folder);
+}
+
+void VideoRepairWindow::OnProgressValue(uint index)
+{
+    FileProgress->setValue(int(qMin<uint>(index, INT_MAX)));
+    saveBtn->setEnabled(false);
+    qDebug() << "saving" << FileProgress->value() << "of" << FileProgress->maximum();
+}
+
+void VideoRepairWindow::OnSaveSummary(uint saved, const QStringList &failures)
+{
+    m_filesSaved = saved;
+    m_saveFailures = failures;
+}
+
+// The end message says what the copy really did.
+void VideoRepairWindow::OnProgressFinish()
+{
+    for (int i = 0; i < RepairView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = RepairView->topLevelItem(i);
+        CustomButton *button = RecordOfRow(i).Button;
+        const QString result = row->text(ResultColumn);
+        if (result != QLatin1String("0") && result != QLatin1String("1"))
+            continue;
+        StyleOutcomeButton(button);
+        if (button) {
+            button->show();
+            button->setEnabled(true);
+        }
+        if (result == QLatin1String("0")) {
+            SetRowStatus(row, RepairRowState::NotRepaired, QColor(kBlue));
+            row->setFont(StatusColumn, RowFont(true));
+        } else {
+            SetRowStatus(row, RepairRowState::Repaired, Qt::black);
+        }
+    }
+    BackBtn->setEnabled(true);
+    Select_All->setEnabled(true);
+    for (int i = 0; i < RepairView->topLevelItemCount(); ++i)
+        RepairView->topLevelItem(i)->setCheckState(NameColumn, Qt::Unchecked);
+    Select_All->setTristate(false);
+    Select_All->setCheckState(Qt::Unchecked);
+    FileNameLabl->hide();
+    FileProgress->hide();
+    saveBtn->setEnabled(false);
+    QString text;
+    if (m_saveFailures.isEmpty() && m_filesSaved > 0 && int(m_filesSaved) == m_filesToSave) {
+        text = tr("Repaired files saved successfully.");
+    } else {
+        text = tr("%1 of %2 repaired files saved.").arg(m_filesSaved).arg(m_filesToSave);
+        if (!m_saveFailures.isEmpty())
+            text += QLatin1Char('\n') + tr("Not saved:") + QLatin1Char('\n') + m_saveFailures.join(QLatin1Char('\n'));
+    }
+    ShowMessage(ReferenceRepairedDialog, ReferenceRepairedDialog->label_2, text);
+    RepairView->setEnabled(true);
+}

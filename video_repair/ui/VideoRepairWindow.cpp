@@ -106,11 +106,6 @@ const SlideStep kSlideSteps[] = {
     {1.0f, "", "", "SeperateLbl_1", "SeperateLbl_2"},
 };
 
-QString NotAvailableText()
-{
-    return QCoreApplication::translate("VideoRepairWindow", "This part of the program is not available yet.");
-}
-
 } // namespace
 
 void CenterOnDesktop(QWidget *window)
@@ -300,6 +295,7 @@ void VideoRepairWindow::ConnectAll()
     // The workers' signals arrive queued, in the GUI thread.
     connect(&SavingThread, &ThreadFileSaving::ProgressValue, this, &VideoRepairWindow::OnProgressValue);
     connect(&SavingThread, &ThreadFileSaving::ProgressFinish, this, &VideoRepairWindow::OnProgressFinish);
+    connect(&SavingThread, &ThreadFileSaving::SaveSummary, this, &VideoRepairWindow::OnSaveSummary);
     ThreadVideoRepair *repair = &RepairThread;
     connect(repair, &ThreadVideoRepair::WriteProcessingStatus, this, &VideoRepairWindow::OnWriteProcessingStatus);
     connect(repair, &ThreadVideoRepair::disableAddReferenceBtn, this, &VideoRepairWindow::OndisableAddReferenceBtn);
@@ -730,12 +726,4 @@ void VideoRepairWindow::Notify(const QString &text)
     m_notice->exec();
 }
 
-void VideoRepairWindow::NotAvailableYet(const char *road)
-{
-    qDebug() << road << "is not available yet";
-    emit RoadNotAvailable(QLatin1String(road));
-    Notify(NotAvailableText());
-}
 
-void VideoRepairWindow::OnProgressValue(uint) { NotAvailableYet("OnProgressValue"); }
-void VideoRepairWindow::OnProgressFinish() { NotAvailableYet("OnProgressFinish"); }

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -58,6 +59,12 @@ bool Write(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString Sha256(const QString &path)
@@ -148,6 +155,8 @@ private slots:
     void cleanUp();
     void preview_data();
     void preview();
+    void saving_data();
+    void saving();
 };
 
 void TestKinoveldRepairPage::initTestCase()
@@ -390,6 +399,62 @@ void TestKinoveldRepairPage::preview()
     QCOMPARE(QString::fromUtf8(arguments.readAll()),
              QStringLiteral("-nofs\n") + dir.filePath(QStringLiteral("Repaired/")) + played + QLatin1Char('\n'));
     delete gKinoveld.PreviewProcess.data();
+}
+
+void TestKinoveldRepairPage::saving_data()
+{
+    QTest::addColumn<QString>("outcomes");
+    QTest::addColumn<bool>("targetExists"); // the destination already holds a.mp4
+    QTest::addColumn<QStringList>("copied");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("two checked, one not repaired")
+        << "rn" << false << QStringList{"a.mp4"} << "Repaired files saved successfully.";
+    QTest::newRow("a target already there") << "rr" << true << QStringList{"a.mp4", "b.mp4"}
+                                            << "1 of 2 repaired files saved.\nNot saved:\n";
+}
+
+// The checked repaired files are copied; an existing file is never
+// replaced and the end message names it.
+void TestKinoveldRepairPage::saving()
+{
+    QFETCH(QString, outcomes);
+    QFETCH(bool, targetExists);
+    QFETCH(QStringList, copied);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QStringList videos{dir.filePath(QStringLiteral("a.mp4")), dir.filePath(QStringLiteral("b.mp4"))};
+    QVERIFY(Write(videos.at(0), "damaged") && Write(videos.at(1), "damaged"));
+    const QString destination = dir.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(destination));
+    const QString existing = destination + QStringLiteral("/a.mp4");
+    if (targetExists)
+        QVERIFY(Write(existing, "the user's own a.mp4"));
+    const QString existingSum = targetExists ? Sha256(existing) : QString();
+
+    VideoRepairWindow window;
+    ListVideos(window, videos, QStringLiteral("11"));
+    ScriptJob(window.RepairThread, outcomes);
+    RunRepair(window, true);
+    for (int i = 0; i < 2; ++i)
+        window.RepairView->topLevelItem(i)->setCheckState(0, Qt::Checked);
+
+    QString shown;
+    AnswerModal("label_2", "OkBtn", &shown);
+    emit window.SaveDialog->CustomLocation(destination);
+    QCOMPARE(window.FileProgress->maximum(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+    QVERIFY2(shown.startsWith(message), qPrintable(shown));
+    QCOMPARE(QDir(destination).entryList(QDir::Files), copied);
+    if (targetExists) {
+        QCOMPARE(Sha256(existing), existingSum);
+        QVERIFY(shown.contains(QLatin1String("a.mp4")));
+        QCOMPARE(ReadAll(destination + QStringLiteral("/b.mp4")), QByteArray("repaired b.mp4"));
+    } else {
+        QCOMPARE(ReadAll(existing), QByteArray("repaired a.mp4"));
+    }
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(window.RepairView->topLevelItem(i)->checkState(0), Qt::Unchecked);
+    QVERIFY(window.RepairView->isEnabled() && window.BackBtn->isEnabled());
 }
 
 QTEST_MAIN(TestKinoveldRepairPage)
