@@ -615,3 +615,62 @@ void VideoRepairWindow::OnProgressFinish()
     ShowMessage(ReferenceRepairedDialog, ReferenceRepairedDialog->label_2, text);
     RepairView->setEnabled(true);
 }
+
+// ---------------------------------------------------------------------------
+// Advance repair with a sample video
+
+// The not-repaired videos whose suffix is the sample's, letter case aside.
+void VideoRepairWindow::OnRefe_CheckBoxClicked()
+{
+    gKinoveld.SameFormatFailedList.clear();
+    ReferenceFileDlg *reference = gKinoveld.ReferenceDialog;
+    gKinoveld.ApplyReferenceToAll = reference && reference->refe_CheckBox->isChecked();
+    const QString format =
+        gKinoveld.ChosenReferencePath.isEmpty() ? QString() : QFileInfo(gKinoveld.ChosenReferencePath).suffix().toUpper();
+    for (int i = 0; i < RepairView->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = RepairView->topLevelItem(i);
+        if (row->text(ResultColumn) != QLatin1String("0"))
+            continue;
+        const QString source = row->text(SourceColumn);
+        if (QFileInfo(source).suffix().toUpper() == format)
+            gKinoveld.SameFormatFailedList << source;
+    }
+}
+
+void VideoRepairWindow::OnRepairRefrenceFile()
+{
+    gVideoRepair.RepairStopRequested = false;
+    gVideoRepair.ReferenceRepairMode = true;
+    LanguageBtn_2->setEnabled(false);
+    UpdateBtn_2->setEnabled(false);
+    PercentLabl->setText(QStringLiteral("0%"));
+    if (gKinoveld.ReferenceDialog)
+        gKinoveld.ReferenceDialog->hide();
+    QStringList jobs;
+    if (gKinoveld.ApplyReferenceToAll)
+        jobs = gKinoveld.SameFormatFailedList;
+    else if (!gKinoveld.AdvanceRepairPath.isEmpty())
+        jobs << gKinoveld.AdvanceRepairPath;
+
+    ShowRowsWhileBusy();
+    for (int i = 0; i < RepairView->topLevelItemCount(); ++i) {
+        if (RepairView->topLevelItem(i)->text(ResultColumn) == QLatin1String("0")) {
+            stringLabl->setText(tr("Advance Repair Running"));
+            stringLabl_2->setText(tr("Please wait while the 'Advance Repair' process is running."));
+            break;
+        }
+    }
+    if (jobs.isEmpty()) {
+        OnRepairFinish();
+        return;
+    }
+    for (const QString &path : qAsConst(jobs)) {
+        const QString name = QFileInfo(path).fileName();
+        for (int i = 0; i < RepairView->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = RepairView->topLevelItem(i);
+            if (row->text(NameColumn) == name)
+                row->setCheckState(NameColumn, Qt::Checked);
+        }
+    }
+    RepairThread.RepairFiles(jobs);
+}

@@ -239,6 +239,10 @@ void VideoRepairWindow::SecondStage()
     CloseDialog = new CloseApplicationDlg(this);
     delete gKinoveld.ReferenceDialog.data();
     gKinoveld.ReferenceDialog = new ReferenceFileDlg(this, QString());
+    connect(gKinoveld.ReferenceDialog->refe_CheckBox, &QCheckBox::clicked, this,
+            &VideoRepairWindow::OnRefe_CheckBoxClicked);
+    connect(gKinoveld.ReferenceDialog->RefRepairBtn, &QPushButton::clicked, this,
+            &VideoRepairWindow::OnRepairRefrenceFile);
     RepairFinishedDialog = new repairFinishDialog(this, 0, 0);
 
     for (QPushButton *link : {referenceLinkBtn, ChnageLoc_Btn, ChnageLoc_Btn_2})

@@ -272,6 +272,10 @@ public slots:
     void OnClickPreviewBtn(unsigned int id);
     // A double click on the path column plays the repaired file.
     void OnDoubleClicked(QTreeWidgetItem *item, int column);
+    // The sample video's dialog: "Apply to all files of same format." and
+    // Repair, which starts the advance repair with the sample.
+    void OnRefe_CheckBoxClicked();
+    void OnRepairRefrenceFile();
 
     // The stop question's answers, the save dialog's hand-offs.
     void OnStopProcess();

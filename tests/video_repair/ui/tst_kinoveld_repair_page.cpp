@@ -1,8 +1,9 @@
 // The repair page over scripted jobs in a temporary tree: the rows made from
 // the checked videos, each outcome once the job ended or was stopped (a
 // repaired file missing or empty fails its row), the way back with its
-// question and the clean-up that takes only what the repair wrote, and the
-// preview player's arguments through a stand-in player.
+// question and the clean-up that takes only what the repair wrote, the
+// preview player's arguments through a stand-in player, saving into a
+// folder, and the advance repair's choice of videos.
 #include "FakeDesktop.h"
 #include "FakePlatform.h"
 #include "ProgramOutput.h"
@@ -157,6 +158,8 @@ private slots:
     void preview();
     void saving_data();
     void saving();
+    void advanceRepair_data();
+    void advanceRepair();
 };
 
 void TestKinoveldRepairPage::initTestCase()
@@ -455,6 +458,72 @@ void TestKinoveldRepairPage::saving()
     for (int i = 0; i < 2; ++i)
         QCOMPARE(window.RepairView->topLevelItem(i)->checkState(0), Qt::Unchecked);
     QVERIFY(window.RepairView->isEnabled() && window.BackBtn->isEnabled());
+}
+
+void TestKinoveldRepairPage::advanceRepair_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("clicks"); // the box's states clicked in turn: "1", "10"
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QStringList>("job"); // file names handed to the job; empty: none ran
+    QTest::newRow("apply to all, mp4") << "x.mp4" << "1" << "b.mp4" << QStringList{"A.MP4", "b.mp4"};
+    QTest::newRow("checked, then unchecked") << "x.mp4" << "10" << "b.mp4" << QStringList{"b.mp4"};
+    QTest::newRow("the opener's mov row") << "x.mp4" << "" << "c.mov" << QStringList{"c.mov"};
+    QTest::newRow("nothing to repair") << "x.mp4" << "" << "" << QStringList();
+}
+
+// The sample's suffix picks the failed rows of its format when the box is
+// checked; the job reads the sample from the engine's state.
+void TestKinoveldRepairPage::advanceRepair()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, clicks);
+    QFETCH(QString, opener);
+    QFETCH(QStringList, job);
+    QTemporaryDir dir;
+    QStringList videos;
+    for (const char *name : {"A.MP4", "b.mp4", "c.mov", "d.mp4"}) {
+        videos << dir.filePath(QLatin1String(name));
+        QVERIFY(Write(videos.last(), "damaged"));
+    }
+    VideoRepairWindow window;
+    ListVideos(window, videos, QStringLiteral("1111"));
+    ScriptJob(window.RepairThread, QStringLiteral("nnnr"));
+    RunRepair(window, true);
+
+    const QString sample = dir.filePath(reference);
+    gKinoveld.ChosenReferencePath = sample;
+    gVideoRepair.ReferenceVideoPath.Set(sample);
+    gKinoveld.AdvanceRepairPath = opener.isEmpty() ? QString() : dir.filePath(opener);
+    ReferenceFileDlg *dialog = gKinoveld.ReferenceDialog;
+    dialog->refe_CheckBox->setEnabled(true);
+    dialog->RefRepairBtn->setEnabled(true);
+    for (const QChar click : clicks) {
+        dialog->refe_CheckBox->click();
+        QCOMPARE(dialog->refe_CheckBox->isChecked(), click == QLatin1Char('1'));
+    }
+    if (!clicks.isEmpty())
+        QCOMPARE(gKinoveld.SameFormatFailedList, (QStringList{videos.at(0), videos.at(1)}));
+
+    QStringList handed;
+    QString readReference;
+    window.RepairThread.ScriptedJob = [&](ThreadVideoRepair &, const QStringList &files, const QString &ref) {
+        handed = files;
+        readReference = ref;
+    };
+    QString finished;
+    AnswerModal("repairedLabl", "OkBtn", &finished);
+    dialog->RefRepairBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+    QVERIFY(window.RepairThread.wait(20000));
+    QStringList names;
+    for (const QString &path : qAsConst(handed))
+        names << QFileInfo(path).fileName();
+    QCOMPARE(names, job);
+    if (!job.isEmpty())
+        QCOMPARE(readReference, sample);
+    QVERIFY(gVideoRepair.ReferenceRepairMode);
+    QVERIFY(window.BackBtn->isEnabled());
 }
 
 QTEST_MAIN(TestKinoveldRepairPage)
