@@ -610,30 +610,42 @@ private:
                            }});
     }
 
+    // The repair programs' dialogs: the enabled button `button` of the shown
+    // dialog `dialog`, the file picker ready for a path, a path typed into
+    // the picker when it is (still) open, a queued press.
+    static QAbstractButton *EnabledIn(const char *dialog, const char *button)
+    {
+        QWidget *window = ByName(QLatin1String(dialog));
+        auto *target = window ? ByName<QAbstractButton>(QLatin1String(button), window) : nullptr;
+        return target && target->isEnabled() ? target : nullptr;
+    }
+    static bool PickerReady()
+    {
+        QFileDialog *picker = Picker();
+        return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    }
+    static std::function<void()> TypeIfOpen(const QString &path)
+    {
+        return [path]() {
+            if (Picker())
+                TypeIntoPicker(path);
+        };
+    }
+    static std::function<void()> Press(const char *dialog, const char *button)
+    {
+        return [dialog, button]() { Click(EnabledIn(dialog, button)); };
+    }
+
     // The photo repair program's road.
     void BuildPhotoSteps()
     {
         const int wait = 90000;
-        const auto inside = [](const char *dialog, const char *button) -> QAbstractButton * {
-            QWidget *window = ByName(QLatin1String(dialog));
-            auto *target = window ? ByName<QAbstractButton>(QLatin1String(button), window) : nullptr;
-            return target && target->isEnabled() ? target : nullptr;
-        };
-        const auto pickerReady = []() {
-            QFileDialog *picker = Picker();
-            return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        };
-        const auto typeIfOpen = [](const QString &path) {
-            return [path]() {
-                if (Picker())
-                    TypeIntoPicker(path);
-            };
-        };
+        const auto inside = &EnabledIn;
+        const auto pickerReady = &PickerReady;
+        const auto typeIfOpen = &TypeIfOpen;
         // Notices and dialogs shown by exec(): the press comes from the
         // driver's queue, once the dialog's own loop runs.
-        const auto press = [inside](const char *dialog, const char *button) {
-            return [inside, dialog, button]() { Click(inside(dialog, button)); };
-        };
+        const auto press = &Press;
         const auto notice = [this, inside](const QString &what) {
             auto *dialog = ByName(QStringLiteral("repairFinishDialog"));
             auto *text = dialog ? dialog->findChild<QLabel *>(QStringLiteral("repairedLabl")) : nullptr;
@@ -709,24 +721,10 @@ private:
     void BuildVideoSteps()
     {
         const int wait = 90000;
-        const auto inside = [](const char *dialog, const char *button) -> QAbstractButton * {
-            QWidget *window = ByName(QLatin1String(dialog));
-            auto *target = window ? ByName<QAbstractButton>(QLatin1String(button), window) : nullptr;
-            return target && target->isEnabled() ? target : nullptr;
-        };
-        const auto pickerReady = []() {
-            QFileDialog *picker = Picker();
-            return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        };
-        const auto typeIfOpen = [](const QString &path) {
-            return [path]() {
-                if (Picker())
-                    TypeIntoPicker(path);
-            };
-        };
-        const auto press = [inside](const char *dialog, const char *button) {
-            return [inside, dialog, button]() { Click(inside(dialog, button)); };
-        };
+        const auto inside = &EnabledIn;
+        const auto pickerReady = &PickerReady;
+        const auto typeIfOpen = &TypeIfOpen;
+        const auto press = &Press;
         // The repair page's list: the shown tree of 14 columns.
         const auto results = []() -> QTreeWidget * {
             for (QWidget *w : QApplication::allWidgets()) {
