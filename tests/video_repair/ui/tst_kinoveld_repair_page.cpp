@@ -6,6 +6,7 @@
 // folder, and the advance repair's choice of videos.
 #include "FakeDesktop.h"
 #include "FakePlatform.h"
+#include "ModalAnswers.h"
 #include "ProgramOutput.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
@@ -29,38 +30,6 @@
 #include <memory>
 
 namespace {
-
-// Once a modal dialog runs its own event loop, runs `act` with it.
-void WhenModal(const std::function<void(QWidget *)> &act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && QThread::currentThread()->loopLevel() > 0) {
-            poll->stop();
-            poll->deleteLater();
-            act(modal);
-        }
-    });
-    poll->start(5);
-}
-
-// The next modal dialog's text in `labelName`, then `buttonName` pressed.
-void AnswerModal(const char *labelName, const char *buttonName, QString *text)
-{
-    WhenModal([=](QWidget *modal) {
-        if (auto *label = modal->findChild<QLabel *>(QLatin1String(labelName)))
-            *text = label->text();
-        modal->findChild<QPushButton *>(QLatin1String(buttonName))->click();
-    });
-}
-
-bool Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray ReadAll(const QString &path)
 {
