@@ -9,6 +9,7 @@
 #include "video_repair/engine/WindowReader.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -30,6 +31,12 @@ bool ReportsWithAviStatus(VideoRoad road)
     return road == VideoRoad::Avi || road == VideoRoad::Matroska || road == VideoRoad::Mpeg;
 }
 
+// Every name in `folder`, hidden ones too.
+QStringList WorkFolderNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 platform::RawDevice ThreadVideoRepair::OpenVideoFile(const QString &path)
@@ -44,18 +51,44 @@ bool ThreadVideoRepair::EnterWorkFolder(const QString &base, QString *problem)
     gVideoRepair.WorkBaseFolder.Set(base);
     m_RepairedFolder = base + QStringLiteral("/Repaired");
     m_LogFilePath = m_RepairedFolder + QStringLiteral("/logFile.txt");
+    m_WorkFolderNames.clear();
+    const QFileInfo before(m_RepairedFolder);
+    const bool existed = before.exists() || before.isSymLink();
     int error = 0;
     m_RepairedDir = platform::TargetFolder::OpenPath(base, &error).EnterChild(QStringLiteral("Repaired"), &error);
     if (!m_RepairedDir.IsOpen()) {
         *problem = QStringLiteral("the work folder cannot be created: ") + SystemError(error);
         return false;
     }
+    if (!existed && !gVideoRepair.CreatedWorkFolders.Get().contains(m_RepairedFolder))
+        gVideoRepair.CreatedWorkFolders.Append(m_RepairedFolder);
+    m_WorkFolderNames = WorkFolderNames(m_RepairedFolder);
     m_LogFile = m_RepairedDir.OpenForOverwrite(QStringLiteral("logFile.txt"), &error);
     if (!m_LogFile.IsOpen()) {
         *problem = QStringLiteral("the index file cannot be created: ") + SystemError(error);
         return false;
     }
     return true;
+}
+
+void ThreadVideoRepair::RecordWrittenFiles()
+{
+    if (m_RepairedFolder.isEmpty())
+        return;
+    const QStringList known = gVideoRepair.WrittenFiles.Get() + gVideoRepair.CreatedWorkFolders.Get();
+    for (const QString &name : WorkFolderNames(m_RepairedFolder)) {
+        if (m_WorkFolderNames.contains(name))
+            continue;
+        const QString path = m_RepairedFolder + QLatin1Char('/') + name;
+        if (known.contains(path))
+            continue;
+        const QFileInfo made(path);
+        if (made.isDir() && !made.isSymLink())
+            gVideoRepair.CreatedWorkFolders.Append(path);
+        else
+            gVideoRepair.WrittenFiles.Append(path);
+    }
+    m_WorkFolderNames = WorkFolderNames(m_RepairedFolder);
 }
 
 void ThreadVideoRepair::CloseVideoFiles()
@@ -131,6 +164,8 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
         goOn = RunRoad(road, reference);
 
     CloseVideoFiles();
+    if (workProblem.isEmpty())
+        RecordWrittenFiles();
     const bool stopped = gVideoRepair.RepairStopRequested;
     if (!m_StatusSeen && !stopped && goOn) // a road that gave no result still gets one
         ReportNotRepaired(road, m_RouteDetail.isEmpty() ? QStringLiteral("the road gave no result") : m_RouteDetail);

@@ -65,7 +65,10 @@ void ThreadVideoRepair::run()
     } else {
         const QString reference = gVideoRepair.ReferenceVideoPath.Get();
         const QStringList files = m_RepairList;
-        RepairVideos(files, reference);
+        if (ScriptedJob)
+            ScriptedJob(*this, files, reference);
+        else
+            RepairVideos(files, reference);
         if (gVideoRepair.RepairStopRequested)
             emit ProcessAborted();
         else

@@ -50,6 +50,11 @@ public:
     // FfmpegMuxRunning is set.
     FfmpegResult RunFfmpeg(const QStringList &arguments, int limitMs);
 
+    // Set before a job is handed over: run() calls it in place of
+    // RepairVideos (a window's tests script their jobs through it, as the
+    // window holds its worker by value).
+    std::function<void(ThreadVideoRepair &thread, const QStringList &files, const QString &referencePath)> ScriptedJob;
+
 signals:
     void RepairFinish();
     void disableAddReferenceBtn();
@@ -121,7 +126,13 @@ public:
     // m_RepairedFolder, m_LogFilePath and the index file created afresh in
     // m_LogFile. False, with the reason, when the folder or the index file
     // cannot be made.
+    // A "Repaired" folder this call creates goes into CreatedWorkFolders;
+    // the names already in the folder are noted for RecordWrittenFiles.
     bool EnterWorkFolder(const QString &base, QString *problem);
+    // Every name in the work folder that was not there when EnterWorkFolder
+    // noted it goes into WrittenFiles (a new sub-folder into
+    // CreatedWorkFolders). The job calls it once per video.
+    void RecordWrittenFiles();
     // Opens a video or a reference read-only; anything but a regular file
     // (a folder, a FIFO that would block the open, a device) is no video.
     static platform::RawDevice OpenVideoFile(const QString &path);
@@ -174,6 +185,9 @@ public:
     QString m_RouteSummary;
     QString m_RouteDetail;
     QString m_RouteOutput;
+
+    // The names in m_RepairedFolder when the video entered it.
+    QStringList m_WorkFolderNames;
 
     // The roads by suffix; rows not built yet are empty.
     VideoRoads m_Roads;

@@ -78,6 +78,19 @@ struct VideoRepairState
     SharedValue<QStringList> RepairedOutputList;
     SharedValue<QStringList> ReferenceOutputList;
 
+    // What the program made on disk, so that a clean-up takes only that: the
+    // work folders it created (a folder that was already there is the
+    // user's) and every file that appeared in a work folder while a video
+    // was repaired (outputs, work files, the index file).
+    SharedValue<QStringList> CreatedWorkFolders;
+    SharedValue<QStringList> WrittenFiles;
+
+    // Deletes the recorded files (all of them, or only those also named in
+    // `among` when it is given), then each recorded folder that is empty
+    // afterwards. A link, or an entry that is no longer a plain file, stays.
+    // What is gone leaves the record; what could not go stays in it.
+    void RemoveWrittenFiles(const QStringList *among = nullptr);
+
     // Back to the state at program start (tests, and the window between runs).
     void Reset();
 };

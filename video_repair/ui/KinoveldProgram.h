@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 class ReferenceFileDlg;
 
@@ -16,8 +17,8 @@ struct KinoveldProgram
     // The screen scale start-up chose; each window and dialog copies it into
     // gRepairProgram.Scale when it is built.
     float UiScale = 1.0f;
-    QString PlayerPath;  // the preview player in the program folder
-    int PlayerKind = 3;  // the player in the program folder
+    QString PlayerPath;  // the preview player found on the PATH; empty: the desktop's
+    int PlayerKind = 3;  // the outside player
     QString ToolsFolder; // the program folder's tools folder
     // The sibling programs by the names they have on Windows; the platform
     // layer turns them into this system's names.
@@ -40,6 +41,15 @@ struct KinoveldProgram
     // A repair was started and the user has not gone back to the video list
     // since.
     bool RepairPageShown = false;
+    // The repair page finished a job (read by the language pass).
+    bool RepairPageFinished = false;
+    // The save dialog was opened since the repair started: going back then
+    // leaves what the repair wrote.
+    bool SaveDialogOpened = false;
+    // The leave-page question is asked: its Yes only records the answer.
+    bool LeaveQuestionMode = false;
+    // The not-repaired videos of the reference's format (source paths).
+    QStringList SameFormatFailedList;
     // The repaired files stay where the repair wrote them: exit then leaves
     // the work folders alone.
     bool SaveAtSourceLocation = false;
@@ -48,6 +58,8 @@ struct KinoveldProgram
     // The preview player this program started; ended at exit.
     QPointer<QProcess> PreviewProcess;
 
+    // The file name of the row chosen for advance repair.
+    QString AdvanceRepairFileName;
     // The damaged video handed to the advanced-repair dialogs.
     QString AdvanceRepairPath;
     // The window's one sample-video dialog.

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QtDebug>
 
 int InstallVideoTranslators(int language, const QString &programDir, const QString &qtDir)
@@ -35,7 +36,7 @@ int RunKinoveld(int argc, char **argv)
     BeginRepairApplication(QStringLiteral("Kinoveld"));
 
     const QString folder = gRepairProgram.ProgramFolder();
-    gKinoveld.PlayerPath = folder + QStringLiteral("/mplayer");
+    gKinoveld.PlayerPath = QStandardPaths::findExecutable(QStringLiteral("mplayer"));
     gKinoveld.PlayerKind = 3;
     gKinoveld.ToolsFolder = folder + QStringLiteral("/Libmp4");
 

@@ -306,6 +306,7 @@ void VideoRepairWindow::OnSelectAllClicked(bool checked)
 
 void VideoRepairWindow::OnClickedSaveButton()
 {
+    gKinoveld.SaveDialogOpened = true;
     gKinoveld.HelpTopicPreviewSave = true;
     gKinoveld.HelpTopicAdvancedRepair = false;
     gKinoveld.HelpTopicRepair = false;
@@ -351,11 +352,6 @@ void VideoRepairWindow::OnUnhide()
         if (!platform::ClearHiddenAttribute(folder, &why))
             qDebug().noquote() << "work folder" << folder << "keeps its name:" << why;
     }
-}
-
-void VideoRepairWindow::OnCustomLocation(const QString &)
-{
-    NotAvailableYet("OnCustomLocation");
 }
 
 void VideoRepairWindow::ShowMessage(VideoDialog *dialog, QLabel *label, const QString &text)

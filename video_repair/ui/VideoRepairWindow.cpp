@@ -106,11 +106,6 @@ const SlideStep kSlideSteps[] = {
     {1.0f, "", "", "SeperateLbl_1", "SeperateLbl_2"},
 };
 
-QString NotAvailableText()
-{
-    return QCoreApplication::translate("VideoRepairWindow", "This part of the program is not available yet.");
-}
-
 } // namespace
 
 void CenterOnDesktop(QWidget *window)
@@ -244,6 +239,10 @@ void VideoRepairWindow::SecondStage()
     CloseDialog = new CloseApplicationDlg(this);
     delete gKinoveld.ReferenceDialog.data();
     gKinoveld.ReferenceDialog = new ReferenceFileDlg(this, QString());
+    connect(gKinoveld.ReferenceDialog->refe_CheckBox, &QCheckBox::clicked, this,
+            &VideoRepairWindow::OnRefe_CheckBoxClicked);
+    connect(gKinoveld.ReferenceDialog->RefRepairBtn, &QPushButton::clicked, this,
+            &VideoRepairWindow::OnRepairRefrenceFile);
     RepairFinishedDialog = new repairFinishDialog(this, 0, 0);
 
     for (QPushButton *link : {referenceLinkBtn, ChnageLoc_Btn, ChnageLoc_Btn_2})
@@ -300,6 +299,7 @@ void VideoRepairWindow::ConnectAll()
     // The workers' signals arrive queued, in the GUI thread.
     connect(&SavingThread, &ThreadFileSaving::ProgressValue, this, &VideoRepairWindow::OnProgressValue);
     connect(&SavingThread, &ThreadFileSaving::ProgressFinish, this, &VideoRepairWindow::OnProgressFinish);
+    connect(&SavingThread, &ThreadFileSaving::SaveSummary, this, &VideoRepairWindow::OnSaveSummary);
     ThreadVideoRepair *repair = &RepairThread;
     connect(repair, &ThreadVideoRepair::WriteProcessingStatus, this, &VideoRepairWindow::OnWriteProcessingStatus);
     connect(repair, &ThreadVideoRepair::disableAddReferenceBtn, this, &VideoRepairWindow::OndisableAddReferenceBtn);
@@ -730,20 +730,4 @@ void VideoRepairWindow::Notify(const QString &text)
     m_notice->exec();
 }
 
-void VideoRepairWindow::NotAvailableYet(const char *road)
-{
-    qDebug() << road << "is not available yet";
-    emit RoadNotAvailable(QLatin1String(road));
-    Notify(NotAvailableText());
-}
 
-void VideoRepairWindow::OnRepairMOVFiles() { NotAvailableYet("OnRepairMOVFiles"); }
-void VideoRepairWindow::OnBackBtnClicked() { NotAvailableYet("OnBackBtnClicked"); }
-void VideoRepairWindow::OnRepairItemClicked(QTreeWidgetItem *, int) { NotAvailableYet("OnRepairItemClicked"); }
-void VideoRepairWindow::OnProgressValue(uint) { NotAvailableYet("OnProgressValue"); }
-void VideoRepairWindow::OnProgressFinish() { NotAvailableYet("OnProgressFinish"); }
-void VideoRepairWindow::OnFileNameLabel(const QString &) { NotAvailableYet("OnFileNameLabel"); }
-void VideoRepairWindow::OnOverAllProgressBarMax(uint) { NotAvailableYet("OnOverAllProgressBarMax"); }
-void VideoRepairWindow::OnOverAllProgressValue(uint, uint) { NotAvailableYet("OnOverAllProgressValue"); }
-void VideoRepairWindow::OnRepairFinish() { NotAvailableYet("OnRepairFinish"); }
-void VideoRepairWindow::OnProcessAborted() { NotAvailableYet("OnProcessAborted"); }

@@ -5,8 +5,7 @@
 // over), lays itself out from its language's table times its scale, styles
 // itself with the pictures of the scale's set, is dragged by its title
 // strip, fades in, slides its tool bars in and out, and leads to the sibling
-// programs, the About box and the choice of the output folder. Roads whose
-// work is not built yet answer "not available yet".
+// programs, the About box and the choice of the output folder.
 #pragma once
 
 #include "ui/repair_kit/LayoutTable.h"
@@ -16,11 +15,13 @@
 #include "video_repair/ui/MainWindowForm.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class AdvancedRepairDlg;
 class CloseApplicationDlg;
 class CustomButton;
 class InfoDlgClass;
@@ -191,11 +192,6 @@ public:
     // and shows its own dialogs. None is installed yet: no check runs.
     static inline std::function<QWidget *(QWidget *window)> CreateUpdateChecker;
 
-signals:
-    // A road that is not built yet was asked for (its slot's name); the user
-    // reads "not available yet".
-    void RoadNotAvailable(const QString &road);
-
 public slots:
     void OnItemClicked(QTreeWidgetItem *item, int column);
     void MinimiseWin();
@@ -251,7 +247,7 @@ public slots:
     void OnShowOverAllProgressBar();
 
     // The repair page: its start, the list's reports, stop, saving, help and
-    // update (the roads not built yet say so).
+    // update.
     void OnRepairMOVFiles();
     void OnStop();
     void OnClickedSaveButton();
@@ -271,6 +267,15 @@ public slots:
     void OnOverAllProgressValue(uint done, uint percent);
     void OnRepairFinish();
     void OnProcessAborted();
+    // A row's action button: the player on a repaired video, the advanced
+    // repair dialog for one awaiting action.
+    void OnClickPreviewBtn(unsigned int id);
+    // A double click on the path column plays the repaired file.
+    void OnDoubleClicked(QTreeWidgetItem *item, int column);
+    // The sample video's dialog: "Apply to all files of same format." and
+    // Repair, which starts the advance repair with the sample.
+    void OnRefe_CheckBoxClicked();
+    void OnRepairRefrenceFile();
 
     // The stop question's answers, the save dialog's hand-offs.
     void OnStopProcess();
@@ -278,6 +283,8 @@ public slots:
     void OnSavedMsg();
     void OnUnhide();
     void OnCustomLocation(const QString &folder);
+    // What the copy reported before its end: the end message tells it.
+    void OnSaveSummary(uint saved, const QStringList &failures);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -299,6 +306,14 @@ private:
     void SetVideoListHeaders();
     void SetListPageTexts();
     bool AnyRowNotRepaired() const;
+    int CheckedRepairRows() const;
+    void StyleOutcomeButton(CustomButton *button);
+    // Every row in grey with its outcome's button while a job or a copy
+    // starts; the rows not repaired are unchecked.
+    void ShowRowsWhileBusy();
+    // Starts the player on `path` (not waited for); without a player on
+    // this system, the desktop's player gets the file.
+    void ShowPreviewPlayer(const QString &path);
     void RemoveUnsavedOutputs();
     void ReleaseDialogs();
     void ShowMessage(VideoDialog *dialog, QLabel *label, const QString &text);
@@ -314,7 +329,6 @@ private:
     void SwitchLanguage(int language, bool secondPage);
     void SetUpVideoList();
     void ApplySelectAllRule();
-    void NotAvailableYet(const char *road);
     void Notify(const QString &text);
 
     LayoutTable m_layout;
@@ -326,6 +340,12 @@ private:
     QHash<QString, int> m_listedPaths;
     // The row of the video the job took up last; -1 when none.
     int m_processingRow = -1;
+    // The copy handed to SavingThread last: how many files, and its summary.
+    int m_filesToSave = 0;
+    uint m_filesSaved = 0;
+    QStringList m_saveFailures;
+    // The advanced-repair dialog opened last.
+    QPointer<AdvancedRepairDlg> m_advancedRepair;
 };
 
 // A size in bytes as the lists show it in MiB: at most 8 significant digits

@@ -150,17 +150,14 @@ void VideoRepairWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// Unless the user kept them, the repaired files the job recorded go; the
-// folders and anything else in them stay.
+// Unless the user kept them, what the repair wrote goes: the files it
+// recorded and the work folders it created, once empty. Anything else in
+// those folders (a user's own "Repaired" folder beside the videos) stays.
 void VideoRepairWindow::RemoveUnsavedOutputs()
 {
     if (gKinoveld.SaveAtSourceLocation)
         return;
-    for (const QString &output : gVideoRepair.RepairedOutputList.Get()) {
-        const QFileInfo file(output);
-        if (!output.isEmpty() && file.isFile() && !file.isSymLink())
-            QFile::remove(output);
-    }
+    gVideoRepair.RemoveWrittenFiles();
 }
 
 void VideoRepairWindow::ReleaseDialogs()

@@ -25,10 +25,17 @@
 // notice taken, Save Repaired Files into SX_ROAD_DEST, the saving-finished
 // dialog's OK, and the window closed with Yes.
 //
+// With SX_ROAD_PROGRAM=Kinoveld it drives the video repair program the same
+// way: the damaged video (SX_ROAD_PHOTO) added, Repair, the notice taken,
+// "Advance Repair", Next, the sample (SX_ROAD_SAMPLE) chosen, Repair, the
+// notice taken, Save Repaired Files at a custom location, SX_ROAD_DEST
+// picked, the end message's OK, and the window closed with Yes.
+//
 // Settings come from the environment:
-//   SX_ROAD_PROGRAM  "Mendolith" for the photo road; otherwise the main program
-//   SX_ROAD_PHOTO    the damaged photo (photo road)
-//   SX_ROAD_SAMPLE   the healthy sample of the same camera (photo road)
+//   SX_ROAD_PROGRAM  "Mendolith" for the photo road, "Kinoveld" for the video
+//                    road; otherwise the main program
+//   SX_ROAD_PHOTO    the damaged photo or video (photo and video roads)
+//   SX_ROAD_SAMPLE   the healthy sample of the same camera (photo and video roads)
 //   SX_ROAD_LABEL    the label the volume tile shows
 //   SX_ROAD_DEST     the empty folder to save into
 //   SX_ROAD_LOG      the step log
@@ -210,6 +217,8 @@ public:
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
         if (Env("SX_ROAD_PROGRAM") == QLatin1String("Mendolith"))
             BuildPhotoSteps();
+        else if (Env("SX_ROAD_PROGRAM") == QLatin1String("Kinoveld"))
+            BuildVideoSteps();
         else
             BuildSteps();
         connect(&m_poll, &QTimer::timeout, this, &RoadDriver::Poll);
@@ -601,30 +610,42 @@ private:
                            }});
     }
 
+    // The repair programs' dialogs: the enabled button `button` of the shown
+    // dialog `dialog`, the file picker ready for a path, a path typed into
+    // the picker when it is (still) open, a queued press.
+    static QAbstractButton *EnabledIn(const char *dialog, const char *button)
+    {
+        QWidget *window = ByName(QLatin1String(dialog));
+        auto *target = window ? ByName<QAbstractButton>(QLatin1String(button), window) : nullptr;
+        return target && target->isEnabled() ? target : nullptr;
+    }
+    static bool PickerReady()
+    {
+        QFileDialog *picker = Picker();
+        return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    }
+    static std::function<void()> TypeIfOpen(const QString &path)
+    {
+        return [path]() {
+            if (Picker())
+                TypeIntoPicker(path);
+        };
+    }
+    static std::function<void()> Press(const char *dialog, const char *button)
+    {
+        return [dialog, button]() { Click(EnabledIn(dialog, button)); };
+    }
+
     // The photo repair program's road.
     void BuildPhotoSteps()
     {
         const int wait = 90000;
-        const auto inside = [](const char *dialog, const char *button) -> QAbstractButton * {
-            QWidget *window = ByName(QLatin1String(dialog));
-            auto *target = window ? ByName<QAbstractButton>(QLatin1String(button), window) : nullptr;
-            return target && target->isEnabled() ? target : nullptr;
-        };
-        const auto pickerReady = []() {
-            QFileDialog *picker = Picker();
-            return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        };
-        const auto typeIfOpen = [](const QString &path) {
-            return [path]() {
-                if (Picker())
-                    TypeIntoPicker(path);
-            };
-        };
+        const auto inside = &EnabledIn;
+        const auto pickerReady = &PickerReady;
+        const auto typeIfOpen = &TypeIfOpen;
         // Notices and dialogs shown by exec(): the press comes from the
         // driver's queue, once the dialog's own loop runs.
-        const auto press = [inside](const char *dialog, const char *button) {
-            return [inside, dialog, button]() { Click(inside(dialog, button)); };
-        };
+        const auto press = &Press;
         const auto notice = [this, inside](const QString &what) {
             auto *dialog = ByName(QStringLiteral("repairFinishDialog"));
             auto *text = dialog ? dialog->findChild<QLabel *>(QStringLiteral("repairedLabl")) : nullptr;
@@ -690,6 +711,109 @@ private:
         m_steps.push_back({QStringLiteral("the main window, to close"), wait,
                            []() { return ByName(QStringLiteral("Q_Dialog")) && !ByName(QStringLiteral("SavingFinishDlg")); },
                            []() { ByName(QStringLiteral("Q_Dialog"))->close(); }, {}});
+        m_steps.push_back({QStringLiteral("the exit question, \"Yes\""), wait,
+                           [inside]() { return inside("CloseDlg", "YesBtn") != nullptr; },
+                           press("CloseDlg", "YesBtn"), {}});
+        m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {}, {}});
+    }
+
+    // The video repair program's road.
+    void BuildVideoSteps()
+    {
+        const int wait = 90000;
+        const auto inside = &EnabledIn;
+        const auto pickerReady = &PickerReady;
+        const auto typeIfOpen = &TypeIfOpen;
+        const auto press = &Press;
+        // The repair page's list: the shown tree of 14 columns.
+        const auto results = []() -> QTreeWidget * {
+            for (QWidget *w : QApplication::allWidgets()) {
+                auto *tree = qobject_cast<QTreeWidget *>(w);
+                if (tree && tree->isVisible() && tree->columnCount() == 14) // behind the notice
+                    return tree;
+            }
+            return nullptr;
+        };
+        const auto notice = [this, inside, results](const QString &what) {
+            QTreeWidget *tree = results();
+            const QString status = tree && tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->text(8) : QString();
+            Log(QStringLiteral("%1: %2").arg(what, status));
+            Click(inside("repairFinishDialog", "OkBtn"));
+        };
+        const auto addButton = []() -> QAbstractButton * {
+            for (const char *name : {"AddFileBtn", "add_filebtn", "pushButton"}) {
+                auto *button = ByName<QAbstractButton>(QLatin1String(name));
+                if (button && button->isEnabled())
+                    return button;
+            }
+            return nullptr;
+        };
+        // 1. The damaged video added.
+        m_steps.push_back({QStringLiteral("the start page's add button"), wait,
+                           [addButton]() { return addButton() != nullptr; },
+                           [addButton]() { Click(addButton()); }, {}});
+        m_steps.push_back({QStringLiteral("the file picker, the damaged video"), wait, pickerReady,
+                           [this]() { TypeIntoPicker(m_photo); }, {}});
+        // 2. Repair: the video awaits an advance repair.
+        m_steps.push_back({QStringLiteral("the video listed, \"Repair\""), wait,
+                           []() {
+                               auto *repair = ByName<QAbstractButton>(QStringLiteral("RepairBtn"));
+                               return !Picker() && repair && repair->isEnabled();
+                           },
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("RepairBtn"))); },
+                           typeIfOpen(m_photo)});
+        m_steps.push_back({QStringLiteral("the first run's notice"), 2 * wait,
+                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
+                           [notice]() { notice(QStringLiteral("first run")); }, {}});
+        m_steps.push_back({QStringLiteral("\"Advance Repair\" on the row"), wait,
+                           []() { return !ByName(QStringLiteral("repairFinishDialog")) && Button(QStringLiteral("Advance Repair")); },
+                           []() { Click(Button(QStringLiteral("Advance Repair"))); }, {}});
+        m_steps.push_back({QStringLiteral("the advice's \"Next\""), wait,
+                           [inside]() { return inside("AdvancedRepair", "NextBtn") != nullptr; },
+                           press("AdvancedRepair", "NextBtn"), {}});
+        // 3. The sample chosen, Repair with it.
+        m_steps.push_back({QStringLiteral("the sample dialog's \"Browse\""), wait,
+                           [inside]() { return inside("ReferenceFileDlg", "RefBrowse_Btn") != nullptr; },
+                           press("ReferenceFileDlg", "RefBrowse_Btn"), {}});
+        m_steps.push_back({QStringLiteral("the file picker, the sample"), wait, pickerReady,
+                           [this]() { TypeIntoPicker(m_sample); }, {}});
+        m_steps.push_back({QStringLiteral("the sample taken, \"Repair\""), wait,
+                           [inside]() { return !Picker() && inside("ReferenceFileDlg", "RefRepairBtn") != nullptr; },
+                           press("ReferenceFileDlg", "RefRepairBtn"), typeIfOpen(m_sample)});
+        m_steps.push_back({QStringLiteral("the sample run's notice"), 2 * wait,
+                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
+                           [notice]() { notice(QStringLiteral("sample run")); }, {}});
+        // 4. Save Repaired Files into the empty folder.
+        m_steps.push_back({QStringLiteral("\"Save Repaired Files\""), wait,
+                           []() {
+                               auto *save = ByName<QAbstractButton>(QStringLiteral("saveBtn"));
+                               return !ByName(QStringLiteral("repairFinishDialog")) && save && save->isEnabled();
+                           },
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("saveBtn"))); }, {}});
+        m_steps.push_back({QStringLiteral("the save dialog's custom location"), wait,
+                           [inside]() { return inside("SaveDlg", "customLoc") != nullptr; },
+                           press("SaveDlg", "customLoc"), {}});
+        m_steps.push_back({QStringLiteral("the save dialog's \"Browse\""), wait,
+                           [inside]() { return inside("SaveDlg", "LocBrowse_Btn") != nullptr; },
+                           press("SaveDlg", "LocBrowse_Btn"), {}});
+        m_steps.push_back({QStringLiteral("the folder picker"), wait, pickerReady,
+                           [this]() { TypeIntoPicker(m_dest); }, {}});
+        m_steps.push_back({QStringLiteral("the folder taken, \"Save\""), wait,
+                           [inside]() { return !Picker() && inside("SaveDlg", "Save") != nullptr; },
+                           press("SaveDlg", "Save"), typeIfOpen(m_dest)});
+        m_steps.push_back({QStringLiteral("the end message"), wait,
+                           [inside]() { return inside("RefDialog", "OkBtn") != nullptr; },
+                           [this, inside]() {
+                               QWidget *dialog = ByName(QStringLiteral("RefDialog"));
+                               auto *text = dialog->findChild<QLabel *>(QStringLiteral("label_2"));
+                               Log(QStringLiteral("message: ") + (text ? text->text().simplified() : QString()));
+                               Click(inside("RefDialog", "OkBtn"));
+                           },
+                           {}});
+        // 5. The window closed, Yes to the question.
+        m_steps.push_back({QStringLiteral("the main window, to close"), wait,
+                           []() { return ByName(QStringLiteral("VideoRepairWin")) && !ByName(QStringLiteral("RefDialog")); },
+                           []() { ByName(QStringLiteral("VideoRepairWin"))->close(); }, {}});
         m_steps.push_back({QStringLiteral("the exit question, \"Yes\""), wait,
                            [inside]() { return inside("CloseDlg", "YesBtn") != nullptr; },
                            press("CloseDlg", "YesBtn"), {}});

@@ -24,6 +24,13 @@
 
 namespace {
 
+bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // A repair thread whose job is the test's function.
 class ScriptedRepair final : public ThreadVideoRepair
 {
@@ -77,6 +84,7 @@ private slots:
     void stopDuringTheSecondOfThreeVideos();
     void handOverDuringAJobOnlyStopsIt();
     void destructorEndsARunningFfmpeg();
+    void cleanUpTakesOnlyWhatTheJobWrote();
 
     void saving_data();
     void saving();
@@ -291,4 +299,44 @@ void TestVideoRepairThreads::saving()
 }
 
 QTEST_GUILESS_MAIN(TestVideoRepairThreads)
+
+// A real job over two damaged videos: one beside a "Repaired" folder the
+// user already had, one without. The clean-up takes the index files the job
+// wrote and the folder it created; the user's folder and files stay, byte
+// for byte.
+void TestVideoRepairThreads::cleanUpTakesOnlyWhatTheJobWrote()
+{
+    QTemporaryDir mineDir, freshDir;
+    const QString mine = mineDir.filePath(QStringLiteral("Repaired/mine.txt"));
+    const QString old = mineDir.filePath(QStringLiteral("Repaired/old.mov"));
+    QVERIFY(WriteBytes(mine, "the user's notes") && WriteBytes(old, QByteArray(4096, 'v')));
+    const QString damagedA = mineDir.filePath(QStringLiteral("clip.mp4"));
+    const QString damagedB = freshDir.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(WriteBytes(damagedA, QByteArray(20000, '\x5a')) && WriteBytes(damagedB, QByteArray(20000, '\x5a')));
+    const QString mineSum = Sha256(mine);
+    const QString oldSum = Sha256(old);
+    QVERIFY(!mineSum.isEmpty());
+
+    ThreadVideoRepair t;
+    RepairRecorder rec(t);
+    t.RepairFiles({damagedA, damagedB});
+    QVERIFY(t.wait(60000));
+    QTRY_VERIFY(rec.ended);
+    const QString freshFolder = freshDir.filePath(QStringLiteral("Repaired"));
+    QCOMPARE(gVideoRepair.CreatedWorkFolders.Get(), QStringList{freshFolder});
+    const QStringList written = gVideoRepair.WrittenFiles.Get();
+    QVERIFY(written.contains(mineDir.filePath(QStringLiteral("Repaired/logFile.txt"))));
+    QVERIFY(written.contains(freshFolder + QStringLiteral("/logFile.txt")));
+    QVERIFY(!written.contains(mine) && !written.contains(old));
+
+    gVideoRepair.RemoveWrittenFiles();
+    QCOMPARE(QDir(mineDir.filePath(QStringLiteral("Repaired"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("mine.txt"), QStringLiteral("old.mov")}));
+    QCOMPARE(Sha256(mine), mineSum);
+    QCOMPARE(Sha256(old), oldSum);
+    QVERIFY(!QFileInfo::exists(freshFolder));
+    QVERIFY(gVideoRepair.WrittenFiles.Get().isEmpty());
+    QVERIFY(gVideoRepair.CreatedWorkFolders.Get().isEmpty());
+}
+
 #include "tst_video_repair_threads.moc"

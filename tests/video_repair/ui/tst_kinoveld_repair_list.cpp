@@ -7,6 +7,7 @@
 // language pass.
 #include "FakeDesktop.h"
 #include "FakePlatform.h"
+#include "ModalAnswers.h"
 #include "core/StartupChoices.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairWidgets.h"
@@ -33,44 +34,6 @@
 #include <memory>
 
 namespace {
-
-// Once a modal dialog runs its own event loop, runs `act` with it (so that
-// exec() returns). Showing a dialog may deliver events before its loop
-// starts; an answer given then would be lost.
-void WhenModal(const std::function<void(QWidget *)> &act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && QThread::currentThread()->loopLevel() > 0) {
-            poll->stop();
-            poll->deleteLater();
-            act(modal);
-        }
-    });
-    poll->start(5);
-}
-
-// The modal dialog's text in `labelName`, then the button `buttonName`
-// pressed (empty: Escape).
-void AnswerModal(const char *labelName, const char *buttonName, QString *text)
-{
-    WhenModal([=](QWidget *modal) {
-        if (auto *label = modal->findChild<QLabel *>(QLatin1String(labelName)))
-            *text = label->text();
-        if (*buttonName)
-            modal->findChild<QPushButton *>(QLatin1String(buttonName))->click();
-        else
-            QTest::keyClick(modal, Qt::Key_Escape);
-    });
-}
-
-bool Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 CustomButton *ButtonOf(VideoRepairWindow &window, int row)
 {
@@ -578,6 +541,7 @@ void TestKinoveldRepairList::exitQuestion()
     const QString mine = dir.filePath(QStringLiteral("Repaired/mine.txt"));
     QVERIFY(Write(output, "repaired") && Write(mine, "the user's"));
     gVideoRepair.RepairedOutputList.Set({output, dir.filePath(QStringLiteral("Repaired"))});
+    gVideoRepair.WrittenFiles.Set({output});
 
     VideoRepairWindow window;
     window.AddQueuedRepairRow(0, dir.filePath(QStringLiteral("clip.mp4")), output)

@@ -1,8 +1,8 @@
 // The video repair program's start and main window: the start page and its
 // workers, the scale a window is built at and the fit to the screen, the
 // picture sets, the selection state of the video list, the title strip, the
-// fade-in, the tool-bar slides, every worker signal reaching its slot, the
-// roads not built yet, More Tools and the sibling programs, the About box
+// fade-in, the tool-bar slides, every worker signal reaching its slot, More
+// Tools and the sibling programs, the About box
 // and the update check after the first show, the output folder, the notice
 // dialog and the question answers of the dialogs' frame, the catalogues, and
 // the one-instance lock of the real program.
@@ -92,7 +92,6 @@ private slots:
     void slideTicks();
     void slideTimer();
     void progressWidgets();
-    void roadsNotAvailable();
     void moreToolsMenu();
     void siblingLaunch_data();
     void siblingLaunch();
@@ -565,37 +564,6 @@ void TestKinoveldWindow::progressWidgets()
     QVERIFY(Shown(window.OverAllProgessLabl));
     QVERIFY(Shown(window.overAllProgess_2));
     QVERIFY(m_notices.isEmpty());
-}
-
-// Every other signal of the workers and every button whose road comes later
-// reaches its slot, which says "not available yet".
-void TestKinoveldWindow::roadsNotAvailable()
-{
-    VideoRepairWindow window;
-    QSignalSpy roads(&window, &VideoRepairWindow::RoadNotAvailable);
-    ThreadVideoRepair &repair = window.RepairThread;
-    ThreadFileSaving &saving = window.SavingThread;
-    for (QPushButton *button : {window.RepairBtn, window.RemoveBtn})
-        button->setEnabled(true);
-    const std::vector<std::pair<const char *, std::function<void()>>> rows = {
-        {"OnFileNameLabel", [&] { emit repair.FileNamelabel(QStringLiteral("a.mp4")); }},
-        {"OnOverAllProgressBarMax", [&] { emit repair.OverAllProgressBarMax(3); }},
-        {"OnOverAllProgressValue", [&] { emit repair.OverAllProgressValue(1, 33); }},
-        {"OnRepairFinish", [&] { emit repair.RepairFinish(); }},
-        {"OnProcessAborted", [&] { emit repair.ProcessAborted(); }},
-        {"OnProgressValue", [&] { emit saving.ProgressValue(1); }},
-        {"OnProgressFinish", [&] { emit saving.ProgressFinish(); }},
-        {"OnRepairMOVFiles", [&] { window.RepairBtn->click(); }},
-        {"OnBackBtnClicked", [&] { window.BackBtn->click(); }},
-        {"OnRepairItemClicked", [&] { emit window.RepairView->itemClicked(nullptr, 0); }},
-    };
-    for (const auto &[road, act] : rows) {
-        roads.clear();
-        m_notices.clear();
-        act();
-        QVERIFY2(roads.size() == 1 && roads.first().first().toString() == QLatin1String(road), road);
-        QCOMPARE(m_notices, QStringList{QStringLiteral("This part of the program is not available yet.")});
-    }
 }
 
 void TestKinoveldWindow::moreToolsMenu()
