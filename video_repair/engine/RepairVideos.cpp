@@ -50,7 +50,6 @@ bool ThreadVideoRepair::EnterWorkFolder(const QString &base, QString *problem)
 {
     gVideoRepair.WorkBaseFolder.Set(base);
     m_RepairedFolder = base + QStringLiteral("/Repaired");
-    m_LogFilePath = m_RepairedFolder + QStringLiteral("/logFile.txt");
     m_WorkFolderNames.clear();
     const QFileInfo before(m_RepairedFolder);
     const bool existed = before.exists() || before.isSymLink();
@@ -63,7 +62,16 @@ bool ThreadVideoRepair::EnterWorkFolder(const QString &base, QString *problem)
     if (!existed && !gVideoRepair.CreatedWorkFolders.Get().contains(m_RepairedFolder))
         gVideoRepair.CreatedWorkFolders.Append(m_RepairedFolder);
     m_WorkFolderNames = WorkFolderNames(m_RepairedFolder);
-    m_LogFile = m_RepairedDir.OpenForOverwrite(QStringLiteral("logFile.txt"), &error);
+    // The index file is ours to overwrite only when this program wrote it: a
+    // "logFile.txt" of the user's own in a folder named "Repaired" is kept,
+    // and the index takes the first free "logFile(n).txt" beside it.
+    const QStringList ours = gVideoRepair.WrittenFiles.Get();
+    QString logName = QStringLiteral("logFile.txt");
+    for (int n = 1; m_WorkFolderNames.contains(logName) && !ours.contains(m_RepairedFolder + QLatin1Char('/') + logName);
+         ++n)
+        logName = QStringLiteral("logFile(%1).txt").arg(n);
+    m_LogFilePath = m_RepairedFolder + QLatin1Char('/') + logName;
+    m_LogFile = m_RepairedDir.OpenForOverwrite(logName, &error);
     if (!m_LogFile.IsOpen()) {
         *problem = QStringLiteral("the index file cannot be created: ") + SystemError(error);
         return false;

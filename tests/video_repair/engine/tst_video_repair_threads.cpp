@@ -301,20 +301,23 @@ void TestVideoRepairThreads::saving()
 QTEST_GUILESS_MAIN(TestVideoRepairThreads)
 
 // A real job over two damaged videos: one beside a "Repaired" folder the
-// user already had, one without. The clean-up takes the index files the job
-// wrote and the folder it created; the user's folder and files stay, byte
-// for byte.
+// user already had (with a "logFile.txt" of their own), one without. The
+// clean-up takes the index files the job wrote and the folder it created;
+// the user's folder and files stay, byte for byte.
 void TestVideoRepairThreads::cleanUpTakesOnlyWhatTheJobWrote()
 {
     QTemporaryDir mineDir, freshDir;
     const QString mine = mineDir.filePath(QStringLiteral("Repaired/mine.txt"));
     const QString old = mineDir.filePath(QStringLiteral("Repaired/old.mov"));
-    QVERIFY(WriteBytes(mine, "the user's notes") && WriteBytes(old, QByteArray(4096, 'v')));
+    const QString log = mineDir.filePath(QStringLiteral("Repaired/logFile.txt"));
+    QVERIFY(WriteBytes(mine, "the user's notes") && WriteBytes(old, QByteArray(4096, 'v')) &&
+            WriteBytes(log, "the user's own log"));
     const QString damagedA = mineDir.filePath(QStringLiteral("clip.mp4"));
     const QString damagedB = freshDir.filePath(QStringLiteral("clip.mp4"));
     QVERIFY(WriteBytes(damagedA, QByteArray(20000, '\x5a')) && WriteBytes(damagedB, QByteArray(20000, '\x5a')));
     const QString mineSum = Sha256(mine);
     const QString oldSum = Sha256(old);
+    const QString logSum = Sha256(log);
     QVERIFY(!mineSum.isEmpty());
 
     ThreadVideoRepair t;
@@ -325,14 +328,15 @@ void TestVideoRepairThreads::cleanUpTakesOnlyWhatTheJobWrote()
     const QString freshFolder = freshDir.filePath(QStringLiteral("Repaired"));
     QCOMPARE(gVideoRepair.CreatedWorkFolders.Get(), QStringList{freshFolder});
     const QStringList written = gVideoRepair.WrittenFiles.Get();
-    QVERIFY(written.contains(mineDir.filePath(QStringLiteral("Repaired/logFile.txt"))));
+    QVERIFY(written.contains(mineDir.filePath(QStringLiteral("Repaired/logFile(1).txt"))));
     QVERIFY(written.contains(freshFolder + QStringLiteral("/logFile.txt")));
-    QVERIFY(!written.contains(mine) && !written.contains(old));
+    QVERIFY(!written.contains(mine) && !written.contains(old) && !written.contains(log));
 
     gVideoRepair.RemoveWrittenFiles();
     QCOMPARE(QDir(mineDir.filePath(QStringLiteral("Repaired"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{QStringLiteral("mine.txt"), QStringLiteral("old.mov")}));
+             (QStringList{QStringLiteral("logFile.txt"), QStringLiteral("mine.txt"), QStringLiteral("old.mov")}));
     QCOMPARE(Sha256(mine), mineSum);
+    QCOMPARE(Sha256(log), logSum);
     QCOMPARE(Sha256(old), oldSum);
     QVERIFY(!QFileInfo::exists(freshFolder));
     QVERIFY(gVideoRepair.WrittenFiles.Get().isEmpty());
