@@ -6,6 +6,7 @@
 // records of length 0 or running past their sector, names past their
 // record, continuation areas anywhere) and the directory sector tests on
 // every sector must end without a crash or a hang.
+#include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/optical/CDFilesys.h"
 
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto *d = reinterpret_cast<const quint8 *>(disc.constData());
     IsoVolumeBlock volume;
     volume.kind = (choice & 1) ? 2 : 1;
-    volume.pathTableSize = quint32(d[132]) | quint32(d[133]) << 8 | quint32(d[134]) << 16 | quint32(d[135]) << 24;
-    volume.pathTableL = quint32(d[140]) | quint32(d[141]) << 8 | quint32(d[142]) << 16 | quint32(d[143]) << 24;
-    volume.pathTableM = quint32(d[148]) << 24 | quint32(d[149]) << 16 | quint32(d[150]) << 8 | quint32(d[151]);
+    volume.pathTableSize = ReadLittleEndian32(d + 132);
+    volume.pathTableL = ReadLittleEndian32(d + 140);
+    volume.pathTableM = ReadBigEndian32(d + 148);
     std::memcpy(volume.rootRecord, d + 156, sizeof volume.rootRecord);
     reader.ReadVolumeTree(volume, (choice & 2) != 0);
 

@@ -6,6 +6,7 @@
 // entered again.
 #include "fs/optical/CDFilesys.h"
 
+#include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "model/OpticalDiscNodes.h"
 
@@ -25,10 +26,8 @@ constexpr int kMaxDepth = 256;
 constexpr int kMaxContinuationHops = 8;
 constexpr quint32 kMinRecord = 34;
 
-quint32 Le32(const quint8 *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
-quint32 Be32(const quint8 *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]); }
-quint16 Le16(const quint8 *p) { return quint16(p[0] | p[1] << 8); }
-quint16 Be16(const quint8 *p) { return quint16(p[0] << 8 | p[1]); }
+quint32 Le32(const quint8 *p) { return ReadLittleEndian32(p); }
+quint32 Be32(const quint8 *p) { return ReadBigEndian32(p); }
 
 QString Tr(const char *text) { return QCoreApplication::translate("CDFilesys", text); }
 
@@ -424,7 +423,7 @@ void CDFilesys::ReadVolumeTree(IsoVolumeBlock &volume, bool rockRidge)
             while (at + 8 <= end) {
                 const quint8 nameLength = t[at];
                 const quint32 extent = bigEndian ? Be32(t + at + 2) : Le32(t + at + 2);
-                const quint16 parent = bigEndian ? Be16(t + at + 6) : Le16(t + at + 6);
+                const quint16 parent = bigEndian ? ReadBigEndian16(t + at + 6) : ReadLittleEndian16(t + at + 6);
                 if (at == 0 && nameLength == 0 && extent == 0 && parent == 0)
                     break;
                 if (nameLength == 0 || at + 8 + nameLength > end)

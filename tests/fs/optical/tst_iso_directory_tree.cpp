@@ -139,13 +139,8 @@ class TstIsoDirectoryTree : public QObject
     void Insert(const QString &image)
     {
         QString error;
-        auto device = platform::DiscImageDevice::Open(Image(image), &error);
-        QVERIFY2(device, qPrintable(error));
-        m_device = device.get();
-        gApp.OpticalDriveHandle = std::move(device);
-        m_drive = OpticalDriveRecord();
-        m_drive.MediaClass = 2;
-        m_info.SelectedDrive = &m_drive;
+        m_device = fakes::InsertDiscImage(Image(image), 2, m_info, m_drive, &error);
+        QVERIFY2(m_device, qPrintable(error));
     }
 
     // Reads `volume` of the inserted disc into the model below the disc
