@@ -207,6 +207,7 @@ private slots:
 
     void treeMatchesIsoinfo_data();
     void treeMatchesIsoinfo();
+    void stopEndsTheWalk();
     void unreadableParts_data();
     void unreadableParts();
     void damagedDirectories_data();
@@ -251,6 +252,27 @@ void TstIsoDirectoryTree::treeMatchesIsoinfo()
     QCOMPARE(ours, expected);
     QCOMPARE(reader.BrokenDirectoryCount, 0u);
     QVERIFY(m_infos.last().endsWith(QStringLiteral(" Entries Found")));
+}
+
+// A stop request during the walk: nothing is listed after it.
+void TstIsoDirectoryTree::stopEndsTheWalk()
+{
+    const QString image = QStringLiteral("deep_xorriso.iso");
+    Insert(image);
+    IsoVolumeBlock volume;
+    QVERIFY(VolumeOf(ImageBytes(Image(image)), 1, &volume));
+    CDFilesys reader(&m_info);
+    CreateDiscRootItem(m_page);
+    reader.Feed = &m_page;
+    reader.DiscVolumeIdCounter = 1;
+    int found = 0;
+    reader.Info = [&found](const QString &) {
+        if (++found == 5)
+            gApp.ScanStopRequested = 1;
+    };
+    reader.ReadVolumeTree(volume, false);
+    QCOMPARE(found, 5);
+    QCOMPARE(ModelListing(1).size(), 5);
 }
 
 void TstIsoDirectoryTree::unreadableParts_data()
