@@ -103,6 +103,21 @@ quint8 NameKindOf(const quint8 *data, quint32 bytes, quint32 start)
     return 2;
 }
 
+// The model's record of a folder or file of a volume of `kind`.
+FoundEntry EntryOf(const DirectoryNode &node, bool folder, quint8 kind, quint8 sessionMode)
+{
+    FoundEntry record{};
+    record.size = node.size;
+    record.location = node.extent;
+    record.parentId = node.parentId;
+    record.id = node.id;
+    record.attributes = folder ? kAttrFolder : kAttrFile;
+    record.rawDetail = sessionMode;
+    record.detailFlags = kind;
+    record.fsKind = FsOpticalNode;
+    return record;
+}
+
 } // namespace
 
 bool IsoVolumeBlock::SetFromDescriptor(const quint8 *sector, quint32 bytes)
@@ -306,17 +321,9 @@ void CDFilesys::WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quin
         node.name = RecordName(r, len, nameKind, rockRidge);
         volume.DirectoryRecords.push_back(node);
 
-        FoundEntry record{};
         const bool folder = (node.fileFlags & 0x02) != 0;
-        record.size = node.size;
-        record.location = node.extent;
-        record.parentId = node.parentId;
-        record.id = node.id;
-        record.attributes = folder ? kAttrFolder : kAttrFile;
+        FoundEntry record = EntryOf(node, folder, volume.kind, SessionMode);
         ConvertRecordingTime(node.recordingTime, &record.modifiedTimeLow, &record.modifiedTimeHigh);
-        record.rawDetail = SessionMode;
-        record.detailFlags = volume.kind;
-        record.fsKind = FsOpticalNode;
         if (folder)
             ++gApp.FoundFolderCount;
         else
@@ -384,15 +391,7 @@ void CDFilesys::ReadPathTableDirectories(IsoVolumeBlock &volume)
         volume.DirectoryRecords.push_back(node);
         ++gApp.FoundEntryCount;
         ++gApp.FoundFolderCount;
-        FoundEntry record{};
-        record.size = kDataSectorBytes;
-        record.location = node.extent;
-        record.parentId = node.parentId;
-        record.id = node.id;
-        record.attributes = kAttrFolder;
-        record.rawDetail = SessionMode;
-        record.detailFlags = volume.kind;
-        record.fsKind = FsOpticalNode;
+        FoundEntry record = EntryOf(node, true, volume.kind, SessionMode);
         if (Feed)
             AddDiscSessionItem(*Feed, record, node.name);
         ReadDirectory(volume, node, volume.kind, false, 1);
