@@ -121,7 +121,7 @@ QString OpticalNodeIcon(const FoundEntry &e)
         case OpticalIso9660: return QStringLiteral(":/images/CDDVD/iso.png");
         case OpticalJoliet: return QStringLiteral(":/images/CDDVD/jol.png");
         case OpticalUdf: return QStringLiteral(":/images/CDDVD/udf.png");
-        case OpticalHfs: return QStringLiteral(":/images/CDDVD/hfs.png");
+        case OpticalRockRidgeOrLostIso: return QStringLiteral(":/images/CDDVD/hfs.png");
         default: return QString();
         }
     }
@@ -272,7 +272,7 @@ void AddAudioTrackItem(FoundTreeFeed &page, bool repair)
         for (FoundEntry *e = start; e; e = e->next)
             ids.insert(e->id);
         for (FoundEntry *e = start; e; e = e->next) {
-            if (OpticalNodeKindOf(*e) != OpticalLostHfs || ids.contains(e->parentId) || e->parentId < 200)
+            if (OpticalNodeKindOf(*e) != OpticalHfsOrLostJoliet || ids.contains(e->parentId) || e->parentId < 200)
                 continue;
             // The indexes follow the move, so the node lists its new child.
             gApp.FoundChildrenIndex.remove(e->parentId, e);
@@ -288,7 +288,7 @@ void AddAudioTrackItem(FoundTreeFeed &page, bool repair)
         if (!firstOfId.contains(e->id))
             firstOfId.insert(e->id, e);
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-        if (OpticalNodeKindOf(*e) != OpticalLostHfs || !(e->attributes & kParentLookupBits) || e->treeItem)
+        if (OpticalNodeKindOf(*e) != OpticalHfsOrLostJoliet || !(e->attributes & kParentLookupBits) || e->treeItem)
             continue;
         FoundEntry *parent = firstOfId.value(e->parentId);
         if (!parent || !parent->treeItem)

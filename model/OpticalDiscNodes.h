@@ -28,8 +28,8 @@ enum OpticalNodeKind : quint8 {
     OpticalIso9660 = 1,
     OpticalJoliet = 2,
     OpticalUdf = 3,
-    OpticalHfs = 4,
-    OpticalLostHfs = 5, // entries of the search for a lost HFS disc
+    OpticalRockRidgeOrLostIso = 4, // Rock Ridge volume nodes, lost ISO 9660 folders
+    OpticalHfsOrLostJoliet = 5,    // HFS entries, lost Joliet folders
 };
 inline quint8 OpticalNodeKindOf(const FoundEntry &e) { return e.detailFlags & 0x0F; }
 

@@ -7,11 +7,60 @@
 // and size become the list of sectors that hold it.
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
+#include <QString>
 #include <QtGlobal>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class CCDInfo;
+class FoundTreeFeed;
+
+// One record of a volume's path table, in table order.
+struct PathTableNode
+{
+    quint8 nameLength = 0;
+    quint32 extent = 0;
+    quint16 parentNumber = 0;
+    quint16 entryNumber = 0; // counted from 1
+    std::u16string name;
+};
+
+// One directory record read during the walk of a volume.
+struct DirectoryNode
+{
+    quint8 recordLength = 0;
+    quint32 extent = 0;
+    quint32 size = 0;
+    quint8 recordingTime[7] = {};
+    quint8 fileFlags = 0;
+    quint8 nameLength = 0;
+    std::u16string name;
+    quint32 parentId = 0;
+    quint32 id = 0;
+};
+
+// A primary (kind 1) or supplementary Joliet (kind 2) volume of a session:
+// what its descriptor says and the lists its walk fills.
+struct IsoVolumeBlock
+{
+    quint8 kind = 1;
+    quint32 pathTableSize = 0;
+    quint32 pathTableL = 0;
+    quint32 pathTableM = 0;
+    // The 34 bytes of the root directory record.
+    quint8 rootRecord[34] = {};
+    std::vector<PathTableNode> PathTableEntries;
+    // Flat, in the order read; appended at the end.
+    std::vector<DirectoryNode> DirectoryRecords;
+
+    // Fills the block from a 2048-byte primary (type 1) or supplementary
+    // (type 2) volume descriptor; false for anything else.
+    bool SetFromDescriptor(const quint8 *sector, quint32 bytes);
+};
 
 // Bytes of a raw CD sector and of a 2048-byte sector.
 constexpr quint32 kRawSectorBytes = 2352;
@@ -62,9 +111,52 @@ public:
     // Sectors per element of a sector list.
     quint8 SectorsPerRead = 1;
 
+    // --- ISO 9660 / Joliet directory tree -----------------------------
+    // Reads the path table (without `rockRidge`) and the root directory of
+    // `volume` and hands every folder and file below it to the model.
+    void ReadVolumeTree(IsoVolumeBlock &volume, bool rockRidge);
+    // Reads one directory and, depth first, its subdirectories.
+    void ReadDirectory(IsoVolumeBlock &volume, DirectoryNode &node, quint8 nameKind, bool rockRidge, int depth = 0);
+    // The root's children from the path table, when the root is unusable.
+    void ReadPathTableDirectories(IsoVolumeBlock &volume);
+    static void FreeVolumeLists(IsoVolumeBlock &volume);
+
+    // Sector tests: a root directory's or any directory's first sector at
+    // `sector`. `nameKind` gets 1 (8-bit names) or 2 (UCS-2 names).
+    static bool CheckRootDirectorySector(const quint8 *data, quint32 bytes, quint32 sector, quint8 *nameKind);
+    bool CheckDirectorySector(const quint8 *data, quint32 bytes, quint32 sector, quint32 *length, quint8 *nameKind);
+
+    // Recording time of a directory record as the stored HHMMSS and
+    // DDMMYYYY numbers, in local time (false: not a valid time).
+    static bool ConvertRecordingTime(const quint8 *time, quint32 *hhmmss, quint32 *ddmmyyyy);
+    // The name of a record: Joliet UCS-2, Rock Ridge NM or 8-bit, with the
+    // version suffix cut from ISO 9660 and Joliet names.
+    std::u16string RecordName(const quint8 *record, quint32 recordBytes, quint8 nameKind, bool rockRidge);
+
+    // Where the tree goes; without it the walk only counts.
+    FoundTreeFeed *Feed = nullptr;
+    // Status texts of the scan.
+    std::function<void(const QString &)> Info;
+    // Reads `count` 2048-byte sectors from `first` into `out`; the drive
+    // read by default (tests and the fuzzer put a memory image here).
+    std::function<bool(quint32 first, quint32 count, QByteArray *out)> ReadBlocks;
+
+    quint32 NextEntryId = 501;
+    quint32 DiscVolumeIdCounter = 201;
+    quint8 SessionMode = 1;
+    quint32 BrokenDirectoryCount = 0;
+    quint32 IsoDirectoryCount = 0;
+    quint32 JolietDirectoryCount = 0;
+    QSet<quint32> VisitedSectors;
+
 private:
     bool ReadOne(quint32 first, quint32 count, quint8 *raw, quint8 mode, bool readCd);
     bool UsesReadCd(quint8 mode) const;
+    bool ReadDataSectors(quint32 first, quint32 count, QByteArray *out);
+    void WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quint32 ownExtent, quint32 parentId,
+                     quint8 nameKind, bool rockRidge, int depth);
+    void ReportReadError(const QString &what, quint32 sector);
+    std::u16string RockRidgeName(const quint8 *area, quint32 bytes, int hops);
 
     CCDInfo *m_info;
 };

@@ -290,7 +290,7 @@ void TstOpticalDiscNodes::lostHfsPass()
     AddDiscTrackItem(m_page, r, kDiscNodeTrack, 1, {});
     FoundEntry isoRecord = Node(kAttrFolder, OpticalIso9660);
     AddDiscTrackItem(m_page, isoRecord, kDiscNodeFileSystem, 0, u"ISO 9660");
-    FoundEntry hfsRecord = Node(kAttrFolder, OpticalHfs);
+    FoundEntry hfsRecord = Node(kAttrFolder, OpticalRockRidgeOrLostIso);
     FoundEntry *hfs = AddDiscTrackItem(m_page, hfsRecord, kDiscNodeFileSystem, 0, u"HFS");
     QCOMPARE(hfs->id, 202u);
     // Entries of the lost-HFS search, added before their items exist: a
@@ -298,7 +298,7 @@ void TstOpticalDiscNodes::lostHfsPass()
     // inside it, an audio track and a file inside that.
     auto addLost = [&](quint8 attributes, quint32 id, quint32 parentId, const char16_t *name,
                        quint8 entryFlags = 0) {
-        FoundEntry e = Node(attributes, OpticalLostHfs, id, parentId);
+        FoundEntry e = Node(attributes, OpticalHfsOrLostJoliet, id, parentId);
         e.entryFlags = entryFlags;
         return AddDiscSessionItem(m_page, e, name);
     };

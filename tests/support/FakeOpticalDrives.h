@@ -3,6 +3,8 @@
 // the layout. A name listed as denied is refused as for want of rights.
 #pragma once
 
+#include "core/GlobalApp.h"
+#include "disk/OpticalDriveInfo.h"
 #include "platform/DiscImageDevice.h"
 
 #include <QMap>
@@ -58,5 +60,22 @@ private:
     QMap<QString, std::function<void(platform::DiscImageLayout &)>> m_adjust;
     QSet<QString> m_denied;
 };
+
+// Puts `image` in GlobalApp's drive handle as the selected drive of `info`,
+// `drive` reset to media class `mediaClass`. Null with `error` set when
+// the image cannot be opened.
+inline platform::DiscImageDevice *InsertDiscImage(const QString &image, quint8 mediaClass, CCDInfo &info,
+                                                  OpticalDriveRecord &drive, QString *error)
+{
+    auto device = platform::DiscImageDevice::Open(image, error);
+    if (!device)
+        return nullptr;
+    platform::DiscImageDevice *opened = device.get();
+    gApp.OpticalDriveHandle = std::move(device);
+    drive = OpticalDriveRecord();
+    drive.MediaClass = mediaClass;
+    info.SelectedDrive = &drive;
+    return opened;
+}
 
 } // namespace fakes

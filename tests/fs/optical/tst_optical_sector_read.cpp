@@ -49,13 +49,8 @@ class TestOpticalSectorRead : public QObject
     void Insert(const QString &image, quint8 mediaClass)
     {
         QString error;
-        auto device = platform::DiscImageDevice::Open(Image(image), &error);
-        QVERIFY2(device, qPrintable(error));
-        m_device = device.get();
-        gApp.OpticalDriveHandle = std::move(device);
-        m_drive = OpticalDriveRecord();
-        m_drive.MediaClass = mediaClass;
-        m_info.SelectedDrive = &m_drive;
+        m_device = fakes::InsertDiscImage(Image(image), mediaClass, m_info, m_drive, &error);
+        QVERIFY2(m_device, qPrintable(error));
     }
 
     // The first Form 1 or Form 2 sector of the video CD past its volume
