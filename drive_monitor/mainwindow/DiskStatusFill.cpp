@@ -121,6 +121,27 @@ QString HealthTilePicture(int healthPercent, float scale)
     return folder + QStringLiteral("img_HealthHigh.png");
 }
 
+QString TemperatureTilePicture(int celsius, float scale)
+{
+    const QString folder = DiskStatusPictureFolder(scale);
+    if (folder.isEmpty())
+        return QString();
+    if (celsius > 65)
+        return folder + QStringLiteral("img_HighTemp96.png");
+    if (celsius >= 50)
+        return folder + QStringLiteral("img_temAverage.png");
+    return folder + QStringLiteral("img_temprature.png");
+}
+
+void ShowTemperature(DiskStatus &page, int celsius, const QString &unitSetting, float scale)
+{
+    page.TemperatureValLbl->setText(celsius == 0 ? PageText("Not Supported")
+                                                 : monitor::TemperatureText(celsius, unitSetting));
+    const QString picture = TemperatureTilePicture(celsius, scale);
+    if (!picture.isEmpty())
+        page.tempratureLbl->setPixmap(QPixmap(picture));
+}
+
 QString PerformanceTilePicture(int performancePercent, float scale)
 {
     const aboutbox::DpiClass set = aboutbox::ClassOfScale(scale);

@@ -18,7 +18,9 @@
 #include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
 #include "drive_monitor/smart/SMARTThread.h"
+#include "drive_monitor/smart/SmartFigures.h"
 #include "drive_monitor/smart/SmartOutputParser.h"
+#include "drive_monitor/smart/SmartctlJob.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 
@@ -306,6 +308,10 @@ MainWindow::MainWindow(QWidget *parent)
         key->Sync();
     }
 
+    TemperatureJob = new monitor::SmartctlJob(this);
+    connect(TemperatureJob, &monitor::SmartctlJob::Finished, this, &MainWindow::OnSmartTempratureRead);
+    // A window opened on Disk Status refreshes its tile every minute, and
+    // only while that page is shown: the slot asks.
     TemperatureTimer = new QTimer(this);
     if (m_pDiskStatusButton->isDown()) {
         connect(TemperatureTimer, &QTimer::timeout, this, &MainWindow::GetSmartTemprature);
@@ -738,7 +744,24 @@ void MainWindow::EnsureNotifierRunning()
 
 void MainWindow::GetSmartTemprature()
 {
-    // The periodic temperature read comes with the temperature engine.
+    if (!m_pDiskStatusButton->isDown())
+        return;
+    // A read still running answers for this tick too.
+    if (TemperatureJob->IsRunning())
+        return;
+    SelectDriveOfCurrentEntry();
+    TemperatureJob->Start(DriveCombobox->currentData(Qt::UserRole).toInt() - 128, {QStringLiteral("-a")});
+}
+
+void MainWindow::OnSmartTempratureRead(const monitor::SmartctlResult &result)
+{
+    // The page or the disk changed during the read: the tile is no longer its.
+    if (!m_pDiskStatusButton->isDown() || result.disk != gMonitor.SelectedDiskNumber)
+        return;
+    monitor::SmartData data;
+    monitor::LoadSmartData(result, data);
+    ShowTemperature(*m_pDiskStatus, monitor::ParseSmartTemperature(data),
+                    OpenProductKey()->Value(QStringLiteral("TempValue")).toString(), gMonitor.Scale);
 }
 
 void MainWindow::OnNotAvailableYet()
@@ -861,6 +884,8 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
         gMonitor.SmartSerialText = LastSmart.SmartSerialNumber;
         gMonitor.SmartFirmwareText = LastSmart.SmartFirmwareVersion;
         FillDiskStatus();
+        ShowTemperature(*m_pDiskStatus, monitor::ParseSmartTemperature(LastSmart),
+                        OpenProductKey()->Value(QStringLiteral("TempValue")).toString(), gMonitor.Scale);
     }
     if (m_pSmartStatusButton->isDown())
         FillSmartAttributeTable();

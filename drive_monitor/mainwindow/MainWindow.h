@@ -43,6 +43,7 @@ class SmartStatus;
 
 namespace monitor {
 class SMARTThread;
+class SmartctlJob;
 }
 namespace platform {
 class SettingsStore;
@@ -168,7 +169,10 @@ public:
     QPointer<AboutDlg> m_pAboutDlg;
     QMovie *WaitMovie = nullptr;
     QHash<int, int> DriveIdByEntry;
+    // Ticks every minute; each tick rereads the temperature while Disk
+    // Status is shown, in the background, one read at a time.
     QTimer *TemperatureTimer = nullptr;
+    monitor::SmartctlJob *TemperatureJob = nullptr;
     PageSwitchTarget Pending;
     PartitionListState PartitionRows;
 
@@ -185,6 +189,7 @@ public slots:
     void OnInitializeSmart(const monitor::SmartctlResult &result);
     void GraphWithAttributes(QTreeWidgetItem *item, int column);
     void GetSmartTemprature();
+    void OnSmartTempratureRead(const monitor::SmartctlResult &result);
 
     void OnShowHoverImage();
     void OnShowNormalImage();

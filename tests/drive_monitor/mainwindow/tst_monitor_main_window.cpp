@@ -1,7 +1,7 @@
 // The drive monitor's main window: the page it opens on by its argument,
 // sizes by language and scale, the refresh for the chosen disk with
 // smartctl answered from a kept report, one fill per finished read, the
-// navigation's looks, page switches and deferred switches, the About box,
+// minute's temperature refresh of the Disk Status tile, the navigation's looks, page switches and deferred switches, the About box,
 // the first start with the notifier started beside the program, and
 // pictures of every page at three scales.
 #include "drive_monitor/mainwindow/MainWindow.h"
@@ -21,6 +21,7 @@
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
 #include "drive_monitor/smart/SMARTThread.h"
+#include "drive_monitor/smart/SmartctlJob.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
 #include "platform/ProcessList.h"
@@ -216,6 +217,47 @@ void ClickNavigation(MainWindow &window, const QString &name)
     QTest::mouseRelease(button, Qt::LeftButton);
 }
 
+bool SamePicture(const QLabel *label, const QString &path)
+{
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    return !shown.isNull() && shown.toImage() == QImage(path).convertToFormat(shown.toImage().format());
+}
+
+// The kept report with its temperature row (attribute 190) reading `raw`;
+// without the row for a negative value.
+QByteArray ReportWithTemperature(int raw)
+{
+    QList<QByteArray> lines = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")).split('\n');
+    for (int n = 0; n < lines.size(); ++n) {
+        if (!lines.at(n).startsWith("190 "))
+            continue;
+        if (raw < 0) {
+            lines.removeAt(n);
+        } else {
+            const int at = lines.at(n).indexOf("31 (Min/Max");
+            lines[n] = lines.at(n).left(at) + QByteArray::number(raw);
+        }
+        break;
+    }
+    return lines.join('\n');
+}
+
+// Every read of disk `n` from now on answers with `report`.
+void AnswerDisk(Machine &machine, int n, const QByteArray &report)
+{
+    for (auto &answer : machine.runner.answers) {
+        if (answer.arguments.constLast() == machine.disks.nodes[n])
+            answer.output = report;
+    }
+}
+
+// The tile as a test leaves it, so a refresh shows by what it writes.
+void BlankTemperatureTile(MainWindow &window)
+{
+    window.m_pDiskStatus->TemperatureValLbl->clear();
+    window.m_pDiskStatus->tempratureLbl->clear();
+}
+
 void SetLanguage(const QString &code)
 {
     gMonitor.SetLanguage(code);
@@ -259,6 +301,10 @@ private slots:
     void partitionPageReadsNoSmart();
     void oneFillPerFinishedRead();
     void smartPagesFilled();
+    void temperatureRefresh_data();
+    void temperatureRefresh();
+    void temperatureRefreshSkipped();
+    void temperatureTickDuringRead();
     void navigation_data();
     void navigation();
     void hoverAndLeave();
@@ -554,6 +600,106 @@ void TestMonitorMainWindow::smartPagesFilled()
     emit window.m_pSmartStatus->AttributeTree->itemClicked(row, 0);
     QVERIFY2(window.m_pSmartStatus->GraphLabel->text().startsWith(QStringLiteral("Graph : ")),
              qPrintable(window.m_pSmartStatus->GraphLabel->text()));
+}
+
+void TestMonitorMainWindow::temperatureRefresh_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<float>("scale");
+
+    const QString degree(QChar(0x00B0));
+    QTest::newRow("normal") << "C" << 31 << "31" + degree + "C" << ":/images/img_temprature.png" << 1.0f;
+    QTest::newRow("49 still normal") << "C" << 49 << "49" + degree + "C" << ":/images/img_temprature.png" << 1.0f;
+    QTest::newRow("50 average") << "C" << 50 << "50" + degree + "C" << ":/images/img_temAverage.png" << 1.0f;
+    QTest::newRow("65 still average, in F") << "F" << 65 << "149" + degree + "F" << ":/images/img_temAverage.png"
+                                            << 1.0f;
+    QTest::newRow("66 high") << "C" << 66 << "66" + degree + "C" << ":/images/img_HighTemp96.png" << 1.0f;
+    QTest::newRow("high at 144 DPI")
+        << "C" << 70 << "70" + degree + "C" << ":/images/Resources/144-DPI/img_HighTemp96.png" << 1.5f;
+    QTest::newRow("no row") << "C" << -1 << "Not Supported" << ":/images/img_temprature.png" << 1.0f;
+}
+
+void TestMonitorMainWindow::temperatureRefresh()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, raw);
+    QFETCH(QString, text);
+    QFETCH(QString, picture);
+    QFETCH(float, scale);
+
+    gMonitor.Scale = scale;
+    Machine machine({{QStringLiteral("TempValue"), unit}});
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    QVERIFY(window.TemperatureTimer->isActive());
+    QCOMPARE(window.TemperatureTimer->interval(), 60000);
+
+    AnswerDisk(machine, 0, ReportWithTemperature(raw));
+    BlankTemperatureTile(window);
+    emit window.TemperatureTimer->timeout({});
+    QTRY_COMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), text);
+    QVERIFY(SamePicture(window.m_pDiskStatus->tempratureLbl, picture));
+    QCOMPARE(machine.SmartRuns(), 2);
+    QCOMPARE(machine.runner.Calls().back().arguments.constLast(), machine.disks.nodes[0]);
+}
+
+void TestMonitorMainWindow::temperatureRefreshSkipped()
+{
+    Machine machine;
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+
+    // Another page: no read.
+    ClickNavigation(window, QStringLiteral("partition"));
+    window.GetSmartTemprature();
+    QVERIFY(!window.TemperatureJob->IsRunning());
+    QCOMPARE(machine.SmartRuns(), 1);
+
+    // A read that ends after the page changed leaves the tile alone.
+    ClickNavigation(window, QStringLiteral("disk"));
+    QVERIFY(ReadsSettled(window, machine));
+    const int before = machine.SmartRuns();
+    machine.runner.Hold();
+    window.GetSmartTemprature();
+    QVERIFY(machine.runner.WaitForHeldRuns(1));
+    ClickNavigation(window, QStringLiteral("partition"));
+    BlankTemperatureTile(window);
+    machine.runner.Release();
+    QVERIFY(QTest::qWaitFor([&] { return !window.TemperatureJob->IsRunning(); }));
+    QCOMPARE(machine.SmartRuns(), before + 1);
+    QVERIFY(window.m_pDiskStatus->TemperatureValLbl->text().isEmpty());
+    QVERIFY(window.m_pDiskStatus->tempratureLbl->pixmap(Qt::ReturnByValue).isNull());
+}
+
+void TestMonitorMainWindow::temperatureTickDuringRead()
+{
+    Machine machine;
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+
+    AnswerDisk(machine, 0, ReportWithTemperature(52));
+    BlankTemperatureTile(window);
+    machine.runner.Hold();
+    emit window.TemperatureTimer->timeout({});
+    QVERIFY(machine.runner.WaitForHeldRuns(1));
+    // The window goes on while the read is held, and the next tick adds no
+    // second read.
+    int ticks = 0;
+    QTimer other;
+    connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start(1);
+    QVERIFY(QTest::qWaitFor([&] { return ticks >= 3; }));
+    emit window.TemperatureTimer->timeout({});
+    QCOMPARE(machine.SmartRuns(), 2);
+    QVERIFY(window.m_pDiskStatus->TemperatureValLbl->text().isEmpty());
+
+    machine.runner.Release();
+    QTRY_COMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), QStringLiteral("52") + QChar(0x00B0) + "C");
+    QVERIFY(SamePicture(window.m_pDiskStatus->tempratureLbl, QStringLiteral(":/images/img_temAverage.png")));
+    QCOMPARE(machine.SmartRuns(), 2);
 }
 
 void TestMonitorMainWindow::navigation_data()
