@@ -22,12 +22,15 @@
 #include "drive_monitor/smart/SmartOutputParser.h"
 #include "drive_monitor/smart/SmartctlJob.h"
 #include "platform/Platform.h"
+#include "platform/ProcessList.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -327,6 +330,14 @@ MainWindow::~MainWindow()
     m_smartThread.reset();
     if (MainWindowInstance == this)
         MainWindowInstance = nullptr;
+}
+
+bool MakeLogFolder(const QString &logPath)
+{
+    // A bare file name or no path at all names no folder to make.
+    if (!logPath.contains(QLatin1Char('/')))
+        return false;
+    return QDir().mkpath(QFileInfo(logPath).absolutePath());
 }
 
 std::unique_ptr<platform::SettingsStore> MainWindow::OpenProductKey() const
@@ -742,6 +753,20 @@ void MainWindow::EnsureNotifierRunning()
         StartNotifierWhenAbsent(NotifierProgram());
 }
 
+void MainWindow::CheckNotifier(bool showTrayIcon)
+{
+    if (!NotifierProgram)
+        return;
+    if (showTrayIcon) {
+        StartNotifierWhenAbsent(NotifierProgram());
+        return;
+    }
+    // Ended at once, as a forced end: the window does not wait for it.
+    const QString program = NotifierProgram();
+    if (QFileInfo(program).isAbsolute())
+        platform::ProcessList::Terminate(program, 0);
+}
+
 void MainWindow::GetSmartTemprature()
 {
     if (!m_pDiskStatusButton->isDown())
@@ -868,6 +893,10 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
     if (WaitMovie)
         WaitMovie->stop();
     GifFrame->hide();
+    const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
+    MakeLogFolder(key->Value(QStringLiteral("LogSavePath")).toString());
+    if (m_pDiskStatusButton->isDown())
+        CheckNotifier(key->Value(QStringLiteral("ShowTrayIcon"), false).toBool());
     LastSmart = monitor::SmartData();
     monitor::LoadSmartData(result, LastSmart);
     ++SmartReadsShown;

@@ -105,6 +105,10 @@ MonitorPictureSet MonitorPictureSetOf(float scale);
 QString MonitorPictureFolder(MonitorPictureSet set);
 QString NavigationPictureFolder(MonitorPictureSet set);
 
+// Makes the folder of the SMART log file `logPath` (with every missing
+// parent) when the path names one. True when the folder is there.
+bool MakeLogFolder(const QString &logPath);
+
 // The pending page switch: the page a deferred press asked for.
 struct PageSwitchTarget
 {
@@ -247,6 +251,9 @@ private:
     void ShowOnlyPage(QWidget *page);
     void HideSummaryLabels();
     void ConnectSmartOnce();
+    // Starts the notifier when the settings show its icon and it does not
+    // run; ends it when they do not.
+    void CheckNotifier(bool showTrayIcon);
     void StartSmartRead();
     void RefreshScanDisk();
     void RefreshCloneDisk();

@@ -3,7 +3,8 @@
 // smartctl answered from a kept report, one fill per finished read, the
 // minute's temperature refresh of the Disk Status tile, the navigation's looks, page switches and deferred switches, the About box,
 // the first start with the notifier started beside the program, and
-// pictures of every page at three scales.
+// pictures of every page at three scales, the notifier checked and the log
+// folder made with each read.
 #include "drive_monitor/mainwindow/MainWindow.h"
 
 #include "core/GlobalApp.h"
@@ -314,6 +315,10 @@ private slots:
     void closeButtonCloses();
     void firstStart();
     void notifierProcesses();
+    void notifierByTrayIcon_data();
+    void notifierByTrayIcon();
+    void logFolder_data();
+    void logFolder();
     void pagePictures_data();
     void pagePictures();
 };
@@ -970,7 +975,9 @@ void TestMonitorMainWindow::firstStart()
         QVERIFY(ReadsSettled(window, machine));
     }
     machine.runner.calls.clear();
-    QCOMPARE(int(machine.companions.launches.size()), 2);
+    // The start and the first read each find it absent: the stand-in
+    // launcher starts nothing.
+    QCOMPARE(int(machine.companions.launches.size()), 3);
 }
 
 void TestMonitorMainWindow::notifierProcesses()
@@ -1002,6 +1009,87 @@ void TestMonitorMainWindow::notifierProcesses()
     QCOMPARE(int(companions.launches.size()), 1);
     other.kill();
     QVERIFY(other.waitForFinished());
+}
+
+void TestMonitorMainWindow::notifierByTrayIcon_data()
+{
+    QTest::addColumn<bool>("showTrayIcon");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<bool>("runsAfter");
+
+    QTest::newRow("shown, absent: started") << true << false << 1 << false;
+    QTest::newRow("shown, running: left") << true << true << 0 << true;
+    QTest::newRow("hidden, running: ended") << false << true << 0 << false;
+    QTest::newRow("hidden, absent") << false << false << 0 << false;
+}
+
+void TestMonitorMainWindow::notifierByTrayIcon()
+{
+    QFETCH(bool, showTrayIcon);
+    QFETCH(bool, running);
+    QFETCH(int, starts);
+    QFETCH(bool, runsAfter);
+
+    QTemporaryDir programs;
+    const QString notifier = programs.filePath(QStringLiteral("Healthwisp"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), notifier));
+    QProcess copy;
+    if (running) {
+        copy.start(notifier, {QStringLiteral("60")});
+        QVERIFY(copy.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return platform::ProcessList::IsRunning(notifier); }));
+    }
+
+    Machine machine({{QStringLiteral("ShowTrayIcon"), showTrayIcon}, {QStringLiteral("FirstTimeLaunch"), true}});
+    MainWindow::NotifierProgram = [notifier] { return notifier; };
+    MainWindow window;
+    // The start's own check has had its turn; what follows is the read's.
+    const int before = int(machine.companions.launches.size());
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(int(machine.companions.launches.size()) - before, starts);
+    if (starts)
+        QCOMPARE(machine.companions.launches.back().program, notifier);
+    if (running && !runsAfter)
+        QVERIFY(copy.waitForFinished());
+    QCOMPARE(copy.state() == QProcess::Running, runsAfter);
+    QCOMPARE(platform::ProcessList::IsRunning(notifier), runsAfter);
+    copy.kill();
+    copy.waitForFinished();
+}
+
+void TestMonitorMainWindow::logFolder_data()
+{
+    QTest::addColumn<QString>("logPath"); // %1: the test's folder
+    QTest::addColumn<QString>("made");    // below it, empty for none
+
+    QTest::newRow("nested missing folders") << "%1/logs/smart/log.txt" << "logs/smart";
+    QTest::newRow("folder there") << "%1/log.txt" << "";
+    QTest::newRow("bare name") << "log.txt" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMonitorMainWindow::logFolder()
+{
+    QFETCH(QString, logPath);
+    QFETCH(QString, made);
+
+    Machine machine;
+    QTemporaryDir logs;
+    const QDir root(logs.path());
+    const QStringList before = root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString cwdLog = QDir::current().filePath(QStringLiteral("log.txt"));
+    machine.settings.stores[Machine::Key()][QStringLiteral("LogSavePath")] = logPath.arg(logs.path());
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    if (made.isEmpty()) {
+        QCOMPARE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    } else {
+        QVERIFY(QFileInfo(root.filePath(made)).isDir());
+        // The folder only, never the log file itself.
+        QVERIFY(!QFile::exists(root.filePath(made + QStringLiteral("/log.txt"))));
+    }
+    QVERIFY(!QFile::exists(cwdLog));
 }
 
 void TestMonitorMainWindow::pagePictures_data()
