@@ -6,6 +6,7 @@
 #include "drive_monitor/diskinfo/DiskInfo.h"
 #include "drive_monitor/mainwindow/DiskStatus.h"
 #include "drive_monitor/smart/SmartFigures.h"
+#include "drive_monitor/smart/SmartctlRun.h"
 #include "ui/about_box/AboutBoxParts.h"
 
 #include <QCoreApplication>
@@ -227,7 +228,12 @@ void FillDiskStatus(DiskStatus &page, const monitor::SmartData &smart, int entry
         } else {
             resultLabel->setStyleSheet(QStringLiteral("QLabel {color : #FF0000;}"));
             const bool failed = smart.verdict == monitor::SmartVerdict::Failed || temperature != 0;
-            resultLabel->setText(failed ? MainText("Failed") : MainText("Not Supported"));
+            if (failed)
+                resultLabel->setText(MainText("Failed"));
+            else if (smart.errorText == QLatin1String(monitor::kSmartNeedsRootText))
+                resultLabel->setText(MainText("Administrator rights needed"));
+            else
+                resultLabel->setText(MainText("Not Supported"));
         }
     }
 

@@ -916,8 +916,10 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
         ShowTemperature(*m_pDiskStatus, monitor::ParseSmartTemperature(LastSmart),
                         OpenProductKey()->Value(QStringLiteral("TempValue")).toString(), gMonitor.Scale);
     }
-    if (m_pSmartStatusButton->isDown())
+    if (m_pSmartStatusButton->isDown()) {
+        ShowSmartResult(*m_pSmartStatus, LastSmart);
         FillSmartAttributeTable();
+    }
 }
 
 void MainWindow::SelectDriveOfCurrentEntry()

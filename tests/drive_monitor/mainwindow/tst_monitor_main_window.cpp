@@ -42,6 +42,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtCharts/QChartView>
 #include <QtTest>
 
 #include <memory>
@@ -302,6 +303,8 @@ private slots:
     void partitionPageReadsNoSmart();
     void oneFillPerFinishedRead();
     void smartPagesFilled();
+    void smartResult_data();
+    void smartResult();
     void temperatureRefresh_data();
     void temperatureRefresh();
     void temperatureRefreshSkipped();
@@ -605,6 +608,57 @@ void TestMonitorMainWindow::smartPagesFilled()
     emit window.m_pSmartStatus->AttributeTree->itemClicked(row, 0);
     QVERIFY2(window.m_pSmartStatus->GraphLabel->text().startsWith(QStringLiteral("Graph : ")),
              qPrintable(window.m_pSmartStatus->GraphLabel->text()));
+}
+
+void TestMonitorMainWindow::smartResult_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result"); // on both pages
+    QTest::addColumn<bool>("green");
+    QTest::addColumn<bool>("chart");
+
+    QTest::newRow("healthy") << ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")) << 0 << "Passed" << true << true;
+    // It still reports its temperature: the verdict decides, not the data.
+    QTest::newRow("failing") << ReadSmartFixture(QStringLiteral("ata_failed.txt")) << 8 << "Failed" << false << true;
+    QTest::newRow("open refused")
+        << QByteArray("smartctl 7.3 2022-02-28 r5338 [x86_64-linux-6.1.0-58-amd64] (local build)\n"
+                      "Copyright (C) 2002-22, Bruce Allen, Christian Franke, www.smartmontools.org\n\n"
+                      "Smartctl open device: /dev/sda failed: Permission denied\n")
+        << 2 << "Administrator rights needed" << false << false;
+    QTest::newRow("virtio") << ReadSmartFixture(QStringLiteral("virtio_unknown_type.txt")) << 1 << "Not Supported"
+                            << false << false;
+}
+
+void TestMonitorMainWindow::smartResult()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(bool, green);
+    QFETCH(bool, chart);
+    QVERIFY(!report.isEmpty());
+
+    Machine machine;
+    for (auto &answer : machine.runner.answers) {
+        answer.output = report;
+        answer.exitCode = exitCode;
+    }
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(ReadsSettled(window, machine));
+    const QString colour = green ? QStringLiteral("QLabel {color : #32CD32;}") : QStringLiteral("QLabel {color : #FF0000;}");
+    QCOMPARE(window.ResultLabel->text(), result);
+    QCOMPARE(window.ResultLabel->styleSheet(), colour);
+
+    ClickNavigation(window, QStringLiteral("smart"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.m_pSmartStatus->SmartResultLabel->text(), result);
+    QCOMPARE(window.m_pSmartStatus->SmartResultLabel->styleSheet(), colour);
+    QVERIFY(TemperatureChartView);
+    QCOMPARE(TemperatureChartView->isVisible(), chart);
 }
 
 void TestMonitorMainWindow::temperatureRefresh_data()
