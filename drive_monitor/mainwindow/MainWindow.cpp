@@ -733,6 +733,8 @@ SmartTableInputs MainWindow::SmartInputs() const
 void MainWindow::FillSmartAttributeTable()
 {
     m_pSmartStatus->SelectedDiskNumber = gMonitor.SelectedDiskNumber;
+    // Each read fills the table anew, never after the rows of the last one.
+    m_pSmartStatus->AttributeTree->clear();
     ::FillSmartAttributeTable(*m_pSmartStatus, SmartInputs());
 }
 

@@ -21,6 +21,7 @@
 #include "drive_monitor/mainwindow/NotifierStart.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
+#include "drive_monitor/smart/AttributeHistory.h"
 #include "drive_monitor/smart/SMARTThread.h"
 #include "drive_monitor/smart/SmartctlJob.h"
 #include "platform/FontSubstitutes.h"
@@ -305,6 +306,7 @@ private slots:
     void smartPagesFilled();
     void smartResult_data();
     void smartResult();
+    void unitSwitchOnSmartStatus();
     void temperatureRefresh_data();
     void temperatureRefresh();
     void temperatureRefreshSkipped();
@@ -659,6 +661,34 @@ void TestMonitorMainWindow::smartResult()
     QCOMPARE(window.m_pSmartStatus->SmartResultLabel->styleSheet(), colour);
     QVERIFY(TemperatureChartView);
     QCOMPARE(TemperatureChartView->isVisible(), chart);
+}
+
+void TestMonitorMainWindow::unitSwitchOnSmartStatus()
+{
+    Machine machine({{QStringLiteral("TempValue"), QStringLiteral("C")}});
+    AnswerDisk(machine, 0, ReadSmartFixture(QStringLiteral("ata_190_194.txt")));
+    AnswerDisk(machine, 1, ReadSmartFixture(QStringLiteral("ata_190_194.txt")));
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    QVERIFY(ReadsSettled(window, machine));
+    ClickNavigation(window, QStringLiteral("smart"));
+    QVERIFY(ReadsSettled(window, machine));
+    const auto shownTemperature = [&] {
+        const QList<QTreeWidgetItem *> rows =
+            window.m_pSmartStatus->AttributeTree->findItems(QStringLiteral("194"), Qt::MatchExactly, 0);
+        return rows.size() == 1 ? rows.first()->text(6) : QString();
+    };
+    QCOMPARE(shownTemperature(), QStringLiteral("36"));
+
+    // The settings window changes the unit and hands the slot a new read.
+    machine.settings.stores[Machine::Key()][QStringLiteral("TempValue")] = QStringLiteral("F");
+    window.OnInitializeSmart(monitor::RunSmartctl(0, {QStringLiteral("-a")}));
+    QCOMPARE(shownTemperature(), QString::number(36 * 9 / 5 + 32));
+    const monitor::AttributeHistoryPaths paths =
+        monitor::HistoryPathsOf(machine.dir.path(), window.LastSmart.SmartSerialNumber, {});
+    QCOMPARE(monitor::ReadHistoryValue(paths.sections, monitor::HistoryDayName(QDate::currentDate()),
+                                       QStringLiteral("Temperature Celsius")),
+             qint64(36));
 }
 
 void TestMonitorMainWindow::temperatureRefresh_data()
