@@ -9,6 +9,7 @@
 #include "drive_monitor/app/ScreenFit.h"
 #include "drive_monitor/app/SmallMessageDlg.h"
 #include "drive_monitor/diskinfo/BootDisk.h"
+#include "drive_monitor/diskinfo/DiskInfo.h"
 #include "drive_monitor/mainwindow/DiskStatus.h"
 #include "drive_monitor/mainwindow/DiskStatusFill.h"
 #include "drive_monitor/mainwindow/DriveLists.h"
@@ -755,6 +756,28 @@ void MainWindow::EnsureNotifierRunning()
         StartNotifierWhenAbsent(NotifierProgram());
 }
 
+void MainWindow::FillSmartIdentity()
+{
+    SelectDriveOfCurrentEntry();
+    const bool removable = gApp.SelectedDrive && gApp.SelectedDrive->Kind == DriveKindRemovableDisk;
+    const int entryData = DriveCombobox->currentData(Qt::UserRole).toInt();
+    // Without the disk's facts the labels keep what they show.
+    for (const monitor::DiskInfoRecord &facts : monitor::DiskInfos()) {
+        if (facts.DiskNumber != entryData)
+            continue;
+        const QString interface = facts.InterfaceType.isEmpty() ? tr("ATA Disk") : facts.InterfaceType;
+        m_pSmartStatus->InterfaceValLbl->setText(interface);
+        InterfaceTypeLabel->setText(interface);
+        m_pDiskStatus->Figures.SelectedDiskInterface = interface;
+        m_pSmartStatus->SerialNunValueLbl->setText(facts.Model);
+        break;
+    }
+    // A removable disk names its model there instead of a serial.
+    if (!removable)
+        m_pSmartStatus->SerialNunValueLbl->setText(LastSmart.SmartSerialNumber.trimmed());
+    m_pSmartStatus->CapcityValLbl->setText(gApp.SelectedDrive ? gApp.SelectedDrive->GetSizeText() : QString());
+}
+
 void MainWindow::CheckNotifier(bool showTrayIcon)
 {
     if (!NotifierProgram)
@@ -919,6 +942,7 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
                         OpenProductKey()->Value(QStringLiteral("TempValue")).toString(), gMonitor.Scale);
     }
     if (m_pSmartStatusButton->isDown()) {
+        FillSmartIdentity();
         ShowSmartResult(*m_pSmartStatus, LastSmart);
         FillSmartAttributeTable();
     }

@@ -254,6 +254,8 @@ private:
     // Starts the notifier when the settings show its icon and it does not
     // run; ends it when they do not.
     void CheckNotifier(bool showTrayIcon);
+    // The SMART Status page's disk lines: interface, serial and capacity.
+    void FillSmartIdentity();
     void StartSmartRead();
     void RefreshScanDisk();
     void RefreshCloneDisk();

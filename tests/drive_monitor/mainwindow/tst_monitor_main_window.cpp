@@ -307,6 +307,7 @@ private slots:
     void smartResult_data();
     void smartResult();
     void unitSwitchOnSmartStatus();
+    void removableDiskLines();
     void temperatureRefresh_data();
     void temperatureRefresh();
     void temperatureRefreshSkipped();
@@ -601,6 +602,11 @@ void TestMonitorMainWindow::smartPagesFilled()
     QCOMPARE(window.m_pDiskStatus->HealthValLbl->text(), QStringLiteral("0%"));
     QVERIFY(ReadsSettled(window, machine));
     QCOMPARE(window.m_pSmartStatus->AttributeTree->topLevelItemCount(), attributes);
+    // The disk's lines: no interface known, smartctl's serial, the drive's size.
+    QCOMPARE(window.m_pSmartStatus->InterfaceValLbl->text(), QStringLiteral("ATA Disk"));
+    QCOMPARE(window.InterfaceTypeLabel->text(), QStringLiteral("ATA Disk"));
+    QCOMPARE(window.m_pSmartStatus->SerialNunValueLbl->text(), QStringLiteral("ZR123456"));
+    QCOMPARE(window.m_pSmartStatus->CapcityValLbl->text(), QStringLiteral("465.76 GB"));
     // The day went into the disk's history beside the test's disks.
     QVERIFY(QFile::exists(machine.dir.filePath(QStringLiteral("ZR123456Date.txt"))));
     // A row's click draws its history and names it.
@@ -661,6 +667,22 @@ void TestMonitorMainWindow::smartResult()
     QCOMPARE(window.m_pSmartStatus->SmartResultLabel->styleSheet(), colour);
     QVERIFY(TemperatureChartView);
     QCOMPARE(TemperatureChartView->isVisible(), chart);
+}
+
+void TestMonitorMainWindow::removableDiskLines()
+{
+    Machine machine;
+    gApp.DriveList->Kind = DriveKindRemovableDisk;
+    monitor::DiskInfos()[0].InterfaceType = QStringLiteral("USB");
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    QVERIFY(ReadsSettled(window, machine));
+    ClickNavigation(window, QStringLiteral("smart"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.m_pSmartStatus->InterfaceValLbl->text(), QStringLiteral("USB"));
+    QCOMPARE(window.InterfaceTypeLabel->text(), QStringLiteral("USB"));
+    // The model the system names it by, not smartctl's serial.
+    QCOMPARE(window.m_pSmartStatus->SerialNunValueLbl->text(), QStringLiteral("WDC WD5000AAKX"));
 }
 
 void TestMonitorMainWindow::unitSwitchOnSmartStatus()
