@@ -6,6 +6,7 @@
 #include "drive_monitor/diskinfo/DiskInfo.h"
 #include "drive_monitor/mainwindow/DiskStatus.h"
 #include "drive_monitor/smart/SmartFigures.h"
+#include "drive_monitor/smart/SmartctlRun.h"
 #include "ui/about_box/AboutBoxParts.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,27 @@ QString HealthTilePicture(int healthPercent, float scale)
     return folder + QStringLiteral("img_HealthHigh.png");
 }
 
+QString TemperatureTilePicture(int celsius, float scale)
+{
+    const QString folder = DiskStatusPictureFolder(scale);
+    if (folder.isEmpty())
+        return QString();
+    if (celsius > 65)
+        return folder + QStringLiteral("img_HighTemp96.png");
+    if (celsius >= 50)
+        return folder + QStringLiteral("img_temAverage.png");
+    return folder + QStringLiteral("img_temprature.png");
+}
+
+void ShowTemperature(DiskStatus &page, int celsius, const QString &unitSetting, float scale)
+{
+    page.TemperatureValLbl->setText(celsius == 0 ? PageText("Not Supported")
+                                                 : monitor::TemperatureText(celsius, unitSetting));
+    const QString picture = TemperatureTilePicture(celsius, scale);
+    if (!picture.isEmpty())
+        page.tempratureLbl->setPixmap(QPixmap(picture));
+}
+
 QString PerformanceTilePicture(int performancePercent, float scale)
 {
     const aboutbox::DpiClass set = aboutbox::ClassOfScale(scale);
@@ -206,7 +228,12 @@ void FillDiskStatus(DiskStatus &page, const monitor::SmartData &smart, int entry
         } else {
             resultLabel->setStyleSheet(QStringLiteral("QLabel {color : #FF0000;}"));
             const bool failed = smart.verdict == monitor::SmartVerdict::Failed || temperature != 0;
-            resultLabel->setText(failed ? MainText("Failed") : MainText("Not Supported"));
+            if (failed)
+                resultLabel->setText(MainText("Failed"));
+            else if (smart.errorText == QLatin1String(monitor::kSmartNeedsRootText))
+                resultLabel->setText(MainText("Administrator rights needed"));
+            else
+                resultLabel->setText(MainText("Not Supported"));
         }
     }
 

@@ -20,6 +20,13 @@ QString DiskStatusPictureFolder(float scale);
 // empty where the tile keeps what it shows.
 QString HealthTilePicture(int healthPercent, float scale);
 QString PerformanceTilePicture(int performancePercent, float scale);
+// The temperature tile's picture by degrees Celsius whatever unit is shown:
+// normal up to 49 (and for no reading), average from 50 to 65, high above.
+QString TemperatureTilePicture(int celsius, float scale);
+
+// Fills the temperature tile: the text in the unit setting's unit ("Not
+// Supported" for no reading, 0) and the picture of its band.
+void ShowTemperature(DiskStatus &page, int celsius, const QString &unitSetting, float scale);
 
 // Computes the health figure into page.Figures and fills the health tile.
 void GetSmartHealthPercent(DiskStatus &page, const monitor::SmartData &smart);

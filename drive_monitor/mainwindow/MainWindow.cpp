@@ -9,6 +9,7 @@
 #include "drive_monitor/app/ScreenFit.h"
 #include "drive_monitor/app/SmallMessageDlg.h"
 #include "drive_monitor/diskinfo/BootDisk.h"
+#include "drive_monitor/diskinfo/DiskInfo.h"
 #include "drive_monitor/mainwindow/DiskStatus.h"
 #include "drive_monitor/mainwindow/DiskStatusFill.h"
 #include "drive_monitor/mainwindow/DriveLists.h"
@@ -18,14 +19,19 @@
 #include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
 #include "drive_monitor/smart/SMARTThread.h"
+#include "drive_monitor/smart/SmartFigures.h"
 #include "drive_monitor/smart/SmartOutputParser.h"
+#include "drive_monitor/smart/SmartctlJob.h"
 #include "platform/Platform.h"
+#include "platform/ProcessList.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -306,6 +312,10 @@ MainWindow::MainWindow(QWidget *parent)
         key->Sync();
     }
 
+    TemperatureJob = new monitor::SmartctlJob(this);
+    connect(TemperatureJob, &monitor::SmartctlJob::Finished, this, &MainWindow::OnSmartTempratureRead);
+    // A window opened on Disk Status refreshes its tile every minute, and
+    // only while that page is shown: the slot asks.
     TemperatureTimer = new QTimer(this);
     if (m_pDiskStatusButton->isDown()) {
         connect(TemperatureTimer, &QTimer::timeout, this, &MainWindow::GetSmartTemprature);
@@ -321,6 +331,14 @@ MainWindow::~MainWindow()
     m_smartThread.reset();
     if (MainWindowInstance == this)
         MainWindowInstance = nullptr;
+}
+
+bool MakeLogFolder(const QString &logPath)
+{
+    // A bare file name or no path at all names no folder to make.
+    if (!logPath.contains(QLatin1Char('/')))
+        return false;
+    return QDir().mkpath(QFileInfo(logPath).absolutePath());
 }
 
 std::unique_ptr<platform::SettingsStore> MainWindow::OpenProductKey() const
@@ -716,6 +734,8 @@ SmartTableInputs MainWindow::SmartInputs() const
 void MainWindow::FillSmartAttributeTable()
 {
     m_pSmartStatus->SelectedDiskNumber = gMonitor.SelectedDiskNumber;
+    // Each read fills the table anew, never after the rows of the last one.
+    m_pSmartStatus->AttributeTree->clear();
     ::FillSmartAttributeTable(*m_pSmartStatus, SmartInputs());
 }
 
@@ -736,9 +756,62 @@ void MainWindow::EnsureNotifierRunning()
         StartNotifierWhenAbsent(NotifierProgram());
 }
 
+void MainWindow::FillSmartIdentity()
+{
+    SelectDriveOfCurrentEntry();
+    const bool removable = gApp.SelectedDrive && gApp.SelectedDrive->Kind == DriveKindRemovableDisk;
+    const int entryData = DriveCombobox->currentData(Qt::UserRole).toInt();
+    // Without the disk's facts the labels keep what they show.
+    for (const monitor::DiskInfoRecord &facts : monitor::DiskInfos()) {
+        if (facts.DiskNumber != entryData)
+            continue;
+        const QString interface = facts.InterfaceType.isEmpty() ? tr("ATA Disk") : facts.InterfaceType;
+        m_pSmartStatus->InterfaceValLbl->setText(interface);
+        InterfaceTypeLabel->setText(interface);
+        m_pDiskStatus->Figures.SelectedDiskInterface = interface;
+        m_pSmartStatus->SerialNunValueLbl->setText(facts.Model);
+        break;
+    }
+    // A removable disk names its model there instead of a serial.
+    if (!removable)
+        m_pSmartStatus->SerialNunValueLbl->setText(LastSmart.SmartSerialNumber.trimmed());
+    m_pSmartStatus->CapcityValLbl->setText(gApp.SelectedDrive ? gApp.SelectedDrive->GetSizeText() : QString());
+}
+
+void MainWindow::CheckNotifier(bool showTrayIcon)
+{
+    if (!NotifierProgram)
+        return;
+    if (showTrayIcon) {
+        StartNotifierWhenAbsent(NotifierProgram());
+        return;
+    }
+    // Ended at once, as a forced end: the window does not wait for it.
+    const QString program = NotifierProgram();
+    if (QFileInfo(program).isAbsolute())
+        platform::ProcessList::Terminate(program, 0);
+}
+
 void MainWindow::GetSmartTemprature()
 {
-    // The periodic temperature read comes with the temperature engine.
+    if (!m_pDiskStatusButton->isDown())
+        return;
+    // A read still running answers for this tick too.
+    if (TemperatureJob->IsRunning())
+        return;
+    SelectDriveOfCurrentEntry();
+    TemperatureJob->Start(DriveCombobox->currentData(Qt::UserRole).toInt() - 128, {QStringLiteral("-a")});
+}
+
+void MainWindow::OnSmartTempratureRead(const monitor::SmartctlResult &result)
+{
+    // The page or the disk changed during the read: the tile is no longer its.
+    if (!m_pDiskStatusButton->isDown() || result.disk != gMonitor.SelectedDiskNumber)
+        return;
+    monitor::SmartData data;
+    monitor::LoadSmartData(result, data);
+    ShowTemperature(*m_pDiskStatus, monitor::ParseSmartTemperature(data),
+                    OpenProductKey()->Value(QStringLiteral("TempValue")).toString(), gMonitor.Scale);
 }
 
 void MainWindow::OnNotAvailableYet()
@@ -845,6 +918,10 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
     if (WaitMovie)
         WaitMovie->stop();
     GifFrame->hide();
+    const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
+    MakeLogFolder(key->Value(QStringLiteral("LogSavePath")).toString());
+    if (m_pDiskStatusButton->isDown())
+        CheckNotifier(key->Value(QStringLiteral("ShowTrayIcon"), false).toBool());
     LastSmart = monitor::SmartData();
     monitor::LoadSmartData(result, LastSmart);
     ++SmartReadsShown;
@@ -861,9 +938,14 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
         gMonitor.SmartSerialText = LastSmart.SmartSerialNumber;
         gMonitor.SmartFirmwareText = LastSmart.SmartFirmwareVersion;
         FillDiskStatus();
+        ShowTemperature(*m_pDiskStatus, monitor::ParseSmartTemperature(LastSmart),
+                        OpenProductKey()->Value(QStringLiteral("TempValue")).toString(), gMonitor.Scale);
     }
-    if (m_pSmartStatusButton->isDown())
+    if (m_pSmartStatusButton->isDown()) {
+        FillSmartIdentity();
+        ShowSmartResult(*m_pSmartStatus, LastSmart);
         FillSmartAttributeTable();
+    }
 }
 
 void MainWindow::SelectDriveOfCurrentEntry()

@@ -43,6 +43,7 @@ class SmartStatus;
 
 namespace monitor {
 class SMARTThread;
+class SmartctlJob;
 }
 namespace platform {
 class SettingsStore;
@@ -103,6 +104,10 @@ MonitorPictureSet MonitorPictureSetOf(float scale);
 // has no 120-DPI set and takes the 144-DPI one there.
 QString MonitorPictureFolder(MonitorPictureSet set);
 QString NavigationPictureFolder(MonitorPictureSet set);
+
+// Makes the folder of the SMART log file `logPath` (with every missing
+// parent) when the path names one. True when the folder is there.
+bool MakeLogFolder(const QString &logPath);
 
 // The pending page switch: the page a deferred press asked for.
 struct PageSwitchTarget
@@ -168,7 +173,10 @@ public:
     QPointer<AboutDlg> m_pAboutDlg;
     QMovie *WaitMovie = nullptr;
     QHash<int, int> DriveIdByEntry;
+    // Ticks every minute; each tick rereads the temperature while Disk
+    // Status is shown, in the background, one read at a time.
     QTimer *TemperatureTimer = nullptr;
+    monitor::SmartctlJob *TemperatureJob = nullptr;
     PageSwitchTarget Pending;
     PartitionListState PartitionRows;
 
@@ -185,6 +193,7 @@ public slots:
     void OnInitializeSmart(const monitor::SmartctlResult &result);
     void GraphWithAttributes(QTreeWidgetItem *item, int column);
     void GetSmartTemprature();
+    void OnSmartTempratureRead(const monitor::SmartctlResult &result);
 
     void OnShowHoverImage();
     void OnShowNormalImage();
@@ -242,6 +251,11 @@ private:
     void ShowOnlyPage(QWidget *page);
     void HideSummaryLabels();
     void ConnectSmartOnce();
+    // Starts the notifier when the settings show its icon and it does not
+    // run; ends it when they do not.
+    void CheckNotifier(bool showTrayIcon);
+    // The SMART Status page's disk lines: interface, serial and capacity.
+    void FillSmartIdentity();
     void StartSmartRead();
     void RefreshScanDisk();
     void RefreshCloneDisk();

@@ -4,6 +4,8 @@
 #include "drive_monitor/mainwindow/SmartStatus.h"
 #include "drive_monitor/smart/AttributeHistory.h"
 #include "drive_monitor/smart/SmartDisplayNames.h"
+#include "drive_monitor/smart/SmartFigures.h"
+#include "drive_monitor/smart/SmartctlRun.h"
 #include "ui/about_box/AboutBoxParts.h"
 
 #include <QCoreApplication>
@@ -374,6 +376,29 @@ void SetAttributeHeaders(QTreeWidget &tree, bool nvme, const char *context, bool
             labels << Text(context, label);
     }
     tree.setHeaderLabels(labels);
+}
+
+void ShowSmartResult(SmartStatus &page, const monitor::SmartData &smart)
+{
+    const int temperature = monitor::ParseSmartTemperature(smart);
+    const bool failed = smart.verdict == monitor::SmartVerdict::Failed;
+    const bool passed = !failed && temperature != 0;
+    page.SmartResultLabel->setStyleSheet(passed ? QStringLiteral("QLabel {color : #32CD32;}")
+                                                : QStringLiteral("QLabel {color : #FF0000;}"));
+    if (failed)
+        page.SmartResultLabel->setText(QCoreApplication::translate("SmartStatus", "Failed"));
+    else if (passed)
+        page.SmartResultLabel->setText(QCoreApplication::translate("SmartStatus", "Passed"));
+    else if (smart.errorText == QLatin1String(monitor::kSmartNeedsRootText))
+        page.SmartResultLabel->setText(QCoreApplication::translate("SmartStatus", "Administrator rights needed"));
+    else
+        page.SmartResultLabel->setText(QCoreApplication::translate("SmartStatus", "Not Supported"));
+    if (TemperatureChartView) {
+        if (temperature != 0)
+            TemperatureChartView->show();
+        else
+            TemperatureChartView->close();
+    }
 }
 
 void FillSmartAttributeTable(SmartStatus &page, const SmartTableInputs &inputs)

@@ -34,6 +34,12 @@ struct SmartTableInputs
 // `context`; the fill's NVMe table has a fourth, "AttName".
 void SetAttributeHeaders(QTreeWidget &tree, bool nvme, const char *context, bool withAttName);
 
+// The overall result of the SMART Status page: "Failed" in red whenever the
+// disk says it is failing, "Passed" in green when it reports a temperature,
+// else in red "Not Supported" or, for a read refused for lack of rights,
+// "Administrator rights needed". The temperature chart shows only with a
+// temperature.
+void ShowSmartResult(SmartStatus &page, const monitor::SmartData &smart);
 // Fills the emptied table, records the day in the disk's history and draws
 // the first row's graph. History files that cannot be written are skipped.
 void FillSmartAttributeTable(SmartStatus &page, const SmartTableInputs &inputs);

@@ -1,9 +1,10 @@
 // The drive monitor's main window: the page it opens on by its argument,
 // sizes by language and scale, the refresh for the chosen disk with
 // smartctl answered from a kept report, one fill per finished read, the
-// navigation's looks, page switches and deferred switches, the About box,
+// minute's temperature refresh of the Disk Status tile, the navigation's looks, page switches and deferred switches, the About box,
 // the first start with the notifier started beside the program, and
-// pictures of every page at three scales.
+// pictures of every page at three scales, the notifier checked and the log
+// folder made with each read.
 #include "drive_monitor/mainwindow/MainWindow.h"
 
 #include "core/GlobalApp.h"
@@ -20,7 +21,9 @@
 #include "drive_monitor/mainwindow/NotifierStart.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
+#include "drive_monitor/smart/AttributeHistory.h"
 #include "drive_monitor/smart/SMARTThread.h"
+#include "drive_monitor/smart/SmartctlJob.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
 #include "platform/ProcessList.h"
@@ -40,6 +43,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtCharts/QChartView>
 #include <QtTest>
 
 #include <memory>
@@ -216,6 +220,47 @@ void ClickNavigation(MainWindow &window, const QString &name)
     QTest::mouseRelease(button, Qt::LeftButton);
 }
 
+bool SamePicture(const QLabel *label, const QString &path)
+{
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    return !shown.isNull() && shown.toImage() == QImage(path).convertToFormat(shown.toImage().format());
+}
+
+// The kept report with its temperature row (attribute 190) reading `raw`;
+// without the row for a negative value.
+QByteArray ReportWithTemperature(int raw)
+{
+    QList<QByteArray> lines = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")).split('\n');
+    for (int n = 0; n < lines.size(); ++n) {
+        if (!lines.at(n).startsWith("190 "))
+            continue;
+        if (raw < 0) {
+            lines.removeAt(n);
+        } else {
+            const int at = lines.at(n).indexOf("31 (Min/Max");
+            lines[n] = lines.at(n).left(at) + QByteArray::number(raw);
+        }
+        break;
+    }
+    return lines.join('\n');
+}
+
+// Every read of disk `n` from now on answers with `report`.
+void AnswerDisk(Machine &machine, int n, const QByteArray &report)
+{
+    for (auto &answer : machine.runner.answers) {
+        if (answer.arguments.constLast() == machine.disks.nodes[n])
+            answer.output = report;
+    }
+}
+
+// The tile as a test leaves it, so a refresh shows by what it writes.
+void BlankTemperatureTile(MainWindow &window)
+{
+    window.m_pDiskStatus->TemperatureValLbl->clear();
+    window.m_pDiskStatus->tempratureLbl->clear();
+}
+
 void SetLanguage(const QString &code)
 {
     gMonitor.SetLanguage(code);
@@ -259,6 +304,14 @@ private slots:
     void partitionPageReadsNoSmart();
     void oneFillPerFinishedRead();
     void smartPagesFilled();
+    void smartResult_data();
+    void smartResult();
+    void unitSwitchOnSmartStatus();
+    void removableDiskLines();
+    void temperatureRefresh_data();
+    void temperatureRefresh();
+    void temperatureRefreshSkipped();
+    void temperatureTickDuringRead();
     void navigation_data();
     void navigation();
     void hoverAndLeave();
@@ -268,6 +321,10 @@ private slots:
     void closeButtonCloses();
     void firstStart();
     void notifierProcesses();
+    void notifierByTrayIcon_data();
+    void notifierByTrayIcon();
+    void logFolder_data();
+    void logFolder();
     void pagePictures_data();
     void pagePictures();
 };
@@ -545,6 +602,11 @@ void TestMonitorMainWindow::smartPagesFilled()
     QCOMPARE(window.m_pDiskStatus->HealthValLbl->text(), QStringLiteral("0%"));
     QVERIFY(ReadsSettled(window, machine));
     QCOMPARE(window.m_pSmartStatus->AttributeTree->topLevelItemCount(), attributes);
+    // The disk's lines: no interface known, smartctl's serial, the drive's size.
+    QCOMPARE(window.m_pSmartStatus->InterfaceValLbl->text(), QStringLiteral("ATA Disk"));
+    QCOMPARE(window.InterfaceTypeLabel->text(), QStringLiteral("ATA Disk"));
+    QCOMPARE(window.m_pSmartStatus->SerialNunValueLbl->text(), QStringLiteral("ZR123456"));
+    QCOMPARE(window.m_pSmartStatus->CapcityValLbl->text(), QStringLiteral("465.76 GB"));
     // The day went into the disk's history beside the test's disks.
     QVERIFY(QFile::exists(machine.dir.filePath(QStringLiteral("ZR123456Date.txt"))));
     // A row's click draws its history and names it.
@@ -554,6 +616,201 @@ void TestMonitorMainWindow::smartPagesFilled()
     emit window.m_pSmartStatus->AttributeTree->itemClicked(row, 0);
     QVERIFY2(window.m_pSmartStatus->GraphLabel->text().startsWith(QStringLiteral("Graph : ")),
              qPrintable(window.m_pSmartStatus->GraphLabel->text()));
+}
+
+void TestMonitorMainWindow::smartResult_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result"); // on both pages
+    QTest::addColumn<bool>("green");
+    QTest::addColumn<bool>("chart");
+
+    QTest::newRow("healthy") << ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")) << 0 << "Passed" << true << true;
+    // It still reports its temperature: the verdict decides, not the data.
+    QTest::newRow("failing") << ReadSmartFixture(QStringLiteral("ata_failed.txt")) << 8 << "Failed" << false << true;
+    QTest::newRow("open refused")
+        << QByteArray("smartctl 7.3 2022-02-28 r5338 [x86_64-linux-6.1.0-58-amd64] (local build)\n"
+                      "Copyright (C) 2002-22, Bruce Allen, Christian Franke, www.smartmontools.org\n\n"
+                      "Smartctl open device: /dev/sda failed: Permission denied\n")
+        << 2 << "Administrator rights needed" << false << false;
+    QTest::newRow("virtio") << ReadSmartFixture(QStringLiteral("virtio_unknown_type.txt")) << 1 << "Not Supported"
+                            << false << false;
+}
+
+void TestMonitorMainWindow::smartResult()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(bool, green);
+    QFETCH(bool, chart);
+    QVERIFY(!report.isEmpty());
+
+    Machine machine;
+    for (auto &answer : machine.runner.answers) {
+        answer.output = report;
+        answer.exitCode = exitCode;
+    }
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(ReadsSettled(window, machine));
+    const QString colour = green ? QStringLiteral("QLabel {color : #32CD32;}") : QStringLiteral("QLabel {color : #FF0000;}");
+    QCOMPARE(window.ResultLabel->text(), result);
+    QCOMPARE(window.ResultLabel->styleSheet(), colour);
+
+    ClickNavigation(window, QStringLiteral("smart"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.m_pSmartStatus->SmartResultLabel->text(), result);
+    QCOMPARE(window.m_pSmartStatus->SmartResultLabel->styleSheet(), colour);
+    QVERIFY(TemperatureChartView);
+    QCOMPARE(TemperatureChartView->isVisible(), chart);
+}
+
+void TestMonitorMainWindow::removableDiskLines()
+{
+    Machine machine;
+    gApp.DriveList->Kind = DriveKindRemovableDisk;
+    monitor::DiskInfos()[0].InterfaceType = QStringLiteral("USB");
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    QVERIFY(ReadsSettled(window, machine));
+    ClickNavigation(window, QStringLiteral("smart"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.m_pSmartStatus->InterfaceValLbl->text(), QStringLiteral("USB"));
+    QCOMPARE(window.InterfaceTypeLabel->text(), QStringLiteral("USB"));
+    // The model the system names it by, not smartctl's serial.
+    QCOMPARE(window.m_pSmartStatus->SerialNunValueLbl->text(), QStringLiteral("WDC WD5000AAKX"));
+}
+
+void TestMonitorMainWindow::unitSwitchOnSmartStatus()
+{
+    Machine machine({{QStringLiteral("TempValue"), QStringLiteral("C")}});
+    AnswerDisk(machine, 0, ReadSmartFixture(QStringLiteral("ata_190_194.txt")));
+    AnswerDisk(machine, 1, ReadSmartFixture(QStringLiteral("ata_190_194.txt")));
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    QVERIFY(ReadsSettled(window, machine));
+    ClickNavigation(window, QStringLiteral("smart"));
+    QVERIFY(ReadsSettled(window, machine));
+    const auto shownTemperature = [&] {
+        const QList<QTreeWidgetItem *> rows =
+            window.m_pSmartStatus->AttributeTree->findItems(QStringLiteral("194"), Qt::MatchExactly, 0);
+        return rows.size() == 1 ? rows.first()->text(6) : QString();
+    };
+    QCOMPARE(shownTemperature(), QStringLiteral("36"));
+
+    // The settings window changes the unit and hands the slot a new read.
+    machine.settings.stores[Machine::Key()][QStringLiteral("TempValue")] = QStringLiteral("F");
+    window.OnInitializeSmart(monitor::RunSmartctl(0, {QStringLiteral("-a")}));
+    QCOMPARE(shownTemperature(), QString::number(36 * 9 / 5 + 32));
+    const monitor::AttributeHistoryPaths paths =
+        monitor::HistoryPathsOf(machine.dir.path(), window.LastSmart.SmartSerialNumber, {});
+    QCOMPARE(monitor::ReadHistoryValue(paths.sections, monitor::HistoryDayName(QDate::currentDate()),
+                                       QStringLiteral("Temperature Celsius")),
+             qint64(36));
+}
+
+void TestMonitorMainWindow::temperatureRefresh_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<float>("scale");
+
+    const QString degree(QChar(0x00B0));
+    QTest::newRow("normal") << "C" << 31 << "31" + degree + "C" << ":/images/img_temprature.png" << 1.0f;
+    QTest::newRow("49 still normal") << "C" << 49 << "49" + degree + "C" << ":/images/img_temprature.png" << 1.0f;
+    QTest::newRow("50 average") << "C" << 50 << "50" + degree + "C" << ":/images/img_temAverage.png" << 1.0f;
+    QTest::newRow("65 still average, in F") << "F" << 65 << "149" + degree + "F" << ":/images/img_temAverage.png"
+                                            << 1.0f;
+    QTest::newRow("66 high") << "C" << 66 << "66" + degree + "C" << ":/images/img_HighTemp96.png" << 1.0f;
+    QTest::newRow("high at 144 DPI")
+        << "C" << 70 << "70" + degree + "C" << ":/images/Resources/144-DPI/img_HighTemp96.png" << 1.5f;
+    QTest::newRow("no row") << "C" << -1 << "Not Supported" << ":/images/img_temprature.png" << 1.0f;
+}
+
+void TestMonitorMainWindow::temperatureRefresh()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, raw);
+    QFETCH(QString, text);
+    QFETCH(QString, picture);
+    QFETCH(float, scale);
+
+    gMonitor.Scale = scale;
+    Machine machine({{QStringLiteral("TempValue"), unit}});
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    QVERIFY(window.TemperatureTimer->isActive());
+    QCOMPARE(window.TemperatureTimer->interval(), 60000);
+
+    AnswerDisk(machine, 0, ReportWithTemperature(raw));
+    BlankTemperatureTile(window);
+    emit window.TemperatureTimer->timeout({});
+    QTRY_COMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), text);
+    QVERIFY(SamePicture(window.m_pDiskStatus->tempratureLbl, picture));
+    QCOMPARE(machine.SmartRuns(), 2);
+    QCOMPARE(machine.runner.Calls().back().arguments.constLast(), machine.disks.nodes[0]);
+}
+
+void TestMonitorMainWindow::temperatureRefreshSkipped()
+{
+    Machine machine;
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+
+    // Another page: no read.
+    ClickNavigation(window, QStringLiteral("partition"));
+    window.GetSmartTemprature();
+    QVERIFY(!window.TemperatureJob->IsRunning());
+    QCOMPARE(machine.SmartRuns(), 1);
+
+    // A read that ends after the page changed leaves the tile alone.
+    ClickNavigation(window, QStringLiteral("disk"));
+    QVERIFY(ReadsSettled(window, machine));
+    const int before = machine.SmartRuns();
+    machine.runner.Hold();
+    window.GetSmartTemprature();
+    QVERIFY(machine.runner.WaitForHeldRuns(1));
+    ClickNavigation(window, QStringLiteral("partition"));
+    BlankTemperatureTile(window);
+    machine.runner.Release();
+    QVERIFY(QTest::qWaitFor([&] { return !window.TemperatureJob->IsRunning(); }));
+    QCOMPARE(machine.SmartRuns(), before + 1);
+    QVERIFY(window.m_pDiskStatus->TemperatureValLbl->text().isEmpty());
+    QVERIFY(window.m_pDiskStatus->tempratureLbl->pixmap(Qt::ReturnByValue).isNull());
+}
+
+void TestMonitorMainWindow::temperatureTickDuringRead()
+{
+    Machine machine;
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+
+    AnswerDisk(machine, 0, ReportWithTemperature(52));
+    BlankTemperatureTile(window);
+    machine.runner.Hold();
+    emit window.TemperatureTimer->timeout({});
+    QVERIFY(machine.runner.WaitForHeldRuns(1));
+    // The window goes on while the read is held, and the next tick adds no
+    // second read.
+    int ticks = 0;
+    QTimer other;
+    connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start(1);
+    QVERIFY(QTest::qWaitFor([&] { return ticks >= 3; }));
+    emit window.TemperatureTimer->timeout({});
+    QCOMPARE(machine.SmartRuns(), 2);
+    QVERIFY(window.m_pDiskStatus->TemperatureValLbl->text().isEmpty());
+
+    machine.runner.Release();
+    QTRY_COMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), QStringLiteral("52") + QChar(0x00B0) + "C");
+    QVERIFY(SamePicture(window.m_pDiskStatus->tempratureLbl, QStringLiteral(":/images/img_temAverage.png")));
+    QCOMPARE(machine.SmartRuns(), 2);
 }
 
 void TestMonitorMainWindow::navigation_data()
@@ -824,7 +1081,9 @@ void TestMonitorMainWindow::firstStart()
         QVERIFY(ReadsSettled(window, machine));
     }
     machine.runner.calls.clear();
-    QCOMPARE(int(machine.companions.launches.size()), 2);
+    // The start and the first read each find it absent: the stand-in
+    // launcher starts nothing.
+    QCOMPARE(int(machine.companions.launches.size()), 3);
 }
 
 void TestMonitorMainWindow::notifierProcesses()
@@ -856,6 +1115,87 @@ void TestMonitorMainWindow::notifierProcesses()
     QCOMPARE(int(companions.launches.size()), 1);
     other.kill();
     QVERIFY(other.waitForFinished());
+}
+
+void TestMonitorMainWindow::notifierByTrayIcon_data()
+{
+    QTest::addColumn<bool>("showTrayIcon");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<bool>("runsAfter");
+
+    QTest::newRow("shown, absent: started") << true << false << 1 << false;
+    QTest::newRow("shown, running: left") << true << true << 0 << true;
+    QTest::newRow("hidden, running: ended") << false << true << 0 << false;
+    QTest::newRow("hidden, absent") << false << false << 0 << false;
+}
+
+void TestMonitorMainWindow::notifierByTrayIcon()
+{
+    QFETCH(bool, showTrayIcon);
+    QFETCH(bool, running);
+    QFETCH(int, starts);
+    QFETCH(bool, runsAfter);
+
+    QTemporaryDir programs;
+    const QString notifier = programs.filePath(QStringLiteral("Healthwisp"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), notifier));
+    QProcess copy;
+    if (running) {
+        copy.start(notifier, {QStringLiteral("60")});
+        QVERIFY(copy.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return platform::ProcessList::IsRunning(notifier); }));
+    }
+
+    Machine machine({{QStringLiteral("ShowTrayIcon"), showTrayIcon}, {QStringLiteral("FirstTimeLaunch"), true}});
+    MainWindow::NotifierProgram = [notifier] { return notifier; };
+    MainWindow window;
+    // The start's own check has had its turn; what follows is the read's.
+    const int before = int(machine.companions.launches.size());
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(int(machine.companions.launches.size()) - before, starts);
+    if (starts)
+        QCOMPARE(machine.companions.launches.back().program, notifier);
+    if (running && !runsAfter)
+        QVERIFY(copy.waitForFinished());
+    QCOMPARE(copy.state() == QProcess::Running, runsAfter);
+    QCOMPARE(platform::ProcessList::IsRunning(notifier), runsAfter);
+    copy.kill();
+    copy.waitForFinished();
+}
+
+void TestMonitorMainWindow::logFolder_data()
+{
+    QTest::addColumn<QString>("logPath"); // %1: the test's folder
+    QTest::addColumn<QString>("made");    // below it, empty for none
+
+    QTest::newRow("nested missing folders") << "%1/logs/smart/log.txt" << "logs/smart";
+    QTest::newRow("folder there") << "%1/log.txt" << "";
+    QTest::newRow("bare name") << "log.txt" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMonitorMainWindow::logFolder()
+{
+    QFETCH(QString, logPath);
+    QFETCH(QString, made);
+
+    Machine machine;
+    QTemporaryDir logs;
+    const QDir root(logs.path());
+    const QStringList before = root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString cwdLog = QDir::current().filePath(QStringLiteral("log.txt"));
+    machine.settings.stores[Machine::Key()][QStringLiteral("LogSavePath")] = logPath.arg(logs.path());
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    if (made.isEmpty()) {
+        QCOMPARE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    } else {
+        QVERIFY(QFileInfo(root.filePath(made)).isDir());
+        // The folder only, never the log file itself.
+        QVERIFY(!QFile::exists(root.filePath(made + QStringLiteral("/log.txt"))));
+    }
+    QVERIFY(!QFile::exists(cwdLog));
 }
 
 void TestMonitorMainWindow::pagePictures_data()
