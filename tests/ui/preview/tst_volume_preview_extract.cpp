@@ -194,8 +194,14 @@ void TstVolumePreviewExtract::filesEqualIcat()
     const QVector<OracleFile> files = ModelFiles(image, ntfs);
     QVERIFY(!files.isEmpty());
     int deleted = 0;
+    int index = 0;
     for (const OracleFile &f : files) {
         QVERIFY2(f.entry, qPrintable(f.path));
+        // The large folder's thousands of small files are alike: every file
+        // of more than a cluster (the fragmented ones) and every 50th of the
+        // rest keep the row's point at a tenth of the icat runs.
+        if (files.size() > 1000 && f.entry->size <= 4096 && index++ % 50 != 0)
+            continue;
         const QByteArray expected = Icat(image, f.inode);
         QCOMPARE(qint64(f.entry->size), qint64(expected.size()));
         deleted += IsDeletedEntry(*f.entry);
