@@ -285,6 +285,92 @@ private slots:
         r.ResetScanData();
     }
 
+    // What a quick scan does with a category filter, an empty root, a stop
+    // and damaged root entries.
+    void quickScanEdges_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("rootEntryByte"); // -1: the image as made
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("textOnly");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<QStringList>("folders");
+        const QStringList textFolders{QStringLiteral("many"), QStringLiteral("sub"), QStringLiteral("sub/deeper")};
+        QTest::newRow("text files only: the folders on their paths") << "ext4_1k" << -1 << QByteArray() << true
+                                                                     << false << false << textFolders;
+        QTest::newRow("root lists nothing: switch to the deep scan")
+            << "empty_root" << -1 << QByteArray() << false << false << true << QStringList();
+        QTest::newRow("stop before the listing: no switch, bare tree")
+            << "ext4_1k" << -1 << QByteArray() << false << true << false << QStringList();
+        QTest::newRow("root record length 0 ends its block")
+            << "ext4_1k" << 4 << QByteArray("\0\0", 2) << false << false << true << QStringList();
+        QTest::newRow("root record length past the block")
+            << "ext4_1k" << 4 << QByteArray("\xff\xff", 2) << false << false << true << QStringList();
+        QTest::newRow("name longer than its record")
+            << "ext4_1k" << 6 << QByteArray("\xff", 1) << false << false << true << QStringList();
+    }
+
+    void quickScanEdges()
+    {
+        QFETCH(QString, image);
+        QFETCH(int, rootEntryByte);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, textOnly);
+        QFETCH(bool, stop);
+        QFETCH(bool, switched);
+        QFETCH(QStringList, folders);
+        QString path = Path(image + QStringLiteral(".img"));
+        if (rootEntryByte >= 0) {
+            const QString copy = Path(QStringLiteral("edge.img"));
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(path, copy));
+            const QString blocks = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks /"), copy});
+            const qint64 block = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+            QVERIFY(block > 0);
+            LinuxFileSys &probe = Open(copy);
+            const qint64 blockBytes = probe.BlockBytes();
+            probe.ResetScanData();
+            Patch(copy, block * blockBytes + rootEntryByte, bytes);
+            path = copy;
+        }
+        ClearFoundModel();
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.SelectedExtList.clear();
+        if (textOnly) {
+            gApp.ScanCategoryFlags = {0, 1, 0, 0, 0, 0, 0, 0};
+            gApp.SelectedExtList = {QByteArrayLiteral("TXT")};
+        }
+        LinuxFileSys &r = Open(path, 0, false);
+        gApp.ScanStopRequested = stop ? 1 : 0;
+        int switches = 0;
+        connect(&r, &LinuxFileSys::SwitchingToDeepScan, this, [&switches] { ++switches; });
+        r.RunQuickScan();
+        disconnect(&r, &LinuxFileSys::SwitchingToDeepScan, this, nullptr);
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.SelectedExtList.clear();
+        QCOMPARE(switches, switched ? 1 : 0);
+        QVERIFY(gApp.FoundListHead);
+        const Listing found = FoundListing();
+        QStringList foundFolders;
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (it.value().endsWith(QLatin1String("\t-")))
+                foundFolders << it.key();
+            else if (textOnly)
+                QVERIFY2(it.key().endsWith(QLatin1String(".txt")), qPrintable(it.key()));
+        }
+        if (textOnly || switched || stop)
+            QCOMPARE(foundFolders, folders);
+        if (switched || stop)
+            QCOMPARE(gApp.FoundFileCount, 0u);
+        else
+            QVERIFY(found.contains(QStringLiteral("sub/deeper/note.txt")));
+        r.ResetScanData();
+    }
+
     void cleanupTestCase()
     {
         DeleteReader(gApp.ExtReader);
