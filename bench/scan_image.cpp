@@ -19,11 +19,11 @@
 // The reader's view of the volume (boot sector, geometry, failed reads)
 // goes to stderr after a "#".
 //
-// Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|raw --mode quick|deep [--categories LIST]
+// Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
 //                   [--save DIR [--zip single|per-file]] [--location PATH] IMAGE
 //        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
-// ntfs, fat, exfat, hfs: IMAGE is one volume, the reader finds its kind
+// ntfs, fat, exfat, hfs, ext: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
 // btrfs: IMAGE is one volume; --nas-kind 1|3 --tree-root ADDR give its
@@ -72,6 +72,8 @@
 #include "fs/fat/QFileSysThread.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/BTRFSThread.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fs/ext_btrfs/QLinuxFileSysThread.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -185,10 +187,10 @@ QString ParseArguments(const QStringList &args, Options &o)
         return {};
     }
     static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
-                                   QStringLiteral("hfs"), QStringLiteral("btrfs"),
+                                   QStringLiteral("hfs"), QStringLiteral("btrfs"), QStringLiteral("ext"),
                                    QStringLiteral("raw")};
     if (!kinds.contains(o.fs))
-        return QStringLiteral("--fs must be ntfs, fat, exfat, hfs, btrfs or raw");
+        return QStringLiteral("--fs must be ntfs, fat, exfat, hfs, btrfs, ext or raw");
     if ((!o.nasKind.isNull() || !o.treeRoot.isNull())
         && (o.fs != QLatin1String("btrfs") || (o.nasKind != QLatin1String("1") && o.nasKind != QLatin1String("3"))
             || o.treeRoot.toULongLong() == 0))
@@ -461,8 +463,18 @@ void DescribeBtrfs()
                  gApp.ReadErrorCount.load());
 }
 
+LinuxFileSys *EnsureExtReader() { return EnsureReader(gApp.ExtReader); }
+
+void DescribeExt()
+{
+    const LinuxFileSys *r = gApp.ExtReader;
+    std::fprintf(stderr, "# block size %u, inodes %u, groups %u, failed reads %u\n", r->BlockBytes(), r->InodeCount,
+                 r->GroupCount, gApp.ReadErrorCount.load());
+}
+
 void DeleteReaders()
 {
+    DeleteReader(gApp.ExtReader);
     DeleteBtrfsReader();
     DeleteNtfsReader();
     DeleteExFatReader();
@@ -499,6 +511,8 @@ const ReaderRoad kRoads[] = {
      Scan<ThreadMacFileSys, EnsureHfsReader>, DescribeHfs, NoRawDataFolder, SectorRawStart},
     {"btrfs", DriveKindVolumeImage, 0, FileSysBtrfs, false, false, HfsSectorSize,
      Scan<BTRFSThread, EnsureBtrfsReader>, DescribeBtrfs, NoRawDataFolder, SectorRawStart},
+    {"ext", DriveKindVolumeImage, 131, FileSysExt, false, false, HfsSectorSize,
+     Scan<QLinuxFileSysThread, EnsureExtReader>, DescribeExt, NoRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeRaw, FatRawDataFolder, SectorRawStart},
 };
@@ -542,7 +556,8 @@ struct Totals
 };
 
 // Seconds since 1970 of an entry's time: a FILETIME (100 ns units since
-// 1601), for HFS+ and HFS entries seconds since 1904, or for FAT entries
+// 1601), for HFS+ and HFS entries seconds since 1904, for ext entries
+// seconds since 1970, or for FAT entries
 // a FAT date (high) and time (low) read as UTC; 0 stays 0, a FAT value that is no date gives 0.
 qint64 UnixSeconds(const FoundEntry &e, quint32 low, quint32 high)
 {
@@ -551,6 +566,9 @@ qint64 UnixSeconds(const FoundEntry &e, quint32 low, quint32 high)
         Q_UNUSED(high);
         return low ? qint64(low) - 2082844800LL : 0;
     }
+    // The ext reader's own entries: Unix seconds in the low word.
+    if (e.fsKind == FsExt)
+        return qint64(low);
     if (e.fsKind == FsFat && e.dataStart != kDataStartFileTime) {
         SystemTime st;
         if (!DosDateTimeToSystemTime(st, (high << 16) | (low & 0xFFFF)))

@@ -34,7 +34,7 @@ void FreeBlockRuns(ExtBlockRun *head)
     }
 }
 
-LinuxFileSys::LinuxFileSys()
+LinuxFileSys::LinuxFileSys() : Roles(*this, *this, RoleReaderKind::Ext)
 {
     InitScanState();
 }
@@ -83,6 +83,9 @@ void LinuxFileSys::ResetScanData()
     if (NTFileSys *ntfs = gApp.NtfsReader)
         ntfs->RemnantRecords.clear();
     FileHashTable.Free();
+    FreeFolderRecords();
+    m_parentRefs.clear();
+    Roles.ResetScanState();
 }
 
 void LinuxFileSys::ConnectRawFileSysSignals(bool imageRead)

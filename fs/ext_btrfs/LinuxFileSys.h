@@ -15,17 +15,36 @@
 
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderRoles.h"
 #include "fs/ext_btrfs/ExtRecords.h"
+#include "model/FoundTreeFeed.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QMultiHash>
 
+#include <deque>
 #include <vector>
 
 class QCryptographicHash;
 struct FoundEntry;
 struct VolumeRecord;
 
-class LinuxFileSys : public FileSystemReader
+// One folder of the volume met in a directory listing. `id` is its inode
+// (the root's is kRootId); `parent` the id of the folder that lists it.
+struct ExtFolderRecord
+{
+    quint32 id = 0;
+    quint32 parent = 0;
+    quint32 changeTime = 0;
+    quint32 modificationTime = 0;
+    bool entered = false;
+    bool onSelectedPath = false;
+    size_t slot = 0;
+    QString name;
+};
+
+class LinuxFileSys : public FileSystemReader, public ReaderRoleHost
 {
     Q_OBJECT
 public:
@@ -104,6 +123,46 @@ public:
     // Feeds a found file's data to CurrentHash; a stop request ends it.
     bool HashFileData(FoundEntry *entry);
 
+    // --- Quick scan ----------------------------------------------------------------------
+    static constexpr quint32 kRootInode = 2;
+    static constexpr quint32 kRootId = 1;
+    // Superblock, geometry and groups, the listing from the root, and the
+    // folder tree; a listing that finds nothing switches to the deep scan.
+    void RunQuickScan();
+    // The block scan's phases are not built yet: it reads the volume
+    // structures and builds the (empty) folder tree.
+    void RunDeepScan();
+    // Lists every folder reachable from the root once: a work list of
+    // collected folders, each listed after it was collected, so cycles end.
+    void ListFilesAndFolders();
+    // Lists the entries of folder inode `inode` (record `folder`) into the
+    // found files and the work list; false when its inode cannot be read.
+    bool ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
+    // The entries of a folder held in blocks, block by block. Hashed folders
+    // are listed the same way: their index blocks hold no live entry.
+    void ListDirectoryRuns(const ExtBlockRun *runs, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
+    // The entries of a folder held inside its inode.
+    void ListInlineDirectory(const QByteArray &inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
+    // The entry walk of one block (or the inline area): a record length
+    // below 8 or past the end, or a name longer than its record, ends it.
+    void WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFolderRecord *folder,
+                              std::deque<ExtFolderRecord *> &work);
+    // A regular file's entry under `folder`, kept when it passes the
+    // category filter; its folders on the path are marked for the tree.
+    void AddFoundFile(quint32 inode, const quint8 *inodeBytes, const QString &name, ExtFolderRecord *folder);
+    // Phase 5: the folder records become the tree, then (unless stopped)
+    // the lost-folder roles.
+    void BuildFolderTree();
+    void SwitchToDeepScan();
+    // A directory entry's name: UTF-8, Latin-1 when the bytes are not UTF-8.
+    static QString EntryName(const quint8 *bytes, quint32 length);
+
+    void FinalizeDataList() { Roles.FinalizeDataList(); }
+    bool GroupNoExtensionFiles(FoundEntry *entry) { return Roles.GroupNoExtensionFiles(entry); }
+    void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
+    FoundTreeFeed &TreeFeed() { return *m_feed; }
+    ReaderRoles Roles;
+
     // --- Source (the base's fields under this reader's names) --------------------------
     quint8 &AlternateReadPath = SourceImageRead;
     qint64 &VolumeStartSector = SourceStart;
@@ -134,8 +193,35 @@ signals:
     void SwitchingToDeepScan();
     void Linux_RunningPreview(void *, QString);
 
+protected:
+    // --- ReaderRoleHost ------------------------------------------------------------------
+    FoundTreeFeed &RoleTreeFeed() override { return *m_feed; }
+    void *FirstFolderRecord() override;
+    void *NextFolderRecord(void *record) override;
+    RoleFolder DescribeFolder(void *record) override;
+    void MarkFolderEntered(void *record) override;
+    void FolderChildren(quint64 parentId, std::vector<void *> &out) override;
+    quint64 ParentIndexSize() override { return quint64(m_folderOrder.size()); }
+    bool ListsFolder(quint64 id, quint8 kind) override;
+    void *FindFolderRecord(quint64 id, quint8 kind) override;
+    const std::vector<RoleParentRef> &ReferencedParents() override { return m_parentRefs; }
+    quint32 TakeNextId() override { return m_nextId++; }
+    void *AddFolderRecord(quint32 id, quint32 parentId, const QString &name) override;
+    void MakeFileEntry(FoundEntry &entry, const QString &name) override;
+    void FreeFolderRecords() override;
+
 private:
     struct RunBuilder;
+    ExtFolderRecord *NewFolder(quint32 id, quint32 parent, const QString &name);
+    void MarkPath(ExtFolderRecord *folder);
+    std::deque<ExtFolderRecord> m_folders;
+    std::vector<ExtFolderRecord *> m_folderOrder;
+    QHash<quint32, ExtFolderRecord *> m_folderById;
+    QMultiHash<quint32, ExtFolderRecord *> m_folderChildren;
+    std::vector<RoleParentRef> m_parentRefs;
+    quint32 m_nextId = 0;
+    FoundTreeFeed m_ownFeed;
+    FoundTreeFeed *m_feed = &m_ownFeed;
     // Groups by number (the list stays for the scan-information files).
     std::vector<BlockGroup *> m_groups;
 

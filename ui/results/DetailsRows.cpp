@@ -99,6 +99,10 @@ StampCells StampByKind(quint32 a, quint32 b, quint64 form, quint8 kind, DateForm
             cells = FileTimeCells(a, b, text);
         } else if (form != 0) {
             cells = DosCells(a, b, text);
+        } else if (a != 0) {
+            // The reader's own entries: Unix seconds in word A.
+            ConvertUnixTime(st, qint64(a));
+            cells = CellsOf(st, text);
         } else if (b != 0) {
             HfsTimeToFullSystemTime(&st, b);
             cells = CellsOf(st, text);

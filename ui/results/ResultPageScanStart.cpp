@@ -155,6 +155,9 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
     case FileSysBtrfs:
         m_BtrfsThread.StartScan(mode);
         return true;
+    case FileSysExt:
+        m_ExtThread.StartScan(mode);
+        return true;
     default:
         EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
         return false;

@@ -15,6 +15,7 @@
 #include "fs/fat/QExFatThread.h"
 #include "fs/fat/QFileSysThread.h"
 #include "fs/ext_btrfs/BTRFSThread.h"
+#include "fs/ext_btrfs/QLinuxFileSysThread.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
@@ -418,6 +419,7 @@ public:
     QExFatThread m_ExFatThread;
     ThreadMacFileSys m_MacFileSysThread;
     BTRFSThread m_BtrfsThread;
+    QLinuxFileSysThread m_ExtThread;
     QConvertImageThread m_ConvertImageThread;
 
     // --- Menus and actions ------------------------------------------------------------

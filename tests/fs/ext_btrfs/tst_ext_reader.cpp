@@ -6,6 +6,8 @@
 // and the groups against dumpe2fs; the search against dumpe2fs -o and
 // e2fsck -b; damaged trees and block maps against their defined endings.
 #include "FixtureRun.h"
+#include "ListingOracle.h"
+#include "ProgramOutput.h"
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
@@ -14,6 +16,7 @@
 #include "disk/NasSegment.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "model/FoundEntry.h"
+#include "model/FoundModel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -106,6 +109,60 @@ struct RunsDeleter
 };
 using RunsPtr = std::unique_ptr<ExtBlockRun, RunsDeleter>;
 
+// The found tree as fls's body lists it: path -> "0<TAB>size" ("-" for
+// folders) with the modification and change times of files; a parent that
+// is no folder of the tree shows as "<id>".
+Listing FoundListing()
+{
+    Listing out;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        const bool folder = IsFolderEntry(*e);
+        if (e == gApp.FoundListHead || e->fsKind != FsExt || e->typeState == kTypeLevelCategory
+            || e->typeState == kTypeLevelExtension || (folder && e->typeState != 0))
+            continue;
+        if (!folder && !e->parentAttached)
+            continue;
+        QString path = QString::fromUtf16(e->name);
+        quint32 parent = e->parentId;
+        for (int guard = 0; parent != LinuxFileSys::kRootId && guard < 64; ++guard) {
+            const FoundEntry *p = nullptr;
+            for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
+                if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsExt)
+                    p = c;
+            if (!p) {
+                path = QStringLiteral("<%1>/").arg(parent) + path;
+                break;
+            }
+            path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
+            parent = p->parentId;
+        }
+        out.insert(path, folder ? QStringLiteral("0\t-")
+                                : QStringLiteral("0\t%1\t%2\t%3").arg(e->size).arg(e->modifiedTimeLow).arg(e->createdTimeLow));
+    }
+    return out;
+}
+
+// fls's regular files (with their mtime and ctime) and folders.
+Listing FlsListing(const QString &image, qint64 start)
+{
+    QStringList args{QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-m"), QStringLiteral("/")};
+    if (start)
+        args << QStringLiteral("-o") << QString::number(start);
+    const QString body = RunProgram(QStringLiteral("fls"), args << image);
+    Listing out;
+    for (const QString &line : body.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('|'));
+        if (f.size() < 11 || f[1].contains(QLatin1Char('$')) || f[1].endsWith(QLatin1String("/..")))
+            continue;
+        const QString path = f[1].mid(1);
+        if (f[3].startsWith(QLatin1String("d/d")))
+            out.insert(path, QStringLiteral("0\t-"));
+        else if (f[3].startsWith(QLatin1String("r/r")))
+            out.insert(path, QStringLiteral("0\t%1\t%2\t%3").arg(f[6], f[8], f[9]));
+    }
+    return out;
+}
+
 } // namespace
 
 class TestExtReader : public QObject
@@ -183,6 +240,135 @@ private slots:
                 QSKIP(qPrintable(error));
             QFAIL(qPrintable(error));
         }
+    }
+
+    // A quick scan over an intact volume lists what fls lists: every
+    // regular file with its size and times, every folder, linear, hashed
+    // and inline folders alike.
+    void quickScanListsWhatFlsLists_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<qint64>("start");
+        QTest::newRow("ext4 4 KiB, inline data, hashed folders") << "ext4_inline" << qint64(0);
+        QTest::newRow("ext4 1 KiB blocks") << "ext4_1k" << qint64(0);
+        QTest::newRow("ext2 block maps, 128-byte inodes") << "ext2" << qint64(0);
+        QTest::newRow("ext3 4 KiB block maps") << "ext3_4k" << qint64(0);
+        QTest::newRow("ext4 without extents") << "ext4_noext" << qint64(0);
+        QTest::newRow("ext4 512-byte inodes") << "ext4_512" << qint64(0);
+        QTest::newRow("ext4 at sector 2048 of a disk") << "part" << qint64(2048);
+    }
+
+    void quickScanListsWhatFlsLists()
+    {
+        QFETCH(QString, image);
+        QFETCH(qint64, start);
+        const QString path = Path(image + QStringLiteral(".img"));
+        const Listing expected = FlsListing(path, start);
+        QVERIFY(expected.contains(QStringLiteral("many")));
+        QVERIFY(expected.contains(QStringLiteral("café.txt")));
+        QVERIFY(expected.contains(QStringLiteral("empty.txt")));
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        LinuxFileSys &r = Open(path, start, false);
+        bool switched = false;
+        connect(&r, &LinuxFileSys::SwitchingToDeepScan, this, [&switched] { switched = true; });
+        r.RunQuickScan();
+        disconnect(&r, &LinuxFileSys::SwitchingToDeepScan, this, nullptr);
+        QVERIFY(!switched);
+        const Listing found = FoundListing();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(found.value(it.key(), QStringLiteral("missing ") + it.key()), it.value());
+        QCOMPARE(found.size(), expected.size());
+        r.ResetScanData();
+    }
+
+    // What a quick scan does with a category filter, an empty root, a stop
+    // and damaged root entries.
+    void quickScanEdges_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("rootEntryByte"); // -1: the image as made
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("textOnly");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<QStringList>("folders");
+        const QStringList textFolders{QStringLiteral("many"), QStringLiteral("sub"), QStringLiteral("sub/deeper")};
+        QTest::newRow("text files only: the folders on their paths") << "ext4_1k" << -1 << QByteArray() << true
+                                                                     << false << false << textFolders;
+        QTest::newRow("root lists nothing: switch to the deep scan")
+            << "empty_root" << -1 << QByteArray() << false << false << true << QStringList();
+        QTest::newRow("stop before the listing: no switch, bare tree")
+            << "ext4_1k" << -1 << QByteArray() << false << true << false << QStringList();
+        QTest::newRow("root record length 0 ends its block")
+            << "ext4_1k" << 4 << QByteArray("\0\0", 2) << false << false << true << QStringList();
+        QTest::newRow("root record length past the block")
+            << "ext4_1k" << 4 << QByteArray("\xff\xff", 2) << false << false << true << QStringList();
+        QTest::newRow("name longer than its record")
+            << "ext4_1k" << 6 << QByteArray("\xff", 1) << false << false << true << QStringList();
+    }
+
+    void quickScanEdges()
+    {
+        QFETCH(QString, image);
+        QFETCH(int, rootEntryByte);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, textOnly);
+        QFETCH(bool, stop);
+        QFETCH(bool, switched);
+        QFETCH(QStringList, folders);
+        QString path = Path(image + QStringLiteral(".img"));
+        if (rootEntryByte >= 0) {
+            const QString copy = Path(QStringLiteral("edge.img"));
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(path, copy));
+            const QString blocks = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks /"), copy});
+            const qint64 block = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+            QVERIFY(block > 0);
+            LinuxFileSys &probe = Open(copy);
+            const qint64 blockBytes = probe.BlockBytes();
+            probe.ResetScanData();
+            Patch(copy, block * blockBytes + rootEntryByte, bytes);
+            path = copy;
+        }
+        ClearFoundModel();
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.SelectedExtList.clear();
+        if (textOnly) {
+            gApp.ScanCategoryFlags = {0, 1, 0, 0, 0, 0, 0, 0};
+            gApp.SelectedExtList = {QByteArrayLiteral("TXT")};
+        }
+        LinuxFileSys &r = Open(path, 0, false);
+        gApp.ScanStopRequested = stop ? 1 : 0;
+        int switches = 0;
+        connect(&r, &LinuxFileSys::SwitchingToDeepScan, this, [&switches] { ++switches; });
+        r.RunQuickScan();
+        disconnect(&r, &LinuxFileSys::SwitchingToDeepScan, this, nullptr);
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.SelectedExtList.clear();
+        QCOMPARE(switches, switched ? 1 : 0);
+        QVERIFY(gApp.FoundListHead);
+        const Listing found = FoundListing();
+        QStringList foundFolders;
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (it.value().endsWith(QLatin1String("\t-")))
+                foundFolders << it.key();
+            else if (textOnly)
+                QVERIFY2(it.key().endsWith(QLatin1String(".txt")), qPrintable(it.key()));
+        }
+        if (textOnly || switched || stop)
+            QCOMPARE(foundFolders, folders);
+        if (switched || stop)
+            QCOMPARE(gApp.FoundFileCount, 0u);
+        else
+            QVERIFY(found.contains(QStringLiteral("sub/deeper/note.txt")));
+        r.ResetScanData();
     }
 
     void cleanupTestCase()

@@ -213,6 +213,8 @@ private slots:
             << int(FileSysNtfs) << ft << 0 << kDosTime << kDosDate << kDosTime << kDosDate << false << dosText << dosText;
         QTest::newRow("ext without times") << int(FileSysExt) << quint64(0) << 0 << 0u << 0u << 0u << 0u << false
                                           << "--  " << "--  ";
+        QTest::newRow("ext Unix seconds in word A") << int(FileSysExt) << quint64(0) << 0 << kUnix << 0u << kUnix << 0u
+                                                   << false << hfsText << hfsText;
         QTest::newRow("ext HFS seconds in word B")
             << int(FileSysExt) << quint64(0) << 0 << 0u << kHfs << 0u << 0u << false << hfsText << "--  ";
         QTest::newRow("HFS+ seconds in word A") << int(FileSysHfsPlus) << quint64(0) << 0 << kHfs << 0u << kHfs << 0u

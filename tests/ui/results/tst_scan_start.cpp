@@ -151,6 +151,8 @@ private slots:
         QTest::newRow("exFAT file list") << int(FileSysExFat) << int(ScanRoad::FileList) << false;
         QTest::newRow("exFAT chosen folder") << int(FileSysExFat) << int(ScanRoad::Location) << true;
         QTest::newRow("ext deep") << int(FileSysExt) << int(ScanRoad::Deep) << false;
+        QTest::newRow("ext quick") << int(FileSysExt) << int(ScanRoad::Quick) << true;
+        QTest::newRow("ext file list") << int(FileSysExt) << int(ScanRoad::FileList) << true;
         QTest::newRow("HFS+ quick") << int(FileSysHfsPlus) << int(ScanRoad::Quick) << true;
         QTest::newRow("classic HFS file list") << int(FileSysHfs) << int(ScanRoad::FileList) << true;
         QTest::newRow("HFS+ deep") << int(FileSysHfsPlus) << int(ScanRoad::Deep) << false;
@@ -200,8 +202,9 @@ private slots:
         QTest::newRow("exFAT deep") << "deep" << 1 << 3 << 3 << 0 << 0 << 3 << deep << 1 << "Scanning Data (E:)" << "";
         QTest::newRow("exFAT chosen folder")
             << "quick" << 1 << 3 << 3 << 0 << 3 << 3 << where << 0 << "Scanning /data/photos" << "";
-        QTest::newRow("ext quick") << "quick" << 24 << 6 << 131 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
-                                   << "ext is not available yet.";
+        QTest::newRow("ext quick") << "quick" << 24 << 6 << 131 << 0 << 0 << 6 << quick << 0 << "Scanning Data (E:)" << "";
+        QTest::newRow("ext deep") << "deep" << 24 << 6 << 131 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
+                                  << "ext is not available yet.";
         QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
                                    << "HFS+ is not available yet.";
         QTest::newRow("HFS+ volume quick") << "quick" << 1 << 7 << 0 << 0 << 0 << 7 << quick << 0 << "Scanning Data (E:)"
@@ -531,6 +534,13 @@ private slots:
         const QStringList btrfs = MessagesDuring(
             [&] { QTimer::singleShot(0, [&] { emit page->m_BtrfsThread.ShowSwitchToDeepScanMode(false); }); });
         QCOMPARE(btrfs, QStringList{QStringLiteral("BTRFS is not available yet.")});
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
+        gApp.ScanStopRequested = 0;
+
+        // So does the ext reader's.
+        const QStringList ext = MessagesDuring(
+            [&] { QTimer::singleShot(0, [&] { emit page->m_ExtThread.ShowSwitchToDeepScanMode(false); }); });
+        QCOMPARE(ext, QStringList{QStringLiteral("ext is not available yet.")});
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
         gApp.ScanStopRequested = 0;
     }
