@@ -4,6 +4,13 @@
 //     runs the image pages' order over FILE (the volumes of its tables or of
 //     its first sector, else the APFS volumes of its GPT, else the whole file
 //     as a raw drive); N is the sector size in 512-byte units (default 1).
+//   list_drives --vm FILE
+//     opens FILE as a virtual-machine disk (VMDK) and prints
+//       vm <size in bytes> <createType>
+//     then one line per partition the partition-table walker finds through
+//     the sector dispatcher in virtual-machine mode:
+//       partition <start> <count> <kind>
+//     A file that does not open: one line on stderr, exit code 1.
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -18,24 +25,55 @@
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
 #include "disk/PartitionTables.h"
+#include "disk/VirtualMachineDisk.h"
 #include "fs/hfs_apfs/APFSVol.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
 
+namespace {
+
+int ListVmDisk(const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    gApp.VmImageMode = 1;
+    VirtualMachineZozozudi reader;
+    if (!OpenVmImageFile(reader, 1, path)) {
+        std::fprintf(stderr, "list_drives: %s is no virtual-machine disk this system reads\n", qPrintable(file));
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "vm\t" << VmdkDiskSizeBytes() << '\t' << gApp.VmdkCreateType << '\n';
+    ScanPartitionTable(0x80, 0, 1, MediaFixed);
+    for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
+        out << "partition\t" << p->start << '\t' << p->count << '\t' << p->kind << '\n';
+    out.flush();
+    FreePartitionLists();
+    gApp.VmImageMode = 0;
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--image"), QStringLiteral("--units")});
+    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--image"), QStringLiteral("--units"),
+                                                                       QStringLiteral("--vm")});
     const QString image = line.values.value(QStringLiteral("--image"));
+    const QString vm = line.values.value(QStringLiteral("--vm"));
     bool ok = true;
     const quint32 units = line.values.value(QStringLiteral("--units"), QStringLiteral("1")).toUInt(&ok);
-    if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128) {
-        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N]]\n");
+    if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128
+        || (!vm.isEmpty() && !image.isEmpty())) {
+        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE]\n");
         return 2;
     }
+    if (!vm.isEmpty())
+        return ListVmDisk(vm);
 
     InstallApfsVolumeProber();
     if (image.isEmpty()) {

@@ -58,6 +58,11 @@
 // printed, saved (--save-info, --save) as after a scan; the summary's MiB/s
 // is over FILE's size. A file that does not load: the reason on stderr,
 // exit code 1.
+// --vm FILE --start SECTOR (instead of IMAGE; not with raw or --location):
+// the volume at that 512-byte sector of a virtual-machine disk file (a
+// VMDK image: descriptor or extent), read through the sector dispatcher in
+// virtual-machine mode; its size is the partition's that starts there, or
+// the rest of the disk.
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "core/ByteOrder.h"
@@ -66,6 +71,8 @@
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
+#include "disk/PartitionTables.h"
+#include "disk/VirtualMachineDisk.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
@@ -116,6 +123,8 @@ struct Options
     QString location;
     QString nasKind;  // btrfs: the volume record's NAS kind
     QString treeRoot; // btrfs: its subvolume tree root
+    QString vm;       // a virtual-machine disk file, with start
+    QString start;
 };
 
 int Fail(const QString &message)
@@ -171,6 +180,12 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--hash")) {
             if (!value(o.hash))
                 return QStringLiteral("--hash needs one value");
+        } else if (a == QLatin1String("--vm")) {
+            if (!value(o.vm))
+                return QStringLiteral("--vm needs one value");
+        } else if (a == QLatin1String("--start")) {
+            if (!value(o.start))
+                return QStringLiteral("--start needs one value");
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else if (o.image.isNull()) {
@@ -198,8 +213,15 @@ QString ParseArguments(const QStringList &args, Options &o)
     if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
         return QStringLiteral("--mode must be quick or deep");
     o.deep = mode == QLatin1String("deep");
-    if (o.image.isEmpty())
+    if (!o.vm.isNull() || !o.start.isNull()) {
+        bool number = false;
+        if (o.vm.isEmpty() || !o.image.isNull() || o.start.toLongLong(&number) < 0 || !number)
+            return QStringLiteral("--vm FILE and --start SECTOR go together, without an image");
+        if (o.fs == QLatin1String("raw") || !o.location.isNull())
+            return QStringLiteral("--vm reads one volume: not with raw or --location");
+    } else if (o.image.isEmpty()) {
         return QStringLiteral("no image given");
+    }
     if (!o.zip.isNull() && o.zip != QLatin1String("single") && o.zip != QLatin1String("per-file"))
         return QStringLiteral("--zip must be single or per-file");
     if (!o.zip.isNull() && o.saveDir.isNull())
@@ -758,6 +780,59 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
     return exitCode;
 }
 
+// The kind of a virtual-machine disk file by its name: VDI 2, VHD 3, VHDX 4,
+// else VMDK.
+quint32 VmKindOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("vdi") ? 2 : suffix == QLatin1String("vhd") ? 3 : suffix == QLatin1String("vhdx") ? 4 : 1;
+}
+
+// --vm: the volume at --start of the opened virtual disk as a drive whose
+// sectors come through the dispatcher, then the scan as for an image.
+int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    const QString path = QFileInfo(options.vm).absoluteFilePath();
+    gApp.VmImageMode = 1;
+    VirtualMachineZozozudi reader;
+    if (!OpenVmImageFile(reader, VmKindOf(path), path)) {
+        gApp.VmImageMode = 0;
+        return Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
+    }
+    const qint64 diskSectors = VmdkDiskSizeBytes() / 512;
+    const qint64 start = options.start.toLongLong();
+    if (start >= diskSectors) {
+        gApp.VmImageMode = 0;
+        return Fail(QStringLiteral("--start lies past the virtual disk's %1 sectors").arg(diskSectors));
+    }
+    qint64 count = diskSectors - start;
+    ScanPartitionTable(0x80, 0, 1, MediaFixed);
+    for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
+        if (qint64(p->start) == start && p->count)
+            count = qMin<qint64>(qint64(p->count), count);
+    FreePartitionLists();
+
+    Drive *drive = NewDrive(DriveKindVolume);
+    drive->SetDisplayName(QFileInfo(path).fileName());
+    VolumeRecord *volume = drive->Volume();
+    volume->StartSector = start;
+    volume->SectorCount = count;
+    volume->EndSector = start + count - 1;
+    volume->SectorUnits = 1;
+    volume->FsCode = road.fsCode;
+    volume->FileSysKind = road.fileSysKind;
+    volume->DriveNumber = 0x80;
+    gApp.SelectedDrive = drive;
+
+    const double seconds = road.scan(app, options.deep);
+    const int exitCode = Report(app, options, road, 512, seconds, count * 512);
+    ClearFoundModel();
+    DeleteReaders();
+    FreeDrive(drive);
+    gApp.VmImageMode = 0;
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -769,7 +844,7 @@ int main(int argc, char **argv)
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] "
-                                           "IMAGE)"));
+                                           "IMAGE | --vm FILE --start SECTOR)"));
     const ReaderRoad *road = options.loadInfo.isNull() ? RoadNamed(options.fs) : nullptr;
     if (!road && options.loadInfo.isNull())
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
@@ -806,6 +881,9 @@ int main(int argc, char **argv)
         FreeGlobalDriveList();
         return exitCode;
     }
+
+    if (!options.vm.isNull())
+        return ScanVmVolume(app, options, *road);
 
     const QString path = QFileInfo(options.image).absoluteFilePath();
     const platform::RawDevice image = platform::RawDevice::Open(path);

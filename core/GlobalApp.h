@@ -62,6 +62,15 @@ struct PartitionWalkState
     quint16 RecordCount = 0;   // partitions recorded so far
 };
 
+// One extent of an opened VMDK image.
+struct VmdkExtent
+{
+    qint64 Sectors = 0; // 512-byte sectors; bytes when GlobalApp::VmdkSizesInBytes is set
+    QString Type;       // "FLAT", "SPARSE", or a descriptor line's type field
+    QString FileName;   // relative to the folder of GlobalApp::VmImagePath
+    qint64 Offset = 0;  // a FLAT extent's first sector in its file
+};
+
 // The NTFS reader (fs/ntfs); core only holds the pointer.
 class NTFileSys;
 class CexFAT;
@@ -421,6 +430,16 @@ public:
     quint8 QnapVolumeMode = 0;
     quint8 AsustorVolumeMode = 0;
     quint8 VmImageMode = 0;
+    // The opened virtual-machine image (disk/VirtualMachineDisk.h); written
+    // only by an open, read by every read of the virtual disk.
+    QList<VmdkExtent> VmdkExtents;
+    qint32 VmdkReadMode = 0;        // 0: the chosen file read flat, 1: through VmdkExtents
+    qint32 VmdkSizesInBytes = 0;    // VmdkExtent::Sectors hold byte counts
+    qint32 VmdkFirstExtentOnly = 0; // split sparse image read from its first extent alone
+    qint32 VhdDiskType = 0;         // 2 fixed, 3 dynamic
+    qint32 VdiImageType = 0;        // the VDI header's image type
+    quint32 VmImageType = 0;        // 1 VMDK, 2 VDI, 3 VHD, 4 VHDX
+    QString VmdkCreateType;         // the read method: monolithicFlat, twoGbMaxExtentFlat, ...
     quint8 ImageFileMode = 0; // sectors come from ImageFilePath
     quint8 BitLockerMode = 0;
     QString ImageFilePath;

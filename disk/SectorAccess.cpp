@@ -4,6 +4,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/NasSegment.h"
 #include "disk/SectorEngines.h"
+#include "disk/VirtualMachineDisk.h"
 #include "platform/Platform.h"
 
 #include <QByteArray>
@@ -13,11 +14,14 @@
 
 using platform::RawDevice;
 
-// --- Engines until they arrive --------------------------------------------------
+// --- Engines until they arrive; the virtual-machine disk has its reader ---------------
 
 quint32 SectorEngines::RaidRead(qint64, void *, quint32) { return 0; }
 quint32 SectorEngines::NasVolumeRead(qint64, void *, quint32, NasSegment *) { return 0; }
-quint32 SectorEngines::VmReadSectors(qint64, void *, quint32, int) { return 0; }
+quint32 SectorEngines::VmReadSectors(qint64 lba, void *buffer, quint32 bytes, int write)
+{
+    return quint32(VirtualMachineZozozudi::ReadSectors(lba, buffer, bytes, write));
+}
 quint32 SectorEngines::BitLockerReadSectors(quint32, void *, void *, quint32, qint64, int,
                                             const RawDevice &)
 {

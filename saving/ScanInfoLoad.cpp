@@ -9,6 +9,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/VirtualMachineDisk.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -100,7 +101,13 @@ void HandReadersTo(QThread *owner)
 
 } // namespace
 
-std::function<bool(quint8, const QString &)> ThreadForSavingScanInfo::VmImageReopener;
+// A saved scan of a virtual-machine image opens the image again on its own
+// reader object, in the page's order.
+std::function<bool(quint8, const QString &)> ThreadForSavingScanInfo::VmImageReopener =
+    [](quint8 kind, const QString &path) {
+        VirtualMachineZozozudi reader;
+        return OpenVmImageFile(reader, kind, path);
+    };
 std::function<bool(Drive &, ThreadForSavingScanInfo::CredentialKind, const QString &)>
     ThreadForSavingScanInfo::BitLockerReopener;
 

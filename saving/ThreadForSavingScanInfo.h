@@ -76,9 +76,10 @@ public:
     enum class CredentialKind : quint8 { UserPassword, RecoveryPassword, KeyFile };
     static CredentialKind ClassifyCredential(const QString &credential, bool keyFile);
 
-    // Seams of the engines that reopen what lies behind a saved source;
-    // unset they answer false (the virtual-machine image fails the load,
-    // the BitLocker volume stays locked), never a fake success.
+    // Seams of the engines that reopen what lies behind a saved source. The
+    // image reopener opens the file in the virtual-machine page's order (a
+    // kind not read yet fails the load); the BitLocker one, unset, answers
+    // false (the volume stays locked), never a fake success.
     static std::function<bool(quint8 vmImageType, const QString &path)> VmImageReopener;
     static std::function<bool(Drive &volume, CredentialKind kind, const QString &credential)> BitLockerReopener;
 

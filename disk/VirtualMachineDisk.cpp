@@ -1,0 +1,801 @@
+#include "disk/VirtualMachineDisk.h"
+
+#include "core/GlobalApp.h"
+#include "platform/RawDevice.h"
+
+#include <QByteArray>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using platform::RawDevice;
+
+namespace {
+
+constexpr quint32 kSparseMagic = 0x564D444B; // "KDMV" read little-endian
+constexpr qint64 kTwoGiB = 2147483648LL;
+constexpr qint64 kSplitFlatSectors = 4193792;
+constexpr qint64 kSplitSparseSectors = 4192256;
+constexpr int kMaxSplitNumber = 476;
+const char kDescriptorMark[] = "# Disk DescriptorFile";
+constexpr int kDescriptorMarkLength = 21;
+
+const QString kMonolithicFlat = QStringLiteral("monolithicFlat");
+const QString kSplitFlat = QStringLiteral("twoGbMaxExtentFlat");
+const QString kMonolithicSparse = QStringLiteral("monolithicSparse");
+const QString kSplitSparse = QStringLiteral("twoGbMaxExtentSparse");
+
+quint32 Le32(const quint8 *p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint64 Le64(const quint8 *p)
+{
+    return quint64(Le32(p)) | quint64(Le32(p + 4)) << 32;
+}
+
+void PutLe64(quint8 *p, quint64 v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = quint8(v >> (8 * i));
+}
+
+bool EndsWithBootMark(const quint8 *sector)
+{
+    return sector[510] == 0x55 && sector[511] == 0xAA;
+}
+
+bool HoldsDescriptorMark(const quint8 *sector)
+{
+    return std::memcmp(sector, kDescriptorMark, kDescriptorMarkLength) == 0;
+}
+
+// a * b + c as a file position; false when it does not fit.
+bool Position(quint64 a, quint64 b, quint64 c, qint64 &out)
+{
+    quint64 product = 0, sum = 0;
+    if (__builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum)
+        || sum > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    out = qint64(sum);
+    return true;
+}
+
+// A positioned read that leaves zeros where the file has no bytes: a read
+// at or past the end delivers nothing and still counts as read; only an
+// error of the read call fails.
+bool ReadAt(const RawDevice &file, qint64 offset, void *buffer, qint64 bytes)
+{
+    if (offset < 0)
+        return false;
+    const qint64 got = file.ReadAt(offset, buffer, bytes);
+    if (got < 0)
+        return false;
+    if (got < bytes)
+        std::memset(static_cast<char *>(buffer) + got, 0, size_t(bytes - got));
+    return true;
+}
+
+QString FolderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+QString ExtentPath(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+// The text of a file name from its last "-" up to the first "." after it
+// ("-s003" of "disk-s003.vmdk"); empty without a "-".
+QString SplitMarkOf(const QString &name)
+{
+    const int dash = name.lastIndexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return {};
+    const int dot = name.indexOf(QLatin1Char('.'), dash);
+    return name.mid(dash, dot < 0 ? -1 : dot - dash);
+}
+
+QString SplitBaseOf(const QString &name)
+{
+    const int dash = name.lastIndexOf(QLatin1Char('-'));
+    return dash < 0 ? name : name.left(dash);
+}
+
+bool IsReadableCreateType(const QString &type)
+{
+    return type == kMonolithicFlat || type == kSplitFlat || type == kMonolithicSparse || type == kSplitSparse;
+}
+
+// --- The read cache ---------------------------------------------------------------------
+
+// Where a grain lies in a sparse extent file.
+struct SparseLayout
+{
+    bool valid = false;
+    quint64 grainSize = 0;   // sectors
+    quint64 tableEntries = 0; // entries per grain table
+    quint64 directory = 0;   // sector of the grain directory
+};
+
+struct ExtentFile
+{
+    bool tried = false;
+    std::shared_ptr<RawDevice> device;
+    bool layoutRead = false;
+    SparseLayout layout;
+    QHash<quint64, quint32> directory;                     // directory index -> table sector
+    QHash<quint64, std::shared_ptr<std::vector<quint32>>> tables; // table sector -> entries
+};
+
+// Largest grain table kept whole; larger ones are read an entry at a time.
+constexpr quint64 kMaxCachedTableEntries = 65536;
+// Tables kept before the cache starts again (about 8 MiB of default tables).
+constexpr int kMaxCachedTables = 4096;
+
+struct ReadCache
+{
+    QMutex mutex;
+    quint64 serial = ~quint64(0);
+    QString path, createType;
+    int extentCount = -1;
+    qint32 sizesInBytes = 0, firstOnly = 0;
+    std::vector<ExtentFile> files;
+    std::vector<qint64> starts; // first virtual sector of every extent, and the end
+};
+
+ReadCache &Cache()
+{
+    static ReadCache cache;
+    return cache;
+}
+
+std::atomic<quint64> gStateSerial{0};
+
+// Makes the cache follow the program-wide state; the caller holds the mutex.
+void Refresh(ReadCache &c)
+{
+    const QList<VmdkExtent> &extents = gApp.VmdkExtents;
+    const quint64 serial = gStateSerial.load();
+    if (c.serial == serial && c.path == gApp.VmImagePath && c.createType == gApp.VmdkCreateType
+        && c.extentCount == extents.size() && c.sizesInBytes == gApp.VmdkSizesInBytes
+        && c.firstOnly == gApp.VmdkFirstExtentOnly)
+        return;
+    c.serial = serial;
+    c.path = gApp.VmImagePath;
+    c.createType = gApp.VmdkCreateType;
+    c.extentCount = extents.size();
+    c.sizesInBytes = gApp.VmdkSizesInBytes;
+    c.firstOnly = gApp.VmdkFirstExtentOnly;
+    c.files.clear();
+    c.files.resize(size_t(extents.size()));
+    c.starts.assign(size_t(extents.size()) + 1, 0);
+    qint64 at = 0;
+    for (int i = 0; i < extents.size(); ++i) {
+        c.starts[size_t(i)] = at;
+        qint64 sectors = qMax<qint64>(extents.at(i).Sectors, 0);
+        if (gApp.VmdkSizesInBytes)
+            sectors /= 512;
+        at = sectors > std::numeric_limits<qint64>::max() - at ? std::numeric_limits<qint64>::max() : at + sectors;
+    }
+    c.starts[size_t(extents.size())] = at;
+}
+
+const RawDevice *FileOf(ReadCache &c, int extent)
+{
+    ExtentFile &f = c.files[size_t(extent)];
+    if (!f.tried) {
+        f.tried = true;
+        const QString name = gApp.VmdkExtents.at(extent).FileName;
+        if (!name.isEmpty()) {
+            auto device = std::make_shared<RawDevice>(RawDevice::Open(ExtentPath(FolderOf(c.path), name)));
+            if (device->IsOpen())
+                f.device = std::move(device);
+        }
+    }
+    return f.device.get();
+}
+
+enum class PieceKind { Failed, Zero, Data };
+
+struct Piece
+{
+    PieceKind kind = PieceKind::Failed;
+    int extent = -1;
+    qint64 offset = 0; // byte offset in the extent's file
+};
+
+Piece Data(int extent, qint64 offset)
+{
+    return {PieceKind::Data, extent, offset};
+}
+
+// The extent that holds virtual sector `s` of a split image, or -1.
+int ExtentHolding(const ReadCache &c, qint64 s)
+{
+    if (c.files.empty() || s >= c.starts.back())
+        return -1;
+    const auto it = std::upper_bound(c.starts.begin(), c.starts.end() - 1, s);
+    return int(it - c.starts.begin()) - 1;
+}
+
+bool ReadTableEntry(const RawDevice &file, quint64 sector, quint64 index, quint32 &value)
+{
+    qint64 at = 0;
+    quint8 raw[4] = {};
+    if (!Position(sector, 512, index * 4, at) || !ReadAt(file, at, raw, 4))
+        return false;
+    value = Le32(raw);
+    return true;
+}
+
+// Sector `s` of the sparse extent `extent`; `defaultDirectory` is the grain
+// directory's sector when the file has no header.
+Piece SparsePiece(ReadCache &c, int extent, quint64 s, quint64 defaultDirectory)
+{
+    const RawDevice *file = FileOf(c, extent);
+    if (!file)
+        return {};
+    ExtentFile &f = c.files[size_t(extent)];
+    if (!f.layoutRead) {
+        f.layoutRead = true;
+        quint8 header[512] = {};
+        if (!ReadAt(*file, 0, header, 512))
+            return {};
+        SparseLayout layout{true, 128, 512, defaultDirectory};
+        if (Le32(header) == kSparseMagic) {
+            layout.grainSize = Le64(header + 20);
+            layout.tableEntries = Le32(header + 44);
+            const quint64 redundant = Le64(header + 48);
+            layout.directory = redundant ? redundant : Le64(header + 56);
+        }
+        // A grain or table of that size can only be damage.
+        if (layout.grainSize == 0 || layout.tableEntries == 0 || layout.grainSize > (quint64(1) << 31)
+            || layout.tableEntries > (quint64(1) << 28))
+            layout.valid = false;
+        f.layout = layout;
+    }
+    const SparseLayout &l = f.layout;
+    if (!l.valid)
+        return {};
+    const quint64 span = l.grainSize * l.tableEntries;
+    const quint64 directoryIndex = s / span;
+    const quint64 tableIndex = (s % span) / l.grainSize;
+    const quint64 inGrain = s % l.grainSize;
+
+    quint32 table = 0;
+    if (auto known = f.directory.constFind(directoryIndex); known != f.directory.constEnd()) {
+        table = *known;
+    } else {
+        if (!ReadTableEntry(*file, l.directory, directoryIndex, table))
+            return {};
+        f.directory.insert(directoryIndex, table);
+    }
+    if (table == 0)
+        return {PieceKind::Zero};
+
+    quint32 grain = 0;
+    if (l.tableEntries <= kMaxCachedTableEntries) {
+        auto entries = f.tables.value(table);
+        if (!entries) {
+            if (f.tables.size() >= kMaxCachedTables)
+                f.tables.clear();
+            entries = std::make_shared<std::vector<quint32>>(size_t(l.tableEntries), 0);
+            std::vector<quint8> raw(size_t(l.tableEntries) * 4, 0);
+            qint64 at = 0;
+            if (!Position(table, 512, 0, at) || !ReadAt(*file, at, raw.data(), qint64(raw.size())))
+                return {};
+            for (size_t i = 0; i < entries->size(); ++i)
+                (*entries)[i] = Le32(raw.data() + 4 * i);
+            f.tables.insert(table, entries);
+        }
+        grain = (*entries)[size_t(tableIndex)];
+    } else if (!ReadTableEntry(*file, table, tableIndex, grain)) {
+        return {};
+    }
+    if (grain == 0)
+        return {PieceKind::Zero};
+    qint64 at = 0;
+    if (!Position(quint64(grain) + inGrain, 512, 0, at))
+        return {};
+    return Data(extent, at);
+}
+
+Piece FlatPiece(int extent, quint64 s)
+{
+    const qint64 first = qMax<qint64>(gApp.VmdkExtents.at(extent).Offset, 0);
+    qint64 at = 0;
+    if (!Position(quint64(first) + s, 512, 0, at))
+        return {};
+    return Data(extent, at);
+}
+
+Piece MapSector(ReadCache &c, qint64 s)
+{
+    if (c.files.empty() || s < 0)
+        return {};
+    const QString &type = c.createType;
+    if (type == kMonolithicFlat)
+        return FlatPiece(0, quint64(s));
+    if (type == kMonolithicSparse)
+        return SparsePiece(c, 0, quint64(s), 21);
+    if (type == kSplitSparse && c.firstOnly)
+        return SparsePiece(c, 0, quint64(s), 1);
+    if (type == kSplitFlat || type == kSplitSparse) {
+        const int i = ExtentHolding(c, s);
+        if (i < 0)
+            return {};
+        const quint64 inExtent = quint64(s - c.starts[size_t(i)]);
+        return type == kSplitFlat ? FlatPiece(i, inExtent) : SparsePiece(c, i, inExtent, 1);
+    }
+    return {};
+}
+
+// The pieces of one request through the extents; contiguous pieces of one
+// file are read with one call. The result is that of the last piece.
+int ReadThroughExtents(qint64 lba, quint8 *buffer, quint32 bytes)
+{
+    ReadCache &c = Cache();
+    QMutexLocker lock(&c.mutex);
+    Refresh(c);
+    const quint32 pieces = (bytes + 511) / 512;
+    int result = 0;
+    quint32 k = 0;
+    while (k < pieces) {
+        const Piece first = MapSector(c, lba + k);
+        quint32 end = k + 1;
+        if (first.kind == PieceKind::Data) {
+            while (end < pieces) {
+                const Piece next = MapSector(c, lba + end);
+                if (next.kind != PieceKind::Data || next.extent != first.extent
+                    || next.offset != first.offset + qint64(end - k) * 512)
+                    break;
+                ++end;
+            }
+        }
+        const quint32 from = k * 512;
+        const quint32 length = qMin<quint32>(end * 512, bytes) - from;
+        switch (first.kind) {
+        case PieceKind::Failed:
+            result = 0;
+            break;
+        case PieceKind::Zero:
+            result = 1;
+            break;
+        case PieceKind::Data: {
+            const RawDevice *file = FileOf(c, first.extent);
+            result = file && ReadAt(*file, first.offset, buffer + from, length) ? 1 : 0;
+            break;
+        }
+        }
+        k = end;
+    }
+    return result;
+}
+
+} // namespace
+
+void DropVmReadCache()
+{
+    ReadCache &c = Cache();
+    QMutexLocker lock(&c.mutex);
+    gStateSerial.fetch_add(1);
+    c.files.clear();
+    c.starts.clear();
+    c.serial = ~quint64(0);
+}
+
+// --- The reader object --------------------------------------------------------------------
+
+VirtualMachineZozozudi::VirtualMachineZozozudi(QObject *parent) : QObject(parent) {}
+
+VirtualMachineZozozudi::~VirtualMachineZozozudi() = default;
+
+int VirtualMachineZozozudi::ReadSectors(qint64 lba, void *buffer, quint32 bytes, int /*write*/)
+{
+    if (!buffer || bytes == 0)
+        return 0;
+    std::memset(buffer, 0, bytes);
+    if (lba < 0 || gApp.VmImageType != 1)
+        return 0; // VDI, VHD and VHDX are not read yet
+    if (gApp.VmdkReadMode == 1)
+        return ReadThroughExtents(lba, static_cast<quint8 *>(buffer), bytes);
+    if (gApp.VmdkReadMode != 0)
+        return 0;
+    // The chosen file itself, while its layout is being worked out.
+    const RawDevice file = RawDevice::Open(gApp.VmImagePath);
+    qint64 at = 0;
+    if (!file.IsOpen() || !Position(quint64(lba), 512, 0, at))
+        return 0;
+    return ReadAt(file, at, buffer, bytes) ? 1 : 0;
+}
+
+bool VirtualMachineZozozudi::IsSparseExtentHeader()
+{
+    if (Le32(SectorBuffer.data()) != kSparseMagic)
+        return false;
+    SparseHeader = SectorBuffer;
+    return true;
+}
+
+bool VirtualMachineZozozudi::CheckVmdkDescriptor(const QString &path)
+{
+    EmbeddedDescriptor = 0;
+    const RawDevice file = RawDevice::Open(path);
+    if (!file.IsOpen())
+        return false;
+    SectorBuffer.fill(0);
+    if (!ReadAt(file, 0, SectorBuffer.data(), 512))
+        return false;
+    if (IsSparseExtentHeader()) {
+        SectorBuffer.fill(0);
+        if (!ReadAt(file, 512, SectorBuffer.data(), 512) || !HoldsDescriptorMark(SectorBuffer.data()))
+            return false;
+        EmbeddedDescriptor = 1;
+        return true;
+    }
+    return HoldsDescriptorMark(SectorBuffer.data());
+}
+
+int VirtualMachineZozozudi::ParseVmdkDescriptor(const QString &path)
+{
+    const RawDevice file = RawDevice::Open(path);
+    if (!file.IsOpen())
+        return 0;
+    qint64 offset = 0, length = 0;
+    if (EmbeddedDescriptor) {
+        const quint64 first = Le64(SparseHeader.data() + 28);
+        const quint64 sectors = Le64(SparseHeader.data() + 36);
+        if (sectors > quint64(kMaxDescriptorBytes / 512) || !Position(first, 512, 0, offset))
+            return 0;
+        length = qint64(sectors) * 512;
+    } else {
+        length = file.Size();
+        if (length < 0 || length > kMaxDescriptorBytes)
+            return 0;
+    }
+    QByteArray raw(int(length), '\0');
+    if (length && !ReadAt(file, offset, raw.data(), length))
+        return 0;
+    // An embedded descriptor is padded with zero bytes.
+    if (const int end = raw.indexOf('\0'); end >= 0)
+        raw.truncate(end);
+
+    QList<VmdkExtent> extents;
+    bool tooLong = false;
+    for (QByteArray line : raw.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString text = QString::fromLatin1(line);
+        if (text.contains(QLatin1String("createType"))) {
+            const int key = text.indexOf(QLatin1String("createType="));
+            const int open = key < 0 ? -1 : text.indexOf(QLatin1Char('"'), key);
+            const int close = open < 0 ? -1 : text.indexOf(QLatin1Char('"'), open + 1);
+            if (close > open)
+                gApp.VmdkCreateType = text.mid(open + 1, close - open - 1);
+        }
+        if (!text.contains(QLatin1String("RW")) && !text.contains(QLatin1String("RDONLY"))
+            && !text.contains(QLatin1String("NOACCESS")))
+            continue;
+        // access size type "file name" [offset], single spaces between
+        int third = -1;
+        for (int i = 0, spaces = 0; i < text.size(); ++i)
+            if (text.at(i) == QLatin1Char(' ') && ++spaces == 3) {
+                third = i;
+                break;
+            }
+        if (third < 0 || third + 1 >= text.size())
+            continue; // a ZERO extent without a file
+        const QStringList fields = text.left(third).split(QLatin1Char(' '));
+        const int open = text.indexOf(QLatin1Char('"'), third + 1);
+        const int close = open < 0 ? -1 : text.indexOf(QLatin1Char('"'), open + 1);
+        if (close < 0)
+            continue;
+        VmdkExtent extent;
+        bool number = false;
+        extent.Sectors = fields.value(1).toLongLong(&number);
+        if (!number)
+            extent.Sectors = 0;
+        extent.Type = fields.value(2);
+        extent.FileName = text.mid(open + 1, close - open - 1);
+        if (extent.Type == QLatin1String("FLAT")) {
+            const QString rest = text.mid(close + 1).trimmed().section(QLatin1Char(' '), 0, 0);
+            const qint64 first = rest.toLongLong(&number);
+            extent.Offset = number && first > 0 ? first : 0;
+        }
+        if (extent.Type.size() > kMaxNameLength || extent.FileName.size() > kMaxNameLength)
+            tooLong = true;
+        extents.append(extent);
+    }
+    if (extents.isEmpty() || tooLong)
+        return 0;
+    gApp.VmdkExtents = extents;
+    gStateSerial.fetch_add(1);
+    return 1;
+}
+
+int VirtualMachineZozozudi::AddSingleExtent(const QString &createType, const QString &path, qint64 size,
+                                            int descriptorParsed)
+{
+    VmdkExtent extent;
+    extent.FileName = QFileInfo(path).fileName();
+    if (createType == kMonolithicFlat) {
+        extent.Sectors = size / 512;
+        extent.Type = QStringLiteral("FLAT");
+    } else if (createType == kMonolithicSparse) {
+        extent.Sectors = size;
+        extent.Type = QStringLiteral("SPARSE");
+    } else {
+        return 0;
+    }
+    gApp.VmdkCreateType = createType;
+    if (createType == kMonolithicFlat || !descriptorParsed)
+        gApp.VmdkExtents.append(extent);
+    gApp.VmdkReadMode = 1;
+    gStateSerial.fetch_add(1);
+    return 1;
+}
+
+int VirtualMachineZozozudi::ListVmdkFiles(const QString &folder)
+{
+    FileNames.clear();
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext() && !gApp.ScanStopRequested.load()) {
+        it.next();
+        const QString name = it.fileName();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && name.mid(dot + 1).toUpper() == QLatin1String("VMDK"))
+            FileNames.append(name);
+    }
+    return FileNames.size();
+}
+
+void VirtualMachineZozozudi::BuildSplitExtents(const QString &createType)
+{
+    const bool flat = createType == kSplitFlat;
+    if (!flat && createType != kSplitSparse)
+        return;
+    const QString folder = FolderOf(gApp.VmImagePath);
+    if (ListVmdkFiles(folder) == 0)
+        return;
+    const QString chosen = QFileInfo(gApp.VmImagePath).fileName();
+    const QString base = SplitBaseOf(chosen);
+    const QString mark = flat ? QStringLiteral("-f") : QStringLiteral("-s");
+
+    SplitExtents.clear();
+    int found = 0;
+    for (const QString &name : qAsConst(FileNames)) {
+        const QString text = SplitMarkOf(name);
+        if (!text.startsWith(mark) || SplitBaseOf(name) != base)
+            continue;
+        bool number = false;
+        const int n = text.mid(2).toInt(&number);
+        if (!number || n < 1 || n > kMaxSplitNumber)
+            continue;
+        // Only this image's own folder holds its extents; a name met in a
+        // sub-folder is another image's.
+        const QString filePath = ExtentPath(folder, name);
+        if (!QFileInfo(filePath).isFile())
+            continue;
+        SplitExtentFile node;
+        node.Number = n;
+        node.Name = name;
+        const RawDevice file = RawDevice::Open(filePath);
+        if (file.IsOpen()) {
+            node.Size = qMax<qint64>(file.Size(), 0);
+            // The extent's own size, when it can be read, places every later
+            // extent right whatever size the writer chose.
+            if (flat) {
+                node.Sectors = node.Size / 512;
+            } else {
+                quint8 header[512] = {};
+                if (ReadAt(file, 0, header, 512) && Le32(header) == kSparseMagic
+                    && Le64(header + 12) <= quint64(std::numeric_limits<qint64>::max()))
+                    node.Sectors = qint64(Le64(header + 12));
+            }
+        }
+        SplitExtents.append(node);
+        ++found;
+    }
+    // Repeated numbers: the first stays.
+    QList<SplitExtentFile> unique;
+    for (const SplitExtentFile &node : qAsConst(SplitExtents)) {
+        const bool seen = std::any_of(unique.cbegin(), unique.cend(),
+                                      [&](const SplitExtentFile &u) { return u.Number == node.Number; });
+        if (!seen)
+            unique.append(node);
+    }
+    std::stable_sort(unique.begin(), unique.end(),
+                     [](const SplitExtentFile &a, const SplitExtentFile &b) { return a.Number < b.Number; });
+    SplitExtents = unique;
+
+    const int highest = SplitExtents.isEmpty() ? 0 : SplitExtents.last().Number;
+    int missing = 0;
+    int next = 0;
+    for (int m = 1; m <= highest; ++m) {
+        VmdkExtent extent;
+        extent.Type = flat ? QStringLiteral("FLAT") : QStringLiteral("SPARSE");
+        if (next < SplitExtents.size() && SplitExtents.at(next).Number == m) {
+            const SplitExtentFile &node = SplitExtents.at(next++);
+            extent.FileName = node.Name;
+            if (node.Sectors > 0)
+                extent.Sectors = node.Sectors;
+            else if (flat)
+                extent.Sectors = (m == found || m == found + missing) ? node.Size / 512 : kSplitFlatSectors;
+            else
+                extent.Sectors = (found > 1 && m == found) ? qint64(found - 1) * 2048 : kSplitSparseSectors;
+        } else {
+            extent.Sectors = flat ? kSplitFlatSectors : kSplitSparseSectors;
+            extent.FileName = base + mark + QString::asprintf("%03d", m) + QStringLiteral(".vmdk");
+            ++missing;
+        }
+        gApp.VmdkExtents.append(extent);
+    }
+    gApp.VmdkCreateType = createType;
+    gApp.VmdkReadMode = 1;
+    gStateSerial.fetch_add(1);
+}
+
+void VirtualMachineZozozudi::EmbedDescriptor(const QString &path)
+{
+    EmbeddedDescriptor = 1;
+    PutLe64(SparseHeader.data() + 28, 1);
+    PutLe64(SparseHeader.data() + 36, 20);
+    ParseVmdkDescriptor(path);
+}
+
+bool VirtualMachineZozozudi::VirtualSectorZeroIsBootRecord()
+{
+    SectorBuffer.fill(0);
+    ReadSectors(0, SectorBuffer.data(), 512, 0);
+    return EndsWithBootMark(SectorBuffer.data());
+}
+
+bool VirtualMachineZozozudi::OpenVmdk(const QString &path)
+{
+    FileNames.clear();
+    SplitExtents.clear();
+    SectorBuffer.fill(0);
+    EmbeddedDescriptor = 0;
+    qint64 size = 0;
+    std::array<quint8, 512> second{};
+    {
+        const RawDevice file = RawDevice::Open(path);
+        if (!file.IsOpen())
+            return false;
+        size = file.Size();
+        if (size <= 0)
+            return false;
+        if (!ReadAt(file, 0, SectorBuffer.data(), 512) || !ReadAt(file, 512, second.data(), 512))
+            return false;
+    }
+    const std::array<quint8, 512> first = SectorBuffer;
+    const bool bootRecord = EndsWithBootMark(first.data());
+    const bool descriptorInSecond = HoldsDescriptorMark(second.data());
+    const bool sparseHeader = IsSparseExtentHeader();
+    const qint64 capacity =
+        sparseHeader ? qint64(qMin<quint64>(Le64(SparseHeader.data() + 12), quint64(std::numeric_limits<qint64>::max())))
+                     : 0;
+    // The rules look at the file's name, never at the folders above it.
+    const QString name = QFileInfo(path).fileName();
+
+    if (size > kTwoGiB) {
+        if (bootRecord)
+            return AddSingleExtent(kMonolithicFlat, path, size, 0);
+        if (sparseHeader)
+            return AddSingleExtent(kMonolithicSparse, path, capacity, 0);
+        if (descriptorInSecond) {
+            EmbedDescriptor(path);
+            return AddSingleExtent(kMonolithicSparse, path, size, 1);
+        }
+        AddSingleExtent(kMonolithicSparse, path, size, 0);
+        if (VirtualSectorZeroIsBootRecord()) {
+            gApp.VmdkSizesInBytes = 1;
+            return true;
+        }
+        BuildSplitExtents(kSplitSparse);
+        if (VirtualSectorZeroIsBootRecord()) {
+            gApp.VmdkFirstExtentOnly = 1;
+            gStateSerial.fetch_add(1);
+            return true;
+        }
+        gApp.VmdkSizesInBytes = 1;
+        return false;
+    }
+
+    const int flatMark = name.indexOf(QLatin1String("-flat"));
+    if (flatMark >= 0 && name.mid(flatMark) == QLatin1String("-flat.vmdk")) {
+        if (bootRecord)
+            return AddSingleExtent(kMonolithicFlat, path, size, 0);
+        gApp.VmdkSizesInBytes = 1;
+        return false;
+    }
+    const QString split = SplitMarkOf(name);
+    if (split.startsWith(QLatin1String("-f"))) {
+        BuildSplitExtents(kSplitFlat);
+        return true;
+    }
+    if (split.startsWith(QLatin1String("-s"))) {
+        BuildSplitExtents(kSplitSparse);
+        return true;
+    }
+    if (sparseHeader)
+        return AddSingleExtent(kMonolithicSparse, path, capacity, 0);
+    if (bootRecord)
+        return AddSingleExtent(kMonolithicFlat, path, size, 0);
+    if (descriptorInSecond) {
+        EmbedDescriptor(path);
+        return AddSingleExtent(kMonolithicSparse, path, size, 1);
+    }
+    gApp.VmdkSizesInBytes = 1;
+    AddSingleExtent(kMonolithicSparse, path, size, 0);
+    return VirtualSectorZeroIsBootRecord();
+}
+
+// --- Opening --------------------------------------------------------------------------------
+
+bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path)
+{
+    DropVmReadCache();
+    gApp.VmdkExtents.clear();
+    gApp.VmdkSizesInBytes = 0;
+    gApp.VmdkFirstExtentOnly = 0;
+    gApp.VmdkCreateType.clear();
+    gApp.VmImageType = kind;
+    gApp.VmImagePath = path;
+    bool opened = false;
+    if (kind == 1) {
+        if (!vm.CheckVmdkDescriptor(path)) {
+            gApp.VmdkReadMode = 0;
+            opened = vm.OpenVmdk(path);
+        } else {
+            gApp.VmdkReadMode = 1;
+            opened = vm.ParseVmdkDescriptor(path) == 1;
+        }
+        const auto tooLong = [](const VmdkExtent &e) {
+            return e.Type.size() > VirtualMachineZozozudi::kMaxNameLength
+                   || e.FileName.size() > VirtualMachineZozozudi::kMaxNameLength;
+        };
+        opened = opened && !gApp.VmdkExtents.isEmpty() && IsReadableCreateType(gApp.VmdkCreateType)
+                 && std::none_of(gApp.VmdkExtents.cbegin(), gApp.VmdkExtents.cend(), tooLong);
+    }
+    DropVmReadCache();
+    return opened;
+}
+
+qint64 VmdkDiskSizeBytes()
+{
+    const QList<VmdkExtent> &extents = gApp.VmdkExtents;
+    qint64 total = 0;
+    for (int i = 0; i < extents.size(); ++i) {
+        const qint64 sectors = qMax<qint64>(extents.at(i).Sectors, 0);
+        const bool bytes = gApp.VmdkSizesInBytes || (gApp.VmdkFirstExtentOnly && i == 0);
+        qint64 add = 0;
+        if (bytes)
+            add = sectors;
+        else if (!Position(quint64(sectors), 512, 0, add))
+            return std::numeric_limits<qint64>::max();
+        if (add > std::numeric_limits<qint64>::max() - total)
+            return std::numeric_limits<qint64>::max();
+        total += add;
+    }
+    return total;
+}
+
+VirtualMachineZozozudi &VmZozozudi()
+{
+    static VirtualMachineZozozudi reader;
+    return reader;
+}

@@ -1,0 +1,98 @@
+// Disk files of virtual machines as sources: opening a VMDK image (a text
+// descriptor, one embedded in a sparse extent, or extent files without a
+// descriptor), and the reads of its virtual disk in 512-byte sectors.
+//
+// An open works out where every sector of the virtual disk lies and keeps it
+// in the program-wide state of GlobalApp (VmImageType, VmImagePath,
+// VmdkExtents and the flags beside them). While GlobalApp::VmImageMode is
+// set the sector dispatcher hands every read to
+// VirtualMachineZozozudi::ReadSectors. Image files are only ever opened
+// read-only; a write request is accepted and ignored.
+//
+// Reads keep the extent files open, with their sparse headers and grain
+// tables, in one cache behind a mutex; every open drops that cache, so a
+// new image is never read through an older one's tables.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+namespace platform {
+class RawDevice;
+}
+
+// One numbered file of a split image found beside the chosen file.
+struct SplitExtentFile
+{
+    qint32 Number = 0;   // 1 to 476, from "-s003" or "-f003" in the name
+    QString Name;        // the file name, without its folder
+    qint64 Size = 0;     // bytes; 0 when the file cannot be opened
+    qint64 Sectors = 0;  // the extent's own size in sectors when it can be read, else 0
+};
+
+class VirtualMachineZozozudi : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VirtualMachineZozozudi(QObject *parent = nullptr);
+    ~VirtualMachineZozozudi() override;
+
+    // Reads `bytes` from 512-byte sector `lba` of the opened virtual disk into
+    // `buffer` in 512-byte pieces; what cannot be read stays zero. Nonzero
+    // when the last piece was read. `write` is ignored: images are never written.
+    static int ReadSectors(qint64 lba, void *buffer, quint32 bytes, int write);
+
+    // The file is, or holds at byte 512 of a sparse extent, a VMDK text descriptor.
+    bool CheckVmdkDescriptor(const QString &path);
+    // 1 when the descriptor named at least one extent (GlobalApp::VmdkExtents
+    // then holds them and GlobalApp::VmdkCreateType its createType), else 0.
+    int ParseVmdkDescriptor(const QString &path);
+    // Works out the layout of a VMDK file without a descriptor of its own.
+    bool OpenVmdk(const QString &path);
+
+    // The ".vmdk" names (any case) under `folder` and its sub-folders; stops
+    // at GlobalApp::ScanStopRequested.
+    int ListVmdkFiles(const QString &folder);
+    const QList<QString> &VmdkFileNames() const { return FileNames; }
+    const QList<SplitExtentFile> &SplitFiles() const { return SplitExtents; }
+
+    // Longest extent type or file name an open accepts.
+    static constexpr int kMaxNameLength = 259;
+    // Largest descriptor read (text file or embedded).
+    static constexpr qint64 kMaxDescriptorBytes = 64 * 1024 * 1024;
+
+private:
+    int AddSingleExtent(const QString &createType, const QString &path, qint64 size, int descriptorParsed);
+    void BuildSplitExtents(const QString &createType);
+    bool IsSparseExtentHeader();
+    void EmbedDescriptor(const QString &path);
+    // Reads virtual sector 0 into SectorBuffer; true when it ends with 55 AA.
+    bool VirtualSectorZeroIsBootRecord();
+
+    QList<QString> FileNames;
+    QList<SplitExtentFile> SplitExtents;
+    std::array<quint8, 512> SectorBuffer{};
+    qint32 EmbeddedDescriptor = 0;
+    std::array<quint8, 512> SparseHeader{};
+};
+
+// The opening order of the virtual-machine page and the saved-scan loader:
+// the VMDK state cleared, GlobalApp::VmImageType = kind, then the open of
+// that kind. False when the file is no image this system can read: not
+// found, no extent, a createType that is not read here (streamOptimized,
+// the vmfs kinds), a name or type of 260 characters or more. Kinds 2 to 4
+// (VDI, VHD, VHDX) are not read yet and answer false.
+bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path);
+
+// Size in bytes of the opened VMDK disk: the sum of its extents.
+qint64 VmdkDiskSizeBytes();
+
+// The object the virtual-machine drive page opens files on.
+VirtualMachineZozozudi &VmZozozudi();
+
+// Drops the read cache (open extent files, headers, grain tables).
+void DropVmReadCache();

@@ -1,0 +1,344 @@
+// VMDK images written by qemu-img (tests/fixtures/make_vm_images.sh) read
+// through the sector dispatcher in virtual-machine mode: the whole virtual
+// disk equals qemu-img's own raw conversion, the size equals vmdkinfo's,
+// split images place every extent, and damaged or unreadable files give a
+// defined answer.
+#include "FixtureRun.h"
+#include "ProgramOutput.h"
+#include "core/GlobalApp.h"
+#include "disk/SectorAccess.h"
+#include "disk/VirtualMachineDisk.h"
+#include "saving/ThreadForSavingScanInfo.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr qint64 kGiBSectors = 2097152;
+
+// Every sector of the open virtual disk through the dispatcher, in 64 KiB
+// requests; false when a request failed.
+bool HashVirtualDisk(qint64 bytes, QByteArray *digest)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk(65536, '\0');
+    bool allRead = true;
+    for (qint64 at = 0; at < bytes; at += chunk.size()) {
+        const quint32 length = quint32(qMin<qint64>(chunk.size(), bytes - at));
+        allRead = ReadWriteSectors512(0x80, at / 512, chunk.data(), length, {}, 0) != 0 && allRead;
+        hash.addData(chunk.constData(), int(length));
+    }
+    *digest = hash.result().toHex();
+    return allRead;
+}
+
+QByteArray Sha256Sum(const QString &path)
+{
+    return RunProgram(QStringLiteral("sha256sum"), {path}).section(QLatin1Char(' '), 0, 0).toLatin1();
+}
+
+QByteArray Sector(qint64 lba, quint32 *result = nullptr)
+{
+    QByteArray s(512, '\x5a');
+    const quint32 r = ReadWriteSectors512(0x80, lba, s.data(), 512, {}, 0);
+    if (result)
+        *result = r;
+    return s;
+}
+
+// The sector the fixture wrote at n GiB: "marker n", then zeros.
+QByteArray Marker(int n)
+{
+    QByteArray m(512, '\0');
+    m.replace(0, 8, QByteArray("marker ") + QByteArray::number(n));
+    return m;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+} // namespace
+
+class TstVmDisk : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    VirtualMachineZozozudi m_vm;
+
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+
+    bool Open(const QString &name) { return OpenVmImageFile(m_vm, 1, Path(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char *tool : {"qemu-img", "vmdkinfo", "sha256sum"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 (packages qemu-utils, libvmdk-utils) is needed as the oracle")
+                                     .arg(QLatin1String(tool))));
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_vm_images.sh"), {m_dir.path()}, 120000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        gApp.VmImageMode = 1;
+    }
+
+    void cleanupTestCase()
+    {
+        gApp.VmImageMode = 0;
+        gApp.VmImageType = 0;
+        DropVmReadCache();
+    }
+
+    void init() { gApp.ScanStopRequested = 0; }
+
+    // The 96 MiB disk in every layout qemu-img writes, and descriptors
+    // edited by hand.
+    void wholeDiskEqualsQemuImg_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("createType");
+        QTest::addColumn<QString>("oracleOf"); // the image qemu-img converts for the expected bytes
+        QTest::newRow("monolithicSparse, embedded descriptor")
+            << "monolithicSparse/disk.vmdk" << "monolithicSparse" << "monolithicSparse/disk.vmdk";
+        QTest::newRow("monolithicFlat") << "monolithicFlat/disk.vmdk" << "monolithicFlat" << "monolithicFlat/disk.vmdk";
+        QTest::newRow("twoGbMaxExtentSparse")
+            << "twoGbMaxExtentSparse/disk.vmdk" << "twoGbMaxExtentSparse" << "twoGbMaxExtentSparse/disk.vmdk";
+        QTest::newRow("twoGbMaxExtentFlat")
+            << "twoGbMaxExtentFlat/disk.vmdk" << "twoGbMaxExtentFlat" << "twoGbMaxExtentFlat/disk.vmdk";
+        QTest::newRow("sparse extent chosen itself")
+            << "twoGbMaxExtentSparse/disk-s001.vmdk" << "twoGbMaxExtentSparse" << "twoGbMaxExtentSparse/disk.vmdk";
+        QTest::newRow("CR LF descriptor") << "crlf/disk.vmdk" << "monolithicFlat" << "monolithicFlat/disk.vmdk";
+        QTest::newRow("last line without line feed") << "nolf/disk.vmdk" << "monolithicFlat" << "monolithicFlat/disk.vmdk";
+        QTest::newRow("FLAT extent at offset 2048") << "offset/disk.vmdk" << "monolithicFlat" << "offset/disk.vmdk";
+    }
+
+    void wholeDiskEqualsQemuImg()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, createType);
+        QFETCH(QString, oracleOf);
+        QVERIFY2(Open(image), qPrintable(image));
+        QCOMPARE(gApp.VmdkCreateType, createType);
+
+        const QString info = RunProgram(QStringLiteral("vmdkinfo"), {Path(oracleOf)});
+        const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Media size:.*\\((\\d+) bytes\\)")).match(info);
+        QVERIFY2(size.hasMatch(), qPrintable(info));
+        QCOMPARE(VmdkDiskSizeBytes(), size.captured(1).toLongLong());
+
+        const QString reference = Path(QStringLiteral("ref.raw"));
+        int code = -1;
+        RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("convert"), QStringLiteral("-O"), QStringLiteral("raw"),
+                                                Path(oracleOf), reference},
+                   &code);
+        QCOMPARE(code, 0);
+        QByteArray digest;
+        QVERIFY(HashVirtualDisk(VmdkDiskSizeBytes(), &digest));
+        QCOMPARE(digest, Sha256Sum(reference));
+        QCOMPARE(Sha256Sum(reference), Sha256Sum(Path(QStringLiteral("disk.raw"))));
+        QFile::remove(reference);
+    }
+
+    // The 5 GiB disk as three extents: the marker at every GiB is where
+    // qemu-img put it, also without the descriptor (the extents' own sizes)
+    // and with an extent missing (its sectors zeros, the read failed).
+    void splitExtents_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QList<int>>("zeroMarkers"); // markers whose extent is missing
+        QTest::newRow("sparse, descriptor") << "bigsparse/disk.vmdk" << QList<int>{};
+        QTest::newRow("flat, descriptor") << "bigflat/disk.vmdk" << QList<int>{};
+        QTest::newRow("sparse, no descriptor") << "nodesc/disk-s001.vmdk" << QList<int>{};
+        QTest::newRow("sparse, second chosen") << "nodesc/disk-s002.vmdk" << QList<int>{};
+        QTest::newRow("sparse, second extent missing") << "missing/disk.vmdk" << QList<int>{2, 3};
+    }
+
+    void splitExtents()
+    {
+        QFETCH(QString, image);
+        QFETCH(QList<int>, zeroMarkers);
+        QVERIFY(Open(image));
+        QCOMPARE(VmdkDiskSizeBytes(), 5 * 1024LL * 1024 * 1024);
+        QCOMPARE(gApp.VmdkExtents.size(), 3);
+        QVERIFY(EndsWith55Aa(Sector(0)));
+        for (int n = 0; n <= 4; ++n) {
+            quint32 result = 0;
+            const QByteArray got = Sector(n * kGiBSectors + 1, &result);
+            const bool gone = zeroMarkers.contains(n);
+            QCOMPARE(got, gone ? QByteArray(512, '\0') : Marker(n));
+            QCOMPARE(result != 0, !gone);
+        }
+        // The last sector of the disk, then one past it.
+        quint32 result = 0;
+        QCOMPARE(Sector(5 * kGiBSectors - 1, &result), QByteArray(512, '\0'));
+        QVERIFY(result != 0);
+        QCOMPARE(Sector(5 * kGiBSectors, &result), QByteArray(512, '\0'));
+        QCOMPARE(result, 0u);
+    }
+
+    // Extent files without a descriptor: numbers 0 and 477 and another
+    // image's extent are left out; a missing number gets the default size
+    // and a made-up name, and reads as zeros.
+    void splitWithoutDescriptor()
+    {
+        QVERIFY(Open(QStringLiteral("nodesc/disk-s003.vmdk")));
+        QStringList names;
+        for (const VmdkExtent &e : qAsConst(gApp.VmdkExtents))
+            names << e.FileName;
+        QCOMPARE(names, QStringList({"disk-s001.vmdk", "disk-s002.vmdk", "disk-s003.vmdk"}));
+        QCOMPARE(m_vm.VmdkFileNames().size(), 6);
+
+        QDir().mkpath(Path(QStringLiteral("gap")));
+        for (const char *n : {"disk-s001.vmdk", "disk-s003.vmdk"})
+            QVERIFY(QFile::link(Path(QStringLiteral("nodesc/") + QLatin1String(n)),
+                                Path(QStringLiteral("gap/") + QLatin1String(n))));
+        QVERIFY(Open(QStringLiteral("gap/disk-s001.vmdk")));
+        QCOMPARE(gApp.VmdkExtents.size(), 3);
+        QCOMPARE(gApp.VmdkExtents.at(1).FileName, QStringLiteral("disk-s002.vmdk"));
+        QCOMPARE(gApp.VmdkExtents.at(1).Sectors, 4192256);
+        QCOMPARE(gApp.VmdkExtents.at(2).Sectors, kGiBSectors); // its own header's capacity
+        quint32 result = 1;
+        QCOMPARE(Sector(2 * kGiBSectors + 1, &result), QByteArray(512, '\0'));
+        QCOMPARE(result, 0u);
+        QCOMPARE(Sector(1), Marker(0));
+    }
+
+    // Reads that do not fill whole sectors, grains never written, and a
+    // stop during the folder walk.
+    void readEdges()
+    {
+        QVERIFY(Open(QStringLiteral("monolithicSparse/disk.vmdk")));
+        QFile raw(Path(QStringLiteral("disk.raw")));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(raw.seek(2048 * 512));
+        const QByteArray expected = raw.read(1000);
+
+        QByteArray got(1024, '\x77');
+        QVERIFY(ReadWriteSectors512(0x80, 2048, got.data(), 1000, {}, 0) != 0);
+        QCOMPARE(got.left(1000), expected);
+        QCOMPARE(got.mid(1000), QByteArray(24, '\x77'));
+
+        // The grain before the first partition holds only zeros, which
+        // qemu-img does not write.
+        quint32 result = 0;
+        QCOMPARE(Sector(1920, &result), QByteArray(512, '\0'));
+        QVERIFY(result != 0);
+
+        gApp.ScanStopRequested = 1;
+        QCOMPARE(m_vm.ListVmdkFiles(m_dir.path()), 0);
+        gApp.ScanStopRequested = 0;
+        QVERIFY(m_vm.ListVmdkFiles(m_dir.path()) >= 15);
+    }
+
+    // Files without a descriptor by their size: up to 2 GiB the name's
+    // split number counts, above it only the content.
+    void sizeRules_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("createType");
+        QTest::newRow("exactly 2 GiB: split flat by its name") << 2147483648LL << "twoGbMaxExtentFlat";
+        QTest::newRow("one sector more: one flat disk") << 2147484160LL << "monolithicFlat";
+    }
+
+    void sizeRules()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, createType);
+        const QString folder = Path(QStringLiteral("size%1").arg(size));
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/edge-f001.vmdk"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray mbr(512, '\0');
+        mbr[510] = char(0x55);
+        mbr[511] = char(0xAA);
+        f.write(mbr);
+        QVERIFY(f.resize(size));
+        f.close();
+        QVERIFY(OpenVmImageFile(m_vm, 1, f.fileName()));
+        QCOMPARE(gApp.VmdkCreateType, createType);
+        QCOMPARE(VmdkDiskSizeBytes(), size / 512 * 512);
+        QVERIFY(EndsWith55Aa(Sector(0)));
+        QFile::remove(f.fileName());
+    }
+
+    // What fails to open, and damaged sparse headers that open but read
+    // nothing; never a crash or a read of older bytes.
+    void refusalsAndDamage()
+    {
+        QVERIFY(!Open(QStringLiteral("streamOptimized/disk.vmdk")));
+        QVERIFY(!Open(QStringLiteral("no such file.vmdk")));
+
+        const QByteArray flat = "# Disk DescriptorFile\ncreateType=\"monolithicFlat\"\nRW 100 FLAT \"";
+        WriteFile(Path(QStringLiteral("long.vmdk")), flat + QByteArray(260, 'n') + "\" 0\n");
+        QVERIFY(!Open(QStringLiteral("long.vmdk")));
+        WriteFile(Path(QStringLiteral("zero.vmdk")), "# Disk DescriptorFile\ncreateType=\"monolithicFlat\"\nRW 100 ZERO\n");
+        QVERIFY(!Open(QStringLiteral("zero.vmdk")));
+        WriteFile(Path(QStringLiteral("vmfs.vmdk")), "# Disk DescriptorFile\ncreateType=\"vmfs\"\nRW 100 VMFS \"x\"\n");
+        QVERIFY(!Open(QStringLiteral("vmfs.vmdk")));
+
+        QByteArray garbage(10 * 1024 * 1024, '\0');
+        for (int i = 0; i < garbage.size(); ++i)
+            garbage[i] = char((i * 2654435761u) >> 13);
+        garbage.replace(0, 22, "# Disk DescriptorFile\n");
+        WriteFile(Path(QStringLiteral("garbage.vmdk")), garbage);
+        Open(QStringLiteral("garbage.vmdk")); // either answer; then reads stay defined
+        QByteArray sector(512, '\x11');
+        ReadWriteSectors512(0x80, 0, sector.data(), 512, {}, 0);
+
+        QFile source(Path(QStringLiteral("monolithicSparse/disk.vmdk")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray image = source.readAll();
+        struct Damage { const char *name; int at; int width; quint64 value; };
+        for (const Damage &d : {Damage{"grain size 0", 20, 8, 0}, Damage{"tables per directory 0", 44, 4, 0},
+                                Damage{"directory past the end", 48, 8, 1ULL << 40},
+                                Damage{"directory past 64 bits", 56, 8, ~0ULL}}) {
+            QByteArray bad = image;
+            for (int i = 0; i < d.width; ++i)
+                bad[d.at + i] = char(d.value >> (8 * i));
+            if (d.at == 56)
+                for (int i = 0; i < 8; ++i)
+                    bad[48 + i] = 0; // no redundant directory either
+            // The embedded descriptor names its own file "disk.vmdk".
+            QDir().mkpath(Path(QStringLiteral("damaged")));
+            const QString name = QStringLiteral("damaged/disk.vmdk");
+            WriteFile(Path(name), bad);
+            QVERIFY2(Open(name), d.name);
+            quint32 result = 0;
+            QCOMPARE(Sector(2048, &result), QByteArray(512, '\0'));
+            if (d.at == 48)
+                QVERIFY2(result != 0, d.name); // tables past the end: nothing allocated there
+            else
+                QVERIFY2(result == 0, d.name);
+        }
+    }
+
+    // A saved scan of an image opens it again in the page's order.
+    void savedScanReopens()
+    {
+        QVERIFY(ThreadForSavingScanInfo::VmImageReopener);
+        QVERIFY(ThreadForSavingScanInfo::VmImageReopener(1, Path(QStringLiteral("monolithicFlat/disk.vmdk"))));
+        QVERIFY(EndsWith55Aa(Sector(0)));
+        QVERIFY(!ThreadForSavingScanInfo::VmImageReopener(1, Path(QStringLiteral("gone.vmdk"))));
+        QVERIFY(!ThreadForSavingScanInfo::VmImageReopener(2, Path(QStringLiteral("monolithicFlat/disk.vmdk"))));
+    }
+
+private:
+    static bool EndsWith55Aa(const QByteArray &s) { return uchar(s[510]) == 0x55 && uchar(s[511]) == 0xAA; }
+};
+
+QTEST_GUILESS_MAIN(TstVmDisk)
+#include "tst_vm_disk.moc"
