@@ -175,17 +175,18 @@ private:
     platform::ScopedProcesses m_scope{this};
 };
 
-// The lines of smartctl's NVMe health log in a kept report.
-int NvmeLogLines(const QByteArray &report)
+// The lines of a kept report's table: those after the line that starts
+// with `heading`, up to the first empty one.
+int TableLines(const QByteArray &report, const QByteArray &heading)
 {
     int lines = 0;
-    bool inLog = false;
+    bool inTable = false;
     for (const QByteArray &line : report.split('\n')) {
-        if (line.startsWith("SMART/Health Information"))
-            inLog = true;
-        else if (inLog && line.trimmed().isEmpty())
+        if (line.startsWith(heading))
+            inTable = true;
+        else if (inTable && line.trimmed().isEmpty())
             break;
-        else if (inLog)
+        else if (inTable)
             ++lines;
     }
     return lines;
@@ -636,17 +637,7 @@ void TestMonitorMainWindow::oneFillPerFinishedRead()
 void TestMonitorMainWindow::smartPagesFilled()
 {
     // The oracle: the rows of the kept report's attribute table.
-    const QList<QByteArray> lines = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")).split('\n');
-    int attributes = 0;
-    bool inTable = false;
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("ID# ATTRIBUTE_NAME"))
-            inTable = true;
-        else if (inTable && line.trimmed().isEmpty())
-            break;
-        else if (inTable)
-            ++attributes;
-    }
+    const int attributes = TableLines(ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")), "ID# ATTRIBUTE_NAME");
     QVERIFY(attributes > 0);
 
     Machine machine;
@@ -820,7 +811,7 @@ void TestMonitorMainWindow::smartEndToEnd()
     const QTreeWidget &tree = *page.AttributeTree;
     if (nvme) {
         QCOMPARE(tree.headerItem()->text(2), QStringLiteral("Values"));
-        QCOMPARE(tree.topLevelItemCount(), NvmeLogLines(ReadSmartFixture(kept)));
+        QCOMPARE(tree.topLevelItemCount(), TableLines(ReadSmartFixture(kept), "SMART/Health Information"));
     } else {
         QCOMPARE(tree.topLevelItemCount(), oracle.size());
         for (int i = 0; i < oracle.size(); ++i) {

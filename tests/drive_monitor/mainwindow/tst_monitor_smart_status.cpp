@@ -13,7 +13,6 @@
 #include "drive_monitor/smart/AttributeHistory.h"
 #include "drive_monitor/smart/SmartDisplayNames.h"
 #include "drive_monitor/smart/SmartFigures.h"
-#include "drive_monitor/smart/SmartctlRun.h"
 #include "platform/FontSubstitutes.h"
 
 #include "CatalogueFile.h"
@@ -164,6 +163,26 @@ QLineSeries *DataSeries(QChart *chart)
     const QList<QAbstractSeries *> series = chart->series();
     return series.isEmpty() ? nullptr : qobject_cast<QLineSeries *>(series.first());
 }
+
+// A catalogue of `texts`, installed for the object's lifetime; the
+// application posts the change to its windows.
+class InstalledCatalogue
+{
+public:
+    explicit InstalledCatalogue(const QList<fakes::CatalogueText> &texts)
+    {
+        const QString qm = m_dir.filePath(QStringLiteral("de.qm"));
+        m_ok = fakes::WriteCatalogue(qm, texts) && m_translator.load(qm)
+               && QCoreApplication::installTranslator(&m_translator);
+    }
+    ~InstalledCatalogue() { QCoreApplication::removeTranslator(&m_translator); }
+    bool Ok() const { return m_ok; }
+
+private:
+    QTemporaryDir m_dir;
+    QTranslator m_translator;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -609,19 +628,13 @@ void TestMonitorSmartStatus::languageChange()
     const int hoursRow = ids.indexOf(QStringLiteral("9"));
     QVERIFY(hoursRow >= 0);
 
-    QTemporaryDir dir;
-    const QString qm = dir.filePath(QStringLiteral("de.qm"));
-    QVERIFY(fakes::WriteCatalogue(qm, {{"SmartStatus", "Power On Hours", "Betriebsstunden"},
-                                       {"SmartStatus", "OK", "In Ordnung"},
-                                       {"SmartStatus", "Status", "Zustand"},
-                                       {"SmartStatus", "Passed", "Bestanden"},
-                                       {"SmartStatus", "Graph", "Diagramm"},
-                                       {"SmartStatus", "SMART Status : ", "SMART-Status : "}}));
-    QTranslator german;
-    QVERIFY(german.load(qm));
-    QCoreApplication::installTranslator(&german);
-    const auto removeGerman = qScopeGuard([&] { QCoreApplication::removeTranslator(&german); });
-    // The application posts the change to its windows.
+    const InstalledCatalogue german({{"SmartStatus", "Power On Hours", "Betriebsstunden"},
+                                     {"SmartStatus", "OK", "In Ordnung"},
+                                     {"SmartStatus", "Status", "Zustand"},
+                                     {"SmartStatus", "Passed", "Bestanden"},
+                                     {"SmartStatus", "Graph", "Diagramm"},
+                                     {"SmartStatus", "SMART Status : ", "SMART-Status : "}});
+    QVERIFY(german.Ok());
     QTRY_COMPARE(page.TreeStringLbl->text(), QStringLiteral("SMART-Status : "));
     QCOMPARE(ColumnTexts(*page.AttributeTree, 0), ids);
     QCOMPARE(ColumnTexts(*page.AttributeTree, 6), values);
@@ -684,16 +697,7 @@ void TestMonitorSmartStatus::languageKeepsResult()
 
     SmartStatus page(nullptr);
     if (exitCode >= 0) {
-        platform::SmartctlReport run;
-        run.started = run.ran = true;
-        run.exitCode = exitCode;
-        run.text = report;
-        monitor::SmartctlResult result;
-        result.ran = true;
-        result.exitCode = exitCode;
-        result.text = report;
-        result.errorText = monitor::SmartctlRunErrorText(run);
-        SmartData data = LoadedData(result);
+        SmartData data = LoadedFixture(report, exitCode);
         // The flag as the initialisation leaves it: data present, a
         // temperature read. It says nothing of the disk's health.
         data.SmartAvailable = monitor::ParseSmartTemperature(data) != 0;
@@ -703,18 +707,13 @@ void TestMonitorSmartStatus::languageKeepsResult()
     QCOMPARE(page.SmartResultLabel->text(), shown);
     const QString colour = page.SmartResultLabel->styleSheet();
 
-    QTemporaryDir dir;
-    const QString qm = dir.filePath(QStringLiteral("de.qm"));
-    QVERIFY(fakes::WriteCatalogue(qm, {{"SmartStatus", "Passed", "Bestanden"},
-                                       {"SmartStatus", "Failed", "Fehlerhaft"},
-                                       {"SmartStatus", "Not Supported", "Nicht unterstuetzt"},
-                                       {"SmartStatus", "Administrator rights needed", "Administratorrechte noetig"},
-                                       {"SmartStatus", "Graph", "Diagramm"},
-                                       {"SmartStatus", "SMART Status : ", "SMART-Status : "}}));
-    QTranslator translator;
-    QVERIFY(translator.load(qm));
-    QCoreApplication::installTranslator(&translator);
-    const auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    const InstalledCatalogue catalogue({{"SmartStatus", "Passed", "Bestanden"},
+                                     {"SmartStatus", "Failed", "Fehlerhaft"},
+                                     {"SmartStatus", "Not Supported", "Nicht unterstuetzt"},
+                                     {"SmartStatus", "Administrator rights needed", "Administratorrechte noetig"},
+                                     {"SmartStatus", "Graph", "Diagramm"},
+                                     {"SmartStatus", "SMART Status : ", "SMART-Status : "}});
+    QVERIFY(catalogue.Ok());
     QTRY_COMPARE(page.TreeStringLbl->text(), QStringLiteral("SMART-Status : "));
     QCOMPARE(page.SmartResultLabel->text(), german);
     QCOMPARE(page.SmartResultLabel->styleSheet(), colour);
