@@ -928,6 +928,8 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
     // A read for a disk no longer chosen is not shown.
     if (result.disk != gMonitor.SelectedDiskNumber)
         return;
+    if (LastSmart.errorText == QLatin1String(monitor::kSmartNeedsRootText))
+        TellSmartRightsOnce(result.disk);
     if (m_pDiskStatusButton->isDown() || m_pSmartStatusButton->isDown()) {
         GetSmartHealthPercent(*m_pDiskStatus, LastSmart);
         GetSmartPerformancePercent(*m_pDiskStatus, LastSmart);
@@ -946,6 +948,20 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
         ShowSmartResult(*m_pSmartStatus, LastSmart);
         FillSmartAttributeTable();
     }
+}
+
+void MainWindow::TellSmartRightsOnce(int disk)
+{
+    if (SmartRightsToldDisks.contains(disk))
+        return;
+    SmartRightsToldDisks.insert(disk);
+    if (!m_smartRightsInfo)
+        m_smartRightsInfo = std::make_unique<InfoDialogClass>(nullptr);
+    m_smartRightsInfo->label->setText(tr(monitor::kSmartNeedsRootText));
+    m_smartRightsInfo->label_2->setText(DriveCombobox->currentText());
+    CentreOn(m_smartRightsInfo.get(), geometry());
+    m_smartRightsInfo->show();
+    m_smartRightsInfo->raise();
 }
 
 void MainWindow::SelectDriveOfCurrentEntry()

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,7 @@ class CloneWarning;
 class CloseWgt;
 class ConfarmetionClass;
 class DiskStatus;
+class InfoDialogClass;
 class MyButton;
 class MyButton1;
 class QComboBox;
@@ -187,6 +189,10 @@ public:
     int SmartReadsShown = 0;
     // Where the attribute history is kept (empty: the user's own folder).
     QString SmartHistoryFolder;
+    // The disks (0-based numbers) whose refused read the information window
+    // has told of; each is told once, not at every refresh.
+    QSet<int> SmartRightsToldDisks;
+    InfoDialogClass *SmartRightsInfo() const { return m_smartRightsInfo.get(); }
 
 public slots:
     void OnActivatedDriveCombo(int nIndex);
@@ -256,6 +262,9 @@ private:
     void CheckNotifier(bool showTrayIcon);
     // The SMART Status page's disk lines: interface, serial and capacity.
     void FillSmartIdentity();
+    // Tells in the information window, once per disk, that reading the
+    // disk's SMART data needs administrator rights.
+    void TellSmartRightsOnce(int disk);
     void StartSmartRead();
     void RefreshScanDisk();
     void RefreshCloneDisk();
@@ -263,6 +272,7 @@ private:
     void SelectDriveOfCurrentEntry();
 
     std::unique_ptr<monitor::SMARTThread> m_smartThread;
+    std::unique_ptr<InfoDialogClass> m_smartRightsInfo;
     WindowDrag m_drag{DragRule::ScaledTopBand};
     bool m_smartConnected = false;
     int m_reportSaveWidth = 117;

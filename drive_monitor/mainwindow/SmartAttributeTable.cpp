@@ -381,20 +381,21 @@ void SetAttributeHeaders(QTreeWidget &tree, bool nvme, const char *context, bool
 void ShowSmartResult(SmartStatus &page, const monitor::SmartData &smart)
 {
     const int temperature = monitor::ParseSmartTemperature(smart);
-    const bool failed = smart.verdict == monitor::SmartVerdict::Failed;
-    const bool passed = !failed && temperature != 0;
+    SmartResultShown result = SmartResultShown::NotSupported;
+    if (smart.verdict == monitor::SmartVerdict::Failed)
+        result = SmartResultShown::Failed;
+    else if (temperature != 0)
+        result = SmartResultShown::Passed;
+    else if (smart.errorText == QLatin1String(monitor::kSmartNeedsRootText))
+        result = SmartResultShown::RightsNeeded;
+    page.ShownResult = result;
+    page.ShownChart = temperature != 0;
+    const bool passed = result == SmartResultShown::Passed;
     page.SmartResultLabel->setStyleSheet(passed ? QStringLiteral("QLabel {color : #32CD32;}")
                                                 : QStringLiteral("QLabel {color : #FF0000;}"));
-    if (failed)
-        page.SmartResultLabel->setText(QCoreApplication::translate("SmartStatus", "Failed"));
-    else if (passed)
-        page.SmartResultLabel->setText(QCoreApplication::translate("SmartStatus", "Passed"));
-    else if (smart.errorText == QLatin1String(monitor::kSmartNeedsRootText))
-        page.SmartResultLabel->setText(QCoreApplication::translate("SmartStatus", "Administrator rights needed"));
-    else
-        page.SmartResultLabel->setText(QCoreApplication::translate("SmartStatus", "Not Supported"));
+    page.SmartResultLabel->setText(SmartResultText(result));
     if (TemperatureChartView) {
-        if (temperature != 0)
+        if (page.ShownChart)
             TemperatureChartView->show();
         else
             TemperatureChartView->close();

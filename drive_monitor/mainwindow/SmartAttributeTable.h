@@ -38,7 +38,7 @@ void SetAttributeHeaders(QTreeWidget &tree, bool nvme, const char *context, bool
 // disk says it is failing, "Passed" in green when it reports a temperature,
 // else in red "Not Supported" or, for a read refused for lack of rights,
 // "Administrator rights needed". The temperature chart shows only with a
-// temperature.
+// temperature. The page keeps both for its language change.
 void ShowSmartResult(SmartStatus &page, const monitor::SmartData &smart);
 // Fills the emptied table, records the day in the disk's history and draws
 // the first row's graph. History files that cannot be written are skipped.

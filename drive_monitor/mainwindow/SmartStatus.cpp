@@ -124,6 +124,23 @@ QLabel *Gap(float s)
 
 } // namespace
 
+QString SmartResultText(SmartResultShown result)
+{
+    switch (result) {
+    case SmartResultShown::Passed:
+        return QCoreApplication::translate("SmartStatus", "Passed");
+    case SmartResultShown::Failed:
+        return QCoreApplication::translate("SmartStatus", "Failed");
+    case SmartResultShown::NotSupported:
+        return QCoreApplication::translate("SmartStatus", "Not Supported");
+    case SmartResultShown::RightsNeeded:
+        return QCoreApplication::translate("SmartStatus", "Administrator rights needed");
+    case SmartResultShown::None:
+        break;
+    }
+    return QString();
+}
+
 void Ui_m_pSmartWgt::setupUi(QWidget *page)
 {
     if (page->objectName().isEmpty())
@@ -284,15 +301,10 @@ void SmartStatus::changeEvent(QEvent *event)
         InterfaceLbl->setText(PageText("Interface Type"));
         TreeStringLbl->setText(PageText("SMART Status : "));
         SmartTitleLbl->setText(PageText("Smart Status"));
-        if (ShownSmart.SmartAvailable) {
-            SmartStateLbl->setText(PageText("PASSED"));
-            SmartResultLabel->setText(PageText("Passed"));
-            GraphLabel->setText(PageText("Graph"));
-        } else {
-            SmartStateLbl->setText(PageText("FAIELD"));
-            SmartResultLabel->setText(PageText("Failed"));
-            GraphLabel->setText(PageText(""));
-        }
+        // The verdict the last read showed, in the new words; its colour stays.
+        SmartStateLbl->setText(ShownResult == SmartResultShown::Passed ? PageText("PASSED") : PageText("FAIELD"));
+        SmartResultLabel->setText(SmartResultText(ShownResult));
+        GraphLabel->setText(ShownChart ? PageText("Graph") : PageText(""));
         RefillAttributeTable();
 
         const int diskId = SelectedDiskNumber + 128;

@@ -52,6 +52,11 @@ class m_pSmartWgt : public Ui_m_pSmartWgt
 // The chart view of the one SMART Status page (null before it exists).
 extern QtCharts::QChartView *TemperatureChartView;
 
+// The overall result the SMART Status page shows beside its heading.
+enum class SmartResultShown { None, Passed, Failed, NotSupported, RightsNeeded };
+// Its words in the active language (empty for None).
+QString SmartResultText(SmartResultShown result);
+
 class SmartStatus : public QWidget, public Ui::m_pSmartWgt
 {
     Q_OBJECT
@@ -77,6 +82,10 @@ public:
     monitor::SmartData ShownSmart;
     QString ShownUnit;
     int SelectedDiskNumber = 0;
+    // The result and chart the last read showed: a language change words
+    // the same verdict again, never one worked out anew.
+    SmartResultShown ShownResult = SmartResultShown::None;
+    bool ShownChart = false;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -58,12 +58,18 @@ inline monitor::SmartData LoadedData(const monitor::SmartctlResult &run)
     return data;
 }
 
-// A kept output as if smartctl had just printed it with `exitCode`.
+// A kept output as if smartctl had just printed it with `exitCode`, with
+// the sentence the run gives it (a refused open, a device without SMART).
 inline monitor::SmartData LoadedFixture(const QByteArray &text, int exitCode = 0)
 {
+    platform::SmartctlReport report;
+    report.started = report.ran = true;
+    report.exitCode = exitCode;
+    report.text = text;
     monitor::SmartctlResult run;
     run.ran = true;
     run.exitCode = exitCode;
     run.text = text;
+    run.errorText = monitor::SmartctlRunErrorText(report);
     return LoadedData(run);
 }

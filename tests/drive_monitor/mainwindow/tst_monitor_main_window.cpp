@@ -1,7 +1,9 @@
 // The drive monitor's main window: the page it opens on by its argument,
 // sizes by language and scale, the refresh for the chosen disk with
-// smartctl answered from a kept report, one fill per finished read, the
-// minute's temperature refresh of the Disk Status tile, the navigation's looks, page switches and deferred switches, the About box,
+// smartctl answered from a kept report, both SMART pages from end to end
+// with the real smartctl replaying healthy and failing disks and with kept
+// NVMe reports, the rights sentence once per disk, one fill per finished
+// read, the minute's temperature refresh of the Disk Status tile, the navigation's looks, page switches and deferred switches, the About box,
 // the first start with the notifier started beside the program, and
 // pictures of every page at three scales, the notifier checked and the log
 // folder made with each read.
@@ -14,6 +16,7 @@
 #include "drive_monitor/MonitorStartup.h"
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/app/HoverButtons.h"
+#include "drive_monitor/app/QuestionWidgets.h"
 #include "drive_monitor/app/SmallMessageDlg.h"
 #include "drive_monitor/diskinfo/BootDisk.h"
 #include "drive_monitor/diskinfo/DiskInfo.h"
@@ -29,11 +32,15 @@
 #include "platform/ProcessList.h"
 
 #include "FakePlatform.h"
+#include "MonitorSmartReplay.h"
 #include "SmartFixtures.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMovie>
 #include <QProcess>
@@ -131,6 +138,59 @@ struct Machine
         return runs;
     }
 };
+
+// The real smartctl for the disks given a debug report: it replays the
+// report from its standard input ("-" in place of the disk's node). Every
+// run goes through the machine's fake first, so the test still sees each
+// run and may hold it.
+class RealSmartctl final : public platform::ProcessRunner
+{
+public:
+    explicit RealSmartctl(Machine &machine) : m_machine(machine) {}
+    // Every read of disk `n` from now on replays `debugReport`.
+    bool Replay(int n, const QByteArray &debugReport)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("disk%1.debug").arg(n));
+        QFile file(path);
+        if (debugReport.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(debugReport) != debugReport.size())
+            return false;
+        m_reports[m_machine.disks.nodes[n]] = path;
+        return true;
+    }
+    platform::ProcessResult Run(const QString &program, const QStringList &arguments, int timeoutMs) override
+    {
+        const platform::ProcessResult kept = m_machine.runner.Run(program, arguments, timeoutMs);
+        const QString report = arguments.isEmpty() ? QString() : m_reports.value(arguments.constLast());
+        if (report.isEmpty())
+            return kept;
+        QStringList replayed = arguments;
+        replayed.last() = QStringLiteral("-");
+        return StdinFileRunner(report).Run(program, replayed, timeoutMs);
+    }
+
+private:
+    Machine &m_machine;
+    QTemporaryDir m_dir;
+    QHash<QString, QString> m_reports; // node: its debug report
+    platform::ScopedProcesses m_scope{this};
+};
+
+// The lines of a kept report's table: those after the line that starts
+// with `heading`, up to the first empty one.
+int TableLines(const QByteArray &report, const QByteArray &heading)
+{
+    int lines = 0;
+    bool inTable = false;
+    for (const QByteArray &line : report.split('\n')) {
+        if (line.startsWith(heading))
+            inTable = true;
+        else if (inTable && line.trimmed().isEmpty())
+            break;
+        else if (inTable)
+            ++lines;
+    }
+    return lines;
+}
 
 // Waits until the SMART thread is idle and every read it made was shown.
 bool ReadsSettled(MainWindow &window, Machine &machine)
@@ -306,6 +366,9 @@ private slots:
     void smartPagesFilled();
     void smartResult_data();
     void smartResult();
+    void smartEndToEnd_data();
+    void smartEndToEnd();
+    void rightsToldOncePerDisk();
     void unitSwitchOnSmartStatus();
     void removableDiskLines();
     void temperatureRefresh_data();
@@ -574,17 +637,7 @@ void TestMonitorMainWindow::oneFillPerFinishedRead()
 void TestMonitorMainWindow::smartPagesFilled()
 {
     // The oracle: the rows of the kept report's attribute table.
-    const QList<QByteArray> lines = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")).split('\n');
-    int attributes = 0;
-    bool inTable = false;
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("ID# ATTRIBUTE_NAME"))
-            inTable = true;
-        else if (inTable && line.trimmed().isEmpty())
-            break;
-        else if (inTable)
-            ++attributes;
-    }
+    const int attributes = TableLines(ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")), "ID# ATTRIBUTE_NAME");
     QVERIFY(attributes > 0);
 
     Machine machine;
@@ -669,6 +722,165 @@ void TestMonitorMainWindow::smartResult()
     QCOMPARE(TemperatureChartView->isVisible(), chart);
 }
 
+void TestMonitorMainWindow::smartEndToEnd_data()
+{
+    QTest::addColumn<QByteArray>("replay"); // a debug report the real smartctl replays
+    QTest::addColumn<QString>("kept");      // else a kept report of an emulated disk
+    QTest::addColumn<int>("exitCode");      // smartctl's (given with a kept report)
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("health");    // empty: not checked
+
+    const QString degree(QChar(0x00B0));
+    const QString normal = QStringLiteral(":/images/img_temprature.png");
+    const QString average = QStringLiteral(":/images/img_temAverage.png");
+    QTest::newRow("healthy replay") << EditedReplay({}) << QString() << 0 << "Passed" << "31" + degree + "C" << normal
+                                    << "100%";
+    // The disk's SMART STATUS CHECK says failing: smartctl ends with 8 and
+    // "FAILED!", with 71 reallocated and 80 pending sectors and 52 degrees.
+    QTest::newRow("failing replay") << EditedReplay({{3, 5, 71}, {6, 190, 52}, {7, 197, 80}}, true) << QString() << 8
+                                    << "Failed" << "52" + degree + "C" << average << "";
+    // Critical warning 4 and 50 Celsius: the data are there, the disk fails.
+    QTest::newRow("NVMe critical warning 4") << QByteArray() << "nvme_warning_a.txt" << 8 << "Failed"
+                                             << "50" + degree + "C" << average << "";
+    QTest::newRow("healthy NVMe") << QByteArray() << "nvme_a.txt" << 0 << "Passed" << "50" + degree + "C" << average
+                                  << "";
+}
+
+void TestMonitorMainWindow::smartEndToEnd()
+{
+    QFETCH(QByteArray, replay);
+    QFETCH(QString, kept);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(QString, temperature);
+    QFETCH(QString, picture);
+    QFETCH(QString, health);
+    const bool nvme = kept.startsWith(QLatin1String("nvme"));
+
+    // smartctl's own table of the replayed disk, asked before the machine's
+    // services are in place.
+    QJsonArray oracle;
+    if (!replay.isEmpty()) {
+        if (!HaveSmartctl())
+            QSKIP("smartctl (smartmontools) is not installed");
+        const QJsonObject json =
+            QJsonDocument::fromJson(RunReplayed(replay, {QStringLiteral("-a"), QStringLiteral("-j")}).text).object();
+        oracle = json[QLatin1String("ata_smart_attributes")].toObject()[QLatin1String("table")].toArray();
+        QVERIFY(!oracle.isEmpty());
+    }
+    Machine machine({{QStringLiteral("TempValue"), QStringLiteral("C")}});
+    RealSmartctl smartctl(machine);
+    if (!replay.isEmpty()) {
+        QVERIFY(smartctl.Replay(0, replay));
+    } else {
+        const QByteArray report = ReadSmartFixture(kept);
+        QVERIFY(!report.isEmpty());
+        AnswerDisk(machine, 0, report);
+        for (auto &answer : machine.runner.answers)
+            answer.exitCode = exitCode;
+    }
+    const QString colour = result == QLatin1String("Passed") ? QStringLiteral("QLabel {color : #32CD32;}")
+                                                             : QStringLiteral("QLabel {color : #FF0000;}");
+
+    MainWindow window;
+    window.SmartHistoryFolder = machine.dir.path();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.LastSmart.exitStatus, exitCode);
+    QCOMPARE(window.ResultLabel->text(), result);
+    QCOMPARE(window.ResultLabel->styleSheet(), colour);
+    QCOMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), temperature);
+    QVERIFY(SamePicture(window.m_pDiskStatus->tempratureLbl, picture));
+    if (!health.isEmpty())
+        QCOMPARE(window.m_pDiskStatus->HealthValLbl->text(), health);
+    if (nvme) {
+        for (QLabel *life : {window.m_pDiskStatus->DiskLifeValue, window.m_pDiskStatus->PowerOnTimeValue,
+                             window.m_pDiskStatus->StartStopValue})
+            QCOMPARE(life->text(), QStringLiteral("Not available"));
+    }
+
+    ClickNavigation(window, QStringLiteral("smart"));
+    QVERIFY(ReadsSettled(window, machine));
+    SmartStatus &page = *window.m_pSmartStatus;
+    QCOMPARE(page.SmartResultLabel->text(), result);
+    QCOMPARE(page.SmartResultLabel->styleSheet(), colour);
+    QVERIFY(TemperatureChartView && TemperatureChartView->isVisible());
+    const QTreeWidget &tree = *page.AttributeTree;
+    if (nvme) {
+        QCOMPARE(tree.headerItem()->text(2), QStringLiteral("Values"));
+        QCOMPARE(tree.topLevelItemCount(), TableLines(ReadSmartFixture(kept), "SMART/Health Information"));
+    } else {
+        QCOMPARE(tree.topLevelItemCount(), oracle.size());
+        for (int i = 0; i < oracle.size(); ++i) {
+            const QJsonObject row = oracle[i].toObject();
+            const QTreeWidgetItem *shown = tree.topLevelItem(i);
+            QCOMPARE(shown->text(0), QString::number(row[QLatin1String("id")].toInt()));
+            QCOMPARE(shown->text(7), row[QLatin1String("name")].toString().replace(QLatin1Char('_'), QLatin1Char(' ')));
+            QCOMPARE(shown->text(3), QString::number(row[QLatin1String("value")].toInt()));
+            // The raw value as smartctl prints it, without "(Min/Max ...)".
+            const QString raw = row[QLatin1String("raw")].toObject()[QLatin1String("string")].toString();
+            QCOMPARE(shown->text(6), raw.section(QLatin1Char(' '), 0, 0));
+        }
+    }
+    // The first row graphed, from a history of one day.
+    QVERIFY(tree.topLevelItem(0));
+    QCOMPARE(page.GraphLabel->text(), QStringLiteral("Graph : ") + tree.topLevelItem(0)->text(1));
+    QVERIFY(!TemperatureChartView->chart()->series().isEmpty());
+    const monitor::AttributeHistoryPaths paths =
+        monitor::HistoryPathsOf(machine.dir.path(), window.LastSmart.SmartSerialNumber, {});
+    QCOMPARE(monitor::ReadHistoryDates(paths.dates).size(), 1);
+}
+
+void TestMonitorMainWindow::rightsToldOncePerDisk()
+{
+    Machine machine;
+    for (auto &answer : machine.runner.answers) {
+        answer.output = "smartctl 7.3 2022-02-28 r5338 [x86_64-linux-6.1.0-58-amd64] (local build)\n"
+                        "Copyright (C) 2002-22, Bruce Allen, Christian Franke, www.smartmontools.org\n\n"
+                        "Smartctl open device: /dev/sda failed: Permission denied\n";
+        answer.exitCode = 2;
+    }
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    InfoDialogClass *info = window.SmartRightsInfo();
+    QVERIFY(info);
+    QVERIFY(info->isVisible());
+    QCOMPARE(info->label->text(), QString::fromLatin1(monitor::kSmartNeedsRootText));
+    QCOMPARE(info->label_2->text(), window.DriveCombobox->itemText(0));
+    QCOMPARE(window.ResultLabel->text(), QStringLiteral("Administrator rights needed"));
+    QTest::mouseClick(info->OkButton, Qt::LeftButton);
+    QVERIFY(!info->isVisible());
+
+    // The same disk again, on both pages: no word.
+    ClickNavigation(window, QStringLiteral("smart"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.m_pSmartStatus->SmartResultLabel->text(), QStringLiteral("Administrator rights needed"));
+    ClickNavigation(window, QStringLiteral("disk"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(machine.SmartRuns(), 3);
+    QVERIFY(!info->isVisible());
+    QCOMPARE(window.SmartRightsToldDisks, QSet<int>{0});
+
+    // Another disk is told once too.
+    window.DriveCombobox->setCurrentIndex(1);
+    emit window.DriveCombobox->activated(1);
+    QVERIFY(ReadsSettled(window, machine));
+    QVERIFY(info->isVisible());
+    QCOMPARE(info->label_2->text(), window.DriveCombobox->itemText(1));
+    QCOMPARE(window.SmartRightsToldDisks, (QSet<int>{0, 1}));
+    QTest::mouseClick(info->OkButton, Qt::LeftButton);
+
+    // The minute's refresh of the tile says nothing either.
+    window.GetSmartTemprature();
+    QVERIFY(QTest::qWaitFor([&] { return !window.TemperatureJob->IsRunning(); }));
+    QTRY_COMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), QStringLiteral("Not Supported"));
+    QCOMPARE(machine.SmartRuns(), 5);
+    QVERIFY(!info->isVisible());
+}
+
 void TestMonitorMainWindow::removableDiskLines()
 {
     Machine machine;
@@ -702,10 +914,24 @@ void TestMonitorMainWindow::unitSwitchOnSmartStatus()
     };
     QCOMPARE(shownTemperature(), QStringLiteral("36"));
 
-    // The settings window changes the unit and hands the slot a new read.
-    machine.settings.stores[Machine::Key()][QStringLiteral("TempValue")] = QStringLiteral("F");
+    // The settings window stores the unit in the program's product key, by
+    // a store of its own, and hands the slot a new read.
+    {
+        const std::unique_ptr<platform::SettingsStore> key =
+            platform::Settings().Open(platform::SettingsLocationForRegistryPath(MonitorProductKeyPath()));
+        key->SetValue(QStringLiteral("TempValue"), QStringLiteral("F"));
+        QVERIFY(key->Sync());
+    }
     window.OnInitializeSmart(monitor::RunSmartctl(0, {QStringLiteral("-a")}));
     QCOMPARE(shownTemperature(), QString::number(36 * 9 / 5 + 32));
+    // The Disk Status tile's next refresh reads the same value.
+    ClickNavigation(window, QStringLiteral("disk"));
+    QVERIFY(ReadsSettled(window, machine));
+    QCOMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), QString::number(31 * 9 / 5 + 32) + QChar(0x00B0) + "F");
+    BlankTemperatureTile(window);
+    window.GetSmartTemprature();
+    QTRY_COMPARE(window.m_pDiskStatus->TemperatureValLbl->text(),
+                 QString::number(31 * 9 / 5 + 32) + QChar(0x00B0) + "F");
     const monitor::AttributeHistoryPaths paths =
         monitor::HistoryPathsOf(machine.dir.path(), window.LastSmart.SmartSerialNumber, {});
     QCOMPARE(monitor::ReadHistoryValue(paths.sections, monitor::HistoryDayName(QDate::currentDate()),

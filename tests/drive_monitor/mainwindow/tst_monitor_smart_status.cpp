@@ -3,7 +3,8 @@
 // JSON the oracle of every status, name and value) and from kept NVMe
 // reports, the day recorded in the history, the graph drawn from the
 // history into the chart view, and the rows rebuilt in a new language from
-// an lrelease-built catalogue. Pictures of the page at three scales.
+// an lrelease-built catalogue, the result's verdict kept through the change.
+// Pictures of the page at three scales.
 #include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
 
@@ -11,6 +12,7 @@
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/smart/AttributeHistory.h"
 #include "drive_monitor/smart/SmartDisplayNames.h"
+#include "drive_monitor/smart/SmartFigures.h"
 #include "platform/FontSubstitutes.h"
 
 #include "CatalogueFile.h"
@@ -162,6 +164,26 @@ QLineSeries *DataSeries(QChart *chart)
     return series.isEmpty() ? nullptr : qobject_cast<QLineSeries *>(series.first());
 }
 
+// A catalogue of `texts`, installed for the object's lifetime; the
+// application posts the change to its windows.
+class InstalledCatalogue
+{
+public:
+    explicit InstalledCatalogue(const QList<fakes::CatalogueText> &texts)
+    {
+        const QString qm = m_dir.filePath(QStringLiteral("de.qm"));
+        m_ok = fakes::WriteCatalogue(qm, texts) && m_translator.load(qm)
+               && QCoreApplication::installTranslator(&m_translator);
+    }
+    ~InstalledCatalogue() { QCoreApplication::removeTranslator(&m_translator); }
+    bool Ok() const { return m_ok; }
+
+private:
+    QTemporaryDir m_dir;
+    QTranslator m_translator;
+    bool m_ok = false;
+};
+
 } // namespace
 
 class TestMonitorSmartStatus : public QObject
@@ -184,6 +206,8 @@ private slots:
     void manyDays();
     void graphWithoutDays();
     void languageChange();
+    void languageKeepsResult_data();
+    void languageKeepsResult();
     void pictures();
 
 private:
@@ -594,6 +618,7 @@ void TestMonitorSmartStatus::languageChange()
     const SmartData data = LoadedFixture(ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")));
     QVERIFY(data.SmartAvailable);
     SmartStatus page(nullptr);
+    ShowSmartResult(page, data);
     FillSmartAttributeTable(page, InputsFor(data));
     const monitor::AttributeHistoryPaths paths = monitor::HistoryPathsOf(m_history.path(), data.SmartSerialNumber, {});
     const QByteArray datesBefore = [&] { QFile f(paths.dates); f.open(QIODevice::ReadOnly); return f.readAll(); }();
@@ -603,19 +628,13 @@ void TestMonitorSmartStatus::languageChange()
     const int hoursRow = ids.indexOf(QStringLiteral("9"));
     QVERIFY(hoursRow >= 0);
 
-    QTemporaryDir dir;
-    const QString qm = dir.filePath(QStringLiteral("de.qm"));
-    QVERIFY(fakes::WriteCatalogue(qm, {{"SmartStatus", "Power On Hours", "Betriebsstunden"},
-                                       {"SmartStatus", "OK", "In Ordnung"},
-                                       {"SmartStatus", "Status", "Zustand"},
-                                       {"SmartStatus", "Passed", "Bestanden"},
-                                       {"SmartStatus", "Graph", "Diagramm"},
-                                       {"SmartStatus", "SMART Status : ", "SMART-Status : "}}));
-    QTranslator german;
-    QVERIFY(german.load(qm));
-    QCoreApplication::installTranslator(&german);
-    const auto removeGerman = qScopeGuard([&] { QCoreApplication::removeTranslator(&german); });
-    // The application posts the change to its windows.
+    const InstalledCatalogue german({{"SmartStatus", "Power On Hours", "Betriebsstunden"},
+                                     {"SmartStatus", "OK", "In Ordnung"},
+                                     {"SmartStatus", "Status", "Zustand"},
+                                     {"SmartStatus", "Passed", "Bestanden"},
+                                     {"SmartStatus", "Graph", "Diagramm"},
+                                     {"SmartStatus", "SMART Status : ", "SMART-Status : "}});
+    QVERIFY(german.Ok());
     QTRY_COMPARE(page.TreeStringLbl->text(), QStringLiteral("SMART-Status : "));
     QCOMPARE(ColumnTexts(*page.AttributeTree, 0), ids);
     QCOMPARE(ColumnTexts(*page.AttributeTree, 6), values);
@@ -632,13 +651,73 @@ void TestMonitorSmartStatus::languageChange()
     QFile sections(paths.sections);
     QVERIFY(sections.open(QIODevice::ReadOnly));
     QCOMPARE(sections.readAll(), sectionsBefore);
+}
 
-    // Without SMART data the result says so and the caption empties.
-    page.ShownSmart.SmartAvailable = false;
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(&page, &change);
-    QCOMPARE(page.SmartResultLabel->text(), QStringLiteral("Failed"));
-    QCOMPARE(page.GraphLabel->text(), QString());
+void TestMonitorSmartStatus::languageKeepsResult_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("shown");  // before the change
+    QTest::addColumn<QString>("german"); // after it
+    QTest::addColumn<bool>("caption");   // "Graph" with a chart, else empty
+
+    const QByteArray healthy = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt"));
+    QByteArray noTemperature;
+    for (const QByteArray &line : healthy.split('\n')) {
+        if (!line.startsWith("190 "))
+            noTemperature += line + '\n';
+    }
+    QTest::newRow("healthy") << healthy << 0 << "Passed" << "Bestanden" << true;
+    // Both report a temperature; the disk's own verdict stays "Failed".
+    QTest::newRow("failing ATA, exit 8") << ReadSmartFixture(QStringLiteral("ata_failed.txt")) << 8 << "Failed"
+                                         << "Fehlerhaft" << true;
+    QTest::newRow("NVMe critical warning 4") << ReadSmartFixture(QStringLiteral("nvme_warning_a.txt")) << 8
+                                             << "Failed" << "Fehlerhaft" << true;
+    // PASSED, but no temperature: "Not Supported" stays.
+    QTest::newRow("PASSED without temperature") << noTemperature << 0 << "Not Supported" << "Nicht unterstuetzt"
+                                                << false;
+    QTest::newRow("virtio") << ReadSmartFixture(QStringLiteral("virtio_unknown_type.txt")) << 1 << "Not Supported"
+                            << "Nicht unterstuetzt" << false;
+    QTest::newRow("open refused")
+        << QByteArray("smartctl 7.3 2022-02-28 r5338 [x86_64-linux-6.1.0-58-amd64] (local build)\n"
+                      "Copyright (C) 2002-22, Bruce Allen, Christian Franke, www.smartmontools.org\n\n"
+                      "Smartctl open device: /dev/sda failed: Permission denied\n")
+        << 2 << "Administrator rights needed" << "Administratorrechte noetig" << false;
+    // Before any read a change words no result at all.
+    QTest::newRow("no read yet") << QByteArray() << -1 << QString() << QString() << false;
+}
+
+void TestMonitorSmartStatus::languageKeepsResult()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(int, exitCode);
+    QFETCH(QString, shown);
+    QFETCH(QString, german);
+    QFETCH(bool, caption);
+
+    SmartStatus page(nullptr);
+    if (exitCode >= 0) {
+        SmartData data = LoadedFixture(report, exitCode);
+        // The flag as the initialisation leaves it: data present, a
+        // temperature read. It says nothing of the disk's health.
+        data.SmartAvailable = monitor::ParseSmartTemperature(data) != 0;
+        ShowSmartResult(page, data);
+        FillSmartAttributeTable(page, InputsFor(data));
+    }
+    QCOMPARE(page.SmartResultLabel->text(), shown);
+    const QString colour = page.SmartResultLabel->styleSheet();
+
+    const InstalledCatalogue catalogue({{"SmartStatus", "Passed", "Bestanden"},
+                                     {"SmartStatus", "Failed", "Fehlerhaft"},
+                                     {"SmartStatus", "Not Supported", "Nicht unterstuetzt"},
+                                     {"SmartStatus", "Administrator rights needed", "Administratorrechte noetig"},
+                                     {"SmartStatus", "Graph", "Diagramm"},
+                                     {"SmartStatus", "SMART Status : ", "SMART-Status : "}});
+    QVERIFY(catalogue.Ok());
+    QTRY_COMPARE(page.TreeStringLbl->text(), QStringLiteral("SMART-Status : "));
+    QCOMPARE(page.SmartResultLabel->text(), german);
+    QCOMPARE(page.SmartResultLabel->styleSheet(), colour);
+    QCOMPARE(page.GraphLabel->text(), caption ? QStringLiteral("Diagramm") : QString());
 }
 
 void TestMonitorSmartStatus::pictures()
