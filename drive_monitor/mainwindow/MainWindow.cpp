@@ -1056,6 +1056,11 @@ void MainWindow::NavigationPress(int page)
         SetNavigationLook(NavigationButton(other), kReleased, false);
         NavigationButton(other)->setDown(false);
     }
+    ShowNavigationPage(page);
+}
+
+void MainWindow::ShowNavigationPage(int page)
+{
     switch (page) {
     case DiskStatusPage:
         OnShowDiskStatus();

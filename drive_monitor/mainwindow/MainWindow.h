@@ -349,6 +349,8 @@ private:
     void NavigationLeave(int page);
     void NavigationPress(int page);
     void NavigationRelease(int page);
+    // The page switch of a navigation button (its OnShow... slot).
+    void ShowNavigationPage(int page);
     void ShowSwitchQuestion();
     void ShowOnlyPage(QWidget *page);
     void HideSummaryLabels();

@@ -261,23 +261,7 @@ void MainWindow::OnSwitchConfirm()
                                                                      CloneButton})
                 button->hide();
         }
-        switch (target) {
-        case DiskStatusPage:
-            OnShowDiskStatus();
-            break;
-        case SmartStatusPage:
-            OnShowSmartStatus();
-            break;
-        case DiskPartitionPage:
-            OnShowDiskPartition();
-            break;
-        case ScanDiskPage:
-            OnShowScanDisk();
-            break;
-        default:
-            OnShowCloneDisk();
-            break;
-        }
+        ShowNavigationPage(target);
         return;
     }
     if (gMonitor.BackTestRequested) {
