@@ -254,8 +254,8 @@ void MainWindow::OnSwitchConfirm()
             if (page != target)
                 NavigationButton(page)->setDown(false);
         }
-        if (target != ScanDiskPage)
-            NavigationButton(target)->setDown(true);
+        // Scan Disk too: the deferred press's release has set it not down.
+        NavigationButton(target)->setDown(true);
         if (target <= DiskPartitionPage) {
             for (QWidget *button : std::initializer_list<QWidget *>{ScanButton, m_pBackButton, StopTestButton,
                                                                      CloneButton})
@@ -412,8 +412,9 @@ void MainWindow::RestartNotifier()
     const QFileInfo program(NotifierProgram());
     if (!program.isAbsolute())
         return;
-    // Ended as a forced end would, then started again in the new language.
-    platform::ProcessList::Terminate(program.absoluteFilePath(), 0);
+    // Ended (SIGTERM, SIGKILL after the grace time), then started again in
+    // the new language.
+    platform::ProcessList::Terminate(program.absoluteFilePath());
     platform::Companions().StartDetached(program.absoluteFilePath(), program.absolutePath());
 }
 

@@ -265,6 +265,8 @@ void TestMonitorWindowTasks::stopAndLeave_data()
         << "scan" << "scan" << "disk,yes" << "disk" << "DiskStatus" << "" << false << true << 0 << false << "";
     QTest::newRow("after a self-test, Back, Yes") << "scan" << "selftest" << "back,yes" << "scan" << scanPage << ""
                                                   << false << false << 0 << false << scanBar;
+    QTest::newRow("after a self-test, Scan Disk again, Yes")
+        << "scan" << "selftest" << "scan,yes" << "scan" << scanPage << "" << false << false << 0 << false << scanBar;
     QTest::newRow("Yes without a target") << "scan" << "results" << "switchyes" << "scan" << scanPage << "" << false
                                           << false << 0 << true << scanBar;
     QTest::newRow("after the leave, the next press switches")
@@ -366,8 +368,11 @@ void TestMonitorWindowTasks::stopAndLeave()
     if (job == QLatin1String("clone") && stopped)
         QCOMPARE(window.m_pCloneDiskButton->styleSheet(),
                  NavigationSheet(QStringLiteral(":/images/"), QStringLiteral("img_CLoneDiskSel.png"), true));
-    if (steps == QLatin1String("back,yes"))
+    if (steps == QLatin1String("back,yes")) {
         QVERIFY(window.m_pBackButton->styleSheet().endsWith(QLatin1String("QPushButton {color : rgb(0,0,0);}")));
+        QCOMPARE(window.m_pBackButton->icon().pixmap(13, 20).toImage(),
+                 QIcon(QStringLiteral(":/images/img_BackButton3.png")).pixmap(13, 20).toImage());
+    }
     if (steps == QLatin1String("switchyes"))
         QCOMPARE(gMonitor.BadSectors.Count(), qint64(0));
     worker.Release();
