@@ -101,6 +101,22 @@ struct MonitorState
     // Back was pressed (never cleared): a confirmed leave goes back to the
     // test choice when no page is pending.
     bool BackTestRequested = false;
+    // A SMART self-test runs on the selected disk (closing asks first).
+    bool SelfTestRunning = false;
+    // The selected disk offers an extended self-test: the Scan Disk page's
+    // self-test heading names it.
+    bool ExtendedSelfTestAvailable = false;
+    // The stop question was opened for a self-test: its "Yes" aborts the
+    // self-test. Cleared by every answer, so a later stop of a scan or a
+    // clone sends no abort to the disk.
+    bool SelfTestStopRequest = false;
+    // The surface scan's figures for the remaining-time estimate; a
+    // confirmed stop sets them to 0.
+    qint64 ScanEstimateBlocks = 0;
+    qint64 ScanTicks = 0;
+    qint64 ScanEstimatedTotal = 0;
+    // An update check the user asked for is open: a second one waits.
+    bool ManualUpdateCheck = false;
 
     // The code of the active language: "EN", "DE", "FR", "IT", "ES", "JA",
     // "CN", "KO", "DU", "BR", "HI".

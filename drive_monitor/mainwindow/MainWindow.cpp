@@ -491,6 +491,7 @@ void MainWindow::CreatePages()
     m_pScanSwitch->hide();
     HideSummaryLabels();
 
+    CreateToolRow();
     ArrangeMainLayout();
     m_pSettings = new Settings;
     m_pSettings->hide();
@@ -543,12 +544,14 @@ void MainWindow::ArrangeMainLayout()
     titleRow->addWidget(minimizeButton);
     titleRow->addWidget(CloseButton);
 
-    // The tool row's items (menu, help, More Tools, logo) are put in by
-    // the title bar's set-up; the row keeps its place and looks.
+    // The tool row: the menu, help and More Tools on the right, the logo last.
     auto *tools = new QHBoxLayout(ButtonLabel);
     tools->setSpacing(S(14));
     tools->setContentsMargins(S(10), S(2), S(10), S(2));
     tools->addWidget(Spacer(ButtonLabel), 1);
+    for (QWidget *item : std::initializer_list<QWidget *>{m_pMenuButton, m_pToolSeparator, m_pHelpButton,
+                                                           m_pMoreToolsButton, m_pToolSeparator2, m_pLogoLabel})
+        tools->addWidget(item);
 
     const QPixmap linePicture(QStringLiteral(":/images/line.png"));
     for (QLabel *separator : {line, line_2, line_3})
@@ -648,51 +651,6 @@ void MainWindow::ArrangeMainLayout()
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         frame.setBrush(group, QPalette::WindowText, QBrush(QColor(150, 150, 150)));
     MainFrame->setPalette(frame);
-}
-
-void MainWindow::ConnectSignals()
-{
-    connect(DriveCombobox, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::OnActivatedDriveCombo);
-    connect(m_pSmartStatus->AttributeTree, &QTreeWidget::itemClicked, this, &MainWindow::GraphWithAttributes);
-
-    using Slot = void (MainWindow::*)();
-    struct Looks
-    {
-        MyButton *button;
-        Slot enter, leave, press, release;
-    };
-    const Looks looks[] = {
-        {m_pDiskStatusButton, &MainWindow::OnShowHoverImage, &MainWindow::OnShowNormalImage,
-         &MainWindow::OnShowPressImage, &MainWindow::OnShowReleaseImageImage},
-        {m_pSmartStatusButton, &MainWindow::OnSmartHoverImage, &MainWindow::OnSmartNormalImage,
-         &MainWindow::OnSmartPressImage, &MainWindow::OnSmartReleaseImageImage},
-        {m_pDiskPartitionButton, &MainWindow::OnDiskPartitionHoverImage, &MainWindow::OnDiskPartitionNormalImage,
-         &MainWindow::OnDiskPartitionPressImage, &MainWindow::OnDiskPartReleaseImageImage},
-        {m_pScanDiskButton, &MainWindow::OnScanDiskHoverImage, &MainWindow::OnScanDiskNormalImage,
-         &MainWindow::OnScanDiskPressImage, &MainWindow::OnScanDiskReleaseImageImage},
-        {m_pCloneDiskButton, &MainWindow::OnCloneDiskHoverImage, &MainWindow::OnCloneDiskNormalImage,
-         &MainWindow::OnCloneDiskPressImage, &MainWindow::OnCloneDiskReleaseImageImage},
-    };
-    for (const Looks &entry : looks) {
-        connect(entry.button, &MyButton::ChangePixmap, this, entry.enter);
-        connect(entry.button, &MyButton::OnUpdatePixmap, this, entry.leave);
-        connect(entry.button, &MyButton::OnPressPixmap, this, entry.press);
-        connect(entry.button, &MyButton::OnReleasePixmap, this, entry.release);
-    }
-    connect(m_pBackButton, &MyButton1::ChangePixmap1, this, &MainWindow::OnBackTestHoverImage);
-    connect(m_pBackButton, &MyButton1::OnUpdatePixmap1, this, &MainWindow::OnBackTestNormalImage);
-    connect(m_pBackButton, &MyButton1::OnPressPixmap1, this, &MainWindow::OnBackTestPressImage);
-    connect(m_pBackButton, &MyButton1::OnReleasePixmap1, this, &MainWindow::OnBackTestReleaseImage);
-
-    // The scan, clone, stop and leave answers come with their engines.
-    for (QPushButton *button : {ScanButton, CloneButton, StopButton, StopTestButton, ReportSaveButton,
-                                ScreenshotButton, m_pScanSwitch->YesButton})
-        connect(button, &QPushButton::clicked, this, &MainWindow::OnNotAvailableYet);
-    connect(m_pScanSwitch->NoButton, &QPushButton::clicked, m_pScanSwitch, &QWidget::hide);
-    connect(minimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
-    // No disk task can run yet (their buttons answer above), so closing the
-    // window has nothing to ask first: it ends the program.
-    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 // ---------------------------------------------------------------------------
@@ -1114,6 +1072,11 @@ void MainWindow::NavigationPress(int page)
         SetNavigationLook(NavigationButton(other), kReleased, false);
         NavigationButton(other)->setDown(false);
     }
+    ShowNavigationPage(page);
+}
+
+void MainWindow::ShowNavigationPage(int page)
+{
     switch (page) {
     case DiskStatusPage:
         OnShowDiskStatus();

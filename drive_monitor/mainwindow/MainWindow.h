@@ -3,7 +3,9 @@
 // the left, the page area (Disk Status, SMART Status, Disk Partition, Scan
 // Disk, Clone Disk) and the bottom bar. It refreshes the shown page for the
 // chosen disk, switches pages by the navigation buttons and starts the
-// notifier when the settings ask for it.
+// notifier when the settings ask for it. It asks before a running scan,
+// clone or self-test is stopped or its page left, and before the program
+// ends; it never ends while a scan or clone runs.
 #pragma once
 
 #include "drive_monitor/app/WindowDrag.h"
@@ -31,11 +33,15 @@ class DiskStatus;
 class InfoDialogClass;
 class MyButton;
 class MyButton1;
+class PopupMenu;
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenu;
 class QMovie;
 class QPushButton;
+class QThread;
 class QTimer;
 class QTreeWidgetItem;
 class ScanDisk;
@@ -153,6 +159,38 @@ public:
     static std::function<QString()> SystemDiskNumber;
     static std::function<QString()> NotifierProgram;
     static std::function<void(QWidget *)> UpdateCheckerFactory;
+    // Withdraws the request that keeps the computer awake (the splash's,
+    // by default), and ends the event loop (QCoreApplication::quit).
+    static std::function<void()> ReleaseKeepAwake;
+    static std::function<void()> QuitProgram;
+
+    // The scan and clone workers while they exist (their pages set them).
+    // DiskTaskRunning goes false at a confirmed stop, before the worker has
+    // ended: closing, a launch and a leave also ask the worker itself.
+    QPointer<QThread> ScanWorker;
+    QPointer<QThread> CloneWorker;
+    // A scan or clone runs: DiskTaskRunning, or a worker has not ended.
+    bool DiskTaskBusy() const;
+    // The help topic of the shown page (the navigation's down button
+    // first, then the settings window).
+    QString HelpTopic() const;
+    // Self-test aborts sent by StopConfirm.
+    int SelfTestAbortsSent = 0;
+
+    // The tool row, left to right, and its two menus.
+    QPushButton *m_pMenuButton = nullptr;
+    QLabel *m_pToolSeparator = nullptr;
+    QPushButton *m_pHelpButton = nullptr;
+    QPushButton *m_pMoreToolsButton = nullptr;
+    QLabel *m_pToolSeparator2 = nullptr;
+    QLabel *m_pLogoLabel = nullptr;
+    QMenu *m_pMainMenu = nullptr;
+    QAction *m_pSettingsAction = nullptr;
+    QAction *m_pAboutAction = nullptr;
+    PopupMenu *m_pMoreToolsMenu = nullptr;
+    QAction *m_pRecoverDataAction = nullptr;
+    QAction *m_pRepairVideoAction = nullptr;
+    QAction *m_pRepairPhotoAction = nullptr;
 
     // The navigation buttons, top to bottom, and Back.
     MyButton *m_pDiskStatusButton = nullptr;
@@ -236,7 +274,71 @@ public slots:
     // Roads whose engines are not built yet: each says so.
     void OnNotAvailableYet();
 
+    // The bottom bar's Stop: the stop question with the clone's texts when
+    // Clone Disk is down, the scan's when Scan Disk is, centred, modeless.
+    void OnStop();
+    // "No": the stop request is withdrawn (as is a self-test's), the job
+    // goes on.
+    void OnStopCancel();
+    // "Yes": the scan's time figures zeroed, the stop request set and
+    // DiskTaskRunning cleared at once (the worker ends at its next test;
+    // nothing waits here); on the visible clone page Clone Disk selected
+    // and down, otherwise a question about a self-test aborts it
+    // (StopConfirm). The self-test request is cleared either way.
+    void OnStopConfirm();
+    // The leave question's "No": Scan Disk keeps its selected look.
+    void OnSwitchCancel();
+    // The leave question's "Yes": a scan worker still running is stopped
+    // and waited for, the bad-sector list freed, the time labels emptied,
+    // then the pending page (or Back's start view) is shown.
+    void OnSwitchConfirm();
+    // Aborts the running self-test of the selected disk.
+    void StopConfirm();
+
+    // Closing: the close button asks ("Exit") unless a scan, clone or
+    // self-test runs, which it names on the Scan and Clone pages; "Yes"
+    // ends the program only while no scan or clone runs.
+    void OnClose();
+    void Onyes();
+    void OnNo();
+    void OnMinimized();
+
+    // The tool row's help: the shown page's topic in the shown language.
+    void OnOpenHelp();
+    // More Tools: the sibling started from the program folder, then the
+    // monitor ends; refused while a scan or clone runs, and a failed start
+    // keeps the monitor open with "Could not start <program>.".
+    void LaunchDataZozozudi();
+    void LaunchVideoRepair();
+    void LaunchPhotoRepair();
+
+    // The scan, clone, report and self-test roads: until their engines
+    // come each says it is not available yet.
+    void SavePDFReport();
+    void TakeScreenshot();
+    void OnClickStopTestButton();
+    void OnScanStart();
+    void OnFinishScanDisk();
+    void OnCloneStart();
+    void OnCloningStart();
+    void OnCloningCancel();
+    void OnCloningProcesFailed();
+    void OnFinishDiskCloning();
+    void OnCloningFinish();
+    void OnComboboxIndexChange(int index);
+    void OnTargetChangeIndex(int index);
+    // The settings window, centred; nothing while a disk task or a
+    // self-test runs or its view is open.
+    void OnShowSettings();
+    void OnSetSmartSettings();
+
 protected:
+    // Every close request is refused (only "Yes" of the exit question ends
+    // the program) and withdraws the keep-awake request.
+    void closeEvent(QCloseEvent *event) override;
+    // A language change re-translates the window and, with the tray icon
+    // on, restarts the notifier in the new language.
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -253,6 +355,8 @@ private:
     void NavigationLeave(int page);
     void NavigationPress(int page);
     void NavigationRelease(int page);
+    // The page switch of a navigation button (its OnShow... slot).
+    void ShowNavigationPage(int page);
     void ShowSwitchQuestion();
     void ShowOnlyPage(QWidget *page);
     void HideSummaryLabels();
@@ -270,6 +374,13 @@ private:
     void RefreshCloneDisk();
     void RefreshDiskPartition();
     void SelectDriveOfCurrentEntry();
+    void CreateToolRow();
+    void RetranslateWindow();
+    void RestartNotifier();
+    // The busy rows of the closing rules; `onYes` takes the exit answer's
+    // texts. False when nothing was shown (another page is current).
+    bool ShowBusyMessage(bool onYes);
+    void LaunchSibling(const QString &program);
 
     std::unique_ptr<monitor::SMARTThread> m_smartThread;
     std::unique_ptr<InfoDialogClass> m_smartRightsInfo;

@@ -8,9 +8,15 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class InfoDialogClass;
+class QAction;
 class QComboBox;
+class QMenu;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -53,6 +59,12 @@ public:
     QList<QLabel *> LegendLabels() const;
     // Times the block map was reset to a drive.
     int BlockMapResets = 0;
+    // The page's message window (top level, hidden until a message).
+    InfoDialogClass *InfoDlg = nullptr;
+
+signals:
+    // A surface scan has ended and the page shows its result.
+    void OnScanFinished();
 };
 
 class CloneDisk : public QWidget
@@ -70,16 +82,64 @@ public:
     QLabel *SourceSizeValLbl;
     QLabel *NotAvailableLbl;
     QHash<int, int> CloneDriveIdByEntry;
+    // The page's message window (top level, hidden until a message); the
+    // main window's closing rules fill it while a clone runs.
+    InfoDialogClass *InfoDlg = nullptr;
+
+signals:
+    void CloningProcesFailed();
+    void DiskCloneFinished();
+    void OnCloneFinish();
+    void ComboboxIndexChange(int index);
 };
 
-// The monitoring settings window (no parent).
+// The monitoring settings window (no parent). Its monitoring choices come
+// with the settings engine; its help, update and language buttons work.
 class Settings : public QWidget
 {
     Q_OBJECT
 
 public:
     Settings();
+    ~Settings() override;
     QLabel *NotAvailableLbl;
+    QPushButton *OkButton;
+    QPushButton *CloseButton;
+    QPushButton *HelpButton;
+    QPushButton *UpdateButton;
+    QPushButton *LanguageButton;
+    QMenu *LanguageMenu = nullptr;
+    // "English" to "Hindi", in UiLanguage order.
+    QList<QAction *> LanguageEntries;
+    // The checker the page made last (null until the first check).
+    QPointer<QWidget> UpdateCheckDlg;
+
+    // Makes the update checker of a check; it runs the whole check before
+    // it returns and clears gMonitor.ManualUpdateCheck with its result.
+    // None installed: the check says it is not available yet.
+    static std::function<QWidget *(QWidget *parent)> UpdateCheckerFactory;
+
+    // The eleven entries, checkable, the shown language marked, as the
+    // menu of the Languages button.
+    void CreateLanguageMenu();
+
+public slots:
+    void OnOpenSettingsHelp();
+    // One check at a time: while one is open a click starts nothing.
+    void OnCheckUpdate();
+    void CheckUpdate();
+
+    void OnChangeEnglishLanguage();
+    void OnChangeGermanLanguage();
+    void OnChangeFrenchLanguage();
+    void OnChangeItalianLanguage();
+    void OnChangeSpanishLanguage();
+    void OnChangeJapneaseLanguage();
+    void OnChangeChineaseLanguage();
+    void OnChangeKoreanLanguage();
+    void OnChangeDutchLanguage();
+    void OnChangeBrazilLanguage();
+    void OnChangeHindiLanguage();
 };
 
 // The confirmation before a clone (no parent).
@@ -93,6 +153,8 @@ public:
     void InitUi();
     QLabel *HeaderLabel;
     QLabel *InfoLabel;
+    QPushButton *StartButton;
+    QPushButton *CancelButton;
 };
 
 // The question before leaving a Scan Disk page with results (no parent).
