@@ -5,11 +5,15 @@
 //     its first sector, else the APFS volumes of its GPT, else the whole file
 //     as a raw drive); N is the sector size in 512-byte units (default 1).
 //   list_drives --vm FILE
-//     opens FILE as a virtual-machine disk (VMDK) and prints
-//       vm <size in bytes> <createType>
-//     then one line per partition the partition-table walker finds through
-//     the sector dispatcher in virtual-machine mode:
+//     opens FILE as a virtual-machine disk (VMDK, or VDI, VHD, VHDX by the
+//     name's suffix) and prints
+//       vm <size in bytes> <kind>
+//     (kind: the VMDK createType, "vdi <image type>", "vhd <disk type>",
+//     "vhdx"), then one line per partition the partition-table walker finds
+//     through the sector dispatcher in virtual-machine mode:
 //       partition <start> <count> <kind>
+//     and for VHDX the partitions its open listed:
+//       vhdx-mbr <start> <count> <type> <code>  or  vhdx-gpt <first> <last> <code>
 //     A file that does not open: one line on stderr, exit code 1.
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
@@ -41,15 +45,29 @@ int ListVmDisk(const QString &file)
     const QString path = QFileInfo(file).absoluteFilePath();
     gApp.VmImageMode = 1;
     VirtualMachineZozozudi reader;
-    if (!OpenVmImageFile(reader, 1, path)) {
+    const quint32 kind = VmImageKindOf(path);
+    if (!OpenVmImageFile(reader, kind, path)) {
         std::fprintf(stderr, "list_drives: %s is no virtual-machine disk this system reads\n", qPrintable(file));
         return 1;
     }
     QTextStream out(stdout);
-    out << "vm\t" << VmdkDiskSizeBytes() << '\t' << gApp.VmdkCreateType << '\n';
+    out << "vm\t" << VmDiskSizeBytes() << '\t';
+    if (kind == 1)
+        out << gApp.VmdkCreateType;
+    else if (kind == 2)
+        out << "vdi " << gApp.VdiImageType;
+    else if (kind == 3)
+        out << "vhd " << gApp.VhdDiskType;
+    else
+        out << "vhdx";
+    out << '\n';
     ScanPartitionTable(0x80, 0, 1, MediaFixed);
     for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
         out << "partition\t" << p->start << '\t' << p->count << '\t' << p->kind << '\n';
+    for (const VhdxPartitionRecord &p : qAsConst(gApp.VhdxMbrPartitions))
+        out << "vhdx-mbr\t" << p.StartSector() << '\t' << p.SectorCount() << '\t' << p.Type() << '\t' << p.FsCode << '\n';
+    for (const VhdxPartitionRecord &p : qAsConst(gApp.VhdxGptPartitions))
+        out << "vhdx-gpt\t" << p.FirstLba << '\t' << p.LastLba << '\t' << p.FsCode << '\n';
     out.flush();
     FreePartitionLists();
     gApp.VmImageMode = 0;

@@ -59,8 +59,8 @@
 // is over FILE's size. A file that does not load: the reason on stderr,
 // exit code 1.
 // --vm FILE --start SECTOR (instead of IMAGE; not with raw or --location):
-// the volume at that 512-byte sector of a virtual-machine disk file (a
-// VMDK image: descriptor or extent), read through the sector dispatcher in
+// the volume at that 512-byte sector of a virtual-machine disk file (VMDK
+// descriptor or extent, VDI, VHD or VHDX by the name's suffix), read through the sector dispatcher in
 // virtual-machine mode; its size is the partition's that starts there, or
 // the rest of the disk.
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
@@ -780,14 +780,6 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
     return exitCode;
 }
 
-// The kind of a virtual-machine disk file by its name: VDI 2, VHD 3, VHDX 4,
-// else VMDK.
-quint32 VmKindOf(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("vdi") ? 2 : suffix == QLatin1String("vhd") ? 3 : suffix == QLatin1String("vhdx") ? 4 : 1;
-}
-
 // --vm: the volume at --start of the opened virtual disk as a drive whose
 // sectors come through the dispatcher, then the scan as for an image.
 int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
@@ -795,11 +787,11 @@ int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad
     const QString path = QFileInfo(options.vm).absoluteFilePath();
     gApp.VmImageMode = 1;
     VirtualMachineZozozudi reader;
-    if (!OpenVmImageFile(reader, VmKindOf(path), path)) {
+    if (!OpenVmImageFile(reader, VmImageKindOf(path), path)) {
         gApp.VmImageMode = 0;
         return Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
     }
-    const qint64 diskSectors = VmdkDiskSizeBytes() / 512;
+    const qint64 diskSectors = VmDiskSizeBytes() / 512;
     const qint64 start = options.start.toLongLong();
     if (start >= diskSectors) {
         gApp.VmImageMode = 0;

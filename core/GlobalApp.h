@@ -71,6 +71,23 @@ struct VmdkExtent
     qint64 Offset = 0;  // a FLAT extent's first sector in its file
 };
 
+// A partition of an opened VHDX image. Boot-record form: the 16-byte entry
+// as it stands in its boot record but for its start, which holds the
+// absolute start sector on the virtual disk. GPT form: the first and last
+// LBA. Both with the code of the file system in the partition's first
+// sector (VhdxFsCode).
+struct VhdxPartitionRecord
+{
+    std::array<quint8, 16> Entry{};
+    quint64 FirstLba = 0;
+    quint64 LastLba = 0;
+    quint8 FsCode = 0;
+
+    quint8 Type() const { return Entry[4]; }
+    quint32 StartSector() const { return quint32(Entry[8]) | quint32(Entry[9]) << 8 | quint32(Entry[10]) << 16 | quint32(Entry[11]) << 24; }
+    quint32 SectorCount() const { return quint32(Entry[12]) | quint32(Entry[13]) << 8 | quint32(Entry[14]) << 16 | quint32(Entry[15]) << 24; }
+};
+
 // The NTFS reader (fs/ntfs); core only holds the pointer.
 class NTFileSys;
 class CexFAT;
@@ -440,6 +457,19 @@ public:
     qint32 VdiImageType = 0;        // the VDI header's image type
     quint32 VmImageType = 0;        // 1 VMDK, 2 VDI, 3 VHD, 4 VHDX
     QString VmdkCreateType;         // the read method: monolithicFlat, twoGbMaxExtentFlat, ...
+    // The opened VHDX image: its block allocation table (one byte offset
+    // per entry, -1 for an absent block), its partitions and geometry.
+    QList<qint64> VhdxBat;
+    QList<VhdxPartitionRecord> VhdxMbrPartitions;
+    QList<QPair<quint64, quint64>> VhdxGptRanges; // first and last LBA of the basic-data partitions
+    QList<VhdxPartitionRecord> VhdxGptPartitions;
+    qint32 VhdxGptFound = 0; // the MBR has a protective entry
+    qint64 VhdxBlockSize = 0;
+    qint64 VhdxVirtualSize = 0;
+    quint32 VhdxLogicalSectorSize = 0;
+    quint32 VhdxChunkRatio = 0;
+    quint32 VhdxSectorsPerBlock = 0;
+    qint32 VhdxOpenFailed = 0;
     quint8 ImageFileMode = 0; // sectors come from ImageFilePath
     quint8 BitLockerMode = 0;
     QString ImageFilePath;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +43,16 @@ quint32 Le32(const quint8 *p)
 quint64 Le64(const quint8 *p)
 {
     return quint64(Le32(p)) | quint64(Le32(p + 4)) << 32;
+}
+
+quint32 Be32(const quint8 *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+quint64 Be64(const quint8 *p)
+{
+    return quint64(Be32(p)) << 32 | Be32(p + 4);
 }
 
 void PutLe64(quint8 *p, quint64 v)
@@ -144,10 +155,30 @@ constexpr quint64 kMaxCachedTableEntries = 65536;
 // Tables kept before the cache starts again (about 8 MiB of default tables).
 constexpr int kMaxCachedTables = 4096;
 
+// What the reads of a VDI or VHD image keep: its tables, loaded whole the
+// first time a read needs them.
+struct ImageTables
+{
+    bool loaded = false;
+    bool usable = false;
+    std::vector<quint32> entries; // VDI block map or VHD BAT
+    qint64 fileSize = 0;
+    qint64 tableOffset = 0; // VHD
+    quint32 blockSize = 0;
+    quint32 tableEntries = 0;
+};
+
+// Largest VDI block map or VHD BAT kept (64 MiB of entries).
+constexpr quint64 kMaxTableEntries = quint64(16) << 20;
+
 struct ReadCache
 {
     QMutex mutex;
     quint64 serial = ~quint64(0);
+    quint32 imageType = 0;
+    bool imageTried = false;
+    std::shared_ptr<RawDevice> image; // the VDI, VHD or VHDX file
+    ImageTables tables;
     QString path, createType;
     int extentCount = -1;
     qint32 sizesInBytes = 0, firstOnly = 0;
@@ -168,11 +199,16 @@ void Refresh(ReadCache &c)
 {
     const QList<VmdkExtent> &extents = gApp.VmdkExtents;
     const quint64 serial = gStateSerial.load();
-    if (c.serial == serial && c.path == gApp.VmImagePath && c.createType == gApp.VmdkCreateType
+    if (c.serial == serial && c.imageType == gApp.VmImageType && c.path == gApp.VmImagePath
+        && c.createType == gApp.VmdkCreateType
         && c.extentCount == extents.size() && c.sizesInBytes == gApp.VmdkSizesInBytes
         && c.firstOnly == gApp.VmdkFirstExtentOnly)
         return;
     c.serial = serial;
+    c.imageType = gApp.VmImageType;
+    c.imageTried = false;
+    c.image.reset();
+    c.tables = ImageTables();
     c.path = gApp.VmImagePath;
     c.createType = gApp.VmdkCreateType;
     c.extentCount = extents.size();
@@ -192,8 +228,20 @@ void Refresh(ReadCache &c)
     c.starts[size_t(extents.size())] = at;
 }
 
+// Extent number of the one image file of a VDI, VHD or VHDX disk.
+constexpr int kImageFile = -2;
+
 const RawDevice *FileOf(ReadCache &c, int extent)
 {
+    if (extent == kImageFile) {
+        if (!c.imageTried) {
+            c.imageTried = true;
+            auto device = std::make_shared<RawDevice>(RawDevice::Open(c.path));
+            if (device->IsOpen())
+                c.image = std::move(device);
+        }
+        return c.image.get();
+    }
     ExtentFile &f = c.files[size_t(extent)];
     if (!f.tried) {
         f.tried = true;
@@ -321,9 +369,144 @@ Piece FlatPiece(int extent, quint64 s)
     return Data(extent, at);
 }
 
+// Reads `count` 32-bit entries at `offset` (little- or big-endian); those
+// past the end of the file read as 0xFFFFFFFF, a block never allocated.
+bool LoadEntries(const RawDevice &file, qint64 offset, quint64 count, bool bigEndian, std::vector<quint32> &out)
+{
+    if (count > kMaxTableEntries || offset < 0)
+        return false;
+    std::vector<quint8> raw(size_t(count) * 4, 0xFF);
+    if (!raw.empty() && file.ReadAt(offset, raw.data(), qint64(raw.size())) < 0)
+        return false;
+    out.resize(size_t(count));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = bigEndian ? Be32(raw.data() + 4 * i) : Le32(raw.data() + 4 * i);
+    return true;
+}
+
+// A VDI disk: every block through the block map (static images too).
+Piece VdiPiece(ReadCache &c, quint64 s)
+{
+    const RawDevice *file = FileOf(c, kImageFile);
+    if (!file)
+        return {};
+    const quint8 *h = VdiHeader().data();
+    ImageTables &t = c.tables;
+    if (!t.loaded) {
+        t.loaded = true;
+        t.blockSize = Le32(h + 376);
+        t.tableEntries = Le32(h + 384);
+        t.usable = t.blockSize != 0 && LoadEntries(*file, Le32(h + 340), t.tableEntries, false, t.entries);
+    }
+    if (!t.usable)
+        return {};
+    const quint64 byte = s * 512;
+    const quint64 block = byte / t.blockSize;
+    if (block >= t.entries.size())
+        return {}; // past the disk
+    const quint32 entry = t.entries[size_t(block)];
+    if (entry == 0xFFFFFFFFu || entry == 0xFFFFFFFEu)
+        return {PieceKind::Zero};
+    qint64 at = 0;
+    if (!Position(entry, t.blockSize, quint64(Le32(h + 344)) + byte % t.blockSize, at))
+        return {};
+    return Data(kImageFile, at);
+}
+
+// A VHD disk: fixed as its bytes, dynamic through the BAT behind the
+// dynamic disk header.
+Piece VhdPiece(ReadCache &c, quint64 s)
+{
+    const RawDevice *file = FileOf(c, kImageFile);
+    if (!file)
+        return {};
+    ImageTables &t = c.tables;
+    if (!t.loaded) {
+        t.loaded = true;
+        t.fileSize = file->Size();
+        if (gApp.VhdDiskType == 3) {
+            quint8 header[1024] = {};
+            if (ReadAt(*file, 512, header, sizeof header) && std::memcmp(header, "cxsparse", 8) == 0) {
+                t.tableOffset = qint64(qMin<quint64>(Be64(header + 16), quint64(std::numeric_limits<qint64>::max())));
+                t.tableEntries = Be32(header + 28);
+                t.blockSize = Be32(header + 32);
+                t.usable = t.blockSize >= 512 && t.blockSize % 512 == 0
+                           && LoadEntries(*file, t.tableOffset, t.tableEntries, true, t.entries);
+            }
+        } else {
+            t.usable = gApp.VhdDiskType == 2 && t.fileSize >= 512;
+        }
+    }
+    if (!t.usable)
+        return {};
+    if (gApp.VhdDiskType == 2) {
+        // The footer behind the data is no sector of the disk.
+        if (s >= quint64(t.fileSize - 512) / 512)
+            return {};
+        return Data(kImageFile, qint64(s * 512));
+    }
+    const quint64 perBlock = t.blockSize / 512;
+    const quint64 block = s / perBlock;
+    if (block >= t.entries.size())
+        return {}; // past the table
+    const quint32 entry = t.entries[size_t(block)];
+    if (entry == 0xFFFFFFFFu)
+        return {PieceKind::Zero};
+    const quint64 bitmapSectors = (quint64(t.blockSize) / 4096 + 511) / 512;
+    qint64 at = 0;
+    if (!Position(quint64(entry) + bitmapSectors + s % perBlock, 512, 0, at))
+        return {};
+    return Data(kImageFile, at);
+}
+
+// The file position of byte `byte` of a VHDX disk: -1 for an absent
+// block, -2 past the disk.
+qint64 VhdxByteOffset(quint64 byte)
+{
+    const quint64 blockSize = quint64(qMax<qint64>(gApp.VhdxBlockSize, 0));
+    if (blockSize == 0 || gApp.VhdxChunkRatio == 0 || byte >= quint64(qMax<qint64>(gApp.VhdxVirtualSize, 0)))
+        return -2;
+    const quint64 block = byte / blockSize;
+    // Every chunk of payload blocks is followed by its sector-bitmap entry.
+    const quint64 index = block + block / gApp.VhdxChunkRatio;
+    if (index >= quint64(gApp.VhdxBat.size()))
+        return -1;
+    const qint64 offset = gApp.VhdxBat.at(int(index));
+    if (offset < 0)
+        return -1;
+    qint64 at = 0;
+    if (!Position(quint64(offset), 1, byte % blockSize, at))
+        return -2;
+    return at;
+}
+
+// A VHDX disk in 512-byte sectors whatever its logical sector size: the
+// sector's byte offset maps through the BAT.
+Piece VhdxPiece(quint64 s)
+{
+    const qint64 at = VhdxByteOffset(s * 512);
+    if (at == -2)
+        return {};
+    if (at == -1)
+        return {PieceKind::Zero};
+    return Data(kImageFile, at);
+}
+
 Piece MapSector(ReadCache &c, qint64 s)
 {
-    if (c.files.empty() || s < 0)
+    if (s < 0 || quint64(s) > (quint64(1) << 54))
+        return {};
+    switch (gApp.VmImageType) {
+    case 2:
+        return VdiPiece(c, quint64(s));
+    case 3:
+        return VhdPiece(c, quint64(s));
+    case 4:
+        return VhdxPiece(quint64(s));
+    default:
+        break;
+    }
+    if (c.files.empty())
         return {};
     const QString &type = c.createType;
     if (type == kMonolithicFlat)
@@ -407,9 +590,9 @@ int VirtualMachineZozozudi::ReadSectors(qint64 lba, void *buffer, quint32 bytes,
     if (!buffer || bytes == 0)
         return 0;
     std::memset(buffer, 0, bytes);
-    if (lba < 0 || gApp.VmImageType != 1)
-        return 0; // VDI, VHD and VHDX are not read yet
-    if (gApp.VmdkReadMode == 1)
+    if (lba < 0 || gApp.VmImageType < 1 || gApp.VmImageType > 4)
+        return 0;
+    if (gApp.VmImageType != 1 || gApp.VmdkReadMode == 1)
         return ReadThroughExtents(lba, static_cast<quint8 *>(buffer), bytes);
     if (gApp.VmdkReadMode != 0)
         return 0;
@@ -744,6 +927,385 @@ bool VirtualMachineZozozudi::OpenVmdk(const QString &path)
     return VirtualSectorZeroIsBootRecord();
 }
 
+
+// --- VDI, VHD and VHDX ------------------------------------------------------------------
+
+namespace {
+
+qint64 gVhdDiskSize = 0; // of the VHD opened last, for the program-wide size
+
+// A GUID as its text reads, in the byte order it is stored on disk.
+QByteArray GuidBytes(const char *text)
+{
+    const QByteArray hex = QByteArray(text).replace('-', "");
+    const QByteArray b = QByteArray::fromHex(hex);
+    QByteArray out(16, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = b[3 - i];
+    out[4] = b[5];
+    out[5] = b[4];
+    out[6] = b[7];
+    out[7] = b[6];
+    for (int i = 8; i < 16; ++i)
+        out[i] = b[i];
+    return out;
+}
+
+bool SameGuid(const quint8 *at, const QByteArray &guid)
+{
+    return std::memcmp(at, guid.constData(), 16) == 0;
+}
+
+constexpr qint64 kRegionTable = 0x30000;
+constexpr quint32 kMaxRegionEntries = 2047;
+constexpr quint32 kMaxMetadataEntries = 2047;
+// Largest BAT taken (128 MiB of entries).
+constexpr quint64 kMaxBatEntries = quint64(16) << 20;
+// Boot records walked, GPT entry bytes read.
+constexpr int kMaxBootRecords = 128;
+constexpr qint64 kMaxGptEntryBytes = 1024 * 1024;
+
+bool Stopped()
+{
+    return gApp.ScanStopRequested.load() != 0;
+}
+
+// The 512 bytes at logical sector `sector` of the opened VHDX image; zeros
+// where its block is absent.
+bool ReadVhdxSector(const RawDevice &file, quint64 sector, quint8 *out)
+{
+    std::memset(out, 0, 512);
+    const qint64 at = VirtualMachineZozozudi::MapVhdxSector(qint64(sector));
+    if (at == -1)
+        return true;
+    return at >= 0 && ReadAt(file, at, out, 512);
+}
+
+quint8 VhdxFsCodeOf(const RawDevice &file, quint64 sector, bool efiToo)
+{
+    quint8 first[512];
+    if (!ReadVhdxSector(file, sector, first))
+        return 0;
+    const auto starts = [&](const char *jump, const char *name, int length) {
+        return std::memcmp(first, jump, 3) == 0 && std::memcmp(first + 3, name, size_t(length)) == 0;
+    };
+    if (starts("\xEB\x3C\x90", "MSDOS", 5))
+        return 1;
+    if (starts("\xEB\x58\x90", "MSDOS", 5))
+        return 2;
+    if (starts("\xEB\x76\x90", "EXFAT", 5))
+        return 3;
+    if (efiToo && std::memcmp(first, "EFI PART", 8) == 0)
+        return 5;
+    if (starts("\xEB\x52\x90", "NTFS ", 5))
+        return 7;
+    return 0;
+}
+
+} // namespace
+
+std::array<quint8, 512> &VdiHeader()
+{
+    static std::array<quint8, 512> header{};
+    return header;
+}
+
+bool VirtualMachineZozozudi::OpenVdi(const QString &path)
+{
+    gApp.VdiImageType = 0;
+    const RawDevice file = RawDevice::Open(path);
+    std::array<quint8, 512> header{};
+    if (!file.IsOpen() || file.ReadAt(0, header.data(), 512) != 512)
+        return false;
+    VdiHeader() = header;
+    gStateSerial.fetch_add(1);
+    // The signature decides; the text before it differs between writers.
+    static const quint8 kSignature[4] = {0x7F, 0x10, 0xDA, 0xBE};
+    if (std::memcmp(header.data() + 64, kSignature, 4) != 0)
+        return false;
+    gApp.VdiImageType = qint32(Le32(header.data() + 76));
+    return true;
+}
+
+int VirtualMachineZozozudi::ReadVdiSector(qint64 lba, void *buffer, quint32 bytes)
+{
+    if (gApp.VmImageType != 2)
+        return 0;
+    return ReadSectors(lba, buffer, qMin<quint32>(bytes, 512), 0);
+}
+
+bool VirtualMachineZozozudi::OpenVhd(const QString &path)
+{
+    gApp.VhdDiskType = 0;
+    VhdDiskSize = 0;
+    gVhdDiskSize = 0;
+    gStateSerial.fetch_add(1);
+    const RawDevice file = RawDevice::Open(path);
+    if (!file.IsOpen())
+        return false;
+    const qint64 size = file.Size();
+    if (size < 1024)
+        return false;
+    SectorBuffer.fill(0);
+    std::array<quint8, 512> first{};
+    quint8 header[8] = {};
+    if (!ReadAt(file, size - 512, SectorBuffer.data(), 512) || !ReadAt(file, 0, first.data(), 512)
+        || !ReadAt(file, 512, header, 8))
+        return false;
+    // Without its footer a file is no VHD image, whatever its bytes hold.
+    if (std::memcmp(SectorBuffer.data(), "conectix", 8) != 0)
+        return false;
+    if (EndsWithBootMark(first.data())) {
+        gApp.VhdDiskType = 2;
+        VhdDiskSize = size;
+    } else if (std::memcmp(first.data(), "conectix", 8) == 0) {
+        gApp.VhdDiskType = 3;
+        VhdDiskSize = qint64(qMin<quint64>(Be64(first.data() + 40), quint64(std::numeric_limits<qint64>::max())));
+    } else if (std::memcmp(header, "cxsparse", 8) == 0) {
+        gApp.VhdDiskType = 3;
+        VhdDiskSize = size;
+    } else {
+        return false;
+    }
+    gVhdDiskSize = VhdDiskSize;
+    return true;
+}
+
+int VirtualMachineZozozudi::ReadVhdSector(qint64 lba, void *buffer, quint32 bytes)
+{
+    if (gApp.VmImageType != 3)
+        return 0;
+    return ReadSectors(lba, buffer, qMin<quint32>(bytes, 512), 0);
+}
+
+qint64 VirtualMachineZozozudi::MapVhdxSector(qint64 sector)
+{
+    const quint32 logical = gApp.VhdxLogicalSectorSize;
+    if (sector < 0 || logical == 0 || quint64(sector) > std::numeric_limits<quint64>::max() / logical)
+        return -1;
+    const qint64 at = VhdxByteOffset(quint64(sector) * logical);
+    return at < 0 ? -1 : at;
+}
+
+bool VirtualMachineZozozudi::OpenVhdx(const QString &path)
+{
+    gApp.VhdxMbrPartitions.clear();
+    gApp.VhdxGptRanges.clear();
+    gApp.VhdxGptPartitions.clear();
+    gApp.VhdxBat.clear();
+    gApp.VhdxOpenFailed = 0;
+    gApp.VhdxGptFound = 0;
+    gApp.VhdxBlockSize = 0;
+    gApp.VhdxVirtualSize = 0;
+    gApp.VhdxLogicalSectorSize = 0;
+    gApp.VhdxChunkRatio = 0;
+    gApp.VhdxSectorsPerBlock = 0;
+    VhdxDataBlocks = 0;
+    VhdxBatEntryCount = 0;
+    gStateSerial.fetch_add(1);
+    const RawDevice file = RawDevice::Open(path);
+    if (!file.IsOpen()) {
+        gApp.VhdxOpenFailed = 1;
+        return false;
+    }
+    ReadVhdxStructures(path, file);
+    gStateSerial.fetch_add(1);
+    return !gApp.VhdxOpenFailed;
+}
+
+void VirtualMachineZozozudi::ReadVhdxStructures(const QString &, const RawDevice &file)
+{
+    const auto fail = [] { gApp.VhdxOpenFailed = 1; };
+    char identifier[8] = {};
+    if (!ReadAt(file, 0, identifier, 8) || std::memcmp(identifier, "vhdxfile", 8) != 0)
+        return fail();
+    if (Stopped())
+        return fail();
+    // The region table: its entries in any order.
+    std::vector<quint8> table(64 * 1024, 0);
+    if (!ReadAt(file, kRegionTable, table.data(), qint64(table.size())) || std::memcmp(table.data(), "regi", 4) != 0)
+        return fail();
+    static const QByteArray kBat = GuidBytes("2DC27766-F623-4200-9D64-115E9BFD4A08");
+    static const QByteArray kMetadata = GuidBytes("8B7CA206-4790-4B9A-B8FE-575F050F886E");
+    const quint32 entries = qMin(Le32(table.data() + 8), kMaxRegionEntries);
+    qint64 batOffset = -1, metadataOffset = -1;
+    for (quint32 i = 0; i < entries; ++i) {
+        const quint8 *entry = table.data() + 16 + 32 * i;
+        const quint64 offset = Le64(entry + 16);
+        if (offset > quint64(std::numeric_limits<qint64>::max()))
+            continue;
+        if (SameGuid(entry, kBat) && batOffset < 0)
+            batOffset = qint64(offset);
+        else if (SameGuid(entry, kMetadata) && metadataOffset < 0)
+            metadataOffset = qint64(offset);
+    }
+    // Without both regions every read would give zeros: no image.
+    if (batOffset < 0 || metadataOffset < 0)
+        return fail();
+    ReadVhdxMetadata(file, metadataOffset);
+    const quint32 logical = gApp.VhdxLogicalSectorSize;
+    const qint64 blockSize = gApp.VhdxBlockSize;
+    if ((logical != 512 && logical != 4096) || blockSize < qint64(logical) || blockSize % logical != 0
+        || gApp.VhdxVirtualSize <= 0 || Stopped())
+        return fail();
+    const quint64 ratio = (quint64(1) << 23) * logical / quint64(blockSize);
+    if (ratio == 0)
+        return fail();
+    gApp.VhdxChunkRatio = quint32(ratio);
+    gApp.VhdxSectorsPerBlock = quint32(quint64(blockSize) / logical);
+    VhdxDataBlocks = qint64((quint64(gApp.VhdxVirtualSize) + quint64(blockSize) - 1) / quint64(blockSize));
+    const quint64 count = quint64(VhdxDataBlocks) + (quint64(VhdxDataBlocks) - 1) / ratio;
+    if (count > kMaxBatEntries)
+        return fail();
+    VhdxBatEntryCount = quint32(count);
+
+    // The BAT: payload and sector-bitmap entries in file order.
+    constexpr quint64 kChunk = 65536;
+    std::vector<quint8> raw;
+    for (quint64 first = 0; first < count; first += kChunk) {
+        if (Stopped())
+            return fail();
+        const quint64 n = qMin(kChunk, count - first);
+        raw.assign(size_t(n) * 8, 0);
+        qint64 at = 0;
+        if (!Position(first, 8, quint64(batOffset), at) || !ReadAt(file, at, raw.data(), qint64(raw.size())))
+            return fail();
+        for (quint64 i = 0; i < n; ++i) {
+            const quint64 entry = Le64(raw.data() + 8 * i);
+            const quint32 state = quint32(entry & 7);
+            const quint64 megabytes = entry >> 20;
+            const bool present = (state == 6 || state == 7) && megabytes < (quint64(1) << 43);
+            gApp.VhdxBat.append(present ? qint64(megabytes << 20) : -1);
+        }
+    }
+    if (!gApp.VhdxBat.isEmpty())
+        ListVhdxPartitions(file);
+}
+
+void VirtualMachineZozozudi::ReadVhdxMetadata(const RawDevice &file, qint64 regionOffset)
+{
+    quint8 header[32] = {};
+    if (!ReadAt(file, regionOffset, header, 32) || std::memcmp(header, "metadata", 8) != 0)
+        return;
+    static const QByteArray kFileParameters = GuidBytes("CAA16737-FA36-4D43-B3B6-33F0AA44E76B");
+    static const QByteArray kVirtualDiskSize = GuidBytes("2FA54224-CD1B-4876-B211-5DBED83BF4B8");
+    static const QByteArray kLogicalSectorSize = GuidBytes("8141BF1D-A96F-4709-BA47-F233A8FAAB5F");
+    const quint32 entries = qMin<quint32>(quint32(header[10]) | quint32(header[11]) << 8, kMaxMetadataEntries);
+    std::vector<quint8> table(size_t(entries) * 32, 0);
+    if (!table.empty() && !ReadAt(file, regionOffset + 32, table.data(), qint64(table.size())))
+        return;
+    for (quint32 i = 0; i < entries && !Stopped(); ++i) {
+        const quint8 *entry = table.data() + 32 * i;
+        // Item offsets are relative to the region, in 64 bits.
+        const qint64 item = regionOffset + qint64(Le32(entry + 16));
+        quint8 value[8] = {};
+        if (SameGuid(entry, kFileParameters)) {
+            if (ReadAt(file, item, value, 4))
+                gApp.VhdxBlockSize = Le32(value);
+        } else if (SameGuid(entry, kVirtualDiskSize)) {
+            if (ReadAt(file, item, value, 8))
+                gApp.VhdxVirtualSize = qint64(qMin<quint64>(Le64(value), quint64(std::numeric_limits<qint64>::max())));
+        } else if (SameGuid(entry, kLogicalSectorSize)) {
+            if (ReadAt(file, item, value, 4))
+                gApp.VhdxLogicalSectorSize = Le32(value);
+        }
+    }
+}
+
+void VirtualMachineZozozudi::ListVhdxPartitions(const RawDevice &file)
+{
+    quint8 record[512];
+    if (gApp.VhdxBat.at(0) < 0 || !ReadVhdxSector(file, 0, record) || !EndsWithBootMark(record))
+        return;
+    gApp.VhdxGptFound = 0;
+    VhdxExtendedBase = 0;
+    QSet<quint64> walked;
+    quint64 sector = 0;
+    bool mbr = true;
+    for (int n = 0; n < kMaxBootRecords && !Stopped(); ++n) {
+        if (walked.contains(sector))
+            break; // a chain that leads back
+        walked.insert(sector);
+        if (n > 0 && (!ReadVhdxSector(file, sector, record) || !EndsWithBootMark(record)))
+            break;
+        const quint64 base = sector;
+        qint64 next = -1;
+        // All four entries count, also those behind an extended one.
+        for (int e = 0; e < 4; ++e) {
+            const quint8 *entry = record + 446 + 16 * e;
+            const quint8 type = entry[4];
+            const quint32 start = Le32(entry + 8);
+            if (type == 0x05 || type == 0x0F) {
+                if (next < 0) {
+                    if (mbr)
+                        VhdxExtendedBase = start;
+                    next = qint64(mbr ? quint64(start) : quint64(start) + VhdxExtendedBase);
+                }
+                continue;
+            }
+            if (type != 0x06 && type != 0x07 && type != 0x0B && type != 0x0C && type != 0x0E && type != 0xEE)
+                continue;
+            const quint64 absolute = quint64(start) + base;
+            if (absolute > 0xFFFFFFFFu)
+                continue;
+            VhdxPartitionRecord found;
+            std::memcpy(found.Entry.data(), entry, 16);
+            for (int i = 0; i < 4; ++i)
+                found.Entry[size_t(8 + i)] = quint8(absolute >> (8 * i));
+            found.FsCode = VhdxFsCodeOf(file, absolute, true);
+            if (type == 0xEE)
+                gApp.VhdxGptFound = 1;
+            gApp.VhdxMbrPartitions.append(found);
+        }
+        if (next < 0)
+            break;
+        sector = quint64(next);
+        mbr = false;
+    }
+    if (!gApp.VhdxGptFound)
+        return;
+
+    static const QByteArray kBasicData = GuidBytes("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
+    const quint32 logical = gApp.VhdxLogicalSectorSize;
+    for (const VhdxPartitionRecord &protective : qAsConst(gApp.VhdxMbrPartitions)) {
+        if (protective.Type() != 0xEE)
+            continue;
+        quint8 header[512];
+        if (!ReadVhdxSector(file, protective.StartSector(), header) || std::memcmp(header, "EFI PART", 8) != 0)
+            continue;
+        const quint64 entryLba = Le64(header + 72);
+        quint32 entrySize = Le32(header + 84);
+        quint64 count = Le32(header + 80);
+        if (entrySize < 128 || entrySize > 4096 || entrySize % 8 != 0) {
+            entrySize = 128;
+            count = logical / 128;
+        }
+        count = qMin<quint64>(count, quint64(kMaxGptEntryBytes) / entrySize);
+        std::vector<quint8> entries(size_t(count) * entrySize + logical, 0);
+        for (quint64 done = 0; done * logical < count * entrySize && !Stopped(); ++done) {
+            // Logical sectors of 4096 bytes hold eight 512-byte pieces.
+            for (quint32 piece = 0; piece < logical / 512; ++piece) {
+                const qint64 at = MapVhdxSector(qint64(entryLba + done));
+                if (at >= 0)
+                    ReadAt(file, at + piece * 512, entries.data() + done * logical + piece * 512, 512);
+            }
+        }
+        for (quint64 i = 0; i < count; ++i) {
+            const quint8 *entry = entries.data() + i * entrySize;
+            if (SameGuid(entry, kBasicData))
+                gApp.VhdxGptRanges.append({Le64(entry + 32), Le64(entry + 40)});
+        }
+    }
+    for (const auto &range : qAsConst(gApp.VhdxGptRanges)) {
+        VhdxPartitionRecord found;
+        found.FirstLba = range.first;
+        found.LastLba = range.second;
+        found.FsCode = VhdxFsCodeOf(file, range.first, false);
+        gApp.VhdxGptPartitions.append(found);
+    }
+    gApp.VhdxMbrPartitions.clear();
+}
+
 // --- Opening --------------------------------------------------------------------------------
 
 bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path)
@@ -770,6 +1332,12 @@ bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &pa
         };
         opened = opened && !gApp.VmdkExtents.isEmpty() && IsReadableCreateType(gApp.VmdkCreateType)
                  && std::none_of(gApp.VmdkExtents.cbegin(), gApp.VmdkExtents.cend(), tooLong);
+    } else if (kind == 2) {
+        opened = vm.OpenVdi(path);
+    } else if (kind == 3) {
+        opened = vm.OpenVhd(path);
+    } else if (kind == 4) {
+        opened = vm.OpenVhdx(path);
     }
     DropVmReadCache();
     return opened;
@@ -792,6 +1360,34 @@ qint64 VmdkDiskSizeBytes()
         total += add;
     }
     return total;
+}
+
+qint64 VmDiskSizeBytes()
+{
+    switch (gApp.VmImageType) {
+    case 1:
+        return VmdkDiskSizeBytes();
+    case 2:
+        return qint64(qMin<quint64>(Le64(VdiHeader().data() + 368), quint64(std::numeric_limits<qint64>::max())));
+    case 3:
+        return gVhdDiskSize;
+    case 4:
+        return gApp.VhdxVirtualSize;
+    default:
+        return 0;
+    }
+}
+
+quint32 VmImageKindOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("vdi"))
+        return 2;
+    if (suffix == QLatin1String("vhd"))
+        return 3;
+    if (suffix == QLatin1String("vhdx"))
+        return 4;
+    return 1;
 }
 
 VirtualMachineZozozudi &VmZozozudi()

@@ -1,6 +1,8 @@
 // Disk files of virtual machines as sources: opening a VMDK image (a text
 // descriptor, one embedded in a sparse extent, or extent files without a
-// descriptor), and the reads of its virtual disk in 512-byte sectors.
+// descriptor), a VDI, VHD (fixed or dynamic) or VHDX image, and the reads
+// of its virtual disk in 512-byte sectors. Opening a VHDX image also lists
+// its partitions (GlobalApp::VhdxMbrPartitions, VhdxGptPartitions).
 //
 // An open works out where every sector of the virtual disk lies and keeps it
 // in the program-wide state of GlobalApp (VmImageType, VmImagePath,
@@ -54,6 +56,25 @@ public:
     // Works out the layout of a VMDK file without a descriptor of its own.
     bool OpenVmdk(const QString &path);
 
+    // VDI: the header's text and signature 7F 10 DA BE (any header text;
+    // qemu-img and VirtualBox releases write different ones).
+    bool OpenVdi(const QString &path);
+    // VHD: the "conectix" footer at the end, then a fixed disk (an MBR at
+    // sector 0) or a dynamic one (the footer copy at 0 or "cxsparse" at 512).
+    bool OpenVhd(const QString &path);
+    // VHDX: "vhdxfile", the BAT and metadata regions, the geometry, the BAT,
+    // then the partitions. False without a usable BAT.
+    bool OpenVhdx(const QString &path);
+    // One sector (at most 512 bytes) of the opened VDI or VHD disk; nonzero
+    // on success.
+    int ReadVdiSector(qint64 lba, void *buffer, quint32 bytes);
+    int ReadVhdSector(qint64 lba, void *buffer, quint32 bytes);
+    // Byte offset in the file of logical sector `sector` of the opened
+    // VHDX image; -1 when its block is absent or past the BAT.
+    static qint64 MapVhdxSector(qint64 sector);
+
+    qint64 VhdDiskSize = 0; // bytes, of the VHD file opened on this object
+
     // The ".vmdk" names (any case) under `folder` and its sub-folders; stops
     // at GlobalApp::ScanStopRequested.
     int ListVmdkFiles(const QString &folder);
@@ -72,24 +93,41 @@ private:
     void EmbedDescriptor(const QString &path);
     // Reads virtual sector 0 into SectorBuffer; true when it ends with 55 AA.
     bool VirtualSectorZeroIsBootRecord();
+    void ReadVhdxStructures(const QString &path, const platform::RawDevice &file);
+    void ReadVhdxMetadata(const platform::RawDevice &file, qint64 regionOffset);
+    void ListVhdxPartitions(const platform::RawDevice &file);
 
     QList<QString> FileNames;
     QList<SplitExtentFile> SplitExtents;
     std::array<quint8, 512> SectorBuffer{};
     qint32 EmbeddedDescriptor = 0;
     std::array<quint8, 512> SparseHeader{};
+    qint64 VhdxDataBlocks = 0;
+    quint32 VhdxBatEntryCount = 0;
+    quint32 VhdxExtendedBase = 0;
 };
+
+// A copy of the first 512 bytes of the opened VDI file.
+std::array<quint8, 512> &VdiHeader();
 
 // The opening order of the virtual-machine page and the saved-scan loader:
 // the VMDK state cleared, GlobalApp::VmImageType = kind, then the open of
 // that kind. False when the file is no image this system can read: not
 // found, no extent, a createType that is not read here (streamOptimized,
 // the vmfs kinds), a name or type of 260 characters or more. Kinds 2 to 4
-// (VDI, VHD, VHDX) are not read yet and answer false.
+// (VDI, VHD, VHDX) open with their own operation.
 bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path);
+
+// The kind of a virtual-machine disk file by its name's suffix: VDI 2,
+// VHD 3, VHDX 4, anything else VMDK (1).
+quint32 VmImageKindOf(const QString &path);
 
 // Size in bytes of the opened VMDK disk: the sum of its extents.
 qint64 VmdkDiskSizeBytes();
+// Size in bytes of the opened disk of any kind: VMDK as above, VDI the
+// header's disk size, VHD the size its open found (a fixed disk's file
+// size, footer included), VHDX the virtual size.
+qint64 VmDiskSizeBytes();
 
 // The object the virtual-machine drive page opens files on.
 VirtualMachineZozozudi &VmZozozudi();

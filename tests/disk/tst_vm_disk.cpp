@@ -1,8 +1,10 @@
-// VMDK images written by qemu-img (tests/fixtures/make_vm_images.sh) read
-// through the sector dispatcher in virtual-machine mode: the whole virtual
-// disk equals qemu-img's own raw conversion, the size equals vmdkinfo's,
-// split images place every extent, and damaged or unreadable files give a
-// defined answer.
+// VMDK, VDI, VHD and VHDX images written by qemu-img
+// (tests/fixtures/make_vm_images.sh) read through the sector dispatcher in
+// virtual-machine mode: the whole virtual disk equals qemu-img's own raw
+// conversion, the size equals vmdkinfo's, vhdiinfo's or qemu-img info's,
+// split images and large VHDX images place every block, the VHDX partition
+// lists equal mmls and fsstat on the raw disks, and damaged or unreadable
+// files give a defined answer.
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 #include "core/GlobalApp.h"
@@ -36,6 +38,31 @@ bool HashVirtualDisk(qint64 bytes, QByteArray *digest)
     }
     *digest = hash.result().toHex();
     return allRead;
+}
+
+// qemu-img's name of each kind.
+QString QemuFormat(quint32 kind)
+{
+    static const char *const names[] = {"raw", "vmdk", "vdi", "vpc", "vhdx"};
+    return QLatin1String(names[kind <= 4 ? kind : 0]);
+}
+
+// The disk size the kind's own tool reports; for a fixed VHD the file size
+// with its footer, as the open reports it.
+qint64 OracleSize(const QString &path, quint32 kind)
+{
+    const auto bytesOf = [](const QString &text, const QString &pattern) {
+        const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    };
+    if (kind == 1)
+        return bytesOf(RunProgram(QStringLiteral("vmdkinfo"), {path}), QStringLiteral("Media size:.*\\((\\d+) bytes\\)"));
+    if (kind == 2)
+        return bytesOf(RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("info"), QStringLiteral("--output=json"), path}),
+                       QStringLiteral("\"virtual-size\": (\\d+)"));
+    const QString info = RunProgram(QStringLiteral("vhdiinfo"), {path});
+    const qint64 media = bytesOf(info, QStringLiteral("Media size.*\\((\\d+) bytes\\)"));
+    return kind == 3 && info.contains(QLatin1String("Fixed")) ? media + 512 : media;
 }
 
 QByteArray Sha256Sum(const QString &path)
@@ -78,15 +105,15 @@ class TstVmDisk : public QObject
 
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    bool Open(const QString &name) { return OpenVmImageFile(m_vm, 1, Path(name)); }
+    bool Open(const QString &name) { return OpenVmImageFile(m_vm, VmImageKindOf(name), Path(name)); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *tool : {"qemu-img", "vmdkinfo", "sha256sum"})
+        for (const char *tool : {"qemu-img", "vmdkinfo", "vhdiinfo", "mmls", "fsstat", "sha256sum"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 (packages qemu-utils, libvmdk-utils) is needed as the oracle")
+                QSKIP(qPrintable(QStringLiteral("%1 (qemu-utils, libvmdk-utils, libvhdi-utils, sleuthkit) is needed as the oracle")
                                      .arg(QLatin1String(tool))));
         QString error;
         if (!RunFixtureScript(QStringLiteral("make_vm_images.sh"), {m_dir.path()}, 120000, &error)) {
@@ -106,8 +133,8 @@ private slots:
 
     void init() { gApp.ScanStopRequested = 0; }
 
-    // The 96 MiB disk in every layout qemu-img writes, and descriptors
-    // edited by hand.
+    // The 96 MiB disks in every layout qemu-img writes, and files edited by
+    // hand (their oracle the file they were made from).
     void wholeDiskEqualsQemuImg_data()
     {
         QTest::addColumn<QString>("image");
@@ -125,31 +152,45 @@ private slots:
         QTest::newRow("CR LF descriptor") << "crlf/disk.vmdk" << "monolithicFlat" << "monolithicFlat/disk.vmdk";
         QTest::newRow("last line without line feed") << "nolf/disk.vmdk" << "monolithicFlat" << "monolithicFlat/disk.vmdk";
         QTest::newRow("FLAT extent at offset 2048") << "offset/disk.vmdk" << "monolithicFlat" << "offset/disk.vmdk";
+        QTest::newRow("VDI static") << "vdi/static.vdi" << "2" << "vdi/static.vdi";
+        QTest::newRow("VDI dynamic") << "vdi/dynamic.vdi" << "1" << "vdi/dynamic.vdi";
+        QTest::newRow("VDI with VirtualBox's header text") << "vdi/oracle.vdi" << "1" << "vdi/dynamic.vdi";
+        QTest::newRow("VHD fixed") << "vhd/fixed.vhd" << "2" << "vhd/fixed.vhd";
+        QTest::newRow("VHD dynamic, 2 MiB blocks") << "vhd/dynamic.vhd" << "3" << "vhd/dynamic.vhd";
+        QTest::newRow("VHDX dynamic") << "vhdx/dynamic.vhdx" << "" << "vhdx/dynamic.vhdx";
+        QTest::newRow("VHDX fixed") << "vhdx/fixed.vhdx" << "" << "vhdx/fixed.vhdx";
+        QTest::newRow("VHDX 1 MiB blocks") << "vhdx/block1m.vhdx" << "" << "vhdx/block1m.vhdx";
+        QTest::newRow("VHDX GPT disk") << "vhdx/gpt.vhdx" << "" << "vhdx/gpt.vhdx";
+        QTest::newRow("VHDX regions swapped") << "vhdx/swapped.vhdx" << "" << "vhdx/dynamic.vhdx";
+        QTest::newRow("VHDX claiming 4096-byte sectors") << "vhdx/logical4k.vhdx" << "" << "vhdx/dynamic.vhdx";
     }
 
     void wholeDiskEqualsQemuImg()
     {
         QFETCH(QString, image);
-        QFETCH(QString, createType);
+        QFETCH(QString, createType); // VMDK: the createType; VDI, VHD: the image or disk type
         QFETCH(QString, oracleOf);
+        const quint32 kind = VmImageKindOf(image);
         QVERIFY2(Open(image), qPrintable(image));
-        QCOMPARE(gApp.VmdkCreateType, createType);
-
-        const QString info = RunProgram(QStringLiteral("vmdkinfo"), {Path(oracleOf)});
-        const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Media size:.*\\((\\d+) bytes\\)")).match(info);
-        QVERIFY2(size.hasMatch(), qPrintable(info));
-        QCOMPARE(VmdkDiskSizeBytes(), size.captured(1).toLongLong());
+        if (kind == 1)
+            QCOMPARE(gApp.VmdkCreateType, createType);
+        else if (kind == 2)
+            QCOMPARE(QString::number(gApp.VdiImageType), createType);
+        else if (kind == 3)
+            QCOMPARE(QString::number(gApp.VhdDiskType), createType);
+        QCOMPARE(VmDiskSizeBytes(), OracleSize(Path(oracleOf), kind));
 
         const QString reference = Path(QStringLiteral("ref.raw"));
         int code = -1;
-        RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("convert"), QStringLiteral("-O"), QStringLiteral("raw"),
-                                                Path(oracleOf), reference},
+        RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("convert"), QStringLiteral("-f"), QemuFormat(kind),
+                                                QStringLiteral("-O"), QStringLiteral("raw"), Path(oracleOf), reference},
                    &code);
         QCOMPARE(code, 0);
         QByteArray digest;
-        QVERIFY(HashVirtualDisk(VmdkDiskSizeBytes(), &digest));
+        QVERIFY(HashVirtualDisk(QFileInfo(reference).size(), &digest));
         QCOMPARE(digest, Sha256Sum(reference));
-        QCOMPARE(Sha256Sum(reference), Sha256Sum(Path(QStringLiteral("disk.raw"))));
+        const QString source = image.startsWith(QLatin1String("vhdx/gpt")) ? QStringLiteral("gpt.raw") : QStringLiteral("disk.raw");
+        QCOMPARE(Sha256Sum(reference), Sha256Sum(Path(source)));
         QFile::remove(reference);
     }
 
@@ -165,6 +206,8 @@ private slots:
         QTest::newRow("sparse, no descriptor") << "nodesc/disk-s001.vmdk" << QList<int>{};
         QTest::newRow("sparse, second chosen") << "nodesc/disk-s002.vmdk" << QList<int>{};
         QTest::newRow("sparse, second extent missing") << "missing/disk.vmdk" << QList<int>{2, 3};
+        // 32 MiB blocks: the marker at 4 GiB is block 128, in BAT entry 129.
+        QTest::newRow("VHDX, 32 MiB blocks") << "vhdx/big.vhdx" << QList<int>{};
     }
 
     void splitExtents()
@@ -172,8 +215,14 @@ private slots:
         QFETCH(QString, image);
         QFETCH(QList<int>, zeroMarkers);
         QVERIFY(Open(image));
-        QCOMPARE(VmdkDiskSizeBytes(), 5 * 1024LL * 1024 * 1024);
-        QCOMPARE(gApp.VmdkExtents.size(), 3);
+        QCOMPARE(VmDiskSizeBytes(), 5 * 1024LL * 1024 * 1024);
+        if (VmImageKindOf(image) == 1) {
+            QCOMPARE(gApp.VmdkExtents.size(), 3);
+        } else {
+            QCOMPARE(gApp.VhdxChunkRatio, 128u);
+            QVERIFY(gApp.VhdxBat.size() > 129);
+            QVERIFY(gApp.VhdxBat.at(128) < 0); // the first sector-bitmap entry
+        }
         QVERIFY(EndsWith55Aa(Sector(0)));
         for (int n = 0; n <= 4; ++n) {
             quint32 result = 0;
@@ -326,6 +375,120 @@ private slots:
         }
     }
 
+    // The partitions a VHDX open lists: starts and lengths as mmls reads the
+    // raw disk, codes by the file system fsstat finds there (mkfs.fat's FAT
+    // volumes carry no "MSDOS" name: code 0).
+    void vhdxPartitionLists_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<bool>("gpt");
+        QTest::newRow("MBR") << "vhdx/dynamic.vhdx" << "disk.raw" << false;
+        QTest::newRow("MBR with boot code") << "vhdx/bootcode.vhdx" << "disk.raw" << false;
+        QTest::newRow("GPT, entry 5 in the second sector") << "vhdx/gpt.vhdx" << "gpt.raw" << true;
+        QTest::newRow("boot records in a loop") << "vhdx/loop.vhdx" << "ebr.raw" << false;
+    }
+
+    void vhdxPartitionLists()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, raw);
+        QFETCH(bool, gpt);
+        QVERIFY(Open(image));
+        QCOMPARE(bool(gApp.VhdxGptFound), gpt);
+        QStringList listed;
+        for (const VhdxPartitionRecord &p : qAsConst(gpt ? gApp.VhdxGptPartitions : gApp.VhdxMbrPartitions)) {
+            const quint64 start = gpt ? p.FirstLba : p.StartSector();
+            const quint64 length = gpt ? p.LastLba - p.FirstLba + 1 : p.SectorCount();
+            listed << QStringLiteral("%1 %2 %3").arg(start).arg(length).arg(p.FsCode);
+        }
+        QStringList expected;
+        const QRegularExpression row(QStringLiteral("^\\d+:\\s+\\d+(:\\d+)?\\s+(\\d+)\\s+\\d+\\s+(\\d+)"));
+        for (const QString &line : RunProgram(QStringLiteral("mmls"), {Path(raw)}).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = row.match(line);
+            if (!m.hasMatch())
+                continue;
+            const QString fs = RunProgram(QStringLiteral("fsstat"), {QStringLiteral("-o"), m.captured(2), Path(raw)});
+            const bool msdos = fs.contains(QLatin1String("OEM Name: MSDOS"));
+            int code = 0;
+            if (fs.contains(QLatin1String("File System Type: NTFS")))
+                code = 7;
+            else if (fs.contains(QLatin1String("File System Type: exFAT")))
+                code = 3;
+            else if (msdos && fs.contains(QLatin1String("File System Type: FAT32")))
+                code = 2;
+            else if (msdos && fs.contains(QLatin1String("File System Type: FAT")))
+                code = 1;
+            expected << QStringLiteral("%1 %2 %3").arg(m.captured(2).toLongLong()).arg(m.captured(3).toLongLong()).arg(code);
+        }
+        QVERIFY(expected.size() >= 2);
+        QCOMPARE(listed, expected);
+    }
+
+    // VDI, VHD and VHDX files that are no image, or damaged ones: refused,
+    // or read as zeros; never a crash.
+    void imageRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        QByteArray vhdx(0x40000, '\0');
+        vhdx.replace(0, 8, "vhdxfile");
+        QTest::newRow("empty VDI") << "e.vdi" << QByteArray() << false;
+        QTest::newRow("empty VHD") << "e.vhd" << QByteArray() << false;
+        QTest::newRow("empty VHDX") << "e.vhdx" << QByteArray() << false;
+        QTest::newRow("VDI header cut short") << "s.vdi" << QByteArray("<<< QEMU VM Virtual Disk Image >>>\n") << false;
+        QTest::newRow("VHD without footer") << "n.vhd" << QByteArray(4096, '\x01') << false;
+        QTest::newRow("VHDX without region table") << "r.vhdx" << vhdx << false;
+    }
+
+    void imageRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        WriteFile(Path(name), bytes);
+        QCOMPARE(Open(name), opens);
+        QCOMPARE(Sector(0), QByteArray(512, '\0'));
+    }
+
+    // Damaged tables of real images: offsets past the end and truncated
+    // files read as zeros or fail the open.
+    void damagedTables()
+    {
+        const QByteArray cut = [&] {
+            QFile f(Path(QStringLiteral("vhd/dynamic.vhd")));
+            return f.open(QIODevice::ReadOnly) ? f.read(1536) : QByteArray();
+        }();
+        // The dynamic disk header with its BAT past the end of a file that
+        // holds other bytes: no block is allocated, nothing of the file is
+        // read as the disk's.
+        QByteArray farBat = cut + QByteArray(1024 * 1024, '\x33');
+        for (int i = 0; i < 8; ++i)
+            farBat[512 + 16 + i] = char(i == 5 ? 0x7f : 0);
+        WriteFile(Path(QStringLiteral("far.vhd")), farBat + cut.left(512));
+        QVERIFY(Open(QStringLiteral("far.vhd")));
+        for (const qint64 lba : {qint64(0), qint64(2048), qint64(4095)})
+            QCOMPARE(Sector(lba), QByteArray(512, '\0'));
+
+        // A VDI whose block map lies past the end: nothing allocated.
+        QFile vdi(Path(QStringLiteral("vdi/dynamic.vdi")));
+        QVERIFY(vdi.open(QIODevice::ReadOnly));
+        QByteArray header = vdi.read(512);
+        header[343] = char(0x7f);
+        WriteFile(Path(QStringLiteral("far.vdi")), header);
+        QVERIFY(Open(QStringLiteral("far.vdi")));
+        QCOMPARE(Sector(2048), QByteArray(512, '\0'));
+
+        // A VHDX cut behind its metadata: BAT entries read as absent.
+        QFile vhdx(Path(QStringLiteral("vhdx/dynamic.vhdx")));
+        QVERIFY(vhdx.open(QIODevice::ReadOnly));
+        WriteFile(Path(QStringLiteral("cut.vhdx")), vhdx.read(0x40000));
+        if (Open(QStringLiteral("cut.vhdx")))
+            QCOMPARE(Sector(2048), QByteArray(512, '\0'));
+        QVERIFY(!Open(QStringLiteral("vhd/cut.vhd")));
+    }
+
     // A saved scan of an image opens it again in the page's order.
     void savedScanReopens()
     {
@@ -334,6 +497,8 @@ private slots:
         QVERIFY(EndsWith55Aa(Sector(0)));
         QVERIFY(!ThreadForSavingScanInfo::VmImageReopener(1, Path(QStringLiteral("gone.vmdk"))));
         QVERIFY(!ThreadForSavingScanInfo::VmImageReopener(2, Path(QStringLiteral("monolithicFlat/disk.vmdk"))));
+        QVERIFY(ThreadForSavingScanInfo::VmImageReopener(4, Path(QStringLiteral("vhdx/dynamic.vhdx"))));
+        QVERIFY(EndsWith55Aa(Sector(0)));
     }
 
 private:

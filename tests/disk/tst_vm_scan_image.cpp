@@ -1,4 +1,4 @@
-// The developer tools over VMDK images of qemu-img
+// The developer tools over VMDK, VDI, VHD and VHDX images of qemu-img
 // (tests/fixtures/make_vm_images.sh): list_drives --vm lists the partitions
 // sfdisk wrote, and scan_image --vm scans and saves the FAT32 and NTFS
 // volumes of the virtual disk with the originals' sha256.
@@ -36,18 +36,22 @@ private slots:
     void partitionsAsSfdiskWroteThem_data()
     {
         QTest::addColumn<QString>("image");
-        QTest::newRow("monolithicSparse") << "monolithicSparse/disk.vmdk";
-        QTest::newRow("twoGbMaxExtentFlat") << "twoGbMaxExtentFlat/disk.vmdk";
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("monolithicSparse") << "monolithicSparse/disk.vmdk" << "monolithicSparse";
+        QTest::newRow("twoGbMaxExtentFlat") << "twoGbMaxExtentFlat/disk.vmdk" << "twoGbMaxExtentFlat";
+        QTest::newRow("static VDI") << "vdi/static.vdi" << "vdi 2";
+        QTest::newRow("dynamic VHD") << "vhd/dynamic.vhd" << "vhd 3";
     }
 
     void partitionsAsSfdiskWroteThem()
     {
         QFETCH(QString, image);
+        QFETCH(QString, kind);
         int code = -1;
         const QString listed = RunProgram(qEnvironmentVariable("SX_LIST_DRIVES"), {QStringLiteral("--vm"), Path(image)}, &code);
         QCOMPARE(code, 0);
         // sfdisk's own dump of the raw disk: "start=  2048, size= 81920, type=c".
-        QStringList expected{QStringLiteral("vm\t100663296\t") + image.section(QLatin1Char('/'), 0, 0)};
+        QStringList expected{QStringLiteral("vm\t100663296\t") + kind};
         const QString dump = RunProgram(QStringLiteral("sfdisk"), {QStringLiteral("-d"), Path(QStringLiteral("disk.raw"))});
         const QRegularExpression entry(QStringLiteral("start=\\s*(\\d+), size=\\s*(\\d+), type=(\\w+)"));
         for (auto it = entry.globalMatch(dump); it.hasNext();) {
@@ -70,6 +74,9 @@ private slots:
         QTest::newRow("FAT32 of monolithicSparse") << "monolithicSparse/disk.vmdk" << "fat" << "2048" << fat;
         QTest::newRow("NTFS of twoGbMaxExtentSparse") << "twoGbMaxExtentSparse/disk.vmdk" << "ntfs" << "83968" << ntfs;
         QTest::newRow("NTFS of monolithicFlat") << "monolithicFlat/disk.vmdk" << "ntfs" << "83968" << ntfs;
+        QTest::newRow("FAT32 of a dynamic VHDX") << "vhdx/dynamic.vhdx" << "fat" << "2048" << fat;
+        QTest::newRow("NTFS of a dynamic VDI") << "vdi/dynamic.vdi" << "ntfs" << "83968" << ntfs;
+        QTest::newRow("FAT32 of a dynamic VHD") << "vhd/dynamic.vhd" << "fat" << "2048" << fat;
     }
 
     void savedFilesEqualOriginals()

@@ -1,9 +1,10 @@
-// VMDK files of arbitrary bytes opened as virtual-machine disks: the first
-// input byte picks the file's name (a descriptor, a split sparse or flat
-// extent, a flat extent), the rest is the file. Opening and reading sectors
-// through the descriptor parser, the layout rules and the sparse mapper
-// never crash, never write past the bytes asked for, and an image that
-// opens has a size.
+// Files of arbitrary bytes opened as virtual-machine disks: the first input
+// byte picks the file's name (a VMDK descriptor, a split sparse or flat
+// extent, a flat extent, a VDI, VHD or VHDX file), the rest is the file.
+// Opening (the descriptor parser, the layout rules, the VHDX regions,
+// metadata, BAT and partition lists) and reading sectors through the
+// mappers never crash, never write past the bytes asked for, and an image
+// that opens has a size.
 #include "core/GlobalApp.h"
 #include "disk/VirtualMachineDisk.h"
 
@@ -23,7 +24,9 @@ void Require(bool ok)
         std::abort();
 }
 
-const char *const kNames[] = {"disk.vmdk", "disk-s001.vmdk", "disk-flat.vmdk", "disk-f001.vmdk"};
+const char *const kNames[] = {"disk.vmdk", "disk-s001.vmdk", "disk-flat.vmdk", "disk-f001.vmdk",
+                              "disk.vdi",  "disk.vhd",       "disk.vhdx"};
+constexpr int kNameCount = 7;
 
 } // namespace
 
@@ -37,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     for (const char *name : kNames)
         QFile::remove(dir.filePath(QLatin1String(name)));
-    const QString path = dir.filePath(QLatin1String(kNames[data[0] % 4]));
+    const QString path = dir.filePath(QLatin1String(kNames[data[0] % kNameCount]));
     {
         QFile file(path);
         Require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -45,14 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     VirtualMachineZozozudi vm;
-    const bool opened = OpenVmImageFile(vm, 1, path);
-    Require(!opened || !gApp.VmdkExtents.isEmpty());
-    const qint64 diskBytes = VmdkDiskSizeBytes();
+    const quint32 kind = VmImageKindOf(path);
+    const bool opened = OpenVmImageFile(vm, kind, path);
+    Require(!opened || kind != 1 || !gApp.VmdkExtents.isEmpty());
+    const qint64 diskBytes = VmDiskSizeBytes();
     Require(diskBytes >= 0);
 
     // A few sectors, one read not a whole number of sectors, each with a
     // guard behind it.
-    const qint64 lbas[] = {0, 1, 63, 2048, qint64(size) * 7, diskBytes / 512 - 1, diskBytes / 512};
+    const qint64 lbas[] = {0, 1, 63, 2048, qint64(size) * 7, diskBytes / 512 - 1, diskBytes / 512, 1LL << 40};
     char buffer[1024 + 16];
     for (const qint64 lba : lbas) {
         std::memset(buffer, 0x5a, sizeof buffer);
