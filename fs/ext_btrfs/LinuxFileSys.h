@@ -138,13 +138,23 @@ public:
     // Lists the entries of folder inode `inode` (record `folder`) into the
     // found files and the work list; false when its inode cannot be read.
     bool ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
-    // The entries of a folder held in blocks, block by block. Hashed folders
-    // are listed the same way: their index blocks hold no live entry.
+    // The entries of a linear folder held in blocks, block by block; until
+    // one block was taken, a run must begin with "." and "..".
     void ListDirectoryRuns(const ExtBlockRun *runs, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
+    // The leaf blocks of a hashed folder, each walked from `startOffset`; a
+    // block that begins with the "." entry (the index root) ends its run.
+    void ListHashedLeafBlock(const ExtBlockRun *runs, quint32 startOffset, ExtFolderRecord *folder,
+                             std::deque<ExtFolderRecord *> &work);
+    // A hashed folder: with one index level the leaves its root names, in
+    // its order, then every block it does not name; with more levels every
+    // block in order. Each block is walked once. False when the root counts
+    // no index entry (the caller then walks the folder as a linear one).
+    bool ListHashedDirectory(const ExtBlockRun *runs, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
     // The entries of a folder held inside its inode.
     void ListInlineDirectory(const QByteArray &inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
-    // The entry walk of one block (or the inline area): a record length
-    // below 8 or past the end, or a name longer than its record, ends it.
+    // The entry walk of one block (or the inline area): a zero length word,
+    // a record length below 8 or past the end, a name longer than its
+    // record, an entry without a name or with an inode past the count ends it.
     void WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFolderRecord *folder,
                               std::deque<ExtFolderRecord *> &work);
     // A regular file's entry under `folder`, kept when it passes the
@@ -237,4 +247,7 @@ private:
     ContentFeedResult FeedRuns(const ExtBlockRun *runs, quint64 size, quint32 sectorOffset, bool cut,
                                const ContentSink &sink, bool stopAtUnreadable);
     SectorRead VolumeRead();
+    bool ReadDirectoryBlock(quint64 block, std::vector<quint8> &buffer);
+    static bool StartsWithDotEntries(const quint8 *block, quint32 bytes);
+    quint32 EntryRecordLength(const quint8 *entry) const;
 };

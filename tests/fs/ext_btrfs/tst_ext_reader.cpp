@@ -198,6 +198,32 @@ class TestExtReader : public QObject
         return r;
     }
 
+    // The listing of a quick scan over the volume at `start` of `image`.
+    Listing QuickScanListing(const QString &image, qint64 start)
+    {
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        LinuxFileSys &r = Open(image, start, false);
+        bool switched = false;
+        connect(&r, &LinuxFileSys::SwitchingToDeepScan, this, [&switched] { switched = true; });
+        r.RunQuickScan();
+        disconnect(&r, &LinuxFileSys::SwitchingToDeepScan, this, nullptr);
+        if (switched)
+            return {{QStringLiteral("switched to the deep scan"), QString()}};
+        return FoundListing();
+    }
+
+    static qsizetype FileCount(const Listing &listing)
+    {
+        qsizetype files = 0;
+        for (const QString &value : listing)
+            files += value.endsWith(QLatin1String("\t-")) ? 0 : 1;
+        return files;
+    }
+
     static ContentFeedResult Feed(LinuxFileSys &r, quint32 inode, quint64 size, QByteArray *sha = nullptr)
     {
         FoundEntry e{};
@@ -249,40 +275,88 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<qint64>("start");
-        QTest::newRow("ext4 4 KiB, inline data, hashed folders") << "ext4_inline" << qint64(0);
-        QTest::newRow("ext4 1 KiB blocks") << "ext4_1k" << qint64(0);
-        QTest::newRow("ext2 block maps, 128-byte inodes") << "ext2" << qint64(0);
-        QTest::newRow("ext3 4 KiB block maps") << "ext3_4k" << qint64(0);
-        QTest::newRow("ext4 without extents") << "ext4_noext" << qint64(0);
-        QTest::newRow("ext4 512-byte inodes") << "ext4_512" << qint64(0);
-        QTest::newRow("ext4 at sector 2048 of a disk") << "part" << qint64(2048);
+        QTest::addColumn<QStringList>("landmarks");
+        const QStringList tree{QStringLiteral("many"), QStringLiteral("café.txt"), QStringLiteral("empty.txt")};
+        QTest::newRow("ext4 4 KiB, inline data, hashed folders") << "ext4_inline" << qint64(0) << tree;
+        QTest::newRow("ext4 1 KiB blocks") << "ext4_1k" << qint64(0) << tree;
+        QTest::newRow("ext2 block maps, 128-byte inodes") << "ext2" << qint64(0) << tree;
+        QTest::newRow("ext3 4 KiB block maps") << "ext3_4k" << qint64(0) << tree;
+        QTest::newRow("ext4 without extents") << "ext4_noext" << qint64(0) << tree;
+        QTest::newRow("ext4 512-byte inodes") << "ext4_512" << qint64(0) << tree;
+        QTest::newRow("ext4 64 KiB blocks") << "ext4_64k" << qint64(0) << tree;
+        QTest::newRow("ext4 at sector 2048 of a disk") << "part" << qint64(2048) << tree;
+        QTest::newRow("hashed folder, two index levels") << "htree2" << qint64(0) << QStringList{QStringLiteral("big")};
     }
 
     void quickScanListsWhatFlsLists()
     {
         QFETCH(QString, image);
         QFETCH(qint64, start);
+        QFETCH(QStringList, landmarks);
         const QString path = Path(image + QStringLiteral(".img"));
         const Listing expected = FlsListing(path, start);
-        QVERIFY(expected.contains(QStringLiteral("many")));
-        QVERIFY(expected.contains(QStringLiteral("café.txt")));
-        QVERIFY(expected.contains(QStringLiteral("empty.txt")));
-        ClearFoundModel();
-        gApp.ScanStopRequested = 0;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        LinuxFileSys &r = Open(path, start, false);
-        bool switched = false;
-        connect(&r, &LinuxFileSys::SwitchingToDeepScan, this, [&switched] { switched = true; });
-        r.RunQuickScan();
-        disconnect(&r, &LinuxFileSys::SwitchingToDeepScan, this, nullptr);
-        QVERIFY(!switched);
-        const Listing found = FoundListing();
+        for (const QString &name : landmarks)
+            QVERIFY2(expected.contains(name), qPrintable(name));
+        const Listing found = QuickScanListing(path, start);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(found.value(it.key(), QStringLiteral("missing ") + it.key()), it.value());
         QCOMPARE(found.size(), expected.size());
-        r.ResetScanData();
+        // Each entry once: no block of a folder was walked twice.
+        QCOMPARE(qsizetype(gApp.FoundFileCount), FileCount(expected));
+        gApp.ExtReader->ResetScanData();
+    }
+
+    // Hashed folders whose index root is damaged still list every entry
+    // once: a count past the block, a leaf beyond the folder's blocks, a
+    // wrong number of levels, no entry at all.
+    void hashedFolderIndexDamage_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("one level as made") << "ext4_inline" << "many" << 0 << -1 << QByteArray();
+        QTest::newRow("two levels as made") << "htree2" << "big" << 1 << -1 << QByteArray();
+        QTest::newRow("count past the block") << "ext4_inline" << "many" << 0 << 34 << QByteArray("\xff\xff", 2);
+        QTest::newRow("first leaf beyond the runs")
+            << "ext4_inline" << "many" << 0 << 36 << QByteArray("\xf0\xff\xff\x7f", 4);
+        QTest::newRow("every leaf beyond the runs, count past the block")
+            << "ext4_inline" << "many" << 0 << 34 << QByteArray("\xff\xff\xff\xff\xff\x7f", 6);
+        QTest::newRow("one level read as two") << "ext4_inline" << "many" << 0 << 30 << QByteArray("\x01", 1);
+        QTest::newRow("two levels read as one") << "htree2" << "big" << 1 << 30 << QByteArray("\0", 1);
+        QTest::newRow("count 0: walked as a linear folder") << "htree2" << "big" << 1 << 34 << QByteArray("\0\0", 2);
+    }
+
+    void hashedFolderIndexDamage()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, folder);
+        QFETCH(int, levels);
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        const QString original = Path(image + QStringLiteral(".img"));
+        const QString htree = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("htree /") + folder, original});
+        QVERIFY2(htree.contains(QStringLiteral("Indirect levels: %1").arg(levels)), qPrintable(htree.left(400)));
+        const Listing expected = FlsListing(original, 0);
+        QString path = original;
+        if (at >= 0) {
+            path = Path(QStringLiteral("htree_edge.img"));
+            QFile::remove(path);
+            QVERIFY(QFile::copy(original, path));
+            const QString blocks =
+                RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks /") + folder, path});
+            const qint64 root = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+            QVERIFY(root > 0);
+            LinuxFileSys &probe = Open(path);
+            const qint64 blockBytes = probe.BlockBytes();
+            probe.ResetScanData();
+            Patch(path, root * blockBytes + at, bytes);
+        }
+        const Listing found = QuickScanListing(path, 0);
+        QCOMPARE(found, expected);
+        QCOMPARE(qsizetype(gApp.FoundFileCount), FileCount(expected));
+        gApp.ExtReader->ResetScanData();
     }
 
     // What a quick scan does with a category filter, an empty root, a stop
