@@ -7,6 +7,7 @@
 #include "disk/NasSegment.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "signatures/engine/RawTypeDispatch.h"
 
 #include <cstring>
 
@@ -34,7 +35,7 @@ void FreeBlockRuns(ExtBlockRun *head)
     }
 }
 
-LinuxFileSys::LinuxFileSys() : Roles(*this, *this, RoleReaderKind::Ext)
+LinuxFileSys::LinuxFileSys() : Roles(*this, *this, RoleReaderKind::Ext), m_dispatch(RawReaderKind::Ext)
 {
     InitScanState();
 }
@@ -76,6 +77,7 @@ void LinuxFileSys::FreeGroups()
 
 void LinuxFileSys::ResetScanData()
 {
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     CloseImageSource();
     FreeGroups();
@@ -102,6 +104,7 @@ void LinuxFileSys::ConnectRawFileSysSignals(bool imageRead)
         default: break;
         }
     }
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "fs/common/ContentFeed.h"
+#include "fs/common/ReaderDispatch.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/ext_btrfs/ExtRecords.h"
@@ -22,6 +23,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMultiHash>
+#include <QMutex>
 
 #include <deque>
 #include <vector>
@@ -122,6 +124,19 @@ public:
     ContentFeedResult FeedExtFileContent(FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable = true);
     // Feeds a found file's data to CurrentHash; a stop request ends it.
     bool HashFileData(FoundEntry *entry);
+
+    // --- Files by their content ------------------------------------------------------
+    // Whether `sector` (one sector at `absoluteSector`, the start of volume
+    // block `firstBlock`) starts a known file. Without `mode` (or `entry`)
+    // only whether it starts a known header; with them the file is sized
+    // into `entry` and its extension written (33 units). `skip` (or null)
+    // is set to 1 when the scan may go on after the file.
+    bool IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
+                         quint64 absoluteSector, qint64 firstBlock, quint8 *skip);
+    // The size of a file that starts at `firstBlock` on a volume of block
+    // maps: 12 blocks and what the indirect blocks after them list (only
+    // the 12 when a known header follows them); stored in `entry`.
+    qint64 FindRawFileSize(FoundEntry *entry, qint64 firstBlock);
 
     // --- Quick scan ----------------------------------------------------------------------
     static constexpr quint32 kRootInode = 2;
@@ -247,6 +262,9 @@ private:
     ContentFeedResult FeedRuns(const ExtBlockRun *runs, quint64 size, quint32 sectorOffset, bool cut,
                                const ContentSink &sink, bool stopAtUnreadable);
     SectorRead VolumeRead();
+    ReaderDispatch::Source DispatchSource();
+    ReaderDispatch m_dispatch;
+    QMutex m_identifyMutex;
     bool ReadDirectoryBlock(quint64 block, std::vector<quint8> &buffer);
     static bool StartsWithDotEntries(const quint8 *block, quint32 bytes);
     quint32 EntryRecordLength(const quint8 *entry) const;

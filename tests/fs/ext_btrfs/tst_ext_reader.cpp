@@ -14,6 +14,7 @@
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/NasSegment.h"
+#include "fs/common/ReaderSource.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -357,6 +358,69 @@ private slots:
         QCOMPARE(found, expected);
         QCOMPARE(qsizetype(gApp.FoundFileCount), FileCount(expected));
         gApp.ExtReader->ResetScanData();
+    }
+
+    // Files known only by their first block: on block maps the size is
+    // what the 12 direct and the indirect blocks after them list (here a
+    // double indirect one too), as istat lists the file's data blocks; on
+    // extents the finder sizes the JPEG to its bytes.
+    void rawFileSizing_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("byBlockMap");
+        QTest::newRow("ext2 block map through a double indirect block") << "ext2" << "/medium.bin" << true;
+        QTest::newRow("ext4 extents: the JPEG by its finder") << "ext4_1k" << "/photo.jpg" << false;
+    }
+
+    void rawFileSizing()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, file);
+        QFETCH(bool, byBlockMap);
+        gApp.Product = ProductDataRecovery;
+        gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
+        gApp.LoadFileHeaderRecords();
+        QVERIFY(!gApp.ActiveHeaderList.empty());
+        const QString img = Path(image + QStringLiteral(".img"));
+        const OracleFile f = Find(image, file);
+        QVERIFY(f.inode > 0);
+        const QString istat = RunProgram(QStringLiteral("istat"), {img, QString::number(f.inode)});
+        const QString direct = istat.section(QStringLiteral("Direct Blocks:"), 1).section(QStringLiteral("Indirect Blocks:"), 0, 0);
+        const QStringList blocks = direct.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QVERIFY(!blocks.isEmpty());
+        QCOMPARE(ReportNumber(istat, QStringLiteral("size")), f.size);
+        LinuxFileSys &r = Open(img);
+        // The finders read the source as a scan's thread sets it up.
+        QVERIFY(TakeImageSource(m_drive.get()));
+        const qint64 first = blocks.first().toLongLong();
+        const quint64 blockBytes = r.BlockBytes();
+        FoundEntry e{};
+        FoundEntryExtent pictures{};
+        e.extent = &pictures;
+        if (byBlockMap) {
+            QCOMPARE(r.InodeSize, 128u);
+            QCOMPARE(quint64(r.FindRawFileSize(&e, first)), quint64(blocks.size()) * blockBytes);
+            QCOMPARE(e.size, (f.size + blockBytes - 1) / blockBytes * blockBytes);
+        } else {
+            QByteArray sector(int(r.SectorBytes()), '\0');
+            QVERIFY(r.ReadBlock(quint64(first), 0, sector.data(), 1));
+            const auto *bytes = reinterpret_cast<const quint8 *>(sector.constData());
+            char16_t extension[33] = {};
+            QVERIFY(r.IdentifyRawFile(bytes, extension, nullptr, nullptr, quint64(first) * r.SectorsPerBlock, first,
+                                      nullptr));
+            quint8 skip = 0;
+            const int mode = 1;
+            QVERIFY(r.IdentifyRawFile(bytes, extension, &mode, &e, quint64(first) * r.SectorsPerBlock, first, &skip));
+            QCOMPARE(e.size, f.size);
+            QCOMPARE(QString::fromUtf16(extension), QStringLiteral("JPEG"));
+            const QByteArray zeros(int(r.SectorBytes()), '\0');
+            QVERIFY(!r.IdentifyRawFile(reinterpret_cast<const quint8 *>(zeros.constData()), extension, nullptr, nullptr,
+                                       0, 0, nullptr));
+        }
+        gApp.ImageFileMode = 0;
+        gApp.ImageFilePath.clear();
+        r.ResetScanData();
     }
 
     // What a quick scan does with a category filter, an empty root, a stop
