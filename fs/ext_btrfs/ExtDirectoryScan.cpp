@@ -47,8 +47,14 @@ quint64 InodeSize64(const quint8 *inode)
 QString LinuxFileSys::EntryName(const quint8 *bytes, quint32 length)
 {
     const char *text = reinterpret_cast<const char *>(bytes);
+    bool ascii = true;
+    for (quint32 i = 0; i < length && ascii; ++i)
+        ascii = bytes[i] < 0x80;
+    if (ascii)
+        return QString::fromLatin1(text, int(length));
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec::ConverterState state;
-    const QString name = QTextCodec::codecForName("UTF-8")->toUnicode(text, int(length), &state);
+    const QString name = utf8->toUnicode(text, int(length), &state);
     if (state.invalidChars == 0 && state.remainingChars == 0)
         return name;
     return QString::fromLatin1(text, int(length));
@@ -364,7 +370,7 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
     if (CategoryFilterActive(gApp.ScanCategoryFlags)) {
         if (!IsExtensionSelected(name))
             return;
-        MarkPath(folder);
+        CreateAncestorFolders(folder);
     }
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindExt);
@@ -385,14 +391,39 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
     GroupNoExtensionFiles(made);
 }
 
-void LinuxFileSys::MarkPath(ExtFolderRecord *folder)
+bool LinuxFileSys::ReachesRoot(const ExtFolderRecord *folder) const
 {
-    // Parents are collected before their children, so the chain ends at the
-    // root; the bound only guards against a damaged record.
-    for (size_t steps = 0; folder && !folder->onSelectedPath && steps <= m_folders.size(); ++steps) {
+    // A chain that comes back to a folder met before never reaches the root.
+    std::unordered_set<quint32> seen;
+    while (folder) {
+        if (folder->id == kRootId)
+            return true;
+        if (!seen.insert(folder->id).second)
+            return false;
+        folder = m_folderById.value(folder->parent, nullptr);
+    }
+    return false;
+}
+
+void LinuxFileSys::CollectAncestorChain(ExtFolderRecord *folder)
+{
+    // The tree is built from the root down, so the folders on the path come
+    // out nearest the root first; a folder already marked ends the chain.
+    while (folder && !folder->onSelectedPath) {
         folder->onSelectedPath = true;
         folder = folder->id == kRootId ? nullptr : m_folderById.value(folder->parent, nullptr);
     }
+}
+
+void LinuxFileSys::CreateAncestorFolders(ExtFolderRecord *folder)
+{
+    if (folder && !folder->onSelectedPath && ReachesRoot(folder))
+        CollectAncestorChain(folder);
+}
+
+bool LinuxFileSys::IsParentListed(quint32 parentId, quint8 kind) const
+{
+    return kind == FsExt && m_folderById.contains(parentId);
 }
 
 ExtFolderRecord *LinuxFileSys::NewFolder(quint32 id, quint32 parent, const QString &name)
@@ -458,7 +489,7 @@ void LinuxFileSys::FolderChildren(quint64 parentId, std::vector<void *> &out)
 
 bool LinuxFileSys::ListsFolder(quint64 id, quint8 kind)
 {
-    return kind == FsExt && m_folderById.contains(quint32(id));
+    return id <= 0xFFFFFFFFu && IsParentListed(quint32(id), kind);
 }
 
 void *LinuxFileSys::FindFolderRecord(quint64 id, quint8 kind)

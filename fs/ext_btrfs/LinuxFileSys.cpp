@@ -61,6 +61,7 @@ void LinuxFileSys::InitScanState()
     // The list itself is freed by ResetScanData; a new scan starts without one.
     BlockGroupList = BlockGroupTail = nullptr;
     m_groups.clear();
+    DropInodeWindow();
 }
 
 void LinuxFileSys::FreeGroups()
@@ -78,6 +79,7 @@ void LinuxFileSys::FreeGroups()
 void LinuxFileSys::ResetScanData()
 {
     m_dispatch.Reset();
+    DropInodeWindow();
     ReleaseSignatureEngine();
     CloseImageSource();
     FreeGroups();

@@ -238,7 +238,13 @@ protected:
 private:
     struct RunBuilder;
     ExtFolderRecord *NewFolder(quint32 id, quint32 parent, const QString &name);
-    void MarkPath(ExtFolderRecord *folder);
+    // The category-limited folder creation: the folders from `folder` up to
+    // the root are marked for the tree, only when its chain reaches the root.
+    void CreateAncestorFolders(ExtFolderRecord *folder);
+    bool ReachesRoot(const ExtFolderRecord *folder) const;
+    void CollectAncestorChain(ExtFolderRecord *folder);
+    // Whether the reader holds a folder record (id, kind) of its own.
+    bool IsParentListed(quint32 parentId, quint8 kind) const;
     std::deque<ExtFolderRecord> m_folders;
     std::vector<ExtFolderRecord *> m_folderOrder;
     QHash<quint32, ExtFolderRecord *> m_folderById;
@@ -265,6 +271,13 @@ private:
     ReaderDispatch::Source DispatchSource();
     ReaderDispatch m_dispatch;
     QMutex m_identifyMutex;
+    // The last window of an inode table read (sectors from the volume start).
+    static constexpr quint32 kInodeWindowBytes = 64 * 1024;
+    QMutex m_inodeWindowMutex;
+    std::vector<quint8> m_inodeWindow;
+    qint64 m_inodeWindowStart = -1;
+    quint32 m_inodeWindowSectors = 0;
+    void DropInodeWindow();
     bool ReadDirectoryBlock(quint64 block, std::vector<quint8> &buffer);
     static bool StartsWithDotEntries(const quint8 *block, quint32 bytes);
     quint32 EntryRecordLength(const quint8 *entry) const;
