@@ -16,12 +16,14 @@
 #include "disk/NasSegment.h"
 #include "fs/common/ReaderSource.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fs/ext_btrfs/QLinuxFileSysThread.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -249,6 +251,26 @@ class TestExtReader : public QObject
         return {};
     }
 
+    // A copy of `image` with `bytes` written at byte `at` of the first block
+    // of `folder` (as debugfs "blocks" lists it); empty when that fails.
+    QString PatchedCopy(const QString &image, const QString &folder, int at, const QByteArray &bytes)
+    {
+        const QString copy = Path(QStringLiteral("patched.img"));
+        QFile::remove(copy);
+        if (!QFile::copy(image, copy))
+            return QString();
+        const QString blocks = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks ") + folder, copy});
+        const qint64 block = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+        LinuxFileSys &probe = Open(copy);
+        const qint64 blockBytes = probe.BlockBytes();
+        probe.ResetScanData();
+        QFile f(copy);
+        if (block <= 0 || !blockBytes || !f.open(QIODevice::ReadWrite) || !f.seek(block * blockBytes + at)
+            || f.write(bytes) != bytes.size())
+            return QString();
+        return copy;
+    }
+
     static void Patch(const QString &image, qint64 at, const QByteArray &bytes)
     {
         QFile f(image);
@@ -342,22 +364,45 @@ private slots:
         const Listing expected = FlsListing(original, 0);
         QString path = original;
         if (at >= 0) {
-            path = Path(QStringLiteral("htree_edge.img"));
-            QFile::remove(path);
-            QVERIFY(QFile::copy(original, path));
-            const QString blocks =
-                RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks /") + folder, path});
-            const qint64 root = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
-            QVERIFY(root > 0);
-            LinuxFileSys &probe = Open(path);
-            const qint64 blockBytes = probe.BlockBytes();
-            probe.ResetScanData();
-            Patch(path, root * blockBytes + at, bytes);
+            path = PatchedCopy(original, QStringLiteral("/") + folder, at, bytes);
+            QVERIFY(!path.isEmpty());
         }
         const Listing found = QuickScanListing(path, 0);
         QCOMPARE(found, expected);
         QCOMPARE(qsizetype(gApp.FoundFileCount), FileCount(expected));
         gApp.ExtReader->ResetScanData();
+    }
+
+    // The scan thread as the result page runs it: a quick scan of a volume
+    // whose root lists nothing switches to the block scan once, then a deep
+    // scan on the same thread object; a reader signal sent after both runs
+    // reaches the thread once.
+    void quickThenDeepOnOneThread()
+    {
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        LinuxFileSys &r = Open(Path(QStringLiteral("empty_root.img")), 0, false);
+        QLinuxFileSysThread thread;
+        QSignalSpy switched(&thread, &QLinuxFileSysThread::ShowSwitchToDeepScanMode);
+        QSignalSpy info(&thread, &ReaderThread::ShowProcessInfo);
+        for (quint8 mode : {quint8(0), quint8(1)}) {
+            QSignalSpy finished(&thread, &QThread::finished);
+            thread.StartScan(mode);
+            QVERIFY(finished.wait(60000));
+            QVERIFY(thread.wait(60000));
+        }
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(gApp.DeepScanFlag, quint8(1));
+        QVERIFY(gApp.FoundListHead);
+        QCOMPARE(gApp.FoundFileCount, 0u);
+        info.clear();
+        emit r.ProcessInfo(QStringLiteral("once"));
+        QCoreApplication::processEvents();
+        QCOMPARE(info.count(), 1);
+        r.ResetScanData();
+        gApp.ImageFileMode = 0;
+        gApp.ImageFilePath.clear();
     }
 
     // Files known only by their first block: on block maps the size is
@@ -460,17 +505,8 @@ private slots:
         QFETCH(QStringList, folders);
         QString path = Path(image + QStringLiteral(".img"));
         if (rootEntryByte >= 0) {
-            const QString copy = Path(QStringLiteral("edge.img"));
-            QFile::remove(copy);
-            QVERIFY(QFile::copy(path, copy));
-            const QString blocks = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks /"), copy});
-            const qint64 block = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
-            QVERIFY(block > 0);
-            LinuxFileSys &probe = Open(copy);
-            const qint64 blockBytes = probe.BlockBytes();
-            probe.ResetScanData();
-            Patch(copy, block * blockBytes + rootEntryByte, bytes);
-            path = copy;
+            path = PatchedCopy(path, QStringLiteral("/"), rootEntryByte, bytes);
+            QVERIFY(!path.isEmpty());
         }
         ClearFoundModel();
         gApp.QuickScanFlag = 1;
