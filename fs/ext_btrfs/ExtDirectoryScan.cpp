@@ -89,12 +89,40 @@ void LinuxFileSys::RunQuickScan()
 
 void LinuxFileSys::RunDeepScan()
 {
+    gApp.PhaseText = Tr("Phase 1 of 5");
+    emit ProcessInfo(Tr("Gathering super block information"));
+    m_foundDirectoryBlocks = m_blockWindowReads = 0;
+    bool groups = false;
     if (ReadSuperblock()) {
         ComputeVolumeGeometry();
-        ReadGroupDescriptors();
+        groups = ReadGroupDescriptors() > 0;
     }
     m_nextId = InodeCount + 16;
+    EnsureRootRecord();
+    if (groups && !gApp.ScanStopRequested) {
+        emit ProcessInfo(Tr("Scanning for directory entries"));
+        ListFilesAndFolders();
+    }
+    const bool listed = gApp.FoundFileCount > 0 || m_folderOrder.size() > 1;
+    if (!gApp.ScanStopRequested) {
+        if (listed && groups)
+            ScanUnusedBlocks();
+        else
+            ScanAllBlocks();
+    }
+    if (gApp.LowMemoryStop) {
+        // The user chose to end the scan for lack of memory: no tree.
+        FreeFolderRecords();
+        m_parentRefs.clear();
+        return;
+    }
     BuildFolderTree();
+}
+
+void LinuxFileSys::EnsureRootRecord()
+{
+    if (m_folderOrder.empty())
+        NewFolder(kRootId, 0, QString());
 }
 
 void LinuxFileSys::SwitchToDeepScan()
@@ -113,21 +141,30 @@ void LinuxFileSys::BuildFolderTree()
 {
     gApp.PhaseText = Tr("Phase 5 of 5");
     emit ProcessInfo(Tr("Gathering files and folders information"));
+    // The lost-folder passes place the folders whose parent is missing (and
+    // wait with the others) while the records are there; the walk from the
+    // root then enters the rest and lets the records go. A stop skips the
+    // passes; the tree is built from what was found.
+    if (!gApp.ScanStopRequested) {
+        Roles.CreateLostFolderChildren();
+        if (!gApp.ScanStopRequested)
+            Roles.CreateLostFolders();
+    }
     FinalizeDataList();
-    if (gApp.ScanStopRequested)
-        return;
-    Roles.CreateLostFolderChildren();
-    Roles.CreateLostFolders();
 }
 
 // --- Listing -------------------------------------------------------------------------------
 
 void LinuxFileSys::ListFilesAndFolders()
 {
-    std::deque<ExtFolderRecord *> work;
-    ExtFolderRecord *root = NewFolder(kRootId, 0, QString());
-    work.push_back(root);
+    EnsureRootRecord();
+    std::deque<ExtFolderRecord *> work{m_folderOrder.front()};
     emit SetMaxProgressValue(static_cast<unsigned long>(InodeCount));
+    ListCollectedFolders(work);
+}
+
+void LinuxFileSys::ListCollectedFolders(std::deque<ExtFolderRecord *> &work)
+{
     quint64 listed = 0;
     while (!work.empty()) {
         if (WaitWhilePausedOrStopped())

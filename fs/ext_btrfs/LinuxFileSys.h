@@ -144,12 +144,32 @@ public:
     // Superblock, geometry and groups, the listing from the root, and the
     // folder tree; a listing that finds nothing switches to the deep scan.
     void RunQuickScan();
-    // The block scan's phases are not built yet: it reads the volume
-    // structures and builds the (empty) folder tree.
+    // The volume structures and the listing from the root, then the block
+    // scan: of the free blocks when the listing found entries, else of
+    // every block; then the folder tree (a low-memory stop skips it).
     void RunDeepScan();
+    // The block scans. Every block examined is tested as a folder block
+    // whose "." inode names it (a folder under the root when ".." is the
+    // root, else one waiting for its parent, listed from its inode or else
+    // from the block) and, when its first sector holds anything, as the
+    // start of a file known by its content (filed under "Raw Data"; the
+    // blocks it covers are passed over). ScanUnusedBlocks walks each
+    // group's block bitmap, reading only windows that hold a free block.
+    void ScanUnusedBlocks();
+    void ScanAllBlocks();
+    // Whether directory inode `inode`'s first block is `expectedBlock`
+    // (`firstBlock`, or null, gets its first block).
+    bool CheckDirectoryInode(quint32 inode, quint64 expectedBlock, quint64 *firstBlock = nullptr);
+    // Folder blocks taken and windows read by the block scans of this scan.
+    quint64 FoundDirectoryBlocks() const { return m_foundDirectoryBlocks; }
+    quint64 BlockWindowReads() const { return m_blockWindowReads; }
+    // Folder records held (the root's among them); none after the tree.
+    quint64 FolderRecordCount() const { return quint64(m_folderOrder.size()); }
     // Lists every folder reachable from the root once: a work list of
     // collected folders, each listed after it was collected, so cycles end.
     void ListFilesAndFolders();
+    // Lists the collected folders of `work` and those they name, each once.
+    void ListCollectedFolders(std::deque<ExtFolderRecord *> &work);
     // Lists the entries of folder inode `inode` (record `folder`) into the
     // found files and the work list; false when its inode cannot be read.
     bool ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
@@ -237,6 +257,14 @@ protected:
 
 private:
     struct RunBuilder;
+    class BlockScanHost;
+    bool ExamineDirectoryBlock(quint64 block, const quint8 *data);
+    quint64 AddRawFileHit(quint64 block, const quint8 *data);
+    void EnsureRootRecord();
+    static bool TablesCoverHeaderList();
+    bool m_tablesCoverList = false;
+    quint64 m_foundDirectoryBlocks = 0;
+    quint64 m_blockWindowReads = 0;
     ExtFolderRecord *NewFolder(quint32 id, quint32 parent, const QString &name);
     // The category-limited folder creation: the folders from `folder` up to
     // the root are marked for the tree, only when its chain reaches the root.
