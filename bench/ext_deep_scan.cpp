@@ -13,9 +13,9 @@
 //   (tests/fixtures/make_ext_deep_bench.sh OUT makes OUT/ext_deep_bench.img
 //   and OUT/ext_deep_noroot.img)
 #include "bench/BenchTiming.h"
+#include "bench/VolumeImageDrive.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
-#include "fs/common/ReaderSource.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "model/FoundModel.h"
 #include "tests/support/PhotoRecReport.h"
@@ -48,17 +48,7 @@ double RunTool(const QString &program, const QStringList &args)
 // their content in *starts.
 double DeepScan(const QString &image, std::set<qint64> *starts)
 {
-    const qint64 bytes = QFileInfo(image).size();
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(image);
-    VolumeRecord *volume = drive->Volume();
-    volume->SectorUnits = 1;
-    volume->SectorCount = bytes / 512;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->FileSysKind = FileSysExt;
-    volume->DriveNumber = 255;
-    gApp.SelectedDrive = drive;
-    TakeImageSource(drive);
+    Drive *drive = SelectVolumeImage(image, FileSysExt);
     LinuxFileSys *reader = EnsureReader(gApp.ExtReader);
     ClearFoundModel();
     reader->TreeFeed().Reset();

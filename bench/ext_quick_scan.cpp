@@ -9,6 +9,7 @@
 //   files in 400 folders)
 #include "bench/BenchTiming.h"
 #include "bench/ProcessStatus.h"
+#include "bench/VolumeImageDrive.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
@@ -35,17 +36,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ext_quick_scan: cannot read the image %s\n", qPrintable(image));
         return 2;
     }
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(image);
-    VolumeRecord *volume = drive->Volume();
-    volume->SectorUnits = 1;
-    volume->SectorCount = bytes / 512;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->FileSysKind = FileSysExt;
-    volume->DriveNumber = 255;
-    gApp.SelectedDrive = drive;
-    gApp.ImageFilePath = image;
-    gApp.ImageFileMode = 1;
+    Drive *drive = SelectVolumeImage(image, FileSysExt);
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     LinuxFileSys *reader = EnsureReader(gApp.ExtReader);
 

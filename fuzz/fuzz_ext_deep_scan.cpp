@@ -8,6 +8,7 @@
 // volume.
 #include "core/GlobalApp.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fuzz/FuzzExtReader.h"
 #include "fuzz/FuzzWrappedDisk.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -27,15 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     disk.size = size;
     ScopedSectorEngines engines(&disk);
     BeginWrappedScan();
-    static LinuxFileSys *reader = EnsureReader(gApp.ExtReader);
-    LinuxFileSys &r = *reader;
     ClearFoundModel();
-    r.ResetScanData();
-    r.InitScanState();
-    r.SectorUnits = (data[0] & 1) ? 8 : 1;
-    r.DriveNumber = 2;
-    r.VolumeSectorCount = qint64((size + r.SectorBytes() - 1) / r.SectorBytes());
-    r.VolumeEndSector = r.VolumeSectorCount;
+    LinuxFileSys &r = ExtReaderOverInput(data, size);
     gApp.SignatureSearchOn = 1;
     gApp.QuickScanFlag = 0;
     gApp.DeepScanFlag = 1;

@@ -9,6 +9,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fuzz/FuzzExtReader.h"
 #include "fuzz/FuzzWrappedDisk.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -49,14 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     disk.size = size;
     ScopedSectorEngines engines(&disk);
     BeginWrappedScan();
-    static LinuxFileSys *reader = EnsureReader(gApp.ExtReader);
-    LinuxFileSys &r = *reader;
-    r.ResetScanData();
-    r.InitScanState();
-    r.SectorUnits = (data[0] & 1) ? 8 : 1;
-    r.DriveNumber = 2;
-    r.VolumeSectorCount = qint64((size + r.SectorBytes() - 1) / r.SectorBytes());
-    r.VolumeEndSector = r.VolumeSectorCount;
+    LinuxFileSys &r = ExtReaderOverInput(data, size);
     if (!r.ReadSuperblock()) {
         r.ResetScanData();
         return 0;

@@ -24,8 +24,6 @@ QString Tr(const char *text)
 }
 
 const int kFullIdentification = 1;
-constexpr quint16 kModeTypeMask = 0xF000;
-constexpr quint16 kModeDirectory = 0x4000;
 // Bytes at a block's start that must not all be zero for the signature test.
 constexpr quint32 kHeadBytes = 16;
 
@@ -107,7 +105,7 @@ bool LinuxFileSys::CheckDirectoryInode(quint32 inode, quint64 expectedBlock, qui
     if (bytes.size() < ExtInode::BaseBytes)
         return false;
     const auto *p = reinterpret_cast<const quint8 *>(bytes.constData());
-    if ((ReadLittleEndian16(p) & kModeTypeMask) != kModeDirectory
+    if ((ReadLittleEndian16(p + ExtInode::Mode) & ExtInode::ModeTypeMask) != ExtInode::ModeDirectory
         || (ReadLittleEndian32(p + ExtInode::Flags) & ExtInode::InlineDataFlag))
         return false;
     quint32 blocks = 0;

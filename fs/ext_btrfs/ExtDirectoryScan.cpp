@@ -22,11 +22,11 @@ QString Tr(const char *text)
 }
 
 constexpr quint32 kEntryHeaderBytes = 8;
-constexpr quint16 kModeTypeMask = 0xF000;
-constexpr quint16 kModeDirectory = 0x4000;
-constexpr quint16 kModeRegular = 0x8000;
-constexpr int kInodeChangeTime = 0x0C;
-constexpr int kInodeModificationTime = 0x10;
+constexpr quint16 kModeTypeMask = ExtInode::ModeTypeMask;
+constexpr quint16 kModeDirectory = ExtInode::ModeDirectory;
+constexpr quint16 kModeRegular = ExtInode::ModeRegular;
+constexpr int kInodeChangeTime = ExtInode::ChangeTime;
+constexpr int kInodeModificationTime = ExtInode::ModificationTime;
 // The inline area of a folder: the parent's inode, then entries.
 constexpr quint32 kInlineParentBytes = 4;
 // The index root of a hashed folder (its first block).

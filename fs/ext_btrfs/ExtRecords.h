@@ -35,6 +35,11 @@ constexpr int BaseBytes = 128;
 constexpr quint32 ExtentsFlag = 0x80000;
 constexpr quint32 InlineDataFlag = 0x10000000;
 constexpr quint32 HashedDirFlag = 0x1000;
+constexpr int ChangeTime = 0x0C;
+constexpr int ModificationTime = 0x10;
+constexpr quint16 ModeTypeMask = 0xF000;
+constexpr quint16 ModeDirectory = 0x4000;
+constexpr quint16 ModeRegular = 0x8000;
 } // namespace ExtInode
 
 // Extent tree nodes.
