@@ -208,11 +208,14 @@ void LinuxFileSys::ScanUnusedBlocks()
         if (!walk.Prepare())
             return;
         const qint64 bitmapSector = m_groups[g]->blockBitmapSector;
+        // A group whose bitmap was never written (its blocks never used)
+        // holds whatever the disk held before: all its blocks are examined.
+        const bool uninit = m_groups[g]->flags & BlockGroup::BlockUninit;
         const quint32 sectors = (blocksPerGroup / 8 + sectorBytes - 1) / sectorBytes;
         for (quint32 s = 0; s < sectors; ++s) {
-            std::fill(bitmap.begin(), bitmap.end(), quint8(0xFF));
+            std::fill(bitmap.begin(), bitmap.end(), quint8(uninit ? 0 : 0xFF));
             // An unreadable bitmap sector is taken as blocks in use.
-            if (!ReadVolumeSectors(bitmapSector + s, 1, bitmap.data()))
+            if (!uninit && !ReadVolumeSectors(bitmapSector + s, 1, bitmap.data()))
                 std::fill(bitmap.begin(), bitmap.end(), quint8(0xFF));
             if (!walk.WalkSector(bitmap.data()))
                 break;

@@ -79,4 +79,6 @@ struct BlockGroup
     qint64 blockBitmapSector = 0;
     qint64 inodeBitmapSector = 0;
     qint64 inodeTableSector = 0;
+    quint16 flags = 0; // the descriptor's flags (BlockUninit: bitmap never written)
+    static constexpr quint16 BlockUninit = 0x0002;
 };

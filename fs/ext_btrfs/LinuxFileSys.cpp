@@ -233,6 +233,7 @@ quint32 LinuxFileSys::ReadGroupDescriptors()
         group->blockBitmapSector = qint64(values[0] * SectorsPerBlock);
         group->inodeBitmapSector = qint64(values[1] * SectorsPerBlock);
         group->inodeTableSector = qint64(values[2] * SectorsPerBlock);
+        group->flags = ReadLittleEndian16(d + 0x12);
         if (BlockGroupTail)
             BlockGroupTail->next = group;
         else

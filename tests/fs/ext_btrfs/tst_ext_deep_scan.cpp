@@ -6,7 +6,8 @@
 // parent by its inode; two killed folders whose parent is gone and zeroed
 // share one lost folder; a volume whose root block is zeroed switches to
 // the scan of every block; bitmaps that mark every block in use keep the
-// scan from reading any block window.
+// scan from reading any block window, but a group whose bitmap was never
+// written is examined whole.
 #include "FixtureRun.h"
 #include "PhotoRecReport.h"
 #include "ProgramOutput.h"
@@ -371,6 +372,22 @@ private slots:
                      qPrintable(QString::fromUtf16(e->name)));
         }
         QCOMPARE(r.FolderRecordCount(), quint64(0));
+        r.ResetScanData();
+    }
+
+    // A group whose bitmap was never written is examined whole, whatever
+    // its bitmap block holds: the stale JPEG in it is found.
+    void neverUsedGroupIsExaminedWhole()
+    {
+        LinuxFileSys &r = Open(Path(QStringLiteral("uninit_1k.img")));
+        DeepScan(r);
+        const FoundEntry *hit = nullptr;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature) && e->location == 9000)
+                hit = e;
+        QVERIFY(hit);
+        QCOMPARE(qint64(hit->size), QFileInfo(Path(QStringLiteral("src/photo.jpg"))).size());
+        QCOMPARE(ContentSha(r, hit), FileSha(Path(QStringLiteral("src/photo.jpg"))));
         r.ResetScanData();
     }
 
