@@ -10,6 +10,7 @@
 //   (tests/fixtures/make_btrfs_bench.sh OUT makes OUT/btrfs_bench.img and
 //   its tree root in OUT/btrfs_bench.root; as root)
 #include "bench/BenchTiming.h"
+#include "bench/VolumeImageDrive.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/ext_btrfs/BTRFS.h"
@@ -35,19 +36,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "btrfs_listing: cannot read the image %s\n", qPrintable(image));
         return 2;
     }
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(image);
+    Drive *drive = SelectVolumeImage(image, FileSysBtrfs);
     VolumeRecord *volume = drive->Volume();
-    volume->SectorUnits = 1;
-    volume->SectorCount = bytes / 512;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->FileSysKind = FileSysBtrfs;
-    volume->DriveNumber = 255;
     volume->NasKind = 1;
     volume->NasFields[1] = qint64(args.at(2).toULongLong());
-    gApp.SelectedDrive = drive;
-    gApp.ImageFilePath = image;
-    gApp.ImageFileMode = 1;
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     BTRFS *reader = EnsureBtrfsReader();
 

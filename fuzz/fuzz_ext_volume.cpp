@@ -2,13 +2,17 @@
 // through the sector dispatcher), the first byte chooses the sector size.
 // The superblock (primary, else the search), the group descriptors, then
 // for the first inodes their run lists and the content walk, and a located
-// file's block map. Every list must be in file order inside the volume and
-// every walk must end, whatever the trees and indirect blocks say.
+// file's block map, then the quick scan over the volume's folders. Every
+// list must be in file order inside the volume and every walk must end,
+// whatever the trees, folder blocks, hashed-folder indexes and indirect
+// blocks say.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fuzz/FuzzExtReader.h"
 #include "fuzz/FuzzWrappedDisk.h"
 #include "model/FoundEntry.h"
+#include "model/FoundModel.h"
 
 #include <QtGlobal>
 
@@ -46,14 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     disk.size = size;
     ScopedSectorEngines engines(&disk);
     BeginWrappedScan();
-    static LinuxFileSys *reader = EnsureReader(gApp.ExtReader);
-    LinuxFileSys &r = *reader;
-    r.ResetScanData();
-    r.InitScanState();
-    r.SectorUnits = (data[0] & 1) ? 8 : 1;
-    r.DriveNumber = 2;
-    r.VolumeSectorCount = qint64((size + r.SectorBytes() - 1) / r.SectorBytes());
-    r.VolumeEndSector = r.VolumeSectorCount;
+    LinuxFileSys &r = ExtReaderOverInput(data, size);
     if (!r.ReadSuperblock()) {
         r.ResetScanData();
         return 0;
@@ -92,6 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ExtBlockRun *located = r.GetBlockMapList(qint64(data[1]) * 4096, qint64(data[2] % 64) + 1, &blocks, 0, 1);
     CheckRuns(r, located);
     FreeBlockRuns(located);
+    // The quick scan: whatever the folder blocks say, it ends, and every
+    // file it lists carries an inode number of the volume (a scan that
+    // finds nothing switches to the block scan, which has no source here).
+    const quint32 inodes = r.InodeCount;
+    ClearFoundModel();
+    r.RunQuickScan();
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (e->fsKind == FsExt && e != gApp.FoundListHead && !IsFolderEntry(*e))
+            Check(e->id >= 1 && e->id <= inodes);
+    ClearFoundModel();
     r.ResetScanData();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -21,13 +22,19 @@ QString Tr(const char *text)
 }
 
 constexpr quint32 kEntryHeaderBytes = 8;
-constexpr quint16 kModeTypeMask = 0xF000;
-constexpr quint16 kModeDirectory = 0x4000;
-constexpr quint16 kModeRegular = 0x8000;
-constexpr int kInodeChangeTime = 0x0C;
-constexpr int kInodeModificationTime = 0x10;
+constexpr quint16 kModeTypeMask = ExtInode::ModeTypeMask;
+constexpr quint16 kModeDirectory = ExtInode::ModeDirectory;
+constexpr quint16 kModeRegular = ExtInode::ModeRegular;
+constexpr int kInodeChangeTime = ExtInode::ChangeTime;
+constexpr int kInodeModificationTime = ExtInode::ModificationTime;
 // The inline area of a folder: the parent's inode, then entries.
 constexpr quint32 kInlineParentBytes = 4;
+// The index root of a hashed folder (its first block).
+constexpr quint32 kIndexLevels = 30;
+constexpr quint32 kIndexCount = 34;
+constexpr quint32 kIndexFirstBlock = 36;
+constexpr quint32 kIndexEntriesStart = 40;
+constexpr quint32 kIndexEntryBytes = 8;
 
 quint64 InodeSize64(const quint8 *inode)
 {
@@ -40,8 +47,14 @@ quint64 InodeSize64(const quint8 *inode)
 QString LinuxFileSys::EntryName(const quint8 *bytes, quint32 length)
 {
     const char *text = reinterpret_cast<const char *>(bytes);
+    bool ascii = true;
+    for (quint32 i = 0; i < length && ascii; ++i)
+        ascii = bytes[i] < 0x80;
+    if (ascii)
+        return QString::fromLatin1(text, int(length));
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec::ConverterState state;
-    const QString name = QTextCodec::codecForName("UTF-8")->toUnicode(text, int(length), &state);
+    const QString name = utf8->toUnicode(text, int(length), &state);
     if (state.invalidChars == 0 && state.remainingChars == 0)
         return name;
     return QString::fromLatin1(text, int(length));
@@ -76,12 +89,40 @@ void LinuxFileSys::RunQuickScan()
 
 void LinuxFileSys::RunDeepScan()
 {
+    gApp.PhaseText = Tr("Phase 1 of 5");
+    emit ProcessInfo(Tr("Gathering super block information"));
+    m_foundDirectoryBlocks = m_blockWindowReads = 0;
+    bool groups = false;
     if (ReadSuperblock()) {
         ComputeVolumeGeometry();
-        ReadGroupDescriptors();
+        groups = ReadGroupDescriptors() > 0;
     }
     m_nextId = InodeCount + 16;
+    EnsureRootRecord();
+    if (groups && !gApp.ScanStopRequested) {
+        emit ProcessInfo(Tr("Scanning for directory entries"));
+        ListFilesAndFolders();
+    }
+    const bool listed = gApp.FoundFileCount > 0 || m_folderOrder.size() > 1;
+    if (!gApp.ScanStopRequested) {
+        if (listed && groups)
+            ScanUnusedBlocks();
+        else
+            ScanAllBlocks();
+    }
+    if (gApp.LowMemoryStop) {
+        // The user chose to end the scan for lack of memory: no tree.
+        FreeFolderRecords();
+        m_parentRefs.clear();
+        return;
+    }
     BuildFolderTree();
+}
+
+void LinuxFileSys::EnsureRootRecord()
+{
+    if (m_folderOrder.empty())
+        NewFolder(kRootId, 0, QString());
 }
 
 void LinuxFileSys::SwitchToDeepScan()
@@ -100,21 +141,30 @@ void LinuxFileSys::BuildFolderTree()
 {
     gApp.PhaseText = Tr("Phase 5 of 5");
     emit ProcessInfo(Tr("Gathering files and folders information"));
+    // The lost-folder passes place the folders whose parent is missing (and
+    // wait with the others) while the records are there; the walk from the
+    // root then enters the rest and lets the records go. A stop skips the
+    // passes; the tree is built from what was found.
+    if (!gApp.ScanStopRequested) {
+        Roles.CreateLostFolderChildren();
+        if (!gApp.ScanStopRequested)
+            Roles.CreateLostFolders();
+    }
     FinalizeDataList();
-    if (gApp.ScanStopRequested)
-        return;
-    Roles.CreateLostFolderChildren();
-    Roles.CreateLostFolders();
 }
 
 // --- Listing -------------------------------------------------------------------------------
 
 void LinuxFileSys::ListFilesAndFolders()
 {
-    std::deque<ExtFolderRecord *> work;
-    ExtFolderRecord *root = NewFolder(kRootId, 0, QString());
-    work.push_back(root);
+    EnsureRootRecord();
+    std::deque<ExtFolderRecord *> work{m_folderOrder.front()};
     emit SetMaxProgressValue(static_cast<unsigned long>(InodeCount));
+    ListCollectedFolders(work);
+}
+
+void LinuxFileSys::ListCollectedFolders(std::deque<ExtFolderRecord *> &work)
+{
     quint64 listed = 0;
     while (!work.empty()) {
         if (WaitWhilePausedOrStopped())
@@ -137,15 +187,34 @@ bool LinuxFileSys::ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, st
         return false;
     folder->changeTime = ReadLittleEndian32(p + kInodeChangeTime);
     folder->modificationTime = ReadLittleEndian32(p + kInodeModificationTime);
-    if (ReadLittleEndian32(p + ExtInode::Flags) & ExtInode::InlineDataFlag) {
+    const quint32 flags = ReadLittleEndian32(p + ExtInode::Flags);
+    if (flags & ExtInode::InlineDataFlag) {
         ListInlineDirectory(bytes, folder, work);
         return true;
     }
     quint32 blocks = 0;
     ExtBlockRun *runs = GetInodeBlockList(p, quint32(bytes.size()), &blocks);
-    ListDirectoryRuns(runs, folder, work);
+    // A hashed folder whose index root counts no entry is walked as a
+    // linear one: its leaf blocks still hold the entries.
+    if (!(flags & ExtInode::HashedDirFlag) || !ListHashedDirectory(runs, folder, work))
+        ListDirectoryRuns(runs, folder, work);
     FreeBlockRuns(runs);
     return true;
+}
+
+bool LinuxFileSys::ReadDirectoryBlock(quint64 block, std::vector<quint8> &buffer)
+{
+    buffer.resize(BlockBytes());
+    if (buffer.empty() || block >= VolumeBlocks())
+        return false;
+    // What cannot be read reads as zeros, which end the walk of the block.
+    ReadBlock(block, 0, buffer.data(), SectorsPerBlock);
+    return true;
+}
+
+bool LinuxFileSys::StartsWithDotEntries(const quint8 *block, quint32 bytes)
+{
+    return bytes >= 24 && block[8] == '.' && block[20] == '.' && block[21] == '.';
 }
 
 void LinuxFileSys::ListDirectoryRuns(const ExtBlockRun *runs, ExtFolderRecord *folder,
@@ -154,20 +223,112 @@ void LinuxFileSys::ListDirectoryRuns(const ExtBlockRun *runs, ExtFolderRecord *f
     const quint32 blockBytes = BlockBytes();
     if (blockBytes == 0)
         return;
-    std::vector<quint8> block(blockBytes);
+    std::vector<quint8> block;
+    bool accepted = false;
     for (; runs; runs = runs->next) {
         if (runs->kind != ExtRunData)
             continue;
         for (quint32 i = 0; i < runs->blockCount; ++i) {
-            const quint64 number = quint64(runs->firstBlock) + i;
-            if (number >= VolumeBlocks())
-                return;
             if (gApp.ScanStopRequested)
                 return;
-            if (ReadBlock(number, 0, block.data(), SectorsPerBlock))
-                WalkDirectoryEntries(block.data(), blockBytes, folder, work);
+            if (!ReadDirectoryBlock(quint64(runs->firstBlock) + i, block))
+                return;
+            // Until one block was taken, a run must begin with "." and "..":
+            // a run that does not is no folder of this inode.
+            if (!accepted && !StartsWithDotEntries(block.data(), blockBytes))
+                break;
+            accepted = true;
+            WalkDirectoryEntries(block.data(), blockBytes, folder, work);
         }
     }
+}
+
+void LinuxFileSys::ListHashedLeafBlock(const ExtBlockRun *runs, quint32 startOffset, ExtFolderRecord *folder,
+                                       std::deque<ExtFolderRecord *> &work)
+{
+    const quint32 blockBytes = BlockBytes();
+    if (blockBytes == 0 || startOffset >= blockBytes)
+        return;
+    std::vector<quint8> block;
+    for (; runs; runs = runs->next) {
+        if (runs->kind != ExtRunData)
+            continue;
+        for (quint32 i = 0; i < runs->blockCount; ++i) {
+            if (gApp.ScanStopRequested)
+                return;
+            if (!ReadDirectoryBlock(quint64(runs->firstBlock) + i, block))
+                return;
+            const quint8 *b = block.data();
+            // The index root (it begins with "."): no leaf, the run ends.
+            if (ReadLittleEndian16(b + 4) == 12 && b[6] == 1 && b[7] == 2 && b[8] == '.')
+                break;
+            WalkDirectoryEntries(b + startOffset, blockBytes - startOffset, folder, work);
+        }
+    }
+}
+
+bool LinuxFileSys::ListHashedDirectory(const ExtBlockRun *runs, ExtFolderRecord *folder,
+                                       std::deque<ExtFolderRecord *> &work)
+{
+    const quint32 blockBytes = BlockBytes();
+    while (runs && runs->kind != ExtRunData)
+        runs = runs->next;
+    std::vector<quint8> root;
+    if (!runs || blockBytes < kIndexEntriesStart || !ReadDirectoryBlock(quint64(runs->firstBlock), root))
+        return false;
+    // An index count larger than the block holds reads only the entries
+    // that lie inside the block.
+    const quint32 fits = (blockBytes - kIndexEntriesStart) / kIndexEntryBytes + 1;
+    const quint32 count = qMin<quint32>(ReadLittleEndian16(root.data() + kIndexCount), fits);
+    if (count == 0)
+        return false;
+    const auto leaf = [&](quint64 physical) {
+        ExtBlockRun one;
+        one.firstBlock = qint64(physical);
+        one.blockCount = 1;
+        ListHashedLeafBlock(&one, 0, folder, work);
+    };
+    const quint64 rootBlock = quint64(runs->firstBlock);
+    if (root[kIndexLevels] != 0) {
+        // Deeper trees: every block once, in the folder's order; index
+        // nodes hold no live entry and the root is passed over.
+        for (const ExtBlockRun *r = runs; r; r = r->next) {
+            if (r->kind != ExtRunData)
+                continue;
+            for (quint32 i = 0; i < r->blockCount && !gApp.ScanStopRequested; ++i)
+                leaf(quint64(r->firstBlock) + i);
+        }
+        return true;
+    }
+    // One level: the leaves the index names first, in its order, then every
+    // block it does not name.
+    std::unordered_set<quint64> visited{rootBlock};
+    for (quint32 i = 0; i < count && !gApp.ScanStopRequested; ++i) {
+        const quint32 at = i == 0 ? kIndexFirstBlock : kIndexEntriesStart + kIndexEntryBytes * (i - 1) + 4;
+        quint64 logical = ReadLittleEndian32(root.data() + at);
+        quint64 physical = 0;
+        for (const ExtBlockRun *r = runs; r; r = r->next) {
+            if (r->kind != ExtRunData)
+                continue;
+            if (logical < r->blockCount) {
+                physical = quint64(r->firstBlock) + logical;
+                break;
+            }
+            logical -= r->blockCount;
+        }
+        // A block beyond the folder's runs is passed over.
+        if (physical == 0 || !visited.insert(physical).second)
+            continue;
+        leaf(physical);
+    }
+    for (const ExtBlockRun *r = runs; r; r = r->next) {
+        if (r->kind != ExtRunData)
+            continue;
+        for (quint32 i = 0; i < r->blockCount && !gApp.ScanStopRequested; ++i)
+            if (!visited.count(quint64(r->firstBlock) + i))
+                leaf(quint64(r->firstBlock) + i);
+    }
+    return true;
 }
 
 void LinuxFileSys::ListInlineDirectory(const QByteArray &inode, ExtFolderRecord *folder,
@@ -185,20 +346,40 @@ void LinuxFileSys::ListInlineDirectory(const QByteArray &inode, ExtFolderRecord 
         WalkDirectoryEntries(p + areaEnd, size - areaEnd, folder, work);
 }
 
+quint32 LinuxFileSys::EntryRecordLength(const quint8 *entry) const
+{
+    const quint32 stored = ReadLittleEndian16(entry + 4);
+    // Blocks of 64 KiB keep the high bits of a length in its low two bits;
+    // 65535 (or 0) there is a record of the whole block.
+    if (BlockBytes() < 65536)
+        return stored;
+    if (stored == 65535 || stored == 0)
+        return 65536;
+    return (stored & 65532) | ((stored & 3) << 16);
+}
+
 void LinuxFileSys::WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFolderRecord *folder,
                                         std::deque<ExtFolderRecord *> &work)
 {
     for (quint32 pos = 0; bytes - pos >= kEntryHeaderBytes;) {
+        if (gApp.ScanStopRequested)
+            return;
         const quint8 *e = data + pos;
-        const quint32 recordLength = ReadLittleEndian16(e + 4);
+        if (ReadLittleEndian32(e + 4) == 0)
+            return;
+        const quint32 recordLength = EntryRecordLength(e);
         const quint32 nameLength = e[6];
         if (recordLength < kEntryHeaderBytes || recordLength > bytes - pos
             || kEntryHeaderBytes + nameLength > recordLength)
             return;
         pos += recordLength;
         const quint32 inode = ReadLittleEndian32(e);
-        if (nameLength == 0 || inode == 0 || inode > InodeCount)
+        if (inode == 0)
             continue;
+        // The rest of a block whose entry has no name or an inode past the
+        // count is taken as damaged.
+        if (nameLength == 0 || inode > InodeCount)
+            return;
         if ((nameLength == 1 && e[8] == '.') || (nameLength == 2 && e[8] == '.' && e[9] == '.'))
             continue;
         if (inode == kRootInode)
@@ -226,7 +407,7 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
     if (CategoryFilterActive(gApp.ScanCategoryFlags)) {
         if (!IsExtensionSelected(name))
             return;
-        MarkPath(folder);
+        CreateAncestorFolders(folder);
     }
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindExt);
@@ -247,14 +428,39 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
     GroupNoExtensionFiles(made);
 }
 
-void LinuxFileSys::MarkPath(ExtFolderRecord *folder)
+bool LinuxFileSys::ReachesRoot(const ExtFolderRecord *folder) const
 {
-    // Parents are collected before their children, so the chain ends at the
-    // root; the bound only guards against a damaged record.
-    for (size_t steps = 0; folder && !folder->onSelectedPath && steps <= m_folders.size(); ++steps) {
+    // A chain that comes back to a folder met before never reaches the root.
+    std::unordered_set<quint32> seen;
+    while (folder) {
+        if (folder->id == kRootId)
+            return true;
+        if (!seen.insert(folder->id).second)
+            return false;
+        folder = m_folderById.value(folder->parent, nullptr);
+    }
+    return false;
+}
+
+void LinuxFileSys::CollectAncestorChain(ExtFolderRecord *folder)
+{
+    // The tree is built from the root down, so the folders on the path come
+    // out nearest the root first; a folder already marked ends the chain.
+    while (folder && !folder->onSelectedPath) {
         folder->onSelectedPath = true;
         folder = folder->id == kRootId ? nullptr : m_folderById.value(folder->parent, nullptr);
     }
+}
+
+void LinuxFileSys::CreateAncestorFolders(ExtFolderRecord *folder)
+{
+    if (folder && !folder->onSelectedPath && ReachesRoot(folder))
+        CollectAncestorChain(folder);
+}
+
+bool LinuxFileSys::IsParentListed(quint32 parentId, quint8 kind) const
+{
+    return kind == FsExt && m_folderById.contains(parentId);
 }
 
 ExtFolderRecord *LinuxFileSys::NewFolder(quint32 id, quint32 parent, const QString &name)
@@ -320,7 +526,7 @@ void LinuxFileSys::FolderChildren(quint64 parentId, std::vector<void *> &out)
 
 bool LinuxFileSys::ListsFolder(quint64 id, quint8 kind)
 {
-    return kind == FsExt && m_folderById.contains(quint32(id));
+    return id <= 0xFFFFFFFFu && IsParentListed(quint32(id), kind);
 }
 
 void *LinuxFileSys::FindFolderRecord(quint64 id, quint8 kind)

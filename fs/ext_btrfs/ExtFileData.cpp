@@ -2,6 +2,8 @@
 // walk that hands a found file's bytes to a hasher, a saver or the preview.
 #include "fs/ext_btrfs/LinuxFileSys.h"
 
+#include <QMutexLocker>
+
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -117,10 +119,45 @@ QByteArray LinuxFileSys::ReadInode(quint32 inode)
         return QByteArray();
     const quint32 sectorBytes = SectorBytes();
     const quint32 count = (offset + InodeSize + sectorBytes - 1) / sectorBytes;
+    {
+        // Neighbouring inodes are read one after the other: one read of
+        // the inode table's window serves them all.
+        QMutexLocker lock(&m_inodeWindowMutex);
+        const quint32 windowSectors = qMax<quint32>(1, kInodeWindowBytes / sectorBytes);
+        if (count <= windowSectors) {
+            const bool inside = m_inodeWindowStart >= 0 && sector >= m_inodeWindowStart
+                                && sector + count <= m_inodeWindowStart + qint64(m_inodeWindowSectors);
+            if (!inside) {
+                const qint64 start = sector - sector % windowSectors;
+                const qint64 fits = qMin<qint64>(windowSectors, VolumeSectorCount - start);
+                m_inodeWindowStart = -1;
+                if (fits >= (sector - start) + count) {
+                    m_inodeWindow.resize(size_t(fits) * sectorBytes);
+                    if (ReadVolumeSectors(start, quint32(fits), m_inodeWindow.data())) {
+                        m_inodeWindowStart = start;
+                        m_inodeWindowSectors = quint32(fits);
+                    }
+                }
+            }
+            if (m_inodeWindowStart >= 0) {
+                const size_t at = size_t(sector - m_inodeWindowStart) * sectorBytes + offset;
+                return QByteArray(reinterpret_cast<const char *>(m_inodeWindow.data()) + at, int(InodeSize));
+            }
+        }
+    }
     std::vector<quint8> buffer(size_t(count) * sectorBytes);
     if (!ReadVolumeSectors(sector, count, buffer.data()))
         return QByteArray();
     return QByteArray(reinterpret_cast<const char *>(buffer.data()) + offset, int(InodeSize));
+}
+
+void LinuxFileSys::DropInodeWindow()
+{
+    QMutexLocker lock(&m_inodeWindowMutex);
+    m_inodeWindowStart = -1;
+    m_inodeWindowSectors = 0;
+    m_inodeWindow.clear();
+    m_inodeWindow.shrink_to_fit();
 }
 
 QByteArray LinuxFileSys::InlineData(const QByteArray &inode) const

@@ -35,6 +35,11 @@ constexpr int BaseBytes = 128;
 constexpr quint32 ExtentsFlag = 0x80000;
 constexpr quint32 InlineDataFlag = 0x10000000;
 constexpr quint32 HashedDirFlag = 0x1000;
+constexpr int ChangeTime = 0x0C;
+constexpr int ModificationTime = 0x10;
+constexpr quint16 ModeTypeMask = 0xF000;
+constexpr quint16 ModeDirectory = 0x4000;
+constexpr quint16 ModeRegular = 0x8000;
 } // namespace ExtInode
 
 // Extent tree nodes.
@@ -74,4 +79,6 @@ struct BlockGroup
     qint64 blockBitmapSector = 0;
     qint64 inodeBitmapSector = 0;
     qint64 inodeTableSector = 0;
+    quint16 flags = 0; // the descriptor's flags (BlockUninit: bitmap never written)
+    static constexpr quint16 BlockUninit = 0x0002;
 };

@@ -7,6 +7,7 @@
 #include "disk/NasSegment.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "signatures/engine/RawTypeDispatch.h"
 
 #include <cstring>
 
@@ -34,7 +35,7 @@ void FreeBlockRuns(ExtBlockRun *head)
     }
 }
 
-LinuxFileSys::LinuxFileSys() : Roles(*this, *this, RoleReaderKind::Ext)
+LinuxFileSys::LinuxFileSys() : Roles(*this, *this, RoleReaderKind::Ext), m_dispatch(RawReaderKind::Ext)
 {
     InitScanState();
 }
@@ -60,6 +61,7 @@ void LinuxFileSys::InitScanState()
     // The list itself is freed by ResetScanData; a new scan starts without one.
     BlockGroupList = BlockGroupTail = nullptr;
     m_groups.clear();
+    DropInodeWindow();
 }
 
 void LinuxFileSys::FreeGroups()
@@ -76,6 +78,8 @@ void LinuxFileSys::FreeGroups()
 
 void LinuxFileSys::ResetScanData()
 {
+    m_dispatch.Reset();
+    DropInodeWindow();
     ReleaseSignatureEngine();
     CloseImageSource();
     FreeGroups();
@@ -102,6 +106,7 @@ void LinuxFileSys::ConnectRawFileSysSignals(bool imageRead)
         default: break;
         }
     }
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
@@ -228,6 +233,7 @@ quint32 LinuxFileSys::ReadGroupDescriptors()
         group->blockBitmapSector = qint64(values[0] * SectorsPerBlock);
         group->inodeBitmapSector = qint64(values[1] * SectorsPerBlock);
         group->inodeTableSector = qint64(values[2] * SectorsPerBlock);
+        group->flags = ReadLittleEndian16(d + 0x12);
         if (BlockGroupTail)
             BlockGroupTail->next = group;
         else

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "fs/common/ContentFeed.h"
+#include "fs/common/ReaderDispatch.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/ext_btrfs/ExtRecords.h"
@@ -22,6 +23,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMultiHash>
+#include <QMutex>
 
 #include <deque>
 #include <vector>
@@ -123,28 +125,71 @@ public:
     // Feeds a found file's data to CurrentHash; a stop request ends it.
     bool HashFileData(FoundEntry *entry);
 
+    // --- Files by their content ------------------------------------------------------
+    // Whether `sector` (one sector at `absoluteSector`, the start of volume
+    // block `firstBlock`) starts a known file. Without `mode` (or `entry`)
+    // only whether it starts a known header; with them the file is sized
+    // into `entry` and its extension written (33 units). `skip` (or null)
+    // is set to 1 when the scan may go on after the file.
+    bool IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
+                         quint64 absoluteSector, qint64 firstBlock, quint8 *skip);
+    // The size of a file that starts at `firstBlock` on a volume of block
+    // maps: 12 blocks and what the indirect blocks after them list (only
+    // the 12 when a known header follows them); stored in `entry`.
+    qint64 FindRawFileSize(FoundEntry *entry, qint64 firstBlock);
+
     // --- Quick scan ----------------------------------------------------------------------
     static constexpr quint32 kRootInode = 2;
     static constexpr quint32 kRootId = 1;
     // Superblock, geometry and groups, the listing from the root, and the
     // folder tree; a listing that finds nothing switches to the deep scan.
     void RunQuickScan();
-    // The block scan's phases are not built yet: it reads the volume
-    // structures and builds the (empty) folder tree.
+    // The volume structures and the listing from the root, then the block
+    // scan: of the free blocks when the listing found entries, else of
+    // every block; then the folder tree (a low-memory stop skips it).
     void RunDeepScan();
+    // The block scans. Every block examined is tested as a folder block
+    // whose "." inode names it (a folder under the root when ".." is the
+    // root, else one waiting for its parent, listed from its inode or else
+    // from the block) and, when its first sector holds anything, as the
+    // start of a file known by its content (filed under "Raw Data"; the
+    // blocks it covers are passed over). ScanUnusedBlocks walks each
+    // group's block bitmap, reading only windows that hold a free block.
+    void ScanUnusedBlocks();
+    void ScanAllBlocks();
+    // Whether directory inode `inode`'s first block is `expectedBlock`
+    // (`firstBlock`, or null, gets its first block).
+    bool CheckDirectoryInode(quint32 inode, quint64 expectedBlock, quint64 *firstBlock = nullptr);
+    // Folder blocks taken and windows read by the block scans of this scan.
+    quint64 FoundDirectoryBlocks() const { return m_foundDirectoryBlocks; }
+    quint64 BlockWindowReads() const { return m_blockWindowReads; }
+    // Folder records held (the root's among them); none after the tree.
+    quint64 FolderRecordCount() const { return quint64(m_folderOrder.size()); }
     // Lists every folder reachable from the root once: a work list of
     // collected folders, each listed after it was collected, so cycles end.
     void ListFilesAndFolders();
+    // Lists the collected folders of `work` and those they name, each once.
+    void ListCollectedFolders(std::deque<ExtFolderRecord *> &work);
     // Lists the entries of folder inode `inode` (record `folder`) into the
     // found files and the work list; false when its inode cannot be read.
     bool ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
-    // The entries of a folder held in blocks, block by block. Hashed folders
-    // are listed the same way: their index blocks hold no live entry.
+    // The entries of a linear folder held in blocks, block by block; until
+    // one block was taken, a run must begin with "." and "..".
     void ListDirectoryRuns(const ExtBlockRun *runs, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
+    // The leaf blocks of a hashed folder, each walked from `startOffset`; a
+    // block that begins with the "." entry (the index root) ends its run.
+    void ListHashedLeafBlock(const ExtBlockRun *runs, quint32 startOffset, ExtFolderRecord *folder,
+                             std::deque<ExtFolderRecord *> &work);
+    // A hashed folder: with one index level the leaves its root names, in
+    // its order, then every block it does not name; with more levels every
+    // block in order. Each block is walked once. False when the root counts
+    // no index entry (the caller then walks the folder as a linear one).
+    bool ListHashedDirectory(const ExtBlockRun *runs, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
     // The entries of a folder held inside its inode.
     void ListInlineDirectory(const QByteArray &inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
-    // The entry walk of one block (or the inline area): a record length
-    // below 8 or past the end, or a name longer than its record, ends it.
+    // The entry walk of one block (or the inline area): a zero length word,
+    // a record length below 8 or past the end, a name longer than its
+    // record, an entry without a name or with an inode past the count ends it.
     void WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFolderRecord *folder,
                               std::deque<ExtFolderRecord *> &work);
     // A regular file's entry under `folder`, kept when it passes the
@@ -212,8 +257,22 @@ protected:
 
 private:
     struct RunBuilder;
+    class BlockScanHost;
+    bool ExamineDirectoryBlock(quint64 block, const quint8 *data);
+    quint64 AddRawFileHit(quint64 block, const quint8 *data);
+    void EnsureRootRecord();
+    static bool TablesCoverHeaderList();
+    bool m_tablesCoverList = false;
+    quint64 m_foundDirectoryBlocks = 0;
+    quint64 m_blockWindowReads = 0;
     ExtFolderRecord *NewFolder(quint32 id, quint32 parent, const QString &name);
-    void MarkPath(ExtFolderRecord *folder);
+    // The category-limited folder creation: the folders from `folder` up to
+    // the root are marked for the tree, only when its chain reaches the root.
+    void CreateAncestorFolders(ExtFolderRecord *folder);
+    bool ReachesRoot(const ExtFolderRecord *folder) const;
+    void CollectAncestorChain(ExtFolderRecord *folder);
+    // Whether the reader holds a folder record (id, kind) of its own.
+    bool IsParentListed(quint32 parentId, quint8 kind) const;
     std::deque<ExtFolderRecord> m_folders;
     std::vector<ExtFolderRecord *> m_folderOrder;
     QHash<quint32, ExtFolderRecord *> m_folderById;
@@ -237,4 +296,17 @@ private:
     ContentFeedResult FeedRuns(const ExtBlockRun *runs, quint64 size, quint32 sectorOffset, bool cut,
                                const ContentSink &sink, bool stopAtUnreadable);
     SectorRead VolumeRead();
+    ReaderDispatch::Source DispatchSource();
+    ReaderDispatch m_dispatch;
+    QMutex m_identifyMutex;
+    // The last window of an inode table read (sectors from the volume start).
+    static constexpr quint32 kInodeWindowBytes = 64 * 1024;
+    QMutex m_inodeWindowMutex;
+    std::vector<quint8> m_inodeWindow;
+    qint64 m_inodeWindowStart = -1;
+    quint32 m_inodeWindowSectors = 0;
+    void DropInodeWindow();
+    bool ReadDirectoryBlock(quint64 block, std::vector<quint8> &buffer);
+    static bool StartsWithDotEntries(const quint8 *block, quint32 bytes);
+    quint32 EntryRecordLength(const quint8 *entry) const;
 };

@@ -18,9 +18,11 @@ struct CarvedFile
 };
 
 // PhotoRec over `image` into `folder` (made when missing) with `search`
-// ("freespace,search" or "wholespace,search"), every file type enabled.
+// ("freespace,search" or "wholespace,search"), every file type enabled;
+// `options` ("mode_ext2," ...) go to its options menu after the defaults.
 // Empty when it did not run or wrote no report.
-inline QList<CarvedFile> RunPhotoRec(const QString &image, const QString &folder, const QString &search)
+inline QList<CarvedFile> RunPhotoRec(const QString &image, const QString &folder, const QString &search,
+                                     const QString &options = QString())
 {
     QDir().mkpath(folder);
     QProcess p;
@@ -28,8 +30,8 @@ inline QList<CarvedFile> RunPhotoRec(const QString &image, const QString &folder
     p.start(QStringLiteral("photorec"),
             {QStringLiteral("/log"), QStringLiteral("/d"), folder + QStringLiteral("/recup"), QStringLiteral("/cmd"),
              image,
-             QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,fileopt,everything,enable,")
-                 + search});
+             QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,") + options
+                 + QStringLiteral("fileopt,everything,enable,") + search});
     if (!p.waitForFinished(-1))
         return {};
     QFile report(folder + QStringLiteral("/recup.1/report.xml"));

@@ -21,7 +21,7 @@ constexpr RoadRow kRoads[] = {
     {FileSysHfsPlus, ScanRoad::Quick}, {FileSysHfsPlus, ScanRoad::FileList},
     {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::FileList},
     {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList},
-    {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::FileList},
+    {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::FileList}, {FileSysExt, ScanRoad::Deep},
 };
 
 } // namespace

@@ -14,13 +14,16 @@
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/NasSegment.h"
+#include "fs/common/ReaderSource.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fs/ext_btrfs/QLinuxFileSysThread.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -198,6 +201,32 @@ class TestExtReader : public QObject
         return r;
     }
 
+    // The listing of a quick scan over the volume at `start` of `image`.
+    Listing QuickScanListing(const QString &image, qint64 start)
+    {
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        LinuxFileSys &r = Open(image, start, false);
+        bool switched = false;
+        connect(&r, &LinuxFileSys::SwitchingToDeepScan, this, [&switched] { switched = true; });
+        r.RunQuickScan();
+        disconnect(&r, &LinuxFileSys::SwitchingToDeepScan, this, nullptr);
+        if (switched)
+            return {{QStringLiteral("switched to the deep scan"), QString()}};
+        return FoundListing();
+    }
+
+    static qsizetype FileCount(const Listing &listing)
+    {
+        qsizetype files = 0;
+        for (const QString &value : listing)
+            files += value.endsWith(QLatin1String("\t-")) ? 0 : 1;
+        return files;
+    }
+
     static ContentFeedResult Feed(LinuxFileSys &r, quint32 inode, quint64 size, QByteArray *sha = nullptr)
     {
         FoundEntry e{};
@@ -220,6 +249,26 @@ class TestExtReader : public QObject
             if (f.path == path)
                 return f;
         return {};
+    }
+
+    // A copy of `image` with `bytes` written at byte `at` of the first block
+    // of `folder` (as debugfs "blocks" lists it); empty when that fails.
+    QString PatchedCopy(const QString &image, const QString &folder, int at, const QByteArray &bytes)
+    {
+        const QString copy = Path(QStringLiteral("patched.img"));
+        QFile::remove(copy);
+        if (!QFile::copy(image, copy))
+            return QString();
+        const QString blocks = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks ") + folder, copy});
+        const qint64 block = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+        LinuxFileSys &probe = Open(copy);
+        const qint64 blockBytes = probe.BlockBytes();
+        probe.ResetScanData();
+        QFile f(copy);
+        if (block <= 0 || !blockBytes || !f.open(QIODevice::ReadWrite) || !f.seek(block * blockBytes + at)
+            || f.write(bytes) != bytes.size())
+            return QString();
+        return copy;
     }
 
     static void Patch(const QString &image, qint64 at, const QByteArray &bytes)
@@ -249,39 +298,173 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<qint64>("start");
-        QTest::newRow("ext4 4 KiB, inline data, hashed folders") << "ext4_inline" << qint64(0);
-        QTest::newRow("ext4 1 KiB blocks") << "ext4_1k" << qint64(0);
-        QTest::newRow("ext2 block maps, 128-byte inodes") << "ext2" << qint64(0);
-        QTest::newRow("ext3 4 KiB block maps") << "ext3_4k" << qint64(0);
-        QTest::newRow("ext4 without extents") << "ext4_noext" << qint64(0);
-        QTest::newRow("ext4 512-byte inodes") << "ext4_512" << qint64(0);
-        QTest::newRow("ext4 at sector 2048 of a disk") << "part" << qint64(2048);
+        QTest::addColumn<QStringList>("landmarks");
+        const QStringList tree{QStringLiteral("many"), QStringLiteral("café.txt"), QStringLiteral("empty.txt")};
+        QTest::newRow("ext4 4 KiB, inline data, hashed folders") << "ext4_inline" << qint64(0) << tree;
+        QTest::newRow("ext4 1 KiB blocks") << "ext4_1k" << qint64(0) << tree;
+        QTest::newRow("ext2 block maps, 128-byte inodes") << "ext2" << qint64(0) << tree;
+        QTest::newRow("ext3 4 KiB block maps") << "ext3_4k" << qint64(0) << tree;
+        QTest::newRow("ext4 without extents") << "ext4_noext" << qint64(0) << tree;
+        QTest::newRow("ext4 512-byte inodes") << "ext4_512" << qint64(0) << tree;
+        QTest::newRow("ext4 64 KiB blocks") << "ext4_64k" << qint64(0) << tree;
+        QTest::newRow("ext4 at sector 2048 of a disk") << "part" << qint64(2048) << tree;
+        QTest::newRow("hashed folder, two index levels") << "htree2" << qint64(0) << QStringList{QStringLiteral("big")};
     }
 
     void quickScanListsWhatFlsLists()
     {
         QFETCH(QString, image);
         QFETCH(qint64, start);
+        QFETCH(QStringList, landmarks);
         const QString path = Path(image + QStringLiteral(".img"));
         const Listing expected = FlsListing(path, start);
-        QVERIFY(expected.contains(QStringLiteral("many")));
-        QVERIFY(expected.contains(QStringLiteral("café.txt")));
-        QVERIFY(expected.contains(QStringLiteral("empty.txt")));
-        ClearFoundModel();
-        gApp.ScanStopRequested = 0;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        LinuxFileSys &r = Open(path, start, false);
-        bool switched = false;
-        connect(&r, &LinuxFileSys::SwitchingToDeepScan, this, [&switched] { switched = true; });
-        r.RunQuickScan();
-        disconnect(&r, &LinuxFileSys::SwitchingToDeepScan, this, nullptr);
-        QVERIFY(!switched);
-        const Listing found = FoundListing();
+        for (const QString &name : landmarks)
+            QVERIFY2(expected.contains(name), qPrintable(name));
+        const Listing found = QuickScanListing(path, start);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(found.value(it.key(), QStringLiteral("missing ") + it.key()), it.value());
         QCOMPARE(found.size(), expected.size());
+        // Each entry once: no block of a folder was walked twice.
+        QCOMPARE(qsizetype(gApp.FoundFileCount), FileCount(expected));
+        gApp.ExtReader->ResetScanData();
+    }
+
+    // Hashed folders whose index root is damaged still list every entry
+    // once: a count past the block, a leaf beyond the folder's blocks, a
+    // wrong number of levels, no entry at all.
+    void hashedFolderIndexDamage_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("one level as made") << "ext4_inline" << "many" << 0 << -1 << QByteArray();
+        QTest::newRow("two levels as made") << "htree2" << "big" << 1 << -1 << QByteArray();
+        QTest::newRow("count past the block") << "ext4_inline" << "many" << 0 << 34 << QByteArray("\xff\xff", 2);
+        QTest::newRow("first leaf beyond the runs")
+            << "ext4_inline" << "many" << 0 << 36 << QByteArray("\xf0\xff\xff\x7f", 4);
+        QTest::newRow("every leaf beyond the runs, count past the block")
+            << "ext4_inline" << "many" << 0 << 34 << QByteArray("\xff\xff\xff\xff\xff\x7f", 6);
+        QTest::newRow("one level read as two") << "ext4_inline" << "many" << 0 << 30 << QByteArray("\x01", 1);
+        QTest::newRow("two levels read as one") << "htree2" << "big" << 1 << 30 << QByteArray("\0", 1);
+        QTest::newRow("count 0: walked as a linear folder") << "htree2" << "big" << 1 << 34 << QByteArray("\0\0", 2);
+    }
+
+    void hashedFolderIndexDamage()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, folder);
+        QFETCH(int, levels);
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        const QString original = Path(image + QStringLiteral(".img"));
+        const QString htree = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("htree /") + folder, original});
+        QVERIFY2(htree.contains(QStringLiteral("Indirect levels: %1").arg(levels)), qPrintable(htree.left(400)));
+        const Listing expected = FlsListing(original, 0);
+        QString path = original;
+        if (at >= 0) {
+            path = PatchedCopy(original, QStringLiteral("/") + folder, at, bytes);
+            QVERIFY(!path.isEmpty());
+        }
+        const Listing found = QuickScanListing(path, 0);
+        QCOMPARE(found, expected);
+        QCOMPARE(qsizetype(gApp.FoundFileCount), FileCount(expected));
+        gApp.ExtReader->ResetScanData();
+    }
+
+    // The scan thread as the result page runs it: a quick scan of a volume
+    // whose root lists nothing switches to the block scan once, then a deep
+    // scan on the same thread object; a reader signal sent after both runs
+    // reaches the thread once.
+    void quickThenDeepOnOneThread()
+    {
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        LinuxFileSys &r = Open(Path(QStringLiteral("empty_root.img")), 0, false);
+        QLinuxFileSysThread thread;
+        QSignalSpy switched(&thread, &QLinuxFileSysThread::ShowSwitchToDeepScanMode);
+        QSignalSpy info(&thread, &ReaderThread::ShowProcessInfo);
+        for (quint8 mode : {quint8(0), quint8(1)}) {
+            QSignalSpy finished(&thread, &QThread::finished);
+            thread.StartScan(mode);
+            QVERIFY(finished.wait(60000));
+            QVERIFY(thread.wait(60000));
+        }
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(gApp.DeepScanFlag, quint8(1));
+        QVERIFY(gApp.FoundListHead);
+        QCOMPARE(gApp.FoundFileCount, 0u);
+        info.clear();
+        emit r.ProcessInfo(QStringLiteral("once"));
+        QCoreApplication::processEvents();
+        QCOMPARE(info.count(), 1);
+        r.ResetScanData();
+        gApp.ImageFileMode = 0;
+        gApp.ImageFilePath.clear();
+    }
+
+    // Files known only by their first block: on block maps the size is
+    // what the 12 direct and the indirect blocks after them list (here a
+    // double indirect one too), as istat lists the file's data blocks; on
+    // extents the finder sizes the JPEG to its bytes.
+    void rawFileSizing_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("byBlockMap");
+        QTest::newRow("ext2 block map through a double indirect block") << "ext2" << "/medium.bin" << true;
+        QTest::newRow("ext4 extents: the JPEG by its finder") << "ext4_1k" << "/photo.jpg" << false;
+    }
+
+    void rawFileSizing()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, file);
+        QFETCH(bool, byBlockMap);
+        gApp.Product = ProductDataRecovery;
+        gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
+        gApp.LoadFileHeaderRecords();
+        QVERIFY(!gApp.ActiveHeaderList.empty());
+        const QString img = Path(image + QStringLiteral(".img"));
+        const OracleFile f = Find(image, file);
+        QVERIFY(f.inode > 0);
+        const QString istat = RunProgram(QStringLiteral("istat"), {img, QString::number(f.inode)});
+        const QString direct = istat.section(QStringLiteral("Direct Blocks:"), 1).section(QStringLiteral("Indirect Blocks:"), 0, 0);
+        const QStringList blocks = direct.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QVERIFY(!blocks.isEmpty());
+        QCOMPARE(ReportNumber(istat, QStringLiteral("size")), f.size);
+        LinuxFileSys &r = Open(img);
+        // The finders read the source as a scan's thread sets it up.
+        QVERIFY(TakeImageSource(m_drive.get()));
+        const qint64 first = blocks.first().toLongLong();
+        const quint64 blockBytes = r.BlockBytes();
+        FoundEntry e{};
+        FoundEntryExtent pictures{};
+        e.extent = &pictures;
+        if (byBlockMap) {
+            QCOMPARE(r.InodeSize, 128u);
+            QCOMPARE(quint64(r.FindRawFileSize(&e, first)), quint64(blocks.size()) * blockBytes);
+            QCOMPARE(e.size, (f.size + blockBytes - 1) / blockBytes * blockBytes);
+        } else {
+            QByteArray sector(int(r.SectorBytes()), '\0');
+            QVERIFY(r.ReadBlock(quint64(first), 0, sector.data(), 1));
+            const auto *bytes = reinterpret_cast<const quint8 *>(sector.constData());
+            char16_t extension[33] = {};
+            QVERIFY(r.IdentifyRawFile(bytes, extension, nullptr, nullptr, quint64(first) * r.SectorsPerBlock, first,
+                                      nullptr));
+            quint8 skip = 0;
+            const int mode = 1;
+            QVERIFY(r.IdentifyRawFile(bytes, extension, &mode, &e, quint64(first) * r.SectorsPerBlock, first, &skip));
+            QCOMPARE(e.size, f.size);
+            QCOMPARE(QString::fromUtf16(extension), QStringLiteral("JPEG"));
+            const QByteArray zeros(int(r.SectorBytes()), '\0');
+            QVERIFY(!r.IdentifyRawFile(reinterpret_cast<const quint8 *>(zeros.constData()), extension, nullptr, nullptr,
+                                       0, 0, nullptr));
+        }
+        gApp.ImageFileMode = 0;
+        gApp.ImageFilePath.clear();
         r.ResetScanData();
     }
 
@@ -322,17 +505,8 @@ private slots:
         QFETCH(QStringList, folders);
         QString path = Path(image + QStringLiteral(".img"));
         if (rootEntryByte >= 0) {
-            const QString copy = Path(QStringLiteral("edge.img"));
-            QFile::remove(copy);
-            QVERIFY(QFile::copy(path, copy));
-            const QString blocks = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks /"), copy});
-            const qint64 block = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
-            QVERIFY(block > 0);
-            LinuxFileSys &probe = Open(copy);
-            const qint64 blockBytes = probe.BlockBytes();
-            probe.ResetScanData();
-            Patch(copy, block * blockBytes + rootEntryByte, bytes);
-            path = copy;
+            path = PatchedCopy(path, QStringLiteral("/"), rootEntryByte, bytes);
+            QVERIFY(!path.isEmpty());
         }
         ClearFoundModel();
         gApp.QuickScanFlag = 1;

@@ -258,7 +258,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("optical") << "optical" << "";
         QTest::newRow("no source") << "none" << "";
-        QTest::newRow("ext volume") << "ext" << "ext is not available yet.";
+        QTest::newRow("BTRFS volume") << "btrfs" << "BTRFS is not available yet.";
         QTest::newRow("HFS+ volume") << "hfs" << "HFS+ is not available yet.";
         QTest::newRow("reader running") << "running" << "";
     }
@@ -270,8 +270,8 @@ private slots:
         m_page.reset();
         ClearFoundModel();
         UseFatVolumeDrive();
-        if (source == QLatin1String("ext"))
-            gApp.SelectedDrive->Volume()->FileSysKind = FileSysExt;
+        if (source == QLatin1String("btrfs"))
+            gApp.SelectedDrive->Volume()->FileSysKind = FileSysBtrfs;
         if (source == QLatin1String("hfs"))
             gApp.SelectedDrive->Volume()->FileSysKind = FileSysHfsPlus;
         if (source == QLatin1String("none"))

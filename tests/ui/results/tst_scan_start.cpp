@@ -150,7 +150,7 @@ private slots:
         QTest::newRow("NTFS file list") << int(FileSysNtfs) << int(ScanRoad::FileList) << false;
         QTest::newRow("exFAT file list") << int(FileSysExFat) << int(ScanRoad::FileList) << false;
         QTest::newRow("exFAT chosen folder") << int(FileSysExFat) << int(ScanRoad::Location) << true;
-        QTest::newRow("ext deep") << int(FileSysExt) << int(ScanRoad::Deep) << false;
+        QTest::newRow("ext deep") << int(FileSysExt) << int(ScanRoad::Deep) << true;
         QTest::newRow("ext quick") << int(FileSysExt) << int(ScanRoad::Quick) << true;
         QTest::newRow("ext file list") << int(FileSysExt) << int(ScanRoad::FileList) << true;
         QTest::newRow("HFS+ quick") << int(FileSysHfsPlus) << int(ScanRoad::Quick) << true;
@@ -203,8 +203,7 @@ private slots:
         QTest::newRow("exFAT chosen folder")
             << "quick" << 1 << 3 << 3 << 0 << 3 << 3 << where << 0 << "Scanning /data/photos" << "";
         QTest::newRow("ext quick") << "quick" << 24 << 6 << 131 << 0 << 0 << 6 << quick << 0 << "Scanning Data (E:)" << "";
-        QTest::newRow("ext deep") << "deep" << 24 << 6 << 131 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
-                                  << "ext is not available yet.";
+        QTest::newRow("ext deep") << "deep" << 24 << 6 << 131 << 0 << 0 << 6 << deep << 1 << "Scanning Data (E:)" << "";
         QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
                                    << "HFS+ is not available yet.";
         QTest::newRow("HFS+ volume quick") << "quick" << 1 << 7 << 0 << 0 << 0 << 7 << quick << 0 << "Scanning Data (E:)"
@@ -512,8 +511,8 @@ private slots:
         page->SetMaxProgress_NTFS(10);
         QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
 
-        // NTFS and exFAT have their deep scans: the notice, no stop.
-        for (const quint8 kind : {quint8(FileSysNtfs), quint8(FileSysExFat)}) {
+        // NTFS, exFAT and ext have their deep scans: the notice, no stop.
+        for (const quint8 kind : {quint8(FileSysNtfs), quint8(FileSysExFat), quint8(FileSysExt)}) {
             gApp.DeepScanFlag = 0;
             gApp.ScanStopRequested = 0;
             page->OnReaderSwitchesToDeepScan(kind, false);
@@ -524,8 +523,8 @@ private slots:
 
         gApp.ScanStopRequested = 0;
         const QStringList messages
-            = MessagesDuring([&] { QTimer::singleShot(0, [&] { page->OnReaderSwitchesToDeepScan(FileSysExt, false); }); });
-        QCOMPARE(messages, QStringList{QStringLiteral("ext is not available yet.")});
+            = MessagesDuring([&] { QTimer::singleShot(0, [&] { page->OnReaderSwitchesToDeepScan(FileSysHfsPlus, false); }); });
+        QCOMPARE(messages, QStringList{QStringLiteral("HFS+ is not available yet.")});
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
         QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
         gApp.ScanStopRequested = 0;
@@ -537,12 +536,11 @@ private slots:
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
         gApp.ScanStopRequested = 0;
 
-        // So does the ext reader's.
-        const QStringList ext = MessagesDuring(
-            [&] { QTimer::singleShot(0, [&] { emit page->m_ExtThread.ShowSwitchToDeepScanMode(false); }); });
-        QCOMPARE(ext, QStringList{QStringLiteral("ext is not available yet.")});
-        QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
-        gApp.ScanStopRequested = 0;
+        // So does the ext reader's, which goes on with its block scan.
+        emit page->m_ExtThread.ShowSwitchToDeepScanMode(false);
+        QVERIFY(QTest::qWaitFor([&] { return page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+        page->OnSwitchToDeepScanModeClose();
     }
 
     // Real images selected as volume images: each quick scan runs its own

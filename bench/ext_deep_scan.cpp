@@ -1,0 +1,147 @@
+// Speed of the ext deep scan beside PhotoRec, blkls and dd on the same
+// images in the same run, each three times (the best counts):
+//  - the scan of the free blocks (after the listing) on IMAGE against
+//    `photorec ... mode_ext2,...,freespace,search` (target <= 0.5 x);
+//  - the scan of every block on NOROOT (IMAGE with its root folder block
+//    zeroed, so the listing finds nothing) against PhotoRec's wholespace
+//    run (target <= 1.0 x);
+//  - `blkls IMAGE` and `dd if=IMAGE of=/dev/null bs=8M` for scale.
+// Both scans must find every JPEG PhotoRec's free-space run finds, at the
+// same offset; the count of those missed is printed and makes the exit 1.
+//
+// Usage: ext_deep_scan IMAGE NOROOT
+//   (tests/fixtures/make_ext_deep_bench.sh OUT makes OUT/ext_deep_bench.img
+//   and OUT/ext_deep_noroot.img)
+#include "bench/BenchTiming.h"
+#include "bench/VolumeImageDrive.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
+#include "model/FoundModel.h"
+#include "tests/support/PhotoRecReport.h"
+#include "tests/support/ScanCategories.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+double RunTool(const QString &program, const QStringList &args)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// One deep scan of `image`: its time; the first bytes of the files found by
+// their content in *starts.
+double DeepScan(const QString &image, std::set<qint64> *starts)
+{
+    Drive *drive = SelectVolumeImage(image, FileSysExt);
+    LinuxFileSys *reader = EnsureReader(gApp.ExtReader);
+    ClearFoundModel();
+    reader->TreeFeed().Reset();
+    reader->ResetScanData();
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    gApp.ScanStopRequested = 0;
+    gApp.SignatureSearchOn = 1;
+    QElapsedTimer timer;
+    timer.start();
+    reader->InitScanState();
+    reader->ConnectRawFileSysSignals(true);
+    reader->RunDeepScan();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    starts->clear();
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature))
+            starts->insert(qint64(e->location) * reader->BlockBytes());
+    ClearFoundModel();
+    reader->ResetScanData();
+    gApp.SelectedDrive = nullptr;
+    FreeDrive(drive);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: ext_deep_scan IMAGE NOROOT\n");
+        return 2;
+    }
+    const QString image = QFileInfo(args.at(1)).absoluteFilePath();
+    const QString noRoot = QFileInfo(args.at(2)).absoluteFilePath();
+    ChooseEveryCategory();
+    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.LoadFileHeaderRecords();
+    if (gApp.ActiveHeaderList.empty()) {
+        std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));
+        return 2;
+    }
+
+    const double dd = TimeBest(
+        [&] {
+            RunTool(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"),
+                                           QStringLiteral("bs=8M")});
+        },
+        3);
+    const double blkls = TimeBest([&] { RunTool(QStringLiteral("blkls"), {image}); }, 3);
+    std::set<qint64> carvedJpegs;
+    int freeCarved = 0, wholeCarved = 0;
+    const double photorecFree = TimeBest(
+        [&] {
+            QTemporaryDir shm(QStringLiteral("/dev/shm/ext_deep_scan-XXXXXX"));
+            const QList<CarvedFile> carved =
+                RunPhotoRec(image, shm.path(), QStringLiteral("freespace,search"), QStringLiteral("mode_ext2,"));
+            freeCarved = carved.size();
+            carvedJpegs.clear();
+            for (const CarvedFile &c : carved)
+                if (c.name.endsWith(QLatin1String(".jpg")))
+                    carvedJpegs.insert(c.offset);
+        },
+        3);
+    const double photorecWhole = TimeBest(
+        [&] {
+            QTemporaryDir shm(QStringLiteral("/dev/shm/ext_deep_scan-XXXXXX"));
+            wholeCarved = RunPhotoRec(image, shm.path(), QStringLiteral("wholespace,search"),
+                                      QStringLiteral("mode_ext2,"))
+                              .size();
+        },
+        3);
+
+    std::set<qint64> freeStarts, allStarts;
+    double unused = 1e30, all = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        unused = qMin(unused, DeepScan(image, &freeStarts));
+        all = qMin(all, DeepScan(noRoot, &allStarts));
+    }
+    int missedFree = 0, missedAll = 0;
+    for (qint64 at : carvedJpegs) {
+        missedFree += freeStarts.count(at) ? 0 : 1;
+        missedAll += allStarts.count(at) ? 0 : 1;
+    }
+    std::printf("dd bs=8M: %.3f s; blkls: %.3f s\n", dd, blkls);
+    std::printf("photorec freespace: %.3f s, %d files (%zu JPEGs); wholespace: %.3f s, %d files\n", photorecFree,
+                freeCarved, carvedJpegs.size(), photorecWhole, wholeCarved);
+    std::printf("free blocks: %.3f s, %zu files by content, %d of PhotoRec's JPEGs missed; ratio %.3f (target <= 0.5)\n",
+                unused, freeStarts.size(), missedFree, unused / qMax(photorecFree, 1e-9));
+    std::printf("every block: %.3f s, %zu files by content, %d of PhotoRec's JPEGs missed; ratio %.3f (target <= 1.0)\n",
+                all, allStarts.size(), missedAll, all / qMax(photorecWhole, 1e-9));
+    DeleteReader(gApp.ExtReader);
+    return missedFree || missedAll ? 1 : 0;
+}

@@ -1,0 +1,426 @@
+// The ext deep scan on volumes damaged with e2fsprogs
+// (tests/fixtures/make_ext_deep.sh, 1 KiB and 4 KiB blocks): files removed
+// with debugfs rm are found by their content where debugfs listed their
+// blocks, with the bytes of the source and at the offsets PhotoRec finds;
+// a killed folder whose files stay allocated is listed under its known
+// parent by its inode; two killed folders whose parent is gone and zeroed
+// share one lost folder; a volume whose root block is zeroed switches to
+// the scan of every block; bitmaps that mark every block in use keep the
+// scan from reading any block window, but a group whose bitmap was never
+// written is examined whole.
+#include "FixtureRun.h"
+#include "PhotoRecReport.h"
+#include "ProgramOutput.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "fs/common/ReaderSource.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
+#include "model/FileTypeView.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct DriveDeleter
+{
+    void operator()(Drive *d) const { FreeDrive(d); }
+};
+using DrivePtr = std::unique_ptr<Drive, DriveDeleter>;
+
+QByteArray FileSha(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
+                                       : QByteArray();
+}
+
+// The path of a found entry from the root, through the folders of the tree.
+QString FoundPath(const FoundEntry *e)
+{
+    QString path = QString::fromUtf16(e->name);
+    quint32 parent = e->parentId;
+    for (int guard = 0; parent != LinuxFileSys::kRootId && guard < 64; ++guard) {
+        const FoundEntry *p = nullptr;
+        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
+            if (IsFolderEntry(*c) && c->typeState == 0)
+                p = c;
+        if (!p)
+            return QStringLiteral("<%1>/").arg(parent) + path;
+        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
+        parent = p->parentId;
+    }
+    return path;
+}
+
+struct Found
+{
+    const FoundEntry *entry = nullptr;
+    QString path;
+};
+
+// The tree's files and folders by path (File Type view left out).
+std::map<QString, Found> FoundTree()
+{
+    std::map<QString, Found> out;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (e == gApp.FoundListHead || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension
+            || (IsFolderEntry(*e) && e->typeState != 0) || (!IsFolderEntry(*e) && !e->parentAttached))
+            continue;
+        const QString path = FoundPath(e);
+        out[path] = {e, path};
+    }
+    return out;
+}
+
+} // namespace
+
+class TestExtDeepScan : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    DrivePtr m_drive;
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+
+    LinuxFileSys &Open(const QString &image)
+    {
+        LinuxFileSys &r = *EnsureReader(gApp.ExtReader);
+        r.ResetScanData();
+        r.InitScanState();
+        const qint64 sectors = QFileInfo(image).size() / 512;
+        m_drive.reset(NewDrive(DriveKindVolumeImage));
+        m_drive->SetImagePath(image);
+        VolumeRecord *v = m_drive->Volume();
+        v->SectorCount = sectors;
+        v->EndSector = sectors;
+        v->SectorUnits = 1;
+        v->DriveNumber = 0xFF;
+        gApp.SelectedDrive = m_drive.get();
+        // The finders read the source as a scan's thread sets it up.
+        TakeImageSource(m_drive.get());
+        r.ConnectRawFileSysSignals(true);
+        return r;
+    }
+
+    static QByteArray ContentSha(LinuxFileSys &r, const FoundEntry *e)
+    {
+        FoundEntry copy = *e;
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        const ContentFeedResult result = r.FeedExtFileContent(copy, [&h](const quint8 *d, quint32 n) {
+            h.addData(reinterpret_cast<const char *>(d), int(n));
+            return true;
+        });
+        return result.Whole() ? h.result().toHex() : QByteArray("not whole");
+    }
+
+    // inode of a path of the saved listing (before the damage).
+    quint32 InodeOf(const QString &image, const QString &path)
+    {
+        QFile f(Path(image + QStringLiteral(".inodes")));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.split('\t');
+            if (cols.size() == 2 && QString::fromUtf8(cols[1]) == path)
+                return cols[0].toUInt();
+        }
+        return 0;
+    }
+
+    // The first block debugfs listed for a removed file.
+    quint64 FirstBlockOf(const QString &image, const QString &file)
+    {
+        QFile f(Path(image + QStringLiteral(".blocks")));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(file.toUtf8() + '\t'))
+                return line.mid(file.size() + 1).trimmed().split(' ').value(0).toULongLong();
+        return 0;
+    }
+
+    static void ImageRows()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("1 KiB blocks, first data block 1") << "deep_1k";
+        QTest::newRow("4 KiB blocks") << "deep_4k";
+    }
+
+    void DeepScan(LinuxFileSys &r)
+    {
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.LowMemoryStop = 0;
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 1;
+        gApp.SignatureSearchOn = 1;
+        r.RunDeepScan();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_ext_deep.sh"), {m_dir.path()}, 60000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        gApp.Product = ProductDataRecovery;
+        gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
+        gApp.LoadFileHeaderRecords();
+        QVERIFY(!gApp.ActiveHeaderList.empty());
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.LowMemoryWarningEnabled = 0;
+    }
+
+    void cleanupTestCase()
+    {
+        DeleteReader(gApp.ExtReader);
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        gApp.ImageFileMode = 0;
+        gApp.ImageFilePath.clear();
+    }
+
+    // After a listing that found entries only free blocks are examined:
+    // the removed files by their content, the killed folder under its
+    // parent, the two folders of the lost parent under one lost folder.
+    void freeBlocksAfterTheListing_data() { ImageRows(); }
+    void freeBlocksAfterTheListing()
+    {
+        QFETCH(QString, image);
+        const QString img = Path(image + QStringLiteral(".img"));
+        LinuxFileSys &r = Open(img);
+        DeepScan(r);
+        QVERIFY(r.BlockWindowReads() > 0);
+        const std::map<QString, Found> tree = FoundTree();
+        QStringList paths;
+        for (const auto &kv : tree)
+            paths << kv.first;
+        const QString shown = paths.join(QLatin1Char('\n'));
+        QVERIFY2(tree.count(QStringLiteral("keep.txt")), qPrintable(shown));
+        const quint32 deep = InodeOf(image, QStringLiteral("docs/deep"));
+        const quint32 a = InodeOf(image, QStringLiteral("a"));
+        const quint32 b1 = InodeOf(image, QStringLiteral("a/b1"));
+        const quint32 b2 = InodeOf(image, QStringLiteral("a/b2"));
+        QVERIFY(deep && a && b1 && b2);
+        const struct
+        {
+            QString found;
+            QString source;
+        } listed[] = {
+            {QStringLiteral("docs/%1/a.txt").arg(deep), QStringLiteral("docs/deep/a.txt")},
+            {QStringLiteral("docs/%1/b.txt").arg(deep), QStringLiteral("docs/deep/b.txt")},
+            {QStringLiteral("Lost Folders/Folder %1/%2/x.txt").arg(a).arg(b1), QStringLiteral("a/b1/x.txt")},
+            {QStringLiteral("Lost Folders/Folder %1/%2/y.txt").arg(a).arg(b2), QStringLiteral("a/b2/y.txt")},
+        };
+        for (const auto &l : listed) {
+            const auto it = tree.find(l.found);
+            QVERIFY2(it != tree.end(), qPrintable(l.found + QLatin1String(" not in\n") + shown));
+            QCOMPARE(it->second.entry->id, InodeOf(image, l.source));
+            QCOMPARE(qint64(it->second.entry->size), QFileInfo(Path(QStringLiteral("src/") + l.source)).size());
+            QCOMPARE(ContentSha(r, it->second.entry), FileSha(Path(QStringLiteral("src/") + l.source)));
+        }
+        // One lost folder for both children of the missing parent.
+        int lost = 0;
+        for (const auto &kv : tree)
+            lost += kv.first.startsWith(QLatin1String("Lost Folders/Folder ")) && kv.first.count(QLatin1Char('/')) == 1;
+        QCOMPARE(lost, 1);
+        // The removed files under "Raw Data", where debugfs listed them.
+        for (const QString file : {QStringLiteral("photo.jpg"), QStringLiteral("doc.pdf"), QStringLiteral("tone.wav")}) {
+            const quint64 first = FirstBlockOf(image, file);
+            QVERIFY(first > 0);
+            const FoundEntry *hit = nullptr;
+            for (const auto &kv : tree)
+                if (kv.first.startsWith(QLatin1String("Raw Data/")) && !IsFolderEntry(*kv.second.entry)
+                    && kv.second.entry->location == first)
+                    hit = kv.second.entry;
+            QVERIFY2(hit, qPrintable(file + QLatin1String(" not found at its block in\n") + shown));
+            QCOMPARE(qint64(hit->size), QFileInfo(Path(QStringLiteral("src/") + file)).size());
+            QCOMPARE(ContentSha(r, hit), FileSha(Path(QStringLiteral("src/") + file)));
+        }
+        r.ResetScanData();
+    }
+
+    // Every file PhotoRec's free-space run recovers is found at the same
+    // offset with the same bytes.
+    void besidePhotoRec_data() { ImageRows(); }
+    void besidePhotoRec()
+    {
+        QFETCH(QString, image);
+        if (QStandardPaths::findExecutable(QStringLiteral("photorec")).isEmpty())
+            QSKIP("photorec is needed");
+        const QString img = Path(image + QStringLiteral(".img"));
+        QTemporaryDir work;
+        const QList<CarvedFile> carved =
+            RunPhotoRec(img, work.filePath(QStringLiteral("rec")), QStringLiteral("freespace,search"),
+                        QStringLiteral("mode_ext2,"));
+        QVERIFY(carved.size() >= 3);
+        LinuxFileSys &r = Open(img);
+        DeepScan(r);
+        std::map<qint64, const FoundEntry *> raw;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature))
+                raw[qint64(e->location) * r.BlockBytes()] = e;
+        QFile volume(img);
+        QVERIFY(volume.open(QIODevice::ReadOnly));
+        for (const CarvedFile &c : carved) {
+            if (c.name.endsWith(QLatin1String(".ext"))) {
+                // PhotoRec carves ext folder blocks as file-system pieces:
+                // here the folder of the block's "." inode.
+                QVERIFY(volume.seek(c.offset));
+                const QByteArray head = volume.read(4);
+                const quint32 inode = quint32(quint8(head[0])) | quint32(quint8(head[1])) << 8
+                                      | quint32(quint8(head[2])) << 16 | quint32(quint8(head[3])) << 24;
+                bool folder = false;
+                for (const FoundEntry *e : gApp.FoundIdIndex.values(inode))
+                    folder = folder || IsFolderEntry(*e);
+                QVERIFY2(folder, qPrintable(c.name));
+                continue;
+            }
+            const auto it = raw.find(c.offset);
+            QVERIFY2(it != raw.end(), qPrintable(c.name));
+            QCOMPARE(qint64(it->second->size), c.size);
+            QCOMPARE(ContentSha(r, it->second), FileSha(c.path));
+        }
+        r.ResetScanData();
+    }
+
+    // A zeroed root block: the quick scan lists nothing and switches to
+    // the scan of every block, which finds the folders by their blocks
+    // (named by their inodes) and the removed files by their content.
+    void zeroedRootSwitchesToEveryBlock()
+    {
+        const QString img = Path(QStringLiteral("noroot.img"));
+        QFile::remove(img);
+        QVERIFY(QFile::copy(Path(QStringLiteral("deep_4k.img")), img));
+        const QString blocks = RunProgram(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks /"), img});
+        const qint64 root = blocks.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+        QVERIFY(root > 0);
+        {
+            QFile f(img);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(root * 4096));
+            QCOMPARE(f.write(QByteArray(4096, '\0')), qint64(4096));
+        }
+        LinuxFileSys &r = Open(img);
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        int switches = 0;
+        connect(&r, &LinuxFileSys::SwitchingToDeepScan, this, [&switches] { ++switches; });
+        r.RunQuickScan();
+        disconnect(&r, &LinuxFileSys::SwitchingToDeepScan, this, nullptr);
+        QCOMPARE(switches, 1);
+        const std::map<QString, Found> tree = FoundTree();
+        QStringList paths;
+        for (const auto &kv : tree)
+            paths << kv.first;
+        const quint32 docs = InodeOf(QStringLiteral("deep_4k"), QStringLiteral("docs"));
+        const quint32 deep = InodeOf(QStringLiteral("deep_4k"), QStringLiteral("docs/deep"));
+        const QString a = QStringLiteral("%1/%2/a.txt").arg(docs).arg(deep);
+        QVERIFY2(tree.count(a), qPrintable(paths.join(QLatin1Char('\n'))));
+        int rawFiles = 0;
+        for (const auto &kv : tree)
+            rawFiles += kv.first.startsWith(QLatin1String("Raw Data/")) && !IsFolderEntry(*kv.second.entry);
+        QVERIFY2(rawFiles >= 3, qPrintable(paths.join(QLatin1Char('\n'))));
+        r.ResetScanData();
+    }
+
+    // "Abort" at the low-memory question of the block scan: the folder
+    // tree, the lost folders and the files by content are not made, and
+    // the records are freed.
+    void lowMemoryAbortSkipsTheTree()
+    {
+        LinuxFileSys &r = Open(Path(QStringLiteral("deep_4k.img")));
+        int asked = 0;
+        connect(&r, &FileSystemReader::LowMemoryWarningAlert, this,
+                [&asked](int *answer) {
+                    ++asked;
+                    *answer = 1;
+                },
+                Qt::DirectConnection);
+        gApp.LowMemoryWarningEnabled = 1;
+        gApp.LowMemoryNoAsk = 0;
+        gApp.LowMemoryThreshold = 1;
+        DeepScan(r);
+        gApp.LowMemoryWarningEnabled = 0;
+        gApp.LowMemoryThreshold = 0;
+        disconnect(&r, &FileSystemReader::LowMemoryWarningAlert, this, nullptr);
+        const bool stopped = gApp.LowMemoryStop != 0;
+        gApp.LowMemoryStop = 0;
+        gApp.ScanStopRequested = 0;
+        QCOMPARE(asked, 1);
+        QVERIFY(stopped);
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            QVERIFY(!(e->entryFlags & kEntryRemnantOrSignature));
+            QVERIFY2(e == gApp.FoundListHead || !IsFolderEntry(*e) || e->typeState != 0,
+                     qPrintable(QString::fromUtf16(e->name)));
+        }
+        QCOMPARE(r.FolderRecordCount(), quint64(0));
+        r.ResetScanData();
+    }
+
+    // A group whose bitmap was never written is examined whole, whatever
+    // its bitmap block holds: the stale JPEG in it is found.
+    void neverUsedGroupIsExaminedWhole()
+    {
+        LinuxFileSys &r = Open(Path(QStringLiteral("uninit_1k.img")));
+        DeepScan(r);
+        const FoundEntry *hit = nullptr;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature) && e->location == 9000)
+                hit = e;
+        QVERIFY(hit);
+        QCOMPARE(qint64(hit->size), QFileInfo(Path(QStringLiteral("src/photo.jpg"))).size());
+        QCOMPARE(ContentSha(r, hit), FileSha(Path(QStringLiteral("src/photo.jpg"))));
+        r.ResetScanData();
+    }
+
+    // Bitmaps that mark every block in use: no block window is read and
+    // nothing is found by its content.
+    void allBlocksInUseReadsOnlyBitmaps()
+    {
+        const QString img = Path(QStringLiteral("full.img"));
+        QFile::remove(img);
+        QVERIFY(QFile::copy(Path(QStringLiteral("deep_1k.img")), img));
+        {
+            LinuxFileSys &probe = Open(img);
+            QVERIFY(probe.ReadSuperblock());
+            probe.ComputeVolumeGeometry();
+            QVERIFY(probe.ReadGroupDescriptors() > 0);
+            QFile f(img);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            for (const BlockGroup *g = probe.BlockGroupList; g; g = g->next) {
+                QVERIFY(f.seek(g->blockBitmapSector * 512));
+                QCOMPARE(f.write(QByteArray(int(probe.BlockBytes()), '\xff')), qint64(probe.BlockBytes()));
+            }
+            probe.ResetScanData();
+        }
+        LinuxFileSys &r = Open(img);
+        DeepScan(r);
+        QCOMPARE(r.BlockWindowReads(), quint64(0));
+        QCOMPARE(r.FoundDirectoryBlocks(), quint64(0));
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            QVERIFY(!(e->entryFlags & kEntryRemnantOrSignature));
+        QVERIFY(FoundTree().count(QStringLiteral("keep.txt")));
+        r.ResetScanData();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExtDeepScan)
+#include "tst_ext_deep_scan.moc"
