@@ -1,7 +1,8 @@
 // The road into a preview: the entry a list row names, the size rules, the
 // preview window's start and the placeholder states, the picture roads and
-// the re-encoding of an extracted picture. The media, document and archive
-// roads answer that they are not available yet.
+// the re-encoding of an extracted picture. The documents have a file of
+// their own; the media and archive roads answer that they are not
+// available yet.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -186,7 +187,11 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
             ShowNotAvailableMessage(notYet);
         return;
     }
-    if (IsDocumentFileExtension(name) || IsArchiveName(name)) {
+    if (IsDocumentFileExtension(name)) {
+        ShowDocumentPreview(id, name, fsKind);
+        return;
+    }
+    if (IsArchiveName(name)) {
         ShowNotAvailableMessage(notYet);
         return;
     }

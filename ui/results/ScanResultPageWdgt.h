@@ -69,6 +69,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QSavingProgress;
 struct AfterSaveBatch;
+struct OfficeConversionResult;
 struct DetailsListing;
 class QListWidgetItem;
 struct Drive;
@@ -136,6 +137,15 @@ ScanTimeTexts ComputeScanTimeTexts(qint64 elapsedMs, quint32 value, quint32 maxi
 // source's file system; otherwise an entry of file-system kind `fsKind`.
 bool EntryMatchesSource(const FoundEntry &entry, quint32 parentId, int fsKind);
 
+// The road of the document preview by the upper-cased display name, tested
+// in this order: an Office extension anywhere in it, ".PDF", one of the
+// rich-text types (HTML, mail, source and plain text), else plain text.
+enum class DocumentRoad { Office, Pdf, RichText, PlainText };
+DocumentRoad DocumentRoadOf(const QString &name);
+// The character set a text declares: what follows the first "charset=" up
+// to the next '>' (quotes and spaces kept); empty without one.
+QByteArray DeclaredCharset(const QByteArray &text);
+
 // "12.34 GB" (TB, GB, MB or KB; at most two decimals, cut not rounded).
 QString SizeOfDriveText(qint64 bytes);
 
@@ -197,6 +207,31 @@ public:
     // whose extraction is not built.
     QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
     QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
+
+    // --- Documents (ResultPageDocuments.cpp) --------------------------------------------
+    // A found document shown by its road (DocumentRoadOf): an Office
+    // document converted to PDF (a failed conversion once more on a fresh
+    // copy, then "No Preview"; at once "No Preview" without LibreOffice),
+    // PDF pages, rich text in the declared character set, plain text. An
+    // entry that is not found shows "No Preview".
+    void ShowDocumentPreview(quint32 id, const QString &displayName, int fsKind);
+    // Page 1 of the PDF at `path`, which is listed among the preview's
+    // temporary files; the previous button disabled, the next one enabled
+    // when there are more pages.
+    void ShowPdfFirstPage(const QString &path);
+    // poppler is linked: always ready.
+    bool EnsurePdfLibrary();
+    // Page m_PdfCurrentPage drawn at 80 dpi in memory and shown with its
+    // "n of m"; a file that cannot be opened (missing, damaged, locked)
+    // draws nothing and keeps label and count; no pages or a page that
+    // draws nothing: "No Preview".
+    void RenderPdfPage(const QString &path);
+    void ShowPDFNextPage() override;
+    void ShowPDFPreviousPage() override;
+    QString m_PdfFilePath;
+    int m_PdfCurrentPage = 1;
+    int m_PdfPageCount = 0; // as last read; kept when a file cannot be opened
+    bool m_PdfLibraryReady = false;
 
     // --- Preparing a scan -----------------------------------------------------------
     // Once on every new page, before its starter: every per-scan flag,
@@ -899,6 +934,22 @@ private:
                                     bool rawRoad);
     // The placeholder states' shared steps.
     void ShowPreviewPlaceholder(bool notSupported);
+    // The document road's steps: the entry (a copy) under its folder that
+    // belongs to the source; its copy (the entry's size, on an optical
+    // source plus its offset in the first sector); the Office road's two
+    // attempts; one conversion on a worker while the loading animation
+    // moves; the PDF widgets shown (the page area once a page is drawn);
+    // the text view with the text set, rich or plain.
+    bool FindPreviewEntry(quint32 id, int fsKind, FoundEntry *entry);
+    QString ExtractDocumentForPreview(const FoundEntry &entry, const QString &name, bool showLoading);
+    void ShowOfficePreview(const FoundEntry &entry, const QString &name);
+    OfficeConversionResult RunOfficeConversion(const QString &document, const QString &converter);
+    void ShowPdfRoadWidgets();
+    void ShowTextRoad(const QString &text, bool rich);
+    void ShowRichTextPreview(const QString &path);
+    void ShowPlainTextPreview(const QString &path);
+    // The paging buttons after a step forward or back.
+    void SetPdfPagingButtons(bool forward);
     // Start step of every preview: every preview widget and link hidden,
     // the text view and archive tree emptied.
     void ResetPreviewWindow();

@@ -255,7 +255,7 @@ private slots:
         QTest::newRow("audio") << "song.mp3" << true << notYet << QString();
         QTest::newRow("audio and video") << "Clip.mpe" << true << notYet << QString();
         QTest::newRow("video without a media reader") << "clip.mp4" << false << QStringList{} << QString();
-        QTest::newRow("document") << "report.final.DOCX" << true << notYet << QString();
+        QTest::newRow("document, no entry") << "report.final.DOCX" << true << shown << "No Preview";
         QTest::newRow("archive") << "photos.ZIP" << true << notYet << QString();
         QTest::newRow("archive, lower case") << "photos.rar" << true << notYet << QString();
         QTest::newRow("not an archive") << "photos.zip.bak" << true << shown << unsupported;
