@@ -1,3 +1,4 @@
+#include "ProgramOutput.h"
 #include "platform/Platform.h"
 #include "platform/TargetFiles.h"
 
@@ -199,21 +200,6 @@ void TestPlatform::targetFolderRemovesRenamesAndPatches()
     QCOMPARE(read(QStringLiteral("c")), QByteArray("01ab456789X"));
 }
 
-
-namespace {
-
-// Gone, or a zombie nobody has reaped yet: ended either way.
-bool ProcessEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
-
-} // namespace
 
 // A program run in a group of its own hands its work to a child (as
 // LibreOffice's launcher does): the child ends with the program whether the

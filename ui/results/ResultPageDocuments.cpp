@@ -203,13 +203,8 @@ OfficeConversionResult ScanResultPageWdgt::RunOfficeConversion(const QString &do
 void ScanResultPageWdgt::ShowPdfRoadWidgets()
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
-    CustomPreviewLabel *label = w->m_pPreviewLabel;
-    for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
-                                                             label->m_pDetailLabel, w->m_pFormatsLink,
-                                                             w->m_pKnowMoreLink})
-        widget->hide();
-    label->clear();
-    label->hide();
+    HidePlaceholderParts();
+    w->m_pPreviewLabel->hide();
     w->m_pTextBrowser->hide();
     w->m_pArchiveTree->clear();
     w->m_pArchiveTree->hide();
@@ -287,13 +282,8 @@ void ScanResultPageWdgt::RenderPdfPage(const QString &path)
     if (page.isNull() || m_PdfPageCount == 0) {
         ShowNoPreview();
     } else {
-        CustomPreviewLabel *label = w->m_pPreviewLabel;
-        for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
-                                                                 label->m_pDetailLabel, w->m_pFormatsLink,
-                                                                 w->m_pKnowMoreLink})
-            widget->hide();
-        label->clear();
-        label->hide();
+        HidePlaceholderParts();
+        w->m_pPreviewLabel->hide();
         w->m_pPdfPageImage->setAlignment(Qt::AlignCenter);
         w->m_pPdfPageImage->setPixmap(QPixmap::fromImage(page));
         w->m_pPdfScrollArea->setWidgetResizable(true);

@@ -271,12 +271,8 @@ void ScanResultPageWdgt::ShowPreviewPicture(const QImage &picture)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     HideOtherPreviewViews(w);
+    HidePlaceholderParts();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
-    for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
-                                                             label->m_pDetailLabel, w->m_pFormatsLink,
-                                                             w->m_pKnowMoreLink})
-        widget->hide();
-    label->clear();
     label->setAlignment(Qt::AlignCenter);
     label->show();
     // Shown first, so that the pane has its laid-out size to scale into.
@@ -342,6 +338,17 @@ void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &found, Fou
         ShowPreviewPicture(picture);
     else
         ShowNoPreview();
+}
+
+void ScanResultPageWdgt::HidePlaceholderParts()
+{
+    QPreviewWindow *w = m_pPreviewWindow.get();
+    CustomPreviewLabel *label = w->m_pPreviewLabel;
+    for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
+                                                             label->m_pDetailLabel, w->m_pFormatsLink,
+                                                             w->m_pKnowMoreLink})
+        widget->hide();
+    label->clear();
 }
 
 void ScanResultPageWdgt::ShowPreviewPlaceholder(bool notSupported)

@@ -934,6 +934,9 @@ private:
                                     bool rawRoad);
     // The placeholder states' shared steps.
     void ShowPreviewPlaceholder(bool notSupported);
+    // The placeholder's picture, headline, detail and both links hidden,
+    // the placeholder emptied (it stays as visible as it was).
+    void HidePlaceholderParts();
     // The document road's steps: the entry (a copy) under its folder that
     // belongs to the source; its copy (the entry's size, on an optical
     // source plus its offset in the first sector); the Office road's two

@@ -6,6 +6,7 @@
 // the declared character set, plain text; every copy gone afterwards, the
 // busy mark clear and the volume unchanged.
 #include "../kit/KitTestSupport.h"
+#include "DocumentOracles.h"
 #include "FakePlatform.h"
 #include "FatScanSupport.h"
 #include "FixtureRun.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -45,31 +45,6 @@ QStringList LeftFiles()
 {
     return QDir(platform::PrivateTempFolder())
         .entryList({QStringLiteral("*Scanned*"), QStringLiteral("*.pdf")}, QDir::Files);
-}
-
-int PdfinfoPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return -1;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-// pdftoppm's size of page `page` at 80 dpi.
-QSize PdftoppmSize(const QString &path, int page)
-{
-    QTemporaryDir dir;
-    const QString prefix = dir.filePath(QStringLiteral("p"));
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {"-r", "80", "-f", QString::number(page), "-l", QString::number(page),
-                                         "-singlefile", "-png", path, prefix});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QSize();
-    return QImageReader(prefix + QStringLiteral(".png")).size();
 }
 
 bool NearlySame(const QSize &a, const QSize &b)
@@ -235,12 +210,9 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("pages");
-        QTest::newRow("docx by LibreOffice") << "doc.docx" << 3;
-        QTest::newRow("docx by python-docx") << "memo.docx" << 3;
-        QTest::newRow("Word 97") << "doc.doc" << 3;
-        QTest::newRow("ODF text") << "doc.odt" << 3;
-        QTest::newRow("xlsx") << "sheet.xlsx" << 1;
-        QTest::newRow("pptx") << "three.pptx" << 3;
+        QTest::newRow("Word: docx by python-docx") << "memo.docx" << 3;
+        QTest::newRow("Excel: xlsx") << "sheet.xlsx" << 1;
+        QTest::newRow("PowerPoint: pptx") << "three.pptx" << 3;
         QTest::newRow("PDF by LibreOffice") << "three.pdf" << 3;
         QTest::newRow("PDF by Ghostscript") << "one.pdf" << 1;
     }

@@ -3,6 +3,7 @@
 // argument list, real conversions of LibreOffice and python-docx documents
 // whose PDFs pdfinfo counts, files that are no document, and a converter
 // that outlives its limit ended with what it started.
+#include "DocumentOracles.h"
 #include "FakePlatform.h"
 #include "FixtureRun.h"
 #include "platform/Platform.h"
@@ -11,37 +12,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-// pdfinfo's page count; -1 when it cannot read the file.
-int PdfinfoPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return -1;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-bool ProcessEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
-
-} // namespace
 
 class TestOfficeConverter : public QObject
 {
