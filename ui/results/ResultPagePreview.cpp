@@ -1,8 +1,7 @@
 // The road into a preview: the entry a list row names, the size rules, the
 // preview window's start and the placeholder states, the picture roads and
-// the re-encoding of an extracted picture. The documents have a file of
-// their own; the media and archive roads answer that they are not
-// available yet.
+// the re-encoding of an extracted picture. The documents and archives have
+// files of their own; the media road answers that it is not available yet.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -192,7 +191,7 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
         return;
     }
     if (IsArchiveName(name)) {
-        ShowNotAvailableMessage(notYet);
+        ShowArchivePreview(id, name, fsKind);
         return;
     }
     if (IsImageFileExtension(name)) {

@@ -36,6 +36,7 @@
 #include <QPair>
 #include <QPoint>
 #include <QRect>
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -146,6 +147,33 @@ DocumentRoad DocumentRoadOf(const QString &name);
 // to the next '>' (quotes and spaces kept); empty without one.
 QByteArray DeclaredCharset(const QByteArray &text);
 
+// One entry of an archive the preview lists: its stored name (a path
+// inside the archive), attributes (0x10 folder and 0x20 file exactly; other
+// values leave the type to the sizes), sizes and modification time.
+struct ArchiveListEntry
+{
+    QString name;
+    quint32 attributes = 0;
+    quint64 unpacked = 0;
+    quint64 packed = 0;
+    bool packedKnown = true; // libarchive gives no packed size of RAR entries
+    QDateTime modified;
+};
+// The shown texts of an archive row and its plain sizes ("--" where a size
+// is not shown; the plain value then empty, "0" for folders).
+struct ArchiveRowTexts
+{
+    QString type, size, packed, date;
+    QString sizeValue, packedValue;
+};
+ArchiveRowTexts ArchiveRowTextsOf(const ArchiveListEntry &entry, bool yearFirst);
+// An MS-DOS date and time read back through "MMddyyyy hhmmss": invalid for
+// a value that is no date (0 among them).
+QDateTime DosDateTime(quint32 dosTime);
+// "yyyy.MMM.dd AP hh:mm" for the year-first languages, else
+// "MMM dd, yyyy hh:mm AP"; empty for an invalid date.
+QString ArchiveDateText(const QDateTime &stamp, bool yearFirst);
+
 // "12.34 GB" (TB, GB, MB or KB; at most two decimals, cut not rounded).
 QString SizeOfDriveText(qint64 bytes);
 
@@ -232,6 +260,18 @@ public:
     int m_PdfCurrentPage = 1;
     int m_PdfPageCount = 0; // as last read; kept when a file cannot be opened
     bool m_PdfLibraryReady = false;
+
+    // --- Archives (ResultPageArchives.cpp) ---------------------------------------------
+    // A found ZIP or RAR archive (".ZIP" anywhere in the name first, then
+    // ".RAR") copied and its entries listed flat in the archive tree, the
+    // copy deleted; "No Preview" when nothing is listed. Sources without a
+    // reader to copy through leave the window cleared.
+    void ShowArchivePreview(quint32 id, const QString &name, int fsKind);
+    // The copy of the entry (of that id and kind, not a folder); archives
+    // above 500 MiB (on an optical source with the offset in the first
+    // sector) refused with "No Preview" and a message. Empty, with "No
+    // Preview" shown, when nothing was copied.
+    QString ExtractArchiveForPreview(quint32 id, int fsKind);
 
     // --- Preparing a scan -----------------------------------------------------------
     // Once on every new page, before its starter: every per-scan flag,
