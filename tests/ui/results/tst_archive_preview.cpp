@@ -5,13 +5,8 @@
 // bits, sorting by the plain values, "No Preview" for archives without
 // entries and for a RAR named .zip.rar, the copy deleted and the busy mark
 // clear; the row texts, DOS times and date forms as tables.
-#include "../kit/KitTestSupport.h"
-#include "FakePlatform.h"
-#include "FatScanSupport.h"
-#include "FixtureRun.h"
-#include "HashOracle.h"
+#include "PreviewVolumeFixture.h"
 #include "ProgramOutput.h"
-#include "model/FoundEntry.h"
 #include "platform/PrivateTempFolder.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
@@ -25,14 +20,6 @@
 #include <memory>
 
 namespace {
-
-QString NameOf(const FoundEntry &e)
-{
-    int n = 0;
-    while (e.name && n < 255 && e.name[n])
-        ++n;
-    return e.name ? QString::fromUtf16(e.name, n) : QString();
-}
 
 // 7z l -slt's entries by their path (without a folder's trailing '/').
 QHash<QString, QHash<QString, QString>> SevenZipEntries(const QString &archive)
@@ -68,22 +55,14 @@ class TestArchivePreview : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_image;
-    QByteArray m_imageSum;
-    std::unique_ptr<ScanResultPageWdgt> m_page;
-    fakes::MemorySettingsProvider m_settings;
-    std::unique_ptr<platform::ScopedSettings> m_scopedSettings;
+    PreviewVolumeFixture m_volume;
+    ScanResultPageWdgt *m_page = nullptr;
 
     void Show(const QString &name)
     {
-        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-            if (!IsFolderEntry(*e) && NameOf(*e) == name) {
-                m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
-                return;
-            }
-        }
-        QFAIL(qPrintable(name + QStringLiteral(" not found")));
+        const FoundEntry *e = PreviewVolumeFixture::File(name);
+        QVERIFY2(e, qPrintable(name));
+        m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
     }
 
     // The rows shown, by name: columns 1 to 7.
@@ -102,40 +81,21 @@ class TestArchivePreview : public QObject
         return rows;
     }
 
-    QString Source(const QString &name) const { return m_dir.filePath(QStringLiteral("src/") + name); }
+    QString Source(const QString &name) const { return m_volume.Source(name); }
 
 private slots:
     void initTestCase()
     {
-        PrepareKitEnvironment();
-        m_scopedSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
-        if (!HasFatTools())
-            QSKIP("mtools, dosfstools or sleuthkit missing");
         if (QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
             QSKIP("bsdtar (libarchive-tools) missing");
-        gApp.Product = ProductDataRecovery;
-        QString error;
-        if (!RunFixtureScript(QStringLiteral("make_preview_archives.sh"), {m_dir.path()}, 300000, &error)) {
-            if (error.contains(QLatin1String("missing")))
-                QSKIP(qPrintable(error));
-            QFAIL(qPrintable(error));
-        }
-        m_image = m_dir.filePath(QStringLiteral("archives.img"));
-        m_imageSum = FileSha256(m_image);
-        m_page = std::make_unique<ScanResultPageWdgt>();
-        ScanFatImage(*m_page, m_image);
+        PREPARE_PREVIEW_VOLUME(m_volume, "make_preview_archives.sh", "archives.img");
+        m_page = m_volume.page.get();
     }
 
     void cleanupTestCase()
     {
-        if (m_page)
-            QCOMPARE(FileSha256(m_image), m_imageSum);
-        m_page.reset();
-        ClearFoundModel();
-        FreeGlobalDriveList();
-        DeleteFatReader();
-        m_scopedSettings.reset();
-        FinishKitEnvironment();
+        m_page = nullptr;
+        QVERIFY(m_volume.Finish());
     }
 
     void cleanup()

@@ -5,13 +5,9 @@
 // paged through with their buttons, locked, cut and empty PDFs, rich text in
 // the declared character set, plain text; every copy gone afterwards, the
 // busy mark clear and the volume unchanged.
-#include "../kit/KitTestSupport.h"
 #include "DocumentOracles.h"
 #include "FakePlatform.h"
-#include "FatScanSupport.h"
-#include "FixtureRun.h"
-#include "HashOracle.h"
-#include "model/FoundEntry.h"
+#include "PreviewVolumeFixture.h"
 #include "platform/PrivateTempFolder.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
@@ -32,14 +28,6 @@
 
 namespace {
 
-QString NameOf(const FoundEntry &e)
-{
-    int n = 0;
-    while (e.name && n < 255 && e.name[n])
-        ++n;
-    return e.name ? QString::fromUtf16(e.name, n) : QString();
-}
-
 // What the previews left in the private temporary folder.
 QStringList LeftFiles()
 {
@@ -58,20 +46,10 @@ class TestDocumentPreview : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_image;
-    QByteArray m_imageSum;
-    std::unique_ptr<ScanResultPageWdgt> m_page;
-    fakes::MemorySettingsProvider m_settings;
-    std::unique_ptr<platform::ScopedSettings> m_scopedSettings;
+    PreviewVolumeFixture m_volume;
+    ScanResultPageWdgt *m_page = nullptr;
 
-    const FoundEntry *Entry(const QString &name)
-    {
-        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-            if (!IsFolderEntry(*e) && NameOf(*e) == name)
-                return e;
-        return nullptr;
-    }
+    static const FoundEntry *Entry(const QString &name) { return PreviewVolumeFixture::File(name); }
 
     bool Show(const QString &name)
     {
@@ -96,7 +74,7 @@ class TestDocumentPreview : public QObject
     {
         const QString target = platform::PrivateTempFolder() + QStringLiteral("/copy-") + name;
         QFile::remove(target);
-        return QFile::copy(m_dir.filePath(QStringLiteral("src/") + name), target) ? target : QString();
+        return QFile::copy(m_volume.Source(name), target) ? target : QString();
     }
 
     // The page shown: its number, buttons, label and size against pdftoppm.
@@ -121,36 +99,17 @@ class TestDocumentPreview : public QObject
 private slots:
     void initTestCase()
     {
-        PrepareKitEnvironment();
-        m_scopedSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
-        if (!HasFatTools())
-            QSKIP("mtools, dosfstools or sleuthkit missing");
         if (FindOfficeConverter().isEmpty())
             QSKIP("LibreOffice (soffice) missing");
-        gApp.Product = ProductDataRecovery;
-        QString error;
-        if (!RunFixtureScript(QStringLiteral("make_office_docs.sh"), {m_dir.path()}, 300000, &error)) {
-            if (error.contains(QLatin1String("missing")))
-                QSKIP(qPrintable(error));
-            QFAIL(qPrintable(error));
-        }
-        m_image = m_dir.filePath(QStringLiteral("documents.img"));
-        m_imageSum = FileSha256(m_image);
-        m_page = std::make_unique<ScanResultPageWdgt>();
-        ScanFatImage(*m_page, m_image);
+        PREPARE_PREVIEW_VOLUME(m_volume, "make_office_docs.sh", "documents.img");
+        m_page = m_volume.page.get();
         QVERIFY(Entry(QStringLiteral("doc.docx")));
     }
 
     void cleanupTestCase()
     {
-        if (m_page)
-            QCOMPARE(FileSha256(m_image), m_imageSum);
-        m_page.reset();
-        ClearFoundModel();
-        FreeGlobalDriveList();
-        DeleteFatReader();
-        m_scopedSettings.reset();
-        FinishKitEnvironment();
+        m_page = nullptr;
+        QVERIFY(m_volume.Finish());
     }
 
     void cleanup()
