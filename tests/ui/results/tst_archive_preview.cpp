@@ -5,6 +5,7 @@
 // bits, sorting by the plain values, "No Preview" for archives without
 // entries and for a RAR named .zip.rar, the copy deleted and the busy mark
 // clear; the row texts, DOS times and date forms as tables.
+#include "ArchiveOracles.h"
 #include "PreviewVolumeFixture.h"
 #include "ProgramOutput.h"
 #include "platform/PrivateTempFolder.h"
@@ -22,31 +23,12 @@
 namespace {
 
 // 7z l -slt's entries by their path (without a folder's trailing '/').
-QHash<QString, QHash<QString, QString>> SevenZipEntries(const QString &archive)
+QHash<QString, QHash<QString, QString>> SevenZipByPath(const QString &archive)
 {
-    QHash<QString, QHash<QString, QString>> entries;
-    QHash<QString, QString> current;
-    bool inList = false;
-    const auto flush = [&] {
-        if (current.contains(QStringLiteral("Path")))
-            entries.insert(current.value(QStringLiteral("Path")), current);
-        current.clear();
-    };
-    for (const QString &line : RunProgram(QStringLiteral("7z"), {"l", "-slt", archive}).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("----------"))) {
-            inList = true;
-            continue;
-        }
-        if (!inList)
-            continue;
-        if (line.startsWith(QLatin1String("Path = ")))
-            flush();
-        const int eq = line.indexOf(QLatin1String(" = "));
-        if (eq > 0)
-            current.insert(line.left(eq), line.mid(eq + 3).trimmed());
-    }
-    flush();
-    return entries;
+    QHash<QString, QHash<QString, QString>> byPath;
+    for (const auto &entry : SevenZipEntries(archive))
+        byPath.insert(entry.value(QStringLiteral("Path")), entry);
+    return byPath;
 }
 
 } // namespace
@@ -207,7 +189,7 @@ private slots:
         names.sort();
         shown.sort();
         QCOMPARE(shown, names);
-        const auto oracle = SevenZipEntries(Source(name));
+        const auto oracle = SevenZipByPath(Source(name));
         for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
             QString path = it.key();
             if (path.endsWith(QLatin1Char('/')))
@@ -273,7 +255,7 @@ private slots:
         names.sort();
         shown.sort();
         QCOMPARE(shown, names);
-        const auto oracle = SevenZipEntries(Source(QStringLiteral("entries.rar")));
+        const auto oracle = SevenZipByPath(Source(QStringLiteral("entries.rar")));
         for (const QString &name : {"dir/File.TXT", "big.bin", "other.txt", "secret.txt"}) {
             const QStringList &cells = rows.value(name);
             QCOMPARE(cells[0], QStringLiteral("File"));

@@ -4,7 +4,7 @@
 // entry's bytes against bsdtar -xOf, an encrypted entry refused, the open
 // modes, the path cut, reopening on another archive, and damaged copies
 // that give an error or a short list.
-#include "ProgramOutput.h"
+#include "ArchiveOracles.h"
 #include "TestPaths.h"
 #include "ui/preview/rar/QtRAR.h"
 #include "ui/preview/rar/QtRARFile.h"
@@ -20,28 +20,6 @@ QByteArray FileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// 7z l -slt's blocks of the archive's entries: Path, Size, Modified, ...
-QList<QHash<QString, QString>> SevenZipEntries(const QString &archive)
-{
-    QList<QHash<QString, QString>> entries;
-    const QString report = RunProgram(QStringLiteral("7z"), {"l", "-slt", archive});
-    bool inList = false;
-    for (const QString &line : report.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("----------"))) {
-            inList = true;
-            continue;
-        }
-        if (!inList)
-            continue;
-        if (line.startsWith(QLatin1String("Path = ")))
-            entries.append(QHash<QString, QString>());
-        const int eq = line.indexOf(QLatin1String(" = "));
-        if (eq > 0 && !entries.isEmpty())
-            entries.last().insert(line.left(eq), line.mid(eq + 3).trimmed());
-    }
-    return entries;
 }
 
 // "yyyy-MM-dd hh:mm:ss" of a DOS time; empty for 0.
