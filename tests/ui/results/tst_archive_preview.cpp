@@ -9,6 +9,7 @@
 #include "PreviewVolumeFixture.h"
 #include "ProgramOutput.h"
 #include "platform/PrivateTempFolder.h"
+#include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/results/ScanResultPageWdgt.h"
@@ -182,6 +183,16 @@ private slots:
         QVERIFY(w->isVisible() && w->m_pArchiveTree->isVisible());
         QVERIFY(!w->m_pPreviewLabel->isVisible());
         QCOMPARE(w->m_pArchiveTree->selectionMode(), QAbstractItemView::NoSelection);
+        QCOMPARE(w->m_pArchiveTree->iconSize(), Scaled(QSize(16, 16)));
+        for (int i = 0; i < w->m_pArchiveTree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = w->m_pArchiveTree->topLevelItem(i);
+            for (int column = 0; column < 5; ++column) {
+                QCOMPARE(item->font(column).family(), QStringLiteral("Roboto"));
+                QCOMPARE(item->font(column).pointSize(), 9);
+                QCOMPARE(item->sizeHint(column), Scaled(QSize(18, 18)));
+            }
+            QCOMPARE(item->toolTip(0), item->text(0));
+        }
         const QHash<QString, QStringList> rows = Rows();
         QStringList names = RunProgram(QStringLiteral("zipinfo"), {"-1", Source(name)}).split(QLatin1Char('\n'),
                                                                                            Qt::SkipEmptyParts);
