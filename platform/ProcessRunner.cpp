@@ -3,7 +3,38 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace platform {
+
+namespace {
+
+// Puts the child into a new process group (its id the child's pid) before
+// the program is executed.
+class GroupLeaderProcess final : public QProcess
+{
+public:
+    explicit GroupLeaderProcess(bool ownGroup) : m_ownGroup(ownGroup) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        if (m_ownGroup)
+            ::setpgid(0, 0);
+    }
+
+private:
+    const bool m_ownGroup;
+};
+
+void KillGroup(qint64 leader)
+{
+    if (leader > 0)
+        ::kill(pid_t(-leader), SIGKILL);
+}
+
+} // namespace
 
 ProcessResult ProcessRunner::Run(const QString &, const QStringList &, const ProcessOptions &)
 {
@@ -24,7 +55,7 @@ ProcessResult LinuxProcessRunner::Run(const QString &program, const QStringList 
                                       const ProcessOptions &options)
 {
     ProcessResult result;
-    QProcess process;
+    GroupLeaderProcess process(options.ownProcessGroup);
     process.setProgram(program);
     process.setArguments(arguments);
     if (!options.workingDirectory.isEmpty())
@@ -37,6 +68,7 @@ ProcessResult LinuxProcessRunner::Run(const QString &program, const QStringList 
         return result;
     }
     result.started = true;
+    const qint64 group = options.ownProcessGroup ? process.processId() : 0;
 
     // Without a stop check one wait covers the whole limit; with one the
     // wait is cut into 100 ms steps so a stop is seen quickly.
@@ -64,11 +96,14 @@ ProcessResult LinuxProcessRunner::Run(const QString &program, const QStringList 
             result.timedOut = true;
         else
             continue;
+        KillGroup(group);
         process.kill();
         process.waitForFinished(-1);
         result.errorText = process.errorString();
         break;
     }
+    // What the program left running in its group goes with it.
+    KillGroup(group);
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     if (result.finished && !result.crashed)
         result.exitCode = process.exitCode();

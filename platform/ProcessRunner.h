@@ -32,6 +32,11 @@ struct ProcessOptions
     int timeoutMs = -1;       // < 0: no limit
     // Polled every 100 ms while the program runs; true kills it.
     std::function<bool()> stopRequested;
+    // The program runs in a process group of its own, and a kill ends the
+    // whole group. Whatever of the group is still running when the program
+    // itself ends is ended with it: a launcher that hands the work to a
+    // child leaves nothing behind. Nothing outside the group is touched.
+    bool ownProcessGroup = false;
 };
 
 class ProcessRunner

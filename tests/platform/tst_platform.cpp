@@ -1,3 +1,4 @@
+#include "ProgramOutput.h"
 #include "platform/Platform.h"
 #include "platform/TargetFiles.h"
 
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <signal.h>
 
 Q_DECLARE_METATYPE(platform::SettingsLocation)
 
@@ -24,6 +27,8 @@ private slots:
     void companionStartsDetachedInWorkingDir();
     void missingCompanionIsReported();
     void targetFolderRemovesRenamesAndPatches();
+    void processGroupEndsWithProgram_data();
+    void processGroupEndsWithProgram();
 };
 
 void TestPlatform::initTestCase()
@@ -195,5 +200,44 @@ void TestPlatform::targetFolderRemovesRenamesAndPatches()
     QCOMPARE(read(QStringLiteral("c")), QByteArray("01ab456789X"));
 }
 
+
+// A program run in a group of its own hands its work to a child (as
+// LibreOffice's launcher does): the child ends with the program whether the
+// program ends by itself or is killed at the limit. Without the option the
+// child is left alone.
+void TestPlatform::processGroupEndsWithProgram_data()
+{
+    QTest::addColumn<bool>("ownGroup");
+    QTest::addColumn<bool>("outlivesLimit");
+    QTest::newRow("ends by itself") << true << false;
+    QTest::newRow("killed at the limit") << true << true;
+    QTest::newRow("no group: the child stays") << false << false;
+}
+
+void TestPlatform::processGroupEndsWithProgram()
+{
+    QFETCH(bool, ownGroup);
+    QFETCH(bool, outlivesLimit);
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
+    const QString script = QStringLiteral("sleep 600 & echo $! > '%1'; %2").arg(pidFile, outlivesLimit ? "wait" : "exit 0");
+    platform::ProcessOptions options;
+    options.timeoutMs = outlivesLimit ? 1000 : 60000;
+    options.ownProcessGroup = ownGroup;
+    platform::LinuxProcessRunner runner;
+    const platform::ProcessResult result = runner.Run(QStringLiteral("sh"), {QStringLiteral("-c"), script}, options);
+    QVERIFY(result.started);
+    QCOMPARE(result.timedOut, outlivesLimit);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 child = file.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    if (ownGroup) {
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(child), 30000);
+    } else {
+        QVERIFY(!ProcessEnded(child));
+        ::kill(pid_t(child), SIGKILL);
+    }
+}
 QTEST_GUILESS_MAIN(TestPlatform)
 #include "tst_platform.moc"

@@ -38,6 +38,7 @@ public:
         int timeoutMs;
         QString workingDirectory;
         bool hadStopCheck = false;
+        bool ownProcessGroup = false;
     };
     // What a run with exactly these arguments prints and ends with; runs
     // without an answer get nextResult.
@@ -96,7 +97,7 @@ public:
                                 const platform::ProcessOptions &options) override
     {
         return Answered({program, arguments, options.timeoutMs, options.workingDirectory,
-                         bool(options.stopRequested)});
+                         bool(options.stopRequested), options.ownProcessGroup});
     }
 
 private:

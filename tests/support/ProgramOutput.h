@@ -2,6 +2,7 @@
 // for comparison (mkntfs, losetup, fls, ...).
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -47,4 +48,16 @@ inline bool DfSizeAndAvail(const QString &mountPoint, qint64 *size, qint64 *avai
     *size = fields[0].toLongLong();
     *avail = fields[1].toLongLong();
     return true;
+}
+
+// True when process `pid` is gone, or is a zombie nobody has reaped yet:
+// ended either way.
+inline bool ProcessEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
 }

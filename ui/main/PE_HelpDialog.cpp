@@ -6,8 +6,8 @@
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/main/MainWindow.h"
+#include "ui/preview/pdf/PdfDocument.h"
 
-#include <poppler-qt5.h>
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -194,26 +194,25 @@ void PE_HelpDialog::LoadHelpPdf()
 
 bool PE_HelpDialog::OpenDocument(const QString &fileName)
 {
-    if (m_document && m_documentPath == fileName)
+    if (!m_document)
+        m_document = std::make_unique<PdfDocument>();
+    else if (m_document->IsOpen() && m_document->Path() == fileName)
         return true;
-    m_document.reset(Poppler::Document::load(fileName));
-    m_documentPath = fileName;
-    if (m_document && (m_document->isLocked() || m_document->numPages() <= 0))
-        m_document.reset();
-    return bool(m_document);
+    if (m_document->Load(fileName) && m_document->PageCount() > 0)
+        return true;
+    m_document->Close();
+    return false;
 }
 
 void PE_HelpDialog::ShowPdfPagePreview(const QString &strFileName)
 {
     if (!OpenDocument(strFileName))
         return;
-    PageCount = m_document->numPages();
+    PageCount = m_document->PageCount();
     CurrentPage = qBound(1, CurrentPage, PageCount);
     // Rendered in memory: no picture of the guide passes through a shared
     // folder.
-    QImage image;
-    if (const std::unique_ptr<Poppler::Page> page{m_document->page(CurrentPage - 1)})
-        image = page->renderToImage(80.0, 80.0);
+    const QImage image = m_document->RenderPage(CurrentPage, 80.0);
     if (image.isNull()) {
         PageImageLabel->setText(tr("Help page not found."));
     } else {

@@ -10,9 +10,7 @@
 
 #include <memory>
 
-namespace Poppler {
-class Document;
-}
+class PdfDocument;
 class QScrollArea;
 
 class PE_HelpDialog : public KitDialog
@@ -62,8 +60,7 @@ private:
     // it cannot be read or has no pages.
     bool OpenDocument(const QString &fileName);
 
-    std::unique_ptr<Poppler::Document> m_document;
-    QString m_documentPath;
+    std::unique_ptr<PdfDocument> m_document;
 };
 
 // Opens the help viewer as every help button does: nothing while a scan is

@@ -1,7 +1,7 @@
 // The road into a preview: the entry a list row names, the size rules, the
 // preview window's start and the placeholder states, the picture roads and
-// the re-encoding of an extracted picture. The media, document and archive
-// roads answer that they are not available yet.
+// the re-encoding of an extracted picture. The documents and archives have
+// files of their own; the media road answers that it is not available yet.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -186,8 +186,12 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
             ShowNotAvailableMessage(notYet);
         return;
     }
-    if (IsDocumentFileExtension(name) || IsArchiveName(name)) {
-        ShowNotAvailableMessage(notYet);
+    if (IsDocumentFileExtension(name)) {
+        ShowDocumentPreview(id, name, fsKind);
+        return;
+    }
+    if (IsArchiveName(name)) {
+        ShowArchivePreview(id, name, fsKind);
         return;
     }
     if (IsImageFileExtension(name)) {
@@ -266,12 +270,8 @@ void ScanResultPageWdgt::ShowPreviewPicture(const QImage &picture)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     HideOtherPreviewViews(w);
+    HidePlaceholderParts();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
-    for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
-                                                             label->m_pDetailLabel, w->m_pFormatsLink,
-                                                             w->m_pKnowMoreLink})
-        widget->hide();
-    label->clear();
     label->setAlignment(Qt::AlignCenter);
     label->show();
     // Shown first, so that the pane has its laid-out size to scale into.
@@ -337,6 +337,17 @@ void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &found, Fou
         ShowPreviewPicture(picture);
     else
         ShowNoPreview();
+}
+
+void ScanResultPageWdgt::HidePlaceholderParts()
+{
+    QPreviewWindow *w = m_pPreviewWindow.get();
+    CustomPreviewLabel *label = w->m_pPreviewLabel;
+    for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
+                                                             label->m_pDetailLabel, w->m_pFormatsLink,
+                                                             w->m_pKnowMoreLink})
+        widget->hide();
+    label->clear();
 }
 
 void ScanResultPageWdgt::ShowPreviewPlaceholder(bool notSupported)

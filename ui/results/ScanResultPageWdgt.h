@@ -36,6 +36,7 @@
 #include <QPair>
 #include <QPoint>
 #include <QRect>
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -69,6 +70,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QSavingProgress;
 struct AfterSaveBatch;
+struct OfficeConversionResult;
 struct DetailsListing;
 class QListWidgetItem;
 struct Drive;
@@ -136,6 +138,42 @@ ScanTimeTexts ComputeScanTimeTexts(qint64 elapsedMs, quint32 value, quint32 maxi
 // source's file system; otherwise an entry of file-system kind `fsKind`.
 bool EntryMatchesSource(const FoundEntry &entry, quint32 parentId, int fsKind);
 
+// The road of the document preview by the upper-cased display name, tested
+// in this order: an Office extension anywhere in it, ".PDF", one of the
+// rich-text types (HTML, mail, source and plain text), else plain text.
+enum class DocumentRoad { Office, Pdf, RichText, PlainText };
+DocumentRoad DocumentRoadOf(const QString &name);
+// The character set a text declares: what follows the first "charset=" up
+// to the next '>' (quotes and spaces kept); empty without one.
+QByteArray DeclaredCharset(const QByteArray &text);
+
+// One entry of an archive the preview lists: its stored name (a path
+// inside the archive), attributes (0x10 folder and 0x20 file exactly; other
+// values leave the type to the sizes), sizes and modification time.
+struct ArchiveListEntry
+{
+    QString name;
+    quint32 attributes = 0;
+    quint64 unpacked = 0;
+    quint64 packed = 0;
+    bool packedKnown = true; // libarchive gives no packed size of RAR entries
+    QDateTime modified;
+};
+// The shown texts of an archive row and its plain sizes ("--" where a size
+// is not shown; the plain value then empty, "0" for folders).
+struct ArchiveRowTexts
+{
+    QString type, size, packed, date;
+    QString sizeValue, packedValue;
+};
+ArchiveRowTexts ArchiveRowTextsOf(const ArchiveListEntry &entry, bool yearFirst);
+// An MS-DOS date and time read back through "MMddyyyy hhmmss": invalid for
+// a value that is no date (0 among them).
+QDateTime DosDateTime(quint32 dosTime);
+// "yyyy.MMM.dd AP hh:mm" for the year-first languages, else
+// "MMM dd, yyyy hh:mm AP"; empty for an invalid date.
+QString ArchiveDateText(const QDateTime &stamp, bool yearFirst);
+
 // "12.34 GB" (TB, GB, MB or KB; at most two decimals, cut not rounded).
 QString SizeOfDriveText(qint64 bytes);
 
@@ -197,6 +235,43 @@ public:
     // whose extraction is not built.
     QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
     QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
+
+    // --- Documents (ResultPageDocuments.cpp) --------------------------------------------
+    // A found document shown by its road (DocumentRoadOf): an Office
+    // document converted to PDF (a failed conversion once more on a fresh
+    // copy, then "No Preview"; at once "No Preview" without LibreOffice),
+    // PDF pages, rich text in the declared character set, plain text. An
+    // entry that is not found shows "No Preview".
+    void ShowDocumentPreview(quint32 id, const QString &displayName, int fsKind);
+    // Page 1 of the PDF at `path`, which is listed among the preview's
+    // temporary files; the previous button disabled, the next one enabled
+    // when there are more pages.
+    void ShowPdfFirstPage(const QString &path);
+    // poppler is linked: always ready.
+    bool EnsurePdfLibrary();
+    // Page m_PdfCurrentPage drawn at 80 dpi in memory and shown with its
+    // "n of m"; a file that cannot be opened (missing, damaged, locked)
+    // draws nothing and keeps label and count; no pages or a page that
+    // draws nothing: "No Preview".
+    void RenderPdfPage(const QString &path);
+    void ShowPDFNextPage() override;
+    void ShowPDFPreviousPage() override;
+    QString m_PdfFilePath;
+    int m_PdfCurrentPage = 1;
+    int m_PdfPageCount = 0; // as last read; kept when a file cannot be opened
+    bool m_PdfLibraryReady = false;
+
+    // --- Archives (ResultPageArchives.cpp) ---------------------------------------------
+    // A found ZIP or RAR archive (".ZIP" anywhere in the name first, then
+    // ".RAR") copied and its entries listed flat in the archive tree, the
+    // copy deleted; "No Preview" when nothing is listed. Sources without a
+    // reader to copy through leave the window cleared.
+    void ShowArchivePreview(quint32 id, const QString &name, int fsKind);
+    // The copy of the entry (of that id and kind, not a folder); archives
+    // above 500 MiB (on an optical source with the offset in the first
+    // sector) refused with "No Preview" and a message. Empty, with "No
+    // Preview" shown, when nothing was copied.
+    QString ExtractArchiveForPreview(quint32 id, int fsKind);
 
     // --- Preparing a scan -----------------------------------------------------------
     // Once on every new page, before its starter: every per-scan flag,
@@ -899,6 +974,25 @@ private:
                                     bool rawRoad);
     // The placeholder states' shared steps.
     void ShowPreviewPlaceholder(bool notSupported);
+    // The placeholder's picture, headline, detail and both links hidden,
+    // the placeholder emptied (it stays as visible as it was).
+    void HidePlaceholderParts();
+    // The document road's steps: the entry (a copy) under its folder that
+    // belongs to the source; its copy (the entry's size, on an optical
+    // source plus its offset in the first sector); the Office road's two
+    // attempts; one conversion on a worker while the loading animation
+    // moves; the PDF widgets shown (the page area once a page is drawn);
+    // the text view with the text set, rich or plain.
+    bool FindPreviewEntry(quint32 id, int fsKind, FoundEntry *entry);
+    QString ExtractDocumentForPreview(const FoundEntry &entry, const QString &name, bool showLoading);
+    void ShowOfficePreview(const FoundEntry &entry, const QString &name);
+    OfficeConversionResult RunOfficeConversion(const QString &document, const QString &converter);
+    void ShowPdfRoadWidgets();
+    void ShowTextRoad(const QString &text, bool rich);
+    void ShowRichTextPreview(const QString &path);
+    void ShowPlainTextPreview(const QString &path);
+    // The paging buttons after a step forward or back.
+    void SetPdfPagingButtons(bool forward);
     // Start step of every preview: every preview widget and link hidden,
     // the text view and archive tree emptied.
     void ResetPreviewWindow();

@@ -20,6 +20,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/results/LeftItemLookup.h"
 #include "ui/results/ResultPageState.h"
@@ -281,7 +282,8 @@ private slots:
     }
 
     // A double click on a folder row reveals and lists that folder; on a
-    // file row it selects the row and says the preview is not there yet.
+    // file row it selects the row and opens its preview (nothing to copy
+    // from this model: "No Preview", no message).
     void doubleClicks()
     {
         m_page->FillDetailsForFolderTree(m_root);
@@ -299,7 +301,10 @@ private slots:
         QVERIFY(fileRow);
         const QStringList messages
             = MessagesDuring([&] { emit m_page->m_pRightTree->itemDoubleClicked(fileRow, 0); });
-        QCOMPARE(messages, QStringList{"Preview is not available yet."});
+        QCOMPARE(messages, QStringList());
+        QVERIFY(m_page->PreviewWindow()->isVisible());
+        QCOMPARE(m_page->PreviewWindow()->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
+        m_page->PreviewWindow()->hide();
         QVERIFY(fileRow->isSelected());
         QVERIFY(m_docs->isSelected());
     }

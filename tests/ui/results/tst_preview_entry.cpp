@@ -255,9 +255,10 @@ private slots:
         QTest::newRow("audio") << "song.mp3" << true << notYet << QString();
         QTest::newRow("audio and video") << "Clip.mpe" << true << notYet << QString();
         QTest::newRow("video without a media reader") << "clip.mp4" << false << QStringList{} << QString();
-        QTest::newRow("document") << "report.final.DOCX" << true << notYet << QString();
-        QTest::newRow("archive") << "photos.ZIP" << true << notYet << QString();
-        QTest::newRow("archive, lower case") << "photos.rar" << true << notYet << QString();
+        QTest::newRow("document, no entry") << "report.final.DOCX" << true << shown << "No Preview";
+        QTest::newRow("archive, no entry") << "photos.ZIP" << true << shown << "No Preview";
+        QTest::newRow("archive, lower case, no entry") << "photos.rar" << true << shown << "No Preview";
+        QTest::newRow("archive without a source to copy from") << "photos.zip" << false << QStringList{} << QString();
         QTest::newRow("not an archive") << "photos.zip.bak" << true << shown << unsupported;
         // The picture roads look the entry up: none under that id.
         QTest::newRow("picture, no entry") << "holiday.png" << true << shown << "No Preview";
@@ -291,6 +292,40 @@ private slots:
                      QStringLiteral("Save the file to view its contents"));
         QCOMPARE(window->m_pFormatsLink->isVisible(), notSupported);
         QCOMPARE(window->m_pKnowMoreLink->isVisible(), !notSupported);
+    }
+
+    // Archives up to 500 MiB are copied (here no reader copies, so "No
+    // Preview" without a word), larger ones refused with the message; on an
+    // optical source the offset in the first sector counts too.
+    void archiveSizeLimit_data()
+    {
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("optical");
+        QTest::addColumn<QStringList>("said");
+        const QStringList refused{"small:Preview|Preview available for archives less than 500 MB.", "shown"};
+        const QStringList copied{"shown"};
+        QTest::newRow("exactly 500 MiB") << quint64(524288000) << 0 << false << copied;
+        QTest::newRow("one byte more") << quint64(524288001) << 0 << false << refused;
+        QTest::newRow("optical: size and offset at the limit") << quint64(524287990) << 10 << true << copied;
+        QTest::newRow("optical: the offset passes it") << quint64(524287990) << 11 << true << refused;
+        QTest::newRow("not optical: the offset does not count") << quint64(524287990) << 11 << false << copied;
+    }
+    void archiveSizeLimit()
+    {
+        QFETCH(quint64, size);
+        QFETCH(int, offset);
+        QFETCH(bool, optical);
+        QFETCH(QStringList, said);
+        FoundEntry *e = AddModelEntry(60, 1, kAttrFile, QStringLiteral("backup.zip"), size);
+        e->sectorOffset = quint16(offset);
+        gApp.OpticalSourceSelected = optical ? 1 : 0;
+        const QStringList heard = Said(*m_page, QString(), [&] {
+            m_page->ShowFilePreview(60, kAttrFile, FsFat, QStringLiteral("backup.zip"));
+        });
+        QCOMPARE(heard, said);
+        QCOMPARE(m_page->PreviewWindow()->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
+        QCOMPARE(int(gApp.RightPaneFillBusy), 0);
     }
 
     // Nothing starts while a preview is read or check marks are carried,

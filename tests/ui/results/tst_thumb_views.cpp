@@ -10,9 +10,11 @@
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/preview/QPreviewWindow.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QAction>
@@ -373,8 +375,11 @@ private slots:
         });
         closer.start(10);
         emit list->itemDoubleClicked(Tile(list, "c.doc"));
-        QTest::qWait(150);
-        QCOMPARE(texts, QStringList{"Preview is not available yet."});
+        // The document's preview opens; nothing to copy from this model.
+        QTRY_VERIFY(m_page->PreviewWindow()->isVisible());
+        QCOMPARE(texts, QStringList());
+        QCOMPARE(m_page->PreviewWindow()->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
+        m_page->PreviewWindow()->hide();
         QVERIFY(Tile(list, "c.doc")->isSelected());
     }
 
