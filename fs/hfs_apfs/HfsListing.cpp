@@ -203,14 +203,28 @@ void MacFileSys::ListCatalogExtent(const HfsExtent *extent)
     emit ProcessInfo(tr("Listing files and folders..."));
     if (!extent || extent->start <= 0 || CatalogNodeSize == 0 || gApp.ScanStopRequested)
         return;
-    const quint32 nodeSize = CatalogNodeSize;
     const quint32 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
-    const quint64 first = BlockByteOffset(quint64(extent->start));
-    quint64 bytes = quint64(extent->count) * blockSize;
+    ListNodeStretch(BlockByteOffset(quint64(extent->start)), quint64(extent->count) * blockSize, CatalogNodeSize);
+}
+
+void MacFileSys::ListCatalogSectors(qint64 firstSector, quint64 sectors, quint32 nodeSize)
+{
+    emit ProcessInfo(tr("Listing files and folders..."));
+    if (firstSector <= 0 || nodeSize < 512 || nodeSize > 0xFFFF || gApp.ScanStopRequested)
+        return;
+    // The records are read with the node size of the run.
+    const quint16 treeNodeSize = CatalogNodeSize;
+    CatalogNodeSize = quint16(nodeSize);
+    ListNodeStretch(quint64(firstSector) * SectorBytes(), sectors * SectorBytes(), nodeSize);
+    CatalogNodeSize = treeNodeSize;
+}
+
+void MacFileSys::ListNodeStretch(quint64 first, quint64 bytes, quint32 nodeSize)
+{
     // A damaged extent may reach past the volume: its nodes end there.
     const quint64 volumeEnd = (quint64(qMax<qint64>(VolumeStartSector, 0)) + quint64(qMax<qint64>(VolumeSectors, 0)))
                               * SectorBytes();
-    if (first >= volumeEnd)
+    if (first >= volumeEnd || nodeSize == 0)
         return;
     bytes = qMin(bytes, volumeEnd - first);
     const quint64 nodes = bytes / nodeSize;
@@ -355,18 +369,25 @@ void MacFileSys::EnsureScanRoot()
     }
 }
 
+void MacFileSys::EnsureNtfsFoldersEntry()
+{
+    if (m_ntfsRootMade)
+        return;
+    EnsureScanRoot();
+    FoundEntry holder = FolderRecord(kNtfsFoldersId, kRootFolderId, FsNtfs);
+    holder.treeMark = kMarkUnchecked;
+    if (AddFolderEntry(*m_feed, holder, tr("NTFS Folders")))
+        m_ntfsRootMade = true;
+}
+
 bool MacFileSys::AddFolderFromRecord(HfsFolderRecord *record)
 {
     // The root folder's own record is the scan root.
     if (!record || (record->id == kRootFolderId && record->origin == HfsFolderCatalog))
         return false;
     EnsureScanRoot();
-    if (record->origin == HfsFolderNtfsRemnant && !m_ntfsRootMade) {
-        FoundEntry holder = FolderRecord(kNtfsFoldersId, kRootFolderId, FsNtfs);
-        holder.treeMark = kMarkUnchecked;
-        if (AddFolderEntry(*m_feed, holder, tr("NTFS Folders")))
-            m_ntfsRootMade = true;
-    }
+    if (record->origin == HfsFolderNtfsRemnant)
+        EnsureNtfsFoldersEntry();
     if (record->parentId < 2 || record->parentId == 5)
         record->parentId = kRootFolderId;
     FoundEntry e = FolderRecord(record->id, record->parentId, record->origin, record->flags, record->createTime,

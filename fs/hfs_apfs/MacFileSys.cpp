@@ -77,6 +77,12 @@ void MacFileSys::InitScanState()
     FatTimeChoice = 0;
     NtfsClusterSectors = 0;
     std::fill(std::begin(NtfsClusterVotes), std::end(NtfsClusterVotes), 0u);
+    NtfsVoteCount = 0;
+    NtfsClusterDecided = false;
+    m_ntfsGeometryGiven = false;
+    m_fatFoldersMade = 0;
+    JournalSector = -1;
+    JournalSectors = 0;
     NextRemnantId = 10000000;
     Interrupted = false;
     ReachesRoot = false;
@@ -173,11 +179,6 @@ void MacFileSys::ConnectRawFileSysSignals(bool imageRead)
 }
 
 // --- Scans ----------------------------------------------------------------------------------
-
-void MacFileSys::RunDeepScan()
-{
-    OpenVolumeHeader();
-}
 
 bool MacFileSys::OpenVolumeHeader()
 {
