@@ -99,7 +99,9 @@ bool MacFileSys::IsCatalogLeafNode(const quint8 *node, quint16 size, quint8 *kin
         } else {
             return false;
         }
-        // The HFS+ form: the key inside the record, a thread's name short enough.
+        // The HFS+ form: the key inside the record, a catalog record type
+        // after it (an extents-overflow record has none there), a thread's
+        // name short enough.
         bool fits = false;
         const quint32 body = (at + 2 + ReadBigEndian16(r) + 1) & ~1u;
         if (body + 2 <= end) {
@@ -107,7 +109,7 @@ bool MacFileSys::IsCatalogLeafNode(const quint8 *node, quint16 size, quint8 *kin
             if (type == 3 || type == 4)
                 fits = body + 10 <= end && ReadBigEndian16(node + body + 8) < 256;
             else
-                fits = true;
+                fits = type == 1 || type == 2;
         }
         if (fits)
             continue;

@@ -370,7 +370,7 @@ HfsExtent *MacFileSys::ForkExtents(const FoundEntry *entry, bool resource)
         // A file the live tree still describes is found there; a deleted
         // one in the leaf nodes the deep scan kept.
         HfsExtentList live;
-        if (!FindExtentsInNode(entry->id, forkType, 0, live)) {
+        if (!FindExtentsInNode(entry->id, forkType, 0, live) || live.count == 0) {
             HfsExtentList kept;
             if (FindExtentsInLeafList(entry->id, forkType, kept) || kept.count > live.count)
                 std::swap(live, kept);
