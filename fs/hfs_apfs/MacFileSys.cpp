@@ -251,14 +251,21 @@ bool MacFileSys::ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, v
 {
     if (block != 0 && SectorsPerBlock <= 0)
         return false;
-    const quint64 blockSector = quint64(block) * quint64(qMax(SectorsPerBlock, 0));
-    const quint64 limit = quint64(std::numeric_limits<qint64>::max());
-    if (VolumeStartSector < 0 || blockSector > limit - quint64(VolumeStartSector)
-        || sectorOffset > limit - quint64(VolumeStartSector) - blockSector) {
+    // Where the block lies: for classic HFS counted from the volume's first
+    // allocation block, not from its first sector.
+    const quint64 sectorBytes = SectorBytes();
+    const quint64 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) / 4;
+    if (VolumeStartSector < 0 || (block && blockSize > limit / block) || sectorOffset > limit / sectorBytes) {
         CountFailedRead();
         return false;
     }
-    return ReadSourceBytes(qint64(quint64(VolumeStartSector) + blockSector + sectorOffset), buffer, bytes);
+    const quint64 at = BlockByteOffset(block);
+    if (at > limit - sectorOffset * sectorBytes) {
+        CountFailedRead();
+        return false;
+    }
+    return ReadSourceAt(at + sectorOffset * sectorBytes, buffer, bytes);
 }
 
 // --- Files by their content ---------------------------------------------------------------------
