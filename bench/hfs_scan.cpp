@@ -18,6 +18,7 @@
 //   the deep one; the list defaults to the one the build writes next to
 //   this program's folder)
 #include "bench/BenchTiming.h"
+#include "bench/PhotoRecRun.h"
 #include "bench/ProcessStatus.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -58,24 +59,8 @@ int DeepBench(MacFileSys *reader, const QString &image, qint64 bytes)
         2);
     QTemporaryDir work;
     int carved = 0;
-    const double theirs = TimeBest(
-        [&] {
-            QDir(work.path()).removeRecursively();
-            QDir().mkpath(work.path());
-            QProcess p;
-            p.setWorkingDirectory(work.path());
-            p.setStandardOutputFile(QProcess::nullDevice());
-            p.setStandardErrorFile(QProcess::nullDevice());
-            p.start(QStringLiteral("photorec"),
-                    {QStringLiteral("/d"), work.filePath(QStringLiteral("recup")), QStringLiteral("/cmd"), image,
-                     QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,fileopt,everything,"
-                                    "enable,wholespace,search")});
-            p.waitForFinished(-1);
-            carved = 0;
-            for (const QFileInfo &dir : QDir(work.path()).entryInfoList({QStringLiteral("recup*")}, QDir::Dirs))
-                carved += int(QDir(dir.filePath()).entryList(QDir::Files).size());
-        },
-        2);
+    const double theirs =
+        TimeBest([&] { carved = RunPhotoRec(work.path(), image, QStringLiteral("wholespace")); }, 2);
     const double dd = TimeBest(
         [&] {
             QProcess p;

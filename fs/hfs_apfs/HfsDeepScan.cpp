@@ -716,21 +716,8 @@ void MacFileSys::RunDeepScan()
             gApp.ScanWasStopped = 1;
             Interrupted = true;
         }
-        gApp.ScanStopRequested = 0;
-        if (!gApp.LowMemoryStop)
-            UpdateEntries();
-        gApp.ScanStopRequested = 0;
-
-        // The lost-folder passes place what the listing could not, then
-        // the walk from the root enters the rest.
-        BeginPhase(tr("Phase 4 of 4"), 2);
-        if (!gApp.LowMemoryStop) {
-            if (!Interrupted) {
-                m_roles.CreateLostFolderChildren();
-                m_roles.CreateLostFolders();
-            }
-            m_roles.FinalizeDataList();
-        }
+        FinishListing(tr("Phase 4 of 4"));
+        return;
     }
     FreeFolderRecords();
     ClearListingHashes();

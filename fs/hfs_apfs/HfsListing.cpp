@@ -101,15 +101,6 @@ QString ShownFileName(const QString &name)
     return name.left(10) + QStringLiteral("--") + name.right(10);
 }
 
-char16_t *NewUnits(const QString &text, quint32 &bytes)
-{
-    bytes = quint32(text.size()) * 2;
-    auto *units = new char16_t[size_t(text.size()) + 1];
-    std::memcpy(units, text.utf16(), bytes);
-    units[text.size()] = 0;
-    return units;
-}
-
 } // namespace
 
 // --- The quick scan ------------------------------------------------------------------------------
@@ -177,6 +168,11 @@ void MacFileSys::ListCatalog()
     }
 
     m_progress = 0;
+    FinishListing(tr("Phase 2 of 2"));
+}
+
+void MacFileSys::FinishListing(const QString &lastPhase)
+{
     gApp.ScanStopRequested = 0;
     if (!gApp.LowMemoryStop)
         UpdateEntries();
@@ -184,7 +180,7 @@ void MacFileSys::ListCatalog()
 
     // The lost-folder passes place what the listing could not, then
     // the walk from the root enters the rest and lets the records go.
-    BeginPhase(tr("Phase 2 of 2"), 2);
+    BeginPhase(lastPhase, 2);
     if (!gApp.LowMemoryStop) {
         if (!Interrupted) {
             m_roles.CreateLostFolderChildren();
@@ -327,7 +323,7 @@ MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 o
         PrivateDataFolderId = id;
     if (name.at(0).unicode() == 0)
         name = QString::number(id);
-    record->name = NewUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
+    record->name = MacFileSys::NewNameUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
     CatalogFolders.insert(id, record);
     MacScanTables &tables = HfsTables();
     tables.ListedIds.insert(id, id);
@@ -367,6 +363,16 @@ void MacFileSys::EnsureScanRoot()
         gApp.RootFolderItemCreated = 1;
         CreateRootFolderTreeItem(*m_feed);
     }
+}
+
+char16_t *MacFileSys::NewNameUnits(const QString &text, quint32 &bytes)
+{
+    const QString shown = text.left(kMaxEntryNameUnits);
+    bytes = quint32(shown.size()) * 2;
+    auto *units = new char16_t[size_t(shown.size()) + 1];
+    std::memcpy(units, shown.utf16(), bytes);
+    units[shown.size()] = 0;
+    return units;
 }
 
 void MacFileSys::EnsureNtfsFoldersEntry()
@@ -713,7 +719,7 @@ void *MacFileSys::AddFolderRecord(quint32 id, quint32 parentId, const QString &n
 {
     HfsFolderRecord *record = NewFolderRecord(id, parentId);
     record->linked = 1;
-    record->name = NewUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
+    record->name = MacFileSys::NewNameUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
     PlaceFolderRecord(record);
     return record;
 }

@@ -37,16 +37,6 @@ bool LimitedScan()
     return CategoryFilterActive(gApp.ScanCategoryFlags);
 }
 
-char16_t *NewName(const QString &text, quint32 &bytes)
-{
-    const QString shown = text.left(kMaxEntryNameUnits);
-    bytes = quint32(shown.size()) * 2;
-    auto *units = new char16_t[size_t(shown.size()) + 1];
-    std::memcpy(units, shown.utf16(), bytes);
-    units[shown.size()] = 0;
-    return units;
-}
-
 } // namespace
 
 // --- Folder records of the remnants --------------------------------------------------------------------
@@ -71,7 +61,7 @@ void MacFileSys::UpdateForeignFolder(quint32 firstCluster, const QString &name, 
         r->changeTime = times[3];
         if (!name.isEmpty()) {
             delete[] r->name;
-            r->name = NewName(name, r->nameBytes);
+            r->name = MacFileSys::NewNameUnits(name, r->nameBytes);
         }
         return;
     }
@@ -130,7 +120,7 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
             f->changeTime = facts.modifiedHigh;
             f->flags = facts.flags;
             f->ntfsSystem = facts.system;
-            f->name = NewName(facts.name, f->nameBytes);
+            f->name = MacFileSys::NewNameUnits(facts.name, f->nameBytes);
             ForeignFolders.insert(f->key, f);
             ntfs->RemnantRecords.insert(loc.id, loc);
             bool place = f->parentId == kNtfsFoldersId;
@@ -290,7 +280,7 @@ public:
         f->accessTime = times.createdDate;
         f->modifyTime = times.modifiedTime;
         f->changeTime = times.modifiedDate;
-        f->name = NewName(QString::fromUtf16(name.data(), int(name.size())), f->nameBytes);
+        f->name = MacFileSys::NewNameUnits(QString::fromUtf16(name.data(), int(name.size())), f->nameBytes);
         m_r.ForeignFolders.insert(firstCluster, f);
         // Placed at once under a parent the tree holds; the rest wait for
         // the lost-folder passes.

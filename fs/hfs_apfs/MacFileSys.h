@@ -445,6 +445,11 @@ private:
     // Lists `sectors` from the absolute `firstSector` as catalog nodes of
     // `nodeSize` bytes.
     void ListCatalogSectors(qint64 firstSector, quint64 sectors, quint32 nodeSize);
+    // After a listing: the update passes, then (under `lastPhase`) the
+    // lost-folder passes and the finalising walk; the folder records go.
+    void FinishListing(const QString &lastPhase);
+    // A name's units (at most 255) as a folder record keeps them (new[]).
+    static char16_t *NewNameUnits(const QString &text, quint32 &bytes);
     // The nodes of one stretch of the source (absolute bytes) in `nodeSize` bytes each.
     void ListNodeStretch(quint64 first, quint64 bytes, quint32 nodeSize);
     // A recognised catalog node into CatalogNodeRuns (listing the run it closes).
