@@ -164,7 +164,7 @@ class TestHfsDeep : public QObject
     QHash<QString, QPair<quint32, quint32>> m_layout; // name -> first block, blocks
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    MacFileSys &DeepScan(const QString &path)
+    MacFileSys &DeepScan(const QString &path, quint8 fileSys = FileSysHfsPlus)
     {
         ClearFoundModel();
         m_drive.reset(NewDrive(DriveKindVolumeImage));
@@ -174,7 +174,7 @@ class TestHfsDeep : public QObject
         v->StartSector = 0;
         v->SectorCount = QFileInfo(path).size() / 512;
         v->EndSector = v->SectorCount - 1;
-        v->FileSysKind = FileSysHfsPlus;
+        v->FileSysKind = fileSys;
         v->DriveNumber = 0xFF;
         gApp.SelectedDrive = m_drive.get();
         MacFileSys &r = *EnsureHfsReader();
@@ -451,6 +451,44 @@ private slots:
             QVERIFY(!files.contains(QStringLiteral("FAT Folders/ROOT.TXT")));
             QVERIFY(files.contains(QStringLiteral("FAT Folders/DOCS/note.txt")));
         }
+    }
+
+    // Classic HFS: the volume bitmap after the master directory block, the
+    // blocks counted from the first allocation block; a JPEG written into
+    // free blocks near the end is found where it was written.
+    void classicFreeBlocks()
+    {
+        const QString classic = Path("hfs/classic.img");
+        if (!QFile::exists(classic))
+            QSKIP("hfsutils and xorriso are needed");
+        QByteArray image = ReadAll(classic);
+        const auto *mdb = reinterpret_cast<const quint8 *>(image.constData()) + 1024;
+        const quint32 bitmap = ReadBigEndian16(mdb + 14);
+        const quint32 blocks = ReadBigEndian16(mdb + 18);
+        const quint32 blockSize = ReadBigEndian32(mdb + 20);
+        const quint32 firstBlock = ReadBigEndian16(mdb + 28);
+        const QByteArray photo = ReadAll(Path("photo.jpg"));
+        const quint32 need = (quint32(photo.size()) + blockSize - 1) / blockSize;
+        const quint32 at = blocks - need - 10;
+        for (quint32 b = at; b < at + need; ++b)
+            QVERIFY(!(quint8(image[int(bitmap * 512 + b / 8)]) & (0x80 >> (b % 8))));
+        image.replace(int(firstBlock * 512 + at * blockSize), photo.size(), photo);
+        QFile f(Path("classic_photo.img"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
+        f.close();
+
+        MacFileSys &r = DeepScan(f.fileName(), FileSysHfs);
+        QVERIFY(r.DeepBlocksExamined > 0);
+        const QMultiHash<QString, FoundEntry *> files = FilesByPath();
+        QVERIFY(files.contains(QStringLiteral("Docs/Inner/big.bin")));
+        FoundEntry *found = nullptr;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (it.key().startsWith(QLatin1String("Raw Data/JPEG/")))
+                found = it.value();
+        QVERIFY(found);
+        QCOMPARE(found->location, quint64(firstBlock) + quint64(at) * (blockSize / 512));
+        bool whole = false;
+        QCOMPARE(Sha256(Walk(r, *found, &whole)), QString::fromLatin1(ReadAll(Path("photo.sha256"))).trimmed());
     }
 
     // Node candidates that end the tests: each damage of a node the test accepts.
