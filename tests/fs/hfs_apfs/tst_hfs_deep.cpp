@@ -453,6 +453,30 @@ private slots:
         }
     }
 
+    // A stop at the walk's first check point ends it within the first
+    // bitmap byte: the live catalog is listed, nothing of the free blocks,
+    // the scan ends as stopped, the image unchanged.
+    void stopEndsTheSearch()
+    {
+        bool asked = false;
+        QMetaObject::Connection c = connect(EnsureHfsReader(), &MacFileSys::ProcessInfo, [&](const QString &text) {
+            if (text.startsWith(QLatin1String("Reading Cluster "))) {
+                gApp.ScanStopRequested = 1;
+                asked = true;
+            }
+        });
+        MacFileSys &r = DeepScan(Path("deep.raw"));
+        disconnect(c);
+        gApp.ScanStopRequested = 0;
+        QVERIFY(asked);
+        QVERIFY(r.DeepBlocksExamined <= 8);
+        QCOMPARE(int(gApp.ScanWasStopped), 1);
+        const QMultiHash<QString, FoundEntry *> files = FilesByPath();
+        QVERIFY(files.contains(QStringLiteral("a_link")));
+        QVERIFY(!files.contains(QStringLiteral("passwords.old")));
+        QCOMPARE(Sha256(ReadAll(Path("deep.raw"))), QString::fromLatin1(ReadAll(Path("deep.sha256"))).trimmed());
+    }
+
     // Classic HFS: the volume bitmap after the master directory block, the
     // blocks counted from the first allocation block; a JPEG written into
     // free blocks near the end is found where it was written.
