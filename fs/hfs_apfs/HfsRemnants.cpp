@@ -225,7 +225,6 @@ void MacFileSys::AddForeignFileEntry(FoundEntry *entry, const QString &name)
         t.parentId = kRootFolderId;
     if (t.size / SectorBytes() >= quint64(qMax<qint64>(VolumeSectors, 0)))
         t.size = 0;
-    t.entryFlags |= kEntryDeleted;
     t.treeMark = kMarkUnchecked;
     // FAT remnants are always placed; an NTFS one when its folder is known.
     const bool attach = t.fsKind != FsNtfs || t.parentAttached;
