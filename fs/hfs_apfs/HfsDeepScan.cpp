@@ -21,7 +21,6 @@
 #include "fs/common/NodeChain.h"
 #include "fs/common/RawFileItem.h"
 #include "fs/common/SectorTests.h"
-#include "fs/hfs_apfs/MacScanTables.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 
@@ -604,18 +603,7 @@ void MacFileSys::SearchUnusedBlocks()
     const SectorHandle handle = drive.IsOpen() ? &drive : nullptr;
 
     emit ProcessInfo(tr("Searching Unused Blocks..."));
-    MacScanTables &tables = HfsTables();
-    tables.FileLinks.clear();
-    tables.DirLinks.clear();
-    tables.ListedIds.clear();
-    tables.FileSizes.clear();
-    tables.FileModTimes.clear();
-    FolderRecordCount = 0;
-    Interrupted = false;
-    PrivateDataFolderId = 18;
-    m_listedFiles = 0;
-    m_nodesBefore = 0;
-    m_ntfsRootMade = false;
+    BeginListing();
 
     // The live catalog, its extents turned into sectors.
     for (HfsExtent *e = CatalogExtents; e; e = e->next) {

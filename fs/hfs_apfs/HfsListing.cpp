@@ -138,19 +138,8 @@ void MacFileSys::SwitchToDeepScan()
 void MacFileSys::ListCatalog()
 {
     BeginPhase(tr("Phase 1 of 2"), 1);
-    MacScanTables &tables = HfsTables();
-    tables.FileLinks.clear();
-    tables.DirLinks.clear();
-    tables.ListedIds.clear();
-    tables.FileSizes.clear();
-    tables.FileModTimes.clear();
     m_progress = 0;
-    FolderRecordCount = 0;
-    Interrupted = false;
-    PrivateDataFolderId = 18;
-    m_listedFiles = 0;
-    m_nodesBefore = 0;
-    m_ntfsRootMade = false;
+    BeginListing();
 
     // Nodes of the catalog extents up to the first one that starts at 0.
     const quint32 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
@@ -169,6 +158,22 @@ void MacFileSys::ListCatalog()
 
     m_progress = 0;
     FinishListing(tr("Phase 2 of 2"));
+}
+
+void MacFileSys::BeginListing()
+{
+    MacScanTables &tables = HfsTables();
+    tables.FileLinks.clear();
+    tables.DirLinks.clear();
+    tables.ListedIds.clear();
+    tables.FileSizes.clear();
+    tables.FileModTimes.clear();
+    FolderRecordCount = 0;
+    Interrupted = false;
+    PrivateDataFolderId = 18;
+    m_listedFiles = 0;
+    m_nodesBefore = 0;
+    m_ntfsRootMade = false;
 }
 
 void MacFileSys::FinishListing(const QString &lastPhase)

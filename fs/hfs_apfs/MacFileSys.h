@@ -445,6 +445,8 @@ private:
     // Lists `sectors` from the absolute `firstSector` as catalog nodes of
     // `nodeSize` bytes.
     void ListCatalogSectors(qint64 firstSector, quint64 sectors, quint32 nodeSize);
+    // Before a listing: its tables and counters afresh.
+    void BeginListing();
     // After a listing: the update passes, then (under `lastPhase`) the
     // lost-folder passes and the finalising walk; the folder records go.
     void FinishListing(const QString &lastPhase);
