@@ -186,9 +186,12 @@ void MacFileSys::OrderNodeRunsByChain(HfsLinkedNodeRun *head)
     if (!ExtentsFileExtents || !head || head->backwardLink != 0 || SectorsPerBlock <= 0)
         return;
     std::vector<HfsLinkedNodeRun *> runs;
+    QHash<qint64, HfsLinkedNodeRun *> bySector; // the first run at each sector
     for (HfsLinkedNodeRun *r = head; r; r = r->next) {
         r->chainOrder = kUnorderedChain;
         runs.push_back(r);
+        if (!bySector.contains(r->firstSector))
+            bySector.insert(r->firstSector, r);
     }
     // The sector of a forward-linked node: its place in the extents file
     // (link x node size) through the file's extents.
@@ -204,13 +207,7 @@ void MacFileSys::OrderNodeRunsByChain(HfsLinkedNodeRun *head)
         ExtentsNodeSize = quint16(saved);
         if (!inside)
             break;
-        const qint64 sector = qint64(byteOffset / SectorBytes());
-        HfsLinkedNodeRun *next = nullptr;
-        for (HfsLinkedNodeRun *r : runs)
-            if (r->firstSector == sector) {
-                next = r;
-                break;
-            }
+        HfsLinkedNodeRun *next = bySector.value(qint64(byteOffset / SectorBytes()), nullptr);
         if (!next || next->chainOrder != kUnorderedChain)
             break;
         next->chainOrder = order++;
@@ -276,14 +273,12 @@ void MacFileSys::AddExtentsNode(qint64 firstSector, quint32 sectors, quint32 bac
     run->backwardLink = backLink;
     run->forwardLink = forwardLink;
     run->chainOrder = kUnorderedChain;
-    if (journal) {
+    // Nothing reads the lists while the search runs: they are sorted and
+    // ordered once it has ended, not after every node.
+    if (journal)
         AppendToChain(JournalExtentsNodeRuns, JournalExtentsNodeRunsTail, run);
-        SortNodeRunsByBackLink(JournalExtentsNodeRuns, true);
-        return;
-    }
-    AppendToChain(ExtentsNodeRuns, ExtentsNodeRunsTail, run);
-    SortNodeRunsByBackLink(ExtentsNodeRuns, false);
-    OrderNodeRunsByChain(ExtentsNodeRuns);
+    else
+        AppendToChain(ExtentsNodeRuns, ExtentsNodeRunsTail, run);
 }
 
 bool MacFileSys::TryNodesEndingAt(qint64 sector, const quint8 *known, qint64 knownFirst, quint64 knownSectors,

@@ -11,6 +11,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSource.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -513,6 +514,46 @@ private slots:
         QCOMPARE(found->location, quint64(firstBlock) + quint64(at) * (blockSize / 512));
         bool whole = false;
         QCOMPARE(Sha256(Walk(r, *found, &whole)), QString::fromLatin1(ReadAll(Path("photo.sha256"))).trimmed());
+    }
+
+    // Extents leaves in back-link order, then along their forward links from
+    // the one whose back link is 0 (node n of the extents file at its block
+    // 2 lies at sector 16 + 8n); a leaf off the chain follows the chain.
+    void extentsRunsInChainOrder()
+    {
+        MacFileSys &r = *EnsureHfsReader();
+        r.InitScanState();
+        r.SectorUnits = 1;
+        r.SectorsPerBlock = 8;
+        r.VolumeHeader.blockSize = 4096;
+        r.ExtentsNodeSize = 4096;
+        auto *file = new HfsExtent{};
+        file->start = 2;
+        file->count = 8;
+        AppendToChain(r.ExtentsFileExtents, r.ExtentsFileExtentsTail, file);
+        r.ExtentsExtentCount = 1;
+        // (sector, back link, forward link), in the order the search met them.
+        const QList<QList<quint32>> met{{56, 3, 0}, {500, 0, 3}, {40, 2, 5}, {700, 1, 0}};
+        for (const QList<quint32> &m : met) {
+            auto *run = new HfsLinkedNodeRun{};
+            run->firstSector = m[0];
+            run->sectorCount = 8;
+            run->backwardLink = m[1];
+            run->forwardLink = m[2];
+            AppendToChain(r.ExtentsNodeRuns, r.ExtentsNodeRunsTail, run);
+        }
+        r.SortNodeRunsByBackLink(r.ExtentsNodeRuns, false);
+        QList<qint64> sorted;
+        for (const HfsLinkedNodeRun *run = r.ExtentsNodeRuns; run; run = run->next)
+            sorted << run->firstSector;
+        QCOMPARE(sorted, (QList<qint64>{500, 700, 40, 56}));
+        r.OrderNodeRunsByChain(r.ExtentsNodeRuns);
+        QList<qint64> chained;
+        for (const HfsLinkedNodeRun *run = r.ExtentsNodeRuns; run; run = run->next)
+            chained << run->firstSector;
+        QCOMPARE(chained, (QList<qint64>{500, 40, 56, 700}));
+        QCOMPARE(r.ExtentsNodeRunsTail->firstSector, qint64(700));
+        r.InitScanState();
     }
 
     // Node candidates that end the tests: each damage of a node the test accepts.
