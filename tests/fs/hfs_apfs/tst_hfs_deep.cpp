@@ -165,15 +165,15 @@ class TestHfsDeep : public QObject
     QHash<QString, QPair<quint32, quint32>> m_layout; // name -> first block, blocks
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    MacFileSys &DeepScan(const QString &path, quint8 fileSys = FileSysHfsPlus)
+    MacFileSys &DeepScan(const QString &path, quint8 fileSys = FileSysHfsPlus, quint32 units = 1)
     {
         ClearFoundModel();
         m_drive.reset(NewDrive(DriveKindVolumeImage));
         m_drive->SetImagePath(path);
         VolumeRecord *v = m_drive->Volume();
-        v->SectorUnits = 1;
+        v->SectorUnits = units;
         v->StartSector = 0;
-        v->SectorCount = QFileInfo(path).size() / 512;
+        v->SectorCount = QFileInfo(path).size() / (512 * units);
         v->EndSector = v->SectorCount - 1;
         v->FileSysKind = fileSys;
         v->DriveNumber = 0xFF;
@@ -296,6 +296,30 @@ private slots:
         // The two leaves side by side are one run.
         QCOMPARE(r.CatalogNodeRuns->firstSector, qint64(m_layout.value("catalog").first) * 8);
         QCOMPARE(r.CatalogNodeRuns->sectorCount, 16u);
+    }
+
+    // The same volume read in 4,096-byte sectors: one sector a block, the
+    // node candidates two sectors and one, four MFT records a sector.
+    void largeSectors()
+    {
+        MacFileSys &r = DeepScan(Path("deep.raw"), FileSysHfsPlus, 8);
+        QCOMPARE(r.SectorsPerBlock, 1);
+        const QMultiHash<QString, FoundEntry *> files = FilesByPath();
+        for (const char *path : {"passwords.old", "a_directory/another_file", "a_directory/b_file",
+                                 "NTFS Folders/Old Folder/inner.txt", "FAT Folders/DOCS/Long Folder Name/deep note.txt"})
+            QVERIFY2(files.count(QLatin1String(path)) == 1, path);
+        bool whole = false;
+        FoundEntry &fragmented = *files.value(QStringLiteral("a_directory/another_file"));
+        QCOMPARE(Sha256(Walk(r, fragmented, &whole)), Sha256(ReadAll(Path("f21.data"))));
+        QVERIFY(whole);
+        FoundEntry &fat = *files.value(QStringLiteral("FAT Folders/DOCS/note.txt"));
+        QCOMPARE(Sha256(Walk(r, fat, &whole)), Sha256(QByteArray("a document\n")));
+        QCOMPARE(r.NtfsClusterSectors, 1u);
+        QCOMPARE(r.FatClusterSectors, 1u);
+        int photos = 0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            photos += it.key().startsWith(QLatin1String("Raw Data/JPEG/"));
+        QCOMPARE(photos, 1);
     }
 
     // MFT records of the NTFS donor: names, parents, sizes and times as
