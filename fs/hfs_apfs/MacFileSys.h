@@ -74,7 +74,10 @@ public:
     // scan opens the catalog and lists it; when it cannot, or lists nothing,
     // it tells the page it goes on with the deep scan (the two switch
     // signals, the notice kept SwitchNoticeMs) and runs it. The deep scan
-    // opens the volume's header or master directory block and ends.
+    // ("Phase 1 of 4", "Phase 4 of 4") opens the catalog, searches the free
+    // blocks (SearchUnusedBlocks), then runs the FAT remnant pass, the
+    // update passes, the lost-folder passes and the finalising walk; a
+    // low-memory stop skips all after the search.
     void RunQuickScan();
     void RunDeepScan();
     quint32 SwitchNoticeMs = 1500;

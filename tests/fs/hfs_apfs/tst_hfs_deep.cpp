@@ -406,6 +406,7 @@ private slots:
         QTest::newRow("two adjacent 8 KiB nodes form one 32-sector run") << "8k nodes";
         QTest::newRow("FAT folder of an unknown parent: placeholder") << "fat placeholder";
         QTest::newRow("FAT root entry of month 13 ignored") << "month 13";
+        QTest::newRow("MFT record with a broken fix-up dropped") << "fix-up";
     }
     void editedVolumes()
     {
@@ -440,6 +441,17 @@ private slots:
             WriteLittleEndian16(c + 32 + 26, 901);
             WriteLittleEndian16(c + 32 + 20, 0);
             image.replace(int(spare * kBlock), cluster.size(), cluster);
+        } else if (edit == QLatin1String("fix-up")) {
+            // small.txt's record (its number from fls): the end of its first
+            // sector no longer repeats the update sequence number.
+            quint32 number = 0;
+            for (const QString &line : QString::fromUtf8(ReadAll(Path("ntfs.fls"))).split('\n'))
+                if (line.contains(QLatin1String("\tsmall.txt\t")))
+                    number = line.section(' ', 1).section('-', 0, 0).toUInt();
+            QVERIFY(number > 0);
+            const int at = int(m_layout.value("ntfs").first * kBlock + number * 1024);
+            QVERIFY(image.mid(at, 4) == "FILE");
+            bytes[at + 510] ^= 0xFF;
         } else {
             // ROOT.TXT's write date in the copied root cluster: month 13.
             const int at = image.indexOf("ROOT    TXT", int(m_layout.value("fat").first * kBlock));
@@ -472,6 +484,9 @@ private slots:
         } else if (edit == QLatin1String("fat placeholder")) {
             QVERIFY(files.contains(QStringLiteral("FAT Folders/Folder 901/Folder 900/deep note.txt")));
             QVERIFY(files.contains(QStringLiteral("FAT Folders/DOCS/Long Folder Name/deep note.txt")));
+        } else if (edit == QLatin1String("fix-up")) {
+            QVERIFY(!files.contains(QStringLiteral("NTFS Folders/small.txt")));
+            QVERIFY(files.contains(QStringLiteral("NTFS Folders/eight_1.bin")));
         } else {
             QVERIFY(!files.contains(QStringLiteral("FAT Folders/ROOT.TXT")));
             QVERIFY(files.contains(QStringLiteral("FAT Folders/DOCS/note.txt")));
