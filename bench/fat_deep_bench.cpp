@@ -14,6 +14,7 @@
 //   sectors; the list defaults to the one the build writes next to this
 //   program's folder)
 #include "bench/BenchTiming.h"
+#include "bench/PhotoRecRun.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
@@ -84,22 +85,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir work;
     int carved = 0;
-    const double theirs = TimeBest([&] {
-        QDir(work.path()).removeRecursively();
-        QDir().mkpath(work.path());
-        QProcess p;
-        p.setWorkingDirectory(work.path());
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(QStringLiteral("photorec"),
-                {QStringLiteral("/d"), work.filePath(QStringLiteral("recup")), QStringLiteral("/cmd"), image,
-                 QStringLiteral("partition_none,options,paranoid,keep_corrupted_file_no,fileopt,everything,"
-                                "enable,wholespace,search")});
-        p.waitForFinished(-1);
-        carved = 0;
-        for (const QFileInfo &dir : QDir(work.path()).entryInfoList({QStringLiteral("recup*")}, QDir::Dirs))
-            carved += int(QDir(dir.filePath()).entryList(QDir::Files).size());
-    }, 2);
+    const double theirs =
+        TimeBest([&] { carved = RunPhotoRec(work.path(), image, QStringLiteral("wholespace")); }, 2);
     const double mib = double(bytes) / (1024.0 * 1024.0);
     std::printf("deep scan of %.0f MiB: ours %.3f s (%.0f MiB/s, %u entries, %u files: %u by name, %u by "
                 "signature); photorec wholespace %.3f s (%.0f MiB/s, %d files carved); ratio photorec/ours %.2f\n",

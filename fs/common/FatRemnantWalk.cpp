@@ -29,13 +29,14 @@ bool ValidFatDate(quint16 date)
 }
 
 // The entry's times into the template: modification from bytes 22/24,
-// creation from 14/16 when its date is a date, else the modification's.
-void TakeFatTimes(const quint8 *e, FoundEntry &t)
+// creation from 14/16 when its date is a date (and `writeTimeAsCreated` is
+// clear), else the modification's.
+void TakeFatTimes(const quint8 *e, FoundEntry &t, bool writeTimeAsCreated)
 {
     t.modifiedTimeLow = ReadLittleEndian16(e + 22);
     t.modifiedTimeHigh = ReadLittleEndian16(e + 24);
     const quint16 createdDate = ReadLittleEndian16(e + 16);
-    if (ValidFatDate(createdDate)) {
+    if (!writeTimeAsCreated && ValidFatDate(createdDate)) {
         t.createdTimeLow = ReadLittleEndian16(e + 14);
         t.createdTimeHigh = createdDate;
     } else {
@@ -388,7 +389,7 @@ int FatRemnantWalk::DecodeEntry(const quint8 *buffer, quint32 offset, FoundEntry
         return Invalid;
     t.location = first;
     t.id = (*m_values.nextId)++;
-    TakeFatTimes(e, t);
+    TakeFatTimes(e, t, m_values.writeTimeAsCreated);
     const quint64 size = ReadLittleEndian32(e + 28);
     if (size > sizeLimit)
         return Invalid;

@@ -86,6 +86,7 @@ struct FatRemnantValues
     quint8 decodedFlags = 0;   // flags added to every entry of a folder walk once decoded
     quint32 *nextId = nullptr; // the reader's id counter
     quint8 *fatFoldersMade = nullptr; // the reader's mark that "FAT Folders" exists
+    bool writeTimeAsCreated = false;  // an entry's creation time is its write time (the HFS+ reader's live scans)
 };
 
 class FatRemnantWalk

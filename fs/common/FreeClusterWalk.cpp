@@ -310,7 +310,7 @@ bool FreeClusterWalk::NextWindowRead(quint64 after, quint64 *start, quint64 *end
             c += 8;
             continue;
         }
-        if ((byte >> (bit % 8)) & 1) {
+        if (InUse(byte, quint32(bit % 8))) {
             ++c;
             continue;
         }
@@ -418,7 +418,7 @@ bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
         }
         quint32 next = pos + 1;
         for (quint32 b = 0; b < 8;) {
-            if (((byte >> b) & 1) || m_cluster >= m_geo.endCluster) {
+            if (InUse(byte, b) || m_cluster >= m_geo.endCluster) {
                 ++m_cluster;
                 ++b;
                 continue;

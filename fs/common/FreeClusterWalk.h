@@ -1,6 +1,7 @@
 // The walk over a volume's allocation bitmap that the readers' deep scans
 // make to examine the free clusters only. Bit b of bitmap byte i stands for
-// cluster first + 8 x i + b; a set bit is a cluster in use.
+// cluster first + 8 x i + b (bit 7 - b with Geometry::msbFirst, as HFS+
+// stores its bitmap); a set bit is a cluster in use.
 //
 // The bitmap is read one sector at a time and handed to WalkSector in order;
 // the running cluster number carries over from sector to sector. The bytes
@@ -74,6 +75,7 @@ public:
         quint32 sectorsPerCluster = 1;
         quint64 firstCluster = 0;    // the cluster of bit 0 of the first bitmap byte
         quint64 endCluster = 0;      // one past the last cluster walked
+        bool msbFirst = false;       // the byte's first cluster in its high bit
     };
 
     FreeClusterWalk(Host &host, const Geometry &geometry);
@@ -124,6 +126,8 @@ private:
     void Settle(Piece &piece);
     bool Serves(const Piece &piece, quint64 cluster, quint64 need) const;
     bool NextWindowRead(quint64 after, quint64 *start, quint64 *end, quint64 *windowEnd) const;
+    // Cluster b (0 to 7) of a bitmap byte is in use.
+    bool InUse(quint8 byte, quint32 b) const { return ((m_geo.msbFirst ? byte >> (7 - b) : byte >> b) & 1) != 0; }
 
     Host &m_host;
     Geometry m_geo;

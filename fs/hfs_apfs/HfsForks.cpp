@@ -367,7 +367,18 @@ HfsExtent *MacFileSys::ForkExtents(const FoundEntry *entry, bool resource)
             AppendExtent(list, e->start, e->count);
         FreeHfsExtents(more);
     } else if (gApp.DeepScanFlag) {
-        FindExtentsInLeafList(entry->id, forkType, list);
+        // A file the live tree still describes is found there; a deleted
+        // one in the leaf nodes the deep scan kept.
+        HfsExtentList live;
+        if (!FindExtentsInNode(entry->id, forkType, 0, live) || live.count == 0) {
+            HfsExtentList kept;
+            if (FindExtentsInLeafList(entry->id, forkType, kept) || kept.count > live.count)
+                std::swap(live, kept);
+            kept.Free();
+        }
+        for (const HfsExtent *e = live.head; e; e = e->next)
+            AppendExtent(list, e->start, e->count);
+        live.Free();
     } else {
         FindExtentsInNode(entry->id, forkType, 0, list);
     }
@@ -433,12 +444,13 @@ ContentFeedResult MacFileSys::FeedEntryContent(FoundEntry &entry, const ContentS
     const QString name = entry.name ? QString::fromUtf16(entry.name) : QString();
     if (name.contains(QLatin1String(".DS_Store")))
         return ContentFeedResult().Broken("Finder records are not walked");
-    if (entry.entryFlags & kEntryRemnantOrSignature)
-        return FeedFragmentedContent(entry, sink);
+    // Remnants first: FAT remnant entries carry the remnant mark too.
     if (entry.dataStart == kDataStartFileTime && entry.fsKind == FsNtfs)
         return FeedNtfsRemnant(entry, sink);
     if (entry.fsKind == FsFat && entry.dataStart != 0 && entry.dataStart != kDataStartFileTime)
         return FeedFatRemnant(entry, sink);
+    if (entry.entryFlags & kEntryRemnantOrSignature)
+        return FeedFragmentedContent(entry, sink);
     if (entry.fsKind != FsHfsPlus)
         return ContentFeedResult().Broken("the file's data is not known to this reader");
     HfsExtent *extents = GetDataForkExtents(&entry);

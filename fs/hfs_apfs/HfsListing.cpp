@@ -101,15 +101,6 @@ QString ShownFileName(const QString &name)
     return name.left(10) + QStringLiteral("--") + name.right(10);
 }
 
-char16_t *NewUnits(const QString &text, quint32 &bytes)
-{
-    bytes = quint32(text.size()) * 2;
-    auto *units = new char16_t[size_t(text.size()) + 1];
-    std::memcpy(units, text.utf16(), bytes);
-    units[text.size()] = 0;
-    return units;
-}
-
 } // namespace
 
 // --- The quick scan ------------------------------------------------------------------------------
@@ -147,19 +138,8 @@ void MacFileSys::SwitchToDeepScan()
 void MacFileSys::ListCatalog()
 {
     BeginPhase(tr("Phase 1 of 2"), 1);
-    MacScanTables &tables = HfsTables();
-    tables.FileLinks.clear();
-    tables.DirLinks.clear();
-    tables.ListedIds.clear();
-    tables.FileSizes.clear();
-    tables.FileModTimes.clear();
     m_progress = 0;
-    FolderRecordCount = 0;
-    Interrupted = false;
-    PrivateDataFolderId = 18;
-    m_listedFiles = 0;
-    m_nodesBefore = 0;
-    m_ntfsRootMade = false;
+    BeginListing();
 
     // Nodes of the catalog extents up to the first one that starts at 0.
     const quint32 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
@@ -177,6 +157,27 @@ void MacFileSys::ListCatalog()
     }
 
     m_progress = 0;
+    FinishListing(tr("Phase 2 of 2"));
+}
+
+void MacFileSys::BeginListing()
+{
+    MacScanTables &tables = HfsTables();
+    tables.FileLinks.clear();
+    tables.DirLinks.clear();
+    tables.ListedIds.clear();
+    tables.FileSizes.clear();
+    tables.FileModTimes.clear();
+    FolderRecordCount = 0;
+    Interrupted = false;
+    PrivateDataFolderId = 18;
+    m_listedFiles = 0;
+    m_nodesBefore = 0;
+    m_ntfsRootMade = false;
+}
+
+void MacFileSys::FinishListing(const QString &lastPhase)
+{
     gApp.ScanStopRequested = 0;
     if (!gApp.LowMemoryStop)
         UpdateEntries();
@@ -184,7 +185,7 @@ void MacFileSys::ListCatalog()
 
     // The lost-folder passes place what the listing could not, then
     // the walk from the root enters the rest and lets the records go.
-    BeginPhase(tr("Phase 2 of 2"), 2);
+    BeginPhase(lastPhase, 2);
     if (!gApp.LowMemoryStop) {
         if (!Interrupted) {
             m_roles.CreateLostFolderChildren();
@@ -203,14 +204,28 @@ void MacFileSys::ListCatalogExtent(const HfsExtent *extent)
     emit ProcessInfo(tr("Listing files and folders..."));
     if (!extent || extent->start <= 0 || CatalogNodeSize == 0 || gApp.ScanStopRequested)
         return;
-    const quint32 nodeSize = CatalogNodeSize;
     const quint32 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
-    const quint64 first = BlockByteOffset(quint64(extent->start));
-    quint64 bytes = quint64(extent->count) * blockSize;
+    ListNodeStretch(BlockByteOffset(quint64(extent->start)), quint64(extent->count) * blockSize, CatalogNodeSize);
+}
+
+void MacFileSys::ListCatalogSectors(qint64 firstSector, quint64 sectors, quint32 nodeSize)
+{
+    emit ProcessInfo(tr("Listing files and folders..."));
+    if (firstSector <= 0 || nodeSize < 512 || nodeSize > 0xFFFF || gApp.ScanStopRequested)
+        return;
+    // The records are read with the node size of the run.
+    const quint16 treeNodeSize = CatalogNodeSize;
+    CatalogNodeSize = quint16(nodeSize);
+    ListNodeStretch(quint64(firstSector) * SectorBytes(), sectors * SectorBytes(), nodeSize);
+    CatalogNodeSize = treeNodeSize;
+}
+
+void MacFileSys::ListNodeStretch(quint64 first, quint64 bytes, quint32 nodeSize)
+{
     // A damaged extent may reach past the volume: its nodes end there.
     const quint64 volumeEnd = (quint64(qMax<qint64>(VolumeStartSector, 0)) + quint64(qMax<qint64>(VolumeSectors, 0)))
                               * SectorBytes();
-    if (first >= volumeEnd)
+    if (first >= volumeEnd || nodeSize == 0)
         return;
     bytes = qMin(bytes, volumeEnd - first);
     const quint64 nodes = bytes / nodeSize;
@@ -313,7 +328,7 @@ MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 o
         PrivateDataFolderId = id;
     if (name.at(0).unicode() == 0)
         name = QString::number(id);
-    record->name = NewUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
+    record->name = MacFileSys::NewNameUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
     CatalogFolders.insert(id, record);
     MacScanTables &tables = HfsTables();
     tables.ListedIds.insert(id, id);
@@ -355,18 +370,35 @@ void MacFileSys::EnsureScanRoot()
     }
 }
 
+char16_t *MacFileSys::NewNameUnits(const QString &text, quint32 &bytes)
+{
+    const QString shown = text.left(kMaxEntryNameUnits);
+    bytes = quint32(shown.size()) * 2;
+    auto *units = new char16_t[size_t(shown.size()) + 1];
+    std::memcpy(units, shown.utf16(), bytes);
+    units[shown.size()] = 0;
+    return units;
+}
+
+void MacFileSys::EnsureNtfsFoldersEntry()
+{
+    if (m_ntfsRootMade)
+        return;
+    EnsureScanRoot();
+    FoundEntry holder = FolderRecord(kNtfsFoldersId, kRootFolderId, FsNtfs);
+    holder.treeMark = kMarkUnchecked;
+    if (AddFolderEntry(*m_feed, holder, tr("NTFS Folders")))
+        m_ntfsRootMade = true;
+}
+
 bool MacFileSys::AddFolderFromRecord(HfsFolderRecord *record)
 {
     // The root folder's own record is the scan root.
     if (!record || (record->id == kRootFolderId && record->origin == HfsFolderCatalog))
         return false;
     EnsureScanRoot();
-    if (record->origin == HfsFolderNtfsRemnant && !m_ntfsRootMade) {
-        FoundEntry holder = FolderRecord(kNtfsFoldersId, kRootFolderId, FsNtfs);
-        holder.treeMark = kMarkUnchecked;
-        if (AddFolderEntry(*m_feed, holder, tr("NTFS Folders")))
-            m_ntfsRootMade = true;
-    }
+    if (record->origin == HfsFolderNtfsRemnant)
+        EnsureNtfsFoldersEntry();
     if (record->parentId < 2 || record->parentId == 5)
         record->parentId = kRootFolderId;
     FoundEntry e = FolderRecord(record->id, record->parentId, record->origin, record->flags, record->createTime,
@@ -692,7 +724,7 @@ void *MacFileSys::AddFolderRecord(quint32 id, quint32 parentId, const QString &n
 {
     HfsFolderRecord *record = NewFolderRecord(id, parentId);
     record->linked = 1;
-    record->name = NewUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
+    record->name = MacFileSys::NewNameUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
     PlaceFolderRecord(record);
     return record;
 }

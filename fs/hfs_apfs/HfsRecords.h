@@ -6,6 +6,8 @@
 // packed and their sizes and offsets checked here.
 #pragma once
 
+#include "fs/common/FatRemnantWalk.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -131,16 +133,8 @@ struct HfsAncestorLink
     HfsAncestorLink *next = nullptr;
 };
 
-// A FAT directory cluster found in free blocks.
-struct HfsFatDirNode
-{
-    HfsFatDirNode *next = nullptr;
-    quint32 parentCluster = 0; // from the ".." entry
-    qint64 sector = 0;         // volume-relative
-    quint8 processed = 0;
-    quint32 ownCluster = 0;    // from the "." entry
-    quint8 kind = 1;
-};
+// A FAT directory cluster found in free blocks: the shared walk's node.
+using HfsFatDirNode = FatFolderClusterNode;
 
 // The long name of a FAT folder by its first cluster.
 struct HfsFatNameRecord

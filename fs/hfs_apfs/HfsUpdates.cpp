@@ -98,13 +98,19 @@ void MacFileSys::UpdateFileEntries()
             }
         if (moved)
             continue;
-        if (e->fsKind == FsNtfs)
+        // An NTFS remnant goes under the folder of its parent record, else
+        // under that record's number (a lost folder of "NTFS Folders").
+        if (e->fsKind == FsNtfs) {
             for (auto it = ForeignFolders.constFind(e->parentId); it != ForeignFolders.cend() && it.key() == e->parentId;
                  ++it)
                 if (it.value()->origin == HfsFolderNtfsRemnant) {
                     e->parentId = it.value()->id;
-                    e->parentAttached = 1;
+                    break;
                 }
+            link(e);
+            RecordParentRef(e->parentId, FsNtfs);
+            continue;
+        }
         if (e->id == kRootFolderId || e->parentAttached)
             continue;
         const QList<quint32> parents = gApp.FoundParentIndex.values(e->id);

@@ -77,6 +77,12 @@ void MacFileSys::InitScanState()
     FatTimeChoice = 0;
     NtfsClusterSectors = 0;
     std::fill(std::begin(NtfsClusterVotes), std::end(NtfsClusterVotes), 0u);
+    NtfsVoteCount = 0;
+    NtfsClusterDecided = false;
+    m_ntfsGeometryGiven = false;
+    m_fatFoldersMade = 0;
+    JournalSector = -1;
+    JournalSectors = 0;
     NextRemnantId = 10000000;
     Interrupted = false;
     ReachesRoot = false;
@@ -174,11 +180,6 @@ void MacFileSys::ConnectRawFileSysSignals(bool imageRead)
 
 // --- Scans ----------------------------------------------------------------------------------
 
-void MacFileSys::RunDeepScan()
-{
-    OpenVolumeHeader();
-}
-
 bool MacFileSys::OpenVolumeHeader()
 {
     if (VolumeStartSector < 0)
@@ -250,14 +251,21 @@ bool MacFileSys::ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, v
 {
     if (block != 0 && SectorsPerBlock <= 0)
         return false;
-    const quint64 blockSector = quint64(block) * quint64(qMax(SectorsPerBlock, 0));
-    const quint64 limit = quint64(std::numeric_limits<qint64>::max());
-    if (VolumeStartSector < 0 || blockSector > limit - quint64(VolumeStartSector)
-        || sectorOffset > limit - quint64(VolumeStartSector) - blockSector) {
+    // Where the block lies: for classic HFS counted from the volume's first
+    // allocation block, not from its first sector.
+    const quint64 sectorBytes = SectorBytes();
+    const quint64 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) / 4;
+    if (VolumeStartSector < 0 || (block && blockSize > limit / block) || sectorOffset > limit / sectorBytes) {
         CountFailedRead();
         return false;
     }
-    return ReadSourceBytes(qint64(quint64(VolumeStartSector) + blockSector + sectorOffset), buffer, bytes);
+    const quint64 at = BlockByteOffset(block);
+    if (at > limit - sectorOffset * sectorBytes) {
+        CountFailedRead();
+        return false;
+    }
+    return ReadSourceAt(at + sectorOffset * sectorBytes, buffer, bytes);
 }
 
 // --- Files by their content ---------------------------------------------------------------------

@@ -20,6 +20,7 @@
 // writer), ResetScanData frees the rest.
 #pragma once
 
+#include "disk/SectorAccess.h"
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderDispatch.h"
@@ -73,7 +74,10 @@ public:
     // scan opens the catalog and lists it; when it cannot, or lists nothing,
     // it tells the page it goes on with the deep scan (the two switch
     // signals, the notice kept SwitchNoticeMs) and runs it. The deep scan
-    // opens the volume's header or master directory block and ends.
+    // ("Phase 1 of 4", "Phase 4 of 4") opens the catalog, searches the free
+    // blocks (SearchUnusedBlocks), then runs the FAT remnant pass, the
+    // update passes, the lost-folder passes and the finalising walk; a
+    // low-memory stop skips all after the search.
     void RunQuickScan();
     void RunDeepScan();
     quint32 SwitchNoticeMs = 1500;
@@ -134,6 +138,63 @@ public:
     // Where node `node` of the extents-overflow file lies (absolute byte);
     // false when it lies beyond the file's extents.
     bool ExtentsNodeOffset(quint32 node, quint64 &byteOffset);
+
+    // --- The deep scan's free-block search ----------------------------------------------------
+    // Lists the catalog's own extents (turned into sectors), then walks every
+    // allocation block the bitmap marks free: catalog leaf nodes found there
+    // are listed like live ones, extents-overflow leaf nodes kept for the
+    // fork searches, the journal searched by its own pass, NTFS records and
+    // FAT folder clusters noted for the remnant passes, and any other sector
+    // given to the identification by content.
+    void SearchUnusedBlocks();
+    // A catalog leaf node of `size` bytes; `kind` receives 7 (HFS+), 8
+    // (classic HFS) or 2 (undecided).
+    static bool IsCatalogLeafNode(const quint8 *node, quint16 size, quint8 *kind);
+    // An HFS+ extents-overflow leaf node of `size` bytes whose extents lie
+    // in the volume's `blocks`; its links into the two outputs.
+    static bool IsExtentsLeafNode(const quint8 *node, quint16 size, quint64 blocks, quint32 *backLink,
+                                  quint32 *forwardLink);
+    // Stable sort of a run list by backward link, ascending; the result
+    // becomes JournalExtentsNodeRuns or ExtentsNodeRuns.
+    void SortNodeRunsByBackLink(HfsLinkedNodeRun *head, bool journal);
+    // Orders ExtentsNodeRuns along the forward links from the run whose
+    // backward link is 0 (the rest after them in their order).
+    void OrderNodeRunsByChain(HfsLinkedNodeRun *head);
+    // The identification of the file that may begin at the absolute
+    // `sector` (its bytes at `data`) of free block `block`: a file found goes
+    // to "Raw Data", `found` is set and `size` receives its length.
+    bool ScanFreeSectorForSignature(quint32 block, qint64 sector, const quint8 *data, SectorHandle handle, bool *found,
+                                    quint64 *size);
+    // The absolute sector of allocation block `block`.
+    qint64 BlockSector(quint64 block) const;
+    // What the last search met: the journal (absolute first sector, -1
+    // none, and its sectors), the windows read and the blocks examined.
+    qint64 JournalSector = -1;
+    quint64 JournalSectors = 0;
+    quint64 DeepWindowReads = 0;
+    quint64 DeepBlocksExamined = 0;
+
+    // --- Foreign remnants in free blocks --------------------------------------------------------
+    // The NTFS records of one sector of a free block (volume-relative
+    // `sector`, `bytesLeft` bytes readable from it).
+    void HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 bytesLeft);
+    // The former NTFS cluster size from the votes cast.
+    void DecideNtfsClusterSize();
+    // The FAT remnant pass over FatDirNodes: the former root, then every
+    // folder cluster, through the shared FAT-remnant walk.
+    void RecoverFatFolders();
+    // FatClusterSectors from the folder clusters' places.
+    void EstimateFatClusterSize();
+    // A remnant file into the result model (name at most 255 units, else
+    // its id); its parent as given.
+    void AddForeignFileEntry(FoundEntry *entry, const QString &name);
+    // The id of the first folder record keyed `key` of that origin, 0 when none.
+    quint32 FindForeignFolder(quint32 key, quint8 origin) const;
+    // The FAT folder record keyed by `firstCluster` takes these times and,
+    // when `name` is not empty, this name.
+    void UpdateForeignFolder(quint32 firstCluster, const QString &name, const quint32 times[4]);
+    quint32 NtfsVoteCount = 0;
+    bool NtfsClusterDecided = false;
 
     // --- Updates after the listing ----------------------------------------------------------
     // Runs the four passes below in that order (the hard links only when
@@ -379,6 +440,45 @@ private:
     ContentFeedResult FeedFragmentedContent(FoundEntry &entry, const ContentSink &sink);
     void FreeExtentLists();
     void FreeNodeRuns();
+
+    // The deep scan's pieces.
+    struct DeepSearch;
+    friend class HfsFreeBlockHost;
+    friend class HfsFatRemnantHost;
+    // Lists `sectors` from the absolute `firstSector` as catalog nodes of
+    // `nodeSize` bytes.
+    void ListCatalogSectors(qint64 firstSector, quint64 sectors, quint32 nodeSize);
+    // Before a listing: its tables and counters afresh.
+    void BeginListing();
+    // After a listing: the update passes, then (under `lastPhase`) the
+    // lost-folder passes and the finalising walk; the folder records go.
+    void FinishListing(const QString &lastPhase);
+    // A name's units (at most 255) as a folder record keeps them (new[]).
+    static char16_t *NewNameUnits(const QString &text, quint32 &bytes);
+    // The nodes of one stretch of the source (absolute bytes) in `nodeSize` bytes each.
+    void ListNodeStretch(quint64 first, quint64 bytes, quint32 nodeSize);
+    // A recognised catalog node into CatalogNodeRuns (listing the run it closes).
+    void AddCatalogNode(qint64 firstSector, quint32 sectors, quint32 nodeSize, quint8 kind);
+    void ListNodeRun(HfsNodeRun *run);
+    void ListOpenNodeRuns();
+    // A recognised extents node into the free-block or journal list.
+    void AddExtentsNode(qint64 firstSector, quint32 sectors, quint32 backLink, quint32 forwardLink, bool journal);
+    // The node tests at a sector that ends in a node marker; true when a
+    // node was taken.
+    bool TryNodesEndingAt(qint64 sector, const quint8 *known, qint64 knownFirst, quint64 knownSectors,
+                          qint64 &catalogEnd, qint64 &extentsEnd, bool journal, SectorHandle handle);
+    void SearchJournal(SectorHandle handle);
+    // One free block of the walk; the blocks a found file covers from it on.
+    quint64 ExamineFreeBlock(quint64 block, const quint8 *data, quint64 available, SectorHandle handle);
+    bool FreeBlockHoldsNothing(const quint8 *data) const;
+    bool MayBeginKnownFile(const quint8 *sector) const;
+    // The embedded pictures of a remnant photo, by its first sector.
+    bool LocateRemnantPictures(const FoundEntry &entry, const QString &name, FoundEntryExtent &out);
+    // "NTFS Folders" in the result model, made once.
+    void EnsureNtfsFoldersEntry();
+    bool m_ntfsGeometryGiven = false;
+    quint8 m_fatFoldersMade = 0;
+    DeepSearch *m_deep = nullptr; // the free-block search's state while it runs
 };
 
 // The program's HFS+ reader, made when there is none.

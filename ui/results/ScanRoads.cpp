@@ -18,8 +18,8 @@ constexpr RoadRow kRoads[] = {
     {FileSysFat, ScanRoad::Location},  {FileSysFat, ScanRoad::FileList},
     {FileSysNtfs, ScanRoad::Quick},    {FileSysNtfs, ScanRoad::Deep},  {FileSysNtfs, ScanRoad::Location},
     {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep}, {FileSysExFat, ScanRoad::Location},
-    {FileSysHfsPlus, ScanRoad::Quick}, {FileSysHfsPlus, ScanRoad::FileList},
-    {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::FileList},
+    {FileSysHfsPlus, ScanRoad::Quick}, {FileSysHfsPlus, ScanRoad::Deep}, {FileSysHfsPlus, ScanRoad::FileList},
+    {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::Deep},   {FileSysHfs, ScanRoad::FileList},
     {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList},
     {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::FileList}, {FileSysExt, ScanRoad::Deep},
 };

@@ -95,29 +95,36 @@ void TstFreeClusterWalk::walk_data()
     QTest::addColumn<quint64>("fileClusters");
     QTest::addColumn<QList<quint64>>("expected"); // the first clusters examined
     QTest::addColumn<int>("windows");       // data windows read (each in one piece or more)
+    QTest::addColumn<bool>("msbFirst");     // the HFS+ bit order
 
     // Bit b of byte i is cluster 2 + 8i + b.
     QTest::newRow("full bitmap reads nothing") << 8u << QByteArray() << quint64(0) << quint64(0)
-                                               << QList<quint64>{} << 0;
+                                               << QList<quint64>{} << 0 << false;
     QTest::newRow("free bits only") << 8u << QByteArray("\xA5", 1) << quint64(0) << quint64(0)
-                                    << QList<quint64>{3, 5, 6, 8} << 1;
+                                    << QList<quint64>{3, 5, 6, 8} << 1 << false;
     QTest::newRow("5 clusters from bit 2: bit 7 next") << 8u << QByteArray("\x03\x00", 2) << quint64(4) << quint64(5)
-                                                       << QList<quint64>{4, 9, 10} << 1;
+                                                       << QList<quint64>{4, 9, 10} << 1 << false;
     QTest::newRow("20 clusters from bit 2: next byte") << 8u << QByteArray("\x03\x00\x00\x00", 4) << quint64(4)
-                                                       << quint64(20) << QList<quint64>{4, 10, 11} << 1;
+                                                       << quint64(20) << QList<quint64>{4, 10, 11} << 1 << false;
     QTest::newRow("30 clusters from bit 2: third byte on") << 8u << QByteArray("\x03\x00\x00\x00\x00", 5)
                                                            << quint64(4) << quint64(30)
-                                                           << QList<quint64>{4, 26, 27} << 1;
+                                                           << QList<quint64>{4, 26, 27} << 1 << false;
+    // HFS+ order: bit 7 - b of byte i is cluster 2 + 8i + b.
+    QTest::newRow("high bit first") << 8u << QByteArray("\x03", 1) << quint64(0) << quint64(0)
+                                    << QList<quint64>{2, 3, 4, 5, 6, 7} << 1 << true;
+    QTest::newRow("high bit first, 5 clusters from bit 2") << 8u << QByteArray("\x03\x00", 2) << quint64(4)
+                                                           << quint64(5) << QList<quint64>{2, 3, 4, 10, 11} << 1
+                                                           << true;
     // 24 sectors a cluster: a block's clusters still fit the window.
     QTest::newRow("24 sectors a cluster") << 24u << QByteArray(512, '\0') << quint64(0) << quint64(0)
-                                          << QList<quint64>{2, 3, 4} << 7;
+                                          << QList<quint64>{2, 3, 4} << 7 << false;
     // A file passes over clusters well past what was read: the buffer
     // starts again at the next cluster examined.
     QTest::newRow("24 sectors a cluster, a file of 200") << 24u << QByteArray(512, '\0') << quint64(10) << quint64(200)
-                                                         << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9, 10, 202, 203} << 7;
+                                                         << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9, 10, 202, 203} << 7 << false;
     // 32 MiB clusters: one cluster a window, read one by one.
     QTest::newRow("32 MiB clusters") << 65536u << QByteArray("\x00", 1) << quint64(0) << quint64(0)
-                                     << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9} << 8;
+                                     << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9} << 8 << false;
 }
 
 void TstFreeClusterWalk::walk()
@@ -128,6 +135,7 @@ void TstFreeClusterWalk::walk()
     QFETCH(quint64, fileClusters);
     QFETCH(QList<quint64>, expected);
     QFETCH(int, windows);
+    QFETCH(bool, msbFirst);
 
     // Read on the walking thread, and by three reading threads.
     for (const int readers : {0, 3}) {
@@ -143,6 +151,7 @@ void TstFreeClusterWalk::walk()
         g.sectorsPerCluster = spc;
         g.firstCluster = 2;
         g.endCluster = 2 + 8 * 512;
+        g.msbFirst = msbFirst;
         FreeClusterWalk walk(host, g);
         QVERIFY(walk.Prepare());
         host.windowBytes = walk.BufferClusters() * host.clusterBytes;

@@ -374,6 +374,11 @@ private slots:
         QVERIFY(big);
         HfsExtent *extents = r.GetDataForkExtents(big);
         QVERIFY(Count(extents) > 3);
+        // A block read by its number lies past the volume's first
+        // allocation block, as hcopy reads it.
+        QByteArray first(int(r.Mdb.blockSize), 'x');
+        QVERIFY(r.ReadBlock(quint32(extents->start), 0, quint32(first.size()), first.data()));
+        QCOMPARE(first, ReadAll(Path(QStringLiteral("frag.big"))).left(first.size()));
         FreeHfsExtents(extents);
         const Walked w = WalkEntry(r, *big);
         QVERIFY(w.result.Whole());

@@ -123,9 +123,9 @@ private slots:
             QCOMPARE(reader->VolumeStartSector, qint64(0));
             QCOMPARE(gApp.SignatureSearchOn.load(), quint32(mode));
             QCOMPARE(summary.count() - summariesBefore, 1);
-            // The quick scan lists the volume's eight files (fls); the deep
-            // scan only opens the header.
-            QCOMPARE(gApp.FoundFileCount, mode == 0 ? 8u : 0u);
+            // Both scans list the volume's eight files (fls); its free
+            // blocks hold nothing more.
+            QCOMPARE(gApp.FoundFileCount, 8u);
             QCOMPARE(summary.last().first().toString(),
                      GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount));
             QCOMPARE(expanded.count(), run);

@@ -259,7 +259,6 @@ private slots:
         QTest::newRow("optical") << "optical" << "";
         QTest::newRow("no source") << "none" << "";
         QTest::newRow("BTRFS volume") << "btrfs" << "BTRFS is not available yet.";
-        QTest::newRow("HFS+ volume") << "hfs" << "HFS+ is not available yet.";
         QTest::newRow("reader running") << "running" << "";
     }
 
@@ -272,8 +271,6 @@ private slots:
         UseFatVolumeDrive();
         if (source == QLatin1String("btrfs"))
             gApp.SelectedDrive->Volume()->FileSysKind = FileSysBtrfs;
-        if (source == QLatin1String("hfs"))
-            gApp.SelectedDrive->Volume()->FileSysKind = FileSysHfsPlus;
         if (source == QLatin1String("none"))
             gApp.SelectedDrive = nullptr;
         gApp.OpticalSourceSelected = source == QLatin1String("optical");

@@ -155,7 +155,8 @@ private slots:
         QTest::newRow("ext file list") << int(FileSysExt) << int(ScanRoad::FileList) << true;
         QTest::newRow("HFS+ quick") << int(FileSysHfsPlus) << int(ScanRoad::Quick) << true;
         QTest::newRow("classic HFS file list") << int(FileSysHfs) << int(ScanRoad::FileList) << true;
-        QTest::newRow("HFS+ deep") << int(FileSysHfsPlus) << int(ScanRoad::Deep) << false;
+        QTest::newRow("HFS+ deep") << int(FileSysHfsPlus) << int(ScanRoad::Deep) << true;
+        QTest::newRow("classic HFS deep") << int(FileSysHfs) << int(ScanRoad::Deep) << true;
         QTest::newRow("BTRFS quick") << int(FileSysBtrfs) << int(ScanRoad::Quick) << true;
         QTest::newRow("BTRFS file list") << int(FileSysBtrfs) << int(ScanRoad::FileList) << true;
         QTest::newRow("BTRFS deep") << int(FileSysBtrfs) << int(ScanRoad::Deep) << false;
@@ -204,14 +205,14 @@ private slots:
             << "quick" << 1 << 3 << 3 << 0 << 3 << 3 << where << 0 << "Scanning /data/photos" << "";
         QTest::newRow("ext quick") << "quick" << 24 << 6 << 131 << 0 << 0 << 6 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("ext deep") << "deep" << 24 << 6 << 131 << 0 << 0 << 6 << deep << 1 << "Scanning Data (E:)" << "";
-        QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
-                                   << "HFS+ is not available yet.";
+        QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 7 << deep << 1 << "Scanning Data (E:)"
+                                   << "";
         QTest::newRow("HFS+ volume quick") << "quick" << 1 << 7 << 0 << 0 << 0 << 7 << quick << 0 << "Scanning Data (E:)"
                                            << "";
         QTest::newRow("classic HFS volume quick")
             << "quick" << 1 << 8 << 0 << 0 << 0 << 8 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("classic HFS volume deep")
-            << "deep" << 1 << 8 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)" << "HFS+ is not available yet.";
+            << "deep" << 1 << 8 << 0 << 0 << 0 << 8 << deep << 1 << "Scanning Data (E:)" << "";
         QTest::newRow("APFS quick") << "quick" << 26 << 9 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
                                     << "APFS is not available yet.";
         QTest::newRow("BTRFS quick") << "quick" << 27 << 10 << 0 << 0 << 0 << 10 << quick << 0 << "Scanning Data (E:)"
@@ -557,6 +558,8 @@ private slots:
         QTest::newRow("exFAT deep") << "exfat" << true;
         QTest::newRow("HFS+") << "hfs" << false;
         QTest::newRow("classic HFS") << "classic" << false;
+        QTest::newRow("HFS+ deep") << "hfs" << true;
+        QTest::newRow("classic HFS deep") << "classic" << true;
     }
     void realReaders()
     {
@@ -691,9 +694,9 @@ private slots:
         ClearFoundModel();
     }
 
-    // An HFS+ volume without either header: the reader would go on with its
-    // deep scan, which this build does not have; the page says so and the
-    // scan ends with what it has.
+    // An HFS+ volume without either header: the reader switches to its deep
+    // scan, which finds no header either and ends: "No Data Found", no
+    // not-available message.
     void hfsWithoutHeaders()
     {
         const QString image = m_dir.filePath("blank_hfs.img");
@@ -708,13 +711,19 @@ private slots:
         auto page = NewPage(nullptr);
         QSignalSpy started(&page->m_MacFileSysThread, &QThread::started);
         QSignalSpy readerEnded(&page->m_MacFileSysThread, &ReaderThread::ShowRootChildItems);
+        bool noticeShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { noticeShown |= page->m_SwitchToDeepScanDlg.isVisible(); });
+        watch.start(10);
         const QStringList messages = MessagesDuring([&] {
             page->StartQuickScan();
             QTest::qWaitFor([&] { return page->m_MacFileSysThread.isFinished() && !readerEnded.isEmpty(); }, 60000);
         });
         QVERIFY(!readerEnded.isEmpty());
         QCOMPARE(started.count(), 1);
-        QCOMPARE(messages, QStringList{QStringLiteral("HFS+ is not available yet.")});
+        QVERIFY(noticeShown);
+        QCOMPARE(int(gApp.DeepScanFlag), 1);
+        QCOMPARE(messages, QStringList{QStringLiteral("No data found after scanning media.")});
         QCOMPARE(gApp.FoundFileCount, 0u);
         ClearFoundModel();
     }
