@@ -1,0 +1,50 @@
+// The question before the user leaves the Scan Disk page while it holds the
+// results of a surface scan or a self-test: "Yes" and "No", which the main
+// window connects to its leave answers. A frameless, application-modal
+// 400 x 140 window without parent, kept hidden until asked; it drags by its
+// top band like the monitor's other small windows.
+#pragma once
+
+#include "drive_monitor/app/QuestionWidgets.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class Ui_ScanSwitchWgt
+{
+public:
+    QFrame *frame = nullptr;
+    QLabel *HeaderLabel = nullptr;
+    QLabel *label_2 = nullptr;
+    QLabel *InfoLbl = nullptr;
+    QLabel *label = nullptr;
+    QPushButton *YesButton = nullptr;
+    QPushButton *NoButton = nullptr;
+
+    void setupUi(QWidget *window);
+    void retranslateUi(QWidget *window);
+};
+
+namespace Ui {
+class ScanSwitchWgt : public Ui_ScanSwitchWgt
+{
+};
+} // namespace Ui
+
+class ScanSwitchClass : public MonitorSmallWidget, public Ui::ScanSwitchWgt
+{
+    Q_OBJECT
+
+public:
+    explicit ScanSwitchClass(QWidget *parent = nullptr);
+
+    // Places the widgets for the shown language and the scale.
+    void SetDpiGeometry();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void SetTexts();
+};
