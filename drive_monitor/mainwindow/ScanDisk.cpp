@@ -58,10 +58,10 @@ struct LanguageWidths
     int radio;     // the three test choices
 };
 const LanguageWidths kLanguageWidths[] = {
-    {"EN", 100, 90, 90, 178, 200},        {"DE DU", 125, 122, 122, 185, 200},
+    {"EN", 100, 90, 90, 178, 200},        {"DE DU", 122, 122, 122, 185, 200},
     {"FR", 120, 110, 110, 185, 200},      {"IT", 120, 110, 110, 195, 200},
-    {"ES", 125, 122, 122, 190, 250},      {"JA CN KO HI", 100, 80, 80, 178, 200},
-    {"BR", 125, 130, 130, 190, 200},
+    {"ES", 122, 122, 122, 190, 250},      {"JA CN KO HI", 100, 80, 80, 178, 200},
+    {"BR", 130, 130, 130, 190, 200},
 };
 
 } // namespace
@@ -97,25 +97,25 @@ ScanDiskGeometryTable ScanDiskGeometryFor(const QString &languageCode)
         {"RemainingTime", QRect(30, 205, 150, 22)},
         {"RemainingtimeVal", QRect(190, 205, 440, 22)},
         {"progressBar", QRect(30, 300, 620, 18)},
-        {"frame_4", QRect(0, 0, 290, 321)},
-        {"DiskBlank", QRect(0, 0, 4, 22)},
-        {"BlockBlank", QRect(0, 0, 4, 22)},
-        {"BlockSizeBlkLbl", QRect(0, 0, 4, 22)},
+        {"frame_4", QRect(0, 0, 209, 321)},
+        {"DiskBlank", QRect(0, 0, 1, 22)},
+        {"BlockBlank", QRect(0, 0, 1, 22)},
+        {"BlockSizeBlkLbl", QRect(0, 0, 1, 22)},
         {"DiskSizeLbl", QRect(0, 0, w.caption, 22)},
         {"TotalBlkLbl", QRect(0, 0, w.caption, 22)},
         {"BlockSizeLbl", QRect(0, 0, w.caption, 22)},
-        {"DiskSizeValLbl", QRect(0, 0, 130, 22)},
-        {"TotalBlkValLbl", QRect(0, 0, 130, 22)},
-        {"BlockSizeValLbl", QRect(0, 0, 130, 22)},
-        {"BlueClrLbl", QRect(0, 0, 14, 14)},
-        {"RedClrLBl", QRect(0, 0, 14, 14)},
-        {"ProcesClrLl", QRect(0, 0, 14, 14)},
+        {"DiskSizeValLbl", QRect(0, 0, 74, 22)},
+        {"TotalBlkValLbl", QRect(0, 0, 74, 22)},
+        {"BlockSizeValLbl", QRect(0, 0, 74, 22)},
+        {"BlueClrLbl", QRect(0, 0, 12, 12)},
+        {"RedClrLBl", QRect(0, 0, 12, 12)},
+        {"ProcesClrLl", QRect(0, 0, 12, 12)},
         {"ProcessesLbl", QRect(0, 0, w.legend, 22)},
         {"BadBlkLbl", QRect(0, 0, w.bad, 22)},
         {"ProcessNameLbl", QRect(0, 0, w.legend, 22)},
-        {"ProcessedVal", QRect(0, 0, 130, 22)},
-        {"BadBlkValLbl", QRect(0, 0, 130, 22)},
-        {"ProcessBlankLbl", QRect(0, 0, 130, 22)},
+        {"ProcessedVal", QRect(0, 0, 74, 22)},
+        {"BadBlkValLbl", QRect(0, 0, 74, 22)},
+        {"ProcessBlankLbl", QRect(0, 0, 74, 22)},
         {"TimeElapsedLbl", QRect(0, 0, w.time, 22)},
         {"ElapsedValLbl", QRect(0, 0, w.time, 22)},
         {"TimeReLbl", QRect(0, 0, w.time, 22)},
@@ -339,13 +339,12 @@ void ScanDisk::BuildLayout()
     QLabel *legends[][3] = {{BlueClrLbl, ProcessesLbl, ProcessedVal},
                             {RedClrLBl, BadBlkLbl, BadBlkValLbl},
                             {ProcesClrLl, ProcessNameLbl, ProcessBlankLbl}};
+    // The legend picture stands in its caption's cell, in front of the
+    // caption's text, which starts after it.
     for (int row = 0; row < 3; ++row) {
-        auto *cell = new QHBoxLayout;
-        cell->setSpacing(0);
-        cell->addWidget(legends[row][0], 0, Qt::AlignVCenter);
-        cell->addWidget(legends[row][1]);
-        cell->addStretch(1);
-        grid->addLayout(cell, 4 + row, 1);
+        grid->addWidget(legends[row][0], 4 + row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(legends[row][1], 4 + row, 1);
+        legends[row][1]->setIndent(Px(8));
         grid->addWidget(legends[row][2], 4 + row, 2);
     }
 
@@ -471,13 +470,18 @@ QString ScanDisk::ElapsedTimeText(qint64 ms)
 
 void ScanDisk::ScanMaxProgressForDisk()
 {
+    m_rangeDone = false;
     GridView->SetCurrentBlock(0);
     GridView->show();
 }
 
 void ScanDisk::ScanProgValForDisk(qint64 block)
 {
-    GridView->SetPosition(block * gMonitor.MapSectorsPerStep);
+    // Once the whole range is read the map shows all of it: the last
+    // chunk's block is where that chunk began, short of the end on a disk
+    // of fewer than 400 chunks.
+    const qint64 step = gMonitor.MapSectorsPerStep;
+    GridView->SetPosition(m_rangeDone && step > 0 ? gMonitor.SelectedDiskSectors : block * step);
     GridView->update();
 }
 
@@ -502,6 +506,7 @@ void ScanDisk::OnSetRemainingTime(qint64 sectors, qint64 end)
 
 void ScanDisk::OnAllBlockProcessed(qint64 i64ProcessedBlocks)
 {
+    m_rangeDone = true;
     ProcessedVal->setText(QString::number(i64ProcessedBlocks));
 }
 

@@ -143,4 +143,5 @@ private:
     void ShowDriveFigures();
 
     QElapsedTimer m_clock;
+    bool m_rangeDone = false; // the running scan has read its whole range
 };
