@@ -513,7 +513,7 @@ void ScanDisk::OnAllBlockProcessed(qint64 i64ProcessedBlocks)
 void ScanDisk::OnUpdateTime()
 {
     ElapsedMs = ClockNow();
-    if (!gMonitor.DiskTaskRunning)
+    if (!gMonitor.DiskTaskRunning || !m_timing)
         return;
     if (gMonitor.ScanEstimateBlocks > 0) {
         qint64 remaining = gMonitor.ScanEstimatedTotal - ElapsedMs;
@@ -526,6 +526,7 @@ void ScanDisk::OnUpdateTime()
 
 void ScanDisk::OnScanFinish(const QString &verdict)
 {
+    m_timing = false;
     for (QLabel *time : {ElapsedValLbl, RemTimeValLbl, TimeElapsedLbl, TimeReLbl})
         time->clear();
     if (gMonitor.DiskTaskStopRequested) {

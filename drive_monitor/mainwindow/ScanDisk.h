@@ -116,8 +116,13 @@ public:
     int BlockMapResets = 0;
     // The scan clock's reading; tests put their own clock in place.
     std::function<qint64()> ClockMs;
-    // Starts the scan clock again.
-    void RestartClock() { m_clock.start(); }
+    // Starts the scan clock again; the times count until the scan's end
+    // is shown.
+    void RestartClock()
+    {
+        m_clock.start();
+        m_timing = true;
+    }
 
 signals:
     // A surface scan has ended and the page shows its result.
@@ -144,4 +149,7 @@ private:
 
     QElapsedTimer m_clock;
     bool m_rangeDone = false; // the running scan has read its whole range
+    // From the start to the shown end of a scan: the thread's running flag
+    // goes down only after its end is reported, and a clone raises it too.
+    bool m_timing = false;
 };

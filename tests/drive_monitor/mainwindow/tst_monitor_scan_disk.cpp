@@ -151,16 +151,16 @@ const QString kLocked = QStringLiteral(
 const QString kUnlocked = QStringLiteral(
     "stop hidden, start shown, drives enabled, 5 navigation enabled, down scan, menu enabled");
 
-int RedPixels(QGridView *map)
+int PixelsOf(QGridView *map, const QColor &colour)
 {
     QImage image(map->size(), QImage::Format_RGB32);
     map->render(&image);
-    int red = 0;
+    int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
-            red += image.pixelColor(x, y) == QGridView::BadColor();
+            count += image.pixelColor(x, y) == colour;
     }
-    return red;
+    return count;
 }
 
 void ShowWindow(MainWindow &window)
@@ -219,6 +219,9 @@ private slots:
     void scanThroughPage();
     void stopQuestion_data();
     void stopQuestion();
+    void startWithoutDisk();
+    void outcomeTexts_data();
+    void outcomeTexts();
     void timeTexts_data();
     void timeTexts();
     void languageChange_data();
@@ -236,6 +239,8 @@ void TestMonitorScanDisk::scanThroughPage_data()
     QTest::addColumn<QString>("outcome"); // title|message|detail with the <node> and ddrescue's <count>
     QTest::newRow("sectors that fail") << "faulty" << "Scan Failed|Scan Failed.|<count> bad sectors found.";
     QTest::newRow("every sector readable") << "clean" << "Scan Completed|Scan Completed.|";
+    // No more sectors than map cells: the map stays empty, the counts run.
+    QTest::newRow("400 sectors") << "tiny" << "Scan Completed|Scan Completed.|";
     QTest::newRow("node not there") << "missing" << "Scan Failed|Scan Failed.|The disk <node> is no longer connected.";
 }
 
@@ -258,14 +263,14 @@ void TestMonitorScanDisk::scanThroughPage()
         QVERIFY2(faulty->Ok(), qPrintable(faulty->Error()));
         node = faulty->Node();
         sectors = FaultyLoop::Sectors;
-    } else if (disk == QLatin1String("clean")) {
+    } else if (disk == QLatin1String("clean") || disk == QLatin1String("tiny")) {
         if (geteuid() != 0)
             QSKIP("needs root for losetup");
-        clean = std::make_unique<CleanLoop>(qint64(40) << 20);
+        sectors = disk == QLatin1String("tiny") ? 400 : qint64(40) << 11;
+        clean = std::make_unique<CleanLoop>(sectors * 512);
         if (clean->Node().isEmpty())
             QSKIP(qPrintable(QStringLiteral("no loop device: ") + clean->Error().trimmed()));
         node = clean->Node();
-        sectors = qint64(40) << 11;
     } else {
         node = missingDir.filePath(QStringLiteral("gone"));
         sectors = 100000;
@@ -288,7 +293,7 @@ void TestMonitorScanDisk::scanThroughPage()
     QCOMPARE(page->TimeElapsedLbl->text(), QStringLiteral("Time Elapsed"));
     QCOMPARE(page->TimeReLbl->text(), QStringLiteral("Time Remaining"));
     QVERIFY(!page->frame->isHidden() && !page->frame_4->isHidden() && page->frame_2->isHidden());
-    QCOMPARE(gMonitor.MapSectorsPerStep, sectors / 400);
+    QCOMPARE(gMonitor.MapSectorsPerStep, sectors > 400 ? sectors / 400 : 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanWaitMs);
     QVERIFY(page->ScanThread->wait(kScanWaitMs));
@@ -312,12 +317,14 @@ void TestMonitorScanDisk::scanThroughPage()
     if (disk != QLatin1String("missing")) {
         QCOMPARE(page->ProcessedVal->text(), QString::number(sectors));
         QCOMPARE(page->BlockSizeValLbl->text(), QStringLiteral("0 MB")); // 40 or 64 MiB in 400 blocks
+        window.repaint();
+        QCOMPARE(PixelsOf(page->GridView, QGridView::ProcessedColor()) == 0, disk == QLatin1String("tiny"));
     }
 
     if (faulty) {
         // The map shows the failed blocks in red until the results are left.
         window.repaint();
-        QVERIFY(RedPixels(page->GridView) > 0);
+        QVERIFY(PixelsOf(page->GridView, QGridView::BadColor()) > 0);
         for (QLabel *legend : page->LegendLabels())
             QVERIFY(!legend->isHidden() && !legend->pixmap(Qt::ReturnByValue).isNull());
         const QString shots = qEnvironmentVariable("SX_SCREENSHOT_DIR");
@@ -340,7 +347,7 @@ void TestMonitorScanDisk::scanThroughPage()
         QCOMPARE(gMonitor.BadSectors.Count(), qint64(0));
         QCOMPARE(gMonitor.MapSectorsPerStep, qint64(0));
         QVERIFY(!gMonitor.SurfaceScanActive);
-        QCOMPARE(RedPixels(page->GridView), 0);
+        QCOMPARE(PixelsOf(page->GridView, QGridView::BadColor()), 0);
     }
     QVERIFY(ReadsSettled(window, machine));
 }
@@ -416,6 +423,70 @@ void TestMonitorScanDisk::stopQuestion()
     QVERIFY(ReadsSettled(window, machine));
 }
 
+void TestMonitorScanDisk::startWithoutDisk()
+{
+    Machine machine;
+    MainWindow window;
+    ShowWindow(window);
+    QVERIFY(ReadsSettled(window, machine));
+    ClickNavigation(window, QStringLiteral("scan"));
+    // An entry that leads to no disk.
+    window.DriveIdByEntry.clear();
+    emit window.DriveCombobox->activated(0);
+    QCOMPARE(gApp.SelectedDrive, static_cast<Drive *>(nullptr));
+    window.OnScanStart();
+    QVERIFY(!window.ScanWorker);
+    QVERIFY(!window.DiskTaskBusy());
+    QVERIFY(!gMonitor.SurfaceScanActive);
+    QVERIFY(window.StopButton->isHidden());
+    QVERIFY(window.DriveCombobox->isEnabled());
+    QVERIFY(ReadsSettled(window, machine));
+}
+
+void TestMonitorScanDisk::outcomeTexts_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<int>("bad");
+    QTest::addColumn<QString>("texts");
+    QTest::newRow("stopped, Pass") << true << "Pass" << 0 << "Disk Scan|Disk scan aborted.|Disk scan aborted by user.";
+    QTest::newRow("stopped, Failed") << true << "Failed" << 3
+                                     << "Disk Scan|Disk scan aborted.|Disk scan aborted by user.";
+    QTest::newRow("Pass") << false << "Pass" << 0 << "Scan Completed|Scan Completed.|";
+    QTest::newRow("Failed with bad sectors") << false << "Failed" << 3 << "Scan Failed|Scan Failed.|3 bad sectors found.";
+    QTest::newRow("Failed without a count") << false << "Failed" << 0 << "Scan Failed|Scan Failed.|";
+}
+
+void TestMonitorScanDisk::outcomeTexts()
+{
+    QFETCH(bool, stopped);
+    QFETCH(QString, verdict);
+    QFETCH(int, bad);
+    QFETCH(QString, texts);
+    ScanDisk page(nullptr);
+    QSignalSpy finished(&page, &ScanDisk::OnScanFinished);
+    for (int sector = 0; sector < bad; ++sector)
+        gMonitor.BadSectors.Append(sector);
+    gMonitor.DiskTaskStopRequested = stopped;
+    gMonitor.ScanEstimateBlocks = 16384;
+    gMonitor.ScanEstimatedTotal = 9000;
+    page.RestartClock();
+    page.TimeElapsedLbl->setText(QStringLiteral("Time Elapsed"));
+    page.ElapsedValLbl->setText(QStringLiteral("4 seconds"));
+    page.OnScanFinish(verdict);
+    QCOMPARE(InfoTexts(page.InfoDlg), texts);
+    QVERIFY(page.TimeElapsedLbl->text().isEmpty() && page.ElapsedValLbl->text().isEmpty());
+    QCOMPARE(gMonitor.ScanEstimateBlocks, qint64(0));
+    QCOMPARE(gMonitor.ScanEstimatedTotal, qint64(0));
+    QCOMPARE(finished.count(), 1);
+    // The thread lowers its running flag only after reporting its end: a
+    // tick in between leaves the times empty.
+    gMonitor.DiskTaskRunning = true;
+    page.OnUpdateTime();
+    QVERIFY(page.ElapsedValLbl->text().isEmpty());
+    gMonitor.DiskTaskStopRequested = false;
+}
+
 void TestMonitorScanDisk::timeTexts_data()
 {
     // The estimate is made from the first chunk: the whole range takes
@@ -454,6 +525,7 @@ void TestMonitorScanDisk::timeTexts()
     ScanDisk page(nullptr);
     qint64 now = firstChunkMs;
     page.ClockMs = [&now] { return now; };
+    page.RestartClock();
     gMonitor.ScanEstimateBlocks = 0;
     gMonitor.ScanEstimatedTotal = 0;
     if (firstChunkMs > 0)
