@@ -10,23 +10,6 @@
 
 namespace {
 
-QLabel *FormLabel(QFrame *frame, const char *name, const QRect &geometry)
-{
-    auto *made = new QLabel(frame);
-    made->setObjectName(QLatin1String(name));
-    made->setGeometry(geometry);
-    return made;
-}
-
-QPushButton *FormButton(QFrame *frame, const char *name, const QRect &geometry)
-{
-    auto *made = new QPushButton(frame);
-    made->setObjectName(QLatin1String(name));
-    made->setGeometry(geometry);
-    made->setFlat(true);
-    return made;
-}
-
 QFont Font(const char *family, int points, bool bold = false)
 {
     QFont font(QLatin1String(family), points);
@@ -45,26 +28,8 @@ void Ui_ScanSwitchWgt::setupUi(QWidget *window)
 {
     if (window->objectName().isEmpty())
         window->setObjectName(QStringLiteral("ScanSwitchWgt"));
-    window->setWindowModality(Qt::ApplicationModal);
-    window->resize(400, 140);
-    window->setMinimumSize(400, 140);
-    window->setMaximumSize(400, 140);
-    frame = new QFrame(window);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setGeometry(0, 0, 400, 140);
-    frame->setFrameShape(QFrame::Box);
-    frame->setFrameShadow(QFrame::Plain);
-    HeaderLabel = FormLabel(frame, "HeaderLabel", QRect(2, 2, 397, 26));
-    HeaderLabel->setAlignment(Qt::AlignCenter);
-    label_2 = FormLabel(frame, "label_2", QRect(5, 34, 67, 67));
+    ConfermDlg::setupUi(window);
     label_2->setPixmap(QPixmap(QStringLiteral(":/images/img_SelectRegion.png")));
-    InfoLbl = FormLabel(frame, "InfoLbl", QRect(86, 36, 311, 30));
-    InfoLbl->setWordWrap(true);
-    label = FormLabel(frame, "label", QRect(86, 77, 311, 20));
-    label->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
-    label->setWordWrap(true);
-    YesButton = FormButton(frame, "YesButton", QRect(246, 102, 61, 26));
-    NoButton = FormButton(frame, "NoButton", QRect(326, 102, 61, 26));
     retranslateUi(window);
 }
 

@@ -7,21 +7,11 @@
 
 #include "drive_monitor/app/QuestionWidgets.h"
 
-class QFrame;
-class QLabel;
-class QPushButton;
-
-class Ui_ScanSwitchWgt
+// The form: the stop question's objects in the same places, with its own
+// name and texts.
+class Ui_ScanSwitchWgt : public Ui::ConfermDlg
 {
 public:
-    QFrame *frame = nullptr;
-    QLabel *HeaderLabel = nullptr;
-    QLabel *label_2 = nullptr;
-    QLabel *InfoLbl = nullptr;
-    QLabel *label = nullptr;
-    QPushButton *YesButton = nullptr;
-    QPushButton *NoButton = nullptr;
-
     void setupUi(QWidget *window);
     void retranslateUi(QWidget *window);
 };
