@@ -44,8 +44,6 @@ qint64 TotalSectorsOf(const Drive *drive)
     return qMax<qint64>(count, 0) * qint64(units ? units : 1);
 }
 
-const char kScanLabelSheet[] = "QLabel {color : #474747;}";
-
 // The caption widths of a language; the rest of the page is the same in
 // every language.
 struct LanguageWidths
@@ -226,6 +224,9 @@ ScanDisk::ScanDisk(QWidget *parent) : QWidget(parent)
 ScanDisk::~ScanDisk()
 {
     UpdateTimer->stop();
+    // A running scan is stopped and waited for while the page it reports
+    // to is still whole.
+    delete ScanThread;
 }
 
 void ScanDisk::SetDpiGeometry()
@@ -250,7 +251,6 @@ void ScanDisk::SetDpiGeometry()
 void ScanDisk::InitUi()
 {
     using monitorpage::SetLabelLook;
-    const QString black = QStringLiteral("#000000");
     for (QLabel *heading : {ScanDiskLbl, TestHeadingLabel}) {
         heading->setFont(QFont(QStringLiteral("Segoe UI"), 13));
         heading->setStyleSheet(QStringLiteral("QLabel {color : #000000;}"));

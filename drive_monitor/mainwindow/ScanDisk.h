@@ -83,7 +83,7 @@ class ScanDisk : public QWidget, public Ui::m_pScanDiskwgt
 
 public:
     explicit ScanDisk(QWidget *parent);
-    // Stops the time updates; the thread, a child, waits for its scan.
+    // Stops the time updates and a running scan, waiting for its end.
     ~ScanDisk() override;
 
     void SetDpiGeometry();
