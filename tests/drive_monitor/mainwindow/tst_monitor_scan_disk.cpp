@@ -394,6 +394,14 @@ void TestMonitorScanDisk::stopQuestion()
     page->OnUpdateTime();
     QCOMPARE(page->ElapsedValLbl->text(), QStringLiteral("5 seconds"));
     QCOMPARE(page->RemTimeValLbl->text(), QStringLiteral("0 minutes"));
+    // A language change in the middle of the scan keeps its captions and
+    // figures and places the page for the language.
+    ChangeLanguage(page, "DE");
+    QCOMPARE(page->TimeElapsedLbl->text(), QStringLiteral("Time Elapsed"));
+    QCOMPARE(page->ElapsedValLbl->text(), QStringLiteral("5 seconds"));
+    QCOMPARE(page->BadBlkLbl->width(), 122);
+    ChangeLanguage(page, "EN");
+    QCOMPARE(page->BadBlkLbl->width(), 90);
 
     QTest::mouseClick(window.StopButton, Qt::LeftButton);
     QVERIFY(window.m_pStopConfirm->isVisible());
