@@ -115,6 +115,11 @@ struct MonitorState
     qint64 ScanEstimateBlocks = 0;
     qint64 ScanTicks = 0;
     qint64 ScanEstimatedTotal = 0;
+    // Sectors of the shown disk per block of the map (the disk's sectors /
+    // 400; 0 for disks of 400 sectors or fewer, and once results are left).
+    qint64 MapSectorsPerStep = 0;
+    // A self-test is the chosen test of the Start button being handled.
+    bool SelfTestChosen = false;
     // An update check the user asked for is open: a second one waits.
     bool ManualUpdateCheck = false;
 

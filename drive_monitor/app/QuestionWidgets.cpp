@@ -471,3 +471,32 @@ void InfoDialogClass::changeEvent(QEvent *event)
     }
     QWidget::changeEvent(event);
 }
+
+namespace smallwindowlook {
+
+void Title(QLabel *label)
+{
+    TitleLook(label);
+}
+
+void Border(QFrame *frame)
+{
+    BorderLook(frame);
+}
+
+QString QuestionPicture()
+{
+    return ::QuestionPicture(SetOfScale());
+}
+
+void SkinButton(QPushButton *button)
+{
+    ::SkinButton(button, SetOfScale());
+}
+
+void Window(QWidget *window)
+{
+    WindowLook(window);
+}
+
+} // namespace smallwindowlook

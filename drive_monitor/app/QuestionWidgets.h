@@ -131,3 +131,15 @@ public slots:
 protected:
     void changeEvent(QEvent *event) override;
 };
+
+// The looks of these windows for the monitor's other small frameless
+// windows: the grey title band, the grey border, the question picture and
+// the button skin of the scale's picture set, and the white frameless
+// window.
+namespace smallwindowlook {
+void Title(QLabel *label);
+void Border(QFrame *frame);
+QString QuestionPicture();
+void SkinButton(QPushButton *button);
+void Window(QWidget *window);
+} // namespace smallwindowlook

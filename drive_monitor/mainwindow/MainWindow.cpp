@@ -1225,7 +1225,7 @@ void MainWindow::OnShowScanDisk()
         page->frame_2->hide();
         hideOthers();
         page->frame->show();
-        page->frame_3->show();
+        page->frame_4->show();
         for (QLabel *figure : page->FigureLabels())
             figure->show();
         page->TestHeadingLabel->hide();

@@ -317,8 +317,6 @@ public slots:
     void SavePDFReport();
     void TakeScreenshot();
     void OnClickStopTestButton();
-    void OnScanStart();
-    void OnFinishScanDisk();
     void OnCloneStart();
     void OnCloningStart();
     void OnCloningCancel();
@@ -327,6 +325,13 @@ public slots:
     void OnCloningFinish();
     void OnComboboxIndexChange(int index);
     void OnTargetChangeIndex(int index);
+    // Start on the Scan Disk page: with "Scan Disk" chosen the window is
+    // locked (Stop shown, navigation and drive list disabled, Scan Disk
+    // down) and the page's scan of the selected disk starts, nothing
+    // without one; the self-tests say they are not available yet.
+    void OnScanStart();
+    // The scan has ended (the page's OnScanFinished): the window unlocked.
+    void OnFinishScanDisk();
     // The settings window, centred; nothing while a disk task or a
     // self-test runs or its view is open.
     void OnShowSettings();

@@ -226,6 +226,7 @@ void MainWindow::OnSwitchConfirm()
         ScanWorker->wait();
     }
     gMonitor.BadSectors.Clear();
+    gMonitor.MapSectorsPerStep = 0;
     m_pScanDisk->RemTimeValLbl->clear();
     m_pScanDisk->ElapsedValLbl->clear();
     m_pScanDisk->TimeReLbl->setText(QString());

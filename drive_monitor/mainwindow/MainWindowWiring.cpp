@@ -84,8 +84,6 @@ void MainWindow::ConnectSignals()
 void MainWindow::SavePDFReport() { OnNotAvailableYet(); }
 void MainWindow::TakeScreenshot() { OnNotAvailableYet(); }
 void MainWindow::OnClickStopTestButton() { OnNotAvailableYet(); }
-void MainWindow::OnScanStart() { OnNotAvailableYet(); }
-void MainWindow::OnFinishScanDisk() { OnNotAvailableYet(); }
 void MainWindow::OnCloneStart() { OnNotAvailableYet(); }
 void MainWindow::OnCloningStart() { OnNotAvailableYet(); }
 void MainWindow::OnCloningProcesFailed() { OnNotAvailableYet(); }

@@ -1,9 +1,13 @@
 // The main window's pages and windows whose engines are not built yet: the
-// Scan Disk and Clone Disk pages, the settings window, the clone warning
-// and the leave question. Each carries the form objects the main window
-// shows, hides and fills; what they cannot do yet they say in a sentence
-// ("not available yet") instead of pretending.
+// Clone Disk page, the settings window and the clone warning (the Scan
+// Disk page and the leave question have their own headers, included here).
+// Each carries the form objects the main window shows, hides and fills;
+// what they cannot do yet they say in a sentence ("not available yet")
+// instead of pretending.
 #pragma once
+
+#include "drive_monitor/mainwindow/ScanDisk.h"
+#include "drive_monitor/mainwindow/ScanSwitchClass.h"
 
 #include <QDialog>
 #include <QHash>
@@ -24,48 +28,6 @@ class QRadioButton;
 
 // The sentence of every road whose engine is not built yet.
 QString NotAvailableYetText();
-
-class ScanDisk : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ScanDisk(QWidget *parent);
-
-    // The drive's size text and sector count from gApp.SelectedDrive, and
-    // the block map reset to it. With no drive selected the figures are
-    // emptied and the block map is left as it was.
-    void ShowDriveDetails();
-    // The block map's range: the selected drive's sectors (nothing without
-    // a drive).
-    void ResetBlockMap();
-
-    QLabel *ScanDiskLbl;
-    QLabel *TestHeadingLabel;
-    QFrame *frame;   // surface-scan figures
-    QFrame *frame_2; // the test choice
-    QFrame *frame_3; // the block map
-    QFrame *frame_4; // the self-test view
-    QRadioButton *radioButton;  // the surface scan
-    QRadioButton *radioButton_2; // the self-test
-    QLabel *DiskSizeLbl, *DiskSizeValLbl, *TotalBlkLbl, *TotalBlkValLbl, *BlockSizeLbl, *BlockSizeValLbl;
-    QLabel *ProcessesLbl, *ProcessedVal, *BadBlkLbl, *BadBlkValLbl, *TimeElapsedLbl, *ElapsedValLbl;
-    QLabel *RemTimeValLbl, *TimeReLbl;
-    QLabel *ProcessNameLbl, *BlueClrLbl, *RedClrLBl, *ProcesClrLl;
-    QLabel *NotAvailableLbl;
-
-    // The surface-scan figures and the legend, in the order they are shown.
-    QList<QLabel *> FigureLabels() const;
-    QList<QLabel *> LegendLabels() const;
-    // Times the block map was reset to a drive.
-    int BlockMapResets = 0;
-    // The page's message window (top level, hidden until a message).
-    InfoDialogClass *InfoDlg = nullptr;
-
-signals:
-    // A surface scan has ended and the page shows its result.
-    void OnScanFinished();
-};
 
 class CloneDisk : public QWidget
 {
@@ -155,19 +117,4 @@ public:
     QLabel *InfoLabel;
     QPushButton *StartButton;
     QPushButton *CancelButton;
-};
-
-// The question before leaving a Scan Disk page with results (no parent).
-class ScanSwitchClass : public QWidget
-{
-    Q_OBJECT
-
-public:
-    ScanSwitchClass();
-    QWidget *ScanSwitchWgt;
-    QLabel *HeaderLabel;
-    QLabel *label;
-    QLabel *InfoLbl;
-    QPushButton *YesButton;
-    QPushButton *NoButton;
 };

@@ -3,6 +3,7 @@
 // (tests/fixtures/make_faulty_disk.sh). The list equals what ddrescue finds
 // on the same device, the disk is not changed, and the block map paints
 // throughout while the scan appends. Needs root; skips otherwise.
+#include "DdrescueList.h"
 #include "FakePlatform.h"
 #include "FaultyDisk.h"
 #include "ProgramOutput.h"
@@ -33,26 +34,6 @@ QByteArray FileHash(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result();
-}
-
-// The 512-byte sectors ddrescue could not read on the device, read with
-// direct access in blocks of the device's sector size.
-Sectors DdrescueBadSectors(const QString &node, int sectorSize, const QString &dir, QString *error)
-{
-    const QString map = dir + QStringLiteral("/ddrescue.map");
-    int code = -1;
-    RunProgram(QStringLiteral("ddrescue"),
-               {QStringLiteral("-d"), QStringLiteral("-b%1").arg(sectorSize), QStringLiteral("-f"), node,
-                QStringLiteral("/dev/null"), map},
-               &code, error);
-    if (code != 0)
-        return {};
-    const QString listed =
-        RunProgram(QStringLiteral("ddrescuelog"), {QStringLiteral("-l-"), QStringLiteral("-b512"), map}, &code, error);
-    Sectors out;
-    for (const QString &line : listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out << line.trimmed().toLongLong();
-    return out;
 }
 
 } // namespace

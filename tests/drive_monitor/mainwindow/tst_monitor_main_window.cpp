@@ -1021,13 +1021,14 @@ void TestMonitorMainWindow::scanDiskWithoutDisk()
     QCOMPARE(window.m_pScanDisk->DiskSizeValLbl->text(), QStringLiteral("232.89 GB"));
     const int resets = window.m_pScanDisk->BlockMapResets;
 
-    // An entry that leads to no disk: figures emptied, map untouched,
+    // An entry that leads to no disk: no size, no sectors, an empty map,
     // nothing to scan.
     window.DriveIdByEntry.clear();
     emit window.DriveCombobox->activated(1);
     QCOMPARE(gApp.SelectedDrive, static_cast<Drive *>(nullptr));
-    QVERIFY(window.m_pScanDisk->TotalBlkValLbl->text().isEmpty());
+    QCOMPARE(window.m_pScanDisk->TotalBlkValLbl->text(), QStringLiteral("0"));
     QVERIFY(window.m_pScanDisk->DiskSizeValLbl->text().isEmpty());
+    QCOMPARE(gMonitor.SelectedDiskSectors, qint64(0));
     QCOMPARE(window.m_pScanDisk->BlockMapResets, resets);
     QVERIFY(!window.ScanButton->isEnabled());
     ClickNavigation(window, QStringLiteral("scan"));
@@ -1039,20 +1040,21 @@ void TestMonitorMainWindow::pendingRoadsSaySo()
     Machine machine;
     MainWindow window;
     ClickNavigation(window, QStringLiteral("scan"));
-    // No scan is started by a road not built yet: the user reads so.
-    for (QPushButton *button : {window.ScanButton}) {
-        QTest::mouseClick(button, Qt::LeftButton);
-        SmallMessageDlg *message = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<SmallMessageDlg *>(top); dialog && dialog->isVisible())
-                message = dialog;
-        }
-        QVERIFY(message);
-        QCOMPARE(message->textEdit->toPlainText(), QStringLiteral("This function is not available yet."));
+    // The self-tests are not built yet: choosing one starts nothing and the
+    // page's message says so.
+    for (QRadioButton *choice : {window.m_pScanDisk->radioButton_2, window.m_pScanDisk->radioButton_3}) {
+        QTest::mouseClick(choice, Qt::LeftButton);
+        QVERIFY(choice->isChecked());
+        QTest::mouseClick(window.ScanButton, Qt::LeftButton);
+        InfoDialogClass *message = window.m_pScanDisk->InfoDlg;
+        QVERIFY(message->isVisible());
+        QCOMPARE(message->label->text(), QStringLiteral("This function is not available yet."));
         QTest::mouseClick(message->OkButton, Qt::LeftButton);
         QVERIFY(!message->isVisible());
+        QVERIFY(!gMonitor.SelfTestChosen);
     }
     QVERIFY(!gMonitor.DiskTaskRunning);
+    QVERIFY(!window.ScanWorker);
     QVERIFY(ReadsSettled(window, machine));
 }
 

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTextEdit>
 #include <QThread>
@@ -884,8 +885,12 @@ std::vector<WiringRow> WiringRows()
                         return QObject::disconnect(w.m_pSmartStatus->AttributeTree, &QTreeWidget::itemClicked, &w,
                                                    &MainWindow::GraphWithAttributes);
                     }});
-    rows.push_back({QStringLiteral("scan finished"), [](MainWindow &w) { w.m_pScanDisk->OnScanFinished(); },
-                    SaysNotAvailable});
+    rows.push_back({QStringLiteral("scan finished"),
+                    [](MainWindow &w) {
+                        w.StopButton->show();
+                        w.m_pScanDisk->OnScanFinished();
+                    },
+                    [](MainWindow &w) { return w.StopButton->isHidden() && !w.ScanButton->isHidden(); }});
     const auto backLook = [](void (MyButton1::*signal)()) {
         return [signal](MainWindow &w) {
             w.m_pBackButton->setStyleSheet(QString());
@@ -908,7 +913,17 @@ std::vector<WiringRow> WiringRows()
     rows.push_back({QStringLiteral("Save Report"), click(&MainWindow::ReportSaveButton), SaysNotAvailable});
     rows.push_back({QStringLiteral("Stop"), click(&MainWindow::StopButton),
                     [](MainWindow &w) { return w.m_pStopConfirm->isVisible(); }});
-    rows.push_back({QStringLiteral("Scan"), click(&MainWindow::ScanButton), SaysNotAvailable});
+    // A self-test chosen: no scan starts, and the page says the test is
+    // not available yet.
+    rows.push_back({QStringLiteral("Scan"),
+                    [](MainWindow &w) {
+                        w.m_pScanDisk->radioButton_2->setChecked(true);
+                        w.ScanButton->click();
+                    },
+                    [](MainWindow &w) {
+                        return w.m_pScanDisk->InfoDlg->isVisible()
+                               && w.m_pScanDisk->InfoDlg->label->text() == NotAvailableYetText();
+                    }});
     rows.push_back({QStringLiteral("Clone"), click(&MainWindow::CloneButton), SaysNotAvailable});
     rows.push_back({QStringLiteral("Close"), click(&MainWindow::CloseButton),
                     [](MainWindow &w) { return w.m_pCloseWgt->isVisible(); }});
