@@ -63,6 +63,10 @@
 // descriptor or extent, VDI, VHD or VHDX by the name's suffix), read through the sector dispatcher in
 // virtual-machine mode; its size is the partition's that starts there, or
 // the rest of the disk.
+// --bitlocker-password P | --recovery-password R | --startup-key FILE.BEK
+// (with IMAGE): the image is a BitLocker volume, unlocked with that secret
+// (or its clear key) before the scan; every read is decrypted. A secret
+// that does not unlock it: one line on stderr, exit code 1.
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "core/ByteOrder.h"
@@ -71,6 +75,7 @@
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
+#include "disk/BitLockerVolume.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
 #include "fs/fat/CexFAT.h"
@@ -125,6 +130,8 @@ struct Options
     QString treeRoot; // btrfs: its subvolume tree root
     QString vm;       // a virtual-machine disk file, with start
     QString start;
+    QString secret;   // a BitLocker volume's password, recovery password or key file
+    BitLockerSecret secretKind = BitLockerSecret::None;
 };
 
 int Fail(const QString &message)
@@ -180,6 +187,13 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--hash")) {
             if (!value(o.hash))
                 return QStringLiteral("--hash needs one value");
+        } else if (a == QLatin1String("--bitlocker-password") || a == QLatin1String("--recovery-password")
+                   || a == QLatin1String("--startup-key")) {
+            if (!value(o.secret))
+                return a + QStringLiteral(" needs one value, and only one secret is given");
+            o.secretKind = a == QLatin1String("--startup-key")         ? BitLockerSecret::StartupKeyFile
+                           : a == QLatin1String("--recovery-password") ? BitLockerSecret::RecoveryPassword
+                                                                       : BitLockerSecret::Password;
         } else if (a == QLatin1String("--vm")) {
             if (!value(o.vm))
                 return QStringLiteral("--vm needs one value");
@@ -889,6 +903,16 @@ int main(int argc, char **argv)
         char signature[2] = {};
         if (image.ReadAt(1024, signature, 2) == 2 && signature[0] == 'B' && signature[1] == 'D')
             drive->Volume()->FileSysKind = FileSysHfs;
+    }
+    if (options.secretKind != BitLockerSecret::None) {
+        QString why;
+        if (!drive->Volume() || !UnlockBitLockerVolume(*drive, image, options.secretKind, options.secret, &why)) {
+            std::fprintf(stderr, "scan_image: %s\n", qPrintable(why));
+            FreeDrive(drive);
+            return 1;
+        }
+        gApp.BitLockerMode = 1;
+        std::fprintf(stderr, "# BitLocker volume unlocked: %s\n", qPrintable(drive->Volume()->GetFsName()));
     }
     if (VolumeRecord *volume = drive->Volume(); volume && !options.nasKind.isNull()) {
         volume->NasKind = quint8(options.nasKind.toUInt());

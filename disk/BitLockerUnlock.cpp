@@ -1,5 +1,7 @@
 #include "disk/BitLockerUnlock.h"
 
+#include "disk/BitLockerVolume.h"
+
 #include <QStringList>
 
 #include <cstring>
@@ -25,18 +27,23 @@ public:
 };
 
 UnavailableEngine g_unavailable;
-BitLockerUnlockEngine *g_engine = &g_unavailable;
+BitLockerUnlockEngine *g_engine = nullptr; // null: the real engine
 
 } // namespace
 
 BitLockerUnlockEngine &BitLockerEngine()
 {
-    return *g_engine;
+    return g_engine ? *g_engine : RealBitLockerEngine();
 }
 
 void SetBitLockerEngine(BitLockerUnlockEngine *engine)
 {
-    g_engine = engine ? engine : &g_unavailable;
+    g_engine = engine;
+}
+
+BitLockerUnlockEngine &UnavailableBitLockerEngine()
+{
+    return g_unavailable;
 }
 
 bool IsRecoveryPassword(const QString &text)

@@ -1,8 +1,8 @@
 // Unlocking a BitLocker volume before it is scanned: the steps the
 // encrypted-volume check takes (open the volume's header, read its
 // metadata, read a startup key file, derive and verify the volume key),
-// behind one engine interface. Until the BitLocker engine is installed the
-// default engine answers that unlocking is not available.
+// behind one engine interface. The real engine (disk/BitLockerVolume.h) is
+// the default; tests install their own.
 //
 // Key material (passwords, recovery passwords, key-file data) passes
 // through these calls only; it is never logged or stored, and callers zero
@@ -58,8 +58,10 @@ public:
 };
 
 BitLockerUnlockEngine &BitLockerEngine();
-// Installs an engine (nullptr: the not-available one). GUI thread only.
+// Installs an engine (nullptr: the real one). GUI thread only.
 void SetBitLockerEngine(BitLockerUnlockEngine *engine);
+// An engine that answers that unlocking is not available.
+BitLockerUnlockEngine &UnavailableBitLockerEngine();
 
 // A recovery password: it contains "-" and splits there, empty parts
 // dropped, into exactly eight groups of which at least one is six

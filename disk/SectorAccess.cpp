@@ -5,6 +5,7 @@
 #include "disk/NasSegment.h"
 #include "disk/SectorEngines.h"
 #include "disk/VirtualMachineDisk.h"
+#include "disk/BitLockerVolume.h"
 #include "platform/Platform.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@
 
 using platform::RawDevice;
 
-// --- Engines until they arrive; the virtual-machine disk has its reader ---------------
+// --- Engines until they arrive; the virtual-machine disk and BitLocker have theirs -----
 
 quint32 SectorEngines::RaidRead(qint64, void *, quint32) { return 0; }
 quint32 SectorEngines::NasVolumeRead(qint64, void *, quint32, NasSegment *) { return 0; }
@@ -22,10 +23,15 @@ quint32 SectorEngines::VmReadSectors(qint64 lba, void *buffer, quint32 bytes, in
 {
     return quint32(VirtualMachineZozozudi::ReadSectors(lba, buffer, bytes, write));
 }
-quint32 SectorEngines::BitLockerReadSectors(quint32, void *, void *, quint32, qint64, int,
-                                            const RawDevice &)
+quint32 SectorEngines::BitLockerReadSectors(quint32 units, void *scratch, void *buffer, quint32 bytes,
+                                            qint64 offset, int skip, const RawDevice &device)
 {
-    return 0;
+    const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+    if (!volume)
+        return 0;
+    BitLockerVolumeContext context;
+    std::memcpy(&context, volume->BitLockerContext, sizeof context);
+    return BitLockerDecryptRead(context, units, scratch, buffer, bytes, offset, skip != 0, device);
 }
 bool SectorEngines::IsImageLoaded() { return false; }
 quint32 SectorEngines::ForensicReadSectors(const QString &, qint64, void *, quint32) { return 0; }

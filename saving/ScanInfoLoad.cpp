@@ -8,7 +8,9 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/BitLockerVolume.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
 #include "disk/VirtualMachineDisk.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
@@ -108,8 +110,21 @@ std::function<bool(quint8, const QString &)> ThreadForSavingScanInfo::VmImageReo
         VirtualMachineZozozudi reader;
         return OpenVmImageFile(reader, kind, path);
     };
+// A saved scan of a BitLocker volume unlocks it again with the credential
+// the resume page was given, through the volume's image file or its drive.
 std::function<bool(Drive &, ThreadForSavingScanInfo::CredentialKind, const QString &)>
-    ThreadForSavingScanInfo::BitLockerReopener;
+    ThreadForSavingScanInfo::BitLockerReopener = [](Drive &drive, CredentialKind kind, const QString &credential) {
+        const VolumeRecord *volume = drive.Volume();
+        if (!volume)
+            return false;
+        const QString image = drive.GetImagePath();
+        const platform::RawDevice device =
+            image.isEmpty() ? OpenDrive(volume->DriveNumber) : platform::RawDevice::Open(image);
+        const BitLockerSecret secret = kind == CredentialKind::KeyFile            ? BitLockerSecret::StartupKeyFile
+                                       : kind == CredentialKind::RecoveryPassword ? BitLockerSecret::RecoveryPassword
+                                                                                  : BitLockerSecret::Password;
+        return device.IsOpen() && UnlockBitLockerVolume(drive, device, secret, credential);
+    };
 
 void ThreadForSavingScanInfo::SetLoadParams(const char16_t *path, quint8 mode, const QString &credential,
                                             quint8 keyFileFlag, quint32 requestId)

@@ -77,9 +77,9 @@ public:
     static CredentialKind ClassifyCredential(const QString &credential, bool keyFile);
 
     // Seams of the engines that reopen what lies behind a saved source. The
-    // image reopener opens the file in the virtual-machine page's order (a
-    // kind not read yet fails the load); the BitLocker one, unset, answers
-    // false (the volume stays locked), never a fake success.
+    // image reopener opens the file in the virtual-machine page's order; the
+    // BitLocker one unlocks the volume again with the given credential
+    // (failing, the volume stays locked, never a fake success).
     static std::function<bool(quint8 vmImageType, const QString &path)> VmImageReopener;
     static std::function<bool(Drive &volume, CredentialKind kind, const QString &credential)> BitLockerReopener;
 

@@ -1384,10 +1384,10 @@ bool RecoverFromWdgt::CheckEncryptedVolume()
                 return finish(Exit::GaveUp);
             if (passwordMode) {
                 if (IsRecoveryPassword(text)) {
-                    recoveryPassword = text.toLatin1();
+                    recoveryPassword = text.toUtf8();
                     haveRecovery = true;
                 } else {
-                    userPassword = text.toLatin1();
+                    userPassword = text.toUtf8();
                     haveUser = true;
                 }
             } else {

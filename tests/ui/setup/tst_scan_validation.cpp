@@ -476,6 +476,7 @@ void TestScanValidation::sizeCorrection()
 
 void TestScanValidation::encryptedVolumeWithoutEngine()
 {
+    SetBitLockerEngine(&UnavailableBitLockerEngine());
     TestVolume v;
     v.bitLocker = 1;
     AddVolume(v);

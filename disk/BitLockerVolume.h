@@ -1,0 +1,78 @@
+// BitLocker volumes: the FVE metadata, the key protectors (clear key,
+// startup key file, recovery password, password), the volume master key
+// and the full-volume encryption key, and the decryption of every sector
+// read while GlobalApp::BitLockerMode is set. Nothing is ever written to the
+// volume.
+//
+// The parsed metadata and the keys live in one heap record that the
+// volume's BitLockerVolumeContext points to (its Metadata field); it is
+// released, its keys wiped, when the volume record is freed. Secrets and
+// derived keys are wiped after use and never logged.
+#pragma once
+
+#include "disk/BitLockerUnlock.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+struct Drive;
+
+// What the reads of an unlocked volume need (the record behind
+// BitLockerVolumeContext::Metadata); exposed for the tests and tools.
+struct BitLockerKeys
+{
+    quint32 VolumeKind = 0;     // 1 Vista layout, 2 Windows 7 and later, 3 removable drives, 0 unknown
+    quint64 TotalSectors = 0;
+    quint16 BytesPerSector = 0;
+    quint8 SectorsPerCluster = 0;
+    quint64 MetadataBlockSize = 0;
+    std::array<quint64, 3> MetadataOffsets{};
+    quint64 VolumeSize = 0;
+    quint64 EncryptedSize = 0; // 0: all of the volume
+    quint64 RelocatedOffset = 0;
+    quint64 RelocatedSize = 0;
+    quint16 Method = 0;
+};
+
+// The engine behind BitLockerEngine(); installed as the default.
+BitLockerUnlockEngine &RealBitLockerEngine();
+
+// The keys and layout of an unlocked context; null before an unlock.
+const BitLockerKeys *BitLockerKeysOf(const BitLockerVolumeContext &context);
+
+// Reads `bytes` (whole sectors of `units` x 512 bytes) at byte `offset` of
+// the selected volume through `device` and decrypts them into `buffer`,
+// using the volume record's context; `scratch` holds `bytes` bytes. With
+// `skip` set the metadata and relocated-header areas read as zeros. 1 on
+// success, 0 when the read failed or the volume is not unlocked.
+quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 units, void *scratch, void *buffer,
+                             quint32 bytes, qint64 offset, bool skip, const platform::RawDevice &device);
+
+// The unlock as every flow runs it (the page keeps its own dialogs): the
+// header and first metadata of the selected volume `drive` through
+// `device`, the secret of `kind` (ignored with a clear key), the keys, the
+// check of the decrypted boot sector; then the context is copied into the
+// volume record and the volume named by its file system. On failure the
+// record is left as it was and `why` holds a sentence.
+enum class BitLockerSecret : quint8 { None, Password, RecoveryPassword, StartupKeyFile };
+bool UnlockBitLockerVolume(Drive &drive, const platform::RawDevice &device, BitLockerSecret kind,
+                           const QString &secret, QString *why = nullptr);
+
+// Names the unlocked volume's file system from its decrypted boot sector.
+void NameBitLockerFileSystem(Drive &drive, const QByteArray &bootSector);
+
+// Key derivations, exposed for their tests. Empty on a malformed secret.
+QByteArray BitLockerPasswordHash(const QByteArray &utf8Password);
+QByteArray BitLockerRecoveryHash(const QByteArray &recoveryPassword);
+QByteArray BitLockerStretchKey(const QByteArray &initialHash, const QByteArray &salt);
+// AES-CCM with a 12-byte nonce and a 16-byte tag stored in front of the
+// ciphertext; empty when the tag does not match.
+QByteArray BitLockerCcmDecrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &tagAndCiphertext);
+// XTS-AES decryption of `length` bytes (at least 16) with the tweak input.
+void BitLockerXtsDecrypt(const quint8 tweakInput[16], const quint8 *in, quint32 length, quint8 *out,
+                         const QByteArray &tweakKey, const QByteArray &dataKey);
+// The Elephant diffuser's decrypting direction, in place, over whole words.
+void ElephantDiffuserDecrypt(quint8 *buffer, quint32 length);
