@@ -22,6 +22,7 @@ constexpr RoadRow kRoads[] = {
     {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::FileList},
     {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList},
     {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::FileList},
+    {FileSysApfs, ScanRoad::Quick},    {FileSysApfs, ScanRoad::FileList},
 };
 
 } // namespace
