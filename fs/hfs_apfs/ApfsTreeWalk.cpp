@@ -128,8 +128,7 @@ bool QAPFS::ConnectRawFileSysSignals(bool imageMode)
 
     BlockCount = 0;
     std::vector<quint8> head(BlockSize, 0);
-    if (ReadWriteSectorsApfs(SectorUnits, 0, DriveNumber, VolumeStartSector, head.data(), BlockSize) > 0
-        && ReadLittleEndian32(&head[32]) == kApfsContainerMagic)
+    if (ReadContainerBlock(0, head.data(), false) && ReadLittleEndian32(&head[32]) == kApfsContainerMagic)
         BlockCount = ReadLittleEndian64(&head[40]);
 
     ReleaseSignatureEngine();
