@@ -9,7 +9,6 @@
 #include "fs/common/FoundFileHashing.h"
 #include "fs/common/NodeChain.h"
 #include "model/FoundEntry.h"
-#include "signatures/engine/VideoRecords.h"
 
 #include <algorithm>
 #include <limits>
@@ -145,29 +144,13 @@ ContentFeedResult QAPFS::FeedEntryContent(const FoundEntry &entry, const Content
 
 ContentFeedResult QAPFS::FeedSignatureContent(const FoundEntry &entry, const ContentSink &sink)
 {
-    ContentFeedResult result;
     const quint32 units = SectorUnits ? SectorUnits : 1;
-    const quint32 sectorBytes = units * 512;
     const qint64 sourceEnd = qMax<qint64>(VolumeStartSector, 0) + qMax<qint64>(VolumeSectorCount, 0);
-    // A key that no joined movie carries: the file as one run.
-    const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(entry.rawKey, nullptr) : nullptr;
-    std::vector<VideoPiece> pieces;
-    if (movie)
-        pieces = FoundVideoPieces(*movie, sectorBytes, sourceEnd);
-    if (pieces.empty())
-        pieces = {{qint64(qMin<quint64>(entry.location, quint64(std::numeric_limits<qint64>::max()))), entry.size}};
-    quint64 left = 0;
-    for (const VideoPiece &p : pieces)
-        left += p.bytes;
     // Content found by its signature is read as it lies, never decrypted.
     const SectorRead read = [this, units](qint64 sector, quint8 *buffer, quint32 count) {
         return ReadWriteSectorsApfs(units, 0, DriveNumber, sector, buffer, count * units * 512) > 0;
     };
-    std::vector<quint8> buffer;
-    for (const VideoPiece &p : pieces)
-        if (!FeedSectorRun(read, p.sector, p.bytes, 2048, sectorBytes, buffer, result, sink, true, left))
-            break;
-    return result;
+    return FeedContentFoundFile(entry, read, units * 512, sourceEnd, sink);
 }
 
 // --- Hashing while scanning -------------------------------------------------------------------------

@@ -518,6 +518,31 @@ private slots:
         QVERIFY(how.broken);
     }
 
+    // A compressed file's extents hold its compressed stream: its walk ends
+    // broken, so no digest or copy of those bytes passes for the file.
+    void compressedFileNotWalked()
+    {
+        Blocks blocks;
+        blocks[300] = std::vector<quint8>(4096, 'z');
+        QAPFS &r = PrepareBlocks(blocks);
+        const std::vector<quint8> leaf = FsLeaf(
+            2000, {DirKey(2, "z.doc"), Key(0x30, 20), Key(0x40, 20) + QByteArray(4, 0), ExtentKey(99, 0)},
+            {DirValue(20, 8), Inode(2, 20, kFileMode, "z.doc", 3, 0, 4, 12345), StreamXattr(99),
+             ExtentValue(4096, 300)},
+            false);
+        r.ParseLeafRecords(leaf.data(), 4096, BuildApfsLeafToc(leaf.data(), leaf.size()));
+        r.ListRecords();
+        const FoundEntry *e = EntryNamed(QStringLiteral("z.doc"));
+        QVERIFY(e);
+        QCOMPARE(e->size, quint64(12345));
+        ApfsExtent *list = QAPFS::GetFileExtents(&r, e);
+        QVERIFY(list && list->physBlock == 300);
+        FreeNodeChain(list);
+        ContentFeedResult how;
+        QVERIFY(Walk(r, *e, &how).isEmpty());
+        QCOMPARE(QString::fromLatin1(how.broken), QStringLiteral("compressed data"));
+    }
+
     // A movie found by its content in pieces (kind 2): the media data
     // before the "moov" orphan only when the piece holds more than 16 bytes.
     void signaturePieces_data()
