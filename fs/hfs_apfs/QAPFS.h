@@ -103,10 +103,11 @@ public:
     // last one cut to the size; files found by their content piece by piece.
     // Finder records (".DS_Store") and compressed files are not walked.
     ContentFeedResult FeedEntryContent(const FoundEntry &entry, const std::function<bool(const quint8 *, quint32)> &sink);
-    // Hashes a found file with the scan's algorithms; false when nothing was stored.
+    // Hashes a found file with the scan's algorithms (HashFoundEntry) from
+    // the walk above; false when nothing was stored. A file's extents follow
+    // its inode in the leaves: hash it once the leaves are parsed.
     bool HashFileData(FoundEntry *entry);
     bool HashRawFileData(FoundEntry *entry);
-    void HashFoundFile(FoundEntry *entry) override { HashFileData(entry); }
 
     // --- Records ----------------------------------------------------------------------
     // Turns the records of one file-system tree leaf (`block`, its table of

@@ -312,9 +312,17 @@ private slots:
             ContentFeedResult how;
             QCOMPARE(Sha256(Walk(r, *e, &how)), Sha256(icat));
             QVERIFY(how.Whole());
+            // The scan's hashing stores the same digest under the file.
+            gApp.HashAlgorithmList = {HashSha256};
+            QVERIFY(r.HashFileData(const_cast<FoundEntry *>(e)));
+            gApp.HashAlgorithmList.clear();
+            const StoredValues stored = StoredFor(e->id);
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored[0].value(0).second.toLower(), Sha256(icat));
             ++compared;
         }
         QVERIFY(compared >= 3);
+        FileHashTable.Free();
     }
 
     // Nothing usable: the deep scan takes over with false, and the page's
@@ -541,6 +549,10 @@ private slots:
         ContentFeedResult how;
         QVERIFY(Walk(r, *e, &how).isEmpty());
         QCOMPARE(QString::fromLatin1(how.broken), QStringLiteral("compressed data"));
+        gApp.HashAlgorithmList = {HashSha256};
+        QVERIFY(!r.HashFileData(const_cast<FoundEntry *>(e)));
+        gApp.HashAlgorithmList.clear();
+        QVERIFY(StoredFor(e->id).isEmpty());
     }
 
     // A movie found by its content in pieces (kind 2): the media data
