@@ -775,6 +775,19 @@ private slots:
         QCOMPARE(started.count(), 0);
 
         ClearFoundModel();
+        // The thread's own order: the failure, then the closing signals of
+        // a run that was not stopped.
+        QStringList order;
+        QMutex orderLock;
+        const auto note = [&](const QString &what) {
+            QMutexLocker lock(&orderLock);
+            order << what;
+        };
+        connect(&page->m_ApfsThread, &APFSThread::OnFailedToScan, this, [&] { note("failed"); }, Qt::DirectConnection);
+        connect(&page->m_ApfsThread, &ReaderThread::HideMacFileSysWidget, this, [&] { note("summary"); },
+                Qt::DirectConnection);
+        connect(&page->m_ApfsThread, &ReaderThread::ShowRootChildItems, this,
+                [&](bool completed) { note(completed ? "completed" : "not completed"); }, Qt::DirectConnection);
         const QStringList messages = MessagesDuring(
             [&] {
                 page->m_ApfsThread.StartScan(0);
@@ -782,9 +795,11 @@ private slots:
             },
             600, true);
         QCOMPARE(failed.count(), 1);
+        QCOMPARE(order, (QStringList{"failed", "summary", "completed"}));
         QCOMPARE(messages, QStringList{QStringLiteral("Failed to scan encrypted drive.\n\nFailed to validate the "
                                                       "structure of APFS encrypted drive. Either the drive structure "
                                                       "is corrupted or the password is invalid.")});
+        disconnect(&page->m_ApfsThread, nullptr, this, nullptr);
         ClearFoundModel();
     }
 
