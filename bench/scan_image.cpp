@@ -19,13 +19,15 @@
 // The reader's view of the volume (boot sector, geometry, failed reads)
 // goes to stderr after a "#".
 //
-// Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|raw --mode quick|deep [--categories LIST]
+// Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
 //                   [--save DIR [--zip single|per-file]] [--location PATH] IMAGE
 //        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat, hfs, ext: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
+// apfs: IMAGE is an APFS container; the first volume the drive list offers
+// of it is scanned (no --save, --save-info or --load-info yet).
 // btrfs: IMAGE is one volume; --nas-kind 1|3 --tree-root ADDR give its
 // volume record as the NAS volume mapper fills it (the shared subvolume's
 // tree-root address), without them it is a plain volume.
@@ -86,7 +88,11 @@
 #include "fs/ext_btrfs/BTRFSThread.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/ext_btrfs/QLinuxFileSysThread.h"
+#include "disk/MacVolumes.h"
+#include "fs/hfs_apfs/APFSThread.h"
+#include "fs/hfs_apfs/APFSVol.h"
 #include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
@@ -216,10 +222,10 @@ QString ParseArguments(const QStringList &args, Options &o)
         return {};
     }
     static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
-                                   QStringLiteral("hfs"), QStringLiteral("btrfs"), QStringLiteral("ext"),
+                                   QStringLiteral("hfs"), QStringLiteral("btrfs"), QStringLiteral("ext"), QStringLiteral("apfs"),
                                    QStringLiteral("raw")};
     if (!kinds.contains(o.fs))
-        return QStringLiteral("--fs must be ntfs, fat, exfat, hfs, btrfs, ext or raw");
+        return QStringLiteral("--fs must be ntfs, fat, exfat, hfs, btrfs, ext, apfs or raw");
     if ((!o.nasKind.isNull() || !o.treeRoot.isNull())
         && (o.fs != QLatin1String("btrfs") || (o.nasKind != QLatin1String("1") && o.nasKind != QLatin1String("3"))
             || o.treeRoot.toULongLong() == 0))
@@ -508,8 +514,45 @@ void DescribeExt()
                  r->GroupCount, gApp.ReadErrorCount.load());
 }
 
+void DescribeApfs()
+{
+    const QAPFS *r = gApp.ApfsReader;
+    quint64 leaves = 0;
+    for (const ApfsLeafRef *l = r->LeafList; l; l = l->next)
+        ++leaves;
+    std::fprintf(stderr,
+                 "# container blocks %llu, volume object map block %llu, tree root %llu, backup role %s, "
+                 "leaves %llu, failed reads %u\n",
+                 static_cast<unsigned long long>(r->BlockCount),
+                 static_cast<unsigned long long>(r->VolumeObjectMapAddress),
+                 static_cast<unsigned long long>(r->RootTreeId), r->BackupVolume ? "yes" : "no",
+                 static_cast<unsigned long long>(leaves), gApp.ReadErrorCount.load());
+}
+
+// The first APFS volume of the container image the drive list would offer,
+// as its drive; null when the image holds none.
+Drive *SelectApfsVolume(const QString &path, qint64 imageBytes)
+{
+    APFSVol &probe = *InstallApfsVolumeProber();
+    probe.Reset(1, 0);
+    Drive *drive = nullptr;
+    if (probe.ProbeContainer(0, 0, path, 1)) {
+        for (const ApfsVolumeRecord *r = probe.VolumeList; r && !drive; r = r->next)
+            if (ApfsImageVolumeListed(r->role))
+                drive = NewApfsImageVolume(path, *r, probe, 0, quint64(imageBytes / 512 - 1), 1);
+        probe.FreeVolumeList();
+    }
+    if (drive) {
+        drive->Volume()->DriveNumber = 255;
+        gApp.SelectedDrive = drive;
+    }
+    return drive;
+}
+
 void DeleteReaders()
 {
+    DeleteApfsReader();
+    RemoveApfsVolumeProber();
     DeleteReader(gApp.ExtReader);
     DeleteBtrfsReader();
     DeleteNtfsReader();
@@ -549,6 +592,8 @@ const ReaderRoad kRoads[] = {
      Scan<BTRFSThread, EnsureBtrfsReader>, DescribeBtrfs, NoRawDataFolder, SectorRawStart},
     {"ext", DriveKindVolumeImage, 131, FileSysExt, false, false, HfsSectorSize,
      Scan<QLinuxFileSysThread, EnsureExtReader>, DescribeExt, NoRawDataFolder, SectorRawStart},
+    {"apfs", DriveKindImageVolume, 0, FileSysApfs, false, false, DiskSectorSize, Scan<APFSThread, EnsureApfsReader>,
+     DescribeApfs, NoRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeRaw, FatRawDataFolder, SectorRawStart},
 };
@@ -602,8 +647,8 @@ qint64 UnixSeconds(const FoundEntry &e, quint32 low, quint32 high)
         Q_UNUSED(high);
         return low ? qint64(low) - 2082844800LL : 0;
     }
-    // The ext reader's own entries: Unix seconds in the low word.
-    if (e.fsKind == FsExt)
+    // The ext and APFS readers' own entries: Unix seconds in the low word.
+    if (e.fsKind == FsExt || e.fsKind == FsApfs)
         return qint64(low);
     if (e.fsKind == FsFat && e.dataStart != kDataStartFileTime) {
         SystemTime st;
@@ -847,7 +892,7 @@ int main(int argc, char **argv)
     Options options;
     const QString error = ParseArguments(app.arguments(), options);
     if (!error.isEmpty())
-        return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|raw --mode quick|deep "
+        return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] "
                                            "IMAGE | --vm FILE --start SECTOR)"));
@@ -856,6 +901,8 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
     if (road && road->deepOnly && !options.deep)
         return Fail(QStringLiteral("the %1 scan has only --mode deep").arg(options.fs));
+    if (road && road->fileSysKind == FileSysApfs && (!options.saveDir.isNull() || !options.saveInfo.isNull()))
+        return Fail(QStringLiteral("saving what the apfs reader found is not available yet"));
     if (road && !road->location && !options.location.isNull())
         return Fail(QStringLiteral("the %1 reader has no --location here").arg(options.fs));
     if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
@@ -876,7 +923,10 @@ int main(int argc, char **argv)
         const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
         const ReaderRoad *loadedRoad = loaded ? RoadOfLoadedScan(options.loadInfo) : nullptr;
         int exitCode = 1;
-        if (loadedRoad) {
+        if (loadedRoad && loadedRoad->fileSysKind == FileSysApfs) {
+            std::fprintf(stderr, "scan_image: loading an APFS scan is not available yet\n");
+            exitCode = 2;
+        } else if (loadedRoad) {
             const quint32 units = gApp.SelectedDrive->Volume() ? gApp.SelectedDrive->Volume()->SectorUnits
                                                                : gApp.SelectedDrive->Disk()->SectorUnits;
             exitCode = Report(app, options, *loadedRoad, qMax<quint32>(units, 1) * 512, seconds,
@@ -897,7 +947,10 @@ int main(int argc, char **argv)
     if (imageBytes < 512)
         return Fail(QStringLiteral("cannot read the image %1").arg(options.image));
     const quint32 sectorSize = DeclaredSectorSize(image, road->declaredSectorSize);
-    Drive *drive = SelectImageDrive(*road, path, imageBytes, sectorSize);
+    Drive *drive = road->fileSysKind == FileSysApfs ? SelectApfsVolume(path, imageBytes)
+                                                    : SelectImageDrive(*road, path, imageBytes, sectorSize);
+    if (!drive)
+        return Fail(QStringLiteral("no APFS volume in %1").arg(options.image));
     // HFS+ and HFSX ("H+", "HX") or classic HFS ("BD"): the signature at byte 1024.
     if (road->fileSysKind == FileSysHfsPlus) {
         char signature[2] = {};

@@ -720,6 +720,32 @@ void GetVol::AddApfsVolumes(Drive *disk, quint32 units, const MacPartitionCandid
     probe.FreeVolumeList();
 }
 
+bool ApfsImageVolumeListed(quint16 role)
+{
+    return role == ApfsRoleNone || role == ApfsRoleData || role == ApfsRoleBackup;
+}
+
+Drive *NewApfsImageVolume(const QString &imagePath, const ApfsVolumeRecord &record, const ApfsContainerProbe &probe,
+                          quint64 first, quint64 last, quint32 units)
+{
+    units = UnitsOf(units);
+    const quint64 sectorBytes = quint64(units) * 512;
+    Drive *drive = NewDrive(DriveKindImageVolume);
+    drive->SetImagePath(imagePath);
+    VolumeRecord *v = drive->Volume();
+    FillApfsVolume(*v, record, probe, first, last, units);
+    v->FileSysKind = FileSysApfs;
+    v->SetFsName(QStringLiteral("APFS"));
+    v->SetLabel(QStringLiteral("APFS Disk Image"));
+    v->SetTypeText(QStringLiteral("FIXED_IMG"));
+    v->SectorUnits = units;
+    const quint64 sectors = quint64(v->SectorCount);
+    v->SetSizeText(GlobalApp::FormatSize(sectors > std::numeric_limits<quint64>::max() / sectorBytes
+                                             ? std::numeric_limits<quint64>::max()
+                                             : sectors * sectorBytes));
+    return drive;
+}
+
 bool GetVol::AddApfsImageVolumes(quint32 units, const QString &imagePath)
 {
     units = UnitsOf(units);
@@ -756,23 +782,11 @@ bool GetVol::AddApfsImageVolumes(quint32 units, const QString &imagePath)
         if (!probe.ProbeContainer(0, first, imagePath, 1))
             return;
         for (ApfsVolumeRecord *r = probe.VolumeList; r; r = r->next) {
-            if (r->role != ApfsRoleNone && r->role != ApfsRoleData && r->role != ApfsRoleBackup)
+            if (!ApfsImageVolumeListed(r->role))
                 continue;
             r->containerIndex = probe.ContainerCount;
-            Drive *drive = NewDrive(DriveKindImageVolume);
+            Drive *drive = NewApfsImageVolume(imagePath, *r, probe, first, last, units);
             drive->Id = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
-            drive->SetImagePath(imagePath);
-            VolumeRecord *v = drive->Volume();
-            FillApfsVolume(*v, *r, probe, first, last, units);
-            v->FileSysKind = FileSysApfs;
-            v->SetFsName(QStringLiteral("APFS"));
-            v->SetLabel(QStringLiteral("APFS Disk Image"));
-            v->SetTypeText(QStringLiteral("FIXED_IMG"));
-            v->SectorUnits = units;
-            const quint64 sectors = quint64(v->SectorCount);
-            v->SetSizeText(GlobalApp::FormatSize(sectors > std::numeric_limits<quint64>::max() / sectorBytes
-                                                     ? std::numeric_limits<quint64>::max()
-                                                     : sectors * sectorBytes));
             AppendDrive(drive);
             added = true;
         }

@@ -15,7 +15,9 @@
 #include <QString>
 #include <QtGlobal>
 
+struct ApfsVolumeRecord;
 struct Drive;
+class ApfsContainerProbe;
 class ExtendedChainGuard;
 
 // An HFS+, HFSX or APFS partition found by the GPT or MBR walk of one disk.
@@ -30,6 +32,15 @@ struct MacPartitionCandidate
     bool apfsContainer = false;
     char16_t name[64] = {};  // GPT: the entry's name (32 characters); MBR: "Drive n"
 };
+
+// Whether the drive list offers an APFS volume of this role found inside an
+// image file (no role, data and backup volumes).
+bool ApfsImageVolumeListed(quint16 role);
+// A new drive (not in the list, Id unset) for one volume of the container
+// that `probe` has just read from the image file, the container lying from
+// sector `first` to `last` (sectors of `units` x 512 bytes).
+Drive *NewApfsImageVolume(const QString &imagePath, const ApfsVolumeRecord &record, const ApfsContainerProbe &probe,
+                          quint64 first, quint64 last, quint32 units);
 
 // VolumeRecord::PartitionScheme values.
 enum MacPartitionScheme : quint8 {

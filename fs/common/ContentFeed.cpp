@@ -1,6 +1,11 @@
 #include "fs/common/ContentFeed.h"
 
+#include "core/GlobalApp.h"
+#include "model/FoundEntry.h"
+#include "signatures/engine/VideoRecords.h"
+
 #include <cstring>
+#include <limits>
 
 quint32 ReadSectorsRetrying(const SectorRead &read, qint64 sector, quint8 *buffer, quint32 count,
                             quint32 sectorBytes)
@@ -39,4 +44,25 @@ bool FeedSectorRun(const SectorRead &read, qint64 sector, quint64 bytes, quint32
         sector += sectors;
     }
     return true;
+}
+
+ContentFeedResult FeedContentFoundFile(const FoundEntry &entry, const SectorRead &read, quint32 sectorBytes,
+                                       qint64 sourceEndSector, const ContentSink &sink)
+{
+    ContentFeedResult result;
+    // A key that no joined movie carries: the file as one run.
+    const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(entry.rawKey, nullptr) : nullptr;
+    std::vector<VideoPiece> pieces;
+    if (movie)
+        pieces = FoundVideoPieces(*movie, sectorBytes, sourceEndSector);
+    if (pieces.empty())
+        pieces = {{qint64(qMin<quint64>(entry.location, quint64(std::numeric_limits<qint64>::max()))), entry.size}};
+    quint64 left = 0;
+    for (const VideoPiece &p : pieces)
+        left += p.bytes;
+    std::vector<quint8> buffer;
+    for (const VideoPiece &p : pieces)
+        if (!FeedSectorRun(read, p.sector, p.bytes, 2048, sectorBytes, buffer, result, sink, true, left))
+            break;
+    return result;
 }

@@ -55,3 +55,11 @@ quint32 ReadSectorsRetrying(const SectorRead &read, qint64 sector, quint8 *buffe
 bool FeedSectorRun(const SectorRead &read, qint64 sector, quint64 bytes, quint32 pieceSectors,
                    quint32 sectorBytes, std::vector<quint8> &buffer, ContentFeedResult &result,
                    const ContentSink &sink, bool stopAtUnreadable, quint64 &left);
+
+struct FoundEntry;
+// A file found by its content, from its absolute sectors: the pieces of a
+// joined movie (FoundVideoPieces, parts from `sourceEndSector` on left
+// out) in their order, any other file as one run from its location; 2048
+// sectors a read, ending at the first sector that stays unreadable.
+ContentFeedResult FeedContentFoundFile(const FoundEntry &entry, const SectorRead &read, quint32 sectorBytes,
+                                       qint64 sourceEndSector, const ContentSink &sink);

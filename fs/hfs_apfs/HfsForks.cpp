@@ -484,28 +484,11 @@ ContentFeedResult MacFileSys::FeedFatRemnant(FoundEntry &entry, const ContentSin
 
 ContentFeedResult MacFileSys::FeedFragmentedContent(FoundEntry &entry, const ContentSink &sink)
 {
-    ContentFeedResult result;
-    const quint32 sectorBytes = SectorBytes();
     const qint64 sourceEnd = qMax<qint64>(VolumeStartSector, 0) + qMax<qint64>(VolumeSectors, 0);
-    // A key that no joined movie carries: the file as one run.
-    const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(entry.rawKey, nullptr) : nullptr;
-    std::vector<VideoPiece> pieces;
-    if (movie)
-        pieces = FoundVideoPieces(*movie, sectorBytes, sourceEnd);
-    if (pieces.empty())
-        pieces = {{qint64(qMin<quint64>(entry.location, quint64(std::numeric_limits<qint64>::max()))), entry.size}};
-    quint64 left = 0;
-    for (const VideoPiece &p : pieces)
-        left += p.bytes;
     const SectorRead read = [this](qint64 sector, quint8 *buffer, quint32 count) {
         return ReadSourceSectors(sector, buffer, count);
     };
-    const quint32 chunk = 2048;
-    std::vector<quint8> buffer;
-    for (const VideoPiece &p : pieces)
-        if (!FeedSectorRun(read, p.sector, p.bytes, chunk, sectorBytes, buffer, result, sink, true, left))
-            break;
-    return result;
+    return FeedContentFoundFile(entry, read, SectorBytes(), sourceEnd, sink);
 }
 
 ContentFeedResult MacFileSys::FeedNtfsRemnant(FoundEntry &entry, const ContentSink &sink)

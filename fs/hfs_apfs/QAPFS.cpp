@@ -110,6 +110,8 @@ void QAPFS::InitScanState()
     RawDataFolderIndex = 0;
     FusionContainer = 0;
     ChainReaches = 0;
+    BackupVolume = EncryptedVolume = false;
+    UsedBytes = 0;
 
     ClearScanCounters();
     ClearEngineScanState();

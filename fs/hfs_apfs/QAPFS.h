@@ -24,10 +24,13 @@
 #include <QList>
 #include <QMultiHash>
 #include <QMutex>
+#include <QSet>
 
+#include <functional>
 #include <vector>
 
 class QCryptographicHash;
+struct ContentFeedResult;
 struct FoundEntry;
 struct FoundEntryExtent;
 
@@ -45,6 +48,66 @@ public:
     // The start values of a scan (lists taken as empty, counters at their
     // start, the program-wide marks of a new scan).
     void InitScanState();
+
+    // --- Source ------------------------------------------------------------------------
+    // Prepares the reader for GlobalApp::SelectedDrive: its geometry by drive
+    // kind (a volume listed from a container takes that container's current
+    // facts from the prober), block size 4096, the container's block count,
+    // a fresh signature engine. False only for a volume that cannot be
+    // opened: an encrypted one (this reader cannot unlock one yet).
+    bool ConnectRawFileSysSignals(bool imageMode);
+    // Reads container block `block` (BlockSize bytes) into `buffer`; with
+    // `decrypt` an encrypted volume's block comes back decrypted. False on a
+    // failed read or a block past the container.
+    bool ReadContainerBlock(quint64 block, quint8 *buffer, bool decrypt);
+    // Tests and the fuzzer give the blocks themselves (null: the source).
+    std::function<bool(quint64 block, quint8 *buffer)> BlockSourceOverride;
+
+    // --- Quick scan ----------------------------------------------------------------------
+    // The volume's object map, its file-system tree, every leaf, the listing;
+    // a scan that finds no file with data goes on as a deep scan. 0 when the
+    // source could not be reopened for the deep scan.
+    int RunQuickScan();
+    // The deep scan: not built yet (the page answers "not available yet").
+    void RunDeepScan();
+    // One object-map node at `address` and everything below it; `level` is
+    // the level its parent expects (-1 for the root), `depth` its depth.
+    void ReadObjectMapNode(quint64 address, bool root, int level = -1, int depth = 0);
+    // The physical addresses of virtual object `id`: every version on a
+    // backup volume, else the newest.
+    QList<quint64> LookupObjectAddresses(quint64 id) const;
+    // Resolves the tree root and walks it into LeafList.
+    void WalkFsTree();
+    void WalkFsTreeNode(quint64 address, quint64 expectedId, bool root, int level = -1, int depth = 0);
+    // Every object-map version of leaf `id` into LeafList (once per id).
+    void QueueLeafVersions(quint64 id, quint32 sequence);
+    // Reads and parses every queued leaf.
+    void ListLeafNodes(int block);
+    // From the quick scan to the deep scan: `withEntries` is true when the
+    // quick scan found entries but no file with data. 0 when the reopen failed.
+    int SwitchToDeepScan(bool withEntries);
+    // Whether the volume is read in every version of its objects (backup role).
+    bool BackupVolume = false;
+    // The volume's blocks come decrypted (its record's encrypted mark).
+    bool EncryptedVolume = false;
+    quint64 UsedBytes = 0;
+    // How long the switch notice stays up.
+    quint32 SwitchNoticeMs = 1500;
+
+    // --- File data ---------------------------------------------------------------------------
+    // A fresh copy of the file's extents in logical order (the caller frees
+    // the nodes one by one), up to the file's size or an empty extent; null
+    // without extents. The reader argument is not used.
+    static ApfsExtent *GetFileExtents(QAPFS *reader, const FoundEntry *entry);
+    // Walks the file's data into `sink`: whole blocks along its extents, the
+    // last one cut to the size; files found by their content piece by piece.
+    // Finder records (".DS_Store") and compressed files are not walked.
+    ContentFeedResult FeedEntryContent(const FoundEntry &entry, const std::function<bool(const quint8 *, quint32)> &sink);
+    // Hashes a found file with the scan's algorithms (HashFoundEntry) from
+    // the walk above; false when nothing was stored. A file's extents follow
+    // its inode in the leaves: hash it once the leaves are parsed.
+    bool HashFileData(FoundEntry *entry);
+    bool HashRawFileData(FoundEntry *entry);
 
     // --- Records ----------------------------------------------------------------------
     // Turns the records of one file-system tree leaf (`block`, its table of
@@ -168,6 +231,8 @@ signals:
     void APFSExpandedTree();
     void FailedToScan();
     void OnSetStatusMsg(bool);
+    void ShowSwitchToDeepScanMode(bool);
+    void ShowSwitchToDeepScanModeClose();
 
 private:
     ApfsRecord *NewRecord(quint64 parentLink, quint64 oid, quint16 kind, const QString &name);
@@ -189,6 +254,14 @@ private:
     void FreeRecords();
     void FreeExtentSets();
     ReaderDispatch::Source DispatchSource();
+    ContentFeedResult FeedSignatureContent(const FoundEntry &entry, const std::function<bool(const quint8 *, quint32)> &sink);
+    // Files with data among the records, counted up to `limit`.
+    int CountFilesWithData(int limit);
+    void ReadObjectMapEntries(const quint8 *node, bool root);
+
+    QSet<quint64> m_omapNodesSeen;   // object-map nodes read in this walk
+    QSet<quint64> m_treeNodesSeen;   // file-system tree nodes read in this walk
+    QSet<quint64> m_leafIdsQueued;   // leaves queued in this walk
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

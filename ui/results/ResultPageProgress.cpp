@@ -7,6 +7,7 @@
 #include "lab/LabConsultDlgForBadSectorData.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/MemoryWarning.h"
+#include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/main/FloatingPanels.h"
@@ -209,6 +210,18 @@ void ScanResultPageWdgt::ContinueWithLowMemory()
     MemoryWarnConfirm dialog(gApp.GetCurrentPageId(), this);
     CenterWidgetOnRect(&dialog, MainArea(this));
     dialog.exec();
+}
+
+void ScanResultPageWdgt::FailedToScan()
+{
+    // The completion then leaves out its "No data found" notice.
+    gPageState.ApfsOpenFailed = 1;
+    gApp.DialogParent = gApp.MainWnd;
+    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Scan Failed"), tr("Failed to scan encrypted drive."),
+                              tr("Failed to validate the structure of APFS encrypted drive. Either the drive "
+                                 "structure is corrupted or the password is invalid."),
+                              area, this);
 }
 
 // --- Switch to a deep scan --------------------------------------------------------------------

@@ -158,6 +158,14 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
     case FileSysExt:
         m_ExtThread.StartScan(mode);
         return true;
+    case FileSysApfs:
+        // Unlocking a volume with its password is not built yet.
+        if (gApp.SelectedDrive && gApp.SelectedDrive->Volume() && gApp.SelectedDrive->Volume()->EncryptedApfs) {
+            EndStartWithoutEngine(tr("Encrypted APFS volumes are not available yet."));
+            return false;
+        }
+        m_ApfsThread.StartScan(mode);
+        return true;
     default:
         EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
         return false;

@@ -16,6 +16,7 @@
 #include "fs/fat/QFileSysThread.h"
 #include "fs/ext_btrfs/BTRFSThread.h"
 #include "fs/ext_btrfs/QLinuxFileSysThread.h"
+#include "fs/hfs_apfs/APFSThread.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
@@ -495,6 +496,7 @@ public:
     ThreadMacFileSys m_MacFileSysThread;
     BTRFSThread m_BtrfsThread;
     QLinuxFileSysThread m_ExtThread;
+    APFSThread m_ApfsThread;
     QConvertImageThread m_ConvertImageThread;
 
     // --- Menus and actions ------------------------------------------------------------
@@ -799,6 +801,8 @@ public slots:
     void BadSectorAlert(int *answer);
     void LowMemoryWarningAlert(int *answer);
     void ContinueWithLowMemory();
+    // The APFS reader could not open the volume: "Scan Failed".
+    void FailedToScan();
     void OnSwitchToDeepScanMode(bool flag);
     void OnSwitchToDeepScanModeClose();
     void OnCleanListStarted(unsigned long total);

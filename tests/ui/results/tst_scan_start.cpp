@@ -11,11 +11,15 @@
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "disk/MacVolumes.h"
+#include "fs/hfs_apfs/APFSVol.h"
 #include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "lab/LabConsultDlgForBadSectorData.h"
 #include "model/FoundModel.h"
 #include "platform/FolderLocation.h"
+#include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/MemoryWarning.h"
 #include "ui/kit/QRoundProgressBar.h"
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QMutex>
 #include <QTextEdit>
 
 #include <memory>
@@ -45,15 +50,17 @@ public:
     bool Locate(const QString &, platform::MountedPath *) const override { return false; }
 };
 
-// The text of every small message box that opens while `during` runs; each
-// box is closed at once.
-QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 300)
+// The text of every small message box (and with `medium`, every medium
+// one) that opens while `during` runs; each box is closed at once.
+QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 300, bool medium = false)
 {
     QStringList texts;
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&texts] {
+    QObject::connect(&closer, &QTimer::timeout, [&texts, medium] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<ExtendedSmallMessageDlg *>(top);
+            QDialog *box = qobject_cast<ExtendedSmallMessageDlg *>(top);
+            if (!box && medium)
+                box = qobject_cast<ExtendedMediumMessageDlg *>(top);
             if (box && box->isVisible()) {
                 if (auto *edit = box->findChild<QTextEdit *>())
                     texts << edit->toPlainText().trimmed();
@@ -160,6 +167,9 @@ private slots:
         QTest::newRow("BTRFS quick") << int(FileSysBtrfs) << int(ScanRoad::Quick) << true;
         QTest::newRow("BTRFS file list") << int(FileSysBtrfs) << int(ScanRoad::FileList) << true;
         QTest::newRow("BTRFS deep") << int(FileSysBtrfs) << int(ScanRoad::Deep) << false;
+        QTest::newRow("APFS quick") << int(FileSysApfs) << int(ScanRoad::Quick) << true;
+        QTest::newRow("APFS file list") << int(FileSysApfs) << int(ScanRoad::FileList) << true;
+        QTest::newRow("APFS deep") << int(FileSysApfs) << int(ScanRoad::Deep) << false;
     }
     void roads()
     {
@@ -213,8 +223,10 @@ private slots:
             << "quick" << 1 << 8 << 0 << 0 << 0 << 8 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("classic HFS volume deep")
             << "deep" << 1 << 8 << 0 << 0 << 0 << 8 << deep << 1 << "Scanning Data (E:)" << "";
-        QTest::newRow("APFS quick") << "quick" << 26 << 9 << 0 << 0 << 0 << 0 << -1 << 0 << "Scanning Data (E:)"
-                                    << "APFS is not available yet.";
+        QTest::newRow("APFS quick") << "quick" << 26 << 9 << 0 << 0 << 0 << 9 << quick << 0 << "Scanning Data (E:)"
+                                    << "";
+        QTest::newRow("APFS deep") << "deep" << 26 << 9 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
+                                   << "APFS is not available yet.";
         QTest::newRow("BTRFS quick") << "quick" << 27 << 10 << 0 << 0 << 0 << 10 << quick << 0 << "Scanning Data (E:)"
                                      << "";
         QTest::newRow("BTRFS deep") << "deep" << 27 << 10 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
@@ -537,6 +549,16 @@ private slots:
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
         gApp.ScanStopRequested = 0;
 
+        // So does the APFS reader's, with either flag, and its second
+        // signal closes the notice.
+        for (const bool flag : {false, true}) {
+            const QStringList apfs = MessagesDuring(
+                [&] { QTimer::singleShot(0, [&] { emit page->m_ApfsThread.ShowSwitchToDeepScanMode(flag); }); });
+            QCOMPARE(apfs, QStringList{QStringLiteral("APFS is not available yet.")});
+            QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
+            gApp.ScanStopRequested = 0;
+        }
+
         // So does the ext reader's, which goes on with its block scan.
         emit page->m_ExtThread.ShowSwitchToDeepScanMode(false);
         QVERIFY(QTest::qWaitFor([&] { return page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
@@ -691,6 +713,95 @@ private slots:
         QCOMPARE(int(gApp.DeepScanFlag), 1);
         // The blank volume holds nothing: the end says so, nothing else.
         QCOMPARE(messages, QStringList{QStringLiteral("No data found after scanning media.")});
+        ClearFoundModel();
+    }
+
+    // The first volume the drive list offers of the public APFS container
+    // (tests/fixtures/make_apfs.sh), made the selected drive; null when the
+    // fixture cannot be built.
+    Drive *SelectApfsImage(bool encrypted)
+    {
+        const QString folder = m_dir.filePath("apfs");
+        if (!QFile::exists(folder + "/apfs.raw")) {
+            QDir().mkpath(folder);
+            QProcess p;
+            p.start("bash", {FixtureScript("make_apfs.sh"), folder});
+            if (!p.waitForFinished(-1) || p.exitCode() != 0)
+                return nullptr;
+        }
+        const QString image = folder + "/apfs.raw";
+        APFSVol &probe = *InstallApfsVolumeProber();
+        probe.Reset(1, 0);
+        if (!probe.ProbeContainer(0, 0, image, 1) || !probe.VolumeList)
+            return nullptr;
+        Drive *drive = NewApfsImageVolume(image, *probe.VolumeList, probe, 0, QFileInfo(image).size() / 512 - 1, 1);
+        probe.FreeVolumeList();
+        drive->Volume()->EncryptedApfs = encrypted ? 1 : 0;
+        FreeGlobalDriveList();
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+        EnsureApfsReader();
+        ClearFoundModel();
+        return drive;
+    }
+
+    // An APFS quick scan starts the APFS thread once and lists the volume.
+    void apfsQuickScan()
+    {
+        if (!SelectApfsImage(false))
+            QSKIP("the APFS fixture cannot be built here (apfsprogs, sleuthkit, libfsapfs-utils)");
+        auto page = NewPage(nullptr);
+        QSignalSpy started(&page->m_ApfsThread, &QThread::started);
+        QSignalSpy ended(&page->m_ApfsThread, &ReaderThread::ShowRootChildItems);
+        const QStringList messages = MessagesDuring([&] {
+            page->StartQuickScan();
+            QTest::qWaitFor([&] { return page->m_ApfsThread.isFinished() && !ended.isEmpty(); }, 60000);
+        });
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(gApp.FoundFileCount >= 5);
+        ClearFoundModel();
+    }
+
+    // A volume the APFS reader cannot open: "Scan Failed" once and no "No
+    // data found"; the page itself does not start an encrypted volume yet.
+    void apfsFailedOpen()
+    {
+        if (!SelectApfsImage(true))
+            QSKIP("the APFS fixture cannot be built here (apfsprogs, sleuthkit, libfsapfs-utils)");
+        auto page = NewPage(nullptr);
+        QSignalSpy started(&page->m_ApfsThread, &QThread::started);
+        QSignalSpy failed(&page->m_ApfsThread, &APFSThread::OnFailedToScan);
+        const QStringList refused = MessagesDuring([&] { page->StartQuickScan(); }, 300, true);
+        QCOMPARE(refused, QStringList{QStringLiteral("Encrypted APFS volumes are not available yet.")});
+        QCOMPARE(started.count(), 0);
+
+        ClearFoundModel();
+        // The thread's own order: the failure, then the closing signals of
+        // a run that was not stopped.
+        QStringList order;
+        QMutex orderLock;
+        const auto note = [&](const QString &what) {
+            QMutexLocker lock(&orderLock);
+            order << what;
+        };
+        connect(&page->m_ApfsThread, &APFSThread::OnFailedToScan, this, [&] { note("failed"); }, Qt::DirectConnection);
+        connect(&page->m_ApfsThread, &ReaderThread::HideMacFileSysWidget, this, [&] { note("summary"); },
+                Qt::DirectConnection);
+        connect(&page->m_ApfsThread, &ReaderThread::ShowRootChildItems, this,
+                [&](bool completed) { note(completed ? "completed" : "not completed"); }, Qt::DirectConnection);
+        const QStringList messages = MessagesDuring(
+            [&] {
+                page->m_ApfsThread.StartScan(0);
+                QTest::qWaitFor([&] { return page->m_ApfsThread.isFinished() && started.count() == 1; }, 60000);
+            },
+            600, true);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(order, (QStringList{"failed", "summary", "completed"}));
+        QCOMPARE(messages, QStringList{QStringLiteral("Failed to scan encrypted drive.\n\nFailed to validate the "
+                                                      "structure of APFS encrypted drive. Either the drive structure "
+                                                      "is corrupted or the password is invalid.")});
+        disconnect(&page->m_ApfsThread, nullptr, this, nullptr);
         ClearFoundModel();
     }
 

@@ -1,0 +1,73 @@
+// scan_image's APFS road on the public macOS container
+// (tests/fixtures/make_apfs.sh): the quick scan's files and folders, sizes
+// and times equal fls's and istat's; saving answers that it is not there yet.
+#include "ApfsLeaves.h"
+#include "FixtureRun.h"
+
+#include <QtTest>
+
+class TstApfsScanImage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString Run(const QStringList &arguments, int *code, QString *error)
+    {
+        return RunProgram(qEnvironmentVariable("SX_SCAN_IMAGE"), arguments, code, error);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_apfs.sh"), {m_dir.path()}, 60000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+    }
+
+    void quickScanMatchesFls()
+    {
+        const QStringList expected = ApfsOracleListing(m_dir);
+        QVERIFY(!expected.isEmpty());
+        int code = -1;
+        QString error;
+        const QString out = Run({QStringLiteral("--fs"), QStringLiteral("apfs"), QStringLiteral("--mode"),
+                                 QStringLiteral("quick"), QStringLiteral("--times"), m_dir.filePath("apfs.raw")},
+                                &code, &error);
+        QVERIFY2(code == 0, qPrintable(error));
+        // "<deleted> <d|f> <size> <path> <start> <modified> <created>" as the
+        // oracle's "<d|r> <path> <size> <modified> <created>".
+        QStringList listed;
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() != 7)
+                continue;
+            QCOMPARE(f[0], QStringLiteral("0"));
+            listed << QStringLiteral("%1 %2 %3 %4 %5")
+                          .arg(f[1] == QLatin1String("d") ? 'd' : 'r')
+                          .arg(f[3], f[2], f[5], f[6]);
+        }
+        listed.sort();
+        QCOMPARE(listed, expected);
+        QVERIFY(out.contains(QStringLiteral("files=%1 ").arg(expected.filter(QRegularExpression("^r ")).size())));
+    }
+
+    void savingNotAvailableYet()
+    {
+        int code = -1;
+        QString error;
+        Run({QStringLiteral("--fs"), QStringLiteral("apfs"), QStringLiteral("--mode"), QStringLiteral("quick"),
+             QStringLiteral("--save"), m_dir.filePath("saved"), m_dir.filePath("apfs.raw")},
+            &code, &error);
+        QCOMPARE(code, 2);
+        QVERIFY2(error.contains(QLatin1String("not available yet")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("saved")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstApfsScanImage)
+#include "tst_apfs_scan_image.moc"
