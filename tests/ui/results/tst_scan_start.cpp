@@ -524,8 +524,8 @@ private slots:
         page->SetMaxProgress_NTFS(10);
         QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
 
-        // NTFS, exFAT and ext have their deep scans: the notice, no stop.
-        for (const quint8 kind : {quint8(FileSysNtfs), quint8(FileSysExFat), quint8(FileSysExt)}) {
+        // NTFS, exFAT, ext and HFS+ have their deep scans: the notice, no stop.
+        for (const quint8 kind : {quint8(FileSysNtfs), quint8(FileSysExFat), quint8(FileSysExt), quint8(FileSysHfsPlus)}) {
             gApp.DeepScanFlag = 0;
             gApp.ScanStopRequested = 0;
             page->OnReaderSwitchesToDeepScan(kind, false);
@@ -534,12 +534,6 @@ private slots:
             page->OnSwitchToDeepScanModeClose();
         }
 
-        gApp.ScanStopRequested = 0;
-        const QStringList messages
-            = MessagesDuring([&] { QTimer::singleShot(0, [&] { page->OnReaderSwitchesToDeepScan(FileSysHfsPlus, false); }); });
-        QCOMPARE(messages, QStringList{QStringLiteral("HFS+ is not available yet.")});
-        QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
-        QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
         gApp.ScanStopRequested = 0;
 
         // The BTRFS reader's switch reaches the page through its thread.
