@@ -61,7 +61,7 @@ public:
     QFrame *m_pPreviewFrame = nullptr;
     CustomPreviewLabel *m_pPreviewLabel = nullptr;
     QMovie *m_pLoadingMovie = nullptr;
-    // The media player arrives with the media preview; null until then.
+    // The media player, built once with the window and hidden.
     Player *m_pPlayer = nullptr;
     QTextBrowser *m_pTextBrowser = nullptr;
     QFrame *m_pPdfFrame = nullptr;
