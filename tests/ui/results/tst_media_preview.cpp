@@ -153,6 +153,7 @@ private slots:
         ClearFoundModel();
         FreeGlobalDriveList();
         DeleteFatReader();
+        DeleteExFatReader();
         m_scopedSettings.reset();
         FinishKitEnvironment();
     }
@@ -242,72 +243,95 @@ private slots:
             QCOMPARE(window->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
     }
 
-    // A camera movie found by its content (make_camera_movie.py's layout,
-    // copied onto a FAT16 card): on a removable card the media box is
+    // A camera movie found by its content (make_camera_movie.py's layout of
+    // a 4-second ffmpeg movie, on a FAT32 card by mcopy or in the free
+    // clusters of an exFAT card): on a removable card the media box is
     // looked for where the camera's field puts it and up to four blocks
-    // before, and the movie is rebuilt and plays; further back, or on a
-    // fixed volume, the file's own bytes are copied. Run last: it selects
-    // cards of its own.
+    // before, the movie is rebuilt and plays; further back, or on a fixed
+    // volume, the file's own bytes are copied. Run last: it selects cards
+    // of its own.
     void cameraMovie_data()
     {
+        QTest::addColumn<bool>("exfat");
+        QTest::addColumn<int>("code");
         QTest::addColumn<int>("back"); // blocks before the place the sizes name
         QTest::addColumn<bool>("removable");
         QTest::addColumn<bool>("rebuilt");
-        QTest::newRow("removable: box where named, skip after it") << 0 << true << true;
-        QTest::newRow("removable: box 16 sectors back") << 2 << true << true;
-        QTest::newRow("removable: box 40 sectors back, past the tries") << 5 << true << false;
-        QTest::newRow("fixed volume: the plain copy") << 0 << false << false;
+        QTest::newRow("FAT32 removable: box where named, skip after it") << false << 1 << 0 << true << true;
+        QTest::newRow("FAT32 removable: box 16 sectors back") << false << 1 << 2 << true << true;
+        QTest::newRow("FAT32 removable: box 40 sectors back, past the tries") << false << 1 << 5 << true << false;
+        QTest::newRow("FAT32 fixed volume: the plain copy") << false << 1 << 0 << false << false;
+        QTest::newRow("exFAT removable: camera 2, box where named") << true << 2 << 0 << true << true;
+        QTest::newRow("exFAT removable: camera 6, box 16 sectors back") << true << 6 << 2 << true << true;
+        QTest::newRow("exFAT removable: box 40 sectors back, past the tries") << true << 2 << 5 << true << false;
     }
     void cameraMovie()
     {
+        QFETCH(bool, exfat);
+        QFETCH(int, code);
         QFETCH(int, back);
         QFETCH(bool, removable);
         QFETCH(bool, rebuilt);
         QString log;
-        const QString layout = savetest::MakeCameraLayout(m_dir.path(), 1, back, &log);
+        const QString layout = savetest::MakeCameraLayout(m_dir.path(), code, back, &log);
         QVERIFY2(!layout.isEmpty(), qPrintable(log));
-        int status = -1;
         const QString card = layout + QStringLiteral("/card.img");
-        log = savetest::Run(QStringLiteral("bash"),
-                            {QStringLiteral("-c"),
-                             QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; "
-                                            "truncate -s 32M \"$1\" && mkfs.vfat -F 16 \"$1\" >/dev/null && "
-                                            "mcopy -i \"$1\" \"$2\" ::/MVI_0001.MOV"),
-                             QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin")},
-                            &status);
-        QVERIFY2(status == 0, qPrintable(log));
-        const auto inode = QRegularExpression(QStringLiteral("r/r (\\d+):\\tMVI_0001.MOV"))
-                               .match(savetest::Run(QStringLiteral("fls"), {card}));
-        QVERIFY(inode.hasMatch());
-        const auto first = QRegularExpression(QStringLiteral("Sectors:\\s+(\\d+)"))
-                               .match(savetest::Run(QStringLiteral("istat"), {card, inode.captured(1)}));
-        QVERIFY(first.hasMatch());
         const QByteArray laid = savetest::ReadBytes(layout + QStringLiteral("/laid.bin"));
-
-        // The card as the scan sees it: a volume image the system calls
-        // removable (or fixed), read by the FAT reader's signature road.
-        FreeGlobalDriveList();
-        Drive *drive = NewDrive(DriveKindVolumeImage);
-        VolumeRecord *v = drive->Volume();
-        v->SectorUnits = 1;
-        v->SectorCount = QFileInfo(card).size() / 512;
-        v->EndSector = v->SectorCount;
-        v->DriveNumber = 255;
-        v->FileSysKind = FileSysFat;
-        v->SetTypeText(removable ? QStringLiteral("REMOVABLE") : QStringLiteral("FIXED"));
-        drive->SetImagePath(card);
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-        CDosPartition *fat = EnsureFatReader();
-        fat->InitScanState();
-        QVERIFY(fat->ConnectRawFileSysSignals(true));
+        int status = -1;
         ClearFoundModel();
-        FoundEntry *e = savetest::AddFind(10, QStringLiteral("MVI_0001.MOV"), first.captured(1).toULongLong(),
-                                          quint64(laid.size()));
+        quint8 fsKind = FsFat;
+        quint64 location = 0;
+        if (exfat) {
+            // A fresh card of 4 KiB clusters; the movie's bytes from cluster 100 on.
+            location = 100;
+            log = savetest::Run(
+                QStringLiteral("bash"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; truncate -s 32M \"$1\" && "
+                                "mkfs.exfat -c 4K \"$1\" >/dev/null && python3 -c \"$3\" \"$1\" \"$2\" 100"),
+                 QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"),
+                 QStringLiteral("import struct,sys\nf=open(sys.argv[1],'r+b')\nb=f.read(512)\n"
+                                "heap=struct.unpack_from('<I',b,88)[0]\nspc=1<<b[109]\n"
+                                "f.seek((heap+(int(sys.argv[3])-2)*spc)*512)\nf.write(open(sys.argv[2],'rb').read())\n")},
+                &status);
+            QVERIFY2(status == 0, qPrintable(log));
+            // The reader set up by a quick scan of the card (nothing listed:
+            // the card holds no files).
+            savetest::LoadExFatImage(card, 512);
+            QVERIFY(gApp.ExFatReader);
+            ClearFoundModel();
+            fsKind = FsExFat;
+        } else {
+            log = savetest::Run(QStringLiteral("bash"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; "
+                                                "truncate -s 64M \"$1\" && mkfs.vfat -F 32 \"$1\" >/dev/null && "
+                                                "mcopy -i \"$1\" \"$2\" ::/MVI_0001.MOV"),
+                                 QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin")},
+                                &status);
+            QVERIFY2(status == 0, qPrintable(log));
+            const auto inode = QRegularExpression(QStringLiteral("r/r (\\d+):\\tMVI_0001.MOV"))
+                                   .match(savetest::Run(QStringLiteral("fls"), {card}));
+            QVERIFY(inode.hasMatch());
+            const auto first = QRegularExpression(QStringLiteral("Sectors:\\s+(\\d+)"))
+                                   .match(savetest::Run(QStringLiteral("istat"), {card, inode.captured(1)}));
+            QVERIFY(first.hasMatch());
+            location = first.captured(1).toULongLong();
+            // The card as the scan sees it: a volume image, read by the FAT
+            // reader's signature road.
+            savetest::ImageDrive(card, 1, FileSysFat);
+            CDosPartition *fat = EnsureFatReader();
+            fat->InitScanState();
+            QVERIFY(fat->ConnectRawFileSysSignals(true));
+        }
+        gApp.SelectedDrive->Volume()->SetTypeText(removable ? QStringLiteral("REMOVABLE") : QStringLiteral("FIXED"));
+        FoundEntry *e = savetest::AddFind(10, QStringLiteral("MVI_0001.MOV"), location, quint64(laid.size()));
+        e->fsKind = fsKind;
         e->detailFlags = 0x40;
-        e->rawDetail = 1;
+        e->rawDetail = quint8(code);
         savetest::AddRoot();
 
-        const Played played = OpenAndPlay([&] { m_page->ShowMediaPreview(10, QStringLiteral("MVI_0001.MOV"), FsFat); });
+        const Played played = OpenAndPlay([&] { m_page->ShowMediaPreview(10, QStringLiteral("MVI_0001.MOV"), fsKind); });
         QCOMPARE(m_page->TempPreviewFiles().size(), 1);
         const QByteArray copy = savetest::ReadBytes(m_page->TempPreviewFiles().first());
         if (!rebuilt) {
