@@ -15,6 +15,7 @@
 #include "ui/preview/kinds/MediaSuffixes.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
 #include "ui/preview/player/Player.h"
+#include "ui/results/ExportShared.h"
 
 #include <QFile>
 #include <QLabel>
@@ -24,19 +25,8 @@
 
 namespace {
 
-constexpr int kNameUnits = 255;
 // Byte 108: the size finder read the camera's layout from the header.
 constexpr quint8 kCameraLayoutRead = 0x40;
-
-QString TrimmedEntryName(const FoundEntry &entry)
-{
-    if (!entry.name)
-        return QString();
-    int length = 0;
-    while (length < kNameUnits && entry.name[length] != 0)
-        ++length;
-    return QString::fromUtf16(entry.name, length).trimmed();
-}
 
 // A card of a camera: the FAT, exFAT or NTFS volume the scan reads is one
 // the system calls removable. Never an optical source.
@@ -99,7 +89,8 @@ void ScanResultPageWdgt::ShowMediaPreview(quint32 id, const QString &name, int k
     const quint8 reader = PreviewReaderKind();
     const qint64 mediaSize = qint64(qMin<quint64>(entry.size, quint64(INT64_MAX / 2)))
                              + (gApp.OpticalSourceSelected ? qint64(entry.sectorOffset) : 0);
-    const QString entryName = TrimmedEntryName(entry);
+    // The entry's own name, blanks at both ends left out.
+    const QString entryName = ExportEntryName(entry).trimmed();
 
     const MediaPreviewRoad road =
         PlanMediaPreview(entryName, mediaSize, RemovableSource(reader) && HasCameraVideoMark(entry));
