@@ -514,10 +514,8 @@ void QPreviewWindow::OnClose()
 {
     if (gApp.PreviewExtractBusy)
         return;
-    if (CurrentResultPage() && m_pPlayer) {
-        m_pPlayer->mediaPlayer()->stop();
-        m_pPlayer->hide();
-    }
+    if (CurrentResultPage())
+        StopAndHidePlayer();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(m_pCloseButton, &leave);
     m_pCloseButton->update();
@@ -588,6 +586,32 @@ void QPreviewWindow::OnSupportedFormats()
 void QPreviewWindow::OnKnowMore()
 {
     OnSupportedFormats();
+}
+
+// --- Media player ----------------------------------------------------------------------------
+
+void QPreviewWindow::StopAndHidePlayer()
+{
+    if (!m_pPlayer)
+        return;
+    m_pPlayer->mediaPlayer()->stop();
+    m_pPlayer->hide();
+}
+
+bool QPreviewWindow::CanPlayMedia() const
+{
+    return m_pPlayer && m_pPlayer->mediaPlayer()->isAvailable();
+}
+
+void QPreviewWindow::ShowPlayerWith(const QString &path)
+{
+    m_pPlayer->loadFile(path);
+    m_pPlayer->show();
+}
+
+void QPreviewWindow::StartPlayer()
+{
+    m_pPlayer->mediaPlayer()->play();
 }
 
 void CentrePreviewWindow(QPreviewWindow *window, const QRect &area)

@@ -14,7 +14,6 @@
 #include "ui/preview/extract/CameraVideoExtract.h"
 #include "ui/preview/kinds/MediaSuffixes.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
-#include "ui/preview/player/Player.h"
 #include "ui/results/ExportShared.h"
 
 #include <QFile>
@@ -124,10 +123,7 @@ void ScanResultPageWdgt::PlayMediaPreview(const QString &path, bool requirePath)
     QPreviewWindow *w = m_pPreviewWindow.get();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
     label->clear();
-    if (w->m_pPlayer) {
-        w->m_pPlayer->mediaPlayer()->stop();
-        w->m_pPlayer->hide();
-    }
+    w->StopAndHidePlayer();
     for (QWidget *widget : std::initializer_list<QWidget *>{
              w->m_pPdfFrame, w->m_pPdfPreviousButton, w->m_pPdfNextButton, w->m_pPdfPageLabel, w->m_pPdfPageImage,
              label->m_pPictureLabel, label->m_pHeadlineLabel, label->m_pDetailLabel, w->m_pFormatsLink,
@@ -136,10 +132,9 @@ void ScanResultPageWdgt::PlayMediaPreview(const QString &path, bool requirePath)
     if (requirePath && path.isNull())
         return;
     m_TempPreviewFiles.append(path);
-    w->m_pPlayer->loadFile(path);
-    w->m_pPlayer->show();
+    w->ShowPlayerWith(path);
     ShowPreviewWindowCentred();
-    w->m_pPlayer->mediaPlayer()->play();
+    w->StartPlayer();
 }
 
 QString ScanResultPageWdgt::GetCameraVideoFileForPreview(FoundEntry &entry, qint64 limit, QString name,

@@ -17,7 +17,6 @@
 #include "ui/preview/extract/VolumePreviewExtract.h"
 #include "ui/preview/kinds/FileTypeClasses.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
-#include "ui/preview/player/Player.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,20 +66,12 @@ bool HasUsablePair(const FoundEntryExtent &pairs)
     return FirstUsablePair(pairs.values, &offset, &length);
 }
 
-void StopAndHidePlayer(QPreviewWindow *w)
-{
-    if (w->m_pPlayer) {
-        w->m_pPlayer->mediaPlayer()->stop();
-        w->m_pPlayer->hide();
-    }
-}
-
 // The player stopped; it, the archive tree (emptied), the text view and the
 // PDF viewer hidden: the steps before the pane shows a picture or a
 // placeholder.
 void HideOtherPreviewViews(QPreviewWindow *w)
 {
-    StopAndHidePlayer(w);
+    w->StopAndHidePlayer();
     w->m_pArchiveTree->clear();
     w->m_pArchiveTree->hide();
     for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pTextBrowser, w->m_pPdfFrame,
@@ -152,7 +143,7 @@ void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
 void ScanResultPageWdgt::ResetPreviewWindow()
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
-    StopAndHidePlayer(w);
+    w->StopAndHidePlayer();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
     for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
                                                              label->m_pDetailLabel, w->m_pFormatsLink,
@@ -186,7 +177,7 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
     const QString notYet = tr("Preview is not available yet.");
     // Videos play only where the media service is there; audio always
     // takes its road (the player then says what went wrong).
-    const bool playsVideo = w->m_pPlayer && w->m_pPlayer->mediaPlayer()->isAvailable();
+    const bool playsVideo = w->CanPlayMedia();
     if ((playsVideo && IsVideoFileExtension(name)) || IsAudioFileExtension(name)) {
         DeleteTempPreviewFiles();
         w->m_pTextBrowser->clear();
@@ -217,7 +208,7 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
 
 void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad)
 {
-    StopAndHidePlayer(m_pPreviewWindow.get());
+    m_pPreviewWindow->StopAndHidePlayer();
     // A copy of the entry: the model may grow while the copy runs.
     const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
     FoundEntry entry{};
