@@ -134,8 +134,11 @@ private slots:
         qint64 durationAtEnd = -1;
         QString labelAtEnd;
         int sliderMaximumAtEnd = -1;
+        QString loadingTitle;
         connect(media, &QMediaPlayer::mediaStatusChanged, this, [&](QMediaPlayer::MediaStatus status) {
             statuses << status;
+            if (status == QMediaPlayer::LoadingMedia && loadingTitle.isNull())
+                loadingTitle = player.windowTitle();
             if (status == QMediaPlayer::EndOfMedia) {
                 durationAtEnd = media->duration();
                 labelAtEnd = player.timeLabel()->text();
@@ -146,6 +149,9 @@ private slots:
         media->play();
         QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(QMediaPlayer::EndOfMedia), kPlayTimeoutMs);
         QVERIFY2(errors.isEmpty(), qPrintable(media->errorString()));
+        // No track text yet while the file loads: a blank, a bar, a blank
+        // and the loading text.
+        QCOMPARE(loadingTitle, QStringLiteral(" | Wait while preparing preview\u2026"));
 
         const QString probed = file == QLatin1String("clip.dat") ? QStringLiteral("clip.mpg") : file;
         QVERIFY(m_durations.contains(probed));
