@@ -80,7 +80,7 @@ Player::Player(QWidget *parent) : QWidget(parent)
     m_slider->setObjectName(QStringLiteral("PlayerPositionSlider"));
     m_slider->setOrientation(Qt::Horizontal);
     m_slider->setRange(0, int(m_player->duration() / 1000));
-    m_slider->setStyleSheet(PlayerSliderSheet(QStringLiteral("img_VideoSlider.png")));
+    m_slider->setStyleSheet(PlayerSliderSheet(QStringLiteral("img_VideoSlider")));
 
     m_labelDuration = new QLabel(this);
     m_labelDuration->setObjectName(QStringLiteral("PlayerTimeLabel"));
@@ -129,8 +129,8 @@ Player::Player(QWidget *parent) : QWidget(parent)
     m_fullScreenButton->setObjectName(QStringLiteral("PlayerFullScreenButton"));
     m_fullScreenButton->setToolTip(tr("Click here for full screen preview."));
     m_fullScreenButton->setFixedSize(24, 17);
-    m_fullScreenButton->setStyleSheet(PlayerButtonSheet("QPushButton", QStringLiteral("img_FullScreen.png"),
-                                                        QStringLiteral("img_FullScreenHover.png")));
+    m_fullScreenButton->setStyleSheet(PlayerButtonSheet("QPushButton", QStringLiteral("img_FullScreen"),
+                                                        QStringLiteral("img_FullScreenHover")));
     connect(m_fullScreenButton, &QPushButton::clicked, this, &Player::OnFullScreen);
 
     auto *displayLayout = new QGridLayout;

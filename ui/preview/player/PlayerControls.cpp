@@ -14,29 +14,29 @@ namespace {
 
 QString PlaySheet()
 {
-    return PlayerButtonSheet("QToolButton", QStringLiteral("img_Play.png"), QStringLiteral("img_PlayHover.png"));
+    return PlayerButtonSheet("QToolButton", QStringLiteral("img_Play"), QStringLiteral("img_PlayHover"));
 }
 
 QString PauseSheet()
 {
-    return PlayerButtonSheet("QToolButton", QStringLiteral("img_Pause.png"), QStringLiteral("img_PauseHover.png"));
+    return PlayerButtonSheet("QToolButton", QStringLiteral("img_Pause"), QStringLiteral("img_PauseHover"));
 }
 
 QString StopSheet()
 {
-    return PlayerButtonSheet("QToolButton", QStringLiteral("img_VideoStop.png"),
-                             QStringLiteral("img_VideoStopHover.png"), QStringLiteral("img_VideoStopDisable.png"));
+    return PlayerButtonSheet("QToolButton", QStringLiteral("img_VideoStop"),
+                             QStringLiteral("img_VideoStopHover"), QStringLiteral("img_VideoStopDisable"));
 }
 
 QString VolumeSheet()
 {
-    return PlayerButtonSheet("QToolButton", QStringLiteral("img_Volume.png"), QStringLiteral("img_VolumeHover.png"));
+    return PlayerButtonSheet("QToolButton", QStringLiteral("img_Volume"), QStringLiteral("img_VolumeHover"));
 }
 
 QString MutedSheet()
 {
-    return PlayerButtonSheet("QToolButton", QStringLiteral("img_VolumeMute.png"),
-                             QStringLiteral("img_VolumeMuteHover.png"));
+    return PlayerButtonSheet("QToolButton", QStringLiteral("img_VolumeMute"),
+                             QStringLiteral("img_VolumeMuteHover"));
 }
 
 int ScaledPixels(int design)
@@ -73,7 +73,7 @@ PlayerControls::PlayerControls(QWidget *parent) : QWidget(parent)
     m_volumeSlider->setObjectName(QStringLiteral("VolumeSlider"));
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setFixedWidth(ScaledPixels(50));
-    m_volumeSlider->setStyleSheet(PlayerSliderSheet(QStringLiteral("img_SoundSlider.png")));
+    m_volumeSlider->setStyleSheet(PlayerSliderSheet(QStringLiteral("img_SoundSlider")));
     connect(m_volumeSlider, &QSlider::valueChanged, this, &PlayerControls::onVolumeSliderValueChanged);
 
     auto *row = new QBoxLayout(QBoxLayout::LeftToRight);

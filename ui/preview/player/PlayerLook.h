@@ -10,7 +10,8 @@ QString PlayerPictureFolder();
 
 // A button's sheet of `widgetClass` ("QToolButton", "QPushButton"): the base
 // picture, the hover picture for the hover, pressed and checked states and,
-// when given, the disabled picture. Empty for no theme.
+// when given, the disabled picture (names of PNG pictures of the theme's
+// folder, without ".png"). Empty for no theme.
 QString PlayerButtonSheet(const char *widgetClass, const QString &base, const QString &hover,
                           const QString &disabled = QString());
 
