@@ -52,6 +52,7 @@ start() {
     HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
     XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
+    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
     SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/$leg.log" SX_ROAD_SHOT="$run/screen.png" \
     SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/main_road_${name}_${leg}_page.png" "$@" \
     timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/$leg.program.log" 2>&1 || status=$?
@@ -80,12 +81,14 @@ road() {
   local img=$work/$name.img run=$work/$name
   mkdir -p "$run/home/run" "$run/dest" "$run/resumed" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
   chmod 700 "$run/home/run"
-  # The FAT volume's photo is previewed before the first recovery.
+  # The FAT volume's photo is previewed and its movie played before the
+  # first recovery (no sound server here: GStreamer plays into a fake sink).
   local preview=()
   [ "$name" = fat ] && preview=(SX_ROAD_PREVIEW="${SX_ROAD_KEEP:-$run}/main_road_fat_preview.png")
   start "$name" "$label" scan "$run/dest" SX_ROAD_SCANFILE="$run/kept.DAT" "${preview[@]}"
   if [ "$name" = fat ]; then
     grep -q "the preview kept at" "$run/scan.log" || { echo "FAIL: $name: the photo was not previewed"; exit 1; }
+    grep -q "the movie played to its end" "$run/scan.log" || { echo "FAIL: $name: the movie was not played"; exit 1; }
   fi
   grep -q "Scan information is saved successfully" "$run/scan.log" || { echo "FAIL: $name: the scan was not kept"; exit 1; }
   tsk_recover -e "$img" "$run/tsk" > /dev/null

@@ -9,6 +9,7 @@
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/ResultPageServices.h"
+#include "ui/preview/player/Player.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -222,16 +223,20 @@ void QPreviewWindow::BuildPreviewArea()
         gApp.GetTextEditStyle(9)
         + QStringLiteral("QTextEdit{background-color: transparent; border: 0px;color:%1}")
               .arg(LightLook() ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF")));
+    m_pPlayer = new Player(m_pPreviewFrame);
+    m_pPlayer->setObjectName(QStringLiteral("PreviewPlayer"));
     BuildArchiveTree();
 
     auto *column = new QVBoxLayout(m_pPreviewFrame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_pPreviewLabel);
+    column->addWidget(m_pPlayer);
     column->addWidget(m_pTextBrowser);
     column->addWidget(m_pPdfFrame);
     column->addWidget(m_pArchiveTree);
     m_pTextBrowser->hide();
+    m_pPlayer->hide();
     m_pPdfFrame->hide();
     m_pArchiveTree->hide();
 }
@@ -509,8 +514,8 @@ void QPreviewWindow::OnClose()
 {
     if (gApp.PreviewExtractBusy)
         return;
-    // The player arrives with the media preview: stopping its playback
-    // joins here then.
+    if (CurrentResultPage())
+        StopAndHidePlayer();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(m_pCloseButton, &leave);
     m_pCloseButton->update();
@@ -581,6 +586,32 @@ void QPreviewWindow::OnSupportedFormats()
 void QPreviewWindow::OnKnowMore()
 {
     OnSupportedFormats();
+}
+
+// --- Media player ----------------------------------------------------------------------------
+
+void QPreviewWindow::StopAndHidePlayer()
+{
+    if (!m_pPlayer)
+        return;
+    m_pPlayer->mediaPlayer()->stop();
+    m_pPlayer->hide();
+}
+
+bool QPreviewWindow::CanPlayMedia() const
+{
+    return m_pPlayer && m_pPlayer->mediaPlayer()->isAvailable();
+}
+
+void QPreviewWindow::ShowPlayerWith(const QString &path)
+{
+    m_pPlayer->loadFile(path);
+    m_pPlayer->show();
+}
+
+void QPreviewWindow::StartPlayer()
+{
+    m_pPlayer->mediaPlayer()->play();
 }
 
 void CentrePreviewWindow(QPreviewWindow *window, const QRect &area)

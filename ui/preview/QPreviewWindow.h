@@ -48,6 +48,15 @@ public:
     // than the label, else whole.
     void FitTitleText(const QString &text);
 
+    // The media player's part of the preview roads (the pages leave Qt
+    // Multimedia to the window): playback stopped and the player hidden;
+    // whether the media service is there to play videos; a file loaded and
+    // the player shown; playback started.
+    void StopAndHidePlayer();
+    bool CanPlayMedia() const;
+    void ShowPlayerWith(const QString &path);
+    void StartPlayer();
+
     // The online list of previewable formats of the running product in the
     // interface language that is active now; empty when the build names no
     // help site.
@@ -61,7 +70,7 @@ public:
     QFrame *m_pPreviewFrame = nullptr;
     CustomPreviewLabel *m_pPreviewLabel = nullptr;
     QMovie *m_pLoadingMovie = nullptr;
-    // The media player arrives with the media preview; null until then.
+    // The media player, built once with the window and hidden.
     Player *m_pPlayer = nullptr;
     QTextBrowser *m_pTextBrowser = nullptr;
     QFrame *m_pPdfFrame = nullptr;

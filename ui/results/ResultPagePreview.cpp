@@ -66,10 +66,12 @@ bool HasUsablePair(const FoundEntryExtent &pairs)
     return FirstUsablePair(pairs.values, &offset, &length);
 }
 
-// The archive tree emptied; it, the text view and the PDF viewer hidden:
-// the steps before the pane shows a picture or a placeholder.
+// The player stopped; it, the archive tree (emptied), the text view and the
+// PDF viewer hidden: the steps before the pane shows a picture or a
+// placeholder.
 void HideOtherPreviewViews(QPreviewWindow *w)
 {
+    w->StopAndHidePlayer();
     w->m_pArchiveTree->clear();
     w->m_pArchiveTree->hide();
     for (QWidget *widget : std::initializer_list<QWidget *>{w->m_pTextBrowser, w->m_pPdfFrame,
@@ -141,7 +143,7 @@ void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
 void ScanResultPageWdgt::ResetPreviewWindow()
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
-    // The media player joins these steps when the window has one.
+    w->StopAndHidePlayer();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
     for (QWidget *widget : std::initializer_list<QWidget *>{label->m_pPictureLabel, label->m_pHeadlineLabel,
                                                              label->m_pDetailLabel, w->m_pFormatsLink,
@@ -173,7 +175,10 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
     CentrePreviewWindow(w, PreviewCentreArea());
 
     const QString notYet = tr("Preview is not available yet.");
-    if (IsVideoFileExtension(name) || IsAudioFileExtension(name)) {
+    // Videos play only where the media service is there; audio always
+    // takes its road (the player then says what went wrong).
+    const bool playsVideo = w->CanPlayMedia();
+    if ((playsVideo && IsVideoFileExtension(name)) || IsAudioFileExtension(name)) {
         DeleteTempPreviewFiles();
         w->m_pTextBrowser->clear();
         w->m_pTextBrowser->hide();
@@ -183,7 +188,7 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
         // show nothing.
         const quint8 reader = PreviewReaderKind();
         if (reader >= 2 && reader <= 10)
-            ShowNotAvailableMessage(notYet);
+            ShowMediaPreview(id, name, fsKind);
         return;
     }
     if (IsDocumentFileExtension(name)) {
@@ -207,6 +212,7 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
 
 void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad)
 {
+    m_pPreviewWindow->StopAndHidePlayer();
     // A copy of the entry: the model may grow while the copy runs.
     const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
     FoundEntry entry{};

@@ -236,6 +236,22 @@ public:
     // whose extraction is not built.
     QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
     QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
+    // --- Media preview (ResultPageMedia.cpp) ------------------------------------------------
+    // A video or audio file of the list (entry `id` of FoundFsKind `kind`):
+    // a camera movie on a removable card rebuilt, a ".dat" file played only
+    // when it is a video-CD track, audio copied up to 200 MiB, the copy
+    // played; "No Preview" for any other name. Nothing happens when the
+    // entry is not found.
+    void ShowMediaPreview(quint32 id, const QString &name, int kind);
+    // The player shown with the file at `path` and started; with
+    // `requirePath` a null path plays nothing (the other preview widgets
+    // are hidden all the same). The file is deleted with the next preview.
+    void PlayMediaPreview(const QString &path, bool requirePath);
+    // The camera movie of `entry` rebuilt from its pieces into a temporary
+    // file (`limit` is not used): its path, also when it is short.
+    QString GetCameraVideoFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // The temporary files of the previews still on screen.
+    const QList<QString> &TempPreviewFiles() const { return m_TempPreviewFiles; }
 
     // --- Documents (ResultPageDocuments.cpp) --------------------------------------------
     // A found document shown by its road (DocumentRoadOf): an Office

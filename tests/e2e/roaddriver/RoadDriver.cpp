@@ -44,7 +44,10 @@
 //   SX_ROAD_PREVIEW  set: before Recover, the folder "Fotos+Bilder" opened in
 //                    the file list, "photo.jpg" double-clicked, the preview
 //                    window awaited with its picture, kept at this path and
-//                    closed
+//                    closed; then "clip.mp4" of the same folder double-clicked,
+//                    its playback awaited to the end of the media with a time
+//                    label ending in "/ 00:03", the screen kept beside the
+//                    picture ("-movie" before ".png"), the window closed
 //   SX_ROAD_SCANFILE the scan-information file kept on the way out, or resumed
 //   SX_ROAD_RESUME   non-empty: resume SX_ROAD_SCANFILE instead of scanning
 #include <QAbstractButton>
@@ -58,6 +61,7 @@
 #include <QGenericPlugin>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
@@ -443,6 +447,64 @@ private:
         m_steps.push_back({QStringLiteral("the preview window closed"), wait,
                            []() { return !ByName(QStringLiteral("PreviewWindow")); }, {},
                            []() { Click(ByName<QAbstractButton>(QStringLiteral("PreviewCloseButton"))); }});
+        // The movie beside the photo, played by the preview's player to its
+        // end: the player reports the end of the media at once (its
+        // playlist then moves on), so the driver listens for it.
+        m_steps.push_back({QStringLiteral("\"clip.mp4\" in the file list"), wait,
+                           []() { return RowWith(QStringLiteral("clip.mp4"), nullptr) != nullptr; },
+                           [this]() {
+                               WatchMoviePlayer();
+                               DoubleClickRow(QStringLiteral("clip.mp4"));
+                           },
+                           {}});
+        m_steps.push_back({QStringLiteral("the movie played to its end, the time label at \"/ 00:03\""), wait,
+                           [this]() { return m_movieEnded && m_movieLabel.endsWith(QLatin1String("/ 00:03")); },
+                           [this]() {
+                               QString shot = m_preview;
+                               shot.insert(shot.endsWith(QLatin1String(".png")) ? shot.size() - 4 : shot.size(),
+                                           QStringLiteral("-movie"));
+                               if (QGuiApplication::primaryScreen()->grabWindow(0).save(shot))
+                                   Log(QStringLiteral("the movie's end kept at ") + shot);
+                               Log(QStringLiteral("the movie played to its end: ") + m_movieLabel);
+                               Click(ByName<QAbstractButton>(QStringLiteral("PreviewCloseButton")));
+                           },
+                           [this]() {
+                               // A double-click the busy page let pass is given again.
+                               if (!ByName(QStringLiteral("PreviewWindow"))) {
+                                   WatchMoviePlayer();
+                                   DoubleClickRow(QStringLiteral("clip.mp4"));
+                               }
+                           }});
+        m_steps.push_back({QStringLiteral("the preview window closed after the movie"), wait,
+                           []() { return !ByName(QStringLiteral("PreviewWindow")); }, {},
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("PreviewCloseButton"))); }});
+    }
+
+    // The preview window's media player (built hidden with the window):
+    // its end of media and the time label then.
+    void WatchMoviePlayer()
+    {
+        if (m_movieWatched)
+            return;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() != QLatin1String("PreviewPlayer"))
+                continue;
+            auto *media = w->findChild<QMediaPlayer *>();
+            auto *label = w->findChild<QLabel *>(QStringLiteral("PlayerTimeLabel"));
+            if (!media || !label)
+                continue;
+            m_movieWatched = true;
+            connect(media, &QMediaPlayer::mediaStatusChanged, this, [this, label](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::EndOfMedia) {
+                    m_movieEnded = true;
+                    m_movieLabel = label->text();
+                }
+            });
+            connect(media, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this, [this, media]() {
+                Log(QStringLiteral("the player says: ") + media->errorString());
+            });
+            return;
+        }
     }
 
     void BuildSteps()
@@ -827,6 +889,9 @@ private:
     QString m_shot;
     QString m_page;
     QString m_preview;
+    bool m_movieWatched = false;
+    bool m_movieEnded = false;
+    QString m_movieLabel;
     QString m_scanFile;
     bool m_resume = false;
     QFile m_log;

@@ -11,6 +11,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
+#include "ui/preview/player/Player.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QFrame>
@@ -123,7 +124,10 @@ private slots:
         window->show();
         QCOMPARE(VisiblePreviewWidgets(window), QStringList{"PreviewLabel"});
         QVERIFY(!window->m_pFormatsLink->isVisible() && !window->m_pKnowMoreLink->isVisible());
-        QVERIFY(!window->m_pPlayer);
+        // The player is built with the window, in its preview area, hidden.
+        QVERIFY(window->m_pPlayer);
+        QCOMPARE(window->m_pPlayer->parentWidget(), window->m_pPreviewFrame);
+        QVERIFY(!window->m_pPlayer->isVisible());
         window->hide();
 
         const QString themeName = QString::fromLatin1(QTest::currentDataTag());
@@ -139,20 +143,25 @@ private slots:
     }
 
     // While a preview is read the close button and close requests leave
-    // the window open; afterwards the same press hides it.
+    // the window (and its player) open; afterwards the same press hides
+    // it and the player.
     void closeRefusedWhileBusy()
     {
         auto page = std::make_unique<ScanResultPageWdgt>();
         QPreviewWindow *window = page->PreviewWindow();
         window->show();
+        window->m_pPlayer->show();
         gApp.PreviewExtractBusy = 1;
         QTest::mouseClick(window->m_pCloseButton, Qt::LeftButton);
         QVERIFY(window->isVisible());
         QVERIFY(!window->close());
         QVERIFY(window->isVisible());
+        QVERIFY(window->m_pPlayer->isVisible());
         gApp.PreviewExtractBusy = 0;
         QTest::mouseClick(window->m_pCloseButton, Qt::LeftButton);
         QVERIFY(!window->isVisible());
+        QVERIFY(window->m_pPlayer->isHidden());
+        QCOMPARE(window->m_pPlayer->mediaPlayer()->state(), QMediaPlayer::StoppedState);
     }
 
     // Recover closes the window when it may and always hands the page the

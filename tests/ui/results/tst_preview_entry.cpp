@@ -240,7 +240,8 @@ private slots:
     }
 
     // The road by the name's family: what has no reader yet says so, media
-    // on a source without a media reader show nothing, anything else is
+    // go to the media road (which finds no entry under that id and shows
+    // nothing), also on a source without a media reader, anything else is
     // "Preview Not Supported" with the formats link.
     void roads_data()
     {
@@ -251,9 +252,9 @@ private slots:
         const QStringList notYet{kNotYet};
         const QStringList shown{"shown"};
         const QString unsupported = QStringLiteral("Preview Not Supported");
-        QTest::newRow("video") << "clip.3gp" << true << notYet << QString();
-        QTest::newRow("audio") << "song.mp3" << true << notYet << QString();
-        QTest::newRow("audio and video") << "Clip.mpe" << true << notYet << QString();
+        QTest::newRow("video") << "clip.3gp" << true << QStringList{} << QString();
+        QTest::newRow("audio") << "song.mp3" << true << QStringList{} << QString();
+        QTest::newRow("audio and video") << "Clip.mpe" << true << QStringList{} << QString();
         QTest::newRow("video without a media reader") << "clip.mp4" << false << QStringList{} << QString();
         QTest::newRow("document, no entry") << "report.final.DOCX" << true << shown << "No Preview";
         QTest::newRow("archive, no entry") << "photos.ZIP" << true << shown << "No Preview";
