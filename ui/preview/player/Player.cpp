@@ -64,6 +64,15 @@ Player::Player(QWidget *parent) : QWidget(parent)
     connect(m_player, QOverload<>::of(&QMediaObject::metaDataChanged), this, &Player::metaDataChanged);
     connect(m_playlist, &QMediaPlaylist::currentIndexChanged, this, &Player::playlistPositionChanged);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &Player::statusChanged);
+    m_loadWatch.setSingleShot(true);
+    m_loadWatch.setInterval(kLoadLimitMs);
+    connect(&m_loadWatch, &QTimer::timeout, this, [this] {
+        if (m_player->mediaStatus() != QMediaPlayer::LoadingMedia)
+            return;
+        m_player->stop();
+        unsetCursor();
+        showStatusText(loadGaveUpText());
+    });
     connect(m_player, &QMediaPlayer::bufferStatusChanged, this, &Player::bufferingProgress);
     connect(m_player, &QMediaPlayer::videoAvailableChanged, this, &Player::videoAvailableChanged);
     connect(m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this, &Player::displayErrorMessage);
@@ -248,8 +257,17 @@ void Player::showStatusText(const QString &text)
         setWindowTitle(QStringLiteral("%1 | %2").arg(m_trackInfo, m_statusInfo));
 }
 
+QString Player::loadGaveUpText()
+{
+    return tr("The file could not be loaded for its preview.");
+}
+
 void Player::statusChanged(QMediaPlayer::MediaStatus status)
 {
+    if (status == QMediaPlayer::LoadingMedia)
+        m_loadWatch.start();
+    else
+        m_loadWatch.stop();
     switch (status) {
     case QMediaPlayer::LoadingMedia:
     case QMediaPlayer::StalledMedia:

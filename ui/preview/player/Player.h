@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QList>
+#include <QTimer>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QWidget>
@@ -49,6 +50,11 @@ public:
     PlaylistModel *playlistModel() const { return m_playlistModel; }
     QMediaPlaylist *playlist() const { return m_playlist; }
     QString statusText() const { return m_statusInfo; }
+    // How long a file may stay loading before the preview gives up on it
+    // (a damaged file can keep the back end waiting for good).
+    static constexpr int kLoadLimitMs = 30000;
+    void setLoadLimit(int ms) { m_loadWatch.setInterval(ms); }
+    static QString loadGaveUpText();
 
     // "mm:ss / mm:ss" of a position against a duration (both in seconds),
     // "hh:mm:ss" for a duration over an hour; a side of 24 hours or more is
@@ -96,6 +102,7 @@ private:
     PlayerControls *m_controls = nullptr;
     QString m_trackInfo;
     QString m_statusInfo;
+    QTimer m_loadWatch;
     qint64 m_duration = 0;
     QList<QUrl> m_loadedUrls;
 

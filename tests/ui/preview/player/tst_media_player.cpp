@@ -192,6 +192,8 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("sentence");
+        // GStreamer does not always answer for a cut file: then the player
+        // gives up on its own after its load limit.
         QTest::newRow("mp4 without moov") << "cut.mp4" << "This file contains no playable streams.";
         QTest::newRow("random bytes") << "noise.bin" << "Could not determine type of stream.";
         QTest::newRow("missing file") << "gone.mp4" << "Resource not found.";
@@ -201,6 +203,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, sentence);
         Player player;
+        player.setLoadLimit(10000);
         QMediaPlayer *media = player.mediaPlayer();
         QList<QMediaPlayer::MediaStatus> statuses;
         connect(media, &QMediaPlayer::mediaStatusChanged, this,
@@ -214,7 +217,15 @@ private slots:
         });
         player.loadFile(m_dir.filePath(file));
         media->play();
-        const bool failed = QTest::qWaitFor([&] { return !errorTexts.isEmpty(); }, kPlayTimeoutMs);
+        const bool failed = QTest::qWaitFor(
+            [&] { return !errorTexts.isEmpty() || player.statusText() == Player::loadGaveUpText(); }, kPlayTimeoutMs);
+        if (failed && errorTexts.isEmpty()) {
+            // Still loading when the limit passed: stopped, with its sentence.
+            QCOMPARE(file, QStringLiteral("cut.mp4"));
+            QCOMPARE(player.windowTitle(), QStringLiteral(" | ") + Player::loadGaveUpText());
+            QVERIFY(!statuses.contains(QMediaPlayer::LoadedMedia));
+            return;
+        }
         QStringList seen;
         for (QMediaPlayer::MediaStatus status : qAsConst(statuses))
             seen << QString::number(int(status));
