@@ -17,6 +17,7 @@
 #include "fs/ext_btrfs/BTRFSThread.h"
 #include "fs/ext_btrfs/QLinuxFileSysThread.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
+#include "fs/optical/QCDDVDScanThread.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
 #include "saving/QSavingFilesThread.h"
@@ -420,6 +421,7 @@ public:
     ThreadMacFileSys m_MacFileSysThread;
     BTRFSThread m_BtrfsThread;
     QLinuxFileSysThread m_ExtThread;
+    QCDDVDScanThread m_CdDvdThread;
     QConvertImageThread m_ConvertImageThread;
 
     // --- Menus and actions ------------------------------------------------------------

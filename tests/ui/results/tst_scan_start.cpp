@@ -228,8 +228,9 @@ private slots:
             << "quick" << 7 << 2 << 2 << 0 << 0 << 2 << quick << 0 << "Scanning vol.img" << "";
         QTest::newRow("volume image deep")
             << "deep" << 7 << 2 << 2 << 0 << 0 << 2 << deep << 1 << "Scanning /img/vol.img" << "";
-        QTest::newRow("optical quick") << "quick" << -1 << 0 << 0 << 0 << 0 << 0 << -1 << 1 << ""
-                                       << "Optical disc scanning is not available yet.";
+        // Both starters start the optical scan thread.
+        QTest::newRow("optical quick") << "quick" << -1 << 0 << 0 << 0 << 0 << 254 << deep << 1 << "" << "";
+        QTest::newRow("optical deep") << "deep" << -1 << 0 << 0 << 0 << 0 << 254 << deep << 1 << "" << "";
     }
     void starters()
     {
