@@ -159,12 +159,12 @@ int CDFilesys::SearchDamagedMedia(quint8 nameKind)
                 break;
             continue;
         }
+        // The path tables of a volume stand before its root: the search
+        // goes on past them, a root giving the whole tree.
         PathTableFind find;
-        if (!roots && CheckPathTableSector(d, quint32(data.size()), quint32(s), &find)) {
+        if (!roots && int(finds.size()) < kMaxPathTableFinds
+            && CheckPathTableSector(d, quint32(data.size()), quint32(s), &find))
             finds.push_back(find);
-            if (int(finds.size()) == kMaxPathTableFinds)
-                break;
-        }
     }
     Status(QString());
     if (roots)
