@@ -17,6 +17,7 @@
 #include "fs/common/FileSystemReader.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -207,8 +208,8 @@ public:
 
     // Where the tree goes; without it the walk only counts.
     FoundTreeFeed *Feed = nullptr;
-    // Status texts of the scan, besides ProcessInfo (called in the scan
-    // thread).
+    // Every status text of the scan, in the scan thread (ProcessInfo
+    // carries the texts of entries and sectors a few times a second only).
     std::function<void(const QString &)> Info;
     // Reads `count` 2048-byte sectors from `first` into `out`; the drive
     // read by default (tests and the fuzzer put a memory image here).
@@ -239,8 +240,17 @@ private:
     // A stop request (a paused scan waits here first).
     bool Stopped();
     void Status(const QString &text);
+    // One step of the progress; the page hears of it a few times a second.
     void StepProgress();
-    void EntriesFoundText();
+    // One entry handed to the model: progress, status and "N Entries Found".
+    void EntryListed();
+    // The progress and count as they stand (the end of a scan or search).
+    void ShowProgressNow();
+    QString EntriesFoundText() const;
+    bool UpdateDue();
+    // A text of the running step: to Info always, with the progress to the
+    // page when an update is due (`make` is called only when needed).
+    void ProgressText(const std::function<QString()> &make);
     // A volume or lost-folder node below the current track; its id becomes
     // DiscVolumeIdCounter.
     void AddVolumeNode(const QString &name, quint8 kind, quint32 firstSector);
@@ -268,4 +278,5 @@ private:
     // volume reads them again); the guard against directories that name
     // an ancestor.
     QSet<quint32> m_viewSectors;
+    QElapsedTimer m_updateTimer;
 };

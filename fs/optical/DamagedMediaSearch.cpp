@@ -36,8 +36,10 @@ QString KindName(quint8 kind) { return kind == 2 ? QStringLiteral("JOLIET") : QS
 
 void CDFilesys::SectorText(quint32 sector, quint32 end)
 {
-    Status(Tr("Reading sector") + QString::number(sector) + QStringLiteral(" of ") + QLatin1Char(' ')
-           + QString::number(end));
+    ProgressText([&] {
+        return Tr("Reading sector") + QString::number(sector) + QStringLiteral(" of ") + QLatin1Char(' ')
+               + QString::number(end);
+    });
 }
 
 IsoVolumeBlock &CDFilesys::RebuildVolume(quint8 kind, const quint8 *dot)
@@ -282,9 +284,7 @@ bool CDFilesys::SearchBrokenDirectories(quint8 nameKind)
         ++gApp.FoundFolderCount;
         if (Feed)
             AddDiscSessionItem(*Feed, record, folder.name);
-        StepProgress();
-        emit SetStatusMsg(false);
-        EntriesFoundText();
+        EntryListed();
 
         const quint32 sectors = qMax<quint32>(1, quint32((quint64(length) + kDataSectorBytes - 1) / kDataSectorBytes));
         QByteArray directory;
@@ -325,8 +325,10 @@ void CDFilesys::SweepSectors()
         if (Stopped())
             break;
         StepProgress();
-        Status(Tr("Reading sector") + QString::number(i) + QLatin1Char(' ') + QStringLiteral(" of ") + QLatin1Char(' ')
-               + QString::number(SweepLength));
+        ProgressText([&] {
+            return Tr("Reading sector") + QString::number(i) + QLatin1Char(' ') + QStringLiteral(" of ")
+                   + QLatin1Char(' ') + QString::number(SweepLength);
+        });
         const quint32 count = SweepStart + SweepLength - i >= 2 ? 2 : 1;
         // The data are not examined: the sweep tells the user how far the
         // disc can be read.

@@ -15,6 +15,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -212,8 +213,23 @@ bool CDFilesys::ConvertRecordingTime(const quint8 *t, quint32 *hhmmss, quint32 *
     if (!date.isValid() || !time.isValid())
         return false;
     const int offsetQuarters = qint8(t[6]);
-    const QDateTime local =
-        QDateTime(date, time, Qt::UTC).addSecs(-qint64(offsetQuarters) * 15 * 60).toLocalTime();
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-qint64(offsetQuarters) * 15 * 60);
+    // The zone's offset in force at that time. Asking the system for every
+    // record costs a look at the zone file each time; the offset only
+    // changes on quarter hours, and a disc's times lie close together.
+    struct ZoneOffset
+    {
+        qint64 quarter = std::numeric_limits<qint64>::min();
+        int seconds = 0;
+    };
+    thread_local ZoneOffset last;
+    const qint64 secs = utc.toSecsSinceEpoch();
+    const qint64 quarter = secs >= 0 ? secs / 900 : (secs - 899) / 900;
+    if (quarter != last.quarter) {
+        last.quarter = quarter;
+        last.seconds = utc.toLocalTime().offsetFromUtc();
+    }
+    const QDateTime local = utc.addSecs(last.seconds);
     const QDate d = local.date();
     const QTime h = local.time();
     *hhmmss = quint32(h.hour() * 10000 + h.minute() * 100 + h.second());
@@ -340,9 +356,7 @@ void CDFilesys::WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quin
         ++gApp.FoundEntryCount;
         if (Feed)
             AddDiscSessionItem(*Feed, record, node.name);
-        StepProgress();
-        emit SetStatusMsg(false);
-        EntriesFoundText();
+        EntryListed();
         if (!folder)
             gApp.FoundTotalBytes += node.size;
         else
@@ -406,9 +420,7 @@ void CDFilesys::ReadPathTableDirectories(IsoVolumeBlock &volume)
         FoundEntry record = EntryOf(node, true, volume.kind, SessionMode);
         if (Feed)
             AddDiscSessionItem(*Feed, record, node.name);
-        StepProgress();
-        emit SetStatusMsg(false);
-        EntriesFoundText();
+        EntryListed();
         ReadDirectory(volume, node, volume.kind, false, 1);
     }
     if (BrokenDirectoryCount)

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Updates of the page's progress and texts a second, at most.
+constexpr qint64 kUpdateMilliseconds = 100;
+
 QString Tr(const char *text) { return QCoreApplication::translate("CDFilesys", text); }
 
 std::u16string Utf16(const QString &s)
@@ -72,14 +75,53 @@ void CDFilesys::Status(const QString &text)
         Info(text);
 }
 
-void CDFilesys::StepProgress()
+bool CDFilesys::UpdateDue()
 {
-    emit SetProgressValue(++ProgressCount);
+    if (m_updateTimer.isValid() && m_updateTimer.elapsed() < kUpdateMilliseconds)
+        return false;
+    m_updateTimer.start();
+    return true;
 }
 
-void CDFilesys::EntriesFoundText()
+void CDFilesys::StepProgress()
 {
-    Status(QString::number(gApp.FoundEntryCount) + QLatin1Char(' ') + Tr("Entries Found"));
+    ++ProgressCount;
+    if (UpdateDue())
+        emit SetProgressValue(ProgressCount);
+}
+
+QString CDFilesys::EntriesFoundText() const
+{
+    return QString::number(gApp.FoundEntryCount) + QLatin1Char(' ') + Tr("Entries Found");
+}
+
+void CDFilesys::ProgressText(const std::function<QString()> &make)
+{
+    const bool due = UpdateDue();
+    if (!due && !Info)
+        return;
+    const QString text = make();
+    if (Info)
+        Info(text);
+    if (due) {
+        emit SetProgressValue(ProgressCount);
+        emit SetStatusMsg(false);
+        emit ProcessInfo(text);
+    }
+}
+
+void CDFilesys::EntryListed()
+{
+    ++ProgressCount;
+    ProgressText([this] { return EntriesFoundText(); });
+}
+
+void CDFilesys::ShowProgressNow()
+{
+    emit SetProgressValue(ProgressCount);
+    emit SetStatusMsg(false);
+    emit ProcessInfo(EntriesFoundText());
+    m_updateTimer.start();
 }
 
 void CDFilesys::SetSource(bool image)
@@ -172,6 +214,7 @@ void CDFilesys::RunScan()
         ScanSessionTracks(*drive, CurrentScanSession->Session);
         WriteBackSession(*session);
     }
+    ShowProgressNow();
 }
 
 void CDFilesys::ScanSessionTracks(OpticalDriveRecord &drive, DiscSessionRecord &session)
@@ -220,8 +263,7 @@ void CDFilesys::AddWholeTrackEntry(const DiscTrackRecord &track, quint8 number)
     gApp.FoundTotalBytes += record.size;
     if (Feed)
         AddDiscSessionItem(*Feed, record, Utf16(Tr("Track") + QLatin1Char(' ') + QString::number(number)));
-    StepProgress();
-    EntriesFoundText();
+    EntryListed();
 }
 
 void CDFilesys::ReadDataTrack(const DiscTrackRecord &track, quint8 number)
