@@ -104,7 +104,7 @@ class TstIsoDirectoryTree : public QObject
 
     // Reads `volume` of the inserted disc into the model below the disc
     // root and returns every entry by its path.
-    Listing Scan(CDFilesys &reader, IsoVolumeBlock &volume, bool rockRidge)
+    DiscListing Scan(CDFilesys &reader, IsoVolumeBlock &volume, bool rockRidge)
     {
         CreateDiscRootItem(m_page);
         reader.Feed = &m_page;
@@ -116,7 +116,7 @@ class TstIsoDirectoryTree : public QObject
 
     // The disc's entries of volume kind `kind` (not the File Type view's
     // folders).
-    static Listing ModelListing(quint8 kind)
+    static DiscListing ModelListing(quint8 kind)
     {
         return ModelListingBelow(0, [kind](const FoundEntry &e) { return OpticalNodeKindOf(e) == kind; });
     }
@@ -189,14 +189,14 @@ void TstIsoDirectoryTree::treeMatchesIsoinfo()
     IsoVolumeBlock volume;
     QVERIFY(VolumeOf(ImageBytes(Image(image)), quint8(kind), &volume));
     CDFilesys reader(&m_info);
-    const Listing ours = Scan(reader, volume, rockRidge);
+    const DiscListing ours = Scan(reader, volume, rockRidge);
 
     QStringList args;
     if (kind == 2)
         args << "-J";
     if (rockRidge)
         args << "-R";
-    const Listing expected = IsoinfoListing(Image(image), args, rockRidge);
+    const DiscListing expected = IsoinfoListing(Image(image), args, rockRidge);
     QVERIFY(expected.size() > 3);
     QCOMPARE(ours, expected);
     QCOMPARE(reader.BrokenDirectoryCount, 0u);
@@ -219,11 +219,11 @@ void TstIsoDirectoryTree::secondViewReadsAgain()
     IsoVolumeBlock volume;
     QVERIFY(VolumeOf(ImageBytes(Image(image)), 1, &volume));
     CDFilesys reader(&m_info);
-    const Listing plain = Scan(reader, volume, false);
+    const DiscListing plain = Scan(reader, volume, false);
     COMPARE_LISTINGS(plain, IsoinfoListing(Image(image), {}, false));
     const int visited = reader.VisitedSectors.size();
     ClearFoundModel();
-    const Listing rockRidge = Scan(reader, volume, true);
+    const DiscListing rockRidge = Scan(reader, volume, true);
     COMPARE_LISTINGS(rockRidge, IsoinfoListing(Image(image), {"-R"}, true));
     QCOMPARE(reader.VisitedSectors.size(), visited);
 }
@@ -268,7 +268,7 @@ void TstIsoDirectoryTree::unreadableParts()
     Insert(image);
     IsoVolumeBlock volume;
     QVERIFY(VolumeOf(ImageBytes(Image(image)), 1, &volume));
-    const Listing full = IsoinfoListing(Image(image), {}, false);
+    const DiscListing full = IsoinfoListing(Image(image), {}, false);
     const quint32 root = volume.rootRecord[2] | volume.rootRecord[3] << 8;
     const quint32 sub = full.value(QStringLiteral("/DATA/SUB_ONE")).first;
     QVERIFY(sub);
@@ -283,8 +283,8 @@ void TstIsoDirectoryTree::unreadableParts()
         bad.push_back({sub, sub});
 
     CDFilesys reader(&m_info);
-    const Listing ours = Scan(reader, volume, false);
-    Listing expected;
+    const DiscListing ours = Scan(reader, volume, false);
+    DiscListing expected;
     for (auto it = full.begin(); it != full.end(); ++it) {
         const QString &path = it.key();
         if (what == "dir") {
@@ -364,7 +364,7 @@ void TstIsoDirectoryTree::damagedDirectories()
     };
     IsoVolumeBlock volume;
     std::memcpy(volume.rootRecord, rootData.constData(), 34);
-    const Listing ours = Scan(reader, volume, false);
+    const DiscListing ours = Scan(reader, volume, false);
     QCOMPARE(QStringList(ours.keys()).join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
     QCOMPARE(reader.BrokenDirectoryCount, folderData.startsWith('x') ? 1u : 0u);
 }

@@ -288,8 +288,8 @@ void TstOpticalDiscScan::damagedDiscs()
     QCOMPARE(nodes[3].kind, quint8(OpticalJoliet));
     const QString intact = Image(QStringLiteral("deep_geniso.iso"));
     for (const bool joliet : {false, true}) {
-        Listing expected;
-        const Listing full = IsoinfoListing(intact, joliet ? QStringList{"-J"} : QStringList{}, false);
+        DiscListing expected;
+        const DiscListing full = IsoinfoListing(intact, joliet ? QStringList{"-J"} : QStringList{}, false);
         for (auto it = full.begin(); it != full.end(); ++it) {
             const bool top = it.key().count(QLatin1Char('/')) == 1;
             if (!fromPathTable)
@@ -310,7 +310,7 @@ void TstOpticalDiscScan::damagedDiscs()
 void TstOpticalDiscScan::unreadableDirectory()
 {
     const QString image = QStringLiteral("deep_geniso.iso");
-    const Listing full = IsoinfoListing(Image(image), {}, false);
+    const DiscListing full = IsoinfoListing(Image(image), {}, false);
     const quint32 data = full.value(QStringLiteral("/DATA")).first;
     const quint32 sub = full.value(QStringLiteral("/DATA/SUB_ONE")).first;
     QVERIFY(data && sub);
@@ -322,8 +322,8 @@ void TstOpticalDiscScan::unreadableDirectory()
     QCOMPARE(nodes[3].kind, quint8(OpticalRockRidgeOrLostIso));
     QVERIFY(SawText(QStringLiteral("Directory Disk Read Error on sector no %1").arg(data)));
 
-    Listing expected;
-    Listing lost;
+    DiscListing expected;
+    DiscListing lost;
     const QString dir = QStringLiteral("/DIR_%1").arg(sub);
     for (auto it = full.begin(); it != full.end(); ++it) {
         if (!it.key().startsWith(QLatin1String("/DATA/")))
@@ -344,7 +344,7 @@ void TstOpticalDiscScan::unreadableDirectory()
 void TstOpticalDiscScan::stopBetweenSessions()
 {
     const QString image = QStringLiteral("multi.iso");
-    const Listing first = IsoinfoListing(Image(image), {}, false);
+    const DiscListing first = IsoinfoListing(Image(image), {}, false);
     QVERIFY(first.size() > 3);
     const Adjust none;
     QVERIFY(Insert(image, none));
@@ -368,7 +368,7 @@ void TstOpticalDiscScan::stopBetweenSessions()
     QVERIFY(Insert(image, none));
     QVERIFY(Scan());
     QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "FIRST", "Session 2", "Track 1", "SECOND"}).join("|"));
-    const Listing second = ModelListingBelow(202);
+    const DiscListing second = ModelListingBelow(202);
     QVERIFY(second.contains(QStringLiteral("/LATER.TXT")));
     QCOMPARE(second.size(), first.size() + 1);
 }

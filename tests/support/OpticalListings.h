@@ -15,7 +15,7 @@
 
 #include <functional>
 
-using Listing = QMap<QString, QPair<quint32, quint64>>;
+using DiscListing = QMap<QString, QPair<quint32, quint64>>;
 
 inline QString EntryName(const FoundEntry *e)
 {
@@ -34,11 +34,11 @@ inline QByteArray ToolOutput(const QString &program, const QStringList &args)
 }
 
 // isoinfo -l (with `args`); ";1" cut from plain ISO 9660 names.
-inline Listing IsoinfoListing(const QString &image, const QStringList &args, bool utf8)
+inline DiscListing IsoinfoListing(const QString &image, const QStringList &args, bool utf8)
 {
     const QByteArray out = ToolOutput(QStringLiteral("isoinfo"), QStringList{QStringLiteral("-i"), image} + args
                                                                      + QStringList{QStringLiteral("-l")});
-    Listing listing;
+    DiscListing listing;
     QString dir;
     static const QRegularExpression line(
         QStringLiteral("^\\S+\\s+\\d+\\s+\\d+\\s+\\d+\\s+(\\d+) \\w+ +\\d+ +\\d+ \\[ *(\\d+) \\d+\\]  (.*) $"));
@@ -63,12 +63,12 @@ inline Listing IsoinfoListing(const QString &image, const QStringList &args, boo
 
 // cd-info --iso9660 of a cue sheet, names upper case (cd-info shows them
 // in lower case); the size is the record's (in brackets for XA files).
-inline Listing CdInfoListing(const QString &cue)
+inline DiscListing CdInfoListing(const QString &cue)
 {
     const QByteArray out = ToolOutput(QStringLiteral("cd-info"), {QStringLiteral("--no-device-info"),
                                                                  QStringLiteral("--iso9660"),
                                                                  QStringLiteral("--cue-file"), cue});
-    Listing listing;
+    DiscListing listing;
     QString dir;
     static const QRegularExpression header(QStringLiteral("^(/.*/?):$"));
     static const QRegularExpression line(
@@ -93,12 +93,12 @@ inline Listing CdInfoListing(const QString &cue)
 
 // The model's entries below the node `top` (ids from 501), by their path
 // from it; `keep` picks entries (all by default).
-inline Listing ModelListingBelow(quint32 top, const std::function<bool(const FoundEntry &)> &keep = {})
+inline DiscListing ModelListingBelow(quint32 top, const std::function<bool(const FoundEntry &)> &keep = {})
 {
     QHash<quint32, const FoundEntry *> byId;
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
         byId.insert(e->id, e);
-    Listing listing;
+    DiscListing listing;
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
         if (e->id < 501 || (keep && !keep(*e)))
             continue;
@@ -114,7 +114,7 @@ inline Listing ModelListingBelow(quint32 top, const std::function<bool(const Fou
 }
 
 // What differs between two listings, one line per path (for failures).
-inline QString ListingDiff(const Listing &ours, const Listing &expected)
+inline QString ListingDiff(const DiscListing &ours, const DiscListing &expected)
 {
     QStringList lines;
     for (auto it = ours.begin(); it != ours.end(); ++it)
@@ -128,6 +128,6 @@ inline QString ListingDiff(const Listing &ours, const Listing &expected)
 
 #define COMPARE_LISTINGS(ours, expected)                                                                            \
     do {                                                                                                            \
-        const Listing a_ = (ours), b_ = (expected);                                                                 \
+        const DiscListing a_ = (ours), b_ = (expected);                                                                 \
         QVERIFY2(a_ == b_, qPrintable(ListingDiff(a_, b_)));                                                        \
     } while (false)
