@@ -48,19 +48,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString image = QFileInfo(args.at(1)).absoluteFilePath();
-    DiscImageDrive source(image);
-    CCDInfo info;
-    info.EnumerateOpticalDrives();
-    int error = 0;
-    gApp.OpticalDriveHandle = info.DriveListHead ? platform::OpticalDrives().Open(QStringLiteral("image"), &error)
-                                                 : nullptr;
-    if (!gApp.OpticalDriveHandle) {
+    DiscImageDrive disc(image);
+    if (!disc.Drive()) {
         std::fprintf(stderr, "iso_tree: cannot read the disc image %s\n", qPrintable(image));
         return 2;
     }
-    info.SelectedDrive = info.DriveListHead;
-    gApp.OpticalDriveInfo = &info;
-    gApp.ScannedOpticalDrive = info.SelectedDrive;
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
 
     quint32 files = 0, folders = 0;
@@ -72,7 +64,7 @@ int main(int argc, char **argv)
         ClearFoundModel();
         feed.Reset();
         delete gApp.CdReader;
-        gApp.CdReader = new CDFilesys(&info);
+        gApp.CdReader = new CDFilesys(&disc.Info);
         gApp.CdReader->Feed = &feed;
         QCDDVDScanThread thread;
         QElapsedTimer timer;
@@ -92,12 +84,6 @@ int main(int argc, char **argv)
     std::printf("files=%u folders=%u ours=%.3f isoinfo=%.3f xorriso=%.3f ratio=%.2f\n", files, folders, ours, isoinfo,
                 xorriso, isoinfo > 0 ? ours / isoinfo : 0.0);
     ClearFoundModel();
-    delete gApp.CdReader;
-    gApp.CdReader = nullptr;
-    gApp.OpticalDriveHandle.reset();
-    gApp.OpticalDriveInfo = nullptr;
-    gApp.ScannedOpticalDrive = nullptr;
-    info.FreeDriveList();
     if (!toolsRan) {
         std::fprintf(stderr, "iso_tree: isoinfo or xorriso failed on %s\n", qPrintable(image));
         return 1;

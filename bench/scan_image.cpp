@@ -874,19 +874,12 @@ void PrintDiscTree(quint32 parentId, const QString &prefix, Totals &t, int depth
 int ScanOpticalImage(QCoreApplication &app, const Options &options)
 {
     const QString path = QFileInfo(options.image).absoluteFilePath();
-    DiscImageDrive source(path);
-    CCDInfo info;
-    info.EnumerateOpticalDrives();
-    OpticalDriveRecord *drive = info.DriveListHead;
-    int error = 0;
-    gApp.OpticalDriveHandle = drive ? platform::OpticalDrives().Open(QStringLiteral("image"), &error) : nullptr;
-    if (!drive || !gApp.OpticalDriveHandle)
+    DiscImageDrive disc(path);
+    OpticalDriveRecord *drive = disc.Drive();
+    if (!drive)
         return Fail(QStringLiteral("cannot read the disc image %1").arg(options.image));
-    info.SelectedDrive = drive;
-    gApp.OpticalDriveInfo = &info;
-    gApp.ScannedOpticalDrive = drive;
     FoundTreeFeed feed;
-    gApp.CdReader = new CDFilesys(&info);
+    gApp.CdReader = new CDFilesys(&disc.Info);
     gApp.CdReader->Feed = &feed;
 
     QElapsedTimer timer;
@@ -910,12 +903,6 @@ int ScanOpticalImage(QCoreApplication &app, const Options &options)
                  static_cast<unsigned long long>(drive->DiscSectors),
                  qPrintable(drive->Sessions ? drive->Sessions->FileSystemText : QString()));
     ClearFoundModel();
-    delete gApp.CdReader;
-    gApp.CdReader = nullptr;
-    gApp.OpticalDriveHandle.reset();
-    gApp.OpticalDriveInfo = nullptr;
-    gApp.ScannedOpticalDrive = nullptr;
-    info.FreeDriveList();
     return 0;
 }
 

@@ -262,6 +262,12 @@ private:
     // it `dot` (a directory's "." record) as its root.
     IsoVolumeBlock &RebuildVolume(quint8 kind, const quint8 *dot);
     void SectorText(quint32 sector, quint32 end);
+    // One sector of a search, with its text; a failed read is counted in
+    // `bad`, every tenth with the bad-sector notice.
+    bool ReadSearchSector(quint32 sector, quint32 end, quint32 *bad, QByteArray *data);
+    // The descriptor of `type` (1 primary, 2 supplementary) at `sector`;
+    // when it cannot be read or is none, the searches for its name kind.
+    bool ReadVolumeDescriptor(quint32 sector, quint8 type, QByteArray *data);
     bool ReadOne(quint32 first, quint32 count, quint8 *raw, quint8 mode, bool readCd);
     bool UsesReadCd(quint8 mode) const;
     bool ReadDataSectors(quint32 first, quint32 count, QByteArray *out);

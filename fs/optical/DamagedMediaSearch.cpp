@@ -42,6 +42,15 @@ void CDFilesys::SectorText(quint32 sector, quint32 end)
     });
 }
 
+bool CDFilesys::ReadSearchSector(quint32 sector, quint32 end, quint32 *bad, QByteArray *data)
+{
+    const bool read = ReadDataSectors(sector, 1, data);
+    SectorText(sector, end);
+    if (!read && ++*bad % kBadSectorNoticeEvery == 0)
+        Status(Tr("Too many bad sectors found! Process may take time..."));
+    return read;
+}
+
 IsoVolumeBlock &CDFilesys::RebuildVolume(quint8 kind, const quint8 *dot)
 {
     ScanSessionRecord &scan = *CurrentScanSession;
@@ -142,13 +151,8 @@ int CDFilesys::SearchDamagedMedia(quint8 nameKind)
         if (Stopped())
             break;
         QByteArray data;
-        const bool read = ReadDataSectors(quint32(s), 1, &data);
-        SectorText(quint32(s), session.SessionEnd);
-        if (!read) {
-            if (++bad % kBadSectorNoticeEvery == 0)
-                Status(Tr("Too many bad sectors found! Process may take time..."));
+        if (!ReadSearchSector(quint32(s), session.SessionEnd, &bad, &data))
             continue;
-        }
         const auto *d = reinterpret_cast<const quint8 *>(data.constData());
         quint8 kind = 0;
         if (CheckRootDirectorySector(d, quint32(data.size()), quint32(s), &kind)) {
@@ -235,13 +239,8 @@ bool CDFilesys::SearchBrokenDirectories(quint8 nameKind)
         if (VisitedSectors.contains(quint32(s)))
             continue;
         QByteArray data;
-        const bool read = ReadDataSectors(quint32(s), 1, &data);
-        SectorText(quint32(s), session.SessionEnd);
-        if (!read) {
-            if (++bad % kBadSectorNoticeEvery == 0)
-                Status(Tr("Too many bad sectors found! Process may take time..."));
+        if (!ReadSearchSector(quint32(s), session.SessionEnd, &bad, &data))
             continue;
-        }
         const auto *d = reinterpret_cast<const quint8 *>(data.constData());
         quint32 length = 0;
         quint8 kind = 0;

@@ -46,6 +46,16 @@ QString VolumeName(const quint8 *id, bool ucs2)
     return name;
 }
 
+// The block emptied and filled from a volume descriptor.
+IsoVolumeBlock &FillVolume(IsoVolumeBlock &volume, const QByteArray &descriptor, quint8 kind)
+{
+    CDFilesys::FreeVolumeLists(volume);
+    volume = IsoVolumeBlock();
+    volume.SetFromDescriptor(reinterpret_cast<const quint8 *>(descriptor.constData()), quint32(descriptor.size()));
+    volume.kind = kind;
+    return volume;
+}
+
 bool HasContent(const IsoVolumeBlock &volume)
 {
     return volume.pathTableSize || volume.volumeSpaceSize || volume.logicalBlockSize || volume.rootRecord[0];
@@ -342,53 +352,39 @@ void CDFilesys::ReadVolumeDescriptors()
     if (Stopped())
         return;
 
-    if (session.PrimaryCount) {
-        const quint32 sector = session.PrimaryLocations[0];
-        QByteArray data;
-        const bool read = ReadDataSectors(sector, 1, &data);
-        const auto *d = reinterpret_cast<const quint8 *>(data.constData());
-        if (!read || d[0] != 1 || std::memcmp(d + 1, "CD001", 5) != 0) {
-            ReportReadError(Tr("PVD "), sector);
-            if (SearchDamagedMedia(1) == 0)
-                SearchBrokenDirectories(1);
-        } else {
-            IsoVolumeBlock &volume = scan.IsoVolume;
-            FreeVolumeLists(volume);
-            volume = IsoVolumeBlock();
-            volume.SetFromDescriptor(d, quint32(data.size()));
-            volume.kind = OpticalIso9660;
-            QString name = VolumeName(volume.volumeIdentifier, false);
-            AddVolumeNode(name.isEmpty() ? Tr("ISO Volume") : name, OpticalIso9660, sector);
+    QByteArray data;
+    if (session.PrimaryCount && ReadVolumeDescriptor(session.PrimaryLocations[0], 1, &data)) {
+        IsoVolumeBlock &volume = FillVolume(scan.IsoVolume, data, OpticalIso9660);
+        const QString name = VolumeName(volume.volumeIdentifier, false);
+        AddVolumeNode(name.isEmpty() ? Tr("ISO Volume") : name, OpticalIso9660, session.PrimaryLocations[0]);
+        if (HasContent(volume))
+            ReadVolumeTree(volume, false);
+    }
+    if (session.SupplementaryCount && !Stopped()
+        && ReadVolumeDescriptor(session.SupplementaryLocations[0], 2, &data)) {
+        IsoVolumeBlock &volume = FillVolume(scan.JolietVolume, data, OpticalJoliet);
+        // A supplementary descriptor sharing the primary's root (ISO
+        // 9660:1999) is another view of the same tree.
+        if (session.SupplementaryRootExtent != session.PrimaryRootExtent) {
+            const QString name = VolumeName(volume.volumeIdentifier, true);
+            AddVolumeNode(name.isEmpty() ? Tr("JOLIET Volume") : name, OpticalJoliet,
+                          session.SupplementaryLocations[0]);
             if (HasContent(volume))
                 ReadVolumeTree(volume, false);
         }
     }
+}
 
-    if (session.SupplementaryCount && !Stopped()) {
-        const quint32 sector = session.SupplementaryLocations[0];
-        QByteArray data;
-        const bool read = ReadDataSectors(sector, 1, &data);
-        const auto *d = reinterpret_cast<const quint8 *>(data.constData());
-        if (!read || d[0] != 2 || std::memcmp(d + 1, "CD001", 5) != 0) {
-            ReportReadError(Tr("SVD "), sector);
-            if (SearchDamagedMedia(2) == 0)
-                SearchBrokenDirectories(2);
-        } else {
-            IsoVolumeBlock &volume = scan.JolietVolume;
-            FreeVolumeLists(volume);
-            volume = IsoVolumeBlock();
-            volume.SetFromDescriptor(d, quint32(data.size()));
-            volume.kind = OpticalJoliet;
-            // A supplementary descriptor sharing the primary's root (ISO
-            // 9660:1999) is another view of the same tree.
-            if (session.SupplementaryRootExtent != session.PrimaryRootExtent) {
-                const QString name = VolumeName(volume.volumeIdentifier, true);
-                AddVolumeNode(name.isEmpty() ? Tr("JOLIET Volume") : name, OpticalJoliet, sector);
-                if (HasContent(volume))
-                    ReadVolumeTree(volume, false);
-            }
-        }
-    }
+bool CDFilesys::ReadVolumeDescriptor(quint32 sector, quint8 type, QByteArray *data)
+{
+    const bool read = ReadDataSectors(sector, 1, data);
+    const auto *d = reinterpret_cast<const quint8 *>(data->constData());
+    if (read && d[0] == type && std::memcmp(d + 1, "CD001", 5) == 0)
+        return true;
+    ReportReadError(type == 2 ? Tr("SVD ") : Tr("PVD "), sector);
+    if (SearchDamagedMedia(type) == 0)
+        SearchBrokenDirectories(type);
+    return false;
 }
 
 void CDFilesys::ScanAudioTracks(bool, int, int)

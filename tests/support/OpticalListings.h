@@ -4,7 +4,10 @@
 #pragma once
 
 #include "core/GlobalApp.h"
+#include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "model/FoundTreeFeed.h"
 
 #include <QHash>
 #include <QMap>
@@ -16,6 +19,30 @@
 #include <functional>
 
 using DiscListing = QMap<QString, QPair<quint32, quint64>>;
+
+// An empty result model for the next disc: no entries, no File Type view,
+// every category of files kept, no stop request.
+inline void ResetDiscModel(FoundTreeFeed &page)
+{
+    ClearFoundModel();
+    ClearFileTypeView(page);
+    ResetFileTypeIds(page);
+    page.Reset();
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    gApp.SelectedExtList.clear();
+    gApp.ScanStopRequested = 0;
+}
+
+// Lets go of a disc scan: the engine, the drive handle, the selected drive
+// information and the drive the root is named after.
+inline void ReleaseDiscScan()
+{
+    delete gApp.CdReader;
+    gApp.CdReader = nullptr;
+    gApp.OpticalDriveHandle.reset();
+    gApp.OpticalDriveInfo = nullptr;
+    gApp.ScannedOpticalDrive = nullptr;
+}
 
 inline QString EntryName(const FoundEntry *e)
 {

@@ -132,15 +132,9 @@ private slots:
     }
     void init()
     {
-        ClearFoundModel();
-        ClearFileTypeView(m_page);
-        ResetFileTypeIds(m_page);
-        m_page.Reset();
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        gApp.SelectedExtList.clear();
+        ResetDiscModel(m_page);
         gApp.FoundEntryCount = gApp.FoundFileCount = gApp.FoundFolderCount = 0;
         gApp.FoundTotalBytes = 0;
-        gApp.ScanStopRequested = 0;
         m_infos.clear();
     }
     void cleanup()

@@ -138,22 +138,12 @@ private slots:
     }
     void init()
     {
-        ClearFoundModel();
-        ClearFileTypeView(m_page);
-        ResetFileTypeIds(m_page);
-        m_page.Reset();
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        gApp.SelectedExtList.clear();
-        gApp.ScanStopRequested = 0;
+        ResetDiscModel(m_page);
         m_texts.clear();
     }
     void cleanup()
     {
-        delete gApp.CdReader;
-        gApp.CdReader = nullptr;
-        gApp.OpticalDriveHandle.reset();
-        gApp.OpticalDriveInfo = nullptr;
-        gApp.ScannedOpticalDrive = nullptr;
+        ReleaseDiscScan();
         m_info.reset();
         ClearFoundModel();
         ClearFileTypeView(m_page);

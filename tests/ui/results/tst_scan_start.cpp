@@ -681,11 +681,7 @@ private slots:
         const QString image = folder + "/deep_geniso.iso";
         CCDInfo info;
         const auto release = qScopeGuard([&info] {
-            delete gApp.CdReader;
-            gApp.CdReader = nullptr;
-            gApp.OpticalDriveHandle.reset();
-            gApp.OpticalDriveInfo = nullptr;
-            gApp.ScannedOpticalDrive = nullptr;
+            ReleaseDiscScan();
             info.FreeDriveList();
             ClearFoundModel();
         });
