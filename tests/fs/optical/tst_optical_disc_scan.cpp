@@ -215,6 +215,9 @@ void TstOpticalDiscScan::videoCd_data()
     QTest::addColumn<int>("movieTracks");
     QTest::newRow("one movie track") << "vcd.cue" << 1;
     QTest::newRow("Mode 2 Form 2 tracks 2 and 3") << "vcd3.cue" << 2;
+    // Audio and data: from the Mode 2 Form 2 track on, a data disc (the
+    // audio tracks after it are passed over).
+    QTest::newRow("video CD and audio tracks") << "mixed.cue" << 1;
 }
 
 // Track 1 (Mode 2 Form 1) holds the ISO 9660 volume, equal to cd-info's;
@@ -244,6 +247,7 @@ void TstOpticalDiscScan::videoCd()
         QCOMPARE(whole[i]->size, quint64(track->TrackSize) * 2048);
         QCOMPARE(whole[i]->rawDetail, quint8(kTrackMode2Form2));
     }
+    QCOMPARE(int(drive->DiskType), 2);
 }
 
 void TstOpticalDiscScan::damagedDiscs_data()
