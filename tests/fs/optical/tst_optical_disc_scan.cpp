@@ -155,6 +155,7 @@ private slots:
     void videoCd();
     void damagedDiscs_data();
     void damagedDiscs();
+    void unreadablePrimaryDescriptor();
     void unreadableDirectory();
     void stopBetweenSessions();
     void unreadableDisc();
@@ -295,6 +296,22 @@ void TstOpticalDiscScan::damagedDiscs()
         }
         COMPARE_LISTINGS(ModelListingBelow(joliet ? 202 : 201), expected);
     }
+}
+
+// The drive listed the primary descriptor, which cannot be read when the
+// scan comes to it: "PVD " and the error, then the search for 8-bit names
+// finds the root and lists the whole tree below an "ISO 9660" node; it ends
+// at the Joliet root, whose volume is read from its own descriptor.
+void TstOpticalDiscScan::unreadablePrimaryDescriptor()
+{
+    const QString image = QStringLiteral("deep_geniso.iso");
+    QVERIFY(Insert(image));
+    static_cast<platform::DiscImageDevice *>(gApp.OpticalDriveHandle.get())->Layout().unreadable.push_back({16, 16});
+    QVERIFY(Scan());
+    QVERIFY(SawText(QStringLiteral("PVD Disk Read Error on sector no 16")));
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "ISO 9660", "DEEPGEN"}).join("|"));
+    COMPARE_LISTINGS(ModelListingBelow(201), IsoinfoListing(Image(image), {}, false));
+    COMPARE_LISTINGS(ModelListingBelow(202), IsoinfoListing(Image(image), {"-J"}, false));
 }
 
 // The folder DATA cannot be read: its subfolder is found again by the
