@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/GlobalApp.h"
+#include "fs/optical/CDFilesys.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
