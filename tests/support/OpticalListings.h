@@ -89,6 +89,29 @@ inline DiscListing IsoinfoListing(const QString &image, const QStringList &args,
     return listing;
 }
 
+// The folders `fls -r -f iso9660` lists (the Joliet tree when the disc has
+// one), by their paths below the root.
+inline QStringList FlsFolders(const QString &image)
+{
+    const QByteArray out = ToolOutput(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-f"),
+                                                             QStringLiteral("iso9660"), image});
+    static const QRegularExpression line(QStringLiteral("^(\\+*) ?(\\S)/\\S \\d+:\\t(.*)$"));
+    QStringList folders, path;
+    for (const QByteArray &raw : out.split('\n')) {
+        const auto m = line.match(QString::fromUtf8(raw));
+        if (!m.hasMatch())
+            continue;
+        const int depth = m.captured(1).size();
+        path = path.mid(0, depth);
+        if (m.captured(2) != QLatin1String("d"))
+            continue;
+        path << m.captured(3);
+        folders << QLatin1Char('/') + path.join(QLatin1Char('/'));
+    }
+    folders.sort();
+    return folders;
+}
+
 // cd-info --iso9660 of a cue sheet, names upper case (cd-info shows them
 // in lower case); the size is the record's (in brackets for XA files).
 inline DiscListing CdInfoListing(const QString &cue)

@@ -200,6 +200,10 @@ void TstOpticalDiscScan::discMatchesIsoinfo()
         QCOMPARE(nodes[3].caption, jolietName);
         QCOMPARE(nodes[3].kind, quint8(OpticalJoliet));
         COMPARE_LISTINGS(ModelListingBelow(202), IsoinfoListing(Image(image), {"-J"}, false));
+        // The Sleuth Kit reads the Joliet tree: the same folders.
+        QStringList folders = ModelListingBelow(202, [](const FoundEntry &e) { return IsFolderEntry(e); }).keys();
+        folders.sort();
+        QCOMPARE(folders, FlsFolders(Image(image)));
     } else {
         QCOMPARE(nodes.size(), 3);
     }
