@@ -69,8 +69,15 @@
 // (with IMAGE): the image is a BitLocker volume, unlocked with that secret
 // (or its clear key) before the scan; every read is decrypted. A secret
 // that does not unlock it: one line on stderr, exit code 1.
+// --fs optical IMAGE (--mode not needed): IMAGE is a disc image (an .iso,
+// or a .cue sheet with its .bin, read as a CD) put in a drive of its own,
+// enumerated, selected and scanned by the optical scan thread; every entry's
+// path starts below the disc root ("Session 1/Track 1/VOLUME/..."), and the
+// fifth column is its first sector. --save, --save-info and --location are
+// not offered for discs.
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
+#include "bench/DiscImageDrive.h"
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -96,6 +103,9 @@
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
+#include "fs/optical/CDFilesys.h"
+#include "fs/optical/QCDDVDScanThread.h"
+#include "model/OpticalDiscNodes.h"
 #include "model/FoundEntry.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
@@ -219,6 +229,13 @@ QString ParseArguments(const QStringList &args, Options &o)
             return QStringLiteral("--load-info takes no --fs, --mode or image");
         if (!o.zip.isNull() && o.saveDir.isNull())
             return QStringLiteral("--zip needs --save");
+        return {};
+    }
+    if (o.fs == QLatin1String("optical")) {
+        if (o.image.isEmpty())
+            return QStringLiteral("no image given");
+        if (!o.saveDir.isNull() || !o.saveInfo.isNull() || !o.location.isNull() || !o.vm.isNull())
+            return QStringLiteral("--fs optical takes no --save, --save-info, --location or --vm");
         return {};
     }
     static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
@@ -884,6 +901,62 @@ int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad
     return exitCode;
 }
 
+void PrintDiscTree(quint32 parentId, const QString &prefix, Totals &t, int depth)
+{
+    if (depth > 512)
+        return;
+    QList<FoundEntry *> children = gApp.FoundChildrenIndex.values(parentId);
+    std::reverse(children.begin(), children.end());
+    for (FoundEntry *e : children) {
+        if (e->id == parentId || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension)
+            continue;
+        const bool folder = IsFolderEntry(*e);
+        const QString path = prefix + QString::fromUtf16(e->name ? e->name : u"");
+        ++t.entries;
+        folder ? ++t.folders : ++t.files;
+        std::printf("0\t%c\t%llu\t%s\t%llu\n", folder ? 'd' : 'f', static_cast<unsigned long long>(e->size),
+                    path.toUtf8().constData(), static_cast<unsigned long long>(e->location));
+        if (folder)
+            PrintDiscTree(e->id, path + QLatin1Char('/'), t, depth + 1);
+    }
+}
+
+// --fs optical: the image in a drive, enumerated, selected and scanned.
+int ScanOpticalImage(QCoreApplication &app, const Options &options)
+{
+    const QString path = QFileInfo(options.image).absoluteFilePath();
+    DiscImageDrive disc(path);
+    OpticalDriveRecord *drive = disc.Drive();
+    if (!drive)
+        return Fail(QStringLiteral("cannot read the disc image %1").arg(options.image));
+    FoundTreeFeed feed;
+    gApp.CdReader = new CDFilesys(&disc.Info);
+    gApp.CdReader->Feed = &feed;
+
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QCDDVDScanThread thread;
+        QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
+        thread.StartScan(1);
+        app.exec();
+        thread.wait();
+    }
+    const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
+    Totals totals;
+    if (gApp.FoundListHead)
+        PrintDiscTree(gApp.FoundListHead->id, QString(), totals, 0);
+    const qint64 bytes = qint64(drive->DiscSectors) * 2048;
+    std::printf("entries=%llu files=%llu folders=%llu deleted=0 seconds=%.3f MiB/s=%.1f\n",
+                static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
+                static_cast<unsigned long long>(totals.folders), seconds, double(bytes) / (1024.0 * 1024.0) / seconds);
+    std::fprintf(stderr, "# disc: %u sessions, %llu sectors, %s\n", drive->SessionCount,
+                 static_cast<unsigned long long>(drive->DiscSectors),
+                 qPrintable(drive->Sessions ? drive->Sessions->FileSystemText : QString()));
+    ClearFoundModel();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -896,6 +969,11 @@ int main(int argc, char **argv)
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] "
                                            "IMAGE | --vm FILE --start SECTOR)"));
+    if (options.fs == QLatin1String("optical")) {
+        if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
+            return Fail(bad);
+        return ScanOpticalImage(app, options);
+    }
     const ReaderRoad *road = options.loadInfo.isNull() ? RoadNamed(options.fs) : nullptr;
     if (!road && options.loadInfo.isNull())
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));

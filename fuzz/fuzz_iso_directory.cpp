@@ -4,8 +4,10 @@
 // descriptor keeps its path table places and root directory record. The
 // path table, the root, every directory below it (ancestors named again,
 // records of length 0 or running past their sector, names past their
-// record, continuation areas anywhere) and the directory sector tests on
-// every sector must end without a crash or a hang.
+// record, continuation areas anywhere), the three sector tests on every
+// sector, and the damaged-media and broken-directory searches over the
+// disc as one session (bits 2-3: the name kind they look for) must end
+// without a crash or a hang.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/optical/CDFilesys.h"
@@ -44,9 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int s = 0; s * 2048 < disc.size(); ++s) {
         quint32 length = 0;
         quint8 kind = 0;
+        PathTableFind find;
         reader.CheckDirectorySector(d + s * 2048, 2048, quint32(s), &length, &kind);
         CDFilesys::CheckRootDirectorySector(d + s * 2048, 2048, quint32(s), &kind);
+        reader.CheckPathTableSector(d + s * 2048, 2048, quint32(s), &find);
     }
     CDFilesys::FreeVolumeLists(volume);
+
+    reader.ScanSessions.push_back(std::make_unique<ScanSessionRecord>());
+    reader.CurrentScanSession = reader.ScanSessions.back().get();
+    DiscSessionRecord &session = reader.CurrentScanSession->Session;
+    session.SessionEnd = quint32(disc.size() / 2048);
+    session.SessionLength = session.SessionEnd + 1;
+    const quint8 nameKind = (choice >> 2) % 3;
+    if (reader.SearchDamagedMedia(nameKind) == 0)
+        reader.SearchBrokenDirectories(nameKind);
+    reader.BrokenDirectoryCount = 1;
+    reader.SearchBrokenDirectories(0);
+    reader.ResetScanData();
     return 0;
 }

@@ -61,8 +61,6 @@ void Mode2Payload(const quint8 *raw, quint8 mode, quint32 *offset, quint32 *byte
 
 } // namespace
 
-CDFilesys::CDFilesys(CCDInfo *info) : m_info(info) {}
-
 bool CDFilesys::UsesReadCd(quint8 mode) const
 {
     const OpticalDriveRecord *drive = m_info ? m_info->SelectedDrive : nullptr;

@@ -5,18 +5,28 @@
 // tracks are read as raw CD-DA frames, a UDF file entry holding its file's
 // data inside itself is replaced by that data, and a file's first sector
 // and size become the list of sectors that hold it.
+//
+// The same engine scans the disc: RunScan walks the sessions and tracks
+// that CCDInfo found, adds their nodes to the result model and hands each
+// data track to the ISO 9660 / Joliet volume reader; when descriptors or
+// directories cannot be read, the damaged-media searches look for what is
+// left sector by sector. QCDDVDScanThread runs one scan of it.
 #pragma once
 
+#include "disk/OpticalDriveInfo.h"
+#include "fs/common/FileSystemReader.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class CCDInfo;
 class FoundTreeFeed;
 
 // One record of a volume's path table, in table order.
@@ -48,9 +58,16 @@ struct DirectoryNode
 struct IsoVolumeBlock
 {
     quint8 kind = 1;
+    quint32 volumeSpaceSize = 0;
+    quint16 logicalBlockSize = 0;
     quint32 pathTableSize = 0;
     quint32 pathTableL = 0;
     quint32 pathTableM = 0;
+    // The only table is the type-M one at pathTableM (a table the
+    // damaged-media search found in big-endian order).
+    bool pathTableMOnly = false;
+    // The volume identifier, 32 bytes as recorded.
+    quint8 volumeIdentifier[32] = {};
     // The 34 bytes of the root directory record.
     quint8 rootRecord[34] = {};
     std::vector<PathTableNode> PathTableEntries;
@@ -60,6 +77,28 @@ struct IsoVolumeBlock
     // Fills the block from a 2048-byte primary (type 1) or supplementary
     // (type 2) volume descriptor; false for anything else.
     bool SetFromDescriptor(const quint8 *sector, quint32 bytes);
+    // The first sector of the root directory (the big-endian copy when the
+    // little-endian field is below 16).
+    quint32 RootExtent() const;
+};
+
+// One session of a scan: a copy of the drive's session record that the
+// readers work on, and the volumes read from it.
+struct ScanSessionRecord
+{
+    DiscSessionRecord Session;
+    IsoVolumeBlock IsoVolume;
+    IsoVolumeBlock JolietVolume;
+};
+
+// A path table the damaged-media search found.
+struct PathTableFind
+{
+    quint32 rootExtent = 0;
+    quint32 tableSector = 0;
+    quint32 tableLength = 0;
+    quint8 bigEndian = 0; // 0 type L, 1 type M
+    quint8 nameKind = 1;
 };
 
 // Bytes of a raw CD sector and of a 2048-byte sector.
@@ -72,12 +111,46 @@ constexpr quint32 kMaxSectorsPerCommand = 50;
 constexpr quint8 kEntryAudioTrack = 0x40;
 constexpr int kWaveHeaderBytes = 44;
 
-class CDFilesys
+class CDFilesys : public FileSystemReader
 {
+    Q_OBJECT
 public:
     // Works on `info`'s SelectedDrive (its media class) and on the drive
-    // handle of GlobalApp.
+    // handle of GlobalApp. Clears the program's found counters.
     explicit CDFilesys(CCDInfo *info);
+    ~CDFilesys() override;
+
+    // --- The scan --------------------------------------------------------
+    // The image flag of the source (every source this system offers is a
+    // drive or a disc image behind the drive handle, so it stays 0).
+    void SetSource(bool image);
+    // The session and track walk of the selected drive's disc.
+    void RunScan();
+    // The sweep of a disc whose information could not be read.
+    void RunDeepScan();
+    void SweepSectors();
+    // The audio tracks of a disc or of one session (listed by the audio
+    // reader; nothing here yet).
+    void ScanAudioTracks(bool fromSession, int firstTrack, int lastTrack);
+    // The ISO 9660 and Joliet volumes of the current session.
+    void ReadVolumeDescriptors();
+    // The UDF and HFS readers of the current track (not part of this
+    // build yet: they add nothing).
+    void RunUdfReader();
+    void RunHfsReader();
+    // Closes the drive handle and frees what the scan built.
+    void ResetScanData();
+
+    // --- Damaged media -----------------------------------------------------
+    // Looks through the current session for root directories (1 found)
+    // and path tables (2 found, no root) of names of `nameKind` (0 any).
+    int SearchDamagedMedia(quint8 nameKind);
+    // Lists the directories no walk reached under "DIR_<sector>" folders;
+    // true when one was found.
+    bool SearchBrokenDirectories(quint8 nameKind);
+    // A path table's first sector at `sector`; the table is measured,
+    // reading the sectors after it as needed.
+    bool CheckPathTableSector(const quint8 *data, quint32 bytes, quint32 sector, PathTableFind *find);
 
     // Reads `count` sectors from `first` into `buffer`, which holds count ×
     // 2352 bytes. An audio entry (flag 0x40) is read as raw CD-DA; anything
@@ -135,7 +208,8 @@ public:
 
     // Where the tree goes; without it the walk only counts.
     FoundTreeFeed *Feed = nullptr;
-    // Status texts of the scan.
+    // Every status text of the scan, in the scan thread (ProcessInfo
+    // carries the texts of entries and sectors a few times a second only).
     std::function<void(const QString &)> Info;
     // Reads `count` 2048-byte sectors from `first` into `out`; the drive
     // read by default (tests and the fuzzer put a memory image here).
@@ -147,16 +221,68 @@ public:
     quint32 BrokenDirectoryCount = 0;
     quint32 IsoDirectoryCount = 0;
     quint32 JolietDirectoryCount = 0;
+    // Every directory sector read in this scan: the broken-directory search
+    // passes over them.
     QSet<quint32> VisitedSectors;
+    quint32 DamagedSearchDone = 0;
+    // Running progress value: every step adds one.
+    quint32 ProgressCount = 0;
+    quint8 DriveIndexCopy = 0;
+    quint8 MediaClassCopy = 0;
+    quint8 ImageSource = 0;
+    quint64 SweepStart = 0;
+    quint64 SweepLength = 0;
+    std::vector<std::unique_ptr<ScanSessionRecord>> ScanSessions;
+    ScanSessionRecord *CurrentScanSession = nullptr;
+    IsoVolumeBlock *RebuiltVolume = nullptr;
 
 private:
+    // A stop request (a paused scan waits here first).
+    bool Stopped();
+    void Status(const QString &text);
+    // One step of the progress; the page hears of it a few times a second.
+    void StepProgress();
+    // One entry handed to the model: progress, status and "N Entries Found".
+    void EntryListed();
+    // The progress and count as they stand (the end of a scan or search).
+    void ShowProgressNow();
+    QString EntriesFoundText() const;
+    bool UpdateDue();
+    // A text of the running step: to Info always, with the progress to the
+    // page when an update is due (`make` is called only when needed).
+    void ProgressText(const std::function<QString()> &make);
+    // A volume or lost-folder node below the current track; its id becomes
+    // DiscVolumeIdCounter.
+    void AddVolumeNode(const QString &name, quint8 kind, quint32 firstSector);
+    void ScanSessionTracks(OpticalDriveRecord &drive, DiscSessionRecord &session);
+    void ReadDataTrack(const DiscTrackRecord &track, quint8 number);
+    void AddWholeTrackEntry(const DiscTrackRecord &track, quint8 number);
+    void WriteBackSession(DiscSessionRecord &session) const;
+    // Empties the volume block of `kind` in the current session and gives
+    // it `dot` (a directory's "." record) as its root.
+    IsoVolumeBlock &RebuildVolume(quint8 kind, const quint8 *dot);
+    void SectorText(quint32 sector, quint32 end);
+    // One sector of a search, with its text; a failed read is counted in
+    // `bad`, every tenth with the bad-sector notice.
+    bool ReadSearchSector(quint32 sector, quint32 end, quint32 *bad, QByteArray *data);
+    // The descriptor of `type` (1 primary, 2 supplementary) at `sector`;
+    // when it cannot be read or is none, the searches for its name kind.
+    bool ReadVolumeDescriptor(quint32 sector, quint8 type, QByteArray *data);
     bool ReadOne(quint32 first, quint32 count, quint8 *raw, quint8 mode, bool readCd);
     bool UsesReadCd(quint8 mode) const;
     bool ReadDataSectors(quint32 first, quint32 count, QByteArray *out);
     void WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quint32 ownExtent, quint32 parentId,
                      quint8 nameKind, bool rockRidge, int depth);
+    // Reads and walks the root of `volume`; false when it is unusable.
+    bool ReadRoot(IsoVolumeBlock &volume, bool rockRidge);
+    void ReadPathTable(IsoVolumeBlock &volume);
     void ReportReadError(const QString &what, quint32 sector);
     std::u16string RockRidgeName(const quint8 *area, quint32 bytes, int hops);
 
     CCDInfo *m_info;
+    // The directories of the view being read (a second view of the same
+    // volume reads them again); the guard against directories that name
+    // an ancestor.
+    QSet<quint32> m_viewSectors;
+    QElapsedTimer m_updateTimer;
 };

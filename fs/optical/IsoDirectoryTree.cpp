@@ -15,6 +15,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -124,11 +125,21 @@ bool IsoVolumeBlock::SetFromDescriptor(const quint8 *sector, quint32 bytes)
 {
     if (bytes < 190 || (sector[0] != 1 && sector[0] != 2) || std::memcmp(sector + 1, "CD001", 5) != 0)
         return false;
+    volumeSpaceSize = Le32(sector + 80);
+    logicalBlockSize = ReadLittleEndian16(sector + 128);
+    std::memcpy(volumeIdentifier, sector + 40, sizeof volumeIdentifier);
     pathTableSize = Le32(sector + 132);
     pathTableL = Le32(sector + 140);
     pathTableM = Be32(sector + 148);
     std::memcpy(rootRecord, sector + 156, sizeof rootRecord);
+    pathTableMOnly = false;
     return true;
+}
+
+quint32 IsoVolumeBlock::RootExtent() const
+{
+    const quint32 extent = Le32(rootRecord + 2);
+    return extent < 16 ? Be32(rootRecord + 6) : extent;
 }
 
 void CDFilesys::FreeVolumeLists(IsoVolumeBlock &volume)
@@ -154,8 +165,7 @@ bool CDFilesys::ReadDataSectors(quint32 first, quint32 count, QByteArray *out)
 
 void CDFilesys::ReportReadError(const QString &what, quint32 sector)
 {
-    if (Info)
-        Info(what + Tr("Disk Read Error on sector no ") + QString::number(sector));
+    Status(what + Tr("Disk Read Error on sector no ") + QString::number(sector));
 }
 
 bool CDFilesys::CheckRootDirectorySector(const quint8 *data, quint32 bytes, quint32 sector, quint8 *nameKind)
@@ -203,8 +213,23 @@ bool CDFilesys::ConvertRecordingTime(const quint8 *t, quint32 *hhmmss, quint32 *
     if (!date.isValid() || !time.isValid())
         return false;
     const int offsetQuarters = qint8(t[6]);
-    const QDateTime local =
-        QDateTime(date, time, Qt::UTC).addSecs(-qint64(offsetQuarters) * 15 * 60).toLocalTime();
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-qint64(offsetQuarters) * 15 * 60);
+    // The zone's offset in force at that time. Asking the system for every
+    // record costs a look at the zone file each time; the offset only
+    // changes on quarter hours, and a disc's times lie close together.
+    struct ZoneOffset
+    {
+        qint64 quarter = std::numeric_limits<qint64>::min();
+        int seconds = 0;
+    };
+    thread_local ZoneOffset last;
+    const qint64 secs = utc.toSecsSinceEpoch();
+    const qint64 quarter = secs >= 0 ? secs / 900 : (secs - 899) / 900;
+    if (quarter != last.quarter) {
+        last.quarter = quarter;
+        last.seconds = utc.toLocalTime().offsetFromUtc();
+    }
+    const QDateTime local = utc.addSecs(last.seconds);
     const QDate d = local.date();
     const QTime h = local.time();
     *hhmmss = quint32(h.hour() * 10000 + h.minute() * 100 + h.second());
@@ -278,7 +303,7 @@ void CDFilesys::WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quin
         return;
     quint32 at = a + b;
     while (at < total) {
-        if (gApp.ScanStopRequested.load())
+        if (Stopped())
             return;
         const quint32 sectorEnd = (at / kDataSectorBytes + 1) * kDataSectorBytes;
         const quint32 len = bytes[at];
@@ -331,8 +356,7 @@ void CDFilesys::WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quin
         ++gApp.FoundEntryCount;
         if (Feed)
             AddDiscSessionItem(*Feed, record, node.name);
-        if (Info)
-            Info(QString::number(gApp.FoundEntryCount) + QLatin1Char(' ') + Tr("Entries Found"));
+        EntryListed();
         if (!folder)
             gApp.FoundTotalBytes += node.size;
         else
@@ -342,11 +366,11 @@ void CDFilesys::WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quin
 
 void CDFilesys::ReadDirectory(IsoVolumeBlock &volume, DirectoryNode &node, quint8 nameKind, bool rockRidge, int depth)
 {
-    if (depth > kMaxDepth || gApp.ScanStopRequested.load())
+    if (depth > kMaxDepth || Stopped())
         return;
-    // A directory naming one already read (an ancestor among them) is not
-    // walked again.
-    if (VisitedSectors.contains(node.extent))
+    // A directory naming one already read in this view (an ancestor among
+    // them) is not walked again.
+    if (m_viewSectors.contains(node.extent))
         return;
     const quint32 sectors = (quint64(node.size) + kDataSectorBytes - 1) / kDataSectorBytes;
     QByteArray data;
@@ -368,8 +392,10 @@ void CDFilesys::ReadDirectory(IsoVolumeBlock &volume, DirectoryNode &node, quint
     quint32 read = qMax<quint32>(sectors, 1);
     if (full > read && ReadDataSectors(node.extent, full, &data))
         read = full;
-    for (quint32 s = 0; s < read; ++s)
+    for (quint32 s = 0; s < read; ++s) {
         VisitedSectors.insert(node.extent + s);
+        m_viewSectors.insert(node.extent + s);
+    }
     WalkRecords(volume, data, node.extent, node.id, nameKind, rockRidge, depth);
 }
 
@@ -377,7 +403,7 @@ void CDFilesys::ReadPathTableDirectories(IsoVolumeBlock &volume)
 {
     const std::vector<PathTableNode> table = volume.PathTableEntries;
     for (size_t i = 1; i < table.size(); ++i) {
-        if (gApp.ScanStopRequested.load())
+        if (Stopped())
             return;
         const PathTableNode &p = table[i];
         if (p.parentNumber != 1)
@@ -394,79 +420,92 @@ void CDFilesys::ReadPathTableDirectories(IsoVolumeBlock &volume)
         FoundEntry record = EntryOf(node, true, volume.kind, SessionMode);
         if (Feed)
             AddDiscSessionItem(*Feed, record, node.name);
+        EntryListed();
         ReadDirectory(volume, node, volume.kind, false, 1);
     }
+    if (BrokenDirectoryCount)
+        SearchBrokenDirectories(volume.kind);
+}
+
+void CDFilesys::ReadPathTable(IsoVolumeBlock &volume)
+{
+    const quint32 tableSectors = (quint64(volume.pathTableSize) + kDataSectorBytes - 1) / kDataSectorBytes;
+    if (tableSectors == 0)
+        return;
+    QByteArray table;
+    bool bigEndian = volume.pathTableMOnly;
+    bool read = !bigEndian && ReadDataSectors(volume.pathTableL, tableSectors, &table);
+    if (!read) {
+        bigEndian = true;
+        read = ReadDataSectors(volume.pathTableM, tableSectors, &table);
+        if (!read)
+            ReportReadError(Tr("Path table "), volume.pathTableM);
+    }
+    if (!read)
+        return;
+    const auto *t = reinterpret_cast<const quint8 *>(table.constData());
+    const quint32 end = qMin<quint32>(volume.pathTableSize, quint32(table.size()));
+    quint32 at = 0;
+    quint16 number = 1;
+    while (at + 8 <= end && number < 0xFFFF) {
+        const quint8 nameLength = t[at];
+        const quint32 extent = bigEndian ? Be32(t + at + 2) : Le32(t + at + 2);
+        const quint16 parent = bigEndian ? ReadBigEndian16(t + at + 6) : ReadLittleEndian16(t + at + 6);
+        if (at == 0 && nameLength == 0 && extent == 0 && parent == 0)
+            break;
+        if (nameLength == 0 || at + 8 + nameLength > end)
+            break;
+        PathTableNode node;
+        node.nameLength = nameLength;
+        node.extent = extent;
+        node.parentNumber = parent;
+        node.entryNumber = number++;
+        node.name = FromQString(volume.kind == 2 ? Ucs2Be(t + at + 8, nameLength) : Ansi(t + at + 8, nameLength));
+        volume.PathTableEntries.push_back(std::move(node));
+        at += 8 + nameLength + (nameLength & 1);
+    }
+}
+
+bool CDFilesys::ReadRoot(IsoVolumeBlock &volume, bool rockRidge)
+{
+    const quint32 rootExtent = volume.RootExtent();
+    quint32 rootLength = Le32(volume.rootRecord + 10);
+    if (rootLength == 0)
+        rootLength = Be32(volume.rootRecord + 14);
+    if (rootExtent == 0 || rootLength == 0)
+        return false;
+    const quint32 sectors = (quint64(rootLength) + kDataSectorBytes - 1) / kDataSectorBytes;
+    QByteArray data;
+    if (!ReadDataSectors(rootExtent, sectors, &data)) {
+        ReportReadError(Tr("Root directory "), rootExtent);
+        return false;
+    }
+    if (!CheckRootDirectorySector(reinterpret_cast<const quint8 *>(data.constData()), quint32(data.size()), rootExtent,
+                                  nullptr))
+        return false;
+    for (quint32 s = 0; s < sectors; ++s) {
+        VisitedSectors.insert(rootExtent + s);
+        m_viewSectors.insert(rootExtent + s);
+    }
+    WalkRecords(volume, data, rootExtent, DiscVolumeIdCounter, volume.kind, rockRidge, 0);
+    if (BrokenDirectoryCount)
+        SearchBrokenDirectories(volume.kind);
+    return true;
 }
 
 void CDFilesys::ReadVolumeTree(IsoVolumeBlock &volume, bool rockRidge)
 {
     BrokenDirectoryCount = 0;
     FreeVolumeLists(volume);
-    const quint32 tableSectors = (quint64(volume.pathTableSize) + kDataSectorBytes - 1) / kDataSectorBytes;
-    bool haveTable = false;
-    if (!rockRidge && tableSectors > 0) {
-        QByteArray table;
-        bool bigEndian = false;
-        bool read = ReadDataSectors(volume.pathTableL, tableSectors, &table);
-        if (!read) {
-            bigEndian = true;
-            read = ReadDataSectors(volume.pathTableM, tableSectors, &table);
-            if (!read)
-                ReportReadError(Tr("Path table "), volume.pathTableM);
-        }
-        if (read) {
-            const auto *t = reinterpret_cast<const quint8 *>(table.constData());
-            const quint32 end = qMin<quint32>(volume.pathTableSize, quint32(table.size()));
-            quint32 at = 0;
-            quint16 number = 1;
-            while (at + 8 <= end) {
-                const quint8 nameLength = t[at];
-                const quint32 extent = bigEndian ? Be32(t + at + 2) : Le32(t + at + 2);
-                const quint16 parent = bigEndian ? ReadBigEndian16(t + at + 6) : ReadLittleEndian16(t + at + 6);
-                if (at == 0 && nameLength == 0 && extent == 0 && parent == 0)
-                    break;
-                if (nameLength == 0 || at + 8 + nameLength > end)
-                    break;
-                PathTableNode node;
-                node.nameLength = nameLength;
-                node.extent = extent;
-                node.parentNumber = parent;
-                node.entryNumber = number++;
-                node.name = FromQString(volume.kind == 2 ? Ucs2Be(t + at + 8, nameLength) : Ansi(t + at + 8, nameLength));
-                volume.PathTableEntries.push_back(std::move(node));
-                at += 8 + nameLength + (nameLength & 1);
-            }
-            haveTable = !volume.PathTableEntries.empty();
-        }
-    }
-
-    auto fallBack = [&] {
-        if (haveTable)
-            ReadPathTableDirectories(volume);
-        // Without a path table the broken-directory search takes over;
-        // it is not part of this reader yet.
-    };
-
-    const quint8 *root = volume.rootRecord;
-    const quint32 rootExtent = Le32(root + 2);
-    const quint32 rootLength = Le32(root + 10);
-    if (rootExtent == 0 || rootLength == 0) {
-        fallBack();
+    // Each view of a volume (ISO 9660 names, then Rock Ridge names) reads
+    // the same directories again.
+    m_viewSectors.clear();
+    if (!rockRidge)
+        ReadPathTable(volume);
+    if (ReadRoot(volume, rockRidge))
         return;
-    }
-    const quint32 sectors = (quint64(rootLength) + kDataSectorBytes - 1) / kDataSectorBytes;
-    QByteArray data;
-    if (!ReadDataSectors(rootExtent, sectors, &data)) {
-        ReportReadError(Tr("Root directory "), rootExtent);
-        fallBack();
-        return;
-    }
-    if (!CheckRootDirectorySector(reinterpret_cast<const quint8 *>(data.constData()), quint32(data.size()), rootExtent,
-                                  nullptr)) {
-        fallBack();
-        return;
-    }
-    for (quint32 s = 0; s < sectors; ++s)
-        VisitedSectors.insert(rootExtent + s);
-    WalkRecords(volume, data, rootExtent, DiscVolumeIdCounter, volume.kind, rockRidge, 0);
+    if (!volume.PathTableEntries.empty())
+        ReadPathTableDirectories(volume);
+    else
+        SearchBrokenDirectories(volume.kind);
 }

@@ -6,6 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/optical/CDFilesys.h"
 #include "platform/FolderLocation.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
@@ -205,7 +206,19 @@ void ScanResultPageWdgt::StartOpticalScan()
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
     SelectInitialListMode();
-    EndStartWithoutEngine(NotAvailableYetText(kOpticalSourceKind));
+    if (ReaderStartStandIn) {
+        ReaderStartStandIn(kOpticalSourceKind, ScanRoad::Deep, 1);
+        return;
+    }
+    // A running scan is asked to stop; its engine stays until it has ended.
+    if (!m_CdDvdThread.isRunning()) {
+        // Every optical scan gets an engine of its own; the old one (and
+        // the lists it built) goes.
+        delete gApp.CdReader;
+        gApp.CdReader = new CDFilesys(gApp.OpticalDriveInfo);
+        gApp.CdReader->Feed = &m_TreeFeed;
+    }
+    m_CdDvdThread.StartScan(1);
 }
 
 void ScanResultPageWdgt::StartQuickScan()

@@ -8,6 +8,7 @@
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fs/optical/CDFilesys.h"
 #include "saving/SavingProgressFeed.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MacSplitter.h"
@@ -139,6 +140,8 @@ ScanResultPageWdgt::~ScanResultPageWdgt()
         if (&reader.TreeFeed() == &m_TreeFeed)
             reader.SetTreeFeed(nullptr);
     });
+    if (gApp.CdReader && gApp.CdReader->Feed == &m_TreeFeed)
+        gApp.CdReader->Feed = nullptr;
     m_pTreeItems.reset();
     if (gApp.ScanResultPage == this)
         gApp.ScanResultPage = nullptr;
@@ -152,7 +155,7 @@ ScanResultPageWdgt::~ScanResultPageWdgt()
 bool ScanResultPageWdgt::AnyJobRunning() const
 {
     return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
-           || m_MacFileSysThread.isRunning() || m_BtrfsThread.isRunning() || m_ExtThread.isRunning() || m_ApfsThread.isRunning() || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
+           || m_MacFileSysThread.isRunning() || m_BtrfsThread.isRunning() || m_ExtThread.isRunning() || m_ApfsThread.isRunning() || m_CdDvdThread.isRunning() || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
            || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning() || m_ScanInfoThread.isRunning();
 }
 
@@ -165,7 +168,7 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
     // clears its request when its run begins), and a question posted after
     // a removal is removed on the next round.
     const std::initializer_list<ReaderThread *> readers{&m_NtfsThread, &m_FatThread, &m_ExFatThread,
-                                                        &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread};
+                                                        &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CdDvdThread};
     // A saving run released from a question finds nobody to ask and ends
     // (skip, abort at once) instead of asking again.
     disconnect(&m_SavingFilesThread, nullptr, this, nullptr);
@@ -183,7 +186,7 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
             gApp.ScanStopRequested = 1;
         QCoreApplication::removePostedEvents(this);
         for (QThread *thread : std::initializer_list<QThread *>{
-                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_SavingFilesThread,
+                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CdDvdThread, &m_SavingFilesThread,
                  &m_TreeExpandThread,
                  &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread, &m_ScanInfoThread})
             thread->wait(5);
@@ -243,7 +246,7 @@ void ScanResultPageWdgt::WireSignals()
     m_pFoundCountTimer = new QTimer(this);
     m_pFoundCountTimer->setInterval(250);
     connect(m_pFoundCountTimer, &QTimer::timeout, this, [this] { SetStatusMsg_NTFS(false); });
-    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread})
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CdDvdThread})
         WireReader(*reader);
     connect(&m_FatThread, &QFileSysThread::OnSetStatusMsg_Raw, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
     connect(&m_FatThread, &QFileSysThread::OnFileFoundForPID, m_pTreeItems.get(), &FolderTreeItems::SetFileFoundForPID);

@@ -5,6 +5,7 @@
 // hand-made directories.
 #include "FakeOpticalDrives.h"
 #include "FixtureRun.h"
+#include "OpticalListings.h"
 
 #include "core/GlobalApp.h"
 #include "disk/OpticalDriveInfo.h"
@@ -21,48 +22,6 @@
 #include <ctime>
 
 namespace {
-
-// path below the disc root -> (first sector, size)
-using Listing = QMap<QString, QPair<quint32, quint64>>;
-
-QString Text(const char16_t *s)
-{
-    return s ? QString::fromUtf16(reinterpret_cast<const ushort *>(s)) : QString();
-}
-
-// isoinfo -l (with `args`) as paths below the root; ";1" cut from plain
-// ISO 9660 names.
-Listing IsoinfoListing(const QString &image, const QStringList &args, bool utf8)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(QStringLiteral("isoinfo"), QStringList{QStringLiteral("-i"), image} + args + QStringList{"-l"});
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000))
-        return {};
-    const QByteArray out = p.readAllStandardOutput();
-    Listing listing;
-    QString dir;
-    static const QRegularExpression line(
-        QStringLiteral("^\\S+\\s+\\d+\\s+\\d+\\s+\\d+\\s+(\\d+) \\w+ +\\d+ +\\d+ \\[ *(\\d+) \\d+\\]  (.*) $"));
-    for (const QByteArray &raw : out.split('\n')) {
-        const QString l = utf8 ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
-        if (l.startsWith(QLatin1String("Directory listing of "))) {
-            dir = l.mid(21);
-            continue;
-        }
-        const auto m = line.match(l);
-        if (!m.hasMatch())
-            continue;
-        QString name = m.captured(3);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        if (!args.contains(QLatin1String("-R")) && name.endsWith(QLatin1String(";1")))
-            name.chop(2);
-        listing.insert(dir + name, {m.captured(2).toUInt(), m.captured(1).toULongLong()});
-    }
-    return listing;
-}
 
 QByteArray ImageBytes(const QString &path)
 {
@@ -145,7 +104,7 @@ class TstIsoDirectoryTree : public QObject
 
     // Reads `volume` of the inserted disc into the model below the disc
     // root and returns every entry by its path.
-    Listing Scan(CDFilesys &reader, IsoVolumeBlock &volume, bool rockRidge)
+    DiscListing Scan(CDFilesys &reader, IsoVolumeBlock &volume, bool rockRidge)
     {
         CreateDiscRootItem(m_page);
         reader.Feed = &m_page;
@@ -157,21 +116,9 @@ class TstIsoDirectoryTree : public QObject
 
     // The disc's entries of volume kind `kind` (not the File Type view's
     // folders).
-    static Listing ModelListing(quint8 kind)
+    static DiscListing ModelListing(quint8 kind)
     {
-        QHash<quint32, const FoundEntry *> byId;
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-            byId.insert(e->id, e);
-        Listing listing;
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-            if (e->id < 501 || OpticalNodeKindOf(*e) != kind)
-                continue;
-            QString path = Text(e->name);
-            for (const FoundEntry *p = byId.value(e->parentId); p && p->id >= 501; p = byId.value(p->parentId))
-                path = Text(p->name) + QLatin1Char('/') + path;
-            listing.insert(QLatin1Char('/') + path, {quint32(e->location), e->size});
-        }
-        return listing;
+        return ModelListingBelow(0, [kind](const FoundEntry &e) { return OpticalNodeKindOf(e) == kind; });
     }
 
 private slots:
@@ -185,15 +132,9 @@ private slots:
     }
     void init()
     {
-        ClearFoundModel();
-        ClearFileTypeView(m_page);
-        ResetFileTypeIds(m_page);
-        m_page.Reset();
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        gApp.SelectedExtList.clear();
+        ResetDiscModel(m_page);
         gApp.FoundEntryCount = gApp.FoundFileCount = gApp.FoundFolderCount = 0;
         gApp.FoundTotalBytes = 0;
-        gApp.ScanStopRequested = 0;
         m_infos.clear();
     }
     void cleanup()
@@ -207,6 +148,8 @@ private slots:
 
     void treeMatchesIsoinfo_data();
     void treeMatchesIsoinfo();
+    void secondViewReadsAgain_data();
+    void secondViewReadsAgain();
     void stopEndsTheWalk();
     void unreadableParts_data();
     void unreadableParts();
@@ -240,18 +183,43 @@ void TstIsoDirectoryTree::treeMatchesIsoinfo()
     IsoVolumeBlock volume;
     QVERIFY(VolumeOf(ImageBytes(Image(image)), quint8(kind), &volume));
     CDFilesys reader(&m_info);
-    const Listing ours = Scan(reader, volume, rockRidge);
+    const DiscListing ours = Scan(reader, volume, rockRidge);
 
     QStringList args;
     if (kind == 2)
         args << "-J";
     if (rockRidge)
         args << "-R";
-    const Listing expected = IsoinfoListing(Image(image), args, rockRidge);
+    const DiscListing expected = IsoinfoListing(Image(image), args, rockRidge);
     QVERIFY(expected.size() > 3);
     QCOMPARE(ours, expected);
     QCOMPARE(reader.BrokenDirectoryCount, 0u);
     QVERIFY(m_infos.last().endsWith(QStringLiteral(" Entries Found")));
+}
+
+void TstIsoDirectoryTree::secondViewReadsAgain_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::newRow("genisoimage") << "deep_geniso.iso";
+    QTest::newRow("xorriso") << "deep_xorriso.iso";
+}
+
+// The Rock Ridge view of a volume after its ISO 9660 view in the same
+// scan: the same directories are read again, and the tree is whole.
+void TstIsoDirectoryTree::secondViewReadsAgain()
+{
+    QFETCH(QString, image);
+    Insert(image);
+    IsoVolumeBlock volume;
+    QVERIFY(VolumeOf(ImageBytes(Image(image)), 1, &volume));
+    CDFilesys reader(&m_info);
+    const DiscListing plain = Scan(reader, volume, false);
+    COMPARE_LISTINGS(plain, IsoinfoListing(Image(image), {}, false));
+    const int visited = reader.VisitedSectors.size();
+    ClearFoundModel();
+    const DiscListing rockRidge = Scan(reader, volume, true);
+    COMPARE_LISTINGS(rockRidge, IsoinfoListing(Image(image), {"-R"}, true));
+    QCOMPARE(reader.VisitedSectors.size(), visited);
 }
 
 // A stop request during the walk: nothing is listed after it.
@@ -294,7 +262,7 @@ void TstIsoDirectoryTree::unreadableParts()
     Insert(image);
     IsoVolumeBlock volume;
     QVERIFY(VolumeOf(ImageBytes(Image(image)), 1, &volume));
-    const Listing full = IsoinfoListing(Image(image), {}, false);
+    const DiscListing full = IsoinfoListing(Image(image), {}, false);
     const quint32 root = volume.rootRecord[2] | volume.rootRecord[3] << 8;
     const quint32 sub = full.value(QStringLiteral("/DATA/SUB_ONE")).first;
     QVERIFY(sub);
@@ -309,8 +277,8 @@ void TstIsoDirectoryTree::unreadableParts()
         bad.push_back({sub, sub});
 
     CDFilesys reader(&m_info);
-    const Listing ours = Scan(reader, volume, false);
-    Listing expected;
+    const DiscListing ours = Scan(reader, volume, false);
+    DiscListing expected;
     for (auto it = full.begin(); it != full.end(); ++it) {
         const QString &path = it.key();
         if (what == "dir") {
@@ -390,7 +358,7 @@ void TstIsoDirectoryTree::damagedDirectories()
     };
     IsoVolumeBlock volume;
     std::memcpy(volume.rootRecord, rootData.constData(), 34);
-    const Listing ours = Scan(reader, volume, false);
+    const DiscListing ours = Scan(reader, volume, false);
     QCOMPARE(QStringList(ours.keys()).join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
     QCOMPARE(reader.BrokenDirectoryCount, folderData.startsWith('x') ? 1u : 0u);
 }

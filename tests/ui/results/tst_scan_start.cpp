@@ -5,10 +5,15 @@
 // through the page.
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
+#include "FakeOpticalDrives.h"
 #include "FatTestVolume.h"
+#include "FixtureRun.h"
+#include "OpticalListings.h"
 #include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
+#include "disk/OpticalDriveInfo.h"
+#include "fs/optical/CDFilesys.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "disk/MacVolumes.h"
@@ -28,6 +33,7 @@
 #include "ui/results/ScanRoads.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -240,8 +246,9 @@ private slots:
             << "quick" << 7 << 2 << 2 << 0 << 0 << 2 << quick << 0 << "Scanning vol.img" << "";
         QTest::newRow("volume image deep")
             << "deep" << 7 << 2 << 2 << 0 << 0 << 2 << deep << 1 << "Scanning /img/vol.img" << "";
-        QTest::newRow("optical quick") << "quick" << -1 << 0 << 0 << 0 << 0 << 0 << -1 << 1 << ""
-                                       << "Optical disc scanning is not available yet.";
+        // Both starters start the optical scan thread.
+        QTest::newRow("optical quick") << "quick" << -1 << 0 << 0 << 0 << 0 << 254 << deep << 1 << "" << "";
+        QTest::newRow("optical deep") << "deep" << -1 << 0 << 0 << 0 << 0 << 254 << deep << 1 << "" << "";
     }
     void starters()
     {
@@ -676,6 +683,64 @@ private slots:
         if (ring)
             QVERIFY(ringMoved);
         ClearFoundModel();
+    }
+
+    // A disc image in an optical drive chosen as the source: the starter
+    // runs the disc scan, whose tree below the disc root equals isoinfo's
+    // (the primary volume, then the Joliet volume).
+    void opticalDisc()
+    {
+        const QString folder = m_dir.filePath("optical");
+        QString error;
+        if (!QFile::exists(folder + "/deep_geniso.iso")
+            && !RunFixtureScript(QStringLiteral("make_optical_fixtures.sh"), {folder}, 120000, &error))
+            QSKIP(qPrintable(error));
+        const QString image = folder + "/deep_geniso.iso";
+        CCDInfo info;
+        const auto release = qScopeGuard([&info] {
+            ReleaseDiscScan();
+            info.FreeDriveList();
+            ClearFoundModel();
+        });
+        {
+            fakes::FakeOpticalDrives drives;
+            drives.Add(QStringLiteral("sr0"), image);
+            info.EnumerateOpticalDrives();
+            int openError = 0;
+            gApp.OpticalDriveHandle = platform::OpticalDrives().Open(QStringLiteral("sr0"), &openError);
+        }
+        OpticalDriveRecord *drive = info.DriveListHead;
+        QVERIFY(drive && gApp.OpticalDriveHandle);
+        info.SelectedDrive = drive;
+        gApp.OpticalDriveInfo = &info;
+        gApp.ScannedOpticalDrive = drive;
+        gApp.OpticalSourceSelected = 1;
+        ClearFoundModel();
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+
+        {
+            auto page = NewPage(nullptr);
+            QSignalSpy ended(&page->m_CdDvdThread, &ReaderThread::ShowRootChildItems);
+            QSignalSpy finished(&page->m_CdDvdThread, &QThread::finished);
+            const QStringList during = MessagesDuring([&] {
+                page->StartQuickScan();
+                QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+            });
+            QVERIFY2(during.isEmpty(), qPrintable(during.join(QLatin1Char('|'))));
+            QVERIFY(!finished.isEmpty());
+            QCOMPARE(ended.count(), 1);
+            QCOMPARE(ended.first().first().toBool(), true);
+            QVERIFY(gApp.CdReader && gApp.CdReader->Feed == &page->TreeFeed());
+            const DiscListing iso = ModelListingBelow(201), joliet = ModelListingBelow(202);
+            QVERIFY2(iso == IsoinfoListing(image, {}, false), qPrintable(ListingDiff(iso, IsoinfoListing(image, {}, false))));
+            QVERIFY2(joliet == IsoinfoListing(image, {"-J"}, false),
+                     qPrintable(ListingDiff(joliet, IsoinfoListing(image, {"-J"}, false))));
+            QCOMPARE(gApp.FoundListHead->id, 1u);
+            QCOMPARE(page->m_pFilesFoundValue->toolTip().isEmpty() ? page->m_pFilesFoundValue->text()
+                                                                   : page->m_pFilesFoundValue->toolTip(),
+                     GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount,
+                                                     gApp.FoundFolderCount));
+        }
     }
 
     // An NTFS image whose two boot sectors are zeroed: the reader switches

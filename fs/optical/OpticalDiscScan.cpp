@@ -1,0 +1,403 @@
+// The scan of an optical disc: its sessions and tracks as nodes of the
+// result tree, each data track handed to the readers its session's volume
+// structures call for, Mode 2 Form 2 tracks listed whole, and the ISO 9660
+// and Joliet volume descriptors of a session turned into volume nodes with
+// their trees. Nothing is ever written to the disc.
+#include "fs/optical/CDFilesys.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "model/OpticalDiscNodes.h"
+#include "platform/OpticalDevice.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace {
+
+// Updates of the page's progress and texts a second, at most.
+constexpr qint64 kUpdateMilliseconds = 100;
+
+QString Tr(const char *text) { return QCoreApplication::translate("CDFilesys", text); }
+
+std::u16string Utf16(const QString &s)
+{
+    return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+}
+
+// A descriptor's volume identifier cut after its last non-blank character.
+QString VolumeName(const quint8 *id, bool ucs2)
+{
+    QString name;
+    if (ucs2) {
+        for (int i = 0; i + 1 < 32; i += 2)
+            name.append(QChar(ushort(id[i] << 8 | id[i + 1])));
+    } else {
+        name = QString::fromLatin1(reinterpret_cast<const char *>(id), 32);
+    }
+    int end = name.size();
+    while (end > 0 && (name.at(end - 1) == QLatin1Char(' ') || name.at(end - 1).unicode() == 0))
+        --end;
+    name.truncate(end);
+    const int nul = name.indexOf(QChar(0));
+    if (nul >= 0)
+        name.truncate(nul);
+    return name;
+}
+
+// The block emptied and filled from a volume descriptor.
+IsoVolumeBlock &FillVolume(IsoVolumeBlock &volume, const QByteArray &descriptor, quint8 kind)
+{
+    CDFilesys::FreeVolumeLists(volume);
+    volume = IsoVolumeBlock();
+    volume.SetFromDescriptor(reinterpret_cast<const quint8 *>(descriptor.constData()), quint32(descriptor.size()));
+    volume.kind = kind;
+    return volume;
+}
+
+bool HasContent(const IsoVolumeBlock &volume)
+{
+    return volume.pathTableSize || volume.volumeSpaceSize || volume.logicalBlockSize || volume.rootRecord[0];
+}
+
+} // namespace
+
+CDFilesys::CDFilesys(CCDInfo *info) : m_info(info)
+{
+    gApp.FoundFolderCount = 0;
+    gApp.FoundEntryCount = 0;
+    gApp.FoundFileCount = 0;
+    gApp.FoundTotalBytes = 0;
+}
+
+CDFilesys::~CDFilesys() = default;
+
+bool CDFilesys::Stopped()
+{
+    return WaitWhilePausedOrStopped();
+}
+
+void CDFilesys::Status(const QString &text)
+{
+    emit ProcessInfo(text);
+    if (Info)
+        Info(text);
+}
+
+bool CDFilesys::UpdateDue()
+{
+    if (m_updateTimer.isValid() && m_updateTimer.elapsed() < kUpdateMilliseconds)
+        return false;
+    m_updateTimer.start();
+    return true;
+}
+
+void CDFilesys::StepProgress()
+{
+    ++ProgressCount;
+    if (UpdateDue())
+        emit SetProgressValue(ProgressCount);
+}
+
+QString CDFilesys::EntriesFoundText() const
+{
+    return QString::number(gApp.FoundEntryCount) + QLatin1Char(' ') + Tr("Entries Found");
+}
+
+void CDFilesys::ProgressText(const std::function<QString()> &make)
+{
+    const bool due = UpdateDue();
+    if (!due && !Info)
+        return;
+    const QString text = make();
+    if (Info)
+        Info(text);
+    if (due) {
+        emit SetProgressValue(ProgressCount);
+        emit SetStatusMsg(false);
+        emit ProcessInfo(text);
+    }
+}
+
+void CDFilesys::EntryListed()
+{
+    ++ProgressCount;
+    ProgressText([this] { return EntriesFoundText(); });
+}
+
+void CDFilesys::ShowProgressNow()
+{
+    emit SetProgressValue(ProgressCount);
+    emit SetStatusMsg(false);
+    emit ProcessInfo(EntriesFoundText());
+    m_updateTimer.start();
+}
+
+void CDFilesys::SetSource(bool image)
+{
+    const OpticalDriveRecord *drive = m_info ? m_info->SelectedDrive : nullptr;
+    SetSourcePathText(drive ? drive->DeviceName : QString());
+    ImageSource = image ? 1 : 0;
+}
+
+void CDFilesys::ResetScanData()
+{
+    gApp.OpticalDriveHandle.reset();
+    for (auto &session : ScanSessions) {
+        FreeVolumeLists(session->IsoVolume);
+        FreeVolumeLists(session->JolietVolume);
+    }
+    ScanSessions.clear();
+    CurrentScanSession = nullptr;
+    RebuiltVolume = nullptr;
+    VisitedSectors.clear();
+    m_viewSectors.clear();
+}
+
+void CDFilesys::AddVolumeNode(const QString &name, quint8 kind, quint32 firstSector)
+{
+    ++gApp.FoundEntryCount;
+    ++gApp.FoundFolderCount;
+    FoundEntry record{};
+    record.attributes = kAttrFolder;
+    record.size = kDataSectorBytes;
+    record.location = firstSector;
+    record.rawDetail = SessionMode;
+    record.recordSlot = CurrentScanSession ? CurrentScanSession->Session.SessionNumber : 0;
+    record.detailFlags = kind;
+    record.fsKind = FsOpticalNode;
+    const FoundEntry *added = Feed ? AddDiscTrackItem(*Feed, record, kDiscNodeFileSystem, 0, Utf16(name)) : nullptr;
+    DiscVolumeIdCounter = added ? added->id : DiscVolumeIdCounter + 1;
+    emit SetStatusMsg(false);
+}
+
+void CDFilesys::RunScan()
+{
+    OpticalDriveRecord *drive = m_info ? m_info->SelectedDrive : nullptr;
+    if (!drive)
+        return;
+    VisitedSectors.clear();
+    DamagedSearchDone = 0;
+    MediaClassCopy = drive->MediaClass;
+    DriveIndexCopy = drive->DriveIndex;
+
+    const quint64 parts = quint64(drive->SessionCount) * 50;
+    const quint64 maximum = parts ? drive->DiscSectors / parts : 0;
+    Status(Tr("Searching critical information..."));
+    emit SetMaxProgressValue((unsigned long)maximum);
+    ProgressCount = 1;
+    emit SetProgressValue(ProgressCount);
+
+    DiscSessionRecord *session = drive->Sessions;
+    for (quint32 n = 1; n <= drive->SessionCount && session; ++n, session = session->Next) {
+        if (Stopped())
+            break;
+        IsoDirectoryCount = 0;
+        JolietDirectoryCount = 0;
+        auto record = std::make_unique<ScanSessionRecord>();
+        record->Session = *session;
+        record->Session.Next = nullptr;
+        CurrentScanSession = record.get();
+        ScanSessions.push_back(std::move(record));
+        SessionMode = session->SessionMode;
+
+        if (gApp.FoundEntryCount == 0) {
+            gApp.FoundEntryCount = 1;
+            ++gApp.FoundFolderCount;
+            if (Feed)
+                CreateDiscRootItem(*Feed);
+            emit SetStatusMsg(false);
+        }
+        ++gApp.FoundEntryCount;
+        ++gApp.FoundFolderCount;
+        FoundEntry node{};
+        node.attributes = kAttrFolder;
+        node.size = session->SessionLength;
+        node.location = session->SessionStart;
+        node.rawDetail = session->SessionMode;
+        node.fsKind = FsOpticalNode;
+        if (Feed)
+            AddDiscTrackItem(*Feed, node, kDiscNodeSession, quint8(n), {});
+        emit SetStatusMsg(false);
+
+        ScanSessionTracks(*drive, CurrentScanSession->Session);
+        WriteBackSession(*session);
+    }
+    ShowProgressNow();
+}
+
+void CDFilesys::ScanSessionTracks(OpticalDriveRecord &drive, DiscSessionRecord &session)
+{
+    quint32 t = 1;
+    for (const DiscTrackRecord *track = session.Tracks; track; track = track->Next) {
+        if (Stopped())
+            return;
+        if (drive.DiskType == 3) {
+            if (track->TrackMode == kTrackModeMixedUnknown) {
+                ScanAudioTracks(true, session.FirstAudioTrack, session.LastAudioTrack);
+                // On past the audio tracks to the last of them.
+                while (track->Next && track->TrackNumber < session.LastAudioTrack)
+                    track = track->Next;
+                t = quint32(session.LastAudioTrack) + 1;
+                continue;
+            }
+            if (track->TrackMode == kTrackMode2Form2) {
+                // A video CD track: from here the disc is read as a data disc.
+                drive.DiskType = 2;
+                AddWholeTrackEntry(*track, quint8(t++));
+                continue;
+            }
+            ReadDataTrack(*track, quint8(t++));
+            continue;
+        }
+        if (track->TrackMode == kTrackMode1 || track->TrackMode == kTrackMode2Form1)
+            ReadDataTrack(*track, quint8(t++));
+        else if (track->TrackMode == kTrackMode2Form2)
+            AddWholeTrackEntry(*track, quint8(t++));
+    }
+}
+
+void CDFilesys::AddWholeTrackEntry(const DiscTrackRecord &track, quint8 number)
+{
+    FoundEntry record{};
+    record.attributes = 0x80;
+    record.size = quint64(track.TrackSize) * kDataSectorBytes;
+    record.location = track.TrackStart;
+    record.parentId = Feed ? Feed->DiscSessionCounter : 0;
+    record.id = NextEntryId++;
+    record.rawDetail = kTrackMode2Form2;
+    record.fsKind = FsOpticalNode;
+    ++gApp.FoundEntryCount;
+    ++gApp.FoundFolderCount;
+    gApp.FoundTotalBytes += record.size;
+    if (Feed)
+        AddDiscSessionItem(*Feed, record, Utf16(Tr("Track") + QLatin1Char(' ') + QString::number(number)));
+    EntryListed();
+}
+
+void CDFilesys::ReadDataTrack(const DiscTrackRecord &track, quint8 number)
+{
+    ++gApp.FoundEntryCount;
+    ++gApp.FoundFolderCount;
+    FoundEntry node{};
+    node.attributes = kAttrFolder;
+    node.size = track.TrackSize;
+    node.location = track.TrackStart;
+    node.rawDetail = track.TrackMode;
+    node.fsKind = FsOpticalNode;
+    if (Feed)
+        AddDiscTrackItem(*Feed, node, kDiscNodeTrack, number, {});
+    emit SetStatusMsg(false);
+
+    const DiscSessionRecord &session = CurrentScanSession->Session;
+    if (!session.UdfFound && session.IsoFound) {
+        ReadVolumeDescriptors();
+    } else if (session.UdfFound && track.Readable) {
+        if (session.IsoFound)
+            ReadVolumeDescriptors();
+        RunUdfReader();
+    }
+    if (session.HfsFound)
+        RunHfsReader();
+}
+
+void CDFilesys::WriteBackSession(DiscSessionRecord &session) const
+{
+    const ScanSessionRecord &scan = *CurrentScanSession;
+    const DiscSessionRecord &copy = scan.Session;
+    if (copy.UdfFound) {
+        session.UdfVirtual = copy.UdfVirtual;
+        session.UdfMetadata = copy.UdfMetadata;
+        session.UdfDescriptorStart = copy.UdfDescriptorStart;
+        session.UdfPartitionStart = copy.UdfPartitionStart;
+        session.UdfFsdLocation = copy.UdfFsdLocation;
+        session.UdfRootEntryLocation = copy.UdfRootEntryLocation;
+        session.UdfRootDirLocation = copy.UdfRootDirLocation;
+        session.UdfVatLocation = copy.UdfVatLocation;
+        session.UdfMetadataLocation = copy.UdfMetadataLocation;
+        session.UdfOldDescriptorStarts = copy.UdfOldDescriptorStarts;
+        session.UdfRevisionText = copy.UdfRevisionText;
+        session.UdfOldRevisionTexts = copy.UdfOldRevisionTexts;
+    }
+    if (copy.HfsFound) {
+        session.HfsVolumeKind = copy.HfsVolumeKind;
+        session.HfsVolumeStart = copy.HfsVolumeStart;
+        session.HfsCatalogStart = copy.HfsCatalogStart;
+        session.HfsExtentsStart = copy.HfsExtentsStart;
+        session.HfsBlockSize = copy.HfsBlockSize;
+        session.HfsNodeSize = copy.HfsNodeSize;
+        session.HfsTotalBlocks = copy.HfsTotalBlocks;
+    }
+    session.IsoRootExtent = scan.IsoVolume.RootExtent();
+    session.IsoPathTableSector = scan.IsoVolume.pathTableL;
+    session.JolietRootExtent = scan.JolietVolume.RootExtent();
+    session.JolietPathTableSector = scan.JolietVolume.pathTableL;
+}
+
+void CDFilesys::ReadVolumeDescriptors()
+{
+    ScanSessionRecord &scan = *CurrentScanSession;
+    DiscSessionRecord &session = scan.Session;
+    if (!session.PrimaryCount && !session.SupplementaryCount && !session.UdfFound) {
+        // Descriptors gone: what is left of the file system is searched
+        // for once per scan.
+        if (!DamagedSearchDone) {
+            DamagedSearchDone = 1;
+            if (SearchDamagedMedia(0) == 0)
+                SearchBrokenDirectories(0);
+        }
+        return;
+    }
+    if (Stopped())
+        return;
+
+    QByteArray data;
+    if (session.PrimaryCount && ReadVolumeDescriptor(session.PrimaryLocations[0], 1, &data)) {
+        IsoVolumeBlock &volume = FillVolume(scan.IsoVolume, data, OpticalIso9660);
+        const QString name = VolumeName(volume.volumeIdentifier, false);
+        AddVolumeNode(name.isEmpty() ? Tr("ISO Volume") : name, OpticalIso9660, session.PrimaryLocations[0]);
+        if (HasContent(volume))
+            ReadVolumeTree(volume, false);
+    }
+    if (session.SupplementaryCount && !Stopped()
+        && ReadVolumeDescriptor(session.SupplementaryLocations[0], 2, &data)) {
+        IsoVolumeBlock &volume = FillVolume(scan.JolietVolume, data, OpticalJoliet);
+        // A supplementary descriptor sharing the primary's root (ISO
+        // 9660:1999) is another view of the same tree.
+        if (session.SupplementaryRootExtent != session.PrimaryRootExtent) {
+            const QString name = VolumeName(volume.volumeIdentifier, true);
+            AddVolumeNode(name.isEmpty() ? Tr("JOLIET Volume") : name, OpticalJoliet,
+                          session.SupplementaryLocations[0]);
+            if (HasContent(volume))
+                ReadVolumeTree(volume, false);
+        }
+    }
+}
+
+bool CDFilesys::ReadVolumeDescriptor(quint32 sector, quint8 type, QByteArray *data)
+{
+    const bool read = ReadDataSectors(sector, 1, data);
+    const auto *d = reinterpret_cast<const quint8 *>(data->constData());
+    if (read && d[0] == type && std::memcmp(d + 1, "CD001", 5) == 0)
+        return true;
+    ReportReadError(type == 2 ? Tr("SVD ") : Tr("PVD "), sector);
+    if (SearchDamagedMedia(type) == 0)
+        SearchBrokenDirectories(type);
+    return false;
+}
+
+void CDFilesys::ScanAudioTracks(bool, int, int)
+{
+    // Audio tracks are listed by the audio reader, not part of this build.
+}
+
+void CDFilesys::RunUdfReader()
+{
+    // The UDF reader is not part of this build: a UDF track lists nothing.
+}
+
+void CDFilesys::RunHfsReader()
+{
+    // The HFS reader is not part of this build.
+}

@@ -1,0 +1,429 @@
+// Scans of whole discs through QCDDVDScanThread, the drive list CCDInfo
+// makes of them and the real model: genisoimage and xorriso discs against
+// isoinfo, the video CD against cd-info, copies damaged by dd (descriptors,
+// roots, path tables), unreadable directories, a stop between sessions and
+// the sweep of a disc whose information could not be read.
+#include "FakeOpticalDrives.h"
+#include "FixtureRun.h"
+#include "OpticalListings.h"
+
+#include "core/GlobalApp.h"
+#include "disk/OpticalDriveInfo.h"
+#include "fs/optical/CDFilesys.h"
+#include "fs/optical/QCDDVDScanThread.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+#include "model/OpticalDiscNodes.h"
+
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Adjust = std::function<void(platform::DiscImageLayout &)>;
+
+// A node of the disc above the entries: session, track or volume.
+struct DiscNode
+{
+    quint32 id;
+    quint32 parentId;
+    QString caption;
+    quint8 kind;
+    quint32 location;
+};
+
+QList<DiscNode> DiscNodes()
+{
+    QList<DiscNode> nodes;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (e->id > 1 && e->id < 500)
+            nodes.append({e->id, e->parentId, EntryName(e), OpticalNodeKindOf(*e), quint32(e->location)});
+    return nodes;
+}
+
+// The volume node captioned `caption`: its id, 0 when there is none.
+quint32 VolumeId(const QString &caption)
+{
+    for (const DiscNode &n : DiscNodes())
+        if (n.id >= 201 && n.caption == caption)
+            return n.id;
+    return 0;
+}
+
+QStringList Captions()
+{
+    QStringList list;
+    for (const DiscNode &n : DiscNodes())
+        list << n.caption;
+    return list;
+}
+
+} // namespace
+
+class TstOpticalDiscScan : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CCDInfo> m_info;
+    FoundTreeFeed m_page;
+    QMutex m_textLock;
+    QStringList m_texts;
+
+    QString Image(const QString &name) const { return m_dir.filePath(name); }
+
+    // Lists `image` as the one drive, selects it and puts it in the drive
+    // handle (both with `adjust` applied).
+    OpticalDriveRecord *Insert(const QString &image, const Adjust &adjust = {})
+    {
+        {
+            fakes::FakeOpticalDrives drives;
+            drives.Add(QStringLiteral("sr0"), Image(image), adjust);
+            m_info = std::make_unique<CCDInfo>();
+            m_info->EnumerateOpticalDrives();
+        }
+        OpticalDriveRecord *drive = m_info->DriveListHead;
+        if (!drive)
+            return nullptr;
+        QString error;
+        auto device = platform::DiscImageDevice::Open(Image(image), &error);
+        if (!device)
+            return nullptr;
+        if (adjust)
+            adjust(device->Layout());
+        gApp.OpticalDriveHandle = std::move(device);
+        m_info->SelectedDrive = drive;
+        gApp.OpticalDriveInfo = m_info.get();
+        gApp.ScannedOpticalDrive = drive;
+        return drive;
+    }
+
+    // Runs one scan in the thread; returns what ShowRootChildItems said.
+    bool Scan(const std::function<void(const QString &)> &onText = {})
+    {
+        delete gApp.CdReader;
+        gApp.CdReader = new CDFilesys(m_info.get());
+        gApp.CdReader->Feed = &m_page;
+        gApp.CdReader->Info = [this, onText](const QString &text) {
+            {
+                QMutexLocker lock(&m_textLock);
+                m_texts << text;
+            }
+            if (onText)
+                onText(text);
+        };
+        QCDDVDScanThread thread;
+        QSignalSpy ended(&thread, &ReaderThread::ShowRootChildItems);
+        thread.StartScan(1);
+        thread.wait();
+        return ended.count() == 1 && ended.first().first().toBool();
+    }
+
+    bool SawText(const QString &text)
+    {
+        QMutexLocker lock(&m_textLock);
+        return m_texts.contains(text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_optical_fixtures.sh"), {m_dir.path()}, 120000, &error))
+            QSKIP(qPrintable(error));
+    }
+    void init()
+    {
+        ResetDiscModel(m_page);
+        m_texts.clear();
+    }
+    void cleanup()
+    {
+        ReleaseDiscScan();
+        m_info.reset();
+        ClearFoundModel();
+        ClearFileTypeView(m_page);
+    }
+
+    void discMatchesIsoinfo_data();
+    void discMatchesIsoinfo();
+    void videoCd_data();
+    void videoCd();
+    void damagedDiscs_data();
+    void damagedDiscs();
+    void unreadablePrimaryDescriptor();
+    void unreadableDirectory();
+    void stopBetweenSessions();
+    void unreadableDisc();
+    void udfSessionGetsNoSearch();
+};
+
+void TstOpticalDiscScan::discMatchesIsoinfo_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("isoName");
+    QTest::addColumn<QString>("jolietName");
+    QTest::newRow("genisoimage") << "deep_geniso.iso" << "DEEPGEN" << "DEEPGEN";
+    QTest::newRow("xorriso") << "deep_xorriso.iso" << "DEEPXOR" << "DEEPXOR";
+    QTest::newRow("xorriso without Joliet") << "plain.iso" << "PLAINISO" << "";
+}
+
+// Session 1, track 1, the primary volume and the Joliet volume, each tree
+// equal to isoinfo's; the root extents written back into the session.
+void TstOpticalDiscScan::discMatchesIsoinfo()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, isoName);
+    QFETCH(QString, jolietName);
+    OpticalDriveRecord *drive = Insert(image);
+    QVERIFY(drive);
+    QVERIFY(Scan());
+
+    const QList<DiscNode> nodes = DiscNodes();
+    QVERIFY(nodes.size() >= 3);
+    QCOMPARE(nodes[0].caption, QStringLiteral("Session 1"));
+    QCOMPARE(nodes[0].id, 2u);
+    QCOMPARE(nodes[1].caption, QStringLiteral("Track 1"));
+    QCOMPARE(nodes[1].id, 101u);
+    QCOMPARE(nodes[2].caption, isoName);
+    QCOMPARE(nodes[2].id, 201u);
+    QCOMPARE(nodes[2].parentId, 101u);
+    QCOMPARE(nodes[2].kind, quint8(OpticalIso9660));
+    QCOMPARE(nodes[2].location, 16u);
+    COMPARE_LISTINGS(ModelListingBelow(201), IsoinfoListing(Image(image), {}, false));
+    if (!jolietName.isEmpty()) {
+        QCOMPARE(nodes.size(), 4);
+        QCOMPARE(nodes[3].caption, jolietName);
+        QCOMPARE(nodes[3].kind, quint8(OpticalJoliet));
+        COMPARE_LISTINGS(ModelListingBelow(202), IsoinfoListing(Image(image), {"-J"}, false));
+        // The Sleuth Kit reads the Joliet tree: the same folders.
+        QStringList folders = ModelListingBelow(202, [](const FoundEntry &e) { return IsFolderEntry(e); }).keys();
+        folders.sort();
+        QCOMPARE(folders, FlsFolders(Image(image)));
+    } else {
+        QCOMPARE(nodes.size(), 3);
+    }
+    const DiscSessionRecord *session = drive->Sessions;
+    QCOMPARE(session->IsoRootExtent, session->PrimaryRootExtent);
+    if (!jolietName.isEmpty())
+        QCOMPARE(session->JolietRootExtent, session->SupplementaryRootExtent);
+    QVERIFY(SawText(QStringLiteral("Searching critical information...")));
+}
+
+void TstOpticalDiscScan::videoCd_data()
+{
+    QTest::addColumn<QString>("cue");
+    QTest::addColumn<int>("movieTracks");
+    QTest::newRow("one movie track") << "vcd.cue" << 1;
+    QTest::newRow("Mode 2 Form 2 tracks 2 and 3") << "vcd3.cue" << 2;
+    // Audio and data: from the Mode 2 Form 2 track on, a data disc (the
+    // audio tracks after it are passed over).
+    QTest::newRow("video CD and audio tracks") << "mixed.cue" << 1;
+}
+
+// Track 1 (Mode 2 Form 1) holds the ISO 9660 volume, equal to cd-info's;
+// each Mode 2 Form 2 track is one entry of its whole length.
+void TstOpticalDiscScan::videoCd()
+{
+    QFETCH(QString, cue);
+    QFETCH(int, movieTracks);
+    OpticalDriveRecord *drive = Insert(cue, [](platform::DiscImageLayout &l) { l.profile = 0x08; });
+    QVERIFY(drive);
+    QVERIFY(Scan());
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "VIDEOCD" + QString(cue == "vcd3.cue" ? "3" : "")}).join("|"));
+    const quint32 volume = DiscNodes().last().id;
+    COMPARE_LISTINGS(ModelListingBelow(volume), CdInfoListing(Image(cue)));
+
+    QList<const FoundEntry *> whole;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (e->attributes == 0x80)
+            whole.append(e);
+    QCOMPARE(whole.size(), movieTracks);
+    const DiscTrackRecord *track = drive->Sessions->Tracks->Next;
+    for (int i = 0; i < movieTracks; ++i, track = track->Next) {
+        QVERIFY(track);
+        QCOMPARE(EntryName(whole[i]), QStringLiteral("Track %1").arg(i + 2));
+        QCOMPARE(whole[i]->parentId, 2u);
+        QCOMPARE(whole[i]->location, quint64(track->TrackStart));
+        QCOMPARE(whole[i]->size, quint64(track->TrackSize) * 2048);
+        QCOMPARE(whole[i]->rawDetail, quint8(kTrackMode2Form2));
+    }
+    QCOMPARE(int(drive->DiskType), 2);
+}
+
+void TstOpticalDiscScan::damagedDiscs_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("fromPathTable");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("descriptors zeroed: roots found") << "deep_nodesc.iso" << false << true;
+    QTest::newRow("roots zeroed too: the path tables") << "deep_noroot.iso" << true << true;
+    QTest::newRow("type-M tables zeroed too: nothing") << "deep_onetable.iso" << true << false;
+}
+
+// Copies of the genisoimage disc damaged by dd: the volumes are rebuilt
+// from the roots or path tables the search finds, and listed as the intact
+// disc's (from a path table: the top-level folders of 2048 bytes and
+// everything below them).
+void TstOpticalDiscScan::damagedDiscs()
+{
+    QFETCH(QString, image);
+    QFETCH(bool, fromPathTable);
+    QFETCH(bool, listed);
+    QVERIFY(Insert(image));
+    QVERIFY(Scan());
+    if (!listed) {
+        QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1"}).join("|"));
+        return;
+    }
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "ISO 9660", "JOLIET"}).join("|"));
+    const QList<DiscNode> nodes = DiscNodes();
+    QCOMPARE(nodes[2].location, 16u);
+    QCOMPARE(nodes[3].location, 17u);
+    QCOMPARE(nodes[3].kind, quint8(OpticalJoliet));
+    const QString intact = Image(QStringLiteral("deep_geniso.iso"));
+    for (const bool joliet : {false, true}) {
+        DiscListing expected;
+        const DiscListing full = IsoinfoListing(intact, joliet ? QStringList{"-J"} : QStringList{}, false);
+        for (auto it = full.begin(); it != full.end(); ++it) {
+            const bool top = it.key().count(QLatin1Char('/')) == 1;
+            if (!fromPathTable)
+                expected.insert(it.key(), it.value());
+            else if (!top)
+                expected.insert(it.key(), it.value());
+            else if (it.key() != QLatin1String("/README.TXT"))
+                expected.insert(it.key(), {it.value().first, 2048});
+        }
+        COMPARE_LISTINGS(ModelListingBelow(joliet ? 202 : 201), expected);
+    }
+}
+
+// The drive listed the primary descriptor, which cannot be read when the
+// scan comes to it: "PVD " and the error, then the search for 8-bit names
+// finds the root and lists the whole tree below an "ISO 9660" node; it ends
+// at the Joliet root, whose volume is read from its own descriptor.
+void TstOpticalDiscScan::unreadablePrimaryDescriptor()
+{
+    const QString image = QStringLiteral("deep_geniso.iso");
+    QVERIFY(Insert(image));
+    static_cast<platform::DiscImageDevice *>(gApp.OpticalDriveHandle.get())->Layout().unreadable.push_back({16, 16});
+    QVERIFY(Scan());
+    QVERIFY(SawText(QStringLiteral("PVD Disk Read Error on sector no 16")));
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "ISO 9660", "DEEPGEN"}).join("|"));
+    COMPARE_LISTINGS(ModelListingBelow(201), IsoinfoListing(Image(image), {}, false));
+    COMPARE_LISTINGS(ModelListingBelow(202), IsoinfoListing(Image(image), {"-J"}, false));
+}
+
+// The folder DATA cannot be read: its subfolder is found again by the
+// broken-directory search below "ISO 9660 Lost Folder" as DIR_<sector>
+// with its contents; the search for 8-bit names ends at the first Joliet
+// directory, and the Joliet tree is whole.
+void TstOpticalDiscScan::unreadableDirectory()
+{
+    const QString image = QStringLiteral("deep_geniso.iso");
+    const DiscListing full = IsoinfoListing(Image(image), {}, false);
+    const quint32 data = full.value(QStringLiteral("/DATA")).first;
+    const quint32 sub = full.value(QStringLiteral("/DATA/SUB_ONE")).first;
+    QVERIFY(data && sub);
+    QVERIFY(Insert(image, [data](platform::DiscImageLayout &layout) { layout.unreadable.push_back({data, data}); }));
+    QVERIFY(Scan());
+
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "DEEPGEN", "ISO 9660 Lost Folder", "DEEPGEN"}).join("|"));
+    const QList<DiscNode> nodes = DiscNodes();
+    QCOMPARE(nodes[3].kind, quint8(OpticalRockRidgeOrLostIso));
+    QVERIFY(SawText(QStringLiteral("Directory Disk Read Error on sector no %1").arg(data)));
+
+    DiscListing expected;
+    DiscListing lost;
+    const QString dir = QStringLiteral("/DIR_%1").arg(sub);
+    for (auto it = full.begin(); it != full.end(); ++it) {
+        if (!it.key().startsWith(QLatin1String("/DATA/")))
+            expected.insert(it.key(), it.value());
+        else if (it.key() == QLatin1String("/DATA/SUB_ONE"))
+            lost.insert(dir, it.value());
+        else if (it.key().startsWith(QLatin1String("/DATA/SUB_ONE/")))
+            lost.insert(dir + it.key().mid(13), it.value());
+    }
+    COMPARE_LISTINGS(ModelListingBelow(201), expected);
+    COMPARE_LISTINGS(ModelListingBelow(202), lost);
+    COMPARE_LISTINGS(ModelListingBelow(203), IsoinfoListing(Image(image), {"-J"}, false));
+}
+
+// Two sessions: a stop once the first session's tree is listed leaves it
+// in place and ends with ShowRootChildItems(false); without the stop both
+// sessions are listed.
+void TstOpticalDiscScan::stopBetweenSessions()
+{
+    const QString image = QStringLiteral("multi.iso");
+    const DiscListing first = IsoinfoListing(Image(image), {}, false);
+    QVERIFY(first.size() > 3);
+    const Adjust none;
+    QVERIFY(Insert(image, none));
+    QCOMPARE(int(m_info->DriveListHead->SessionCount), 2);
+    // The stop comes with the text of the first session's last entry.
+    const int entries = first.size();
+    QVERIFY(!Scan([entries](const QString &text) {
+        if (!text.endsWith(QLatin1String(" Entries Found")))
+            return;
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        int listed = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            listed += e->id >= 501 && e->id < 2000000000u;
+        if (listed == entries)
+            gApp.ScanStopRequested = 1;
+    }));
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "FIRST"}).join("|"));
+    COMPARE_LISTINGS(ModelListingBelow(201), first);
+
+    init();
+    QVERIFY(Insert(image, none));
+    QVERIFY(Scan());
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "FIRST", "Session 2", "Track 1", "SECOND"}).join("|"));
+    const DiscListing second = ModelListingBelow(202);
+    QVERIFY(second.contains(QStringLiteral("/LATER.TXT")));
+    QCOMPARE(second.size(), first.size() + 1);
+}
+
+// A disc whose information could not be read: the sweep reads it to the
+// end, reports progress and lists nothing.
+void TstOpticalDiscScan::unreadableDisc()
+{
+    OpticalDriveRecord *drive = Insert(QStringLiteral("plain.iso"));
+    QVERIFY(drive);
+    drive->NoMedia = 1;
+    const quint64 sectors = drive->DiscSectors;
+    QVERIFY(sectors > 2);
+    QVERIFY(Scan());
+    QCOMPARE(gApp.FoundListHead, nullptr);
+    QCOMPARE(gApp.FoundEntryCount, 0u);
+    const quint64 lastPair = (sectors - 1) & ~quint64(1);
+    QVERIFY(SawText(QStringLiteral("Reading sector%1  of  %2").arg(lastPair).arg(sectors)));
+}
+
+// A UDF session is never searched for broken directories.
+void TstOpticalDiscScan::udfSessionGetsNoSearch()
+{
+    CDFilesys reader(nullptr);
+    QStringList texts;
+    reader.Info = [&texts](const QString &text) { texts << text; };
+    reader.ScanSessions.push_back(std::make_unique<ScanSessionRecord>());
+    reader.CurrentScanSession = reader.ScanSessions.back().get();
+    reader.CurrentScanSession->Session.UdfFound = 1;
+    reader.CurrentScanSession->Session.SessionEnd = 100;
+    QVERIFY(!reader.SearchBrokenDirectories(0));
+    QVERIFY(texts.isEmpty());
+    reader.CurrentScanSession->Session.UdfFound = 0;
+    reader.ReadBlocks = [](quint32, quint32 count, QByteArray *out) {
+        *out = QByteArray(int(count * 2048), '\0');
+        return true;
+    };
+    QVERIFY(!reader.SearchBrokenDirectories(0));
+    QCOMPARE(texts.first(), QStringLiteral("Searching broken directories..."));
+}
+
+QTEST_GUILESS_MAIN(TstOpticalDiscScan)
+#include "tst_optical_disc_scan.moc"
