@@ -163,8 +163,8 @@ public:
     // A file activated in a list (`mask` the file bit, `fsKind` the row's
     // FoundFsKind): the entry under its folder, the size rules (at once up
     // to 25 MiB, a question up to 100 MiB, refused from there), videos a
-    // paused scan has not joined held back, then ShowFilePreview. An entry
-    // that is not found shows nothing.
+    // paused scan has not joined held back, then (a paused scan standing
+    // still) ShowFilePreview. An entry that is not found shows nothing.
     void OpenFilePreview(quint32 id, quint8 mask, int fsKind);
     // The preview window reset and titled, then the road of the name's
     // family; refused while a preview is read or check marks are carried.
@@ -792,6 +792,10 @@ private:
     void StoreGeometry();
     // The reader that Pause, Resume and Stop act on: the first running.
     ReaderThread *RunningReaderThread();
+    // A preview reads through the scan's reader: while a running scan is
+    // paused, this waits (the user's input held) until the scan stands
+    // still at its pause, it goes on, is stopped or ends.
+    void WaitUntilPausedScanStands();
     // Restored, already saved or empty: leaving asks nothing.
     bool NothingToSave() const;
     void GoBackAfterRelease();
