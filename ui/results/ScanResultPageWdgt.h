@@ -316,6 +316,21 @@ public:
     static QIcon GetItemIcon(const QString &name, quint8 flags, quint8 deleted);
     static bool HasCachedIcon(const QString &key);
 
+    // --- Thumbnails of found pictures (ResultPageThumbPass.cpp) -------------------------
+    // The thumbnail list's scroll bar moved: with "ShowThumbPreview" set and
+    // a value other than 0 (the very top), a render pass is queued; nothing
+    // while the right pane is being filled.
+    void OnStepChange(int value);
+    // In the thumbnail view, the convert thread is started; its ConvertImage
+    // brings OnVerticalSliderChanged to the GUI thread.
+    void OnVerticalSliderChangedThread();
+    // The render pass: from the first item on, type icons redrawn at the
+    // thumbnail size and visible picture items rendered from their found
+    // files, each once per thumbnail size; it ends at the first picture
+    // item below the visible area or when the thumbnail view is left. The
+    // scroll bar is held and PreviewExtractBusy set while it runs.
+    void OnVerticalSliderChanged();
+
     // --- Marks (ResultPageChecks.cpp) ------------------------------------------------
     // One entry's CheckCode (1, 2 or 3) in the current list, found under the
     // folder that holds it; a file is counted in the list's marked totals.
