@@ -163,6 +163,8 @@ void ScanResultPageWdgt::OnVerticalSliderChanged()
         m_pThumbList->setViewMode(QListView::IconMode);
         m_pThumbList->setIconSize(size);
         const bool convert = UserFlag("CovertThumbPreview");
+        // The extraction reads through the scan's reader.
+        WaitUntilPausedScanStands();
 
         // Copies of the entries the item stands for: the model may grow
         // while a copy runs.

@@ -13,7 +13,7 @@
 #include "FatScanSupport.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
-#include "platform/PrivateTempFolder.h"
+#include "PreviewTempFiles.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/preview/extract/PreviewExtract.h"
@@ -34,13 +34,6 @@
 namespace {
 
 const QString kStore = QStringLiteral("Vorlith|DiroRavoreroZuzi");
-
-// The preview's files left in the private temporary folder.
-QStringList LeftFiles()
-{
-    return QDir(platform::PrivateTempFolder()).entryList({QStringLiteral("*Scanned*"), QStringLiteral("ConvertedFile.*")},
-                                                         QDir::Files);
-}
 
 // Mean difference per colour channel of two pictures of one size; 255 when
 // the sizes differ.
@@ -209,7 +202,7 @@ private slots:
     {
         QCOMPARE(int(gApp.PreviewExtractBusy), 0);
         QVERIFY(!m_page || List()->verticalScrollBar()->isEnabled());
-        QCOMPARE(LeftFiles(), QStringList());
+        QCOMPARE(LeftPreviewFiles(), QStringList());
         gApp.RightPaneFillBusy = 0;
         gPageState.ThumbViewShown = 1;
     }
