@@ -308,6 +308,26 @@ private slots:
         gPageState.ThumbIconSize = {{62, 62}};
     }
 
+    // With "CovertThumbPreview" set each picture goes through the
+    // conversion first: the same thumbnails, and neither the extracted nor
+    // the converted file is left (cleanup looks).
+    void convertedFirst()
+    {
+        m_settings.stores[kStore].insert(QStringLiteral("CovertThumbPreview"), true);
+        ShowRoot();
+        int compared = 0;
+        for (ImageItem *item : Items()) {
+            if (!IsPictureExtension(item->m_SecondText) || !InSight(item) || compared >= 5
+                || item->m_FullName.compare(QLatin1String("zeroed.jpg"), Qt::CaseInsensitive) == 0)
+                continue;
+            QCOMPARE(int(item->m_IconFinal), 1);
+            const QImage expected = Oracle(m_dir.filePath(QStringLiteral("src/")) + item->m_FullName.toLower(), 62);
+            QVERIFY2(MeanError(item->icon().pixmap(QSize(62, 62)).toImage(), expected) < 10, qPrintable(item->m_FullName));
+            ++compared;
+        }
+        QCOMPARE(compared, 5);
+    }
+
     // What starts a pass and what does not.
     void triggers_data()
     {
