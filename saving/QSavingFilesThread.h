@@ -131,6 +131,8 @@ public:
     bool IsJoinedVideo(const FoundEntry &entry) const;
     // Writes the JPEG previews a camera raw photo carries ("<base>-T1.jpg",
     // "<base>-T2.jpg") next to the saved photo; asks nothing, reports nothing.
+    // This one reads them from the photo's first sector on (files found by
+    // their content, which lie in consecutive sectors).
     void SaveExtentFile(FoundEntry *entry, const QString &photoName);
     // The preview name for `marker` ("-T1", "-T2"): the photo's base name,
     // the marker and ".jpg"; numbered "-T1-<n>" from the entry's start
@@ -333,12 +335,19 @@ private:
     // lie in any of them); photos located by position read from their first
     // sector on.
     void SaveExtentFile(FoundEntry *entry, const QString &photoName, const PiecePlan &plan);
+    // The previews of a photo read through its reader's own walk over its
+    // data (an NTFS run list), so that a fragmented photo's preview comes
+    // from the clusters that hold it.
+    void SaveExtentFile(FoundEntry *entry, const QString &photoName, const ContentWalk &walk);
     // Where bytes [offset, offset + length) of the photo lie: runs of source
     // sectors, `*skip` bytes into the first.
     using PreviewLocator =
         std::function<std::vector<std::pair<qint64, quint64>>(quint64 offset, quint64 length, quint32 *skip)>;
     void WritePreviews(FoundEntry *entry, const QString &photoName, quint32 sectorBytes, qint64 sourceEnd,
                        const SectorReader &read, const PreviewLocator &locate);
+    // Bytes [offset, offset + length) of the photo into `sink`.
+    using PreviewBytes = std::function<CopyResult(quint64 offset, quint64 length, const ByteSink &sink)>;
+    void WritePreviews(FoundEntry *entry, const QString &photoName, const PreviewBytes &bytes);
     // The hasher's end: the plan's pieces into the current hash.
     bool HashPlan(FoundEntry *entry, const PiecePlan &plan);
     // The hasher's end of a walk: true when the file was read whole; what

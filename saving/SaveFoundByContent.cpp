@@ -195,8 +195,62 @@ void QSavingFilesThread::SaveExtentFile(FoundEntry *e, const QString &photoName,
                   });
 }
 
+void QSavingFilesThread::SaveExtentFile(FoundEntry *e, const QString &photoName, const ContentWalk &walk)
+{
+    if (!e || !e->extent || !walk)
+        return;
+    WritePreviews(e, photoName, [&walk](quint64 offset, quint64 length, const ByteSink &sink) {
+        // The photo is walked from its start; the walk ends after the
+        // preview's last byte.
+        CopyResult r;
+        quint64 at = 0; // the photo's byte at the start of the block
+        quint64 left = length;
+        walk([&](const quint8 *data, quint32 bytes) {
+            if (gApp.SavingStopRequested) {
+                r.end = CopyEnd::Aborted;
+                return false;
+            }
+            const quint64 end = at + bytes;
+            if (end > offset) {
+                const quint64 from = offset > at ? offset - at : 0;
+                const quint64 take = qMin<quint64>(bytes - from, left);
+                if (!sink(data + from, qint64(take), &r.error)) {
+                    r.end = CopyEnd::WriteFailed;
+                    return false;
+                }
+                r.written += take;
+                left -= take;
+            }
+            at = end;
+            return left > 0;
+        });
+        return r;
+    });
+}
+
 void QSavingFilesThread::WritePreviews(FoundEntry *e, const QString &photoName, quint32 sectorBytes,
                                        qint64 sourceEnd, const SectorReader &read, const PreviewLocator &locate)
+{
+    WritePreviews(e, photoName, [&](quint64 offset, quint64 length, const ByteSink &sink) {
+        quint32 skip = 0;
+        const std::vector<std::pair<qint64, quint64>> runs = locate(offset, length, &skip);
+        // The preview's bytes from the sector that holds its first one.
+        bool first = true;
+        return CopyByteRuns(
+            runs, kRawChunkSectors, sectorBytes, sourceEnd, read,
+            [&](const quint8 *data, qint64 bytes, int *error) {
+                if (!first)
+                    return sink(data, bytes, error);
+                first = false;
+                if (bytes <= qint64(skip))
+                    return true;
+                return sink(data + skip, bytes - skip, error);
+            },
+            false);
+    });
+}
+
+void QSavingFilesThread::WritePreviews(FoundEntry *e, const QString &photoName, const PreviewBytes &bytesOf)
 {
     const QString nameTail = photoName.right(4);
     const bool single = zipOutput && zipSingleFile;
@@ -218,25 +272,32 @@ void QSavingFilesThread::WritePreviews(FoundEntry *e, const QString &photoName, 
                                          e->location, taken);
         if (name.isEmpty())
             continue;
-        quint32 skip = 0;
-        const std::vector<std::pair<qint64, quint64>> runs = locate(offset, length, &skip);
         WriteEmbeddedPreview(e, name, [&](const ByteSink &sink) {
-            // The preview's bytes from the sector that holds its first one,
-            // its start put right on the way.
-            bool first = true;
-            return CopyByteRuns(
-                runs, kRawChunkSectors, sectorBytes, sourceEnd, read,
-                [&](const quint8 *data, qint64 bytes, int *error) {
-                    if (!first)
-                        return sink(data, bytes, error);
-                    first = false;
-                    if (bytes <= qint64(skip))
-                        return true;
-                    quint8 *start = const_cast<quint8 *>(data) + skip;
-                    RepairPreviewStart(start, quint64(bytes - skip), nameTail);
-                    return sink(start, bytes - skip, error);
-                },
-                false);
+            // The start is put right for the maker's quirks: its first
+            // bytes are held until all of them are there.
+            quint8 head[3] = {};
+            const quint64 headBytes = qMin<quint64>(sizeof head, length);
+            quint64 held = 0;
+            bool passed = false;
+            const auto pass = [&](int *error) {
+                passed = true;
+                RepairPreviewStart(head, held, nameTail);
+                return sink(head, qint64(held), error);
+            };
+            CopyResult r = bytesOf(offset, length, [&](const quint8 *data, qint64 bytes, int *error) {
+                if (passed)
+                    return sink(data, bytes, error);
+                const quint64 take = qMin<quint64>(quint64(bytes), headBytes - held);
+                std::memcpy(head + held, data, size_t(take));
+                held += take;
+                if (held < headBytes)
+                    return true;
+                return pass(error) && (quint64(bytes) == take || sink(data + take, bytes - qint64(take), error));
+            });
+            // A walk that ended inside the first bytes still gives them.
+            if (!passed && held > 0 && r.end != CopyEnd::WriteFailed && !pass(&r.error))
+                r.end = CopyEnd::WriteFailed;
+            return r;
         });
     }
 }

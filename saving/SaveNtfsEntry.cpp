@@ -47,11 +47,9 @@ bool QSavingFilesThread::SaveNtfsEntry(FoundEntry *e, quint8 deletedFolder)
         return SaveNotHandled(e, tr("the recorded size is not valid"));
     clusterSectors = ntfs->SectorsPerCluster;
     AnnounceFile(e, 0);
-    const bool ok = WriteWalk(e, [&](const ByteSink &sink) {
-        return CopyContent([&](const ContentSink &feed) { return ntfs->FeedFileContent(*e, feed, false); }, e->size,
-                           sink);
-    });
-    SaveExtentFile(e, currentFileName);
+    const ContentWalk walk = [&](const ContentSink &feed) { return ntfs->FeedFileContent(*e, feed, false); };
+    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
+    SaveExtentFile(e, currentFileName, walk);
     AfterFile();
     return ok;
 }
@@ -77,6 +75,9 @@ bool QSavingFilesThread::SaveNtfsKeptRunsEntry(FoundEntry *e)
         if (bytes > 0 && bytes <= (qint64(1) << 30))
             runs = QByteArray(reinterpret_cast<const char *>(node->runRecords), int(bytes));
     }
+    const ContentWalk walk = [&](const ContentSink &feed) {
+        return ntfs->WalkRunContent(runs, compressed, e->size, feed, false);
+    };
     const bool ok = WriteWalk(e, [&](const ByteSink &sink) {
         if (runs.isEmpty()) {
             CopyResult r;
@@ -84,11 +85,10 @@ bool QSavingFilesThread::SaveNtfsKeptRunsEntry(FoundEntry *e)
                 r.broken = tr("no run list was kept for this file");
             return r;
         }
-        return CopyContent([&](const ContentSink &feed) {
-            return ntfs->WalkRunContent(runs, compressed, e->size, feed, false);
-        }, e->size, sink);
+        return CopyContent(walk, e->size, sink);
     });
-    SaveExtentFile(e, currentFileName);
+    if (!runs.isEmpty())
+        SaveExtentFile(e, currentFileName, walk);
     AfterFile();
     return ok;
 }
@@ -104,12 +104,11 @@ bool QSavingFilesThread::SaveNtfsRemnantEntry(FoundEntry *e, const FileSystemRea
     if (qint64(e->size) < 0)
         return SaveNotHandled(e, tr("the recorded size is not valid"));
     AnnounceFile(e, 0);
-    const bool ok = WriteWalk(e, [&](const ByteSink &sink) {
-        return CopyContent([&](const ContentSink &feed) {
-            return ntfs->FeedRemnantFile(host, remnantClusterSectors, *e, feed, false);
-        }, e->size, sink);
-    });
-    SaveExtentFile(e, currentFileName);
+    const ContentWalk walk = [&](const ContentSink &feed) {
+        return ntfs->FeedRemnantFile(host, remnantClusterSectors, *e, feed, false);
+    };
+    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
+    SaveExtentFile(e, currentFileName, walk);
     AfterFile();
     return ok;
 }

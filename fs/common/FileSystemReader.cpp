@@ -226,7 +226,12 @@ void FileSystemReader::SetPauseWait(QMutex *mutex, QWaitCondition *wait)
 
 bool FileSystemReader::WaitWhilePausedOrStopped()
 {
-    return ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
+    if (!gApp.ScanPaused || gApp.ScanStopRequested || !m_pauseMutex || !m_pauseWait)
+        return gApp.ScanStopRequested != 0;
+    emit ScanPauseChanged(true);
+    const bool stop = ReaderLoop::WaitWhilePausedOrStopped(m_pauseMutex, m_pauseWait);
+    emit ScanPauseChanged(false);
+    return stop;
 }
 
 void FileSystemReader::CheckLowMemory()

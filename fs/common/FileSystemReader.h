@@ -109,7 +109,8 @@ public:
     // --- Loop rules -------------------------------------------------------------------
     // The scan thread lends its pause pair while it runs this reader.
     void SetPauseWait(QMutex *mutex, QWaitCondition *wait);
-    // Waits while the scan is paused; true when a stop is requested.
+    // Waits while the scan is paused; true when a stop is requested. A wait
+    // is framed by ScanPauseChanged(true) and ScanPauseChanged(false).
     bool WaitWhilePausedOrStopped();
     // The low-memory question at a check point.
     void CheckLowMemory();
@@ -133,6 +134,9 @@ signals:
     void BadSectorAlert(int *);
     void LowMemoryWarningAlert(int *);
     void ContinueWithLowMemory();
+    // From the scan's own thread: true when the scan stands still at a pause
+    // (nothing of the reader is in use then), false when it goes on.
+    void ScanPauseChanged(bool waiting);
 
 protected:
     FileSystemReader();

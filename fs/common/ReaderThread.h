@@ -32,6 +32,9 @@ public:
     QWaitCondition WaitCondition;
     // 0 quick scan, 1 deep scan; read once by RunScan.
     std::atomic<quint8> ScanMode{0};
+    // True while the running scan stands still at a pause: the reader is
+    // then free for the GUI thread's reads (a preview).
+    bool Parked() const { return m_parked.load(); }
 
 signals:
     void SetProgressMaxValueForFile(unsigned long);
@@ -50,6 +53,9 @@ signals:
     void OnContinueWithLowMemory();
     void PhaseMsgEnd();
     void PhaseMsgStart(unsigned int);
+    // Sent from the scan's thread when the scan comes to stand still at a
+    // pause (true) and when it goes on (false).
+    void ScanPauseChanged(bool parked);
 
 protected:
     explicit ReaderThread(QObject *parent);
@@ -87,6 +93,7 @@ private:
     // the flags (it would skip the next scan).
     QMutex m_stateMutex;
     bool m_active = false; // from StartScan's start until run has cleared the flags
+    std::atomic<bool> m_parked{false};
 };
 
 template <typename Reader>
@@ -110,6 +117,11 @@ bool ReaderThread::ConnectCommonSignals(Reader *reader)
             Qt::DirectConnection);
     connect(reader, &Reader::ContinueWithLowMemory, this, &ReaderThread::OnContinueWithLowMemory,
             Qt::DirectConnection);
+    // The state is set in the scan's thread before the wait begins.
+    connect(reader, &Reader::ScanPauseChanged, this, [this](bool parked) {
+        m_parked = parked;
+        emit ScanPauseChanged(parked);
+    }, Qt::DirectConnection);
     return true;
 }
 

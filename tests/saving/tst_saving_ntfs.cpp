@@ -251,6 +251,84 @@ private slots:
         QVERIFY(compared >= 6);
     }
 
+    // A deleted camera raw photo written a cluster at a time between the
+    // clusters of another file: its two JPEG previews ("-T1", "-T2") are read
+    // through its own run list, so each equals what exiftool takes out of
+    // icat's copy of the photo (the clusters after its first hold another
+    // file's bytes).
+    void previewsOfFragmentedPhoto_data()
+    {
+        QTest::addColumn<QString>("zip");
+        QTest::newRow("plain files") << QString();
+        QTest::newRow("archive per file") << "per-file";
+    }
+
+    void previewsOfFragmentedPhoto()
+    {
+        QFETCH(QString, zip);
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (tool.isEmpty())
+            QSKIP("scan_image is not built");
+        for (const char *tool : {"exiftool", "ffmpeg", "cjpeg", "istat"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 missing").arg(QLatin1String(tool))));
+        const QString dir = m_dir.filePath(QStringLiteral("photo"));
+        const QString image = dir + QStringLiteral("/ntfs.img");
+        if (!QFileInfo::exists(image)) {
+            int code = -1;
+            const QString log = Run(QStringLiteral("bash"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("set -e; python3 \"$1\" \"$3/layouts\" > /dev/null; "
+                                                    "bash \"$2\" \"$3\" 24 4 1024 4096 \"$3/layouts/canon.CR2\""),
+                                     QStringLiteral("photo"), FixtureScript(QStringLiteral("make_raw_layouts.py")),
+                                     FixtureScript(QStringLiteral("make_ntfs_fragmented.sh")), dir},
+                                    &code);
+            if (code == 77)
+                QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + log));
+            QVERIFY2(code == 0, qPrintable(log));
+        }
+        quint32 inode = 0;
+        for (const OracleFile &f : ListFiles(image))
+            if (f.path == QLatin1String("canon.CR2"))
+                inode = f.inode;
+        QVERIFY(inode != 0);
+        const QByteArray photo = RunBytes(QStringLiteral("icat"), {image, QString::number(inode)});
+        QCOMPARE(photo, ReadBytes(dir + QStringLiteral("/layouts/canon.CR2")));
+        // The photo's second cluster is not the one after its first.
+        const QStringList clusters =
+            QString::fromUtf8(RunBytes(QStringLiteral("istat"), {image, QString::number(inode)}))
+                .section(QStringLiteral("Non-Resident"), -1)
+                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                .filter(QRegularExpression(QStringLiteral("^\\d+$")));
+        QVERIFY2(clusters.size() > 2, qPrintable(clusters.join(QLatin1Char(' '))));
+        QVERIFY(clusters[1].toULongLong() != clusters[0].toULongLong() + 1);
+        const QString copy = dir + QStringLiteral("/icat.CR2");
+        {
+            QFile out(copy);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(photo) == photo.size());
+        }
+        const QByteArray preview = RunBytes(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-PreviewImage"), copy});
+        const QByteArray thumbnail =
+            RunBytes(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), copy});
+        QVERIFY(preview.size() > 4096 && thumbnail.size() > 1000);
+
+        // Through the tool's road, which loads the signature list that
+        // identifies the deleted photo's previews.
+        const QByteArray before = ImageSum(image);
+        QTemporaryDir dest;
+        bool ran = false;
+        ScanImageSave(tool, QStringLiteral("ntfs"), QStringLiteral("quick"), image, dest.path(), zip, &ran);
+        QVERIFY(ran);
+        const QMultiHash<QString, QByteArray> saved = SavedFiles(dest.path(), !zip.isEmpty());
+        const auto sha256 = [](const QByteArray &bytes) {
+            return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        };
+        QCOMPARE(saved.values(QStringLiteral("canon.cr2")), QList<QByteArray>{sha256(photo)});
+        QCOMPARE(saved.values(QStringLiteral("canon-t1.jpg")), QList<QByteArray>{sha256(preview)});
+        QCOMPARE(saved.values(QStringLiteral("canon-t2.jpg")), QList<QByteArray>{sha256(thumbnail)});
+        QCOMPARE(ImageSum(image), before);
+    }
+
     // The file's record damaged on the source after the scan listed it: the
     // saver writes what lies inside the volume (a part, or nothing: then no
     // file at all, never an empty one), names the file and the reason in the

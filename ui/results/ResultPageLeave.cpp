@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTextCursor>
@@ -127,6 +128,20 @@ ReaderThread *ScanResultPageWdgt::RunningReaderThread()
             return reader;
     }
     return nullptr;
+}
+
+void ScanResultPageWdgt::WaitUntilPausedScanStands()
+{
+    ReaderThread *reader = RunningReaderThread();
+    if (!reader)
+        return;
+    QEventLoop loop;
+    // Both come from the scan's thread: queued, so a signal sent between
+    // the look below and the loop's start still ends that loop.
+    connect(reader, &ReaderThread::ScanPauseChanged, &loop, &QEventLoop::quit);
+    connect(reader, &QThread::finished, &loop, &QEventLoop::quit);
+    while (reader->isRunning() && gApp.ScanPaused && !gApp.ScanStopRequested && !reader->Parked())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ScanResultPageWdgt::OnStop()

@@ -137,6 +137,7 @@ void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
                                   tr("You can preview this video after the scan is complete."), PreviewCentreArea(), this);
         return;
     }
+    WaitUntilPausedScanStands();
     ShowFilePreview(id, kAttrFile, fsKind, name);
 }
 

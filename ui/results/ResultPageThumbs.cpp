@@ -8,6 +8,7 @@
 #include "core/GlobalApp.h"
 #include "model/FoundEntry.h"
 #include "core/StartupChoices.h"
+#include "platform/Platform.h"
 #include "platform/SystemIcons.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
@@ -19,7 +20,6 @@
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -229,12 +229,10 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
     else if (m_pThumbList->count() > 0)
         m_pThumbList->scrollToItem(m_pThumbList->item(0), QAbstractItemView::EnsureVisible);
     gApp.RightPaneFillBusy = 0;
+    // The pictures in sight get their thumbnails.
     if (thumb) {
-        // Thumbnails of image files are drawn by the preview, which is not
-        // part of the page yet: the setting is read and nothing is queued.
-        QSettings store(QStringLiteral("Vorlith"), gApp.Product == ProductPhotoRecovery
-                                                       ? QStringLiteral("PhotoZozozudiInfo")
-                                                       : QStringLiteral("DiroRavoreroZuzi"));
-        Q_UNUSED(store.value(QStringLiteral("ShowThumbPreview"), false).toBool());
+        auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
+        if (store && store->Value(QStringLiteral("ShowThumbPreview"), false).toBool())
+            QTimer::singleShot(0, this, &ScanResultPageWdgt::OnVerticalSliderChangedThread);
     }
 }

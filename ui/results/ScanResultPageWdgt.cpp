@@ -291,6 +291,12 @@ void ScanResultPageWdgt::WireSignals()
     connect(this, &ScanResultPageWdgt::ShowRootChildItems, this, &ScanResultPageWdgt::ShowRootChild);
     WireSavingSignals();
 
+    // Thumbnails of found pictures: a scroll of the thumbnail list queues a
+    // pass, which the convert thread's signal brings to the GUI thread.
+    connect(m_pThumbList->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScanResultPageWdgt::OnStepChange);
+    connect(&m_ConvertImageThread, &QConvertImageThread::ConvertImage, this,
+            &ScanResultPageWdgt::OnVerticalSliderChanged);
+
     // Tree expansion requested from a scan thread, done in the GUI thread.
     connect(&m_TreeExpandThread, &QTreeExpandThread::SetExpandTree, m_pTreeItems.get(),
             [items = m_pTreeItems.get()](unsigned long id) { items->OnTreeItemExpand(quint32(id)); });

@@ -203,8 +203,8 @@ public:
     // A file activated in a list (`mask` the file bit, `fsKind` the row's
     // FoundFsKind): the entry under its folder, the size rules (at once up
     // to 25 MiB, a question up to 100 MiB, refused from there), videos a
-    // paused scan has not joined held back, then ShowFilePreview. An entry
-    // that is not found shows nothing.
+    // paused scan has not joined held back, then (a paused scan standing
+    // still) ShowFilePreview. An entry that is not found shows nothing.
     void OpenFilePreview(quint32 id, quint8 mask, int fsKind);
     // The preview window reset and titled, then the road of the name's
     // family; refused while a preview is read or check marks are carried.
@@ -408,6 +408,21 @@ public:
     // dot (cached under "1." and that text); null when there is none.
     static QIcon GetItemIcon(const QString &name, quint8 flags, quint8 deleted);
     static bool HasCachedIcon(const QString &key);
+
+    // --- Thumbnails of found pictures (ResultPageThumbPass.cpp) -------------------------
+    // The thumbnail list's scroll bar moved: with "ShowThumbPreview" set and
+    // a value other than 0 (the very top), a render pass is queued; nothing
+    // while the right pane is being filled.
+    void OnStepChange(int value);
+    // In the thumbnail view, the convert thread is started; its ConvertImage
+    // brings OnVerticalSliderChanged to the GUI thread.
+    void OnVerticalSliderChangedThread();
+    // The render pass: from the first item on, type icons redrawn at the
+    // thumbnail size and visible picture items rendered from their found
+    // files, each once per thumbnail size; it ends at the first picture
+    // item below the visible area or when the thumbnail view is left. The
+    // scroll bar is held and PreviewExtractBusy set while it runs.
+    void OnVerticalSliderChanged();
 
     // --- Marks (ResultPageChecks.cpp) ------------------------------------------------
     // One entry's CheckCode (1, 2 or 3) in the current list, found under the
@@ -889,6 +904,10 @@ private:
     void StoreGeometry();
     // The reader that Pause, Resume and Stop act on: the first running.
     ReaderThread *RunningReaderThread();
+    // A preview reads through the scan's reader: while a running scan is
+    // paused, this waits (the user's input held) until the scan stands
+    // still at its pause, it goes on, is stopped or ends.
+    void WaitUntilPausedScanStands();
     // Restored, already saved or empty: leaving asks nothing.
     bool NothingToSave() const;
     void GoBackAfterRelease();

@@ -4,7 +4,8 @@
 // runs held through an attribute list, exFAT chains, consecutive clusters
 // and deleted files, the files of a former FAT and the records of a former
 // NTFS left in an exFAT volume's free clusters (icat of the former image);
-// a limit, a stop request of the scan, and sources that stay as they were.
+// a limit, a stop request of the scan, a preview while an NTFS deep scan
+// stands paused, and sources that stay as they were.
 #include "core/GlobalApp.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/QExFatThread.h"
@@ -18,6 +19,7 @@
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "NtfsFileOracle.h"
+#include "NtfsScanRun.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -85,6 +87,7 @@ private slots:
     void filesEqualIcat_data();
     void filesEqualIcat();
     void exfatStopRequest();
+    void previewWhileNtfsDeepScanPaused();
     void exfatRemnantsEqualIcat_data();
     void exfatRemnantsEqualIcat();
     void sourcesNeverWritten();
@@ -234,6 +237,84 @@ void TstVolumePreviewExtract::exfatStopRequest()
     QVERIFY(QFileInfo::exists(path));
     QVERIFY(QFileInfo(path).size() < qint64(e->size));
     QFile::remove(path);
+}
+
+// An NTFS deep scan paused while it lists the volume's records: once the
+// scan thread says it stands still, the files found so far are copied as
+// icat gives them; resumed, the scan ends with the listing of a scan that
+// was never paused.
+void TstVolumePreviewExtract::previewWhileNtfsDeepScanPaused()
+{
+    const QString fs = QStringLiteral("ntfs attribute list");
+    if (!m_images.contains(fs))
+        QSKIP(qPrintable(m_skips.value(fs)));
+    const QString image = m_images.value(fs);
+    m_loaded.clear();
+    gApp.ScanCategoryFlags.fill(0);
+    gApp.ScanCategoryFlags[0] = 1;
+    // The image is the only drive, and the model starts empty, as the page
+    // starts a scan.
+    const auto selectImage = [&image] {
+        FreeGlobalDriveList();
+        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = NtfsVolumeImageDrive(image, 512);
+        ClearFoundModel();
+    };
+    selectImage();
+    EnsureNtfsReader();
+    {
+        QNTFSThread plain;
+        plain.StartScan(1);
+        QVERIFY(plain.wait(300000));
+    }
+    const Listing unpaused = ModelListing();
+    QVERIFY2(unpaused.size() > 1000, qPrintable(QString::number(unpaused.size())));
+
+    QHash<QString, QString> inodes; // name -> inode (the names are unique here)
+    for (const ntfsoracle::OracleFile &f : ntfsoracle::ListFiles(image))
+        inodes.insert(f.path.section(QLatin1Char('/'), -1), QString::number(f.inode));
+    selectImage();
+    NTFileSys *reader = EnsureNtfsReader();
+    QNTFSThread thread;
+    QSignalSpy parked(&thread, &ReaderThread::ScanPauseChanged);
+    // Paused from the scan's own thread in the middle of the records' list,
+    // so that the scan cannot end before it stands still.
+    std::atomic<bool> asked{false};
+    const QMetaObject::Connection pause = connect(reader, &NTFileSys::ProcessInfo, reader, [&](const QString &text) {
+        if (!asked && text.startsWith(QLatin1String("Processing existing files "))
+            && !text.startsWith(QLatin1String("Processing existing files 0 "))) {
+            asked = true;
+            gApp.ScanPaused = 1;
+        }
+    }, Qt::DirectConnection);
+    thread.StartScan(1);
+    QVERIFY(QTest::qWaitFor([&] { return thread.Parked() || thread.isFinished(); }, 300000));
+    disconnect(pause);
+    QVERIFY2(thread.Parked(), "the scan ended without standing still at the pause");
+    QVERIFY(!parked.isEmpty() && parked.first().at(0).toBool());
+
+    int compared = 0;
+    for (FoundEntry *e = gApp.FoundListHead; e && compared < 40; e = e->next) {
+        if (IsFolderEntry(*e) || e->typeState == kTypeLevelExtension || !e->name || e->size == 0)
+            continue;
+        const QString name = QString::fromUtf16(e->name);
+        if (!inodes.contains(name) || name.startsWith(QLatin1Char('$')))
+            continue;
+        const QString path = ExtractNtfsFileForPreview(*reader, *e, qint64(e->size), name);
+        QVERIFY2(ReadAll(path) == Icat(image, inodes.value(name)), qPrintable(name));
+        QFile::remove(path);
+        QCOMPARE(int(gApp.PreviewExtractBusy), 0);
+        ++compared;
+    }
+    QVERIFY2(compared > 0, "nothing was found before the pause");
+    QVERIFY(thread.Parked());
+
+    gApp.ScanPaused = 0;
+    thread.WaitCondition.wakeAll();
+    QVERIFY(thread.wait(300000));
+    QVERIFY(!thread.Parked());
+    QVERIFY(!parked.last().at(0).toBool());
+    QCOMPARE(ModelListing(), unpaused);
+    QCOMPARE(FileSha256(image), m_sums.value(image));
 }
 
 void TstVolumePreviewExtract::exfatRemnantsEqualIcat_data()

@@ -10,8 +10,8 @@
 #include "FatScanSupport.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
+#include "PreviewTempFiles.h"
 #include "model/FoundEntry.h"
-#include "platform/PrivateTempFolder.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/results/ScanResultPageWdgt.h"
@@ -43,13 +43,6 @@ QString NameOf(const FoundEntry &e)
     while (e.name && n < 255 && e.name[n])
         ++n;
     return e.name ? QString::fromUtf16(e.name, n) : QString();
-}
-
-// The preview's files left in the private temporary folder.
-QStringList LeftFiles()
-{
-    return QDir(platform::PrivateTempFolder()).entryList({QStringLiteral("*Scanned*"), QStringLiteral("ConvertedFile.*")},
-                                                         QDir::Files);
 }
 
 } // namespace
@@ -117,7 +110,7 @@ private slots:
         if (m_page)
             m_page->PreviewWindow()->hide();
         QCOMPARE(int(gApp.PreviewExtractBusy), 0);
-        QCOMPARE(LeftFiles(), QStringList());
+        QCOMPARE(LeftPreviewFiles(), QStringList());
     }
 
     void picturesShown_data()
