@@ -1,6 +1,5 @@
 // The main window's pages and windows whose engines are not built yet: the
-// Scan Disk and Clone Disk pages, the settings window, the clone warning
-// and the leave question. Each carries the form objects the main window
+// Scan Disk page, the settings window and the leave question. Each carries the form objects the main window
 // shows, hides and fills; what they cannot do yet they say in a sentence
 // ("not available yet") instead of pretending.
 #pragma once
@@ -67,32 +66,6 @@ signals:
     void OnScanFinished();
 };
 
-class CloneDisk : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit CloneDisk(QWidget *parent);
-
-    // The source entry's disk on the page (its size text).
-    void ShowDiskDetails();
-
-    QComboBox *SourceComboBox;
-    QComboBox *DestinationComboBox;
-    QLabel *SourceSizeValLbl;
-    QLabel *NotAvailableLbl;
-    QHash<int, int> CloneDriveIdByEntry;
-    // The page's message window (top level, hidden until a message); the
-    // main window's closing rules fill it while a clone runs.
-    InfoDialogClass *InfoDlg = nullptr;
-
-signals:
-    void CloningProcesFailed();
-    void DiskCloneFinished();
-    void OnCloneFinish();
-    void ComboboxIndexChange(int index);
-};
-
 // The monitoring settings window (no parent). Its monitoring choices come
 // with the settings engine; its help, update and language buttons work.
 class Settings : public QWidget
@@ -140,21 +113,6 @@ public slots:
     void OnChangeDutchLanguage();
     void OnChangeBrazilLanguage();
     void OnChangeHindiLanguage();
-};
-
-// The confirmation before a clone (no parent).
-class CloneWarning : public QDialog
-{
-    Q_OBJECT
-
-public:
-    CloneWarning();
-    void SetDpiGeometry();
-    void InitUi();
-    QLabel *HeaderLabel;
-    QLabel *InfoLabel;
-    QPushButton *StartButton;
-    QPushButton *CancelButton;
 };
 
 // The question before leaving a Scan Disk page with results (no parent).
