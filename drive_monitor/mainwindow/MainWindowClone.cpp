@@ -123,7 +123,6 @@ void MainWindow::OnCloningStart()
         info->label_2->setText(advice);
         EnableTitleEntries(*this, true);
         info->show();
-        info->raise();
         return;
     }
 

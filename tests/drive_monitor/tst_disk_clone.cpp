@@ -4,6 +4,7 @@
 // sgdisk, and ddrescue for the unreadable source. Every loop device the test
 // attaches is detached again, also when a check fails. Needs root; skips
 // otherwise.
+#include "CloneLoopDevices.h"
 #include "FakePlatform.h"
 #include "FileBytes.h"
 #include "FaultyDisk.h"
@@ -42,48 +43,6 @@ QString Run(const QString &program, const QStringList &arguments, int *code = nu
         *code = exit;
     return out;
 }
-
-// Loop devices attached by one test; all detached when it ends, however it
-// ends. Partitions the kernel was told of outlive a loop device attached
-// without partition scanning: they go first.
-struct LoopDevices
-{
-    QStringList nodes;
-    ~LoopDevices()
-    {
-        for (const QString &node : qAsConst(nodes)) {
-            RunProgram(QStringLiteral("partx"), {QStringLiteral("-d"), node});
-            RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
-        }
-    }
-    QString Attach(const QString &file, int sectorSize = 512)
-    {
-        int code = -1;
-        const QString node = Run(QStringLiteral("losetup"),
-                                 {QStringLiteral("--find"), QStringLiteral("--show"), QStringLiteral("--direct-io=on"),
-                                  QStringLiteral("--sector-size"), QString::number(sectorSize), file},
-                                 &code)
-                                 .trimmed();
-        if (code == 0 && !node.isEmpty())
-            nodes << node;
-        return code == 0 ? node : QString();
-    }
-};
-
-// A FUSE disk of make_faulty_disk.sh, removed when the test ends.
-struct FaultyLoop
-{
-    QString script, dir, node;
-    int code = -1;
-    QString error;
-    FaultyLoop(const QString &folder, const QStringList &arguments)
-        : script(FixtureScript(QStringLiteral("make_faulty_disk.sh"))), dir(folder)
-    {
-        node = RunProgram(QStringLiteral("bash"), QStringList{script, dir} + arguments, &code, &error).trimmed();
-    }
-    ~FaultyLoop() { RunProgram(QStringLiteral("bash"), {script, QStringLiteral("--remove"), dir}); }
-    QString Image() const { return dir + QStringLiteral("/disk.img"); }
-};
 
 // The kernel's partitions of a disk: "start size" of each, from sysfs.
 QStringList KernelPartitions(const QString &node)

@@ -1,0 +1,61 @@
+// Loop devices for the disk clone's tests: the images of
+// make_clone_disks.sh attached for one test, and FUSE disks of
+// make_faulty_disk.sh whose chosen sectors fail. Everything a test attaches
+// is detached when it ends, however it ends; partitions the kernel was told
+// of outlive a loop device attached without partition scanning, so they go
+// first.
+#pragma once
+
+#include "ProgramOutput.h"
+#include "TestPaths.h"
+
+#include <QString>
+#include <QStringList>
+
+struct LoopDevices
+{
+    QStringList nodes;
+    LoopDevices() = default;
+    LoopDevices(const LoopDevices &) = delete;
+    LoopDevices &operator=(const LoopDevices &) = delete;
+    ~LoopDevices()
+    {
+        for (const QString &node : qAsConst(nodes)) {
+            RunProgram(QStringLiteral("partx"), {QStringLiteral("-d"), node});
+            RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
+        }
+    }
+    // The node of the file attached with direct I/O and this logical
+    // sector size; empty when losetup refused.
+    QString Attach(const QString &file, int sectorSize = 512)
+    {
+        int code = -1;
+        const QString node = RunProgram(QStringLiteral("losetup"),
+                                        {QStringLiteral("--find"), QStringLiteral("--show"),
+                                         QStringLiteral("--direct-io=on"), QStringLiteral("--sector-size"),
+                                         QString::number(sectorSize), file},
+                                        &code)
+                                 .trimmed();
+        if (code == 0 && !node.isEmpty())
+            nodes << node;
+        return code == 0 ? node : QString();
+    }
+};
+
+// A FUSE disk of make_faulty_disk.sh, removed when the test ends; `code`
+// is 77 where FUSE is not available.
+struct FaultyLoop
+{
+    QString script, dir, node;
+    int code = -1;
+    QString error;
+    FaultyLoop(const QString &folder, const QStringList &arguments)
+        : script(FixtureScript(QStringLiteral("make_faulty_disk.sh"))), dir(folder)
+    {
+        node = RunProgram(QStringLiteral("bash"), QStringList{script, dir} + arguments, &code, &error).trimmed();
+    }
+    FaultyLoop(const FaultyLoop &) = delete;
+    FaultyLoop &operator=(const FaultyLoop &) = delete;
+    ~FaultyLoop() { RunProgram(QStringLiteral("bash"), {script, QStringLiteral("--remove"), dir}); }
+    QString Image() const { return dir + QStringLiteral("/disk.img"); }
+};
