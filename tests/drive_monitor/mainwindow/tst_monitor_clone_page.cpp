@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -675,6 +676,20 @@ void TestMonitorClonePage::languageChange()
     window.m_pCloneWarning->hide();
     DestinitionWarning destination;
     QCOMPARE(destination.size(), QSize(400, 140));
+    // Every picture and skin the looks name is drawn by the build.
+    for (QLabel *picture : {window.m_pCloneWarning->ImageLbl, destination.ImageLbl})
+        QVERIFY(picture->pixmap() && !picture->pixmap()->isNull());
+    const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+    for (QWidget *styled : std::initializer_list<QWidget *>{window.m_pCloneWarning->StartButton,
+                                                             window.m_pCloneWarning->CancelButton,
+                                                             destination.CloseButton, page->SourceComboBox}) {
+        auto found = url.globalMatch(styled->styleSheet());
+        QVERIFY(found.hasNext());
+        while (found.hasNext()) {
+            const QString path = found.next().captured(1);
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        }
+    }
 
     gMonitor.SetLanguage(QStringLiteral("DE"));
     QEvent change(QEvent::LanguageChange);
