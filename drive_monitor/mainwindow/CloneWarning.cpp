@@ -115,6 +115,21 @@ QString ClonePictureFolder(float scale)
     return QString();
 }
 
+void CloneDialog::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.Press(this, event);
+}
+
+void CloneDialog::mouseReleaseEvent(QMouseEvent *)
+{
+    m_drag.Release();
+}
+
+void CloneDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drag.Move(this, event);
+}
+
 // ---------------------------------------------------------------------------
 // CloneWarning
 
@@ -216,21 +231,6 @@ void CloneWarning::InitUi()
     ImageLbl->setPixmap(QPixmap(base + QStringLiteral("img_Warning.png")));
 }
 
-void CloneWarning::mousePressEvent(QMouseEvent *event)
-{
-    m_drag.Press(this, event);
-}
-
-void CloneWarning::mouseReleaseEvent(QMouseEvent *)
-{
-    m_drag.Release();
-}
-
-void CloneWarning::mouseMoveEvent(QMouseEvent *event)
-{
-    m_drag.Move(this, event);
-}
-
 void CloneWarning::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
@@ -252,7 +252,7 @@ void CloneWarning::changeEvent(QEvent *event)
 // ---------------------------------------------------------------------------
 // DestinitionWarning
 
-DestinitionWarning::DestinitionWarning(QWidget *parent) : QDialog(parent)
+DestinitionWarning::DestinitionWarning(QWidget *parent) : CloneDialog(parent)
 {
     SetupDialog(this, "DestinitionWarningDailog", QSize(400, 140));
     setMaximumSize(450, 160);
@@ -340,21 +340,6 @@ void DestinitionWarning::InitUi()
         + black);
     // The scale-1 picture lies at the top of the pictures.
     ImageLbl->setPixmap(QPixmap(skins + QStringLiteral("img_SelectRegion.png")));
-}
-
-void DestinitionWarning::mousePressEvent(QMouseEvent *event)
-{
-    m_drag.Press(this, event);
-}
-
-void DestinitionWarning::mouseReleaseEvent(QMouseEvent *)
-{
-    m_drag.Release();
-}
-
-void DestinitionWarning::mouseMoveEvent(QMouseEvent *event)
-{
-    m_drag.Move(this, event);
 }
 
 void DestinitionWarning::changeEvent(QEvent *event)

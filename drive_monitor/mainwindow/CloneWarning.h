@@ -22,7 +22,24 @@ class QPushButton;
 // none (empty).
 QString ClonePictureFolder(float scale);
 
-class CloneWarning : public QDialog
+// The frameless dialog both are: dragged by its top band.
+class CloneDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CloneDialog(QWidget *parent = nullptr) : QDialog(parent) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    WindowDrag m_drag{DragRule::ScaledTopBand};
+};
+
+class CloneWarning : public CloneDialog
 {
     Q_OBJECT
 
@@ -48,17 +65,13 @@ public:
     QHash<QString, QRect> m_DpiGeometry;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void RetranslateForm();
-    WindowDrag m_drag{DragRule::ScaledTopBand};
 };
 
-class DestinitionWarning : public QDialog
+class DestinitionWarning : public CloneDialog
 {
     Q_OBJECT
 
@@ -77,12 +90,8 @@ public:
     QHash<QString, QRect> m_DpiGeometry;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void RetranslateForm();
-    WindowDrag m_drag{DragRule::ScaledTopBand};
 };

@@ -65,22 +65,6 @@ QString PartxTable(const QString &node)
                                          QStringLiteral("NR,START,END,SECTORS,TYPE,UUID,NAME"), node});
 }
 
-QString BlkidOf(const QString &node)
-{
-    QStringList lines = Run(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-o"),
-                                                      QStringLiteral("export"), node})
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // DEVNAME and PART_ENTRY_DISK name the nodes; the partition entry's own
-    // fields stay.
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString &l) {
-                                   return l.startsWith(QLatin1String("DEVNAME="))
-                                       || l.startsWith(QLatin1String("PART_ENTRY_DISK="));
-                               }),
-                lines.end());
-    return lines.join(QLatin1Char('\n'));
-}
-
 // What the thread reported, in order.
 struct CloneRecord
 {

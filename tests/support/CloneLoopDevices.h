@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 struct LoopDevices
 {
     QStringList nodes;
@@ -59,3 +61,19 @@ struct FaultyLoop
     ~FaultyLoop() { RunProgram(QStringLiteral("bash"), {script, QStringLiteral("--remove"), dir}); }
     QString Image() const { return dir + QStringLiteral("/disk.img"); }
 };
+
+// blkid's probe of a node without the lines that name nodes (DEVNAME,
+// PART_ENTRY_DISK): a copy's partition compares equal to its source's.
+inline QString BlkidOf(const QString &node)
+{
+    QStringList lines = RunProgram(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-o"),
+                                                             QStringLiteral("export"), node})
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &l) {
+                                   return l.startsWith(QLatin1String("DEVNAME="))
+                                          || l.startsWith(QLatin1String("PART_ENTRY_DISK="));
+                               }),
+                lines.end());
+    return lines.join(QLatin1Char('\n'));
+}

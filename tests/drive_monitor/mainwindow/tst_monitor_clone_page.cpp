@@ -39,26 +39,13 @@ struct CloneDiskSpec
     QString model;      // smartctl's model (the entry text)
     int sectorSize = 512;
     bool copy = true;
+    QString node; // a device already there (the image is behind it)
 };
 
 QString InfoText(const InfoDialogClass *info)
 {
     return info->HeaderLabel->text() + QLatin1Char('|') + info->label->text() + QLatin1Char('|')
            + info->label_2->text();
-}
-
-QString BlkidOf(const QString &node)
-{
-    QStringList lines = RunProgram(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-o"),
-                                                             QStringLiteral("export"), node})
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString &l) {
-                                   return l.startsWith(QLatin1String("DEVNAME="))
-                                          || l.startsWith(QLatin1String("PART_ENTRY_DISK="));
-                               }),
-                lines.end());
-    return lines.join(QLatin1Char('\n'));
 }
 
 // The destination entry of a model; -1 when the list has none.
@@ -156,6 +143,10 @@ private slots:
 private:
     // The machine's disks: node n is disk n; the source is the first.
     bool Attach(const QList<CloneDiskSpec> &specs, Machine &machine, LoopDevices &loops, QTemporaryDir &dir);
+    // The FUSE disk as the source (its own node) and a copy of blank64.img
+    // as the only destination.
+    bool AttachFaultySource(const FaultyLoop &faulty, const QString &model, Machine &machine, LoopDevices &loops,
+                            QTemporaryDir &dir);
     bool NeedLoops();
     QString Fixture(const QString &name) const { return m_fixtures.filePath(name); }
 
@@ -202,7 +193,7 @@ bool TestMonitorClonePage::Attach(const QList<CloneDiskSpec> &specs, Machine &ma
                     return false;
                 image = copy;
             }
-            node = loops.Attach(image, spec.sectorSize);
+            node = spec.node.isEmpty() ? loops.Attach(image, spec.sectorSize) : spec.node;
         }
         if (node.isEmpty())
             return false;
@@ -226,6 +217,14 @@ bool TestMonitorClonePage::Attach(const QList<CloneDiskSpec> &specs, Machine &ma
         monitor::DiskInfos().push_back(facts);
     }
     return true;
+}
+
+bool TestMonitorClonePage::AttachFaultySource(const FaultyLoop &faulty, const QString &model, Machine &machine,
+                                              LoopDevices &loops, QTemporaryDir &dir)
+{
+    return Attach({{faulty.Image(), model, 512, false, faulty.node},
+                   {QStringLiteral("blank64.img"), QStringLiteral("Target")}},
+                  machine, loops, dir);
 }
 
 // ---------------------------------------------------------------------------
@@ -579,13 +578,7 @@ void TestMonitorClonePage::stopByTheUser()
     QVERIFY2(source.code == 0, qPrintable(source.error));
     Machine machine;
     LoopDevices loops;
-    QVERIFY(Attach({{source.Image(), QStringLiteral("Held Source"), 512, false},
-                    {QStringLiteral("blank64.img"), QStringLiteral("Target")}},
-                   machine, loops, dir));
-    // The FUSE disk's own node, not a second loop over its file.
-    RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), machine.disks.nodes.value(0)});
-    loops.nodes.removeAll(machine.disks.nodes.value(0));
-    machine.disks.nodes[0] = source.node;
+    QVERIFY(AttachFaultySource(source, QStringLiteral("Held Source"), machine, loops, dir));
 
     MainWindow window;
     CloneDisk *page = window.m_pCloneDisk;
@@ -627,12 +620,7 @@ void TestMonitorClonePage::unreadableSourceSectors()
     QVERIFY2(faulty.code == 0, qPrintable(faulty.error));
     Machine machine;
     LoopDevices loops;
-    QVERIFY(Attach({{faulty.Image(), QStringLiteral("Failing Source"), 512, false},
-                    {QStringLiteral("blank64.img"), QStringLiteral("Target")}},
-                   machine, loops, dir));
-    RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), machine.disks.nodes.value(0)});
-    loops.nodes.removeAll(machine.disks.nodes.value(0));
-    machine.disks.nodes[0] = faulty.node;
+    QVERIFY(AttachFaultySource(faulty, QStringLiteral("Failing Source"), machine, loops, dir));
 
     MainWindow window;
     CloneDisk *page = window.m_pCloneDisk;
