@@ -289,6 +289,10 @@ Drive *CloneDisk::CloneTargetDrive() const
 
 void CloneDisk::ShowDiskDetails()
 {
+    // A running copy keeps its disks and its progress view, whatever a
+    // device refresh does to the lists meanwhile.
+    if (m_thread->isRunning())
+        return;
     const int index = qMax(0, SourceComboBox->currentIndex());
     const int value = SourceComboBox->itemData(index, Qt::UserRole).toInt();
     const QString text = SourceComboBox->itemText(index);
@@ -537,9 +541,12 @@ void CloneDisk::changeEvent(QEvent *event)
             DestinationComboBox->setItemText(0, gMonitor.SelectDestinationText);
             DestinationComboBox->setItemIcon(0, QIcon());
         }
-        // A running copy keeps its progress view.
-        if (!m_thread->isRunning() && !gMonitor.DiskTaskRunning)
-            ShowDiskDetails();
+        // The source entries' texts in the new language ("Disk Drive n").
+        for (int entry = 0; entry < SourceComboBox->count(); ++entry) {
+            if (const Drive *drive = DiskDriveOfId(CloneDriveIdByEntry.value(entry, 0)))
+                SourceComboBox->setItemText(entry, CloneListEntryOf(drive).text);
+        }
+        ShowDiskDetails();
         SetDpiGeometry();
     }
     QWidget::changeEvent(event);

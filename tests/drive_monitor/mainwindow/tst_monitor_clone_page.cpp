@@ -350,6 +350,18 @@ void TestMonitorClonePage::listsAndDetails()
     QVERIFY(warning->isHidden());
     QCOMPARE(DownButtons(window), QStringLiteral("clone"));
     QVERIFY(!page->CloneThread()->isRunning());
+
+    // An outcome confirmed while a self-test runs: Scan Disk and the drive
+    // list stay held.
+    gMonitor.SelfTestRunning = true;
+    window.OnFinishDiskCloning();
+    QVERIFY(!window.m_pScanDiskButton->isEnabled());
+    QVERIFY(!window.DriveCombobox->isEnabled());
+    QVERIFY(window.m_pCloneDiskButton->isDown());
+    gMonitor.SelfTestRunning = false;
+    window.OnFinishDiskCloning();
+    QVERIFY(window.m_pScanDiskButton->isEnabled());
+    QVERIFY(window.DriveCombobox->isEnabled());
 }
 
 void TestMonitorClonePage::startChecks_data()
