@@ -367,27 +367,9 @@ void TestDiskClone::refusals()
     }
     QVERIFY(!out.isEmpty() && QFileInfo::exists(out));
 
-    struct Unmount
-    {
-        QString point;
-        ~Unmount()
-        {
-            if (!point.isEmpty())
-                RunProgram(QStringLiteral("umount"), {point});
-        }
-    } unmount;
-    if (kind == QLatin1String("mounted")) {
-        Run(QStringLiteral("partx"), {QStringLiteral("-a"), out});
-        const QString point = dir.filePath(QStringLiteral("mnt"));
-        QVERIFY(QDir().mkpath(point));
-        int code = -1;
-        // Read-only and without the journal, so that the image stays as it was.
-        Run(QStringLiteral("mount"),
-            {QStringLiteral("-o"), QStringLiteral("ro,noload"), out + QStringLiteral("p1"), point}, &code);
-        if (code != 0)
-            QSKIP("ext4 cannot be mounted here");
-        unmount.point = point;
-    }
+    FirstPartitionMount mounted;
+    if (kind == QLatin1String("mounted") && !mounted.Mount(out, dir.filePath(QStringLiteral("mnt"))))
+        QSKIP("ext4 cannot be mounted here");
     const QByteArray targetHash = FileSha256Hex(targetImage);
 
     m_disks.nodes[0] = in;

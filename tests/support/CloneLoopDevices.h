@@ -9,6 +9,7 @@
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -77,3 +78,33 @@ inline QString BlkidOf(const QString &node)
                 lines.end());
     return lines.join(QLatin1Char('\n'));
 }
+
+// The first partition of a disk mounted read-only and without its journal,
+// so that the image behind it stays as it was; unmounted when this goes.
+struct FirstPartitionMount
+{
+    QString point;
+    FirstPartitionMount() = default;
+    FirstPartitionMount(const FirstPartitionMount &) = delete;
+    FirstPartitionMount &operator=(const FirstPartitionMount &) = delete;
+    ~FirstPartitionMount()
+    {
+        if (!point.isEmpty())
+            RunProgram(QStringLiteral("umount"), {point});
+    }
+    // The kernel told of the disk's partitions, then "<disk>p1" mounted on
+    // `folder`; false when the mount failed.
+    bool Mount(const QString &disk, const QString &folder)
+    {
+        RunProgram(QStringLiteral("partx"), {QStringLiteral("-a"), disk});
+        if (!QDir().mkpath(folder))
+            return false;
+        int code = -1;
+        RunProgram(QStringLiteral("mount"),
+                   {QStringLiteral("-o"), QStringLiteral("ro,noload"), disk + QStringLiteral("p1"), folder}, &code);
+        if (code != 0)
+            return false;
+        point = folder;
+        return true;
+    }
+};

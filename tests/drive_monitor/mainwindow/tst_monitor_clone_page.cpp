@@ -410,28 +410,9 @@ void TestMonitorClonePage::startChecks()
                    machine, loops, dir));
     const QString sourceNode = machine.disks.nodes.value(0);
     const QString targetNode = machine.disks.nodes.value(1);
-    struct Unmount
-    {
-        QString point;
-        ~Unmount()
-        {
-            if (!point.isEmpty())
-                RunProgram(QStringLiteral("umount"), {point});
-        }
-    } unmount;
-    if (mounted) {
-        RunProgram(QStringLiteral("partx"), {QStringLiteral("-a"), targetNode});
-        const QString point = dir.filePath(QStringLiteral("mnt"));
-        QVERIFY(QDir().mkpath(point));
-        int code = -1;
-        // Read-only and without the journal: the image stays as it was.
-        RunProgram(QStringLiteral("mount"),
-                   {QStringLiteral("-o"), QStringLiteral("ro,noload"), targetNode + QStringLiteral("p1"), point},
-                   &code);
-        if (code != 0)
-            QSKIP("ext4 cannot be mounted here");
-        unmount.point = point;
-    }
+    FirstPartitionMount mount;
+    if (mounted && !mount.Mount(targetNode, dir.filePath(QStringLiteral("mnt"))))
+        QSKIP("ext4 cannot be mounted here");
     if (QTest::currentDataTag() == QLatin1String("disk of the running system")) {
         // A loop device stands for the disk under "/", never the real one.
         MainWindow::CloneSystemFactsSource = [targetNode] {
