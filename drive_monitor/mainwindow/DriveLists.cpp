@@ -37,6 +37,8 @@ void WriteSizeText(Drive *drive, const DiskRecord *disk)
     std::memcpy(drive->SizeText, text.constData(), size_t(text.size()));
 }
 
+} // namespace
+
 const monitor::DiskInfoRecord *DiskInfoOfNumber(int driveNumber)
 {
     for (const monitor::DiskInfoRecord &record : monitor::DiskInfos()) {
@@ -46,7 +48,43 @@ const monitor::DiskInfoRecord *DiskInfoOfNumber(int driveNumber)
     return nullptr;
 }
 
-} // namespace
+void RefreshDiskNode(Drive *drive)
+{
+    const DiskRecord *disk = drive->Disk();
+    const DiskIdentity *identity = disk ? disk->Identity : nullptr;
+    if (drive->Kind == DriveKindFixedDisk)
+        drive->SetDisplayName((identity ? identity->GetModel() : QString()) + QStringLiteral(" (")
+                              + (identity ? identity->GetSerial() : QString()) + QLatin1Char(')'));
+    else
+        drive->SetDisplayName(QStringLiteral("Removable Drive"));
+    WriteSizeText(drive, disk);
+}
+
+CloneListEntry CloneListEntryOf(const Drive *drive)
+{
+    const DiskRecord *disk = drive->Disk();
+    // A disk without a record of its own number is named by its id.
+    const int driveNumber = disk ? disk->DriveNumber : drive->Id;
+    const monitor::DiskInfoRecord *record = DiskInfoOfNumber(driveNumber);
+    const QString diskDriveText = WindowText("Disk Drive ") + QString::number(driveNumber - kFirstDiskNumber);
+    CloneListEntry entry{diskDriveText, driveNumber};
+    if (!record)
+        return entry;
+    if (drive->Kind != DriveKindFixedDisk) {
+        if (!record->WmicModel.isEmpty())
+            entry.text = record->WmicModel;
+        return entry;
+    }
+    const DiskIdentity *identity = disk ? disk->Identity : nullptr;
+    for (const QString &candidate : {record->Model, identity ? identity->GetModel() : QString(),
+                                     identity ? identity->GetSerial() : QString()}) {
+        if (!candidate.isEmpty()) {
+            entry.text = candidate;
+            break;
+        }
+    }
+    return entry;
+}
 
 Drive *DiskDriveOfId(int id)
 {
@@ -85,13 +123,8 @@ void FillDriveLists(const DriveListTargets &targets, const BootDiskSources &boot
         if (!IsListedDisk(drive))
             continue;
         const DiskRecord *disk = drive->Disk();
-        const DiskIdentity *identity = disk ? disk->Identity : nullptr;
-        const QString identityModel = identity ? identity->GetModel() : QString();
-        const QString identitySerial = identity ? identity->GetSerial() : QString();
         const bool fixed = drive->Kind == DriveKindFixedDisk;
-        drive->SetDisplayName(fixed ? identityModel + QStringLiteral(" (") + identitySerial + QLatin1Char(')')
-                                    : QStringLiteral("Removable Drive"));
-        WriteSizeText(drive, disk);
+        RefreshDiskNode(drive);
         targets.DriveIdByEntry->insert(entry, drive->Id);
         if (targets.CloneDriveIdByEntry)
             targets.CloneDriveIdByEntry->insert(entry, drive->Id);
@@ -100,24 +133,16 @@ void FillDriveLists(const DriveListTargets &targets, const BootDiskSources &boot
         const monitor::DiskInfoRecord *record = DiskInfoOfNumber(driveNumber);
         const QString diskDriveText = WindowText("Disk Drive ") + QString::number(driveNumber - kFirstDiskNumber);
         QString barText;
-        QString sourceText;
         if (record && fixed) {
             SelectDriveOfEntry(*targets.DriveIdByEntry, entry);
             barText = record->Model + QStringLiteral(" | ") + record->SerialNumber + QStringLiteral(" | ")
                       + gMonitor.SelectedSizeText;
-            for (const QString &candidate : {record->Model, identityModel, identitySerial, diskDriveText}) {
-                if (!candidate.isEmpty()) {
-                    sourceText = candidate;
-                    break;
-                }
-            }
         } else if (record) {
             barText = record->WmicModel.isEmpty() ? diskDriveText : record->WmicModel;
-            sourceText = barText;
         }
-        const QVariant data = record ? QVariant(driveNumber) : QVariant(0);
-        targets.DriveCombobox->addItem(barText, data);
-        targets.SourceComboBox->addItem(sourceText, data);
+        targets.DriveCombobox->addItem(barText, record ? QVariant(driveNumber) : QVariant(0));
+        const CloneListEntry source = CloneListEntryOf(drive);
+        targets.SourceComboBox->addItem(source.text, source.value);
         ++entry;
     }
 }

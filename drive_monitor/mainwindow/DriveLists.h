@@ -11,6 +11,9 @@
 
 class QComboBox;
 struct Drive;
+namespace monitor {
+struct DiskInfoRecord;
+}
 
 struct DriveListTargets
 {
@@ -41,3 +44,22 @@ void SelectDriveOfEntry(const QHash<int, int> &driveIdByEntry, int entry);
 // and 8-bit size text into its node. While the boot disk was not found, it
 // looks for it and its media type first.
 void FillDriveLists(const DriveListTargets &targets, const BootDiskSources &boot = {});
+
+// Writes a disk node's display name ("<model> (<serial>)" for a fixed disk,
+// "Removable Drive" otherwise) and its 8-bit size text.
+void RefreshDiskNode(Drive *drive);
+
+// The first disk facts of a drive number (null when none).
+const monitor::DiskInfoRecord *DiskInfoOfNumber(int driveNumber);
+
+// A disk's entry in the clone page's lists: its drive number (128 + the
+// disk's number) and its text, for a fixed disk the first known of its
+// smartctl model, identity model and identity serial, for a removable disk
+// its enumerated model; "Disk Drive <n>" when nothing is known, also for a
+// disk without disk facts.
+struct CloneListEntry
+{
+    QString text;
+    int value = 0;
+};
+CloneListEntry CloneListEntryOf(const Drive *drive);

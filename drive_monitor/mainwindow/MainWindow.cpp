@@ -15,6 +15,8 @@
 #include "drive_monitor/mainwindow/DriveLists.h"
 #include "drive_monitor/mainwindow/NotifierStart.h"
 #include "drive_monitor/mainwindow/PageLabels.h"
+#include "drive_monitor/mainwindow/CloneDisk.h"
+#include "drive_monitor/mainwindow/CloneWarning.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"

@@ -29,6 +29,7 @@ class CloneDisk;
 class CloneWarning;
 class CloseWgt;
 class ConfarmetionClass;
+class DestinitionWarning;
 class DiskStatus;
 class InfoDialogClass;
 class MyButton;
@@ -48,6 +49,7 @@ class ScanDisk;
 class ScanSwitchClass;
 class Settings;
 class SmartStatus;
+struct CloneSystemFacts;
 
 namespace monitor {
 class SMARTThread;
@@ -169,6 +171,11 @@ public:
     // ended: closing, a launch and a leave also ask the worker itself.
     QPointer<QThread> ScanWorker;
     QPointer<QThread> CloneWorker;
+    // The destination warning shown last (none until the first).
+    QPointer<DestinitionWarning> m_pDestinitionWarning;
+    // What the clone's start checks read of the running system (tests name
+    // their own disk under "/"); none installed: the system's own.
+    static std::function<CloneSystemFacts()> CloneSystemFactsSource;
     // A scan or clone runs: DiskTaskRunning, or a worker has not ended.
     bool DiskTaskBusy() const;
     // The help topic of the shown page (the navigation's down button
@@ -317,13 +324,18 @@ public slots:
     void SavePDFReport();
     void TakeScreenshot();
     void OnClickStopTestButton();
+    void OnComboboxIndexChange(int index);
+
+    // The clone flow. Clone: the confirmation with both disks named, or,
+    // without a destination, the destination warning. Start: the checks
+    // (the same disk, a smaller destination, then CheckCloneDisks), told in
+    // the clone page's message window, or the window locked (title-bar
+    // entries, drive list, navigation with Clone Disk down) and the page's
+    // worker started as CloneWorker.
     void OnCloneStart();
     void OnCloningStart();
     void OnCloningCancel();
-    void OnCloningProcesFailed();
-    void OnFinishDiskCloning();
-    void OnCloningFinish();
-    void OnComboboxIndexChange(int index);
+    void OnCloseDestinitionWarning();
     void OnTargetChangeIndex(int index);
     // Start on the Scan Disk page: with "Scan Disk" chosen the window is
     // locked (Stop shown, navigation and drive list disabled, Scan Disk
@@ -332,6 +344,13 @@ public slots:
     void OnScanStart();
     // The scan has ended (the page's OnScanFinished): the window unlocked.
     void OnFinishScanDisk();
+    // A failed copy gives the drive list back at once.
+    void OnCloningProcesFailed();
+    // The copy has ended: the window unlocked, the outcome centred on it.
+    void OnCloningFinish();
+    // The outcome or a refusal confirmed: the navigation back, Scan Disk
+    // and the drive list held while a self-test runs.
+    void OnFinishDiskCloning();
     // The settings window, centred; nothing while a disk task or a
     // self-test runs or its view is open.
     void OnShowSettings();

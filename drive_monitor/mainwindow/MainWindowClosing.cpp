@@ -8,6 +8,8 @@
 #include "drive_monitor/app/QuestionWidgets.h"
 #include "drive_monitor/app/SmallMessageDlg.h"
 #include "drive_monitor/mainwindow/LanguageSwitch.h"
+#include "drive_monitor/mainwindow/CloneDisk.h"
+#include "drive_monitor/mainwindow/CloneWarning.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/splash/QWaitClass.h"
 #include "platform/CompanionLauncher.h"

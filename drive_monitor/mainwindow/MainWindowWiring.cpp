@@ -6,6 +6,8 @@
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/app/HoverButtons.h"
 #include "drive_monitor/app/QuestionWidgets.h"
+#include "drive_monitor/mainwindow/CloneDisk.h"
+#include "drive_monitor/mainwindow/CloneWarning.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
 
@@ -84,17 +86,6 @@ void MainWindow::ConnectSignals()
 void MainWindow::SavePDFReport() { OnNotAvailableYet(); }
 void MainWindow::TakeScreenshot() { OnNotAvailableYet(); }
 void MainWindow::OnClickStopTestButton() { OnNotAvailableYet(); }
-void MainWindow::OnCloneStart() { OnNotAvailableYet(); }
-void MainWindow::OnCloningStart() { OnNotAvailableYet(); }
-void MainWindow::OnCloningProcesFailed() { OnNotAvailableYet(); }
-void MainWindow::OnFinishDiskCloning() { OnNotAvailableYet(); }
-void MainWindow::OnCloningFinish() { OnNotAvailableYet(); }
-void MainWindow::OnTargetChangeIndex(int) { OnNotAvailableYet(); }
-
-void MainWindow::OnCloningCancel()
-{
-    m_pCloneWarning->hide();
-}
 
 void MainWindow::OnComboboxIndexChange(int index)
 {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLatin1String>
 #include <QPalette>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,12 @@ inline void SetLabelLook(QLabel *label, const QString &text, const char *family,
     label->setFont(QFont(QLatin1String(family), pointSize));
     label->setStyleSheet(QStringLiteral("QLabel {color : %1;}").arg(QLatin1String(colour)));
     label->setAlignment(Qt::AlignLeft);
+}
+
+// Moves the widget to the middle of the rectangle (integer halves).
+inline void CenterWidgetOnRect(QWidget *widget, const QRect &rect)
+{
+    widget->move(rect.x() + (rect.width() - widget->width()) / 2, rect.y() + (rect.height() - widget->height()) / 2);
 }
 
 } // namespace monitorpage

@@ -39,38 +39,6 @@ QString NotAvailableYetText()
     return QCoreApplication::translate("MainWindow", "This function is not available yet.");
 }
 
-CloneDisk::CloneDisk(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("m_pCloneDiskWgt"));
-    monitorpage::SetWhiteBackground(this);
-    SourceComboBox = new QComboBox(this);
-    SourceComboBox->setObjectName(QStringLiteral("SourceComboBox"));
-    DestinationComboBox = new QComboBox(this);
-    DestinationComboBox->setObjectName(QStringLiteral("DestinationComboBox"));
-    SourceSizeValLbl = NamedLabel(this, "SourceSizeValLbl");
-    NotAvailableLbl = NotAvailableLabel(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(SourceComboBox);
-    layout->addWidget(SourceSizeValLbl);
-    layout->addWidget(DestinationComboBox);
-    layout->addWidget(NotAvailableLbl);
-    layout->addStretch(1);
-    InfoDlg = new InfoDialogClass(nullptr);
-    InfoDlg->hide();
-    connect(this, &QObject::destroyed, InfoDlg, &QObject::deleteLater);
-}
-
-void CloneDisk::ShowDiskDetails()
-{
-    const int id = CloneDriveIdByEntry.value(SourceComboBox->currentIndex(), 0);
-    const Drive *found = nullptr;
-    for (const Drive *drive = gApp.DriveList; drive && !found; drive = drive->Next) {
-        if (drive->Id == id && drive->Disk() && (drive->Kind == DriveKindFixedDisk || drive->Kind == DriveKindRemovableDisk))
-            found = drive;
-    }
-    SourceSizeValLbl->setText(found ? found->GetSizeText() : QString());
-}
-
 std::function<QWidget *(QWidget *)> Settings::UpdateCheckerFactory;
 
 Settings::Settings()
@@ -177,31 +145,4 @@ void Settings::CheckUpdate()
                       around.y() + (around.height() - checker->height()) / 2);
         checker->hide();
     }
-}
-
-CloneWarning::CloneWarning()
-{
-    setObjectName(QStringLiteral("CloneWarning"));
-    HeaderLabel = NamedLabel(this, "HeaderLabel", tr("Clone Disk"));
-    InfoLabel = NamedLabel(this, "InfoLabel");
-    StartButton = new QPushButton(tr("Start"), this);
-    StartButton->setObjectName(QStringLiteral("StartButton"));
-    CancelButton = new QPushButton(tr("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(HeaderLabel);
-    layout->addWidget(InfoLabel);
-    layout->addWidget(StartButton);
-    layout->addWidget(CancelButton);
-}
-
-void CloneWarning::SetDpiGeometry()
-{
-    const float s = gMonitor.Scale;
-    setFixedSize(int(450.0f * s), int(200.0f * s));
-}
-
-void CloneWarning::InitUi()
-{
-    InfoLabel->setText(NotAvailableYetText());
 }

@@ -1,9 +1,8 @@
 // The main window's pages and windows whose engines are not built yet: the
-// Clone Disk page, the settings window and the clone warning (the Scan
-// Disk page and the leave question have their own headers, included here).
-// Each carries the form objects the main window shows, hides and fills;
-// what they cannot do yet they say in a sentence ("not available yet")
-// instead of pretending.
+// settings window (the Scan Disk and Clone Disk pages and their questions
+// have their own headers; the Scan Disk ones are included here). It carries the
+// form objects the main window shows, hides and fills; what it cannot do
+// yet it says in a sentence ("not available yet") instead of pretending.
 #pragma once
 
 #include "drive_monitor/mainwindow/ScanDisk.h"
@@ -28,32 +27,6 @@ class QRadioButton;
 
 // The sentence of every road whose engine is not built yet.
 QString NotAvailableYetText();
-
-class CloneDisk : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit CloneDisk(QWidget *parent);
-
-    // The source entry's disk on the page (its size text).
-    void ShowDiskDetails();
-
-    QComboBox *SourceComboBox;
-    QComboBox *DestinationComboBox;
-    QLabel *SourceSizeValLbl;
-    QLabel *NotAvailableLbl;
-    QHash<int, int> CloneDriveIdByEntry;
-    // The page's message window (top level, hidden until a message); the
-    // main window's closing rules fill it while a clone runs.
-    InfoDialogClass *InfoDlg = nullptr;
-
-signals:
-    void CloningProcesFailed();
-    void DiskCloneFinished();
-    void OnCloneFinish();
-    void ComboboxIndexChange(int index);
-};
 
 // The monitoring settings window (no parent). Its monitoring choices come
 // with the settings engine; its help, update and language buttons work.
@@ -104,17 +77,3 @@ public slots:
     void OnChangeHindiLanguage();
 };
 
-// The confirmation before a clone (no parent).
-class CloneWarning : public QDialog
-{
-    Q_OBJECT
-
-public:
-    CloneWarning();
-    void SetDpiGeometry();
-    void InitUi();
-    QLabel *HeaderLabel;
-    QLabel *InfoLabel;
-    QPushButton *StartButton;
-    QPushButton *CancelButton;
-};

@@ -4,6 +4,7 @@
 // sgdisk, and ddrescue for the unreadable source. Every loop device the test
 // attaches is detached again, also when a check fails. Needs root; skips
 // otherwise.
+#include "CloneLoopDevices.h"
 #include "FakePlatform.h"
 #include "FileBytes.h"
 #include "FaultyDisk.h"
@@ -43,48 +44,6 @@ QString Run(const QString &program, const QStringList &arguments, int *code = nu
     return out;
 }
 
-// Loop devices attached by one test; all detached when it ends, however it
-// ends. Partitions the kernel was told of outlive a loop device attached
-// without partition scanning: they go first.
-struct LoopDevices
-{
-    QStringList nodes;
-    ~LoopDevices()
-    {
-        for (const QString &node : qAsConst(nodes)) {
-            RunProgram(QStringLiteral("partx"), {QStringLiteral("-d"), node});
-            RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
-        }
-    }
-    QString Attach(const QString &file, int sectorSize = 512)
-    {
-        int code = -1;
-        const QString node = Run(QStringLiteral("losetup"),
-                                 {QStringLiteral("--find"), QStringLiteral("--show"), QStringLiteral("--direct-io=on"),
-                                  QStringLiteral("--sector-size"), QString::number(sectorSize), file},
-                                 &code)
-                                 .trimmed();
-        if (code == 0 && !node.isEmpty())
-            nodes << node;
-        return code == 0 ? node : QString();
-    }
-};
-
-// A FUSE disk of make_faulty_disk.sh, removed when the test ends.
-struct FaultyLoop
-{
-    QString script, dir, node;
-    int code = -1;
-    QString error;
-    FaultyLoop(const QString &folder, const QStringList &arguments)
-        : script(FixtureScript(QStringLiteral("make_faulty_disk.sh"))), dir(folder)
-    {
-        node = RunProgram(QStringLiteral("bash"), QStringList{script, dir} + arguments, &code, &error).trimmed();
-    }
-    ~FaultyLoop() { RunProgram(QStringLiteral("bash"), {script, QStringLiteral("--remove"), dir}); }
-    QString Image() const { return dir + QStringLiteral("/disk.img"); }
-};
-
 // The kernel's partitions of a disk: "start size" of each, from sysfs.
 QStringList KernelPartitions(const QString &node)
 {
@@ -104,22 +63,6 @@ QString PartxTable(const QString &node)
 {
     return Run(QStringLiteral("partx"), {QStringLiteral("-s"), QStringLiteral("-o"),
                                          QStringLiteral("NR,START,END,SECTORS,TYPE,UUID,NAME"), node});
-}
-
-QString BlkidOf(const QString &node)
-{
-    QStringList lines = Run(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-o"),
-                                                      QStringLiteral("export"), node})
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // DEVNAME and PART_ENTRY_DISK name the nodes; the partition entry's own
-    // fields stay.
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString &l) {
-                                   return l.startsWith(QLatin1String("DEVNAME="))
-                                       || l.startsWith(QLatin1String("PART_ENTRY_DISK="));
-                               }),
-                lines.end());
-    return lines.join(QLatin1Char('\n'));
 }
 
 // What the thread reported, in order.
@@ -424,27 +367,9 @@ void TestDiskClone::refusals()
     }
     QVERIFY(!out.isEmpty() && QFileInfo::exists(out));
 
-    struct Unmount
-    {
-        QString point;
-        ~Unmount()
-        {
-            if (!point.isEmpty())
-                RunProgram(QStringLiteral("umount"), {point});
-        }
-    } unmount;
-    if (kind == QLatin1String("mounted")) {
-        Run(QStringLiteral("partx"), {QStringLiteral("-a"), out});
-        const QString point = dir.filePath(QStringLiteral("mnt"));
-        QVERIFY(QDir().mkpath(point));
-        int code = -1;
-        // Read-only and without the journal, so that the image stays as it was.
-        Run(QStringLiteral("mount"),
-            {QStringLiteral("-o"), QStringLiteral("ro,noload"), out + QStringLiteral("p1"), point}, &code);
-        if (code != 0)
-            QSKIP("ext4 cannot be mounted here");
-        unmount.point = point;
-    }
+    FirstPartitionMount mounted;
+    if (kind == QLatin1String("mounted") && !mounted.Mount(out, dir.filePath(QStringLiteral("mnt"))))
+        QSKIP("ext4 cannot be mounted here");
     const QByteArray targetHash = FileSha256Hex(targetImage);
 
     m_disks.nodes[0] = in;

@@ -11,6 +11,8 @@
 #include "drive_monitor/app/HoverButtons.h"
 #include "drive_monitor/diskinfo/BootDisk.h"
 #include "drive_monitor/diskinfo/DiskInfo.h"
+#include "drive_monitor/mainwindow/CloneDisk.h"
+#include "drive_monitor/mainwindow/CloneWarning.h"
 #include "drive_monitor/mainwindow/DiskStatus.h"
 #include "drive_monitor/mainwindow/MainWindow.h"
 #include "drive_monitor/mainwindow/PendingPages.h"

@@ -93,30 +93,33 @@ void TestMonitorDriveLists::entryTexts_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("data");
     QTest::addColumn<QString>("displayName");
+    QTest::addColumn<int>("sourceData"); // of the clone page's source entry
 
     QTest::newRow("fixed disk") << true << true << QStringList{"WDC WD5000", "WX41A", "WDC"}
                                 << QStringList{"WDC ident", "ID1"} << "WDC WD5000 | WX41A | 465.76 GB" << "WDC WD5000"
-                                << 130 << "WDC ident (ID1)";
+                                << 130 << "WDC ident (ID1)" << 130;
     QTest::newRow("fixed disk without model and serial")
         << true << true << QStringList{"", "", "WDC"} << QStringList{"WDC ident", "ID1"} << " |  | 465.76 GB"
-        << "WDC ident" << 130 << "WDC ident (ID1)";
+        << "WDC ident" << 130 << "WDC ident (ID1)" << 130;
     QTest::newRow("fixed disk with only an identity serial")
         << true << true << QStringList{"", "", ""} << QStringList{"", "ID1"} << " |  | 465.76 GB" << "ID1" << 130
-        << " (ID1)";
+        << " (ID1)" << 130;
     QTest::newRow("fixed disk known by nothing")
         << true << true << QStringList{"", "", ""} << QStringList{"", ""} << " |  | 465.76 GB" << "Disk Drive 2"
-        << 130 << " ()";
+        << 130 << " ()" << 130;
     QTest::newRow("removable disk with a model")
         << false << true << QStringList{"Ultra", "S1", "SanDisk Cruzer"} << QStringList{"", ""} << "SanDisk Cruzer"
-        << "SanDisk Cruzer" << 130 << "Removable Drive";
+        << "SanDisk Cruzer" << 130 << "Removable Drive" << 130;
     QTest::newRow("removable disk without a model")
         << false << true << QStringList{"Ultra", "S1", ""} << QStringList{"", ""} << "Disk Drive 2" << "Disk Drive 2"
-        << 130 << "Removable Drive";
+        << 130 << "Removable Drive" << 130;
+    // Without facts the source entry still names the disk by its number.
     QTest::newRow("fixed disk without disk facts")
-        << true << false << QStringList{"", "", ""} << QStringList{"WDC ident", "ID1"} << "" << "" << 0
-        << "WDC ident (ID1)";
+        << true << false << QStringList{"", "", ""} << QStringList{"WDC ident", "ID1"} << "" << "Disk Drive 2"
+        << 0 << "WDC ident (ID1)" << 130;
     QTest::newRow("removable disk without disk facts")
-        << false << false << QStringList{"", "", ""} << QStringList{"", ""} << "" << "" << 0 << "Removable Drive";
+        << false << false << QStringList{"", "", ""} << QStringList{"", ""} << "" << "Disk Drive 2" << 0
+        << "Removable Drive" << 130;
 }
 
 void TestMonitorDriveLists::entryTexts()
@@ -138,7 +141,7 @@ void TestMonitorDriveLists::entryTexts()
     QTEST(lists.bar.itemText(0), "bar");
     QTEST(lists.source.itemText(0), "source");
     QTEST(lists.bar.itemData(0, Qt::UserRole).toInt(), "data");
-    QTEST(lists.source.itemData(0, Qt::UserRole).toInt(), "data");
+    QTEST(lists.source.itemData(0, Qt::UserRole).toInt(), "sourceData");
     QTEST(drive->GetDisplayName(), "displayName");
     QCOMPARE(int(drive->DisplayNameBytes), drive->GetDisplayName().size() * 2);
     QCOMPARE(drive->GetSizeText(), QStringLiteral("465.76 GB"));

@@ -15,6 +15,7 @@
 #include "drive_monitor/mainwindow/LanguageSwitch.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
+#include "drive_monitor/tasks/ThreadDriveClone.h"
 #include "platform/CompanionLauncher.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/LinkOpener.h"
@@ -924,7 +925,9 @@ std::vector<WiringRow> WiringRows()
                         return w.m_pScanDisk->InfoDlg->isVisible()
                                && w.m_pScanDisk->InfoDlg->label->text() == NotAvailableYetText();
                     }});
-    rows.push_back({QStringLiteral("Clone"), click(&MainWindow::CloneButton), SaysNotAvailable});
+    rows.push_back({QStringLiteral("Clone"), click(&MainWindow::CloneButton), [](MainWindow &w) {
+                        return w.m_pDestinitionWarning && w.m_pDestinitionWarning->isVisible();
+                    }});
     rows.push_back({QStringLiteral("Close"), click(&MainWindow::CloseButton),
                     [](MainWindow &w) { return w.m_pCloseWgt->isVisible(); }});
     rows.push_back({QStringLiteral("minimise"), click(&MainWindow::minimizeButton),
@@ -946,7 +949,13 @@ std::vector<WiringRow> WiringRows()
                     },
                     [](MainWindow &) { return gMonitor.SelectedDiskNumber == 1; }});
     rows.push_back({QStringLiteral("destination list"),
-                    [](MainWindow &w) { w.m_pCloneDisk->DestinationComboBox->activated(0); }, SaysNotAvailable});
+                    [](MainWindow &w) {
+                        w.m_pCloneDisk->TargetSLbl->show();
+                        w.m_pCloneDisk->DestinationComboBox->activated(0);
+                    },
+                    [](MainWindow &w) {
+                        return w.m_pCloneDisk->CloneTargetIndex == 0 && w.m_pCloneDisk->TargetSLbl->isHidden();
+                    }});
     rows.push_back({QStringLiteral("settings OK"),
                     [](MainWindow &w) {
                         w.m_pSettings->show();
@@ -965,14 +974,29 @@ std::vector<WiringRow> WiringRows()
                         w.m_pCloneWarning->CancelButton->click();
                     },
                     [](MainWindow &w) { return w.m_pCloneWarning->isHidden(); }});
+    // Without a destination the start refuses with a sentence.
     rows.push_back({QStringLiteral("clone warning Start"), [](MainWindow &w) { w.m_pCloneWarning->StartButton->click(); },
-                    SaysNotAvailable});
-    rows.push_back({QStringLiteral("clone failed"), [](MainWindow &w) { w.m_pCloneDisk->CloningProcesFailed(); },
-                    SaysNotAvailable});
-    rows.push_back({QStringLiteral("clone finished"), [](MainWindow &w) { w.m_pCloneDisk->DiskCloneFinished(); },
-                    SaysNotAvailable});
-    rows.push_back({QStringLiteral("clone ended"), [](MainWindow &w) { w.m_pCloneDisk->OnCloneFinish(); },
-                    SaysNotAvailable});
+                    [](MainWindow &w) {
+                        return w.m_pCloneDisk->InfoDlg->isVisible() && !w.m_pCloneDisk->CloneThread()->isRunning();
+                    }});
+    rows.push_back({QStringLiteral("clone failed"),
+                    [](MainWindow &w) {
+                        w.DriveCombobox->setEnabled(false);
+                        w.m_pCloneDisk->CloningProcesFailed();
+                    },
+                    [](MainWindow &w) { return w.DriveCombobox->isEnabled(); }});
+    rows.push_back({QStringLiteral("clone finished"),
+                    [](MainWindow &w) {
+                        w.m_pCloneDiskButton->setEnabled(false);
+                        w.m_pCloneDisk->DiskCloneFinished();
+                    },
+                    [](MainWindow &w) { return w.m_pCloneDiskButton->isEnabled() && w.m_pCloneDiskButton->isDown(); }});
+    rows.push_back({QStringLiteral("clone ended"),
+                    [](MainWindow &w) {
+                        w.m_pSettingsAction->setEnabled(false);
+                        w.m_pCloneDisk->OnCloneFinish();
+                    },
+                    [](MainWindow &w) { return w.m_pSettingsAction->isEnabled() && w.StopButton->isHidden(); }});
     rows.push_back({QStringLiteral("clone source chosen"),
                     [](MainWindow &w) { w.m_pCloneDisk->ComboboxIndexChange(1); },
                     [](MainWindow &w) { return w.DriveCombobox->currentIndex() == 1; }});

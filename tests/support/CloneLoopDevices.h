@@ -1,0 +1,110 @@
+// Loop devices for the disk clone's tests: the images of
+// make_clone_disks.sh attached for one test, and FUSE disks of
+// make_faulty_disk.sh whose chosen sectors fail. Everything a test attaches
+// is detached when it ends, however it ends; partitions the kernel was told
+// of outlive a loop device attached without partition scanning, so they go
+// first.
+#pragma once
+
+#include "ProgramOutput.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+struct LoopDevices
+{
+    QStringList nodes;
+    LoopDevices() = default;
+    LoopDevices(const LoopDevices &) = delete;
+    LoopDevices &operator=(const LoopDevices &) = delete;
+    ~LoopDevices()
+    {
+        for (const QString &node : qAsConst(nodes)) {
+            RunProgram(QStringLiteral("partx"), {QStringLiteral("-d"), node});
+            RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
+        }
+    }
+    // The node of the file attached with direct I/O and this logical
+    // sector size; empty when losetup refused.
+    QString Attach(const QString &file, int sectorSize = 512)
+    {
+        int code = -1;
+        const QString node = RunProgram(QStringLiteral("losetup"),
+                                        {QStringLiteral("--find"), QStringLiteral("--show"),
+                                         QStringLiteral("--direct-io=on"), QStringLiteral("--sector-size"),
+                                         QString::number(sectorSize), file},
+                                        &code)
+                                 .trimmed();
+        if (code == 0 && !node.isEmpty())
+            nodes << node;
+        return code == 0 ? node : QString();
+    }
+};
+
+// A FUSE disk of make_faulty_disk.sh, removed when the test ends; `code`
+// is 77 where FUSE is not available.
+struct FaultyLoop
+{
+    QString script, dir, node;
+    int code = -1;
+    QString error;
+    FaultyLoop(const QString &folder, const QStringList &arguments)
+        : script(FixtureScript(QStringLiteral("make_faulty_disk.sh"))), dir(folder)
+    {
+        node = RunProgram(QStringLiteral("bash"), QStringList{script, dir} + arguments, &code, &error).trimmed();
+    }
+    FaultyLoop(const FaultyLoop &) = delete;
+    FaultyLoop &operator=(const FaultyLoop &) = delete;
+    ~FaultyLoop() { RunProgram(QStringLiteral("bash"), {script, QStringLiteral("--remove"), dir}); }
+    QString Image() const { return dir + QStringLiteral("/disk.img"); }
+};
+
+// blkid's probe of a node without the lines that name nodes (DEVNAME,
+// PART_ENTRY_DISK): a copy's partition compares equal to its source's.
+inline QString BlkidOf(const QString &node)
+{
+    QStringList lines = RunProgram(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-o"),
+                                                             QStringLiteral("export"), node})
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &l) {
+                                   return l.startsWith(QLatin1String("DEVNAME="))
+                                          || l.startsWith(QLatin1String("PART_ENTRY_DISK="));
+                               }),
+                lines.end());
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The first partition of a disk mounted read-only and without its journal,
+// so that the image behind it stays as it was; unmounted when this goes.
+struct FirstPartitionMount
+{
+    QString point;
+    FirstPartitionMount() = default;
+    FirstPartitionMount(const FirstPartitionMount &) = delete;
+    FirstPartitionMount &operator=(const FirstPartitionMount &) = delete;
+    ~FirstPartitionMount()
+    {
+        if (!point.isEmpty())
+            RunProgram(QStringLiteral("umount"), {point});
+    }
+    // The kernel told of the disk's partitions, then "<disk>p1" mounted on
+    // `folder`; false when the mount failed.
+    bool Mount(const QString &disk, const QString &folder)
+    {
+        RunProgram(QStringLiteral("partx"), {QStringLiteral("-a"), disk});
+        if (!QDir().mkpath(folder))
+            return false;
+        int code = -1;
+        RunProgram(QStringLiteral("mount"),
+                   {QStringLiteral("-o"), QStringLiteral("ro,noload"), disk + QStringLiteral("p1"), folder}, &code);
+        if (code != 0)
+            return false;
+        point = folder;
+        return true;
+    }
+};
