@@ -16,6 +16,7 @@
 #include "drive_monitor/mainwindow/NotifierStart.h"
 #include "drive_monitor/mainwindow/PageLabels.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
+#include "drive_monitor/mainwindow/SelfTestNotSupported.h"
 #include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
 #include "drive_monitor/smart/SMARTThread.h"
@@ -1054,7 +1055,7 @@ void MainWindow::NavigationPress(int page)
 {
     if (page == CloneDiskPage && m_pCloneDisk->isVisible())
         return;
-    if (gMonitor.SurfaceScanActive || gMonitor.SelfTestActive) {
+    if (gMonitor.SurfaceScanActive || gMonitor.SelfTestStarted) {
         Pending = PageSwitchTarget();
         bool *targets[] = {&Pending.SwitchToDiskStatus, &Pending.SwitchToSmartStatus, &Pending.SwitchToDiskPartition,
                            &Pending.SwitchToScanDisk, &Pending.SwitchToCloneDisk};
@@ -1135,7 +1136,7 @@ void MainWindow::OnBackTestReleaseImage()
 void MainWindow::OnBackTestPressImage()
 {
     gMonitor.BackTestRequested = true;
-    if (gMonitor.SurfaceScanActive || gMonitor.SelfTestActive) {
+    if (gMonitor.SurfaceScanActive || gMonitor.SelfTestStarted) {
         const bool scanDisk = Pending.SwitchToScanDisk;
         Pending = PageSwitchTarget();
         Pending.SwitchToScanDisk = scanDisk;
@@ -1200,7 +1201,7 @@ void MainWindow::OnShowScanDisk()
 {
     ScanDisk *page = m_pScanDisk;
     gMonitor.SurfaceScanActive = false;
-    gMonitor.SelfTestActive = false;
+    gMonitor.SelfTestStarted = false;
     const auto hideOthers = [this] {
         for (QWidget *widget : std::initializer_list<QWidget *>{ReportSaveButton, CloneButton, ScreenshotButton,
                                                                  m_pDiskPartition, m_pDiskStatus, m_pSmartStatus,
@@ -1218,7 +1219,7 @@ void MainWindow::OnShowScanDisk()
     ScanButton->show();
     DriveCombobox->setEnabled(true);
     StopTestButton->hide();
-    gMonitor.SelfTestViewOpen = false;
+    gMonitor.SelfTestPanelShown = false;
     page->show();
 
     if (page->radioButton->isChecked() && gMonitor.SurfaceScanSelected) {
