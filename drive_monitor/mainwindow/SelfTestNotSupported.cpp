@@ -101,8 +101,9 @@ void Ui_SelftestNotSupportDialog::retranslateUi(QDialog *dialog)
     dialog->setWindowTitle(tr("Spindlewarde"));
     CloseButton->setText(tr("OK"));
     WarningTxtLbl_2->setText(tr("TextLabel"));
+    // The picture label keeps its picture: a text, even an empty one,
+    // would take its place.
     WarningTxtLbl->clear();
-    ImageLbl->clear();
     CenterTitleLabel->clear();
 }
 

@@ -586,6 +586,7 @@ void TestMonitorSelfTest::dialogSizes()
     check();
     QCOMPARE(dialog.WarningTxtLbl->text(), QStringLiteral("Self-test not supported."));
     QCOMPARE(dialog.CloseButton->text(), QStringLiteral("OK"));
+    QCOMPARE(dialog.ImageLbl->pixmap(Qt::ReturnByValue).size(), QPixmap(picture).size());
     if (scale == 1.0f && language == QLatin1String("EN")) {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
