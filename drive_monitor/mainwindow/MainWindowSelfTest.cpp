@@ -111,6 +111,11 @@ void MainWindow::OnSelfTestChecked(const monitor::SmartctlResult &result)
 {
     ScanButton->setEnabled(true);
     ScanDisk *page = m_pScanDisk;
+    if (!page->isVisibleTo(this)) {
+        // The user went to another page meanwhile: no test starts unseen.
+        gMonitor.SelfTestPending = false;
+        return;
+    }
     if (!result.errorText.isEmpty()) {
         // No answer of the disk: nothing is known of its self-tests.
         gMonitor.SelfTestPending = false;

@@ -151,6 +151,7 @@ private slots:
     void notSupported();
     void startRefused();
     void usbDiskGetsItsBridge();
+    void pageLeftDuringTheCheck();
     void stop_data();
     void stop();
     void heldPollsSkippedThenDropped();
@@ -392,6 +393,28 @@ void TestMonitorSelfTest::usbDiskGetsItsBridge()
     for (const auto &call : machine.runner.Calls())
         if (call.arguments.first() == QLatin1String("-c") || call.arguments.first() == QLatin1String("-t"))
             QVERIFY(call.arguments.contains(QStringLiteral("sat,12")));
+}
+
+void TestMonitorSelfTest::pageLeftDuringTheCheck()
+{
+    Machine machine;
+    MainWindow window;
+    ShowScanPage(window, machine);
+    machine.runner.QueueAnswer({{"-c", Node(machine)}, CapabilitiesWith(0x00), 0});
+    machine.runner.Hold();
+    QTest::mouseClick(window.m_pScanDisk->radioButton_2, Qt::LeftButton);
+    QTest::mouseClick(window.ScanButton, Qt::LeftButton);
+    QVERIFY(machine.runner.WaitForHeldRuns(1));
+    QVERIFY(!window.ScanButton->isEnabled());
+    ClickNavigation(window, QStringLiteral("disk"));
+    QVERIFY(!window.m_pScanDisk->isVisible());
+    machine.runner.Release();
+    QTRY_VERIFY(!window.SelfTestCheckJob->IsRunning());
+    QVERIFY(ReadsSettled(window, machine));
+    // The answer came to another page: no test starts unseen.
+    QCOMPARE(CallsOf(machine, {"-t"}), 0);
+    QVERIFY(!gMonitor.SelfTestPending && !gMonitor.SelfTestRunning && !gMonitor.SelfTestPanelShown);
+    QVERIFY(window.ScanButton->isEnabled());
 }
 
 void TestMonitorSelfTest::stop_data()
