@@ -349,6 +349,9 @@ void MainWindow::StopConfirm()
 
 void MainWindow::OnSelfTestAbortAnswered(const monitor::SmartctlResult &result)
 {
+    // The test ended meanwhile: its end is already shown.
+    if (!gMonitor.SelfTestRunning)
+        return;
     const bool accepted = result.errorText.isEmpty() && result.ran
                           && !(result.exitCode & (monitor::SmartExitCommandLine | monitor::SmartExitOpenFailed
                                                   | monitor::SmartExitCommandFailed));

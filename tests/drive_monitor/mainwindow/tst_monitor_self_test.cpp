@@ -57,6 +57,15 @@ int CallsOf(Machine &machine, const QStringList &options)
     return count;
 }
 
+// The support check answered with the status byte `status` (the disk's
+// times 2 and 54 minutes), then the kept answer of the begun short test.
+void QueueCheckAndShortStart(Machine &machine, int status)
+{
+    const QString node = Node(machine);
+    machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(status), 0});
+    machine.runner.QueueAnswer({{"-t", "short", node}, ReadSmartFixture(QStringLiteral("ata_hdd_t_short.txt")), 0});
+}
+
 void ShowScanPage(MainWindow &window, Machine &machine)
 {
     window.show();
@@ -167,8 +176,7 @@ void TestMonitorSelfTest::shortTestPolledToItsEnd()
     MainWindow window;
     ShowScanPage(window, machine);
     const QString node = Node(machine);
-    machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(0x00), 0});
-    machine.runner.QueueAnswer({{"-t", "short", node}, ReadSmartFixture(QStringLiteral("ata_hdd_t_short.txt")), 0});
+    QueueCheckAndShortStart(machine, 0x00);
     for (int status : {0xF9, 0xF5, 0xF1, 0x00})
         machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(status), 0});
 
@@ -249,8 +257,7 @@ void TestMonitorSelfTest::endStates()
     MainWindow window;
     ShowScanPage(window, machine);
     const QString node = Node(machine);
-    machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(0xF9), 0});
-    machine.runner.QueueAnswer({{"-t", "short", node}, ReadSmartFixture(QStringLiteral("ata_hdd_t_short.txt")), 0});
+    QueueCheckAndShortStart(machine, 0xF9);
     machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(status), 0});
     QVERIFY(StartByClicks(window, window.m_pScanDisk->radioButton_2));
     QVERIFY(PollAnswered(window));
@@ -268,8 +275,7 @@ void TestMonitorSelfTest::minutesLeftCountdown()
     MainWindow window;
     ShowScanPage(window, machine);
     const QString node = Node(machine);
-    machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(0x00), 0});
-    machine.runner.QueueAnswer({{"-t", "short", node}, ReadSmartFixture(QStringLiteral("ata_hdd_t_short.txt")), 0});
+    QueueCheckAndShortStart(machine, 0x00);
     machine.runner.answers.push_back({{"-c", node}, CapabilitiesWith(0xF9), 0});
     QVERIFY(StartByClicks(window, window.m_pScanDisk->radioButton_2));
     window.SelfTestTimer->stop();
@@ -440,8 +446,7 @@ void TestMonitorSelfTest::stop()
     MainWindow window;
     ShowScanPage(window, machine);
     const QString node = Node(machine);
-    machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(0x00), 0});
-    machine.runner.QueueAnswer({{"-t", "short", node}, ReadSmartFixture(QStringLiteral("ata_hdd_t_short.txt")), 0});
+    QueueCheckAndShortStart(machine, 0x00);
     machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(0xF9), 0});
     machine.runner.QueueAnswer({{"-X", node}, answer, exitCode});
     QVERIFY(StartByClicks(window, window.m_pScanDisk->radioButton_2));
@@ -482,8 +487,7 @@ void TestMonitorSelfTest::heldPollsSkippedThenDropped()
     MainWindow window;
     ShowScanPage(window, machine);
     const QString node = Node(machine);
-    machine.runner.QueueAnswer({{"-c", node}, CapabilitiesWith(0x00), 0});
-    machine.runner.QueueAnswer({{"-t", "short", node}, ReadSmartFixture(QStringLiteral("ata_hdd_t_short.txt")), 0});
+    QueueCheckAndShortStart(machine, 0x00);
     machine.runner.answers.push_back({{"-c", node}, CapabilitiesWith(0xF9), 0});
     QVERIFY(StartByClicks(window, window.m_pScanDisk->radioButton_2));
     QVERIFY(PollAnswered(window));
