@@ -92,24 +92,38 @@ struct MonitorState
     // The Scan Disk page holds a started surface scan or self-test: a page
     // switch asks first. Both stay set after the job ends.
     bool SurfaceScanActive = false;
-    bool SelfTestActive = false;
+    bool SelfTestStarted = false;
     // The surface scan is the chosen test: the page comes back to its
     // figures instead of the test choice.
     bool SurfaceScanSelected = false;
     // The self-test view is set up on the Scan Disk page.
-    bool SelfTestViewOpen = false;
+    bool SelfTestPanelShown = false;
     // Back was pressed (never cleared): a confirmed leave goes back to the
     // test choice when no page is pending.
     bool BackTestRequested = false;
     // A SMART self-test runs on the selected disk (closing asks first).
     bool SelfTestRunning = false;
-    // The selected disk offers an extended self-test: the Scan Disk page's
-    // self-test heading names it.
-    bool ExtendedSelfTestAvailable = false;
+    // The extended self-test runs (it was chosen and the disk gave its
+    // polling time): the Scan Disk page's self-test heading names it.
+    bool ExtendedSelfTestChosen = false;
+    // The last support check found "Self-test supported.".
+    bool SelfTestSupported = false;
+    // The disk accepted the abort; the next poll shows how the test ended.
+    bool SelfTestAbortRequested = false;
+    // The disk chosen for self-tests (its number, node and smartctl
+    // identity), set by the main window's DetailsforSelftest.
+    int SelfTestDisk = -1;
+    QString SelfTestDevice;
+    QString SelfTestModel;
+    QString SelfTestSerial;
+    // The newest self-test log entry, translated ("Short Self-test",
+    // "Successfully Completed", ...); kept until the next log read.
+    QString LastSelfTestKind;
+    QString LastSelfTestResult;
     // The stop question was opened for a self-test: its "Yes" aborts the
     // self-test. Cleared by every answer, so a later stop of a scan or a
     // clone sends no abort to the disk.
-    bool SelfTestStopRequest = false;
+    bool SelfTestStopPending = false;
     // The surface scan's figures for the remaining-time estimate; a
     // confirmed stop sets them to 0.
     qint64 ScanEstimateBlocks = 0;
@@ -119,7 +133,7 @@ struct MonitorState
     // 400; 0 for disks of 400 sectors or fewer, and once results are left).
     qint64 MapSectorsPerStep = 0;
     // A self-test is the chosen test of the Start button being handled.
-    bool SelfTestChosen = false;
+    bool SelfTestPending = false;
     // An update check the user asked for is open: a second one waits.
     bool ManualUpdateCheck = false;
 

@@ -1,6 +1,9 @@
 // Reads arbitrary bytes as smartctl's "-a" report the way the drive monitor
 // does: the section markers, the ATA and NVMe passes, the identity read, the
-// run's error sentence and the whole load with an exit code.
+// run's error sentence and the whole load with an exit code; and as its
+// self-test answers: the capabilities and status of "-c" and the newest
+// entry of "-l selftest".
+#include "drive_monitor/smart/SelfTestReport.h"
 #include "drive_monitor/smart/SmartIdentity.h"
 #include "drive_monitor/smart/SmartOutputParser.h"
 
@@ -71,5 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const monitor::SmartIdentity identity = monitor::ReadSmartIdentityText(output);
     Check(identity.errorText.isEmpty());
+
+    const monitor::SelfTestCapabilities caps = monitor::ReadSelfTestCapabilities(output);
+    Check(caps.shortMinutes >= 0 && caps.extendedMinutes >= 0);
+    Check(caps.hasShortTime || caps.shortMinutes == 0);
+    const monitor::SelfTestStatus status = monitor::ReadSelfTestStatus(output);
+    Check((status.state == monitor::SelfTestState::Unknown) == (status.code < 0));
+    Check(status.code <= 255);
+    Check(status.state == monitor::SelfTestState::Running ? status.remainingPercent >= 0
+                                                          : status.remainingPercent == -1);
+    const monitor::SelfTestLogEntry entry = monitor::ReadNewestSelfTestLogEntry(output);
+    Check(entry.found || entry.result == monitor::SelfTestLogResult::NotAvailable);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "drive_monitor/mainwindow/CloneDisk.h"
 #include "drive_monitor/mainwindow/CloneWarning.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
+#include "drive_monitor/mainwindow/SelfTestNotSupported.h"
 #include "drive_monitor/mainwindow/SmartAttributeTable.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
 #include "drive_monitor/smart/SMARTThread.h"
@@ -1056,7 +1057,7 @@ void MainWindow::NavigationPress(int page)
 {
     if (page == CloneDiskPage && m_pCloneDisk->isVisible())
         return;
-    if (gMonitor.SurfaceScanActive || gMonitor.SelfTestActive) {
+    if (gMonitor.SurfaceScanActive || gMonitor.SelfTestStarted) {
         Pending = PageSwitchTarget();
         bool *targets[] = {&Pending.SwitchToDiskStatus, &Pending.SwitchToSmartStatus, &Pending.SwitchToDiskPartition,
                            &Pending.SwitchToScanDisk, &Pending.SwitchToCloneDisk};
@@ -1137,7 +1138,7 @@ void MainWindow::OnBackTestReleaseImage()
 void MainWindow::OnBackTestPressImage()
 {
     gMonitor.BackTestRequested = true;
-    if (gMonitor.SurfaceScanActive || gMonitor.SelfTestActive) {
+    if (gMonitor.SurfaceScanActive || gMonitor.SelfTestStarted) {
         const bool scanDisk = Pending.SwitchToScanDisk;
         Pending = PageSwitchTarget();
         Pending.SwitchToScanDisk = scanDisk;
@@ -1202,7 +1203,7 @@ void MainWindow::OnShowScanDisk()
 {
     ScanDisk *page = m_pScanDisk;
     gMonitor.SurfaceScanActive = false;
-    gMonitor.SelfTestActive = false;
+    gMonitor.SelfTestStarted = false;
     const auto hideOthers = [this] {
         for (QWidget *widget : std::initializer_list<QWidget *>{ReportSaveButton, CloneButton, ScreenshotButton,
                                                                  m_pDiskPartition, m_pDiskStatus, m_pSmartStatus,
@@ -1220,7 +1221,7 @@ void MainWindow::OnShowScanDisk()
     ScanButton->show();
     DriveCombobox->setEnabled(true);
     StopTestButton->hide();
-    gMonitor.SelfTestViewOpen = false;
+    gMonitor.SelfTestPanelShown = false;
     page->show();
 
     if (page->radioButton->isChecked() && gMonitor.SurfaceScanSelected) {

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTime>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,7 @@ class QTimer;
 class QTreeWidgetItem;
 class ScanDisk;
 class ScanSwitchClass;
+class SelfTestNotSupported;
 class Settings;
 class SmartStatus;
 struct CloneSystemFacts;
@@ -184,6 +186,42 @@ public:
     // Self-test aborts sent by StopConfirm.
     int SelfTestAbortsSent = 0;
 
+    // Every self-test command of smartctl is given this long.
+    static constexpr int kSelfTestRunMs = 15000;
+    // Ticks a poll may stay unanswered before it is dropped (one a second).
+    static constexpr int kSelfTestPollDropTicks = 15;
+    // The running self-test's figures: minutes as smartctl recommends them,
+    // the minutes shown as left, the expected seconds and the ticks
+    // counted since the start (never beyond them) and since the minutes
+    // were last lowered.
+    struct SelfTestFigures
+    {
+        int ShortTestMinutes = 0;
+        int ExtendedTestMinutes = 0;
+        int ShortTestMinutesLeft = 0;
+        int ExtendedTestMinutesLeft = 0;
+        int ShortTestSeconds = 0;
+        int ExtendedTestSeconds = 0;
+        quint64 SelfTestElapsedSeconds = 0;
+        int SelfTestMinuteTicks = 0;
+        QTime SelfTestElapsedTime;
+        // Ticks skipped while the running poll had not answered.
+        int HeldTicks = 0;
+    } SelfTest;
+    // Polls dropped for want of an answer.
+    int SelfTestPollsDropped = 0;
+    // The polling timer (none before the first start) and the dialog of
+    // the last support check that found no self-test.
+    QTimer *SelfTestTimer = nullptr;
+    SelfTestNotSupported *SelfTestDialog() const { return m_selfTestDialog.get(); }
+    // smartctl runs of the self-tests, one each: the support check, the
+    // start, the abort, the polls and the log read.
+    monitor::SmartctlJob *SelfTestCheckJob = nullptr;
+    monitor::SmartctlJob *SelfTestStartJob = nullptr;
+    monitor::SmartctlJob *SelfTestAbortJob = nullptr;
+    monitor::SmartctlJob *SelfTestPollJob = nullptr;
+    monitor::SmartctlJob *SelfTestLogJob = nullptr;
+
     // The tool row, left to right, and its two menus.
     QPushButton *m_pMenuButton = nullptr;
     QLabel *m_pToolSeparator = nullptr;
@@ -246,6 +284,23 @@ public slots:
     void GetSmartTemprature();
     void OnSmartTempratureRead(const monitor::SmartctlResult &result);
 
+    // Self-tests. The disk of the drive bar chosen for them (the drive,
+    // the Disk Status identity, the model, serial and node).
+    void DetailsforSelftest();
+    // "-c": support and polling times; the panel, or the dialog for a disk
+    // without self-tests. Its answer starts the test when one is pending.
+    void OnCheckShortTest1();
+    // "-t short" or "-t long"; once the disk has begun, the first poll and
+    // the timer.
+    void OnStartShortSelfTest();
+    // One tick of the polling: a "-c" run, skipped while the last one has
+    // not answered, dropped when it stays unanswered too long.
+    void CheckShortTestStatus1();
+    // The newest entry of the self-test log into LastSelfTestKind and
+    // LastSelfTestResult; PreviousTestResultRead() follows the answer.
+    void OnCheckPreviousTestResult();
+    void OnCloseSelfTestNotSupported();
+
     void OnShowHoverImage();
     void OnShowNormalImage();
     void OnShowPressImage();
@@ -299,7 +354,8 @@ public slots:
     // and waited for, the bad-sector list freed, the time labels emptied,
     // then the pending page (or Back's start view) is shown.
     void OnSwitchConfirm();
-    // Aborts the running self-test of the selected disk.
+    // Sends "-X" to the self-test's disk; a refused abort says so and the
+    // polling goes on.
     void StopConfirm();
 
     // Closing: the close button asks ("Exit") unless a scan, clone or
@@ -319,10 +375,11 @@ public slots:
     void LaunchVideoRepair();
     void LaunchPhotoRepair();
 
-    // The scan, clone, report and self-test roads: until their engines
-    // come each says it is not available yet.
+    // The scan, clone and report roads: until their engines come each
+    // says it is not available yet.
     void SavePDFReport();
     void TakeScreenshot();
+    // The stop question for the running self-test.
     void OnClickStopTestButton();
     void OnComboboxIndexChange(int index);
 
@@ -340,7 +397,8 @@ public slots:
     // Start on the Scan Disk page: with "Scan Disk" chosen the window is
     // locked (Stop shown, navigation and drive list disabled, Scan Disk
     // down) and the page's scan of the selected disk starts, nothing
-    // without one; the self-tests say they are not available yet.
+    // without one; a self-test chosen starts the support check, whose
+    // answer starts the test.
     void OnScanStart();
     // The scan has ended (the page's OnScanFinished): the window unlocked.
     void OnFinishScanDisk();
@@ -355,6 +413,10 @@ public slots:
     // self-test runs or its view is open.
     void OnShowSettings();
     void OnSetSmartSettings();
+
+signals:
+    // A self-test log read has answered (its texts may be unchanged).
+    void PreviousTestResultRead();
 
 protected:
     // Every close request is refused (only "Yes" of the exit question ends
@@ -405,9 +467,23 @@ private:
     // texts. False when nothing was shown (another page is current).
     bool ShowBusyMessage(bool onYes);
     void LaunchSibling(const QString &program);
+    monitor::SmartctlJob *SelfTestJob(monitor::SmartctlJob *&job,
+                                      void (MainWindow::*answer)(const monitor::SmartctlResult &));
+    void OnSelfTestChecked(const monitor::SmartctlResult &result);
+    void OnSelfTestStarted(const monitor::SmartctlResult &result);
+    void OnSelfTestPolled(const monitor::SmartctlResult &result);
+    void OnSelfTestAbortAnswered(const monitor::SmartctlResult &result);
+    void OnSelfTestLogRead(const monitor::SmartctlResult &result);
+    void OpenSelfTestPanel();
+    // Every end of a test: the timer stopped, the navigation, Start and
+    // Back given back, `text` in StatusVal in the colour of `sheet`.
+    void EndSelfTest(const QString &text, const char *sheet, bool passed);
+    void CountSelfTestSecond();
+    void TellOnScanPage(const QString &text);
 
     std::unique_ptr<monitor::SMARTThread> m_smartThread;
     std::unique_ptr<InfoDialogClass> m_smartRightsInfo;
+    std::unique_ptr<SelfTestNotSupported> m_selfTestDialog;
     WindowDrag m_drag{DragRule::ScaledTopBand};
     bool m_smartConnected = false;
     int m_reportSaveWidth = 117;

@@ -175,7 +175,7 @@ void MainWindow::OnStop()
 void MainWindow::OnStopCancel()
 {
     gMonitor.DiskTaskStopRequested = false;
-    gMonitor.SelfTestStopRequest = false;
+    gMonitor.SelfTestStopPending = false;
     m_pStopConfirm->hide();
 }
 
@@ -190,19 +190,13 @@ void MainWindow::OnStopConfirm()
     if (m_pCloneDisk->isVisible()) {
         SetNavigationLook(m_pCloneDiskButton, kNavigationFiles[CloneDiskPage].selected, true);
         m_pCloneDiskButton->setDown(true);
-    } else if (gMonitor.SelfTestStopRequest) {
+    } else if (gMonitor.SelfTestStopPending) {
         StopConfirm();
     }
     // Answered once: a later stop of a scan or clone aborts no self-test.
-    gMonitor.SelfTestStopRequest = false;
+    gMonitor.SelfTestStopPending = false;
     CentreOnWindow(m_pScanDisk->InfoDlg, geometry());
     m_pStopConfirm->hide();
-}
-
-void MainWindow::StopConfirm()
-{
-    // The abort command itself is the self-test engine's; it counts here.
-    ++SelfTestAbortsSent;
 }
 
 void MainWindow::OnSwitchCancel()
@@ -246,8 +240,8 @@ void MainWindow::OnSwitchConfirm()
     const bool looks = !NavigationPictureFolder(MonitorPictureSetOf(gMonitor.Scale)).isEmpty();
     if (target >= 0) {
         gMonitor.SurfaceScanActive = false;
-        gMonitor.SelfTestActive = false;
-        gMonitor.SelfTestViewOpen = false;
+        gMonitor.SelfTestStarted = false;
+        gMonitor.SelfTestPanelShown = false;
         DriveCombobox->setEnabled(true);
         for (int page = DiskStatusPage; page <= CloneDiskPage; ++page) {
             if (looks)
@@ -397,7 +391,7 @@ void MainWindow::RetranslateWindow()
     ReportSaveButton->setText(tr("Save Report"));
     StopTestButton->setText(tr("Stop"));
     m_pBackButton->setText(tr("Back"));
-    const QString heading = gMonitor.ExtendedSelfTestAvailable ? tr("Extended Self-test") : tr("Short Self-test");
+    const QString heading = gMonitor.ExtendedSelfTestChosen ? tr("Extended Self-test") : tr("Short Self-test");
     m_pScanDisk->TestHeadingLabel->setText(heading);
     m_pScanDisk->setWindowIconText(heading);
     SetDpiGeometry();

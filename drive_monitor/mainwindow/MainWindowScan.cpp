@@ -24,19 +24,6 @@ namespace {
 
 const char kScanDiskSelected[] = "img_ScanDiskSel.png";
 
-// The self-tests come with the SMART self-test engine; until then the
-// page says so.
-void TellSelfTestNotAvailable(ScanDisk *page, const QRect &window)
-{
-    InfoDialogClass *info = page->InfoDlg;
-    info->HeaderLabel->setText(ScanDisk::tr("Information"));
-    info->label->setText(NotAvailableYetText());
-    info->label_2->clear();
-    info->move(window.x() + (window.width() - info->width()) / 2, window.y() + (window.height() - info->height()) / 2);
-    info->show();
-    info->raise();
-}
-
 } // namespace
 
 void MainWindow::OnScanStart()
@@ -47,12 +34,15 @@ void MainWindow::OnScanStart()
         gMonitor.SelfTestRunning = false;
         OnShowScanDisk();
     } else if (page->radioButton_2->isChecked() || page->radioButton_3->isChecked()) {
-        gMonitor.SelfTestChosen = true;
+        gMonitor.SelfTestPending = true;
         page->ModelVal->clear();
         page->SerialNumVal->clear();
         page->frame_3->hide();
         page->ScanDiskLbl->hide();
         gMonitor.SelfTestRunning = false;
+        DetailsforSelftest();
+        // The support check's answer starts the pending test.
+        OnCheckShortTest1();
     }
 
     if (gMonitor.SurfaceScanSelected && gApp.SelectedDrive) {
@@ -94,10 +84,6 @@ void MainWindow::OnScanStart()
         page->BadBlkValLbl->setText(QStringLiteral("0"));
         page->ElapsedMs = 0;
         gMonitor.SurfaceScanSelected = false;
-    } else if (gMonitor.SelfTestChosen) {
-        page->ShowDriveDetails();
-        TellSelfTestNotAvailable(page, geometry());
-        gMonitor.SelfTestChosen = false;
     }
 }
 

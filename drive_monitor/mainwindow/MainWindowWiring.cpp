@@ -85,7 +85,6 @@ void MainWindow::ConnectSignals()
 
 void MainWindow::SavePDFReport() { OnNotAvailableYet(); }
 void MainWindow::TakeScreenshot() { OnNotAvailableYet(); }
-void MainWindow::OnClickStopTestButton() { OnNotAvailableYet(); }
 
 void MainWindow::OnComboboxIndexChange(int index)
 {
@@ -94,7 +93,7 @@ void MainWindow::OnComboboxIndexChange(int index)
 
 void MainWindow::OnShowSettings()
 {
-    if (DiskTaskBusy() || gMonitor.SelfTestRunning || gMonitor.SelfTestViewOpen)
+    if (DiskTaskBusy() || gMonitor.SelfTestRunning || gMonitor.SelfTestPanelShown)
         return;
     const QRect window = geometry();
     m_pSettings->move(window.x() + (window.width() - m_pSettings->width()) / 2,

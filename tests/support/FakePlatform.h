@@ -81,6 +81,14 @@ public:
         QMutexLocker lock(&m_lock);
         return m_waiting;
     }
+    // An answer given once, to the next run with its arguments, before
+    // `answers` is looked at; queued answers of the same arguments go in
+    // order. Safe while runs go on.
+    void QueueAnswer(Answer answer)
+    {
+        QMutexLocker lock(&m_lock);
+        m_queued.push_back(std::move(answer));
+    }
     // Copies, so a test may read while runs go on.
     std::vector<Call> Calls()
     {
@@ -111,6 +119,16 @@ private:
         while (m_held)
             m_changed.wait(&m_lock);
         --m_waiting;
+        for (auto queued = m_queued.begin(); queued != m_queued.end(); ++queued) {
+            if (queued->arguments != arguments)
+                continue;
+            platform::ProcessResult result;
+            result.started = result.finished = true;
+            result.exitCode = queued->exitCode;
+            result.standardOutput = queued->output;
+            m_queued.erase(queued);
+            return result;
+        }
         for (const Answer &answer : answers) {
             if (answer.arguments != arguments)
                 continue;
@@ -127,6 +145,7 @@ private:
     QWaitCondition m_changed;
     bool m_held = false;
     int m_waiting = 0;
+    std::vector<Answer> m_queued;
 };
 
 class FakeCompanionLauncher final : public platform::CompanionLauncher

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 // Runs the real program like the Linux runner does, but with its standard
 // input taken from a file.
@@ -165,6 +166,40 @@ inline QByteArray WithBlock(const QByteArray &debugReport, const QByteArray &nam
     QByteArray edited = debugReport;
     edited.replace(at, end - at, lines);
     return edited;
+}
+
+// The report with byte 363 of its SMART data sector, the self-test
+// execution status, set to `status` (checksum kept); unchanged when the
+// block is missing.
+inline QByteArray WithSelfTestStatus(const QByteArray &debugReport, quint8 status)
+{
+    bool ok = false;
+    platform::AtaBlock data = ReplayBlock(debugReport, kAttributeValues, &ok);
+    if (!ok)
+        return debugReport;
+    data[363] = status;
+    FixChecksum(data);
+    return WithBlock(debugReport, kAttributeValues, data);
+}
+
+// The report with its self-test log holding `entries` (type, status,
+// hours), the last the newest; unchanged when the log block is missing.
+struct SelfTestEntryEdit
+{
+    quint8 type;
+    quint8 status;
+    quint16 hours;
+};
+inline QByteArray WithSelfTestLog(const QByteArray &debugReport, const std::vector<SelfTestEntryEdit> &entries)
+{
+    const int at = SelfTestLogAt(debugReport);
+    bool ok = false;
+    platform::AtaBlock log = ReplayBlock(debugReport, kReadLog, &ok, at < 0 ? 0 : at);
+    if (at < 0 || !ok)
+        return debugReport;
+    for (size_t i = 0; i < entries.size(); ++i)
+        SetSelfTestEntry(log, int(i), entries[i].type, entries[i].status, entries[i].hours);
+    return WithBlock(debugReport, kReadLog, log, at);
 }
 
 // The recorded report with the SMART STATUS CHECK answering "failing".

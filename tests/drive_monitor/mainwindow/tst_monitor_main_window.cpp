@@ -176,7 +176,7 @@ private slots:
         gMonitor.Scale = 1.0f;
         gMonitor.LaunchArgument.clear();
         SetLanguage(QStringLiteral("EN"));
-        gMonitor.SurfaceScanActive = gMonitor.SelfTestActive = false;
+        gMonitor.SurfaceScanActive = gMonitor.SelfTestStarted = false;
         gMonitor.SurfaceScanSelected = gMonitor.BackTestRequested = false;
     }
     void cleanupTestCase()
@@ -925,7 +925,7 @@ void TestMonitorMainWindow::navigation()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     gMonitor.SurfaceScanActive = surfaceScan;
-    gMonitor.SelfTestActive = selfTest;
+    gMonitor.SelfTestStarted = selfTest;
     for (const QString &press : presses)
         ClickNavigation(window, press);
 
@@ -941,7 +941,7 @@ void TestMonitorMainWindow::navigation()
                                                       main.y() + (main.height() - window.m_pScanSwitch->height()) / 2));
         // The flags stay until the question is answered.
         QCOMPARE(gMonitor.SurfaceScanActive, surfaceScan);
-        QCOMPARE(gMonitor.SelfTestActive, selfTest);
+        QCOMPARE(gMonitor.SelfTestStarted, selfTest);
     }
     QString last;
     for (const QString &press : presses) {
@@ -1040,18 +1040,20 @@ void TestMonitorMainWindow::pendingRoadsSaySo()
     Machine machine;
     MainWindow window;
     ClickNavigation(window, QStringLiteral("scan"));
-    // The self-tests are not built yet: choosing one starts nothing and the
-    // page's message says so.
+    // A self-test chosen starts no scan: its support check runs smartctl,
+    // which this machine lacks, and the page says so.
     for (QRadioButton *choice : {window.m_pScanDisk->radioButton_2, window.m_pScanDisk->radioButton_3}) {
         QTest::mouseClick(choice, Qt::LeftButton);
         QVERIFY(choice->isChecked());
         QTest::mouseClick(window.ScanButton, Qt::LeftButton);
         InfoDialogClass *message = window.m_pScanDisk->InfoDlg;
-        QVERIFY(message->isVisible());
-        QCOMPARE(message->label->text(), QStringLiteral("This function is not available yet."));
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(message->label->text(), QStringLiteral("smartctl is not installed."));
         QTest::mouseClick(message->OkButton, Qt::LeftButton);
         QVERIFY(!message->isVisible());
-        QVERIFY(!gMonitor.SelfTestChosen);
+        QVERIFY(!gMonitor.SelfTestPending);
+        QVERIFY(!gMonitor.SelfTestRunning);
+        QVERIFY(window.ScanButton->isEnabled());
     }
     QVERIFY(!gMonitor.DiskTaskRunning);
     QVERIFY(!window.ScanWorker);

@@ -204,8 +204,8 @@ private slots:
         gMonitor.Scale = 1.0f;
         gMonitor.LaunchArgument.clear();
         gMonitor.SetLanguage(QStringLiteral("EN"));
-        gMonitor.SurfaceScanActive = gMonitor.SelfTestActive = gMonitor.SurfaceScanSelected = false;
-        gMonitor.BackTestRequested = gMonitor.SelfTestRunning = gMonitor.SelfTestChosen = false;
+        gMonitor.SurfaceScanActive = gMonitor.SelfTestStarted = gMonitor.SurfaceScanSelected = false;
+        gMonitor.BackTestRequested = gMonitor.SelfTestRunning = gMonitor.SelfTestPending = false;
         gMonitor.DiskTaskRunning = gMonitor.DiskTaskStopRequested = false;
         gMonitor.BadSectors.Clear();
     }

@@ -173,9 +173,9 @@ private slots:
         gMonitor.Scale = 1.0f;
         gMonitor.LaunchArgument.clear();
         gMonitor.SetLanguage(QStringLiteral("EN"));
-        gMonitor.SurfaceScanActive = gMonitor.SelfTestActive = gMonitor.SelfTestViewOpen = false;
+        gMonitor.SurfaceScanActive = gMonitor.SelfTestStarted = gMonitor.SelfTestPanelShown = false;
         gMonitor.SurfaceScanSelected = gMonitor.BackTestRequested = false;
-        gMonitor.SelfTestRunning = gMonitor.SelfTestStopRequest = gMonitor.ManualUpdateCheck = false;
+        gMonitor.SelfTestRunning = gMonitor.SelfTestStopPending = gMonitor.ManualUpdateCheck = false;
         gMonitor.DiskTaskRunning = gMonitor.DiskTaskStopRequested = false;
         gMonitor.BadSectors.Clear();
         m_keepAwakeReleases = m_quits = 0;
@@ -229,7 +229,7 @@ void TestMonitorWindowTasks::stopAndLeave_data()
     QTest::addColumn<bool>("running");    // DiskTaskRunning afterwards
     QTest::addColumn<bool>("stopRequest");
     QTest::addColumn<int>("aborts");      // StopConfirm's self-test aborts
-    QTest::addColumn<bool>("jobFlags");   // SurfaceScanActive or SelfTestActive afterwards
+    QTest::addColumn<bool>("jobFlags");   // SurfaceScanActive or SelfTestStarted afterwards
     QTest::addColumn<QString>("bottom");
 
     const QString scanPage = QStringLiteral("ScanDisk");
@@ -302,7 +302,7 @@ void TestMonitorWindowTasks::stopAndLeave()
     if (job == QLatin1String("scan") || job == QLatin1String("results"))
         gMonitor.SurfaceScanActive = true;
     if (job == QLatin1String("selftest"))
-        gMonitor.SelfTestActive = true;
+        gMonitor.SelfTestStarted = true;
     gMonitor.BadSectors.Append(7);
     gMonitor.ScanTicks = 12;
     window.m_pScanDisk->RemTimeValLbl->setText(QStringLiteral("00:10:00"));
@@ -315,7 +315,7 @@ void TestMonitorWindowTasks::stopAndLeave()
             QVERIFY(CentredOn(window.m_pStopConfirm, window));
         } else if (step == QLatin1String("selftest")) {
             // As the self-test view's Stop opens the question.
-            gMonitor.SelfTestStopRequest = true;
+            gMonitor.SelfTestStopPending = true;
             window.m_pStopConfirm->show();
         } else if (step == QLatin1String("yes") || step == QLatin1String("no")) {
             const bool yes = step == QLatin1String("yes");
@@ -341,8 +341,8 @@ void TestMonitorWindowTasks::stopAndLeave()
     QCOMPARE(bool(gMonitor.DiskTaskRunning), running);
     QCOMPARE(bool(gMonitor.DiskTaskStopRequested), stopRequest);
     QCOMPARE(window.SelfTestAbortsSent, aborts);
-    QVERIFY(!gMonitor.SelfTestStopRequest);
-    QCOMPARE(gMonitor.SurfaceScanActive || gMonitor.SelfTestActive, jobFlags);
+    QVERIFY(!gMonitor.SelfTestStopPending);
+    QCOMPARE(gMonitor.SurfaceScanActive || gMonitor.SelfTestStarted, jobFlags);
     QCOMPARE(BottomBar(window), bottom);
 
     const bool stopped = steps.endsWith(QLatin1String("stop,yes"));
@@ -914,17 +914,13 @@ std::vector<WiringRow> WiringRows()
     rows.push_back({QStringLiteral("Save Report"), click(&MainWindow::ReportSaveButton), SaysNotAvailable});
     rows.push_back({QStringLiteral("Stop"), click(&MainWindow::StopButton),
                     [](MainWindow &w) { return w.m_pStopConfirm->isVisible(); }});
-    // A self-test chosen: no scan starts, and the page says the test is
-    // not available yet.
+    // A self-test chosen: no scan starts, the support check does.
     rows.push_back({QStringLiteral("Scan"),
                     [](MainWindow &w) {
                         w.m_pScanDisk->radioButton_2->setChecked(true);
                         w.ScanButton->click();
                     },
-                    [](MainWindow &w) {
-                        return w.m_pScanDisk->InfoDlg->isVisible()
-                               && w.m_pScanDisk->InfoDlg->label->text() == NotAvailableYetText();
-                    }});
+                    [](MainWindow &w) { return w.SelfTestCheckJob && !w.ScanWorker && gMonitor.SelfTestPending; }});
     rows.push_back({QStringLiteral("Clone"), click(&MainWindow::CloneButton), [](MainWindow &w) {
                         return w.m_pDestinitionWarning && w.m_pDestinitionWarning->isVisible();
                     }});
@@ -933,7 +929,10 @@ std::vector<WiringRow> WiringRows()
     rows.push_back({QStringLiteral("minimise"), click(&MainWindow::minimizeButton),
                     [](MainWindow &w) { return w.isMinimized(); }});
     rows.push_back({QStringLiteral("Save Graph"), click(&MainWindow::ScreenshotButton), SaysNotAvailable});
-    rows.push_back({QStringLiteral("self-test Stop"), click(&MainWindow::StopTestButton), SaysNotAvailable});
+    rows.push_back({QStringLiteral("self-test Stop"), click(&MainWindow::StopTestButton), [](MainWindow &w) {
+                        return w.m_pStopConfirm->isVisible() && gMonitor.SelfTestStopPending
+                               && w.m_pStopConfirm->label->text() == QLatin1String("Do you wish to abort the Self-test?");
+                    }});
     rows.push_back({QStringLiteral("exit Yes"), [](MainWindow &w) { w.m_pCloseWgt->YesButton->click(); },
                     [](MainWindow &) { return true; }}); // the quit is counted by the test
     rows.push_back({QStringLiteral("exit No"),
