@@ -119,6 +119,13 @@ public:
     // (`host`, clusters of `clusterSectors` sectors): the NTFS reader is
     // pointed at that volume for this one file.
     bool SaveNtfsRemnantEntry(FoundEntry *entry, const FileSystemReader &host, quint16 clusterSectors);
+    // ext: a file by its inode (extent tree, block map, inline data; holes
+    // and unwritten extents as zeros), a file found by its content through
+    // the block map after its first block, a FAT record inside the volume as
+    // one run from its first cluster, an NTFS record through the NTFS reader
+    // pointed at the ext volume, a joined video; all read through the ext
+    // reader's walk over the file's data.
+    bool SaveExtEntry(FoundEntry *entry, quint8 deletedFolder);
     // A file found by its content on a whole disk, an image or a lost drive:
     // the bytes of its copy plan (RawFoundPlan) from the source, then its
     // embedded previews (SaveExtentFile), also when the file was skipped.
@@ -143,7 +150,7 @@ public:
     // --- Hashing found files (HashFoundFiles.cpp) ------------------------------------------
     // Before a saver writes its file: with "HashDuringSaving" on, the output
     // not an archive and no scan paused, the file is hashed by the hasher of
-    // `code` (1 FAT, 2 NTFS, 3 exFAT) with every algorithm of
+    // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext) with every algorithm of
     // HashAlgorithmList that it has no value for yet, from one read.
     void HashEntryData(FoundEntry *entry, quint8 code);
     // HashEntryData before a saver writes: false when the user ended the
@@ -158,6 +165,7 @@ public:
     bool HashFatEntry(FoundEntry *entry, bool askOnStop);
     bool HashExFatEntry(FoundEntry *entry, bool askOnStop);
     bool HashNtfsEntry(FoundEntry *entry, bool askOnStop);
+    bool HashExtEntry(FoundEntry *entry, bool askOnStop);
     bool HashRawFoundFile(FoundEntry *entry, bool askOnStop);
     bool HashJoinedVideoFile(FoundEntry *entry, bool askOnStop);
     // The hasher code of a run's file-system kind; 0 when none hashes it yet.
@@ -339,6 +347,9 @@ private:
         std::function<std::vector<std::pair<qint64, quint64>>(quint64 offset, quint64 length, quint32 *skip)>;
     void WritePreviews(FoundEntry *entry, const QString &photoName, quint32 sectorBytes, qint64 sourceEnd,
                        const SectorReader &read, const PreviewLocator &locate);
+    // The previews of a photo on an ext volume, located through the photo's
+    // data runs (its blocks need not follow one another).
+    void SaveExtPreviews(FoundEntry *entry, const QString &photoName);
     // The hasher's end: the plan's pieces into the current hash.
     bool HashPlan(FoundEntry *entry, const PiecePlan &plan);
     // The hasher's end of a walk: true when the file was read whole; what
