@@ -6,7 +6,8 @@
 // extents, block maps); the saved times equal fls's
 // modification times; the files a deep scan found by their content equal
 // the removed originals. Hash-only and hash-first runs store sha256sum's and
-// md5sum's values of the same bytes. Damaged copies (extent magic, a block
+// md5sum's values of the same bytes. FAT records found inside the volume
+// are saved as one run from their first cluster, with their DOS time. Damaged copies (extent magic, a block
 // past the volume, an inode past the groups) give reasons and no file; the
 // source's sha256 never changes.
 #include "SavingSupport.h"
@@ -372,6 +373,74 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
         FileHashTable.Free();
         gApp.HashDuringSavingOn = 0;
+    }
+
+    // A FAT record the deep scan found inside the volume: one run of
+    // ceil(size / cluster) clusters from its first cluster, counted from its
+    // own base; the bytes `dd` reads there, its DOS time; what lies past the
+    // volume is reported, nothing left when none of it is on the volume.
+    void fatRecordInsideVolume_data()
+    {
+        QTest::addColumn<qint64>("firstSector");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("expectedBytes"); // -1: nothing written
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("3 MiB") << qint64(8192) << qint64(3 << 20) << qint64(3 << 20) << QString();
+        QTest::newRow("20 MiB and 1 byte") << qint64(4096) << qint64((20 << 20) + 1) << qint64((20 << 20) + 1)
+                                           << QString();
+        QTest::newRow("crosses the volume's end") << qint64(126976) << qint64(4 << 20) << qint64(2 << 20)
+                                                  << "the file lies beyond the volume";
+        QTest::newRow("past the volume") << qint64(140000) << qint64(4096) << qint64(-1)
+                                         << "the file lies beyond the volume";
+    }
+
+    void fatRecordInsideVolume()
+    {
+        QFETCH(qint64, firstSector);
+        QFETCH(qint64, size);
+        QFETCH(qint64, expectedBytes);
+        QFETCH(QString, reason);
+        const QString image = Image(QStringLiteral("ext4_inline"));
+        const QByteArray before = ImageSum(image);
+        QVERIFY(LoadExtImage(image));
+        ClearFoundModel();
+        AddRoot();
+        gApp.FoundListHead->fsKind = FsExt;
+        // Cluster 7 of 4 sectors from a base that puts it at `firstSector`.
+        FoundEntry *e = AddEntry(900, 1, QStringLiteral("FOUND.BIN"));
+        e->fsKind = FsFat;
+        e->sectorsPerCluster = 4;
+        e->location = 7;
+        e->dataStart = quint64(firstSector - 28);
+        e->size = quint64(size);
+        // 2021-06-15 10:30:20 in DOS words.
+        e->modifiedTimeHigh = ((2021 - 1980) << 9) | (6 << 5) | 15;
+        e->modifiedTimeLow = (10 << 11) | (30 << 5) | 10;
+        // The root first: the run starts at the head of the list.
+        gApp.FoundListHead = e->next;
+        e->next = gApp.FoundListHead->next;
+        gApp.FoundListHead->next = e;
+        QSavingFilesThread t;
+        Receiver answers(t);
+        QTemporaryDir dest;
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.finished);
+        const QString saved = dest.path() + QStringLiteral("/#Root/FOUND.BIN");
+        if (reason.isEmpty()) {
+            QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(r.failures.size(), 1);
+            QVERIFY2(r.failures.first().endsWith(reason), qPrintable(r.failures.first()));
+        }
+        QCOMPARE(QFileInfo::exists(saved), expectedBytes >= 0);
+        if (expectedBytes >= 0) {
+            QFile source(image);
+            QVERIFY(source.open(QIODevice::ReadOnly) && source.seek(firstSector * 512));
+            QCOMPARE(ReadBytes(saved), source.read(expectedBytes));
+            QCOMPARE(QFileInfo(saved).lastModified().toUTC(),
+                     QDateTime(QDate(2021, 6, 15), QTime(10, 30, 20), Qt::UTC));
+        }
+        QCOMPARE(ImageSum(image), before);
     }
 
     // Damage on a copy: the file it hits is reported with the walk's reason
