@@ -132,9 +132,10 @@ bool MakeImage(const QString &work, int imageMib, int bigMib, int files)
                      .arg(Quote(image), Quote(src)));
 }
 
-bool LoadModel(const QString &image, FoundTreeFeed &feed)
+// The whole image file as the selected volume of the drive list, the
+// result model empty.
+void SelectVolumeImage(const QString &image, quint8 fileSysKind, FoundTreeFeed &feed)
 {
-    CDosPartition *fat = EnsureFatReader();
     FreeGlobalDriveList();
     Drive *drive = NewDrive(DriveKindVolumeImage);
     VolumeRecord *v = drive->Volume();
@@ -142,11 +143,17 @@ bool LoadModel(const QString &image, FoundTreeFeed &feed)
     v->SectorCount = QFileInfo(image).size() / 512;
     v->EndSector = v->SectorCount - 1;
     v->DriveNumber = 255;
-    v->FileSysKind = FileSysFat;
+    v->FileSysKind = fileSysKind;
     drive->SetImagePath(image);
     gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
     ClearFoundModel();
     ClearFileTypeView(feed);
+}
+
+bool LoadModel(const QString &image, FoundTreeFeed &feed)
+{
+    CDosPartition *fat = EnsureFatReader();
+    SelectVolumeImage(image, FileSysFat, feed);
     fat->ResetScanData();
     fat->InitScanState();
     fat->SetTreeFeed(&feed);
@@ -418,18 +425,7 @@ int NtfsBench(QCoreApplication &app, const QString &work, int imageMib, int bigM
 // The ext volume `image` as the selected drive, read by a quick scan.
 bool LoadExtModel(const QString &image, FoundTreeFeed &feed)
 {
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    VolumeRecord *v = drive->Volume();
-    v->SectorUnits = 1;
-    v->SectorCount = QFileInfo(image).size() / 512;
-    v->EndSector = v->SectorCount - 1;
-    v->DriveNumber = 255;
-    v->FileSysKind = FileSysExt;
-    drive->SetImagePath(image);
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-    ClearFoundModel();
-    ClearFileTypeView(feed);
+    SelectVolumeImage(image, FileSysExt, feed);
     feed.Reset();
     LinuxFileSys &ext = *EnsureReader(gApp.ExtReader);
     ext.ResetScanData();

@@ -318,6 +318,11 @@ private:
     // of `size`.
     using ContentWalk = std::function<ContentFeedResult(const ContentSink &sink)>;
     CopyResult CopyContent(const ContentWalk &walk, quint64 size, const ByteSink &sink);
+    // A file whose bytes a reader's walk gives, into the run's output; then
+    // `previews` (its embedded previews, also when it was skipped) and the
+    // end of the file. False without writing on a stop or a size that is
+    // not valid (the latter reported).
+    bool SaveWalkedFile(FoundEntry *entry, const ContentWalk &walk, const std::function<void()> &previews);
     bool WritePieces(FoundEntry *entry, const std::vector<SavePiece> &pieces, quint64 coveredBytes,
                      quint32 sectorBytes, const SectorReader &read);
     // Where the FAT and exFAT savers and hashers read a file: its pieces,

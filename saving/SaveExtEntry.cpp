@@ -54,19 +54,9 @@ bool QSavingFilesThread::SaveExtEntry(FoundEntry *e, quint8 deletedFolder)
         return SaveJoinedVideoFile(e);
     if (IsNtfsRemnant(*e))
         return SaveNtfsRemnantEntry(e, *ext, ext->NtfsSectorsPerCluster);
-    if (gApp.SavingStopRequested)
-        return false;
-    emit StepPrgValue();
-    if (qint64(e->size) < 0)
-        return SaveNotHandled(e, tr("the recorded size is not valid"));
-    AnnounceFile(e, 0);
-    const bool ok = WriteWalk(e, [&](const ByteSink &sink) {
-        return CopyContent([&](const ContentSink &feed) { return ext->FeedExtFileContent(*e, feed, false); },
-                           e->size, sink);
-    });
-    SaveExtPreviews(e, currentFileName);
-    AfterFile();
-    return ok;
+    return SaveWalkedFile(
+        e, [&](const ContentSink &feed) { return ext->FeedExtFileContent(*e, feed, false); },
+        [&] { SaveExtPreviews(e, currentFileName); });
 }
 
 void QSavingFilesThread::SaveExtPreviews(FoundEntry *e, const QString &photoName)
