@@ -218,6 +218,7 @@ private slots:
         QTest::newRow("ext4 64 KiB blocks") << "ext4_64k" << QString();
         QTest::newRow("unwritten extents") << "unwritten" << QString();
         QTest::newRow("inline data, one archive") << "ext4_inline" << "single";
+        QTest::newRow("inline data, archive per file") << "ext4_inline" << "per-file";
         QTest::newRow("1 KiB blocks, archive per file") << "ext4_1k" << "per-file";
     }
 
