@@ -24,6 +24,15 @@
 // faster of `icat` and `ntfscat`. Before the timing the saved tree equals
 // tsk_recover's (sha256).
 //
+//        save_throughput --fs ext [--big-mib N] WORKDIR
+// The 100,000-file ext4 volume of tests/fixtures/make_ext_bench.sh
+// (WORKDIR/ext_bench.img) and an ext4 volume holding one random file of N
+// MiB (default 512, WORKDIR/ext_big.img, made by mkfs.ext4 -d), both reused,
+// read by the ext reader's quick scan: the whole tree saved beside the
+// faster of `tsk_recover -a` and `debugfs -R "rdump / DIR"`, the big file
+// beside `icat`, the tree into one archive beside `zip -q -6 -r`. Before the
+// timing the saved tree equals tsk_recover's (sha256).
+//
 //        save_throughput --hash-only [--image-mib N] [--big-mib N] WORKDIR
 // A hash-only run over one big file of a FAT32 image (defaults 1024 and
 // 512; WORKDIR/bench.img is reused when it exists), SHA-256 and then MD5
@@ -39,6 +48,7 @@
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QFileSysThread.h"
 #include "model/FileTypeView.h"
@@ -122,9 +132,10 @@ bool MakeImage(const QString &work, int imageMib, int bigMib, int files)
                      .arg(Quote(image), Quote(src)));
 }
 
-bool LoadModel(const QString &image, FoundTreeFeed &feed)
+// The whole image file as the selected volume of the drive list, the
+// result model empty.
+void SelectVolumeImage(const QString &image, quint8 fileSysKind, FoundTreeFeed &feed)
 {
-    CDosPartition *fat = EnsureFatReader();
     FreeGlobalDriveList();
     Drive *drive = NewDrive(DriveKindVolumeImage);
     VolumeRecord *v = drive->Volume();
@@ -132,11 +143,17 @@ bool LoadModel(const QString &image, FoundTreeFeed &feed)
     v->SectorCount = QFileInfo(image).size() / 512;
     v->EndSector = v->SectorCount - 1;
     v->DriveNumber = 255;
-    v->FileSysKind = FileSysFat;
+    v->FileSysKind = fileSysKind;
     drive->SetImagePath(image);
     gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
     ClearFoundModel();
     ClearFileTypeView(feed);
+}
+
+bool LoadModel(const QString &image, FoundTreeFeed &feed)
+{
+    CDosPartition *fat = EnsureFatReader();
+    SelectVolumeImage(image, FileSysFat, feed);
     fat->ResetScanData();
     fat->InitScanState();
     fat->SetTreeFeed(&feed);
@@ -405,6 +422,121 @@ int NtfsBench(QCoreApplication &app, const QString &work, int imageMib, int bigM
     return 0;
 }
 
+// The ext volume `image` as the selected drive, read by a quick scan.
+bool LoadExtModel(const QString &image, FoundTreeFeed &feed)
+{
+    SelectVolumeImage(image, FileSysExt, feed);
+    feed.Reset();
+    LinuxFileSys &ext = *EnsureReader(gApp.ExtReader);
+    ext.ResetScanData();
+    ext.InitScanState();
+    ext.SetTreeFeed(&feed);
+    gApp.RootFolderItemCreated = 0;
+    gApp.ScanStopRequested = 0;
+    gApp.QuickScanFlag = 1;
+    gApp.DeepScanFlag = 0;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    ext.ConnectRawFileSysSignals(true);
+    ext.RunQuickScan();
+    gApp.QuickScanFlag = 0;
+    return gApp.FoundFileCount > 0;
+}
+
+// The ext road: the 100,000-file tree beside tsk_recover and debugfs rdump,
+// one big file beside icat, the tree's single archive beside zip.
+int ExtBench(const QString &work, int bigMib)
+{
+    const QString image = work + QStringLiteral("/ext_bench.img");
+    const QString bigImage = work + QStringLiteral("/ext_big.img");
+    if (!QFileInfo::exists(image)
+        && !Shell(QStringLiteral("bash %1 %2").arg(Quote(SourceTree() + "/tests/fixtures/make_ext_bench.sh"), Quote(work))))
+        return Fail(QStringLiteral("cannot make the 100,000-file image"));
+    if (!QFileInfo::exists(bigImage)
+        && !Shell(QStringLiteral("set -e; d=$(mktemp -d %1/big.XXXXXX); head -c %2M /dev/urandom > \"$d/big.bin\"; "
+                                 "truncate -s %3M %4; PATH=$PATH:/usr/sbin:/sbin mkfs.ext4 -q -F -b 4096 -d \"$d\" %4; "
+                                 "rm -rf \"$d\"")
+                      .arg(Quote(work))
+                      .arg(bigMib)
+                      .arg(bigMib + bigMib / 4 + 64)
+                      .arg(Quote(bigImage))))
+        return Fail(QStringLiteral("cannot make the big-file image"));
+    const QString out = work + QStringLiteral("/out");
+    auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+    };
+    auto all = [](const FoundEntry *) { return true; };
+    FoundTreeFeed feed;
+    if (!LoadExtModel(image, feed))
+        return Fail(QStringLiteral("the ext reader cannot read the image"));
+    quint64 bytes = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        bytes += IsFolderEntry(*e) ? 0 : e->size;
+    const quint32 files = gApp.FoundFileCount;
+
+    // Correctness first: the saved tree is tsk_recover's.
+    fresh();
+    Mark(all);
+    Save(out + QStringLiteral("/ours"), false);
+    Shell(QStringLiteral("tsk_recover -a %1 %2 >/dev/null").arg(Quote(image), Quote(out + "/tsk")));
+    if (TreeSums(out + QStringLiteral("/ours/#Root")) != TreeSums(out + QStringLiteral("/tsk")))
+        return Fail(QStringLiteral("the saved tree differs from tsk_recover's"));
+    std::printf("sha256: saved tree equals tsk_recover -a's (%u files)\n", files);
+
+    std::vector<double> ours, tsk, rdump, oursZip, zip;
+    for (int run = 0; run < 3; ++run) {
+        fresh();
+        Mark(all);
+        ours.push_back(Save(out + QStringLiteral("/ours"), false));
+        tsk.push_back(TimeShell(QStringLiteral("tsk_recover -a %1 %2 >/dev/null").arg(Quote(image), Quote(out + "/tsk"))));
+        rdump.push_back(TimeShell(QStringLiteral("mkdir -p %2 && debugfs -R 'rdump / %2' %1 >/dev/null 2>&1")
+                                      .arg(Quote(image), Quote(out + "/rdump"))));
+        Mark(all);
+        oursZip.push_back(Save(out + QStringLiteral("/zip"), true));
+        zip.push_back(TimeShell(QStringLiteral("cd %1 && zip -q -6 -r %2 .").arg(Quote(out + "/tsk"), Quote(out + "/peer.zip"))));
+    }
+
+    if (!LoadExtModel(bigImage, feed))
+        return Fail(QStringLiteral("the ext reader cannot read the big-file image"));
+    QString inode;
+    Shell(QStringLiteral("PATH=$PATH:/usr/sbin:/sbin debugfs -R 'stat /big.bin' %1 2>/dev/null | sed -nE 's/^Inode: ([0-9]+).*/\\1/p'")
+              .arg(Quote(bigImage)),
+          &inode);
+    if (inode.trimmed().isEmpty())
+        return Fail(QStringLiteral("debugfs does not find big.bin"));
+    fresh();
+    Mark(all);
+    Save(out + QStringLiteral("/big"), false);
+    Shell(QStringLiteral("icat %1 %2 > %3").arg(Quote(bigImage), inode.trimmed(), Quote(out + "/icat.bin")));
+    QString sums;
+    Shell(QStringLiteral("sha256sum %1 %2 | cut -d' ' -f1 | uniq | wc -l")
+              .arg(Quote(out + "/big/#Root/big.bin"), Quote(out + "/icat.bin")),
+          &sums);
+    if (sums.trimmed() != QLatin1String("1"))
+        return Fail(QStringLiteral("the saved big file differs from icat's"));
+    std::printf("sha256: the saved big file equals icat's\n");
+    std::vector<double> oursBig, icat;
+    for (int run = 0; run < 3; ++run) {
+        fresh();
+        Mark(all);
+        oursBig.push_back(Save(out + QStringLiteral("/big"), false));
+        icat.push_back(TimeShell(QStringLiteral("icat %1 %2 > %3").arg(Quote(bigImage), inode.trimmed(), Quote(out + "/icat.bin"))));
+    }
+    const double o = Median(ours), t = Median(tsk), r = Median(rdump), ob = Median(oursBig), ic = Median(icat),
+                 oz = Median(oursZip), z = Median(zip);
+    const double faster = std::min(t, r);
+    std::printf("files=%u bytes=%llu big=%d MiB\n", files, static_cast<unsigned long long>(bytes), bigMib);
+    std::printf("plain vs faster of tsk_recover -a (%.3f) and debugfs rdump (%.3f): ours=%.3f peer=%.3f ratio=%.2f\n",
+                t, r, o, faster, faster / o);
+    std::printf("big file vs icat: ours=%.3f peer=%.3f ratio=%.2f\n", ob, ic, ic / ob);
+    std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
+    QDir(out).removeRecursively();
+    ClearFoundModel();
+    FreeGlobalDriveList();
+    DeleteReader(gApp.ExtReader);
+    return 0;
+}
+
 double HashOnly()
 {
     QSavingFilesThread t;
@@ -513,6 +645,11 @@ int main(int argc, char **argv)
                          args.contains(QLatin1String("--big-mib")) ? bigMib : 512,
                          args.contains(QLatin1String("--files")) ? files : 4000);
     }
+    if (fs == QLatin1String("ext") && !work.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return ExtBench(work, args.contains(QLatin1String("--big-mib")) ? bigMib : 512);
+    }
     if (fs == QLatin1String("raw") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
         QDir().mkpath(work);
@@ -520,7 +657,7 @@ int main(int argc, char **argv)
     }
     if (work.isEmpty() || fs != QLatin1String("fat") || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2
         || files < 1)
-        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs] [--hash-only] [--image-mib N] [--big-mib N] "
+        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext] [--hash-only] [--image-mib N] [--big-mib N] "
                                    "[--files N] WORKDIR"));
     work = QFileInfo(work).absoluteFilePath();
     QDir().mkpath(work);

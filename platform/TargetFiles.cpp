@@ -16,6 +16,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -147,9 +149,10 @@ TargetFolder::~TargetFolder()
         ::close(m_fd);
 }
 
-TargetFolder::TargetFolder(TargetFolder &&other) noexcept : m_fd(other.m_fd)
+TargetFolder::TargetFolder(TargetFolder &&other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path))
 {
     other.m_fd = -1;
+    other.m_path.clear();
 }
 
 TargetFolder &TargetFolder::operator=(TargetFolder &&other) noexcept
@@ -158,7 +161,9 @@ TargetFolder &TargetFolder::operator=(TargetFolder &&other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
         other.m_fd = -1;
+        other.m_path.clear();
     }
     return *this;
 }
@@ -327,12 +332,16 @@ QString TargetFolder::Path() const
 {
     if (m_fd < 0)
         return {};
+    // The saving run names its folder before every file it writes there.
+    if (!m_path.isEmpty())
+        return m_path;
     char buffer[PATH_MAX + 1];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_fd);
     const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
     if (n <= 0)
         return {};
-    return QFile::decodeName(QByteArray(buffer, int(n)));
+    m_path = QFile::decodeName(QByteArray(buffer, int(n)));
+    return m_path;
 }
 
 // --- Destination against source -----------------------------------------------------------

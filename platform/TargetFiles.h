@@ -88,12 +88,14 @@ public:
     // Renames `from` to `to` inside this folder, replacing a file (or the
     // link itself, never what it names) of that name.
     bool RenameOver(const QString &from, const QString &to, int *error = nullptr) const;
-    // The absolute path of the folder as the system reports it (for messages).
+    // The absolute path of the folder as the system reported it when first
+    // asked (for messages).
     QString Path() const;
 
 private:
     explicit TargetFolder(int fd) : m_fd(fd) {}
     int m_fd = -1;
+    mutable QString m_path; // Path()'s answer, once asked
 };
 
 // The name as this system stores it (UTF-8 bytes).

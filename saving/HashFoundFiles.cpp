@@ -13,6 +13,7 @@
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/FoundFileHashing.h"
 #include "fs/common/SplitVideoFeed.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -28,7 +29,7 @@ constexpr quint64 kForeignNtfsBase = 0xFFFFFE;
 constexpr quint32 kRawChunkSectors = 2048;
 constexpr int kMaxFolderDepth = 1024;
 
-enum HasherCode : quint8 { HasherFat = 1, HasherNtfs = 2, HasherExFat = 3 };
+enum HasherCode : quint8 { HasherFat = 1, HasherNtfs = 2, HasherExFat = 3, HasherExt = 4 };
 
 // The folder path of an entry in the result model ("/" joined names below
 // the root), for the run summary of a hash-only run.
@@ -69,7 +70,8 @@ quint8 QSavingFilesThread::HasherCodeOf(quint8 kind)
     case 2: return HasherFat;
     case 3: return HasherExFat;
     case 4: return HasherNtfs;
-    // The ext, HFS+, APFS, BTRFS and optical-disc hashers come with their
+    case 6: return HasherExt;
+    // The HFS+, APFS, BTRFS and optical-disc hashers come with their
     // savers; classic HFS volumes and logical images have none.
     default: return 0;
     }
@@ -120,6 +122,7 @@ void QSavingFilesThread::HashEntryData(FoundEntry *e, quint8 code)
         case HasherFat: return HashFatEntry(e, true);
         case HasherNtfs: return HashNtfsEntry(e, true);
         case HasherExFat: return HashExFatEntry(e, true);
+        case HasherExt: return HashExtEntry(e, true);
         default: return false;
         }
     });
@@ -154,6 +157,7 @@ void QSavingFilesThread::HashSelection()
             case HasherFat: return HashFatEntry(e, false);
             case HasherNtfs: return HashNtfsEntry(e, false);
             case HasherExFat: return HashExFatEntry(e, false);
+            case HasherExt: return HashExtEntry(e, false);
             default: return false;
             }
         });
@@ -261,6 +265,9 @@ bool QSavingFilesThread::HashNtfsEntry(FoundEntry *e, bool askOnStop)
     } else if (remnant && fileSysKind == 3 && gApp.ExFatReader) {
         host = gApp.ExFatReader;
         remnantClusterSectors = gApp.ExFatReader->NtfsRemnantCluster;
+    } else if (remnant && fileSysKind == 6 && gApp.ExtReader) {
+        host = gApp.ExtReader;
+        remnantClusterSectors = gApp.ExtReader->NtfsSectorsPerCluster;
     } else if (remnant) {
         return false;
     }
@@ -280,6 +287,24 @@ bool QSavingFilesThread::HashNtfsEntry(FoundEntry *e, bool askOnStop)
                            : ntfs->FeedFileContent(*e, feed, true);
         },
         e->size, HashSink());
+    return HashWalkEnded(e, r);
+}
+
+bool QSavingFilesThread::HashExtEntry(FoundEntry *e, bool askOnStop)
+{
+    LinuxFileSys *ext = gApp.ExtReader;
+    if (!ext || gApp.SavingStopRequested || qint64(e->size) < 0)
+        return false;
+    if (IsJoinedVideo(*e))
+        return !zipOutput && HashJoinedVideoFile(e, askOnStop);
+    if (e->fsKind == FsNtfs || e->dataStart == kForeignNtfsBase)
+        return HashNtfsEntry(e, askOnStop);
+    emit StepPrgValue();
+    AnnounceFile(e, 0);
+    if (hashOnly)
+        currentFolderPath = ModelFolderPath(*e);
+    const CopyResult r = CopyContent(
+        [&](const ContentSink &feed) { return ext->FeedExtFileContent(*e, feed, true); }, e->size, HashSink());
     return HashWalkEnded(e, r);
 }
 

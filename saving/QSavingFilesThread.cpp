@@ -9,6 +9,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "fs/fat/CexFAT.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
@@ -583,7 +584,7 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 3: ok = SaveExFatEntry(e, deletedFolder); break;
             case 4: ok = SaveNtfsEntry(e, deletedFolder); break;
             case 5: ok = SaveNotHandled(e, tr("files of optical discs are saved by a later version")); break;
-            case 6: ok = SaveNotHandled(e, tr("ext files are saved by a later version")); break;
+            case 6: ok = SaveExtEntry(e, deletedFolder); break;
             case 7: ok = SaveNotHandled(e, tr("HFS+ files are saved by a later version")); break;
             case 9: ok = SaveNotHandled(e, tr("APFS files are saved by a later version")); break;
             case 10: ok = SaveNotHandled(e, tr("BTRFS files are saved by a later version")); break;
@@ -830,6 +831,15 @@ bool QSavingFilesThread::TargetFileTime(const FoundEntry *e, qint64 *secondsUtc)
             // The exFAT reader keeps the packed stamp in one word of the pair.
             const quint32 packed = e->modifiedTimeLow ? e->modifiedTimeLow : e->modifiedTimeHigh;
             ok = packed != 0 && DosDateTimeToSystemTime(st, packed);
+        }
+    } else if (fileSysKind == 6 || fileSysKind == 10) {
+        // FAT records found inside the volume keep their DOS words; the
+        // volume's own files their modification seconds since 1970 UTC.
+        if (e->fsKind == FsFat) {
+            ok = fatWords(e->modifiedTimeLow, e->modifiedTimeHigh);
+        } else if ((e->fsKind == FsExt || e->fsKind == FsBtrfs) && e->modifiedTimeLow != 0) {
+            *secondsUtc = qint64(e->modifiedTimeLow);
+            return true;
         }
     }
     if (!ok || st.year == 0)

@@ -119,6 +119,13 @@ public:
     // (`host`, clusters of `clusterSectors` sectors): the NTFS reader is
     // pointed at that volume for this one file.
     bool SaveNtfsRemnantEntry(FoundEntry *entry, const FileSystemReader &host, quint16 clusterSectors);
+    // ext: a file by its inode (extent tree, block map, inline data; holes
+    // and unwritten extents as zeros), a file found by its content through
+    // the block map after its first block, a FAT record inside the volume as
+    // one run from its first cluster, an NTFS record through the NTFS reader
+    // pointed at the ext volume, a joined video; all read through the ext
+    // reader's walk over the file's data.
+    bool SaveExtEntry(FoundEntry *entry, quint8 deletedFolder);
     // A file found by its content on a whole disk, an image or a lost drive:
     // the bytes of its copy plan (RawFoundPlan) from the source, then its
     // embedded previews (SaveExtentFile), also when the file was skipped.
@@ -145,7 +152,7 @@ public:
     // --- Hashing found files (HashFoundFiles.cpp) ------------------------------------------
     // Before a saver writes its file: with "HashDuringSaving" on, the output
     // not an archive and no scan paused, the file is hashed by the hasher of
-    // `code` (1 FAT, 2 NTFS, 3 exFAT) with every algorithm of
+    // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext) with every algorithm of
     // HashAlgorithmList that it has no value for yet, from one read.
     void HashEntryData(FoundEntry *entry, quint8 code);
     // HashEntryData before a saver writes: false when the user ended the
@@ -160,6 +167,7 @@ public:
     bool HashFatEntry(FoundEntry *entry, bool askOnStop);
     bool HashExFatEntry(FoundEntry *entry, bool askOnStop);
     bool HashNtfsEntry(FoundEntry *entry, bool askOnStop);
+    bool HashExtEntry(FoundEntry *entry, bool askOnStop);
     bool HashRawFoundFile(FoundEntry *entry, bool askOnStop);
     bool HashJoinedVideoFile(FoundEntry *entry, bool askOnStop);
     // The hasher code of a run's file-system kind; 0 when none hashes it yet.
@@ -312,6 +320,11 @@ private:
     // of `size`.
     using ContentWalk = std::function<ContentFeedResult(const ContentSink &sink)>;
     CopyResult CopyContent(const ContentWalk &walk, quint64 size, const ByteSink &sink);
+    // A file whose bytes a reader's walk gives, into the run's output; then
+    // `previews` (its embedded previews, also when it was skipped) and the
+    // end of the file. False without writing on a stop or a size that is
+    // not valid (the latter reported).
+    bool SaveWalkedFile(FoundEntry *entry, const ContentWalk &walk, const std::function<void()> &previews);
     bool WritePieces(FoundEntry *entry, const std::vector<SavePiece> &pieces, quint64 coveredBytes,
                      quint32 sectorBytes, const SectorReader &read);
     // Where the FAT and exFAT savers and hashers read a file: its pieces,
@@ -348,6 +361,9 @@ private:
     // Bytes [offset, offset + length) of the photo into `sink`.
     using PreviewBytes = std::function<CopyResult(quint64 offset, quint64 length, const ByteSink &sink)>;
     void WritePreviews(FoundEntry *entry, const QString &photoName, const PreviewBytes &bytes);
+    // The previews of a photo on an ext volume, located through the photo's
+    // data runs (its blocks need not follow one another).
+    void SaveExtPreviews(FoundEntry *entry, const QString &photoName);
     // The hasher's end: the plan's pieces into the current hash.
     bool HashPlan(FoundEntry *entry, const PiecePlan &plan);
     // The hasher's end of a walk: true when the file was read whole; what

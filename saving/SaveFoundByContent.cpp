@@ -113,6 +113,20 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyContent(const ContentWalk
     return r;
 }
 
+bool QSavingFilesThread::SaveWalkedFile(FoundEntry *e, const ContentWalk &walk, const std::function<void()> &previews)
+{
+    if (gApp.SavingStopRequested)
+        return false;
+    emit StepPrgValue();
+    if (qint64(e->size) < 0)
+        return SaveNotHandled(e, tr("the recorded size is not valid"));
+    AnnounceFile(e, 0);
+    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
+    previews();
+    AfterFile();
+    return ok;
+}
+
 QString QSavingFilesThread::PreviewName(const QString &photoName, const QString &marker, quint64 startValue,
                                         const std::function<bool(const QString &)> &taken)
 {

@@ -40,18 +40,9 @@ bool QSavingFilesThread::SaveNtfsEntry(FoundEntry *e, quint8 deletedFolder)
         return SaveJoinedVideoFile(e);
     if (e->journalSize == 1)
         return SaveNtfsKeptRunsEntry(e);
-    if (gApp.SavingStopRequested)
-        return false;
-    emit StepPrgValue();
-    if (qint64(e->size) < 0)
-        return SaveNotHandled(e, tr("the recorded size is not valid"));
     clusterSectors = ntfs->SectorsPerCluster;
-    AnnounceFile(e, 0);
     const ContentWalk walk = [&](const ContentSink &feed) { return ntfs->FeedFileContent(*e, feed, false); };
-    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
-    SaveExtentFile(e, currentFileName, walk);
-    AfterFile();
-    return ok;
+    return SaveWalkedFile(e, walk, [&] { SaveExtentFile(e, currentFileName, walk); });
 }
 
 bool QSavingFilesThread::SaveNtfsKeptRunsEntry(FoundEntry *e)
@@ -98,17 +89,8 @@ bool QSavingFilesThread::SaveNtfsRemnantEntry(FoundEntry *e, const FileSystemRea
     NTFileSys *ntfs = EnsureNtfsReader();
     if (!ntfs)
         return SaveNotHandled(e, tr("the NTFS reader is not available"));
-    if (gApp.SavingStopRequested)
-        return false;
-    emit StepPrgValue();
-    if (qint64(e->size) < 0)
-        return SaveNotHandled(e, tr("the recorded size is not valid"));
-    AnnounceFile(e, 0);
     const ContentWalk walk = [&](const ContentSink &feed) {
         return ntfs->FeedRemnantFile(host, remnantClusterSectors, *e, feed, false);
     };
-    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
-    SaveExtentFile(e, currentFileName, walk);
-    AfterFile();
-    return ok;
+    return SaveWalkedFile(e, walk, [&] { SaveExtentFile(e, currentFileName, walk); });
 }

@@ -529,6 +529,38 @@ ContentFeedResult LinuxFileSys::FeedExtFileContent(FoundEntry &entry, const Cont
     return result;
 }
 
+bool LinuxFileSys::CameraMovieFirstSector(const FoundEntry &entry, qint64 *sector)
+{
+    const qint64 start = qMax<qint64>(0, VolumeStartSector);
+    const quint64 volume = quint64(qMax<qint64>(0, VolumeSectorCount));
+    // NTFS records inside the volume are found through the NTFS reader.
+    if (entry.dataStart == kNtfsRemnantBase || entry.fsKind == FsNtfs)
+        return false;
+    quint64 relative = 0;
+    if (entry.dataStart != 0) {
+        relative = entry.dataStart + quint64(entry.sectorsPerCluster) * entry.location;
+    } else if (entry.entryFlags & kEntryRemnantOrSignature) {
+        relative = entry.location * SectorsPerBlock + entry.sectorOffset;
+    } else {
+        const QByteArray inode = ReadInode(entry.id);
+        if (inode.isEmpty())
+            return false;
+        quint32 blocks = 0;
+        ExtBlockRun *runs = GetInodeBlockList(reinterpret_cast<const quint8 *>(inode.constData()),
+                                              quint32(inode.size()), &blocks);
+        const bool first = runs && runs->logicalBlock == 0 && runs->kind == ExtRunData;
+        if (first)
+            relative = quint64(runs->firstBlock) * SectorsPerBlock;
+        FreeBlockRuns(runs);
+        if (!first)
+            return false;
+    }
+    if (!SectorsPerBlock || relative >= volume)
+        return false;
+    *sector = start + qint64(relative);
+    return true;
+}
+
 bool LinuxFileSys::HashFileData(FoundEntry *entry)
 {
     if (!entry || !CurrentHash)

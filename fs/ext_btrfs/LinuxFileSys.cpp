@@ -35,8 +35,20 @@ void FreeBlockRuns(ExtBlockRun *head)
     }
 }
 
+namespace {
+
+bool ExtFirstSector(const FoundEntry &entry, quint8, SourceFirstSector *out)
+{
+    LinuxFileSys *ext = gApp.ExtReader;
+    out->reader = ext;
+    return ext && ext->CameraMovieFirstSector(entry, &out->sector);
+}
+
+} // namespace
+
 LinuxFileSys::LinuxFileSys() : Roles(*this, *this, RoleReaderKind::Ext), m_dispatch(RawReaderKind::Ext)
 {
+    QueryExtFirstSector = ExtFirstSector;
     InitScanState();
 }
 

@@ -122,6 +122,12 @@ public:
     // their own rules. With `stopAtUnreadable` false, sectors that stay
     // unreadable are fed as zeros and the walk goes on.
     ContentFeedResult FeedExtFileContent(FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable = true);
+    // The absolute source sector where a found file's data begins (a camera
+    // movie whose media box lies apart is rebuilt from there): a FAT record
+    // inside the volume from its first cluster, a file found by its content
+    // from its first block, a file listed by its inode from its first data
+    // block; false when it has none on the volume.
+    bool CameraMovieFirstSector(const FoundEntry &entry, qint64 *sector);
     // Feeds a found file's data to CurrentHash; a stop request ends it.
     bool HashFileData(FoundEntry *entry);
 

@@ -577,8 +577,9 @@ private:
 // sector. Kind 4 (NTFS) is the NTFS reader's; kinds 2 (FAT volumes and
 // whole disks) and 3 (exFAT) are answered by the FAT-family readers, which
 // install QueryFatFamilyFirstSector when they are created (they link this
-// library, not the other way round). False when the kind has no reader or
-// the file's start cannot be found.
+// library, not the other way round); kind 6 (ext) by the ext reader, which
+// installs QueryExtFirstSector the same way. False when the kind has no
+// reader or the file's start cannot be found.
 struct SourceFirstSector
 {
     FileSystemReader *reader = nullptr;
@@ -586,6 +587,7 @@ struct SourceFirstSector
 };
 using FatFamilyFirstSectorQuery = bool (*)(const FoundEntry &entry, quint8 sourceKind, SourceFirstSector *out);
 extern FatFamilyFirstSectorQuery QueryFatFamilyFirstSector;
+extern FatFamilyFirstSectorQuery QueryExtFirstSector;
 bool SplitVideoFirstSector(const FoundEntry &entry, quint8 sourceKind, SourceFirstSector *out);
 
 // Creates the program's NTFS reader when there is none (GlobalApp::NtfsReader).

@@ -13,6 +13,7 @@
 #include <string>
 
 FatFamilyFirstSectorQuery QueryFatFamilyFirstSector = nullptr;
+FatFamilyFirstSectorQuery QueryExtFirstSector = nullptr;
 
 namespace {
 
@@ -186,5 +187,7 @@ bool SplitVideoFirstSector(const FoundEntry &entry, quint8 sourceKind, SourceFir
     }
     if ((sourceKind == 2 || sourceKind == 3) && QueryFatFamilyFirstSector)
         return QueryFatFamilyFirstSector(entry, sourceKind, out);
+    if (sourceKind == 6 && QueryExtFirstSector)
+        return QueryExtFirstSector(entry, sourceKind, out);
     return false;
 }
