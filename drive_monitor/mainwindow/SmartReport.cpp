@@ -244,6 +244,35 @@ QString SelfTestSupport(const QString &pollingTime)
     return pollingTime.isEmpty() ? Tr("Not Supported") : Tr("Supported");
 }
 
+// The verdict, performance and health lines, 200 units apart from
+// `verdictY` but for the temperature line between them.
+void DrawFigures(ReportPainter &report, const SmartReportInputs &inputs, int x, int verdictY)
+{
+    report.Verdict(x, verdictY);
+    report.Figure(x, verdictY + 400, inputs.performanceText, inputs.performancePercent);
+    report.Figure(x, verdictY + 600, inputs.healthPercent >= 40 ? QStringLiteral("Good") : QStringLiteral("Bad"),
+                  inputs.healthPercent);
+}
+
+// One row per record from `firstRow` down; a row that would reach the lower
+// rule starts a new page with the frame and the column headings.
+template <typename Record, typename DrawOne>
+void DrawRows(ReportPainter &report, const std::vector<Record> &rows, int firstRow,
+              void (*headings)(ReportPainter &, int), DrawOne drawOne)
+{
+    int y = firstRow;
+    int n = 0;
+    for (const Record &row : rows) {
+        if (y > kLastRowTop) {
+            report.NewPage();
+            headings(report, kLaterHeadings);
+            y = kLaterFirstRow;
+        }
+        drawOne(row, n++, y);
+        y += kRowStep;
+    }
+}
+
 void DrawAta(ReportPainter &report, const SmartReportInputs &inputs)
 {
     const std::vector<monitor::SmartAttributeRecord> &rows = inputs.smart->SmartAttributeList;
@@ -267,10 +296,7 @@ void DrawAta(ReportPainter &report, const SmartReportInputs &inputs)
                {4200, "Performance:", QString()},
                {4400, "Health:", QString()}},
               3100);
-    report.Verdict(3100, 3800);
-    report.Figure(3100, 4200, inputs.performanceText, inputs.performancePercent);
-    report.Figure(3100, 4400, inputs.healthPercent >= 40 ? QStringLiteral("Good") : QStringLiteral("Bad"),
-                  inputs.healthPercent);
+    DrawFigures(report, inputs, 3100, 3800);
 
     report.Text(QRect(0, 4900, 5000, 800), Tr("Self Test Details:"), heading);
     const auto support = [&](int y, const QString &time) {
@@ -292,16 +318,8 @@ void DrawAta(ReportPainter &report, const SmartReportInputs &inputs)
     report.Text(QRect(0, 6700, 5000, 800), Tr("S.M.A.R.T. Details"), heading);
     AtaHeadings(report, 7000);
     const bool fahrenheit = inputs.unitSetting == QLatin1String("F");
-    int y = kAtaFirstRow;
-    for (const monitor::SmartAttributeRecord &row : rows) {
-        if (y > kLastRowTop) {
-            report.NewPage();
-            AtaHeadings(report, kLaterHeadings);
-            y = kLaterFirstRow;
-        }
-        AtaRow(report, row, y, fahrenheit);
-        y += kRowStep;
-    }
+    DrawRows(report, rows, kAtaFirstRow, AtaHeadings,
+             [&](const monitor::SmartAttributeRecord &row, int, int y) { AtaRow(report, row, y, fahrenheit); });
 }
 
 void DrawNvme(ReportPainter &report, const SmartReportInputs &inputs)
@@ -323,24 +341,13 @@ void DrawNvme(ReportPainter &report, const SmartReportInputs &inputs)
                {3600, "Performance:", QString()},
                {3800, "Health:", QString()}},
               4500);
-    report.Verdict(4500, 3200);
-    report.Figure(4500, 3600, inputs.performanceText, inputs.performancePercent);
-    report.Figure(4500, 3800, inputs.healthPercent >= 40 ? QStringLiteral("Good") : QStringLiteral("Bad"),
-                  inputs.healthPercent);
+    DrawFigures(report, inputs, 4500, 3200);
     report.Text(QRect(0, 4300, 5000, 300), Tr("S.M.A.R.T. Details:"), heading);
     NvmeHeadings(report, 4600);
     const bool fahrenheit = inputs.unitSetting == QLatin1String("F");
-    int y = kNvmeFirstRow;
-    int number = 0;
-    for (const monitor::NvmeHealthRecord &row : rows) {
-        if (y > kLastRowTop) {
-            report.NewPage();
-            NvmeHeadings(report, kLaterHeadings);
-            y = kLaterFirstRow;
-        }
-        NvmeRow(report, row, number++, y, fahrenheit);
-        y += kRowStep;
-    }
+    DrawRows(report, rows, kNvmeFirstRow, NvmeHeadings, [&](const monitor::NvmeHealthRecord &row, int n, int y) {
+        NvmeRow(report, row, n, y, fahrenheit);
+    });
 }
 
 } // namespace
