@@ -167,6 +167,14 @@ public:
     // by default), and ends the event loop (QCoreApplication::quit).
     static std::function<void()> ReleaseKeepAwake;
     static std::function<void()> QuitProgram;
+    // The save-file question of the report and the picture: parent,
+    // caption, proposed name and filter; the chosen name, empty when the
+    // user cancelled. None installed: QFileDialog's own.
+    using SaveFileQuestion =
+        std::function<QString(QWidget *parent, const QString &caption, const QString &name, const QString &filter)>;
+    static SaveFileQuestion AskSaveFileName;
+    // The report file waiting for the self-test log to answer (empty: none).
+    QString PendingReportPath;
 
     // The scan and clone workers while they exist (their pages set them).
     // DiskTaskRunning goes false at a confirmed stop, before the worker has
@@ -375,8 +383,11 @@ public slots:
     void LaunchVideoRepair();
     void LaunchPhotoRepair();
 
-    // The scan, clone and report roads: until their engines come each
-    // says it is not available yet.
+    // "Save Report": the file asked for under "Vorlith Smart Report
+    // <model>", then (ATA) the self-test log read, and when it has answered
+    // the report written and opened. "Save Graph": the SMART Status page's
+    // picture under the attribute last drawn. Without SMART data neither
+    // does anything; a file that cannot be written is told in a sentence.
     void SavePDFReport();
     void TakeScreenshot();
     // The stop question for the running self-test.
@@ -480,6 +491,10 @@ private:
     void EndSelfTest(const QString &text, const char *sheet, bool passed);
     void CountSelfTestSecond();
     void TellOnScanPage(const QString &text);
+    // The report of the last SMART read into `path`, opened when written.
+    void WriteReportFile(const QString &path);
+    void OnReportSelfTestRead();
+    void TellReportProblem(const QString &text);
 
     std::unique_ptr<monitor::SMARTThread> m_smartThread;
     std::unique_ptr<InfoDialogClass> m_smartRightsInfo;

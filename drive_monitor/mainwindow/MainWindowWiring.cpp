@@ -81,10 +81,6 @@ void MainWindow::ConnectSignals()
 }
 
 // ---------------------------------------------------------------------------
-// Roads still to come
-
-void MainWindow::SavePDFReport() { OnNotAvailableYet(); }
-void MainWindow::TakeScreenshot() { OnNotAvailableYet(); }
 
 void MainWindow::OnComboboxIndexChange(int index)
 {

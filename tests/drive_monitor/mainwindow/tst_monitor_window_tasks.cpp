@@ -834,10 +834,27 @@ struct WiringRow
     std::function<bool(MainWindow &)> ran;
 };
 
-// The "not available yet" message the stand-in slots show.
-bool SaysNotAvailable(MainWindow &)
+// The save questions of the report and picture buttons (each answered as
+// cancelled), asked with SMART data at hand.
+int gSaveQuestions = 0;
+
+std::function<void(MainWindow &)> ClickAskingSaveFile(QPushButton *MainWindow::*button)
 {
-    return TakeNotAvailableMessages() == 1;
+    return [button](MainWindow &w) {
+        w.LastSmart.SmartAvailable = true;
+        gSaveQuestions = 0;
+        MainWindow::AskSaveFileName = [](QWidget *, const QString &caption, const QString &, const QString &) {
+            gSaveQuestions += caption == QLatin1String("Save File");
+            return QString();
+        };
+        (w.*button)->click();
+        MainWindow::AskSaveFileName = nullptr;
+    };
+}
+
+bool AskedSaveFile(MainWindow &)
+{
+    return gSaveQuestions == 1;
 }
 
 std::vector<WiringRow> WiringRows()
@@ -911,7 +928,7 @@ std::vector<WiringRow> WiringRows()
     rows.push_back({QStringLiteral("help button"), click(&MainWindow::m_pHelpButton), [](MainWindow &) {
                         return static_cast<fakes::RecordingLinkOpener &>(platform::Links()).opened.size() == 1;
                     }});
-    rows.push_back({QStringLiteral("Save Report"), click(&MainWindow::ReportSaveButton), SaysNotAvailable});
+    rows.push_back({QStringLiteral("Save Report"), ClickAskingSaveFile(&MainWindow::ReportSaveButton), AskedSaveFile});
     rows.push_back({QStringLiteral("Stop"), click(&MainWindow::StopButton),
                     [](MainWindow &w) { return w.m_pStopConfirm->isVisible(); }});
     // A self-test chosen: no scan starts, the support check does.
@@ -928,7 +945,7 @@ std::vector<WiringRow> WiringRows()
                     [](MainWindow &w) { return w.m_pCloseWgt->isVisible(); }});
     rows.push_back({QStringLiteral("minimise"), click(&MainWindow::minimizeButton),
                     [](MainWindow &w) { return w.isMinimized(); }});
-    rows.push_back({QStringLiteral("Save Graph"), click(&MainWindow::ScreenshotButton), SaysNotAvailable});
+    rows.push_back({QStringLiteral("Save Graph"), ClickAskingSaveFile(&MainWindow::ScreenshotButton), AskedSaveFile});
     rows.push_back({QStringLiteral("self-test Stop"), click(&MainWindow::StopTestButton), [](MainWindow &w) {
                         return w.m_pStopConfirm->isVisible() && gMonitor.SelfTestStopPending
                                && w.m_pStopConfirm->label->text() == QLatin1String("Do you wish to abort the Self-test?");
