@@ -1,6 +1,7 @@
 #include "drive_monitor/mainwindow/Settings.h"
 
 #include "drive_monitor/MonitorState.h"
+#include "ui/about_box/AboutBoxParts.h"
 #include "drive_monitor/app/SmallMessageDlg.h"
 #include "drive_monitor/diskinfo/BootDisk.h"
 #include "drive_monitor/mainwindow/LanguageSwitch.h"
@@ -19,6 +20,17 @@
 #include <QStandardPaths>
 
 std::function<QWidget *(QWidget *)> Settings::UpdateCheckerFactory;
+
+QString Settings::ToolPictureFolder(float scale)
+{
+    switch (aboutbox::ClassOfScale(scale)) {
+    case aboutbox::DpiClass::Dpi96: return QStringLiteral(":/images/Preferences/96-DPI/");
+    case aboutbox::DpiClass::Dpi120: return QStringLiteral(":/images/Preferences/120-DPI/");
+    case aboutbox::DpiClass::Dpi144: return QStringLiteral(":/images/Preferences/144-DPI/");
+    case aboutbox::DpiClass::None: break;
+    }
+    return QString();
+}
 
 QPair<int, int> Settings::DefaultThresholds(bool bootDiskIsHdd, bool fahrenheit)
 {
@@ -67,9 +79,28 @@ Settings::Settings()
         made->setGeometry(x, 32, 24, 24);
         return made;
     };
+    auto *settingsTab = toolButton("SettingsTabButton", 22);
+    settingsTab->setToolTip(tr("Settings"));
     UpdateButton = toolButton("UpdateButton", 56);
     LanguageButton = toolButton("LanguageButton", 90);
     HelpButton = toolButton("HelpButton", 124);
+    const QString folder = ToolPictureFolder(gMonitor.Scale);
+    if (!folder.isEmpty()) {
+        const auto image = [&folder](const char *state, const char *picture) {
+            return QStringLiteral("QPushButton%1{border-image: url(%2%3);}")
+                .arg(QLatin1String(state), folder, QLatin1String(picture));
+        };
+        settingsTab->setStyleSheet(image("", "img_SettingSelected.png"));
+        LanguageButton->setStyleSheet(image("", "img_Language.png") + image(":hover", "img_Language.png")
+                                      + image(":pressed", "img_LanguageSelected.png")
+                                      + image(":disabled", "img_LanguageDisable.png")
+                                      + QStringLiteral("QPushButton::menu-indicator{image: none;}"));
+        UpdateButton->setStyleSheet(image("", "img_Update.png") + image(":hover", "img_Update.png")
+                                    + image(":pressed", "img_UpdateSelected.png")
+                                    + image(":checked", "img_UpdateSelected.png"));
+        HelpButton->setStyleSheet(image("", "img_Help.png") + image(":hover", "img_Help.png")
+                                  + image(":pressed", "img_HelpSelected.png"));
+    }
 
     // The log file lives in the program's data folder.
     PathlineEdit->setText(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -95,29 +126,63 @@ Settings::Settings()
 
 Settings::~Settings() = default;
 
+namespace {
+
+// What the languages change of the English rectangles: the width of the
+// three temperature labels, of the tray box and of the alarm box, and the
+// height of the "General" heading.
+struct LanguageWidths
+{
+    int label;
+    int tray;
+    int alarm;
+    int generalHeight;
+};
+
+LanguageWidths WidthsOfLanguage(const QString &code)
+{
+    if (code == QLatin1String("DE") || code == QLatin1String("FR") || code == QLatin1String("ES"))
+        return {153, 280, 295, 23};
+    if (code == QLatin1String("IT"))
+        return {150, 250, 295, 23};
+    if (code == QLatin1String("CN") || code == QLatin1String("KO"))
+        return {141, 201, 201, 24};
+    if (code == QLatin1String("JA") || code == QLatin1String("HI"))
+        return {145, 250, 295, 24};
+    if (code == QLatin1String("DU") || code == QLatin1String("BR"))
+        return {150, 250, 295, 23};
+    return {145, 201, 201, 21};
+}
+
+} // namespace
+
 void Settings::SetDpiGeometry()
 {
     const float scale = gMonitor.Scale;
+    const LanguageWidths widths = WidthsOfLanguage(gMonitor.LanguageCode());
+    // The three input boxes stand 5 pixels further right whatever the scale.
     auto place = [scale](QWidget *widget, int x, int y, int width, int height, int shift = 0) {
         widget->setFixedSize(int(width * scale), int(height * scale));
         widget->move(int(x * scale) + shift, int(y * scale));
     };
     place(HeaderLabel, 1, 1, 348, 29);
     place(CloseButton, 305, 1, 45, 29);
-    place(GeneraLabel, 10, 85, 281, 21);
-    place(TrayChkBox, 20, 115, 280, 20);
+    place(GeneraLabel, 10, 85, 281, widths.generalHeight);
+    place(TrayChkBox, 20, 115, widths.tray, 20);
     place(TempLabel, 10, 145, 281, 20);
-    place(logSizeLbl_2, 40, 170, 153, 20);
+    place(logSizeLbl_2, 40, 170, widths.label, 20);
     place(degreeComboBox, 195, 170, 37, 22, 5);
-    place(WarningTemp, 20, 195, 295, 20);
-    place(logSizeLbl_3, 40, 220, 153, 20);
+    place(WarningTemp, 20, 195, widths.alarm, 20);
+    place(logSizeLbl_3, 40, 220, widths.label, 20);
     place(WarningSpinBox, 195, 220, 45, 22, 5);
-    place(logSizeLbl_4, 40, 245, 153, 20);
+    place(logSizeLbl_4, 40, 245, widths.label, 20);
     place(ShutDownSpinBox, 195, 245, 45, 22, 5);
     place(line, 10, 280, 325, 5);
     place(OkButton, 280, 293, 51, 23);
     setFixedSize(350, 330);
-    findChild<QFrame *>(QStringLiteral("frame"))->setFixedSize(350, 330);
+    auto *frame = findChild<QFrame *>(QStringLiteral("frame"));
+    frame->setFixedSize(350, 330);
+    frame->move(0, 0);
 }
 
 void Settings::Retranslate()
@@ -143,6 +208,24 @@ void Settings::changeEvent(QEvent *event)
         SetDpiGeometry();
     }
     QWidget::changeEvent(event);
+}
+
+void Settings::mousePressEvent(QMouseEvent *event)
+{
+    m_Drag.Press(this, event);
+    QWidget::mousePressEvent(event);
+}
+
+void Settings::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_Drag.Move(this, event))
+        QWidget::mouseMoveEvent(event);
+}
+
+void Settings::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_Drag.Release();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void Settings::CloseWindow()

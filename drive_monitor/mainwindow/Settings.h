@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QList>
+#include "drive_monitor/app/WindowDrag.h"
+
 #include <QPair>
 #include <QPointer>
 #include <QWidget>
@@ -33,6 +35,9 @@ public:
     // The default (warning, shutdown) pair of the boot disk's kind: 50/60
     // on a hard disk, else 65/75; in Fahrenheit each ×9/5 (truncated) + 32.
     static QPair<int, int> DefaultThresholds(bool bootDiskIsHdd, bool fahrenheit);
+    // The tool strip's picture set of a scale: 1, 1.25, 1.5 and more;
+    // empty for any other scale.
+    static QString ToolPictureFolder(float scale);
     // Celsius to Fahrenheit as the page and the notifier count it.
     static int ToFahrenheit(int celsius) { return celsius * 9 / 5 + 32; }
 
@@ -97,7 +102,12 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Dragged by its top 26 pixels.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void Retranslate();
+    WindowDrag m_Drag{DragRule::FixedTopBand};
 };

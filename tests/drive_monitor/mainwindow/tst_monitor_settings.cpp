@@ -62,6 +62,10 @@ private slots:
     void busyGuard_data();
     void busyGuard();
     void notifierControl();
+    void toolPictures_data();
+    void toolPictures();
+    void languageLayout_data();
+    void languageLayout();
 
 private:
     QString StoreFile() const
@@ -408,6 +412,65 @@ void TestMonitorSettings::notifierControl()
         other.kill();
         QVERIFY(other.waitForFinished());
     }
+}
+
+void TestMonitorSettings::toolPictures_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("1") << 1.0f << QStringLiteral(":/images/Preferences/96-DPI/");
+    QTest::newRow("1.25") << 1.25f << QStringLiteral(":/images/Preferences/120-DPI/");
+    QTest::newRow("1.5") << 1.5f << QStringLiteral(":/images/Preferences/144-DPI/");
+    QTest::newRow("2") << 2.0f << QStringLiteral(":/images/Preferences/144-DPI/");
+    QTest::newRow("1.1 has none") << 1.1f << QString();
+}
+
+void TestMonitorSettings::toolPictures()
+{
+    QFETCH(float, scale);
+    QFETCH(QString, folder);
+    QCOMPARE(Settings::ToolPictureFolder(scale), folder);
+    const float kept = gMonitor.Scale;
+    gMonitor.Scale = scale;
+    {
+        Settings page;
+        QCOMPARE(page.HelpButton->styleSheet().isEmpty(), folder.isEmpty());
+        if (!folder.isEmpty()) {
+            QVERIFY(page.HelpButton->styleSheet().contains(folder + QStringLiteral("img_HelpSelected.png")));
+            for (const char *picture : {"img_SettingSelected.png", "img_Language.png", "img_LanguageSelected.png",
+                                        "img_LanguageDisable.png", "img_Update.png", "img_UpdateSelected.png",
+                                        "img_Help.png", "img_HelpSelected.png"})
+                QVERIFY2(QFile::exists(folder + QLatin1String(picture)), picture);
+        }
+        QCOMPARE(page.WarningSpinBox->x(), int(195 * scale) + 5);
+        QCOMPARE(page.OkButton->width(), int(51 * scale));
+    }
+    gMonitor.Scale = kept;
+}
+
+void TestMonitorSettings::languageLayout_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("alarmWidth");
+    QTest::newRow("English") << QStringLiteral("EN") << 201;
+    QTest::newRow("German") << QStringLiteral("DE") << 295;
+    QTest::newRow("Chinese") << QStringLiteral("CN") << 201;
+    QTest::newRow("Portuguese Brazil") << QStringLiteral("BR") << 295;
+}
+
+void TestMonitorSettings::languageLayout()
+{
+    QFETCH(QString, code);
+    QFETCH(int, alarmWidth);
+    Settings page;
+    QCOMPARE(page.WarningTemp->width(), 201);
+    gMonitor.SetLanguage(code);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&page, &change);
+    gMonitor.SetLanguage(QStringLiteral("EN"));
+    QCOMPARE(page.WarningTemp->width(), alarmWidth);
+    QCOMPARE(page.HeaderLabel->text(), QStringLiteral("  Settings"));
+    QCOMPARE(page.size(), QSize(350, 330));
 }
 
 QTEST_MAIN(TestMonitorSettings)
