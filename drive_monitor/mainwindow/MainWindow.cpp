@@ -31,7 +31,9 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -707,8 +709,20 @@ void MainWindow::GraphWithAttributes(QTreeWidgetItem *item, int)
 
 void MainWindow::LoadMonitorSettings()
 {
-    // The settings window's first-run state comes with the settings
-    // window itself.
+    const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
+    // Later starts keep what the user chose.
+    if (key->Value(QStringLiteral("FirstTimeLaunch"), false).toBool())
+        return;
+    m_pSettings->TrayChkBox->setChecked(true);
+    m_pSettings->degreeComboBox->setCurrentIndex(1);
+    m_pSettings->WarningTemp->setChecked(true);
+    m_pSettings->WarningSpinBox->setEnabled(true);
+    m_pSettings->ShutDownSpinBox->setEnabled(true);
+    const bool fahrenheit = key->Value(QStringLiteral("TempValue")).toString() == QLatin1String("F");
+    const QPair<int, int> defaults = Settings::DefaultThresholds(monitor::BootDisk().BootDiskIsHdd, fahrenheit);
+    key->SetValue(QStringLiteral("WarningValue"), defaults.first);
+    key->SetValue(QStringLiteral("ShutDownValue"), defaults.second);
+    key->Sync();
 }
 
 void MainWindow::EnsureNotifierRunning()

@@ -50,6 +50,10 @@ class ScanDisk;
 class ScanSwitchClass;
 class SelfTestNotSupported;
 class Settings;
+
+// The temperature text of the apply: Celsius with unit entry 0, Fahrenheit
+// (×9/5 truncated + 32, but 0 stays 0) with entry 1, empty without one.
+QString SettingsTemperatureText(int celsius, int unitIndex);
 class SmartStatus;
 struct CloneSystemFacts;
 

@@ -10,9 +10,19 @@
 #include "drive_monitor/mainwindow/CloneWarning.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
+#include "drive_monitor/mainwindow/DiskStatus.h"
+#include "drive_monitor/smart/SmartFigures.h"
+#include "platform/AutostartEntry.h"
+#include "platform/ProcessList.h"
+#include "platform/SettingsStore.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -91,6 +101,35 @@ void MainWindow::OnShowSettings()
 {
     if (DiskTaskBusy() || gMonitor.SelfTestRunning || gMonitor.SelfTestPanelShown)
         return;
+    Settings &page = *m_pSettings;
+    {
+        const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
+        const bool firstTimeDone = key->Value(QStringLiteral("FirstTimeLaunch"), false).toBool();
+        page.degreeComboBox->setCurrentIndex(0);
+        if (!firstTimeDone) {
+            key->SetValue(QStringLiteral("FirstTimeLaunch"), true);
+            key->Sync();
+            page.TrayChkBox->setChecked(true);
+            page.WarningTemp->setChecked(true);
+            // Raised to the Celsius defaults by the boxes' minimums.
+            page.WarningSpinBox->setValue(40);
+            page.ShutDownSpinBox->setValue(50);
+        } else {
+            page.TrayChkBox->setChecked(key->Value(QStringLiteral("ShowTrayIcon"), false).toBool());
+            page.TrayChkBox->setEnabled(true);
+            const QString unit = key->Value(QStringLiteral("TempValue")).toString();
+            page.degreeComboBox->setCurrentIndex(unit == QLatin1String("F") ? 1 : 0);
+            page.degreeComboBox->setEnabled(true);
+            const bool warn = key->Value(QStringLiteral("ShowWarning"), false).toBool();
+            page.WarningTemp->setEnabled(true);
+            page.WarningTemp->setChecked(warn);
+            page.WarningSpinBox->setEnabled(warn);
+            page.ShutDownSpinBox->setEnabled(warn);
+            // Clamped into the boxes' ranges by the boxes.
+            page.WarningSpinBox->setValue(key->Value(QStringLiteral("WarningValue"), 0).toInt());
+            page.ShutDownSpinBox->setValue(key->Value(QStringLiteral("ShutDownValue"), 0).toInt());
+        }
+    }
     const QRect window = geometry();
     m_pSettings->move(window.x() + (window.width() - m_pSettings->width()) / 2,
                       window.y() + (window.height() - m_pSettings->height()) / 2);
@@ -99,6 +138,55 @@ void MainWindow::OnShowSettings()
 
 void MainWindow::OnSetSmartSettings()
 {
-    // The monitoring values are stored by the settings engine when it comes.
-    m_pSettings->hide();
+    Settings &page = *m_pSettings;
+    const int unit = page.degreeComboBox->currentIndex();
+    const bool warn = page.WarningTemp->isChecked();
+    {
+        const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
+        if (unit == 0 || unit == 1)
+            key->SetValue(QStringLiteral("TempValue"), unit == 0 ? QStringLiteral("C") : QStringLiteral("F"));
+        key->SetValue(QStringLiteral("ShowWarning"), warn);
+        key->SetValue(QStringLiteral("DontShow"), !warn);
+        page.WarningSpinBox->setEnabled(warn);
+        page.ShutDownSpinBox->setEnabled(warn);
+        key->SetValue(QStringLiteral("WarningValue"), page.WarningSpinBox->value());
+        key->SetValue(QStringLiteral("ShutDownValue"), page.ShutDownSpinBox->value());
+        key->SetValue(QStringLiteral("LogSavePath"), page.PathlineEdit->text());
+        key->Sync();
+    }
+    m_pDiskStatus->TemperatureValLbl->setText(SettingsTemperatureText(monitor::ParseSmartTemperature(LastSmart), unit));
+    const QString program = NotifierProgram ? NotifierProgram() : QString();
+    const bool known = QFileInfo(program).isAbsolute();
+    if (page.TrayChkBox->isChecked()) {
+        // The login start runs the notifier by its absolute path, with the
+        // argument that tells it how it was started.
+        if (known)
+            platform::AutostartEntry::Write(QStringLiteral("Healthwisp"), program, {QStringLiteral("Schedular")});
+        EnsureNotifierRunning();
+        const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
+        key->SetValue(QStringLiteral("ShowTrayIcon"), true);
+        key->Sync();
+    } else {
+        {
+            const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
+            key->SetValue(QStringLiteral("ShowTrayIcon"), false);
+            key->Sync();
+        }
+        platform::AutostartEntry::Remove(QStringLiteral("Healthwisp"));
+        // Only this user's notifier of this program is ended.
+        if (known)
+            platform::ProcessList::Terminate(program);
+    }
+    page.hide();
+    if (m_pSmartStatusButton->isDown())
+        RefreshSelectedDisk();
+}
+
+QString SettingsTemperatureText(int celsius, int unitIndex)
+{
+    if (unitIndex == 0)
+        return QString::number(celsius) + QChar(0x00B0) + QLatin1Char('C');
+    if (unitIndex == 1)
+        return QString::number(celsius == 0 ? 0 : Settings::ToFahrenheit(celsius)) + QChar(0x00B0) + QLatin1Char('F');
+    return QString();
 }
