@@ -10,6 +10,7 @@
 #include "core/GlobalApp.h"
 #include "fs/common/FreeClusterWalk.h"
 #include "fs/common/RawFileItem.h"
+#include "fs/common/SectorTests.h"
 #include "model/FoundEntry.h"
 
 #include <QCoreApplication>
@@ -79,12 +80,19 @@ public:
         for (quint32 i = 0; i < kHeadBytes; ++i)
             if (data[i])
                 return false;
+        // A former FAT folder may begin at any sector of the block.
+        for (quint32 s = 1; s < r.SectorsPerBlock; ++s)
+            if (IsFatFolderStart(data + quint64(s) * r.SectorBytes()))
+                return false;
         return true;
     }
 
     quint64 Examine(quint64 block, const quint8 *data, quint64 available) override
     {
         if (StartsWithDotEntries(data, available) && r.ExamineDirectoryBlock(block, data))
+            return 0;
+        // A block holding a former FAT folder is no file's start.
+        if (r.NoteFatFolderClusters(block, data, available))
             return 0;
         if (!gApp.SignatureSearchOn)
             return 0;

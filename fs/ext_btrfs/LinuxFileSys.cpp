@@ -88,6 +88,8 @@ void LinuxFileSys::ResetScanData()
         ntfs->RemnantRecords.clear();
     FileHashTable.Free();
     FreeFolderRecords();
+    FreeFatNodes();
+    m_fatFoldersMade = 0;
     m_parentRefs.clear();
     Roles.ResetScanState();
 }
