@@ -65,8 +65,7 @@ public:
         // "FAT Folders" hangs under the root at once: the lost-folder
         // passes place the others under it.
         if (parentId == kRootId) {
-            if (!gApp.FoundListHead)
-                CreateRootEntry(RootKindExt);
+            m_r.Roles.EnsureRoot();
             FoundEntry e = FolderRecord(id, parentId, FsFat);
             if (AddFolderEntry(m_r.TreeFeed(), e, f->name))
                 f->entered = true;

@@ -164,15 +164,33 @@ class TestExtDeepScan : public QObject
         QTest::newRow("4 KiB blocks") << "deep_4k";
     }
 
-    void DeepScan(LinuxFileSys &r)
+    void DeepScan(LinuxFileSys &r, bool signatures = true)
     {
         ClearFoundModel();
         gApp.ScanStopRequested = 0;
         gApp.LowMemoryStop = 0;
         gApp.QuickScanFlag = 0;
         gApp.DeepScanFlag = 1;
-        gApp.SignatureSearchOn = 1;
+        gApp.SignatureSearchOn = signatures ? 1 : 0;
         r.RunDeepScan();
+        gApp.SignatureSearchOn = 1;
+    }
+
+    // The FAT32 volume formatted over with mkfs.ext4 (made once).
+    QString FatRemnantImages()
+    {
+        const QString fat = Path(QStringLiteral("fat"));
+        if (QFileInfo::exists(fat + QStringLiteral("/files.txt")))
+            return fat;
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_ext_remnants.sh"), {fat}, 120000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QTest::qSkip(qPrintable(error), __FILE__, __LINE__);
+            else
+                QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+            return QString();
+        }
+        return fat;
     }
 
 private slots:
@@ -401,16 +419,20 @@ private slots:
     // A FAT32 volume formatted over with mkfs.ext4: the folders it left in
     // the unused blocks give the former cluster size fsstat reports, and
     // phase 4 lists them under "FAT Folders" by the names fls shows, every
-    // entry a deleted FAT remnant whose bytes equal icat's.
+    // entry a deleted FAT remnant whose bytes equal icat's. Without the
+    // signature search the remnants are the scan's only finds.
+    void fatFoldersLeftInside_data()
+    {
+        QTest::addColumn<bool>("signatures");
+        QTest::newRow("with the signature search") << true;
+        QTest::newRow("remnants the only finds") << false;
+    }
     void fatFoldersLeftInside()
     {
-        const QString fat = Path(QStringLiteral("fat"));
-        QString error;
-        if (!RunFixtureScript(QStringLiteral("make_ext_remnants.sh"), {fat}, 120000, &error)) {
-            if (error.contains(QLatin1String("missing")))
-                QSKIP(qPrintable(error));
-            QFAIL(qPrintable(error));
-        }
+        QFETCH(bool, signatures);
+        const QString fat = FatRemnantImages();
+        if (fat.isEmpty())
+            return;
         const QString fsstat = ReadText(fat + QStringLiteral("/f.fsstat"));
         const QRegularExpressionMatch cluster =
             QRegularExpression(QStringLiteral("Cluster Size: (\\d+)")).match(fsstat);
@@ -428,7 +450,7 @@ private slots:
                 clusterSectors = r.FatSectorsPerCluster();
             }
         });
-        DeepScan(r);
+        DeepScan(r, signatures);
         disconnect(&r, nullptr, this, nullptr);
         QCOMPARE(phase4, 1);
         QVERIFY(candidates >= 3);
@@ -480,6 +502,26 @@ private slots:
             ++read;
         }
         QCOMPARE(read, 3);
+        r.ResetScanData();
+    }
+
+    // A stop as phase 4 begins: no FAT folder or file is listed, and the
+    // scan ends without the lost-folder passes.
+    void stopInFatPhase()
+    {
+        const QString fat = FatRemnantImages();
+        if (fat.isEmpty())
+            return;
+        LinuxFileSys &r = Open(fat + QStringLiteral("/f.img"));
+        connect(&r, &FileSystemReader::ProcessInfo, this, [](const QString &text) {
+            if (text == QLatin1String("Searching FAT files and folders"))
+                gApp.ScanStopRequested = 1;
+        });
+        DeepScan(r);
+        disconnect(&r, nullptr, this, nullptr);
+        gApp.ScanStopRequested = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            QVERIFY2(e->fsKind != FsFat, qPrintable(QString::fromUtf16(e->name)));
         r.ResetScanData();
     }
 
