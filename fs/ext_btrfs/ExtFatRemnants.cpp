@@ -119,13 +119,68 @@ bool LinuxFileSys::NoteFatFolderClusters(quint64 block, const quint8 *data, quin
         node->parentCluster = parent;
         node->sector = qint64(block * SectorsPerBlock + s);
         node->firstEntry = 1;
-        if (m_fatNodesTail)
-            m_fatNodesTail->next = node;
-        else
-            m_fatNodes = node;
-        m_fatNodesTail = node;
+        InsertFatNode(node);
     }
     return noted;
+}
+
+void LinuxFileSys::InsertFatNode(FatFolderClusterNode *node)
+{
+    // The scans meet blocks in ascending order: a node mostly goes last.
+    if (!m_fatNodes || m_fatNodesTail->sector <= node->sector) {
+        (m_fatNodes ? m_fatNodesTail->next : m_fatNodes) = node;
+        m_fatNodesTail = node;
+        return;
+    }
+    FatFolderClusterNode **at = &m_fatNodes;
+    while (*at && (*at)->sector <= node->sector)
+        at = &(*at)->next;
+    node->next = *at;
+    *at = node;
+}
+
+void LinuxFileSys::AddReferencedFatDirs(qint64 dataStart, quint32 clusterSectors)
+{
+    const quint32 sectorBytes = SectorBytes();
+    const quint64 volume = quint64(qMax<qint64>(0, VolumeSectorCount));
+    clusterSectors = qMax<quint32>(clusterSectors, 1u);
+    if (dataStart <= 0 || quint64(dataStart) + clusterSectors > volume)
+        return;
+    std::vector<quint8> root(size_t(clusterSectors) * sectorBytes, 0);
+    if (!ReadVolumeSectors(dataStart, clusterSectors, root.data()))
+        return;
+    std::vector<quint8> head(sectorBytes, 0);
+    for (quint32 at = 0; at + 32 <= root.size(); at += 32) {
+        if (WaitWhilePausedOrStopped())
+            return;
+        const quint8 *e = root.data() + at;
+        if (e[0] == 0)
+            break;
+        // Folders only: no long-name part, no volume label.
+        if (e[11] == 0x0F || !(e[11] & 0x10) || (e[11] & 0x08) || e[0] == '.')
+            continue;
+        const quint32 cluster = FatEntryCluster(e);
+        if (cluster < 2 || quint64(cluster - 2) > (volume - quint64(dataStart)) / clusterSectors)
+            continue;
+        const quint64 sector = quint64(dataStart) + quint64(cluster - 2) * clusterSectors;
+        if (sector >= volume || !ReadVolumeSectors(qint64(sector), 1, head.data()) || !IsFatFolderStart(head.data())
+            || FatEntryCluster(head.data()) != cluster)
+            continue;
+        bool known = false;
+        for (const FatFolderClusterNode *n = m_fatNodes; n && !known; n = n->next)
+            known = n->ownCluster == cluster;
+        if (known)
+            continue;
+        auto *node = new (std::nothrow) FatFolderClusterNode;
+        if (!node)
+            return;
+        node->ownCluster = cluster;
+        node->parentCluster = FatEntryCluster(head.data() + 32);
+        node->sector = qint64(sector);
+        node->firstEntry = 1;
+        InsertFatNode(node);
+        ++m_fatCandidateCount;
+    }
 }
 
 void LinuxFileSys::EstimateFatClusterSize()
@@ -157,6 +212,10 @@ void LinuxFileSys::ListFatRemnants()
         return;
     BeginPhase(Tr("Phase 4 of 5"), 5);
     emit ProcessInfo(Tr("Searching FAT files and folders"));
+    quint32 rootClusterSectors = 1;
+    const qint64 dataStart = FatRemnantWalk::EstimateFatGeometry(m_fatNodes, &rootClusterSectors);
+    if (dataStart > 0)
+        AddReferencedFatDirs(dataStart, rootClusterSectors);
     emit SetMaxProgressValue(static_cast<unsigned long>(m_fatCandidateCount));
     const quint32 sectorBytes = SectorBytes();
     FatRemnantValues v;

@@ -212,7 +212,8 @@ public:
     bool NoteFatFolderClusters(quint64 block, const quint8 *data, quint64 available);
     // The former cluster size from the noted folders, when the block scans end.
     void EstimateFatClusterSize();
-    // Phase 4: the noted folders walked by the shared FAT-remnant walk, as
+    // Phase 4: the noted folders (and those the former root names) walked
+    // by the shared FAT-remnant walk, as
     // folder records of kind FsFat under their former parents or under
     // "FAT Folders", their files as deleted FAT entries.
     void ListFatRemnants();
@@ -289,6 +290,11 @@ private:
     // The record a folder record hangs under, by its kind.
     ExtFolderRecord *ParentOf(const ExtFolderRecord *folder) const;
     void FreeFatNodes();
+    // Folders the former root names whose clusters begin with "." and ".."
+    // but that the block scans did not meet (they lie in blocks the ext
+    // volume uses): noted too, in sector order.
+    void AddReferencedFatDirs(qint64 dataStart, quint32 clusterSectors);
+    void InsertFatNode(FatFolderClusterNode *node);
     void AddFatRemnantFile(FoundEntry &entry, const QString &name);
     bool ExamineDirectoryBlock(quint64 block, const quint8 *data);
     quint64 AddRawFileHit(quint64 block, const quint8 *data);

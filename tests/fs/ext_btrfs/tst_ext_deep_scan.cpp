@@ -475,7 +475,7 @@ private slots:
             QCOMPARE(IsFolderEntry(*it->second.entry), m.captured(1) == QLatin1String("d"));
             ++listed;
         }
-        QVERIFY(listed >= 7);
+        QVERIFY(listed >= 9);
         for (const auto &kv : tree) {
             if (!kv.first.startsWith(top))
                 continue;
@@ -501,7 +501,7 @@ private slots:
             QCOMPARE(ContentSha(r, it->second.entry), cols[1].toLatin1());
             ++read;
         }
-        QCOMPARE(read, 3);
+        QCOMPARE(read, 4);
         r.ResetScanData();
     }
 
