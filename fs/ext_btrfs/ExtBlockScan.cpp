@@ -81,9 +81,11 @@ public:
             if (data[i])
                 return false;
         // A former FAT folder may begin at any sector of the block.
-        for (quint32 s = 1; s < r.SectorsPerBlock; ++s)
-            if (IsFatFolderStart(data + quint64(s) * r.SectorBytes()))
+        for (quint32 s = 0; s < r.SectorsPerBlock; ++s) {
+            const quint8 *sector = data + quint64(s) * r.SectorBytes();
+            if ((s > 0 && IsFatFolderStart(sector)) || IsFileRecordStart(sector))
                 return false;
+        }
         return true;
     }
 
@@ -91,7 +93,10 @@ public:
     {
         if (StartsWithDotEntries(data, available) && r.ExamineDirectoryBlock(block, data))
             return 0;
-        // A block holding a former FAT folder is no file's start.
+        // MFT records of a former NTFS, then folders of a former FAT: a
+        // block holding either is no file's start.
+        if (r.NoteNtfsRecords(block, data, available))
+            return 0;
         if (r.NoteFatFolderClusters(block, data, available))
             return 0;
         if (!gApp.SignatureSearchOn)

@@ -146,6 +146,7 @@ void LinuxFileSys::BuildFolderTree()
     // root then enters the rest and lets the records go. A stop skips the
     // passes; the tree is built from what was found.
     // Phase 4 first: the folders a former FAT file system left.
+    PlaceNtfsRemnants();
     EstimateFatClusterSize();
     ListFatRemnants();
     FreeFatNodes();
@@ -466,6 +467,8 @@ bool LinuxFileSys::IsParentListed(quint32 parentId, quint8 kind) const
 {
     if (kind == FsFat)
         return m_fatFolderById.contains(parentId);
+    if (kind == FsNtfs)
+        return m_ntfsFolderById.contains(parentId);
     return kind == FsExt && m_folderById.contains(parentId);
 }
 
@@ -474,6 +477,8 @@ ExtFolderRecord *LinuxFileSys::ParentOf(const ExtFolderRecord *folder) const
     // A FAT remnant's parent is a FAT record; the top one hangs under the root.
     if (folder->kind == FsFat && folder->parent != kRootId)
         return m_fatFolderById.value(folder->parent, nullptr);
+    if (folder->kind == FsNtfs)
+        return m_ntfsFolderById.value(folder->parent, nullptr);
     return m_folderById.value(folder->parent, nullptr);
 }
 
@@ -489,6 +494,8 @@ ExtFolderRecord *LinuxFileSys::NewFolder(quint32 id, quint32 parent, const QStri
     m_folderOrder.push_back(r);
     if (kind == FsFat)
         m_fatFolderById.insert(id, r);
+    else if (kind == FsNtfs)
+        m_ntfsFolderById.insert(id, r);
     else
         m_folderById.insert(id, r);
     // The root is the tree's own; the roles never enter it as a record.
@@ -554,6 +561,8 @@ void *LinuxFileSys::FindFolderRecord(quint64 id, quint8 kind)
 {
     if (kind == FsFat)
         return m_fatFolderById.value(quint32(id), nullptr);
+    if (kind == FsNtfs)
+        return m_ntfsFolderById.value(quint32(id), nullptr);
     return kind == FsExt ? m_folderById.value(quint32(id), nullptr) : nullptr;
 }
 
@@ -583,5 +592,6 @@ void LinuxFileSys::FreeFolderRecords()
     m_folders.clear();
     m_folderById.clear();
     m_fatFolderById.clear();
+    m_ntfsFolderById.clear();
     m_folderChildren.clear();
 }

@@ -89,6 +89,7 @@ void LinuxFileSys::ResetScanData()
     FileHashTable.Free();
     FreeFolderRecords();
     FreeFatNodes();
+    FreeNtfsRemnants();
     m_fatFoldersMade = 0;
     m_parentRefs.clear();
     Roles.ResetScanState();

@@ -210,6 +210,9 @@ public:
     // The block scans note every sector that begins with the "." and ".."
     // entries of a FAT folder (both clusters inside the volume).
     bool NoteFatFolderClusters(quint64 block, const quint8 *data, quint64 available);
+    // The block's sectors that begin MFT records (HandleNtfsRecords); true
+    // when there was one.
+    bool NoteNtfsRecords(quint64 block, const quint8 *data, quint64 available);
     // The former cluster size from the noted folders, when the block scans end.
     void EstimateFatClusterSize();
     // Phase 4: the noted folders (and those the former root names) walked
@@ -218,6 +221,14 @@ public:
     // "FAT Folders", their files as deleted FAT entries.
     void ListFatRemnants();
     quint32 FatCandidateCount() const { return m_fatCandidateCount; }
+    // MFT records of a former NTFS in the sector at relative `sector` (the
+    // bytes of the block from there, `bytesLeft` of them): folders become
+    // folder records of kind FsNtfs, files wait for PlaceNtfsRemnants.
+    void HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint64 bytesLeft);
+    // When the block scans end: the former cluster size from the files'
+    // votes, the folders under their parents (record 5 is "NTFS Folders"),
+    // then the files under theirs.
+    void PlaceNtfsRemnants();
     quint32 FatSectorsPerCluster() const { return m_fatSectorsPerCluster; }
     void SwitchToDeepScan();
     // A directory entry's name: UTF-8, Latin-1 when the bytes are not UTF-8.
@@ -290,6 +301,19 @@ private:
     // The record a folder record hangs under, by its kind.
     ExtFolderRecord *ParentOf(const ExtFolderRecord *folder) const;
     void FreeFatNodes();
+    struct NtfsPendingFile
+    {
+        FoundEntry *entry;
+        QString name;
+    };
+    std::vector<NtfsPendingFile> m_ntfsFiles;
+    QHash<quint32, ExtFolderRecord *> m_ntfsFolderByRecord;
+    QHash<quint32, ExtFolderRecord *> m_ntfsFolderById;
+    QHash<quint32, quint32> m_ntfsParentRecord; // folder id -> its parent's MFT record number
+    quint32 m_ntfsVotes[9] = {};
+    quint32 m_ntfsVoteCount = 0;
+    bool m_ntfsGeometryGiven = false;
+    void FreeNtfsRemnants();
     // Folders the former root names whose clusters begin with "." and ".."
     // but that the block scans did not meet (they lie in blocks the ext
     // volume uses): noted too, in sector order.

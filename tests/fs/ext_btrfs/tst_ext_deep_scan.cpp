@@ -505,6 +505,43 @@ private slots:
         r.ResetScanData();
     }
 
+    // An NTFS volume formatted over with mkfs.ext4: the MFT records left in
+    // free blocks give the files of the former root under "NTFS Folders"
+    // with fls's names and icat's sizes and bytes, read with the cluster
+    // size fsstat reports.
+    void ntfsRecordsLeftInside()
+    {
+        const QString dir = FatRemnantImages();
+        if (dir.isEmpty())
+            return;
+        const QRegularExpressionMatch cluster = QRegularExpression(QStringLiteral("Cluster Size: (\\d+)"))
+                                                    .match(ReadText(dir + QStringLiteral("/n.fsstat")));
+        QVERIFY(cluster.hasMatch());
+        LinuxFileSys &r = Open(dir + QStringLiteral("/n.img"));
+        DeepScan(r);
+        QCOMPARE(quint32(r.NtfsSectorsPerCluster) * 512, cluster.captured(1).toUInt());
+        const std::map<QString, Found> tree = FoundTree();
+        QStringList paths;
+        for (const auto &kv : tree)
+            paths << kv.first;
+        const QString shown = paths.join(QLatin1Char('\n'));
+        int read = 0;
+        for (const QString &line : ReadText(dir + QStringLiteral("/n_files.txt")).split(QLatin1Char('\n'))) {
+            const QStringList cols = line.split(QLatin1Char('\t'));
+            if (cols.size() != 4)
+                continue;
+            const auto it = tree.find(QStringLiteral("NTFS Folders/") + cols[3]);
+            QVERIFY2(it != tree.end(), qPrintable(cols[3] + QLatin1String(" not in\n") + shown));
+            const FoundEntry *e = it->second.entry;
+            QCOMPARE(int(e->fsKind), int(FsNtfs));
+            QCOMPARE(QString::number(e->size), cols[2]);
+            QCOMPARE(ContentSha(r, e), cols[1].toLatin1());
+            ++read;
+        }
+        QCOMPARE(read, 3);
+        r.ResetScanData();
+    }
+
     // A stop as phase 4 begins: no FAT folder or file is listed, and the
     // scan ends without the lost-folder passes.
     void stopInFatPhase()
