@@ -540,6 +540,26 @@ private slots:
         }
         QCOMPARE(read, 3);
         r.ResetScanData();
+
+        // Records of a folder and the files below it, whatever their order.
+        LinuxFileSys &moved = Open(dir + QStringLiteral("/mft_moved.img"));
+        DeepScan(moved);
+        const std::map<QString, Found> movedTree = FoundTree();
+        paths.clear();
+        for (const auto &kv : movedTree)
+            paths << kv.first;
+        int below = 0;
+        for (const QString &line : ReadText(dir + QStringLiteral("/n.fls")).split(QLatin1Char('\n'))) {
+            const QString path = line.section(QLatin1Char('\t'), 1).section(QLatin1Char(':'), 0, 0);
+            if (!path.startsWith(QLatin1String("$Extend")))
+                continue;
+            QVERIFY2(movedTree.count(QStringLiteral("NTFS Folders/") + path),
+                     qPrintable(path + QLatin1String(" not in\n") + paths.join(QLatin1Char('\n'))));
+            below += path.contains(QLatin1Char('/'));
+        }
+        QVERIFY(below >= 3);
+        QVERIFY(IsFolderEntry(*movedTree.at(QStringLiteral("NTFS Folders/$Extend")).entry));
+        moved.ResetScanData();
     }
 
     // A stop as phase 4 begins: no FAT folder or file is listed, and the
