@@ -152,6 +152,8 @@ public:
     ReaderRoles(FileSystemReader &reader, ReaderRoleHost &host, RoleReaderKind kind);
 
     void FinalizeDataList();
+    // The scan's root entry and its folder-tree item, made once.
+    void EnsureRoot();
     void CreateLostFolderChildren();
     void CreateLostFolders();
     // A null hit does nothing.
@@ -190,7 +192,6 @@ private:
     QString Tr(const char *text) const;
     bool Filtered() const;
     bool BeforeRecord();
-    void EnsureRoot();
     bool EnsureKindRoot(quint8 kind);
     quint32 KindRootId(quint8 kind) const;
     quint8 KindOf(quint8 recordKind) const;

@@ -10,6 +10,7 @@
 #include "core/GlobalApp.h"
 #include "fs/common/FreeClusterWalk.h"
 #include "fs/common/RawFileItem.h"
+#include "fs/common/SectorTests.h"
 #include "model/FoundEntry.h"
 
 #include <QCoreApplication>
@@ -79,12 +80,24 @@ public:
         for (quint32 i = 0; i < kHeadBytes; ++i)
             if (data[i])
                 return false;
+        // A former FAT folder may begin at any sector of the block.
+        for (quint32 s = 0; s < r.SectorsPerBlock; ++s) {
+            const quint8 *sector = data + quint64(s) * r.SectorBytes();
+            if ((s > 0 && IsFatFolderStart(sector)) || IsFileRecordStart(sector))
+                return false;
+        }
         return true;
     }
 
     quint64 Examine(quint64 block, const quint8 *data, quint64 available) override
     {
         if (StartsWithDotEntries(data, available) && r.ExamineDirectoryBlock(block, data))
+            return 0;
+        // MFT records of a former NTFS, then folders of a former FAT: a
+        // block holding either is no file's start.
+        if (r.NoteNtfsRecords(block, data, available))
+            return 0;
+        if (r.NoteFatFolderClusters(block, data, available))
             return 0;
         if (!gApp.SignatureSearchOn)
             return 0;

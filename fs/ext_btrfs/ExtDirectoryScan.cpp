@@ -145,6 +145,11 @@ void LinuxFileSys::BuildFolderTree()
     // wait with the others) while the records are there; the walk from the
     // root then enters the rest and lets the records go. A stop skips the
     // passes; the tree is built from what was found.
+    // Phase 4 first: the folders a former FAT file system left.
+    PlaceNtfsRemnants();
+    EstimateFatClusterSize();
+    ListFatRemnants();
+    FreeFatNodes();
     if (!gApp.ScanStopRequested) {
         Roles.CreateLostFolderChildren();
         if (!gApp.ScanStopRequested)
@@ -437,7 +442,7 @@ bool LinuxFileSys::ReachesRoot(const ExtFolderRecord *folder) const
             return true;
         if (!seen.insert(folder->id).second)
             return false;
-        folder = m_folderById.value(folder->parent, nullptr);
+        folder = ParentOf(folder);
     }
     return false;
 }
@@ -448,7 +453,7 @@ void LinuxFileSys::CollectAncestorChain(ExtFolderRecord *folder)
     // out nearest the root first; a folder already marked ends the chain.
     while (folder && !folder->onSelectedPath) {
         folder->onSelectedPath = true;
-        folder = folder->id == kRootId ? nullptr : m_folderById.value(folder->parent, nullptr);
+        folder = folder->id == kRootId ? nullptr : ParentOf(folder);
     }
 }
 
@@ -460,19 +465,39 @@ void LinuxFileSys::CreateAncestorFolders(ExtFolderRecord *folder)
 
 bool LinuxFileSys::IsParentListed(quint32 parentId, quint8 kind) const
 {
+    if (kind == FsFat)
+        return m_fatFolderById.contains(parentId);
+    if (kind == FsNtfs)
+        return m_ntfsFolderById.contains(parentId);
     return kind == FsExt && m_folderById.contains(parentId);
 }
 
-ExtFolderRecord *LinuxFileSys::NewFolder(quint32 id, quint32 parent, const QString &name)
+ExtFolderRecord *LinuxFileSys::ParentOf(const ExtFolderRecord *folder) const
+{
+    // A FAT remnant's parent is a FAT record; the top one hangs under the root.
+    if (folder->kind == FsFat && folder->parent != kRootId)
+        return m_fatFolderById.value(folder->parent, nullptr);
+    if (folder->kind == FsNtfs)
+        return m_ntfsFolderById.value(folder->parent, nullptr);
+    return m_folderById.value(folder->parent, nullptr);
+}
+
+ExtFolderRecord *LinuxFileSys::NewFolder(quint32 id, quint32 parent, const QString &name, quint8 kind)
 {
     m_folders.emplace_back();
     ExtFolderRecord *r = &m_folders.back();
     r->id = id;
     r->parent = parent;
     r->name = name;
+    r->kind = kind;
     r->slot = m_folderOrder.size();
     m_folderOrder.push_back(r);
-    m_folderById.insert(id, r);
+    if (kind == FsFat)
+        m_fatFolderById.insert(id, r);
+    else if (kind == FsNtfs)
+        m_ntfsFolderById.insert(id, r);
+    else
+        m_folderById.insert(id, r);
     // The root is the tree's own; the roles never enter it as a record.
     if (id != kRootId)
         m_folderChildren.insert(parent, r);
@@ -501,11 +526,14 @@ RoleFolder LinuxFileSys::DescribeFolder(void *record)
     f.record = record;
     f.id = r->id;
     f.parentId = r->parent;
-    f.kind = FsExt;
+    f.kind = r->kind ? r->kind : quint8(FsExt);
+    f.flags = r->flags;
     f.entered = r->entered;
     f.onSelectedPath = r->onSelectedPath;
     f.createdLow = r->changeTime;
+    f.createdHigh = r->createdHigh;
     f.modifiedLow = r->modificationTime;
+    f.modifiedHigh = r->modifiedHigh;
     f.name = std::u16string_view(reinterpret_cast<const char16_t *>(r->name.utf16()), size_t(r->name.size()));
     return f;
 }
@@ -531,6 +559,10 @@ bool LinuxFileSys::ListsFolder(quint64 id, quint8 kind)
 
 void *LinuxFileSys::FindFolderRecord(quint64 id, quint8 kind)
 {
+    if (kind == FsFat)
+        return m_fatFolderById.value(quint32(id), nullptr);
+    if (kind == FsNtfs)
+        return m_ntfsFolderById.value(quint32(id), nullptr);
     return kind == FsExt ? m_folderById.value(quint32(id), nullptr) : nullptr;
 }
 
@@ -559,5 +591,7 @@ void LinuxFileSys::FreeFolderRecords()
     m_folderOrder.clear();
     m_folders.clear();
     m_folderById.clear();
+    m_fatFolderById.clear();
+    m_ntfsFolderById.clear();
     m_folderChildren.clear();
 }

@@ -100,6 +100,9 @@ void LinuxFileSys::ResetScanData()
         ntfs->RemnantRecords.clear();
     FileHashTable.Free();
     FreeFolderRecords();
+    FreeFatNodes();
+    FreeNtfsRemnants();
+    m_fatFoldersMade = 0;
     m_parentRefs.clear();
     Roles.ResetScanState();
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "fs/common/ContentFeed.h"
+#include "fs/common/FatRemnantWalk.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderRoles.h"
@@ -40,6 +41,12 @@ struct ExtFolderRecord
     quint32 parent = 0;
     quint32 changeTime = 0;
     quint32 modificationTime = 0;
+    // 0 for the volume's own folders; FsFat for FAT remnants, whose times
+    // are FAT words (changeTime/createdHigh: creation time and date,
+    // modificationTime/modifiedHigh: last-write time and date).
+    quint8 kind = 0;
+    quint8 flags = 0;
+    quint32 createdHigh = 0, modifiedHigh = 0;
     bool entered = false;
     bool onSelectedPath = false;
     size_t slot = 0;
@@ -201,9 +208,34 @@ public:
     // A regular file's entry under `folder`, kept when it passes the
     // category filter; its folders on the path are marked for the tree.
     void AddFoundFile(quint32 inode, const quint8 *inodeBytes, const QString &name, ExtFolderRecord *folder);
-    // Phase 5: the folder records become the tree, then (unless stopped)
-    // the lost-folder roles.
+    // Phase 5: the FAT remnants (phase 4) first, then the folder records
+    // become the tree and (unless stopped) the lost-folder roles.
     void BuildFolderTree();
+
+    // --- Remnants of a former FAT file system ---------------------------------------------
+    // The block scans note every sector that begins with the "." and ".."
+    // entries of a FAT folder (both clusters inside the volume).
+    bool NoteFatFolderClusters(quint64 block, const quint8 *data, quint64 available);
+    // The block's sectors that begin MFT records (HandleNtfsRecords); true
+    // when there was one.
+    bool NoteNtfsRecords(quint64 block, const quint8 *data, quint64 available);
+    // The former cluster size from the noted folders, when the block scans end.
+    void EstimateFatClusterSize();
+    // Phase 4: the noted folders (and those the former root names) walked
+    // by the shared FAT-remnant walk, as
+    // folder records of kind FsFat under their former parents or under
+    // "FAT Folders", their files as deleted FAT entries.
+    void ListFatRemnants();
+    quint32 FatCandidateCount() const { return m_fatCandidateCount; }
+    // MFT records of a former NTFS in the sector at relative `sector` (the
+    // bytes of the block from there, `bytesLeft` of them): folders become
+    // folder records of kind FsNtfs, files wait for PlaceNtfsRemnants.
+    void HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint64 bytesLeft);
+    // When the block scans end: the former cluster size from the files'
+    // votes, the folders under their parents (record 5 is "NTFS Folders"),
+    // then the files under theirs.
+    void PlaceNtfsRemnants();
+    quint32 FatSectorsPerCluster() const { return m_fatSectorsPerCluster; }
     void SwitchToDeepScan();
     // A directory entry's name: UTF-8, Latin-1 when the bytes are not UTF-8.
     static QString EntryName(const quint8 *bytes, quint32 length);
@@ -264,6 +296,36 @@ protected:
 private:
     struct RunBuilder;
     class BlockScanHost;
+    class FatHost;
+    FatFolderClusterNode *m_fatNodes = nullptr;
+    FatFolderClusterNode *m_fatNodesTail = nullptr;
+    quint32 m_fatCandidateCount = 0;
+    quint32 m_fatSectorsPerCluster = 0;
+    quint8 m_fatFoldersMade = 0;
+    QHash<quint32, ExtFolderRecord *> m_fatFolderByCluster;
+    QHash<quint32, ExtFolderRecord *> m_fatFolderById;
+    // The record a folder record hangs under, by its kind.
+    ExtFolderRecord *ParentOf(const ExtFolderRecord *folder) const;
+    void FreeFatNodes();
+    struct NtfsPendingFile
+    {
+        FoundEntry *entry;
+        QString name;
+    };
+    std::vector<NtfsPendingFile> m_ntfsFiles;
+    QHash<quint32, ExtFolderRecord *> m_ntfsFolderByRecord;
+    QHash<quint32, ExtFolderRecord *> m_ntfsFolderById;
+    QHash<quint32, quint32> m_ntfsParentRecord; // folder id -> its parent's MFT record number
+    quint32 m_ntfsVotes[9] = {};
+    quint32 m_ntfsVoteCount = 0;
+    bool m_ntfsGeometryGiven = false;
+    void FreeNtfsRemnants();
+    // Folders the former root names whose clusters begin with "." and ".."
+    // but that the block scans did not meet (they lie in blocks the ext
+    // volume uses): noted too, in sector order.
+    void AddReferencedFatDirs(qint64 dataStart, quint32 clusterSectors);
+    void InsertFatNode(FatFolderClusterNode *node);
+    void AddFatRemnantFile(FoundEntry &entry, const QString &name);
     bool ExamineDirectoryBlock(quint64 block, const quint8 *data);
     quint64 AddRawFileHit(quint64 block, const quint8 *data);
     void EnsureRootRecord();
@@ -271,7 +333,7 @@ private:
     bool m_tablesCoverList = false;
     quint64 m_foundDirectoryBlocks = 0;
     quint64 m_blockWindowReads = 0;
-    ExtFolderRecord *NewFolder(quint32 id, quint32 parent, const QString &name);
+    ExtFolderRecord *NewFolder(quint32 id, quint32 parent, const QString &name, quint8 kind = 0);
     // The category-limited folder creation: the folders from `folder` up to
     // the root are marked for the tree, only when its chain reaches the root.
     void CreateAncestorFolders(ExtFolderRecord *folder);

@@ -23,6 +23,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +38,12 @@ struct DriveDeleter
     void operator()(Drive *d) const { FreeDrive(d); }
 };
 using DrivePtr = std::unique_ptr<Drive, DriveDeleter>;
+
+QString ReadText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
 
 QByteArray FileSha(const QString &path)
 {
@@ -157,15 +164,33 @@ class TestExtDeepScan : public QObject
         QTest::newRow("4 KiB blocks") << "deep_4k";
     }
 
-    void DeepScan(LinuxFileSys &r)
+    void DeepScan(LinuxFileSys &r, bool signatures = true)
     {
         ClearFoundModel();
         gApp.ScanStopRequested = 0;
         gApp.LowMemoryStop = 0;
         gApp.QuickScanFlag = 0;
         gApp.DeepScanFlag = 1;
-        gApp.SignatureSearchOn = 1;
+        gApp.SignatureSearchOn = signatures ? 1 : 0;
         r.RunDeepScan();
+        gApp.SignatureSearchOn = 1;
+    }
+
+    // The FAT32 volume formatted over with mkfs.ext4 (made once).
+    QString FatRemnantImages()
+    {
+        const QString fat = Path(QStringLiteral("fat"));
+        if (QFileInfo::exists(fat + QStringLiteral("/files.txt")))
+            return fat;
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_ext_remnants.sh"), {fat}, 120000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QTest::qSkip(qPrintable(error), __FILE__, __LINE__);
+            else
+                QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+            return QString();
+        }
+        return fat;
     }
 
 private slots:
@@ -388,6 +413,172 @@ private slots:
         QVERIFY(hit);
         QCOMPARE(qint64(hit->size), QFileInfo(Path(QStringLiteral("src/photo.jpg"))).size());
         QCOMPARE(ContentSha(r, hit), FileSha(Path(QStringLiteral("src/photo.jpg"))));
+        r.ResetScanData();
+    }
+
+    // A FAT32 volume formatted over with mkfs.ext4: the folders it left in
+    // the unused blocks give the former cluster size fsstat reports, and
+    // phase 4 lists them under "FAT Folders" by the names fls shows, every
+    // entry a deleted FAT remnant whose bytes equal icat's. Without the
+    // signature search the remnants are the scan's only finds.
+    void fatFoldersLeftInside_data()
+    {
+        QTest::addColumn<bool>("signatures");
+        QTest::newRow("with the signature search") << true;
+        QTest::newRow("remnants the only finds") << false;
+    }
+    void fatFoldersLeftInside()
+    {
+        QFETCH(bool, signatures);
+        const QString fat = FatRemnantImages();
+        if (fat.isEmpty())
+            return;
+        const QString fsstat = ReadText(fat + QStringLiteral("/f.fsstat"));
+        const QRegularExpressionMatch cluster =
+            QRegularExpression(QStringLiteral("Cluster Size: (\\d+)")).match(fsstat);
+        QVERIFY(cluster.hasMatch());
+        LinuxFileSys &r = Open(fat + QStringLiteral("/f.img"));
+        int phase4 = 0;
+        connect(&r, &FileSystemReader::ProcessInfo, this, [&phase4](const QString &text) {
+            phase4 += text == QLatin1String("Searching FAT files and folders");
+        });
+        // The candidate count and cluster size are read once phase 4 began.
+        quint32 candidates = 0, clusterSectors = 0;
+        connect(&r, &FileSystemReader::SetMaxProgressValue, this, [&](unsigned long) {
+            if (phase4 && !candidates) {
+                candidates = r.FatCandidateCount();
+                clusterSectors = r.FatSectorsPerCluster();
+            }
+        });
+        DeepScan(r, signatures);
+        disconnect(&r, nullptr, this, nullptr);
+        QCOMPARE(phase4, 1);
+        QVERIFY(candidates >= 3);
+        QCOMPARE(clusterSectors * 512, cluster.captured(1).toUInt());
+
+        const std::map<QString, Found> tree = FoundTree();
+        QStringList paths;
+        for (const auto &kv : tree)
+            paths << kv.first;
+        const QString shown = paths.join(QLatin1Char('\n'));
+        const QString top = QStringLiteral("FAT Folders/");
+        // Every file and folder fls lists (deleted ones included), by path.
+        int listed = 0;
+        for (const QString &line : ReadText(fat + QStringLiteral("/f.fls")).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^([rd])/[rd] (\\* )?\\d+:\t(.+)$")).match(line);
+            if (!m.hasMatch() || m.captured(3).contains(QLatin1String("(Volume Label Entry)"))
+                || m.captured(3).startsWith(QLatin1Char('$')))
+                continue;
+            const auto it = tree.find(top + m.captured(3));
+            QVERIFY2(it != tree.end(), qPrintable(m.captured(3) + QLatin1String(" not in\n") + shown));
+            QCOMPARE(IsFolderEntry(*it->second.entry), m.captured(1) == QLatin1String("d"));
+            ++listed;
+        }
+        QVERIFY(listed >= 9);
+        for (const auto &kv : tree) {
+            if (!kv.first.startsWith(top))
+                continue;
+            const FoundEntry &e = *kv.second.entry;
+            QCOMPARE(int(e.fsKind), int(FsFat));
+            if (!IsFolderEntry(e)) {
+                QVERIFY2(e.entryFlags & kEntryDeleted, qPrintable(kv.first));
+                // Entries of a folder's clusters carry the remnant bit
+                // too; those of the former root only the deleted one.
+                if (kv.first.count(QLatin1Char('/')) > 1)
+                    QVERIFY2(e.entryFlags & kEntryRemnantOrSignature, qPrintable(kv.first));
+                QCOMPARE(quint32(e.sectorsPerCluster), clusterSectors);
+            }
+        }
+        // The bytes of the files the former volume still held.
+        int read = 0;
+        for (const QString &line : ReadText(fat + QStringLiteral("/files.txt")).split(QLatin1Char('\n'))) {
+            const QStringList cols = line.split(QLatin1Char('\t'));
+            if (cols.size() != 3)
+                continue;
+            const auto it = tree.find(top + cols[2]);
+            QVERIFY2(it != tree.end(), qPrintable(cols[2]));
+            QCOMPARE(ContentSha(r, it->second.entry), cols[1].toLatin1());
+            ++read;
+        }
+        QCOMPARE(read, 4);
+        r.ResetScanData();
+    }
+
+    // An NTFS volume formatted over with mkfs.ext4: the MFT records left in
+    // free blocks give the files of the former root under "NTFS Folders"
+    // with fls's names and icat's sizes and bytes, read with the cluster
+    // size fsstat reports.
+    void ntfsRecordsLeftInside()
+    {
+        const QString dir = FatRemnantImages();
+        if (dir.isEmpty())
+            return;
+        const QRegularExpressionMatch cluster = QRegularExpression(QStringLiteral("Cluster Size: (\\d+)"))
+                                                    .match(ReadText(dir + QStringLiteral("/n.fsstat")));
+        QVERIFY(cluster.hasMatch());
+        LinuxFileSys &r = Open(dir + QStringLiteral("/n.img"));
+        DeepScan(r);
+        QCOMPARE(quint32(r.NtfsSectorsPerCluster) * 512, cluster.captured(1).toUInt());
+        const std::map<QString, Found> tree = FoundTree();
+        QStringList paths;
+        for (const auto &kv : tree)
+            paths << kv.first;
+        const QString shown = paths.join(QLatin1Char('\n'));
+        int read = 0;
+        for (const QString &line : ReadText(dir + QStringLiteral("/n_files.txt")).split(QLatin1Char('\n'))) {
+            const QStringList cols = line.split(QLatin1Char('\t'));
+            if (cols.size() != 4)
+                continue;
+            const auto it = tree.find(QStringLiteral("NTFS Folders/") + cols[3]);
+            QVERIFY2(it != tree.end(), qPrintable(cols[3] + QLatin1String(" not in\n") + shown));
+            const FoundEntry *e = it->second.entry;
+            QCOMPARE(int(e->fsKind), int(FsNtfs));
+            QCOMPARE(QString::number(e->size), cols[2]);
+            QCOMPARE(ContentSha(r, e), cols[1].toLatin1());
+            ++read;
+        }
+        QCOMPARE(read, 3);
+        r.ResetScanData();
+
+        // Records of a folder and the files below it, whatever their order.
+        LinuxFileSys &moved = Open(dir + QStringLiteral("/mft_moved.img"));
+        DeepScan(moved);
+        const std::map<QString, Found> movedTree = FoundTree();
+        paths.clear();
+        for (const auto &kv : movedTree)
+            paths << kv.first;
+        int below = 0;
+        for (const QString &line : ReadText(dir + QStringLiteral("/n.fls")).split(QLatin1Char('\n'))) {
+            const QString path = line.section(QLatin1Char('\t'), 1).section(QLatin1Char(':'), 0, 0);
+            if (!path.startsWith(QLatin1String("$Extend")))
+                continue;
+            QVERIFY2(movedTree.count(QStringLiteral("NTFS Folders/") + path),
+                     qPrintable(path + QLatin1String(" not in\n") + paths.join(QLatin1Char('\n'))));
+            below += path.contains(QLatin1Char('/'));
+        }
+        QVERIFY(below >= 3);
+        QVERIFY(IsFolderEntry(*movedTree.at(QStringLiteral("NTFS Folders/$Extend")).entry));
+        moved.ResetScanData();
+    }
+
+    // A stop as phase 4 begins: no FAT folder or file is listed, and the
+    // scan ends without the lost-folder passes.
+    void stopInFatPhase()
+    {
+        const QString fat = FatRemnantImages();
+        if (fat.isEmpty())
+            return;
+        LinuxFileSys &r = Open(fat + QStringLiteral("/f.img"));
+        connect(&r, &FileSystemReader::ProcessInfo, this, [](const QString &text) {
+            if (text == QLatin1String("Searching FAT files and folders"))
+                gApp.ScanStopRequested = 1;
+        });
+        DeepScan(r);
+        disconnect(&r, nullptr, this, nullptr);
+        gApp.ScanStopRequested = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            QVERIFY2(e->fsKind != FsFat, qPrintable(QString::fromUtf16(e->name)));
         r.ResetScanData();
     }
 
