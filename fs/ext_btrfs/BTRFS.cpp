@@ -395,7 +395,6 @@ void BTRFS::WalkFsTree(quint64 address)
 
 void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep)
 {
-    Q_UNUSED(offset);
     if (!Superblock || !leaf)
         return;
     const quint32 nodeSize = Superblock->nodeSize;
@@ -411,6 +410,10 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
             }
         }
         const ItemView item = ItemAt(leaf, nodeSize, i);
+        if (item.key.type == KeyExtentData) {
+            ParseExtentItem(offset, leaf, item);
+            continue;
+        }
         if (!item.data)
             continue;
         switch (item.key.type) {
@@ -422,7 +425,6 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
             ParseDirItem(item, deep);
             break;
         default:
-            // File extents are read by the savers' pass; other keys are not used.
             break;
         }
     }
@@ -776,6 +778,7 @@ void BTRFS::LinkParentRecords()
 void BTRFS::GatherFilesAndFolders()
 {
     emit SetMaxProgressValue(static_cast<unsigned long>(RecordsById.size()));
+    SortExtentLists();
     LinkParentRecords();
     quint64 count = 0;
     for (BtrfsDirRecord &record : Records) {
@@ -968,4 +971,5 @@ void BTRFS::FreeFolderRecords()
     FilteredFolders.clear();
     SelectedFileParents.clear();
     FolderIdByInode.clear();
+    BtrfsExtentIndex.clear();
 }
