@@ -71,6 +71,8 @@ void BTRFS::FreeCollected()
     ChunkMappings.clear();
     Superblock.reset();
     FreeFolderRecords();
+    BtrfsExtentIndex.clear();
+    EntryInodes.clear();
     ParentRefs.clear();
     AncestorList.clear();
 }
@@ -692,6 +694,7 @@ FoundEntry *BTRFS::MakeRecordEntry(BtrfsDirRecord *r)
     if (!made)
         return nullptr;
     FileFoundRecord(made, [](FoundEntry &) {});
+    EntryInodes.insert(made->id, r->inode);
     r->entry = made;
     r->entryNamed = r->named;
     return made;
@@ -971,5 +974,4 @@ void BTRFS::FreeFolderRecords()
     FilteredFolders.clear();
     SelectedFileParents.clear();
     FolderIdByInode.clear();
-    BtrfsExtentIndex.clear();
 }

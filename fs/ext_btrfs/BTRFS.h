@@ -166,8 +166,8 @@ public:
     FoundTreeFeed &TreeFeed() { return *m_feed; }
 
     // --- File data ----------------------------------------------------------------------------
-    // The extents of a result entry's file (by the entry id's record and
-    // its inode); null when none were met.
+    // The extents of a result entry's file (by its inode, so that every
+    // name of a hard-linked file finds them); null when none were met.
     const BtrfsExtentBlock *ExtentBlockOf(quint32 entryId) const;
     // Sorts every file's extent list by file offset, equal offsets kept in
     // the order met.
@@ -207,7 +207,10 @@ public:
     QMultiHash<quint64, BtrfsDirRecord *> FilteredFolders;
     QMultiHash<quint64, quint64> SelectedFileParents;
     QMultiHash<quint64, quint64> FolderIdByInode;
+    // Kept after the gathering phase (which frees the records) until the
+    // next scan: the saver, the preview and the hashing read them.
     QHash<quint64, BtrfsExtentBlock> BtrfsExtentIndex; // by inode
+    QHash<quint32, quint64> EntryInodes;               // a file entry's id to its inode
     std::vector<RoleParentRef> ParentRefs;
     std::vector<quint32> AncestorList;
     bool AncestorFlag = false;

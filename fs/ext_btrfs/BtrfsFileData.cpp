@@ -110,10 +110,10 @@ void BTRFS::SortExtentLists()
 
 const BtrfsExtentBlock *BTRFS::ExtentBlockOf(quint32 entryId) const
 {
-    const BtrfsDirRecord *record = RecordsById.value(entryId, nullptr);
-    if (!record)
+    const auto inode = EntryInodes.constFind(entryId);
+    if (inode == EntryInodes.constEnd())
         return nullptr;
-    const auto it = BtrfsExtentIndex.constFind(record->inode);
+    const auto it = BtrfsExtentIndex.constFind(inode.value());
     return it == BtrfsExtentIndex.constEnd() ? nullptr : &it.value();
 }
 
@@ -177,6 +177,8 @@ ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const Con
         const quint64 start = quint64(node.fileOffset);
         if (start >= size)
             break;
+        if (node.broken)
+            return result.Broken(node.broken);
         const quint64 end = start + qMin<quint64>(node.bytes, size - start);
         if (end <= position)
             continue; // an older copy of a range already fed
@@ -185,8 +187,6 @@ ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const Con
         const quint64 skip = position > start ? position - start : 0;
         const quint64 take = end - start - skip;
         position = end;
-        if (node.broken)
-            return result.Broken(node.broken);
         if (node.encryption || node.otherEncoding)
             return result.Broken("the file's data are encrypted or encoded");
         if (node.hole) {
