@@ -111,6 +111,22 @@ struct BtrfsExtentBlock
     std::vector<BtrfsExtentNode> extents;
 };
 
+// Where a run of a file's bytes lies: stored as they are at a volume byte
+// offset, zeros (a hole, a preallocated range, a gap), or inside a
+// compressed extent that must be expanded first.
+struct BtrfsPiece
+{
+    enum Form : quint8 { Stored, Zeros, Compressed };
+    quint64 fileOffset = 0;
+    quint64 bytes = 0;
+    Form form = Zeros;
+    quint64 volumeOffset = 0;  // Stored: of the bytes; Compressed: of the stored extent
+    quint64 storedBytes = 0;   // Compressed: the stored extent's size
+    quint64 skip = 0;          // Compressed: where the bytes start in the expanded extent
+    quint8 compression = 0;
+    quint64 expandedBytes = 0; // Compressed: the extent's expanded size
+};
+
 class BTRFS : public FileSystemReader, public ReaderRoleHost
 {
     Q_OBJECT
@@ -181,6 +197,11 @@ public:
     // unreadable are fed as zeros and the walk goes on.
     ContentFeedResult FeedBtrfsFileContent(const FoundEntry &entry, const ContentSink &sink,
                                            bool stopAtUnreadable = true);
+    // Where bytes [offset, offset + length) of a file lie (cut at its size),
+    // in file order, from the same extent list the walk reads. Null when
+    // the whole range is placed, else why the pieces end early.
+    const char *LocateBtrfsBytes(const FoundEntry &entry, quint64 offset, quint64 length,
+                                 std::vector<BtrfsPiece> &out) const;
     // Feeds a file's data to FileHash; false when there is nothing to hash
     // (no hash object, a ".DS_Store" name, no extents).
     bool HashFileData(FoundEntry *entry);

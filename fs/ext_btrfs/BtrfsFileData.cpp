@@ -148,6 +148,64 @@ bool BTRFS::FeedStored(quint64 offset, quint64 bytes, ContentFeedResult &result,
     return true;
 }
 
+const char *BTRFS::LocateBtrfsBytes(const FoundEntry &entry, quint64 offset, quint64 length,
+                                    std::vector<BtrfsPiece> &out) const
+{
+    out.clear();
+    const quint64 size = entry.size;
+    if (offset >= size || length == 0)
+        return nullptr;
+    const quint64 stop = offset + qMin(length, size - offset);
+    const BtrfsExtentBlock *block = ExtentBlockOf(entry.id);
+    if (!block)
+        return "the file's extents are not known";
+    std::vector<BtrfsExtentNode> extents = block->extents;
+    if (!block->sorted)
+        std::stable_sort(extents.begin(), extents.end(),
+                         [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; });
+    auto zeros = [&out](quint64 from, quint64 to) {
+        if (to > from)
+            out.push_back({from, to - from, BtrfsPiece::Zeros, 0, 0, 0, 0});
+    };
+    quint64 position = offset; // the first byte not yet placed
+    for (const BtrfsExtentNode &node : extents) {
+        const quint64 start = quint64(node.fileOffset);
+        if (start >= stop)
+            break;
+        if (node.broken)
+            return node.broken;
+        const quint64 end = start + qMin<quint64>(node.bytes, size - start);
+        if (end <= position)
+            continue; // before the range, or an older copy of a part already placed
+        if (node.encryption || node.otherEncoding)
+            return "the file's data are encrypted or encoded";
+        zeros(position, start);
+        const quint64 from = qMax(position, start);
+        const quint64 to = qMin(end, stop);
+        const quint64 skip = from - start;
+        position = to;
+        if (node.hole) {
+            zeros(from, to);
+        } else if (node.compression == CompressNone) {
+            if (node.kind == BtrfsExtentNode::kInline && node.bytes > quint64(node.length))
+                return "the file's inline data are cut short";
+            out.push_back({from, to - from, BtrfsPiece::Stored, node.dataOffset + node.extentOffset + skip, 0, 0, 0});
+        } else {
+            if (node.length <= 0 || quint64(node.length) > kMaxCompressedExtent)
+                return "a compressed extent is larger than 128 KiB";
+            if (node.ramBytes > kMaxCompressedExtent)
+                return "a compressed extent expands past 128 KiB";
+            if (node.extentOffset > node.ramBytes || node.bytes > node.ramBytes - node.extentOffset)
+                return "an extent reaches past its stored extent";
+            out.push_back({from, to - from, BtrfsPiece::Compressed, node.dataOffset, quint64(node.length),
+                           node.extentOffset + skip, node.compression, node.ramBytes});
+        }
+    }
+    // Volumes with the no-holes feature record no item for a hole at the end.
+    zeros(position, stop);
+    return nullptr;
+}
+
 ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable)
 {
     ContentFeedResult result;
@@ -161,65 +219,35 @@ ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const Con
     const quint64 size = entry.size;
     if (size == 0)
         return result;
-    const BtrfsExtentBlock *block = ExtentBlockOf(entry.id);
-    if (!block)
-        return result.Broken("the file's extents are not known");
-    std::vector<BtrfsExtentNode> extents = block->extents;
-    if (!block->sorted)
-        std::stable_sort(extents.begin(), extents.end(),
-                         [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; });
+    std::vector<BtrfsPiece> pieces;
+    const char *cut = LocateBtrfsBytes(entry, 0, size, pieces);
     quint64 left = size;
-    quint64 position = 0; // bytes of the file fed so far
     std::vector<quint8> stored, expanded;
-    for (const BtrfsExtentNode &node : extents) {
-        if (left == 0)
-            break;
-        const quint64 start = quint64(node.fileOffset);
-        if (start >= size)
-            break;
-        if (node.broken)
-            return result.Broken(node.broken);
-        const quint64 end = start + qMin<quint64>(node.bytes, size - start);
-        if (end <= position)
-            continue; // an older copy of a range already fed
-        if (start > position && !FeedZeros(start - position, result, sink, left))
-            return result;
-        const quint64 skip = position > start ? position - start : 0;
-        const quint64 take = end - start - skip;
-        position = end;
-        if (node.encryption || node.otherEncoding)
-            return result.Broken("the file's data are encrypted or encoded");
-        if (node.hole) {
-            if (!FeedZeros(take, result, sink, left))
+    for (const BtrfsPiece &piece : pieces) {
+        switch (piece.form) {
+        case BtrfsPiece::Zeros:
+            if (!FeedZeros(piece.bytes, result, sink, left))
                 return result;
-            continue;
-        }
-        if (node.compression == CompressNone) {
-            if (node.kind == BtrfsExtentNode::kInline && node.bytes > quint64(node.length))
-                return result.Broken("the file's inline data are cut short");
-            if (!FeedStored(node.dataOffset + node.extentOffset + skip, take, result, sink, stopAtUnreadable, left))
+            break;
+        case BtrfsPiece::Stored:
+            if (!FeedStored(piece.volumeOffset, piece.bytes, result, sink, stopAtUnreadable, left))
                 return result;
-            continue;
+            break;
+        case BtrfsPiece::Compressed:
+            stored.resize(size_t(piece.storedBytes));
+            if (!ReadVolumeBytes(piece.volumeOffset, stored.data(), quint32(piece.storedBytes)))
+                return result.Broken("a compressed extent cannot be read");
+            if (const char *why = DecompressExtent(piece.compression, stored.data(), quint32(piece.storedBytes),
+                                                   quint32(piece.expandedBytes), expanded))
+                return result.Broken(why);
+            left -= piece.bytes;
+            if (!result.Feed(sink, expanded.data() + piece.skip, quint32(piece.bytes), left))
+                return result;
+            break;
         }
-        if (node.length <= 0 || quint64(node.length) > kMaxCompressedExtent)
-            return result.Broken("a compressed extent is larger than 128 KiB");
-        if (node.ramBytes > kMaxCompressedExtent)
-            return result.Broken("a compressed extent expands past 128 KiB");
-        if (node.extentOffset > node.ramBytes || node.bytes > node.ramBytes - node.extentOffset)
-            return result.Broken("an extent reaches past its stored extent");
-        stored.resize(size_t(node.length));
-        if (!ReadVolumeBytes(node.dataOffset, stored.data(), quint32(node.length)))
-            return result.Broken("a compressed extent cannot be read");
-        if (const char *why = DecompressExtent(node.compression, stored.data(), quint32(node.length),
-                                               quint32(node.ramBytes), expanded))
-            return result.Broken(why);
-        left -= take;
-        if (!result.Feed(sink, expanded.data() + node.extentOffset + skip, quint32(take), left))
-            return result;
     }
-    // Volumes with the no-holes feature record no item for a hole at the end.
-    if (left > 0)
-        FeedZeros(left, result, sink, left);
+    if (cut)
+        result.Broken(cut);
     return result;
 }
 

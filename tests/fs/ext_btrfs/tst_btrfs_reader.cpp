@@ -77,6 +77,27 @@ QString EntryPath(const FoundEntry *e)
     return path;
 }
 
+// The bytes the pieces place, read from the volume image.
+QByteArray Assemble(const QByteArray &image, const std::vector<BtrfsPiece> &pieces)
+{
+    QByteArray out;
+    for (const BtrfsPiece &p : pieces) {
+        if (p.form == BtrfsPiece::Zeros) {
+            out += QByteArray(int(p.bytes), 0);
+        } else if (p.form == BtrfsPiece::Stored) {
+            out += image.mid(int(p.volumeOffset), int(p.bytes));
+        } else {
+            const QByteArray stored = image.mid(int(p.volumeOffset), int(p.storedBytes));
+            std::vector<quint8> expanded;
+            if (btrfs::DecompressExtent(p.compression, reinterpret_cast<const quint8 *>(stored.constData()),
+                                        quint32(stored.size()), quint32(p.expandedBytes), expanded))
+                return {};
+            out += QByteArray(reinterpret_cast<const char *>(expanded.data()) + p.skip, int(p.bytes));
+        }
+    }
+    return out;
+}
+
 // "path<TAB>size" of every file entry (with `folders`, "path/" of every
 // folder too).
 QStringList Listing(bool folders = false)
@@ -610,6 +631,9 @@ private slots:
         DrivePtr drive;
         BTRFS &r = Scan(name + QStringLiteral(".img"), units, nasKind, root, drive);
         QVERIFY(r.SelectedSubvolume);
+        QFile imageFile(Path(name + QStringLiteral(".img")));
+        QVERIFY(imageFile.open(QIODevice::ReadOnly));
+        const QByteArray image = imageFile.readAll();
         int walked = 0;
         for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
             if (IsFolderEntry(*e) || !e->parentAttached || e->typeState == kTypeLevelCategory
@@ -617,14 +641,19 @@ private slots:
                 continue;
             const QString path = EntryPath(e);
             QVERIFY2(restored.contains(path), qPrintable(path));
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            const ContentFeedResult fed = r.FeedBtrfsFileContent(*e, [&](const quint8 *data, quint32 bytes) {
-                hash.addData(reinterpret_cast<const char *>(data), int(bytes));
+            QByteArray bytes;
+            const ContentFeedResult fed = r.FeedBtrfsFileContent(*e, [&](const quint8 *data, quint32 n) {
+                bytes.append(reinterpret_cast<const char *>(data), int(n));
                 return true;
             });
             QVERIFY2(fed.Whole(), qPrintable(path + QLatin1Char(' ') + QLatin1String(fed.broken ? fed.broken : "")));
             QCOMPARE(fed.fed, quint64(e->size));
-            QCOMPARE(hash.result().toHex(), restored.value(path));
+            QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), restored.value(path));
+            // The preview's locator places a middle range where the walk found it.
+            const quint64 from = e->size / 3, length = qMin<quint64>(e->size - from, 300000);
+            std::vector<BtrfsPiece> pieces;
+            QVERIFY(!r.LocateBtrfsBytes(*e, from, length, pieces));
+            QCOMPARE(Assemble(image, pieces), bytes.mid(int(from), int(length)));
             // The hashing walk is the same walk, except for ".DS_Store".
             QCryptographicHash own(QCryptographicHash::Sha256);
             r.FileHash = &own;
