@@ -15,21 +15,6 @@ using namespace btrfs;
 namespace {
 
 constexpr quint32 kPieceBytes = 1024 * 1024;
-constexpr quint32 kZeroBytes = 64 * 1024;
-
-bool FeedZeros(quint64 bytes, ContentFeedResult &result, const ContentSink &sink, quint64 &left)
-{
-    static const std::vector<quint8> zeros(kZeroBytes, 0);
-    while (bytes > 0) {
-        const quint32 piece = quint32(qMin<quint64>(bytes, kZeroBytes));
-        bytes -= piece;
-        left -= piece;
-        if (!result.Feed(sink, zeros.data(), piece, left))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // --- Extent items -------------------------------------------------------------------------------
@@ -261,14 +246,7 @@ bool BTRFS::HashFileData(FoundEntry *entry)
         return false;
     if (entry->size > 0 && !ExtentBlockOf(entry->id))
         return false;
-    QCryptographicHash *hash = FileHash;
-    FeedBtrfsFileContent(*entry, [hash](const quint8 *data, quint32 bytes) {
-        if (gApp.ScanStopRequested)
-            return false;
-        hash->addData(reinterpret_cast<const char *>(data), int(bytes));
-        return true;
-    });
-    return true;
+    return HashRawFileData(entry);
 }
 
 bool BTRFS::HashRawFileData(FoundEntry *entry)
