@@ -58,7 +58,8 @@ void BTRFS::ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const ItemVie
             node.dataOffset = quint64(leafOffset) + position;
             node.sector = leafOffset / sectorBytes;
             node.length = fields.inlineBytes;
-            node.bytes = fields.compression ? fields.ramBytes : fields.inlineBytes;
+            // Uncompressed, the data are ram bytes long: fewer stored bytes are a cut item.
+            node.bytes = fields.ramBytes;
         } else if (fields.type == ExtentRegular || fields.type == ExtentPreallocated) {
             node.kind = fields.type == ExtentRegular ? BtrfsExtentNode::kRegular : BtrfsExtentNode::kPreallocated;
             node.bytes = fields.bytes;

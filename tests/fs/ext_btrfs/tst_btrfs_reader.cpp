@@ -2,8 +2,9 @@
 // (tests/fixtures/make_btrfs.sh): the chunk mappings against dump-tree's
 // chunk tree, the Synology and Asustor subvolume shapes listed as btrfs
 // restore extracts them (hard link in two folders, no symlink, empty file,
-// UTF-8 name), the plain volume's switch to the deep scan; and the bounds of
-// the structures the reader reads, on hand-made bytes.
+// UTF-8 name), the plain volume's switch to the deep scan, every file's
+// bytes through the content walk against btrfs restore's; and the content
+// walk and the bounds of the structures the reader reads, on hand-made bytes.
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/ext_btrfs/BTRFS.h"
@@ -862,6 +863,20 @@ private slots:
             file(l, 4096);
             l.Extent(300, 0, kLogical + kData, 4096, 0, 4096, 0, 0, 0, 1, 40);
             row("item shorter than its fields", l, {}, QStringLiteral("shorter than its fields"));
+        }
+        {
+            Leaf l;
+            file(l, 4096);
+            l.Extent(300, 0, kLogical + kData, 4096, 0, 4096);
+            // The item's data size reaches past the node.
+            l.node[101 + int(l.items - 1) * 25 + 22] = char(0x40);
+            row("item leaving its leaf", l, {}, QStringLiteral("outside its leaf"));
+        }
+        {
+            Leaf l;
+            file(l, 36);
+            l.Inline(300, small.left(20), 0, 36);
+            row("inline data shorter than they say", l, {}, QStringLiteral("cut short"));
         }
     }
 
