@@ -597,15 +597,7 @@ private slots:
     // btrfs restore extracts (and the source tree holds). The Synology shape
     // has zlib, LZO and zstd extents, inline and regular, a 200-piece file,
     // a reflink copy overwritten in its middle and a sparse file.
-    void fileContent_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<quint8>("nasKind");
-        QTest::addColumn<quint32>("units");
-        QTest::newRow("Synology") << QStringLiteral("syno") << quint8(1) << 1u;
-        QTest::newRow("Synology, 4096-byte sectors") << QStringLiteral("syno") << quint8(1) << 8u;
-        QTest::newRow("Asustor") << QStringLiteral("asus") << quint8(3) << 1u;
-    }
+    void fileContent_data() { nasShapes_data(); }
 
     void fileContent()
     {
