@@ -943,6 +943,59 @@ private slots:
             QCOMPARE(hash.result(), QCryptographicHash::hash(expected, QCryptographicHash::Sha256));
     }
 
+    void foundByContent_data()
+    {
+        QTest::addColumn<quint32>("units");
+        QTest::newRow("512-byte sectors") << 1u;
+        QTest::newRow("4096-byte sectors") << 8u;
+    }
+
+    // A file found by its content is read from where it lies, in the
+    // source's sectors, whatever its name.
+    void foundByContent()
+    {
+        QFETCH(quint32, units);
+        QByteArray image(0x40000, 0);
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char((i * 31) >> 3);
+        const QString path = Path(QStringLiteral("found.img"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(image), qint64(image.size()));
+        }
+        ClearFoundModel();
+        DrivePtr drive = VolumeImage(path, units, 0, 0);
+        gApp.SelectedDrive = drive.get();
+        gApp.ImageFilePath = path;
+        gApp.ImageFileMode = 1;
+        gApp.ScanStopRequested = 0;
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        FoundEntry e{};
+        e.entryFlags = kEntryRemnantOrSignature;
+        e.location = 24;
+        e.size = 70000;
+        std::u16string name = u".DS_Store";
+        e.name = name.data();
+        const QByteArray expected = image.mid(int(24 * 512 * units), 70000);
+        QByteArray got;
+        const ContentFeedResult fed = r.FeedBtrfsFileContent(e, [&](const quint8 *data, quint32 n) {
+            got.append(reinterpret_cast<const char *>(data), int(n));
+            return true;
+        });
+        QVERIFY(fed.Whole());
+        QCOMPARE(got, expected);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        r.FileHash = &hash;
+        QVERIFY(r.HashFileData(&e));
+        r.FileHash = nullptr;
+        e.name = nullptr;
+        QCOMPARE(hash.result(), QCryptographicHash::hash(expected, QCryptographicHash::Sha256));
+    }
+
     void utf8Cut()
     {
         const QByteArray name = QByteArrayLiteral("caf\xc3\xa9");
