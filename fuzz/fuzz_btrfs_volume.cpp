@@ -5,7 +5,9 @@
 // every other byte of the volume, wrapped. The system chunk array, the
 // chunk tree, the root tree and the file-system tree all come from the
 // input (byte 0x10 gives the NAS kind, bytes 0x20 to 0x27 the subvolume
-// tree root); every walk must end and stay inside its nodes. The seed
+// tree root); every walk must end and stay inside its nodes. Every file
+// entry's content walk (over the extent items the scan parsed) then runs
+// for at most 1 MiB. The seed
 // "synology_share" holds the chunk, root and file-system tree leaves of a
 // btrfs-progs volume at their physical offsets modulo its length.
 #include "core/GlobalApp.h"
@@ -89,6 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The scan without its source step: the switch to the deep scan
         // takes the source again from the (absent) selected drive.
         reader.RunQuickScan();
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e))
+                continue;
+            quint64 fed = 0;
+            reader.FeedBtrfsFileContent(*e, [&fed](const quint8 *, quint32 bytes) {
+                fed += bytes;
+                return fed < (1 << 20);
+            });
+        }
     }
     ClearFoundModel();
     return 0;

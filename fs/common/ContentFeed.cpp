@@ -46,6 +46,20 @@ bool FeedSectorRun(const SectorRead &read, qint64 sector, quint64 bytes, quint32
     return true;
 }
 
+bool FeedZeros(quint64 bytes, ContentFeedResult &result, const ContentSink &sink, quint64 &left)
+{
+    constexpr quint32 kZeroBytes = 64 * 1024;
+    static const std::vector<quint8> zeros(kZeroBytes, 0);
+    while (bytes > 0) {
+        const quint32 piece = quint32(qMin<quint64>(bytes, kZeroBytes));
+        bytes -= piece;
+        left -= piece;
+        if (!result.Feed(sink, zeros.data(), piece, left))
+            return false;
+    }
+    return true;
+}
+
 ContentFeedResult FeedContentFoundFile(const FoundEntry &entry, const SectorRead &read, quint32 sectorBytes,
                                        qint64 sourceEndSector, const ContentSink &sink)
 {

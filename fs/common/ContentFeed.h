@@ -56,6 +56,10 @@ bool FeedSectorRun(const SectorRead &read, qint64 sector, quint64 bytes, quint32
                    quint32 sectorBytes, std::vector<quint8> &buffer, ContentFeedResult &result,
                    const ContentSink &sink, bool stopAtUnreadable, quint64 &left);
 
+// Feeds `bytes` of zeros (a hole, an unwritten range), counting them down
+// from `left`; false when the sink stopped the walk.
+bool FeedZeros(quint64 bytes, ContentFeedResult &result, const ContentSink &sink, quint64 &left);
+
 struct FoundEntry;
 // A file found by its content, from its absolute sectors: the pieces of a
 // joined movie (FoundVideoPieces, parts from `sourceEndSector` on left

@@ -71,6 +71,8 @@ void BTRFS::FreeCollected()
     ChunkMappings.clear();
     Superblock.reset();
     FreeFolderRecords();
+    BtrfsExtentIndex.clear();
+    EntryInodes.clear();
     ParentRefs.clear();
     AncestorList.clear();
 }
@@ -395,7 +397,6 @@ void BTRFS::WalkFsTree(quint64 address)
 
 void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep)
 {
-    Q_UNUSED(offset);
     if (!Superblock || !leaf)
         return;
     const quint32 nodeSize = Superblock->nodeSize;
@@ -411,6 +412,10 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
             }
         }
         const ItemView item = ItemAt(leaf, nodeSize, i);
+        if (item.key.type == KeyExtentData) {
+            ParseExtentItem(offset, leaf, item);
+            continue;
+        }
         if (!item.data)
             continue;
         switch (item.key.type) {
@@ -422,7 +427,6 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
             ParseDirItem(item, deep);
             break;
         default:
-            // File extents are read by the savers' pass; other keys are not used.
             break;
         }
     }
@@ -690,6 +694,7 @@ FoundEntry *BTRFS::MakeRecordEntry(BtrfsDirRecord *r)
     if (!made)
         return nullptr;
     FileFoundRecord(made, [](FoundEntry &) {});
+    EntryInodes.insert(made->id, r->inode);
     r->entry = made;
     r->entryNamed = r->named;
     return made;
@@ -776,6 +781,7 @@ void BTRFS::LinkParentRecords()
 void BTRFS::GatherFilesAndFolders()
 {
     emit SetMaxProgressValue(static_cast<unsigned long>(RecordsById.size()));
+    SortExtentLists();
     LinkParentRecords();
     quint64 count = 0;
     for (BtrfsDirRecord &record : Records) {

@@ -17,6 +17,7 @@
 // only where they lie inside the node.
 #pragma once
 
+#include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/ext_btrfs/BtrfsStructures.h"
@@ -78,6 +79,54 @@ struct BtrfsDirRecord
     FoundEntry *entry = nullptr; // its result entry, once made
 };
 
+// Where one file extent item puts a piece of the file.
+struct BtrfsExtentNode
+{
+    static constexpr quint8 kInline = 16;
+    static constexpr quint8 kRegular = 32;
+    static constexpr quint8 kPreallocated = 48;
+
+    qint64 sector = 0;       // first sector of the stored data (inline: of its leaf), from the volume start; 0 unmapped
+    qint64 length = 0;       // stored bytes there (regular: the disk extent's size; inline: the data's)
+    qint64 fileOffset = 0;   // where the piece starts in the file
+    quint64 dataOffset = 0;  // volume byte offset of the stored data (inline: inside the leaf); 0 unmapped
+    quint64 extentOffset = 0; // where the file's bytes start inside the (expanded) extent
+    quint64 bytes = 0;       // bytes of the file the piece gives
+    quint64 ramBytes = 0;    // the extent's expanded size
+    quint16 inlinePosition = 0; // inline data's offset inside the leaf
+    quint16 otherEncoding = 0;
+    quint8 kind = 0;
+    quint8 compression = 0;
+    quint8 encryption = 0;
+    bool hole = false;       // disk address 0, or preallocated: zeros
+    const char *broken = nullptr; // why the item cannot be read (short, beyond its extent, unmapped)
+};
+
+// The extent list of one file (inode), sorted by file offset in the
+// gathering phase.
+struct BtrfsExtentBlock
+{
+    quint64 inode = 0;
+    bool sorted = false;
+    std::vector<BtrfsExtentNode> extents;
+};
+
+// Where a run of a file's bytes lies: stored as they are at a volume byte
+// offset, zeros (a hole, a preallocated range, a gap), or inside a
+// compressed extent that must be expanded first.
+struct BtrfsPiece
+{
+    enum Form : quint8 { Stored, Zeros, Compressed };
+    quint64 fileOffset = 0;
+    quint64 bytes = 0;
+    Form form = Zeros;
+    quint64 volumeOffset = 0;  // Stored: of the bytes; Compressed: of the stored extent
+    quint64 storedBytes = 0;   // Compressed: the stored extent's size
+    quint64 skip = 0;          // Compressed: where the bytes start in the expanded extent
+    quint8 compression = 0;
+    quint64 expandedBytes = 0; // Compressed: the extent's expanded size
+};
+
 class BTRFS : public FileSystemReader, public ReaderRoleHost
 {
     Q_OBJECT
@@ -132,6 +181,33 @@ public:
     void SetTreeFeed(FoundTreeFeed *feed) { m_feed = feed ? feed : &m_ownFeed; }
     FoundTreeFeed &TreeFeed() { return *m_feed; }
 
+    // --- File data ----------------------------------------------------------------------------
+    // The extents of a result entry's file (by its inode, so that every
+    // name of a hard-linked file finds them); null when none were met.
+    const BtrfsExtentBlock *ExtentBlockOf(quint32 entryId) const;
+    // Sorts every file's extent list by file offset, equal offsets kept in
+    // the order met.
+    void SortExtentLists();
+    // The one walk over a found file's data: its bytes in file order, cut at
+    // its size; inline data from their place in the leaf, holes, preallocated
+    // ranges and gaps between extents as zeros, compressed extents expanded.
+    // An encrypted extent, a failed expansion or an extent that cannot be
+    // read ends it as broken. Files found by their content are read from
+    // where they lie. With `stopAtUnreadable` false, sectors that stay
+    // unreadable are fed as zeros and the walk goes on.
+    ContentFeedResult FeedBtrfsFileContent(const FoundEntry &entry, const ContentSink &sink,
+                                           bool stopAtUnreadable = true);
+    // Where bytes [offset, offset + length) of a file lie (cut at its size),
+    // in file order, from the same extent list the walk reads. Null when
+    // the whole range is placed, else why the pieces end early.
+    const char *LocateBtrfsBytes(const FoundEntry &entry, quint64 offset, quint64 length,
+                                 std::vector<BtrfsPiece> &out) const;
+    // Feeds a file's data to FileHash; false when there is nothing to hash
+    // (no hash object, a ".DS_Store" name, no extents).
+    bool HashFileData(FoundEntry *entry);
+    // The same for a file found by its content.
+    bool HashRawFileData(FoundEntry *entry);
+
     // Bytes at a volume byte offset (a physical address inside the volume).
     bool ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes);
 
@@ -152,6 +228,10 @@ public:
     QMultiHash<quint64, BtrfsDirRecord *> FilteredFolders;
     QMultiHash<quint64, quint64> SelectedFileParents;
     QMultiHash<quint64, quint64> FolderIdByInode;
+    // Kept after the gathering phase (which frees the records) until the
+    // next scan: the saver, the preview and the hashing read them.
+    QHash<quint64, BtrfsExtentBlock> BtrfsExtentIndex; // by inode
+    QHash<quint32, quint64> EntryInodes;               // a file entry's id to its inode
     std::vector<RoleParentRef> ParentRefs;
     std::vector<quint32> AncestorList;
     bool AncestorFlag = false;
@@ -201,6 +281,14 @@ private:
     BtrfsDirRecord *FirstRecordOf(quint64 inode) const;
     void ParseInodeItem(const btrfs::ItemView &item);
     void ParseDirItem(const btrfs::ItemView &item, bool deep);
+    void ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const btrfs::ItemView &item);
+    // The physical byte offset of [address, address + bytes) when one chunk
+    // mapping covers it whole, else 0.
+    quint64 MapLogicalRange(quint64 address, quint64 bytes) const;
+    SectorRead VolumeRead();
+    // Feeds `bytes` stored bytes at volume byte `offset`.
+    bool FeedStored(quint64 offset, quint64 bytes, ContentFeedResult &result, const ContentSink &sink,
+                    bool stopAtUnreadable, quint64 &left);
     void LinkToParentInode(BtrfsDirRecord *record);
     void QueueFolder(BtrfsDirRecord *record);
     FoundEntry *MakeRecordEntry(BtrfsDirRecord *record);

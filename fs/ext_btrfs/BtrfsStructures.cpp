@@ -1,5 +1,10 @@
 #include "fs/ext_btrfs/BtrfsStructures.h"
 
+#include <lzo/lzo1x.h>
+#include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
+
 #include <cstring>
 #include <limits>
 
@@ -150,6 +155,145 @@ quint32 FieldLe32(const quint8 *data, quint32 size, quint32 at)
     if (!data || quint64(at) + 4 > size)
         return 0;
     return Le32(data + at);
+}
+
+bool ParseFileExtentItem(const quint8 *data, quint32 size, FileExtentItem &out)
+{
+    out = FileExtentItem{};
+    if (!data || size < kExtentHeaderBytes)
+        return false;
+    out.ramBytes = Le64(data + 8);
+    out.compression = data[16];
+    out.encryption = data[17];
+    out.otherEncoding = Le16(data + 18);
+    out.type = data[20];
+    if (out.type == ExtentInline) {
+        out.inlineBytes = size - kExtentHeaderBytes;
+        return true;
+    }
+    if (size < kRegularExtentBytes)
+        return false;
+    out.diskAddress = Le64(data + 21);
+    out.diskSize = Le64(data + 29);
+    out.extentOffset = Le64(data + 37);
+    out.bytes = Le64(data + 45);
+    return true;
+}
+
+namespace {
+
+const char *InflateZlib(const quint8 *data, quint32 bytes, quint32 limit, std::vector<quint8> &out)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return "the zlib decoder could not start";
+    // One byte of room past the limit tells an overlong stream.
+    out.assign(size_t(limit) + 1, 0);
+    z.next_in = const_cast<Bytef *>(data);
+    z.avail_in = bytes;
+    z.next_out = out.data();
+    z.avail_out = limit + 1;
+    const int rc = inflate(&z, Z_FINISH);
+    const quint64 produced = z.total_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) {
+        if (produced > limit)
+            return "the zlib data expand past the extent's size";
+        return "the zlib data are damaged";
+    }
+    if (produced > limit)
+        return "the zlib data expand past the extent's size";
+    out.resize(limit);
+    std::fill(out.begin() + qint64(produced), out.end(), quint8(0));
+    return nullptr;
+}
+
+const char *InflateZstd(const quint8 *data, quint32 bytes, quint32 limit, std::vector<quint8> &out)
+{
+    // The stored extent is padded to whole sectors after its one frame.
+    const size_t frame = ZSTD_findFrameCompressedSize(data, bytes);
+    if (ZSTD_isError(frame))
+        return "the zstd data are damaged";
+    out.assign(size_t(limit) + 1, 0);
+    const size_t produced = ZSTD_decompress(out.data(), out.size(), data, frame);
+    if (ZSTD_isError(produced))
+        return ZSTD_getErrorCode(produced) == ZSTD_error_dstSize_tooSmall
+                   ? "the zstd data expand past the extent's size"
+                   : "the zstd data are damaged";
+    if (produced > limit)
+        return "the zstd data expand past the extent's size";
+    out.resize(limit);
+    std::fill(out.begin() + qint64(produced), out.end(), quint8(0));
+    return nullptr;
+}
+
+// The kernel's LZO framing: the total length (4 bytes), then segments of a
+// 4-byte length and LZO1X data expanding to at most 4 KiB each; a segment
+// header never straddles a 4 KiB boundary (the tail of the sector is
+// padding then).
+const char *InflateLzo(const quint8 *data, quint32 bytes, quint32 limit, std::vector<quint8> &out)
+{
+    constexpr quint32 kSegment = 4096;
+    static const bool ready = lzo_init() == LZO_E_OK;
+    if (!ready)
+        return "the LZO decoder could not start";
+    if (bytes < 4)
+        return "the LZO data are damaged";
+    const quint32 total = Le32(data);
+    if (total < 4 || total > bytes)
+        return "the LZO data are damaged";
+    out.assign(limit, 0);
+    quint32 at = 4;
+    quint32 produced = 0;
+    while (at < total && produced < limit) {
+        const quint32 room = kSegment - at % kSegment;
+        if (room < 4) {
+            at += room;
+            continue;
+        }
+        if (total - at < 4)
+            return "the LZO data are damaged";
+        const quint32 length = Le32(data + at);
+        at += 4;
+        if (length == 0 || length > total - at)
+            return "the LZO data are damaged";
+        quint8 segment[kSegment];
+        lzo_uint got = kSegment;
+        const int rc = lzo1x_decompress_safe(data + at, length, segment, &got, nullptr);
+        if (rc != LZO_E_OK && rc != LZO_E_INPUT_NOT_CONSUMED)
+            return rc == LZO_E_OUTPUT_OVERRUN ? "the LZO data expand past the extent's size"
+                                              : "the LZO data are damaged";
+        if (got > limit - produced)
+            return "the LZO data expand past the extent's size";
+        std::memcpy(out.data() + produced, segment, got);
+        produced += quint32(got);
+        at += length;
+    }
+    if (at < total)
+        return "the LZO data expand past the extent's size";
+    return nullptr;
+}
+
+} // namespace
+
+const char *DecompressExtent(quint8 compression, const quint8 *data, quint32 bytes, quint32 limit,
+                             std::vector<quint8> &out)
+{
+    out.clear();
+    if (!data || bytes == 0)
+        return "the compressed extent is empty";
+    if (bytes > kMaxCompressedExtent || limit > kMaxCompressedExtent)
+        return "the compressed extent is larger than 128 KiB";
+    switch (compression) {
+    case CompressZlib:
+        return InflateZlib(data, bytes, limit, out);
+    case CompressLzo:
+        return InflateLzo(data, bytes, limit, out);
+    case CompressZstd:
+        return InflateZstd(data, bytes, limit, out);
+    default:
+        return "the extent's compression is of an unknown kind";
+    }
 }
 
 QByteArray Utf8CutBytes(const quint8 *bytes, quint32 length, quint32 maxBytes)

@@ -135,6 +135,44 @@ ItemView ItemAt(const quint8 *node, quint32 nodeSize, quint32 index);
 quint64 FieldLe64(const quint8 *data, quint32 size, quint32 at);
 quint32 FieldLe32(const quint8 *data, quint32 size, quint32 at);
 
+// --- File extent items (key type 108) ---------------------------------------------
+
+enum ExtentType : quint8 { ExtentInline = 0, ExtentRegular = 1, ExtentPreallocated = 2 };
+enum Compression : quint8 { CompressNone = 0, CompressZlib = 1, CompressLzo = 2, CompressZstd = 3 };
+
+constexpr quint32 kExtentHeaderBytes = 21;  // through the extent type; inline data follow
+constexpr quint32 kRegularExtentBytes = 53; // disk address, disk size, extent offset, bytes
+// A compressed extent never holds more than 128 KiB, stored or expanded.
+constexpr quint32 kMaxCompressedExtent = 128 * 1024;
+
+struct FileExtentItem
+{
+    quint64 ramBytes = 0;
+    quint8 compression = 0;
+    quint8 encryption = 0;
+    quint16 otherEncoding = 0;
+    quint8 type = 0;
+    // Regular and preallocated extents.
+    quint64 diskAddress = 0; // logical; 0: a hole
+    quint64 diskSize = 0;
+    quint64 extentOffset = 0; // where the file's bytes start inside the (expanded) extent
+    quint64 bytes = 0;        // bytes the file takes from there
+    // Inline extents: the data right after the header, `inlineBytes` long.
+    quint32 inlineBytes = 0;
+};
+
+// The item's fields: false when it is shorter than its header, or (regular
+// and preallocated) than the fields of its type.
+bool ParseFileExtentItem(const quint8 *data, quint32 size, FileExtentItem &out);
+
+// Expands a compressed extent (`compression` 1 zlib, 2 LZO in the kernel's
+// 4 KiB-segment framing, 3 zstd) of `bytes` stored bytes into `out`, at
+// most `limit` bytes; an output that ends early is filled with zeros to
+// `limit`, as the kernel does. Null when done, else why it failed (a
+// damaged stream, one that expands past `limit`, an unknown kind).
+const char *DecompressExtent(quint8 compression, const quint8 *data, quint32 bytes, quint32 limit,
+                             std::vector<quint8> &out);
+
 // UTF-8 bytes as text, the bytes first cut to `maxBytes` at a character
 // boundary.
 QString Utf8Cut(const quint8 *bytes, quint32 length, quint32 maxBytes);

@@ -53,20 +53,6 @@ std::vector<Extent> CompressedExtents(const QByteArray &runs)
     return extents;
 }
 
-// Feeds `bytes` of zeros.
-bool FeedZeros(ContentFeedResult &result, const ContentSink &sink, quint64 bytes, quint64 &left)
-{
-    static const std::vector<quint8> zeros(kRunPieceBytes, 0);
-    while (bytes > 0) {
-        const quint32 piece = quint32(qMin<quint64>(bytes, kRunPieceBytes));
-        bytes -= piece;
-        left -= piece;
-        if (!result.Feed(sink, zeros.data(), piece, left))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 SectorRead NTFileSys::VolumeSectorRead()
@@ -124,7 +110,7 @@ ContentFeedResult NTFileSys::WalkRunContent(const QByteArray &runs, bool compres
             cluster = ApplyRunPosition(cluster, r.tag, r.offsetField, r.offsetSize);
             const quint64 want = qMin<quint64>(quint64(r.length) * clusterBytes, left);
             if (r.offsetSize == 0) {
-                if (!FeedZeros(result, sink, want, left))
+                if (!FeedZeros(want, result, sink, left))
                     return result;
                 continue;
             }

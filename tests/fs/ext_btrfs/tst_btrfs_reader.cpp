@@ -2,8 +2,9 @@
 // (tests/fixtures/make_btrfs.sh): the chunk mappings against dump-tree's
 // chunk tree, the Synology and Asustor subvolume shapes listed as btrfs
 // restore extracts them (hard link in two folders, no symlink, empty file,
-// UTF-8 name), the plain volume's switch to the deep scan; and the bounds of
-// the structures the reader reads, on hand-made bytes.
+// UTF-8 name), the plain volume's switch to the deep scan, every file's
+// bytes through the content walk against btrfs restore's; and the content
+// walk and the bounds of the structures the reader reads, on hand-made bytes.
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/ext_btrfs/BTRFS.h"
@@ -12,11 +13,15 @@
 #include "model/FoundModel.h"
 #include "FixtureRun.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <lzo/lzo1x.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <memory>
@@ -52,9 +57,50 @@ QString Text(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// "path<TAB>size" of every file entry (with `folders`, "path/" of every
-// folder too), by walking parents up to the root; a parent that is no
+// The entry's path by walking parents up to the root; a parent that is no
 // folder of the tree shows as "<id>".
+QString EntryPath(const FoundEntry *e)
+{
+    QString path = QString::fromUtf16(e->name);
+    quint32 parent = e->parentId;
+    for (int guard = 0; parent != 5 && guard < 64; ++guard) {
+        const FoundEntry *p = nullptr;
+        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
+            if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
+                p = c;
+        if (!p) {
+            path = QStringLiteral("<%1>/").arg(parent) + path;
+            break;
+        }
+        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
+        parent = p->parentId;
+    }
+    return path;
+}
+
+// The bytes the pieces place, read from the volume image.
+QByteArray Assemble(const QByteArray &image, const std::vector<BtrfsPiece> &pieces)
+{
+    QByteArray out;
+    for (const BtrfsPiece &p : pieces) {
+        if (p.form == BtrfsPiece::Zeros) {
+            out += QByteArray(int(p.bytes), 0);
+        } else if (p.form == BtrfsPiece::Stored) {
+            out += image.mid(int(p.volumeOffset), int(p.bytes));
+        } else {
+            const QByteArray stored = image.mid(int(p.volumeOffset), int(p.storedBytes));
+            std::vector<quint8> expanded;
+            if (btrfs::DecompressExtent(p.compression, reinterpret_cast<const quint8 *>(stored.constData()),
+                                        quint32(stored.size()), quint32(p.expandedBytes), expanded))
+                return {};
+            out += QByteArray(reinterpret_cast<const char *>(expanded.data()) + p.skip, int(p.bytes));
+        }
+    }
+    return out;
+}
+
+// "path<TAB>size" of every file entry (with `folders`, "path/" of every
+// folder too).
 QStringList Listing(bool folders = false)
 {
     QStringList out;
@@ -64,20 +110,7 @@ QStringList Listing(bool folders = false)
             continue;
         if (!IsFolderEntry(*e) && !e->parentAttached)
             continue;
-        QString path = QString::fromUtf16(e->name);
-        quint32 parent = e->parentId;
-        for (int guard = 0; parent != 5 && guard < 64; ++guard) {
-            const FoundEntry *p = nullptr;
-            for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
-                if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
-                    p = c;
-            if (!p) {
-                path = QStringLiteral("<%1>/").arg(parent) + path;
-                break;
-            }
-            path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
-            parent = p->parentId;
-        }
+        const QString path = EntryPath(e);
         out << (IsFolderEntry(*e) ? path + QLatin1Char('/') : path + QLatin1Char('\t') + QString::number(e->size));
     }
     out.sort();
@@ -116,6 +149,33 @@ public:
         Put(p + 136, 1700000100, 8);
         Add(inode, 1, 0, d);
     }
+    // A regular (or, with `type` 2, preallocated) file extent item.
+    void Extent(quint64 inode, quint64 fileOffset, quint64 logical, quint64 diskSize, quint64 extentOffset,
+                quint64 bytes, quint8 compression = 0, quint64 ram = 0, quint8 encryption = 0, quint8 type = 1,
+                int cut = 53)
+    {
+        QByteArray d(53, 0);
+        auto *p = reinterpret_cast<quint8 *>(d.data());
+        Put(p + 8, ram ? ram : diskSize, 8);
+        p[16] = compression;
+        p[17] = encryption;
+        p[20] = type;
+        Put(p + 21, logical, 8);
+        Put(p + 29, diskSize, 8);
+        Put(p + 37, extentOffset, 8);
+        Put(p + 45, bytes, 8);
+        Add(inode, 108, fileOffset, d.left(cut));
+    }
+    // An inline extent of `data` (expanding to `ram` bytes when compressed).
+    void Inline(quint64 inode, const QByteArray &data, quint8 compression = 0, quint64 ram = 0)
+    {
+        QByteArray d(21, 0);
+        auto *p = reinterpret_cast<quint8 *>(d.data());
+        Put(p + 8, ram ? ram : quint64(data.size()), 8);
+        p[16] = compression;
+        Add(inode, 108, 0, d + data);
+    }
+    quint32 End() const { return m_end; }
     void Dir(quint64 parent, quint64 child, const QByteArray &name, quint8 type)
     {
         QByteArray d(30, 0);
@@ -531,6 +591,409 @@ private slots:
         QCOMPARE(btrfs::UsableKeyPointers(1000000, nodeSize), (nodeSize - 101) / 33);
         // A field a short item lacks reads 0.
         QCOMPARE(btrfs::FieldLe64(p, 20, 16), quint64(0));
+    }
+
+    // Every file of the NAS shapes walked and hashed: the bytes equal what
+    // btrfs restore extracts (and the source tree holds). The Synology shape
+    // has zlib, LZO and zstd extents, inline and regular, a 200-piece file,
+    // a reflink copy overwritten in its middle and a sparse file.
+    void fileContent_data() { nasShapes_data(); }
+
+    void fileContent()
+    {
+        if (!m_shapes)
+            QSKIP(qPrintable(Text(Path(QStringLiteral("shapes.txt")))));
+        QFETCH(QString, name);
+        QFETCH(quint8, nasKind);
+        QFETCH(quint32, units);
+        QHash<QString, QByteArray> restored;
+        for (const QString &line : Text(Path(name + QStringLiteral(".sums"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            restored.insert(line.mid(66), line.left(64).toLatin1());
+        // The oracles agree: the source tree's files come out of btrfs restore as they went in.
+        for (const QString &line : Text(Path(QStringLiteral("src.sums"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QCOMPARE(restored.value(line.mid(66)), line.left(64).toLatin1());
+        if (name == QLatin1String("syno")) {
+            const QString dump = Text(Path(QStringLiteral("syno.fsdump")));
+            for (const char *shape : {"extent compression 1", "extent compression 2", "extent compression 3",
+                                      "ram_bytes 3000 compression 1", "ram_bytes 3000 compression 3"})
+                QVERIFY2(dump.contains(QLatin1String(shape)), shape);
+            QVERIFY(dump.contains(QRegularExpression(QStringLiteral("extent data offset [1-9]"))));
+            QVERIFY(dump.count(QStringLiteral("EXTENT_DATA")) > 200);
+        }
+        const quint64 root = Text(Path(name + QStringLiteral(".root"))).trimmed().toULongLong();
+        DrivePtr drive;
+        BTRFS &r = Scan(name + QStringLiteral(".img"), units, nasKind, root, drive);
+        QVERIFY(r.SelectedSubvolume);
+        QFile imageFile(Path(name + QStringLiteral(".img")));
+        QVERIFY(imageFile.open(QIODevice::ReadOnly));
+        const QByteArray image = imageFile.readAll();
+        int walked = 0;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e) || !e->parentAttached || e->typeState == kTypeLevelCategory
+                || e->typeState == kTypeLevelExtension || e == gApp.FoundListHead)
+                continue;
+            const QString path = EntryPath(e);
+            QVERIFY2(restored.contains(path), qPrintable(path));
+            QByteArray bytes;
+            const ContentFeedResult fed = r.FeedBtrfsFileContent(*e, [&](const quint8 *data, quint32 n) {
+                bytes.append(reinterpret_cast<const char *>(data), int(n));
+                return true;
+            });
+            QVERIFY2(fed.Whole(), qPrintable(path + QLatin1Char(' ') + QLatin1String(fed.broken ? fed.broken : "")));
+            QCOMPARE(fed.fed, quint64(e->size));
+            QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), restored.value(path));
+            // The preview's locator places a middle range where the walk found it.
+            const quint64 from = e->size / 3, length = qMin<quint64>(e->size - from, 300000);
+            std::vector<BtrfsPiece> pieces;
+            QVERIFY(!r.LocateBtrfsBytes(*e, from, length, pieces));
+            QCOMPARE(Assemble(image, pieces), bytes.mid(int(from), int(length)));
+            // The hashing walk is the same walk, except for ".DS_Store".
+            QCryptographicHash own(QCryptographicHash::Sha256);
+            r.FileHash = &own;
+            const bool hashed = r.HashFileData(e);
+            r.FileHash = nullptr;
+            QCOMPARE(hashed, !path.endsWith(QLatin1String(".DS_Store")));
+            if (hashed)
+                QCOMPARE(own.result().toHex(), restored.value(path));
+            ++walked;
+        }
+        QCOMPARE(walked, restored.size());
+        if (name == QLatin1String("syno")) {
+            // The 200 pieces are 200 extents, in file-offset order.
+            const BtrfsExtentBlock *pieces = nullptr;
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+                if (!IsFolderEntry(*e) && e->parentAttached && EntryPath(e) == QLatin1String("other/pieces.bin"))
+                    pieces = r.ExtentBlockOf(e->id);
+            QVERIFY(pieces);
+            QVERIFY(pieces->sorted);
+            QVERIFY(pieces->extents.size() >= 100);
+            QVERIFY(std::is_sorted(pieces->extents.begin(), pieces->extents.end(),
+                                   [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) {
+                                       return a.fileOffset < b.fileOffset;
+                                   }));
+        }
+    }
+
+    // Hand-made leaves over a hand-made volume: the leaf at volume byte
+    // 64 KiB, data from 128 KiB on, logical addresses 1 MiB above physical.
+    void contentWalk_data()
+    {
+        QTest::addColumn<QByteArray>("node");
+        QTest::addColumn<quint32>("items");
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<int>("inlinePosition");
+        constexpr quint64 kLogical = 0x100000;
+        constexpr quint32 kData = 0x20000;
+        QByteArray image(0x80000, 0);
+        auto put = [&image](quint32 at, const QByteArray &bytes) {
+            image.replace(int(at), bytes.size(), bytes);
+        };
+        QByteArray a(8192, 0), b(4096, 0), c(8192, 0);
+        for (int i = 0; i < a.size(); ++i)
+            a[i] = char('A' + i % 23);
+        for (int i = 0; i < b.size(); ++i)
+            b[i] = char('a' + i % 19);
+        for (int i = 0; i < c.size(); ++i)
+            c[i] = char(i * 7);
+        put(kData, a);
+        put(kData + 0x4000, b);
+        put(kData + 0x8000, c);
+        QByteArray text;
+        for (int i = 0; text.size() < 20000; ++i)
+            text += QByteArray::number(i) + ' ';
+        text.truncate(20000);
+        const QByteArray zlib = qCompress(text.left(6000)).mid(4);
+        put(kData + 0x10000, zlib);
+        QByteArray damaged = zlib;
+        damaged[40] = char(damaged[40] ^ 0x5A);
+        damaged[41] = char(damaged[41] ^ 0xA5);
+        put(kData + 0x12000, damaged);
+        // LZO in the kernel's framing: 4 KiB input segments, a header never
+        // straddling a 4 KiB boundary.
+        QByteArray lzo(4, 0);
+        {
+            QByteArray work(LZO1X_1_MEM_COMPRESS, 0);
+            for (int at = 0; at < text.size(); at += 4096) {
+                const QByteArray in = text.mid(at, 4096);
+                QByteArray out(in.size() + in.size() / 16 + 64 + 3, 0);
+                lzo_uint outLength = 0;
+                lzo1x_1_compress(reinterpret_cast<const quint8 *>(in.constData()), lzo_uint(in.size()),
+                                 reinterpret_cast<quint8 *>(out.data()), &outLength, work.data());
+                if (4096 - lzo.size() % 4096 < 4)
+                    lzo += QByteArray(4096 - lzo.size() % 4096, 0);
+                const quint32 n = quint32(outLength);
+                lzo += QByteArray(reinterpret_cast<const char *>(&n), 4) + out.left(int(outLength));
+            }
+            const quint32 total = quint32(lzo.size());
+            std::memcpy(lzo.data(), &total, 4);
+        }
+        put(kData + 0x18000, lzo);
+        QByteArray zstd(int(ZSTD_compressBound(3000)), 0);
+        zstd.resize(int(ZSTD_compress(zstd.data(), size_t(zstd.size()), text.constData(), 3000, 3)));
+
+        auto row = [&](const char *title, const Leaf &l, const QByteArray &expected, const QString &broken = {},
+                       const QString &name = QStringLiteral("file"), int inlinePosition = -1) {
+            QTest::newRow(title) << l.node << l.items << image << name << expected << broken << inlinePosition;
+        };
+        auto file = [](Leaf &l, quint64 size) {
+            l.Inode(300, size);
+            l.Dir(256, 300, "file", 1);
+        };
+        const QByteArray small = QByteArray("thirty-six bytes of inline file data");
+        {
+            Leaf l;
+            file(l, 36);
+            l.Inline(300, small);
+            row("inline data at their place in the leaf", l, small, {}, QStringLiteral("file"), int(l.End()) + 21);
+        }
+        {
+            Leaf l;
+            file(l, 8192);
+            l.Extent(300, 4096, kLogical + kData + 0x4000, 4096, 0, 4096);
+            l.Extent(300, 0, kLogical + kData, 8192, 0, 4096);
+            row("extents met out of offset order", l, a.left(4096) + b);
+        }
+        {
+            Leaf l;
+            file(l, 20000);
+            l.Extent(300, 0, kLogical + kData, 8192, 0, 4096);
+            l.Extent(300, 4096, 0, 4096, 0, 4096);
+            l.Extent(300, 12288, kLogical + kData + 0x4000, 4096, 0, 4096);
+            row("hole, gap and a hole at the end", l, a.left(4096) + QByteArray(8192, 0) + b + QByteArray(3616, 0));
+        }
+        {
+            Leaf l;
+            file(l, 8192);
+            l.Extent(300, 0, kLogical + kData, 8192, 0, 4096, 0, 0, 0, 2);
+            l.Extent(300, 4096, kLogical + kData + 0x4000, 4096, 0, 4096);
+            row("preallocated range as zeros", l, QByteArray(4096, 0) + b);
+        }
+        {
+            Leaf l;
+            file(l, 9000);
+            l.Extent(300, 0, kLogical + kData, 8192, 0, 1000);
+            l.Extent(300, 1000, kLogical + kData + 0x8000, 8192, 0, 8000);
+            row("a first extent shorter than a node, then more", l, a.left(1000) + c.left(8000));
+        }
+        {
+            Leaf l;
+            file(l, 4096);
+            l.Extent(300, 0, kLogical + kData, 8192, 4096, 4096);
+            row("extent offset inside a shared extent", l, a.mid(4096, 4096));
+        }
+        {
+            Leaf l;
+            file(l, 6000);
+            l.Extent(300, 0, kLogical + kData + 0x10000, quint64(zlib.size()), 0, 8192, 1, 8192);
+            row("zlib extent", l, text.left(6000));
+        }
+        {
+            Leaf l;
+            file(l, 20000);
+            l.Extent(300, 0, kLogical + kData + 0x18000, quint64(lzo.size()), 0, 20480, 2, 20480);
+            row("LZO extent of several 4 KiB segments", l, text);
+        }
+        {
+            Leaf l;
+            file(l, 3000);
+            l.Inline(300, zstd, 3, 3000);
+            row("zstd inline extent", l, text.left(3000));
+        }
+        {
+            Leaf l;
+            file(l, 0);
+            row("empty file", l, {});
+        }
+        {
+            Leaf l;
+            file(l, 36);
+            l.Inline(300, small);
+            row(".DS_Store not hashed", l, small, {}, QStringLiteral("x.DS_Store"));
+        }
+        {
+            Leaf l;
+            file(l, 6000);
+            l.Extent(300, 0, kLogical + kData + 0x12000, quint64(damaged.size()), 0, 8192, 1, 8192);
+            row("damaged zlib stream", l, {}, QStringLiteral("zlib data are damaged"));
+        }
+        {
+            Leaf l;
+            file(l, 4096);
+            l.Extent(300, 0, kLogical + kData + 0x10000, quint64(zlib.size()), 0, 4096, 1, 4096);
+            row("zlib data past the extent's expanded size", l, {}, QStringLiteral("expand past"));
+        }
+        {
+            Leaf l;
+            file(l, 4096);
+            l.Extent(300, 0, kLogical + kData + 0x10000, 200000, 0, 4096, 1, 4096);
+            row("compressed extent over 128 KiB", l, {}, QStringLiteral("128 KiB"));
+        }
+        {
+            Leaf l;
+            file(l, 8192);
+            l.Extent(300, 0, kLogical + kData, 4096, 0, 4096);
+            l.Extent(300, 4096, kLogical + kData + 0x4000, 4096, 0, 4096, 0, 0, 1);
+            row("encrypted extent", l, a.left(4096), QStringLiteral("encrypted"));
+        }
+        {
+            Leaf l;
+            file(l, 4096);
+            l.Extent(300, 0, 0x900000, 4096, 0, 4096);
+            row("address no chunk maps", l, {}, QStringLiteral("no chunk"));
+        }
+        {
+            Leaf l;
+            file(l, 8192);
+            l.Extent(300, 0, kLogical + kData, 4096, 0, 8192);
+            row("extent length beyond its disk extent", l, {}, QStringLiteral("reaches past"));
+        }
+        {
+            Leaf l;
+            file(l, 4096);
+            l.Extent(300, 0, kLogical + kData, 4096, 0, 4096, 0, 0, 0, 1, 40);
+            row("item shorter than its fields", l, {}, QStringLiteral("shorter than its fields"));
+        }
+        {
+            Leaf l;
+            file(l, 4096);
+            l.Extent(300, 0, kLogical + kData, 4096, 0, 4096);
+            // The item's data size reaches past the node.
+            l.node[101 + int(l.items - 1) * 25 + 22] = char(0x40);
+            row("item leaving its leaf", l, {}, QStringLiteral("outside its leaf"));
+        }
+        {
+            Leaf l;
+            file(l, 36);
+            l.Inline(300, small.left(20), 0, 36);
+            row("inline data shorter than they say", l, {}, QStringLiteral("cut short"));
+        }
+    }
+
+    void contentWalk()
+    {
+        QFETCH(QByteArray, node);
+        QFETCH(quint32, items);
+        QFETCH(QByteArray, image);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, broken);
+        QFETCH(int, inlinePosition);
+        constexpr qint64 kLeaf = 0x10000;
+        image.replace(int(kLeaf), node.size(), node);
+        const QString path = Path(QStringLiteral("hand.img"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(image), qint64(image.size()));
+        }
+        ClearFoundModel();
+        DrivePtr drive = VolumeImage(path, 1, 0, 0);
+        gApp.SelectedDrive = drive.get();
+        gApp.ImageFilePath = path;
+        gApp.ImageFileMode = 1;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        r.Superblock = std::make_unique<btrfs::SuperblockInfo>();
+        r.Superblock->nodeSize = Leaf::kNodeSize;
+        r.ChunkMappings = {{quint64(image.size()), 0x100000, 0}};
+        r.ParseFsTreeLeaf(kLeaf, reinterpret_cast<const quint8 *>(image.constData() + kLeaf), items, false);
+        r.GatherFilesAndFolders();
+        const BtrfsDirRecord *record = r.RecordsByInode.value(300, nullptr);
+        QVERIFY(record);
+        FoundEntry e{};
+        e.id = quint32(record->recordId);
+        e.size = record->size;
+        std::u16string ownName = name.toStdU16String();
+        e.name = ownName.data();
+        const BtrfsExtentBlock *block = r.ExtentBlockOf(e.id);
+        if (inlinePosition >= 0) {
+            QVERIFY(block);
+            QCOMPARE(int(block->extents.front().inlinePosition), inlinePosition);
+            QCOMPARE(block->extents.front().dataOffset, quint64(kLeaf + inlinePosition));
+        }
+        QByteArray got;
+        const ContentFeedResult fed = r.FeedBtrfsFileContent(e, [&](const quint8 *data, quint32 bytes) {
+            got.append(reinterpret_cast<const char *>(data), int(bytes));
+            return true;
+        });
+        if (broken.isEmpty()) {
+            QVERIFY2(fed.Whole(), fed.broken);
+            QCOMPARE(got.size(), expected.size());
+            QCOMPARE(got, expected);
+        } else {
+            QVERIFY(fed.broken);
+            QVERIFY2(QString::fromLatin1(fed.broken).contains(broken), fed.broken);
+            // Only the bytes before the fault were fed, never stored compressed bytes.
+            QCOMPARE(got, expected);
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        r.FileHash = &hash;
+        const bool hashed = r.HashFileData(&e);
+        r.FileHash = nullptr;
+        e.name = nullptr;
+        QCOMPARE(hashed, !name.contains(QLatin1String(".DS_Store")));
+        if (hashed && broken.isEmpty())
+            QCOMPARE(hash.result(), QCryptographicHash::hash(expected, QCryptographicHash::Sha256));
+    }
+
+    void foundByContent_data()
+    {
+        QTest::addColumn<quint32>("units");
+        QTest::newRow("512-byte sectors") << 1u;
+        QTest::newRow("4096-byte sectors") << 8u;
+    }
+
+    // A file found by its content is read from where it lies, in the
+    // source's sectors, whatever its name.
+    void foundByContent()
+    {
+        QFETCH(quint32, units);
+        QByteArray image(0x40000, 0);
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char((i * 31) >> 3);
+        const QString path = Path(QStringLiteral("found.img"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(image), qint64(image.size()));
+        }
+        ClearFoundModel();
+        DrivePtr drive = VolumeImage(path, units, 0, 0);
+        gApp.SelectedDrive = drive.get();
+        gApp.ImageFilePath = path;
+        gApp.ImageFileMode = 1;
+        gApp.ScanStopRequested = 0;
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        FoundEntry e{};
+        e.entryFlags = kEntryRemnantOrSignature;
+        e.location = 24;
+        e.size = 70000;
+        std::u16string name = u".DS_Store";
+        e.name = name.data();
+        const QByteArray expected = image.mid(int(24 * 512 * units), 70000);
+        QByteArray got;
+        const ContentFeedResult fed = r.FeedBtrfsFileContent(e, [&](const quint8 *data, quint32 n) {
+            got.append(reinterpret_cast<const char *>(data), int(n));
+            return true;
+        });
+        QVERIFY(fed.Whole());
+        QCOMPARE(got, expected);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        r.FileHash = &hash;
+        QVERIFY(r.HashFileData(&e));
+        r.FileHash = nullptr;
+        e.name = nullptr;
+        QCOMPARE(hash.result(), QCryptographicHash::hash(expected, QCryptographicHash::Sha256));
     }
 
     void utf8Cut()
