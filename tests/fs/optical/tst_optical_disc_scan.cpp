@@ -151,6 +151,11 @@ private slots:
 
     void discMatchesIsoinfo_data();
     void discMatchesIsoinfo();
+    void elTorito_data();
+    void elTorito();
+    void bootReadFailures_data();
+    void bootReadFailures();
+    void historyChain();
     void videoCd_data();
     void videoCd();
     void damagedDiscs_data();
@@ -168,50 +173,183 @@ void TstOpticalDiscScan::discMatchesIsoinfo_data()
     QTest::addColumn<QString>("isoName");
     QTest::addColumn<QString>("jolietName");
     QTest::newRow("genisoimage") << "deep_geniso.iso" << "DEEPGEN" << "DEEPGEN";
-    QTest::newRow("xorriso") << "deep_xorriso.iso" << "DEEPXOR" << "DEEPXOR";
+    QTest::newRow("xorriso (SP then PX, no RR entry)") << "deep_xorriso.iso" << "DEEPXOR" << "DEEPXOR";
     QTest::newRow("xorriso without Joliet") << "plain.iso" << "PLAINISO" << "";
+    // The supplementary descriptor shares the primary's root: no Joliet
+    // node; no Rock Ridge either.
+    QTest::newRow("ISO 9660:1999, no Rock Ridge") << "iso1999.iso" << "NINETY" << "";
+    QTest::newRow("blank volume identifier") << "boot_noname.iso" << "" << "";
 }
 
-// Session 1, track 1, the primary volume and the Joliet volume, each tree
-// equal to isoinfo's; the root extents written back into the session.
+// Session 1, track 1, the primary volume, its Rock Ridge view when isoinfo
+// finds the signatures and the Joliet volume, each tree equal to
+// isoinfo's; the root extents written back into the session.
 void TstOpticalDiscScan::discMatchesIsoinfo()
 {
     QFETCH(QString, image);
     QFETCH(QString, isoName);
     QFETCH(QString, jolietName);
+    const QByteArray info = ToolOutput(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), Image(image)});
+    const bool rockRidge = info.contains("Rock Ridge signatures");
+    const bool joliet = info.contains("Joliet with UCS level");
     OpticalDriveRecord *drive = Insert(image);
     QVERIFY(drive);
     QVERIFY(Scan());
 
+    QStringList expected{"Session 1", "Track 1", isoName.isEmpty() ? "ISO Volume" : isoName};
+    if (rockRidge)
+        expected << (isoName.isEmpty() ? "RockRidge Volume" : isoName);
+    if (joliet)
+        expected << (jolietName.isEmpty() ? "JOLIET Volume" : jolietName);
+    if (info.contains("El Torito"))
+        expected << "Bootable Disc";
+    QCOMPARE(Captions().join("|"), expected.join("|"));
     const QList<DiscNode> nodes = DiscNodes();
-    QVERIFY(nodes.size() >= 3);
-    QCOMPARE(nodes[0].caption, QStringLiteral("Session 1"));
     QCOMPARE(nodes[0].id, 2u);
-    QCOMPARE(nodes[1].caption, QStringLiteral("Track 1"));
     QCOMPARE(nodes[1].id, 101u);
-    QCOMPARE(nodes[2].caption, isoName);
     QCOMPARE(nodes[2].id, 201u);
     QCOMPARE(nodes[2].parentId, 101u);
     QCOMPARE(nodes[2].kind, quint8(OpticalIso9660));
     QCOMPARE(nodes[2].location, 16u);
     COMPARE_LISTINGS(ModelListingBelow(201), IsoinfoListing(Image(image), {}, false));
-    if (!jolietName.isEmpty()) {
-        QCOMPARE(nodes.size(), 4);
-        QCOMPARE(nodes[3].caption, jolietName);
-        QCOMPARE(nodes[3].kind, quint8(OpticalJoliet));
-        COMPARE_LISTINGS(ModelListingBelow(202), IsoinfoListing(Image(image), {"-J"}, false));
+    quint32 next = 202;
+    if (rockRidge) {
+        QCOMPARE(nodes[3].kind, quint8(OpticalRockRidgeOrLostIso));
+        QCOMPARE(nodes[3].location, 16u);
+        QCOMPARE(nodes[3].parentId, 101u);
+        COMPARE_LISTINGS(ModelListingBelow(next), IsoinfoListing(Image(image), {"-R"}, true));
+        ++next;
+    }
+    if (joliet) {
+        QCOMPARE(nodes[int(next) - 199].kind, quint8(OpticalJoliet));
+        COMPARE_LISTINGS(ModelListingBelow(next), IsoinfoListing(Image(image), {"-J"}, false));
         // The Sleuth Kit reads the Joliet tree: the same folders.
-        QStringList folders = ModelListingBelow(202, [](const FoundEntry &e) { return IsFolderEntry(e); }).keys();
+        QStringList folders = ModelListingBelow(next, [](const FoundEntry &e) { return IsFolderEntry(e); }).keys();
         folders.sort();
         QCOMPARE(folders, FlsFolders(Image(image)));
-    } else {
-        QCOMPARE(nodes.size(), 3);
     }
     const DiscSessionRecord *session = drive->Sessions;
     QCOMPARE(session->IsoRootExtent, session->PrimaryRootExtent);
-    if (!jolietName.isEmpty())
+    if (joliet)
         QCOMPARE(session->JolietRootExtent, session->SupplementaryRootExtent);
     QVERIFY(SawText(QStringLiteral("Searching critical information...")));
+}
+
+void TstOpticalDiscScan::elTorito_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("bootName");
+    QTest::addColumn<quint64>("bootSize");
+    QTest::newRow("genisoimage, no emulation") << "boot_geniso.iso" << "BootImage.img" << quint64(2048);
+    QTest::newRow("xorriso, no emulation") << "boot_xorriso.iso" << "BootImage.img" << quint64(2048);
+    QTest::newRow("blank volume identifier") << "boot_noname.iso" << "BootImage.img" << quint64(2048);
+    QTest::newRow("1.44 MB diskette") << "boot_floppy.iso" << "BootImage.img" << quint64(1474560);
+    QTest::newRow("ID string") << "boot_named.iso" << "MYBOOT.img" << quint64(2048);
+}
+
+// The boot record as isoinfo -d reads it: a "Bootable Disc" node at sector
+// 17 after the volumes, with the catalog and the default image.
+void TstOpticalDiscScan::elTorito()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, bootName);
+    QFETCH(quint64, bootSize);
+    const QString info = QString::fromLatin1(
+        ToolOutput(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), Image(image)}));
+    const auto catalog = QRegularExpression(QStringLiteral("boot catalog is in sector (\\d+)")).match(info);
+    const auto load = QRegularExpression(QStringLiteral("Bootoff [0-9a-f]+ (\\d+)")).match(info);
+    const auto id = QRegularExpression(QStringLiteral("ID '([^']*)'")).match(info);
+    QVERIFY(catalog.hasMatch() && load.hasMatch() && id.hasMatch());
+    QCOMPARE(id.captured(1).isEmpty(), bootName == QLatin1String("BootImage.img"));
+    QVERIFY(Insert(image));
+    QVERIFY(Scan());
+
+    const QList<DiscNode> nodes = DiscNodes();
+    const DiscNode &boot = nodes.last();
+    QCOMPARE(boot.caption, QStringLiteral("Bootable Disc"));
+    QCOMPARE(boot.kind, quint8(OpticalBoot));
+    QCOMPARE(boot.location, 17u);
+    QCOMPARE(boot.parentId, 101u);
+    DiscListing expected;
+    expected.insert(QStringLiteral("/BootCatalog.cat"), {catalog.captured(1).toUInt(), 2048});
+    expected.insert(QLatin1Char('/') + bootName, {load.captured(1).toUInt(), bootSize});
+    COMPARE_LISTINGS(ModelListingBelow(boot.id), expected);
+}
+
+void TstOpticalDiscScan::bootReadFailures_data()
+{
+    QTest::addColumn<int>("failure"); // 0 record unreadable, 1 catalog unreadable, 2 catalog past the disc
+    QTest::newRow("boot record unreadable") << 0;
+    QTest::newRow("catalog unreadable") << 1;
+    QTest::newRow("catalog past the disc") << 2;
+}
+
+// A failed boot read is a "BVD " text; a node made before it stays, with
+// nothing below it.
+void TstOpticalDiscScan::bootReadFailures()
+{
+    QFETCH(int, failure);
+    QString image = QStringLiteral("boot_geniso.iso");
+    const QString info = QString::fromLatin1(
+        ToolOutput(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), Image(image)}));
+    quint32 catalog = QRegularExpression(QStringLiteral("boot catalog is in sector (\\d+)")).match(info).captured(1).toUInt();
+    QVERIFY(catalog > 17);
+    if (failure == 2) {
+        const QString copy = QStringLiteral("boot_far.iso");
+        QFile::remove(Image(copy));
+        QVERIFY(QFile::copy(Image(image), Image(copy)));
+        QFile file(Image(copy));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        catalog = 0x7FFFFFF0u;
+        QVERIFY(file.seek(17 * 2048 + 71));
+        const char far[4] = {char(0xF0), char(0xFF), char(0xFF), char(0x7F)};
+        QCOMPARE(file.write(far, 4), qint64(4));
+        file.close();
+        image = copy;
+    }
+    QVERIFY(Insert(image));
+    auto *device = static_cast<platform::DiscImageDevice *>(gApp.OpticalDriveHandle.get());
+    if (failure == 0)
+        device->Layout().unreadable.push_back({17, 17});
+    else if (failure == 1)
+        device->Layout().unreadable.push_back({catalog, catalog});
+    QVERIFY(Scan());
+    QVERIFY(SawText(QStringLiteral("BVD Disk Read Error on sector no %1").arg(failure == 0 ? 17 : catalog)));
+    const QList<DiscNode> nodes = DiscNodes();
+    QCOMPARE(nodes.last().caption, failure == 0 ? QStringLiteral("MYVOLUME") : QStringLiteral("Bootable Disc"));
+    if (failure)
+        QVERIFY(ModelListingBelow(nodes.last().id).isEmpty());
+}
+
+// The history chain of history.iso: the link from the pointer sector is
+// followed, the entry to pass over is passed, and the embedded BACKUP
+// descriptor becomes "BACKUP [Old]" (at the sector its entry began in)
+// with the tree isoinfo lists of that earlier session.
+void TstOpticalDiscScan::historyChain()
+{
+    QFile layoutFile(Image(QStringLiteral("history.chain")));
+    QVERIFY(layoutFile.open(QIODevice::ReadOnly));
+    QHash<QString, quint32> layout;
+    for (const QByteArray &line : layoutFile.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            layout.insert(QString::fromLatin1(parts[0]), parts[1].toUInt());
+    }
+    // Sector 15 is read on rewritable media: the disc is told a DVD+RW.
+    OpticalDriveRecord *drive = Insert(QStringLiteral("history.iso"), [](platform::DiscImageLayout &l) { l.profile = 0x1A; });
+    QVERIFY(drive);
+    QCOMPARE(drive->PointerMarkerFound, 1u);
+    QCOMPARE(drive->PointerLocation, layout.value(QStringLiteral("pointer")));
+    QVERIFY(Scan());
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "CURRENT", "CURRENT", "BACKUP [Old]"}).join("|"));
+    const DiscNode old = DiscNodes().last();
+    QCOMPARE(old.kind, quint8(OpticalIso9660));
+    QCOMPARE(old.location, layout.value(QStringLiteral("link")));
+    const DiscListing backup = IsoinfoListing(Image(QStringLiteral("hist_old.part")),
+                                              {"-N", QString::number(layout.value(QStringLiteral("old")))}, false);
+    QVERIFY(backup.contains(QStringLiteral("/OLDDIR/INNER.TXT")));
+    COMPARE_LISTINGS(ModelListingBelow(old.id), backup);
+    QCOMPARE(gApp.CdReader->HistoryEntries.size(), size_t(3));
 }
 
 void TstOpticalDiscScan::videoCd_data()
@@ -382,8 +520,9 @@ void TstOpticalDiscScan::stopBetweenSessions()
     init();
     QVERIFY(Insert(image, none));
     QVERIFY(Scan());
-    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "FIRST", "Session 2", "Track 1", "SECOND"}).join("|"));
-    const DiscListing second = ModelListingBelow(202);
+    QCOMPARE(Captions().join("|"),
+             (QStringList{"Session 1", "Track 1", "FIRST", "FIRST", "Session 2", "Track 1", "SECOND", "SECOND"}).join("|"));
+    const DiscListing second = ModelListingBelow(203);
     QVERIFY(second.contains(QStringLiteral("/LATER.TXT")));
     QCOMPARE(second.size(), first.size() + 1);
 }
