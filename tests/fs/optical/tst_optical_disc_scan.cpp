@@ -18,7 +18,10 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+
+#include <cstring>
 
 #include <memory>
 
@@ -156,6 +159,8 @@ private slots:
     void bootReadFailures_data();
     void bootReadFailures();
     void historyChain();
+    void historyChainBounds_data();
+    void historyChainBounds();
     void videoCd_data();
     void videoCd();
     void damagedDiscs_data();
@@ -489,6 +494,115 @@ void TstOpticalDiscScan::unreadableDirectory()
     COMPARE_LISTINGS(ModelListingBelow(201), expected);
     COMPARE_LISTINGS(ModelListingBelow(202), lost);
     COMPARE_LISTINGS(ModelListingBelow(203), IsoinfoListing(Image(image), {"-J"}, false));
+}
+
+namespace {
+
+// A chain entry: tag at bytes 5-7, length, value, then `body`.
+QByteArray ChainEntry(const char *tag, quint32 length, quint32 value, const QByteArray &body = {})
+{
+    QByteArray e(16, '\0');
+    std::memcpy(e.data() + 5, tag, 3);
+    qToLittleEndian<quint32>(length, e.data() + 8);
+    qToLittleEndian<quint32>(value, e.data() + 12);
+    e += body;
+    if (quint32(e.size()) < length && length < 4096)
+        e += QByteArray(int(length) - e.size(), '\0');
+    return e;
+}
+
+// `bytes` at sector `at` of a disc of `sectors` sectors.
+void Place(QByteArray &disc, quint32 at, const QByteArray &bytes)
+{
+    if (disc.size() < int(at * 2048) + bytes.size())
+        disc.resize(int(at * 2048) + bytes.size());
+    disc.replace(int(at * 2048), bytes.size(), bytes);
+}
+
+QByteArray PrimaryDescriptor(const char *name)
+{
+    QByteArray d(2048, '\0');
+    d[0] = 1;
+    std::memcpy(d.data() + 1, "CD001", 5);
+    QByteArray id = QByteArray(name).leftJustified(32, ' ');
+    d.replace(40, 32, id);
+    return d;
+}
+
+} // namespace
+
+void TstOpticalDiscScan::historyChainBounds_data()
+{
+    QTest::addColumn<QByteArray>("disc");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("volumes");
+    QTest::addColumn<QString>("text");
+    QByteArray disc(40 * 2048, '\0');
+    QTest::newRow("entry of length 0") << disc << 0 << 0 << QString();
+    disc = QByteArray(40 * 2048, '\0');
+    Place(disc, 20, ChainEntry("LNK", 16, 20));
+    QTest::newRow("chain pointing to itself") << disc << 1 << 0 << QString();
+    disc = QByteArray(40 * 2048, '\0');
+    Place(disc, 20, ChainEntry("LNK", 16, 21));
+    Place(disc, 21, ChainEntry("LNK", 16, 20) + ChainEntry("LNK", 16, 21));
+    QTest::newRow("two sectors naming each other") << disc << 3 << 0 << QString();
+    disc = QByteArray();
+    {
+        QByteArray many;
+        for (int i = 0; i < 10000; ++i)
+            many += ChainEntry("PAD", 16, 0);
+        Place(disc, 20, many);
+        disc.resize((disc.size() / 2048 + 2) * 2048);
+    }
+    QTest::newRow("10,000 entries") << disc << 4096 << 0 << QString();
+    disc = QByteArray(300 * 2048, '\0');
+    for (quint32 s = 20; s < 299; ++s)
+        Place(disc, s, ChainEntry("LNK", 16, s + 1));
+    QTest::newRow("links 279 deep: 64 followed") << disc << 65 << 0 << QString();
+    disc = QByteArray(40 * 2048, '\0');
+    Place(disc, 20, ChainEntry("CES", 2064, 0, QByteArray(2048, 'x')) + ChainEntry("CES", 2064, 0, PrimaryDescriptor("LATER")));
+    QTest::newRow("CES without a descriptor ends the walk") << disc << 1 << 0 << QString();
+    disc = QByteArray(40 * 2048, '\0');
+    Place(disc, 20, ChainEntry("CES", 16, 0));
+    QTest::newRow("CES too short for a descriptor") << disc << 1 << 0 << QString();
+    disc = QByteArray(40 * 2048, '\0');
+    Place(disc, 20, ChainEntry("CES", 100, 15) + ChainEntry("CES", 2064, 0, PrimaryDescriptor("BACKUP"))
+                        + ChainEntry("CES", 2064, 3, PrimaryDescriptor("OLDER")));
+    QTest::newRow("pass over, then two old volumes") << disc << 3 << 2 << QString();
+    disc = QByteArray(21 * 2048, '\0');
+    Place(disc, 20, QByteArray(2040, '\0') + ChainEntry("PAD", 100, 0).left(8));
+    disc.replace(20 * 2048, 16, ChainEntry("PAD", 2040, 0));
+    disc.resize(21 * 2048);
+    QTest::newRow("entry running past the disc") << disc << 1 << 0 << QStringLiteral("Disk Read Error on sector no 21");
+    disc = QByteArray(40 * 2048, '\0');
+    Place(disc, 20, ChainEntry("PAD", 0xFFFFFFFFu, 0));
+    QTest::newRow("entry longer than any") << disc << 0 << 0 << QString();
+}
+
+// Damaged or endless chains on a disc in memory end, bounded; each old
+// volume is one node.
+void TstOpticalDiscScan::historyChainBounds()
+{
+    QFETCH(QByteArray, disc);
+    QFETCH(int, entries);
+    QFETCH(int, volumes);
+    QFETCH(QString, text);
+    CDFilesys reader(nullptr);
+    QStringList texts;
+    reader.Info = [&texts](const QString &t) { texts << t; };
+    reader.ReadBlocks = [&disc](quint32 first, quint32 count, QByteArray *out) {
+        if ((quint64(first) + count) * 2048 > quint64(disc.size()))
+            return false;
+        *out = disc.mid(int(first * 2048), int(count * 2048));
+        return true;
+    };
+    reader.ScanSessions.push_back(std::make_unique<ScanSessionRecord>());
+    reader.CurrentScanSession = reader.ScanSessions.back().get();
+    reader.ReadHistoryChain(20);
+    QCOMPARE(int(reader.HistoryEntries.size()), entries);
+    QCOMPARE(int(reader.DiscVolumeIdCounter - 201), volumes);
+    if (!text.isEmpty())
+        QVERIFY2(texts.contains(text), qPrintable(texts.join('|')));
 }
 
 // Two sessions: a stop once the first session's tree is listed leaves it
