@@ -110,6 +110,20 @@ struct HistoryEntry
     quint32 sector = 0;
 };
 
+// The audio track being listed.
+struct AudioTrackState
+{
+    quint32 lastTrack = 0;
+    quint32 startSector = 0;
+    quint32 lengthSectors = 0;
+    quint32 lengthSeconds = 0;
+    quint64 lengthBytes = 0;
+    quint8 startAddress[3] = {};
+    quint8 nextAddress[3] = {};
+    quint8 trackNumber = 0;
+    QString trackName;
+};
+
 // One session of a scan: a copy of the drive's session record that the
 // readers work on, and the volumes read from it.
 struct ScanSessionRecord
@@ -158,9 +172,15 @@ public:
     // The sweep of a disc whose information could not be read.
     void RunDeepScan();
     void SweepSectors();
-    // The audio tracks of a disc or of one session (listed by the audio
-    // reader; nothing here yet).
+    // The audio tracks of an audio CD (`fromSession` false: the tracks of
+    // the table of contents, under a root and "Session 1" made here) or of
+    // the current session of a mixed disc (`firstTrack` to `lastTrack`),
+    // each an entry of its raw CD-DA bytes.
     void ScanAudioTracks(bool fromSession, int firstTrack, int lastTrack);
+    // The table of contents (READ TOC format 0, MSF addresses): the 4-byte
+    // header and one 8-byte entry per track and the lead-out. Empty when
+    // it cannot be read.
+    QByteArray ReadTableOfContents();
     // The ISO 9660, Rock Ridge and Joliet volumes of the current session,
     // its El Torito boot files and the earlier sessions its history chain
     // names.
@@ -271,6 +291,7 @@ public:
     // passes over them.
     QSet<quint32> VisitedSectors;
     quint32 DamagedSearchDone = 0;
+    AudioTrackState AudioTrack;
     // The history chain entries read in this scan.
     std::vector<HistoryEntry> HistoryEntries;
     // Running progress value: every step adds one.

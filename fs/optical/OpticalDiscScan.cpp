@@ -629,9 +629,115 @@ bool CDFilesys::ReadVolumeDescriptor(quint32 sector, quint8 type, QByteArray *da
     return false;
 }
 
-void CDFilesys::ScanAudioTracks(bool, int, int)
+QByteArray CDFilesys::ReadTableOfContents()
 {
-    // Audio tracks are listed by the audio reader, not part of this build.
+    constexpr quint32 kTocBytes = 804;
+    platform::OpticalDevice *device = gApp.OpticalDriveHandle.get();
+    if (!device)
+        return {};
+    const quint8 cdb[10] = {0x43, 0x02, 0x00, 0, 0, 0, 0, quint8(kTocBytes >> 8), quint8(kTocBytes & 0xFF), 0};
+    QByteArray toc(int(kTocBytes), '\0');
+    if (!device->Command(cdb, 10, reinterpret_cast<quint8 *>(toc.data()), kTocBytes, platform::kOpticalInfoTimeout,
+                         nullptr))
+        return {};
+    const auto *t = reinterpret_cast<const quint8 *>(toc.constData());
+    // The data length counts the bytes after itself: whole entries only.
+    const quint32 length = qMin<quint32>(quint32(t[0]) << 8 | t[1], kTocBytes - 2);
+    const quint32 entries = length >= 2 ? (length - 2) / 8 : 0;
+    if (entries == 0)
+        return {};
+    toc.truncate(int(4 + entries * 8));
+    return toc;
+}
+
+void CDFilesys::ScanAudioTracks(bool fromSession, int firstTrack, int lastTrack)
+{
+    // The scan thread owns the job and stop flags: a stop asked for before
+    // a mixed disc's audio tracks still ends the scan.
+    const QByteArray toc = ReadTableOfContents();
+    if (toc.isEmpty())
+        return;
+    const auto *t = reinterpret_cast<const quint8 *>(toc.constData());
+    const int entries = (toc.size() - 4) / 8;
+    if (!fromSession) {
+        firstTrack = t[2];
+        lastTrack = t[3];
+    }
+    const OpticalDriveRecord *drive = m_info ? m_info->SelectedDrive : nullptr;
+    const quint8 firstMode = drive && drive->Sessions ? drive->Sessions->SessionMode : SessionMode;
+    Status(Tr("Reading Audio Tracks..."));
+    AudioTrack = AudioTrackState();
+    AudioTrack.lastTrack = quint32(qMax(lastTrack, 0));
+    const auto sectorOf = [](const quint8 *entry) {
+        return qint64(entry[5]) * 4500 + qint64(entry[6]) * 75 + entry[7] - 150;
+    };
+    for (int n = qMax(firstTrack, 1); n <= lastTrack && n <= 99; ++n) {
+        if (Stopped())
+            break;
+        // The track's entry by its number; its length runs to the next entry
+        // (the next track or the lead-out).
+        int at = -1;
+        for (int i = 0; i + 1 < entries; ++i)
+            if (t[4 + 8 * i + 2] == n) {
+                at = i;
+                break;
+            }
+        if (at < 0)
+            continue;
+        const quint8 *entry = t + 4 + 8 * at;
+        const quint8 *next = entry + 8;
+        const qint64 start = sectorOf(entry);
+        const qint64 end = sectorOf(next);
+        if (start < 0 || end < start)
+            continue;
+        AudioTrack.trackNumber = quint8(n);
+        AudioTrack.startSector = quint32(start);
+        AudioTrack.lengthSectors = quint32(end - start);
+        AudioTrack.lengthSeconds = AudioTrack.lengthSectors / 75;
+        AudioTrack.lengthBytes = quint64(AudioTrack.lengthSectors) * kRawSectorBytes;
+        std::memcpy(AudioTrack.startAddress, entry + 5, 3);
+        std::memcpy(AudioTrack.nextAddress, next + 5, 3);
+        AudioTrack.trackName = Tr("Track") + QLatin1Char(' ') + QString::number(n);
+
+        if (gApp.FoundEntryCount == 0) {
+            // An audio CD: the root and its one session.
+            emit SetMaxProgressValue((unsigned long)AudioTrack.lastTrack);
+            ProgressCount = 1;
+            emit SetProgressValue(ProgressCount);
+            ++gApp.FoundEntryCount;
+            ++gApp.FoundFolderCount;
+            if (Feed)
+                CreateDiscRootItem(*Feed);
+            FoundEntry session{};
+            session.attributes = kAttrFolder;
+            session.size = AudioTrack.lengthBytes;
+            session.location = AudioTrack.startSector;
+            session.rawDetail = firstMode;
+            session.fsKind = FsOpticalNode;
+            if (Feed)
+                AddDiscTrackItem(*Feed, session, kDiscNodeSession, 1, {});
+            emit SetStatusMsg(false);
+        }
+        FoundEntry record{};
+        record.attributes = kEntryAudioTrack;
+        record.size = AudioTrack.lengthBytes;
+        record.location = AudioTrack.startSector;
+        record.parentId = Feed ? Feed->DiscSessionCounter : 0;
+        record.id = NextEntryId++;
+        record.rawDetail = firstMode;
+        record.fsKind = FsOpticalNode;
+        ++gApp.FoundEntryCount;
+        ++gApp.FoundFileCount;
+        if (Feed)
+            AddDiscSessionItem(*Feed, record, Utf16(AudioTrack.trackName));
+        ++ProgressCount;
+        emit SetProgressValue(ProgressCount);
+        emit SetStatusMsg(false);
+        Status(EntriesFoundText());
+        gApp.FoundTotalBytes += AudioTrack.lengthBytes;
+    }
+    if (!fromSession)
+        ShowProgressNow();
 }
 
 void CDFilesys::RunUdfReader()

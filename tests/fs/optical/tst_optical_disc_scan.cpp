@@ -16,11 +16,13 @@
 #include "model/OpticalDiscNodes.h"
 
 #include <QMutex>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
 
 #include <memory>
@@ -161,6 +163,10 @@ private slots:
     void historyChain();
     void historyChainBounds_data();
     void historyChainBounds();
+    void audioCd();
+    void dataAndAudioTracks();
+    void tableOfContents_data();
+    void tableOfContents();
     void videoCd_data();
     void videoCd();
     void damagedDiscs_data();
@@ -603,6 +609,203 @@ void TstOpticalDiscScan::historyChainBounds()
     QCOMPARE(int(reader.DiscVolumeIdCounter - 201), volumes);
     if (!text.isEmpty())
         QVERIFY2(texts.contains(text), qPrintable(texts.join('|')));
+}
+
+namespace {
+
+// cd-info's track list: track number -> LSN; the lead-out as track 170.
+QMap<int, quint32> CdInfoTracks(const QString &cue)
+{
+    const QByteArray out = ToolOutput(QStringLiteral("cd-info"), {QStringLiteral("--no-header"),
+                                                                 QStringLiteral("--no-device-info"),
+                                                                 QStringLiteral("--cue-file"), cue});
+    QMap<int, quint32> tracks;
+    static const QRegularExpression line(QStringLiteral("^ *(\\d+): [\\d:]+ +(\\d+) "));
+    for (const QByteArray &raw : out.split('\n')) {
+        const auto m = line.match(QString::fromLatin1(raw));
+        if (m.hasMatch())
+            tracks.insert(m.captured(1).toInt(), m.captured(2).toUInt());
+    }
+    return tracks;
+}
+
+QList<const FoundEntry *> AudioEntries()
+{
+    QList<const FoundEntry *> list;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (e->attributes == kEntryAudioTrack)
+            list.append(e);
+    return list;
+}
+
+// A drive that answers READ TOC with fixed bytes and nothing else.
+class TocDevice : public platform::OpticalDevice
+{
+public:
+    explicit TocDevice(QByteArray toc) : m_toc(std::move(toc)) {}
+    QString Name() const override { return QStringLiteral("sr9"); }
+    bool Command(const quint8 *cdb, int, quint8 *data, quint32 length, quint32, int *error) override
+    {
+        if (cdb[0] != 0x43 || m_toc.isEmpty()) {
+            if (error)
+                *error = EIO;
+            return false;
+        }
+        std::memset(data, 0, length);
+        std::memcpy(data, m_toc.constData(), qMin<size_t>(length, size_t(m_toc.size())));
+        return true;
+    }
+    int DiscSize(quint64 *bytes) override { *bytes = 0; return 0; }
+    int DiscKind() override { return 1; }
+    bool ReadAudio(quint32, quint32, quint8 *) override { return false; }
+    qint64 ReadAt(quint64, quint8 *, quint32) override { return -1; }
+    QString VolumeLabel() override { return {}; }
+
+private:
+    QByteArray m_toc;
+};
+
+// A READ TOC answer: first and last track, then (number, M, S, F) entries.
+QByteArray Toc(int first, int last, const QList<QVector<int>> &entries, int dataLength = -1)
+{
+    QByteArray t(4, '\0');
+    for (const QVector<int> &e : entries) {
+        QByteArray d(8, '\0');
+        d[1] = 0x10;
+        d[2] = char(e[0]);
+        d[5] = char(e[1]);
+        d[6] = char(e[2]);
+        d[7] = char(e[3]);
+        t += d;
+    }
+    const int length = dataLength >= 0 ? dataLength : t.size() - 2;
+    t[0] = char(length >> 8);
+    t[1] = char(length);
+    t[2] = char(first);
+    t[3] = char(last);
+    return t;
+}
+
+} // namespace
+
+// An audio CD: the root, "Session 1" and one entry per track at cd-info's
+// LSN and of its length in raw sectors; saved, each is bchunk's WAV.
+void TstOpticalDiscScan::audioCd()
+{
+    const QString cue = Image(QStringLiteral("audio.cue"));
+    const QMap<int, quint32> toc = CdInfoTracks(cue);
+    QCOMPARE(toc.keys(), (QList<int>{1, 2, 3, 170}));
+    OpticalDriveRecord *drive = Insert(QStringLiteral("audio.cue"));
+    QVERIFY(drive);
+    QCOMPARE(int(drive->DiskType), 1);
+    QVERIFY(Scan());
+    QCOMPARE(Captions().join("|"), QStringLiteral("Session 1"));
+    QVERIFY(SawText(QStringLiteral("Reading Audio Tracks...")));
+    QVERIFY(SawText(QStringLiteral("4 Entries Found")));
+
+    QTemporaryDir wavDir;
+    QProcess bchunk;
+    bchunk.setWorkingDirectory(wavDir.path());
+    bchunk.start(QStringLiteral("bchunk"), {QStringLiteral("-w"), Image(QStringLiteral("audio.bin")), cue,
+                                            QStringLiteral("t")});
+    bchunk.closeWriteChannel();
+    QVERIFY(bchunk.waitForFinished(60000));
+    const QList<const FoundEntry *> tracks = AudioEntries();
+    QCOMPARE(tracks.size(), 3);
+    const QList<int> numbers = toc.keys();
+    for (int i = 0; i < 3; ++i) {
+        const FoundEntry *e = tracks[i];
+        const quint32 start = toc.value(numbers[i]);
+        const quint32 sectors = toc.value(numbers[i + 1]) - start;
+        QCOMPARE(EntryName(e), QStringLiteral("Track %1").arg(i + 1));
+        QCOMPARE(e->parentId, 2u);
+        QCOMPARE(e->location, quint64(start));
+        QCOMPARE(e->size, quint64(sectors) * 2352);
+        QCOMPARE(e->rawDetail, drive->Sessions->SessionMode);
+
+        QFile wav(wavDir.filePath(QStringLiteral("t%1.wav").arg(i + 1, 2, 10, QLatin1Char('0'))));
+        QVERIFY(wav.open(QIODevice::ReadOnly));
+        QByteArray ours(int(kWaveHeaderBytes + e->size), '\0');
+        CDFilesys::InitWaveHeader(reinterpret_cast<quint8 *>(ours.data()), 44100, 16, 2, quint32(e->size));
+        QCOMPARE(gApp.CdReader->ReadSectors(start, sectors, reinterpret_cast<quint8 *>(ours.data()) + kWaveHeaderBytes,
+                                            0, e->attributes, 0),
+                 quint32(e->size));
+        QVERIFY(ours == wav.readAll());
+    }
+}
+
+// Data track 1 and audio tracks 2-4 in one session: the ISO 9660 volume
+// and its Rock Ridge view under track 1, the audio tracks under the
+// session at cd-info's LSNs, the last running to the lead-out.
+void TstOpticalDiscScan::dataAndAudioTracks()
+{
+    const QMap<int, quint32> toc = CdInfoTracks(Image(QStringLiteral("cdextra.cue")));
+    OpticalDriveRecord *drive = Insert(QStringLiteral("cdextra.cue"), [](platform::DiscImageLayout &l) { l.profile = 0x08; });
+    QVERIFY(drive);
+    QCOMPARE(int(drive->DiskType), 3);
+    QVERIFY(Scan());
+    QCOMPARE(Captions().join("|"), (QStringList{"Session 1", "Track 1", "PLAINISO", "PLAINISO"}).join("|"));
+    COMPARE_LISTINGS(ModelListingBelow(201), IsoinfoListing(Image(QStringLiteral("plain.iso")), {}, false));
+    const QList<const FoundEntry *> tracks = AudioEntries();
+    QCOMPARE(tracks.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(EntryName(tracks[i]), QStringLiteral("Track %1").arg(i + 2));
+        QCOMPARE(tracks[i]->parentId, 2u);
+        QCOMPARE(tracks[i]->location, quint64(toc.value(i + 2)));
+        // Each tone is 150 sectors (cd-info's lead-out counts the data
+        // track's 2048-byte sectors as raw ones).
+        QCOMPARE(tracks[i]->size, quint64(150) * 2352);
+    }
+}
+
+void TstOpticalDiscScan::tableOfContents_data()
+{
+    QTest::addColumn<QByteArray>("toc");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<quint64>>("starts");
+    QTest::addColumn<QList<quint64>>("sizes");
+    QTest::newRow("three tracks to the lead-out at 13:30:00")
+        << Toc(1, 3, {{1, 0, 2, 0}, {2, 4, 12, 30}, {3, 9, 0, 0}, {0xAA, 13, 30, 0}})
+        << QStringList{"Track 1", "Track 2", "Track 3"} << QList<quint64>{0, 18780, 40350}
+        << QList<quint64>{44170560, 50732640, 47628000};
+    QTest::newRow("first track 2, looked up by number")
+        << Toc(2, 3, {{2, 0, 2, 0}, {3, 0, 4, 0}, {0xAA, 0, 6, 0}}) << QStringList{"Track 2", "Track 3"}
+        << QList<quint64>{0, 150} << QList<quint64>{150 * 2352, 150 * 2352};
+    QTest::newRow("last track 99, two listed")
+        << Toc(1, 99, {{1, 0, 2, 0}, {2, 0, 4, 0}, {0xAA, 0, 6, 0}}) << QStringList{"Track 1", "Track 2"}
+        << QList<quint64>{0, 150} << QList<quint64>{150 * 2352, 150 * 2352};
+    QTest::newRow("data length past the answer")
+        << Toc(1, 1, {{1, 0, 2, 0}, {0xAA, 0, 4, 0}}, 0xFFFF) << QStringList{"Track 1"} << QList<quint64>{0}
+        << QList<quint64>{150 * 2352};
+    QTest::newRow("lead-out before the track") << Toc(1, 1, {{1, 0, 4, 0}, {0xAA, 0, 2, 0}}) << QStringList{}
+                                               << QList<quint64>{} << QList<quint64>{};
+    QTest::newRow("no entries") << Toc(1, 3, {}) << QStringList{} << QList<quint64>{} << QList<quint64>{};
+    QTest::newRow("table unreadable") << QByteArray() << QStringList{} << QList<quint64>{} << QList<quint64>{};
+}
+
+// The table of contents as a drive answers it: start = M*4500+S*75+F-150,
+// length to the next entry; damaged tables list what they can.
+void TstOpticalDiscScan::tableOfContents()
+{
+    QFETCH(QByteArray, toc);
+    QFETCH(QStringList, names);
+    QFETCH(QList<quint64>, starts);
+    QFETCH(QList<quint64>, sizes);
+    gApp.OpticalDriveHandle = std::make_unique<TocDevice>(toc);
+    CDFilesys reader(nullptr);
+    reader.Feed = &m_page;
+    reader.ScanAudioTracks(false, 0, 0);
+    QStringList gotNames;
+    QList<quint64> gotStarts, gotSizes;
+    for (const FoundEntry *e : AudioEntries()) {
+        gotNames << EntryName(e);
+        gotStarts << e->location;
+        gotSizes << e->size;
+    }
+    QCOMPARE(gotNames, names);
+    QCOMPARE(gotStarts, starts);
+    QCOMPARE(gotSizes, sizes);
+    QCOMPARE(Captions(), names.isEmpty() ? QStringList{} : QStringList{"Session 1"});
 }
 
 // Two sessions: a stop once the first session's tree is listed leaves it
