@@ -346,8 +346,8 @@ void TstOpticalDiscScan::historyChain()
         if (parts.size() == 2)
             layout.insert(QString::fromLatin1(parts[0]), parts[1].toUInt());
     }
-    // Sector 15 is read on rewritable media: the disc is told a DVD+RW.
-    OpticalDriveRecord *drive = Insert(QStringLiteral("history.iso"), [](platform::DiscImageLayout &l) { l.profile = 0x1A; });
+    // Sector 15 is read on rewritable media: history.layout tells a DVD+RW.
+    OpticalDriveRecord *drive = Insert(QStringLiteral("history.iso"));
     QVERIFY(drive);
     QCOMPARE(drive->PointerMarkerFound, 1u);
     QCOMPARE(drive->PointerLocation, layout.value(QStringLiteral("pointer")));
@@ -842,6 +842,11 @@ void TstOpticalDiscScan::stopBetweenSessions()
     const DiscListing second = ModelListingBelow(203);
     QVERIFY(second.contains(QStringLiteral("/LATER.TXT")));
     QCOMPARE(second.size(), first.size() + 1);
+    // Each session's trees as isoinfo reads them (-T: the session at N).
+    COMPARE_LISTINGS(ModelListingBelow(202), IsoinfoListing(Image(image), {"-R"}, true));
+    const QString n = QString::number(m_info->DriveListHead->Sessions->Next->SessionStart);
+    COMPARE_LISTINGS(second, IsoinfoListing(Image(image), {"-T", n}, false));
+    COMPARE_LISTINGS(ModelListingBelow(204), IsoinfoListing(Image(image), {"-T", n, "-R"}, true));
 }
 
 // A disc whose information could not be read: the sweep reads it to the
