@@ -350,6 +350,8 @@ private:
     // The El Torito boot record at sector 17 and its catalog; false when a
     // read failed.
     bool ReadBootRecord();
+    // A file entry of the disc under `parentId`, with the next entry id.
+    FoundEntry NewDiscEntry(quint8 attributes, quint64 size, quint32 location, quint32 parentId, quint8 rawDetail);
     // A file of the "Bootable Disc" node.
     void AddBootFile(const QString &name, quint32 firstSector, quint64 size);
     void WalkHistoryChain(quint32 sector, int depth);

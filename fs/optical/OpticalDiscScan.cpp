@@ -260,16 +260,24 @@ void CDFilesys::ScanSessionTracks(OpticalDriveRecord &drive, DiscSessionRecord &
     }
 }
 
-void CDFilesys::AddWholeTrackEntry(const DiscTrackRecord &track, quint8 number)
+FoundEntry CDFilesys::NewDiscEntry(quint8 attributes, quint64 size, quint32 location, quint32 parentId,
+                                   quint8 rawDetail)
 {
     FoundEntry record{};
-    record.attributes = 0x80;
-    record.size = quint64(track.TrackSize) * kDataSectorBytes;
-    record.location = track.TrackStart;
-    record.parentId = Feed ? Feed->DiscSessionCounter : 0;
+    record.attributes = attributes;
+    record.size = size;
+    record.location = location;
+    record.parentId = parentId;
     record.id = NextEntryId++;
-    record.rawDetail = kTrackMode2Form2;
+    record.rawDetail = rawDetail;
     record.fsKind = FsOpticalNode;
+    return record;
+}
+
+void CDFilesys::AddWholeTrackEntry(const DiscTrackRecord &track, quint8 number)
+{
+    FoundEntry record = NewDiscEntry(0x80, quint64(track.TrackSize) * kDataSectorBytes, track.TrackStart,
+                                     Feed ? Feed->DiscSessionCounter : 0, kTrackMode2Form2);
     ++gApp.FoundEntryCount;
     ++gApp.FoundFolderCount;
     gApp.FoundTotalBytes += record.size;
@@ -456,15 +464,8 @@ QString CDFilesys::BootImageName(const quint8 *idString)
 
 void CDFilesys::AddBootFile(const QString &name, quint32 firstSector, quint64 size)
 {
-    FoundEntry record{};
-    record.attributes = kAttrFile;
-    record.size = size;
-    record.location = firstSector;
-    record.parentId = DiscVolumeIdCounter;
-    record.id = NextEntryId++;
-    record.rawDetail = SessionMode;
+    FoundEntry record = NewDiscEntry(kAttrFile, size, firstSector, DiscVolumeIdCounter, SessionMode);
     record.detailFlags = OpticalBoot;
-    record.fsKind = FsOpticalNode;
     ++gApp.FoundEntryCount;
     ++gApp.FoundFolderCount;
     if (Feed)
@@ -718,14 +719,8 @@ void CDFilesys::ScanAudioTracks(bool fromSession, int firstTrack, int lastTrack)
                 AddDiscTrackItem(*Feed, session, kDiscNodeSession, 1, {});
             emit SetStatusMsg(false);
         }
-        FoundEntry record{};
-        record.attributes = kEntryAudioTrack;
-        record.size = AudioTrack.lengthBytes;
-        record.location = AudioTrack.startSector;
-        record.parentId = Feed ? Feed->DiscSessionCounter : 0;
-        record.id = NextEntryId++;
-        record.rawDetail = firstMode;
-        record.fsKind = FsOpticalNode;
+        FoundEntry record = NewDiscEntry(kEntryAudioTrack, AudioTrack.lengthBytes, AudioTrack.startSector,
+                                         Feed ? Feed->DiscSessionCounter : 0, firstMode);
         ++gApp.FoundEntryCount;
         ++gApp.FoundFileCount;
         if (Feed)
