@@ -339,10 +339,22 @@ void CDFilesys::WriteBackSession(DiscSessionRecord &session) const
         session.HfsNodeSize = copy.HfsNodeSize;
         session.HfsTotalBlocks = copy.HfsTotalBlocks;
     }
-    session.IsoRootExtent = scan.IsoVolume.RootExtent();
-    session.IsoPathTableSector = scan.IsoVolume.pathTableL;
-    session.JolietRootExtent = scan.JolietVolume.RootExtent();
-    session.JolietPathTableSector = scan.JolietVolume.pathTableL;
+    // Blocks an earlier session's descriptor took over keep the places
+    // this session's own volumes had.
+    if (!scan.IsoVolume.oldVolume) {
+        session.IsoRootExtent = scan.IsoVolume.RootExtent();
+        session.IsoPathTableSector = scan.IsoVolume.pathTableL;
+    } else {
+        session.IsoRootExtent = copy.IsoRootExtent;
+        session.IsoPathTableSector = copy.IsoPathTableSector;
+    }
+    if (!scan.JolietVolume.oldVolume) {
+        session.JolietRootExtent = scan.JolietVolume.RootExtent();
+        session.JolietPathTableSector = scan.JolietVolume.pathTableL;
+    } else {
+        session.JolietRootExtent = copy.JolietRootExtent;
+        session.JolietPathTableSector = copy.JolietPathTableSector;
+    }
 }
 
 void CDFilesys::ReadVolumeDescriptors()
@@ -397,8 +409,13 @@ void CDFilesys::ReadVolumeDescriptors()
     if (session.BootRecordFound && !ReadBootRecord())
         return;
     const OpticalDriveRecord *drive = m_info ? m_info->SelectedDrive : nullptr;
-    if (drive && drive->PointerMarkerFound && !Stopped())
+    if (drive && drive->PointerMarkerFound && !Stopped()) {
+        session.IsoRootExtent = scan.IsoVolume.RootExtent();
+        session.IsoPathTableSector = scan.IsoVolume.pathTableL;
+        session.JolietRootExtent = scan.JolietVolume.RootExtent();
+        session.JolietPathTableSector = scan.JolietVolume.pathTableL;
         ReadHistoryChain(drive->PointerLocation);
+    }
 }
 
 int CDFilesys::IsRockRidgeVolume(const IsoVolumeBlock &volume)

@@ -361,6 +361,8 @@ void TstOpticalDiscScan::historyChain()
     QVERIFY(backup.contains(QStringLiteral("/OLDDIR/INNER.TXT")));
     COMPARE_LISTINGS(ModelListingBelow(old.id), backup);
     QCOMPARE(gApp.CdReader->HistoryEntries.size(), size_t(3));
+    // The session keeps its own root, not BACKUP's.
+    QCOMPARE(drive->Sessions->IsoRootExtent, drive->Sessions->PrimaryRootExtent);
 }
 
 void TstOpticalDiscScan::videoCd_data()
@@ -575,6 +577,13 @@ void TstOpticalDiscScan::historyChainBounds_data()
     Place(disc, 20, ChainEntry("CES", 100, 15) + ChainEntry("CES", 2064, 0, PrimaryDescriptor("BACKUP"))
                         + ChainEntry("CES", 2064, 3, PrimaryDescriptor("OLDER")));
     QTest::newRow("pass over, then two old volumes") << disc << 3 << 2 << QString();
+    disc = QByteArray(40 * 2048, '\0');
+    {
+        QByteArray svd = PrimaryDescriptor("OLDJOLIET");
+        svd[0] = 2;
+        Place(disc, 20, ChainEntry("CES", 2064, 0, svd));
+    }
+    QTest::newRow("supplementary sharing the primary root") << disc << 1 << 0 << QString();
     disc = QByteArray(21 * 2048, '\0');
     Place(disc, 20, QByteArray(2040, '\0') + ChainEntry("PAD", 100, 0).left(8));
     disc.replace(20 * 2048, 16, ChainEntry("PAD", 2040, 0));
