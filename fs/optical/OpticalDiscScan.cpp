@@ -341,20 +341,15 @@ void CDFilesys::WriteBackSession(DiscSessionRecord &session) const
     }
     // Blocks an earlier session's descriptor took over keep the places
     // this session's own volumes had.
-    if (!scan.IsoVolume.oldVolume) {
-        session.IsoRootExtent = scan.IsoVolume.RootExtent();
-        session.IsoPathTableSector = scan.IsoVolume.pathTableL;
-    } else {
-        session.IsoRootExtent = copy.IsoRootExtent;
-        session.IsoPathTableSector = copy.IsoPathTableSector;
-    }
-    if (!scan.JolietVolume.oldVolume) {
-        session.JolietRootExtent = scan.JolietVolume.RootExtent();
-        session.JolietPathTableSector = scan.JolietVolume.pathTableL;
-    } else {
-        session.JolietRootExtent = copy.JolietRootExtent;
-        session.JolietPathTableSector = copy.JolietPathTableSector;
-    }
+    const auto place = [](const IsoVolumeBlock &volume, quint32 keptRoot, quint32 keptTable, quint32 &root,
+                          quint32 &table) {
+        root = volume.oldVolume ? keptRoot : volume.RootExtent();
+        table = volume.oldVolume ? keptTable : volume.pathTableL;
+    };
+    place(scan.IsoVolume, copy.IsoRootExtent, copy.IsoPathTableSector, session.IsoRootExtent,
+          session.IsoPathTableSector);
+    place(scan.JolietVolume, copy.JolietRootExtent, copy.JolietPathTableSector, session.JolietRootExtent,
+          session.JolietPathTableSector);
 }
 
 void CDFilesys::ReadVolumeDescriptors()
