@@ -66,6 +66,8 @@ struct IsoVolumeBlock
     // The only table is the type-M one at pathTableM (a table the
     // damaged-media search found in big-endian order).
     bool pathTableMOnly = false;
+    // 1 when the block holds a descriptor of an earlier session.
+    quint32 oldVolume = 0;
     // The volume identifier, 32 bytes as recorded.
     quint8 volumeIdentifier[32] = {};
     // The 34 bytes of the root directory record.
@@ -82,6 +84,46 @@ struct IsoVolumeBlock
     quint32 RootExtent() const;
 };
 
+// The El Torito boot record descriptor and, from its boot catalog, the
+// validation entry and the initial (default) entry.
+struct BootRecord
+{
+    quint8 type = 0;
+    quint8 identifier[5] = {};
+    quint8 version = 0;
+    quint8 bootSystemIdentifier[32] = {};
+    quint32 catalogSector = 0;
+    quint8 headerId = 0;
+    quint8 platformId = 0;
+    quint8 idString[24] = {};
+    quint8 keyBytes[2] = {};
+    quint8 bootIndicator = 0;
+    quint8 mediaType = 0;
+    quint32 loadRba = 0;
+};
+
+// One entry of the multisession history chain: its first 88 bytes and the
+// sector it began in.
+struct HistoryEntry
+{
+    quint8 head[88] = {};
+    quint32 sector = 0;
+};
+
+// The audio track being listed.
+struct AudioTrackState
+{
+    quint32 lastTrack = 0;
+    quint32 startSector = 0;
+    quint32 lengthSectors = 0;
+    quint32 lengthSeconds = 0;
+    quint64 lengthBytes = 0;
+    quint8 startAddress[3] = {};
+    quint8 nextAddress[3] = {};
+    quint8 trackNumber = 0;
+    QString trackName;
+};
+
 // One session of a scan: a copy of the drive's session record that the
 // readers work on, and the volumes read from it.
 struct ScanSessionRecord
@@ -89,6 +131,7 @@ struct ScanSessionRecord
     DiscSessionRecord Session;
     IsoVolumeBlock IsoVolume;
     IsoVolumeBlock JolietVolume;
+    BootRecord Boot;
 };
 
 // A path table the damaged-media search found.
@@ -129,11 +172,34 @@ public:
     // The sweep of a disc whose information could not be read.
     void RunDeepScan();
     void SweepSectors();
-    // The audio tracks of a disc or of one session (listed by the audio
-    // reader; nothing here yet).
+    // The audio tracks of an audio CD (`fromSession` false: the tracks of
+    // the table of contents, under a root and "Session 1" made here) or of
+    // the current session of a mixed disc (`firstTrack` to `lastTrack`),
+    // each an entry of its raw CD-DA bytes.
     void ScanAudioTracks(bool fromSession, int firstTrack, int lastTrack);
-    // The ISO 9660 and Joliet volumes of the current session.
+    // The table of contents (READ TOC format 0, MSF addresses): the 4-byte
+    // header and one 8-byte entry per track and the lead-out. Empty when
+    // it cannot be read.
+    QByteArray ReadTableOfContents();
+    // The ISO 9660, Rock Ridge and Joliet volumes of the current session,
+    // its El Torito boot files and the earlier sessions its history chain
+    // names.
     void ReadVolumeDescriptors();
+    // 1 when the root directory of the primary volume `volume` carries
+    // the Rock Ridge markers: the SUSP "SP" entry in its "." record
+    // followed by a Rock Ridge entry.
+    int IsRockRidgeVolume(const IsoVolumeBlock &volume);
+    // Walks the multisession history chain from `sector`, listing the
+    // volume descriptors of earlier sessions it embeds.
+    void ReadHistoryChain(quint32 sector);
+    // Lists one earlier-session descriptor (kind 1 primary, 2
+    // supplementary) found in the chain entry at `sector`.
+    void ReadOldVolume(quint32 sector, const quint8 *descriptor, quint8 kind);
+    // The size the default boot image is listed with, by boot media type.
+    static quint64 BootImageBytes(quint8 mediaType);
+    // The file name of the default boot image: the validation entry's ID
+    // string and ".img", or "BootImage.img".
+    static QString BootImageName(const quint8 *idString);
     // The UDF and HFS readers of the current track (not part of this
     // build yet: they add nothing).
     void RunUdfReader();
@@ -225,6 +291,9 @@ public:
     // passes over them.
     QSet<quint32> VisitedSectors;
     quint32 DamagedSearchDone = 0;
+    AudioTrackState AudioTrack;
+    // The history chain entries read in this scan.
+    std::vector<HistoryEntry> HistoryEntries;
     // Running progress value: every step adds one.
     quint32 ProgressCount = 0;
     quint8 DriveIndexCopy = 0;
@@ -278,11 +347,21 @@ private:
     void ReadPathTable(IsoVolumeBlock &volume);
     void ReportReadError(const QString &what, quint32 sector);
     std::u16string RockRidgeName(const quint8 *area, quint32 bytes, int hops);
+    // The El Torito boot record at sector 17 and its catalog; false when a
+    // read failed.
+    bool ReadBootRecord();
+    // A file entry of the disc under `parentId`, with the next entry id.
+    FoundEntry NewDiscEntry(quint8 attributes, quint64 size, quint32 location, quint32 parentId, quint8 rawDetail);
+    // A file of the "Bootable Disc" node.
+    void AddBootFile(const QString &name, quint32 firstSector, quint64 size);
+    void WalkHistoryChain(quint32 sector, int depth);
 
     CCDInfo *m_info;
     // The directories of the view being read (a second view of the same
     // volume reads them again); the guard against directories that name
     // an ancestor.
     QSet<quint32> m_viewSectors;
+    // The link values of the history chain already followed.
+    QSet<quint32> m_historyLinks;
     QElapsedTimer m_updateTimer;
 };

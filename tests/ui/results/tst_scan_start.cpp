@@ -731,8 +731,12 @@ private slots:
             QCOMPARE(ended.count(), 1);
             QCOMPARE(ended.first().first().toBool(), true);
             QVERIFY(gApp.CdReader && gApp.CdReader->Feed == &page->TreeFeed());
-            const DiscListing iso = ModelListingBelow(201), joliet = ModelListingBelow(202);
+            // The primary volume, its Rock Ridge view, the Joliet volume.
+            const DiscListing iso = ModelListingBelow(201), rockRidge = ModelListingBelow(202),
+                              joliet = ModelListingBelow(203);
             QVERIFY2(iso == IsoinfoListing(image, {}, false), qPrintable(ListingDiff(iso, IsoinfoListing(image, {}, false))));
+            QVERIFY2(rockRidge == IsoinfoListing(image, {"-R"}, true),
+                     qPrintable(ListingDiff(rockRidge, IsoinfoListing(image, {"-R"}, true))));
             QVERIFY2(joliet == IsoinfoListing(image, {"-J"}, false),
                      qPrintable(ListingDiff(joliet, IsoinfoListing(image, {"-J"}, false))));
             QCOMPARE(gApp.FoundListHead->id, 1u);
