@@ -103,7 +103,7 @@ void QAPFS::InitScanState()
     LeafSequence = 0;
     FreeBitsSeen = 0;
     NextRecordIndex = kApfsFirstRecordIndex;
-    BlockCount = ContainerObjectMapOid = CheckpointDescBase = 0;
+    BlockCount = ContainerObjectMapOid = CheckpointDescBase = NextObjectId = 0;
     CheckpointDescBlocks = 0;
     FinalizeProgress = 0;
     RawFileCount = 0;
@@ -225,12 +225,7 @@ void *QAPFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
 
 void QAPFS::MakeFileEntry(FoundEntry &entry, const QString &name)
 {
-    FoundEntry *e = NewFoundFileRecord(entry, NameView(name));
-    if (!e)
-        return;
-    FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
-    ParentIdList.append(e->parentId);
-    Roles.GroupNoExtensionFiles(e);
+    AddRawFileEntry(entry, name);
 }
 
 void QAPFS::FreeFolderRecords()
