@@ -16,6 +16,7 @@
 #include "disk/SectorAccess.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/RawFileItem.h"
+#include "fs/common/SectorTests.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderSource.h"
 #include "model/FoundEntry.h"
@@ -35,6 +36,9 @@ constexpr quint32 kNxMagic = 0x4253584E; // "NXSB"
 constexpr quint32 kMaxSpacemanRetries = 4;
 constexpr quint32 kChunkEntryBytes = 32;
 constexpr quint32 kChunkEntriesAt = 40;
+constexpr quint32 kCheckpointMappingsAt = 40;
+constexpr quint32 kCheckpointMappingBytes = 40;
+constexpr quint32 kApfsTypeSpaceman = 5;
 
 QString Tr(const char *text)
 {
@@ -181,9 +185,23 @@ void QAPFS::ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, qu
         const quint8 *b = &area[size_t(i) * BlockSize];
         if (i == 0 || !CarriesNx(b) || ReadLittleEndian64(b + 16) != xid || ReadLittleEndian64(b + 160) != omapOid)
             continue;
-        const quint8 *map = b - BlockSize; // the checkpoint map before it
-        oid = ReadLittleEndian64(map + 64);
-        paddr = ReadLittleEndian64(map + 72);
+        // The checkpoint map before it: the mapping of the space manager
+        // (the superblock's space-manager id, or that object type), which
+        // need not be the map's first (mkapfs puts the reaper first).
+        const quint8 *map = b - BlockSize;
+        const quint64 spaceman = ReadLittleEndian64(b + 152);
+        const quint32 mappings = ReadLittleEndian32(map + 36);
+        for (quint32 m = 0; m < mappings; ++m) {
+            const quint64 at = kCheckpointMappingsAt + quint64(m) * kCheckpointMappingBytes;
+            if (at + kCheckpointMappingBytes > BlockSize)
+                break;
+            const quint8 *e = map + at;
+            if ((ReadLittleEndian32(e) & 0xFFFF) == kApfsTypeSpaceman || ReadLittleEndian64(e + 24) == spaceman) {
+                oid = ReadLittleEndian64(e + 24);
+                paddr = ReadLittleEndian64(e + 32);
+                break;
+            }
+        }
         break;
     }
     if (oid == 0 || paddr == 0)
@@ -311,7 +329,7 @@ bool QAPFS::TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnit
     }
     if (!FreeRangeList || s < FreeRangeList->firstBlock * spb)
         return false;
-    if (!gApp.SignatureSearchOn || !ReaderDispatch::MayIdentify(unit, SectorBytes(), RemovableMedia != 0))
+    if (!gApp.SignatureSearchOn || StartsWithZeros(unit) || !ReaderDispatch::MayIdentify(unit, SectorBytes(), RemovableMedia != 0))
         return false;
     const quint64 absolute = s + quint64(qMax<qint64>(VolumeStartSector, 0));
     RawFileItem item;

@@ -145,8 +145,11 @@ bool QAPFS::MatchFileHeader(const quint8 *sector)
 bool QAPFS::IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
                             quint8 *found)
 {
-    return m_dispatch.Identify(RawEngine(), DispatchSource(), Mutex, sector, SectorBytes(), extension, nullptr, entry,
-                               absoluteSector, false, found);
+    // With an entry the file is sized into it (a full identification);
+    // without one the sector is only tested.
+    static const int fullIdentification = 1;
+    return m_dispatch.Identify(RawEngine(), DispatchSource(), Mutex, sector, SectorBytes(), extension,
+                               entry ? &fullIdentification : nullptr, entry, absoluteSector, false, found);
 }
 
 // --- The roles' view of the folders ---------------------------------------------------------

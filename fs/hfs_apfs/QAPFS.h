@@ -153,6 +153,7 @@ public:
 
     // --- Signature matching -----------------------------------------------------------
     bool MatchFileHeader(const quint8 *sector);
+    // Sizes the file into `entry` when one is given; without, only tests.
     bool IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
                          quint8 *found);
 
