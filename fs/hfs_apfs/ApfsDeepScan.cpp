@@ -246,7 +246,7 @@ void QAPFS::ReadChunkInfoBlock(quint64 address, quint32 blockSize)
         const quint64 bitmap = ReadLittleEndian64(e + 24);
         if (bitmap > 0) {
             ScanFreeBitmap(bitmap, firstBlock, blockCount, freeCount, BlockSize);
-        } else if (blockCount > 0) {
+        } else if (blockCount > 0 && firstBlock <= std::numeric_limits<quint64>::max() - blockCount) {
             auto *range = new ApfsFreeRange;
             range->firstBlock = firstBlock;
             range->endBlock = firstBlock + blockCount;
@@ -258,7 +258,7 @@ void QAPFS::ReadChunkInfoBlock(quint64 address, quint32 blockSize)
 void QAPFS::ScanFreeBitmap(quint64 bitmap, quint64 firstBlock, quint32 blockCount, quint32 freeCount, quint32 blockSize)
 {
     Q_UNUSED(blockSize);
-    if (freeCount == 0)
+    if (freeCount == 0 || firstBlock > std::numeric_limits<quint64>::max() - blockCount)
         return;
     std::vector<quint8> b(BlockSize, 0);
     if (!ReadContainerBlock(bitmap, b.data(), false))
@@ -353,7 +353,10 @@ void QAPFS::ScanVolumeSectors()
     gApp.PhaseText = Tr("Phase 1 of 4");
     gApp.ScanPhase = 6;
     emit SetMaxProgress(100);
-    const quint64 total = BlockCount > std::numeric_limits<quint64>::max() / 8 ? 0 : BlockCount * 8;
+    quint64 total = BlockCount > std::numeric_limits<quint64>::max() / 8 ? 0 : BlockCount * 8;
+    // A damaged block count never takes the scan past the source's end.
+    if (!BlockSourceOverride && VolumeSectorCount > 0)
+        total = qMin<quint64>(total, quint64(VolumeSectorCount) * (SectorUnits ? SectorUnits : 1));
     const quint32 unitsPerBlock = qMax<quint32>(BlockSize / 512, 1);
     std::vector<quint8> window;
     try {
