@@ -270,6 +270,48 @@ private slots:
         QCOMPARE(Walk(r, *file), icat);
     }
 
+    // A file taken out of the live tree: the quick scan lacks it, the deep
+    // scan finds the old leaf in a free block and lists the file in its
+    // folder with the bytes icat reads from the original.
+    void deletedFileFromOldLeaf()
+    {
+        auto passwords = [] {
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+                if (e->fsKind == FsApfs && e->name && QString::fromUtf16(e->name) == QLatin1String("passwords.txt"))
+                    return e;
+            return static_cast<const FoundEntry *>(nullptr);
+        };
+        QAPFS &quick = Prepare(Path(QStringLiteral("deleted.raw")));
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        quick.RunQuickScan();
+        QVERIFY(gApp.FoundEntryCount > 0);
+        QVERIFY(!passwords());
+        cleanup();
+        init();
+
+        QAPFS &r = Prepare(Path(QStringLiteral("deleted.raw")));
+        r.RunDeepScan();
+        QVERIFY(Listing().filter(QRegularExpression(QStringLiteral("^r passwords\\.txt 116 "))).size() == 1);
+        bool oldLeafFound = false;
+        for (const ApfsFoundNode *n = r.FoundNodeList; n; n = n->next)
+            oldLeafFound |= n->position == 200 * 8;
+        QVERIFY(oldLeafFound);
+        const FoundEntry *file = passwords();
+        QVERIFY(file);
+        QCOMPARE(file->parentId, 2u);
+        QFile fls(Path(QStringLiteral("fls.txt")));
+        QVERIFY(fls.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("r/r (\\d+):\\tpasswords.txt")).match(QString::fromUtf8(fls.readAll()));
+        QVERIFY(m.hasMatch());
+        const QByteArray icat = RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-P"), QStringLiteral("apfs"),
+                                                                          QStringLiteral("-B"), QStringLiteral("107"),
+                                                                          Path(QStringLiteral("apfs.raw")), m.captured(1)});
+        QVERIFY(!icat.isEmpty());
+        QCOMPARE(Walk(r, *file), icat);
+    }
+
     // The free ranges of the newest checkpoint's space manager are pstat's.
     void freeRangesEqualPstat_data()
     {
