@@ -3,6 +3,7 @@
 // its unallocated blocks and a 4 TiB one (tests/fixtures/make_apfs_deep.sh)
 // against pstat, sha256 and file; small containers held in memory for the
 // space manager's bounds and the leaf test.
+#include "ApfsImageReader.h"
 #include "ApfsLeaves.h"
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
@@ -22,11 +23,6 @@
 
 namespace {
 
-struct DriveDeleter
-{
-    void operator()(Drive *d) const { FreeDrive(d); }
-};
-using DrivePtr = std::unique_ptr<Drive, DriveDeleter>;
 using Blocks = std::map<quint64, std::vector<quint8>>;
 using Range = QPair<quint64, quint64>; // first and end block
 
@@ -144,32 +140,32 @@ class TestApfsDeep : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    DrivePtr m_drive;
+    ApfsDrivePtr m_drive;
     bool m_deepMade = false;
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
     QAPFS &Prepare(const QString &path)
     {
-        ClearFoundModel();
-        APFSVol &probe = *InstallApfsVolumeProber();
-        probe.Reset(1, 0);
-        m_drive.reset();
-        if (probe.ProbeContainer(0, 0, path, 1)) {
-            for (const ApfsVolumeRecord *r = probe.VolumeList; r && !m_drive; r = r->next)
-                if (ApfsImageVolumeListed(r->role))
-                    m_drive.reset(NewApfsImageVolume(path, *r, probe, 0, QFileInfo(path).size() / 512 - 1, 1));
-            probe.FreeVolumeList();
-        }
-        if (!m_drive)
-            qFatal("no APFS volume in %s", qPrintable(path));
-        gApp.SelectedDrive = m_drive.get();
-        QAPFS &r = *EnsureApfsReader();
-        r.SwitchNoticeMs = 0;
-        r.ResetScanData();
-        r.InitScanState();
-        if (!r.ConnectRawFileSysSignals(true))
-            qFatal("the volume of %s did not open", qPrintable(path));
-        return r;
+        if (QAPFS *old = gApp.ApfsReader)
+            old->ResetScanData();
+        return PrepareApfsImageReader(path, m_drive);
+    }
+
+    // icat's bytes of the public container's file `name` (its inode from fls).
+    QByteArray IcatOfPublicFile(const QString &name) const
+    {
+        QFile fls(Path(QStringLiteral("fls.txt")));
+        if (!fls.open(QIODevice::ReadOnly))
+            return {};
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("r/r (\\d+):\\t") + QRegularExpression::escape(name) + QLatin1Char('$'),
+                               QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(fls.readAll()));
+        if (!m.hasMatch())
+            return {};
+        return RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-P"), QStringLiteral("apfs"), QStringLiteral("-B"),
+                                                        QStringLiteral("107"), Path(QStringLiteral("apfs.raw")),
+                                                        m.captured(1)});
     }
 
     QAPFS &PrepareBlocks(const Blocks &blocks, int *reads = nullptr)
@@ -259,14 +255,7 @@ private slots:
             if (e->name && QString::fromUtf16(e->name) == QLatin1String("passwords.txt"))
                 file = e;
         QVERIFY(file);
-        QFile fls(Path(QStringLiteral("fls.txt")));
-        QVERIFY(fls.open(QIODevice::ReadOnly));
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("r/r (\\d+):\\tpasswords.txt")).match(QString::fromUtf8(fls.readAll()));
-        QVERIFY(m.hasMatch());
-        const QByteArray icat = RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-P"), QStringLiteral("apfs"),
-                                                                          QStringLiteral("-B"), QStringLiteral("107"),
-                                                                          Path(QStringLiteral("apfs.raw")), m.captured(1)});
+        const QByteArray icat = IcatOfPublicFile(QStringLiteral("passwords.txt"));
         QCOMPARE(Walk(r, *file), icat);
     }
 
@@ -300,14 +289,7 @@ private slots:
         const FoundEntry *file = passwords();
         QVERIFY(file);
         QCOMPARE(file->parentId, 2u);
-        QFile fls(Path(QStringLiteral("fls.txt")));
-        QVERIFY(fls.open(QIODevice::ReadOnly));
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("r/r (\\d+):\\tpasswords.txt")).match(QString::fromUtf8(fls.readAll()));
-        QVERIFY(m.hasMatch());
-        const QByteArray icat = RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-P"), QStringLiteral("apfs"),
-                                                                          QStringLiteral("-B"), QStringLiteral("107"),
-                                                                          Path(QStringLiteral("apfs.raw")), m.captured(1)});
+        const QByteArray icat = IcatOfPublicFile(QStringLiteral("passwords.txt"));
         QVERIFY(!icat.isEmpty());
         QCOMPARE(Walk(r, *file), icat);
     }
