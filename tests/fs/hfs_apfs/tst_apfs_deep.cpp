@@ -377,6 +377,30 @@ private slots:
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
     }
 
+    // A low-memory stop answered at the first check ends the scan before
+    // any leaf and skips the listing.
+    void lowMemoryStopSkipsListing()
+    {
+        QAPFS &r = Prepare(Path(QStringLiteral("apfs.raw")));
+        const auto enabled = gApp.LowMemoryWarningEnabled.load();
+        const auto threshold = gApp.LowMemoryThreshold.load();
+        gApp.LowMemoryWarningEnabled = 1;
+        gApp.LowMemoryThreshold = 1;
+        int asked = 0;
+        const QMetaObject::Connection answer = connect(&r, &QAPFS::LowMemoryWarningAlert, [&asked](int *a) {
+            ++asked;
+            *a = 1;
+        });
+        r.RunDeepScan();
+        disconnect(answer);
+        gApp.LowMemoryWarningEnabled = enabled;
+        gApp.LowMemoryThreshold = threshold;
+        QCOMPARE(asked, 1);
+        QCOMPARE(gApp.LowMemoryStop.load(), quint8(1));
+        QVERIFY(!r.FoundNodeList);
+        QCOMPARE(gApp.FoundEntryCount, 0u);
+    }
+
     // Chunk-info blocks and bitmaps from memory: their edge cases.
     void spaceManagerCases_data()
     {
