@@ -227,12 +227,6 @@ int QAPFS::SwitchToDeepScan(bool withEntries)
     return 1;
 }
 
-void QAPFS::RunDeepScan()
-{
-    // The deep scan's collecting steps come with the deep scan itself; the
-    // page has answered that the road is not available yet.
-}
-
 // --- Object map -------------------------------------------------------------------------------
 
 void QAPFS::ReadObjectMapNode(quint64 address, bool root, int level, int depth)

@@ -103,7 +103,7 @@ void QAPFS::InitScanState()
     LeafSequence = 0;
     FreeBitsSeen = 0;
     NextRecordIndex = kApfsFirstRecordIndex;
-    BlockCount = ContainerObjectMapOid = CheckpointDescBase = 0;
+    BlockCount = ContainerObjectMapOid = CheckpointDescBase = NextObjectId = 0;
     CheckpointDescBlocks = 0;
     FinalizeProgress = 0;
     RawFileCount = 0;
@@ -145,8 +145,11 @@ bool QAPFS::MatchFileHeader(const quint8 *sector)
 bool QAPFS::IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
                             quint8 *found)
 {
-    return m_dispatch.Identify(RawEngine(), DispatchSource(), Mutex, sector, SectorBytes(), extension, nullptr, entry,
-                               absoluteSector, false, found);
+    // With an entry the file is sized into it (a full identification);
+    // without one the sector is only tested.
+    static const int fullIdentification = 1;
+    return m_dispatch.Identify(RawEngine(), DispatchSource(), Mutex, sector, SectorBytes(), extension,
+                               entry ? &fullIdentification : nullptr, entry, absoluteSector, false, found);
 }
 
 // --- The roles' view of the folders ---------------------------------------------------------
@@ -225,12 +228,7 @@ void *QAPFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
 
 void QAPFS::MakeFileEntry(FoundEntry &entry, const QString &name)
 {
-    FoundEntry *e = NewFoundFileRecord(entry, NameView(name));
-    if (!e)
-        return;
-    FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
-    ParentIdList.append(e->parentId);
-    Roles.GroupNoExtensionFiles(e);
+    AddRawFileEntry(entry, name);
 }
 
 void QAPFS::FreeFolderRecords()

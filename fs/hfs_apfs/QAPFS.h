@@ -68,8 +68,27 @@ public:
     // a scan that finds no file with data goes on as a deep scan. 0 when the
     // source could not be reopened for the deep scan.
     int RunQuickScan();
-    // The deep scan: not built yet (the page answers "not available yet").
+    // The deep scan: the free ranges of the newest checkpoint's space
+    // manager, every 512-byte unit of the container tested as a tree leaf
+    // and, inside a free range, against the file signatures; then the
+    // listing (a low-memory stop skips it).
     void RunDeepScan();
+    void ReadContainerSuperblock();
+    void FindLatestCheckpoint(quint64 base, quint32 blocks, quint32 blockSize);
+    // Looked for again (ReadContainerSuperblock) at most four times when no
+    // chunk-info address comes out.
+    void ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, quint64 xid, quint64 omapOid);
+    void ReadChunkInfoBlock(quint64 address, quint32 blockSize);
+    // Runs of clear bits (least significant first) into FreeRangeList.
+    void ScanFreeBitmap(quint64 bitmap, quint64 firstBlock, quint32 blockCount, quint32 freeCount, quint32 blockSize);
+    void ScanVolumeSectors();
+    void ParseFoundNode(ApfsFoundNode *node);
+    // A file found by its content under its type folder; the category
+    // filter, a size past the volume made 0, the extent words copied.
+    void AddRawFileEntry(FoundEntry &entry, const QString &name);
+    // `units` 512-byte units from unit `position` of the container, never
+    // decrypted; false when nothing could be read.
+    bool ReadContainerUnits(quint64 position, quint32 units, quint8 *buffer);
     // One object-map node at `address` and everything below it; `level` is
     // the level its parent expects (-1 for the root), `depth` its depth.
     void ReadObjectMapNode(quint64 address, bool root, int level = -1, int depth = 0);
@@ -134,6 +153,7 @@ public:
 
     // --- Signature matching -----------------------------------------------------------
     bool MatchFileHeader(const quint8 *sector);
+    // Sizes the file into `entry` when one is given; without, only tests.
     bool IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
                          quint8 *found);
 
@@ -160,6 +180,7 @@ public:
     quint64 NextRecordIndex = kApfsFirstRecordIndex;
     quint64 BlockCount = 0;
     quint64 ContainerObjectMapOid = 0;
+    quint64 NextObjectId = 0; // the container superblock's next object id
     quint64 CheckpointDescBase = 0;
     quint32 CheckpointDescBlocks = 0;
     qint32 FinalizeProgress = 0;
@@ -258,6 +279,10 @@ private:
     // Files with data among the records, counted up to `limit`.
     int CountFilesWithData(int limit);
     void ReadObjectMapEntries(const quint8 *node, bool root);
+    bool ReadDescriptorArea(quint64 base, quint32 blocks, std::vector<quint8> &area, quint32 &first);
+    // The signature test of a unit inside a free range; `skipUnits` the
+    // units the found file covers.
+    bool TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnits);
 
     QSet<quint64> m_omapNodesSeen;   // object-map nodes read in this walk
     QSet<quint64> m_treeNodesSeen;   // file-system tree nodes read in this walk
@@ -268,6 +293,18 @@ private:
     ReaderDispatch m_dispatch;
     std::vector<RoleParentRef> m_referencedParents;
 };
+
+// The deep scan's windows: 16,384 units examined, 16,448 read.
+constexpr quint32 kApfsWindowUnits = 16384;
+constexpr quint32 kApfsWindowReadUnits = 16448;
+constexpr quint32 kApfsSubtypeFsTree = 14;
+constexpr quint32 kApfsMaxLeafKeys = 202;
+constexpr quint32 kApfsEncryptedObjectFlag = 0x10000000;
+// Whether a 512-byte unit starts a file-system tree leaf: a root leaf or a
+// leaf below one, plain or with the encrypted-object flag, 1 to 202 keys,
+// an object id from 1 to `idLimit` (tree nodes are virtual objects: their
+// ids count up to the container's next object id, not its block count).
+bool IsApfsLeafCandidate(const quint8 *unit, quint64 idLimit);
 
 // The program's APFS reader, made when there is none.
 QAPFS *EnsureApfsReader();

@@ -22,7 +22,7 @@ constexpr RoadRow kRoads[] = {
     {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::Deep},   {FileSysHfs, ScanRoad::FileList},
     {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList},
     {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::FileList}, {FileSysExt, ScanRoad::Deep},
-    {FileSysApfs, ScanRoad::Quick},    {FileSysApfs, ScanRoad::FileList},
+    {FileSysApfs, ScanRoad::Quick},    {FileSysApfs, ScanRoad::FileList}, {FileSysApfs, ScanRoad::Deep},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // (tests/fixtures/make_apfs.sh) against fls, istat, icat and fsapfsinfo;
 // small containers held in memory for the walks' bounds, the switch to the
 // deep scan and the extent copies.
+#include "ApfsImageReader.h"
 #include "ApfsLeaves.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-struct DriveDeleter
-{
-    void operator()(Drive *d) const { FreeDrive(d); }
-};
-using DrivePtr = std::unique_ptr<Drive, DriveDeleter>;
 
 // A container of 4096-byte blocks held in memory, by block number.
 using Blocks = std::map<quint64, std::vector<quint8>>;
@@ -138,32 +134,14 @@ class TestApfsQuick : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    DrivePtr m_drive;
+    ApfsDrivePtr m_drive;
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
     // The reader prepared for the first volume the drive list offers of the
     // container image at `path`, as the scan thread prepares it.
     QAPFS &Prepare(const QString &path)
     {
-        ClearFoundModel();
-        APFSVol &probe = *InstallApfsVolumeProber();
-        probe.Reset(1, 0);
-        m_drive.reset();
-        if (probe.ProbeContainer(0, 0, path, 1)) {
-            for (const ApfsVolumeRecord *r = probe.VolumeList; r && !m_drive; r = r->next)
-                if (ApfsImageVolumeListed(r->role))
-                    m_drive.reset(NewApfsImageVolume(path, *r, probe, 0, QFileInfo(path).size() / 512 - 1, 1));
-            probe.FreeVolumeList();
-        }
-        if (!m_drive)
-            qFatal("no APFS volume in %s", qPrintable(path));
-        gApp.SelectedDrive = m_drive.get();
-        QAPFS &r = *EnsureApfsReader();
-        r.SwitchNoticeMs = 0;
-        r.InitScanState();
-        if (!r.ConnectRawFileSysSignals(true))
-            qFatal("the volume of %s did not open", qPrintable(path));
-        return r;
+        return PrepareApfsImageReader(path, m_drive);
     }
 
     // The reader over blocks held in memory: object map at 10, tree root id 1028.

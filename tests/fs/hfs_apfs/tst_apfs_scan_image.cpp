@@ -1,6 +1,9 @@
 // scan_image's APFS road on the public macOS container
 // (tests/fixtures/make_apfs.sh): the quick scan's files and folders, sizes
-// and times equal fls's and istat's; saving answers that it is not there yet.
+// and times equal fls's and istat's, from the quick and the deep scan; the
+// deep scan of a container with files in its free blocks
+// (tests/fixtures/make_apfs_deep.sh) files them under "Raw Data"; saving
+// answers that it is not there yet.
 #include "ApfsLeaves.h"
 #include "FixtureRun.h"
 
@@ -29,14 +32,22 @@ private slots:
         }
     }
 
-    void quickScanMatchesFls()
+    void scanMatchesFls_data()
     {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("quick") << "quick";
+        QTest::newRow("deep") << "deep";
+    }
+
+    void scanMatchesFls()
+    {
+        QFETCH(QString, mode);
         const QStringList expected = ApfsOracleListing(m_dir);
         QVERIFY(!expected.isEmpty());
         int code = -1;
         QString error;
         const QString out = Run({QStringLiteral("--fs"), QStringLiteral("apfs"), QStringLiteral("--mode"),
-                                 QStringLiteral("quick"), QStringLiteral("--times"), m_dir.filePath("apfs.raw")},
+                                 mode, QStringLiteral("--times"), m_dir.filePath("apfs.raw")},
                                 &code, &error);
         QVERIFY2(code == 0, qPrintable(error));
         // "<deleted> <d|f> <size> <path> <start> <modified> <created>" as the
@@ -54,6 +65,37 @@ private slots:
         listed.sort();
         QCOMPARE(listed, expected);
         QVERIFY(out.contains(QStringLiteral("files=%1 ").arg(expected.filter(QRegularExpression("^r ")).size())));
+    }
+
+    void deepScanFilesRawData()
+    {
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_apfs_deep.sh"), {m_dir.path()}, 120000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        int code = -1;
+        const QString out = Run({QStringLiteral("--fs"), QStringLiteral("apfs"), QStringLiteral("--mode"),
+                                 QStringLiteral("deep"), m_dir.filePath("deep.img")},
+                                &code, &error);
+        QVERIFY2(code == 0, qPrintable(error));
+        QFile places(m_dir.filePath("places.tsv"));
+        QVERIFY(places.open(QIODevice::ReadOnly));
+        int files = 0;
+        for (const QString &line : QString::fromUtf8(places.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split('\t');
+            const QString type = f[0].section('.', -1).toUpper() == QLatin1String("JPG") ? QStringLiteral("JPEG")
+                                                                                       : f[0].section('.', -1).toUpper();
+            // "<deleted>\t<d|f>\t<size>\tRaw Data/<TYPE>/<name>-<sector>.<TYPE>"
+            const QRegularExpression row(QStringLiteral("^0\tf\t%1\tRaw Data/%2/(.*-)?%3\\.%2$")
+                                             .arg(f[2], type, QString::number(f[1].toULongLong() * 8)),
+                                         QRegularExpression::MultilineOption);
+            QVERIFY2(row.match(out).hasMatch(), qPrintable(line + QLatin1Char('\n') + out));
+            ++files;
+        }
+        QCOMPARE(files, 5);
+        QVERIFY(out.contains(QStringLiteral("files=5 ")));
     }
 
     void savingNotAvailableYet()

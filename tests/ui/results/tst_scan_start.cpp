@@ -175,7 +175,7 @@ private slots:
         QTest::newRow("BTRFS deep") << int(FileSysBtrfs) << int(ScanRoad::Deep) << false;
         QTest::newRow("APFS quick") << int(FileSysApfs) << int(ScanRoad::Quick) << true;
         QTest::newRow("APFS file list") << int(FileSysApfs) << int(ScanRoad::FileList) << true;
-        QTest::newRow("APFS deep") << int(FileSysApfs) << int(ScanRoad::Deep) << false;
+        QTest::newRow("APFS deep") << int(FileSysApfs) << int(ScanRoad::Deep) << true;
     }
     void roads()
     {
@@ -231,8 +231,8 @@ private slots:
             << "deep" << 1 << 8 << 0 << 0 << 0 << 8 << deep << 1 << "Scanning Data (E:)" << "";
         QTest::newRow("APFS quick") << "quick" << 26 << 9 << 0 << 0 << 0 << 9 << quick << 0 << "Scanning Data (E:)"
                                     << "";
-        QTest::newRow("APFS deep") << "deep" << 26 << 9 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
-                                   << "APFS is not available yet.";
+        QTest::newRow("APFS deep") << "deep" << 26 << 9 << 0 << 0 << 0 << 9 << deep << 1 << "Scanning Data (E:)"
+                                   << "";
         QTest::newRow("BTRFS quick") << "quick" << 27 << 10 << 0 << 0 << 0 << 10 << quick << 0 << "Scanning Data (E:)"
                                      << "";
         QTest::newRow("BTRFS deep") << "deep" << 27 << 10 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
@@ -550,14 +550,14 @@ private slots:
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
         gApp.ScanStopRequested = 0;
 
-        // So does the APFS reader's, with either flag, and its second
-        // signal closes the notice.
+        // So does the APFS reader's, with either flag, which goes on with
+        // its sector scan; its second signal closes the notice.
         for (const bool flag : {false, true}) {
-            const QStringList apfs = MessagesDuring(
-                [&] { QTimer::singleShot(0, [&] { emit page->m_ApfsThread.ShowSwitchToDeepScanMode(flag); }); });
-            QCOMPARE(apfs, QStringList{QStringLiteral("APFS is not available yet.")});
-            QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
-            gApp.ScanStopRequested = 0;
+            emit page->m_ApfsThread.ShowSwitchToDeepScanMode(flag);
+            QVERIFY(QTest::qWaitFor([&] { return page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
+            QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+            emit page->m_ApfsThread.ShowSwitchToDeepScanModeClose();
+            QVERIFY(QTest::qWaitFor([&] { return !page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
         }
 
         // So does the ext reader's, which goes on with its block scan.

@@ -1,0 +1,518 @@
+// The APFS deep scan: the public macOS container (tests/fixtures/make_apfs.sh)
+// against fls and istat, a 2 GiB mkapfs container with files written into
+// its unallocated blocks and a 4 TiB one (tests/fixtures/make_apfs_deep.sh)
+// against pstat, sha256 and file; small containers held in memory for the
+// space manager's bounds and the leaf test.
+#include "ApfsImageReader.h"
+#include "ApfsLeaves.h"
+#include "FixtureRun.h"
+#include "ProgramOutput.h"
+
+#include "disk/DriveRecords.h"
+#include "disk/MacVolumes.h"
+#include "fs/common/ContentFeed.h"
+#include "fs/common/NodeChain.h"
+#include "fs/hfs_apfs/APFSVol.h"
+#include "fs/hfs_apfs/QAPFS.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using Blocks = std::map<quint64, std::vector<quint8>>;
+using Range = QPair<quint64, quint64>; // first and end block
+
+std::vector<quint8> Object(quint64 oid)
+{
+    std::vector<quint8> b(4096, 0);
+    WriteLittleEndian64(&b[8], oid);
+    return b;
+}
+
+// pstat's "Unallocated Container Blocks" as [first, end) ranges.
+QList<Range> PstatFreeRanges(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const int at = text.indexOf(QLatin1String("Unallocated Container Blocks"));
+    QList<Range> ranges;
+    const QRegularExpression row(QStringLiteral("^\\|\\s+0x([0-9a-f]+)-0x([0-9a-f]+)$"));
+    for (const QString &line : text.mid(at).split('\n').mid(2)) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (!m.hasMatch())
+            break;
+        ranges.append({m.captured(1).toULongLong(nullptr, 16), m.captured(2).toULongLong(nullptr, 16) + 1});
+    }
+    return ranges;
+}
+
+// The reader's free ranges with touching ones joined (pstat joins them
+// across chunks).
+QList<Range> JoinedFreeRanges(const QAPFS &r)
+{
+    QList<Range> ranges;
+    for (const ApfsFreeRange *f = r.FreeRangeList; f; f = f->next) {
+        if (!ranges.isEmpty() && ranges.last().second == f->firstBlock)
+            ranges.last().second = f->endBlock;
+        else
+            ranges.append({f->firstBlock, f->endBlock});
+    }
+    return ranges;
+}
+
+QList<Range> RawFreeRanges(const QAPFS &r)
+{
+    QList<Range> ranges;
+    for (const ApfsFreeRange *f = r.FreeRangeList; f; f = f->next)
+        ranges.append({f->firstBlock, f->endBlock});
+    return ranges;
+}
+
+QByteArray Walk(QAPFS &reader, const FoundEntry &entry)
+{
+    QByteArray bytes;
+    reader.FeedEntryContent(entry, [&bytes](const quint8 *data, quint32 n) {
+        bytes.append(reinterpret_cast<const char *>(data), int(n));
+        return true;
+    });
+    return bytes;
+}
+
+// A space manager at 30 listing the chunk-info blocks `chunks` (array at
+// 0x150), a checkpoint of xid 5 in a two-block descriptor area at 1.
+void AddCheckpoint(Blocks &blocks, const QList<quint64> &chunks, quint64 arrayOffset = 0x150, quint32 count = 0)
+{
+    std::vector<quint8> head = Object(1);
+    WriteLittleEndian32(&head[32], 0x4253584E);
+    WriteLittleEndian32(&head[36], 4096);
+    WriteLittleEndian64(&head[40], 1000);
+    WriteLittleEndian64(&head[16], 5);
+    WriteLittleEndian32(&head[104], 2);
+    WriteLittleEndian64(&head[112], 1);
+    WriteLittleEndian64(&head[152], 1024);
+    WriteLittleEndian64(&head[160], 20);
+    blocks[0] = head;
+    blocks[2] = head;
+    std::vector<quint8> map = Object(1);
+    WriteLittleEndian32(&map[36], 1);
+    WriteLittleEndian32(&map[40], 0x80000005);
+    WriteLittleEndian64(&map[64], 1024);
+    WriteLittleEndian64(&map[72], 30);
+    blocks[1] = map;
+    std::vector<quint8> sm = Object(1024);
+    WriteLittleEndian32(&sm[64], count ? count : quint32(chunks.size()));
+    WriteLittleEndian64(&sm[80], arrayOffset);
+    for (int i = 0; i < chunks.size() && arrayOffset + 8 * (i + 1) <= 4096; ++i)
+        WriteLittleEndian64(&sm[size_t(arrayOffset + 8 * i)], chunks[i]);
+    blocks[30] = sm;
+}
+
+struct Chunk
+{
+    quint64 first, bitmap;
+    quint32 count, free;
+};
+
+std::vector<quint8> ChunkInfo(quint64 address, const QList<Chunk> &chunks, quint32 declared = 0)
+{
+    std::vector<quint8> b = Object(address);
+    WriteLittleEndian32(&b[36], declared ? declared : quint32(chunks.size()));
+    for (int i = 0; i < chunks.size() && 40 + 32 * (i + 1) <= 4096; ++i) {
+        quint8 *e = &b[size_t(40 + 32 * i)];
+        WriteLittleEndian64(e + 8, chunks[i].first);
+        WriteLittleEndian32(e + 16, chunks[i].count);
+        WriteLittleEndian32(e + 20, chunks[i].free);
+        WriteLittleEndian64(e + 24, chunks[i].bitmap);
+    }
+    return b;
+}
+
+} // namespace
+
+class TestApfsDeep : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ApfsDrivePtr m_drive;
+    bool m_deepMade = false;
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+
+    QAPFS &Prepare(const QString &path)
+    {
+        if (QAPFS *old = gApp.ApfsReader)
+            old->ResetScanData();
+        return PrepareApfsImageReader(path, m_drive);
+    }
+
+    // icat's bytes of the public container's file `name` (its inode from fls).
+    QByteArray IcatOfPublicFile(const QString &name) const
+    {
+        QFile fls(Path(QStringLiteral("fls.txt")));
+        if (!fls.open(QIODevice::ReadOnly))
+            return {};
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("r/r (\\d+):\\t") + QRegularExpression::escape(name) + QLatin1Char('$'),
+                               QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(fls.readAll()));
+        if (!m.hasMatch())
+            return {};
+        return RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-P"), QStringLiteral("apfs"), QStringLiteral("-B"),
+                                                        QStringLiteral("107"), Path(QStringLiteral("apfs.raw")),
+                                                        m.captured(1)});
+    }
+
+    QAPFS &PrepareBlocks(const Blocks &blocks, int *reads = nullptr)
+    {
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        QAPFS &r = *EnsureApfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.BlockCount = 1000;
+        r.BlockSourceOverride = [blocks, reads](quint64 block, quint8 *buffer) {
+            if (reads && block == 0)
+                ++*reads;
+            const auto it = blocks.find(block);
+            if (it == blocks.end())
+                return false;
+            std::copy(it->second.begin(), it->second.end(), buffer);
+            return true;
+        };
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_apfs.sh"), {m_dir.path()}, 60000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        error.clear();
+        m_deepMade = RunFixtureScript(QStringLiteral("make_apfs_deep.sh"), {m_dir.path()}, 120000, &error);
+        if (!m_deepMade && !error.contains(QLatin1String("missing")))
+            QFAIL(qPrintable(error));
+        gApp.Product = ProductDataRecovery;
+        gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
+        gApp.LoadFileHeaderRecords();
+        QVERIFY(!gApp.ActiveHeaderList.empty());
+        gApp.RecoverCategoryChoice.fill(0);
+        gApp.RecoverCategoryChoice[RecoverEverything] = 1;
+        gApp.ResetScanCategoryFlags();
+        gApp.BuildSelectedExtensionList();
+    }
+
+    void init()
+    {
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 1;
+        gApp.SignatureSearchOn = 1;
+        gApp.LowMemoryStop = 0;
+    }
+
+    void cleanup()
+    {
+        if (QAPFS *r = gApp.ApfsReader) {
+            r->BlockSourceOverride = nullptr;
+            r->ResetScanData();
+        }
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        m_drive.reset();
+        gApp.ImageFileMode = 0;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanWasStopped = 0;
+    }
+
+    void cleanupTestCase()
+    {
+        DeleteApfsReader();
+        RemoveApfsVolumeProber();
+    }
+
+    // A container of 8,112 units, shorter than one window: its root leaf is
+    // found on disk and gives what fls and istat list, bytes as icat's.
+    void smallContainerListsItsTree()
+    {
+        const QStringList expected = ApfsOracleListing(m_dir);
+        QVERIFY(!expected.isEmpty());
+        QAPFS &r = Prepare(Path(QStringLiteral("apfs.raw")));
+        r.RunDeepScan();
+        QCOMPARE(Listing(), expected);
+        QVERIFY(r.FoundNodeList);
+        const FoundEntry *file = nullptr;
+        for (const FoundEntry *e = gApp.FoundListHead; e && !file; e = e->next)
+            if (e->name && QString::fromUtf16(e->name) == QLatin1String("passwords.txt"))
+                file = e;
+        QVERIFY(file);
+        const QByteArray icat = IcatOfPublicFile(QStringLiteral("passwords.txt"));
+        QCOMPARE(Walk(r, *file), icat);
+    }
+
+    // A file taken out of the live tree: the quick scan lacks it, the deep
+    // scan finds the old leaf in a free block and lists the file in its
+    // folder with the bytes icat reads from the original.
+    void deletedFileFromOldLeaf()
+    {
+        auto passwords = [] {
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+                if (e->fsKind == FsApfs && e->name && QString::fromUtf16(e->name) == QLatin1String("passwords.txt"))
+                    return e;
+            return static_cast<const FoundEntry *>(nullptr);
+        };
+        QAPFS &quick = Prepare(Path(QStringLiteral("deleted.raw")));
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        quick.RunQuickScan();
+        QVERIFY(gApp.FoundEntryCount > 0);
+        QVERIFY(!passwords());
+        cleanup();
+        init();
+
+        QAPFS &r = Prepare(Path(QStringLiteral("deleted.raw")));
+        r.RunDeepScan();
+        QVERIFY(Listing().filter(QRegularExpression(QStringLiteral("^r passwords\\.txt 116 "))).size() == 1);
+        bool oldLeafFound = false;
+        for (const ApfsFoundNode *n = r.FoundNodeList; n; n = n->next)
+            oldLeafFound |= n->position == 200 * 8;
+        QVERIFY(oldLeafFound);
+        const FoundEntry *file = passwords();
+        QVERIFY(file);
+        QCOMPARE(file->parentId, 2u);
+        const QByteArray icat = IcatOfPublicFile(QStringLiteral("passwords.txt"));
+        QVERIFY(!icat.isEmpty());
+        QCOMPARE(Walk(r, *file), icat);
+    }
+
+    // The free ranges of the newest checkpoint's space manager are pstat's.
+    void freeRangesEqualPstat_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("pstat");
+        QTest::newRow("public container") << "apfs.raw" << "pstat.txt";
+        QTest::newRow("mkapfs 128 MiB") << "mkapfs.img" << "mkapfs.pstat";
+        QTest::newRow("mkapfs 2 GiB") << "deep.img" << "deep.pstat";
+        QTest::newRow("mkapfs 4 TiB") << "big.img" << "big.pstat";
+    }
+
+    void freeRangesEqualPstat()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, pstat);
+        if (!QFileInfo::exists(Path(image)))
+            QSKIP("the deep fixture could not be made here");
+        const QList<Range> expected = PstatFreeRanges(Path(pstat));
+        QVERIFY(!expected.isEmpty());
+        QAPFS &r = Prepare(Path(image));
+        r.ReadContainerSuperblock();
+        QCOMPARE(JoinedFreeRanges(r), expected);
+        QCOMPARE(r.SpacemanRetryCount, 0u);
+    }
+
+    // Every file written into the free blocks is found at its sector with
+    // its size, its bytes and its type as file names it.
+    void filesFoundByContent()
+    {
+        if (!m_deepMade)
+            QSKIP("the deep fixture could not be made here");
+        QAPFS &r = Prepare(Path(QStringLiteral("deep.img")));
+        r.RunDeepScan();
+        QFile places(Path(QStringLiteral("places.tsv")));
+        QVERIFY(places.open(QIODevice::ReadOnly));
+        int checked = 0;
+        for (const QString &line : QString::fromUtf8(places.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split('\t');
+            QCOMPARE(f.size(), 5);
+            const quint64 sector = f[1].toULongLong() * 8;
+            const FoundEntry *found = nullptr;
+            for (const FoundEntry *e = gApp.FoundListHead; e && !found; e = e->next)
+                if (e->fsKind == FsApfs && !(e->attributes & kAttrFolder) && e->location == sector)
+                    found = e;
+            QVERIFY2(found, qPrintable(f[0]));
+            QCOMPARE(found->size, f[2].toULongLong());
+            const QByteArray bytes = Walk(r, *found);
+            QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), f[3].toLatin1());
+            QFile out(Path(QStringLiteral("found.bin")));
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+            out.close();
+            QCOMPARE(RunProgram(QStringLiteral("file"), {QStringLiteral("-b"), out.fileName()}).trimmed(), f[4]);
+            ++checked;
+        }
+        QCOMPARE(checked, 5);
+        QCOMPARE(r.RawFileCount, 5);
+        // Consumed as the scan passed them: the range at the container's end is left.
+        QVERIFY(r.FreeRangeList && !r.FreeRangeList->next);
+        QCOMPARE(r.FreeRangeList->endBlock, r.BlockCount);
+    }
+
+    // A stop ends the sector scan at the first free unit after it: asked
+    // at unit 1023, after the leaves at units 712 and 808, it ends the scan
+    // at 1024 (free from 880 on); what was collected is still listed.
+    void stopKeepsTheTree()
+    {
+        const QStringList expected = ApfsOracleListing(m_dir);
+        QAPFS &r = Prepare(Path(QStringLiteral("apfs.raw")));
+        QStringList texts;
+        const QMetaObject::Connection stop = connect(&r, &QAPFS::ProcessInfo, [&texts](const QString &text) {
+            texts << text;
+            if (text == QLatin1String("Reading Sector 1023 of 8112"))
+                gApp.ScanStopRequested = 1;
+        });
+        r.RunDeepScan();
+        disconnect(stop);
+        QCOMPARE(texts.filter(QStringLiteral("Reading Sector")),
+                 (QStringList{QStringLiteral("Reading Sector 511 of 8112"), QStringLiteral("Reading Sector 1023 of 8112")}));
+        QCOMPARE(Listing(), expected);
+        QCOMPARE(gApp.ScanWasStopped.load(), quint8(1));
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+    }
+
+    // A low-memory stop answered at the first check ends the scan before
+    // any leaf and skips the listing.
+    void lowMemoryStopSkipsListing()
+    {
+        QAPFS &r = Prepare(Path(QStringLiteral("apfs.raw")));
+        const auto enabled = gApp.LowMemoryWarningEnabled.load();
+        const auto threshold = gApp.LowMemoryThreshold.load();
+        gApp.LowMemoryWarningEnabled = 1;
+        gApp.LowMemoryThreshold = 1;
+        int asked = 0;
+        const QMetaObject::Connection answer = connect(&r, &QAPFS::LowMemoryWarningAlert, [&asked](int *a) {
+            ++asked;
+            *a = 1;
+        });
+        r.RunDeepScan();
+        disconnect(answer);
+        gApp.LowMemoryWarningEnabled = enabled;
+        gApp.LowMemoryThreshold = threshold;
+        QCOMPARE(asked, 1);
+        QCOMPARE(gApp.LowMemoryStop.load(), quint8(1));
+        QVERIFY(!r.FoundNodeList);
+        QCOMPARE(gApp.FoundEntryCount, 0u);
+    }
+
+    // Chunk-info blocks and bitmaps from memory: their edge cases.
+    void spaceManagerCases_data()
+    {
+        QTest::addColumn<QList<quint64>>("chunks");
+        QTest::addColumn<QList<Range>>("expected");
+        QTest::addColumn<quint32>("retries");
+        QTest::newRow("chunk without bitmap: wholly free")
+            << QList<quint64>{40} << QList<Range>{{100, 164}} << 0u;
+        QTest::newRow("bitmap runs, least significant bit first")
+            << QList<quint64>{41} << QList<Range>{{200, 201}, {203, 206}, {208, 209}} << 0u;
+        QTest::newRow("free count 0 adds nothing") << QList<quint64>{42} << QList<Range>{} << 0u;
+        QTest::newRow("walk ends after free count clear bits")
+            << QList<quint64>{43} << QList<Range>{{200, 201}, {203, 205}} << 0u;
+        QTest::newRow("entry count past the block") << QList<quint64>{44} << QList<Range>{{0, 1}} << 0u;
+        QTest::newRow("chunk-info block of another id skipped") << QList<quint64>{45} << QList<Range>{} << 0u;
+        QTest::newRow("no chunk-info address: four retries, then stop") << QList<quint64>{} << QList<Range>{} << 4u;
+    }
+
+    void spaceManagerCases()
+    {
+        QFETCH(QList<quint64>, chunks);
+        QFETCH(QList<Range>, expected);
+        QFETCH(quint32, retries);
+        Blocks blocks;
+        AddCheckpoint(blocks, chunks);
+        blocks[40] = ChunkInfo(40, {{100, 0, 64, 64}});
+        // Clear bits (free blocks): 200, 203 to 205, 208.
+        std::vector<quint8> bitmap(4096, 0xFF);
+        bitmap[0] = quint8(~((1 << 0) | (1 << 3) | (1 << 4) | (1 << 5)));
+        bitmap[1] = quint8(~(1 << 0));
+        blocks[50] = bitmap;
+        blocks[41] = ChunkInfo(41, {{200, 50, 16, 5}});
+        blocks[42] = ChunkInfo(42, {{200, 50, 16, 0}});
+        blocks[43] = ChunkInfo(43, {{200, 50, 16, 3}});
+        // A huge entry count: only the entries inside the block are read.
+        std::vector<quint8> wide = ChunkInfo(44, {}, 0xFFFFFFFF);
+        for (size_t at = 40; at + 32 <= 4096; at += 32) {
+            WriteLittleEndian64(&wide[at + 8], 0);
+            WriteLittleEndian32(&wide[at + 16], 1);
+        }
+        blocks[44] = wide;
+        blocks[45] = ChunkInfo(99, {{300, 0, 8, 8}});
+        int superblockReads = 0;
+        QAPFS &r = PrepareBlocks(blocks, &superblockReads);
+        r.ReadContainerSuperblock();
+        QList<Range> got = RawFreeRanges(r);
+        if (QTest::currentDataTag() == QLatin1String("entry count past the block")) {
+            QCOMPARE(got.size(), (4096 - 40) / 32);
+            got = got.mid(0, 1);
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(r.SpacemanRetryCount, retries);
+        QCOMPARE(superblockReads, int(retries) + 1);
+    }
+
+    // Array offsets and counts past the space manager's block read nothing
+    // outside it.
+    void spaceManagerArrayBounds()
+    {
+        Blocks blocks;
+        AddCheckpoint(blocks, {40}, 4090);
+        blocks[40] = ChunkInfo(40, {{100, 0, 64, 64}});
+        QAPFS &r = PrepareBlocks(blocks);
+        r.ReadContainerSuperblock();
+        QVERIFY(!r.FreeRangeList);
+        QCOMPARE(r.SpacemanRetryCount, 4u);
+        Blocks huge;
+        AddCheckpoint(huge, {40}, 0x150, 0xFFFFFFFF);
+        huge[40] = ChunkInfo(40, {{100, 0, 64, 64}});
+        QAPFS &h = PrepareBlocks(huge);
+        h.ReadContainerSuperblock();
+        QCOMPARE(RawFreeRanges(h), (QList<Range>{{100, 164}}));
+    }
+
+    // The leaf test: node types, flags, key counts and ids.
+    void leafCandidate_data()
+    {
+        QTest::addColumn<quint32>("type");
+        QTest::addColumn<quint32>("subtype");
+        QTest::addColumn<quint32>("flagsLevel");
+        QTest::addColumn<quint32>("keys");
+        QTest::addColumn<quint64>("oid");
+        QTest::addColumn<bool>("candidate");
+        QTest::newRow("leaf") << 3u << 14u << 2u << 5u << quint64(900) << true;
+        QTest::newRow("encrypted leaf") << 0x10000003u << 14u << 2u << 5u << quint64(900) << true;
+        QTest::newRow("root leaf") << 2u << 14u << 3u << 5u << quint64(1028) << true;
+        QTest::newRow("202 keys") << 3u << 14u << 2u << 202u << quint64(900) << true;
+        QTest::newRow("203 keys") << 3u << 14u << 2u << 203u << quint64(900) << false;
+        QTest::newRow("no keys") << 3u << 14u << 2u << 0u << quint64(900) << false;
+        QTest::newRow("object-map leaf") << 3u << 11u << 2u << 5u << quint64(900) << false;
+        QTest::newRow("index node") << 3u << 14u << (1u << 16) << 5u << quint64(900) << false;
+        QTest::newRow("node type with root flags") << 3u << 14u << 3u << 5u << quint64(900) << false;
+        QTest::newRow("id past the next object id") << 3u << 14u << 2u << 5u << quint64(5000) << false;
+    }
+
+    void leafCandidate()
+    {
+        QFETCH(quint32, type);
+        QFETCH(quint32, subtype);
+        QFETCH(quint32, flagsLevel);
+        QFETCH(quint32, keys);
+        QFETCH(quint64, oid);
+        QFETCH(bool, candidate);
+        quint8 unit[512] = {};
+        WriteLittleEndian64(unit + 8, oid);
+        WriteLittleEndian32(unit + 24, type);
+        WriteLittleEndian32(unit + 28, subtype);
+        WriteLittleEndian32(unit + 32, flagsLevel);
+        WriteLittleEndian32(unit + 36, keys);
+        QCOMPARE(IsApfsLeafCandidate(unit, 2000), candidate);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApfsDeep)
+#include "tst_apfs_deep.moc"
