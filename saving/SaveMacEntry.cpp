@@ -1,0 +1,165 @@
+// The HFS+ and APFS savers and hashers: every found file goes through its
+// reader's one walk over the file's data (the walk the reader's own hashing
+// uses) and from there into the run's output. On HFS+ the data fork is the
+// file; a resource fork that holds bytes is written beside it as
+// "<name>.rsrc" (a second archive entry), so nothing of the file is lost and
+// the saved file still matches what other tools give for it. Finder records
+// (names containing ".DS_Store") are never written and never hashed.
+#include "saving/QSavingFilesThread.h"
+
+#include "core/GlobalApp.h"
+#include "fs/hfs_apfs/HfsRecords.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
+#include "model/FoundEntry.h"
+
+#include <cstring>
+
+namespace {
+
+enum MacHasherCode : quint8 { HasherHfsPlus = 5, HasherApfs = 6 };
+
+// The resource fork's length a catalog file's forks block records; 0 without one.
+quint64 ResourceForkBytes(const FoundEntry &e)
+{
+    if (!e.forks || e.fsKind != FsHfsPlus || (e.entryFlags & kEntryRemnantOrSignature))
+        return 0;
+    HfsEntryForks forks{};
+    std::memcpy(&forks, e.forks->bytes, sizeof forks);
+    return forks.resourceSize;
+}
+
+} // namespace
+
+bool QSavingFilesThread::IsFinderRecordName(const FoundEntry &e)
+{
+    if (!e.name)
+        return false;
+    return QString::fromUtf16(e.name, GetEntryNameUnits(e.name)).contains(QLatin1String(".DS_Store"));
+}
+
+// --- HFS+ ------------------------------------------------------------------------------------
+
+bool QSavingFilesThread::SaveHfsEntry(FoundEntry *e, quint8 deletedFolder)
+{
+    Q_UNUSED(deletedFolder);
+    MacFileSys *hfs = gApp.HfsReader;
+    if (!hfs)
+        return SaveNotHandled(e, tr("the HFS+ reader is not available"));
+    // Finder records: nothing is written; a plain run passes over them.
+    if (IsFinderRecordName(*e))
+        return !zipOutput;
+    if (!HashBeforeSaving(e, HasherHfsPlus))
+        return false;
+    if (IsJoinedVideo(*e))
+        return SaveJoinedVideoFile(e);
+    if (gApp.SavingStopRequested)
+        return false;
+    emit StepPrgValue();
+    if (qint64(e->size) < 0)
+        return SaveNotHandled(e, tr("the recorded size is not valid"));
+    AnnounceFile(e, 0);
+    // Catalog files, NTFS and FAT records found inside the volume and files
+    // found by their content: the reader knows where each lies.
+    const ContentWalk walk = [&](const ContentSink &feed) { return hfs->FeedEntryContent(*e, feed); };
+    const quint32 failuresBefore = quint32(m_failures.size());
+    bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
+    const bool dataWhole = ok && quint32(m_failures.size()) == failuresBefore;
+    if (dataWhole && !gApp.SavingStopRequested)
+        ok = SaveHfsResourceFork(e) && ok;
+    SaveExtentFile(e, currentFileName, walk);
+    AfterFile();
+    return ok;
+}
+
+bool QSavingFilesThread::SaveHfsResourceFork(FoundEntry *e)
+{
+    const quint64 bytes = ResourceForkBytes(*e);
+    MacFileSys *hfs = gApp.HfsReader;
+    if (bytes == 0 || !hfs)
+        return true;
+    const ContentWalk walk = [&](const ContentSink &feed) {
+        HfsExtent *extents = hfs->GetResourceForkExtents(e);
+        ContentFeedResult r = hfs->FeedForkContent(extents, bytes, feed);
+        FreeHfsExtents(extents);
+        return r;
+    };
+    // The fork is a second file of the same entry: it neither counts as a
+    // saved file of its own nor hides a failure of its own.
+    const QString dataName = currentFileName;
+    const quint32 savedBefore = m_savedCount;
+    const int failuresBefore = m_failures.size();
+    currentFileName = dataName + QStringLiteral(".rsrc");
+    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, bytes, sink); });
+    currentFileName = dataName;
+    m_savedCount = savedBefore;
+    for (int i = failuresBefore; i < m_failures.size(); ++i) {
+        const int colon = m_failures[i].indexOf(QStringLiteral(": "));
+        if (colon > 0)
+            m_failures[i].insert(colon + 2, tr("resource fork: "));
+    }
+    return ok && m_failures.size() == failuresBefore;
+}
+
+bool QSavingFilesThread::HashHfsEntry(FoundEntry *e, bool askOnStop)
+{
+    MacFileSys *hfs = gApp.HfsReader;
+    if (!hfs || gApp.SavingStopRequested || qint64(e->size) < 0 || IsFinderRecordName(*e))
+        return false;
+    if (IsJoinedVideo(*e))
+        return !zipOutput && HashJoinedVideoFile(e, askOnStop);
+    emit StepPrgValue();
+    AnnounceFile(e, 0);
+    if (hashOnly)
+        currentFolderPath = HashFolderPath(*e);
+    // The data fork is the file: its digest is the one other tools give.
+    const CopyResult r = CopyContent([&](const ContentSink &feed) { return hfs->FeedEntryContent(*e, feed); },
+                                     e->size, HashSink());
+    return HashWalkEnded(e, r);
+}
+
+// --- APFS ------------------------------------------------------------------------------------
+
+bool QSavingFilesThread::SaveApfsEntry(FoundEntry *e, quint8 deletedFolder)
+{
+    Q_UNUSED(deletedFolder);
+    QAPFS *apfs = gApp.ApfsReader;
+    if (!apfs)
+        return SaveNotHandled(e, tr("the APFS reader is not available"));
+    if (IsFinderRecordName(*e))
+        return !zipOutput;
+    if (!HashBeforeSaving(e, HasherApfs))
+        return false;
+    if (IsJoinedVideo(*e))
+        return SaveJoinedVideoFile(e);
+    if (gApp.SavingStopRequested)
+        return false;
+    emit StepPrgValue();
+    if (qint64(e->size) < 0)
+        return SaveNotHandled(e, tr("the recorded size is not valid"));
+    AnnounceFile(e, 0);
+    // Extents in file order, a block a read (decrypted on encrypted
+    // volumes), holes as zeros; files found by content as they lie.
+    const ContentWalk walk = [&](const ContentSink &feed) { return apfs->FeedEntryContent(*e, feed); };
+    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
+    // A camera photo's previews, also when the photo itself was skipped.
+    SaveExtentFile(e, currentFileName, walk);
+    AfterFile();
+    return ok;
+}
+
+bool QSavingFilesThread::HashApfsEntry(FoundEntry *e, bool askOnStop)
+{
+    QAPFS *apfs = gApp.ApfsReader;
+    if (!apfs || gApp.SavingStopRequested || qint64(e->size) < 0 || IsFinderRecordName(*e))
+        return false;
+    if (IsJoinedVideo(*e))
+        return !zipOutput && HashJoinedVideoFile(e, askOnStop);
+    emit StepPrgValue();
+    AnnounceFile(e, 0);
+    if (hashOnly)
+        currentFolderPath = HashFolderPath(*e);
+    const CopyResult r = CopyContent([&](const ContentSink &feed) { return apfs->FeedEntryContent(*e, feed); },
+                                     e->size, HashSink());
+    return HashWalkEnded(e, r);
+}
