@@ -38,18 +38,14 @@ bool QSavingFilesThread::IsFinderRecordName(const FoundEntry &e)
     return QString::fromUtf16(e.name, GetEntryNameUnits(e.name)).contains(QLatin1String(".DS_Store"));
 }
 
-// --- HFS+ ------------------------------------------------------------------------------------
+// --- The shared road ----------------------------------------------------------------------
 
-bool QSavingFilesThread::SaveHfsEntry(FoundEntry *e, quint8 deletedFolder)
+bool QSavingFilesThread::SaveMacEntry(FoundEntry *e, quint8 hasherCode, const ContentWalk &walk, bool resourceFork)
 {
-    Q_UNUSED(deletedFolder);
-    MacFileSys *hfs = gApp.HfsReader;
-    if (!hfs)
-        return SaveNotHandled(e, tr("the HFS+ reader is not available"));
     // Finder records: nothing is written; a plain run passes over them.
     if (IsFinderRecordName(*e))
         return !zipOutput;
-    if (!HashBeforeSaving(e, HasherHfsPlus))
+    if (!HashBeforeSaving(e, hasherCode))
         return false;
     if (IsJoinedVideo(*e))
         return SaveJoinedVideoFile(e);
@@ -59,17 +55,41 @@ bool QSavingFilesThread::SaveHfsEntry(FoundEntry *e, quint8 deletedFolder)
     if (qint64(e->size) < 0)
         return SaveNotHandled(e, tr("the recorded size is not valid"));
     AnnounceFile(e, 0);
-    // Catalog files, NTFS and FAT records found inside the volume and files
-    // found by their content: the reader knows where each lies.
-    const ContentWalk walk = [&](const ContentSink &feed) { return hfs->FeedEntryContent(*e, feed); };
-    const quint32 failuresBefore = quint32(m_failures.size());
+    const int failuresBefore = m_failures.size();
     bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
-    const bool dataWhole = ok && quint32(m_failures.size()) == failuresBefore;
-    if (dataWhole && !gApp.SavingStopRequested)
+    if (resourceFork && ok && m_failures.size() == failuresBefore && !gApp.SavingStopRequested)
         ok = SaveHfsResourceFork(e) && ok;
+    // A camera photo's previews, also when the photo itself was skipped.
     SaveExtentFile(e, currentFileName, walk);
     AfterFile();
     return ok;
+}
+
+bool QSavingFilesThread::HashMacEntry(FoundEntry *e, bool askOnStop, const ContentWalk &walk)
+{
+    if (gApp.SavingStopRequested || qint64(e->size) < 0 || IsFinderRecordName(*e))
+        return false;
+    if (IsJoinedVideo(*e))
+        return !zipOutput && HashJoinedVideoFile(e, askOnStop);
+    emit StepPrgValue();
+    AnnounceFile(e, 0);
+    if (hashOnly)
+        currentFolderPath = HashFolderPath(*e);
+    return HashWalkEnded(e, CopyContent(walk, e->size, HashSink()));
+}
+
+// --- HFS+ ------------------------------------------------------------------------------------
+
+bool QSavingFilesThread::SaveHfsEntry(FoundEntry *e, quint8 deletedFolder)
+{
+    Q_UNUSED(deletedFolder);
+    MacFileSys *hfs = gApp.HfsReader;
+    if (!hfs)
+        return SaveNotHandled(e, tr("the HFS+ reader is not available"));
+    // Catalog files, NTFS and FAT records found inside the volume and files
+    // found by their content: the reader knows where each lies.
+    return SaveMacEntry(
+        e, HasherHfsPlus, [hfs, e](const ContentSink &feed) { return hfs->FeedEntryContent(*e, feed); }, true);
 }
 
 bool QSavingFilesThread::SaveHfsResourceFork(FoundEntry *e)
@@ -104,18 +124,8 @@ bool QSavingFilesThread::SaveHfsResourceFork(FoundEntry *e)
 bool QSavingFilesThread::HashHfsEntry(FoundEntry *e, bool askOnStop)
 {
     MacFileSys *hfs = gApp.HfsReader;
-    if (!hfs || gApp.SavingStopRequested || qint64(e->size) < 0 || IsFinderRecordName(*e))
-        return false;
-    if (IsJoinedVideo(*e))
-        return !zipOutput && HashJoinedVideoFile(e, askOnStop);
-    emit StepPrgValue();
-    AnnounceFile(e, 0);
-    if (hashOnly)
-        currentFolderPath = HashFolderPath(*e);
     // The data fork is the file: its digest is the one other tools give.
-    const CopyResult r = CopyContent([&](const ContentSink &feed) { return hfs->FeedEntryContent(*e, feed); },
-                                     e->size, HashSink());
-    return HashWalkEnded(e, r);
+    return hfs && HashMacEntry(e, askOnStop, [hfs, e](const ContentSink &feed) { return hfs->FeedEntryContent(*e, feed); });
 }
 
 // --- APFS ------------------------------------------------------------------------------------
@@ -126,40 +136,15 @@ bool QSavingFilesThread::SaveApfsEntry(FoundEntry *e, quint8 deletedFolder)
     QAPFS *apfs = gApp.ApfsReader;
     if (!apfs)
         return SaveNotHandled(e, tr("the APFS reader is not available"));
-    if (IsFinderRecordName(*e))
-        return !zipOutput;
-    if (!HashBeforeSaving(e, HasherApfs))
-        return false;
-    if (IsJoinedVideo(*e))
-        return SaveJoinedVideoFile(e);
-    if (gApp.SavingStopRequested)
-        return false;
-    emit StepPrgValue();
-    if (qint64(e->size) < 0)
-        return SaveNotHandled(e, tr("the recorded size is not valid"));
-    AnnounceFile(e, 0);
     // Extents in file order, a block a read (decrypted on encrypted
     // volumes), holes as zeros; files found by content as they lie.
-    const ContentWalk walk = [&](const ContentSink &feed) { return apfs->FeedEntryContent(*e, feed); };
-    const bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
-    // A camera photo's previews, also when the photo itself was skipped.
-    SaveExtentFile(e, currentFileName, walk);
-    AfterFile();
-    return ok;
+    return SaveMacEntry(
+        e, HasherApfs, [apfs, e](const ContentSink &feed) { return apfs->FeedEntryContent(*e, feed); }, false);
 }
 
 bool QSavingFilesThread::HashApfsEntry(FoundEntry *e, bool askOnStop)
 {
     QAPFS *apfs = gApp.ApfsReader;
-    if (!apfs || gApp.SavingStopRequested || qint64(e->size) < 0 || IsFinderRecordName(*e))
-        return false;
-    if (IsJoinedVideo(*e))
-        return !zipOutput && HashJoinedVideoFile(e, askOnStop);
-    emit StepPrgValue();
-    AnnounceFile(e, 0);
-    if (hashOnly)
-        currentFolderPath = HashFolderPath(*e);
-    const CopyResult r = CopyContent([&](const ContentSink &feed) { return apfs->FeedEntryContent(*e, feed); },
-                                     e->size, HashSink());
-    return HashWalkEnded(e, r);
+    return apfs
+        && HashMacEntry(e, askOnStop, [apfs, e](const ContentSink &feed) { return apfs->FeedEntryContent(*e, feed); });
 }

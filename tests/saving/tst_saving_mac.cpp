@@ -182,6 +182,17 @@ class TstSavingMac : public QObject
         return r;
     }
 
+    // The macOS-made volume of either kind scanned; its path.
+    QString ScanPublicImage(bool apfs)
+    {
+        const QString path = apfs ? m_apfs.filePath(QStringLiteral("apfs.raw")) : m_hfs.filePath(QStringLiteral("hfsplus.raw"));
+        if (apfs)
+            ScanApfs(path);
+        else
+            ScanHfs(path);
+        return path;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -305,11 +316,7 @@ private slots:
     void timesAsIstat()
     {
         QFETCH(bool, apfs);
-        const QString path = apfs ? m_apfs.filePath(QStringLiteral("apfs.raw")) : m_hfs.filePath(QStringLiteral("hfsplus.raw"));
-        if (apfs)
-            ScanApfs(path);
-        else
-            ScanHfs(path);
+        const QString path = ScanPublicImage(apfs);
         MarkOnly(nullptr);
         QTemporaryDir dest;
         QSavingFilesThread t;
@@ -345,11 +352,7 @@ private slots:
     void hashWhileSaving()
     {
         QFETCH(bool, apfs);
-        const QString path = apfs ? m_apfs.filePath(QStringLiteral("apfs.raw")) : m_hfs.filePath(QStringLiteral("hfsplus.raw"));
-        if (apfs)
-            ScanApfs(path);
-        else
-            ScanHfs(path);
+        const QString path = ScanPublicImage(apfs);
         MarkOnly(nullptr);
         gApp.HashAlgorithmList = {HashSha256};
         gApp.HashDuringSavingOn = 1;
@@ -389,11 +392,7 @@ private slots:
         QFETCH(bool, apfs);
         QFETCH(QString, name);
         QFETCH(quint8, zip);
-        const QString path = apfs ? m_apfs.filePath(QStringLiteral("apfs.raw")) : m_hfs.filePath(QStringLiteral("hfsplus.raw"));
-        if (apfs)
-            ScanApfs(path);
-        else
-            ScanHfs(path);
+        const QString path = ScanPublicImage(apfs);
         FoundEntry *e = nullptr;
         for (FoundEntry *f = gApp.FoundListHead; f && !e; f = f->next)
             if ((f->attributes & kAttrFile) && f->size > 0 && QString::fromUtf16(f->name) == QLatin1String("passwords.txt"))
