@@ -14,6 +14,8 @@
 #include "model/FoundEntry.h"
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,38 @@ quint64 ResourceForkBytes(const FoundEntry &e)
     HfsEntryForks forks{};
     std::memcpy(&forks, e.forks->bytes, sizeof forks);
     return forks.resourceSize;
+}
+
+// The readers hand a file over one allocation block at a time (often 2 or
+// 4 KiB); the target takes it in pieces of up to this many bytes.
+constexpr size_t kWritePieceBytes = 1 << 20;
+
+// `walk` with its blocks gathered into larger pieces before they reach
+// `feed`; what the walk met (unreadable sectors, a break) stays as it was.
+ContentFeedResult GatheredWalk(const std::function<ContentFeedResult(const ContentSink &)> &walk,
+                               const ContentSink &feed)
+{
+    std::vector<quint8> piece;
+    piece.reserve(kWritePieceBytes);
+    bool refused = false;
+    const auto hand = [&](const quint8 *data, size_t bytes) {
+        refused = !feed(data, quint32(bytes));
+        return !refused;
+    };
+    ContentFeedResult r = walk([&](const quint8 *data, quint32 bytes) {
+        if (!piece.empty() && piece.size() + bytes > kWritePieceBytes) {
+            if (!hand(piece.data(), piece.size()))
+                return false;
+            piece.clear();
+        }
+        if (bytes >= kWritePieceBytes)
+            return hand(data, bytes);
+        piece.insert(piece.end(), data, data + bytes);
+        return true;
+    });
+    if (!refused && !piece.empty() && !hand(piece.data(), piece.size()))
+        r.stopped = true;
+    return r;
 }
 
 } // namespace
@@ -56,7 +90,8 @@ bool QSavingFilesThread::SaveMacEntry(FoundEntry *e, quint8 hasherCode, const Co
         return SaveNotHandled(e, tr("the recorded size is not valid"));
     AnnounceFile(e, 0);
     const int failuresBefore = m_failures.size();
-    bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(walk, e->size, sink); });
+    const ContentWalk gathered = [&walk](const ContentSink &feed) { return GatheredWalk(walk, feed); };
+    bool ok = WriteWalk(e, [&](const ByteSink &sink) { return CopyContent(gathered, e->size, sink); });
     if (resourceFork && ok && m_failures.size() == failuresBefore && !gApp.SavingStopRequested)
         ok = SaveHfsResourceFork(e) && ok;
     // A camera photo's previews, also when the photo itself was skipped.
