@@ -10,13 +10,10 @@
 
 #include "FixtureRun.h"
 #include "HashOracle.h"
+#include "MacVolumeSetup.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
-#include "disk/MacVolumes.h"
-#include "fs/hfs_apfs/APFSVol.h"
 #include "fs/hfs_apfs/HfsRecords.h"
-#include "fs/hfs_apfs/MacFileSys.h"
-#include "fs/hfs_apfs/QAPFS.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -139,45 +136,14 @@ class TstSavingMac : public QObject
 
     MacFileSys &ScanHfs(const QString &path)
     {
-        ClearFoundModel();
-        m_drive.reset(NewDrive(DriveKindVolumeImage));
-        m_drive->SetImagePath(path);
-        VolumeRecord *v = m_drive->Volume();
-        v->SectorUnits = 1;
-        v->StartSector = 0;
-        v->SectorCount = QFileInfo(path).size() / 512;
-        v->EndSector = v->SectorCount - 1;
-        v->FileSysKind = FileSysHfsPlus;
-        v->DriveNumber = 0xFF;
-        gApp.SelectedDrive = m_drive.get();
-        MacFileSys &r = *EnsureHfsReader();
-        r.SwitchNoticeMs = 0;
-        r.InitScanState();
-        r.ConnectRawFileSysSignals(true);
+        MacFileSys &r = PrepareHfsVolume(path, FileSysHfsPlus, m_drive);
         r.RunQuickScan();
         return r;
     }
 
     QAPFS &ScanApfs(const QString &path)
     {
-        ClearFoundModel();
-        APFSVol &probe = *InstallApfsVolumeProber();
-        probe.Reset(1, 0);
-        m_drive.reset();
-        if (probe.ProbeContainer(0, 0, path, 1)) {
-            for (const ApfsVolumeRecord *r = probe.VolumeList; r && !m_drive; r = r->next)
-                if (ApfsImageVolumeListed(r->role))
-                    m_drive.reset(NewApfsImageVolume(path, *r, probe, 0, QFileInfo(path).size() / 512 - 1, 1));
-            probe.FreeVolumeList();
-        }
-        if (!m_drive)
-            qFatal("no APFS volume in %s", qPrintable(path));
-        gApp.SelectedDrive = m_drive.get();
-        QAPFS &r = *EnsureApfsReader();
-        r.SwitchNoticeMs = 0;
-        r.InitScanState();
-        if (!r.ConnectRawFileSysSignals(true))
-            qFatal("the volume of %s did not open", qPrintable(path));
+        QAPFS &r = PrepareApfsVolume(path, m_drive);
         r.RunQuickScan();
         return r;
     }

@@ -4,6 +4,7 @@
 // deep scan and the extent copies.
 #include "ApfsLeaves.h"
 #include "FixtureRun.h"
+#include "MacVolumeSetup.h"
 #include "HashOracle.h"
 
 #include "disk/DriveRecords.h"
@@ -143,28 +144,7 @@ class TestApfsQuick : public QObject
 
     // The reader prepared for the first volume the drive list offers of the
     // container image at `path`, as the scan thread prepares it.
-    QAPFS &Prepare(const QString &path)
-    {
-        ClearFoundModel();
-        APFSVol &probe = *InstallApfsVolumeProber();
-        probe.Reset(1, 0);
-        m_drive.reset();
-        if (probe.ProbeContainer(0, 0, path, 1)) {
-            for (const ApfsVolumeRecord *r = probe.VolumeList; r && !m_drive; r = r->next)
-                if (ApfsImageVolumeListed(r->role))
-                    m_drive.reset(NewApfsImageVolume(path, *r, probe, 0, QFileInfo(path).size() / 512 - 1, 1));
-            probe.FreeVolumeList();
-        }
-        if (!m_drive)
-            qFatal("no APFS volume in %s", qPrintable(path));
-        gApp.SelectedDrive = m_drive.get();
-        QAPFS &r = *EnsureApfsReader();
-        r.SwitchNoticeMs = 0;
-        r.InitScanState();
-        if (!r.ConnectRawFileSysSignals(true))
-            qFatal("the volume of %s did not open", qPrintable(path));
-        return r;
-    }
+    QAPFS &Prepare(const QString &path) { return PrepareApfsVolume(path, m_drive); }
 
     // The reader over blocks held in memory: object map at 10, tree root id 1028.
     QAPFS &PrepareBlocks(const Blocks &blocks)
