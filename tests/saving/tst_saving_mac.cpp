@@ -307,24 +307,38 @@ private slots:
         QVERIFY(compared >= 4);
     }
 
-    // Hashing while saving stores the digest of the data fork (the file as
-    // icat reads it), for a file with a resource fork too.
+    // Hashing while saving and a hash-only run store the digest of the data
+    // fork (the file as icat reads it), for a file with a resource fork too.
     void hashWhileSaving_data()
     {
         QTest::addColumn<bool>("apfs");
-        QTest::newRow("HFS+") << false;
-        QTest::newRow("APFS") << true;
+        QTest::addColumn<bool>("hashOnly");
+        QTest::newRow("HFS+, while saving") << false << false;
+        QTest::newRow("APFS, while saving") << true << false;
+        QTest::newRow("HFS+, hash-only run") << false << true;
+        QTest::newRow("APFS, hash-only run") << true << true;
     }
     void hashWhileSaving()
     {
         QFETCH(bool, apfs);
+        QFETCH(bool, hashOnly);
         const QString path = ScanPublicImage(apfs);
         MarkOnly(nullptr);
         gApp.HashAlgorithmList = {HashSha256};
-        gApp.HashDuringSavingOn = 1;
+        gApp.HashDuringSavingOn = hashOnly ? 0 : 1;
         QTemporaryDir dest;
         QSavingFilesThread t;
-        QVERIFY(RunSave(t, dest.path()).finished);
+        if (hashOnly) {
+            QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
+            t.SetHashParams();
+            QVERIFY(QTest::qWaitFor([&t] { return t.isFinished(); }, 60000) && t.wait(10000));
+            QVERIFY(!summary.isEmpty());
+            QVERIFY2(summary.first().at(3).toStringList().isEmpty(),
+                     qPrintable(summary.first().at(3).toStringList().join(QLatin1Char('\n'))));
+            QVERIFY(summary.first().at(4).toString().isEmpty());
+        } else {
+            QVERIFY(RunSave(t, dest.path()).finished);
+        }
         const QStringList args = apfs ? ApfsArgs(path) : HfsArgs(path);
         int compared = 0;
         for (const OracleFile &f : FlsFiles(args)) {
