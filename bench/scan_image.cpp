@@ -979,8 +979,8 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
     if (road && road->deepOnly && !options.deep)
         return Fail(QStringLiteral("the %1 scan has only --mode deep").arg(options.fs));
-    if (road && road->fileSysKind == FileSysApfs && (!options.saveDir.isNull() || !options.saveInfo.isNull()))
-        return Fail(QStringLiteral("saving what the apfs reader found is not available yet"));
+    if (road && road->fileSysKind == FileSysApfs && !options.saveInfo.isNull())
+        return Fail(QStringLiteral("keeping an apfs scan is not available yet"));
     if (road && !road->location && !options.location.isNull())
         return Fail(QStringLiteral("the %1 reader has no --location here").arg(options.fs));
     if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())

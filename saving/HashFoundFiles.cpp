@@ -29,7 +29,7 @@ constexpr quint64 kForeignNtfsBase = 0xFFFFFE;
 constexpr quint32 kRawChunkSectors = 2048;
 constexpr int kMaxFolderDepth = 1024;
 
-enum HasherCode : quint8 { HasherFat = 1, HasherNtfs = 2, HasherExFat = 3, HasherExt = 4 };
+enum HasherCode : quint8 { HasherFat = 1, HasherNtfs = 2, HasherExFat = 3, HasherExt = 4, HasherHfsPlus = 5, HasherApfs = 6 };
 
 // The folder path of an entry in the result model ("/" joined names below
 // the root), for the run summary of a hash-only run.
@@ -71,10 +71,17 @@ quint8 QSavingFilesThread::HasherCodeOf(quint8 kind)
     case 3: return HasherExFat;
     case 4: return HasherNtfs;
     case 6: return HasherExt;
-    // The HFS+, APFS, BTRFS and optical-disc hashers come with their
+    case 7: return HasherHfsPlus;
+    case 9: return HasherApfs;
+    // The BTRFS and optical-disc hashers come with their
     // savers; classic HFS volumes and logical images have none.
     default: return 0;
     }
+}
+
+QString QSavingFilesThread::HashFolderPath(const FoundEntry &e)
+{
+    return ModelFolderPath(e);
 }
 
 QList<quint8> QSavingFilesThread::MissingHashCodes(const FoundEntry &e)
@@ -123,6 +130,8 @@ void QSavingFilesThread::HashEntryData(FoundEntry *e, quint8 code)
         case HasherNtfs: return HashNtfsEntry(e, true);
         case HasherExFat: return HashExFatEntry(e, true);
         case HasherExt: return HashExtEntry(e, true);
+        case HasherHfsPlus: return HashHfsEntry(e, true);
+        case HasherApfs: return HashApfsEntry(e, true);
         default: return false;
         }
     });
@@ -158,6 +167,8 @@ void QSavingFilesThread::HashSelection()
             case HasherNtfs: return HashNtfsEntry(e, false);
             case HasherExFat: return HashExFatEntry(e, false);
             case HasherExt: return HashExtEntry(e, false);
+            case HasherHfsPlus: return HashHfsEntry(e, false);
+            case HasherApfs: return HashApfsEntry(e, false);
             default: return false;
             }
         });

@@ -585,8 +585,8 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 4: ok = SaveNtfsEntry(e, deletedFolder); break;
             case 5: ok = SaveNotHandled(e, tr("files of optical discs are saved by a later version")); break;
             case 6: ok = SaveExtEntry(e, deletedFolder); break;
-            case 7: ok = SaveNotHandled(e, tr("HFS+ files are saved by a later version")); break;
-            case 9: ok = SaveNotHandled(e, tr("APFS files are saved by a later version")); break;
+            case 7: ok = SaveHfsEntry(e, deletedFolder); break;
+            case 9: ok = SaveApfsEntry(e, deletedFolder); break;
             case 10: ok = SaveNotHandled(e, tr("BTRFS files are saved by a later version")); break;
             case 11: ok = SaveNotHandled(e, tr("files of logical images are saved by a later version")); break;
             default: continue;
@@ -806,6 +806,16 @@ platform::TargetFile QSavingFilesThread::OpenTarget(const platform::TargetFolder
 
 bool QSavingFilesThread::TargetFileTime(const FoundEntry *e, qint64 *secondsUtc) const
 {
+    // HFS+ catalog stamps count seconds from 1904-01-01 UTC; the APFS
+    // reader keeps seconds since 1970.
+    if (!(e->entryFlags & kEntryRemnantOrSignature) && (e->fsKind == FsHfsPlus || e->fsKind == FsApfs)) {
+        constexpr qint64 kHfsEpochToUnix = 2082844800;
+        const qint64 stamp = e->modifiedTimeLow;
+        if (stamp == 0 || (e->fsKind == FsHfsPlus && stamp < kHfsEpochToUnix))
+            return false;
+        *secondsUtc = e->fsKind == FsHfsPlus ? stamp - kHfsEpochToUnix : stamp;
+        return true;
+    }
     SystemTime st;
     bool ok = false;
     const auto fatWords = [&](quint32 time, quint32 date) {

@@ -146,6 +146,16 @@ public:
     // value on while `taken` says a name is in use.
     static QString PreviewName(const QString &photoName, const QString &marker, quint64 startValue,
                                const std::function<bool(const QString &)> &taken);
+    // HFS+ (run kind 7): catalog files along their data fork, NTFS and FAT
+    // records found inside the volume and files found by their content,
+    // through the HFS+ reader's walk; a resource fork with bytes goes beside
+    // the file as "<name>.rsrc". APFS (run kind 9): extents in file order
+    // through the APFS reader's walk. Names containing ".DS_Store" are
+    // passed over (true in plain runs, false into archives).
+    bool SaveHfsEntry(FoundEntry *entry, quint8 deletedFolder);
+    bool SaveApfsEntry(FoundEntry *entry, quint8 deletedFolder);
+    // A name containing ".DS_Store": a Finder record, never written or hashed.
+    static bool IsFinderRecordName(const FoundEntry &entry);
     // Readers whose savers have not arrived: the entry is reported "not handled".
     bool SaveNotHandled(FoundEntry *entry, const QString &why);
 
@@ -170,6 +180,11 @@ public:
     bool HashExtEntry(FoundEntry *entry, bool askOnStop);
     bool HashRawFoundFile(FoundEntry *entry, bool askOnStop);
     bool HashJoinedVideoFile(FoundEntry *entry, bool askOnStop);
+    // HFS+ hashes the data fork alone (the file as other tools give it).
+    bool HashHfsEntry(FoundEntry *entry, bool askOnStop);
+    bool HashApfsEntry(FoundEntry *entry, bool askOnStop);
+    // The folder path a hash-only run reports for an entry ("a/b/").
+    static QString HashFolderPath(const FoundEntry &entry);
     // The hasher code of a run's file-system kind; 0 when none hashes it yet.
     static quint8 HasherCodeOf(quint8 fileSysKind);
     // The codes of HashAlgorithmList the entry's hash record lacks, in list order.
@@ -389,6 +404,13 @@ private:
     // A copy that went through to its end (or was aborted): a damaged file is
     // listed as failed, a whole one counted saved; its bytes count either way.
     void CountCopy(const FoundEntry *entry, const CopyResult &result);
+    // The HFS+ and APFS savers' and hashers' common road over a reader's
+    // walk (`resourceFork`: an HFS+ resource fork follows the data).
+    bool SaveMacEntry(FoundEntry *entry, quint8 hasherCode, const ContentWalk &walk, bool resourceFork);
+    bool HashMacEntry(FoundEntry *entry, bool askOnStop, const ContentWalk &walk);
+    // The resource fork of an HFS+ file beside its saved data fork; true
+    // when there is none or it was written whole.
+    bool SaveHfsResourceFork(FoundEntry *entry);
     // The abort question; false when reading must stop at once.
     bool PollStop();
     void AfterFile();

@@ -5,6 +5,7 @@
 #include "ApfsImageReader.h"
 #include "ApfsLeaves.h"
 #include "FixtureRun.h"
+#include "MacVolumeSetup.h"
 #include "HashOracle.h"
 
 #include "disk/DriveRecords.h"

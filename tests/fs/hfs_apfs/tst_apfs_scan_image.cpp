@@ -2,8 +2,9 @@
 // (tests/fixtures/make_apfs.sh): the quick scan's files and folders, sizes
 // and times equal fls's and istat's, from the quick and the deep scan; the
 // deep scan of a container with files in its free blocks
-// (tests/fixtures/make_apfs_deep.sh) files them under "Raw Data"; saving
-// answers that it is not there yet.
+// (tests/fixtures/make_apfs_deep.sh) files them under "Raw Data"; it saves
+// every file as icat reads it, and keeping the scan in a file answers that
+// it is not there yet.
 #include "ApfsLeaves.h"
 #include "FixtureRun.h"
 
@@ -98,16 +99,34 @@ private slots:
         QVERIFY(out.contains(QStringLiteral("files=5 ")));
     }
 
-    void savingNotAvailableYet()
+    void savesAsIcat()
+    {
+        int code = -1;
+        QString error;
+        const QString saved = m_dir.filePath("saved");
+        const QString out = Run({QStringLiteral("--fs"), QStringLiteral("apfs"), QStringLiteral("--mode"),
+                                 QStringLiteral("quick"), QStringLiteral("--save"), saved, m_dir.filePath("apfs.raw")},
+                                &code, &error);
+        QVERIFY2(code == 0, qPrintable(error));
+        QVERIFY2(out.contains(QLatin1String(" failed=0 ")), qPrintable(out));
+        const QByteArray icat = RunProgramBytes(
+            QStringLiteral("icat"), {QStringLiteral("-P"), QStringLiteral("apfs"), QStringLiteral("-B"),
+                                     QStringLiteral("107"), m_dir.filePath("apfs.raw"), QStringLiteral("18")});
+        QFile file(saved + QStringLiteral("/#Root/passwords.txt"));
+        QVERIFY(!icat.isEmpty() && file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), icat);
+    }
+
+    void keepingTheScanNotAvailableYet()
     {
         int code = -1;
         QString error;
         Run({QStringLiteral("--fs"), QStringLiteral("apfs"), QStringLiteral("--mode"), QStringLiteral("quick"),
-             QStringLiteral("--save"), m_dir.filePath("saved"), m_dir.filePath("apfs.raw")},
+             QStringLiteral("--save-info"), m_dir.filePath("scan.info"), m_dir.filePath("apfs.raw")},
             &code, &error);
         QCOMPARE(code, 2);
         QVERIFY2(error.contains(QLatin1String("not available yet")), qPrintable(error));
-        QVERIFY(!QFileInfo::exists(m_dir.filePath("saved")));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("scan.info")));
     }
 };
 

@@ -6,6 +6,7 @@
 // the catalog itself continue in the extents-overflow tree); and damaged
 // overflow trees built here end their searches.
 #include "FixtureRun.h"
+#include "MacVolumeSetup.h"
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
@@ -99,25 +100,7 @@ class TestHfsForks : public QObject
     DrivePtr m_drive;
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    MacFileSys &Prepare(const QString &path, quint8 fileSys)
-    {
-        ClearFoundModel();
-        m_drive.reset(NewDrive(DriveKindVolumeImage));
-        m_drive->SetImagePath(path);
-        VolumeRecord *v = m_drive->Volume();
-        v->SectorUnits = 1;
-        v->StartSector = 0;
-        v->SectorCount = QFileInfo(path).size() / 512;
-        v->EndSector = v->SectorCount - 1;
-        v->FileSysKind = fileSys;
-        v->DriveNumber = 0xFF;
-        gApp.SelectedDrive = m_drive.get();
-        MacFileSys &r = *EnsureHfsReader();
-        r.SwitchNoticeMs = 0;
-        r.InitScanState();
-        r.ConnectRawFileSysSignals(true);
-        return r;
-    }
+    MacFileSys &Prepare(const QString &path, quint8 fileSys) { return PrepareHfsVolume(path, fileSys, m_drive); }
     MacFileSys &Scan(const QString &path, quint8 fileSys = FileSysHfsPlus)
     {
         MacFileSys &r = Prepare(path, fileSys);
