@@ -83,6 +83,17 @@ FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view nam
     return e;
 }
 
+FoundEntry *FileAttachedFoundRecord(const FoundEntry &record, std::u16string_view name)
+{
+    FoundEntry *e = NewFoundFileRecord(record, name);
+    if (!e)
+        return nullptr;
+    if (record.extent)
+        e->extent = new FoundEntryExtent(*record.extent);
+    FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
+    return e;
+}
+
 void FileFoundRecord(FoundEntry *e, const std::function<void(FoundEntry &)> &attachParent)
 {
     QMutexLocker lock(&gApp.FoundModelMutex);

@@ -89,6 +89,11 @@ FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view nam
 // indexed under its parent.
 void FileFoundRecord(FoundEntry *e, const std::function<void(FoundEntry &)> &attachParent);
 
+// A reader's found file filed under its own parent: the heap copy with its
+// name and a copy of the record's extent block, filed with parentAttached
+// set. Null (nothing filed) when an allocation fails.
+FoundEntry *FileAttachedFoundRecord(const FoundEntry &record, std::u16string_view name);
+
 // Appends the record to the found list (the caller holds the model mutex).
 void AppendToFoundList(FoundEntry *e);
 

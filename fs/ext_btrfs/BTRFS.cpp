@@ -955,12 +955,9 @@ void BTRFS::MakeFileEntry(FoundEntry &entry, const QString &name)
 {
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindBtrfs);
-    FoundEntry *e = NewFoundFileRecord(entry, NameView(name));
+    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(name));
     if (!e)
         return;
-    if (entry.extent)
-        e->extent = new FoundEntryExtent(*entry.extent);
-    FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
     GroupNoExtensionFiles(e);
 }
 

@@ -732,12 +732,9 @@ void *MacFileSys::AddFolderRecord(quint32 id, quint32 parentId, const QString &n
 void MacFileSys::MakeFileEntry(FoundEntry &entry, const QString &name)
 {
     EnsureScanRoot();
-    FoundEntry *e = NewFoundFileRecord(entry, NameView(name));
+    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(name));
     if (!e)
         return;
-    if (entry.extent)
-        e->extent = new FoundEntryExtent(*entry.extent);
-    FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
     RecordParentRef(e->parentId, FsHfsPlus);
     m_roles.GroupNoExtensionFiles(e);
 }
