@@ -233,6 +233,10 @@ bool ReaderRoles::EnsureKindRoot(quint8 kind)
 bool ReaderRoles::EnterRecord(const RoleFolder &folder, quint64 parentId)
 {
     const quint8 kind = KindOf(folder.kind);
+    // A folder of the root needs the root's own tree item first; a reader
+    // that listed the root without making it (ext) gets it here.
+    if (parentId == m_traits.rootId && kind == m_traits.fsKind)
+        EnsureRoot();
     quint8 flags = 0;
     if (m_traits.deletedFolders)
         flags = kEntryDeleted;

@@ -62,7 +62,8 @@ LinuxFileSys::~LinuxFileSys()
 void LinuxFileSys::InitScanState()
 {
     ClearSource(0);
-    ClearScanCounters();
+    // Marks a scan of another reader left (its root item made, a stop) go too.
+    ClearNewScanMarks();
     SourceVolume = nullptr;
     InodesPerSector = InodeSize = DescriptorTableSector = SectorsPerBlock = 0;
     InodesPerGroup = InodeCount = GroupCount = InodeTableSectorsPerGroup = 0;

@@ -115,4 +115,14 @@ if [ -f "$work/exfat.img" ]; then
 else
   echo "exfat: no image (exfat-fuse or FUSE missing); that road is left out"
 fi
+# An ext4 partition of a disk: the program finds it through the disk's
+# partition table ("Linux Disk (/SXROADEXT)"), scans and recovers it once.
+if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then
+  run=$work/ext
+  mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  start ext SXROADEXT scan "$run/dest"
+  tsk_recover -e -o 2048 "$work/ext.img" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$work/ext.sums" "$run/tsk" "$run/dest/#Root"
+fi
 echo "PASS"

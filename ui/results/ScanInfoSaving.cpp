@@ -14,6 +14,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -338,7 +339,9 @@ void ScanResultPageWdgt::ResetResultAndEngines()
     emit CleanListProgress((unsigned long)(walked + 2)); // APFS
     if (gApp.BtrfsReader)
         gApp.BtrfsReader->ResetScanData();
-    emit CleanListProgress((unsigned long)(walked + 3)); // BTRFS
+    if (gApp.ExtReader)
+        gApp.ExtReader->ResetScanData();
+    emit CleanListProgress((unsigned long)(walked + 3)); // BTRFS, ext
     if (gApp.ExFatReader)
         gApp.ExFatReader->ResetScanData();
     emit CleanListProgress((unsigned long)(walked + 4));

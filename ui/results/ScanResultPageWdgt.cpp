@@ -5,6 +5,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -80,6 +81,8 @@ void ForEachReader(Apply apply)
         apply(*gApp.ApfsReader);
     if (gApp.BtrfsReader)
         apply(*gApp.BtrfsReader);
+    if (gApp.ExtReader)
+        apply(*gApp.ExtReader);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/optical/CDFilesys.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
@@ -28,6 +29,7 @@
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/MemoryWarning.h"
 #include "ui/kit/QRoundProgressBar.h"
+#include "ui/kit/ResultViews.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/results/ScanResultPageWdgt.h"
 #include "ui/results/ScanRoads.h"
@@ -583,6 +585,8 @@ private slots:
         QTest::newRow("classic HFS") << "classic" << false;
         QTest::newRow("HFS+ deep") << "hfs" << true;
         QTest::newRow("classic HFS deep") << "classic" << true;
+        QTest::newRow("ext4") << "ext" << false;
+        QTest::newRow("ext4 deep") << "ext" << true;
     }
     void realReaders()
     {
@@ -629,6 +633,20 @@ private slots:
             image = folder + (classic ? "/classic.img" : "/h.img");
             kind = classic ? FileSysHfs : FileSysHfsPlus;
             EnsureHfsReader();
+        } else if (fs == QLatin1String("ext")) {
+            const QString folder = m_dir.filePath("ext");
+            if (!QFile::exists(folder + "/ext4.img")) {
+                QDir().mkpath(folder);
+                QProcess p;
+                p.start("bash", {FixtureScript("make_ext_volume.sh"), folder});
+                QVERIFY(p.waitForFinished(-1));
+                if (p.exitCode() == 77)
+                    QSKIP("e2fsprogs is needed");
+                QCOMPARE(p.exitCode(), 0);
+            }
+            image = folder + "/ext4.img";
+            kind = FileSysExt;
+            EnsureReader(gApp.ExtReader);
         } else {
             const QString folder = m_dir.filePath("exfat");
             QDir().mkpath(folder);
@@ -653,6 +671,7 @@ private slots:
         QThread *thread = kind == FileSysFat    ? static_cast<QThread *>(&page->m_FatThread)
                           : kind == FileSysNtfs ? static_cast<QThread *>(&page->m_NtfsThread)
                           : kind == FileSysExFat ? static_cast<QThread *>(&page->m_ExFatThread)
+                          : kind == FileSysExt   ? static_cast<QThread *>(&page->m_ExtThread)
                                                  : static_cast<QThread *>(&page->m_MacFileSysThread);
         QSignalSpy started(thread, &QThread::started);
         QSignalSpy finished(thread, &QThread::finished);
@@ -680,6 +699,10 @@ private slots:
                                                                : page->m_pFilesFoundValue->toolTip(),
                  GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount));
         QCOMPARE(int(gApp.DeepScanFlag), deep ? 1 : 0);
+        // What was found reaches the folder tree the user reads (the
+        // "No data found" notice looks at the trees, not at the counts).
+        QTRY_VERIFY(page->m_pNormalListTree->topLevelItemCount() > 0);
+        QVERIFY(page->m_pNormalListTree->topLevelItem(0)->childCount() > 0);
         if (ring)
             QVERIFY(ringMoved);
         ClearFoundModel();
