@@ -66,7 +66,6 @@ bool ProbeCopyIsVideoCdTrack(const QString &path)
 
 void ScanResultPageWdgt::ShowMediaPreview(quint32 id, const QString &name, int kind)
 {
-    Q_UNUSED(name);
     // A copy of the entry: the model may grow while the copy runs.
     FoundEntry entry{};
     bool found = false;
@@ -102,8 +101,8 @@ void ScanResultPageWdgt::ShowMediaPreview(quint32 id, const QString &name, int k
             if (gApp.Product == ProductPhotoRecovery)
                 ShowNoPreview();
             else
-                // The document road of the data product.
-                ShowNotAvailableMessage(tr("Preview is not available yet."));
+                // Any other ".dat" file is a document to the data product.
+                ShowDocumentPreview(id, name, kind);
             return;
         }
         PlayMediaPreview(GetFileForPreview(entry, road.limit, entryName, true), true);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -220,8 +221,7 @@ private slots:
         QTest::addColumn<int>("product");
         QTest::addColumn<QStringList>("said");
         QTest::addColumn<bool>("noPreview");
-        QTest::newRow("data product") << int(ProductDataRecovery)
-                                      << QStringList{"Not available yet|Preview is not available yet."} << false;
+        QTest::newRow("data product") << int(ProductDataRecovery) << QStringList{} << false;
         QTest::newRow("photo product") << int(ProductPhotoRecovery) << QStringList{} << true;
     }
     void datWithoutTrack()
@@ -238,9 +238,14 @@ private slots:
         QVERIFY(m_page->TempPreviewFiles().isEmpty());
         QVERIFY(!ThePlayer()->isVisible());
         QPreviewWindow *window = m_page->PreviewWindow();
-        QCOMPARE(window->isVisible(), noPreview);
-        if (noPreview)
+        QVERIFY(window->isVisible());
+        if (noPreview) {
             QCOMPARE(window->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
+        } else {
+            // The file's own text, as the document road shows it.
+            QTRY_VERIFY(window->m_pTextBrowser->isVisible());
+            QVERIFY(window->m_pTextBrowser->toPlainText().startsWith(QStringLiteral("Shopping list")));
+        }
     }
 
     // A camera movie found by its content (make_camera_movie.py's layout of
