@@ -466,6 +466,61 @@ private slots:
         QCOMPARE(ImageSum(copy), before);
     }
 
+    // The stop question in the middle of a file: 0 goes on, 1 finishes it
+    // and ends the run, 2 ends at once and the partial file is listed as
+    // incomplete; either way the file keeps its time.
+    void abortAnswers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("allSaved");
+        QTest::addColumn<bool>("bigWhole");
+        QTest::newRow("continue") << 0 << true << true;
+        QTest::newRow("save file and abort") << 1 << false << true;
+        QTest::newRow("abort immediately") << 2 << false << false;
+    }
+
+    void abortAnswers()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, allSaved);
+        QFETCH(bool, bigWhole);
+        QVERIFY(LoadSyno(Path(QStringLiteral("syno.img"))));
+        quint32 treeFiles = 0;
+        MarkAll();
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            treeFiles += IsTreeFile(*e);
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        Receiver answers(t);
+        answers.abortScript = {answer};
+        QObject trigger;
+        connect(&t, &QSavingFilesThread::SetProgressMsg3, &trigger,
+                [](const QString &text) {
+                    if (text.endsWith(QLatin1String("big3m.bin")))
+                        gApp.SavingStopRequested = 1;
+                },
+                Qt::DirectConnection);
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.finished);
+        QCOMPARE(answers.abortQuestions, 1);
+        QCOMPARE(r.stopped, !allSaved);
+        const QString big = dest.path() + QStringLiteral("/#Root/photos/big3m.bin");
+        QVERIFY(QFileInfo::exists(big));
+        QCOMPARE(Sha256(big) == RestoreSums(Path(QStringLiteral("syno.sums"))).value(QStringLiteral("/photos/big3m.bin")),
+                 bigWhole);
+        QCOMPARE(QFileInfo(big).lastModified().toSecsSinceEpoch(),
+                 QFileInfo(Path(QStringLiteral("src/photos/big3m.bin"))).lastModified().toSecsSinceEpoch());
+        if (bigWhole) {
+            QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(r.failures.size(), 1);
+            QVERIFY2(r.failures.first().contains(QLatin1String("big3m.bin: incomplete")), qPrintable(r.failures.first()));
+        }
+        // The Finder record is passed over, never counted.
+        QCOMPARE(r.saved == treeFiles - 1, allSaved);
+        QCOMPARE(gApp.SavingInProgress.load(), quint8(0));
+    }
+
     // The JPEG previews inside a camera raw photo come from the photo's own
     // bytes: through its extents (expanded when compressed) for a photo
     // listed by its inode, from where it lies for one found by its content;
