@@ -418,8 +418,7 @@ private:
     // listed as failed, a whole one counted saved; its bytes count either way.
     void CountCopy(const FoundEntry *entry, const CopyResult &result);
     // The HFS+ and APFS savers' and hashers' common road over a reader's
-    // walk (`resourceFork`: an HFS+ resource fork follows the data); the
-    // BTRFS hasher takes the hashers' too.
+    // walk (`resourceFork`: an HFS+ resource fork follows the data).
     bool SaveMacEntry(FoundEntry *entry, quint8 hasherCode, const ContentWalk &walk, bool resourceFork);
     bool HashMacEntry(FoundEntry *entry, bool askOnStop, const ContentWalk &walk);
     // The resource fork of an HFS+ file beside its saved data fork; true

@@ -58,11 +58,20 @@ bool QSavingFilesThread::SaveBtrfsEntry(FoundEntry *e, quint8 deletedFolder)
 
 bool QSavingFilesThread::HashBtrfsEntry(FoundEntry *e, bool askOnStop)
 {
+    // A stop in a hash-only run ends it without a question (PollStop).
+    Q_UNUSED(askOnStop);
     BTRFS *btrfs = gApp.BtrfsReader;
+    if (!btrfs || gApp.SavingStopRequested || qint64(e->size) < 0 || (!FoundByContent(*e) && IsFinderRecordName(*e)))
+        return false;
+    emit StepPrgValue();
+    AnnounceFile(e, 0);
+    if (hashOnly)
+        currentFolderPath = HashFolderPath(*e);
     // A value only from every byte of the file: an unreadable sector ends the walk.
-    return btrfs && HashMacEntry(e, askOnStop, [btrfs, e](const ContentSink &feed) {
-               return btrfs->FeedBtrfsFileContent(*e, feed, true);
-           });
+    const CopyResult r = CopyContent(
+        [btrfs, e](const ContentSink &feed) { return btrfs->FeedBtrfsFileContent(*e, feed, true); }, e->size,
+        HashSink());
+    return HashWalkEnded(e, r);
 }
 
 void QSavingFilesThread::SaveBtrfsPreviews(FoundEntry *e, const QString &photoName, const ContentWalk &walk)

@@ -362,6 +362,25 @@ inline RunResult RunSave(QSavingFilesThread &t, const QString &dest, quint8 zipO
     return r;
 }
 
+// A run over every marked file (view 1) that stores hash values: a
+// hash-only run, or a save into `dest` that hashes each file first. The run
+// summary's failure lines; `*clean` when it finished with no stop reason.
+inline QStringList HashingRun(QSavingFilesThread &t, bool hashOnly, const QString &dest, bool *clean)
+{
+    if (!hashOnly) {
+        Receiver answers(t);
+        const RunResult r = RunSave(t, dest);
+        *clean = r.finished && r.stopReason.isEmpty();
+        return r.failures;
+    }
+    QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
+    gApp.ResultViewMode = 1;
+    t.SetHashParams();
+    *clean = QTest::qWaitFor([&t] { return t.isFinished(); }, 120000) && t.wait(10000) && summary.size() == 1
+        && summary.first().at(4).toString().isEmpty();
+    return summary.isEmpty() ? QStringList() : summary.first().at(3).toStringList();
+}
+
 inline QByteArray ReadBytes(const QString &path)
 {
     QFile f(path);

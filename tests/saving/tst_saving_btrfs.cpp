@@ -90,7 +90,8 @@ void Rename(FoundEntry *e, const QString &name)
 {
     auto *units = new char16_t[name.size() + 1];
     std::memcpy(units, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
-    e->name = units; // the model's old name stays with the model
+    delete[] e->name; // the model frees the new one
+    e->name = units;
 }
 
 // Little-endian bytes of `v`.
@@ -316,21 +317,9 @@ private slots:
         MarkAll();
         QSavingFilesThread t;
         QTemporaryDir dest;
-        QStringList failures;
-        if (hashOnly) {
-            QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
-            gApp.ResultViewMode = 1;
-            t.SetHashParams();
-            QVERIFY(QTest::qWaitFor([&t] { return t.isFinished(); }, 120000) && t.wait(10000));
-            QCOMPARE(summary.size(), 1);
-            failures = summary.first().at(3).toStringList();
-            QCOMPARE(summary.first().at(4).toString(), QString());
-        } else {
-            Receiver answers(t);
-            const RunResult r = RunSave(t, dest.path());
-            QVERIFY(r.finished);
-            failures = r.failures;
-        }
+        bool clean = false;
+        const QStringList failures = HashingRun(t, hashOnly, dest.path(), &clean);
+        QVERIFY(clean);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QCOMPARE(ImageSum(image), before);
         QStringList wrong;
@@ -449,12 +438,9 @@ private slots:
             gApp.HashAlgorithmList = {HashSha256};
             MarkAll();
             QSavingFilesThread t;
-            QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
-            gApp.ResultViewMode = 1;
-            t.SetHashParams();
-            QVERIFY(QTest::qWaitFor([&t] { return t.isFinished(); }, 120000) && t.wait(10000));
-            QCOMPARE(summary.size(), 1);
-            const QStringList failures = summary.first().at(3).toStringList();
+            bool clean = false;
+            const QStringList failures = HashingRun(t, true, QString(), &clean);
+            QVERIFY(clean);
             QVERIFY(!failures.isEmpty());
             for (const QString &line : failures)
                 QVERIFY2(line.endsWith(QStringLiteral("no hash value: ") + reason), qPrintable(line));

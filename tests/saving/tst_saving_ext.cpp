@@ -293,21 +293,9 @@ private slots:
         MarkAll();
         QSavingFilesThread t;
         QTemporaryDir dest;
-        QStringList failures;
-        if (hashOnly) {
-            QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
-            gApp.ResultViewMode = 1;
-            t.SetHashParams();
-            QVERIFY(QTest::qWaitFor([&t] { return t.isFinished(); }, 120000) && t.wait(10000));
-            QCOMPARE(summary.size(), 1);
-            failures = summary.first().at(3).toStringList();
-            QCOMPARE(summary.first().at(4).toString(), QString());
-        } else {
-            Receiver answers(t);
-            const RunResult r = RunSave(t, dest.path());
-            QVERIFY(r.finished);
-            failures = r.failures;
-        }
+        bool clean = false;
+        const QStringList failures = HashingRun(t, hashOnly, dest.path(), &clean);
+        QVERIFY(clean);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QCOMPARE(ImageSum(path), before);
         QStringList wrong;
