@@ -33,6 +33,13 @@
 // beside `icat`, the tree into one archive beside `zip -q -6 -r`. Before the
 // timing the saved tree equals tsk_recover's (sha256).
 //
+//        save_throughput --fs btrfs WORKDIR
+// The 100,000-file BTRFS volume of tests/fixtures/make_btrfs_bench.sh
+// (WORKDIR/btrfs_bench.img, its files in the Synology share "share1"; made
+// once, as root) read by the BTRFS reader's quick scan: the whole tree
+// saved beside `btrfs restore -r 257`. Before the timing the saved tree equals
+// restore's (sha256).
+//
 //        save_throughput --hash-only [--image-mib N] [--big-mib N] WORKDIR
 // A hash-only run over one big file of a FAT32 image (defaults 1024 and
 // 512; WORKDIR/bench.img is reused when it exists), SHA-256 and then MD5
@@ -48,6 +55,7 @@
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QFileSysThread.h"
@@ -537,6 +545,82 @@ int ExtBench(const QString &work, int bigMib)
     return 0;
 }
 
+// The BTRFS volume `image` as the selected drive, its Synology share at
+// `treeRoot`, read by a quick scan.
+bool LoadBtrfsModel(const QString &image, quint64 treeRoot, FoundTreeFeed &feed)
+{
+    SelectVolumeImage(image, FileSysBtrfs, feed);
+    feed.Reset();
+    VolumeRecord *v = gApp.SelectedDrive->Volume();
+    v->NasKind = 1;
+    v->NasFields[1] = qint64(treeRoot);
+    BTRFS &btrfs = *EnsureBtrfsReader();
+    btrfs.ResetScanData();
+    btrfs.InitScanState();
+    btrfs.SetTreeFeed(&feed);
+    gApp.RootFolderItemCreated = 0;
+    gApp.ScanStopRequested = 0;
+    gApp.QuickScanFlag = 1;
+    gApp.DeepScanFlag = 0;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    btrfs.ConnectRawFileSysSignals(true);
+    btrfs.RunQuickScan();
+    gApp.QuickScanFlag = 0;
+    return btrfs.SelectedSubvolume && gApp.FoundFileCount > 0;
+}
+
+// The BTRFS road: the 100,000-file tree beside btrfs restore.
+int BtrfsBench(const QString &work)
+{
+    const QString image = work + QStringLiteral("/btrfs_bench.img");
+    if (!QFileInfo::exists(image)
+        && !Shell(QStringLiteral("bash %1 %2").arg(Quote(SourceTree() + "/tests/fixtures/make_btrfs_bench.sh"), Quote(work))))
+        return Fail(QStringLiteral("cannot make the 100,000-file image"));
+    QFile rootFile(work + QStringLiteral("/btrfs_bench.root"));
+    const quint64 treeRoot = rootFile.open(QIODevice::ReadOnly) ? rootFile.readAll().trimmed().toULongLong() : 0;
+    if (treeRoot == 0)
+        return Fail(QStringLiteral("no tree root of the subvolume in btrfs_bench.root"));
+    const QString out = work + QStringLiteral("/out");
+    auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out + QStringLiteral("/restore"));
+    };
+    FoundTreeFeed feed;
+    if (!LoadBtrfsModel(image, treeRoot, feed))
+        return Fail(QStringLiteral("the BTRFS reader cannot read the image"));
+    quint64 bytes = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        bytes += IsFolderEntry(*e) ? 0 : e->size;
+    const quint32 files = gApp.FoundFileCount;
+    const QString restore = QStringLiteral("PATH=$PATH:/usr/sbin:/sbin btrfs restore -r 257 %1 %2 >/dev/null 2>&1")
+                                .arg(Quote(image), Quote(out + "/restore"));
+
+    // Correctness first: the saved tree is btrfs restore's.
+    fresh();
+    Mark([](const FoundEntry *) { return true; });
+    Save(out + QStringLiteral("/ours"), false);
+    Shell(restore);
+    if (TreeSums(out + QStringLiteral("/ours/#Root")) != TreeSums(out + QStringLiteral("/restore")))
+        return Fail(QStringLiteral("the saved tree differs from btrfs restore's"));
+    std::printf("sha256: saved tree equals btrfs restore's (%u files)\n", files);
+
+    std::vector<double> ours, peer;
+    for (int run = 0; run < 3; ++run) {
+        fresh();
+        Mark([](const FoundEntry *) { return true; });
+        ours.push_back(Save(out + QStringLiteral("/ours"), false));
+        peer.push_back(TimeShell(restore));
+    }
+    const double o = Median(ours), p = Median(peer);
+    std::printf("files=%u bytes=%llu\n", files, static_cast<unsigned long long>(bytes));
+    std::printf("plain vs btrfs restore: ours=%.3f peer=%.3f ratio=%.2f\n", o, p, p / o);
+    QDir(out).removeRecursively();
+    ClearFoundModel();
+    FreeGlobalDriveList();
+    DeleteBtrfsReader();
+    return 0;
+}
+
 double HashOnly()
 {
     QSavingFilesThread t;
@@ -650,6 +734,11 @@ int main(int argc, char **argv)
         QDir().mkpath(work);
         return ExtBench(work, args.contains(QLatin1String("--big-mib")) ? bigMib : 512);
     }
+    if (fs == QLatin1String("btrfs") && !work.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return BtrfsBench(work);
+    }
     if (fs == QLatin1String("raw") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
         QDir().mkpath(work);
@@ -657,7 +746,7 @@ int main(int argc, char **argv)
     }
     if (work.isEmpty() || fs != QLatin1String("fat") || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2
         || files < 1)
-        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext] [--hash-only] [--image-mib N] [--big-mib N] "
+        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext|btrfs] [--hash-only] [--image-mib N] [--big-mib N] "
                                    "[--files N] WORKDIR"));
     work = QFileInfo(work).absoluteFilePath();
     QDir().mkpath(work);

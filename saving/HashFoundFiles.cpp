@@ -29,7 +29,8 @@ constexpr quint64 kForeignNtfsBase = 0xFFFFFE;
 constexpr quint32 kRawChunkSectors = 2048;
 constexpr int kMaxFolderDepth = 1024;
 
-enum HasherCode : quint8 { HasherFat = 1, HasherNtfs = 2, HasherExFat = 3, HasherExt = 4, HasherHfsPlus = 5, HasherApfs = 6 };
+enum HasherCode : quint8 { HasherFat = 1, HasherNtfs = 2, HasherExFat = 3, HasherExt = 4, HasherHfsPlus = 5, HasherApfs = 6,
+                         HasherBtrfs = 7 };
 
 // The folder path of an entry in the result model ("/" joined names below
 // the root), for the run summary of a hash-only run.
@@ -73,8 +74,9 @@ quint8 QSavingFilesThread::HasherCodeOf(quint8 kind)
     case 6: return HasherExt;
     case 7: return HasherHfsPlus;
     case 9: return HasherApfs;
-    // The BTRFS and optical-disc hashers come with their
-    // savers; classic HFS volumes and logical images have none.
+    case 10: return HasherBtrfs;
+    // The optical-disc hasher comes with its saver; classic HFS
+    // volumes and logical images have none.
     default: return 0;
     }
 }
@@ -132,6 +134,7 @@ void QSavingFilesThread::HashEntryData(FoundEntry *e, quint8 code)
         case HasherExt: return HashExtEntry(e, true);
         case HasherHfsPlus: return HashHfsEntry(e, true);
         case HasherApfs: return HashApfsEntry(e, true);
+        case HasherBtrfs: return HashBtrfsEntry(e, true);
         default: return false;
         }
     });
@@ -169,6 +172,7 @@ void QSavingFilesThread::HashSelection()
             case HasherExt: return HashExtEntry(e, false);
             case HasherHfsPlus: return HashHfsEntry(e, false);
             case HasherApfs: return HashApfsEntry(e, false);
+            case HasherBtrfs: return HashBtrfsEntry(e, false);
             default: return false;
             }
         });

@@ -587,7 +587,7 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 6: ok = SaveExtEntry(e, deletedFolder); break;
             case 7: ok = SaveHfsEntry(e, deletedFolder); break;
             case 9: ok = SaveApfsEntry(e, deletedFolder); break;
-            case 10: ok = SaveNotHandled(e, tr("BTRFS files are saved by a later version")); break;
+            case 10: ok = SaveBtrfsEntry(e, deletedFolder); break;
             case 11: ok = SaveNotHandled(e, tr("files of logical images are saved by a later version")); break;
             default: continue;
             }

@@ -156,13 +156,21 @@ public:
     bool SaveApfsEntry(FoundEntry *entry, quint8 deletedFolder);
     // A name containing ".DS_Store": a Finder record, never written or hashed.
     static bool IsFinderRecordName(const FoundEntry &entry);
+    // BTRFS (run kind 10): every file through the BTRFS reader's walk
+    // (extents in file order, holes as zeros, compressed extents expanded;
+    // files found by their content from where they lie); Finder records are
+    // passed over as on HFS+.
+    bool SaveBtrfsEntry(FoundEntry *entry, quint8 deletedFolder);
+    // The name ends in the extension of a camera raw photo (NEF, CR2, ARW,
+    // DNG ...; the text after the last ".", whatever its case).
+    static bool HasCameraRawExtension(const QString &name);
     // Readers whose savers have not arrived: the entry is reported "not handled".
     bool SaveNotHandled(FoundEntry *entry, const QString &why);
 
     // --- Hashing found files (HashFoundFiles.cpp) ------------------------------------------
     // Before a saver writes its file: with "HashDuringSaving" on, the output
     // not an archive and no scan paused, the file is hashed by the hasher of
-    // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext) with every algorithm of
+    // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext, 5 HFS+, 6 APFS, 7 BTRFS) with every algorithm of
     // HashAlgorithmList that it has no value for yet, from one read.
     void HashEntryData(FoundEntry *entry, quint8 code);
     // HashEntryData before a saver writes: false when the user ended the
@@ -183,6 +191,7 @@ public:
     // HFS+ hashes the data fork alone (the file as other tools give it).
     bool HashHfsEntry(FoundEntry *entry, bool askOnStop);
     bool HashApfsEntry(FoundEntry *entry, bool askOnStop);
+    bool HashBtrfsEntry(FoundEntry *entry, bool askOnStop);
     // The folder path a hash-only run reports for an entry ("a/b/").
     static QString HashFolderPath(const FoundEntry &entry);
     // The hasher code of a run's file-system kind; 0 when none hashes it yet.
@@ -379,6 +388,10 @@ private:
     // The previews of a photo on an ext volume, located through the photo's
     // data runs (its blocks need not follow one another).
     void SaveExtPreviews(FoundEntry *entry, const QString &photoName);
+    // The previews of a BTRFS photo: a camera raw photo listed by its inode
+    // through the walk over the preview's bytes alone, a photo found by its
+    // content through `walk` from its first sector.
+    void SaveBtrfsPreviews(FoundEntry *entry, const QString &photoName, const ContentWalk &walk);
     // The hasher's end: the plan's pieces into the current hash.
     bool HashPlan(FoundEntry *entry, const PiecePlan &plan);
     // The hasher's end of a walk: true when the file was read whole; what

@@ -197,6 +197,10 @@ public:
     // unreadable are fed as zeros and the walk goes on.
     ContentFeedResult FeedBtrfsFileContent(const FoundEntry &entry, const ContentSink &sink,
                                            bool stopAtUnreadable = true);
+    // The same walk over bytes [offset, offset + length) of a file listed
+    // by its inode (cut at its size): an embedded preview's bytes.
+    ContentFeedResult FeedBtrfsFileRange(const FoundEntry &entry, quint64 offset, quint64 length,
+                                         const ContentSink &sink, bool stopAtUnreadable = true);
     // Where bytes [offset, offset + length) of a file lie (cut at its size),
     // in file order, from the same extent list the walk reads. Null when
     // the whole range is placed, else why the pieces end early.

@@ -194,7 +194,6 @@ const char *BTRFS::LocateBtrfsBytes(const FoundEntry &entry, quint64 offset, qui
 
 ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable)
 {
-    ContentFeedResult result;
     if (entry.entryFlags & kEntryRemnantOrSignature) {
         const qint64 sourceEnd = qMax<qint64>(SourceStart, 0) + qMax<qint64>(SourceSectors, 0);
         const SectorRead read = [this](qint64 sector, quint8 *buffer, quint32 count) {
@@ -202,12 +201,19 @@ ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const Con
         };
         return FeedContentFoundFile(entry, read, SectorBytes(), sourceEnd, sink);
     }
+    return FeedBtrfsFileRange(entry, 0, entry.size, sink, stopAtUnreadable);
+}
+
+ContentFeedResult BTRFS::FeedBtrfsFileRange(const FoundEntry &entry, quint64 offset, quint64 length,
+                                            const ContentSink &sink, bool stopAtUnreadable)
+{
+    ContentFeedResult result;
     const quint64 size = entry.size;
-    if (size == 0)
+    if (offset >= size || length == 0)
         return result;
     std::vector<BtrfsPiece> pieces;
-    const char *cut = LocateBtrfsBytes(entry, 0, size, pieces);
-    quint64 left = size;
+    const char *cut = LocateBtrfsBytes(entry, offset, length, pieces);
+    quint64 left = qMin(length, size - offset);
     std::vector<quint8> stored, expanded;
     for (const BtrfsPiece &piece : pieces) {
         switch (piece.form) {

@@ -102,6 +102,42 @@ inline QString Ci(const QString &root, const QString &rel)
     return at;
 }
 
+// Path below the saving root ("/#Root" dropped) -> sha256 of what was saved:
+// plain files, the entries of the one archive, or each file's own archive
+// (its entry under the archive's folder).
+inline QMap<QString, QByteArray> SavedTree(const QString &root, const QString &zip)
+{
+    if (zip.isEmpty()) {
+        QMap<QString, QByteArray> out;
+        const QString base = root + QStringLiteral("/#Root");
+        QDirIterator it(base, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out.insert(QLatin1Char('/') + QDir(base).relativeFilePath(path), Sha256(path));
+        }
+        return out;
+    }
+    // unzip -t first: the archives must be sound for a zip tool.
+    const QString script = QStringLiteral(
+        "import sys,os,zipfile,hashlib,subprocess\nroot=sys.argv[1]\n"
+        "for d,_,fs in os.walk(root):\n for n in fs:\n  a=os.path.join(d,n)\n"
+        "  assert subprocess.run(['unzip','-tq',a],stdout=subprocess.DEVNULL).returncode==0, a\n"
+        "  z=zipfile.ZipFile(a)\n  rel=os.path.relpath(d,root)\n"
+        "  for e in z.namelist():\n   if e.endswith('/'): continue\n"
+        "   p=('/'+e) if rel=='.' else '/'+os.path.relpath(os.path.join(rel,e),'#Root')\n"
+        "   print(p+'\\t'+hashlib.sha256(z.read(e)).hexdigest())\n");
+    QMap<QString, QByteArray> out;
+    int code = -1;
+    const QString lines = Run(QStringLiteral("python3"), {QStringLiteral("-c"), script, root}, &code);
+    if (code != 0) {
+        qWarning("%s", qPrintable(lines));
+        return out;
+    }
+    for (const QString &line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1).toLatin1());
+    return out;
+}
+
 // A path of found names as the saving run writes it (every component cleaned).
 inline QString CleanedPath(const QString &path)
 {
@@ -324,6 +360,25 @@ inline RunResult RunSave(QSavingFilesThread &t, const QString &dest, quint8 zipO
         r.stopReason = summary.first().at(4).toString();
     }
     return r;
+}
+
+// A run over every marked file (view 1) that stores hash values: a
+// hash-only run, or a save into `dest` that hashes each file first. The run
+// summary's failure lines; `*clean` when it finished with no stop reason.
+inline QStringList HashingRun(QSavingFilesThread &t, bool hashOnly, const QString &dest, bool *clean)
+{
+    if (!hashOnly) {
+        Receiver answers(t);
+        const RunResult r = RunSave(t, dest);
+        *clean = r.finished && r.stopReason.isEmpty();
+        return r.failures;
+    }
+    QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
+    gApp.ResultViewMode = 1;
+    t.SetHashParams();
+    *clean = QTest::qWaitFor([&t] { return t.isFinished(); }, 120000) && t.wait(10000) && summary.size() == 1
+        && summary.first().at(4).toString().isEmpty();
+    return summary.isEmpty() ? QStringList() : summary.first().at(3).toStringList();
 }
 
 inline QByteArray ReadBytes(const QString &path)

@@ -48,42 +48,6 @@ QVector<ListedFile> ListedFiles(const QString &filesPath)
     return out;
 }
 
-// Path below the saving root ("/#Root" dropped) -> sha256 of what was saved:
-// plain files, the entries of the one archive, or each file's own archive
-// (its entry under the archive's folder).
-QMap<QString, QByteArray> SavedTree(const QString &root, const QString &zip)
-{
-    if (zip.isEmpty()) {
-        QMap<QString, QByteArray> out;
-        const QString base = root + QStringLiteral("/#Root");
-        QDirIterator it(base, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            out.insert(QLatin1Char('/') + QDir(base).relativeFilePath(path), Sha256(path));
-        }
-        return out;
-    }
-    // unzip -t first: the archives must be sound for a zip tool.
-    const QString script = QStringLiteral(
-        "import sys,os,zipfile,hashlib,subprocess\nroot=sys.argv[1]\n"
-        "for d,_,fs in os.walk(root):\n for n in fs:\n  a=os.path.join(d,n)\n"
-        "  assert subprocess.run(['unzip','-tq',a],stdout=subprocess.DEVNULL).returncode==0, a\n"
-        "  z=zipfile.ZipFile(a)\n  rel=os.path.relpath(d,root)\n"
-        "  for e in z.namelist():\n   if e.endswith('/'): continue\n"
-        "   p=('/'+e) if rel=='.' else '/'+os.path.relpath(os.path.join(rel,e),'#Root')\n"
-        "   print(p+'\\t'+hashlib.sha256(z.read(e)).hexdigest())\n");
-    QMap<QString, QByteArray> out;
-    int code = -1;
-    const QString lines = Run(QStringLiteral("python3"), {QStringLiteral("-c"), script, root}, &code);
-    if (code != 0) {
-        qWarning("%s", qPrintable(lines));
-        return out;
-    }
-    for (const QString &line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1).toLatin1());
-    return out;
-}
-
 // "/a/b.txt" as the saving run writes it below its root (every name cleaned).
 QString SavedPath(const QString &path)
 {
@@ -329,21 +293,9 @@ private slots:
         MarkAll();
         QSavingFilesThread t;
         QTemporaryDir dest;
-        QStringList failures;
-        if (hashOnly) {
-            QSignalSpy summary(&t, &QSavingFilesThread::RunSummary);
-            gApp.ResultViewMode = 1;
-            t.SetHashParams();
-            QVERIFY(QTest::qWaitFor([&t] { return t.isFinished(); }, 120000) && t.wait(10000));
-            QCOMPARE(summary.size(), 1);
-            failures = summary.first().at(3).toStringList();
-            QCOMPARE(summary.first().at(4).toString(), QString());
-        } else {
-            Receiver answers(t);
-            const RunResult r = RunSave(t, dest.path());
-            QVERIFY(r.finished);
-            failures = r.failures;
-        }
+        bool clean = false;
+        const QStringList failures = HashingRun(t, hashOnly, dest.path(), &clean);
+        QVERIFY(clean);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QCOMPARE(ImageSum(path), before);
         QStringList wrong;
