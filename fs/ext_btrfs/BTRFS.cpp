@@ -6,6 +6,7 @@
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/common/ReaderSource.h"
 #include "model/FoundModel.h"
+#include "signatures/engine/RawTypeDispatch.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -42,7 +43,7 @@ QList<BtrfsDirRecord *> InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord
 
 // --- Construction ---------------------------------------------------------------------------
 
-BTRFS::BTRFS() : Roles(*this, *this, RoleReaderKind::Btrfs)
+BTRFS::BTRFS() : Roles(*this, *this, RoleReaderKind::Btrfs), m_dispatch(RawReaderKind::Btrfs)
 {
     InitScanState();
 }
@@ -75,6 +76,9 @@ void BTRFS::FreeCollected()
     EntryInodes.clear();
     ParentRefs.clear();
     AncestorList.clear();
+    FreeRanges.clear();
+    DeepLeavesParsed = 0;
+    DeepNodeSize = 0;
 }
 
 void BTRFS::InitScanState()
@@ -92,6 +96,7 @@ void BTRFS::InitScanState()
 
 void BTRFS::ResetScanData()
 {
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     CloseImageSource();
     FreeCollected();
@@ -126,6 +131,7 @@ void BTRFS::ConnectRawFileSysSignals(bool imageRead)
     }
     if (SectorUnits < 1 || SectorUnits > 8)
         SectorUnits = 1;
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
@@ -302,11 +308,6 @@ void BTRFS::RunQuickScan()
         SwitchToDeepScan();
 }
 
-void BTRFS::RunDeepScan()
-{
-    ReadSuperblock();
-}
-
 void BTRFS::SwitchToDeepScan()
 {
     gApp.QuickScanFlag = 0;
@@ -397,9 +398,10 @@ void BTRFS::WalkFsTree(quint64 address)
 
 void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep)
 {
-    if (!Superblock || !leaf)
+    // Without a superblock the deep scan tells the size of the leaf it found.
+    const quint32 nodeSize = Superblock ? Superblock->nodeSize : DeepNodeSize;
+    if (!nodeSize || !leaf)
         return;
-    const quint32 nodeSize = Superblock->nodeSize;
     const quint32 usable = UsableItems(itemCount, nodeSize);
     for (quint32 i = 0; i < usable; ++i) {
         if (WaitWhilePausedOrStopped())
@@ -953,12 +955,7 @@ void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
 
 void BTRFS::MakeFileEntry(FoundEntry &entry, const QString &name)
 {
-    if (!gApp.FoundListHead)
-        CreateRootEntry(RootKindBtrfs);
-    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(name));
-    if (!e)
-        return;
-    GroupNoExtensionFiles(e);
+    AddRawFileEntry(entry, name);
 }
 
 void BTRFS::FreeFolderRecords()
