@@ -88,6 +88,7 @@ void BTRFS::InitScanState()
     RawFileCount = 0;
     ProgressCounter = 0;
     NextRecordId = 6;
+    OrphanParentId = 0;
     ClearSource(0);
     SectorUnits = 1;
 
@@ -452,7 +453,9 @@ BtrfsDirRecord *BTRFS::FirstRecordOf(quint64 inode) const
 void BTRFS::ParseInodeItem(const ItemView &item)
 {
     const quint64 inode = item.key.objectId;
-    if (inode == kTopDirectoryInode)
+    // Numbers below the top directory's are the trees' own objects (the
+    // root tree's directory among them), no file or folder of a volume.
+    if (inode <= kTopDirectoryInode)
         return;
     const quint64 size = FieldLe64(item.data, item.size, 16);
     const quint64 used = FieldLe64(item.data, item.size, 24);
@@ -516,7 +519,9 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     if (item.size < 30)
         return;
     const quint64 child = Le64(item.data);
-    if (child == kTopDirectoryInode)
+    // A subvolume's item names its tree, not an inode of this one (its own
+    // top directory's items hang at the root).
+    if (child == kTopDirectoryInode || item.data[8] == KeyRootItem)
         return;
     const quint32 nameLength = Le16(item.data + 27);
     if (nameLength > kMaxNameBytes || 30 + nameLength > item.size)
@@ -792,6 +797,16 @@ void BTRFS::GatherFilesAndFolders()
         if ((++count & 0xFF) == 0)
             emit SetProgressValue(static_cast<unsigned long>(count));
         BtrfsDirRecord *r = &record;
+        // A folder inode no directory item named (its item lost with an old leaf)
+        // has no known parent: it goes under one numbered lost folder, never
+        // under parent 0, the scan root's own parent.
+        if (!r->named && !r->linked && r->entryKind == kEntryFolder && r->parent == 0) {
+            if (!OrphanParentId)
+                OrphanParentId = NextRecordId++;
+            r->parent = OrphanParentId;
+            if (r->name.isEmpty())
+                r->name = QString::number(r->recordId);
+        }
         if (r->entryKind == kEntryFile) {
             if (!r->entry && r->size > 0 && r->regularFile)
                 EnterFileRecord(r);

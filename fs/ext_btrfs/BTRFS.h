@@ -270,6 +270,7 @@ public:
     std::vector<quint32> AncestorList;
     bool AncestorFlag = false;
     quint64 NextRecordId = 6;
+    quint64 OrphanParentId = 0; // the lost folder of records no directory item named (0: none yet)
     quint32 RawFileCount = 0;
     quint32 ProgressCounter = 0;
     QCryptographicHash *FileHash = nullptr;
