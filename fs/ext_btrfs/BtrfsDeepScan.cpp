@@ -230,7 +230,12 @@ void BTRFS::ScanBlocksForLostData()
         quint64 nextN = n + kBlockSectors;
         quint64 nextFirst = 0;
         std::fill(buffer.begin(), buffer.end(), quint8(0));
-        if (first >= span || !ReadVolumeBytes(n * 512, buffer.data(), quint32(readSectors * 512))) {
+        // Sectors beyond the block that cannot be read do not cost the
+        // block its own.
+        const bool read = first < span
+                          && (ReadVolumeBytes(n * 512, buffer.data(), quint32(readSectors * 512))
+                              || (readSectors > span && ReadVolumeBytes(n * 512, buffer.data(), quint32(span * 512))));
+        if (!read) {
             n = nextN;
             first = 0;
             continue;
