@@ -211,9 +211,10 @@ void BTRFS::ScanBlocksForLostData()
     const quint64 units = SectorUnits ? SectorUnits : 1;
     const quint64 m = quint64(qMax<qint64>(SourceSectors, 0)) * units; // 512-byte sectors
     emit SetMaxProgressValue(100);
+    // A volume smaller than a block read needs no more.
     std::vector<quint8> buffer;
     try {
-        buffer.assign(size_t(kReadSectors) * 512, 0);
+        buffer.assign(size_t(qMin(kReadSectors, m)) * 512, 0);
     } catch (const std::bad_alloc &) {
         return;
     }
@@ -229,7 +230,7 @@ void BTRFS::ScanBlocksForLostData()
         const quint64 readSectors = qMin(kReadSectors, m - n);
         quint64 nextN = n + kBlockSectors;
         quint64 nextFirst = 0;
-        std::fill(buffer.begin(), buffer.end(), quint8(0));
+        std::fill(buffer.begin(), buffer.begin() + ptrdiff_t(readSectors * 512), quint8(0));
         // Sectors beyond the block that cannot be read do not cost the
         // block its own.
         const bool read = first < span
@@ -264,7 +265,9 @@ void BTRFS::ScanBlocksForLostData()
             if (u % units)
                 continue;
             const qint64 s = qint64(u / units);
-            while (!FreeRanges.empty() && FreeRanges.front().endSector < s)
+            // The end sector is the first one past the range: in use (often
+            // by the next file), never offered.
+            while (!FreeRanges.empty() && FreeRanges.front().endSector <= s)
                 FreeRanges.pop_front();
             if (FreeRanges.empty() || s < FreeRanges.front().firstSector)
                 continue;

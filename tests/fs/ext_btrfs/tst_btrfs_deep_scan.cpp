@@ -457,10 +457,12 @@ private slots:
         QTest::addColumn<QList<qint64>>("found");
         QTest::addColumn<quint64>("leaves");
         using L = QList<qint64>;
-        QTest::newRow("a range's end sector is offered")
-            << 1u << qint64(20000) << qint64(100) << qint64(200) << L{200} << qint64(-1) << L{200} << quint64(0);
-        QTest::newRow("the sector after it is not")
-            << 1u << qint64(20000) << qint64(100) << qint64(200) << L{201} << qint64(-1) << L{} << quint64(0);
+        QTest::newRow("a range's last sector is offered")
+            << 1u << qint64(20000) << qint64(100) << qint64(200) << L{199} << qint64(-1) << L{199} << quint64(0);
+        QTest::newRow("its end sector, the first past it, is not")
+            << 1u << qint64(20000) << qint64(100) << qint64(200) << L{200} << qint64(-1) << L{} << quint64(0);
+        QTest::newRow("its first sector is offered")
+            << 1u << qint64(20000) << qint64(100) << qint64(200) << L{100} << qint64(-1) << L{100} << quint64(0);
         QTest::newRow("nor one before the range")
             << 1u << qint64(20000) << qint64(100) << qint64(200) << L{99} << qint64(-1) << L{} << quint64(0);
         // The first file's sectors past the block end are passed over (the
