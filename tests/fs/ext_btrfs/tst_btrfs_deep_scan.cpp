@@ -419,6 +419,57 @@ private slots:
         QVERIFY(gApp.ScanWasStopped || gApp.ScanStopRequested);
     }
 
+    void lowMemory_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("1 stops the block scan") << 1 << false;
+        QTest::newRow("2 goes on and is not asked again") << 2 << true;
+        QTest::newRow("no answer changes nothing") << -1 << true;
+    }
+
+    // The low-memory question at the block scan's check points; a stop
+    // from it still leaves what was found listed.
+    void lowMemory()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, whole);
+        const QString image = Path(QStringLiteral("plain.img"));
+        DeepScan(image);
+        const QStringList all = Listing();
+        BTRFS &r = Open(image);
+        gApp.LowMemoryWarningEnabled = 1;
+        gApp.LowMemoryNoAsk = 0;
+        gApp.LowMemoryThreshold = 1; // every check point finds the load at least that high
+        int asked = 0;
+        const auto connection = connect(
+            &r, &BTRFS::LowMemoryWarningAlert, this,
+            [&](int *reply) {
+                // The first question, at sector 0, goes unanswered: the
+                // answer comes once some leaves were parsed.
+                if (++asked > 1)
+                    *reply = answer;
+            },
+            Qt::DirectConnection);
+        r.RunDeepScan();
+        disconnect(connection);
+        gApp.LowMemoryWarningEnabled = 0;
+        gApp.LowMemoryThreshold = 0;
+        gApp.LowMemoryNoAsk = 0;
+        const QStringList part = Listing();
+        if (whole) {
+            QCOMPARE(part, all);
+            QVERIFY(asked >= 2);
+        } else {
+            QVERIFY(part.size() < all.size());
+            QCOMPARE(int(gApp.LowMemoryStop.load()), 1);
+            QCOMPARE(int(gApp.ScanWasStopped.load()), 1);
+        }
+        if (answer == 2)
+            QCOMPARE(asked, 2);
+        gApp.LowMemoryStop = 0;
+    }
+
     void damage_data()
     {
         QTest::addColumn<QString>("kind");
