@@ -576,6 +576,38 @@ private slots:
         }
     }
 
+    void categoryLimited_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("photos keep the JPEG") << int(RecoverPhotos) << 1;
+        QTest::newRow("documents drop it") << int(RecoverDocuments) << 0;
+    }
+
+    // A scan limited to chosen categories enters only files of their types.
+    void categoryLimited()
+    {
+        QFETCH(int, category);
+        QFETCH(int, kept);
+        QByteArray image(20000 * 512, 0);
+        image.replace(100 * 512, m_jpeg.size(), m_jpeg);
+        const QString path = Path(QStringLiteral("category.img"));
+        QVERIFY(WriteAll(path, image));
+        gApp.RecoverCategoryChoice.fill(0);
+        gApp.RecoverCategoryChoice[size_t(category)] = 1;
+        gApp.ResetScanCategoryFlags();
+        gApp.BuildSelectedExtensionList();
+        BTRFS &r = Open(path);
+        r.FreeRanges.push_back({0, 20000});
+        r.ScanBlocksForLostData();
+        const int found = ContentFinds().size();
+        gApp.RecoverCategoryChoice.fill(0);
+        gApp.RecoverCategoryChoice[RecoverEverything] = 1;
+        gApp.ResetScanCategoryFlags();
+        gApp.BuildSelectedExtensionList();
+        QCOMPARE(found, kept);
+    }
+
     // Without a superblock a leaf's size is read from its first item, whose
     // data end at the node's end; a leaf whose items say otherwise is left.
     void leavesWithoutSuperblock()
