@@ -35,18 +35,6 @@
 
 namespace {
 
-double RunTool(const QString &program, const QStringList &args)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e9;
-}
-
 struct Scanned
 {
     std::map<qint64, QByteArray> byContent; // first byte -> sha256 of the bytes the content walk gives

@@ -32,18 +32,6 @@
 
 namespace {
 
-double RunTool(const QString &program, const QStringList &args)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // One deep scan of `image`: its time; the first bytes of the files found by
 // their content in *starts.
 double DeepScan(const QString &image, std::set<qint64> *starts)
