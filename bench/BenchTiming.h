@@ -41,7 +41,7 @@ inline double TimeMedian(const std::function<void()> &work, int rounds)
 }
 
 // Runs an outside program to its end, its output dropped; the seconds taken.
-inline double RunTool(const QString &program, const QStringList &args)
+inline double TimeTool(const QString &program, const QStringList &args)
 {
     QElapsedTimer timer;
     timer.start();

@@ -139,7 +139,7 @@ int main(int argc, char **argv)
 
     const double dd = TimeBest(
         [&] {
-            RunTool(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"),
+            TimeTool(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"),
                                            QStringLiteral("bs=8M")});
         },
         3);

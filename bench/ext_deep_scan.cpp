@@ -84,11 +84,11 @@ int main(int argc, char **argv)
 
     const double dd = TimeBest(
         [&] {
-            RunTool(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"),
+            TimeTool(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"),
                                            QStringLiteral("bs=8M")});
         },
         3);
-    const double blkls = TimeBest([&] { RunTool(QStringLiteral("blkls"), {image}); }, 3);
+    const double blkls = TimeBest([&] { TimeTool(QStringLiteral("blkls"), {image}); }, 3);
     std::set<qint64> carvedJpegs;
     int freeCarved = 0, wholeCarved = 0;
     const double photorecFree = TimeBest(
