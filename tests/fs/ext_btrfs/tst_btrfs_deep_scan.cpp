@@ -5,10 +5,12 @@
 // the Synology-shaped volume the removed files and the removed folder come
 // back from old leaf copies with the bytes btrfs restore gives from an older
 // root, and the removed JPEG is found by its content inside a free range; a
-// stop in each phase and a damaged volume give part of the result. On
-// hand-made images: which sectors of a free range are offered, files found
+// stop in each phase, the low-memory question's answers and a damaged
+// volume give part of the result. On hand-made images: the bounds and order
+// of the free ranges, which sectors of a free range are offered, files found
 // across a block's end, volumes of one block or less and a short last
-// block, leaves without a superblock, and leaf-looking sectors of garbage.
+// block, the category filter, leaves without a superblock, and leaf-looking
+// sectors of garbage.
 #include "FixtureRun.h"
 
 #include "core/GlobalApp.h"
@@ -295,6 +297,47 @@ private slots:
         const QStringList expected = ExpectedRanges(r, name);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(got, expected);
+    }
+
+    // Free-space extents of no length, past the volume or in no chunk are
+    // left out, one reaching past the volume's end is cut there, and the
+    // ranges come in disk order whatever the order of the chunks.
+    void freeRangeBounds()
+    {
+        constexpr quint64 kMiB = 1 << 20;
+        QByteArray image(int(4 * kMiB), 0);
+        QByteArray leaf(4096, 0);
+        const quint64 own = 17 * kMiB;
+        Put(leaf, 0x30, own, 8);
+        leaf[0x38] = 1;
+        const QList<QPair<quint64, quint64>> extents = {
+            {16 * kMiB + 512 * 1024, 65536},     // physical 512 KiB
+            {18 * kMiB, 65536},                  // physical 2 MiB
+            {18 * kMiB + 128 * 1024, 0},         // no length
+            {19 * kMiB + 512 * 1024, 4 * kMiB},  // past the volume's end
+            {24 * kMiB, 65536},                  // in no chunk
+            {32 * kMiB + 65536, 65536},          // the second chunk: physical 64 KiB
+        };
+        for (int i = 0; i < extents.size(); ++i) {
+            Put(leaf, 101 + i * 25, extents[i].first, 8);
+            leaf[101 + i * 25 + 8] = char(199);
+            Put(leaf, 101 + i * 25 + 9, extents[i].second, 8);
+        }
+        Put(leaf, 0x60, quint64(extents.size()), 4);
+        image.replace(int(kMiB), leaf.size(), leaf);
+        const QString path = Path(QStringLiteral("ranges.img"));
+        QVERIFY(WriteAll(path, image));
+        BTRFS &r = Open(path);
+        r.Superblock = std::make_unique<btrfs::SuperblockInfo>();
+        r.Superblock->nodeSize = 4096;
+        r.ChunkMappings = {{4 * kMiB, 16 * kMiB, 0}, {kMiB, 32 * kMiB, 0}};
+        r.ReadFreeSpaceTree(own);
+        QStringList got;
+        for (const BtrfsFreeRange &range : r.FreeRanges)
+            got << QStringLiteral("%1-%2").arg(range.firstSector).arg(range.endSector);
+        QCOMPARE(got, (QStringList{QStringLiteral("128-256"), QStringLiteral("1024-1152"),
+                                   QStringLiteral("4096-4224"), QStringLiteral("7168-8192")}));
+        r.Superblock.reset();
     }
 
     void plainVolume_data()
