@@ -32,18 +32,6 @@
 
 namespace {
 
-double RunTool(const QString &program, const QStringList &args)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // One deep scan of `image`: its time; the first bytes of the files found by
 // their content in *starts.
 double DeepScan(const QString &image, std::set<qint64> *starts)
@@ -96,11 +84,11 @@ int main(int argc, char **argv)
 
     const double dd = TimeBest(
         [&] {
-            RunTool(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"),
+            TimeTool(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"),
                                            QStringLiteral("bs=8M")});
         },
         3);
-    const double blkls = TimeBest([&] { RunTool(QStringLiteral("blkls"), {image}); }, 3);
+    const double blkls = TimeBest([&] { TimeTool(QStringLiteral("blkls"), {image}); }, 3);
     std::set<qint64> carvedJpegs;
     int freeCarved = 0, wholeCarved = 0;
     const double photorecFree = TimeBest(

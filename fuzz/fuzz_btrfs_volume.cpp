@@ -7,9 +7,15 @@
 // input (byte 0x10 gives the NAS kind, bytes 0x20 to 0x27 the subvolume
 // tree root); every walk must end and stay inside its nodes. Every file
 // entry's content walk (over the extent items the scan parsed) then runs
-// for at most 1 MiB. The seed
+// for at most 1 MiB. The free-space tree is read over the same volume; then
+// the deep scan reads the bytes as a volume of 256 sectors and twice the
+// input (at most 1,280 sectors, where the input repeats): every sector that
+// looks like a leaf is parsed, and the content walks run again. The seed
 // "synology_share" holds the chunk, root and file-system tree leaves of a
-// btrfs-progs volume at their physical offsets modulo its length.
+// btrfs-progs volume at their physical offsets modulo its length;
+// "deep_old_leaves" the superblock, chunk tree, root tree and free-space
+// tree leaves of a volume whose files were removed, with old leaf copies of
+// its file-system tree, likewise.
 #include "core/GlobalApp.h"
 #include "disk/SectorEngines.h"
 #include "fs/ext_btrfs/BTRFS.h"
@@ -35,12 +41,24 @@ public:
             return 0;
         auto *out = static_cast<uint8_t *>(buffer);
         const quint64 start = quint64(lba) * 512;
-        for (quint32 i = 0; i < count; ++i) {
+        // In runs: the superblock's bytes, else the rest's, wrapped.
+        for (quint32 i = 0; i < count;) {
             const quint64 at = start + i;
-            if (at >= 65536 && at < 65536 + 4096)
-                out[i] = superblock[at - 65536];
-            else
-                out[i] = restSize ? rest[at % restSize] : 0;
+            quint64 run = count - i;
+            if (at >= 65536 && at < 65536 + 4096) {
+                run = qMin<quint64>(run, 65536 + 4096 - at);
+                std::memcpy(out + i, superblock.data() + (at - 65536), size_t(run));
+            } else {
+                if (at < 65536)
+                    run = qMin<quint64>(run, 65536 - at);
+                if (restSize) {
+                    run = qMin<quint64>(run, restSize - at % restSize);
+                    std::memcpy(out + i, rest + at % restSize, size_t(run));
+                } else {
+                    std::memset(out + i, 0, size_t(run));
+                }
+            }
+            i += quint32(run);
         }
         return 1;
     }
@@ -91,15 +109,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The scan without its source step: the switch to the deep scan
         // takes the source again from the (absent) selected drive.
         reader.RunQuickScan();
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-            if (IsFolderEntry(*e))
-                continue;
-            quint64 fed = 0;
-            reader.FeedBtrfsFileContent(*e, [&fed](const quint8 *, quint32 bytes) {
-                fed += bytes;
-                return fed < (1 << 20);
-            });
+        const auto feedAll = [&reader] {
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+                if (IsFolderEntry(*e))
+                    continue;
+                quint64 fed = 0;
+                reader.FeedBtrfsFileContent(*e, [&fed](const quint8 *, quint32 bytes) {
+                    fed += bytes;
+                    return fed < (1 << 20);
+                });
+            }
+        };
+        feedAll();
+
+        // The free-space tree over the whole volume.
+        reader.FreeRanges.clear();
+        if (reader.ReadSuperblock()) {
+            reader.FindFreeSpaceTreeRoot(reader.Superblock->rootTree);
+            reader.ReadFreeSpaceTree(reader.Superblock->freeSpaceTree);
         }
+
+        ClearFoundModel();
+        feed.Reset();
+        reader.ResetScanData();
+        reader.InitScanState();
+        reader.DriveNumber = 2;
+        reader.SectorUnits = 1;
+        reader.SourceSectors = qint64(qMin<size_t>(256 + 2 * (size / 512), 1280));
+        reader.NasKind = data[0x10] % 4;
+        gApp.ScanStopRequested = 0;
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 1;
+        gApp.SignatureSearchOn = 1;
+        reader.RunDeepScan();
+        feedAll();
     }
     ClearFoundModel();
     return 0;

@@ -6,6 +6,7 @@
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/common/ReaderSource.h"
 #include "model/FoundModel.h"
+#include "signatures/engine/RawTypeDispatch.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -42,7 +43,7 @@ QList<BtrfsDirRecord *> InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord
 
 // --- Construction ---------------------------------------------------------------------------
 
-BTRFS::BTRFS() : Roles(*this, *this, RoleReaderKind::Btrfs)
+BTRFS::BTRFS() : Roles(*this, *this, RoleReaderKind::Btrfs), m_dispatch(RawReaderKind::Btrfs)
 {
     InitScanState();
 }
@@ -75,6 +76,9 @@ void BTRFS::FreeCollected()
     EntryInodes.clear();
     ParentRefs.clear();
     AncestorList.clear();
+    FreeRanges.clear();
+    DeepLeavesParsed = 0;
+    DeepNodeSize = 0;
 }
 
 void BTRFS::InitScanState()
@@ -84,6 +88,7 @@ void BTRFS::InitScanState()
     RawFileCount = 0;
     ProgressCounter = 0;
     NextRecordId = 6;
+    OrphanParentId = 0;
     ClearSource(0);
     SectorUnits = 1;
 
@@ -92,6 +97,7 @@ void BTRFS::InitScanState()
 
 void BTRFS::ResetScanData()
 {
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     CloseImageSource();
     FreeCollected();
@@ -126,6 +132,7 @@ void BTRFS::ConnectRawFileSysSignals(bool imageRead)
     }
     if (SectorUnits < 1 || SectorUnits > 8)
         SectorUnits = 1;
+    m_dispatch.Reset();
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 }
@@ -302,11 +309,6 @@ void BTRFS::RunQuickScan()
         SwitchToDeepScan();
 }
 
-void BTRFS::RunDeepScan()
-{
-    ReadSuperblock();
-}
-
 void BTRFS::SwitchToDeepScan()
 {
     gApp.QuickScanFlag = 0;
@@ -397,9 +399,10 @@ void BTRFS::WalkFsTree(quint64 address)
 
 void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep)
 {
-    if (!Superblock || !leaf)
+    // Without a superblock the deep scan tells the size of the leaf it found.
+    const quint32 nodeSize = Superblock ? Superblock->nodeSize : DeepNodeSize;
+    if (!nodeSize || !leaf)
         return;
-    const quint32 nodeSize = Superblock->nodeSize;
     const quint32 usable = UsableItems(itemCount, nodeSize);
     for (quint32 i = 0; i < usable; ++i) {
         if (WaitWhilePausedOrStopped())
@@ -450,7 +453,9 @@ BtrfsDirRecord *BTRFS::FirstRecordOf(quint64 inode) const
 void BTRFS::ParseInodeItem(const ItemView &item)
 {
     const quint64 inode = item.key.objectId;
-    if (inode == kTopDirectoryInode)
+    // Numbers below the top directory's are the trees' own objects (the
+    // root tree's directory among them), no file or folder of a volume.
+    if (inode <= kTopDirectoryInode)
         return;
     const quint64 size = FieldLe64(item.data, item.size, 16);
     const quint64 used = FieldLe64(item.data, item.size, 24);
@@ -514,7 +519,9 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     if (item.size < 30)
         return;
     const quint64 child = Le64(item.data);
-    if (child == kTopDirectoryInode)
+    // A subvolume's item names its tree, not an inode of this one (its own
+    // top directory's items hang at the root).
+    if (child == kTopDirectoryInode || item.data[8] == KeyRootItem)
         return;
     const quint32 nameLength = Le16(item.data + 27);
     if (nameLength > kMaxNameBytes || 30 + nameLength > item.size)
@@ -790,6 +797,16 @@ void BTRFS::GatherFilesAndFolders()
         if ((++count & 0xFF) == 0)
             emit SetProgressValue(static_cast<unsigned long>(count));
         BtrfsDirRecord *r = &record;
+        // A folder inode no directory item named (its item lost with an old leaf)
+        // has no known parent: it goes under one numbered lost folder, never
+        // under parent 0, the scan root's own parent.
+        if (!r->named && !r->linked && r->entryKind == kEntryFolder && r->parent == 0) {
+            if (!OrphanParentId)
+                OrphanParentId = NextRecordId++;
+            r->parent = OrphanParentId;
+            if (r->name.isEmpty())
+                r->name = QString::number(r->recordId);
+        }
         if (r->entryKind == kEntryFile) {
             if (!r->entry && r->size > 0 && r->regularFile)
                 EnterFileRecord(r);
@@ -953,12 +970,7 @@ void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
 
 void BTRFS::MakeFileEntry(FoundEntry &entry, const QString &name)
 {
-    if (!gApp.FoundListHead)
-        CreateRootEntry(RootKindBtrfs);
-    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(name));
-    if (!e)
-        return;
-    GroupNoExtensionFiles(e);
+    AddRawFileEntry(entry, name);
 }
 
 void BTRFS::FreeFolderRecords()

@@ -19,6 +19,7 @@
 
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/ext_btrfs/BtrfsStructures.h"
 #include "model/FoundTreeFeed.h"
@@ -35,6 +36,15 @@
 
 class QCryptographicHash;
 struct FoundEntry;
+
+// An unused range the free-space tree lists, in sectors of the source
+// (SectorUnits x 512 bytes) from the volume start; the end sector is one
+// past the range.
+struct BtrfsFreeRange
+{
+    qint64 firstSector = 0;
+    qint64 endSector = 0;
+};
 
 // One subvolume ref of the root tree.
 struct BtrfsSubvolumeRecord
@@ -155,13 +165,34 @@ public:
 
     // --- Scans --------------------------------------------------------------------------
     void RunQuickScan();
-    // The deep scan's body is not built yet: it reads the superblock and ends.
+    // The deep scan (BtrfsDeepScan.cpp): SearchLostData.
     void RunDeepScan();
     void WalkRootTree(quint64 address);
     void ReadRootTreeLeaf(const quint8 *leaf, quint32 itemCount);
     void WalkFsTree(quint64 address);
     void ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep);
     void SwitchToDeepScan();
+
+    // --- Deep scan ------------------------------------------------------------------------------
+    // Free ranges from the free-space tree, then every 512-byte sector of
+    // the volume: leaves (live ones and old copies) parsed as in the quick
+    // scan, sectors inside free ranges offered to the signature engine;
+    // then the gathering as in the quick scan.
+    void SearchLostData();
+    // The free-space tree's root from its root item in the root tree.
+    void FindFreeSpaceTreeRoot(quint64 rootTree);
+    // The free ranges of the free-space tree's extent items, sorted by
+    // first sector; ranges of no length or past the volume are left out,
+    // ranges reaching past it are cut at its end.
+    void ReadFreeSpaceTree(quint64 address);
+    void ScanBlocksForLostData();
+    // A file found by its content entered under its "Raw Data" folder.
+    void AddRawFileEntry(FoundEntry &entry, const QString &name);
+    // The type dispatch: a test of the sector, and (with an entry) the
+    // identification that sizes the file into it.
+    bool MatchFileHeader(const quint8 *sector);
+    bool IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
+                         quint8 *found);
 
     // --- Gathering and the category filter ------------------------------------------------
     void GatherFilesAndFolders();
@@ -225,6 +256,9 @@ public:
     quint8 NasKind = 0;
     quint64 VolumeTreeRoot = 0; // the subvolume tree root the drive record names
     QString PvName;
+    std::deque<BtrfsFreeRange> FreeRanges; // consumed from the head by the block scan
+    quint64 DeepLeavesParsed = 0;          // leaves the block scan parsed
+    quint32 DeepNodeSize = 0;              // node size of the leaf being parsed when no superblock tells it
     std::deque<BtrfsDirRecord> Records;
     QHash<quint64, BtrfsDirRecord *> RecordsById;
     QMultiHash<quint64, BtrfsDirRecord *> RecordsByInode;
@@ -240,6 +274,7 @@ public:
     std::vector<quint32> AncestorList;
     bool AncestorFlag = false;
     quint64 NextRecordId = 6;
+    quint64 OrphanParentId = 0; // the lost folder of records no directory item named (0: none yet)
     quint32 RawFileCount = 0;
     quint32 ProgressCounter = 0;
     QCryptographicHash *FileHash = nullptr;
@@ -303,7 +338,15 @@ private:
     void FileEntryNamed(BtrfsDirRecord *record);
     void EnsureFolderRoot();
     static bool CategoryLimited();
+    ReaderDispatch::Source DispatchSource();
+    // The leaf that begins at volume sector `u` (512-byte units) of the
+    // block scan, `inBuffer` bytes of it already read at `sector`.
+    void ParseFoundLeaf(quint64 u, const quint8 *sector, quint64 inBuffer, std::vector<quint8> &node);
+    // A sector inside a free range offered to the signature engine; the
+    // 512-byte sectors to pass over after a found file in `*skip`.
+    bool OfferFreeSector(qint64 s, const quint8 *sector, quint64 *skip);
 
+    ReaderDispatch m_dispatch;
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
     std::vector<BtrfsDirRecord *> m_folderOrder; // folder records for the roles, in entry order

@@ -143,6 +143,32 @@ ItemView ItemAt(const quint8 *node, quint32 nodeSize, quint32 index)
     return v;
 }
 
+bool LooksLikeLeafStart(const quint8 *sector)
+{
+    static const quint8 kWritten[7] = {1, 0, 0, 0, 0, 0, 0};
+    if (std::memcmp(sector + 0x38, kWritten, sizeof kWritten) != 0 || sector[0x64] != 0)
+        return false;
+    const quint32 items = Le32(sector + 0x60);
+    return items >= 1 && items <= 655;
+}
+
+quint32 GuessLeafNodeSize(const quint8 *node, quint32 available)
+{
+    if (!node || available < kNodeHeaderBytes + kItemBytes)
+        return 0;
+    const NodeHeader header = ReadNodeHeader(node);
+    if (header.level != 0 || header.ownAddress == 0 || header.ownAddress % 4096 != 0 || header.itemCount == 0)
+        return 0;
+    const quint32 firstEnd = Le32(node + kNodeHeaderBytes + 17) + Le32(node + kNodeHeaderBytes + 21);
+    for (const quint32 size : {16384u, 4096u, 32768u, 65536u}) {
+        if (UsableItems(header.itemCount, size) != header.itemCount)
+            continue;
+        if (quint64(firstEnd) + kNodeHeaderBytes == size)
+            return size;
+    }
+    return 0;
+}
+
 quint64 FieldLe64(const quint8 *data, quint32 size, quint32 at)
 {
     if (!data || quint64(at) + 8 > size)

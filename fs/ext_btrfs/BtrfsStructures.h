@@ -32,12 +32,14 @@ enum KeyType : quint8 {
     KeyDirItemAlt = 91,
     KeyExtentData = 108,
     KeyRootItem = 132,
+    KeyFreeSpaceExtent = 199,
     KeyRootBackref = 144,
     KeyRootRef = 156,
     KeyChunkItem = 228,
 };
 
 constexpr quint64 kFirstChunkTreeObjectId = 256;
+constexpr quint64 kFreeSpaceTreeObjectId = 10;
 constexpr quint64 kTopDirectoryInode = 256;
 
 // Chunk profile bits (chunk item +0x18).
@@ -129,6 +131,18 @@ struct ItemView
 // Item `index` (< UsableItems) of a leaf: its key, and its data when the
 // data offset and size are not 0 and the data lies inside the node.
 ItemView ItemAt(const quint8 *node, quint32 nodeSize, quint32 index);
+
+// A 512-byte sector that begins a leaf: the header's flags read the
+// written bit alone (the back-reference revision byte after them is not
+// looked at), 1 to 655 items, level 0.
+bool LooksLikeLeafStart(const quint8 *sector);
+
+// The node size of a leaf whose size no superblock tells, from the
+// `available` bytes read at its start: the first of 16, 4, 32 and 64 KiB
+// at which every item header fits, the first item's data end at the
+// node's end (where the format puts them) and the leaf names itself at a
+// 4 KiB-aligned address; 0 when none fits.
+quint32 GuessLeafNodeSize(const quint8 *node, quint32 available);
 
 // A field of an item that may be shorter than its published size: 0 for
 // the part that lies beyond `size`.

@@ -20,7 +20,7 @@ constexpr RoadRow kRoads[] = {
     {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep}, {FileSysExFat, ScanRoad::Location},
     {FileSysHfsPlus, ScanRoad::Quick}, {FileSysHfsPlus, ScanRoad::Deep}, {FileSysHfsPlus, ScanRoad::FileList},
     {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::Deep},   {FileSysHfs, ScanRoad::FileList},
-    {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList},
+    {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList}, {FileSysBtrfs, ScanRoad::Deep},
     {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::FileList}, {FileSysExt, ScanRoad::Deep},
     {FileSysApfs, ScanRoad::Quick},    {FileSysApfs, ScanRoad::FileList}, {FileSysApfs, ScanRoad::Deep},
 };

@@ -251,7 +251,8 @@ private slots:
 
     // Every chunk of dump-tree's chunk tree is mapped from its first stripe,
     // DUP metadata and system chunks included; the plain volume has no
-    // subvolume and switches to the deep scan.
+    // subvolume and switches to the deep scan (whose listing
+    // tst_btrfs_deep_scan checks).
     void plainVolume()
     {
         DrivePtr drive;
@@ -259,7 +260,6 @@ private slots:
         QSignalSpy switched(reader, &BTRFS::ShowSwitchToDeepScanMode);
         Scan(QStringLiteral("plain.img"), 1, 0, 0, drive);
         QCOMPARE(switched.count(), 1);
-        QCOMPARE(gApp.FoundFileCount, 0u);
         // The switch read the superblock and the chunk tree again.
         const QString dump = Text(Path(QStringLiteral("chunk.txt")));
         const QRegularExpression chunk(
@@ -306,7 +306,8 @@ private slots:
         QCOMPARE(gApp.FoundFileCount, quint32(expected.size()));
     }
 
-    // A subvolume record whose tree root is not the volume's is not walked.
+    // A subvolume record whose tree root is not the volume's is not walked:
+    // the scan switches to the deep scan, which finds the leaves itself.
     void wrongTreeRootSwitches()
     {
         if (!m_shapes)
@@ -316,7 +317,7 @@ private slots:
         QSignalSpy switched(reader, &BTRFS::ShowSwitchToDeepScanMode);
         Scan(QStringLiteral("syno.img"), 1, 1, 4096, drive);
         QCOMPARE(switched.count(), 1);
-        QCOMPARE(gApp.FoundFileCount, 0u);
+        QVERIFY(reader->DeepLeavesParsed > 0);
     }
 
     // Leaves parsed, gathered and finalised as the quick scan does.

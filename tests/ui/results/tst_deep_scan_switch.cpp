@@ -258,7 +258,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("optical") << "optical" << "";
         QTest::newRow("no source") << "none" << "";
-        QTest::newRow("BTRFS volume") << "btrfs" << "BTRFS is not available yet.";
+        QTest::newRow("a file system without a reader") << "unknown" << "This file system is not available yet.";
         QTest::newRow("reader running") << "running" << "";
     }
 
@@ -269,8 +269,8 @@ private slots:
         m_page.reset();
         ClearFoundModel();
         UseFatVolumeDrive();
-        if (source == QLatin1String("btrfs"))
-            gApp.SelectedDrive->Volume()->FileSysKind = FileSysBtrfs;
+        if (source == QLatin1String("unknown"))
+            gApp.SelectedDrive->Volume()->FileSysKind = 0xEE;
         if (source == QLatin1String("none"))
             gApp.SelectedDrive = nullptr;
         gApp.OpticalSourceSelected = source == QLatin1String("optical");

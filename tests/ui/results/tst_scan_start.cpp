@@ -174,7 +174,7 @@ private slots:
         QTest::newRow("classic HFS deep") << int(FileSysHfs) << int(ScanRoad::Deep) << true;
         QTest::newRow("BTRFS quick") << int(FileSysBtrfs) << int(ScanRoad::Quick) << true;
         QTest::newRow("BTRFS file list") << int(FileSysBtrfs) << int(ScanRoad::FileList) << true;
-        QTest::newRow("BTRFS deep") << int(FileSysBtrfs) << int(ScanRoad::Deep) << false;
+        QTest::newRow("BTRFS deep") << int(FileSysBtrfs) << int(ScanRoad::Deep) << true;
         QTest::newRow("APFS quick") << int(FileSysApfs) << int(ScanRoad::Quick) << true;
         QTest::newRow("APFS file list") << int(FileSysApfs) << int(ScanRoad::FileList) << true;
         QTest::newRow("APFS deep") << int(FileSysApfs) << int(ScanRoad::Deep) << true;
@@ -237,8 +237,8 @@ private slots:
                                    << "";
         QTest::newRow("BTRFS quick") << "quick" << 27 << 10 << 0 << 0 << 0 << 10 << quick << 0 << "Scanning Data (E:)"
                                      << "";
-        QTest::newRow("BTRFS deep") << "deep" << 27 << 10 << 0 << 0 << 0 << 0 << -1 << 1 << "Scanning Data (E:)"
-                                    << "BTRFS is not available yet.";
+        QTest::newRow("BTRFS deep") << "deep" << 27 << 10 << 0 << 0 << 0 << 10 << deep << 1 << "Scanning Data (E:)"
+                                    << "";
         QTest::newRow("kind 17 deep") << "deep" << 17 << 2 << 2 << 0 << 0 << 2 << deep << 1 << "Scanning " << "";
         QTest::newRow("kind 18 quick") << "quick" << 18 << 2 << 2 << 0 << 0 << 2 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("fixed disk raw") << "raw" << 0 << 0 << 0 << 0 << 0 << 2 << raw << 1 << "Scanning Disk One (SN-1)" << "";
@@ -545,12 +545,13 @@ private slots:
 
         gApp.ScanStopRequested = 0;
 
-        // The BTRFS reader's switch reaches the page through its thread.
-        const QStringList btrfs = MessagesDuring(
-            [&] { QTimer::singleShot(0, [&] { emit page->m_BtrfsThread.ShowSwitchToDeepScanMode(false); }); });
-        QCOMPARE(btrfs, QStringList{QStringLiteral("BTRFS is not available yet.")});
-        QCOMPARE(gApp.ScanStopRequested.load(), quint8(1));
-        gApp.ScanStopRequested = 0;
+        // The BTRFS reader's switch reaches the page through its thread and
+        // goes on with its deep scan; its second signal closes the notice.
+        emit page->m_BtrfsThread.ShowSwitchToDeepScanMode(false);
+        QVERIFY(QTest::qWaitFor([&] { return page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+        emit page->m_BtrfsThread.ShowSwitchToDeepScanModeClose();
+        QVERIFY(QTest::qWaitFor([&] { return !page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
 
         // So does the APFS reader's, with either flag, which goes on with
         // its sector scan; its second signal closes the notice.

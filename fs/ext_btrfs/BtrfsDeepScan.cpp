@@ -1,0 +1,351 @@
+// The BTRFS deep scan: what the live trees no longer reach. The free-space
+// tree gives the unused ranges; then every 512-byte sector of the volume is
+// looked at once, in blocks of 16,384 sectors read with 64 sectors more for
+// files that begin near a block's end. A sector that begins a leaf is read
+// as a node and parsed like the quick scan's leaves, so that the old copies
+// copy-on-write leaves behind bring back removed and overwritten directory
+// items, inodes and extents; a sector inside a free range is offered to the
+// signature engine, and the sectors of a file found there are passed over,
+// into a later block too. The gathering of the quick scan then links and
+// enters what was found.
+//
+// Everything read here is outside input: a leaf found on the disk is parsed
+// within the bounds of its node, free ranges are kept inside the volume, a
+// block that cannot be read is passed over, and every loop ends at the
+// volume's end.
+#include "fs/ext_btrfs/BTRFS.h"
+
+#include "core/GlobalApp.h"
+#include "fs/common/RawFileItem.h"
+#include "fs/common/ReaderSource.h"
+#include "fs/common/SectorTests.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "signatures/engine/RawTypeDispatch.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+using namespace btrfs;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFreeRanges, "sx.btrfs.freeranges", QtWarningMsg)
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("BTRFS", text);
+}
+
+constexpr quint64 kBlockSectors = 16384;
+constexpr quint64 kReadSectors = 16448; // a block and 64 sectors beyond it
+constexpr quint64 kCheckEvery = 4096;
+const int kFullIdentification = 1;
+constexpr qint64 kMaxOffset = std::numeric_limits<qint64>::max();
+
+} // namespace
+
+// --- The phases -------------------------------------------------------------------------------------
+
+void BTRFS::RunDeepScan()
+{
+    SearchLostData();
+}
+
+void BTRFS::SearchLostData()
+{
+    FreeRanges.clear();
+    ReadSuperblock();
+
+    gApp.PhaseText = Tr("Phase 1 of 5");
+    gApp.ScanPhase = 4;
+    emit ProcessInfo(Tr("Gathering unused blocks information"));
+    if (Superblock) {
+        FindFreeSpaceTreeRoot(Superblock->rootTree);
+        if (Superblock->freeSpaceTree)
+            ReadFreeSpaceTree(Superblock->freeSpaceTree);
+    }
+
+    gApp.PhaseText = Tr("Phase 2 of 5");
+    gApp.ScanPhase = 6;
+    emit ProcessInfo(Tr("Scanning blocks for lost data"));
+    ScanBlocksForLostData();
+
+    // The leaves were parsed while the blocks were read.
+    gApp.PhaseText = Tr("Phase 3 of 5");
+    gApp.ScanPhase = 1;
+    emit ProcessInfo(Tr("Scanning leaf nodes for directory entries"));
+
+    gApp.PhaseText = Tr("Phase 4 of 5");
+    gApp.ScanPhase = 5;
+    emit ProcessInfo(Tr("Gathering all files and folders information"));
+    GatherFilesAndFolders();
+    if (!SelectedFileParents.isEmpty())
+        MarkSelectedFileFolders();
+    if (!PendingFolders.isEmpty())
+        FinalizeDataList();
+}
+
+// --- Phase 1: the free-space tree ---------------------------------------------------------------------
+
+void BTRFS::FindFreeSpaceTreeRoot(quint64 rootTree)
+{
+    if (!Superblock)
+        return;
+    WalkTree(
+        rootTree, &BTRFS::MapLogicalUnsigned,
+        [&](qint64, const quint8 *leaf, quint32 items) {
+            const quint32 nodeSize = Superblock->nodeSize;
+            const quint32 usable = UsableItems(items, nodeSize);
+            emit SetMaxProgressValue(items);
+            for (quint32 i = 0; i < usable; ++i) {
+                if (i % 10 == 0)
+                    emit SetProgressValue(i);
+                const ItemView item = ItemAt(leaf, nodeSize, i);
+                if (item.key.type == KeyRootItem && item.key.objectId == kFreeSpaceTreeObjectId && item.data
+                    && item.size >= 184)
+                    Superblock->freeSpaceTree = Le64(item.data + 176);
+            }
+        },
+        true);
+    NodeSize = Superblock->nodeSize;
+    VolumeStartSector = Superblock->volumeStartSector;
+}
+
+void BTRFS::ReadFreeSpaceTree(quint64 address)
+{
+    if (!Superblock || address == 0)
+        return;
+    const quint64 sectorBytes = SectorBytes();
+    const qint64 volumeSectors = qMax<qint64>(SourceSectors, 0);
+    WalkTree(
+        address, &BTRFS::MapLogicalUnsigned,
+        [&](qint64, const quint8 *leaf, quint32 items) {
+            const quint32 nodeSize = Superblock->nodeSize;
+            const quint32 usable = UsableItems(items, nodeSize);
+            emit SetMaxProgressValue(items);
+            const size_t before = FreeRanges.size();
+            for (quint32 i = 0; i < usable; ++i) {
+                if (i % 10 == 0)
+                    emit SetProgressValue(i);
+                // Free-space extent items carry no data: the key says it all.
+                const ItemView item = ItemAt(leaf, nodeSize, i);
+                if (item.key.type != KeyFreeSpaceExtent || item.key.objectId > quint64(kMaxOffset))
+                    continue;
+                const qint64 p = MapLogicalAddress(qint64(item.key.objectId));
+                if (p <= 0)
+                    continue;
+                const qint64 first = qint64(quint64(p) / sectorBytes);
+                const quint64 length = item.key.offset / sectorBytes;
+                if (length == 0 || (volumeSectors && first >= volumeSectors))
+                    continue;
+                qint64 end = length > quint64(kMaxOffset - first) ? kMaxOffset : first + qint64(length);
+                if (volumeSectors)
+                    end = qMin(end, volumeSectors);
+                FreeRanges.push_back({first, end});
+            }
+            for (size_t k = before; k < FreeRanges.size(); ++k)
+                qCDebug(lcFreeRanges).nospace()
+                    << "Start: " << FreeRanges[k].firstSector << " End: " << FreeRanges[k].endSector;
+        },
+        true);
+    // The tree is in logical order; chunks need not lie in that order on
+    // the disk, and the block scan consumes the list from its head.
+    std::stable_sort(FreeRanges.begin(), FreeRanges.end(),
+                     [](const BtrfsFreeRange &a, const BtrfsFreeRange &b) { return a.firstSector < b.firstSector; });
+}
+
+// --- Phase 2: every sector ----------------------------------------------------------------------------
+
+void BTRFS::ParseFoundLeaf(quint64 u, const quint8 *sector, quint64 inBuffer, std::vector<quint8> &node)
+{
+    // Without a superblock the leaf's own header tells its size.
+    const quint32 nodeSize = Superblock ? Superblock->nodeSize
+                                        : GuessLeafNodeSize(sector, quint32(qMin<quint64>(inBuffer, kMaxNodeSize)));
+    if (!nodeSize)
+        return;
+    const quint8 *leaf = sector;
+    if (inBuffer < nodeSize) {
+        node.assign(nodeSize, 0);
+        if (!ReadVolumeBytes(u * 512, node.data(), nodeSize))
+            return;
+        leaf = node.data();
+    }
+    const NodeHeader header = ReadNodeHeader(leaf);
+    if (header.level != 0)
+        return;
+    ++DeepLeavesParsed;
+    DeepNodeSize = nodeSize;
+    ParseFsTreeLeaf(qint64(u * 512), leaf, header.itemCount, true);
+}
+
+bool BTRFS::OfferFreeSector(qint64 s, const quint8 *sector, quint64 *skip)
+{
+    *skip = 0;
+    if (!gApp.SignatureSearchOn || StartsWithZeros(sector)
+        || !ReaderDispatch::MayIdentify(sector, SectorBytes(), RemovableMedia != 0))
+        return false;
+    const quint64 absolute = quint64(s) + quint64(qMax<qint64>(SourceStart, 0));
+    RawFileItem item;
+    QString name;
+    quint8 found = 0;
+    qint64 bytes = 0;
+    const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
+        return IdentifyRawFile(sector, extension, t, absolute, f);
+    };
+    if (!IdentifyRawFileItem(identify, absolute, 0, &found, &bytes, item, name))
+        return false;
+    Roles.BuildRawDataFolder(&item);
+    ++RawFileCount;
+    if (found && bytes > 0)
+        *skip = (quint64(bytes) + 511) / 512;
+    return true;
+}
+
+void BTRFS::ScanBlocksForLostData()
+{
+    const quint64 units = SectorUnits ? SectorUnits : 1;
+    const quint64 m = quint64(qMax<qint64>(SourceSectors, 0)) * units; // 512-byte sectors
+    emit SetMaxProgressValue(100);
+    // A volume smaller than a block read needs no more.
+    std::vector<quint8> buffer;
+    try {
+        buffer.assign(size_t(qMin(kReadSectors, m)) * 512, 0);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    std::vector<quint8> node;
+    bool stopped = false;
+    quint64 n = 0;     // the block's first sector
+    quint64 first = 0; // where the block's look starts (after a file found in an earlier block)
+    // Every sector is looked at, those of a short last block too.
+    while (!stopped && n < m) {
+        if (WaitWhilePausedOrStopped())
+            break;
+        const quint64 span = qMin(kBlockSectors, m - n);
+        const quint64 readSectors = qMin(kReadSectors, m - n);
+        quint64 nextN = n + kBlockSectors;
+        quint64 nextFirst = 0;
+        std::fill(buffer.begin(), buffer.begin() + ptrdiff_t(readSectors * 512), quint8(0));
+        // Sectors beyond the block that cannot be read do not cost the
+        // block its own.
+        const bool read = first < span
+                          && (ReadVolumeBytes(n * 512, buffer.data(), quint32(readSectors * 512))
+                              || (readSectors > span && ReadVolumeBytes(n * 512, buffer.data(), quint32(span * 512))));
+        if (!read) {
+            n = nextN;
+            first = 0;
+            continue;
+        }
+        for (quint64 j = first; j < span; ++j) {
+            const quint64 u = n + j;
+            if (j % kCheckEvery == 0 || j == first) {
+                CheckLowMemory();
+                if (gApp.ScanStopRequested) {
+                    stopped = true;
+                    break;
+                }
+                emit ProcessInfo(Tr("Reading Sector ") + QString::number(u) + Tr(" of ") + QString::number(m));
+                emit SetProgressValue(static_cast<unsigned long>(u * 100 / m));
+            }
+            const quint8 *sector = buffer.data() + j * 512;
+            if (LooksLikeLeafStart(sector)) {
+                ParseFoundLeaf(u, sector, (readSectors - j) * 512, node);
+                if (gApp.ScanStopRequested) {
+                    stopped = true;
+                    break;
+                }
+                continue;
+            }
+            // The signature engine reads whole sectors of the source.
+            if (u % units)
+                continue;
+            const qint64 s = qint64(u / units);
+            // The end sector is the first one past the range: in use (often
+            // by the next file), never offered.
+            while (!FreeRanges.empty() && FreeRanges.front().endSector <= s)
+                FreeRanges.pop_front();
+            if (FreeRanges.empty() || s < FreeRanges.front().firstSector)
+                continue;
+            if (WaitWhilePausedOrStopped()) {
+                stopped = true;
+                break;
+            }
+            quint64 skip = 0;
+            if (!OfferFreeSector(s, sector, &skip) || skip <= 1)
+                continue;
+            const quint64 after = j + skip;
+            if (after < span) {
+                j = after - 1;
+                continue;
+            }
+            // On in a later block, at the sector after the file.
+            const quint64 beyond = after - kBlockSectors;
+            nextN = n + kBlockSectors * (1 + beyond / kBlockSectors);
+            nextFirst = beyond % kBlockSectors;
+            break;
+        }
+        n = nextN;
+        first = nextFirst;
+    }
+    buffer.clear();
+    buffer.shrink_to_fit();
+    if (gApp.ScanStopRequested) {
+        // What was found is still linked and entered.
+        gApp.ScanWasStopped = 1;
+        gApp.ScanStopRequested = 0;
+    }
+    gApp.ScanPhase = 1;
+    emit ProcessInfo(Tr("Scanning file system records..."));
+}
+
+// --- Files found by their content --------------------------------------------------------------------
+
+ReaderDispatch::Source BTRFS::DispatchSource()
+{
+    ReaderDispatch::Source source;
+    source.drive = DriveNumber;
+    source.start = SourceStart;
+    source.sectors = SourceSectors;
+    source.removable = RemovableMedia != 0;
+    if (SourceImageRead)
+        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
+            return ReadSourceBytes(at, buffer, bytes);
+        };
+    return source;
+}
+
+bool BTRFS::MatchFileHeader(const quint8 *sector)
+{
+    return !m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()).empty();
+}
+
+bool BTRFS::IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
+                            quint8 *found)
+{
+    if (!sector)
+        return false;
+    return m_dispatch.Identify(RawEngine(), DispatchSource(), Mutex, sector, SectorBytes(), extension,
+                               entry ? &kFullIdentification : nullptr, entry, absoluteSector, false, found);
+}
+
+void BTRFS::AddRawFileEntry(FoundEntry &entry, const QString &name)
+{
+    const int zero = name.indexOf(QChar(0));
+    const QString shown = (zero < 0 ? name : name.left(zero)).left(255);
+    if (CategoryLimited() && !IsExtensionSelected(shown))
+        return;
+    if (!gApp.FoundListHead)
+        CreateRootEntry(RootKindBtrfs);
+    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(shown.isEmpty() ? QString::number(entry.id) : shown));
+    if (!e)
+        return;
+    if (CategoryLimited())
+        SelectedFileParents.insert(e->parentId, e->parentId);
+    ParentRefs.push_back({e->parentId, FsBtrfs});
+    GroupNoExtensionFiles(e);
+}
