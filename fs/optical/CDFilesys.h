@@ -200,8 +200,8 @@ public:
     // The file name of the default boot image: the validation entry's ID
     // string and ".img", or "BootImage.img".
     static QString BootImageName(const quint8 *idString);
-    // The UDF and HFS readers of the current track (not part of this
-    // build yet: they add nothing).
+    // The UDF reader of the current track (GlobalApp::UdfReader while it
+    // runs) and the HFS reader (not part of this build yet: it adds nothing).
     void RunUdfReader();
     void RunHfsReader();
     // Closes the drive handle and frees what the scan built.
@@ -271,6 +271,9 @@ public:
     // The name of a record: Joliet UCS-2, Rock Ridge NM or 8-bit, with the
     // version suffix cut from ISO 9660 and Joliet names.
     std::u16string RecordName(const quint8 *record, quint32 recordBytes, quint8 nameKind, bool rockRidge);
+
+    // The drive information the scan works on.
+    CCDInfo *DriveInfo() const { return m_info; }
 
     // Where the tree goes; without it the walk only counts.
     FoundTreeFeed *Feed = nullptr;
