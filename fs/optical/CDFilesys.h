@@ -17,6 +17,7 @@
 #include "fs/common/FileSystemReader.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QString>
@@ -268,6 +269,9 @@ public:
     // Recording time of a directory record as the stored HHMMSS and
     // DDMMYYYY numbers, in local time (false: not a valid time).
     static bool ConvertRecordingTime(const quint8 *time, quint32 *hhmmss, quint32 *ddmmyyyy);
+    // A universal time as the stored HHMMSS and DDMMYYYY in local time, by
+    // the zone rules in force then.
+    static void StoreLocalTime(const QDateTime &utc, quint32 *hhmmss, quint32 *ddmmyyyy);
     // The name of a record: Joliet UCS-2, Rock Ridge NM or 8-bit, with the
     // version suffix cut from ISO 9660 and Joliet names.
     std::u16string RecordName(const quint8 *record, quint32 recordBytes, quint8 nameKind, bool rockRidge);

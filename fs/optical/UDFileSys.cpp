@@ -10,7 +10,6 @@
 #include <QDateTime>
 
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -192,25 +191,7 @@ bool UDFileSys::ConvertTimestamp(const quint8 *t, quint32 *hhmmss, quint32 *ddmm
     // -2047: no zone recorded; the time is taken as universal time.
     if ((typeAndZone >> 12) != 1 || zone == -2047 || zone < -1440 || zone > 1440)
         zone = 0;
-    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-qint64(zone) * 60);
-    // The zone rules in force at that time; looked up once a quarter hour.
-    struct ZoneOffset
-    {
-        qint64 quarter = std::numeric_limits<qint64>::min();
-        int seconds = 0;
-    };
-    thread_local ZoneOffset last;
-    const qint64 secs = utc.toSecsSinceEpoch();
-    const qint64 quarter = secs >= 0 ? secs / 900 : (secs - 899) / 900;
-    if (quarter != last.quarter) {
-        last.quarter = quarter;
-        last.seconds = utc.toLocalTime().offsetFromUtc();
-    }
-    const QDateTime local = utc.addSecs(last.seconds);
-    const QDate d = local.date();
-    const QTime h = local.time();
-    *hhmmss = quint32(h.hour() * 10000 + h.minute() * 100 + h.second());
-    *ddmmyyyy = quint32(d.day() * 1000000 + d.month() * 10000 + d.year());
+    CDFilesys::StoreLocalTime(QDateTime(date, time, Qt::UTC).addSecs(-qint64(zone) * 60), hhmmss, ddmmyyyy);
     return true;
 }
 
@@ -827,6 +808,15 @@ bool UDFileSys::FindDescriptor(quint32 tagLocation, quint32 *sector)
     return true;
 }
 
+bool UDFileSys::LocateEntry(quint16 partition, quint32 block, quint32 *sector)
+{
+    // Without the VAT an entry of the virtual partition is looked for by
+    // its tag location.
+    if (VatMissing && partition < PartitionKinds.size() && PartitionKinds[partition] == kPartVirtual)
+        return FindDescriptor(block, sector);
+    return MapBlock(partition, block, sector);
+}
+
 void UDFileSys::ReadFileSet()
 {
     if (Stopped())
@@ -849,14 +839,8 @@ void UDFileSys::ReadFileSet()
     const quint8 *fsd = Bytes(data);
     const quint32 block = U32(fsd + 404);
     quint16 partition = U16(fsd + 408);
-    // Without the VAT the root is looked for by its tag location.
     quint32 sector = 0;
-    bool mapped;
-    if (VatMissing && partition < PartitionKinds.size() && PartitionKinds[partition] == kPartVirtual)
-        mapped = FindDescriptor(block, &sector);
-    else
-        mapped = MapBlock(partition, block, &sector);
-    if (!mapped)
+    if (!LocateEntry(partition, block, &sector))
         return;
     RootEntryLocation = VirtualPartition && !MetadataPartition && RootEntryLocation ? RootEntryLocation : sector;
     UdfFileEntry root;
@@ -917,12 +901,7 @@ void UDFileSys::ReadDirectory(const QByteArray &data, quint32 parentId, int dept
         const quint32 block = U32(f + 24);
         const quint16 partition = U16(f + 28);
         quint32 sector = 0;
-        bool mapped;
-        if (VatMissing && partition < PartitionKinds.size() && PartitionKinds[partition] == kPartVirtual)
-            mapped = FindDescriptor(block, &sector);
-        else
-            mapped = MapBlock(partition, block, &sector);
-        if (!mapped)
+        if (!LocateEntry(partition, block, &sector))
             continue;
 
         FoundEntry record{};

@@ -132,6 +132,9 @@ public:
     // Size of a file of several extents, with its DiscExtentNode keyed by
     // `key`; one extent: its length, no node.
     quint64 AddFileExtents(const std::vector<UdfExtent> &extents, quint32 key, bool *fragmented);
+    // The sector of the entry an ICB names; by tag location when the VAT
+    // is missing.
+    bool LocateEntry(quint16 partition, quint32 block, quint32 *sector);
     // A file entry found by its tag location when the VAT is missing.
     bool FindDescriptor(quint32 tagLocation, quint32 *sector);
 

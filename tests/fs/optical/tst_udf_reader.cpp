@@ -111,6 +111,14 @@ quint32 VolumeNode(quint8 kind)
     return 0;
 }
 
+const FoundEntry *EntryById(quint32 id)
+{
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (e->id == id)
+            return e;
+    return nullptr;
+}
+
 const FoundEntry *EntryAt(quint32 top, const QString &path)
 {
     QHash<quint32, const FoundEntry *> byId;
@@ -351,10 +359,7 @@ void TstUdfReader::treeMatchesUdfclient()
 
     const quint32 volume = VolumeNode(OpticalUdf);
     QVERIFY(volume);
-    const FoundEntry *node = nullptr;
-    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-        if (e->id == volume)
-            node = e;
+    const FoundEntry *node = EntryById(volume);
     QCOMPARE(EntryName(node), label);
     if (bridge)
         QVERIFY(VolumeNode(OpticalIso9660) && VolumeNode(OpticalIso9660) < volume);
@@ -410,6 +415,8 @@ void TstUdfReader::treeMatchesUdfclient()
     const FoundEntry *big = EntryAt(volume, bridge ? "/docs/big.bin" : "/dir1/big.bin");
     QVERIFY(big);
     QCOMPARE(big->size, quint64(300000));
+    // Written by this run: the modification date lies in these years.
+    QVERIFY(big->modifiedTimeHigh % 10000 >= 2020 && big->modifiedTimeHigh / 1000000 >= 1);
     const bool fragmented = image == "fragment.iso";
     QCOMPARE(bool(big->detailFlags & 0x40), fragmented);
     if (fragmented) {
@@ -444,10 +451,7 @@ void TstUdfReader::vatVolumes()
     QVERIFY(Scan());
     const quint32 volume = VolumeNode(OpticalUdf);
     QVERIFY(volume);
-    const FoundEntry *node = nullptr;
-    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-        if (e->id == volume)
-            node = e;
+    const FoundEntry *node = EntryById(volume);
     QCOMPARE(EntryName(node), label);
     const DiscSessionRecord *session = drive->Sessions;
     const QString info = Image(image + ".udfinfo");
