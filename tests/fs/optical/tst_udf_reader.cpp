@@ -329,16 +329,22 @@ void TstUdfReader::treeMatchesUdfclient_data()
     QTest::addColumn<QStringList>("dirs");
     QTest::addColumn<bool>("folderSizes");
     QTest::addColumn<bool>("bridge");
+    QTest::addColumn<QString>("metadata"); // the revision of a metadata-partition edit
     const QStringList dvdDirs{"/", "/dir1/"};
-    QTest::newRow("dvd 2.01") << "dvd201.iso" << "dvd201" << "BIGDVD" << dvdDirs << true << false;
-    QTest::newRow("hd 1.02") << "hd102.iso" << "hd102" << "HD102" << dvdDirs << true << false;
-    QTest::newRow("cdrw 1.50, sparable map") << "cdrw150.iso" << "cdrw150" << "CDRW150" << dvdDirs << true << false;
+    QTest::newRow("dvd 2.01") << "dvd201.iso" << "dvd201" << "BIGDVD" << dvdDirs << true << false << QString();
+    QTest::newRow("hd 1.02") << "hd102.iso" << "hd102" << "HD102" << dvdDirs << true << false << QString();
+    QTest::newRow("cdrw 1.50, sparable map") << "cdrw150.iso" << "cdrw150" << "CDRW150" << dvdDirs << true << false << QString();
     QTest::newRow("bridge, genisoimage -udf")
-        << "bridge.iso" << "bridge" << "BRIDGE" << QStringList{"/", "/docs/", "/docs/deeper/"} << true << true;
+        << "bridge.iso" << "bridge" << "BRIDGE" << QStringList{"/", "/docs/", "/docs/deeper/"} << true << true << QString();
     // big.bin in two extents, the second through a continuation descriptor.
-    QTest::newRow("fragmented file") << "fragment.iso" << "dvd201" << "BIGDVD" << dvdDirs << true << false;
+    QTest::newRow("fragmented file") << "fragment.iso" << "dvd201" << "BIGDVD" << dvdDirs << true << false << QString();
     // dir1's second extent elsewhere: an identifier cut by the extent end.
-    QTest::newRow("directory in two extents") << "splitdir.iso" << "dvd201" << "BIGDVD" << dvdDirs << false << false;
+    QTest::newRow("directory in two extents") << "splitdir.iso" << "dvd201" << "BIGDVD" << dvdDirs << false << false << QString();
+    // File set, entries and folders only through the metadata file's map.
+    QTest::newRow("metadata partition, one extent")
+        << "meta1.iso" << "dvd201" << "BIGDVD" << dvdDirs << true << false << QString("2.50");
+    QTest::newRow("metadata partition, two extents apart")
+        << "meta2.iso" << "dvd201" << "BIGDVD" << dvdDirs << true << false << QString("2.50");
 }
 
 // The volume node, every name, kind and size against udfclient, the counts
@@ -352,6 +358,7 @@ void TstUdfReader::treeMatchesUdfclient()
     QFETCH(QStringList, dirs);
     QFETCH(bool, folderSizes);
     QFETCH(bool, bridge);
+    QFETCH(QString, metadata);
     OpticalDriveRecord *drive = Insert(image);
     QVERIFY(drive);
     QVERIFY(drive->Sessions && drive->Sessions->UdfFound);
@@ -391,13 +398,14 @@ void TstUdfReader::treeMatchesUdfclient()
             v.first ? ++folders : ++files;
         QCOMPARE(QString::number(files), UdfinfoValue(info, "numfiles"));
         QCOMPARE(QString::number(folders + 1), UdfinfoValue(info, "numdirs"));
-        QCOMPARE(session->UdfRevisionText, UdfinfoValue(info, "udfrev"));
+        QCOMPARE(session->UdfRevisionText, metadata.isEmpty() ? UdfinfoValue(info, "udfrev") : metadata);
         QCOMPARE(session->UdfDescriptorStart, UdfinfoStart(info, "MVDS"));
         QCOMPARE(session->UdfPartitionStart, UdfinfoStart(info, "PSPACE"));
         QCOMPARE(quint32(node->location), session->UdfDescriptorStart);
     }
     QVERIFY(session->UdfRootEntryLocation);
     QCOMPARE(session->UdfVirtual, 0u);
+    QCOMPARE(session->UdfMetadata, metadata.isEmpty() ? 0u : 1u);
 
     // Every file back through its sector list.
     const QHash<QString, QByteArray> digests = SourceDigests();
