@@ -314,6 +314,7 @@ private slots:
     void vatVolumes_data();
     void vatVolumes();
     void folderNamingTheRoot();
+    void olderSessions();
     void damagedDescriptors_data();
     void damagedDescriptors();
     void revisionTexts_data();
@@ -463,6 +464,7 @@ void TstUdfReader::vatVolumes()
     QCOMPARE(EntryName(node), label);
     const DiscSessionRecord *session = drive->Sessions;
     const QString info = Image(image + ".udfinfo");
+    QCOMPARE(session->SessionState, quint8(1)); // the layout leaves the track open
     QCOMPARE(session->UdfVirtual, 1u);
     QCOMPARE(session->UdfRevisionText, UdfinfoValue(info, "udfrev"));
     QCOMPARE(session->UdfDescriptorStart, UdfinfoStart(info, "MVDS"));
@@ -494,6 +496,52 @@ void TstUdfReader::folderNamingTheRoot()
                 QVERIFY2(!k.startsWith(it.key() + "/"), qPrintable(k));
         }
     QCOMPARE(loops, 1);
+}
+
+// A rewritable disc whose sector 15 names a history chain: the session the
+// chain names is an " [Old]" volume, the one the pointer's length names a
+// " [Missing]" one, each with its own tree and its places recorded.
+void TstUdfReader::olderSessions()
+{
+    OpticalDriveRecord *drive = Insert("sessions.iso");
+    QVERIFY(drive);
+    QVERIFY(drive->PointerMarkerFound);
+    QCOMPARE(drive->PointerLocation, 24u);
+    QCOMPARE(drive->PointerLength, 320000u);
+    QVERIFY(Scan());
+    QStringList captions;
+    QList<quint32> volumes;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (e->id >= 201 && e->id < 500 && OpticalNodeKindOf(*e) == OpticalUdf) {
+            captions << EntryName(e);
+            volumes << e->id;
+        }
+    QCOMPARE(captions.join("|"), QStringLiteral("BIGDVD|HD102 [Old]|CDRW150 [Missing]"));
+    const DiscSessionRecord *session = drive->Sessions;
+    QCOMPARE(session->UdfDescriptorStart, 96u);
+    QCOMPARE(session->UdfOldDescriptorStarts[0], 163936u);
+    QCOMPARE(session->UdfOldDescriptorStarts[1], 320096u);
+    QCOMPARE(session->UdfOldDescriptorStarts[2], 0u);
+    QCOMPARE(session->UdfOldRevisionTexts[0], QStringLiteral("1.02"));
+    QCOMPARE(session->UdfOldRevisionTexts[1], QStringLiteral("1.50"));
+    // The main session's fields stay those of the main session.
+    QCOMPARE(session->UdfRevisionText, QStringLiteral("2.01"));
+    QCOMPARE(session->UdfPartitionStart, 257u);
+    const QStringList dirs{"/", "/dir1/"};
+    QCOMPARE(ModelKinds(volumes[1], true), UdfclientListing(Image("hd102.ls"), dirs));
+    KindListing missing = UdfclientListing(Image("cdrw150.ls"), dirs);
+    missing.insert("/Non-Allocatable Space", {false, 0});
+    QCOMPARE(ModelKinds(volumes[2], true), missing);
+    // The older sessions' files come from their own places.
+    const QHash<QString, QByteArray> digests = SourceDigests();
+    for (quint32 v : {volumes[1], volumes[2]}) {
+        const FoundEntry *big = EntryAt(v, "/dir1/big.bin");
+        QVERIFY(big && big->location > 160000);
+        QCOMPARE(QCryptographicHash::hash(ReadBack(*big), QCryptographicHash::Sha256).toHex(), digests.value("big.bin"));
+        const FoundEntry *small = EntryAt(v, "/dir1/f_7.txt");
+        QVERIFY(small && (small->detailFlags & 0x30) == 0x10);
+        QCOMPARE(QCryptographicHash::hash(ReadBack(*small), QCryptographicHash::Sha256).toHex(), digests.value("f_7.txt"));
+    }
 }
 
 void TstUdfReader::damagedDescriptors_data()
