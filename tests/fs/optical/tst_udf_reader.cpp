@@ -238,7 +238,8 @@ class TstUdfReader : public QObject
         std::vector<UdfDirExtent> extents;
     };
     DirectRun RunDirect(const QString &image, const QHash<quint32, QByteArray> &patches,
-                        const std::function<void(OpticalDriveRecord &)> &drive = {})
+                        const std::function<void(OpticalDriveRecord &)> &drive = {},
+                        const std::function<void(const QString &)> &onText = {})
     {
         QFile file(Image(image));
         DirectRun result;
@@ -250,6 +251,7 @@ class TstUdfReader : public QObject
             drive(record);
         info.SelectedDrive = &record;
         CDFilesys reader(&info);
+        reader.Info = onText;
         reader.ReadBlocks = [&](quint32 first, quint32 count, QByteArray *out) {
             out->clear();
             for (quint32 s = first; s < first + count; ++s) {
@@ -317,6 +319,7 @@ private slots:
     void olderSessions();
     void damagedDescriptors_data();
     void damagedDescriptors();
+    void stopEndsTheWalk();
     void revisionTexts_data();
     void revisionTexts();
     void names();
@@ -558,6 +561,8 @@ void TstUdfReader::damagedDescriptors_data()
     QTest::newRow("identifier L_IU past the directory") << "liu" << 3 << 63;
     QTest::newRow("identifier L_FI past the directory") << "lfi" << 3 << 63;
     QTest::newRow("bad tag checksum ends the directory") << "checksum" << 3 << 63;
+    // The identifier's length comes from its own fields, not the CRC length.
+    QTest::newRow("identifier CRC length past the sector") << "crc" << 64 << 64;
     QTest::newRow("history entry of length 0") << "history0" << 64 << 64;
     QTest::newRow("history chain naming this session again") << "historyLoop" << 64 << 64;
 }
@@ -607,7 +612,7 @@ void TstUdfReader::damagedDescriptors()
         Put32(r, extended ? 212 : 172, what == "dirAd" ? 0x7FFFFFFFu : 17u);
         Seal(r, 0);
         patches.insert(dirEntry, r);
-    } else if (what == "liu" || what == "lfi" || what == "checksum") {
+    } else if (what == "liu" || what == "lfi" || what == "checksum" || what == "crc") {
         QByteArray d = Sector(image, dirData);
         // The third identifier of dir1 (after the parent and one more).
         int r = 0;
@@ -619,6 +624,8 @@ void TstUdfReader::damagedDescriptors()
             Put16(d, r + 36, 0xFFFF);
         else if (what == "lfi")
             d[r + 19] = char(0xFF), Put16(d, r + 36, 4000);
+        else if (what == "crc")
+            Put16(d, r + 10, 0xFFFF);
         if (what == "checksum")
             d[r + 4] = char(d[r + 4] + 1);
         else
@@ -643,6 +650,20 @@ void TstUdfReader::damagedDescriptors()
     }
     const DirectRun run = RunDirect(image, patches, drive);
     QVERIFY2(int(run.entries) >= minEntries && int(run.entries) <= maxEntries, qPrintable(QString::number(run.entries)));
+}
+
+// A stop asked for while the tree is walked ends it there; what was listed
+// stays.
+void TstUdfReader::stopEndsTheWalk()
+{
+    int texts = 0;
+    const DirectRun run = RunDirect("dvd201.iso", {}, {}, [&texts](const QString &) {
+        ++texts;
+        gApp.ScanStopRequested = 1;
+    });
+    gApp.ScanStopRequested = 0;
+    QVERIFY(texts >= 1);
+    QVERIFY(run.entries >= 2 && run.entries < 10);
 }
 
 void TstUdfReader::revisionTexts_data()
