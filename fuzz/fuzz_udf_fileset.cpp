@@ -5,17 +5,36 @@
 // history chain at sector 20, bit 1 the session's last track is open. The
 // rest is records of a 4-byte little-endian sector number and the 2048
 // bytes of that sector; sectors no record gives read as zeros, and the
-// disc ends after the highest one given (at most 16384 sectors).
+// disc ends after the highest one given (at most 16384 sectors). The disc
+// is written to a sparse image under /dev/shm and read through the image
+// device, as a drive's sectors are.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/OpticalDriveInfo.h"
 #include "fs/optical/CDFilesys.h"
 #include "fs/optical/UDFileSys.h"
 
+#include "platform/DiscImageDevice.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 
 #include <cstdint>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+// The image of this process, removed at its end.
+struct ShmImage
+{
+    QString path = QStringLiteral("/dev/shm/fuzz_udf_fileset_%1.iso").arg(getpid());
+    ~ShmImage() { QFile::remove(path); }
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -24,15 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 + kRecord || size > (1u << 20))
         return 0;
     const quint8 choice = data[0];
-    QHash<quint32, QByteArray> sectors;
+    static ShmImage image;
+    QFile file(image.path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
     quint32 end = 0;
     for (size_t at = 1; at + kRecord <= size; at += kRecord) {
         const quint32 sector = ReadLittleEndian32(data + at);
         if (sector >= kMaxSectors)
             continue;
-        sectors.insert(sector, QByteArray(reinterpret_cast<const char *>(data + at + 4), 2048));
+        file.seek(qint64(sector) * 2048);
+        file.write(reinterpret_cast<const char *>(data + at + 4), 2048);
         end = qMax(end, sector + 1);
     }
+    file.close();
+    QString error;
+    gApp.OpticalDriveHandle = platform::DiscImageDevice::Open(image.path, &error);
+    if (!gApp.OpticalDriveHandle)
+        return 0;
 
     CCDInfo info;
     OpticalDriveRecord drive;
@@ -44,14 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     info.SelectedDrive = &drive;
     CDFilesys reader(&info);
-    reader.ReadBlocks = [&sectors, end](quint32 first, quint32 count, QByteArray *out) {
-        if (quint64(first) + count > end)
-            return false;
-        out->clear();
-        for (quint32 s = first; s < first + count; ++s)
-            out->append(sectors.contains(s) ? sectors.value(s) : QByteArray(2048, '\0'));
-        return true;
-    };
     gApp.ScanStopRequested = 0;
     reader.ScanSessions.push_back(std::make_unique<ScanSessionRecord>());
     reader.CurrentScanSession = reader.ScanSessions.back().get();
@@ -67,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const DiscExtentNode *node = info.ExtentListHead; node; node = node->Next)
         reader.BuildSectorList(node->FileKey, qint64(node->TotalLength), true, 0);
     info.FreeDriveList();
-    reader.ResetScanData();
+    reader.ResetScanData(); // lets go of the drive handle too
     return 0;
 }
