@@ -440,8 +440,11 @@ void TstUdfReader::treeMatchesUdfclient()
     } else {
         QVERIFY(!m_info->ExtentListHead);
     }
-    if (!bridge)
+    if (!bridge) {
         QVERIFY(embedded >= 60); // udfclient keeps the small files in their entries
+        // ... and the root's identifiers in the root's entry.
+        QCOMPARE(session->UdfRootDirLocation, session->UdfRootEntryLocation);
+    }
 }
 
 void TstUdfReader::vatVolumes_data()
