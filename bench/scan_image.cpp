@@ -71,7 +71,8 @@
 // that does not unlock it: one line on stderr, exit code 1.
 // --fs optical IMAGE (--mode not needed): IMAGE is a disc image (an .iso,
 // or a .cue sheet with its .bin, read as a CD) put in a drive of its own,
-// enumerated, selected and scanned by the optical scan thread; every entry's
+// enumerated, selected and scanned by the optical scan thread (ISO 9660,
+// Joliet, Rock Ridge and UDF volumes, each a node of its own); every entry's
 // path starts below the disc root ("Session 1/Track 1/VOLUME/..."), and the
 // fifth column is its first sector. --save, --save-info and --location are
 // not offered for discs.

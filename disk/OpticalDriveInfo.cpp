@@ -766,6 +766,7 @@ void CCDInfo::FreeDriveList()
     DriveListHead = nullptr;
     DriveCursor = nullptr;
     CurrentSession = nullptr;
+    QMutexLocker lock(&ExtentLock);
     for (DiscExtentNode *node = ExtentListHead; node;) {
         DiscExtentNode *next = node->Next;
         delete[] node->ExtentLengths;
@@ -775,4 +776,15 @@ void CCDInfo::FreeDriveList()
     }
     ExtentListHead = nullptr;
     ExtentListTail = nullptr;
+}
+
+void CCDInfo::AppendExtentNode(DiscExtentNode *node)
+{
+    QMutexLocker lock(&ExtentLock);
+    node->Next = nullptr;
+    if (ExtentListTail)
+        ExtentListTail->Next = node;
+    else
+        ExtentListHead = node;
+    ExtentListTail = node;
 }

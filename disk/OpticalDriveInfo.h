@@ -6,6 +6,7 @@
 // is ever written to them.
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -214,8 +215,13 @@ public:
     OpticalDriveRecord *DriveListHead = nullptr;
     OpticalDriveRecord *DriveCursor = nullptr;
     OpticalDriveRecord *SelectedDrive = nullptr;
+    // Files of several extents: appended by the UDF reader in the scan
+    // thread, read by the saving and preview paths, both under ExtentLock.
     DiscExtentNode *ExtentListHead = nullptr;
     DiscExtentNode *ExtentListTail = nullptr;
+    mutable QMutex ExtentLock;
+    // Takes `node` over and appends it to the extent list.
+    void AppendExtentNode(DiscExtentNode *node);
     quint8 NextDriveIndex = 0;
     quint8 DrivesWithMedia = 0;
     DiscSectorLayout SectorLayout;

@@ -252,6 +252,7 @@ std::vector<quint32> CDFilesys::BuildSectorList(quint32 first, qint64 size, bool
     }
     if (!m_info)
         return list;
+    QMutexLocker extents(&m_info->ExtentLock);
     for (const DiscExtentNode *node = m_info->ExtentListHead; node && list.size() < elements; node = node->Next) {
         if (node->FileKey != first || !node->ExtentLengths || !node->ExtentSectors)
             continue;

@@ -17,6 +17,7 @@
 #include "fs/common/FileSystemReader.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QString>
@@ -200,8 +201,8 @@ public:
     // The file name of the default boot image: the validation entry's ID
     // string and ".img", or "BootImage.img".
     static QString BootImageName(const quint8 *idString);
-    // The UDF and HFS readers of the current track (not part of this
-    // build yet: they add nothing).
+    // The UDF reader of the current track (GlobalApp::UdfReader while it
+    // runs) and the HFS reader (not part of this build yet: it adds nothing).
     void RunUdfReader();
     void RunHfsReader();
     // Closes the drive handle and frees what the scan built.
@@ -268,9 +269,15 @@ public:
     // Recording time of a directory record as the stored HHMMSS and
     // DDMMYYYY numbers, in local time (false: not a valid time).
     static bool ConvertRecordingTime(const quint8 *time, quint32 *hhmmss, quint32 *ddmmyyyy);
+    // A universal time as the stored HHMMSS and DDMMYYYY in local time, by
+    // the zone rules in force then.
+    static void StoreLocalTime(const QDateTime &utc, quint32 *hhmmss, quint32 *ddmmyyyy);
     // The name of a record: Joliet UCS-2, Rock Ridge NM or 8-bit, with the
     // version suffix cut from ISO 9660 and Joliet names.
     std::u16string RecordName(const quint8 *record, quint32 recordBytes, quint8 nameKind, bool rockRidge);
+
+    // The drive information the scan works on.
+    CCDInfo *DriveInfo() const { return m_info; }
 
     // Where the tree goes; without it the walk only counts.
     FoundTreeFeed *Feed = nullptr;

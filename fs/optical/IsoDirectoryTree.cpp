@@ -206,14 +206,8 @@ bool CDFilesys::CheckDirectorySector(const quint8 *data, quint32 bytes, quint32 
     return true;
 }
 
-bool CDFilesys::ConvertRecordingTime(const quint8 *t, quint32 *hhmmss, quint32 *ddmmyyyy)
+void CDFilesys::StoreLocalTime(const QDateTime &utc, quint32 *hhmmss, quint32 *ddmmyyyy)
 {
-    const QDate date(1900 + t[0], t[1], t[2]);
-    const QTime time(t[3], t[4], t[5]);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    const int offsetQuarters = qint8(t[6]);
-    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-qint64(offsetQuarters) * 15 * 60);
     // The zone's offset in force at that time. Asking the system for every
     // record costs a look at the zone file each time; the offset only
     // changes on quarter hours, and a disc's times lie close together.
@@ -234,6 +228,16 @@ bool CDFilesys::ConvertRecordingTime(const quint8 *t, quint32 *hhmmss, quint32 *
     const QTime h = local.time();
     *hhmmss = quint32(h.hour() * 10000 + h.minute() * 100 + h.second());
     *ddmmyyyy = quint32(d.day() * 1000000 + d.month() * 10000 + d.year());
+}
+
+bool CDFilesys::ConvertRecordingTime(const quint8 *t, quint32 *hhmmss, quint32 *ddmmyyyy)
+{
+    const QDate date(1900 + t[0], t[1], t[2]);
+    const QTime time(t[3], t[4], t[5]);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    const int offsetQuarters = qint8(t[6]);
+    StoreLocalTime(QDateTime(date, time, Qt::UTC).addSecs(-qint64(offsetQuarters) * 15 * 60), hhmmss, ddmmyyyy);
     return true;
 }
 

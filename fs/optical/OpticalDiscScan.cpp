@@ -4,6 +4,7 @@
 // and Joliet volume descriptors of a session turned into volume nodes with
 // their trees. Nothing is ever written to the disc.
 #include "fs/optical/CDFilesys.h"
+#include "fs/optical/UDFileSys.h"
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
@@ -749,7 +750,21 @@ void CDFilesys::ScanAudioTracks(bool fromSession, int firstTrack, int lastTrack)
 
 void CDFilesys::RunUdfReader()
 {
-    // The UDF reader is not part of this build: a UDF track lists nothing.
+    if (gApp.UdfReader) {
+        gApp.UdfReader->ResetScanData();
+        delete gApp.UdfReader;
+    }
+    auto *reader = new UDFileSys;
+    gApp.UdfReader = reader;
+    connect(reader, &FileSystemReader::SetMaxProgressValue, this, &FileSystemReader::SetMaxProgressValue);
+    connect(reader, &FileSystemReader::SetProgressValue, this, &FileSystemReader::SetProgressValue);
+    connect(reader, &FileSystemReader::ProcessInfo, this, &FileSystemReader::ProcessInfo);
+    connect(reader, &FileSystemReader::SetStatusMsg, this, &FileSystemReader::SetStatusMsg);
+    connect(reader, &FileSystemReader::StopProcess, this, &FileSystemReader::StopProcess);
+    reader->RunScan(this);
+    reader->ResetScanData();
+    gApp.UdfReader = nullptr;
+    delete reader;
 }
 
 void CDFilesys::RunHfsReader()

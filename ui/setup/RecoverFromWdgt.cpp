@@ -10,6 +10,7 @@
 #include "disk/OpticalDriveInfo.h"
 #include "disk/SectorAccess.h"
 #include "fs/optical/CDFilesys.h"
+#include "fs/optical/UDFileSys.h"
 #include "platform/FolderLocation.h"
 #include "platform/OpticalDevice.h"
 #include "platform/RawDevice.h"
@@ -937,6 +938,11 @@ bool RecoverFromWdgt::ChooseOpticalDrive(KitTileButton *tile, unsigned id)
     // An engine of an earlier optical scan goes with its drive.
     delete gApp.CdReader;
     gApp.CdReader = nullptr;
+    if (gApp.UdfReader) {
+        gApp.UdfReader->ResetScanData();
+        delete gApp.UdfReader;
+        gApp.UdfReader = nullptr;
+    }
     CCDInfo *info = gApp.OpticalDriveInfo;
     if (!info)
         return false;
