@@ -8,6 +8,7 @@
 #include "ui/repair_kit/FormParts.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -238,7 +239,8 @@ void WarningDialogBase::changeEvent(QEvent *event)
         const QString diskLine = m_parts->MediaNameLabel->text();
         RetranslateForm();
         m_parts->MediaNameLabel->setText(diskLine);
-        setWindowTitle(tr("Spindlewarde"));
+        // In the context of the dialog's own class, as its constructor set it.
+        setWindowTitle(QCoreApplication::translate(metaObject()->className(), "Spindlewarde"));
         SetOwnTexts();
         SetDpiGeometry();
     }
