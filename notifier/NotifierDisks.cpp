@@ -27,6 +27,12 @@ int DiskIndexOf(const QString &diskNumber)
 
 const char kNotifierNeedsRootText[] = "SMART data need administrator (root) rights.";
 
+NotifierSystemFiles &SystemFiles()
+{
+    static NotifierSystemFiles files;
+    return files;
+}
+
 QStringList &DiskIndexList()
 {
     static QStringList list;
@@ -45,23 +51,20 @@ QString GetBootDiskNumber(const QByteArray &mountInfo, const QString &sysRoot)
     }
     QByteArray table = mountInfo;
     if (table.isNull()) {
-        QFile file(QStringLiteral("/proc/self/mountinfo"));
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        table = file.readAll();
-        if (table.isNull())
-            table = QByteArray("");
+        QFile file(SystemFiles().mountInfo);
+        if (file.open(QIODevice::ReadOnly))
+            table = file.readAll();
     }
-    const QString boot = monitor::GetBootDiskNumber(table, sysRoot);
+    const QString boot = monitor::GetBootDiskNumber(table, sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot);
     return boot.isNull() ? QStringLiteral("") : boot;
 }
 
-QString GetDiskModel(const QString &diskNumber, const QString &sysRoot)
+QString GetDiskModel(const QString &diskNumber, const QString &sysRoot, int timeoutMs)
 {
     const int index = DiskIndexOf(diskNumber);
     if (index < 0)
         return QStringLiteral("");
-    const QString entry = monitor::SourceEntryTextOfDisk(index, sysRoot);
+    const QString entry = monitor::SourceEntryTextOfDisk(index, sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot, timeoutMs);
     QString model = QStringLiteral("");
     for (const QString &word : entry.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         model += word + QLatin1Char(' ');

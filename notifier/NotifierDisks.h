@@ -10,20 +10,28 @@
 #include <QString>
 #include <QStringList>
 
+// Where the system's facts are read: the mount table and sysfs (tests put
+// made-up ones).
+struct NotifierSystemFiles
+{
+    QString mountInfo = QStringLiteral("/proc/self/mountinfo");
+    QString sysRoot = QStringLiteral("/sys");
+};
+NotifierSystemFiles &SystemFiles();
+
 // The disk numbers ("0", "1", ...) the last GetBootDiskNumber found.
 QStringList &DiskIndexList();
 
 // Refreshes platform::Disks(), refills DiskIndexList and returns the number
-// of the disk that holds "/" (per `mountInfo`, this process's own when
-// null); empty when no listed disk does, null when the mount table cannot
-// be read.
-QString GetBootDiskNumber(const QByteArray &mountInfo = QByteArray(),
-                          const QString &sysRoot = QStringLiteral("/sys"));
+// of the disk that holds "/" (per `mountInfo`, SystemFiles()'s mount table
+// when null); empty when no listed disk does. `sysRoot` empty: SystemFiles()'s.
+QString GetBootDiskNumber(const QByteArray &mountInfo = QByteArray(), const QString &sysRoot = QString());
 
 // The model of a disk number: the drive monitor's clone-list text for the
 // disk, its words each followed by one blank; empty for a number that names
-// no disk.
-QString GetDiskModel(const QString &diskNumber, const QString &sysRoot = QStringLiteral("/sys"));
+// no disk. The smartctl run it takes is limited to `timeoutMs`.
+QString GetDiskModel(const QString &diskNumber, const QString &sysRoot = QString(),
+                     int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
 
 // The device node of a disk number, trimmed decimal text; empty for any
 // other text and for a number the enumeration does not know.

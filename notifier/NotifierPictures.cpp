@@ -52,6 +52,11 @@ void SetNotifierDpiSource(NotifierDpiSource source)
 
 float ComputeDialogScaleFactor()
 {
-    gNotifier.DialogScaleFactor = DialogScaleFactorFor(gDpiSource(), ReadNotifierResizeOn());
+    gNotifier.DialogScaleFactor = ScreenScaleFactor();
     return gNotifier.DialogScaleFactor;
+}
+
+float ScreenScaleFactor()
+{
+    return DialogScaleFactorFor(gDpiSource(), ReadNotifierResizeOn());
 }

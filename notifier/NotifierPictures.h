@@ -22,3 +22,5 @@ void SetNotifierDpiSource(NotifierDpiSource source);
 // DialogScaleFactorFor(the screen, "ResizeAppforDPI"), stored in
 // gNotifier.DialogScaleFactor.
 float ComputeDialogScaleFactor();
+// The same factor for the tray icon and its menu, not stored.
+float ScreenScaleFactor();

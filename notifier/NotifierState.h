@@ -29,6 +29,15 @@ struct NotifierState
     // Ignore with the box checked in the temperature warning: not shown
     // again until the notifier ends. Never stored.
     bool TemperatureWarningMuted = false;
+
+    // The boot disk's temperature as the icon shows it ("36°", "--" without
+    // a reading) and why there is none; the boot disk's model for the
+    // warnings' disk line. Written by each rebuild.
+    QString TrayTemperatureText;
+    QString TemperatureProblem;
+    QString BootDiskModel;
+    // How long one smartctl run may take before it is stopped.
+    int SmartctlTimeoutMs = 20000;
 };
 
 extern NotifierState gNotifier;

@@ -72,7 +72,7 @@ QString StatusOf(const QString &state)
     return state;
 }
 
-DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot)
+DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot, int timeoutMs)
 {
     DiskInfoRecord record;
     const QString node = platform::Disks().DiskNode(diskIndex);
@@ -86,7 +86,7 @@ DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot)
     record.WmicModel = QStringList{vendor, sysfs.model}.join(QLatin1Char(' ')).simplified();
     record.InterfaceType = InterfaceTypeOf(sysfs.transport, sysfs.usb);
     record.Status = StatusOf(sysfs.state);
-    const SmartIdentity identity = GetDiskIdentityFromSmart(diskIndex);
+    const SmartIdentity identity = GetDiskIdentityFromSmart(diskIndex, timeoutMs);
     record.Model = identity.model;
     record.SerialNumber = identity.serial;
     record.FirmwareVersion = identity.firmware;
@@ -120,12 +120,12 @@ QString SourceEntryText(const SourceEntryFacts &facts)
     return diskDriveText;
 }
 
-QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot)
+QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot, int timeoutMs)
 {
     const platform::DiskEnumerator &disks = platform::Disks();
     if (disks.DiskNode(diskIndex).isEmpty())
         return {};
-    const DiskInfoRecord record = ReadPhysicalDisk(diskIndex, sysRoot);
+    const DiskInfoRecord record = ReadPhysicalDisk(diskIndex, sysRoot, timeoutMs);
     SourceEntryFacts facts;
     facts.record = &record;
     facts.driveNumber = record.DiskNumber;

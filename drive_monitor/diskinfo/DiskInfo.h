@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QString>
+
+#include "platform/SmartctlRunner.h"
 #include <QtGlobal>
 
 #include <vector>
@@ -82,8 +84,11 @@ QString SourceEntryText(const SourceEntryFacts &facts);
 // The facts of disk n of platform::Disks() as the drive list would hold them
 // (one smartctl read, sysfs under `sysRoot`); the disk's source entry text.
 // Empty when the enumeration has no node for n.
-DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot = QStringLiteral("/sys"));
-QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot = QStringLiteral("/sys"));
+// `timeoutMs` limits the smartctl run.
+DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot = QStringLiteral("/sys"),
+                                int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
+QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot = QStringLiteral("/sys"),
+                              int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
 
 // The names of a disk's records ("sdb1", "sdb2"), in partition order.
 QStringList VolumeNamesOfDisk(const VolumeInfoList &volumes, int diskIndex);

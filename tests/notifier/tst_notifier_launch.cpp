@@ -84,6 +84,8 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_programs;
     fakes::FakePlatformPaths m_paths;
+    // No disks: the controller's polls find nothing to ask.
+    fakes::FakeDiskEnumerator m_disks;
 };
 
 void TestNotifierLaunch::initTestCase()
@@ -94,6 +96,7 @@ void TestNotifierLaunch::initTestCase()
     m_paths.applicationDir = m_programs.path();
     m_paths.tempDir = m_programs.path();
     platform::SetPaths(&m_paths);
+    platform::SetDisks(&m_disks);
     WriteRecorder(m_programs.filePath(QStringLiteral("Spindlewarde")));
     WriteRecorder(m_programs.filePath(QStringLiteral("Salvorix")));
 }
