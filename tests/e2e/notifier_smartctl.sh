@@ -3,12 +3,14 @@
 # node given last from the folder $SX_NOTIFIER_REPORTS, by the node's name:
 # <name>.txt is printed (real smartctl outputs of tests/fixtures/smart),
 # <name>.rc is the exit status (0 without it), and with <name>.hang it never
-# ends. A node without a report gets smartctl's own answer for a missing
-# device.
+# ends; "any" stands for every node without a report of its own. Without
+# either, smartctl's own answer for a missing device.
 for last in "$@"; do :; done
 name=${last##*/}
 dir=${SX_NOTIFIER_REPORTS:?}
 [ -e "$dir/$name.hang" ] && exec sleep 3600
+# Every other disk of a real machine answers with "any".
+[ -f "$dir/$name.txt" ] || [ ! -f "$dir/any.txt" ] || name=any
 if [ ! -f "$dir/$name.txt" ]; then
   printf 'smartctl 7.3 2022-02-28 r5338 [x86_64-linux] (local build)\n\n'
   printf 'Smartctl open device: %s failed: No such device\n' "$last"
