@@ -42,11 +42,11 @@ int GetSmartHealthPercent(const QByteArray &report)
         if (nvme) {
             if (!line.contains("Percentage Used:"))
                 continue;
-            QList<QByteArray> pieces = line.split(':');
-            pieces.removeAll(QByteArray());
+            QList<QByteArray> parts = line.split(':');
+            parts.removeAll(QByteArray());
             int used = 0;
-            if (pieces.size() >= 2) {
-                QByteArray text = pieces.at(1);
+            if (parts.size() >= 2) {
+                QByteArray text = parts.at(1);
                 text.replace('%', QByteArray());
                 bool ok = false;
                 used = text.trimmed().toInt(&ok, 10);
@@ -86,9 +86,9 @@ int GetSmartPerformancePercent(const QByteArray &report)
             return 100;
         if (!line.startsWith("ATA Version is:"))
             continue;
-        QList<QByteArray> pieces = line.split(':');
-        pieces.removeAll(QByteArray());
-        const QByteArray version = pieces.isEmpty() ? QByteArray() : pieces.last().trimmed();
+        QList<QByteArray> parts = line.split(':');
+        parts.removeAll(QByteArray());
+        const QByteArray version = parts.isEmpty() ? QByteArray() : parts.last().trimmed();
         bool newer = false;
         for (const char *name : {"ATA8", "ATA7", "ATA6", "ATA5", "ATA4", "ATA3"})
             newer = newer || version.contains(name);

@@ -23,6 +23,7 @@ No start prints a Qt message of tests/support/qt_fault_messages.txt.
 Usage: notifier_road.py PROGRAM PLUGIN_DIR
 Exits 77 (skipped) without trayer or python3-xlib, or when the machine's
 "/" lies on no disk the notifier lists (it then has no boot disk to read)."""
+import atexit
 import configparser
 from collections import Counter
 import os
@@ -76,6 +77,7 @@ class Leg:
     def __init__(self, name, program, plugins, report, clone):
         self.name = name
         self.home = tempfile.mkdtemp(prefix="sx-notifier-road-")
+        atexit.register(shutil.rmtree, self.home, True)
         runtime = os.path.join(self.home, "run")
         os.mkdir(runtime, 0o700)
         self.config = os.path.join(self.home, "config")
