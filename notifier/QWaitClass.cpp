@@ -23,6 +23,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 const QChar kDegree(0x00B0);
@@ -67,11 +69,11 @@ bool Fahrenheit(const platform::SettingsStore &key)
 }
 
 // The mounted file systems of a disk, as the drive letters were: "sda1: ,sda2: ".
-QString PartitionText(int diskIndex)
+QString PartitionText(const std::vector<platform::FileSystemEntry> &fileSystems, int diskIndex)
 {
     QString text = ControllerText("Partition: ");
     bool first = true;
-    for (const platform::FileSystemEntry &entry : platform::ListFileSystems()) {
+    for (const platform::FileSystemEntry &entry : fileSystems) {
         if (entry.diskIndex != diskIndex || entry.mountPoint.isEmpty())
             continue;
         if (!first)
@@ -181,6 +183,10 @@ void QWaitClass::GetAllDiskTemperature()
     const QString folder = NotifierPictureFolder(ScreenScaleFactor());
     const std::unique_ptr<platform::SettingsStore> key = OpenNotifierSettings();
     const bool fahrenheit = Fahrenheit(*key);
+    // One look at the file systems for the whole pass.
+    const std::vector<platform::FileSystemEntry> fileSystems =
+        DiskIndexList().isEmpty() ? std::vector<platform::FileSystemEntry>()
+                                  : platform::ListFileSystems(SystemFiles().sysRoot);
     for (const QString &entry : DiskIndexList()) {
         const QString number = entry.trimmed();
         const NotifierSmartRun run = RunSmartctl(number, gNotifier.SmartctlTimeoutMs);
@@ -217,7 +223,7 @@ void QWaitClass::GetAllDiskTemperature()
         disk->addAction(MenuPicture(folder, PerformancePicture(performance)),
                         ControllerText("Performance: ") + QString::number(performance) + QStringLiteral(" %"));
         disk->addSeparator();
-        disk->addAction(MenuPicture(folder, QStringLiteral("Partition")), PartitionText(number.toInt()));
+        disk->addAction(MenuPicture(folder, QStringLiteral("Partition")), PartitionText(fileSystems, number.toInt()));
     }
 }
 
