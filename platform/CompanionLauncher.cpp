@@ -4,9 +4,10 @@
 
 namespace platform {
 
-bool LinuxCompanionLauncher::StartDetached(const QString &program, const QString &workingDir)
+bool LinuxCompanionLauncher::StartDetached(const QString &program, const QStringList &arguments,
+                                           const QString &workingDir)
 {
-    return QProcess::startDetached(program, {}, workingDir);
+    return QProcess::startDetached(program, arguments, workingDir);
 }
 
 } // namespace platform

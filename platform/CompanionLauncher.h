@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -9,15 +10,22 @@ class CompanionLauncher
 {
 public:
     virtual ~CompanionLauncher() = default;
-    // `program` is a path; it is started detached in `workingDir`.
+    // `program` is a path; it is started detached in `workingDir` with
+    // `arguments`, each handed over whole (no command interpreter).
     // Returns whether the program could be started.
-    virtual bool StartDetached(const QString &program, const QString &workingDir) = 0;
+    virtual bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingDir) = 0;
+    // The same without arguments.
+    bool StartDetached(const QString &program, const QString &workingDir)
+    {
+        return StartDetached(program, QStringList(), workingDir);
+    }
 };
 
 class LinuxCompanionLauncher final : public CompanionLauncher
 {
 public:
-    bool StartDetached(const QString &program, const QString &workingDir) override;
+    using CompanionLauncher::StartDetached;
+    bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingDir) override;
 };
 
 } // namespace platform

@@ -1,12 +1,18 @@
 #include "drive_monitor/diskinfo/DiskInfo.h"
 
+#include "disk/DiskIdentityReader.h"
+#include "disk/DriveRecords.h"
 #include "drive_monitor/smart/SmartIdentity.h"
 #include "platform/DeviceEnumerators.h"
 #include "platform/Platform.h"
 #include "platform/SysfsDiskIdentity.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <cstring>
+#include <memory>
 
 namespace monitor {
 
@@ -66,30 +72,76 @@ QString StatusOf(const QString &state)
     return state;
 }
 
+DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot, int timeoutMs)
+{
+    DiskInfoRecord record;
+    const QString node = platform::Disks().DiskNode(diskIndex);
+    if (node.isEmpty())
+        return record;
+    const platform::SysfsDiskIdentity sysfs = platform::ReadSysfsDiskIdentity(BlockNameOfNode(node), sysRoot);
+    record.Index = diskIndex;
+    record.DiskNumber = kFirstDiskNumber + diskIndex;
+    // SATA disks behind libata name their vendor "ATA": it says nothing.
+    const QString vendor = sysfs.vendor == QLatin1String("ATA") ? QString() : sysfs.vendor;
+    record.WmicModel = QStringList{vendor, sysfs.model}.join(QLatin1Char(' ')).simplified();
+    record.InterfaceType = InterfaceTypeOf(sysfs.transport, sysfs.usb);
+    record.Status = StatusOf(sysfs.state);
+    const SmartIdentity identity = GetDiskIdentityFromSmart(diskIndex, timeoutMs);
+    record.Model = identity.model;
+    record.SerialNumber = identity.serial;
+    record.FirmwareVersion = identity.firmware;
+    return record;
+}
+
 DiskInfoList ReadPhysicalDisks(const QString &sysRoot)
 {
     DiskInfoList list;
     const platform::DiskEnumerator &disks = platform::Disks();
     for (int i = 0; i < kMaxDisks; ++i) {
-        const QString node = disks.DiskNode(i);
-        if (node.isEmpty())
-            continue;
-        const platform::SysfsDiskIdentity sysfs = platform::ReadSysfsDiskIdentity(BlockNameOfNode(node), sysRoot);
-        DiskInfoRecord record;
-        record.Index = i;
-        record.DiskNumber = kFirstDiskNumber + i;
-        // SATA disks behind libata name their vendor "ATA": it says nothing.
-        const QString vendor = sysfs.vendor == QLatin1String("ATA") ? QString() : sysfs.vendor;
-        record.WmicModel = QStringList{vendor, sysfs.model}.join(QLatin1Char(' ')).simplified();
-        record.InterfaceType = InterfaceTypeOf(sysfs.transport, sysfs.usb);
-        record.Status = StatusOf(sysfs.state);
-        const SmartIdentity identity = GetDiskIdentityFromSmart(i);
-        record.Model = identity.model;
-        record.SerialNumber = identity.serial;
-        record.FirmwareVersion = identity.firmware;
-        list.push_back(std::move(record));
+        if (!disks.DiskNode(i).isEmpty())
+            list.push_back(ReadPhysicalDisk(i, sysRoot));
     }
     return list;
+}
+
+QString SourceEntryText(const SourceEntryFacts &facts)
+{
+    const QString diskDriveText = QCoreApplication::translate("MainWindow", "Disk Drive ")
+                                  + QString::number(facts.driveNumber - kFirstDiskNumber);
+    const DiskInfoRecord *record = facts.record;
+    if (!record)
+        return diskDriveText;
+    if (!facts.fixedDisk)
+        return record->WmicModel.isEmpty() ? diskDriveText : record->WmicModel;
+    for (const QString *candidate : {&record->Model, &facts.identityModel, &facts.identitySerial}) {
+        if (!candidate->isEmpty())
+            return *candidate;
+    }
+    return diskDriveText;
+}
+
+QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot, int timeoutMs)
+{
+    const platform::DiskEnumerator &disks = platform::Disks();
+    if (disks.DiskNode(diskIndex).isEmpty())
+        return {};
+    const DiskInfoRecord record = ReadPhysicalDisk(diskIndex, sysRoot, timeoutMs);
+    SourceEntryFacts facts;
+    facts.record = &record;
+    facts.driveNumber = record.DiskNumber;
+    // The drive list's kind: removable media, or a fixed medium that sysfs
+    // calls removable or external; its identity holds sysfs's model and
+    // serial in the node's 8-bit fields.
+    const std::unique_ptr<DiskModelInfo> info = GetDiskModelAndSerial(diskIndex, sysRoot);
+    facts.fixedDisk = disks.Geometry(diskIndex).mediaType == platform::MediaTypeFixed && !(info && info->removable == 1);
+    if (facts.fixedDisk && info) {
+        DiskIdentity identity{};
+        std::memcpy(identity.Model, info->model, sizeof info->model);
+        std::memcpy(identity.Serial, info->serial, sizeof info->serial);
+        facts.identityModel = identity.GetModel();
+        facts.identitySerial = identity.GetSerial();
+    }
+    return SourceEntryText(facts);
 }
 
 void CollectPhysicalDisks(const QString &sysRoot)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QString>
+
+#include "platform/SmartctlRunner.h"
 #include <QtGlobal>
 
 #include <vector>
@@ -62,6 +64,31 @@ VolumeInfoList ReadVolumes(const QString &sysRoot = QStringLiteral("/sys"),
                            const QString &devRoot = QStringLiteral("/dev"));
 // Replaces VolumeInfos() with ReadVolumes() when the enumeration names a disk.
 void CollectVolumes(const QString &sysRoot = QStringLiteral("/sys"), const QString &devRoot = QStringLiteral("/dev"));
+
+// What the clone page's source list shows for a disk: for a fixed disk the
+// first known of smartctl's model, the identity's model and its serial
+// number; for a removable disk the kernel's model; "Disk Drive <n>" (n = the
+// drive number - 128) when nothing is known or the disk has no facts. The
+// notifier asks the drive monitor for a clone by this text, so both programs
+// take it from here.
+struct SourceEntryFacts
+{
+    bool fixedDisk = true;
+    const DiskInfoRecord *record = nullptr; // the disk's facts; null: none
+    QString identityModel;
+    QString identitySerial;
+    int driveNumber = 128;
+};
+QString SourceEntryText(const SourceEntryFacts &facts);
+
+// The facts of disk n of platform::Disks() as the drive list would hold them
+// (one smartctl read, sysfs under `sysRoot`); the disk's source entry text.
+// Empty when the enumeration has no node for n.
+// `timeoutMs` limits the smartctl run.
+DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot = QStringLiteral("/sys"),
+                                int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
+QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot = QStringLiteral("/sys"),
+                              int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
 
 // The names of a disk's records ("sdb1", "sdb2"), in partition order.
 QStringList VolumeNamesOfDisk(const VolumeInfoList &volumes, int diskIndex);

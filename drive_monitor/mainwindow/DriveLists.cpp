@@ -65,25 +65,14 @@ CloneListEntry CloneListEntryOf(const Drive *drive)
     const DiskRecord *disk = drive->Disk();
     // A disk without a record of its own number is named by its id.
     const int driveNumber = disk ? disk->DriveNumber : drive->Id;
-    const monitor::DiskInfoRecord *record = DiskInfoOfNumber(driveNumber);
-    const QString diskDriveText = WindowText("Disk Drive ") + QString::number(driveNumber - kFirstDiskNumber);
-    CloneListEntry entry{diskDriveText, driveNumber};
-    if (!record)
-        return entry;
-    if (drive->Kind != DriveKindFixedDisk) {
-        if (!record->WmicModel.isEmpty())
-            entry.text = record->WmicModel;
-        return entry;
-    }
     const DiskIdentity *identity = disk ? disk->Identity : nullptr;
-    for (const QString &candidate : {record->Model, identity ? identity->GetModel() : QString(),
-                                     identity ? identity->GetSerial() : QString()}) {
-        if (!candidate.isEmpty()) {
-            entry.text = candidate;
-            break;
-        }
-    }
-    return entry;
+    monitor::SourceEntryFacts facts;
+    facts.fixedDisk = drive->Kind == DriveKindFixedDisk;
+    facts.record = DiskInfoOfNumber(driveNumber);
+    facts.identityModel = identity ? identity->GetModel() : QString();
+    facts.identitySerial = identity ? identity->GetSerial() : QString();
+    facts.driveNumber = driveNumber;
+    return {monitor::SourceEntryText(facts), driveNumber};
 }
 
 Drive *DiskDriveOfId(int id)

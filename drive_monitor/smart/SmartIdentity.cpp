@@ -23,9 +23,9 @@ SmartIdentity ReadSmartIdentityText(const QByteArray &output)
     return identity;
 }
 
-SmartIdentity GetDiskIdentityFromSmart(int disk)
+SmartIdentity GetDiskIdentityFromSmart(int disk, int timeoutMs)
 {
-    const SmartctlResult run = RunSmartctl(disk);
+    const SmartctlResult run = RunSmartctl(disk, {QStringLiteral("-a")}, timeoutMs);
     if (!run.errorText.isEmpty()) {
         SmartIdentity identity;
         identity.errorText = run.errorText;

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/SmartctlRunner.h"
+
 namespace monitor {
 
 struct SmartIdentity
@@ -22,6 +24,6 @@ SmartIdentity ReadSmartIdentityText(const QByteArray &output);
 
 // Runs "smartctl -a" for physical disk n (through a USB bridge when the disk
 // is behind one) and reads its identity. Blocks the calling thread.
-SmartIdentity GetDiskIdentityFromSmart(int disk);
+SmartIdentity GetDiskIdentityFromSmart(int disk, int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
 
 } // namespace monitor

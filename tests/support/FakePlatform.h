@@ -155,13 +155,15 @@ public:
     {
         QString program;
         QString workingDir;
+        QStringList arguments;
     };
     std::vector<Launch> launches;
     bool startSucceeds = true;
 
-    bool StartDetached(const QString &program, const QString &workingDir) override
+    using platform::CompanionLauncher::StartDetached;
+    bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingDir) override
     {
-        launches.push_back({program, workingDir});
+        launches.push_back({program, workingDir, arguments});
         return startSucceeds;
     }
 };

@@ -1,0 +1,97 @@
+#include "notifier/NotifierDisks.h"
+
+#include "drive_monitor/diskinfo/BootDisk.h"
+#include "drive_monitor/diskinfo/DiskInfo.h"
+#include "drive_monitor/smart/SmartctlRun.h"
+#include "platform/Platform.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr int kMaxDisks = 128;
+
+// A disk number as the lists carry it: decimal 0..127, blanks around
+// allowed; -1 for anything else.
+int DiskIndexOf(const QString &diskNumber)
+{
+    bool ok = false;
+    const QString text = diskNumber.trimmed();
+    const int index = text.toInt(&ok, 10);
+    if (!ok || index < 0 || index >= kMaxDisks || text.startsWith(QLatin1Char('+')))
+        return -1;
+    return index;
+}
+
+} // namespace
+
+const char kNotifierNeedsRootText[] = "SMART data need administrator (root) rights.";
+
+NotifierSystemFiles &SystemFiles()
+{
+    static NotifierSystemFiles files;
+    return files;
+}
+
+QStringList &DiskIndexList()
+{
+    static QStringList list;
+    return list;
+}
+
+QString GetBootDiskNumber(const QByteArray &mountInfo, const QString &sysRoot)
+{
+    platform::DiskEnumerator &disks = platform::Disks();
+    disks.Refresh();
+    QStringList &list = DiskIndexList();
+    list.clear();
+    for (int i = 0; i < kMaxDisks; ++i) {
+        if (!disks.DiskNode(i).isEmpty())
+            list << QString::number(i);
+    }
+    QByteArray table = mountInfo;
+    if (table.isNull()) {
+        QFile file(SystemFiles().mountInfo);
+        if (file.open(QIODevice::ReadOnly))
+            table = file.readAll();
+    }
+    const QString boot = monitor::GetBootDiskNumber(table, sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot);
+    return boot.isNull() ? QStringLiteral("") : boot;
+}
+
+QString GetDiskModel(const QString &diskNumber, const QString &sysRoot, int timeoutMs)
+{
+    const int index = DiskIndexOf(diskNumber);
+    if (index < 0)
+        return QStringLiteral("");
+    const QString entry = monitor::SourceEntryTextOfDisk(index, sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot, timeoutMs);
+    QString model = QStringLiteral("");
+    for (const QString &word : entry.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        model += word + QLatin1Char(' ');
+    return model;
+}
+
+QString SmartDeviceNodeOf(const QString &diskNumber)
+{
+    const int index = DiskIndexOf(diskNumber);
+    return index < 0 ? QString() : platform::Disks().DiskNode(index);
+}
+
+NotifierSmartRun RunSmartctl(const QString &diskNumber, int timeoutMs)
+{
+    NotifierSmartRun run;
+    const int index = DiskIndexOf(diskNumber);
+    if (index < 0) {
+        run.errorText = QString::fromLatin1(monitor::kSmartNoDiskText);
+        return run;
+    }
+    const monitor::SmartctlResult result = monitor::RunSmartctl(index, {QStringLiteral("-a")}, timeoutMs);
+    run.ran = result.ran;
+    run.exitCode = result.exitCode;
+    run.errorText = result.errorText == QLatin1String(monitor::kSmartNeedsRootText)
+                        ? QString::fromLatin1(kNotifierNeedsRootText)
+                        : result.errorText;
+    if (run.errorText.isEmpty())
+        run.text = result.text;
+    return run;
+}
