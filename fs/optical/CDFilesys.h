@@ -200,9 +200,11 @@ public:
     // The file name of the default boot image: the validation entry's ID
     // string and ".img", or "BootImage.img".
     static QString BootImageName(const quint8 *idString);
-    // The UDF and HFS readers of the current track (not part of this
-    // build yet: they add nothing).
+    // The UDF reader of the current track (not part of this build yet: it
+    // adds nothing).
     void RunUdfReader();
+    // The HFS reader of the current track (HFSFileSys), made, run and
+    // deleted here.
     void RunHfsReader();
     // Closes the drive handle and frees what the scan built.
     void ResetScanData();
@@ -306,6 +308,10 @@ public:
     IsoVolumeBlock *RebuiltVolume = nullptr;
 
 private:
+    // The HFS reader of a track counts, reports and adds its volume node
+    // through the scan's own helpers.
+    friend class HFSFileSys;
+
     // A stop request (a paused scan waits here first).
     bool Stopped();
     void Status(const QString &text);
