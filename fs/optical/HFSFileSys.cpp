@@ -362,20 +362,16 @@ void HFSFileSys::WalkLeafNodes(quint32 firstNode)
         const bool failed = records == 0;
         if (failed)
             ReadError = 1;
-        if (failed && n == firstNode) {
-            LostVolume = 1;
+        if (failed && n == firstNode)
             AddLostVolumeNode();
-        }
         if (failed)
             Text(QStringLiteral("Leaf node ") + Tr("Disk Read Error on sector no ") + QString::number(sector));
         if (!ReadError)
             WalkedLinks.push_back(forward);
         if (!failed && !ParseLeafRecords(node, records, sector)) {
             EmptyLeaf = 1;
-            if (n == firstNode && !VolumeNodeAdded) {
-                LostVolume = 1;
+            if (n == firstNode && !VolumeNodeAdded)
                 AddLostVolumeNode();
-            }
         }
         n = forward;
     }
@@ -399,7 +395,9 @@ bool HFSFileSys::ParseLeafRecords(const quint8 *node, quint32 records, quint32 s
         // records than it holds keeps the ones it has.
         const quint32 recordsEnd = NodeSize - 2 - 2 * i;
         const quint32 offset = ReadBigEndian16(node + recordsEnd);
-        const quint32 keyLength = offset + 2 <= recordsEnd ? (plus ? ReadBigEndian16(node + offset) : node[offset]) : 0;
+        // The key length of an offset inside the descriptor is none.
+        const bool inside = offset >= kHfsNodeDescriptorBytes && offset + 2 <= recordsEnd;
+        const quint32 keyLength = inside ? (plus ? ReadBigEndian16(node + offset) : node[offset]) : 0;
         if (offset != 0 || keyLength != 0)
             anySlot = true;
         // A record outside the node's record area is passed over.
@@ -486,7 +484,6 @@ void HFSFileSys::AddRecord(const quint8 *node, quint32 recordsEnd, quint32 offse
     if (parent == kRootFolderId && !VolumeNodeAdded) {
         // Children of a root the walk has not met yet go under a volume
         // node of their own, not under the disc's other volumes.
-        LostVolume = 1;
         AddLostVolumeNode();
     }
     entry.id = base + id;

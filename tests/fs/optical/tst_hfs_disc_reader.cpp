@@ -481,7 +481,14 @@ class TstHfsDiscReader : public QObject
             QMutexLocker lock(&m_textLock);
             m_texts << text;
         };
+        // The disc root, session 1 and track 1, as the disc scan makes them.
         CreateDiscRootItem(m_page);
+        for (const quint8 kind : {kDiscNodeSession, kDiscNodeTrack}) {
+            FoundEntry node{};
+            node.attributes = kAttrFolder;
+            node.fsKind = FsOpticalNode;
+            AddDiscTrackItem(m_page, node, kind, 1, {});
+        }
         owner->ScanSessions.push_back(std::make_unique<ScanSessionRecord>());
         owner->CurrentScanSession = owner->ScanSessions.back().get();
         DiscSessionRecord &session = owner->CurrentScanSession->Session;
@@ -742,6 +749,9 @@ void TstHfsDiscReader::badInput_data()
     QTest::newRow("first leaf past the disc end") << 10 << all << "Synthetic";
     QTest::newRow("catalog past the disc end") << 11 << QStringList{} << "";
     QTest::newRow("extent start past 32-bit sectors") << 12 << all << "Synthetic";
+    // Its records lost, the first leaf names no volume; the file of the
+    // lost folder hangs under the volume node.
+    QTest::newRow("first leaf with empty record slots") << 13 << QStringList{"/a b c.txt"} << "Lost HFS Disc";
 }
 
 // Damaged nodes and headers: bounded, partial results, no crash (ASan
@@ -785,6 +795,7 @@ void TstHfsDiscReader::badInput()
         WriteBigEndian32(rec + 2 + keyLength + 104, 0xFFFFFFF0u);
         break;
     }
+    case 13: std::memset(leaf + kNode - 8, 0, 8); break;
     }
     RunOn(v.disc, blocks);
     const FoundEntry *volume = LastVolumeNode();
