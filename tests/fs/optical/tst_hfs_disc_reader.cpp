@@ -634,6 +634,8 @@ void TstHfsDiscReader::damagedCatalogs_data()
         << "hfs_header0.iso" << "hfs.iso" << false << "MACVOL" << "Reading nodes..." << true << 512u;
     QTest::newRow("HFS Plus header node zeroed: the node size searched")
         << "hfsp_header0.iso" << "hfsp_many.iso" << true << "HFSPLUS" << "Reading nodes..." << true << 0u;
+    QTest::newRow("main volume header zeroed: the alternate one")
+        << "hfsp_althead.iso" << "hfsp.iso" << true << "HFSPLUS" << "" << true << 0u;
     QTest::newRow("a leaf linked to itself") << "hfs_loop.iso" << "hfs.iso" << false << "MACVOL"
                                              << "Please wait for current process to complete.." << true << 512u;
 }
@@ -658,7 +660,7 @@ void TstHfsDiscReader::damagedCatalogs()
     const FoundEntry *volume = LastVolumeNode();
     QVERIFY(volume);
     QCOMPARE(EntryName(volume), volumeName);
-    QVERIFY2(SawText(text) || std::any_of(m_texts.begin(), m_texts.end(),
+    QVERIFY2(text.isEmpty() || SawText(text) || std::any_of(m_texts.begin(), m_texts.end(),
                                           [&](const QString &t) { return t.startsWith(text); }),
              qPrintable(m_texts.mid(0, 10).join(QLatin1Char('\n'))));
     if (nodeSize)
