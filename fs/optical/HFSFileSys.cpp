@@ -442,10 +442,10 @@ void HFSFileSys::AddRecord(const quint8 *node, quint32 recordsEnd, quint32 offse
         return;
     const quint8 *d = node + data;
 
-    const DiscSessionRecord &session = Session();
+    DiscSessionRecord &session = Session();
     if (folder && parent == kRootParentId) {
         // The root folder names the volume.
-        Session().VolumeLabel = name.left(kMaxLabelUnits);
+        session.VolumeLabel = name.left(kMaxLabelUnits);
         AddVolumeNode();
         return;
     }
@@ -525,9 +525,9 @@ void HFSFileSys::DataPosition(quint64 startBlock, FoundEntry &entry) const
 
 void HFSFileSys::AddVolumeNode()
 {
-    const QString label = Session().VolumeLabel;
-    OwnerScan->AddVolumeNode(label.isEmpty() ? Tr("HFS Volume") : label, OpticalHfsOrLostJoliet,
-                             Session().HfsVolumeStart);
+    const DiscSessionRecord &session = Session();
+    OwnerScan->AddVolumeNode(session.VolumeLabel.isEmpty() ? Tr("HFS Volume") : session.VolumeLabel,
+                             OpticalHfsOrLostJoliet, session.HfsVolumeStart);
     VolumeNodeAdded = 1;
 }
 

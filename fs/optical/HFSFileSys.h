@@ -95,9 +95,14 @@ public:
 
     // --- State of one run ----------------------------------------------------------
     CDFilesys *OwnerScan = nullptr;
+    // In host order: the HFS Plus volume header or the HFS master directory
+    // block, by VolumeKind.
     HfsVolumeHeader VolumeHeader{};
     HfsMasterDirectoryBlock MasterBlock{};
     quint8 VolumeKind = kHfsVolumeNone;
+    // The volume's first 512-byte block on the disc and the partition's
+    // length in them; the same start as a 2048-byte sector and the byte
+    // offset inside it.
     quint64 VolumeStart512 = 0;
     quint64 PartitionBlocks512 = 0;
     quint32 VolumeStartSector = 0;
@@ -106,6 +111,7 @@ public:
     std::vector<HfsExtentNode> ExtentsFileExtents;
     quint64 CatalogStart512 = 0;
     quint64 ExtentsStart512 = 0;
+    // The catalog's header node as a sector and the byte offset inside it.
     quint32 CatalogStartSector = 0;
     quint32 CatalogStartOffset = 0;
     HfsBTreeHeaderFields CatalogHeader;
@@ -119,6 +125,8 @@ public:
     // Entries (folders and files) this run added.
     quint32 EntriesAdded = 0;
 
+    // The leaf nodes the sector search found, the same sorted for reading,
+    // and the forward links of the leaves the walk read.
     std::vector<HfsLeafNodeRef> BrokenLeafNodes;
     std::vector<HfsLeafNodeRef> SortedLeafNodes;
     std::vector<quint32> WalkedLinks;
