@@ -79,30 +79,7 @@ bool MacFileSys::ReadSourceAt(quint64 byteOffset, void *buffer, quint32 bytes)
 
 namespace {
 
-struct HeaderNodeFields
-{
-    quint32 backwardLink;
-    quint16 recordCount;
-    quint32 rootNode, firstLeaf, lastLeaf;
-    quint16 nodeSize, maxKeyLength;
-    quint32 totalNodes;
-};
-
-HeaderNodeFields ParseHeaderNode(const quint8 *node)
-{
-    HeaderNodeFields f;
-    f.backwardLink = ReadBigEndian32(node + 4);
-    f.recordCount = ReadBigEndian16(node + 10);
-    f.rootNode = ReadBigEndian32(node + 16);
-    f.firstLeaf = ReadBigEndian32(node + 24);
-    f.lastLeaf = ReadBigEndian32(node + 28);
-    f.nodeSize = ReadBigEndian16(node + 32);
-    f.maxKeyLength = ReadBigEndian16(node + 34);
-    f.totalNodes = ReadBigEndian32(node + 36);
-    return f;
-}
-
-void Store(MacFileSys::TreeHeader &header, const HeaderNodeFields &f)
+void Store(MacFileSys::TreeHeader &header, const HfsBTreeHeaderFields &f)
 {
     header.backwardLink = f.backwardLink;
     header.recordCount = f.recordCount;
@@ -124,7 +101,7 @@ void MacFileSys::ReadHeaderNode(const HfsExtent *extents, TreeHeader &header, qu
     std::vector<quint8> data(SectorBytes());
     if (!ReadSourceAt(at, data.data(), quint32(data.size())))
         return;
-    const HeaderNodeFields f = ParseHeaderNode(data.data());
+    const HfsBTreeHeaderFields f = ParseHfsBTreeHeader(data.data());
     Store(header, f);
     nodeSize = f.nodeSize;
 }

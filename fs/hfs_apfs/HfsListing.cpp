@@ -66,15 +66,6 @@ bool FitRecord(const quint8 *node, quint32 nodeSize, bool classic, quint32 offse
     return name.length <= kMaxNameUnits && name.start + nameBytes <= nodeSize && data + bodyBytes <= nodeSize;
 }
 
-// HFS+ names: big-endian UTF-16 units.
-QString HfsPlusName(const quint8 *units, quint32 count)
-{
-    QString name(int(count), Qt::Uninitialized);
-    for (quint32 i = 0; i < count; ++i)
-        name[int(i)] = QChar(ReadBigEndian16(units + 2 * i));
-    return name;
-}
-
 // Classic HFS names: UTF-8 when the bytes are valid UTF-8 (hfsutils stores
 // what it is given), else MacRoman as Mac volumes store them.
 QString HfsName(const quint8 *bytes, quint32 count)
@@ -322,7 +313,7 @@ MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 o
     HfsFolderRecord *record = NewFolderRecord(id, ReadBigEndian32(node + offset + 2));
     const quint32 created = ReadBigEndian32(node + data + (classic ? 10 : 12));
     record->accessTime = record->createTime = record->changeTime = record->modifyTime = created;
-    QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusName(node + nameStart, nameLength);
+    QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusNameText(node + nameStart, nameLength);
     if (!classic && record->parentId == kRootFolderId && name.size() == kPrivateDataUnits
         && std::memcmp(name.utf16(), kPrivateDataName, sizeof kPrivateDataName - 2) == 0)
         PrivateDataFolderId = id;
@@ -556,7 +547,7 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     tables.FileModTimes.insert(ownId, modified);
 
     // Name.
-    QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusName(node + nameStart, nameLength);
+    QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusNameText(node + nameStart, nameLength);
     if (name.at(0).unicode() == 0)
         name.clear();
     name = ShownFileName(name);

@@ -26,7 +26,7 @@
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/hfs_apfs/HfsRecords.h"
-#include "fs/hfs_apfs/HfsVolumeHeader.h"
+#include "fs/common/HfsVolumeHeader.h"
 #include "model/FoundTreeFeed.h"
 
 #include <QHash>

@@ -202,8 +202,10 @@ public:
     // string and ".img", or "BootImage.img".
     static QString BootImageName(const quint8 *idString);
     // The UDF reader of the current track (GlobalApp::UdfReader while it
-    // runs) and the HFS reader (not part of this build yet: it adds nothing).
+    // runs).
     void RunUdfReader();
+    // The HFS reader of the current track (HFSFileSys), made, run and
+    // deleted here.
     void RunHfsReader();
     // Closes the drive handle and frees what the scan built.
     void ResetScanData();
@@ -313,6 +315,10 @@ public:
     IsoVolumeBlock *RebuiltVolume = nullptr;
 
 private:
+    // The HFS reader of a track counts, reports and adds its volume node
+    // through the scan's own helpers.
+    friend class HFSFileSys;
+
     // A stop request (a paused scan waits here first).
     bool Stopped();
     void Status(const QString &text);

@@ -5,6 +5,7 @@
 // their trees. Nothing is ever written to the disc.
 #include "fs/optical/CDFilesys.h"
 #include "fs/optical/UDFileSys.h"
+#include "fs/optical/HFSFileSys.h"
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
@@ -769,5 +770,16 @@ void CDFilesys::RunUdfReader()
 
 void CDFilesys::RunHfsReader()
 {
-    // The HFS reader is not part of this build.
+    // One reader for the track, its signals passed on as the scan's own.
+    auto *reader = new HFSFileSys;
+    gApp.OpticalHfsReader = reader;
+    connect(reader, &FileSystemReader::SetMaxProgressValue, this, &FileSystemReader::SetMaxProgressValue);
+    connect(reader, &FileSystemReader::SetProgressValue, this, &FileSystemReader::SetProgressValue);
+    connect(reader, &FileSystemReader::ProcessInfo, this, &FileSystemReader::ProcessInfo);
+    connect(reader, &FileSystemReader::SetStatusMsg, this, &FileSystemReader::SetStatusMsg);
+    connect(reader, &FileSystemReader::StopProcess, this, &FileSystemReader::StopProcess);
+    reader->RunScan(this);
+    reader->ResetScanData();
+    gApp.OpticalHfsReader = nullptr;
+    delete reader;
 }

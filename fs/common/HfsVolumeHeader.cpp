@@ -1,5 +1,6 @@
-#include "fs/hfs_apfs/HfsVolumeHeader.h"
+#include "fs/common/HfsVolumeHeader.h"
 
+#include "core/ByteOrder.h"
 #include "disk/MacVolumes.h"
 
 #include <cstring>
@@ -61,4 +62,29 @@ HfsHeaderCheck ParseHfsMasterDirectoryBlock(const quint8 *data, size_t size, siz
     block = copy;
     sectorsPerBlock = perBlock;
     return HfsHeaderCheck::Usable;
+}
+
+HfsBTreeHeaderFields ParseHfsBTreeHeader(const quint8 *node)
+{
+    HfsBTreeHeaderFields f;
+    f.backwardLink = ReadBigEndian32(node + 4);
+    f.recordCount = ReadBigEndian16(node + 10);
+    f.treeDepth = ReadBigEndian16(node + 14);
+    f.rootNode = ReadBigEndian32(node + 16);
+    f.leafRecords = ReadBigEndian32(node + 20);
+    f.firstLeaf = ReadBigEndian32(node + 24);
+    f.lastLeaf = ReadBigEndian32(node + 28);
+    f.nodeSize = ReadBigEndian16(node + 32);
+    f.maxKeyLength = ReadBigEndian16(node + 34);
+    f.totalNodes = ReadBigEndian32(node + 36);
+    f.freeNodes = ReadBigEndian32(node + 40);
+    return f;
+}
+
+QString HfsPlusNameText(const quint8 *units, quint32 count)
+{
+    QString name(int(count), Qt::Uninitialized);
+    for (quint32 i = 0; i < count; ++i)
+        name[int(i)] = QChar(ReadBigEndian16(units + 2 * i));
+    return name;
 }

@@ -1,11 +1,13 @@
-// The two structures an HFS-family volume is opened from, as the reader
-// keeps them: the HFS+ and HFSX volume header (512 bytes, at byte 1024 of
-// the volume) and the classic HFS master directory block (162 bytes, at the
-// same place). Both are big-endian on disk; the copies here are in host
-// order, except the signature, the HFS+ version, the volume name and the
-// Finder information, which stay as stored.
+// The structures an HFS-family volume is opened from, as the readers (the
+// disk reader and the optical-disc reader) keep them: the HFS+ and HFSX
+// volume header (512 bytes, at byte 1024 of the volume), the classic HFS
+// master directory block (162 bytes, at the same place) and the header
+// record of a B-tree's header node. All are big-endian on disk; the copies
+// here are in host order, except the signature, the HFS+ version, the
+// volume name and the Finder information, which stay as stored.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -134,3 +136,35 @@ HfsHeaderCheck ParseHfsPlusVolumeHeader(const quint8 *data, size_t size, size_t 
 // The same for a classic HFS master directory block ("BD").
 HfsHeaderCheck ParseHfsMasterDirectoryBlock(const quint8 *data, size_t size, size_t offset, quint32 sectorBytes,
                                             HfsMasterDirectoryBlock &block, qint32 &sectorsPerBlock);
+
+// A B-tree node (HFS and HFS+ alike) begins with its descriptor: forward
+// link at 0, backward link at 4, kind and height at 8 and 9 (0xFF and 1: a
+// leaf), record count at 10. The record offsets are stacked from the node's
+// end, record 0's (always 14) in its last two bytes.
+constexpr quint32 kHfsNodeDescriptorBytes = 14;
+
+// The header node's descriptor fields and its header record (at byte 14).
+struct HfsBTreeHeaderFields
+{
+    quint32 backwardLink = 0;
+    quint16 recordCount = 0;
+    quint16 treeDepth = 0;
+    quint32 rootNode = 0;
+    quint32 leafRecords = 0;
+    quint32 firstLeaf = 0;
+    quint32 lastLeaf = 0;
+    quint16 nodeSize = 0;
+    quint16 maxKeyLength = 0;
+    quint32 totalNodes = 0;
+    quint32 freeNodes = 0;
+};
+
+// Bytes of a header node the fields above are read from.
+constexpr size_t kHfsBTreeHeaderBytes = 46;
+
+// The fields of the header node at `node`, which holds at least
+// kHfsBTreeHeaderBytes bytes. Nothing is checked.
+HfsBTreeHeaderFields ParseHfsBTreeHeader(const quint8 *node);
+
+// An HFS+ name: `count` big-endian UTF-16 units.
+QString HfsPlusNameText(const quint8 *units, quint32 count);
