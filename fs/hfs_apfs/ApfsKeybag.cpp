@@ -191,7 +191,7 @@ bool ParseKekBlob(const quint8 *data, size_t size, ApfsKekBlob &out)
     DerReader key(nullptr, 0);
     size_t saltLength = 0;
     if (!OpenPayload(data, size, key) || !ReadWrappedKey(key, out) || !key.ReadInteger(0x84, out.iterations)
-        || out.iterations == 0 || !key.ReadBytes(0x85, out.salt, sizeof out.salt, saltLength)) {
+        || out.iterations == 0 || out.iterations > kApfsMaxKekIterations || !key.ReadBytes(0x85, out.salt, sizeof out.salt, saltLength)) {
         WipeSecret(&out, sizeof out);
         out = ApfsKekBlob();
         return false;
@@ -362,7 +362,7 @@ bool KeyManager::UnwrapKek(const ApfsKekBlob &kek, const QByteArray &password, q
 {
     CryptoPP::SecByteBlock derived(32);
     if (!Pbkdf2HmacSha256(reinterpret_cast<const quint8 *>(password.constData()), PasswordLength(password),
-                          kek.salt, kek.saltLength, quint32(qMin<quint64>(kek.iterations, 0xFFFFFFFFu)),
+                          kek.salt, kek.saltLength, quint32(qMin(kek.iterations, kApfsMaxKekIterations)),
                           derived.data(), derived.size()))
         return false;
     bool ok = false;

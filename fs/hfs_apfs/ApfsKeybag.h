@@ -91,10 +91,12 @@ struct ApfsKekBlob
     quint32 flags = 0; // the first four bytes of the flags item, little-endian
     quint8 wrapped[40] = {};
     quint32 wrappedLength = 0;
-    quint64 iterations = 0; // never 0 in a parsed blob
+    quint64 iterations = 0; // 1 to kApfsMaxKekIterations in a parsed blob
     quint8 salt[16] = {};
     quint32 saltLength = 0;
 };
+// A count past this is damage: PBKDF2 would run for minutes on it.
+constexpr quint64 kApfsMaxKekIterations = 1ull << 25;
 // `data` is the whole blob (header and payload).
 bool ParseKekBlob(const quint8 *data, size_t size, ApfsKekBlob &out);
 
