@@ -76,13 +76,7 @@ bool AesXtsContext::DecryptSectors(quint8 *buffer, quint64 bytes, quint64 firstS
     if (!m_cipher.HasKeys())
         return false;
     const quint64 tweak = firstSector * (m_sectorUnits ? m_sectorUnits : 1);
-    const quint64 units = bytes / kApfsCryptoUnitBytes;
-    for (quint64 i = 0; i < units; ++i) {
-        quint8 *unit = buffer + i * kApfsCryptoUnitBytes;
-        if (!m_cipher.Decrypt(unit, unit, kApfsCryptoUnitBytes, tweak + i))
-            return false;
-    }
-    return true;
+    return m_cipher.DecryptUnits(buffer, bytes / kApfsCryptoUnitBytes, tweak);
 }
 
 // --- Reads --------------------------------------------------------------------------------

@@ -6,7 +6,12 @@
 #include <crypto++/pwdbased.h>
 #include <crypto++/secblock.h>
 #include <crypto++/sha.h>
-#include <crypto++/xts.h>
+
+#include <QtEndian>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cstring>
 
@@ -103,10 +108,16 @@ bool Aes::HasKey() const
 
 // --- AES-XTS --------------------------------------------------------------------------------
 
+// XTS over Crypto++'s AES: the tweaks of a unit are worked out first, then
+// the whole unit goes through the block cipher's multi-block call (AES-NI
+// keeps several blocks in flight), with the tweaks XORed in before and
+// after. Crypto++'s own XTS mode walks block by block and reaches a
+// fraction of that speed.
 struct AesXts::Modes
 {
-    CryptoPP::XTS_Mode<CryptoPP::AES>::Decryption decryption;
-    CryptoPP::XTS_Mode<CryptoPP::AES>::Encryption encryption;
+    CryptoPP::AES::Encryption tweakCipher;
+    CryptoPP::AES::Decryption dataDecryption;
+    CryptoPP::AES::Encryption dataEncryption;
 };
 
 AesXts::AesXts() = default;
@@ -121,15 +132,11 @@ bool AesXts::SetKeys(const quint8 *key1, const quint8 *key2, int keyBytes)
     Clear();
     if (!key1 || !key2 || (keyBytes != 16 && keyBytes != 32))
         return false;
-    // Crypto++ takes the data key followed by the tweak key.
-    CryptoPP::SecByteBlock both(size_t(keyBytes) * 2);
-    std::memcpy(both.data(), key1, size_t(keyBytes));
-    std::memcpy(both.data() + keyBytes, key2, size_t(keyBytes));
-    const quint8 zeroTweak[16] = {};
     try {
         auto modes = std::make_unique<Modes>();
-        modes->decryption.SetKeyWithIV(both.data(), both.size(), zeroTweak, sizeof zeroTweak);
-        modes->encryption.SetKeyWithIV(both.data(), both.size(), zeroTweak, sizeof zeroTweak);
+        modes->tweakCipher.SetKey(key2, size_t(keyBytes));
+        modes->dataDecryption.SetKey(key1, size_t(keyBytes));
+        modes->dataEncryption.SetKey(key1, size_t(keyBytes));
         m_modes = std::move(modes);
     } catch (const CryptoPP::Exception &) {
         return false;
@@ -139,8 +146,73 @@ bool AesXts::SetKeys(const quint8 *key1, const quint8 *key2, int keyBytes)
 
 namespace {
 
-template <typename Mode>
-bool RunXts(Mode &mode, quint8 *out, const quint8 *in, quint64 bytes, quint64 tweak)
+constexpr size_t kTweakRun = 32; // blocks of tweaks worked out at a time (one 512-byte unit)
+
+// Multiplies the 128-bit tweak (two little-endian halves) by x in GF(2^128).
+inline void NextTweak(quint64 &low, quint64 &high)
+{
+    // Without a branch: the carry is as likely as not.
+    const quint64 carry = quint64(0) - (high >> 63);
+    high = high << 1 | low >> 63;
+    low = low << 1 ^ (carry & 0x87);
+}
+
+constexpr size_t kBlocksPerUnit = kApfsCryptoUnitBytes / 16;
+
+#if defined(__SSE2__)
+// The tweak times x on one 128-bit value: each 32-bit lane shifted, the
+// bit leaving a lane carried into the next, the one leaving the top
+// folded back as 0x87.
+inline __m128i TimesX(__m128i t)
+{
+    const __m128i carries = _mm_and_si128(_mm_shuffle_epi32(_mm_srai_epi32(t, 31), 0x93), _mm_set_epi32(1, 1, 1, 0x87));
+    return _mm_xor_si128(_mm_slli_epi32(t, 1), carries);
+}
+#endif
+
+// For units `first` to `first + count - 1` (count at most 4) of `chunk`:
+// every block's tweak into `tweaks` and XORed into the block. `starts`
+// holds each unit's encrypted first tweak.
+inline void PrepareTweaks(quint8 *chunk, quint64 *tweaks, const quint64 *starts, size_t first, size_t count)
+{
+#if defined(__SSE2__)
+    if (count == 4) {
+        __m128i t[4];
+        for (size_t k = 0; k < 4; ++k)
+            t[k] = _mm_load_si128(reinterpret_cast<const __m128i *>(starts + 2 * (first + k)));
+        for (size_t b = 0; b < kBlocksPerUnit; ++b) {
+            for (size_t k = 0; k < 4; ++k) {
+                const size_t at = (first + k) * kBlocksPerUnit + b;
+                auto *block = reinterpret_cast<__m128i *>(chunk + at * 16);
+                _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), t[k]));
+                _mm_store_si128(reinterpret_cast<__m128i *>(tweaks + 2 * at), t[k]);
+                t[k] = TimesX(t[k]);
+            }
+        }
+        return;
+    }
+#endif
+    for (size_t k = 0; k < count; ++k) {
+        quint64 low = qFromLittleEndian(starts[2 * (first + k)]), high = qFromLittleEndian(starts[2 * (first + k) + 1]);
+        for (size_t b = 0; b < kBlocksPerUnit; ++b) {
+            const size_t at = (first + k) * kBlocksPerUnit + b;
+            quint8 *block = chunk + at * 16;
+            quint64 a, c;
+            std::memcpy(&a, block, 8);
+            std::memcpy(&c, block + 8, 8);
+            a ^= qToLittleEndian(low);
+            c ^= qToLittleEndian(high);
+            std::memcpy(block, &a, 8);
+            std::memcpy(block + 8, &c, 8);
+            tweaks[2 * at] = qToLittleEndian(low);
+            tweaks[2 * at + 1] = qToLittleEndian(high);
+            NextTweak(low, high);
+        }
+    }
+}
+
+bool RunXts(const CryptoPP::AES::Encryption &tweakCipher, const CryptoPP::BlockTransformation &data, quint8 *out,
+            const quint8 *in, quint64 bytes, quint64 tweak)
 {
     // Whole 16-byte blocks only: without ciphertext stealing a tail cannot
     // be decrypted, and it stays as it is.
@@ -149,15 +221,38 @@ bool RunXts(Mode &mode, quint8 *out, const quint8 *in, quint64 bytes, quint64 tw
         std::memmove(out + whole, in + whole, size_t(bytes - whole));
     if (whole == 0)
         return true;
-    quint8 iv[16] = {};
+    alignas(16) quint8 t[16] = {};
     for (int i = 0; i < 8; ++i)
-        iv[i] = quint8(tweak >> (8 * i));
-    try {
-        mode.Resynchronize(iv, sizeof iv);
-        mode.ProcessData(out, in, size_t(whole));
-    } catch (const CryptoPP::Exception &) {
-        return false;
+        t[i] = quint8(tweak >> (8 * i));
+    tweakCipher.ProcessBlock(t);
+    quint64 low, high;
+    std::memcpy(&low, t, 8);
+    std::memcpy(&high, t + 8, 8);
+    alignas(16) quint64 tweaks[kTweakRun * 2];
+    for (quint64 done = 0; done < whole;) {
+        const size_t blocks = size_t(qMin<quint64>((whole - done) / 16, kTweakRun));
+        for (size_t b = 0; b < blocks; ++b) {
+            tweaks[2 * b] = qToLittleEndian(low);
+            tweaks[2 * b + 1] = qToLittleEndian(high);
+            NextTweak(low, high);
+        }
+        const auto *tw = reinterpret_cast<const quint8 *>(tweaks);
+        quint8 *o = out + done;
+        const quint8 *src = in + done;
+        const size_t length = blocks * 16;
+        for (size_t i = 0; i < length; i += 8) {
+            quint64 a, b;
+            std::memcpy(&a, src + i, 8);
+            std::memcpy(&b, tw + i, 8);
+            a ^= b;
+            std::memcpy(o + i, &a, 8);
+        }
+        // The output XORed with the tweaks again after the cipher.
+        data.AdvancedProcessBlocks(o, tw, o, length, 0);
+        done += length;
     }
+    WipeSecret(tweaks, sizeof tweaks);
+    WipeSecret(t, sizeof t);
     return true;
 }
 
@@ -167,14 +262,47 @@ bool AesXts::Decrypt(quint8 *out, const quint8 *in, quint64 bytes, quint64 tweak
 {
     if (!m_modes || !out || !in)
         return false;
-    return RunXts(m_modes->decryption, out, in, bytes, tweak);
+    return RunXts(m_modes->tweakCipher, m_modes->dataDecryption, out, in, bytes, tweak);
 }
 
 bool AesXts::Encrypt(quint8 *out, const quint8 *in, quint64 bytes, quint64 tweak)
 {
     if (!m_modes || !out || !in)
         return false;
-    return RunXts(m_modes->encryption, out, in, bytes, tweak);
+    return RunXts(m_modes->tweakCipher, m_modes->dataEncryption, out, in, bytes, tweak);
+}
+
+bool AesXts::DecryptUnits(quint8 *buffer, quint64 units, quint64 firstTweak)
+{
+    if (!m_modes || !buffer)
+        return false;
+    // Sixteen units at a time: their tweaks through the tweak cipher in one
+    // call, then all their blocks through the data cipher in another.
+    constexpr size_t kUnitsAtOnce = 16;
+    alignas(16) quint64 starts[kUnitsAtOnce * 2];
+    alignas(16) quint64 tweaks[kUnitsAtOnce * kBlocksPerUnit * 2];
+    for (quint64 done = 0; done < units;) {
+        const size_t count = size_t(qMin<quint64>(units - done, kUnitsAtOnce));
+        for (size_t u = 0; u < count; ++u) {
+            starts[2 * u] = qToLittleEndian(firstTweak + done + u);
+            starts[2 * u + 1] = 0;
+        }
+        auto *startBytes = reinterpret_cast<quint8 *>(starts);
+        m_modes->tweakCipher.AdvancedProcessBlocks(startBytes, nullptr, startBytes, count * 16, 0);
+        // One pass: each tweak is kept for after the cipher and XORed into
+        // its block before it. The units' tweak chains are independent, so
+        // four of them advance side by side.
+        quint8 *chunk = buffer + done * kApfsCryptoUnitBytes;
+        const size_t length = count * kApfsCryptoUnitBytes;
+        for (size_t u = 0; u < count; u += 4)
+            PrepareTweaks(chunk, tweaks, starts, u, qMin<size_t>(count - u, 4));
+        const auto *tw = reinterpret_cast<const quint8 *>(tweaks);
+        m_modes->dataDecryption.AdvancedProcessBlocks(chunk, tw, chunk, length, 0);
+        done += count;
+    }
+    WipeSecret(starts, sizeof starts);
+    WipeSecret(tweaks, sizeof tweaks);
+    return true;
 }
 
 void AesXts::Clear()

@@ -66,6 +66,9 @@ public:
     // from `in` to `out` as one data unit whose tweak is `tweak`; `out` may
     // equal `in`. False without keys.
     bool Decrypt(quint8 *out, const quint8 *in, quint64 bytes, quint64 tweak);
+    // Decrypts `units` consecutive 512-byte units in place, the first with
+    // tweak `firstTweak`, each next one with the next tweak.
+    bool DecryptUnits(quint8 *buffer, quint64 units, quint64 firstTweak);
     // The counterpart, for the fixtures of the tests.
     bool Encrypt(quint8 *out, const quint8 *in, quint64 bytes, quint64 tweak);
     void Clear();
