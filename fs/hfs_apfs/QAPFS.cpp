@@ -2,6 +2,7 @@
 
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
+#include "disk/SectorEngines.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "model/FoundEntry.h"
@@ -20,6 +21,9 @@ QAPFS::QAPFS(QObject *parent) : Roles(*this, *this, RoleReaderKind::Apfs), m_dis
 
 QAPFS::~QAPFS()
 {
+    // The sector layer must not keep a decryption whose key goes now.
+    if (Crypto.Unlocked())
+        SetApfsDecryption(nullptr);
     ResetScanData();
 }
 
