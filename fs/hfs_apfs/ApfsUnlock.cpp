@@ -5,6 +5,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
+#include "fs/hfs_apfs/AesXtsContext.h"
 
 #include <QtEndian>
 
@@ -44,22 +45,22 @@ bool QAPFS::UnlockSelectedVolume(quint64 containerStart)
     superblockBlock = qFromLittleEndian(superblockBlock);
 
     const quint64 key[3] = {DriveNumber, containerStart, superblockBlock};
-    if (!PasswordGiven && Crypto.Unlocked() && std::memcmp(key, UnlockedVolume, sizeof key) == 0)
+    if (!PasswordGiven && Crypto->Unlocked() && std::memcmp(key, UnlockedVolume, sizeof key) == 0)
         return true;
 
     // A new attempt: the old key is gone from the sector layer first.
     SetApfsDecryption(nullptr);
     std::memset(UnlockedVolume, 0, sizeof UnlockedVolume);
     PasswordGiven = false;
-    const bool opened = Crypto.OpenContainer(SectorUnits, DriveNumber, containerStart)
-                        && Crypto.UnlockVolume(DriveNumber, containerStart, superblockBlock, Password);
+    const bool opened = Crypto->OpenContainer(SectorUnits, DriveNumber, containerStart)
+                        && Crypto->UnlockVolume(DriveNumber, containerStart, superblockBlock, Password);
     WipePassword(Password);
     // A volume whose superblock says it is not encrypted opens without a
     // key and is read as it is.
-    if (!opened || !Crypto.Unlocked())
+    if (!opened || !Crypto->Unlocked())
         return opened;
     std::memcpy(UnlockedVolume, key, sizeof key);
-    AesXtsContext *crypto = &Crypto;
+    AesXtsContext *crypto = Crypto.get();
     SetApfsDecryption([crypto](void *buffer, qint64 bytes, qint64 sector) {
         if (bytes > 0 && sector >= 0)
             crypto->DecryptSectors(static_cast<quint8 *>(buffer), quint64(bytes), quint64(sector));

@@ -15,7 +15,6 @@
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/hfs_apfs/APFSVol.h"
-#include "fs/hfs_apfs/AesXtsContext.h"
 #include "fs/hfs_apfs/ApfsRecords.h"
 #include "fs/hfs_apfs/ApfsStructures.h"
 #include "model/FoundTreeFeed.h"
@@ -28,8 +27,10 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class AesXtsContext;
 class QCryptographicHash;
 struct ContentFeedResult;
 struct FoundEntry;
@@ -66,7 +67,7 @@ public:
     // Without a new password, a volume already unlocked stays so (the
     // switch from the quick to the deep scan prepares the source again).
     bool UnlockSelectedVolume(quint64 containerStart);
-    AesXtsContext Crypto;
+    std::unique_ptr<AesXtsContext> Crypto; // made with the reader
     bool PasswordGiven = false;     // a new password waits for its unlock
     quint64 UnlockedVolume[3] = {}; // drive, container start, superblock block of the key in Crypto
     // Reads container block `block` (BlockSize bytes) into `buffer`; with

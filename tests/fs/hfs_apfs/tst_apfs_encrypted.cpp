@@ -9,6 +9,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/SectorEngines.h"
+#include "fs/hfs_apfs/AesXtsContext.h"
 #include "fs/common/ContentFeed.h"
 #include "fs/hfs_apfs/APFSThread.h"
 #include "model/FoundEntry.h"
@@ -211,7 +212,7 @@ private slots:
         QCOMPARE(closing.count(), 1);
         QCOMPARE(closing.at(0).at(0).toString(), GlobalApp::FormatTotalFoundText(0, 0, 0));
         QCOMPARE(gApp.FoundFileCount, 0u);
-        QVERIFY(!r.Crypto.Unlocked());
+        QVERIFY(!r.Crypto->Unlocked());
         QVERIFY(lines.contains(QStringLiteral("Wrong password!")));
         if (password.isEmpty())
             QVERIFY(lines.contains(QStringLiteral("Hint: ") + m_passwords[2]));

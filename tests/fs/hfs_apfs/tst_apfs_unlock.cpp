@@ -6,6 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "fs/hfs_apfs/AesXtsContext.h"
+#include "fs/hfs_apfs/ApfsKeybag.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -21,6 +22,31 @@ QStringList g_messages;
 void Collect(QtMsgType, const QMessageLogContext &, const QString &text)
 {
     g_messages.append(text);
+}
+
+// A BER item with a one-byte tag; lengths past 127 in the long form.
+QByteArray Item(quint8 tag, const QByteArray &content)
+{
+    QByteArray out(1, char(tag));
+    const int n = content.size();
+    if (n < 0x80)
+        out += char(n);
+    else if (n < 0x100)
+        out += QByteArray("\x81") + char(n);
+    else
+        out += QByteArray("\x82") + char(n >> 8) + char(n & 0xFF);
+    return out + content;
+}
+
+// A KEK blob whose items have the given lengths; the HMAC is not genuine.
+QByteArray KekBlob(int uuidLength, int wrappedLength, quint8 iterations, int saltLength)
+{
+    const QByteArray payload = Item(0xA3, Item(0x80, QByteArray(1, '\0')) + Item(0x81, QByteArray(uuidLength, 'u'))
+                                              + Item(0x82, QByteArray(8, '\0')) + Item(0x83, QByteArray(wrappedLength, 'w'))
+                                              + Item(0x84, QByteArray(1, char(iterations)))
+                                              + Item(0x85, QByteArray(saltLength, 's')));
+    return Item(0x30, Item(0x80, QByteArray(1, '\0')) + Item(0x81, QByteArray(32, 'h')) + Item(0x82, QByteArray(8, 'x'))
+                          + payload);
 }
 
 QByteArray FileBytes(const QString &path)
@@ -66,6 +92,62 @@ class TestApfsUnlock : public QObject
     }
 
 private slots:
+    // The blob readers on hand-made items: a field longer than its slot, a
+    // zero iteration count or a broken length make an invalid blob.
+    void blobReaders_data()
+    {
+        QTest::addColumn<QByteArray>("blob");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("well formed") << KekBlob(16, 40, 100, 16) << true;
+        QTest::newRow("UUID of 17 bytes") << KekBlob(17, 40, 100, 16) << false;
+        QTest::newRow("wrapped key of 41 bytes") << KekBlob(16, 41, 100, 16) << false;
+        QTest::newRow("salt of 17 bytes") << KekBlob(16, 40, 100, 16 + 1) << false;
+        QTest::newRow("iteration count 0") << KekBlob(16, 40, 0, 16) << false;
+        QByteArray fiveLengthBytes = KekBlob(16, 40, 100, 16);
+        // "30 81 LL" as "30 85 00 00 00 00 LL": the same length in five bytes.
+        QVERIFY(quint8(fiveLengthBytes[1]) == 0x81);
+        fiveLengthBytes.replace(0, 2, QByteArray("\x30\x85\x00\x00\x00\x00", 6));
+        QTest::newRow("five length bytes") << fiveLengthBytes << false;
+        QByteArray pastTheEnd = KekBlob(16, 40, 100, 16);
+        pastTheEnd.chop(1);
+        QTest::newRow("sequence past the blob") << pastTheEnd << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void blobReaders()
+    {
+        QFETCH(QByteArray, blob);
+        QFETCH(bool, valid);
+        const auto *data = reinterpret_cast<const quint8 *>(blob.constData());
+        ApfsKekBlob kek;
+        QCOMPARE(ParseKekBlob(data, size_t(blob.size()), kek), valid);
+        if (valid) {
+            QCOMPARE(kek.iterations, quint64(100));
+            QCOMPARE(kek.wrappedLength, 40u);
+            QCOMPARE(kek.saltLength, 16u);
+        }
+        // Not genuine: the HMAC is made up.
+        QVERIFY(!KeyManager::VerifyBlob(data, size_t(blob.size())));
+    }
+
+    void lockerEntriesStayInside()
+    {
+        QByteArray locker(16, '\0');
+        locker[0] = 2;
+        locker[2] = 3; // three keys claimed
+        QByteArray entry(24, '\0');
+        entry[16] = 4; // tag
+        entry[18] = 5; // key length
+        locker += entry + QByteArray("hello", 5) + QByteArray(3, '\0');
+        QByteArray runsOver(24, '\0');
+        runsOver[16] = 3;
+        runsOver[18] = char(200);
+        locker += runsOver + QByteArray(10, 'x');
+        const auto entries = ParseKeybagLocker(reinterpret_cast<const quint8 *>(locker.constData()), size_t(locker.size()));
+        QCOMPARE(entries.size(), size_t(1));
+        QCOMPARE(entries[0].tag, quint16(4));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(entries[0].key), entries[0].keyLength), QByteArray("hello"));
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -77,6 +159,9 @@ private slots:
 
     void init()
     {
+        const QByteArray function(QTest::currentTestFunction());
+        if (function == "blobReaders" || function == "lockerEntriesStayInside")
+            return;
         if (!m_made)
             QSKIP(qPrintable(m_makeError));
         QCOMPARE(m_passwords.size(), 3);
