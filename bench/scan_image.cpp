@@ -21,13 +21,15 @@
 //
 // Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
-//                   [--save DIR [--zip single|per-file]] [--location PATH] IMAGE
+//                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT] IMAGE
 //        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat, hfs, ext: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
 // apfs: IMAGE is an APFS container; the first volume the drive list offers
-// of it is scanned (no --save, --save-info or --load-info yet).
+// of it is scanned (no --save, --save-info or --load-info yet); --password
+// TEXT unlocks an encrypted one (the tool's stand-in for the password
+// question).
 // btrfs: IMAGE is one volume; --nas-kind 1|3 --tree-root ADDR give its
 // volume record as the NAS volume mapper fills it (the shared subvolume's
 // tree-root address), without them it is a plain volume.
@@ -148,6 +150,7 @@ struct Options
     QString vm;       // a virtual-machine disk file, with start
     QString start;
     QString secret;   // a BitLocker volume's password, recovery password or key file
+    QString password; // an encrypted APFS volume's password
     BitLockerSecret secretKind = BitLockerSecret::None;
 };
 
@@ -175,6 +178,9 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--mode")) {
             if (!value(mode))
                 return QStringLiteral("--mode needs one value");
+        } else if (a == QLatin1String("--password")) {
+            if (!value(o.password))
+                return QStringLiteral("--password needs one value");
         } else if (a == QLatin1String("--categories")) {
             if (!value(o.categories))
                 return QStringLiteral("--categories needs one value");
@@ -408,6 +414,31 @@ double RunThread(QCoreApplication &app, Thread &thread, bool deep)
     return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
 }
 
+// The password of an encrypted APFS volume (--password), for ScanApfs.
+QString gApfsPassword;
+bool gApfsUnlockFailed = false;
+
+// The APFS road: the thread's encrypted start when the volume is encrypted,
+// as the result page starts it with the password the user typed.
+double ScanApfs(QCoreApplication &app, bool deep)
+{
+    EnsureApfsReader();
+    APFSThread thread;
+    QObject::connect(&thread, &APFSThread::OnFailedToScan, &app, [] { gApfsUnlockFailed = true; });
+    const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+    if (!volume || !volume->EncryptedApfs)
+        return RunThread(app, thread, deep);
+    QElapsedTimer timer;
+    timer.start();
+    QObject::connect(&thread, &APFSThread::finished, &app, &QCoreApplication::quit);
+    thread.StartEncryptedScan(gApfsPassword, deep);
+    gApfsPassword.fill(QChar(0));
+    gApfsPassword.clear();
+    app.exec();
+    thread.wait();
+    return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
+}
+
 // Makes the program's reader of this kind, then runs its scan thread.
 template <class Thread, auto EnsureReader>
 double Scan(QCoreApplication &app, bool deep)
@@ -610,7 +641,7 @@ const ReaderRoad kRoads[] = {
      Scan<BTRFSThread, EnsureBtrfsReader>, DescribeBtrfs, NoRawDataFolder, SectorRawStart},
     {"ext", DriveKindVolumeImage, 131, FileSysExt, false, false, HfsSectorSize,
      Scan<QLinuxFileSysThread, EnsureExtReader>, DescribeExt, NoRawDataFolder, SectorRawStart},
-    {"apfs", DriveKindImageVolume, 0, FileSysApfs, false, false, DiskSectorSize, Scan<APFSThread, EnsureApfsReader>,
+    {"apfs", DriveKindImageVolume, 0, FileSysApfs, false, false, DiskSectorSize, ScanApfs,
      DescribeApfs, NoRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeRaw, FatRawDataFolder, SectorRawStart},
@@ -1061,8 +1092,13 @@ int main(int argc, char **argv)
             locations = std::make_unique<platform::ScopedLocations>(&inside);
         std::fprintf(stderr, "# location: %s\n", mounted ? "a folder of a mount" : "a path inside the volume");
     }
+    gApfsPassword = options.password;
     const double seconds = road->scan(app, options.deep);
     int exitCode = Report(app, options, *road, sectorSize, seconds, imageBytes);
+    if (gApfsUnlockFailed) {
+        std::fprintf(stderr, "# Scan Failed: the APFS volume could not be opened or unlocked\n");
+        exitCode = 1;
+    }
     if (!options.location.isNull() && gApp.ExFatReader && !gApp.ExFatReader->LocationError.isEmpty()) {
         std::fprintf(stderr, "# %s\n", qPrintable(gApp.ExFatReader->LocationError));
         exitCode = 1;

@@ -9,9 +9,12 @@
 #include "platform/Platform.h"
 
 #include <QByteArray>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using platform::RawDevice;
 
@@ -35,7 +38,30 @@ quint32 SectorEngines::BitLockerReadSectors(quint32 units, void *scratch, void *
 }
 bool SectorEngines::IsImageLoaded() { return false; }
 quint32 SectorEngines::ForensicReadSectors(const QString &, qint64, void *, quint32) { return 0; }
-void SectorEngines::ApfsDecryptSectors(void *, qint64, qint64) {}
+namespace {
+
+QMutex gApfsDecryptionLock;
+std::shared_ptr<const ApfsSectorDecryption> gApfsDecryption;
+
+} // namespace
+
+void SetApfsDecryption(ApfsSectorDecryption decryption)
+{
+    auto installed = decryption ? std::make_shared<const ApfsSectorDecryption>(std::move(decryption)) : nullptr;
+    QMutexLocker lock(&gApfsDecryptionLock);
+    gApfsDecryption = std::move(installed);
+}
+
+void SectorEngines::ApfsDecryptSectors(void *buffer, qint64 bytes, qint64 sector)
+{
+    std::shared_ptr<const ApfsSectorDecryption> decryption;
+    {
+        QMutexLocker lock(&gApfsDecryptionLock);
+        decryption = gApfsDecryption;
+    }
+    if (decryption)
+        (*decryption)(buffer, bytes, sector);
+}
 
 namespace {
 
@@ -408,11 +434,12 @@ quint32 ReadWriteSectorsApfs(quint32 units, int decrypt, quint8 drive, qint64 lb
             result = Engines().ForensicReadSectors(gApp.ImageFilePath, lba, buffer, bytes);
     } else {
         result = DeviceAccess(units, drive, lba, buffer, bytes, handle, write);
-        const VolumeRecord *volume = SelectedVolume();
-        if (result && !write && decrypt == 1 && volume && volume->FileSysKind == FileSysApfs
-            && volume->EncryptedApfs)
-            Engines().ApfsDecryptSectors(buffer, bytes, lba - volume->StartSector);
     }
+    // An encrypted volume inside a disk image or a forensic image is
+    // decrypted like one on a device.
+    const VolumeRecord *volume = SelectedVolume();
+    if (result && !write && decrypt == 1 && volume && volume->FileSysKind == FileSysApfs && volume->EncryptedApfs)
+        Engines().ApfsDecryptSectors(buffer, bytes, lba - qint64(volume->StartSector));
     return Finish(result, buffer, bytes, write);
 }
 

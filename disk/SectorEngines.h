@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace platform {
 class RawDevice;
 }
@@ -34,9 +36,16 @@ public:
     virtual quint32 ForensicReadSectors(const QString &imagePath, qint64 lba, void *buffer,
                                         quint32 bytes);
     // Decrypts an unlocked APFS volume's sectors in place, 512 bytes at a
-    // time from `sector` on.
+    // time from `sector` on; the stand-in calls the installed APFS decryption.
     virtual void ApfsDecryptSectors(void *buffer, qint64 bytes, qint64 sector);
 };
+
+// The APFS reader's decryption of the unlocked volume, `sector` counted from
+// the container's start. The reader installs it once a volume is unlocked
+// and replaces or removes it (an empty function) at its next unlock or when
+// it goes; reads may call it from any thread.
+using ApfsSectorDecryption = std::function<void(void *buffer, qint64 bytes, qint64 sector)>;
+void SetApfsDecryption(ApfsSectorDecryption decryption);
 
 SectorEngines &Engines();
 // Installs the engines (nullptr restores the stand-ins). Not thread-safe.

@@ -15,6 +15,10 @@ public:
     explicit APFSThread(QObject *parent = nullptr);
     // Stops a running scan (a paused one included) and waits for it.
     ~APFSThread() override;
+    // The scan of an encrypted volume: the reader unlocks it with `password`
+    // (an empty one is tried as empty) before the quick or deep scan; a
+    // volume that does not unlock ends as a failed scan.
+    void StartEncryptedScan(const QString &password, bool deep);
 
 signals:
     void ResetPixmap();

@@ -134,10 +134,7 @@ bool QAPFS::ConnectRawFileSysSignals(bool imageMode)
     ReleaseSignatureEngine();
     SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
 
-    // Unlocking a volume with its password is not part of this reader yet:
-    // an encrypted volume cannot be read, and saying so beats listing
-    // cipher text.
-    if (EncryptedVolume)
+    if (EncryptedVolume && !UnlockSelectedVolume(quint64(qMax<qint64>(VolumeStartSector, 0))))
         return false;
 
     gApp.PhaseElapsedTimer.restart();

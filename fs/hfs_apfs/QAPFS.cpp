@@ -2,7 +2,9 @@
 
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
+#include "disk/SectorEngines.h"
 #include "fs/common/NodeChain.h"
+#include "fs/hfs_apfs/AesXtsContext.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -12,7 +14,9 @@
 
 // --- Construction -----------------------------------------------------------------------
 
-QAPFS::QAPFS(QObject *parent) : Roles(*this, *this, RoleReaderKind::Apfs), m_dispatch(RawReaderKind::Apfs)
+QAPFS::QAPFS(QObject *parent)
+    : Crypto(std::make_unique<AesXtsContext>()), Roles(*this, *this, RoleReaderKind::Apfs),
+      m_dispatch(RawReaderKind::Apfs)
 {
     setParent(parent);
     InitScanState();
@@ -20,6 +24,9 @@ QAPFS::QAPFS(QObject *parent) : Roles(*this, *this, RoleReaderKind::Apfs), m_dis
 
 QAPFS::~QAPFS()
 {
+    // The sector layer must not keep a decryption whose key goes now.
+    if (Crypto->Unlocked())
+        SetApfsDecryption(nullptr);
     ResetScanData();
 }
 

@@ -27,8 +27,10 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class AesXtsContext;
 class QCryptographicHash;
 struct ContentFeedResult;
 struct FoundEntry;
@@ -53,9 +55,21 @@ public:
     // Prepares the reader for GlobalApp::SelectedDrive: its geometry by drive
     // kind (a volume listed from a container takes that container's current
     // facts from the prober), block size 4096, the container's block count,
-    // a fresh signature engine. False only for a volume that cannot be
-    // opened: an encrypted one (this reader cannot unlock one yet).
+    // a fresh signature engine, and for an encrypted volume the unlock with
+    // the password of SetVolumePassword. False only for an encrypted volume
+    // that the container or the password does not unlock.
     bool ConnectRawFileSysSignals(bool imageMode);
+    // Keeps the password's UTF-8 bytes (up to a first zero) for the next
+    // unlock only: the unlock wipes them. An empty text keeps the stored one.
+    void SetVolumePassword(const QString &password);
+    // The unlock of the selected encrypted volume (container keybag, volume
+    // key); once unlocked its decryption is the sector layer's APFS engine.
+    // Without a new password, a volume already unlocked stays so (the
+    // switch from the quick to the deep scan prepares the source again).
+    bool UnlockSelectedVolume(quint64 containerStart);
+    std::unique_ptr<AesXtsContext> Crypto; // made with the reader
+    bool PasswordGiven = false;     // a new password waits for its unlock
+    quint64 UnlockedVolume[3] = {}; // drive, container start, superblock block of the key in Crypto
     // Reads container block `block` (BlockSize bytes) into `buffer`; with
     // `decrypt` an encrypted volume's block comes back decrypted. False on a
     // failed read or a block past the container.

@@ -686,11 +686,14 @@ private slots:
         QTest::addColumn<int>("encrypted");
         QTest::addColumn<qint64>("lba");
         QTest::addColumn<bool>("decrypted");
-        QTest::newRow("encrypted APFS") << 1 << 9 << 1 << qint64(130) << true;
-        QTest::newRow("flag not set") << 0 << 9 << 1 << qint64(130) << false;
-        QTest::newRow("volume not encrypted") << 1 << 9 << 0 << qint64(130) << false;
-        QTest::newRow("not APFS") << 1 << 4 << 1 << qint64(130) << false;
-        QTest::newRow("failed read") << 1 << 9 << 1 << qint64(5000) << false;
+        QTest::addColumn<bool>("imageFile");
+        QTest::newRow("encrypted APFS") << 1 << 9 << 1 << qint64(130) << true << false;
+        QTest::newRow("encrypted APFS in an image file") << 1 << 9 << 1 << qint64(130) << true << true;
+        QTest::newRow("flag not set") << 0 << 9 << 1 << qint64(130) << false << false;
+        QTest::newRow("image file, flag not set") << 0 << 9 << 1 << qint64(130) << false << true;
+        QTest::newRow("volume not encrypted") << 1 << 9 << 0 << qint64(130) << false << false;
+        QTest::newRow("not APFS") << 1 << 4 << 1 << qint64(130) << false << false;
+        QTest::newRow("failed read") << 1 << 9 << 1 << qint64(5000) << false << false;
     }
 
     void apfsDecryption()
@@ -700,7 +703,12 @@ private slots:
         QFETCH(int, encrypted);
         QFETCH(qint64, lba);
         QFETCH(bool, decrypted);
+        QFETCH(bool, imageFile);
         m_disks.nodes[0] = Path(QStringLiteral("data.img"));
+        if (imageFile) {
+            gApp.ImageFileMode = 1;
+            gApp.ImageFilePath = Path(QStringLiteral("data.img"));
+        }
         Drive *drive = SelectVolume(0x80, 100, 1);
         drive->Volume()->FileSysKind = quint8(fileSysKind);
         drive->Volume()->EncryptedApfs = quint8(encrypted);
@@ -720,6 +728,36 @@ private slots:
                 c ^= 0x5A;
         }
         QCOMPARE(buffer, plain);
+    }
+
+    // The stand-in engine hands APFS sectors to the reader's installed
+    // decryption, and to nothing once it is removed.
+    void installedApfsDecryption()
+    {
+        m_disks.nodes[0] = Path(QStringLiteral("data.img"));
+        Drive *drive = SelectVolume(0x80, 100, 1);
+        drive->Volume()->FileSysKind = FileSysApfs;
+        drive->Volume()->EncryptedApfs = 1;
+        SetSectorEngines(nullptr);
+        qint64 seen = -1;
+        SetApfsDecryption([&seen](void *buffer, qint64 bytes, qint64 sector) {
+            seen = sector;
+            for (qint64 i = 0; i < bytes; ++i)
+                static_cast<char *>(buffer)[i] ^= 0x33;
+        });
+        QByteArray buffer(512, '\0');
+        const bool read = ReadWriteSectorsApfs(1, 1, 0x80, 140, buffer.data(), 512) != 0;
+        QByteArray plain = DataSector(140);
+        for (char &c : plain)
+            c ^= 0x33;
+        SetApfsDecryption(nullptr);
+        QByteArray after(512, '\0');
+        const bool readAfter = ReadWriteSectorsApfs(1, 1, 0x80, 140, after.data(), 512) != 0;
+        SetSectorEngines(&m_engines);
+        QVERIFY(read && readAfter);
+        QCOMPARE(seen, qint64(40));
+        QCOMPARE(buffer, plain);
+        QCOMPARE(after, DataSector(140));
     }
 
     void failures_data()

@@ -11,6 +11,7 @@
 #include "OpticalListings.h"
 #include "TestPaths.h"
 
+#include "core/ByteOrder.h"
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
@@ -852,10 +853,14 @@ private slots:
 
     // A volume the APFS reader cannot open: "Scan Failed" once and no "No
     // data found"; the page itself does not start an encrypted volume yet.
+    // The record marks the volume encrypted and names no volume superblock
+    // (block 0 is the container's), so that the unlock fails.
     void apfsFailedOpen()
     {
-        if (!SelectApfsImage(true))
+        Drive *drive = SelectApfsImage(true);
+        if (!drive)
             QSKIP("the APFS fixture cannot be built here (apfsprogs, sleuthkit, libfsapfs-utils)");
+        WriteLittleEndian64(drive->Volume()->ApfsFields + VolumeRecord::kApfsSuperblockBlockAt, 0);
         auto page = NewPage(nullptr);
         QSignalSpy started(&page->m_ApfsThread, &QThread::started);
         QSignalSpy failed(&page->m_ApfsThread, &APFSThread::OnFailedToScan);
