@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The drive monitor's road in the real program on a real X server, started
+# twice with a fresh home whose settings store holds FirstTimeLaunch=true
+# and ShowTrayIcon=false. The disk is a loop device over a small image; a
+# stand-in smartctl first on PATH runs the real smartctl on the recorded
+# debug report for that node (the kept virtio output for any other disk).
+# The program runs unmodified from a program folder of its own whose name
+# holds a blank, beside a stand-in notifier "Healthwisp"; a stand-in opener
+# (xdg-mime, xdg-open) records what it is asked to open. The monitordriver
+# plugin acts for the user.
+#
+# First start: the disk picked in the drive bar by its model, SMART Status,
+# the table written out, Save Report, Screenshot, Settings with the alarm
+# on, both thresholds typed and the tray box on, OK, Yes to the exit
+# question. Checked: the table against smartctl -a -j of the same report
+# (id, the hidden name column with its blanks back to "_", the first word
+# of raw.string), the report with pdfinfo (A4) and pdftotext (model, serial
+# "ZR123456", "Passed"), the picture, the store, the autostart entry
+# (desktop-file-validate, Exec the notifier's absolute path with
+# "Schedular"), the notifier running. Second start: the settings window
+# shows the stored values; the tray box off, OK: the entry removed, the
+# notifier ended. Neither start prints a Qt message of
+# tests/support/qt_fault_messages.txt. Screens are kept in SX_ROAD_KEEP.
+#
+# Usage: monitor_road.sh PROGRAM PLUGIN_DIR NOTIFIER_STANDIN
+# Exits 77 (skipped) without root, loop devices or the outside tools.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+export PATH="$PATH:/usr/sbin:/sbin"
+program=$1
+plugins=$2
+notifier=$3
+replay=$source_dir/tests/fixtures/smart/ata_replay.debug
+other=$source_dir/tests/fixtures/smart/virtio_unknown_type.txt
+
+skip() { echo "SKIP: $1"; exit 77; }
+[ "$(id -u)" = 0 ] || skip "needs root to attach a loop device"
+[ -e /dev/loop-control ] || skip "no /dev/loop-control"
+for tool in Xvfb losetup smartctl pdfinfo pdftotext desktop-file-validate python3 timeout; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -f "$replay" ] || skip "no recorded smartctl report $replay"
+[ -f "$plugins/generic/libmonitordriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
+real_smartctl=$(command -v smartctl)
+
+work=$(mktemp -d /tmp/sx-monitor-road.XXXXXX)
+device=
+standin_pids() {
+  # This road's notifier only: processes whose program is our stand-in.
+  local exe pid
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$folder/Healthwisp" ] || continue
+    pid=${exe#/proc/}; echo "${pid%/exe}"
+  done
+}
+cleanup() {
+  local pid
+  for pid in $(standin_pids); do kill "$pid" 2>/dev/null || true; done
+  [ -z "$device" ] || losetup -d "$device" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+keep=${SX_ROAD_KEEP:-$work}/monitor_road
+mkdir -p "$keep"
+
+# The program folder, the stand-ins and the fresh home.
+folder="$work/program folder"
+bin=$work/bin home=$work/home
+mkdir -p "$folder" "$bin" "$home/config" "$home/run"
+chmod 700 "$home/run"
+cp "$program" "$folder/Spindlewarde"
+cp "$notifier" "$folder/Healthwisp"
+[ -d "$(dirname "$program")/XVJTranslation" ] && ln -s "$(dirname "$program")/XVJTranslation" "$folder/XVJTranslation"
+store="$home/config/Salvorix/Zaro Roravuzo/Spindlewarde for Windows.ini"
+mkdir -p "$(dirname "$store")"
+printf '[General]\nFirstTimeLaunch=true\nShowTrayIcon=false\n' > "$store"
+
+truncate -s 64M "$work/disk.img"
+device=$(losetup --find --show "$work/disk.img") || skip "no free loop device"
+
+cat > "$bin/smartctl" <<EOF
+#!/usr/bin/env bash
+# The road's smartctl: the recorded disk for $device, no SMART for any other.
+node=\${!#}
+printf '%s\n' "\$*" >> "$work/smartctl.calls"
+if [ "\$node" = "$device" ]; then
+  exec "$real_smartctl" "\${@:1:\$#-1}" - < "$replay"
+fi
+cat "$other"
+exit 1
+EOF
+cat > "$bin/xdg-mime" <<'EOF'
+#!/usr/bin/env bash
+# Every file is a PDF with a viewer.
+case "$2" in
+  filetype) echo application/pdf ;;
+  default) echo road-viewer.desktop ;;
+esac
+EOF
+cat > "$bin/xdg-open" <<EOF
+#!/usr/bin/env bash
+printf '%s\n' "\$1" > "$work/opened.tmp" && mv "$work/opened.tmp" "$work/opened"
+EOF
+chmod +x "$bin/smartctl" "$bin/xdg-mime" "$bin/xdg-open"
+
+model=$("$real_smartctl" -i - < "$replay" | sed -n 's/^Device Model: *//p')
+[ -n "$model" ] || { echo "FAIL: the recorded report names no model"; exit 1; }
+
+# One start of the program; PASS is "first" or "again".
+run() {
+  local pass=$1 status=0
+  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u BROWSER \
+    PATH="$bin:$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=monitordriver \
+    SX_MONITOR_PASS="$pass" SX_MONITOR_MODEL="$model" SX_MONITOR_REPORT="$work/report.pdf" \
+    SX_MONITOR_OPENED="$work/opened" SX_MONITOR_GRAPH="$work/graph.jpg" SX_MONITOR_ROWS="$work/rows.tsv" \
+    SX_MONITOR_PAGE="$keep/smart_page.png" SX_MONITOR_WARNING=70 SX_MONITOR_SHUTDOWN=80 \
+    SX_MONITOR_LOG="$work/$pass.log" SX_MONITOR_SHOT="$keep/failed_$pass.png" \
+    timeout -k 5 "${SX_MONITOR_TIME_LIMIT:-300}" bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$folder/Spindlewarde" \
+    > "$work/$pass.out" 2>&1 || status=$?
+  cat "$work/$pass.log" 2>/dev/null || true
+  if [ "$status" != 0 ]; then
+    echo "FAIL: the $pass start ended with $status"
+    tail -n 30 "$work/$pass.out" || true
+    echo "smartctl was asked:"; sort "$work/smartctl.calls" 2>/dev/null | uniq -c || true
+    exit 1
+  fi
+  python3 "$here/qt_faults.py" "$work/$pass.out" || { echo "FAIL: Qt printed the messages above"; exit 1; }
+}
+fail() { echo "FAIL: $1"; exit 1; }
+setting() { sed -n "s/^$1=//p" "$store"; }
+
+run first
+grep -F 'result "Passed"' "$work/first.log" >/dev/null || fail "the SMART page did not say \"Passed\""
+# The table against smartctl's own JSON of the same report.
+"$real_smartctl" -a -j - < "$replay" > "$work/smart.json" || [ $(( $? & 7 )) = 0 ] || fail "smartctl -j failed"
+python3 - "$work/smart.json" "$work/rows.tsv" <<'EOF' || fail "the SMART table differs from smartctl's"
+import json, sys
+table = json.load(open(sys.argv[1]))["ata_smart_attributes"]["table"]
+want = [(str(r["id"]), r["name"], r["raw"]["string"].split()[0]) for r in table]
+got = []
+for line in open(sys.argv[2], encoding="utf-8"):
+    cells = line.rstrip("\n").split("\t")
+    got.append((cells[0], cells[1].replace(" ", "_"), cells[2].split()[0] if cells[2].split() else ""))
+for row in got:
+    print("  row", *row)
+if got != want:
+    print("expected", want)
+    sys.exit(1)
+EOF
+pdfinfo "$work/report.pdf" > "$work/report.info"
+grep -E '^Page size:.*\(A4\)' "$work/report.info" >/dev/null || fail "the report is no A4 PDF"
+pdftotext -layout "$work/report.pdf" "$work/report.txt"
+for word in "$model" ZR123456 Passed; do
+  grep -F -- "$word" "$work/report.txt" >/dev/null || fail "the report does not say \"$word\""
+done
+[ "$(cat "$work/opened")" = "file://$work/report.pdf" ] || fail "the opener got \"$(cat "$work/opened")\""
+python3 - "$work/graph.jpg" <<'EOF' || fail "the picture is no JPEG"
+import sys
+data = open(sys.argv[1], "rb").read()
+sys.exit(0 if data[:3] == b"\xff\xd8\xff" and data[-2:] == b"\xff\xd9" else 1)
+EOF
+cp "$work/report.pdf" "$work/graph.jpg" "$keep/"
+for pair in WarningValue=70 ShutDownValue=80 ShowWarning=true ShowTrayIcon=true TempValue=C; do
+  [ "$(setting "${pair%%=*}")" = "${pair#*=}" ] || fail "the store has ${pair%%=*}=$(setting "${pair%%=*}"), not ${pair#*=}"
+done
+entry=$home/config/autostart/Healthwisp.desktop
+[ -f "$entry" ] || fail "no autostart entry $entry"
+desktop-file-validate "$entry" || fail "the autostart entry does not validate"
+grep -Fx "Exec=\"$folder/Healthwisp\" Schedular" "$entry" >/dev/null || fail "the entry starts $(grep '^Exec=' "$entry")"
+[ -n "$(standin_pids)" ] || fail "the notifier does not run"
+
+run again
+grep -F "settings shown: unit °C, alarm 1, warning 70, shutdown 80, tray 1" "$work/again.log" >/dev/null \
+  || fail "the second start does not show the stored settings"
+[ "$(setting ShowTrayIcon)" = false ] || fail "the tray box off left ShowTrayIcon=$(setting ShowTrayIcon)"
+[ ! -e "$entry" ] || fail "the tray box off left the autostart entry"
+# Terminate waits for the end; the process may still be a zombie of no parent.
+for pid in $(standin_pids); do
+  state=$(sed -n 's/^State:\s*\(.\).*/\1/p' "/proc/$pid/status" 2>/dev/null || true)
+  [ -z "$state" ] || [ "$state" = Z ] || fail "the notifier still runs after the tray box went off"
+done
+echo "PASS: report, picture, settings and notifier along the monitor's road"
