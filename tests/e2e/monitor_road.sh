@@ -24,6 +24,7 @@
 #
 # Usage: monitor_road.sh PROGRAM PLUGIN_DIR NOTIFIER_STANDIN
 # Exits 77 (skipped) without root, loop devices or the outside tools.
+# SX_MONITOR_KEEP_WORK=1 keeps the work folder (logs, the stand-ins' calls).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -58,7 +59,7 @@ cleanup() {
   local pid
   for pid in $(standin_pids); do kill "$pid" 2>/dev/null || true; done
   [ -z "$device" ] || losetup -d "$device" 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${SX_MONITOR_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 keep=${SX_ROAD_KEEP:-$work}/monitor_road
