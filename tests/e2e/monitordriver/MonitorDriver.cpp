@@ -49,25 +49,29 @@ QWidget *MainWindow()
     return ByName(QStringLiteral("m_pMainWindow"));
 }
 
-// The main window's own widget of that name (the settings window has
-// buttons of the same names).
-template<typename T = QWidget>
-T *InMain(const char *name)
-{
-    QWidget *window = MainWindow();
-    return window ? ByName<T>(QLatin1String(name), window) : nullptr;
-}
-
 QWidget *SettingsWindow()
 {
     return ByName(QStringLiteral("m_pSettingswgt"));
 }
 
+// The shown widget of that name in one window (the main window and the
+// settings window have buttons of the same names).
+template<typename T>
+T *In(QWidget *window, const char *name)
+{
+    return window ? ByName<T>(QLatin1String(name), window) : nullptr;
+}
+
+template<typename T = QWidget>
+T *InMain(const char *name)
+{
+    return In<T>(MainWindow(), name);
+}
+
 template<typename T = QWidget>
 T *InSettings(const char *name)
 {
-    QWidget *window = SettingsWindow();
-    return window ? ByName<T>(QLatin1String(name), window) : nullptr;
+    return In<T>(SettingsWindow(), name);
 }
 
 // The wait strip ("Please wait. Getting SMART information...") is gone.
