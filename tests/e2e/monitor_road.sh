@@ -46,6 +46,7 @@ done
 real_smartctl=$(command -v smartctl)
 
 work=$(mktemp -d /tmp/sx-monitor-road.XXXXXX)
+folder="$work/program folder"
 device=
 standin_pids() {
   # This road's notifier only: processes whose program is our stand-in.
@@ -66,7 +67,6 @@ keep=${SX_ROAD_KEEP:-$work}/monitor_road
 mkdir -p "$keep"
 
 # The program folder, the stand-ins and the fresh home.
-folder="$work/program folder"
 bin=$work/bin home=$work/home
 mkdir -p "$folder" "$bin" "$home/config" "$home/run"
 chmod 700 "$home/run"
