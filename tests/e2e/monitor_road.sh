@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # The drive monitor's road in the real program on a real X server, started
 # twice with a fresh home whose settings store holds FirstTimeLaunch=true
-# and ShowTrayIcon=false. The disk is a loop device over a small image; a
-# stand-in smartctl first on PATH runs the real smartctl on the recorded
-# debug report for that node (the kept virtio output for any other disk).
-# The program runs unmodified from a program folder of its own whose name
-# holds a blank, beside a stand-in notifier "Healthwisp"; a stand-in opener
-# (xdg-mime, xdg-open) records what it is asked to open. The monitordriver
-# plugin acts for the user.
+# and ShowTrayIcon=false. The disks are loop devices: one over a 64 MiB
+# image of random bytes, an empty one as the clone's destination and, where
+# FUSE and ddrescue are there, one whose listed sectors cannot be read
+# (make_faulty_disk.sh). A stand-in smartctl first on PATH runs the real
+# smartctl on the recorded debug report for the first (for the other two the
+# same report with another model and serial; the kept virtio output for any
+# other disk). The program runs unmodified from a program folder of its own
+# whose name holds a blank, beside a stand-in notifier "Healthwisp"; a
+# stand-in opener (xdg-mime, xdg-open) records what it is asked to open. The
+# monitordriver plugin acts for the user and picks disks by their entry
+# texts only.
 #
-# First start: the disk picked in the drive bar by its model, SMART Status,
-# the table written out, Save Report, Screenshot, Settings with the alarm
-# on, both thresholds typed and the tray box on, OK, Yes to the exit
-# question. Checked: the table against smartctl -a -j of the same report
-# (id, the hidden name column with its blanks back to "_", the first word
-# of raw.string), the report with pdfinfo (A4) and pdftotext (model, serial
-# "ZR123456", "Passed"), the picture, the store, the autostart entry
+# First start: the disk picked by its model, SMART Status, the table written
+# out, Save Report, Screenshot, Settings with the alarm on, both thresholds
+# typed and the tray box on, OK, Yes to the exit question. Checked: the
+# table against smartctl -a -j of the same report (id, the hidden name
+# column with its blanks back to "_", the first word of raw.string), the
+# report with pdfinfo (A4) and pdftotext (model, serial "ZR123456",
+# "Passed"), the picture, the store, the autostart entry
 # (desktop-file-validate, Exec the notifier's absolute path with
 # "Schedular"), the notifier running. Second start: the settings window
 # shows the stored values; the tray box off, OK: the entry removed, the
-# notifier ended. Neither start prints a Qt message of
+# notifier ended. Scan Disk on the faulty disk must end "Scan Failed." with
+# ddrescue's count of unreadable sectors; Clone Disk onto the empty disk
+# "Disk Cloning complete." with both devices equal (cmp) and the source
+# unchanged. Neither start prints a Qt message of
 # tests/support/qt_fault_messages.txt. Screens are kept in SX_ROAD_KEEP.
 #
 # Usage: monitor_road.sh PROGRAM PLUGIN_DIR NOTIFIER_STANDIN
@@ -38,7 +45,7 @@ other=$source_dir/tests/fixtures/smart/virtio_unknown_type.txt
 skip() { echo "SKIP: $1"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to attach a loop device"
 [ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in Xvfb losetup smartctl pdfinfo pdftotext desktop-file-validate python3 timeout; do
+for tool in Xvfb losetup blockdev cmp smartctl pdfinfo pdftotext desktop-file-validate python3 timeout; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -f "$replay" ] || skip "no recorded smartctl report $replay"
@@ -48,6 +55,8 @@ real_smartctl=$(command -v smartctl)
 work=$(mktemp -d /tmp/sx-monitor-road.XXXXXX)
 folder="$work/program folder"
 device=
+target=
+faulty=
 standin_pids() {
   # This road's notifier only: processes whose program is our stand-in.
   local exe pid
@@ -60,6 +69,8 @@ cleanup() {
   local pid
   for pid in $(standin_pids); do kill "$pid" 2>/dev/null || true; done
   [ -z "$device" ] || losetup -d "$device" 2>/dev/null || true
+  [ -z "$target" ] || losetup -d "$target" 2>/dev/null || true
+  [ -z "$faulty" ] || bash "$source_dir/tests/fixtures/make_faulty_disk.sh" --remove "$work/faulty" || true
   [ -n "${SX_MONITOR_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,8 +88,32 @@ store="$home/config/Salvorix/Zaro Roravuzo/Spindlewarde for Windows.ini"
 mkdir -p "$(dirname "$store")"
 printf '[General]\nFirstTimeLaunch=true\nShowTrayIcon=false\n' > "$store"
 
-truncate -s 64M "$work/disk.img"
+# The disk, filled, and the clone's destination, empty; the destination's
+# recorded report names another model and serial.
+head -c 64M /dev/urandom > "$work/disk.img"
+truncate -s 64M "$work/target.img"
+source_sum=$(sha256sum < "$work/disk.img")
 device=$(losetup --find --show "$work/disk.img") || skip "no free loop device"
+target=$(losetup --find --show "$work/target.img") || skip "no second free loop device"
+# Another model and serial in the recorded report: digit NUMBER of both.
+renamed() {
+  sed -e "s/^\(048-063: .*\) 30 31 |\(.*\)D01|\$/\1 30 3$1 |\2D0$1|/" \
+      -e "s/^016-031: 00 00 00 00 52 5a 32 31 34 33 36 35/016-031: 00 00 00 00 52 5a 32 31 34 33 3$((5 + $1)) 35/" "$replay"
+}
+renamed 2 > "$work/target.debug"
+# The disk to scan: unreadable sectors served through FUSE (where this
+# system can), with a report of its own.
+scan_model=
+if command -v ddrescue >/dev/null && command -v ddrescuelog >/dev/null; then
+  if faulty=$(bash "$source_dir/tests/fixtures/make_faulty_disk.sh" "$work/faulty" 13300 15000 40000 131071 2> "$work/faulty.err"); then
+    renamed 3 > "$work/faulty.debug"
+  else
+    faulty=
+    echo "Scan Disk is not walked: no faulty disk here: $(tail -n 1 "$work/faulty.err")"
+  fi
+else
+  echo "Scan Disk is not walked: ddrescue is not installed"
+fi
 
 cat > "$bin/smartctl" <<EOF
 #!/usr/bin/env bash
@@ -87,6 +122,10 @@ node=\${!#}
 printf '%s\n' "\$*" >> "$work/smartctl.calls"
 if [ "\$node" = "$device" ]; then
   exec "$real_smartctl" "\${@:1:\$#-1}" - < "$replay"
+elif [ "\$node" = "$target" ]; then
+  exec "$real_smartctl" "\${@:1:\$#-1}" - < "$work/target.debug"
+elif [ -n "$faulty" ] && [ "\$node" = "$faulty" ]; then
+  exec "$real_smartctl" "\${@:1:\$#-1}" - < "$work/faulty.debug"
 fi
 cat "$other"
 exit 1
@@ -107,6 +146,9 @@ chmod +x "$bin/smartctl" "$bin/xdg-mime" "$bin/xdg-open"
 
 model=$("$real_smartctl" -i - < "$replay" | sed -n 's/^Device Model: *//p')
 [ -n "$model" ] || { echo "FAIL: the recorded report names no model"; exit 1; }
+target_model=$("$real_smartctl" -i - < "$work/target.debug" | sed -n 's/^Device Model: *//p')
+[ -n "$target_model" ] && [ "$target_model" != "$model" ] || { echo "FAIL: the destination's report names no model of its own"; exit 1; }
+[ -z "$faulty" ] || scan_model=$("$real_smartctl" -i - < "$work/faulty.debug" | sed -n 's/^Device Model: *//p')
 
 # One start of the program; PASS is "first" or "again".
 run() {
@@ -118,6 +160,7 @@ run() {
     SX_MONITOR_PASS="$pass" SX_MONITOR_MODEL="$model" SX_MONITOR_REPORT="$work/report.pdf" \
     SX_MONITOR_OPENED="$work/opened" SX_MONITOR_GRAPH="$work/graph.jpg" SX_MONITOR_ROWS="$work/rows.tsv" \
     SX_MONITOR_PAGE="$keep/smart_page.png" SX_MONITOR_WARNING=70 SX_MONITOR_SHUTDOWN=80 \
+    SX_MONITOR_TARGET="$target_model" SX_MONITOR_SCAN="$scan_model" \
     SX_MONITOR_LOG="$work/$pass.log" SX_MONITOR_SHOT="$keep/failed_$pass.png" \
     timeout -k 5 "${SX_MONITOR_TIME_LIMIT:-300}" bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$folder/Spindlewarde" \
     > "$work/$pass.out" 2>&1 || status=$?
@@ -183,4 +226,16 @@ for pid in $(standin_pids); do
   state=$(sed -n 's/^State:\s*\(.\).*/\1/p' "/proc/$pid/status" 2>/dev/null || true)
   [ -z "$state" ] || [ "$state" = Z ] || fail "the notifier still runs after the tray box went off"
 done
-echo "PASS: report, picture, settings and notifier along the monitor's road"
+if [ -n "$faulty" ]; then
+  # ddrescue's list of what cannot be read, after the program has ended.
+  ddrescue -d -b512 -f "$faulty" /dev/null "$work/ddrescue.map" > /dev/null 2>&1 || fail "ddrescue failed on $faulty"
+  bad=$(ddrescuelog -l- -b512 "$work/ddrescue.map" | grep -c . || true)
+  [ "$bad" -gt 0 ] || fail "ddrescue found no unreadable sector on the faulty disk"
+  grep -F "scan: Scan Failed. $bad bad sectors found." "$work/again.log" >/dev/null \
+    || fail "the scan did not end with \"Scan Failed.\" and ddrescue's $bad bad sectors"
+fi
+grep -F "clone: Disk Cloning complete." "$work/again.log" >/dev/null || fail "the clone did not end with \"Disk Cloning complete.\""
+size=$(blockdev --getsize64 "$device")
+cmp -n "$size" "$device" "$target" || fail "the destination is not the disk's copy"
+[ "$(sha256sum < "$work/disk.img")" = "$source_sum" ] || fail "the source disk changed"
+echo "PASS: report, picture, settings, notifier${faulty:+, scan} and clone along the monitor's road"

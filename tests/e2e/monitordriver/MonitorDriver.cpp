@@ -11,8 +11,11 @@
 // OK; the window closed with "Yes".
 //
 // "again": the main window awaited, "Settings" opened and what it shows
-// logged (unit, alarm, thresholds, tray), the tray box off, OK; closed with
-// "Yes".
+// logged (unit, alarm, thresholds, tray), the tray box off, OK; with
+// SX_MONITOR_SCAN the disk of that model picked, "Scan Disk", "Scan", the
+// end's message logged and taken; then the disk picked again, "Clone Disk", the disk showing SX_MONITOR_TARGET picked as the
+// destination, "Clone", the question's "Start", the end's message logged and
+// taken; closed with "Yes".
 //
 // Settings come from the environment:
 //   SX_MONITOR_PASS      "first" or "again"
@@ -25,6 +28,8 @@
 //   SX_MONITOR_PAGE      the screen picture of the filled SMART page
 //   SX_MONITOR_WARNING   the warning threshold to type (first pass)
 //   SX_MONITOR_SHUTDOWN  the shutdown threshold to type (first pass)
+//   SX_MONITOR_TARGET    the model of the clone's destination (second pass)
+//   SX_MONITOR_SCAN      the model of the disk to scan (second pass; none: no scan)
 //   SX_MONITOR_LOG       the step log
 //   SX_MONITOR_SHOT      the screen picture kept when a step times out
 #include "RoadSteps.h"
@@ -114,11 +119,16 @@ public:
         m_page = Env("SX_MONITOR_PAGE");
         m_warning = Env("SX_MONITOR_WARNING");
         m_shutdown = Env("SX_MONITOR_SHUTDOWN");
+        m_target = Env("SX_MONITOR_TARGET");
+        m_scan = Env("SX_MONITOR_SCAN");
         const bool again = Env("SX_MONITOR_PASS") == QLatin1String("again");
         if (again) {
             MainWindowSteps();
             SettingsOpenSteps();
             SettingsAgainSteps();
+            if (!m_scan.isEmpty())
+                ScanSteps();
+            CloneSteps();
         } else {
             MainWindowSteps();
             SmartPageSteps();
@@ -140,30 +150,70 @@ private:
         m_steps.push_back({what, timeoutMs, std::move(ready), std::move(act), std::move(nudge)});
     }
 
-    int ModelEntry() const
+    static int EntryOf(const QString &model)
     {
         auto *bar = InMain<QComboBox>("DriveCombobox");
-        return bar ? bar->findText(m_model, Qt::MatchContains) : -1;
+        return bar ? bar->findText(model, Qt::MatchContains) : -1;
     }
+    int ModelEntry() const { return EntryOf(m_model); }
 
-    // The list opened by a click (it opens at once), the entry reached with
-    // the arrow keys and taken with Return.
-    void PickDisk()
+    // The list opened by a click (it opens at once), entry `target` reached
+    // with the arrow keys and taken with Return.
+    void Pick(QComboBox *box, int target)
     {
-        auto *bar = InMain<QComboBox>("DriveCombobox");
-        const int target = ModelEntry();
-        if (!bar || target < 0)
+        if (!box || target < 0)
             return;
-        if (!bar->view()->isVisible())
-            Click(bar);
-        QAbstractItemView *list = bar->view();
+        if (!box->view()->isVisible())
+            Click(box);
+        QAbstractItemView *list = box->view();
         int row = list->currentIndex().row();
-        Log(QStringLiteral("entries: %1; picking %2").arg(bar->count()).arg(bar->itemText(target)));
+        Log(QStringLiteral("%1: %2 entries; picking %3").arg(box->objectName()).arg(box->count()).arg(box->itemText(target)));
         for (; row < target; ++row)
             QTest::keyClick(list, Qt::Key_Down);
         for (; row > target; --row)
             QTest::keyClick(list, Qt::Key_Up);
         QTest::keyClick(list, Qt::Key_Return);
+    }
+    void PickDisk(const QString &model) { Pick(InMain<QComboBox>("DriveCombobox"), EntryOf(model)); }
+
+    // The drive bar's disk of `model` picked, then the navigation button
+    // pressed; picked again should a drive-list refresh (another disk coming
+    // or going) have chosen another entry meanwhile.
+    void PickDiskSteps(const QString &model, const char *button, const QString &page)
+    {
+        Add(QStringLiteral("the drive bar listing \"%1\"").arg(model),
+            [model]() { return !SettingsWindow() && StripGone() && EntryOf(model) >= 0; },
+            [this, model]() { PickDisk(model); });
+        Add(QStringLiteral("the disk picked, its read shown, \"%1\"").arg(page),
+            [model, button]() {
+                auto *bar = InMain<QComboBox>("DriveCombobox");
+                return bar && !bar->view()->isVisible() && bar->currentIndex() == EntryOf(model) && StripGone()
+                       && InMain<QAbstractButton>(button);
+            },
+            [button]() { Click(InMain<QAbstractButton>(button)); },
+            [this, model]() {
+                auto *bar = InMain<QComboBox>("DriveCombobox");
+                if (!QApplication::activeModalWidget() && bar && bar->currentIndex() != EntryOf(model))
+                    PickDisk(model);
+            });
+    }
+
+    // The message window of a page's end, shown with its OK.
+    static QWidget *EndMessage()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("InfoDialog") && Shown(w) && In<QAbstractButton>(w, "OkButton"))
+                return w;
+        return nullptr;
+    }
+    // Its texts logged after `what`, its OK pressed.
+    void TakeEndMessage(const QString &what)
+    {
+        QWidget *box = EndMessage();
+        auto *first = box->findChild<QLabel *>(QStringLiteral("label"));
+        auto *second = box->findChild<QLabel *>(QStringLiteral("label_2"));
+        Log(QStringLiteral("%1: %2 %3").arg(what, first ? first->text() : QString(), second ? second->text() : QString()));
+        Click(In<QAbstractButton>(box, "OkButton"));
     }
 
     void MainWindowSteps()
@@ -203,23 +253,7 @@ private:
 
     void SmartPageSteps()
     {
-        // The drive bar's list opened, the disk's entry picked with the keys;
-        // picked again should a drive-list refresh (another disk coming or
-        // going) have chosen another entry meanwhile.
-        Add(QStringLiteral("the drive bar listing \"%1\"").arg(m_model), [this]() { return ModelEntry() >= 0; },
-            [this]() { PickDisk(); });
-        Add(QStringLiteral("the disk picked, its read shown, \"SMART Status\""),
-            [this]() {
-                auto *bar = InMain<QComboBox>("DriveCombobox");
-                return bar && !bar->view()->isVisible() && bar->currentIndex() == ModelEntry() && StripGone()
-                       && InMain<QAbstractButton>("m_pSmartStatusButton");
-            },
-            []() { Click(InMain<QAbstractButton>("m_pSmartStatusButton")); },
-            [this]() {
-                auto *bar = InMain<QComboBox>("DriveCombobox");
-                if (!QApplication::activeModalWidget() && bar && bar->currentIndex() != ModelEntry())
-                    PickDisk();
-            });
+        PickDiskSteps(m_model, "m_pSmartStatusButton", QStringLiteral("SMART Status"));
         // The table of this disk's read, the strip gone.
         Add(QStringLiteral("the SMART page filled, the wait strip gone"),
             []() {
@@ -366,12 +400,60 @@ private:
             []() { Click(InSettings<QAbstractButton>("OkButton")); });
     }
 
+    // Clone Disk from the drive bar's disk onto the one showing
+    // SX_MONITOR_TARGET, its question's Start, its end's message taken.
+    void CloneSteps()
+    {
+        PickDiskSteps(m_model, "m_pCloneDiskButton", QStringLiteral("Clone Disk"));
+        const auto destination = []() { return InMain<QComboBox>("DestinationComboBox"); };
+        const auto targetEntry = [this, destination]() {
+            QComboBox *box = destination();
+            return box ? box->findText(m_target, Qt::MatchContains) : -1;
+        };
+        // Leaving the Scan Disk page asks first.
+        const auto leaveYes = []() { return In<QAbstractButton>(ByName(QStringLiteral("ScanSwitchWgt")), "YesButton"); };
+        Add(QStringLiteral("the clone page, the leave question answered \"Yes\" if asked"),
+            [leaveYes, targetEntry]() { return leaveYes() || targetEntry() > 0; },
+            [leaveYes]() { Click(leaveYes()); });
+        Add(QStringLiteral("the clone page listing \"%1\"").arg(m_target),
+            [targetEntry]() { return targetEntry() > 0; },
+            [this, destination, targetEntry]() { Pick(destination(), targetEntry()); });
+        Add(QStringLiteral("the destination picked, \"Clone\""),
+            [destination, targetEntry]() {
+                QComboBox *box = destination();
+                auto *clone = InMain<QAbstractButton>("CloneButton");
+                return box && !box->view()->isVisible() && box->currentIndex() == targetEntry() && clone
+                       && clone->isEnabled();
+            },
+            []() { Click(InMain<QAbstractButton>("CloneButton")); });
+        Add(QStringLiteral("the clone question, \"Start\""),
+            []() { return In<QAbstractButton>(ByName(QStringLiteral("CloningWarningDialog")), "StartButton") != nullptr; },
+            []() { Click(In<QAbstractButton>(ByName(QStringLiteral("CloningWarningDialog")), "StartButton")); });
+        Add(QStringLiteral("the clone's end"), []() { return EndMessage() != nullptr; },
+            [this]() { TakeEndMessage(QStringLiteral("clone")); }, {}, 5 * kWait);
+    }
+
+    // Scan Disk of the disk showing SX_MONITOR_SCAN (the surface scan is the
+    // page's first choice), "Scan", the end's message taken.
+    void ScanSteps()
+    {
+        PickDiskSteps(m_scan, "m_pScanDiskButton", QStringLiteral("Scan Disk"));
+        Add(QStringLiteral("the scan page, \"Scan\""),
+            []() {
+                auto *scan = InMain<QAbstractButton>("ScanButton");
+                return scan && scan->isEnabled() && ByName(QStringLiteral("m_pScanDiskwgt")) ;
+            },
+            []() { Click(InMain<QAbstractButton>("ScanButton")); });
+        Add(QStringLiteral("the scan's end"), []() { return EndMessage() != nullptr; },
+            [this]() { TakeEndMessage(QStringLiteral("scan")); }, {}, 5 * kWait);
+    }
+
     void CloseSteps()
     {
-        Add(QStringLiteral("the settings window closed, the main window's close button"),
+        Add(QStringLiteral("the main window's close button"),
             []() { return !SettingsWindow() && StripGone() && InMain<QAbstractButton>("CloseButton"); },
             [this]() {
-                Log(QStringLiteral("settings applied"));
+                Log(QStringLiteral("closing"));
                 Click(InMain<QAbstractButton>("CloseButton"));
             });
         Add(QStringLiteral("the exit question, \"Yes\""),
@@ -393,6 +475,8 @@ private:
     QString m_page;
     QString m_warning;
     QString m_shutdown;
+    QString m_target;
+    QString m_scan;
 };
 
 } // namespace
