@@ -151,8 +151,8 @@ target_model=$("$real_smartctl" -i - < "$work/target.debug" | sed -n 's/^Device 
 [ -z "$faulty" ] || scan_model=$("$real_smartctl" -i - < "$work/faulty.debug" | sed -n 's/^Device Model: *//p')
 
 # One start of the program; PASS is "first" or "again".
-run() {
-  local pass=$1 status=0
+start() {
+  local pass=$1
   env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u BROWSER \
     PATH="$bin:$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
@@ -163,7 +163,19 @@ run() {
     SX_MONITOR_TARGET="$target_model" SX_MONITOR_SCAN="$scan_model" \
     SX_MONITOR_LOG="$work/$pass.log" SX_MONITOR_SHOT="$keep/failed_$pass.png" \
     timeout -k 5 "${SX_MONITOR_TIME_LIMIT:-300}" bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$folder/Spindlewarde" \
-    > "$work/$pass.out" 2>&1 || status=$?
+    > "$work/$pass.out" 2>&1
+}
+run() {
+  local pass=$1 status=0
+  start "$pass" || status=$?
+  # An X server the program could not reach before it began (seen on a starved
+  # machine) is no step of the road: the start is made once more.
+  if [ "$status" != 0 ] && [ ! -s "$work/$pass.log" ] \
+     && grep -F "could not connect to display" "$work/$pass.out" >/dev/null; then
+    echo "note: the $pass start could not reach its X server; starting once more"
+    status=0
+    start "$pass" || status=$?
+  fi
   cat "$work/$pass.log" 2>/dev/null || true
   if [ "$status" != 0 ]; then
     echo "FAIL: the $pass start ended with $status"
