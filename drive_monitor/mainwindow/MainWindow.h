@@ -391,7 +391,8 @@ public slots:
     // <model>", then (ATA) the self-test log read, and when it has answered
     // the report written and opened. "Save Graph": the SMART Status page's
     // picture under the attribute last drawn. Without SMART data neither
-    // does anything; a file that cannot be written is told in a sentence.
+    // does anything (a failing disk's data count: SmartReportAvailable); a
+    // file that cannot be written is told in a sentence.
     void SavePDFReport();
     void TakeScreenshot();
     // The stop question for the running self-test.

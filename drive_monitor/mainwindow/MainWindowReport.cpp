@@ -23,7 +23,7 @@ MainWindow::SaveFileQuestion MainWindow::AskSaveFileName =
 void MainWindow::SavePDFReport()
 {
     // One report at a time: a second click while the log is read is ignored.
-    if (!LastSmart.SmartAvailable || !PendingReportPath.isEmpty() || !AskSaveFileName)
+    if (!SmartReportAvailable(LastSmart) || !PendingReportPath.isEmpty() || !AskSaveFileName)
         return;
     const QString path = AskSaveFileName(this, tr("Save File"), ProposedReportName(LastSmart), QStringLiteral("*.pdf"));
     if (path.isEmpty())
@@ -56,8 +56,8 @@ void MainWindow::WriteReportFile(const QString &path)
     inputs.smart = &LastSmart;
     inputs.unitSetting = OpenProductKey()->Value(QStringLiteral("TempValue")).toString();
     inputs.temperatureText = monitor::TemperatureText(monitor::ParseSmartTemperature(LastSmart), inputs.unitSetting);
-    inputs.healthPercent = monitor::HealthPercentOf(LastSmart);
-    inputs.performancePercent = monitor::PerformancePercentOf(LastSmart);
+    inputs.healthPercent = ReportHealthPercent(LastSmart);
+    inputs.performancePercent = ReportPerformancePercent(LastSmart);
     inputs.performanceText = monitor::PerformanceText(inputs.performancePercent);
     inputs.lastSelfTestKind = gMonitor.LastSelfTestKind;
     inputs.lastSelfTestResult = gMonitor.LastSelfTestResult;
@@ -72,7 +72,7 @@ void MainWindow::WriteReportFile(const QString &path)
 
 void MainWindow::TakeScreenshot()
 {
-    if (!LastSmart.SmartAvailable || !AskSaveFileName)
+    if (!SmartReportAvailable(LastSmart) || !AskSaveFileName)
         return;
     const QString path =
         AskSaveFileName(nullptr, QStringLiteral("Save File"), GraphAttributeName, QStringLiteral("JPEG (*.jpg);"));

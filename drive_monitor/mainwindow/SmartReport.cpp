@@ -1,6 +1,7 @@
 #include "drive_monitor/mainwindow/SmartReport.h"
 
 #include "drive_monitor/smart/SmartDisplayNames.h"
+#include "drive_monitor/smart/SmartFigures.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -351,6 +352,35 @@ void DrawNvme(ReportPainter &report, const SmartReportInputs &inputs)
 }
 
 } // namespace
+
+bool SmartReportAvailable(const monitor::SmartData &smart)
+{
+    if (smart.SmartAvailable)
+        return true;
+    const bool rows = smart.SmartIsNvme ? !smart.NvmeHealthList.empty() : !smart.SmartAttributeList.empty();
+    return smart.verdict == monitor::SmartVerdict::Failed && rows;
+}
+
+namespace {
+
+monitor::SmartData Counted(const monitor::SmartData &smart)
+{
+    monitor::SmartData counted = smart;
+    counted.SmartAvailable = SmartReportAvailable(smart);
+    return counted;
+}
+
+} // namespace
+
+int ReportHealthPercent(const monitor::SmartData &smart)
+{
+    return monitor::HealthPercentOf(Counted(smart));
+}
+
+int ReportPerformancePercent(const monitor::SmartData &smart)
+{
+    return monitor::PerformancePercentOf(Counted(smart));
+}
 
 QString ProposedReportName(const monitor::SmartData &smart)
 {

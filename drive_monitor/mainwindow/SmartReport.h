@@ -24,6 +24,16 @@ struct SmartReportInputs
     float scale = 1.0f;        // chooses the watermark and logo set
 };
 
+// Whether the last read gave SMART data to report: the health line said
+// "PASSED", or smartctl called the disk failing and still listed its
+// attributes or health log (a failing disk is when its report matters most).
+bool SmartReportAvailable(const monitor::SmartData &smart);
+
+// The figures the report prints: the disk's own rows count, also when it
+// is failing (the window shows its "not supported" figures then).
+int ReportHealthPercent(const monitor::SmartData &smart);
+int ReportPerformancePercent(const monitor::SmartData &smart);
+
 // "Vorlith Smart Report <model>" with the model of the first row of the
 // chosen list; "/", "\" and control characters in it become "_" so the name
 // stays one file name. An empty list gives the prefix alone.

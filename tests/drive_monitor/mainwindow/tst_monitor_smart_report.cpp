@@ -193,6 +193,7 @@ private slots:
     void windowReport_data();
     void windowReport();
     void withoutSmartNothingAsked();
+    void failingDiskReport();
     void screenshot_data();
     void screenshot();
 };
@@ -535,6 +536,45 @@ void TestMonitorSmartReport::withoutSmartNothingAsked()
     QTest::mouseClick(window.ReportSaveButton, Qt::LeftButton);
     QTest::mouseClick(window.ScreenshotButton, Qt::LeftButton);
     QCOMPARE(asked, 0);
+    MainWindow::AskSaveFileName = nullptr;
+}
+
+// smartctl calls the disk failing, so its health line says no "PASSED":
+// the report is still offered and tells "Failed", with the health its
+// reallocated sectors give rather than the window's "not supported" 100.
+void TestMonitorSmartReport::failingDiskReport()
+{
+    if (!HaveSmartctl())
+        QSKIP("smartctl is not installed");
+    const monitor::SmartctlResult failing = RunReplayed(EditedReplay({{3, 5, 80}}, true));
+    QVERIFY(failing.ran && (failing.exitCode & monitor::SmartExitDiskFailing));
+    Machine machine;
+    for (auto &answer : machine.runner.answers)
+        if (answer.arguments.last() == machine.disks.nodes[0]) {
+            answer.output = failing.text;
+            answer.exitCode = failing.exitCode;
+        }
+    fakes::RecordingLinkOpener links;
+    platform::ScopedLinks linkScope(&links);
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    QVERIFY(!window.LastSmart.SmartAvailable);
+    QCOMPARE(window.LastSmart.verdict, monitor::SmartVerdict::Failed);
+    QVERIFY(ReportHealthPercent(window.LastSmart) < 40);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("failing.pdf");
+    QString shot;
+    MainWindow::AskSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &filter) {
+        return filter == QLatin1String("*.pdf") ? pdf : (shot = dir.filePath("failing.jpg"));
+    };
+    QTest::mouseClick(window.ReportSaveButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !links.opened.isEmpty(); }));
+    const QString text = TextOf(pdf).simplified();
+    QVERIFY2(text.contains("SMART Status: Failed"), qPrintable(text));
+    QVERIFY2(text.contains("Health: Bad"), qPrintable(text));
+    QVERIFY(text.contains("Reallocated Sectors Count") || text.contains("Reallocated"));
+    QTest::mouseClick(window.ScreenshotButton, Qt::LeftButton);
+    QVERIFY(!shot.isEmpty() && !QImage(shot).isNull());
     MainWindow::AskSaveFileName = nullptr;
 }
 

@@ -4,13 +4,8 @@
 // folder picker answered, Save, and the window closed with No to every
 // question on the way out.
 //
-// Qt loads it as a generic plugin before the program's first window. It
-// works from timers, which also fire inside nested modal loops: each step
-// waits for its widget by object name or visible text (with a timeout), and
-// its action (QTest mouse and key events) is queued after the driver's own
-// wait, because a click may open a modal dialog that does not return until
-// the dialog closes. Windows count once they are exposed (no window manager
-// runs, so nothing is ever activated).
+// Qt loads it as a generic plugin before the program's first window; its
+// steps run as RoadSteps.h describes.
 //
 // With SX_ROAD_SCANFILE the way out keeps the scan: Yes to "Save Scan
 // Information?", the file picker answered with that path. With
@@ -77,106 +72,11 @@
 #include <functional>
 #include <unistd.h>
 
+#include "RoadSteps.h"
+
 namespace {
 
-QString Env(const char *name)
-{
-    return QString::fromLocal8Bit(qgetenv(name));
-}
-
-// Shown to a user: visible, its window exposed on the screen, and not behind
-// an application-modal dialog (the drive-list refresh's wait, a question):
-// the driver's events would reach such a widget, a user's clicks do not.
-bool Shown(const QWidget *w)
-{
-    if (!w || !w->isVisible())
-        return false;
-    const QWidget *modal = QApplication::activeModalWidget();
-    if (modal && modal->windowModality() == Qt::ApplicationModal && modal != w->window() && !modal->isAncestorOf(w))
-        return false;
-    const QWindow *window = w->window()->windowHandle();
-    return window && window->isExposed();
-}
-
-template<typename T = QWidget>
-T *ByName(const QString &name, const QWidget *inside = nullptr)
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        T *typed = qobject_cast<T *>(w);
-        if (typed && w->objectName() == name && Shown(w) && (!inside || inside->isAncestorOf(w)))
-            return typed;
-    }
-    return nullptr;
-}
-
-QString Plain(QString text)
-{
-    return text.remove(QLatin1Char('&')).trimmed();
-}
-
-// An enabled button that shows `text`, inside `inside` when given.
-QAbstractButton *Button(const QString &text, const QWidget *inside = nullptr)
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QAbstractButton *>(w);
-        if (button && button->isEnabled() && Shown(button) && Plain(button->text()) == text
-            && (!inside || inside->isAncestorOf(button)))
-            return button;
-    }
-    return nullptr;
-}
-
-// A label whose text holds `text`; labels that paint their text
-// themselves (shortened to their width) give it as their accessible name.
-QLabel *LabelWith(const QString &text)
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *label = qobject_cast<QLabel *>(w);
-        if (label && Shown(label) && (label->text().contains(text) || label->accessibleName().contains(text)))
-            return label;
-    }
-    return nullptr;
-}
-
-// The window that shows `text` in a label or a text box (the question
-// dialogs write their heading and body into a read-only text box).
-QWidget *WindowWith(const QString &text)
-{
-    if (QLabel *label = LabelWith(text))
-        return label->window();
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *box = qobject_cast<QTextEdit *>(w);
-        if (box && Shown(box) && box->toPlainText().contains(text))
-            return box->window();
-    }
-    return nullptr;
-}
-
-template<typename T>
-T *AncestorOf(QWidget *w)
-{
-    for (QWidget *up = w ? w->parentWidget() : nullptr; up; up = up->parentWidget()) {
-        if (T *typed = qobject_cast<T *>(up))
-            return typed;
-    }
-    return nullptr;
-}
-
-void Click(QWidget *w, QPoint at = QPoint())
-{
-    if (w)
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
-}
-
-QFileDialog *Picker()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (dialog && Shown(dialog))
-            return dialog;
-    }
-    return nullptr;
-}
+using namespace road;
 
 // Where a user clicks the check box of the tree's top item.
 QPoint CheckBoxOf(QTreeWidget *tree)
@@ -191,44 +91,26 @@ QPoint CheckBoxOf(QTreeWidget *tree)
     return tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
 }
 
-struct Step
-{
-    QString what;
-    int timeoutMs;
-    std::function<bool()> ready;
-    std::function<void()> act;
-    // Called while not ready, five seconds apart: a click the program was
-    // too busy to act on is given again, but not so soon that a late answer
-    // to the first click and the repeat undo each other.
-    std::function<void()> nudge;
-};
-
-class RoadDriver : public QObject
+class RoadDriver : public StepDriver
 {
 public:
-    RoadDriver()
+    RoadDriver() : StepDriver(Env("SX_ROAD_LOG"), Env("SX_ROAD_SHOT"))
     {
         m_label = Env("SX_ROAD_LABEL");
         m_dest = Env("SX_ROAD_DEST");
-        m_shot = Env("SX_ROAD_SHOT");
         m_page = Env("SX_ROAD_PAGE");
         m_preview = Env("SX_ROAD_PREVIEW");
         m_scanFile = Env("SX_ROAD_SCANFILE");
         m_resume = !Env("SX_ROAD_RESUME").isEmpty() && !m_scanFile.isEmpty();
         m_photo = Env("SX_ROAD_PHOTO");
         m_sample = Env("SX_ROAD_SAMPLE");
-        m_log.setFileName(Env("SX_ROAD_LOG"));
-        m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
         if (Env("SX_ROAD_PROGRAM") == QLatin1String("Mendolith"))
             BuildPhotoSteps();
         else if (Env("SX_ROAD_PROGRAM") == QLatin1String("Kinoveld"))
             BuildVideoSteps();
         else
             BuildSteps();
-        connect(&m_poll, &QTimer::timeout, this, &RoadDriver::Poll);
-        m_poll.start(50);
-        m_clock.start();
-        m_stepClock.start();
+        Start();
         if (m_photo.isEmpty())
             Log(QStringLiteral("driver loaded; volume \"%1\", destination %2").arg(m_label, m_dest));
         else
@@ -236,73 +118,7 @@ public:
     }
 
 private:
-    void Log(const QString &line)
-    {
-        const QString text = QStringLiteral("[%1 ms] %2\n").arg(m_clock.elapsed(), 6).arg(line);
-        m_log.write(text.toUtf8());
-        m_log.flush();
-    }
-
-    void Fail(const QString &why)
-    {
-        Log(QStringLiteral("FAIL: ") + why);
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible())
-                Log(QStringLiteral("  shown: %1 \"%2\" \"%3\" exposed=%4")
-                        .arg(QLatin1String(w->metaObject()->className()), w->objectName(), w->windowTitle())
-                        .arg(Shown(w)));
-        }
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            if (!m_shot.isEmpty() && screen->grabWindow(0).save(m_shot))
-                Log(QStringLiteral("screen kept at ") + m_shot);
-        }
-        m_log.close();
-        ::_exit(3);
-    }
-
-    void Poll()
-    {
-        if (m_actPending)
-            return;
-        if (m_index >= m_steps.size())
-            return;
-        const Step &step = m_steps[m_index];
-        if (step.ready()) {
-            Log(QStringLiteral("step %1 ready after %2 ms: %3").arg(m_index + 1).arg(m_stepClock.elapsed()).arg(step.what));
-            std::function<void()> act = step.act;
-            ++m_index;
-            m_stepClock.restart();
-            m_lastNudge = 0;
-            if (act) {
-                m_actPending = true;
-                QTimer::singleShot(0, this, [this, act]() {
-                    m_actPending = false;
-                    act();
-                });
-            }
-            return;
-        }
-        if (step.nudge && m_stepClock.elapsed() - m_lastNudge > 5000) {
-            m_lastNudge = m_stepClock.elapsed();
-            Log(QStringLiteral("  nudge: ") + step.what);
-            step.nudge();
-        }
-        if (m_stepClock.elapsed() > step.timeoutMs)
-            Fail(QStringLiteral("step %1 timed out after %2 ms: %3").arg(m_index + 1).arg(step.timeoutMs).arg(step.what));
-    }
-
     // What to recover, the volume tile, Scan.
-    static void TypeIntoPicker(const QString &path)
-    {
-        QFileDialog *picker = Picker();
-        auto *edit = picker ? picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!edit)
-            return;
-        edit->clear();
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-
     void ScanSteps(int wait)
     {
         // 1. What to recover: everything.
@@ -681,18 +497,6 @@ private:
         auto *target = window ? ByName<QAbstractButton>(QLatin1String(button), window) : nullptr;
         return target && target->isEnabled() ? target : nullptr;
     }
-    static bool PickerReady()
-    {
-        QFileDialog *picker = Picker();
-        return picker && picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    }
-    static std::function<void()> TypeIfOpen(const QString &path)
-    {
-        return [path]() {
-            if (Picker())
-                TypeIntoPicker(path);
-        };
-    }
     static std::function<void()> Press(const char *dialog, const char *button)
     {
         return [dialog, button]() { Click(EnabledIn(dialog, button)); };
@@ -886,7 +690,6 @@ private:
     QString m_sample;
     QString m_label;
     QString m_dest;
-    QString m_shot;
     QString m_page;
     QString m_preview;
     bool m_movieWatched = false;
@@ -894,14 +697,6 @@ private:
     QString m_movieLabel;
     QString m_scanFile;
     bool m_resume = false;
-    QFile m_log;
-    QVector<Step> m_steps;
-    int m_index = 0;
-    bool m_actPending = false;
-    qint64 m_lastNudge = 0;
-    QTimer m_poll;
-    QElapsedTimer m_clock;
-    QElapsedTimer m_stepClock;
 };
 
 } // namespace
