@@ -120,6 +120,40 @@ void QxtSpanSliderPrivate::exchangeHandles()
     keyHandle = keyHandle == QxtSpanSlider::LowerHandle ? QxtSpanSlider::UpperHandle : QxtSpanSlider::LowerHandle;
 }
 
+void QxtSpanSliderPrivate::moveLower(int value, int upperBound)
+{
+    QxtSpanSlider &p = qxt_p();
+    switch (moveMode) {
+    case QxtSpanSlider::NoCrossing: value = qMin(value, upperBound); break;
+    case QxtSpanSlider::NoOverlapping: value = qMin(value, upperBound - 1); break;
+    case QxtSpanSlider::FreeMovement:
+        if (value > upperSpan) {
+            exchangeHandles();
+            p.setUpperPosition(value);
+            return;
+        }
+        break;
+    }
+    p.setLowerPosition(value);
+}
+
+void QxtSpanSliderPrivate::moveUpper(int value, int lowerBound)
+{
+    QxtSpanSlider &p = qxt_p();
+    switch (moveMode) {
+    case QxtSpanSlider::NoCrossing: value = qMax(value, lowerBound); break;
+    case QxtSpanSlider::NoOverlapping: value = qMax(value, lowerBound + 1); break;
+    case QxtSpanSlider::FreeMovement:
+        if (value < lowerSpan) {
+            exchangeHandles();
+            p.setLowerPosition(value);
+            return;
+        }
+        break;
+    }
+    p.setUpperPosition(value);
+}
+
 void QxtSpanSliderPrivate::triggerAction(QAbstractSlider::SliderAction action, bool main)
 {
     QxtSpanSlider &p = qxt_p();
@@ -147,36 +181,10 @@ void QxtSpanSliderPrivate::triggerAction(QAbstractSlider::SliderAction action, b
         break;
     }
 
-    if (apply && lower) {
-        switch (moveMode) {
-        case QxtSpanSlider::NoCrossing: value = qMin(value, upperSpan); break;
-        case QxtSpanSlider::NoOverlapping: value = qMin(value, upperSpan - 1); break;
-        case QxtSpanSlider::FreeMovement:
-            if (value > upperSpan) {
-                exchangeHandles();
-                p.setUpperPosition(value);
-                lower = false;
-                apply = false;
-            }
-            break;
-        }
-        if (apply)
-            p.setLowerPosition(value);
-    } else if (apply) {
-        switch (moveMode) {
-        case QxtSpanSlider::NoCrossing: value = qMax(value, lowerSpan); break;
-        case QxtSpanSlider::NoOverlapping: value = qMax(value, lowerSpan + 1); break;
-        case QxtSpanSlider::FreeMovement:
-            if (value < lowerSpan) {
-                exchangeHandles();
-                p.setLowerPosition(value);
-                apply = false;
-            }
-            break;
-        }
-        if (apply)
-            p.setUpperPosition(value);
-    }
+    if (apply && lower)
+        moveLower(value, upperSpan);
+    else if (apply)
+        moveUpper(value, lowerSpan);
 
     syncBlocked = false;
     p.setLowerValue(lowerDrag);
@@ -357,37 +365,10 @@ void QxtSpanSlider::mouseMoveEvent(QMouseEvent *event)
         }
     }
 
-    if (d->lowerGrip == QStyle::SC_SliderHandle) {
-        bool place = true;
-        switch (d->moveMode) {
-        case NoCrossing: value = qMin(value, upperValue()); break;
-        case NoOverlapping: value = qMin(value, upperValue() - 1); break;
-        case FreeMovement:
-            if (value > d->upperSpan) {
-                d->exchangeHandles();
-                setUpperPosition(value);
-                place = false;
-            }
-            break;
-        }
-        if (place)
-            setLowerPosition(value);
-    } else if (d->upperGrip == QStyle::SC_SliderHandle) {
-        bool place = true;
-        switch (d->moveMode) {
-        case NoCrossing: value = qMax(value, lowerValue()); break;
-        case NoOverlapping: value = qMax(value, lowerValue() + 1); break;
-        case FreeMovement:
-            if (value < d->lowerSpan) {
-                d->exchangeHandles();
-                setLowerPosition(value);
-                place = false;
-            }
-            break;
-        }
-        if (place)
-            setUpperPosition(value);
-    }
+    if (d->lowerGrip == QStyle::SC_SliderHandle)
+        d->moveLower(value, upperValue());
+    else if (d->upperGrip == QStyle::SC_SliderHandle)
+        d->moveUpper(value, lowerValue());
     event->accept();
 }
 

@@ -37,6 +37,10 @@ public:
     void paintSpan(QPainter *painter, const QRect &rect) const;
     void applySpanColours(QPainter *painter, Qt::Orientation orientation) const;
     void exchangeHandles();
+    // Moves one handle to `value` under the movement mode; the bound is the
+    // other handle's value it may not pass.
+    void moveLower(int value, int upperBound);
+    void moveUpper(int value, int lowerBound);
 
     // As last set; the getters order them.
     int lowerSpan = 0;
