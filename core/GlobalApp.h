@@ -224,6 +224,18 @@ public:
     // segment choice of the imaging pages).
     qint64 SegmentStart = 0;
     qint64 SegmentEnd = 0;
+    // The chosen source's bounds (first sector, and first sector plus
+    // sector count), which the segment dialog edits within; sources past
+    // 1953525168 sectors are edited in units of 8 x SegmentUnitFactor
+    // sectors, SegmentUnitMin and SegmentUnitMax being the bounds in the
+    // dialog's units. A new source choice marks the dialog's range stale.
+    qint64 SegmentFirstSector = 0;
+    qint64 SegmentEndSector = 0;
+    qint64 SegmentUnitMin = 0;
+    qint64 SegmentUnitMax = 0;
+    quint32 SegmentUnitFactor = 1;
+    bool SegmentScaled = false;
+    bool SegmentRangeStale = false;
     // The imaging job's own state, written only by the imaging thread while
     // it runs: sectors that stayed unreadable on their own, a read request
     // of the current progress step failed, a write to the image failed.
