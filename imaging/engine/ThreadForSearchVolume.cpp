@@ -113,6 +113,11 @@ void ThreadForSearchVolume::DeliverAndWait(const std::function<void()> &emitter)
 {
     if (StopAsked())
         return;
+    if (QThread::currentThread() == thread()) {
+        // Called in the owner's thread itself (a check run without a search).
+        emitter();
+        return;
+    }
     quint64 ticket;
     {
         QMutexLocker hold(&m_deliveryLock);
@@ -201,9 +206,11 @@ void ThreadForSearchVolume::run()
 bool ThreadForSearchVolume::ReadSectors(qint64 sector, quint32 count, void *buffer) const
 {
     const quint64 bytes = quint64(count) * 512 * m_sectorUnits;
-    std::memset(buffer, 0, bytes);
-    if (sector < 0 || count == 0)
+    if (sector < 0 || count == 0) {
+        std::memset(buffer, 0, bytes);
         return false;
+    }
+    // The dispatcher zeroes the buffer of a read that fails.
     return ReadWriteSectors(m_sectorUnits, m_driveNumber, sector, buffer, quint32(bytes), m_handle) != 0;
 }
 
