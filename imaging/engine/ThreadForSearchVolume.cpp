@@ -224,6 +224,13 @@ bool ThreadForSearchVolume::CheckBootCandidate(const quint8 *sector, qint64 posi
     return CheckFatBootSector(sector, position, kind, skip);
 }
 
+bool ThreadForSearchVolume::AnnounceRead(const QString &reading, qint64 position)
+{
+    emit ProcessInfo(reading + QString::number(position) + tr(" of ") + QString::number(m_sourceSectors));
+    emit SetProgressValue(quint32(position * 100 / m_sourceSectors));
+    return !StopAsked();
+}
+
 void ThreadForSearchVolume::StandardScan()
 {
     const quint32 readCount = kBlockSectors / m_sectorUnits;
@@ -233,10 +240,7 @@ void ThreadForSearchVolume::StandardScan()
     emit SetMaxProgressValue(100);
     qint64 position = 0;
     while (position < m_sourceSectors) {
-        emit ProcessInfo(tr("Reading Sector") + QLatin1Char(' ') + QString::number(position) + tr(" of ")
-                         + QString::number(m_sourceSectors));
-        emit SetProgressValue(quint32(position * 100 / m_sourceSectors));
-        if (StopAsked())
+        if (!AnnounceRead(tr("Reading Sector") + QLatin1Char(' '), position))
             break;
         const quint32 count = quint32(qMin<qint64>(readCount, m_sourceSectors - position));
         ReadSectors(position, count, data);
@@ -273,10 +277,7 @@ void ThreadForSearchVolume::ExtensiveScan()
     emit SetMaxProgressValue(100);
     // Every block is read, the last partial one too.
     for (qint64 position = 0; position < m_sourceSectors; position += blockSectors) {
-        emit ProcessInfo(tr("Reading Sector ") + QString::number(position) + tr(" of ")
-                         + QString::number(m_sourceSectors));
-        emit SetProgressValue(quint32(position * 100 / m_sourceSectors));
-        if (StopAsked())
+        if (!AnnounceRead(tr("Reading Sector "), position))
             break;
         const quint32 count = quint32(qMin<qint64>(blockSectors, m_sourceSectors - position));
         ReadSectors(position, count, data);

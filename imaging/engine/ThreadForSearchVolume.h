@@ -83,6 +83,9 @@ private:
     bool ReadSourceSize(QString *reason);
     void StandardScan();
     void ExtensiveScan();
+    // The reading text and progress before a read; false when a stop was
+    // asked for.
+    bool AnnounceRead(const QString &reading, qint64 position);
 
     // Examines one candidate (a sector ending in 0xAA55) with the check its
     // OEM name chooses.

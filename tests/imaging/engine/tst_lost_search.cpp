@@ -504,13 +504,23 @@ private slots:
         SearchLog log;
         Attach(t, log);
         int reads = 0;
+        QStringList texts;
+        QList<quint32> progress;
         connect(&t, &ThreadForSearchVolume::ProcessInfo, &t,
-                [&reads](const QString &) {
+                [&reads, &texts](const QString &text) {
+                    texts << text;
                     if (++reads == 3)
                         gApp.ScanStopRequested = 1;
                 },
                 Qt::DirectConnection);
+        connect(&t, &ThreadForSearchVolume::SetProgressValue, &t, [&progress](quint32 v) { progress << v; },
+                Qt::DirectConnection);
         QVERIFY(RunSearch(t, 0));
+        // 16,384-sector reads, each announced before it is made.
+        QCOMPARE(texts, (QStringList{QStringLiteral("Reading Sector 0 of 200000"),
+                                     QStringLiteral("Reading Sector 16384 of 200000"),
+                                     QStringLiteral("Reading Sector 32768 of 200000")}));
+        QCOMPARE(progress, (QList<quint32>{0, 8, 16}));
         const QStringList events = log.Events();
         QCOMPARE(events.mid(events.size() - 2), (QStringList{QStringLiteral("finish:0"), QStringLiteral("stop")}));
         QVERIFY(!events.contains(QStringLiteral("complete:0")));
