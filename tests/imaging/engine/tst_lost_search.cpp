@@ -461,6 +461,71 @@ private slots:
         QCOMPARE(found[0].fsName, fsName);
     }
 
+    // The extensive pass reads every block, the last partial one and
+    // sources of one block or less too.
+    void extensive_reads_every_block_data()
+    {
+        QTest::addColumn<qint64>("sectors");
+        QTest::addColumn<qint64>("at");
+        QTest::newRow("source below one block") << qint64(12000) << qint64(100);
+        QTest::newRow("volume in the last partial block") << qint64(40000) << qint64(34000);
+    }
+    void extensive_reads_every_block()
+    {
+        QFETCH(qint64, sectors);
+        QFETCH(qint64, at);
+        const QString path = m_work.filePath(QStringLiteral("small.img"));
+        QVERIFY(WriteImage(path, sectors, {qMakePair(at, Fat16Boot(8, 4, 16, 32768)), qMakePair(at + 4, FatSignature())}));
+        SelectImage(path);
+        ThreadForSearchVolume t;
+        QVERIFY(RunSearch(t, 1));
+        const QList<Found> found = FoundVolumes();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].start, at);
+        // 8 x 256 x 16 sectors claimed, the disk's size recorded.
+        QCOMPARE(found[0].count, qMin<qint64>(32768, sectors));
+    }
+
+    // Which drives already in the list make a find count as listed: found
+    // kinds of the same source, start and code whose low flag bits are clear.
+    void listed_volumes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("driveNumber");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<bool>("foundAgain");
+        QTest::newRow("found on this image") << int(DriveKindImageFoundPartition) << 255 << 0 << qint64(2048) << false;
+        QTest::newRow("found, shown in the view (bit 4)") << int(DriveKindImageFoundPartition) << 255 << 0x10 << qint64(2048) << false;
+        QTest::newRow("read back from a saved search (bit 0)") << int(DriveKindImageFoundPartition) << 255 << 1 << qint64(2048) << true;
+        QTest::newRow("volume of the partition table") << int(DriveKindVolume) << 255 << 0 << qint64(2048) << true;
+        QTest::newRow("found on a disk") << int(DriveKindFoundPartition) << 0x80 << 0 << qint64(2048) << true;
+        QTest::newRow("found elsewhere on this image") << int(DriveKindImageFoundPartition) << 255 << 0 << qint64(4096) << true;
+    }
+    void listed_volumes()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, driveNumber);
+        QFETCH(int, flags);
+        QFETCH(qint64, start);
+        QFETCH(bool, foundAgain);
+        const QString path = m_work.filePath(QStringLiteral("listed.img"));
+        QVERIFY(WriteImage(path, 100000, {qMakePair(qint64(2048), Fat16Boot(8, 4, 16, 32768)),
+                                          qMakePair(qint64(2052), FatSignature())}));
+        SelectImage(path);
+        Drive *earlier = NewDrive(quint8(kind));
+        earlier->Flags = quint8(flags);
+        earlier->Volume()->DriveNumber = quint8(driveNumber);
+        earlier->Volume()->StartSector = start;
+        earlier->Volume()->FsCode = 1; // FAT16
+        gApp.DriveList = gApp.DriveListTail = earlier;
+        ThreadForSearchVolume t;
+        QVERIFY(RunSearch(t, 0));
+        QCOMPARE(FoundVolumes().size(), foundAgain ? 2 : 1);
+        if (foundAgain)
+            QCOMPARE(earlier->Next->Id, quint16(earlier->Id + 1));
+    }
+
     // Sources that cannot be searched end with a defined result.
     void bad_sources_data()
     {
