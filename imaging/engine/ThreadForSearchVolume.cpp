@@ -199,8 +199,7 @@ void ThreadForSearchVolume::run()
     else
         emit CompleteProcess(m_searchMode == 1 ? 1 : 0);
     gApp.ScanRunning = 0;
-    if (!m_closing)
-        gApp.ScanStopRequested = 0;
+    gApp.ScanStopRequested = 0;
 }
 
 bool ThreadForSearchVolume::ReadSectors(qint64 sector, quint32 count, void *buffer) const

@@ -417,7 +417,7 @@ private slots:
             const int v = a + 0x18;
             r[v + 0x40] = 4;
             r[v + 0x41] = 3;
-            std::memcpy(r.data() + v + 0x42, name, 8);
+            r.replace(v + 0x42, 8, QByteArray(reinterpret_cast<const char *>(name), 8));
             Put32(r, a + 0x68, 0xFFFFFFFF);
             return r;
         };
