@@ -501,6 +501,19 @@ public:
     PartitionList AllPartitionList;
     PartitionWalkState PartitionWalk;
 
+    // --- Lost-partition search ------------------------------------------------
+    // Partitions found so far by the passes of the running search page.
+    quint32 LostPartitionCount = 0;
+    // The search shown has been saved since its last find.
+    quint8 LostSearchSaved = 0;
+    // The drives of a saved search have been read back into the drive list.
+    quint8 SavedDrivesLoaded = 0;
+    // The size at or below which the search hides what it finds while
+    // "HideSmallDisk" is on, in 512-byte sectors; 0 hides nothing. Only the
+    // general settings page writes it (from "SmallDiskSize"); the search
+    // copies it when it starts. Both run in the GUI thread.
+    qint64 SmallDiskThreshold = 0;
+
     // --- Optical drives ------------------------------------------------------
     // Replaced by every drive-list refresh; owned by whoever replaces it.
     CCDInfo *OpticalDriveInfo = nullptr;

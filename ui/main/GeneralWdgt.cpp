@@ -1,7 +1,6 @@
 #include "ui/main/GeneralWdgt.h"
 
 #include "core/GlobalApp.h"
-#include "core/SmallPartitionLimit.h"
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
@@ -216,11 +215,11 @@ GeneralWdgt::GeneralWdgt(QWidget *parent) : QMainWindow(parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     // The stored default hides partitions up to 512 MB: the limit follows
     // the stored settings from the start, not only after the first show.
-    SmallPartitionLimit = 0;
+    gApp.SmallDiskThreshold = 0;
     const std::unique_ptr<platform::SettingsStore> user = UserStore();
     if (user->Value(QStringLiteral("HideSmallDisk"), false).toBool()) {
         const int index = SizeEntries().indexOf(user->Value(QStringLiteral("SmallDiskSize")).toString());
-        SmallPartitionLimit = SizeEntrySectors(index);
+        gApp.SmallDiskThreshold = qint64(SizeEntrySectors(index));
     }
 }
 
@@ -418,7 +417,7 @@ void GeneralWdgt::LoadSettings()
         SetOpacity(line, 0.2);
     }
     ApplyThemeSeparators();
-    SmallPartitionLimit = 0;
+    gApp.SmallDiskThreshold = 0;
     const std::unique_ptr<platform::SettingsStore> user = UserStore();
     const std::unique_ptr<platform::SettingsStore> product = ProductKey();
     if (!ShowStoredHiding(*user)) {
@@ -467,14 +466,14 @@ bool GeneralWdgt::ShowStoredHiding(platform::SettingsStore &user)
     const int index = SizeEntries().indexOf(user.Value(QStringLiteral("SmallDiskSize")).toString());
     if (index >= 0) {
         PartitionHideComboBox->setCurrentIndex(index);
-        SmallPartitionLimit = SizeEntrySectors(index);
+        gApp.SmallDiskThreshold = qint64(SizeEntrySectors(index));
     }
     return true;
 }
 
 void GeneralWdgt::SaveSettings()
 {
-    SmallPartitionLimit = 0;
+    gApp.SmallDiskThreshold = 0;
     const std::unique_ptr<platform::SettingsStore> user = UserStore();
     const std::unique_ptr<platform::SettingsStore> product = ProductKey();
     if (HidePartitionCheckBox->isChecked()) {
@@ -483,7 +482,7 @@ void GeneralWdgt::SaveSettings()
         for (int i = 0; i < SizeEntries().size(); ++i) {
             if (shown == GeneralWdgt::tr(kSizeEntries[i])) {
                 user->SetValue(QStringLiteral("SmallDiskSize"), SizeEntries().at(i));
-                SmallPartitionLimit = SizeEntrySectors(i);
+                gApp.SmallDiskThreshold = qint64(SizeEntrySectors(i));
                 break;
             }
         }

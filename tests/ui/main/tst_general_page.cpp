@@ -8,7 +8,7 @@
 #include "MainTestSupport.h"
 #include "ModalAnswer.h"
 
-#include "core/SmallPartitionLimit.h"
+#include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/CustomScanWidget.h"
@@ -152,7 +152,7 @@ void TestGeneralPage::emptyStores()
         QCOMPARE(product.value("LanguageType").toInt(), 0);
     }
     // Hiding up to 512 MB holds from the start, before the first show.
-    QCOMPARE(SmallPartitionLimit, quint64(1048576));
+    QCOMPARE(gApp.SmallDiskThreshold, qint64(1048576));
     page->LoadSettings();
     QSettings user = User();
     QCOMPARE(user.value("ShowThumbPreview").toBool(), true);
@@ -192,10 +192,10 @@ void TestGeneralPage::sizeEntryAcrossLanguages()
     page->LoadSettings();
     Activate(page->PartitionHideComboBox, 3);
     QCOMPARE(User().value("SmallDiskSize").toString(), QStringLiteral("1 GB"));
-    QCOMPARE(SmallPartitionLimit, quint64(2097152));
+    QCOMPARE(gApp.SmallDiskThreshold, qint64(2097152));
     Switch(page, LanguageFR);
     QCOMPARE(page->PartitionHideComboBox->currentIndex(), 3);
-    QCOMPARE(SmallPartitionLimit, quint64(2097152));
+    QCOMPARE(gApp.SmallDiskThreshold, qint64(2097152));
 }
 
 void TestGeneralPage::hidingOff()
@@ -206,7 +206,7 @@ void TestGeneralPage::hidingOff()
     QTest::mouseClick(page->HidePartitionCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
     QVERIFY(!page->HidePartitionCheckBox->isChecked());
     QVERIFY(!page->PartitionHideComboBox->isEnabled());
-    QCOMPARE(SmallPartitionLimit, quint64(0));
+    QCOMPARE(gApp.SmallDiskThreshold, qint64(0));
     QCOMPARE(User().value("HideSmallDisk").toBool(), false);
     QCOMPARE(User().value("SmallDiskSize").toString(), QStringLiteral("1 GB"));
     Switch(page, LanguageIT);
@@ -220,7 +220,7 @@ void TestGeneralPage::sizeTextIsCaseSensitive()
     User().setValue("SmallDiskSize", "1 gb");
     GeneralWdgt *page = Build();
     page->LoadSettings();
-    QCOMPARE(SmallPartitionLimit, quint64(0));
+    QCOMPARE(gApp.SmallDiskThreshold, qint64(0));
     QCOMPARE(page->PartitionHideComboBox->currentIndex(), 0);
 }
 

@@ -1,3 +1,0 @@
-#include "core/SmallPartitionLimit.h"
-
-quint64 SmallPartitionLimit = 0;
