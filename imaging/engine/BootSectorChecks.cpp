@@ -40,15 +40,15 @@ bool MultiplySectors(quint64 a, quint64 b, qint64 *product)
 }
 
 // The sector count and end sector of a volume that starts at `start`,
-// limited to the disk's size the way the drive list takes them.
+// cut at the disk's end: a boot sector may claim more than the disk holds.
 void SetExtent(VolumeRecord &v, qint64 start, qint64 count, qint64 end, qint64 diskSectors)
 {
     v.StartSector = start;
     v.SectorCount = count;
     v.EndSector = end;
-    if (diskSectors > 0 && diskSectors < count) {
-        v.SectorCount = diskSectors;
-        v.EndSector = start + diskSectors;
+    if (diskSectors > 0 && start < diskSectors && count > diskSectors - start) {
+        v.SectorCount = diskSectors - start;
+        v.EndSector = diskSectors;
     }
 }
 

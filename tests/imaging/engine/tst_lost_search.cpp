@@ -482,8 +482,8 @@ private slots:
         const QList<Found> found = FoundVolumes();
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].start, at);
-        // 8 x 256 x 16 sectors claimed, the disk's size recorded.
-        QCOMPARE(found[0].count, qMin<qint64>(32768, sectors));
+        // 8 x 256 x 16 sectors claimed, cut at the disk's end.
+        QCOMPARE(found[0].count, qMin<qint64>(32768, sectors - at));
     }
 
     // Which drives already in the list make a find count as listed: found
