@@ -593,7 +593,7 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 7: ok = SaveHfsEntry(e, deletedFolder); break;
             case 9: ok = SaveApfsEntry(e, deletedFolder); break;
             case 10: ok = SaveBtrfsEntry(e, deletedFolder); break;
-            case 11: ok = SaveNotHandled(e, tr("files of logical images are saved by a later version")); break;
+            case 11: ok = SaveCloudEntry(e, deletedFolder); break;
             default: continue;
             }
             // A file not saved whole (cut short, damaged) keeps its mark

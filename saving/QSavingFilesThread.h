@@ -173,6 +173,10 @@ public:
     // tracks along the optical reader's sector list, one sector a read;
     // a plain audio track becomes "<name>.wav" behind a PCM header.
     bool SaveOpticalEntry(FoundEntry *entry, quint8 deletedFolder);
+    // AFF4-L logical images (run kind 11): the entry's item of the image's
+    // file list, its chunks read from the image's ZIP container and
+    // expanded (LZ4); no file times.
+    bool SaveCloudEntry(FoundEntry *entry, quint8 deletedFolder);
     // The name ends in the extension of a camera raw photo (NEF, CR2, ARW,
     // DNG ...; the text after the last ".", whatever its case).
     static bool HasCameraRawExtension(const QString &name);
@@ -182,7 +186,7 @@ public:
     // --- Hashing found files (HashFoundFiles.cpp) ------------------------------------------
     // Before a saver writes its file: with "HashDuringSaving" on, the output
     // not an archive and no scan paused, the file is hashed by the hasher of
-    // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext, 5 HFS+, 6 APFS, 7 BTRFS, 8 optical disc) with every algorithm of
+    // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext, 5 HFS+, 6 APFS, 7 BTRFS, 8 optical disc, 9 logical image) with every algorithm of
     // HashAlgorithmList that it has no value for yet, from one read.
     void HashEntryData(FoundEntry *entry, quint8 code);
     // HashEntryData before a saver writes: false when the user ended the
@@ -206,6 +210,7 @@ public:
     bool HashBtrfsEntry(FoundEntry *entry, bool askOnStop);
     // An audio track is hashed with its WAVE header: the value of the saved ".wav".
     bool HashOpticalEntry(FoundEntry *entry, bool askOnStop);
+    bool HashCloudEntry(FoundEntry *entry, bool askOnStop);
     // The folder path a hash-only run reports for an entry ("a/b/").
     static QString HashFolderPath(const FoundEntry &entry);
     // The hasher code of a run's file-system kind; 0 when none hashes it yet.
