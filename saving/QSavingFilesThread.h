@@ -170,7 +170,7 @@ public:
     // passed over as on HFS+.
     bool SaveBtrfsEntry(FoundEntry *entry, quint8 deletedFolder);
     // Optical discs (run kind 5): files of the disc's volumes and audio
-    // tracks along the optical reader's sector list, one sector a read;
+    // tracks along the optical reader's sector list;
     // a plain audio track becomes "<name>.wav" behind a PCM header.
     bool SaveOpticalEntry(FoundEntry *entry, quint8 deletedFolder);
     // AFF4-L logical images (run kind 11): the entry's item of the image's
@@ -414,7 +414,7 @@ private:
     // content through `walk` from its first sector.
     void SaveBtrfsPreviews(FoundEntry *entry, const QString &photoName, const ContentWalk &walk);
     // The bytes of a disc file or audio track (with `waveHeader` the
-    // track's PCM header first) into `sink`, one listed sector a read.
+    // track's PCM header first) into `sink` along the reader's sector list.
     CopyResult CopyOpticalFile(const FoundEntry &entry, bool waveHeader, const ByteSink &sink);
     // The bad-sector question for `sector`, or the answer remembered for
     // all files; one of ErrorInfoReply.

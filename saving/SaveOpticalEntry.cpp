@@ -1,7 +1,8 @@
 // The optical-disc saver and hasher: a file of an ISO 9660, Joliet, Rock
-// Ridge, UDF or HFS volume of a disc, or an audio track, is read one sector
-// at a time along the sector list the optical reader builds for it (its
-// extent list when fragmented). Data sectors give the bytes the track mode
+// Ridge, UDF or HFS volume of a disc, or an audio track, is read along the
+// sector list the optical reader builds for it (its extent list when
+// fragmented), consecutive sectors together and a run that fails again one
+// sector at a time. Data sectors give the bytes the track mode
 // carries (2048, 2324 for Mode 2 Form 2), the first one from the file's
 // offset inside it; an audio track is raw 2352-byte frames, written as
 // "<name>.wav" behind a 44-byte PCM header when saved as a plain file
@@ -21,6 +22,7 @@
 #include <QMetaMethod>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,9 @@ constexpr quint32 kForm2DataBytes = 2324;
 // list; the data lie inside the UDF file entry.
 constexpr quint8 kOpticalFragmented = 0x40;
 constexpr quint8 kOpticalEmbeddedMask = 0x30;
+// Consecutive sectors read at once, and the bytes gathered before a write.
+constexpr size_t kRunSectors = 32;
+constexpr size_t kPendingBytes = 256 * 1024;
 
 bool IsAudioTrack(const FoundEntry &e)
 {
@@ -132,57 +137,107 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyOpticalFile(const FoundEn
     }
     const quint8 embedded = (e.detailFlags & kOpticalEmbeddedMask) >> 4;
     const quint32 zerosBytes = !audio && e.rawDetail == kTrackMode2Form2 ? kForm2DataBytes : unit;
-    quint8 buffer[kRawSectorBytes];
+    std::vector<quint8> run(size_t(kRunSectors) * kRawSectorBytes);
+    // The file's bytes go to the sink in pieces of a few hundred KiB.
+    std::vector<quint8> pending;
+    pending.reserve(kPendingBytes + kRawSectorBytes);
+    const auto flush = [&]() {
+        if (pending.empty())
+            return true;
+        if (!sink(pending.data(), qint64(pending.size()), &r.error)) {
+            r.end = CopyEnd::WriteFailed;
+            return false;
+        }
+        r.written += pending.size();
+        pending.clear();
+        return true;
+    };
     quint64 left = size + offset;
-    for (size_t i = 0; i < list.size() && left > 0; ++i) {
-        if (!PollStop()) {
-            r.end = CopyEnd::Aborted;
-            return r;
-        }
-        if (i >= usable) {
-            r.broken = tr("its sectors reach past the end of the disc at sector %1").arg(list[i]);
-            r.missingBytes = left;
-            return r;
-        }
+    // Sector `index` of the list holding `got` payload bytes at `data`.
+    const auto place = [&](size_t index, const quint8 *data, quint32 got) {
         quint32 n = quint32(std::min<quint64>(unit, left));
-        std::memset(buffer, 0, sizeof buffer);
-        quint32 got = cd->ReadSectors(list[i], 1, buffer, embedded, e.attributes, e.rawDetail);
-        if (got == 0) {
-            const int reply = AskReadError(list[i]);
-            if (reply == ReadErrorIgnore || reply == ReadErrorIgnoreAll) {
-                r.broken = tr("ended at the unreadable sector %1 (Ignore)").arg(list[i]);
-                return r;
-            }
-            std::memset(buffer, 0, sizeof buffer);
-            got = cd->ReadSectors(list[i], 1, buffer, embedded, e.attributes, e.rawDetail);
-            if (got == 0) {
-                // Still unreadable: zeros in its place, counted.
-                std::memset(buffer, 0, sizeof buffer);
-                got = zerosBytes;
-                ++r.unreadableSectors;
-            }
-        }
         // A whole sector gives what the track mode carries.
         if (n >= kDataSectorBytes)
             n = std::min<quint32>(got, kRawSectorBytes);
         quint32 from = 0;
-        if (i == 0 && offset != 0) {
+        if (index == 0 && offset != 0) {
             if (n >= kDataSectorBytes)
                 n -= quint32(offset);
             n = quint32(std::min<quint64>(n, size));
             from = quint32(offset);
         }
-        if (quint64(from) + n > sizeof buffer)
-            n = quint32(sizeof buffer - from);
-        if (n && !sink(buffer + from, n, &r.error)) {
-            r.end = CopyEnd::WriteFailed;
-            return r;
-        }
-        r.written += n;
+        if (quint64(from) + n > got)
+            n = got > from ? got - from : 0;
+        pending.insert(pending.end(), data + from, data + from + n);
         left -= std::min<quint64>(left, unit);
         if (qint64(size) > subProgressThreshold)
             emit StepPrgTemp();
+        return pending.size() < kPendingBytes || flush();
+    };
+    // One sector read alone, with the bad-sector question when it fails;
+    // false when the file ends here.
+    quint8 single[kRawSectorBytes];
+    const auto readAlone = [&](size_t index) {
+        std::memset(single, 0, sizeof single);
+        quint32 got = cd->ReadSectors(list[index], 1, single, embedded, e.attributes, e.rawDetail);
+        if (got == 0) {
+            const int reply = AskReadError(list[index]);
+            if (reply == ReadErrorIgnore || reply == ReadErrorIgnoreAll) {
+                if (flush())
+                    r.broken = tr("ended at the unreadable sector %1 (Ignore)").arg(list[index]);
+                return false;
+            }
+            std::memset(single, 0, sizeof single);
+            got = cd->ReadSectors(list[index], 1, single, embedded, e.attributes, e.rawDetail);
+            if (got == 0) {
+                // Still unreadable: zeros in its place, counted.
+                std::memset(single, 0, sizeof single);
+                got = zerosBytes;
+                ++r.unreadableSectors;
+            }
+        }
+        return place(index, single, std::min<quint32>(got, kRawSectorBytes));
+    };
+    size_t i = 0;
+    while (i < list.size() && left > 0) {
+        if (!PollStop()) {
+            if (flush())
+                r.end = CopyEnd::Aborted;
+            return r;
+        }
+        if (i >= usable) {
+            if (flush()) {
+                r.broken = tr("its sectors reach past the end of the disc at sector %1").arg(list[i]);
+                r.missingBytes = left;
+            }
+            return r;
+        }
+        // Consecutive listed sectors are read together, as many as the
+        // file still needs; data held inside a UDF entry is read alone.
+        size_t count = 1;
+        const quint64 needed = (left + unit - 1) / unit;
+        while (!embedded && count < kRunSectors && i + count < usable && count < needed
+               && list[i + count] == list[i] + count)
+            ++count;
+        quint32 got = 0;
+        if (count > 1) {
+            std::memset(run.data(), 0, count * kRawSectorBytes);
+            got = cd->ReadSectors(list[i], quint32(count), run.data(), embedded, e.attributes, e.rawDetail);
+        }
+        const quint32 each = got && got % count == 0 ? quint32(got / count) : 0;
+        if (each == 0 || each > kRawSectorBytes) {
+            // A run that cannot be read at once: its sectors one by one.
+            for (size_t k = 0; k < count && left > 0; ++k)
+                if (!readAlone(i + k))
+                    return r;
+        } else {
+            for (size_t k = 0; k < count && left > 0; ++k)
+                if (!place(i + k, run.data() + k * each, each))
+                    return r;
+        }
+        i += count;
     }
+    flush();
     return r;
 }
 
