@@ -40,6 +40,14 @@
 // saved beside `btrfs restore -r 257`. Before the timing the saved tree equals
 // restore's (sha256).
 //
+//        save_throughput --fs iso WORKDIR
+// A genisoimage ISO 9660 image of about 1 GiB (WORKDIR/iso_bench.img, made
+// once by tests/fixtures/make_iso_save_bench.sh: one random file of 512 MiB
+// and 4,000 files of 4 to 252 KiB in 20 folders) put in a drive of its own
+// and scanned by the optical scan: the volume's tree saved beside
+// `xorriso -osirrox on -indev IMG -extract / DIR`. Before the timing the
+// saved tree equals xorriso's (sha256).
+//
 //        save_throughput --hash-only [--image-mib N] [--big-mib N] WORKDIR
 // A hash-only run over one big file of a FAT32 image (defaults 1024 and
 // 512; WORKDIR/bench.img is reused when it exists), SHA-256 and then MD5
@@ -50,6 +58,7 @@
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
 #include "NtfsBenchScan.h"
+#include "bench/DiscImageDrive.h"
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -59,6 +68,8 @@
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QFileSysThread.h"
+#include "fs/optical/CDFilesys.h"
+#include "fs/optical/QCDDVDScanThread.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
@@ -621,6 +632,64 @@ int BtrfsBench(const QString &work)
     return 0;
 }
 
+// --fs iso: the disc image scanned into the result model.
+int IsoBench(const QString &work)
+{
+    const QString image = work + QStringLiteral("/iso_bench.img");
+    if (!QFileInfo::exists(image)
+        && !Shell(QStringLiteral("bash %1 %2").arg(Quote(SourceTree() + "/tests/fixtures/make_iso_save_bench.sh"), Quote(work))))
+        return Fail(QStringLiteral("cannot make the disc image"));
+    DiscImageDrive disc(image);
+    if (!disc.Drive())
+        return Fail(QStringLiteral("cannot read the disc image"));
+    FoundTreeFeed feed;
+    ClearFoundModel();
+    gApp.CdReader = new CDFilesys(&disc.Info);
+    gApp.CdReader->Feed = &feed;
+    {
+        QCDDVDScanThread scan;
+        scan.StartScan(1);
+        scan.wait();
+    }
+    gApp.OpticalSourceSelected = 1;
+    quint64 bytes = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        bytes += IsFolderEntry(*e) || e->entryFlags ? 0 : e->size;
+    const quint32 files = gApp.FoundFileCount;
+    const QString out = work + QStringLiteral("/out");
+    const QString volume = out + QStringLiteral("/ours/#Root/Session 1/Track 1/ISOBENCH");
+    auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+    };
+    const QString xorriso = QStringLiteral("xorriso -osirrox on -indev %1 -extract / %2 >/dev/null 2>&1")
+                                .arg(Quote(image), Quote(out + "/xorriso"));
+
+    // Correctness first: the saved tree is xorriso's.
+    fresh();
+    Mark([](const FoundEntry *) { return true; });
+    Save(out + QStringLiteral("/ours"), false);
+    Shell(xorriso);
+    if (TreeSums(volume) != TreeSums(out + QStringLiteral("/xorriso")))
+        return Fail(QStringLiteral("the saved tree differs from xorriso's"));
+    std::printf("sha256: saved tree equals xorriso's (%u files)\n", files);
+
+    std::vector<double> ours, peer;
+    for (int run = 0; run < 3; ++run) {
+        fresh();
+        Mark([](const FoundEntry *) { return true; });
+        ours.push_back(Save(out + QStringLiteral("/ours"), false));
+        peer.push_back(TimeShell(xorriso));
+    }
+    const double o = Median(ours), p = Median(peer);
+    std::printf("files=%u bytes=%llu\n", files, static_cast<unsigned long long>(bytes));
+    std::printf("plain vs xorriso -osirrox on -extract: ours=%.3f peer=%.3f ratio=%.2f\n", o, p, p / o);
+    QDir(out).removeRecursively();
+    gApp.OpticalSourceSelected = 0;
+    ClearFoundModel();
+    return 0;
+}
+
 double HashOnly()
 {
     QSavingFilesThread t;
@@ -739,6 +808,11 @@ int main(int argc, char **argv)
         QDir().mkpath(work);
         return BtrfsBench(work);
     }
+    if (fs == QLatin1String("iso") && !work.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return IsoBench(work);
+    }
     if (fs == QLatin1String("raw") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
         QDir().mkpath(work);
@@ -746,7 +820,7 @@ int main(int argc, char **argv)
     }
     if (work.isEmpty() || fs != QLatin1String("fat") || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2
         || files < 1)
-        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext|btrfs] [--hash-only] [--image-mib N] [--big-mib N] "
+        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext|btrfs|iso] [--hash-only] [--image-mib N] [--big-mib N] "
                                    "[--files N] WORKDIR"));
     work = QFileInfo(work).absoluteFilePath();
     QDir().mkpath(work);

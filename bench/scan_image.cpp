@@ -76,8 +76,9 @@
 // enumerated, selected and scanned by the optical scan thread (ISO 9660,
 // Joliet, Rock Ridge and UDF volumes, each a node of its own); every entry's
 // path starts below the disc root ("Session 1/Track 1/VOLUME/..."), and the
-// fifth column is its first sector. --save, --save-info and --location are
-// not offered for discs.
+// fifth column is its first sector. --save saves every file and audio
+// track of the disc (bad sectors answered "Continue"); --save-info and
+// --location are not offered for discs.
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "bench/DiscImageDrive.h"
@@ -241,8 +242,10 @@ QString ParseArguments(const QStringList &args, Options &o)
     if (o.fs == QLatin1String("optical")) {
         if (o.image.isEmpty())
             return QStringLiteral("no image given");
-        if (!o.saveDir.isNull() || !o.saveInfo.isNull() || !o.location.isNull() || !o.vm.isNull())
-            return QStringLiteral("--fs optical takes no --save, --save-info, --location or --vm");
+        if (!o.saveInfo.isNull() || !o.location.isNull() || !o.vm.isNull())
+            return QStringLiteral("--fs optical takes no --save-info, --location or --vm");
+        if (!o.zip.isNull() && o.saveDir.isNull())
+            return QStringLiteral("--zip needs --save");
         return {};
     }
     static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
@@ -773,6 +776,13 @@ void SaveEverything(QCoreApplication &app, const Options &o)
     QObject::connect(
         &thread, &QSavingFilesThread::AbortSaving, &answers, [](const QString &, int *answer) { *answer = 0; },
         Qt::BlockingQueuedConnection);
+    QObject::connect(
+        &thread, &QSavingFilesThread::ErrorInfoMsg, &answers,
+        [](int *reply, int *forAll, const QString &) {
+            *reply = ReadErrorContinue;
+            *forAll = 0;
+        },
+        Qt::BlockingQueuedConnection);
     QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
     QDir().mkpath(o.saveDir);
     QElapsedTimer timer;
@@ -985,6 +995,11 @@ int ScanOpticalImage(QCoreApplication &app, const Options &options)
     std::fprintf(stderr, "# disc: %u sessions, %llu sectors, %s\n", drive->SessionCount,
                  static_cast<unsigned long long>(drive->DiscSectors),
                  qPrintable(drive->Sessions ? drive->Sessions->FileSystemText : QString()));
+    if (!options.saveDir.isNull()) {
+        gApp.OpticalSourceSelected = 1;
+        SaveEverything(app, options);
+        gApp.OpticalSourceSelected = 0;
+    }
     ClearFoundModel();
     return 0;
 }

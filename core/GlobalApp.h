@@ -97,6 +97,7 @@ class MacFileSys;
 class QAPFS;
 class BTRFS;
 class CloudFileSys;
+struct CloudFileItem;
 class CDFilesys;
 class UDFileSys;
 class HFSFileSys;
@@ -546,6 +547,9 @@ public:
     QAPFS *ApfsReader = nullptr;
     BTRFS *BtrfsReader = nullptr;
     CloudFileSys *CloudReader = nullptr;
+    // The files of the opened AFF4-L logical image (fs/logical_image), filled
+    // and freed by its reader.
+    CloudFileItem *CloudFileList = nullptr;
     // The optical-disc readers.
     CDFilesys *CdReader = nullptr;
     UDFileSys *UdfReader = nullptr;

@@ -30,7 +30,7 @@ constexpr quint32 kRawChunkSectors = 2048;
 constexpr int kMaxFolderDepth = 1024;
 
 enum HasherCode : quint8 { HasherFat = 1, HasherNtfs = 2, HasherExFat = 3, HasherExt = 4, HasherHfsPlus = 5, HasherApfs = 6,
-                         HasherBtrfs = 7 };
+                         HasherBtrfs = 7, HasherOptical = 8, HasherCloud = 9 };
 
 // The folder path of an entry in the result model ("/" joined names below
 // the root), for the run summary of a hash-only run.
@@ -75,8 +75,9 @@ quint8 QSavingFilesThread::HasherCodeOf(quint8 kind)
     case 7: return HasherHfsPlus;
     case 9: return HasherApfs;
     case 10: return HasherBtrfs;
-    // The optical-disc hasher comes with its saver; classic HFS
-    // volumes and logical images have none.
+    case 5: return HasherOptical;
+    case 11: return HasherCloud;
+    // Classic HFS volumes have none.
     default: return 0;
     }
 }
@@ -135,6 +136,8 @@ void QSavingFilesThread::HashEntryData(FoundEntry *e, quint8 code)
         case HasherHfsPlus: return HashHfsEntry(e, true);
         case HasherApfs: return HashApfsEntry(e, true);
         case HasherBtrfs: return HashBtrfsEntry(e, true);
+        case HasherOptical: return HashOpticalEntry(e, true);
+        case HasherCloud: return HashCloudEntry(e, true);
         default: return false;
         }
     });
@@ -173,6 +176,8 @@ void QSavingFilesThread::HashSelection()
             case HasherHfsPlus: return HashHfsEntry(e, false);
             case HasherApfs: return HashApfsEntry(e, false);
             case HasherBtrfs: return HashBtrfsEntry(e, false);
+            case HasherOptical: return HashOpticalEntry(e, false);
+            case HasherCloud: return HashCloudEntry(e, false);
             default: return false;
             }
         });

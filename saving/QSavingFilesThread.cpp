@@ -12,6 +12,7 @@
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fs/optical/CDFilesys.h"
 #include "model/FoundEntry.h"
 #include "platform/TargetFiles.h"
 #include "saving/SaveNames.h"
@@ -268,6 +269,10 @@ void QSavingFilesThread::run()
     case 4:
         if (gApp.NtfsReader)
             clusterSectors = gApp.NtfsReader->SectorsPerCluster;
+        break;
+    case 5:
+        if (gApp.CdReader)
+            opticalSectorsPerRead = gApp.CdReader->SectorsPerRead;
         break;
     default:
         break;
@@ -583,12 +588,12 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 2: ok = SaveFatEntry(e, deletedFolder); break;
             case 3: ok = SaveExFatEntry(e, deletedFolder); break;
             case 4: ok = SaveNtfsEntry(e, deletedFolder); break;
-            case 5: ok = SaveNotHandled(e, tr("files of optical discs are saved by a later version")); break;
+            case 5: ok = SaveOpticalEntry(e, deletedFolder); break;
             case 6: ok = SaveExtEntry(e, deletedFolder); break;
             case 7: ok = SaveHfsEntry(e, deletedFolder); break;
             case 9: ok = SaveApfsEntry(e, deletedFolder); break;
             case 10: ok = SaveBtrfsEntry(e, deletedFolder); break;
-            case 11: ok = SaveNotHandled(e, tr("files of logical images are saved by a later version")); break;
+            case 11: ok = SaveCloudEntry(e, deletedFolder); break;
             default: continue;
             }
             // A file not saved whole (cut short, damaged) keeps its mark
@@ -806,6 +811,8 @@ platform::TargetFile QSavingFilesThread::OpenTarget(const platform::TargetFolder
 
 bool QSavingFilesThread::TargetFileTime(const FoundEntry *e, qint64 *secondsUtc) const
 {
+    if (fileSysKind == 5 && e->fsKind == FsOpticalNode)
+        return OpticalFileTime(e, secondsUtc);
     // HFS+ catalog stamps count seconds from 1904-01-01 UTC; the APFS
     // reader keeps seconds since 1970.
     if (!(e->entryFlags & kEntryRemnantOrSignature) && (e->fsKind == FsHfsPlus || e->fsKind == FsApfs)) {

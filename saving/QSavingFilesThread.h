@@ -62,6 +62,14 @@ enum AbortSavingAnswer : int {
     AbortImmediately = 2,
 };
 
+// ErrorInfoReply: the answer to the bad-sector question of an optical disc.
+enum ErrorInfoReply : int {
+    ReadErrorContinue = 10,
+    ReadErrorContinueAll = 11,
+    ReadErrorIgnore = 20,
+    ReadErrorIgnoreAll = 21,
+};
+
 // SaveScope.
 enum SaveScopeKind : quint8 {
     ScopeExcludeDeleted = 0,
@@ -161,6 +169,14 @@ public:
     // files found by their content from where they lie); Finder records are
     // passed over as on HFS+.
     bool SaveBtrfsEntry(FoundEntry *entry, quint8 deletedFolder);
+    // Optical discs (run kind 5): files of the disc's volumes and audio
+    // tracks along the optical reader's sector list;
+    // a plain audio track becomes "<name>.wav" behind a PCM header.
+    bool SaveOpticalEntry(FoundEntry *entry, quint8 deletedFolder);
+    // AFF4-L logical images (run kind 11): the entry's item of the image's
+    // file list, its chunks read from the image's ZIP container and
+    // expanded (LZ4); no file times.
+    bool SaveCloudEntry(FoundEntry *entry, quint8 deletedFolder);
     // The name ends in the extension of a camera raw photo (NEF, CR2, ARW,
     // DNG ...; the text after the last ".", whatever its case).
     static bool HasCameraRawExtension(const QString &name);
@@ -170,7 +186,7 @@ public:
     // --- Hashing found files (HashFoundFiles.cpp) ------------------------------------------
     // Before a saver writes its file: with "HashDuringSaving" on, the output
     // not an archive and no scan paused, the file is hashed by the hasher of
-    // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext, 5 HFS+, 6 APFS, 7 BTRFS) with every algorithm of
+    // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext, 5 HFS+, 6 APFS, 7 BTRFS, 8 optical disc, 9 logical image) with every algorithm of
     // HashAlgorithmList that it has no value for yet, from one read.
     void HashEntryData(FoundEntry *entry, quint8 code);
     // HashEntryData before a saver writes: false when the user ended the
@@ -192,6 +208,9 @@ public:
     bool HashHfsEntry(FoundEntry *entry, bool askOnStop);
     bool HashApfsEntry(FoundEntry *entry, bool askOnStop);
     bool HashBtrfsEntry(FoundEntry *entry, bool askOnStop);
+    // An audio track is hashed with its WAVE header: the value of the saved ".wav".
+    bool HashOpticalEntry(FoundEntry *entry, bool askOnStop);
+    bool HashCloudEntry(FoundEntry *entry, bool askOnStop);
     // The folder path a hash-only run reports for an entry ("a/b/").
     static QString HashFolderPath(const FoundEntry &entry);
     // The hasher code of a run's file-system kind; 0 when none hashes it yet.
@@ -220,6 +239,8 @@ public:
     // 1970 UTC; false when the entry has none usable.
     bool TargetFileTime(const FoundEntry *entry, qint64 *secondsUtc) const;
     void SetTargetFileTimes(const FoundEntry *entry, platform::TargetFile &file) const;
+    // A disc file's recording time (local HHMMSS and DDMMYYYY); audio tracks have none.
+    static bool OpticalFileTime(const FoundEntry *entry, qint64 *secondsUtc);
 
     // The run's progress as a window should follow it: the latest texts and
     // values at most every 40 ms, the after-save updates in batches.
@@ -392,6 +413,12 @@ private:
     // through the walk over the preview's bytes alone, a photo found by its
     // content through `walk` from its first sector.
     void SaveBtrfsPreviews(FoundEntry *entry, const QString &photoName, const ContentWalk &walk);
+    // The bytes of a disc file or audio track (with `waveHeader` the
+    // track's PCM header first) into `sink` along the reader's sector list.
+    CopyResult CopyOpticalFile(const FoundEntry &entry, bool waveHeader, const ByteSink &sink);
+    // The bad-sector question for `sector`, or the answer remembered for
+    // all files; one of ErrorInfoReply.
+    int AskReadError(quint32 sector);
     // The hasher's end: the plan's pieces into the current hash.
     bool HashPlan(FoundEntry *entry, const PiecePlan &plan);
     // The hasher's end of a walk: true when the file was read whole; what
