@@ -53,6 +53,18 @@ struct ScanInfoSourceFields
     SavedScanSource source;
 };
 
+// The volume fields most readers keep beside them: the image-read flag and
+// the volume's first sector, end sector and length.
+struct ScanInfoVolumeFields
+{
+    quint8 imageRead = 0;
+    qint64 start = 0;
+    qint64 end = 0;
+    qint64 sectors = 0;
+};
+void ReadScanInfoVolumeFields(const char *header, ScanInfoVolumeFields &fields);
+void WriteScanInfoVolumeFields(char *header, const ScanInfoVolumeFields &fields);
+
 // Reads them (the header holds kScanInfoHeaderBytes); writes them back.
 void ReadScanInfoSourceFields(const char *header, ScanInfoSourceFields &fields);
 void WriteScanInfoSourceFields(char *header, const ScanInfoSourceFields &fields);

@@ -35,6 +35,7 @@
 
 class QCryptographicHash;
 struct FoundEntry;
+struct ScanInfoSourceFields;
 
 // One subvolume ref of the root tree.
 struct BtrfsSubvolumeRecord
@@ -207,6 +208,21 @@ public:
     bool HashFileData(FoundEntry *entry);
     // The same for a file found by its content.
     bool HashRawFileData(FoundEntry *entry);
+
+    // --- Hashing while scanning and saved scans (BtrfsScanInfo.cpp) --------------------------
+    // Hashes a file the File Type view has just taken with every chosen
+    // algorithm from one walk; Finder records (".DS_Store") are not hashed.
+    void HashFoundFile(FoundEntry *entry) override;
+    // The extent lists as object nodes, by entry id; `count` the nodes.
+    QByteArray SavedObjectNodes(quint32 &count) const;
+    void SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &source, quint32 objectNodes,
+                            quint32 nasSegments, quint8 scanMode) const;
+    // A saved scan's header: node size, volume, scan mode and the source,
+    // which must be present again (a damaged header or a missing source
+    // tells the resume page and gives false).
+    bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // Then one object node; false (nothing taken) when it is damaged.
+    bool RestoreObjectNode(const QByteArray &node);
 
     // Bytes at a volume byte offset (a physical address inside the volume).
     bool ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes);
