@@ -74,6 +74,8 @@ void BTRFS::FreeCollected()
     BtrfsExtentIndex.clear();
     EntryInodes.clear();
     ParentRefs.clear();
+    m_pendingHashes.clear();
+    m_hashNow = false;
     AncestorList.clear();
 }
 
@@ -399,6 +401,7 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
 {
     if (!Superblock || !leaf)
         return;
+    m_hashNow = false; // a file's extents may follow in this or a later leaf
     const quint32 nodeSize = Superblock->nodeSize;
     const quint32 usable = UsableItems(itemCount, nodeSize);
     for (quint32 i = 0; i < usable; ++i) {

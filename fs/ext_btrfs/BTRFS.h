@@ -223,6 +223,9 @@ public:
     bool RestoreFromScanInfo(const char *header, qsizetype size);
     // Then one object node; false (nothing taken) when it is damaged.
     bool RestoreObjectNode(const QByteArray &node);
+    // The files filed while the tree walk was still reading their extents
+    // are hashed once every extent is known (SortExtentLists).
+    void HashPendingFiles();
 
     // Bytes at a volume byte offset (a physical address inside the volume).
     bool ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes);
@@ -319,6 +322,8 @@ private:
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
     std::vector<BtrfsDirRecord *> m_folderOrder; // folder records for the roles, in entry order
+    std::vector<FoundEntry *> m_pendingHashes;   // filed before their extents were all read
+    bool m_hashNow = false;
 };
 
 BTRFS *EnsureBtrfsReader();

@@ -76,9 +76,24 @@ void BTRFS::HashFoundFile(FoundEntry *entry)
         return;
     // Finder records (".DS_Store") are not hashed; a file found by its
     // content is, whatever its name.
-    if (!(entry->entryFlags & kEntryRemnantOrSignature) && IsFinderRecord(*entry))
+    const bool found = entry->entryFlags & kEntryRemnantOrSignature;
+    if (!found && IsFinderRecord(*entry))
         return;
+    // A file met in a leaf may have extents in the leaves still to come.
+    if (!found && !m_hashNow) {
+        m_pendingHashes.push_back(entry);
+        return;
+    }
     HashFoundEntry(*entry, [this, entry](const ContentSink &sink) { return FeedBtrfsFileContent(*entry, sink); });
+}
+
+void BTRFS::HashPendingFiles()
+{
+    m_hashNow = true;
+    std::vector<FoundEntry *> pending;
+    pending.swap(m_pendingHashes);
+    for (FoundEntry *entry : pending)
+        HashFoundFile(entry);
 }
 
 QByteArray BTRFS::SavedObjectNodes(quint32 &count) const

@@ -61,10 +61,25 @@ void StoreApfsScanInfoHeader(QByteArray &header, const ApfsScanInfoHeader &f)
 
 void QAPFS::HashFoundFile(FoundEntry *entry)
 {
-    // The File Type view takes the files after every leaf was parsed, so a
-    // file's extents are all known here; Finder records are not hashed.
-    if (entry && entry->fsKind == FsApfs)
-        HashFileData(entry);
+    // A file's extents follow its inode in the leaves: a file filed while
+    // they are parsed waits for the end of the listing. Finder records are
+    // not hashed.
+    if (!entry || entry->fsKind != FsApfs)
+        return;
+    if (!(entry->entryFlags & kEntryRemnantOrSignature) && !m_hashNow) {
+        m_pendingHashes.push_back(entry);
+        return;
+    }
+    HashFileData(entry);
+}
+
+void QAPFS::HashPendingFiles()
+{
+    m_hashNow = true;
+    std::vector<FoundEntry *> pending;
+    pending.swap(m_pendingHashes);
+    for (FoundEntry *entry : pending)
+        HashFoundFile(entry);
 }
 
 QByteArray QAPFS::SavedObjectNodes(quint32 &count) const

@@ -145,6 +145,9 @@ public:
     bool RestoreObjectNode(const QByteArray &node);
     // Once the source is readable again: the container's block count.
     void RestoreContainerSize();
+    // The files filed while the leaves were still being parsed are hashed
+    // once every leaf is (the end of ListRecords).
+    void HashPendingFiles();
 
     // --- Records ----------------------------------------------------------------------
     // Turns the records of one file-system tree leaf (`block`, its table of
@@ -310,6 +313,8 @@ private:
     FoundTreeFeed *m_feed = &m_ownFeed;
     ReaderDispatch m_dispatch;
     std::vector<RoleParentRef> m_referencedParents;
+    std::vector<FoundEntry *> m_pendingHashes; // filed before every leaf was parsed
+    bool m_hashNow = false;
 };
 
 // The deep scan's windows: 16,384 units examined, 16,448 read.
