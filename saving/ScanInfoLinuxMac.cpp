@@ -131,7 +131,9 @@ bool ThreadForSavingScanInfo::SaveExtScanInfo()
     QByteArray header(kScanInfoHeaderBytes, '\0');
     if (!r->SaveScanInfoHeader(header, ScanInfoSourceFieldsOf(*r, units)))
         return Refuse(tr("The geometry of this ext scan does not fit a scan information file."));
-    const quint8 nasKind = quint8(header.at(O::NasKind));
+    // The NAS list of the scanned volume's kind.
+    const quint8 nasKind = SelectedNasKind();
+    header[O::NasKind] = char(nasKind);
     quint32 segments = 0, remnants = 0;
     const QByteArray nas = NasSegmentBlock(nasKind, segments);
     const QByteArray remnantBlock = ScanInfoRemnantBlock(remnants);

@@ -131,6 +131,11 @@ bool SavedSourcePathTerminated(const SavedScanSource &source)
     return false;
 }
 
+bool IsScanInfoPowerOfTwo(quint32 value, quint32 max)
+{
+    return value != 0 && value <= max && (value & (value - 1)) == 0;
+}
+
 bool IsScanInfoSectorUnits(quint32 units)
 {
     return units == 1 || units == 2 || units == 4 || units == 8;

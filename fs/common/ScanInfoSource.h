@@ -92,6 +92,8 @@ bool CheckSavedScanSourceKinds(const SavedScanSource &source, quint8 readerFlag,
 bool SavedSourcePathTerminated(const SavedScanSource &source);
 // Sector units of 1, 2, 4 or 8.
 bool IsScanInfoSectorUnits(quint32 units);
+// A power of two from 1 to `max` (the readers' sizes and counts).
+bool IsScanInfoPowerOfTwo(quint32 value, quint32 max);
 // The FAT readers' volume fields: start and size not negative, the end not
 // before the start, and every sector a valid signed 64-bit byte position.
 bool ScanInfoVolumeInRange(qint64 start, qint64 end, qint64 sectors, quint32 sectorUnits);

@@ -4,8 +4,6 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
-#include "disk/DriveList.h"
-#include "disk/NasSegment.h"
 #include "fs/common/FoundFileHashing.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
@@ -16,19 +14,6 @@
 namespace {
 
 namespace O = ExtScanInfoOffset;
-
-bool PowerOfTwoUpTo(quint32 value, quint32 max)
-{
-    return value != 0 && value <= max && (value & (value - 1)) == 0;
-}
-
-quint32 SegmentCount(const NasSegment *head)
-{
-    quint32 n = 0;
-    for (; head; head = head->Next)
-        ++n;
-    return n;
-}
 
 } // namespace
 
@@ -60,13 +45,13 @@ bool ParseExtScanInfoHeader(const char *data, qsizetype size, ExtScanInfoHeader 
         return RefuseScanInfoHeader(error, "ext mark byte not 0x83");
     if (h.nasKind > 3)
         return RefuseScanInfoHeader(error, "NAS kind above 3");
-    if (h.inodeSize != 0 && !PowerOfTwoUpTo(h.inodeSize, 65536))
+    if (h.inodeSize != 0 && !IsScanInfoPowerOfTwo(h.inodeSize, 65536))
         return RefuseScanInfoHeader(error, "inode size not a power of two");
     if (h.inodeSize != 0 && (h.inodeSize < 128 || h.inodesPerSector != h.sectorUnits * 512 / h.inodeSize))
         return RefuseScanInfoHeader(error, "inodes per sector do not match the inode size");
     if (h.inodeSize == 0 && h.inodesPerSector != 0)
         return RefuseScanInfoHeader(error, "inodes per sector without an inode size");
-    if (h.sectorsPerBlock != 0 && !PowerOfTwoUpTo(h.sectorsPerBlock, 128))
+    if (h.sectorsPerBlock != 0 && !IsScanInfoPowerOfTwo(h.sectorsPerBlock, 128))
         return RefuseScanInfoHeader(error, "sectors per block not a power of two up to 128");
     if (!ScanInfoVolumeInRange(h.volume.start, h.volume.end, h.volume.sectors, h.sectorUnits)
         || !ScanInfoVolumeInRange(h.superblockBase, h.superblockBase, 0, h.sectorUnits))
@@ -79,9 +64,9 @@ bool ParseExtScanInfoHeader(const char *data, qsizetype size, ExtScanInfoHeader 
         return RefuseScanInfoHeader(error, "more descriptor records than the inodes need");
     if (h.inodesPerGroup == 0 && h.descriptorCount != 0)
         return RefuseScanInfoHeader(error, "descriptor records without inodes per group");
-    if (h.fatSectorsPerCluster != 0 && !PowerOfTwoUpTo(h.fatSectorsPerCluster, 128))
+    if (h.fatSectorsPerCluster != 0 && !IsScanInfoPowerOfTwo(h.fatSectorsPerCluster, 128))
         return RefuseScanInfoHeader(error, "FAT cluster size out of range");
-    if (h.ntfsSectorsPerCluster != 0 && !PowerOfTwoUpTo(h.ntfsSectorsPerCluster, 256))
+    if (h.ntfsSectorsPerCluster != 0 && !IsScanInfoPowerOfTwo(h.ntfsSectorsPerCluster, 256))
         return RefuseScanInfoHeader(error, "NTFS cluster size out of range");
     out = h;
     return true;
@@ -139,8 +124,6 @@ bool LinuxFileSys::SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFi
     if (InodesPerSector > 0xFF || DescriptorTableSector > 0xFFFF || m_fatSectorsPerCluster > 0xFF)
         return false;
     h.descriptorTableSector = quint16(DescriptorTableSector);
-    h.nasKind = SourceVolume && SourceVolume->NasKind <= 3 ? SourceVolume->NasKind : 0;
-    h.nasSegmentCount = h.nasKind ? SegmentCount(*NasSegmentListOf(h.nasKind)) : 0;
     StoreExtScanInfoHeader(header, h);
     return true;
 }

@@ -14,6 +14,7 @@ namespace ExtScanInfoOffset {
 using namespace ScanInfoSourceOffset;
 constexpr int InodesPerSector = 26;   // byte
 constexpr int Mark = 27;              // byte, always 0x83 (the Linux partition type)
+// Written by the scan-information writer, which stores the list.
 constexpr int NasSegmentCount = 1166; // u32
 constexpr int NasKind = 1178;         // byte: 1 Synology, 2 QNAP, 3 Asustor
 constexpr int SuperblockBase = 1202;  // s64, absolute; 0 the primary superblock

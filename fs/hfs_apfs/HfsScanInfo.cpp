@@ -19,17 +19,12 @@ namespace {
 
 namespace O = HfsScanInfoOffset;
 
-bool PowerOfTwoUpTo(quint32 value, quint32 max)
-{
-    return value != 0 && value <= max && (value & (value - 1)) == 0;
-}
-
 bool NodeSizeUsable(quint32 size)
 {
-    return size == 0 || (size >= 512 && PowerOfTwoUpTo(size, 32768));
+    return size == 0 || (size >= 512 && IsScanInfoPowerOfTwo(size, 32768));
 }
 
-void ReadTree(const char *d, int at, int shortAt, HfsScanInfoTree &t)
+void ReadTree(const char *d, int at, int shortAt, MacFileSys::TreeHeader &t)
 {
     t.backwardLink = ReadLittleEndian32(d + at);
     t.rootNode = ReadLittleEndian32(d + at + 4);
@@ -40,7 +35,7 @@ void ReadTree(const char *d, int at, int shortAt, HfsScanInfoTree &t)
     t.maxKeyLength = ReadLittleEndian16(d + shortAt + 2);
 }
 
-void WriteTree(char *d, int at, int shortAt, const HfsScanInfoTree &t)
+void WriteTree(char *d, int at, int shortAt, const MacFileSys::TreeHeader &t)
 {
     WriteLittleEndian32(d + at, t.backwardLink);
     WriteLittleEndian32(d + at + 4, t.rootNode);
@@ -49,24 +44,6 @@ void WriteTree(char *d, int at, int shortAt, const HfsScanInfoTree &t)
     WriteLittleEndian32(d + at + 16, t.totalNodes);
     WriteLittleEndian16(d + shortAt, t.recordCount);
     WriteLittleEndian16(d + shortAt + 2, t.maxKeyLength);
-}
-
-HfsScanInfoTree TreeOf(const MacFileSys::TreeHeader &h)
-{
-    return {h.backwardLink, h.recordCount, h.rootNode, h.firstLeaf, h.lastLeaf, h.maxKeyLength, h.totalNodes};
-}
-
-MacFileSys::TreeHeader TreeFrom(const HfsScanInfoTree &t)
-{
-    MacFileSys::TreeHeader h;
-    h.backwardLink = t.backwardLink;
-    h.recordCount = t.recordCount;
-    h.rootNode = t.rootNode;
-    h.firstLeaf = t.firstLeaf;
-    h.lastLeaf = t.lastLeaf;
-    h.maxKeyLength = t.maxKeyLength;
-    h.totalNodes = t.totalNodes;
-    return h;
 }
 
 template <class Node>
@@ -116,7 +93,7 @@ bool ParseHfsScanInfoHeader(const char *data, qsizetype size, HfsScanInfoHeader 
     if (h.sectorsPerBlock < 0 || h.sectorsPerBlock > (1 << 20)
         || (h.sectorsPerBlock != 0 && quint64(h.sectorsPerBlock) * sectorBytes != blockSize))
         return RefuseScanInfoHeader(error, "sectors per block do not match the block size");
-    if (h.volumeKind == FileSysHfsPlus && h.sectorsPerBlock != 0 && !PowerOfTwoUpTo(blockSize, 1u << 31))
+    if (h.volumeKind == FileSysHfsPlus && h.sectorsPerBlock != 0 && !IsScanInfoPowerOfTwo(blockSize, 1u << 31))
         return RefuseScanInfoHeader(error, "block size not a power of two");
     if (!NodeSizeUsable(h.catalogNodeSize) || !NodeSizeUsable(h.extentsNodeSize))
         return RefuseScanInfoHeader(error, "node size not a power of two");
@@ -125,8 +102,8 @@ bool ParseHfsScanInfoHeader(const char *data, qsizetype size, HfsScanInfoHeader 
         return RefuseScanInfoHeader(error, "volume sectors out of range");
     if (h.extentsExtentCount > h.listCounts[0])
         return RefuseScanInfoHeader(error, "more overflow-file extents than records");
-    if ((h.ntfsClusterSectors != 0 && !PowerOfTwoUpTo(h.ntfsClusterSectors, 256))
-        || (h.fatClusterSectors != 0 && !PowerOfTwoUpTo(h.fatClusterSectors, 256)))
+    if ((h.ntfsClusterSectors != 0 && !IsScanInfoPowerOfTwo(h.ntfsClusterSectors, 256))
+        || (h.fatClusterSectors != 0 && !IsScanInfoPowerOfTwo(h.fatClusterSectors, 256)))
         return RefuseScanInfoHeader(error, "cluster size out of range");
     out = h;
     return true;
@@ -182,8 +159,8 @@ void MacFileSys::SaveScanInfoState(QByteArray &header, const ScanInfoSourceField
     h.catalogNodeSize = CatalogNodeSize;
     h.extentsNodeSize = ExtentsNodeSize;
     h.classicStart = ClassicStartSector;
-    h.catalog = TreeOf(CatalogHeader);
-    h.extents = TreeOf(ExtentsHeader);
+    h.catalog = CatalogHeader;
+    h.extents = ExtentsHeader;
     h.volumeHeader = VolumeHeader;
     h.mdb = Mdb;
 
@@ -244,8 +221,8 @@ bool MacFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     CatalogNodeSize = h.catalogNodeSize;
     ExtentsNodeSize = h.extentsNodeSize;
     ClassicStartSector = h.classicStart;
-    CatalogHeader = TreeFrom(h.catalog);
-    ExtentsHeader = TreeFrom(h.extents);
+    CatalogHeader = h.catalog;
+    ExtentsHeader = h.extents;
     VolumeHeader = h.volumeHeader;
     Mdb = h.mdb;
     gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;

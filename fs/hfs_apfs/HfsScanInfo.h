@@ -7,6 +7,7 @@
 
 #include "fs/common/ScanInfoSource.h"
 #include "fs/hfs_apfs/HfsVolumeHeader.h"
+#include "fs/hfs_apfs/MacFileSys.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,17 +37,6 @@ constexpr int kHfsExtentRecordBytes = 20;
 constexpr int kHfsNodeRunRecordBytes = 30;
 constexpr int kHfsLinkedNodeRunRecordBytes = 32;
 
-struct HfsScanInfoTree
-{
-    quint32 backwardLink = 0;
-    quint16 recordCount = 0;
-    quint32 rootNode = 0;
-    quint32 firstLeaf = 0;
-    quint32 lastLeaf = 0;
-    quint16 maxKeyLength = 0;
-    quint32 totalNodes = 0;
-};
-
 struct HfsScanInfoHeader : ScanInfoSourceFields
 {
     ScanInfoVolumeFields volume;
@@ -61,8 +51,8 @@ struct HfsScanInfoHeader : ScanInfoSourceFields
     quint16 catalogNodeSize = 0;
     quint16 extentsNodeSize = 0;
     qint64 classicStart = 0;
-    HfsScanInfoTree catalog;
-    HfsScanInfoTree extents;
+    MacFileSys::TreeHeader catalog;
+    MacFileSys::TreeHeader extents;
     quint32 listCounts[4] = {};
     HfsVolumeHeader volumeHeader{};
     HfsMasterDirectoryBlock mdb{};

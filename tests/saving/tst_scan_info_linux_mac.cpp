@@ -199,6 +199,9 @@ private:
     bool Image(const QString &row, QString &fs, QStringList &extra, QString &image, QString *why);
     // The files of a row's image as its oracle reads them.
     QMap<QString, QByteArray> OracleFiles(const QString &row, const QString &image);
+    // scan_image's quick scan of an image hashing with `codes`.
+    QString ScanHashing(const QString &fs, const QStringList &extra, const QString &image, const QString &codes,
+                        int *exitCode);
     // A kept scan of `row` in `dat` (made once).
     bool KeptScan(const QString &row, const QString &mode, QString &dat, QString *why);
     QTemporaryDir m_dir;
@@ -317,6 +320,15 @@ QMap<QString, QByteArray> TestScanInfoLinuxMac::OracleFiles(const QString &row, 
     return out;
 }
 
+QString TestScanInfoLinuxMac::ScanHashing(const QString &fs, const QStringList &extra, const QString &image,
+                                         const QString &codes, int *exitCode)
+{
+    return Run(m_tool, QStringList{QStringLiteral("--fs"), fs, QStringLiteral("--mode"), QStringLiteral("quick"),
+                                   QStringLiteral("--hash"), codes}
+                           + extra + QStringList{image},
+               exitCode);
+}
+
 bool TestScanInfoLinuxMac::KeptScan(const QString &row, const QString &mode, QString &dat, QString *why)
 {
     QString fs, image;
@@ -366,11 +378,7 @@ void TestScanInfoLinuxMac::hashesEqualTools()
     if (!Image(row, fs, extra, image, &why))
         QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + why));
     int exitCode = -1;
-    const QString printed = Run(m_tool, QStringList{QStringLiteral("--fs"), fs, QStringLiteral("--mode"),
-                                                    QStringLiteral("quick"), QStringLiteral("--hash"),
-                                                    QStringLiteral("md5,sha1,sha256,sha3-256")}
-                                            + extra + QStringList{image},
-                                &exitCode);
+    const QString printed = ScanHashing(fs, extra, image, QStringLiteral("md5,sha1,sha256,sha3-256"), &exitCode);
     QCOMPARE(exitCode, 0);
     const PrintedHashes hashed = HashLines(printed);
     QMap<QString, QByteArray> oracle = OracleFiles(row, image);
@@ -401,9 +409,7 @@ void TestScanInfoLinuxMac::allCodesEqualQt()
     for (quint8 code : AllHashCodes())
         codes << QString::number(code);
     int exitCode = -1;
-    const QString printed = Run(m_tool, {QStringLiteral("--fs"), fs, QStringLiteral("--mode"), QStringLiteral("quick"),
-                                         QStringLiteral("--hash"), codes.join(QLatin1Char(',')), image},
-                                &exitCode);
+    const QString printed = ScanHashing(fs, extra, image, codes.join(QLatin1Char(',')), &exitCode);
     QCOMPARE(exitCode, 0);
     const PrintedHashes hashed = HashLines(printed);
     const QMap<QString, QByteArray> oracle = OracleFiles(QStringLiteral("ext/"), image);
@@ -447,11 +453,7 @@ void TestScanInfoLinuxMac::hashRules()
     if (!Image(row, fs, extra, image, &why))
         QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + why));
     int exitCode = -1;
-    const QString printed = Run(m_tool, QStringList{QStringLiteral("--fs"), fs, QStringLiteral("--mode"),
-                                                    QStringLiteral("quick"), QStringLiteral("--hash"),
-                                                    QStringLiteral("sha256,md5")}
-                                            + extra + QStringList{image},
-                                &exitCode);
+    const QString printed = ScanHashing(fs, extra, image, QStringLiteral("sha256,md5"), &exitCode);
     QCOMPARE(exitCode, 0);
     QStringList lines;
     for (const QString &line : printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
