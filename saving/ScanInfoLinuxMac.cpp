@@ -189,7 +189,8 @@ bool ThreadForSavingScanInfo::SaveBtrfsScanInfo()
     QByteArray header(kScanInfoHeaderBytes, '\0');
     quint32 nodes = 0, segments = 0;
     const QByteArray objects = r->SavedObjectNodes(nodes);
-    const QByteArray nas = NasSegmentBlock(SelectedNasKind(), segments);
+    // The list of the NAS kind the reader read the volume by (its header's).
+    const QByteArray nas = NasSegmentBlock(r->NasKind, segments);
     r->SaveScanInfoHeader(header, ScanInfoSourceFieldsOf(*r, ScanInfoReaderUnits(*r)), nodes, segments,
                           ScanModeNow());
     return WriteScanInfo(

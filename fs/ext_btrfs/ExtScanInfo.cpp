@@ -115,8 +115,9 @@ bool LinuxFileSys::SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFi
     h.sectorsPerBlock = SectorsPerBlock;
     h.inodesPerGroup = InodesPerGroup;
     h.inodeCount = InodeCount;
-    h.groupCount = GroupCount;
+    // Only groups whose descriptors were read can be read again.
     h.descriptorCount = quint32(m_groups.size());
+    h.groupCount = qMin(GroupCount, h.descriptorCount);
     h.superblockBase = SuperblockBaseSector;
     h.blockCount = BlockCount;
     h.fatSectorsPerCluster = quint8(m_fatSectorsPerCluster);
