@@ -251,6 +251,7 @@ QString TestScanInfoLinuxMac::Fixture(const QString &name, QString *why)
         const QString script = name == QLatin1String("ext")         ? QStringLiteral("make_ext.sh")
                                : name == QLatin1String("remnants")  ? QStringLiteral("make_ext_remnants.sh")
                                : name == QLatin1String("rules")     ? QStringLiteral("make_ext_hash_rules.sh")
+                               : name == QLatin1String("hfsfix")    ? QStringLiteral("make_hfs.sh")
                                                                     : QStringLiteral("make_btrfs.sh");
         made = RunFixtureScript(script, {folder}, 300000, why);
         if (name == QLatin1String("btrfs") && !QFile::exists(folder + QStringLiteral("/syno.img"))) {
@@ -279,6 +280,8 @@ bool TestScanInfoLinuxMac::Image(const QString &row, QString &fs, QStringList &e
               << QString::fromLatin1(ReadAll(folder + QStringLiteral("/syno.root")).trimmed());
     } else if (fixture == QLatin1String("hfs") || fixture == QLatin1String("apfs")) {
         fs = fixture;
+    } else if (fixture == QLatin1String("hfsfix")) {
+        fs = QStringLiteral("hfs");
     } else {
         fs = QStringLiteral("ext");
     }
@@ -481,6 +484,10 @@ void TestScanInfoLinuxMac::roundTrip_data()
     QTest::newRow("ext with NTFS remnants, deep") << "remnants/n.img" << "deep" << true;
     QTest::newRow("HFS+ quick") << "hfs/hfs.raw" << "quick" << true;
     QTest::newRow("HFS+ deep") << "hfs/hfs.raw" << "deep" << true;
+    QTest::newRow("HFS+ by xorriso, 400 files") << "hfsfix/h.img" << "quick" << true;
+    // The master directory block comes back with the scan; the saving run
+    // saves no classic HFS file after the scan either.
+    QTest::newRow("classic HFS") << "hfsfix/classic.img" << "quick" << false;
     QTest::newRow("APFS quick") << "apfs/apfs.raw" << "quick" << true;
     QTest::newRow("APFS deep") << "apfs/apfs.raw" << "deep" << true;
     QTest::newRow("BTRFS quick, compressed files") << "btrfs/syno.img" << "quick" << false;
