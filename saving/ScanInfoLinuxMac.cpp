@@ -120,6 +120,16 @@ bool ThreadForSavingScanInfo::TakeNasSegments(const ScanInfoImage &image, quint8
     return true;
 }
 
+void ThreadForSavingScanInfo::TakeRemnantRecords(const ScanInfoImage &image)
+{
+    NTFileSys *ntfs = EnsureNtfsReader();
+    if (const ScanInfoBlock *b = image.Block(K::RemnantRecords))
+        for (quint32 i = 0; i < b->count; ++i) {
+            const NtfsRecordLocation r = LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes);
+            ntfs->RemnantRecords.insert(quint32(r.id), r);
+        }
+}
+
 // --- Writers ---------------------------------------------------------------------------------
 
 bool ThreadForSavingScanInfo::SaveExtScanInfo()
@@ -211,11 +221,7 @@ bool ThreadForSavingScanInfo::LoadExtState(const ScanInfoImage &image)
     if (!r->RestoreSavedState(groups ? groups->bytes : QByteArray(), groups ? groups->count : 0,
                               superblock ? superblock->bytes : QByteArray()))
         return Damaged();
-    if (const ScanInfoBlock *b = image.Block(K::RemnantRecords))
-        for (quint32 i = 0; i < b->count; ++i) {
-            const NtfsRecordLocation rec = LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes);
-            EnsureNtfsReader()->RemnantRecords.insert(quint32(rec.id), rec);
-        }
+    TakeRemnantRecords(image);
     return TakeNasSegments(image, quint8(image.header.at(O::NasKind)));
 }
 
@@ -232,11 +238,7 @@ bool ThreadForSavingScanInfo::LoadHfsState(const ScanInfoImage &image)
             lists[i] = b->bytes;
     if (!r->RestoreSavedLists(lists))
         return Damaged();
-    if (const ScanInfoBlock *b = image.Block(K::RemnantRecords))
-        for (quint32 i = 0; i < b->count; ++i) {
-            const NtfsRecordLocation rec = LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes);
-            EnsureNtfsReader()->RemnantRecords.insert(quint32(rec.id), rec);
-        }
+    TakeRemnantRecords(image);
     return true;
 }
 

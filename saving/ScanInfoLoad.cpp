@@ -340,13 +340,7 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
     using K = ScanInfoBlockKind;
 
     // Remnant records (FAT, exFAT) and movie records, by their keys.
-    auto takeRemnants = [&]() {
-        if (const ScanInfoBlock *b = image.Block(K::RemnantRecords))
-            for (quint32 i = 0; i < b->count; ++i) {
-                const NtfsRecordLocation r = LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes);
-                ntfs->RemnantRecords.insert(quint32(r.id), r);
-            }
-    };
+    auto takeRemnants = [&]() { TakeRemnantRecords(image); };
     auto takeVideos = [&]() {
         if (const ScanInfoBlock *b = image.Block(K::VideoRecords))
             for (quint32 i = 0; i < b->count; ++i) {

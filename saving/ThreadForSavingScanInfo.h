@@ -149,6 +149,8 @@ private:
     bool LoadHfsState(const ScanInfoImage &image);
     bool LoadApfsState(const ScanInfoImage &image);
     bool LoadBtrfsState(const ScanInfoImage &image);
+    // The NTFS records a deep scan found, into the NTFS reader's table by key.
+    void TakeRemnantRecords(const ScanInfoImage &image);
     // The NAS segment list of `nasKind` from the file, and its read mode.
     bool TakeNasSegments(const ScanInfoImage &image, quint8 nasKind);
     // The stored NAS segment list of the kind, and how many.

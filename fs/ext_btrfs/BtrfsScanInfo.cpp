@@ -6,7 +6,6 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/common/FoundFileHashing.h"
-#include "fs/common/ReaderSignatureEngine.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "model/FoundEntry.h"
 
@@ -159,9 +158,7 @@ bool BTRFS::RestoreFromScanInfo(const char *header, qsizetype size)
     NasKind = h.nasKind;
     gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
     gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
-    ClearFoundCounts();
-    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
-    return CheckRestoredSource(h.source);
+    return FinishRestore(h.source);
 }
 
 bool BTRFS::RestoreObjectNode(const QByteArray &node)

@@ -5,7 +5,6 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/common/FoundFileHashing.h"
-#include "fs/common/ReaderSignatureEngine.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "model/FoundEntry.h"
 
@@ -170,9 +169,7 @@ bool LinuxFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     NtfsSectorsPerCluster = h.ntfsSectorsPerCluster;
     // The groups come with the state blocks; until then none is known.
     m_restoredGroupCount = h.groupCount;
-    ClearFoundCounts();
-    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
-    return CheckRestoredSource(h.source);
+    return FinishRestore(h.source);
 }
 
 bool LinuxFileSys::RestoreSavedState(const QByteArray &groups, quint32 count, const QByteArray &superblock)

@@ -6,7 +6,6 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/common/NodeChain.h"
-#include "fs/common/ReaderSignatureEngine.h"
 #include "fs/hfs_apfs/ApfsStructures.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "model/FoundEntry.h"
@@ -139,9 +138,7 @@ bool QAPFS::RestoreFromScanInfo(const char *header, qsizetype size)
     BlockCount = 0;
     gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
     gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
-    ClearFoundCounts();
-    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
-    return CheckRestoredSource(h.source);
+    return FinishRestore(h.source);
 }
 
 bool QAPFS::RestoreObjectNode(const QByteArray &node)

@@ -8,7 +8,6 @@
 #include "disk/DriveRecords.h"
 #include "fs/common/FoundFileHashing.h"
 #include "fs/common/NodeChain.h"
-#include "fs/common/ReaderSignatureEngine.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "model/FoundEntry.h"
 
@@ -229,9 +228,7 @@ bool MacFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
     gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
     // FAT remnants of a restored scan show their creation times.
     FatTimeChoice = 2;
-    ClearFoundCounts();
-    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
-    return CheckRestoredSource(h.source);
+    return FinishRestore(h.source);
 }
 
 bool MacFileSys::RestoreSavedLists(const QByteArray lists[4])

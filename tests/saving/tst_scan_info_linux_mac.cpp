@@ -693,47 +693,37 @@ void TestScanInfoLinuxMac::sourceFoundAgain()
     }
     const ScanInfoVolumeFields volume{0, 0, 99, 100};
     QByteArray header(kScanInfoHeaderBytes, '\0');
-    std::function<bool()> restore;
+    // The reader's header with the source above, and its restore.
+    const auto build = [&](auto fields, auto store) {
+        static_cast<ScanInfoSourceFields &>(fields) = source;
+        fields.volume = volume;
+        store(header, fields);
+    };
     FileSystemReader *reader = nullptr;
+    std::function<bool(const char *, qsizetype)> restore;
     switch (kind) {
-    case FileSysExt: {
-        ExtScanInfoHeader h;
-        static_cast<ScanInfoSourceFields &>(h) = source;
-        h.volume = volume;
-        StoreExtScanInfoHeader(header, h);
+    case FileSysExt:
+        build(ExtScanInfoHeader{}, StoreExtScanInfoHeader);
         reader = EnsureReader(gApp.ExtReader);
-        restore = [&] { return gApp.ExtReader->RestoreFromScanInfo(header.constData(), header.size()); };
+        restore = [](const char *h, qsizetype n) { return gApp.ExtReader->RestoreFromScanInfo(h, n); };
         break;
-    }
-    case FileSysHfsPlus: {
-        HfsScanInfoHeader h;
-        static_cast<ScanInfoSourceFields &>(h) = source;
-        h.volume = volume;
-        StoreHfsScanInfoHeader(header, h);
+    case FileSysHfsPlus:
+        build(HfsScanInfoHeader{}, StoreHfsScanInfoHeader);
         reader = EnsureHfsReader();
-        restore = [&] { return gApp.HfsReader->RestoreFromScanInfo(header.constData(), header.size()); };
+        restore = [](const char *h, qsizetype n) { return gApp.HfsReader->RestoreFromScanInfo(h, n); };
         break;
-    }
-    case FileSysApfs: {
-        ApfsScanInfoHeader h;
-        static_cast<ScanInfoSourceFields &>(h) = source;
-        h.volume = volume;
-        StoreApfsScanInfoHeader(header, h);
+    case FileSysApfs:
+        build(ApfsScanInfoHeader{}, StoreApfsScanInfoHeader);
         reader = EnsureApfsReader();
-        restore = [&] { return gApp.ApfsReader->RestoreFromScanInfo(header.constData(), header.size()); };
+        restore = [](const char *h, qsizetype n) { return gApp.ApfsReader->RestoreFromScanInfo(h, n); };
         break;
-    }
-    default: {
-        BtrfsScanInfoHeader h;
-        static_cast<ScanInfoSourceFields &>(h) = source;
-        h.volume = volume;
-        StoreBtrfsScanInfoHeader(header, h);
+    default:
+        build(BtrfsScanInfoHeader{}, StoreBtrfsScanInfoHeader);
         reader = EnsureBtrfsReader();
-        restore = [&] { return gApp.BtrfsReader->RestoreFromScanInfo(header.constData(), header.size()); };
+        restore = [](const char *h, qsizetype n) { return gApp.BtrfsReader->RestoreFromScanInfo(h, n); };
         break;
     }
-    }
-    QCOMPARE(restore(), found);
+    QCOMPARE(restore(header.constData(), header.size()), found);
     QCOMPARE(int(reader->DriveNumber), driveNumber);
     QCOMPARE(m_hints, hint.isEmpty() ? QStringList() : QStringList{hint});
 }
