@@ -20,6 +20,7 @@
 //   folders, a tenth deleted; needs root and FUSE), found through
 //   SX_SOURCE_DIR or next to the build folder.
 #include "bench/NtfsBenchScan.h"
+#include "bench/RecoverDigestsPeer.h"
 #include "bench/ProcessStatus.h"
 #include "tests/support/ScanCategories.h"
 #include "core/ByteOrder.h"
@@ -64,27 +65,6 @@ int CountFlsEntries(const QString &image)
     p.start(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image});
     p.waitForFinished(-1);
     return p.readAllStandardOutput().count('\n');
-}
-
-// tsk_recover -e into a fresh folder, then md5sum and sha256sum of every
-// file recovered; the seconds of the three and the files recovered.
-double RunRecoverAndDigests(const QString &image, int *files)
-{
-    QTemporaryDir out(QFileInfo(image).absolutePath() + QStringLiteral("/recovered-XXXXXX"));
-    QElapsedTimer timer;
-    timer.start();
-    QProcess::execute(QStringLiteral("bash"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("tsk_recover -e '%1' '%2' >/dev/null && cd '%2' && "
-                                      "find . -type f -print0 | xargs -0 -r md5sum >/dev/null && "
-                                      "find . -type f -print0 | xargs -0 -r sha256sum >/dev/null")
-                           .arg(image, out.path())});
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    QProcess count;
-    count.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("find '%1' -type f | wc -l").arg(out.path())});
-    count.waitForFinished(-1);
-    *files = count.readAllStandardOutput().trimmed().toInt();
-    return seconds;
 }
 
 int HashedFiles()

@@ -27,9 +27,8 @@
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
 // apfs: IMAGE is an APFS container; the first volume the drive list offers
-// of it is scanned (no --save, --save-info or --load-info yet); --password
-// TEXT unlocks an encrypted one (the tool's stand-in for the password
-// question).
+// of it is scanned; --password TEXT unlocks an encrypted one (the tool's
+// stand-in for the password question).
 // btrfs: IMAGE is one volume; --nas-kind 1|3 --tree-root ADDR give its
 // volume record as the NAS volume mapper fills it (the shared subvolume's
 // tree-root address), without them it is a plain volume.
@@ -1026,8 +1025,6 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("the %1 reader is not available yet").arg(options.fs));
     if (road && road->deepOnly && !options.deep)
         return Fail(QStringLiteral("the %1 scan has only --mode deep").arg(options.fs));
-    if (road && road->fileSysKind == FileSysApfs && !options.saveInfo.isNull())
-        return Fail(QStringLiteral("keeping an apfs scan is not available yet"));
     if (road && !road->location && !options.location.isNull())
         return Fail(QStringLiteral("the %1 reader has no --location here").arg(options.fs));
     if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
@@ -1048,10 +1045,7 @@ int main(int argc, char **argv)
         const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
         const ReaderRoad *loadedRoad = loaded ? RoadOfLoadedScan(options.loadInfo) : nullptr;
         int exitCode = 1;
-        if (loadedRoad && loadedRoad->fileSysKind == FileSysApfs) {
-            std::fprintf(stderr, "scan_image: loading an APFS scan is not available yet\n");
-            exitCode = 2;
-        } else if (loadedRoad) {
+        if (loadedRoad) {
             const quint32 units = gApp.SelectedDrive->Volume() ? gApp.SelectedDrive->Volume()->SectorUnits
                                                                : gApp.SelectedDrive->Disk()->SectorUnits;
             exitCode = Report(app, options, *loadedRoad, qMax<quint32>(units, 1) * 512, seconds,

@@ -166,6 +166,11 @@ QMutex &DriveListBuildLock()
     return lock;
 }
 
+NasSegment **NasSegmentListOf(quint8 nasKind)
+{
+    return nasKind >= 1 && nasKind <= 3 ? &SegmentList(nasKind) : nullptr;
+}
+
 void FreeNasSegmentList(NasSegment *&head)
 {
     while (head) {

@@ -78,6 +78,9 @@ void FormatSizeString(quint32 units, qint64 sectors, char16_t *text);
 
 // Frees a NAS segment list (nodes allocated with new) and nulls the head.
 void FreeNasSegmentList(NasSegment *&head);
+// The program's segment list of a NAS kind (1 Synology, 2 QNAP, 3 Asustor);
+// null for any other kind.
+NasSegment **NasSegmentListOf(quint8 nasKind);
 
 // A logical volume found by a NAS volume finder.
 struct NasVolumeEntry

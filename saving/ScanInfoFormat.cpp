@@ -2,6 +2,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "fs/ext_btrfs/BtrfsScanInfo.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -194,7 +195,7 @@ public:
         case 9:
             return Nodes(K::ApfsObjectNode, U32(O::ApfsNodeCount), 8, 4, 17);
         case 10:
-            return Nodes(K::BtrfsObjectNode, U32(O::BtrfsNodeCount), 8, 4, 16)
+            return Nodes(K::BtrfsObjectNode, U32(O::BtrfsNodeCount), 8, 4, kBtrfsObjectPieceBytes)
                    && Records(K::NasSegments, U32(O::NasSegmentCount), kNasSegmentBytes);
         case 11:
             return Nodes(K::CloudImageNode, U32(O::CloudNodeCount), 21, 17, 24);

@@ -62,6 +62,7 @@ constexpr int Copyright = 239;    // 37 bytes
 constexpr int ApfsNodeCount = 1158;
 constexpr int BtrfsNodeCount = 1162;
 constexpr int NasSegmentCount = 1166;
+constexpr int NasKind = 1178;     // byte: 1 Synology, 2 QNAP, 3 Asustor
 constexpr int CloudNodeCount = 1170;
 constexpr int NtfsChainCount = 1184;
 constexpr int VideoCount = 1198;  // u32
@@ -186,7 +187,7 @@ enum class ScanInfoBlockKind : quint8 {
     HfsRecords30,
     HfsRecords32,
     ApfsObjectNode,   // u32 key, u32 n, n x 17 bytes
-    BtrfsObjectNode,  // u32 key, u32 n, n x 16 bytes
+    BtrfsObjectNode,  // u32 key, u32 n, n x 64 bytes (fs/ext_btrfs/BtrfsScanInfo.h)
     CloudImageNode,   // 17 bytes, u32 n, n x 24 bytes
 };
 

@@ -12,8 +12,17 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "disk/VirtualMachineDisk.h"
+#include "fs/common/ReaderSource.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/BtrfsScanInfo.h"
+#include "fs/ext_btrfs/ExtScanInfo.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/ApfsScanInfo.h"
+#include "fs/hfs_apfs/HfsScanInfo.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/FoundModel.h"
@@ -89,8 +98,9 @@ QString SourceTextOf(const QByteArray &block)
 // in `owner`.
 void HandReadersTo(QThread *owner)
 {
-    for (FileSystemReader *reader :
-         std::initializer_list<FileSystemReader *>{gApp.FatReader, gApp.NtfsReader, gApp.ExFatReader}) {
+    for (FileSystemReader *reader : std::initializer_list<FileSystemReader *>{
+             gApp.FatReader, gApp.NtfsReader, gApp.ExFatReader, gApp.ExtReader, gApp.HfsReader, gApp.ApfsReader,
+             gApp.BtrfsReader}) {
         if (!reader)
             continue;
         QObject *engine = reader->SignatureEngine;
@@ -184,9 +194,37 @@ bool ThreadForSavingScanInfo::RestoreSourceFromHeader(const QString &path)
     source.append(QByteArray(kScanInfoSourceBlockBytes - source.size(), '\0'));
     const quint8 kind = quint8(header.at(0));
     const quint8 vm = quint8(header.at(ScanInfoSourceOffset::VmImageType));
-    if (vm >= 1 && vm <= 4 && (kind == FileSysFat || kind == FileSysExFat || kind == FileSysNtfs))
+    if (vm >= 1 && vm <= 4)
         gApp.VmImagePath = SourceTextOf(source);
+    // A header of these readers that does not parse gives its sentence here;
+    // the reader tells the resume page too.
+    const char *h = header.constData();
+    const auto damaged = [this]() { m_lastError = tr("The scan information file is damaged."); };
     switch (kind) {
+    case FileSysExt: {
+        ExtScanInfoHeader parsed;
+        if (!ParseExtScanInfoHeader(h, header.size(), parsed))
+            damaged();
+        return EnsureReader(gApp.ExtReader)->RestoreFromScanInfo(h, header.size());
+    }
+    case FileSysHfsPlus: {
+        HfsScanInfoHeader parsed;
+        if (!ParseHfsScanInfoHeader(h, header.size(), parsed))
+            damaged();
+        return EnsureHfsReader()->RestoreFromScanInfo(h, header.size());
+    }
+    case FileSysApfs: {
+        ApfsScanInfoHeader parsed;
+        if (!ParseApfsScanInfoHeader(h, header.size(), parsed))
+            damaged();
+        return EnsureApfsReader()->RestoreFromScanInfo(h, header.size());
+    }
+    case FileSysBtrfs: {
+        BtrfsScanInfoHeader parsed;
+        if (!ParseBtrfsScanInfoHeader(h, header.size(), parsed))
+            damaged();
+        return EnsureBtrfsReader()->RestoreFromScanInfo(h, header.size());
+    }
     case FileSysFat:
         return EnsureFatReader()->RestoreFromScanInfo(header.data(), header.size());
     case FileSysExFat:
@@ -196,8 +234,8 @@ bool ThreadForSavingScanInfo::RestoreSourceFromHeader(const QString &path)
             return true;
         return EnsureNtfsReader()->RestoreFromScanInfo(header.constData(), header.size());
     default:
-        // The ext, HFS+, APFS, BTRFS and AFF4-L readers come later: such a
-        // file cannot be loaded yet, and nothing is half loaded.
+        // The AFF4-L reader comes later: such a file cannot be loaded yet,
+        // and nothing is half loaded.
         m_lastError = tr("Loading the scan information of this file system is not available yet.");
         return false;
     }
@@ -216,6 +254,9 @@ void ThreadForSavingScanInfo::ResetBeforeLoad()
     DeleteFatReader();
     DeleteNtfsReader();
     DeleteExFatReader();
+    DeleteReader(gApp.ExtReader);
+    DeleteApfsReader();
+    DeleteBtrfsReader();
     gApp.FreeReadBuffer();
     FreeVideoLists();
     FreeGlobalDriveList();
@@ -299,13 +340,7 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
     using K = ScanInfoBlockKind;
 
     // Remnant records (FAT, exFAT) and movie records, by their keys.
-    auto takeRemnants = [&]() {
-        if (const ScanInfoBlock *b = image.Block(K::RemnantRecords))
-            for (quint32 i = 0; i < b->count; ++i) {
-                const NtfsRecordLocation r = LoadNtfsRemnantRecord(b->bytes.constData() + i * kNtfsRemnantRecordBytes);
-                ntfs->RemnantRecords.insert(quint32(r.id), r);
-            }
-    };
+    auto takeRemnants = [&]() { TakeRemnantRecords(image); };
     auto takeVideos = [&]() {
         if (const ScanInfoBlock *b = image.Block(K::VideoRecords))
             for (quint32 i = 0; i < b->count; ++i) {
@@ -395,6 +430,22 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
         }
         break;
     }
+    case FileSysExt:
+        if (!LoadExtState(image))
+            return false;
+        break;
+    case FileSysHfsPlus:
+        if (!LoadHfsState(image))
+            return false;
+        break;
+    case FileSysApfs:
+        if (!LoadApfsState(image))
+            return false;
+        break;
+    case FileSysBtrfs:
+        if (!LoadBtrfsState(image))
+            return false;
+        break;
     default:
         m_lastError = tr("Loading the scan information of this file system is not available yet.");
         return false;
@@ -405,6 +456,11 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
         return false;
     }
     TakeDriveList(image);
+    if (kind == FileSysApfs) {
+        // The container is read through the image path of the scanned drive.
+        TakeImageSource(gApp.SelectedDrive);
+        gApp.ApfsReader->RestoreContainerSize();
+    }
     if (const VolumeRecord *v = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr; v && v->BitLocker == 1)
         ReopenBitLockerVolume();
     if (gApp.ScanStopRequested)

@@ -13,6 +13,7 @@
 #include "model/FoundTreeFeed.h"
 #include "platform/FolderLocation.h"
 #include "saving/ScanInfoFormat.h"
+#include "saving/ScanInfoWriterParts.h"
 #include "signatures/engine/VideoRecords.h"
 
 #include <QDateTime>
@@ -46,46 +47,6 @@ bool Put(QSaveFile &file, const QByteArray &bytes)
     return file.write(bytes) == bytes.size();
 }
 
-// The source fields every reader's header begins with.
-ScanInfoSourceFields SourceFieldsOf(const FileSystemReader &reader, quint32 sectorUnits)
-{
-    ScanInfoSourceFields f;
-    f.driveNumber = reader.DriveNumber;
-    f.sectorUnits = sectorUnits;
-    const QString path = reader.SourcePath.left(259);
-    for (int i = 0; i < path.size(); ++i)
-        f.source.sourcePath[i] = path.at(i).unicode();
-    FillScanInfoDiskIdentity(f.source, reader.DriveNumber, gApp.DriveList);
-    const Drive *selected = gApp.SelectedDrive;
-    f.source.driveKind = selected ? selected->Kind : 0;
-    f.source.inImage = selected && IsImageDriveKind(selected->Kind) ? 1 : 0;
-    f.source.vmImageType = gScanInfo.VmImageType <= 4 ? gScanInfo.VmImageType : 0;
-    return f;
-}
-
-// The sector units of the header: the reader's own, which its geometry and
-// the FAT copy are counted in.
-quint32 ReaderUnits(const FileSystemReader &reader)
-{
-    return IsScanInfoSectorUnits(reader.SectorUnits) ? reader.SectorUnits : 1;
-}
-
-// NTFS records found by the FAT and exFAT cluster searches, by key.
-QByteArray RemnantBlock(quint32 &count)
-{
-    QByteArray out;
-    count = 0;
-    if (!gApp.NtfsReader)
-        return out;
-    const QHash<quint32, NtfsRecordLocation> &table = gApp.NtfsReader->RemnantRecords;
-    QList<quint32> keys = table.keys();
-    std::sort(keys.begin(), keys.end());
-    for (quint32 key : keys)
-        AppendNtfsRemnantRecord(out, table.value(key));
-    count = quint32(keys.size());
-    return out;
-}
-
 // The movie records, by key.
 QByteArray VideoBlock(quint32 &count)
 {
@@ -114,6 +75,46 @@ QByteArray WholeBlocks(QByteArray bytes, quint64 blockBytes)
 }
 
 } // namespace
+
+// The source fields every reader's header begins with.
+ScanInfoSourceFields ScanInfoSourceFieldsOf(const FileSystemReader &reader, quint32 sectorUnits)
+{
+    ScanInfoSourceFields f;
+    f.driveNumber = reader.DriveNumber;
+    f.sectorUnits = sectorUnits;
+    const QString path = reader.SourcePath.left(259);
+    for (int i = 0; i < path.size(); ++i)
+        f.source.sourcePath[i] = path.at(i).unicode();
+    FillScanInfoDiskIdentity(f.source, reader.DriveNumber, gApp.DriveList);
+    const Drive *selected = gApp.SelectedDrive;
+    f.source.driveKind = selected ? selected->Kind : 0;
+    f.source.inImage = selected && IsImageDriveKind(selected->Kind) ? 1 : 0;
+    f.source.vmImageType = gScanInfo.VmImageType <= 4 ? gScanInfo.VmImageType : 0;
+    return f;
+}
+
+// The sector units of the header: the reader's own, which its geometry and
+// the FAT copy are counted in.
+quint32 ScanInfoReaderUnits(const FileSystemReader &reader)
+{
+    return IsScanInfoSectorUnits(reader.SectorUnits) ? reader.SectorUnits : 1;
+}
+
+// NTFS records found by the FAT and exFAT cluster searches, by key.
+QByteArray ScanInfoRemnantBlock(quint32 &count)
+{
+    QByteArray out;
+    count = 0;
+    if (!gApp.NtfsReader)
+        return out;
+    const QHash<quint32, NtfsRecordLocation> &table = gApp.NtfsReader->RemnantRecords;
+    QList<quint32> keys = table.keys();
+    std::sort(keys.begin(), keys.end());
+    for (quint32 key : keys)
+        AppendNtfsRemnantRecord(out, table.value(key));
+    count = quint32(keys.size());
+    return out;
+}
 
 ThreadForSavingScanInfo::ThreadForSavingScanInfo(QObject *parent)
     : QThread(parent), m_ownFeed(new FoundTreeFeed)
@@ -249,7 +250,7 @@ bool ThreadForSavingScanInfo::NotAvailableYet()
 }
 
 bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray header,
-                                            const std::function<bool(QSaveFile &)> &state)
+                                            const std::function<bool(QSaveFile &)> &state, qint64 entryCount)
 {
     if (!gApp.SelectedDrive)
         return Refuse(tr("No scanned drive is selected; the scan information cannot be saved."));
@@ -291,7 +292,8 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
     common.remnantCount = ReadLittleEndian32(header.constData() + O::RemnantCount);
     common.videoCount = ReadLittleEndian32(header.constData() + O::VideoCount);
     common.totalBytes = gApp.FoundTotalBytes;
-    common.entryCount = gApp.FoundEntryCount;
+    common.entryCount = entryCount >= 0 ? quint32(entryCount) : gApp.FoundEntryCount;
+    common.scanMode = quint8(header.at(O::ScanMode));
     common.driveCount = driveCount;
     common.product = gApp.Product;
     WriteScanInfoCommonFields(header.data(), common);
@@ -326,9 +328,9 @@ bool ThreadForSavingScanInfo::SaveFatScanInfo()
     const CDosPartition *r = gApp.FatReader;
     if (!r)
         return Refuse(tr("There is no FAT scan to save."));
-    const quint32 units = ReaderUnits(*r);
+    const quint32 units = ScanInfoReaderUnits(*r);
     FatScanInfoHeader h;
-    static_cast<ScanInfoSourceFields &>(h) = SourceFieldsOf(*r, units);
+    static_cast<ScanInfoSourceFields &>(h) = ScanInfoSourceFieldsOf(*r, units);
     h.fatSize = r->FatSize;
     h.rootCluster = r->RootCluster;
     h.usedClusterMapBytes = r->UsedClusterMap ? r->UsedClusterMapBytes : 0;
@@ -349,7 +351,7 @@ bool ThreadForSavingScanInfo::SaveFatScanInfo()
         return Refuse(tr("The FAT of this scan is not in memory; its scan information cannot be saved."));
 
     quint32 remnants = 0, videos = 0;
-    const QByteArray remnantBlock = RemnantBlock(remnants);
+    const QByteArray remnantBlock = ScanInfoRemnantBlock(remnants);
     const QByteArray videoBlock = VideoBlock(videos);
     QByteArray header(kScanInfoHeaderBytes, '\0');
     StoreFatScanInfoHeader(header, h);
@@ -372,10 +374,10 @@ bool ThreadForSavingScanInfo::SaveExFatScanInfo()
     CexFAT *r = gApp.ExFatReader;
     if (!r)
         return Refuse(tr("There is no exFAT scan to save."));
-    const quint32 units = ReaderUnits(*r);
+    const quint32 units = ScanInfoReaderUnits(*r);
     const quint64 block = quint64(units) * 512;
     ExFatScanInfoHeader h;
-    static_cast<ScanInfoSourceFields &>(h) = SourceFieldsOf(*r, units);
+    static_cast<ScanInfoSourceFields &>(h) = ScanInfoSourceFieldsOf(*r, units);
     h.fatLength = r->FatLength;
     h.rootCluster = r->RootCluster;
     h.heapStart = r->HeapStart;
@@ -401,7 +403,7 @@ bool ThreadForSavingScanInfo::SaveExFatScanInfo()
     const QByteArray clusterMap = WholeBlocks(ExFatClusterMap, block);
 
     quint32 remnants = 0, videos = 0;
-    const QByteArray remnantBlock = RemnantBlock(remnants);
+    const QByteArray remnantBlock = ScanInfoRemnantBlock(remnants);
     const QByteArray videoBlock = VideoBlock(videos);
     QByteArray header(kScanInfoHeaderBytes, '\0');
     StoreExFatScanInfoHeader(header, h);
@@ -418,9 +420,9 @@ bool ThreadForSavingScanInfo::SaveNtfsScanInfo()
     const NTFileSys *r = gApp.NtfsReader;
     if (!r)
         return Refuse(tr("There is no NTFS scan to save."));
-    const quint32 units = ReaderUnits(*r);
+    const quint32 units = ScanInfoReaderUnits(*r);
     NtfsScanInfoHeader h;
-    static_cast<ScanInfoSourceFields &>(h) = SourceFieldsOf(*r, units);
+    static_cast<ScanInfoSourceFields &>(h) = ScanInfoSourceFieldsOf(*r, units);
     h.recordsPerRead = r->RecordsPerRead;
     h.fatClusterEstimate = r->FatClusterEstimate;
     h.mftFirstSector = r->MftFirstSector;
@@ -475,9 +477,6 @@ bool ThreadForSavingScanInfo::SaveNtfsScanInfo()
     });
 }
 
-// The readers below have no writer of their own yet: nothing is written.
-bool ThreadForSavingScanInfo::SaveExtScanInfo() { return NotAvailableYet(); }
-bool ThreadForSavingScanInfo::SaveHfsScanInfo() { return NotAvailableYet(); }
-bool ThreadForSavingScanInfo::SaveApfsScanInfo() { return NotAvailableYet(); }
-bool ThreadForSavingScanInfo::SaveBtrfsScanInfo() { return NotAvailableYet(); }
+// The ext, HFS+, APFS and BTRFS writers are in ScanInfoLinuxMac.cpp; the
+// AFF4-L reader has no writer of its own yet: nothing is written.
 bool ThreadForSavingScanInfo::SaveCloudScanInfo() { return NotAvailableYet(); }

@@ -3,8 +3,9 @@
 // its life and starts it with SetSaveParams (or SetLoadParams); each start
 // runs one job and ends.
 //
-// Saving: the writer of the scanned file system (FAT, exFAT, NTFS; the
-// other readers answer that saving is not available yet) writes the header,
+// Saving: the writer of the scanned file system (FAT, exFAT, NTFS, ext,
+// HFS+, APFS, BTRFS; the AFF4-L reader answers that saving is not
+// available yet) writes the header,
 // the source block, its reader's state, the drive list, the scanned drive
 // and one record per stored entry, through a QSaveFile: the file appears
 // under its name only when every write succeeded, and an older file of that
@@ -139,7 +140,22 @@ private:
     void TakeDriveList(ScanInfoImage &image);
     // The frame every writer follows: `header` holds the reader's slots,
     // `state` writes the reader's state blocks.
-    bool WriteScanInfo(quint8 fileSysKind, QByteArray header, const std::function<bool(QSaveFile &)> &state);
+    // `entryCount` is the header's count of entries (below 0: the model's).
+    bool WriteScanInfo(quint8 fileSysKind, QByteArray header, const std::function<bool(QSaveFile &)> &state,
+                       qint64 entryCount = -1);
+    // The state blocks of the ext, HFS+, APFS and BTRFS readers taken back
+    // (ScanInfoLinuxMac.cpp); false with the sentence in m_lastError.
+    bool LoadExtState(const ScanInfoImage &image);
+    bool LoadHfsState(const ScanInfoImage &image);
+    bool LoadApfsState(const ScanInfoImage &image);
+    bool LoadBtrfsState(const ScanInfoImage &image);
+    // The NTFS records a deep scan found, into the NTFS reader's table by key.
+    void TakeRemnantRecords(const ScanInfoImage &image);
+    // The NAS segment list of `nasKind` from the file, and its read mode.
+    bool TakeNasSegments(const ScanInfoImage &image, quint8 nasKind);
+    // The stored NAS segment list of the kind, and how many.
+    static QByteArray NasSegmentBlock(quint8 nasKind, quint32 &count);
+    bool Damaged();
     bool Refuse(const QString &sentence);
     bool NotAvailableYet();
     void StartOrStop();

@@ -291,6 +291,14 @@ void FileSystemReader::ClearFoundCounts()
     gApp.FoundTotalBytes = 0;
 }
 
+bool FileSystemReader::FinishRestore(const SavedScanSource &source)
+{
+    ClearFoundCounts();
+    ReleaseSignatureEngine();
+    SignatureEngine = CreateReaderSignatureEngine(this, SectorUnits);
+    return CheckRestoredSource(source);
+}
+
 bool FileSystemReader::CheckRestoredSource(const SavedScanSource &source)
 {
     QString hint;

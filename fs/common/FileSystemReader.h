@@ -179,6 +179,9 @@ protected:
                          qint64 sectors);
     // The found counters of the model start again for the restored scan.
     static void ClearFoundCounts();
+    // The end every restore shares: the counters cleared, a fresh signature
+    // engine, and whether the saved source is there again.
+    bool FinishRestore(const SavedScanSource &source);
     // Whether the saved source is there again: an image by its file, a
     // virtual-machine source by its image, a disk among the connected ones
     // (found, it gives the reader its sector units and its drive number now).

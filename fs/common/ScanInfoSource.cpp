@@ -44,6 +44,22 @@ void WriteScanInfoSourceFields(char *header, const ScanInfoSourceFields &fields)
     WriteSavedScanSource(header, fields.source);
 }
 
+void ReadScanInfoVolumeFields(const char *header, ScanInfoVolumeFields &fields)
+{
+    fields.imageRead = quint8(header[O::ImageRead]);
+    fields.start = qint64(ReadLittleEndian64(header + O::VolumeStart));
+    fields.end = qint64(ReadLittleEndian64(header + O::VolumeEnd));
+    fields.sectors = qint64(ReadLittleEndian64(header + O::VolumeSectors));
+}
+
+void WriteScanInfoVolumeFields(char *header, const ScanInfoVolumeFields &fields)
+{
+    header[O::ImageRead] = char(fields.imageRead);
+    WriteLittleEndian64(header + O::VolumeStart, quint64(fields.start));
+    WriteLittleEndian64(header + O::VolumeEnd, quint64(fields.end));
+    WriteLittleEndian64(header + O::VolumeSectors, quint64(fields.sectors));
+}
+
 bool CheckScanInfoSourceFields(const ScanInfoSourceFields &fields, quint8 imageReadFlag, QString *error)
 {
     if (!IsScanInfoSectorUnits(fields.sectorUnits))
@@ -113,6 +129,11 @@ bool SavedSourcePathTerminated(const SavedScanSource &source)
             return true;
     }
     return false;
+}
+
+bool IsScanInfoPowerOfTwo(quint32 value, quint32 max)
+{
+    return value != 0 && value <= max && (value & (value - 1)) == 0;
 }
 
 bool IsScanInfoSectorUnits(quint32 units)

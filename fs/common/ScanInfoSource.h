@@ -53,6 +53,18 @@ struct ScanInfoSourceFields
     SavedScanSource source;
 };
 
+// The volume fields most readers keep beside them: the image-read flag and
+// the volume's first sector, end sector and length.
+struct ScanInfoVolumeFields
+{
+    quint8 imageRead = 0;
+    qint64 start = 0;
+    qint64 end = 0;
+    qint64 sectors = 0;
+};
+void ReadScanInfoVolumeFields(const char *header, ScanInfoVolumeFields &fields);
+void WriteScanInfoVolumeFields(char *header, const ScanInfoVolumeFields &fields);
+
 // Reads them (the header holds kScanInfoHeaderBytes); writes them back.
 void ReadScanInfoSourceFields(const char *header, ScanInfoSourceFields &fields);
 void WriteScanInfoSourceFields(char *header, const ScanInfoSourceFields &fields);
@@ -80,6 +92,8 @@ bool CheckSavedScanSourceKinds(const SavedScanSource &source, quint8 readerFlag,
 bool SavedSourcePathTerminated(const SavedScanSource &source);
 // Sector units of 1, 2, 4 or 8.
 bool IsScanInfoSectorUnits(quint32 units);
+// A power of two from 1 to `max` (the readers' sizes and counts).
+bool IsScanInfoPowerOfTwo(quint32 value, quint32 max);
 // The FAT readers' volume fields: start and size not negative, the end not
 // before the start, and every sector a valid signed 64-bit byte position.
 bool ScanInfoVolumeInRange(qint64 start, qint64 end, qint64 sectors, quint32 sectorUnits);

@@ -75,6 +75,8 @@ void BTRFS::FreeCollected()
     BtrfsExtentIndex.clear();
     EntryInodes.clear();
     ParentRefs.clear();
+    m_pendingHashes.clear();
+    m_hashNow = false;
     AncestorList.clear();
     FreeRanges.clear();
     DeepLeavesParsed = 0;
@@ -403,6 +405,7 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
     const quint32 nodeSize = Superblock ? Superblock->nodeSize : DeepNodeSize;
     if (!nodeSize || !leaf)
         return;
+    m_hashNow = false; // a file's extents may follow in this or a later leaf
     const quint32 usable = UsableItems(itemCount, nodeSize);
     for (quint32 i = 0; i < usable; ++i) {
         if (WaitWhilePausedOrStopped())

@@ -36,6 +36,7 @@
 
 class QCryptographicHash;
 struct FoundEntry;
+struct ScanInfoSourceFields;
 
 // An unused range the free-space tree lists, in sectors of the source
 // (SectorUnits x 512 bytes) from the volume start; the end sector is one
@@ -243,6 +244,24 @@ public:
     // The same for a file found by its content.
     bool HashRawFileData(FoundEntry *entry);
 
+    // --- Hashing while scanning and saved scans (BtrfsScanInfo.cpp) --------------------------
+    // Hashes a file the File Type view has just taken with every chosen
+    // algorithm from one walk; Finder records (".DS_Store") are not hashed.
+    void HashFoundFile(FoundEntry *entry) override;
+    // The extent lists as object nodes, by entry id; `count` the nodes.
+    QByteArray SavedObjectNodes(quint32 &count) const;
+    void SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &source, quint32 objectNodes,
+                            quint32 nasSegments, quint8 scanMode) const;
+    // A saved scan's header: node size, volume, scan mode and the source,
+    // which must be present again (a damaged header or a missing source
+    // tells the resume page and gives false).
+    bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // Then one object node; false (nothing taken) when it is damaged.
+    bool RestoreObjectNode(const QByteArray &node);
+    // The files filed while the tree walk was still reading their extents
+    // are hashed once every extent is known (SortExtentLists).
+    void HashPendingFiles();
+
     // Bytes at a volume byte offset (a physical address inside the volume).
     bool ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes);
 
@@ -350,6 +369,8 @@ private:
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
     std::vector<BtrfsDirRecord *> m_folderOrder; // folder records for the roles, in entry order
+    std::vector<FoundEntry *> m_pendingHashes;   // filed before their extents were all read
+    bool m_hashNow = false;
 };
 
 BTRFS *EnsureBtrfsReader();

@@ -92,6 +92,8 @@ void BTRFS::SortExtentLists()
                          [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; });
         block.sorted = true;
     }
+    // Every extent is known now: the files filed before are hashed.
+    HashPendingFiles();
 }
 
 const BtrfsExtentBlock *BTRFS::ExtentBlockOf(quint32 entryId) const

@@ -31,6 +31,7 @@
 
 class QCryptographicHash;
 struct FoundEntry;
+struct ScanInfoSourceFields;
 struct VolumeRecord;
 
 // One folder of the volume met in a directory listing. `id` is its inode
@@ -137,6 +138,26 @@ public:
     bool CameraMovieFirstSector(const FoundEntry &entry, qint64 *sector);
     // Feeds a found file's data to CurrentHash; a stop request ends it.
     bool HashFileData(FoundEntry *entry);
+
+    // --- Hashing while scanning and saved scans (ExtScanInfo.cpp) --------------------------
+    // Hashes a file the File Type view has just taken with every chosen
+    // algorithm from one walk (".DS_Store" files too).
+    void HashFoundFile(FoundEntry *entry) override;
+    // The reader's header fields for a saved scan; false when a value does
+    // not fit its field.
+    bool SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &source) const;
+    // The group list as 32-byte records, and the superblock copy in one
+    // source sector.
+    QByteArray SavedGroupRecords() const;
+    QByteArray SavedSuperblockBlock() const;
+    // A saved scan's header: the geometry, the remnant values and the
+    // source, which must be present again (a damaged header or a missing
+    // source tells the resume page and gives false).
+    bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // Then the state blocks: `count` group records and the superblock block
+    // (empty: kept as it is); false when they do not fit the header.
+    bool RestoreSavedState(const QByteArray &groups, quint32 count, const QByteArray &superblock);
+    bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits) override;
 
     // --- Files by their content ------------------------------------------------------
     // Whether `sector` (one sector at `absoluteSector`, the start of volume
@@ -351,6 +372,7 @@ private:
     FoundTreeFeed *m_feed = &m_ownFeed;
     // Groups by number (the list stays for the scan-information files).
     std::vector<BlockGroup *> m_groups;
+    quint32 m_restoredGroupCount = 0;
 
     void FreeGroups();
     quint32 SuperblockField(int offset) const;

@@ -291,6 +291,7 @@ void QAPFS::ParseLeafRecords(const quint8 *block, quint32 blockBytes, const std:
 {
     if (!block)
         return;
+    m_hashNow = false; // a file's extents may follow in this or a later leaf
     for (const ApfsTocEntry &e : toc) {
         if (WaitWhilePausedOrStopped()) {
             gApp.ScanWasStopped = 1;
@@ -596,6 +597,8 @@ void QAPFS::ListRecords()
         }
     }
     MarkSelectedAncestors();
+    // Every leaf is parsed: the files filed before are hashed.
+    HashPendingFiles();
 }
 
 // --- Folder entries --------------------------------------------------------------------------

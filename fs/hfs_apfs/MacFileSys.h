@@ -37,6 +37,7 @@
 #include <vector>
 
 class QCryptographicHash;
+struct ScanInfoSourceFields;
 
 class MacFileSys : public FileSystemReader, public ReaderRoleHost
 {
@@ -225,6 +226,22 @@ public:
     // false when nothing was stored.
     bool HashEntryContent(FoundEntry *entry);
     bool HashFragmentedContent(FoundEntry *entry);
+
+    // --- Hashing while scanning and saved scans (HfsScanInfo.cpp) --------------------------
+    // Hashes a file the File Type view has just taken with every chosen
+    // algorithm from one walk; Finder records (".DS_Store") are not hashed.
+    void HashFoundFile(FoundEntry *entry) override;
+    // The reader's header fields for a saved scan and its four record lists
+    // (overflow-file extents, catalog extents, catalog node runs, overflow
+    // node runs) in their stored forms.
+    void SaveScanInfoState(QByteArray &header, const ScanInfoSourceFields &source, QByteArray lists[4]) const;
+    // A saved scan's header: the volume header, master directory block,
+    // B-tree values and geometry, and the source, which must be present
+    // again (a damaged header or a missing source tells the resume page
+    // and gives false).
+    bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // Then the four lists; false (nothing kept) when a record is damaged.
+    bool RestoreSavedLists(const QByteArray lists[4]);
 
     // --- Catalog listing ----------------------------------------------------------------
     // Both phases of the quick scan: the catalog's leaf nodes, then the

@@ -68,6 +68,8 @@ void QAPFS::ResetScanData()
     CloseImageSource();
     FreeRecords();
     FreeExtentSets();
+    m_pendingHashes.clear();
+    m_hashNow = false;
     FreeChain(LeafList, LeafListTail);
     FreeChain(FoundNodeList, FoundNodeListTail);
     FreeChain(OmapEntryList, OmapEntryListTail);

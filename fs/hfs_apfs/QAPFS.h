@@ -34,6 +34,7 @@ class AesXtsContext;
 class QCryptographicHash;
 struct ContentFeedResult;
 struct FoundEntry;
+struct ScanInfoSourceFields;
 struct FoundEntryExtent;
 
 class QAPFS : public FileSystemReader, public ReaderRoleHost
@@ -141,6 +142,26 @@ public:
     // its inode in the leaves: hash it once the leaves are parsed.
     bool HashFileData(FoundEntry *entry);
     bool HashRawFileData(FoundEntry *entry);
+
+    // --- Hashing while scanning and saved scans (ApfsScanInfo.cpp) ---------------------------
+    // Hashes a file the File Type view has just taken with every chosen
+    // algorithm from one walk (HashFileData).
+    void HashFoundFile(FoundEntry *entry) override;
+    // The extent sets as object nodes, by record index; `count` the nodes.
+    QByteArray SavedObjectNodes(quint32 &count) const;
+    void SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &source, quint32 objectNodes,
+                            quint8 scanMode) const;
+    // A saved scan's header: block size, container start, scan mode and the
+    // source, which must be present again (a damaged header or a missing
+    // source tells the resume page and gives false).
+    bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // Then one object node; false (nothing taken) when it is damaged.
+    bool RestoreObjectNode(const QByteArray &node);
+    // Once the source is readable again: the container's block count.
+    void RestoreContainerSize();
+    // The files filed while the leaves were still being parsed are hashed
+    // once every leaf is (the end of ListRecords).
+    void HashPendingFiles();
 
     // --- Records ----------------------------------------------------------------------
     // Turns the records of one file-system tree leaf (`block`, its table of
@@ -306,6 +327,8 @@ private:
     FoundTreeFeed *m_feed = &m_ownFeed;
     ReaderDispatch m_dispatch;
     std::vector<RoleParentRef> m_referencedParents;
+    std::vector<FoundEntry *> m_pendingHashes; // filed before every leaf was parsed
+    bool m_hashNow = false;
 };
 
 // The deep scan's windows: 16,384 units examined, 16,448 read.

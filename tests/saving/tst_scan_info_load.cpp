@@ -184,7 +184,7 @@ void TestScanInfoLoad::checksBeforeLoad_data()
                                        << true << true << 0u;
     QTest::newRow("unknown kind") << 0 << 5u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
     QTest::newRow("kind 8 (never written)") << 0 << 8u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
-    QTest::newRow("ext, no reader yet") << 0 << 6u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
+    QTest::newRow("a FAT header under the ext kind") << 0 << 6u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
     QTest::newRow("damaged reader field") << 26 << 3u << 1 << quint8(ProductDataRecovery) << true << true << false << 0u;
 }
 

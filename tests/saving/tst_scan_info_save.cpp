@@ -9,9 +9,13 @@
 #include "disk/DriveListThread.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/DosScanInfo.h"
 #include "fs/fat/ExFatScanInfo.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "model/FoundEntry.h"
 #include "saving/ScanInfoFormat.h"
@@ -138,8 +142,8 @@ private slots:
     void driveGoneSaysWhy();
     void refreshFindsScannedDriveAgain_data();
     void refreshFindsScannedDriveAgain();
-    void otherFileSystemsNotAvailableYet_data();
-    void otherFileSystemsNotAvailableYet();
+    void otherFileSystemsWithoutTheirScan_data();
+    void otherFileSystemsWithoutTheirScan();
     void fatImagesAgainstSleuthKit_data();
     void fatImagesAgainstSleuthKit();
     void exFatImage();
@@ -632,20 +636,28 @@ void TestScanInfoSave::stopKeepsNothing()
     QCOMPARE(int(gApp.ScanStopRequested), 0);
 }
 
-void TestScanInfoSave::otherFileSystemsNotAvailableYet_data()
+// A drive of a kind whose reader holds no scan (or has no writer yet): a
+// sentence, no file.
+void TestScanInfoSave::otherFileSystemsWithoutTheirScan_data()
 {
     QTest::addColumn<quint8>("fileSysKind");
-    QTest::newRow("ext") << quint8(FileSysExt);
-    QTest::newRow("HFS+") << quint8(FileSysHfsPlus);
-    QTest::newRow("HFS+ with three extents") << quint8(FileSysHfs);
-    QTest::newRow("APFS") << quint8(FileSysApfs);
-    QTest::newRow("BTRFS") << quint8(FileSysBtrfs);
-    QTest::newRow("AFF4-L image") << quint8(FileSysLogicalImage);
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("ext") << quint8(FileSysExt) << "There is no ext scan to save.";
+    QTest::newRow("HFS+") << quint8(FileSysHfsPlus) << "There is no HFS+ scan to save.";
+    QTest::newRow("HFS+ with three extents") << quint8(FileSysHfs) << "There is no HFS+ scan to save.";
+    QTest::newRow("APFS") << quint8(FileSysApfs) << "There is no APFS scan to save.";
+    QTest::newRow("BTRFS") << quint8(FileSysBtrfs) << "There is no BTRFS scan to save.";
+    QTest::newRow("AFF4-L image") << quint8(FileSysLogicalImage) << "not available yet";
 }
 
-void TestScanInfoSave::otherFileSystemsNotAvailableYet()
+void TestScanInfoSave::otherFileSystemsWithoutTheirScan()
 {
     QFETCH(quint8, fileSysKind);
+    QFETCH(QString, sentence);
+    DeleteReader(gApp.ExtReader);
+    DeleteHfsReader();
+    DeleteApfsReader();
+    DeleteBtrfsReader();
     HandModel model(5);
     SelectVolume(fileSysKind);
     const QString folder = m_dir.filePath(QStringLiteral("other"));
@@ -653,7 +665,7 @@ void TestScanInfoSave::otherFileSystemsNotAvailableYet()
     gApp.ScanInfoStored = 1;
     const SaveRun run = Save(folder + QStringLiteral("/scan.dat"));
     QCOMPARE(run.status.size(), 1);
-    QVERIFY2(run.status.front().contains(QLatin1String("not available yet")), qPrintable(run.status.front()));
+    QVERIFY2(run.status.front().contains(sentence), qPrintable(run.status.front()));
     QCOMPARE(run.completed.size(), 1);
     QCOMPARE(int(gApp.ScanInfoStored), 0);
     QCOMPARE(FilesIn(folder), QStringList());

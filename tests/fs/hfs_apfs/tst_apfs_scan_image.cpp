@@ -3,8 +3,8 @@
 // and times equal fls's and istat's, from the quick and the deep scan; the
 // deep scan of a container with files in its free blocks
 // (tests/fixtures/make_apfs_deep.sh) files them under "Raw Data"; it saves
-// every file as icat reads it, and keeping the scan in a file answers that
-// it is not there yet.
+// every file as icat reads it, and keeps the scan in a file (its loading is
+// tests/saving/tst_scan_info_linux_mac).
 #include "ApfsLeaves.h"
 #include "FixtureRun.h"
 
@@ -117,16 +117,16 @@ private slots:
         QCOMPARE(file.readAll(), icat);
     }
 
-    void keepingTheScanNotAvailableYet()
+    void keepingTheScan()
     {
         int code = -1;
         QString error;
         Run({QStringLiteral("--fs"), QStringLiteral("apfs"), QStringLiteral("--mode"), QStringLiteral("quick"),
              QStringLiteral("--save-info"), m_dir.filePath("scan.info"), m_dir.filePath("apfs.raw")},
             &code, &error);
-        QCOMPARE(code, 2);
-        QVERIFY2(error.contains(QLatin1String("not available yet")), qPrintable(error));
-        QVERIFY(!QFileInfo::exists(m_dir.filePath("scan.info")));
+        QCOMPARE(code, 0);
+        QVERIFY2(error.contains(QLatin1String("# scan information: ")), qPrintable(error));
+        QVERIFY(QFileInfo(m_dir.filePath("scan.info")).size() > 2560);
     }
 };
 

@@ -1,0 +1,209 @@
+// The BTRFS reader and saved scans: its header fields and object lists,
+// hashing a file it files while it scans, and taking a saved scan's state
+// back.
+#include "fs/ext_btrfs/BtrfsScanInfo.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "fs/common/FoundFileHashing.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "model/FoundEntry.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+namespace O = BtrfsScanInfoOffset;
+
+constexpr quint8 kPieceHole = 1;
+constexpr quint8 kPieceBroken = 2;
+// Offsets beyond this are no byte of any volume (and leave room for sums).
+constexpr quint64 kOffsetLimit = quint64(1) << 62;
+
+bool IsFinderRecord(const FoundEntry &entry)
+{
+    return entry.name && QString::fromUtf16(entry.name).left(255).contains(QLatin1String(".DS_Store"));
+}
+
+} // namespace
+
+bool ParseBtrfsScanInfoHeader(const char *data, qsizetype size, BtrfsScanInfoHeader &out, QString *error)
+{
+    if (!ScanInfoHeaderComplete(data, size, error))
+        return false;
+    BtrfsScanInfoHeader h;
+    ReadScanInfoSourceFields(data, h);
+    ReadScanInfoVolumeFields(data, h.volume);
+    h.objectNodeCount = ReadLittleEndian32(data + O::ObjectNodeCount);
+    h.nasSegmentCount = ReadLittleEndian32(data + O::NasSegmentCount);
+    h.nasKind = quint8(data[O::NasKind]);
+    h.scanMode = quint8(data[O::ScanMode]);
+    h.nodeSize = ReadLittleEndian16(data + O::NodeSize);
+    if (!CheckScanInfoSourceFields(h, h.volume.imageRead, error))
+        return false;
+    if (h.nasKind > 3)
+        return RefuseScanInfoHeader(error, "NAS kind above 3");
+    if (h.scanMode > 2)
+        return RefuseScanInfoHeader(error, "scan mode above 2");
+    if (h.nodeSize != 0 && (h.nodeSize < 4096 || (h.nodeSize & (h.nodeSize - 1)) != 0))
+        return RefuseScanInfoHeader(error, "node size not a power of two");
+    if (!ScanInfoVolumeInRange(h.volume.start, h.volume.end, h.volume.sectors, h.sectorUnits))
+        return RefuseScanInfoHeader(error, "volume sectors out of range");
+    out = h;
+    return true;
+}
+
+void StoreBtrfsScanInfoHeader(QByteArray &header, const BtrfsScanInfoHeader &f)
+{
+    RewriteScanInfoHeader(header, [&f](char *d) {
+        WriteScanInfoSourceFields(d, f);
+        WriteScanInfoVolumeFields(d, f.volume);
+        WriteLittleEndian32(d + O::ObjectNodeCount, f.objectNodeCount);
+        WriteLittleEndian32(d + O::NasSegmentCount, f.nasSegmentCount);
+        d[O::NasKind] = char(f.nasKind);
+        d[O::ScanMode] = char(f.scanMode);
+        WriteLittleEndian16(d + O::NodeSize, f.nodeSize);
+    });
+}
+
+// --- The reader --------------------------------------------------------------------------------
+
+void BTRFS::HashFoundFile(FoundEntry *entry)
+{
+    if (!entry || entry->fsKind != FsBtrfs)
+        return;
+    // Finder records (".DS_Store") are not hashed; a file found by its
+    // content is, whatever its name.
+    const bool found = entry->entryFlags & kEntryRemnantOrSignature;
+    if (!found && IsFinderRecord(*entry))
+        return;
+    // A file met in a leaf may have extents in the leaves still to come.
+    if (!found && !m_hashNow) {
+        m_pendingHashes.push_back(entry);
+        return;
+    }
+    HashFoundEntry(*entry, [this, entry](const ContentSink &sink) { return FeedBtrfsFileContent(*entry, sink); });
+}
+
+void BTRFS::HashPendingFiles()
+{
+    m_hashNow = true;
+    std::vector<FoundEntry *> pending;
+    pending.swap(m_pendingHashes);
+    for (FoundEntry *entry : pending)
+        HashFoundFile(entry);
+}
+
+QByteArray BTRFS::SavedObjectNodes(quint32 &count) const
+{
+    QByteArray out;
+    count = 0;
+    QList<quint32> ids = EntryInodes.keys();
+    std::sort(ids.begin(), ids.end());
+    for (quint32 id : ids) {
+        const BtrfsExtentBlock *block = ExtentBlockOf(id);
+        if (!block)
+            continue;
+        char head[8];
+        WriteLittleEndian32(head, id);
+        WriteLittleEndian32(head + 4, quint32(block->extents.size()));
+        out.append(head, 8);
+        for (const BtrfsExtentNode &n : block->extents) {
+            char b[kBtrfsObjectPieceBytes] = {};
+            WriteLittleEndian64(b, quint64(n.sector));
+            WriteLittleEndian64(b + 8, quint64(n.length));
+            WriteLittleEndian64(b + 16, quint64(n.fileOffset));
+            WriteLittleEndian64(b + 24, n.dataOffset);
+            WriteLittleEndian64(b + 32, n.extentOffset);
+            WriteLittleEndian64(b + 40, n.bytes);
+            WriteLittleEndian64(b + 48, n.ramBytes);
+            WriteLittleEndian16(b + 56, n.inlinePosition);
+            WriteLittleEndian16(b + 58, n.otherEncoding);
+            b[60] = char(n.kind);
+            b[61] = char(n.compression);
+            b[62] = char(n.encryption);
+            b[63] = char((n.hole ? kPieceHole : 0) | (n.broken ? kPieceBroken : 0));
+            out.append(b, kBtrfsObjectPieceBytes);
+        }
+        ++count;
+    }
+    return out;
+}
+
+void BTRFS::SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &source, quint32 objectNodes,
+                               quint32 nasSegments, quint8 scanMode) const
+{
+    BtrfsScanInfoHeader h;
+    static_cast<ScanInfoSourceFields &>(h) = source;
+    h.volume = {SourceImageRead, VolumeStartSector, SourceEnd, SourceSectors};
+    h.objectNodeCount = objectNodes;
+    h.nasSegmentCount = nasSegments;
+    h.nasKind = NasKind <= 3 ? NasKind : 0;
+    h.scanMode = scanMode;
+    h.nodeSize = NodeSize <= 0xFFFF ? quint16(NodeSize) : 0;
+    StoreBtrfsScanInfoHeader(header, h);
+}
+
+bool BTRFS::RestoreFromScanInfo(const char *header, qsizetype size)
+{
+    BtrfsScanInfoHeader h;
+    if (!ParseBtrfsScanInfoHeader(header, size, h))
+        return RefuseDamagedScanInfo();
+    ResetScanData();
+    InitScanState();
+    TakeSavedSource(h, h.volume.imageRead, h.volume.start, h.volume.end, h.volume.sectors);
+    VolumeStartSector = h.volume.start;
+    NodeSize = h.nodeSize;
+    NasKind = h.nasKind;
+    gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
+    gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
+    return FinishRestore(h.source);
+}
+
+bool BTRFS::RestoreObjectNode(const QByteArray &node)
+{
+    if (node.size() < 8)
+        return false;
+    const quint32 id = ReadLittleEndian32(node.constData());
+    const quint32 count = ReadLittleEndian32(node.constData() + 4);
+    if (quint64(node.size()) != 8 + quint64(count) * kBtrfsObjectPieceBytes || EntryInodes.contains(id))
+        return false;
+    const quint64 volumeBytes = quint64(qMax<qint64>(SourceSectors, 0)) * SectorBytes();
+    BtrfsExtentBlock block;
+    block.inode = id;
+    block.extents.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        const char *b = node.constData() + 8 + qsizetype(i) * kBtrfsObjectPieceBytes;
+        BtrfsExtentNode n;
+        n.sector = qint64(ReadLittleEndian64(b));
+        n.length = qint64(ReadLittleEndian64(b + 8));
+        n.fileOffset = qint64(ReadLittleEndian64(b + 16));
+        n.dataOffset = ReadLittleEndian64(b + 24);
+        n.extentOffset = ReadLittleEndian64(b + 32);
+        n.bytes = ReadLittleEndian64(b + 40);
+        n.ramBytes = ReadLittleEndian64(b + 48);
+        n.inlinePosition = ReadLittleEndian16(b + 56);
+        n.otherEncoding = ReadLittleEndian16(b + 58);
+        n.kind = quint8(b[60]);
+        n.compression = quint8(b[61]);
+        n.encryption = quint8(b[62]);
+        const quint8 marks = quint8(b[63]);
+        n.hole = marks & kPieceHole;
+        if (marks & kPieceBroken)
+            n.broken = "an extent item of the file could not be read when it was scanned";
+        const bool sound = (marks & ~(kPieceHole | kPieceBroken)) == 0
+                           && (n.kind == BtrfsExtentNode::kInline || n.kind == BtrfsExtentNode::kRegular
+                               || n.kind == BtrfsExtentNode::kPreallocated)
+                           && n.compression <= 3 && n.sector >= 0 && n.length >= 0 && n.fileOffset >= 0
+                           && quint64(n.length) < kOffsetLimit && quint64(n.fileOffset) < kOffsetLimit
+                           && n.dataOffset < kOffsetLimit && n.extentOffset < kOffsetLimit && n.bytes < kOffsetLimit
+                           && n.ramBytes < kOffsetLimit && (volumeBytes == 0 || n.dataOffset <= volumeBytes);
+        if (!sound)
+            return false;
+        block.extents.push_back(n);
+    }
+    EntryInodes.insert(id, id);
+    BtrfsExtentIndex.insert(id, std::move(block));
+    return true;
+}

@@ -1,0 +1,287 @@
+// The HFS+ reader and saved scans: its header fields and record lists,
+// hashing a file it files while it scans, and taking a saved scan's state
+// back.
+#include "fs/hfs_apfs/HfsScanInfo.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/common/FoundFileHashing.h"
+#include "fs/common/NodeChain.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "model/FoundEntry.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+namespace O = HfsScanInfoOffset;
+
+bool NodeSizeUsable(quint32 size)
+{
+    return size == 0 || (size >= 512 && IsScanInfoPowerOfTwo(size, 32768));
+}
+
+void ReadTree(const char *d, int at, int shortAt, MacFileSys::TreeHeader &t)
+{
+    t.backwardLink = ReadLittleEndian32(d + at);
+    t.rootNode = ReadLittleEndian32(d + at + 4);
+    t.firstLeaf = ReadLittleEndian32(d + at + 8);
+    t.lastLeaf = ReadLittleEndian32(d + at + 12);
+    t.totalNodes = ReadLittleEndian32(d + at + 16);
+    t.recordCount = ReadLittleEndian16(d + shortAt);
+    t.maxKeyLength = ReadLittleEndian16(d + shortAt + 2);
+}
+
+void WriteTree(char *d, int at, int shortAt, const MacFileSys::TreeHeader &t)
+{
+    WriteLittleEndian32(d + at, t.backwardLink);
+    WriteLittleEndian32(d + at + 4, t.rootNode);
+    WriteLittleEndian32(d + at + 8, t.firstLeaf);
+    WriteLittleEndian32(d + at + 12, t.lastLeaf);
+    WriteLittleEndian32(d + at + 16, t.totalNodes);
+    WriteLittleEndian16(d + shortAt, t.recordCount);
+    WriteLittleEndian16(d + shortAt + 2, t.maxKeyLength);
+}
+
+template <class Node>
+quint32 CountChain(const Node *head)
+{
+    quint32 n = 0;
+    for (; head; head = head->next)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+bool ParseHfsScanInfoHeader(const char *data, qsizetype size, HfsScanInfoHeader &out, QString *error)
+{
+    if (!ScanInfoHeaderComplete(data, size, error))
+        return false;
+    HfsScanInfoHeader h;
+    ReadScanInfoSourceFields(data, h);
+    ReadScanInfoVolumeFields(data, h.volume);
+    h.volumeKind = quint8(data[O::VolumeKind]);
+    h.scanMode = quint8(data[O::ScanMode]);
+    h.sectorsPerBlock = qint32(ReadLittleEndian32(data + O::SectorsPerBlock));
+    h.privateDataFolder = ReadLittleEndian32(data + O::PrivateDataFolder);
+    h.ntfsClusterSectors = ReadLittleEndian32(data + O::NtfsClusterSectors);
+    h.fatClusterSectors = ReadLittleEndian32(data + O::FatClusterSectors);
+    h.nextRemnantId = ReadLittleEndian32(data + O::NextRemnantId);
+    h.extentsExtentCount = ReadLittleEndian32(data + O::ExtentsExtentCount);
+    h.catalogNodeSize = ReadLittleEndian16(data + O::CatalogNodeSize);
+    h.extentsNodeSize = ReadLittleEndian16(data + O::ExtentsNodeSize);
+    h.classicStart = qint64(ReadLittleEndian64(data + O::ClassicStart));
+    ReadTree(data, O::TreeValues, O::TreeShortValues, h.catalog);
+    ReadTree(data, O::TreeValues + 20, O::TreeShortValues + 4, h.extents);
+    for (int i = 0; i < 4; ++i)
+        h.listCounts[i] = ReadLittleEndian32(data + O::ListCounts + 4 * i);
+    std::memcpy(&h.volumeHeader, data + O::VolumeHeader, sizeof h.volumeHeader);
+    std::memcpy(&h.mdb, data + O::MasterDirectoryBlock, sizeof h.mdb);
+
+    if (!CheckScanInfoSourceFields(h, h.volume.imageRead, error))
+        return false;
+    if (h.volumeKind != FileSysHfsPlus && h.volumeKind != FileSysHfs)
+        return RefuseScanInfoHeader(error, "volume kind not 7 or 8");
+    if (h.scanMode > 2)
+        return RefuseScanInfoHeader(error, "scan mode above 2");
+    const quint64 sectorBytes = quint64(h.sectorUnits) * 512;
+    const quint32 blockSize = h.volumeKind == FileSysHfs ? h.mdb.blockSize : h.volumeHeader.blockSize;
+    if (h.sectorsPerBlock < 0 || h.sectorsPerBlock > (1 << 20)
+        || (h.sectorsPerBlock != 0 && quint64(h.sectorsPerBlock) * sectorBytes != blockSize))
+        return RefuseScanInfoHeader(error, "sectors per block do not match the block size");
+    if (h.volumeKind == FileSysHfsPlus && h.sectorsPerBlock != 0 && !IsScanInfoPowerOfTwo(blockSize, 1u << 31))
+        return RefuseScanInfoHeader(error, "block size not a power of two");
+    if (!NodeSizeUsable(h.catalogNodeSize) || !NodeSizeUsable(h.extentsNodeSize))
+        return RefuseScanInfoHeader(error, "node size not a power of two");
+    if (!ScanInfoVolumeInRange(h.volume.start, h.volume.end, h.volume.sectors, h.sectorUnits)
+        || !ScanInfoVolumeInRange(h.classicStart, h.classicStart, 0, h.sectorUnits))
+        return RefuseScanInfoHeader(error, "volume sectors out of range");
+    if (h.extentsExtentCount > h.listCounts[0])
+        return RefuseScanInfoHeader(error, "more overflow-file extents than records");
+    if ((h.ntfsClusterSectors != 0 && !IsScanInfoPowerOfTwo(h.ntfsClusterSectors, 256))
+        || (h.fatClusterSectors != 0 && !IsScanInfoPowerOfTwo(h.fatClusterSectors, 256)))
+        return RefuseScanInfoHeader(error, "cluster size out of range");
+    out = h;
+    return true;
+}
+
+void StoreHfsScanInfoHeader(QByteArray &header, const HfsScanInfoHeader &f)
+{
+    RewriteScanInfoHeader(header, [&f](char *d) {
+        WriteScanInfoSourceFields(d, f);
+        WriteScanInfoVolumeFields(d, f.volume);
+        d[O::VolumeKind] = char(f.volumeKind);
+        d[O::ScanMode] = char(f.scanMode);
+        WriteLittleEndian32(d + O::SectorsPerBlock, quint32(f.sectorsPerBlock));
+        WriteLittleEndian32(d + O::PrivateDataFolder, f.privateDataFolder);
+        WriteLittleEndian32(d + O::NtfsClusterSectors, f.ntfsClusterSectors);
+        WriteLittleEndian32(d + O::FatClusterSectors, f.fatClusterSectors);
+        WriteLittleEndian32(d + O::NextRemnantId, f.nextRemnantId);
+        WriteLittleEndian32(d + O::ExtentsExtentCount, f.extentsExtentCount);
+        WriteLittleEndian16(d + O::CatalogNodeSize, f.catalogNodeSize);
+        WriteLittleEndian16(d + O::ExtentsNodeSize, f.extentsNodeSize);
+        WriteLittleEndian64(d + O::ClassicStart, quint64(f.classicStart));
+        WriteTree(d, O::TreeValues, O::TreeShortValues, f.catalog);
+        WriteTree(d, O::TreeValues + 20, O::TreeShortValues + 4, f.extents);
+        for (int i = 0; i < 4; ++i)
+            WriteLittleEndian32(d + O::ListCounts + 4 * i, f.listCounts[i]);
+        std::memcpy(d + O::VolumeHeader, &f.volumeHeader, sizeof f.volumeHeader);
+        std::memcpy(d + O::MasterDirectoryBlock, &f.mdb, sizeof f.mdb);
+    });
+}
+
+// --- The reader --------------------------------------------------------------------------------
+
+void MacFileSys::HashFoundFile(FoundEntry *entry)
+{
+    // Finder records (".DS_Store") are never hashed.
+    if (entry && entry->fsKind == FsHfsPlus)
+        HashEntryContent(entry);
+}
+
+void MacFileSys::SaveScanInfoState(QByteArray &header, const ScanInfoSourceFields &source, QByteArray lists[4]) const
+{
+    HfsScanInfoHeader h;
+    static_cast<ScanInfoSourceFields &>(h) = source;
+    h.volume = {ImageSource, VolumeStartSector, SourceEnd, VolumeSectors};
+    h.volumeKind = VolumeKind == FileSysHfs ? quint8(FileSysHfs) : quint8(FileSysHfsPlus);
+    h.scanMode = gApp.QuickScanFlag ? 1 : gApp.DeepScanFlag ? 2 : 0;
+    h.sectorsPerBlock = SectorsPerBlock;
+    h.privateDataFolder = PrivateDataFolderId;
+    h.ntfsClusterSectors = NtfsClusterSectors;
+    h.fatClusterSectors = FatClusterSectors;
+    h.nextRemnantId = NextRemnantId;
+    h.extentsExtentCount = ExtentsExtentCount;
+    h.catalogNodeSize = CatalogNodeSize;
+    h.extentsNodeSize = ExtentsNodeSize;
+    h.classicStart = ClassicStartSector;
+    h.catalog = CatalogHeader;
+    h.extents = ExtentsHeader;
+    h.volumeHeader = VolumeHeader;
+    h.mdb = Mdb;
+
+    // Each list counted by walking it, then stored record by record.
+    for (int i = 0; i < 4; ++i)
+        lists[i].clear();
+    auto extents = [](const HfsExtent *head, QByteArray &out) {
+        for (const HfsExtent *x = head; x; x = x->next) {
+            char b[kHfsExtentRecordBytes] = {};
+            WriteLittleEndian64(b, quint64(x->start));
+            WriteLittleEndian32(b + 8, x->count);
+            out.append(b, kHfsExtentRecordBytes);
+        }
+    };
+    extents(ExtentsFileExtents, lists[0]);
+    extents(CatalogExtents, lists[1]);
+    for (const HfsNodeRun *r = CatalogNodeRuns; r; r = r->next) {
+        char b[kHfsNodeRunRecordBytes] = {};
+        WriteLittleEndian64(b, quint64(r->firstSector));
+        WriteLittleEndian32(b + 8, r->sectorCount);
+        WriteLittleEndian32(b + 12, r->nodeSize);
+        WriteLittleEndian32(b + 16, r->reserved);
+        b[20] = char(r->volumeKind);
+        b[21] = char(r->listed);
+        lists[2].append(b, kHfsNodeRunRecordBytes);
+    }
+    for (const HfsLinkedNodeRun *r = ExtentsNodeRuns; r; r = r->next) {
+        char b[kHfsLinkedNodeRunRecordBytes] = {};
+        WriteLittleEndian64(b, quint64(r->firstSector));
+        WriteLittleEndian32(b + 8, r->sectorCount);
+        WriteLittleEndian32(b + 12, r->backwardLink);
+        WriteLittleEndian32(b + 16, r->forwardLink);
+        WriteLittleEndian32(b + 20, r->chainOrder);
+        lists[3].append(b, kHfsLinkedNodeRunRecordBytes);
+    }
+    h.listCounts[0] = CountChain(ExtentsFileExtents);
+    h.listCounts[1] = CountChain(CatalogExtents);
+    h.listCounts[2] = CountChain(CatalogNodeRuns);
+    h.listCounts[3] = CountChain(ExtentsNodeRuns);
+    StoreHfsScanInfoHeader(header, h);
+}
+
+bool MacFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
+{
+    HfsScanInfoHeader h;
+    if (!ParseHfsScanInfoHeader(header, size, h))
+        return RefuseDamagedScanInfo();
+    ResetScanData();
+    InitScanState();
+    TakeSavedSource(h, h.volume.imageRead, h.volume.start, h.volume.end, h.volume.sectors);
+    VolumeKind = h.volumeKind;
+    SectorsPerBlock = h.sectorsPerBlock;
+    PrivateDataFolderId = h.privateDataFolder;
+    NtfsClusterSectors = h.ntfsClusterSectors;
+    FatClusterSectors = h.fatClusterSectors;
+    NextRemnantId = h.nextRemnantId;
+    ExtentsExtentCount = h.extentsExtentCount;
+    CatalogNodeSize = h.catalogNodeSize;
+    ExtentsNodeSize = h.extentsNodeSize;
+    ClassicStartSector = h.classicStart;
+    CatalogHeader = h.catalog;
+    ExtentsHeader = h.extents;
+    VolumeHeader = h.volumeHeader;
+    Mdb = h.mdb;
+    gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
+    gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
+    // FAT remnants of a restored scan show their creation times.
+    FatTimeChoice = 2;
+    return FinishRestore(h.source);
+}
+
+bool MacFileSys::RestoreSavedLists(const QByteArray lists[4])
+{
+    FreeExtentLists();
+    FreeNodeRuns();
+    const quint64 sectorLimit = quint64(std::numeric_limits<qint64>::max()) / SectorBytes();
+    bool sound = lists[0].size() % kHfsExtentRecordBytes == 0 && lists[1].size() % kHfsExtentRecordBytes == 0
+                 && lists[2].size() % kHfsNodeRunRecordBytes == 0
+                 && lists[3].size() % kHfsLinkedNodeRunRecordBytes == 0
+                 && quint64(lists[0].size() / kHfsExtentRecordBytes) >= ExtentsExtentCount;
+    auto extents = [&](const QByteArray &in, HfsExtent *&head, HfsExtent *&tail) {
+        for (int at = 0; sound && at < in.size(); at += kHfsExtentRecordBytes) {
+            auto *x = new HfsExtent{qint64(ReadLittleEndian64(in.constData() + at)),
+                                    ReadLittleEndian32(in.constData() + at + 8), nullptr};
+            AppendToChain(head, tail, x);
+            sound = x->start >= 0 && quint64(x->start) < sectorLimit;
+        }
+    };
+    extents(lists[0], ExtentsFileExtents, ExtentsFileExtentsTail);
+    extents(lists[1], CatalogExtents, CatalogExtentsTail);
+    for (int at = 0; sound && at < lists[2].size(); at += kHfsNodeRunRecordBytes) {
+        const char *b = lists[2].constData() + at;
+        auto *r = new HfsNodeRun{};
+        r->firstSector = qint64(ReadLittleEndian64(b));
+        r->sectorCount = ReadLittleEndian32(b + 8);
+        r->nodeSize = ReadLittleEndian32(b + 12);
+        r->reserved = ReadLittleEndian32(b + 16);
+        r->volumeKind = quint8(b[20]);
+        r->listed = quint8(b[21]);
+        AppendToChain(CatalogNodeRuns, CatalogNodeRunsTail, r);
+        sound = r->firstSector >= 0 && quint64(r->firstSector) < sectorLimit && NodeSizeUsable(r->nodeSize)
+                && (r->volumeKind == 2 || r->volumeKind == FileSysHfsPlus || r->volumeKind == FileSysHfs);
+    }
+    for (int at = 0; sound && at < lists[3].size(); at += kHfsLinkedNodeRunRecordBytes) {
+        const char *b = lists[3].constData() + at;
+        auto *r = new HfsLinkedNodeRun{};
+        r->firstSector = qint64(ReadLittleEndian64(b));
+        r->sectorCount = ReadLittleEndian32(b + 8);
+        r->backwardLink = ReadLittleEndian32(b + 12);
+        r->forwardLink = ReadLittleEndian32(b + 16);
+        r->chainOrder = ReadLittleEndian32(b + 20);
+        AppendToChain(ExtentsNodeRuns, ExtentsNodeRunsTail, r);
+        sound = r->firstSector >= 0 && quint64(r->firstSector) < sectorLimit;
+    }
+    if (!sound) {
+        FreeExtentLists();
+        FreeNodeRuns();
+        ExtentsExtentCount = 0;
+        return false;
+    }
+    // The overflow tree's root, where the fork searches begin.
+    quint64 root = 0;
+    ExtentsRootSector = ExtentsNodeOffset(ExtentsHeader.rootNode, root) ? qint64(root / SectorBytes()) : 0;
+    return true;
+}
