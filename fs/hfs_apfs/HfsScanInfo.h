@@ -6,7 +6,7 @@
 #pragma once
 
 #include "fs/common/ScanInfoSource.h"
-#include "fs/hfs_apfs/HfsVolumeHeader.h"
+#include "fs/common/HfsVolumeHeader.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 
 #include <QByteArray>
