@@ -218,6 +218,7 @@ quint8 ParseLdmVblkSlot(const quint8 *slot, LdmScratchRecords &scratch)
         char name[256];
         const int length = c.String(name, int(sizeof name));
         r.DiskNumber = LdmDiskNumberFromName(name, std::min(length, int(sizeof name) - 1));
+        c.String(scratch.DiskGuid, int(sizeof scratch.DiskGuid));
         return type;
     }
     case 0x51: {
@@ -302,6 +303,7 @@ qint64 DynamicDiskIO::ScanFor(qint64 first, qint64 last, const char *magic, int 
 bool DynamicDiskIO::FindPrivHead(quint64 sector)
 {
     DiskStart = DbStart = DbBytes = 0;
+    ImageDiskGuid.clear();
     const qint64 at = sector <= quint64(std::numeric_limits<qint64>::max()) ? qint64(sector) : -1;
     qint64 found = -1;
     if (ReadSector(at, SectorBuffer) && StartsWith(SectorBuffer, "PRIVHEAD", 8))
@@ -311,6 +313,8 @@ bool DynamicDiskIO::FindPrivHead(quint64 sector)
     if (found < 0 || !ReadSector(found, SectorBuffer))
         return false;
     ReadPrivHeadFields(SectorBuffer, &DiskStart, &DbStart, &DbBytes);
+    ImageDiskGuid = QByteArray(reinterpret_cast<const char *>(SectorBuffer) + 0x30, 64);
+    ImageDiskGuid.truncate(int(qstrnlen(ImageDiskGuid.constData(), 64)));
     return true;
 }
 
@@ -407,6 +411,7 @@ void DynamicDiskIO::AppendSlot(const quint8 *slot)
         break;
     case 0x34:
         DiskRecords.push_back(Scratch.Disk);
+        DiskGuids.emplace_back(Scratch.DiskGuid);
         break;
     case 0x51:
         VolumeRecords.push_back(Scratch.Volume);
@@ -422,6 +427,7 @@ void DynamicDiskIO::ReadVblkRecords()
     PartitionRecords.clear();
     ComponentRecords.clear();
     VolumeRecords.clear();
+    DiskGuids.clear();
     // The records end at the first slot without "VBLK"; a damaged database
     // is read no further than its stated size (at least the usual 1 MiB,
     // at most 16 MiB).
@@ -449,9 +455,15 @@ void DynamicDiskIO::BuildVolumes()
     std::unordered_map<LdmId, std::vector<const LdmPartitionRecord *>, IdHash> partitionsOf;
     for (const LdmPartitionRecord &p : PartitionRecords)
         partitionsOf[p.ComponentId].push_back(&p);
+    // When the image's own disk record is known, only its extents are on
+    // the image; the group's other disks are other images.
+    bool ownDiskKnown = false;
+    for (size_t i = 0; i < DiskRecords.size() && i < DiskGuids.size(); ++i)
+        ownDiskKnown = ownDiskKnown || (!ImageDiskGuid.isEmpty() && DiskGuids[i] == ImageDiskGuid);
     std::unordered_map<LdmId, int, IdHash> disksWithId;
-    for (const LdmDiskRecord &d : DiskRecords)
-        ++disksWithId[d.Id];
+    for (size_t i = 0; i < DiskRecords.size(); ++i)
+        if (!ownDiskKnown || (i < DiskGuids.size() && DiskGuids[i] == ImageDiskGuid))
+            ++disksWithId[DiskRecords[i].Id];
 
     for (const LdmVolumeRecord &v : VolumeRecords) {
         if (QByteArray(v.VolumeType).toLower() != "gen")

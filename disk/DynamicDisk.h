@@ -17,6 +17,7 @@
 
 #include "core/RaidRecords.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QtGlobal>
 
@@ -29,6 +30,9 @@ struct LdmScratchRecords
     LdmPartitionRecord Partition;
     LdmDiskRecord Disk;
     LdmVolumeRecord Volume;
+    // The disk record's GUID text (kept beside the record, which has no room
+    // for it): it names the disk whose private header carries the same text.
+    char DiskGuid[65] = {};
 };
 
 inline constexpr int kVblkSlotBytes = 128;
@@ -117,6 +121,11 @@ private:
     qint32 DbFound = 0;
     quint8 *SectorBuffer = nullptr;
     qint64 DiskSectors = 0;
+    // The private header's disk GUID text and the GUID text of each disk
+    // record (by index): a volume's extents on other disks of the group are
+    // not on this image.
+    QByteArray ImageDiskGuid;
+    std::vector<QByteArray> DiskGuids;
 };
 
 // The volume pass of the virtual-machine drive page over the opened image
