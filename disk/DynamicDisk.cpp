@@ -305,13 +305,11 @@ bool DynamicDiskIO::FindPrivHead(quint64 sector)
     DiskStart = DbStart = DbBytes = 0;
     ImageDiskGuid.clear();
     const qint64 at = sector <= quint64(std::numeric_limits<qint64>::max()) ? qint64(sector) : -1;
-    qint64 found = -1;
-    if (ReadSector(at, SectorBuffer) && StartsWith(SectorBuffer, "PRIVHEAD", 8))
-        found = at;
-    else
-        found = ScanFor(0, kLdmScanSectors - 1, "PRIVHEAD", 8);
-    if (found < 0 || !ReadSector(found, SectorBuffer))
-        return false;
+    if (!ReadSector(at, SectorBuffer) || !StartsWith(SectorBuffer, "PRIVHEAD", 8)) {
+        const qint64 found = ScanFor(0, kLdmScanSectors - 1, "PRIVHEAD", 8);
+        if (found < 0 || !ReadSector(found, SectorBuffer))
+            return false;
+    }
     ReadPrivHeadFields(SectorBuffer, &DiskStart, &DbStart, &DbBytes);
     ImageDiskGuid = QByteArray(reinterpret_cast<const char *>(SectorBuffer) + 0x30, 64);
     ImageDiskGuid.truncate(int(qstrnlen(ImageDiskGuid.constData(), 64)));
