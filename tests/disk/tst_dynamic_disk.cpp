@@ -466,6 +466,37 @@ private slots:
         QCOMPARE(gApp.RaidMembers[2].Start, qint64(63));
     }
 
+    // The developer tool prints the same volumes; a dynamic disk without
+    // its private header ends with exit code 1.
+    void listDrivesTool()
+    {
+        const QString tool = qEnvironmentVariable("SX_LIST_DRIVES");
+        if (tool.isEmpty())
+            QSKIP("list_drives is not built");
+        for (const QString &name : {"mbr_d1.img", "mbr_d2.img", "mbr_d3.img", "gpt_d1.img"}) {
+            bool ok = false;
+            QStringList want;
+            for (const QString &node : ListImage(Image(name), &ok).split(QLatin1String("; "), Qt::SkipEmptyParts))
+                want << QStringLiteral("volume\t") + QString(node).replace(' ', '\t');
+            int code = -1;
+            const QString out = RunProgram(tool, {QStringLiteral("--ldm"), Image(name)}, &code);
+            QCOMPARE(code, 0);
+            QCOMPARE(out, want.join('\n') + '\n');
+        }
+        DiskBuilder d = DiskBuilder::Dynamic({});
+        std::memset(d.At(6), 0, 512);
+        const QString damaged = m_dir.filePath("no_header.img");
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(d.bytes);
+        f.close();
+        int code = -1;
+        QString errors;
+        RunProgram(tool, {QStringLiteral("--ldm"), damaged}, &code, &errors);
+        QCOMPARE(code, 1);
+        QVERIFY(errors.contains(QLatin1String("no private header")));
+    }
+
     // The volume rules and damaged databases, on disks made in memory and
     // listed in the page's order.
     void memoryDisks_data()
