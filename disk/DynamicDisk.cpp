@@ -173,7 +173,39 @@ qint64 ScanDevice(const platform::RawDevice &device, qint64 first, qint64 last, 
     return -1;
 }
 
+// Zeroes the scratch record of a kind, marks its type and takes its id.
+template<class Record>
+Record &FreshRecord(Record &r, quint8 type, SlotCursor &c)
+{
+    r = Record();
+    r.Type = type;
+    c.Number(&r.Id);
+    return r;
+}
+
 } // namespace
+
+void AppendLdmSlot(const quint8 *slot, LdmScratchRecords &scratch, LdmRecordLists lists)
+{
+    switch (ParseLdmVblkSlot(slot, scratch)) {
+    case 0x32:
+        lists.components.push_back(scratch.Component);
+        break;
+    case 0x33:
+        lists.partitions.push_back(scratch.Partition);
+        break;
+    case 0x34:
+        lists.disks.push_back(scratch.Disk);
+        if (lists.diskGuids)
+            lists.diskGuids->emplace_back(scratch.DiskGuid);
+        break;
+    case 0x51:
+        lists.volumes.push_back(scratch.Volume);
+        break;
+    default:
+        break;
+    }
+}
 
 quint8 ParseLdmVblkSlot(const quint8 *slot, LdmScratchRecords &scratch)
 {
@@ -181,10 +213,7 @@ quint8 ParseLdmVblkSlot(const quint8 *slot, LdmScratchRecords &scratch)
     const quint8 type = slot[kTypeOffset];
     switch (type) {
     case 0x32: {
-        LdmComponentRecord &r = scratch.Component;
-        r = LdmComponentRecord();
-        r.Type = type;
-        c.Number(&r.Id);
+        LdmComponentRecord &r = FreshRecord(scratch.Component, type, c);
         c.String(nullptr, 0); // name
         c.String(nullptr, 0); // state
         c.Skip(5);
@@ -196,10 +225,7 @@ quint8 ParseLdmVblkSlot(const quint8 *slot, LdmScratchRecords &scratch)
         return type;
     }
     case 0x33: {
-        LdmPartitionRecord &r = scratch.Partition;
-        r = LdmPartitionRecord();
-        r.Type = type;
-        c.Number(&r.Id);
+        LdmPartitionRecord &r = FreshRecord(scratch.Partition, type, c);
         c.String(nullptr, 0);
         const int nameEnd = c.At();
         r.Start = c.BigEndian32(nameEnd + 16);
@@ -211,10 +237,7 @@ quint8 ParseLdmVblkSlot(const quint8 *slot, LdmScratchRecords &scratch)
         return type;
     }
     case 0x34: {
-        LdmDiskRecord &r = scratch.Disk;
-        r = LdmDiskRecord();
-        r.Type = type;
-        c.Number(&r.Id);
+        LdmDiskRecord &r = FreshRecord(scratch.Disk, type, c);
         char name[256];
         const int length = c.String(name, int(sizeof name));
         r.DiskNumber = LdmDiskNumberFromName(name, std::min(length, int(sizeof name) - 1));
@@ -222,10 +245,7 @@ quint8 ParseLdmVblkSlot(const quint8 *slot, LdmScratchRecords &scratch)
         return type;
     }
     case 0x51: {
-        LdmVolumeRecord &r = scratch.Volume;
-        r = LdmVolumeRecord();
-        r.Type = type;
-        c.Number(&r.Id);
+        LdmVolumeRecord &r = FreshRecord(scratch.Volume, type, c);
         c.String(r.Name, int(sizeof r.Name));
         c.String(r.VolumeType, int(sizeof r.VolumeType));
         return type;
@@ -400,23 +420,7 @@ void DynamicDiskIO::ReadGptLdmPartitions(quint32 headerSector)
 
 void DynamicDiskIO::AppendSlot(const quint8 *slot)
 {
-    switch (ParseLdmVblkSlot(slot, Scratch)) {
-    case 0x32:
-        ComponentRecords.push_back(Scratch.Component);
-        break;
-    case 0x33:
-        PartitionRecords.push_back(Scratch.Partition);
-        break;
-    case 0x34:
-        DiskRecords.push_back(Scratch.Disk);
-        DiskGuids.emplace_back(Scratch.DiskGuid);
-        break;
-    case 0x51:
-        VolumeRecords.push_back(Scratch.Volume);
-        break;
-    default:
-        break;
-    }
+    AppendLdmSlot(slot, Scratch, {DiskRecords, PartitionRecords, ComponentRecords, VolumeRecords, &DiskGuids});
 }
 
 void DynamicDiskIO::ReadVblkRecords()
@@ -598,26 +602,6 @@ void ClearLdmLists()
     gApp.LdmVolumes.clear();
 }
 
-void AppendToLdmLists(const quint8 *slot, LdmScratchRecords &scratch)
-{
-    switch (ParseLdmVblkSlot(slot, scratch)) {
-    case 0x32:
-        gApp.LdmComponents.push_back(scratch.Component);
-        break;
-    case 0x33:
-        gApp.LdmPartitions.push_back(scratch.Partition);
-        break;
-    case 0x34:
-        gApp.LdmDisks.push_back(scratch.Disk);
-        break;
-    case 0x51:
-        gApp.LdmVolumes.push_back(scratch.Volume);
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 bool ReadLdmPrivateHeaders()
@@ -696,7 +680,8 @@ void ReadLdmVblkRecords()
                         std::memset(piece.data() + i * kSector, 0, kSector);
             }
             for (qint64 at = 0; at < count * kSector; at += kVblkSlotBytes)
-                AppendToLdmLists(piece.data() + at, scratch);
+                AppendLdmSlot(piece.data() + at, scratch,
+                              {gApp.LdmDisks, gApp.LdmPartitions, gApp.LdmComponents, gApp.LdmVolumes, nullptr});
         }
         if (!gApp.LdmDisks.empty() && !gApp.LdmPartitions.empty() && !gApp.LdmComponents.empty()
             && !gApp.LdmVolumes.empty())

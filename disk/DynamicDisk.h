@@ -44,6 +44,19 @@ inline constexpr qint64 kLdmScanSectors = 0x40001;
 // 0x33, 0x34 or 0x51) or 0 for a slot of another type.
 quint8 ParseLdmVblkSlot(const quint8 *slot, LdmScratchRecords &scratch);
 
+// The four record lists a slot is appended to (and, for the image's
+// reader, the disk records' GUID texts).
+struct LdmRecordLists
+{
+    std::vector<LdmDiskRecord> &disks;
+    std::vector<LdmPartitionRecord> &partitions;
+    std::vector<LdmComponentRecord> &components;
+    std::vector<LdmVolumeRecord> &volumes;
+    std::vector<QByteArray> *diskGuids;
+};
+// Parses the slot and appends its record to the list of its kind.
+void AppendLdmSlot(const quint8 *slot, LdmScratchRecords &scratch, LdmRecordLists lists);
+
 // The disk number of a disk record's name: the digits after its first four
 // characters ("Disk12" gives 12); 0 when there are none.
 qint32 LdmDiskNumberFromName(const char *name, int length);
