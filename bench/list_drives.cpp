@@ -15,6 +15,14 @@
 //     and for VHDX the partitions its open listed:
 //       vhdx-mbr <start> <count> <type> <code>  or  vhdx-gpt <first> <last> <code>
 //     A file that does not open: one line on stderr, exit code 1.
+//   list_drives --ldm FILE
+//     reads FILE (a raw disk image, through the image-file branch of the
+//     dispatcher) as the virtual-machine page lists a disk: plain MBR
+//     partitions, GPT basic-data and APFS partitions and the volumes of a
+//     dynamic disk's database, one line per volume:
+//       volume <start> <size> <type code> <extent start> ...
+//     (the starts of a dynamic volume's extents; none for other volumes).
+//     A dynamic disk without its private header: a line on stderr, exit 1.
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -27,7 +35,9 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/DynamicDisk.h"
 #include "disk/ImageVolumes.h"
+#include "disk/NodeChain.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
 #include "fs/hfs_apfs/APFSVol.h"
@@ -74,22 +84,55 @@ int ListVmDisk(const QString &file)
     return 0;
 }
 
+int ListDynamicDisk(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        std::fprintf(stderr, "list_drives: %s cannot be read\n", qPrintable(file));
+        return 1;
+    }
+    gApp.ImageFileMode = 1;
+    gApp.ImageFilePath = info.absoluteFilePath();
+    const bool ok = ListVmImageVolumes(info.size() / 512);
+    QTextStream out(stdout);
+    for (const VmPartitionNode *n = gApp.VmPartitionsHead; n; n = n->next) {
+        out << "volume\t" << n->Start << '\t' << n->Size << '\t' << n->TypeCode;
+        for (qint64 start : n->ExtentStarts)
+            if (start)
+                out << '\t' << start;
+        out << '\n';
+    }
+    out.flush();
+    FreeNodeChain(gApp.VmPartitionsHead);
+    gApp.VmPartitionsTail = nullptr;
+    gApp.ImageFileMode = 0;
+    gApp.ImageFilePath.clear();
+    if (!ok) {
+        std::fprintf(stderr, "list_drives: %s is a damaged dynamic disk (no private header)\n", qPrintable(file));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--image"), QStringLiteral("--units"),
-                                                                       QStringLiteral("--vm")});
+                                                                       QStringLiteral("--vm"), QStringLiteral("--ldm")});
     const QString image = line.values.value(QStringLiteral("--image"));
     const QString vm = line.values.value(QStringLiteral("--vm"));
+    const QString ldm = line.values.value(QStringLiteral("--ldm"));
     bool ok = true;
     const quint32 units = line.values.value(QStringLiteral("--units"), QStringLiteral("1")).toUInt(&ok);
     if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128
-        || (!vm.isEmpty() && !image.isEmpty())) {
-        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE]\n");
+        || (!vm.isEmpty() + !image.isEmpty() + !ldm.isEmpty() > 1)) {
+        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE | --ldm FILE]\n");
         return 2;
     }
+    if (!ldm.isEmpty())
+        return ListDynamicDisk(ldm);
     if (!vm.isEmpty())
         return ListVmDisk(vm);
 

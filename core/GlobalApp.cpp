@@ -32,6 +32,12 @@ GlobalApp::GlobalApp()
 
 GlobalApp::~GlobalApp()
 {
+    while (VmPartitionsHead) {
+        VmPartitionNode *next = VmPartitionsHead->next;
+        delete VmPartitionsHead;
+        VmPartitionsHead = next;
+    }
+    VmPartitionsTail = nullptr;
     FreeReadBuffer();
     FreeRunListBuffer();
     std::free(ScanWorkBlock);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/FileHeaderRecord.h"
+#include "core/RaidRecords.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -470,6 +471,35 @@ public:
     qint32 VdiImageType = 0;        // the VDI header's image type
     quint32 VmImageType = 0;        // 1 VMDK, 2 VDI, 3 VHD, 4 VHDX
     QString VmdkCreateType;         // the read method: monolithicFlat, twoGbMaxExtentFlat, ...
+    // The volumes of the opened virtual-machine image that its drive page
+    // shows (plain partitions and dynamic-disk volumes); the page owns the
+    // nodes and frees them (disk/NodeChain.h).
+    VmPartitionNode *VmPartitionsHead = nullptr;
+    VmPartitionNode *VmPartitionsTail = nullptr;
+
+    // --- Virtual RAID and dynamic-disk RAID ----------------------------------
+    quint8 RaidLevel = 0;        // 0, 5 or 6
+    quint8 RaidParityDelay = 0;  // rows that keep the parity on one member
+    qint32 RaidMemberCount = 0;  // members, missing ones included
+    qint64 RaidStripeBytes = 0;
+    quint32 RaidStripeSectors = 0;
+    quint32 RaidLayoutPeriod = 0; // data blocks in one layout period
+    std::array<RaidMember, 260> RaidMembers{};     // in layout order
+    std::array<RaidMember, 260> RaidPageMembers{}; // the members as the RAID pages wrote them
+    std::vector<RaidLayoutEntry> RaidLayout;       // the block map of one layout period
+    std::vector<FoundRaidVolume> FoundRaidVolumes; // one per dynamic-disk RAID volume
+    qint32 LdmRaidMode = 0; // the RAID is a dynamic-disk RAID volume
+    // The LDM databases of the RAID member disks (disk/DynamicDisk.h); the
+    // RAID page clears LdmHeaders before a new pass.
+    std::vector<LdmHeaderRecord> LdmHeaders;
+    std::vector<LdmDiskRecord> LdmDisks;
+    std::vector<LdmPartitionRecord> LdmPartitions;
+    std::vector<LdmComponentRecord> LdmComponents;
+    std::vector<LdmVolumeRecord> LdmVolumes;
+    std::vector<LdmRaidVolume> LdmRaidVolumes;
+    qint32 CurrentLdmRaidVolume = 0;
+    qint64 CurrentLdmRaidVolumeStart = 0; // first sector of that volume in the virtual space
+    qint32 RaidLayoutEntryCount = 0;      // entries of a RAID 6 map
     // The opened VHDX image: its block allocation table (one byte offset
     // per entry, -1 for an absent block), its partitions and geometry.
     QList<qint64> VhdxBat;

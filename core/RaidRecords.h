@@ -1,0 +1,123 @@
+// Records of dynamic disks (the Logical Disk Manager database) and of the
+// virtual RAID, as the disk code fills them and the RAID and virtual-machine
+// pages read them from GlobalApp. Packed little-endian; an id field holds an
+// id's bytes exactly as stored on disk (at most four, left-aligned, zero-
+// padded) and is compared as four bytes, never converted.
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+#include <vector>
+
+#pragma pack(push, 1)
+
+using LdmId = std::array<quint8, 4>;
+
+struct LdmComponentRecord
+{
+    quint8 Type = 0; // 0x32
+    LdmId Id{};
+    LdmId VolumeId{};   // the parent volume
+    LdmId StripeSize{}; // the stripe-size number's bytes as stored
+};
+
+struct LdmPartitionRecord
+{
+    quint8 Type = 0; // 0x33
+    LdmId Id{};
+    LdmId ComponentId{};
+    LdmId DiskId{};
+    quint32 Start = 0; // sectors from the logical disk start (low 32 bits)
+    quint32 Size = 0;  // sectors (low 32 bits)
+    LdmId Index{};     // the index number's bytes as stored
+};
+
+struct LdmDiskRecord
+{
+    quint8 Type = 0; // 0x34
+    LdmId Id{};
+    qint32 DiskNumber = 0;  // from the name "Disk<n>"
+    qint32 DriveNumber = 0; // the physical disk that holds it (the RAID pages fill it)
+    qint64 MemberStart = 0; // that disk's logical disk start (the RAID pages fill it)
+};
+
+struct LdmVolumeRecord
+{
+    quint8 Type = 0; // 0x51
+    LdmId Id{};
+    char Name[260] = {};
+    char VolumeType[260] = {}; // "gen" or "raid5"
+};
+
+struct LdmExtent
+{
+    LdmId Disk{};      // the disk id, or the physical drive number as qint32 (RAID volumes)
+    qint64 Start = 0;  // sectors from the logical disk start
+    qint64 Size = 0;   // sectors
+    qint64 Position = 0;
+};
+
+struct LdmHeaderRecord
+{
+    qint32 DriveNumber = 0;       // physical disk number
+    qint64 LogicalDiskStart = 0;  // sectors
+    qint64 DatabaseStart = 0;     // sectors
+    qint64 DatabaseBytes = 0;
+    qint32 FoundThroughGpt = 0;   // 1: an "LDM " GPT partition, 0: an MBR entry of type 0x42
+};
+
+// One member of the virtual RAID (the layout of NasMember).
+struct RaidMember
+{
+    qint32 Disk = 0;          // physical disk number; -1, -2 ... for missing members
+    qint64 Start = 0;         // first sector of the member's RAID data on that disk
+    qint64 TotalSectors = 0;  // kept for the pages
+};
+
+struct FoundRaidVolume
+{
+    quint8 TypeCode = 0; // 7 NTFS or exFAT, 11 FAT ("MS"), else 0
+    qint64 Start = 0;    // first sector in the virtual address space
+    quint8 BootSector[512] = {};
+    qint64 Size = 0;     // sectors
+    qint32 VolumeIndex = 0;
+};
+
+#pragma pack(pop)
+
+struct RaidLayoutEntry
+{
+    qint32 MemberDisk = 0;
+    wchar_t Label[260] = {}; // "P", "RS" or the 1-based data block number
+    qint32 Row = 0;
+};
+
+struct LdmRaidMember
+{
+    qint32 DriveNumber = 0;
+    LdmId PartitionIndex{};
+    qint64 MemberStart = 0;
+};
+
+struct LdmRaidVolume
+{
+    std::vector<LdmRaidMember> Members; // by partition index, ascending
+    std::vector<LdmExtent> Extents;     // Disk holds the physical drive number
+    qint64 SizeBytes = 0;
+    quint32 StripeSectors = 0;
+    qint32 VolumeNumber = 0;
+};
+
+// One volume of the opened virtual-machine image, in the list the virtual-
+// machine drive page shows (GlobalApp::VmPartitionsHead); nodes are made
+// with new, zero-filled, and freed by the page.
+struct VmPartitionNode
+{
+    qint64 Start = 0; // absolute sector on the image
+    qint64 Size = 0;  // sectors
+    std::array<qint64, 260> ExtentStarts{}; // a dynamic volume's extent starts, by extent number
+    std::array<quint8, 512> BootSector{};
+    quint32 TypeCode = 0; // 6 FAT16, 12 FAT32, 7 exFAT or NTFS, 16 APFS, else the MBR type
+    VmPartitionNode *next = nullptr;
+};
