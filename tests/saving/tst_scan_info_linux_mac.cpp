@@ -475,7 +475,7 @@ void TestScanInfoLinuxMac::roundTrip_data()
 {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<bool>("saves"); // the reader's files can be saved (BTRFS: not yet)
+    QTest::addColumn<bool>("saves"); // the reader's files can be saved
     QTest::newRow("ext4 1 KiB quick") << "ext/ext4_1k.img" << "quick" << true;
     QTest::newRow("ext4 inline quick") << "ext/ext4_inline.img" << "quick" << true;
     QTest::newRow("ext2 deep") << "ext/ext2.img" << "deep" << true;
@@ -490,7 +490,7 @@ void TestScanInfoLinuxMac::roundTrip_data()
     QTest::newRow("classic HFS") << "hfsfix/classic.img" << "quick" << false;
     QTest::newRow("APFS quick") << "apfs/apfs.raw" << "quick" << true;
     QTest::newRow("APFS deep") << "apfs/apfs.raw" << "deep" << true;
-    QTest::newRow("BTRFS quick, compressed files") << "btrfs/syno.img" << "quick" << false;
+    QTest::newRow("BTRFS quick, compressed files") << "btrfs/syno.img" << "quick" << true;
 }
 
 // Scan and keep; load in a fresh process: the same tree line for line, the
