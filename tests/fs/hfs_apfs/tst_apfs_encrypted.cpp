@@ -7,6 +7,7 @@
 // thread's run as a failed scan. The copy is never written.
 #include "ApfsImageReader.h"
 #include "FixtureRun.h"
+#include "SmartFixtures.h"
 
 #include "core/GlobalApp.h"
 #include "disk/SectorEngines.h"
@@ -26,26 +27,6 @@
 #include <memory>
 
 namespace {
-
-// A read-only loop device over a file, detached when it goes; empty when it
-// cannot be made (no root, no loop devices).
-struct LoopDevice
-{
-    QString path;
-    explicit LoopDevice(const QString &file)
-    {
-        QProcess p;
-        p.start(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("--find"), QStringLiteral("--show"), file});
-        p.closeWriteChannel();
-        if (p.waitForFinished(30000) && p.exitCode() == 0)
-            path = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    }
-    ~LoopDevice()
-    {
-        if (!path.isEmpty())
-            QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), path});
-    }
-};
 
 QByteArray Sha256Of(const QString &path)
 {
@@ -189,10 +170,10 @@ private slots:
         std::unique_ptr<LoopDevice> device;
         if (loop) {
             device = std::make_unique<LoopDevice>(Path(QStringLiteral("encrypted.raw")));
-            if (device->path.isEmpty())
+            if (device->Node().isEmpty())
                 QSKIP("no loop device here (root needed)");
         }
-        QAPFS &r = Select(QStringLiteral("encrypted.raw"), device ? device->path : QString());
+        QAPFS &r = Select(QStringLiteral("encrypted.raw"), device ? device->Node() : QString());
         QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume()->EncryptedApfs);
         // The question shows the keybag's hint; looking it up leaves the
         // reader's unlock as it is.
