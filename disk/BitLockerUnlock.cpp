@@ -65,3 +65,10 @@ void WipeBytes(QByteArray &bytes)
         std::memset(bytes.data(), 0, size_t(bytes.size()));
     bytes.clear();
 }
+
+void WipeText(QString &text)
+{
+    if (!text.isEmpty())
+        std::memset(static_cast<void *>(text.data()), 0, size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}

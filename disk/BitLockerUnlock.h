@@ -70,3 +70,6 @@ bool IsRecoveryPassword(const QString &text);
 
 // Zeroes a buffer that held key material.
 void WipeBytes(QByteArray &bytes);
+// Zeroes a text that held a password and empties it. A text shared with
+// another copy keeps the other copy's characters: every holder wipes its own.
+void WipeText(QString &text);

@@ -46,6 +46,35 @@ bool LevelFits(quint16 level, int expected)
 
 // --- Source ---------------------------------------------------------------------------------
 
+bool QAPFS::ListedFromContainer(const Drive *drive)
+{
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if (!volume || !volume->ApfsVolume)
+        return false;
+    switch (drive->Kind) {
+    case 0: case 3: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
+    case DriveKindImageFoundPartition: case DriveKindImageRebuiltPartition:
+        return false;
+    default:
+        return drive->Kind == DriveKindFoundPartition
+               || (drive->Kind != DriveKindVolumeImage && volume->ParentDiskId != 0 && volume->VirtualVolumeMark != 2);
+    }
+}
+
+qint64 QAPFS::ContainerStartOf(const Drive *drive, qint64 kept)
+{
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    const quint8 kind = drive ? drive->Kind : 0;
+    const qint64 recordStart = volume ? qMax<qint64>(qint64(volume->StartSector), 0) : 0;
+    switch (kind) {
+    case 3:
+    case DriveKindImageFoundPartition:
+    case DriveKindImageRebuiltPartition: return recordStart;
+    case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20: return kept;
+    default: return ListedFromContainer(drive) || kind == DriveKindImageVolume ? recordStart : 0;
+    }
+}
+
 bool QAPFS::ConnectRawFileSysSignals(bool imageMode)
 {
     ImageSource = imageMode ? 1 : 0;
@@ -61,42 +90,27 @@ bool QAPFS::ConnectRawFileSysSignals(bool imageMode)
         SectorUnits = volume->SectorUnits ? volume->SectorUnits : 1;
     }
     const quint8 kind = drive ? drive->Kind : 0;
-    const qint64 recordStart = volume ? qMax<qint64>(qint64(volume->StartSector), 0) : 0;
-    switch (kind) {
-    case 0: case 3: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
-        if (kind == 3)
-            VolumeStartSector = recordStart;
-        break;
-    case DriveKindImageFoundPartition: case DriveKindImageRebuiltPartition:
-        VolumeStartSector = recordStart;
+    VolumeStartSector = ContainerStartOf(drive, VolumeStartSector);
+    if (kind == DriveKindImageFoundPartition || kind == DriveKindImageRebuiltPartition) {
         gApp.ImageFileMode = 1;
         ImageSource = 1;
-        break;
-    default:
-        if (volume && volume->ApfsVolume
-            && (kind == DriveKindFoundPartition
-                || (kind != DriveKindVolumeImage && volume->ParentDiskId != 0 && volume->VirtualVolumeMark != 2))) {
-            VolumeStartSector = recordStart;
-            // The container may have moved on since the drive list was made.
-            if (auto *prober = dynamic_cast<APFSVol *>(gApp.ApfsVolume)) {
-                prober->Reset(SectorUnits, 0);
-                if (prober->ProbeContainer(DriveNumber, quint64(recordStart), QString(), 0)) {
-                    prober->CopyVolumeList();
-                    for (const ApfsVolumeRecord *r = prober->KeptVolumeList; r; r = r->next) {
-                        if (r->volumeIndex != volume->ApfsVolumeIndex)
-                            continue;
-                        volume->ApfsVolumeOid = r->objectId;
-                        volume->ApfsVolumeFields[1] = r->objectMapOid;
-                        volume->ApfsVolumeFields[2] = r->rootTreeOid;
-                        volume->ApfsVolumeFields[0] = r->allocatedBlocks;
-                        break;
-                    }
+    } else if (ListedFromContainer(drive)) {
+        // The container may have moved on since the drive list was made.
+        if (auto *prober = dynamic_cast<APFSVol *>(gApp.ApfsVolume)) {
+            prober->Reset(SectorUnits, 0);
+            if (prober->ProbeContainer(DriveNumber, quint64(VolumeStartSector), QString(), 0)) {
+                prober->CopyVolumeList();
+                for (const ApfsVolumeRecord *r = prober->KeptVolumeList; r; r = r->next) {
+                    if (r->volumeIndex != volume->ApfsVolumeIndex)
+                        continue;
+                    volume->ApfsVolumeOid = r->objectId;
+                    volume->ApfsVolumeFields[1] = r->objectMapOid;
+                    volume->ApfsVolumeFields[2] = r->rootTreeOid;
+                    volume->ApfsVolumeFields[0] = r->allocatedBlocks;
+                    break;
                 }
             }
-        } else {
-            VolumeStartSector = kind == DriveKindImageVolume ? recordStart : 0;
         }
-        break;
     }
 
     if (drive) {

@@ -20,6 +20,14 @@ void WipePassword(QByteArray &password)
     password.clear();
 }
 
+// The volume superblock's block in the container, as the drive list keeps it.
+quint64 SuperblockBlockOf(const VolumeRecord &volume)
+{
+    quint64 block = 0;
+    std::memcpy(&block, volume.ApfsFields + VolumeRecord::kApfsSuperblockBlockAt, sizeof block);
+    return qFromLittleEndian(block);
+}
+
 } // namespace
 
 void QAPFS::SetVolumePassword(const QString &password)
@@ -34,15 +42,25 @@ void QAPFS::SetVolumePassword(const QString &password)
     PasswordGiven = true;
 }
 
+bool QAPFS::PasswordHintOf(const Drive *drive, QString &hint)
+{
+    hint.clear();
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if (!volume)
+        return false;
+    AesXtsContext context;
+    const quint64 start = quint64(qMax<qint64>(ContainerStartOf(drive, 0), 0));
+    return context.OpenContainer(volume->SectorUnits ? volume->SectorUnits : 1, volume->DriveNumber, start)
+           && context.LoadVolumeSuperblock(SuperblockBlockOf(*volume)) && context.GetPasswordHint(hint);
+}
+
 bool QAPFS::UnlockSelectedVolume(quint64 containerStart)
 {
     const Drive *drive = gApp.SelectedDrive;
     const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
     if (!volume)
         return false;
-    quint64 superblockBlock = 0;
-    std::memcpy(&superblockBlock, volume->ApfsFields + VolumeRecord::kApfsSuperblockBlockAt, sizeof superblockBlock);
-    superblockBlock = qFromLittleEndian(superblockBlock);
+    const quint64 superblockBlock = SuperblockBlockOf(*volume);
 
     const quint64 key[3] = {DriveNumber, containerStart, superblockBlock};
     if (!PasswordGiven && Crypto->Unlocked() && std::memcmp(key, UnlockedVolume, sizeof key) == 0)

@@ -31,6 +31,7 @@
 #include <vector>
 
 class AesXtsContext;
+struct Drive;
 class QCryptographicHash;
 struct ContentFeedResult;
 struct FoundEntry;
@@ -60,6 +61,16 @@ public:
     // the password of SetVolumePassword. False only for an encrypted volume
     // that the container or the password does not unlock.
     bool ConnectRawFileSysSignals(bool imageMode);
+    // The first sector of the container that holds the volume of `drive`, by
+    // the drive's kind; `kept` for the kinds whose start the reader keeps.
+    static qint64 ContainerStartOf(const Drive *drive, qint64 kept);
+    // A volume listed from its container on a disk, whose container facts
+    // are probed again before a scan.
+    static bool ListedFromContainer(const Drive *drive);
+    // The password hint that the keybag of the encrypted volume of `drive`
+    // keeps (read with a context of its own: the reader's unlock stays as
+    // it is); false when the container, the volume or the keybag gives none.
+    static bool PasswordHintOf(const Drive *drive, QString &hint);
     // Keeps the password's UTF-8 bytes (up to a first zero) for the next
     // unlock only: the unlock wipes them. An empty text keeps the stored one.
     void SetVolumePassword(const QString &password);

@@ -6,6 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
@@ -21,6 +22,7 @@
 #include "ui/main/WindowFrame.h"
 #include "ui/main/myCustomWidgetAction.h"
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/setup/RecoverFromWdgt.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -175,7 +177,15 @@ void MainWindow::RunScanChoice(ScanChoice choice)
 void MainWindow::StartScanForSelection()
 {
     WriteWindowGeometry();
-    RunScanChoice(ScanChoiceFor(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0, gApp.DeepScanSelected != 0));
+    const ScanChoice choice =
+        ScanChoiceFor(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0, gApp.DeepScanSelected != 0);
+    // The password the Recover From page asked for goes to the page right
+    // before the start, which wipes it; no other start ever sees it.
+    QString password = RecoverFromPage ? RecoverFromPage->TakeApfsPassword() : QString();
+    if (!password.isEmpty() && gApp.ScanResultPage && (choice == ScanChoice::Quick || choice == ScanChoice::Deep))
+        gApp.ScanResultPage->SetScanLocationPath(password);
+    RunScanChoice(choice);
+    WipeText(password);
     SettleResultPage();
     gApp.ScanResultPage->show();
 }

@@ -5,6 +5,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
 #include "fs/optical/CDFilesys.h"
 #include "platform/FolderLocation.h"
@@ -129,8 +130,13 @@ void ScanResultPageWdgt::SetScanLocationPath(const QString &text)
 
 bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 mode)
 {
-    // The text is for the APFS reader alone and never outlives a start.
-    m_strApfsPassword.clear();
+    // The password is for the APFS reader alone and never outlives a start:
+    // whichever way this start ends, the page's copy is wiped.
+    struct WipeOnReturn
+    {
+        QString &text;
+        ~WipeOnReturn() { WipeText(text); }
+    } wipe{m_strApfsPassword};
     if (!ScanRoadAvailable(fileSysKind, road)) {
         EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
         return false;
@@ -160,10 +166,14 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
         m_ExtThread.StartScan(mode);
         return true;
     case FileSysApfs:
-        // Unlocking a volume with its password is not built yet.
-        if (gApp.SelectedDrive && gApp.SelectedDrive->Volume() && gApp.SelectedDrive->Volume()->EncryptedApfs) {
-            EndStartWithoutEngine(tr("Encrypted APFS volumes are not available yet."));
-            return false;
+        // An encrypted volume is unlocked with the password asked for before
+        // the scan. Without a new one (the deep scan after the quick scan of
+        // the same volume) the reader keeps the unlock it holds, or the
+        // scan fails.
+        if (gApp.SelectedDrive && gApp.SelectedDrive->Volume() && gApp.SelectedDrive->Volume()->EncryptedApfs
+            && !m_strApfsPassword.isEmpty()) {
+            m_ApfsThread.StartEncryptedScan(m_strApfsPassword, mode != 0);
+            return true;
         }
         m_ApfsThread.StartScan(mode);
         return true;

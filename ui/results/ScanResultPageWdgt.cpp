@@ -1,6 +1,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
@@ -138,6 +139,7 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
 ScanResultPageWdgt::~ScanResultPageWdgt()
 {
     StopAndWaitForJobs();
+    WipeText(m_strApfsPassword);
     // No reader keeps a feed that goes with this page.
     ForEachReader([this](auto &reader) {
         if (&reader.TreeFeed() == &m_TreeFeed)

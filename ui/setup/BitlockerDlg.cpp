@@ -124,6 +124,11 @@ BitlockerDlg::BitlockerDlg(int pageId, QWidget *parent)
         widget->setFont(roboto);
     ShowPasswordButton = AddButton(PasswordFrame, "ShowPasswordButton", true);
     BrowseStartUpKeyButton = AddButton(PasswordFrame, "BrowseStartUpKeyButton", false);
+    HintLabel = AddLabel(PasswordFrame, "HintLabel");
+    HintLabel->setFont(roboto);
+    // The hint comes from the volume: shown as it is, never as markup.
+    HintLabel->setTextFormat(Qt::PlainText);
+    HintLabel->hide();
     BottomFrame = frame(m_pBackgroundFrame, "BottomFrame");
     OkButton = AddButton(BottomFrame, "OkButton", true);
     CancelButton = AddButton(BottomFrame, "CancelButton", true);
@@ -143,6 +148,7 @@ BitlockerDlg::BitlockerDlg(int pageId, QWidget *parent)
     choices->addLayout(Row({PasswordLineEdit, ShowPasswordButton}), 1, 0);
     choices->addLayout(Row({StartupKeyRadioButton}), 2, 0);
     choices->addLayout(Row({StartUpKeyPathLineEdit, BrowseStartUpKeyButton}), 3, 0);
+    choices->addWidget(HintLabel, 4, 0);
 
     StartUpKeyPathLineEdit->hide();
     BrowseStartUpKeyButton->hide();
@@ -183,10 +189,48 @@ void BitlockerDlg::ApplyLanguageGeometry()
     ApplyGeometryRow(this, RowForActiveLanguage(Geometry()));
 }
 
+void BitlockerDlg::ShowPasswordOnly(const QString &volumeName, const QString &hint)
+{
+    m_passwordOnly = true;
+    m_volumeName = volumeName;
+    // Control characters become blanks and a long hint is cut.
+    constexpr int kHintCharacters = 80;
+    m_hint.clear();
+    for (const QChar c : hint.left(kHintCharacters + 1))
+        m_hint.append(c.category() == QChar::Other_Control ? QLatin1Char(' ') : c);
+    m_hint = m_hint.trimmed();
+    if (m_hint.size() > kHintCharacters)
+        m_hint = m_hint.left(kHintCharacters - 1) + QChar(0x2026);
+    StartupKeyRadioButton->hide();
+    StartUpKeyPathLineEdit->hide();
+    BrowseStartUpKeyButton->hide();
+    PasswordRadioButton->setChecked(true);
+    // One choice only: the button is the line edit's caption.
+    PasswordRadioButton->setFocusPolicy(Qt::NoFocus);
+    PasswordRadioButton->setStyleSheet(PasswordRadioButton->styleSheet()
+                                       + QStringLiteral("QRadioButton{spacing: 0px;}"
+                                                        "QRadioButton::indicator{width: 0px; height: 0px;}"));
+    if (auto *choices = qobject_cast<QGridLayout *>(PasswordFrame->layout()))
+        choices->setRowStretch(5, 1);
+    // The volume's name is outside input as well.
+    TitleTextLabel()->setTextFormat(Qt::PlainText);
+    RetranslateForm();
+    TitleTextLabel()->setText(TitleAfterLanguageChange());
+    PasswordLineEdit->setFocus();
+}
+
 void BitlockerDlg::RetranslateForm()
 {
     const char *context = "BitlockerDlg";
-    PasswordRadioButton->setText(QCoreApplication::translate(context, "Enter Bitlocker Password/Zozozudi Key"));
+    if (m_passwordOnly) {
+        PasswordRadioButton->setText(QCoreApplication::translate(context, "Enter the password of this encrypted volume"));
+        // One line as wide as the frame: a longer hint ends in an ellipsis.
+        const QString hint = QCoreApplication::translate(context, "Hint: %1").arg(m_hint);
+        HintLabel->setText(HintLabel->fontMetrics().elidedText(hint, Qt::ElideRight, PasswordFrame->width()));
+        HintLabel->setVisible(!m_hint.isEmpty());
+    } else {
+        PasswordRadioButton->setText(QCoreApplication::translate(context, "Enter Bitlocker Password/Zozozudi Key"));
+    }
     StartupKeyRadioButton->setText(QCoreApplication::translate(context, "Select Bitlocker Startup Key (.BEK)"));
     OkButton->setText(QCoreApplication::translate(context, "OK"));
     CancelButton->setText(QCoreApplication::translate(context, "Cancel"));
@@ -194,7 +238,12 @@ void BitlockerDlg::RetranslateForm()
 
 QString BitlockerDlg::TitleAfterLanguageChange() const
 {
-    return tr("Recover Data");
+    if (!m_passwordOnly)
+        return tr("Recover Data");
+    // A long name is shortened in its middle to the dialog's width.
+    const QString title = tr("Unlock %1").arg(m_volumeName);
+    const QLabel *label = TitleTextLabel();
+    return label ? label->fontMetrics().elidedText(title, Qt::ElideMiddle, qMax(width() - Scaled(60), 40)) : title;
 }
 
 void BitlockerDlg::ApplyStyles()
@@ -217,6 +266,7 @@ void BitlockerDlg::ApplyStyles()
                              .arg(border, text);
     PasswordLineEdit->setStyleSheet(edit);
     StartUpKeyPathLineEdit->setStyleSheet(edit);
+    HintLabel->setStyleSheet(QStringLiteral("QLabel{background: transparent; border: none; color: %1;}").arg(text));
 
     const QString res = QStringLiteral(":/images/Res/") + folder + QLatin1Char('/');
     const QString indicator = QString::number(double(14.0f * gApp.UiScale), 'g', 6);

@@ -4,6 +4,11 @@
 // exec() Accepted, and the caller reads which is checked and the text of
 // the chosen mode. The typed text is cleared when the caller deletes the
 // dialog.
+//
+// The password-only form (ShowPasswordOnly) asks for the password of an
+// encrypted APFS volume: the key-file row is hidden, the title names the
+// volume and the volume's password hint, when it has one, is shown below the
+// line edit.
 #pragma once
 
 #include "ui/kit/KitDialog.h"
@@ -21,6 +26,10 @@ public:
     ~BitlockerDlg() override;
 
     void ApplyLanguageGeometry() override;
+    // Turns the question into the password-only form for the volume named
+    // `volumeName`; an empty `hint` shows none.
+    void ShowPasswordOnly(const QString &volumeName, const QString &hint);
+    bool PasswordOnly() const { return m_passwordOnly; }
 
     QFrame *CenterFrame = nullptr;
     QLabel *ImageLabel = nullptr;
@@ -34,6 +43,7 @@ public:
     QFrame *BottomFrame = nullptr;
     QPushButton *OkButton = nullptr;
     QPushButton *CancelButton = nullptr;
+    QLabel *HintLabel = nullptr; // password-only form
 
     // Asks for the key file; empty when cancelled. Tests replace it.
     std::function<QString(QWidget *)> m_askKeyFile;
@@ -50,4 +60,8 @@ protected:
 
 private:
     void ApplyStyles();
+
+    bool m_passwordOnly = false;
+    QString m_volumeName;
+    QString m_hint;
 };

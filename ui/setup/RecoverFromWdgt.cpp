@@ -9,6 +9,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
 #include "disk/SectorAccess.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/optical/CDFilesys.h"
 #include "fs/optical/UDFileSys.h"
 #include "platform/FolderLocation.h"
@@ -51,6 +52,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -238,11 +240,20 @@ RecoverFromWdgt::RecoverFromWdgt(QWidget *parent) : QMainWindow(parent)
         return chosen;
     };
 
+    m_lookUpPasswordHint = [](const Drive &drive) {
+        QString hint;
+        QAPFS::PasswordHintOf(&drive, hint);
+        return hint;
+    };
+
     SetupPage();
     setWindowFlags(Qt::FramelessWindowHint);
 }
 
-RecoverFromWdgt::~RecoverFromWdgt() = default;
+RecoverFromWdgt::~RecoverFromWdgt()
+{
+    WipeText(m_apfsPassword);
+}
 
 CustomListWidget *RecoverFromWdgt::CreateSection(QLabel **caption, int rowStretch, QGridLayout **sectionGrid)
 {
@@ -1243,6 +1254,8 @@ void RecoverFromWdgt::OnPageSlideFinished()
 bool RecoverFromWdgt::ValidateSelectionForScan()
 {
     m_lastValidationPassed = false;
+    // A password asked for by an earlier validation never reaches this scan.
+    WipeText(m_apfsPassword);
     gApp.ImageFileMode = 0;
     gApp.DialogParent = gApp.MainWnd;
     gApp.LocationScanKind = 0;
@@ -1291,6 +1304,8 @@ bool RecoverFromWdgt::ValidateSelectionForScan()
     Drive *drive = gApp.SelectedDrive;
     if (drive->Kind == DriveKindVolume && drive->Volume() && drive->Volume()->BitLocker == 1)
         return m_lastValidationPassed = CheckEncryptedVolume();
+    if (drive->Volume() && drive->Volume()->FileSysKind == FileSysApfs && drive->Volume()->EncryptedApfs)
+        return m_lastValidationPassed = CheckEncryptedApfsVolume();
 
     if (IsDiskTileKind(drive->Kind) && !photo) {
         gApp.DialogParent = gApp.MainWnd;
@@ -1305,6 +1320,39 @@ bool RecoverFromWdgt::ValidateSelectionForScan()
         return m_lastValidationPassed = true;
     }
     return m_lastValidationPassed = true;
+}
+
+bool RecoverFromWdgt::CheckEncryptedApfsVolume()
+{
+    WipeText(m_apfsPassword);
+    const Drive *drive = gApp.SelectedDrive;
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if (!volume)
+        return false;
+    QString name = volume->GetLabel().trimmed();
+    if (name.isEmpty())
+        name = volume->GetShortName().trimmed();
+    QString hint = m_lookUpPasswordHint ? m_lookUpPasswordHint(*drive) : QString();
+
+    gApp.DialogParent = gApp.MainWnd;
+    BitlockerDlg dialog(gApp.GetCurrentPageId(), this);
+    dialog.ShowPasswordOnly(name, hint);
+    CenterWidgetOnRect(&dialog, MainWindowArea(this));
+    const int result = dialog.exec();
+    // Cancel, a dialog closed unanswered or an empty password start
+    // nothing; the unlock itself runs with the scan, which reports a
+    // password that does not fit.
+    if (result != QDialog::Accepted || !dialog.OkButton->isChecked() || dialog.PasswordLineEdit->text().isEmpty())
+        return false;
+    m_apfsPassword = dialog.PasswordLineEdit->text();
+    return true;
+}
+
+QString RecoverFromWdgt::TakeApfsPassword()
+{
+    QString text = std::move(m_apfsPassword);
+    m_apfsPassword = QString();
+    return text;
 }
 
 bool RecoverFromWdgt::CheckEncryptedVolume()

@@ -69,6 +69,13 @@ public:
     // Unlocks the selected BitLocker volume and finds its inner file
     // system; false (BitLocker mode off, context zeroed) when it cannot.
     Q_INVOKABLE bool CheckEncryptedVolume();
+    // Asks for the password of the selected encrypted APFS volume, its
+    // keybag's hint shown; true when one was given. The text waits for the
+    // scan start (TakeApfsPassword) and is wiped by the next validation.
+    bool CheckEncryptedApfsVolume();
+    // The password of the last validation, handed over once: the page's
+    // copy is wiped.
+    QString TakeApfsPassword();
     // The lost-partition tile is the checked source (data product); clears
     // the optical choice then.
     bool IsLostPartitionSearchChosen();
@@ -77,6 +84,9 @@ public:
     // Asks for the folder of the Choose Location tile; empty when cancelled.
     // Tests replace it.
     std::function<QString(QWidget *)> m_askFolder;
+    // Looks up the password hint of an encrypted APFS volume; empty when it
+    // has none. Tests replace it.
+    std::function<QString(const Drive &)> m_lookUpPasswordHint;
 
     QLabel *m_pBackgroundLabel = nullptr;
     // Shown by the main window only while it is maximised.
@@ -148,6 +158,9 @@ private:
     QGridLayout *m_pPhysicalDisksGrid = nullptr;
     // The refresh dialog is open for a refresh this page started.
     bool m_refreshShown = false;
+    // An encrypted APFS volume's password between the validation and the
+    // scan start; never logged or written anywhere.
+    QString m_apfsPassword;
 };
 
 // The first drive of the program-wide list with the id whose kind is a

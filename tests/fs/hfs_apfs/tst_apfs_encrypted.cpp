@@ -1,11 +1,13 @@
 // The scan of an encrypted APFS volume on the software-encrypted copy of the
 // public container (tests/fixtures/make_apfs_encrypted.sh), read as an image
-// file: with each password the quick scan lists what it lists of the plain
+// file and through a read-only loop device: the keybag's hint, and with each
+// password the quick scan lists what it lists of the plain
 // container, and every file's bytes through the decrypting reads are the
 // plain container's (which icat gives); a wrong or empty password ends the
 // thread's run as a failed scan. The copy is never written.
 #include "ApfsImageReader.h"
 #include "FixtureRun.h"
+#include "SmartFixtures.h"
 
 #include "core/GlobalApp.h"
 #include "disk/SectorEngines.h"
@@ -22,6 +24,7 @@
 #include <QtTest>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -67,17 +70,19 @@ class TestApfsEncrypted : public QObject
 
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    // The encrypted copy's volume selected as the scan thread finds it.
-    QAPFS &Select(const QString &image)
+    // The encrypted copy's volume selected as the scan thread finds it;
+    // `device` reads the copy through that path instead (a loop device).
+    QAPFS &Select(const QString &image, const QString &device = QString())
     {
         ClearFoundModel();
         APFSVol &probe = *InstallApfsVolumeProber();
         probe.Reset(1, 0);
         m_drive.reset();
-        const QString path = Path(image);
+        const QString path = device.isEmpty() ? Path(image) : device;
+        const qint64 sectors = QFileInfo(Path(image)).size() / 512;
         if (probe.ProbeContainer(0, 0, path, 1)) {
             for (const ApfsVolumeRecord *r = probe.VolumeList; r && !m_drive; r = r->next)
-                m_drive.reset(NewApfsImageVolume(path, *r, probe, 0, QFileInfo(path).size() / 512 - 1, 1));
+                m_drive.reset(NewApfsImageVolume(path, *r, probe, 0, sectors - 1, 1));
             probe.FreeVolumeList();
         }
         gApp.SelectedDrive = m_drive.get();
@@ -151,15 +156,32 @@ private slots:
     void quickScanWithPassword_data()
     {
         QTest::addColumn<QString>("password");
-        QTest::newRow("first password") << QStringLiteral("1");
-        QTest::newRow("second password") << QStringLiteral("2");
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("first password") << QStringLiteral("1") << false;
+        QTest::newRow("second password") << QStringLiteral("2") << false;
+        QTest::newRow("first password, read-only loop device") << QStringLiteral("1") << true;
+        QTest::newRow("second password, read-only loop device") << QStringLiteral("2") << true;
     }
     void quickScanWithPassword()
     {
         QFETCH(QString, password);
+        QFETCH(bool, loop);
         const QByteArray before = Sha256Of(Path(QStringLiteral("encrypted.raw")));
-        QAPFS &r = Select(QStringLiteral("encrypted.raw"));
+        std::unique_ptr<LoopDevice> device;
+        if (loop) {
+            device = std::make_unique<LoopDevice>(Path(QStringLiteral("encrypted.raw")));
+            if (device->Node().isEmpty())
+                QSKIP("no loop device here (root needed)");
+        }
+        QAPFS &r = Select(QStringLiteral("encrypted.raw"), device ? device->Node() : QString());
         QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume()->EncryptedApfs);
+        // The question shows the keybag's hint; looking it up leaves the
+        // reader's unlock as it is.
+        const bool unlocked = r.Crypto->Unlocked();
+        QString hint;
+        QVERIFY(QAPFS::PasswordHintOf(gApp.SelectedDrive, hint));
+        QCOMPARE(hint, m_passwords.value(2));
+        QCOMPARE(r.Crypto->Unlocked(), unlocked);
         r.SetVolumePassword(PasswordOf(password));
         r.PasswordGiven = true;
         QVERIFY(r.ConnectRawFileSysSignals(true));
@@ -175,6 +197,17 @@ private slots:
         // the unlock without the password.
         QVERIFY(r.ConnectRawFileSysSignals(true));
         QCOMPARE(Sha256Of(Path(QStringLiteral("encrypted.raw"))), before);
+    }
+
+    // The plain container's volume has no hint to show.
+    void noHintOfPlainVolume()
+    {
+        Select(QStringLiteral("apfs.raw"));
+        QVERIFY(gApp.SelectedDrive);
+        QString hint = QStringLiteral("stale");
+        QVERIFY(!QAPFS::PasswordHintOf(gApp.SelectedDrive, hint));
+        QVERIFY(hint.isEmpty());
+        QVERIFY(!QAPFS::PasswordHintOf(nullptr, hint));
     }
 
     void failedUnlockEndsAsFailedScan_data()

@@ -852,9 +852,10 @@ private slots:
     }
 
     // A volume the APFS reader cannot open: "Scan Failed" once and no "No
-    // data found"; the page itself does not start an encrypted volume yet.
-    // The record marks the volume encrypted and names no volume superblock
-    // (block 0 is the container's), so that the unlock fails.
+    // data found". The record marks the volume encrypted and names no
+    // volume superblock (block 0 is the container's), so that the unlock
+    // with the password the page was handed fails; the page's copy of the
+    // password is gone once the scan has started.
     void apfsFailedOpen()
     {
         Drive *drive = SelectApfsImage(true);
@@ -864,11 +865,7 @@ private slots:
         auto page = NewPage(nullptr);
         QSignalSpy started(&page->m_ApfsThread, &QThread::started);
         QSignalSpy failed(&page->m_ApfsThread, &APFSThread::OnFailedToScan);
-        const QStringList refused = MessagesDuring([&] { page->StartQuickScan(); }, 300, true);
-        QCOMPARE(refused, QStringList{QStringLiteral("Encrypted APFS volumes are not available yet.")});
-        QCOMPARE(started.count(), 0);
 
-        ClearFoundModel();
         // The thread's own order: the failure, then the closing signals of
         // a run that was not stopped.
         QStringList order;
@@ -882,12 +879,16 @@ private slots:
                 Qt::DirectConnection);
         connect(&page->m_ApfsThread, &ReaderThread::ShowRootChildItems, this,
                 [&](bool completed) { note(completed ? "completed" : "not completed"); }, Qt::DirectConnection);
+        page->SetScanLocationPath(QStringLiteral("not the password"));
         const QStringList messages = MessagesDuring(
             [&] {
-                page->m_ApfsThread.StartScan(0);
-                QTest::qWaitFor([&] { return page->m_ApfsThread.isFinished() && started.count() == 1; }, 60000);
+                page->StartQuickScan();
+                QVERIFY(page->m_strApfsPassword.isEmpty());
+                QVERIFY(QTest::qWaitFor([&] { return page->m_ApfsThread.isFinished() && started.count() == 1; },
+                                        60000));
             },
             600, true);
+        QVERIFY(gApp.ApfsReader->Password.isEmpty());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(order, (QStringList{"failed", "summary", "completed"}));
         QCOMPARE(messages, QStringList{QStringLiteral("Failed to scan encrypted drive.\n\nFailed to validate the "

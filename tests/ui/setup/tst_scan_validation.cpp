@@ -1,7 +1,9 @@
 // Starting a scan from the recover-from page: what the validation leaves
 // in the program-wide selection for each kind of source, its messages and
 // the physical-disk question, the recovery-password rule, the unlocking of
-// a BitLocker volume against a fake engine, and the credentials dialog.
+// a BitLocker volume against a fake engine, and the credentials dialog;
+// the password question of an encrypted APFS volume, its hand-over to the
+// scan result page and the question's password-only form in each theme.
 // Dialogs are answered by object name from a timer.
 #include "RecoverFromFixture.h"
 
@@ -10,6 +12,8 @@
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/RawZozozudiMessage.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/results/ScanResultPageWdgt.h"
+#include "ui/results/ScanRoads.h"
 #include "ui/setup/BitlockerDlg.h"
 #include "ui/setup/RecoverFromWdgt.h"
 
@@ -143,6 +147,34 @@ public:
     }
 };
 
+// Every message Qt or the program logs while it lives.
+class MessageCollector
+{
+public:
+    MessageCollector()
+    {
+        Active() = this;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (!text.contains(QLatin1String("This plugin does not support")))
+                Active()->messages << QStringLiteral("%1: %2").arg(int(type)).arg(text);
+        });
+    }
+    ~MessageCollector()
+    {
+        qInstallMessageHandler(m_previous);
+        Active() = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static MessageCollector *&Active()
+    {
+        static MessageCollector *active = nullptr;
+        return active;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
 bool ContextZero(const VolumeRecord &volume)
 {
     for (quint8 byte : volume.BitLockerContext)
@@ -206,6 +238,9 @@ private slots:
     void encryptedVolumeWithoutEngine();
     void credentialsDialog();
     void credentialsDialogGeometry();
+    void encryptedApfsVolume_data();
+    void encryptedApfsVolume();
+    void apfsPasswordDialogThemes();
 };
 
 void TestScanValidation::locations()
@@ -548,6 +583,146 @@ void TestScanValidation::credentialsDialogGeometry()
         KeepPicture(dialog.grab().toImage(), QStringLiteral("bitlocker_dialog"));
     }
     gApp.UiScale = 1.0f;
+}
+
+void TestScanValidation::encryptedApfsVolume_data()
+{
+    QTest::addColumn<QString>("answer"); // button of the password question
+    QTest::addColumn<QString>("text");   // typed password
+    QTest::addColumn<QString>("hint");   // the keybag's hint
+    QTest::addColumn<bool>("result");
+    QTest::newRow("OK with the password and a hint") << "OkButton" << "pa55 w\u00f6rd" << "the usual one" << true;
+    QTest::newRow("OK without a hint") << "OkButton" << "secret" << "" << true;
+    QTest::newRow("Cancel") << "CancelButton" << "secret" << "the usual one" << false;
+    QTest::newRow("closed unanswered") << "-close" << "secret" << "" << false;
+    QTest::newRow("OK with nothing typed") << "OkButton" << "" << "the usual one" << false;
+}
+
+void TestScanValidation::encryptedApfsVolume()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    QFETCH(bool, result);
+
+    TestVolume v;
+    v.label = QStringLiteral("Vault");
+    v.fileSysKind = FileSysApfs;
+    Drive *drive = AddVolume(v);
+    drive->Volume()->EncryptedApfs = 1;
+    auto page = Page();
+    int lookUps = 0;
+    page->m_lookUpPasswordHint = [&](const Drive &of) {
+        ++lookUps;
+        return &of == drive ? hint : QString();
+    };
+    DialogAnswerer answerer;
+    answerer.answers.insert(QStringLiteral("BitlockerDlg"), answer);
+    bool keyRowHidden = false;
+    QString title;
+    QString shownHint;
+    answerer.beforeAnswer = [&](QWidget *dialog) {
+        auto *question = qobject_cast<BitlockerDlg *>(dialog);
+        if (!question)
+            return;
+        keyRowHidden = !question->StartupKeyRadioButton->isVisible() && !question->BrowseStartUpKeyButton->isVisible()
+                       && !question->StartUpKeyPathLineEdit->isVisible();
+        title = question->TitleTextLabel()->text();
+        shownHint = question->HintLabel->isVisible() ? question->HintLabel->text() : QString();
+        // QTest types ASCII only.
+        question->PasswordLineEdit->insert(text);
+    };
+    Click(page->m_pConnectedDrivesList, 257);
+    QCOMPARE(gApp.SelectedDrive, drive);
+    MessageCollector log;
+    QCOMPARE(page->ValidateSelectionForScan(), result);
+
+    // Asked once, in its password-only form, the hint below the line edit.
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen[0].name, QString("BitlockerDlg"));
+    QCOMPARE(lookUps, 1);
+    QVERIFY(keyRowHidden);
+    QVERIFY2(title.contains("Vault"), qPrintable(title));
+    QCOMPARE(shownHint, hint.isEmpty() ? QString() : QStringLiteral("Hint: ") + hint);
+    QCOMPARE(gApp.BitLockerMode, quint8(0));
+
+    // The scan result page gets the text right before the start, and its
+    // copy is gone right after; a refused check hands over nothing.
+    std::vector<quint8> ticket(1824, 0);
+    gApp.ScanWorkBlock = ticket.data();
+    {
+        ScanResultPageWdgt results;
+        int starts = 0;
+        QString seenAtStart;
+        results.ReaderStartStandIn = [&](quint8 kind, ScanRoad, quint8) {
+            ++starts;
+            QCOMPARE(int(kind), int(FileSysApfs));
+            seenAtStart = results.m_strApfsPassword;
+        };
+        results.InitScanView();
+        const QString handed = page->TakeApfsPassword();
+        QCOMPARE(handed, result ? text : QString());
+        QVERIFY(page->TakeApfsPassword().isEmpty()); // handed over once
+        if (result) {
+            results.SetScanLocationPath(handed);
+            results.StartQuickScan();
+            QCOMPARE(starts, 1);
+            QCOMPARE(seenAtStart, text);
+            QVERIFY(results.m_strApfsPassword.isEmpty());
+        }
+    }
+    gApp.ScanWorkBlock = nullptr;
+    // Never in a log line.
+    if (!text.isEmpty())
+        for (const QString &line : log.messages)
+            QVERIFY2(!line.contains(text), qPrintable(line));
+
+    // The next validation forgets a text that was not handed over.
+    if (result) {
+        QVERIFY(page->ValidateSelectionForScan());
+        answerer.answers.insert(QStringLiteral("BitlockerDlg"), QStringLiteral("CancelButton"));
+        QVERIFY(!page->ValidateSelectionForScan());
+        QVERIFY(page->TakeApfsPassword().isEmpty());
+    }
+}
+
+void TestScanValidation::apfsPasswordDialogThemes()
+{
+    const quint8 theme = gApp.Theme;
+    const struct
+    {
+        quint8 theme;
+        const char *name;
+    } themes[] = {{ThemeLight, "light"}, {ThemeDark, "dark"}, {ThemeVibrant, "vibrant"}};
+    for (const auto &t : themes) {
+        gApp.Theme = t.theme;
+        MessageCollector log;
+        BitlockerDlg dialog(0);
+        // The hint and the name come from the disk: shown as text, never as
+        // markup, a long hint cut to one short line.
+        dialog.ShowPasswordOnly(QStringLiteral("<b>Vault</b>"),
+                                QStringLiteral("<i>my cat's name</i>\n") + QString(200, QLatin1Char('x')));
+        dialog.show();
+        QTest::qWait(10);
+        QVERIFY(dialog.PasswordOnly());
+        QCOMPARE(dialog.TitleTextLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(dialog.TitleTextLabel()->text().contains("<b>Vault</b>"));
+        QCOMPARE(dialog.HintLabel->textFormat(), Qt::PlainText);
+        QVERIFY(dialog.HintLabel->isVisible());
+        QVERIFY(dialog.HintLabel->text().startsWith("Hint: <i>my cat's name</i> x"));
+        QVERIFY(!dialog.HintLabel->text().contains('\n'));
+        QVERIFY(dialog.HintLabel->text().size() <= 90);
+        QVERIFY(!dialog.StartupKeyRadioButton->isVisible() && !dialog.StartUpKeyPathLineEdit->isVisible());
+        QVERIFY(dialog.PasswordLineEdit->isVisible());
+        // Below the line edit, inside the frame.
+        const QRect hintArea = dialog.HintLabel->geometry();
+        QVERIFY(hintArea.top() >= dialog.PasswordLineEdit->geometry().bottom());
+        QVERIFY(dialog.PasswordFrame->rect().contains(hintArea));
+        QVERIFY(TextFits(dialog.HintLabel));
+        KeepPicture(dialog.grab().toImage(), QStringLiteral("apfs_password_dialog_") + t.name);
+        QVERIFY2(log.messages.isEmpty(), qPrintable(log.messages.join('|')));
+    }
+    gApp.Theme = theme;
 }
 
 QTEST_MAIN(TestScanValidation)
