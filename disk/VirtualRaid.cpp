@@ -573,9 +573,14 @@ bool XorCombineBlocks(quint8 *dest, const std::vector<const quint8 *> &blocks, q
         std::memset(dest, 0, size_t(bytes));
         return true;
     }
-    if (blocks[0] != dest)
+    // The destination may be one of the blocks: it then counts once, as it stands.
+    const auto own = std::find(blocks.begin(), blocks.end(), dest);
+    const size_t kept = own == blocks.end() ? 0 : size_t(own - blocks.begin());
+    if (own == blocks.end())
         std::memmove(dest, blocks[0], size_t(bytes));
-    for (size_t b = 1; b < blocks.size(); ++b) {
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (b == kept)
+            continue;
         const quint8 *src = blocks[b];
         qint64 i = 0;
         for (; i + 8 <= bytes; i += 8) {

@@ -61,7 +61,7 @@ quint8 GfMultiply(quint8 a, quint8 b);
 quint8 GfDivide(quint8 a, quint8 b); // b != 0
 void GfMultiplyBlock(quint8 *block, qint64 bytes, quint8 factor);
 void GfDivideBlock(quint8 *block, qint64 bytes, quint8 divisor);
-// XOR of the blocks into `dest` (one block: a copy).
+// XOR of the blocks into `dest` (one block: a copy); `dest` may be one of them.
 bool XorCombineBlocks(quint8 *dest, const std::vector<const quint8 *> &blocks, qint64 bytes);
 // The coefficients of the row's data labels: sorted ascending, the k-th
 // has 2^k. `present` receives those of the present labels (in the order
