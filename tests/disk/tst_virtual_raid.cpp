@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -435,6 +436,77 @@ private slots:
                 QCOMPARE(Sha256(bytes), file.value("sha256").toString());
             }
         }
+    }
+
+    // The developer tools over the member files: list_drives --raid finds
+    // the partitions mmls finds on the source; scan_image --raid saves each
+    // partition's files with the source's bytes.
+    void tools_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QList<int>>("missing");
+        QTest::newRow("RAID 5 left synchronous, delay 2, member 3 missing") << "raid5_n4_o0_d2" << QList<int>{3};
+        QTest::newRow("RAID 6 right asynchronous, P and Q of row 0 missing") << "raid6_n4_o3" << QList<int>{0, 3};
+    }
+    void tools()
+    {
+        QFETCH(QString, set);
+        QFETCH(QList<int>, missing);
+        const QString listDrives = qEnvironmentVariable("SX_LIST_DRIVES");
+        const QString scanImage = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (listDrives.isEmpty() || scanImage.isEmpty())
+            QSKIP("the developer tools are not built");
+        const RaidSet &s = *Set(set);
+        QStringList raid{QStringLiteral("--raid"),
+                         QStringLiteral("%1,%2,%3,%4").arg(s.level).arg(s.blockKb).arg(s.order).arg(s.delay)};
+        for (int m = 0; m < s.members; ++m)
+            raid << QStringLiteral("--member") << (missing.contains(m) ? QStringLiteral("missing") : Path(s.files[m]));
+
+        int code = -1;
+        const QStringList listed = RunProgram(listDrives, raid, &code).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(code, 0);
+        QStringList partitions;
+        for (const QString &line : listed)
+            if (line.startsWith(QLatin1String("partition\t")))
+                partitions << line.section('\t', 1, 2);
+        QStringList want;
+        const QRegularExpression slot(QStringLiteral("^\\d+:\\s+\\d+:\\d+\\s+(\\d+)\\s+\\d+\\s+(\\d+)"));
+        for (const QString &line : RunProgram(QStringLiteral("mmls"), {Path(QStringLiteral("source.img"))}).split('\n')) {
+            const QRegularExpressionMatch m = slot.match(line);
+            if (m.hasMatch())
+                want << QStringLiteral("%1\t%2").arg(m.captured(1).toLongLong()).arg(m.captured(2).toLongLong());
+        }
+        QCOMPARE(want.size(), 2);
+        QCOMPARE(partitions, want);
+
+        for (const QJsonValue &pv : m_manifest.value("partitions").toArray()) {
+            const QJsonObject part = pv.toObject();
+            const QString fs = part.value("fs").toString();
+            const QString saved = Path(QStringLiteral("saved_%1_%2").arg(set, fs));
+            RunProgram(scanImage, QStringList{QStringLiteral("--fs"), fs, QStringLiteral("--mode"), QStringLiteral("quick")}
+                                      + raid
+                                      + QStringList{QStringLiteral("--start"), QString::number(part.value("start").toInt()),
+                                                    QStringLiteral("--save"), saved},
+                       &code);
+            QCOMPARE(code, 0);
+            for (const QJsonValue &fv : m_manifest.value("files").toArray()) {
+                const QJsonObject file = fv.toObject();
+                if (file.value("fs").toString() != fs)
+                    continue;
+                const QString path = saved + QStringLiteral("/#Root/") + file.value("name").toString();
+                QVERIFY2(QFile::exists(path), qPrintable(path));
+                QCOMPARE(Sha256RunOf(path), file.value("sha256").toString());
+            }
+        }
+        // A set that cannot be rebuilt is refused with a reason.
+        QStringList tooMany = raid;
+        for (int i = 0; i < tooMany.size(); ++i)
+            if (tooMany[i] == QLatin1String("--member"))
+                tooMany[i + 1] = QStringLiteral("missing");
+        QString errors;
+        RunProgram(listDrives, tooMany, &code, &errors);
+        QCOMPARE(code, 1);
+        QVERIFY(errors.contains(QLatin1String("missing members")));
     }
 
     // GF(2^8) of the RAID 6 parity: 2^8 = 0x1D under 0x11D, division undoes
