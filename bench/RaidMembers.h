@@ -16,6 +16,7 @@
 #include "platform/RawDevice.h"
 
 #include <QFileInfo>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,38 @@ inline QString TakeRaidOptions(QStringList &args, RaidOptions &options)
     if (options.Given() && (options.raid.isNull() || options.members.isEmpty()))
         return QStringLiteral("--raid LEVEL,BLOCK_KB,ORDER,DELAY needs its --member FILE|missing list");
     return {};
+}
+
+// GlobalApp's RAID state as the RAID pages fill it, the dispatcher in RAID
+// mode: members 0..n-1 as disks of those numbers, the positions in
+// `missing` marked -1, -2 ..., member m's data from starts[m] (0 when not
+// given), the layout of the parity order.
+inline void FillRaidState(int level, int members, int order, int delay, quint32 unitSectors,
+                          const QList<int> &missing = {}, const QList<qint64> &starts = {})
+{
+    gApp.RaidLevel = quint8(level);
+    gApp.RaidMemberCount = members;
+    gApp.RaidParityDelay = quint8(delay);
+    gApp.RaidStripeSectors = unitSectors;
+    gApp.RaidStripeBytes = qint64(unitSectors) * 512;
+    gApp.RaidMembers = {};
+    int placeholder = 0;
+    for (int m = 0; m < members; ++m) {
+        gApp.RaidMembers[size_t(m)].Disk = missing.contains(m) ? -(++placeholder) : m;
+        gApp.RaidMembers[size_t(m)].Start = starts.value(m, 0);
+    }
+    gApp.CurrentStripeMissing = -placeholder;
+    gApp.RaidLayout.clear();
+    if (level == 5) {
+        gApp.RaidLayoutPeriod = quint32((members - 1) * delay * members);
+        BuildRaidLayout(order);
+    } else if (level == 6) {
+        BuildRaid6Layout(order);
+        InitGaloisTables();
+    } else {
+        BuildRaidLayout(order);
+    }
+    gApp.VirtualRaidMode = 1;
 }
 
 // The RAID set of the options, installed: the disks, GlobalApp's RAID state
@@ -128,27 +161,11 @@ public:
         platform::SetDisks(&m_disks);
         m_installed = true;
 
-        gApp.RaidLevel = quint8(level);
-        gApp.RaidMemberCount = n;
-        gApp.RaidParityDelay = quint8(delay);
-        gApp.RaidStripeSectors = quint32(kb * 2);
-        gApp.RaidStripeBytes = qint64(kb) * 1024;
-        gApp.RaidMembers = {};
-        int placeholder = 0;
+        QList<int> missingAt;
         for (int m = 0; m < n; ++m)
-            gApp.RaidMembers[size_t(m)].Disk = options.members[m] == QLatin1String("missing") ? -(++placeholder) : m;
-        gApp.CurrentStripeMissing = -placeholder;
-        gApp.RaidLayout.clear();
-        if (level == 5) {
-            gApp.RaidLayoutPeriod = quint32((n - 1) * delay * n);
-            BuildRaidLayout(order);
-        } else if (level == 6) {
-            BuildRaid6Layout(order);
-            InitGaloisTables();
-        } else {
-            BuildRaidLayout(order);
-        }
-        gApp.VirtualRaidMode = 1;
+            if (options.members[m] == QLatin1String("missing"))
+                missingAt << m;
+        FillRaidState(level, n, order, delay, quint32(kb * 2), missingAt);
         const qint64 rows = shortest / (kb * 2);
         *sectors = rows * (kb * 2) * (n - parityMembers);
         return {};

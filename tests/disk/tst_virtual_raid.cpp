@@ -8,6 +8,7 @@
 #include "FakePlatform.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
+#include "bench/RaidMembers.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/DynamicDisk.h"
@@ -61,34 +62,6 @@ QString LayoutText(int members)
         }
     }
     return rows.join(QLatin1String(" / "));
-}
-
-// The RAID state as the pages fill it; `missing` lists member positions.
-void SetRaidState(int level, int members, int order, int delay, quint32 unitSectors, const QList<int> &missing = {},
-                  const QList<qint64> &starts = {})
-{
-    gApp.RaidLevel = quint8(level);
-    gApp.RaidMemberCount = members;
-    gApp.RaidParityDelay = quint8(delay);
-    gApp.RaidStripeSectors = unitSectors;
-    gApp.RaidStripeBytes = qint64(unitSectors) * 512;
-    gApp.RaidMembers = {};
-    int placeholder = 0;
-    for (int m = 0; m < members; ++m) {
-        gApp.RaidMembers[size_t(m)].Disk = missing.contains(m) ? -(++placeholder) : m;
-        gApp.RaidMembers[size_t(m)].Start = starts.value(m, 0);
-    }
-    gApp.CurrentStripeMissing = -placeholder;
-    gApp.RaidLayout.clear();
-    if (level == 5) {
-        gApp.RaidLayoutPeriod = quint32((members - 1) * delay * members);
-        BuildRaidLayout(order);
-    } else if (level == 6) {
-        BuildRaid6Layout(order);
-    } else {
-        BuildRaidLayout(order);
-    }
-    gApp.VirtualRaidMode = 1;
 }
 
 void ClearRaidState()
@@ -216,7 +189,7 @@ class TestVirtualRaid : public QObject
         for (int m = 0; m < set.files.size(); ++m)
             if (!missing.contains(m))
                 m_disks.nodes.insert(m, Path(set.files[m]));
-        SetRaidState(set.level, set.members, set.order, set.delay, quint32(set.blockKb * 2), missing);
+        FillRaidState(set.level, set.members, set.order, set.delay, quint32(set.blockKb * 2), missing);
     }
 
     void UseTaggedMembers(int members, qint64 sectors)
@@ -303,7 +276,7 @@ private slots:
         QFETCH(int, order);
         QFETCH(int, delay);
         QFETCH(QString, rows);
-        SetRaidState(level, members, order, delay, 8);
+        FillRaidState(level, members, order, delay, 8);
         QCOMPARE(LayoutText(members), rows);
         const int perRow = level == 0 ? members : members - (level == 5 ? 1 : 2);
         const quint32 period = level == 0 ? quint32(members * members) : quint32(perRow * delay * members);
@@ -356,7 +329,7 @@ private slots:
         QList<qint64> starts;
         for (int m = 0; m < members; ++m)
             starts << 100 * (m + 1);
-        SetRaidState(level, members, order, delay, quint32(unit), {}, starts);
+        FillRaidState(level, members, order, delay, quint32(unit), {}, starts);
         const QByteArray bytes = ReadVirtual(lba, sectors, sectors);
         QCOMPARE(TagRuns(bytes), runs);
         // Byte-sized requests copy partial first and last units as well.
@@ -531,7 +504,7 @@ private slots:
     void dynamicVolumesEndToEnd()
     {
         UseTaggedMembers(3, 2048);
-        SetRaidState(5, 3, 1, 1, 8, {}, {10, 20, 30});
+        FillRaidState(5, 3, 1, 1, 8, {}, {10, 20, 30});
         gApp.LdmRaidMode = 1;
         for (int v = 0; v < 2; ++v) {
             LdmRaidVolume volume;
@@ -612,7 +585,7 @@ private slots:
         m_disks.nodes.clear();
         for (int i = 0; i < images.size(); ++i)
             m_disks.nodes.insert(i, ldm + '/' + images[i]);
-        SetRaidState(level, images.size(), RaidLeftAsynchronous, 1, 128);
+        FillRaidState(level, images.size(), RaidLeftAsynchronous, 1, 128);
         QVERIFY(ReadLdmPrivateHeaders());
         ReadLdmVblkRecords();
         QVERIFY(!gApp.LdmDisks.empty());
