@@ -23,6 +23,13 @@
 //       volume <start> <size> <type code> <extent start> ...
 //     (the starts of a dynamic volume's extents; none for other volumes).
 //     A dynamic disk without its private header: a line on stderr, exit 1.
+//   list_drives --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ...
+//     assembles the virtual RAID set of the member files (bench/RaidMembers.h)
+//     and prints its size and the partitions the partition-table walker
+//     finds on it through the sector dispatcher in RAID mode:
+//       raid <sectors>
+//       partition <start> <count> <kind>
+//     A set that cannot be assembled: one line on stderr, exit code 1.
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -32,6 +39,7 @@
 // (disks: id kind "disk" size-text units sectors). Bad arguments: one line
 // on stderr, exit code 2.
 #include "CommandLine.h"
+#include "RaidMembers.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
@@ -114,12 +122,33 @@ int ListDynamicDisk(const QString &file)
     return 0;
 }
 
+int ListRaidSet(const RaidOptions &options)
+{
+    RaidSetup setup;
+    qint64 sectors = 0;
+    if (const QString error = setup.Install(options, &sectors); !error.isEmpty()) {
+        std::fprintf(stderr, "list_drives: %s\n", qPrintable(error));
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "raid\t" << sectors << '\n';
+    ScanPartitionTable(0x80, 0, 1, MediaFixed);
+    for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
+        out << "partition\t" << p->start << '\t' << p->count << '\t' << p->kind << '\n';
+    out.flush();
+    FreePartitionLists();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--image"), QStringLiteral("--units"),
+    QStringList args = app.arguments().mid(1);
+    RaidOptions raid;
+    const QString raidError = TakeRaidOptions(args, raid);
+    const CommandLine line = ParseCommandLine(args, {QStringLiteral("--image"), QStringLiteral("--units"),
                                                                        QStringLiteral("--vm"), QStringLiteral("--ldm")});
     const QString image = line.values.value(QStringLiteral("--image"));
     const QString vm = line.values.value(QStringLiteral("--vm"));
@@ -127,10 +156,13 @@ int main(int argc, char **argv)
     bool ok = true;
     const quint32 units = line.values.value(QStringLiteral("--units"), QStringLiteral("1")).toUInt(&ok);
     if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128
-        || (!vm.isEmpty() + !image.isEmpty() + !ldm.isEmpty() > 1)) {
-        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE | --ldm FILE]\n");
+        || !raidError.isEmpty() || (!vm.isEmpty() + !image.isEmpty() + !ldm.isEmpty() + raid.Given() > 1)) {
+        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE | --ldm FILE | "
+                             "--raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ...]\n");
         return 2;
     }
+    if (raid.Given())
+        return ListRaidSet(raid);
     if (!ldm.isEmpty())
         return ListDynamicDisk(ldm);
     if (!vm.isEmpty())

@@ -66,6 +66,10 @@
 // descriptor or extent, VDI, VHD or VHDX by the name's suffix), read through the sector dispatcher in
 // virtual-machine mode; its size is the partition's that starts there, or
 // the rest of the disk.
+// --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ... --start SECTOR
+// (instead of IMAGE; not with raw or --location): the volume at that sector
+// of the virtual RAID set of the member files (bench/RaidMembers.h), read
+// through the sector dispatcher in RAID mode; its size as for --vm.
 // --bitlocker-password P | --recovery-password R | --startup-key FILE.BEK
 // (with IMAGE): the image is a BitLocker volume, unlocked with that secret
 // (or its clear key) before the scan; every read is decrypted. A secret
@@ -81,6 +85,7 @@
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "bench/DiscImageDrive.h"
+#include "bench/RaidMembers.h"
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -148,6 +153,7 @@ struct Options
     QString nasKind;  // btrfs: the volume record's NAS kind
     QString treeRoot; // btrfs: its subvolume tree root
     QString vm;       // a virtual-machine disk file, with start
+    RaidOptions raid; // a virtual RAID set, with start
     QString start;
     QString secret;   // a BitLocker volume's password, recovery password or key file
     QString password; // an encrypted APFS volume's password
@@ -259,12 +265,13 @@ QString ParseArguments(const QStringList &args, Options &o)
     if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
         return QStringLiteral("--mode must be quick or deep");
     o.deep = mode == QLatin1String("deep");
-    if (!o.vm.isNull() || !o.start.isNull()) {
+    if (!o.vm.isNull() || !o.start.isNull() || o.raid.Given()) {
         bool number = false;
-        if (o.vm.isEmpty() || !o.image.isNull() || o.start.toLongLong(&number) < 0 || !number)
-            return QStringLiteral("--vm FILE and --start SECTOR go together, without an image");
+        const bool oneDisk = o.raid.Given() ? o.vm.isNull() : !o.vm.isEmpty();
+        if (!oneDisk || !o.image.isNull() || o.start.toLongLong(&number) < 0 || !number)
+            return QStringLiteral("--vm FILE or a --raid set and --start SECTOR go together, without an image");
         if (o.fs == QLatin1String("raw") || !o.location.isNull())
-            return QStringLiteral("--vm reads one volume: not with raw or --location");
+            return QStringLiteral("--vm and --raid read one volume: not with raw or --location");
     } else if (o.image.isEmpty()) {
         return QStringLiteral("no image given");
     }
@@ -897,23 +904,14 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
     return exitCode;
 }
 
-// --vm: the volume at --start of the opened virtual disk as a drive whose
-// sectors come through the dispatcher, then the scan as for an image.
-int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+// The volume at --start of the disk the dispatcher reads (a virtual-machine
+// disk or RAID set of `diskSectors`) as a drive, then the scan as for an image.
+int ScanDispatcherVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road, qint64 diskSectors,
+                         const QString &name)
 {
-    const QString path = QFileInfo(options.vm).absoluteFilePath();
-    gApp.VmImageMode = 1;
-    VirtualMachineZozozudi reader;
-    if (!OpenVmImageFile(reader, VmImageKindOf(path), path)) {
-        gApp.VmImageMode = 0;
-        return Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
-    }
-    const qint64 diskSectors = VmDiskSizeBytes() / 512;
     const qint64 start = options.start.toLongLong();
-    if (start >= diskSectors) {
-        gApp.VmImageMode = 0;
+    if (start >= diskSectors)
         return Fail(QStringLiteral("--start lies past the virtual disk's %1 sectors").arg(diskSectors));
-    }
     qint64 count = diskSectors - start;
     ScanPartitionTable(0x80, 0, 1, MediaFixed);
     for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
@@ -922,7 +920,7 @@ int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad
     FreePartitionLists();
 
     Drive *drive = NewDrive(DriveKindVolume);
-    drive->SetDisplayName(QFileInfo(path).fileName());
+    drive->SetDisplayName(name);
     VolumeRecord *volume = drive->Volume();
     volume->StartSector = start;
     volume->SectorCount = count;
@@ -938,8 +936,35 @@ int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad
     ClearFoundModel();
     DeleteReaders();
     FreeDrive(drive);
+    gApp.SelectedDrive = nullptr;
+    return exitCode;
+}
+
+// --vm: the volume of the opened virtual-machine disk.
+int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    const QString path = QFileInfo(options.vm).absoluteFilePath();
+    gApp.VmImageMode = 1;
+    VirtualMachineZozozudi reader;
+    int exitCode = 0;
+    if (!OpenVmImageFile(reader, VmImageKindOf(path), path))
+        exitCode = Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
+    else
+        exitCode = ScanDispatcherVolume(app, options, road, VmDiskSizeBytes() / 512, QFileInfo(path).fileName());
     gApp.VmImageMode = 0;
     return exitCode;
+}
+
+// --raid: the volume of the assembled RAID set.
+int ScanRaidVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    RaidSetup setup;
+    qint64 sectors = 0;
+    if (const QString error = setup.Install(options.raid, &sectors); !error.isEmpty()) {
+        std::fprintf(stderr, "scan_image: %s\n", qPrintable(error));
+        return 1;
+    }
+    return ScanDispatcherVolume(app, options, road, sectors, QStringLiteral("RAID %1").arg(options.raid.raid));
 }
 
 void PrintDiscTree(quint32 parentId, const QString &prefix, Totals &t, int depth)
@@ -1009,12 +1034,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     Options options;
-    const QString error = ParseArguments(app.arguments(), options);
+    QStringList args = app.arguments();
+    QString error = TakeRaidOptions(args, options.raid);
+    if (error.isEmpty())
+        error = ParseArguments(args, options);
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] "
-                                           "IMAGE | --vm FILE --start SECTOR)"));
+                                           "IMAGE | --vm FILE --start SECTOR | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
     if (options.fs == QLatin1String("optical")) {
         if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
             return Fail(bad);
@@ -1059,6 +1087,8 @@ int main(int argc, char **argv)
 
     if (!options.vm.isNull())
         return ScanVmVolume(app, options, *road);
+    if (options.raid.Given())
+        return ScanRaidVolume(app, options, *road);
 
     const QString path = QFileInfo(options.image).absoluteFilePath();
     const platform::RawDevice image = platform::RawDevice::Open(path);

@@ -5,6 +5,7 @@
 #include "disk/NasSegment.h"
 #include "disk/SectorEngines.h"
 #include "disk/VirtualMachineDisk.h"
+#include "disk/VirtualRaid.h"
 #include "disk/BitLockerVolume.h"
 #include "platform/Platform.h"
 
@@ -18,9 +19,13 @@
 
 using platform::RawDevice;
 
-// --- Engines until they arrive; the virtual-machine disk and BitLocker have theirs -----
+// --- Engines until they arrive; the virtual RAID, the virtual-machine disk and
+// BitLocker have theirs --------------------------------------------------------------
 
-quint32 SectorEngines::RaidRead(qint64, void *, quint32) { return 0; }
+quint32 SectorEngines::RaidRead(qint64 lba, void *buffer, quint32 bytes)
+{
+    return ::RaidRead(lba, buffer, bytes) ? 1 : 0;
+}
 quint32 SectorEngines::NasVolumeRead(qint64, void *, quint32, NasSegment *) { return 0; }
 quint32 SectorEngines::VmReadSectors(qint64 lba, void *buffer, quint32 bytes, int write)
 {
