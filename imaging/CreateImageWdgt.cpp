@@ -115,14 +115,7 @@ QString WithImageSuffix(const QString &path)
 
 CreateImageWdgt::CreateImageWdgt(QWidget *parent) : QMainWindow(parent)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("CreateImageWidget"));
-    resize(1050, 553);
-    setMinimumSize(1050, 553);
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralwidget"));
-    setCentralWidget(central);
-    setWindowTitle(QString());
+    PrepareSetupForm(this, QStringLiteral("CreateImageWidget"));
     m_askImagePath = &AskImagePath;
     m_destinationProbe = SystemDestinationProbe();
     SetupPage();

@@ -85,14 +85,7 @@ int LanguageNow()
 
 RecoverFromWdgt::RecoverFromWdgt(QWidget *parent) : QMainWindow(parent)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("RecoverFromWidget"));
-    resize(1050, 553);
-    setMinimumSize(1050, 553);
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralwidget"));
-    setCentralWidget(central);
-    setWindowTitle(QString());
+    PrepareSetupForm(this, QStringLiteral("RecoverFromWidget"));
 
     m_askFolder = [](QWidget *) {
         QString chosen;
