@@ -491,14 +491,7 @@ void TestCreateImagePage::insideMainWindow()
 {
     QFETCH(int, theme);
     gApp.Theme = quint8(theme);
-    AddVolume(TestVolume());
-    TestVolume stick;
-    stick.id = 258;
-    stick.type = QStringLiteral("REMOVABLE");
-    stick.label = QStringLiteral("STICK");
-    stick.root = QStringLiteral("/media/tester/STICK");
-    AddVolume(stick);
-    AddDisk(TestDisk());
+    AddSampleDrives();
     auto *window = new MainWindow;
     window->move(40, 40);
     window->show();

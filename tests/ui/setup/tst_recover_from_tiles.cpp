@@ -524,14 +524,7 @@ void TestRecoverFromTiles::pictures()
 {
     for (quint8 theme : {ThemeLight, ThemeDark, ThemeVibrant}) {
         gApp.Theme = theme;
-        AddVolume(TestVolume());
-        TestVolume stick;
-        stick.id = 258;
-        stick.type = QStringLiteral("REMOVABLE");
-        stick.label = QStringLiteral("STICK");
-        stick.root = QStringLiteral("/media/tester/STICK");
-        AddVolume(stick);
-        AddDisk(TestDisk());
+        AddSampleDrives();
         AddOptical(OpticalRecord(0, QStringLiteral("sr0"), 700000000, 1, QStringLiteral("HOLIDAY")));
         auto page = Page();
         gApp.Theme = theme;
