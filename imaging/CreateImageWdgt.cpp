@@ -54,12 +54,14 @@ qint64 SourceSectorBytes(const Drive *source)
 
 // The image file chosen in a save dialog: the system's own in English, Qt's
 // (which follows the translation) in every other language.
-QString AskImagePath(QWidget *page, const QString &proposed)
+QString AskImagePath(QWidget *, const QString &proposed)
 {
     const QString caption = CreateImageWdgt::tr("Creating Media Image to Save");
     const QString filter = QStringLiteral("(*.img)");
     if (ActiveLanguage() == LanguageEN) {
-        QFileDialog system(page, caption, proposed, filter);
+        // Without a parent: where Qt draws the dialog, the page's sheet
+        // would frame and cut its labels.
+        QFileDialog system(nullptr, caption, proposed, filter);
         system.setAcceptMode(QFileDialog::AcceptSave);
         system.setFileMode(QFileDialog::AnyFile);
         return RunSystemFileDialog(system);
