@@ -1,34 +1,497 @@
 #include "imaging/CreateImageWdgt.h"
 
-#include "ui/kit/PageShell.h"
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "core/window/WindowHelpers.h"
+#include "disk/DriveRecords.h"
+#include "imaging/SelectRegionDlg.h"
+#include "ui/kit/DriveTiles.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/KitGeometry.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/kit/PopupMenus.h"
+#include "ui/kit/ProgressDlg.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/MainWindow.h"
+#include "ui/setup/DriveTileBuilder.h"
+#include "ui/setup/SetupPageFrame.h"
+#include "ui/setup/SetupPictures.h"
 
-CreateImageWdgt::CreateImageWdgt(QWidget *parent) : QWidget(parent)
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QStandardPaths>
+
+#include <limits>
+
+namespace {
+
+bool IsVolumeLikeSource(quint8 kind)
 {
-    m_pMaximizedSpacer = BuildPageShell(this);
+    return kind == DriveKindVolume || kind == DriveKindOpticalDisc
+           || (kind >= DriveKindLinuxVolume && kind <= DriveKindNasBtrfsVolume);
 }
+
+bool JobRunning()
+{
+    return gApp.ScanRunning.load() != 0 || gApp.ScanPaused.load() != 0;
+}
+
+// Bytes of one sector of the source.
+qint64 SourceSectorBytes(const Drive *source)
+{
+    quint32 units = 1;
+    if (const DiskRecord *disk = source->Disk())
+        units = disk->SectorUnits;
+    else if (const VolumeRecord *volume = source->Volume())
+        units = volume->SectorUnits;
+    return qint64(qMax<quint32>(1, units)) * 512;
+}
+
+// The image file chosen in a save dialog: the system's own in English, Qt's
+// (which follows the translation) in every other language.
+QString AskImagePath(QWidget *, const QString &proposed)
+{
+    const QString caption = CreateImageWdgt::tr("Creating Media Image to Save");
+    const QString filter = QStringLiteral("(*.img)");
+    if (ActiveLanguage() == LanguageEN) {
+        // Without a parent: where Qt draws the dialog, the page's sheet
+        // would frame and cut its labels.
+        QFileDialog system(nullptr, caption, proposed, filter);
+        system.setAcceptMode(QFileDialog::AcceptSave);
+        system.setFileMode(QFileDialog::AnyFile);
+        return RunSystemFileDialog(system);
+    }
+    QFileDialog dialog(nullptr, caption, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    ApplyThemedFileDialogLook(dialog);
+    // The side bar's directory must not take the proposed name away.
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+QString ProposedImageName(const Drive &source, const QDateTime &now, int language)
+{
+    QString name = source.GetDisplayName();
+    const VolumeRecord *volume = source.Volume();
+    if (IsVolumeLikeSource(source.Kind) && volume) {
+        name.remove(QLatin1Char('\\'));
+        if (volume->BitLocker == 1) {
+            const quint64 bytes = quint64(volume->SectorUnits) * 512u * quint64(qMax<qint64>(0, volume->SectorCount));
+            name += QLatin1Char(' ') + CreateImageWdgt::tr("BitLocker") + QStringLiteral(", ")
+                    + GlobalApp::FormatSize(bytes);
+        } else {
+            name += QLatin1Char(' ') + volume->GetFsName().left(32) + QStringLiteral(", ") + source.GetSizeText();
+        }
+    }
+    if (language == LanguageJA)
+        name += QStringLiteral(" , ") + now.toString(QStringLiteral("yyyy MMM dd AP hh:mm:ss"));
+    else
+        name += QStringLiteral(" ,") + now.date().toString(Qt::TextDate) + QLatin1Char(' ')
+                + now.time().toString(Qt::TextDate);
+    name.replace(QLatin1Char(':'), QLatin1Char('-'));
+    // Mount points and drive texts carry "/": the name is one file in the
+    // desktop folder, never a path below it.
+    name.remove(QLatin1Char('/'));
+    name.remove(QLatin1Char('\\'));
+    name.remove(QChar(0));
+    return name;
+}
+
+QString WithImageSuffix(const QString &path)
+{
+    return path.endsWith(QLatin1String(".img")) ? path : path + QStringLiteral(".img");
+}
+
+// --- Construction ------------------------------------------------------------------------------
+
+CreateImageWdgt::CreateImageWdgt(QWidget *parent) : QMainWindow(parent)
+{
+    PrepareSetupForm(this, QStringLiteral("CreateImageWidget"));
+    m_askImagePath = &AskImagePath;
+    m_destinationProbe = SystemDestinationProbe();
+    SetupPage();
+    setWindowFlags(Qt::FramelessWindowHint);
+}
+
+CreateImageWdgt::~CreateImageWdgt() = default;
+
+void CreateImageWdgt::SetupPage()
+{
+    m_pTitleLabel = CreatePageHeading(this, true);
+    QGridLayout *volumeGrid = nullptr;
+    QGridLayout *diskGrid = nullptr;
+    m_pConnectedDrivesList = CreateTileSection(this, &m_pConnectedDrivesLabel, 1, &volumeGrid);
+    m_pPhysicalDisksList = CreateTileSection(this, &m_pPhysicalDisksLabel, 1, &diskGrid);
+
+    m_pSegmentButton = new CustomAdvancedSettingsButton(this);
+    m_pSegmentButton->setObjectName(QStringLiteral("SegmentButton"));
+    m_pSegmentButton->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 1px;}"));
+    m_pSegmentButton->m_pTextLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
+    ShowSegmentButton(false);
+
+    RetranslatePage();
+    ApplyLanguageGeometry();
+    ApplyThemePalette();
+    ApplyThemeImages();
+    ApplyScrollBarStyle();
+
+    auto *body = new QGridLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->setRowMinimumHeight(0, Scaled(30));
+    body->addLayout(HeadingGrid(m_pTitleLabel), 1, 0);
+    body->setRowMinimumHeight(2, Scaled(30));
+    body->addLayout(volumeGrid, 3, 0);
+    body->addLayout(diskGrid, 4, 0);
+    body->setRowStretch(5, 1);
+    body->addWidget(m_pSegmentButton, 6, 0, Qt::AlignLeft);
+    body->setRowMinimumHeight(7, Scaled(40));
+    InstallPageFrame(this, body, &m_pBackgroundLabel, &m_pMaximizedSpacer);
+
+    m_pSegmentDlg = std::make_unique<SelectRegionDlg>();
+    m_pSegmentDlg->CreateSpanSlider();
+    m_pSegmentDlg->hide();
+
+    connect(&m_driveListThread, &QThreadLoad::OnRefreshing, this, &CreateImageWdgt::OnDriveRefreshingStart);
+    connect(&m_driveListThread, &QThreadLoad::OnLoading, this, &CreateImageWdgt::OnDriveRefreshingEnd);
+    for (CustomListWidget *list : {m_pConnectedDrivesList, m_pPhysicalDisksList})
+        connect(list, &CustomListWidget::MousePressed, this, QOverload<>::of(&CreateImageWdgt::OnMousePressed));
+    ConnectTileListScrollBars({m_pConnectedDrivesList, m_pPhysicalDisksList}, [this] { OnMousePressed(); },
+                              [this](int value) { OnSliderMoved(value); }, this);
+    connect(m_pSegmentButton, &KitPictureTextButton::MousePressed, this,
+            QOverload<>::of(&CreateImageWdgt::OnMousePressed));
+    connect(m_pSegmentButton, &KitPictureTextButton::OnItemClicked, this, &CreateImageWdgt::OnAdvanceSettings);
+}
+
+void CreateImageWdgt::RetranslatePage()
+{
+    m_pSegmentButton->m_pTextLabel->setText(tr("Select Disk Segment"));
+    m_pTitleLabel->setText(tr("Create Image"));
+    m_pConnectedDrivesLabel->setText(tr("Connected Drives"));
+    m_pPhysicalDisksLabel->setText(tr("Physical Disks"));
+}
+
+void CreateImageWdgt::ShowSegmentButton(bool on)
+{
+    m_pSegmentButton->setEnabled(on);
+    m_pSegmentButton->m_pIconLabel->setVisible(on);
+    m_pSegmentButton->m_pTextLabel->setVisible(on);
+}
+
+QRect CreateImageWdgt::MainWindowArea() const
+{
+    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+}
+
+// --- Theme and language --------------------------------------------------------------------------
+
+void CreateImageWdgt::ApplyThemePalette()
+{
+    QColor colour(0, 0, 0);
+    if (gApp.Theme == ThemeVibrant || gApp.Theme == ThemeDark)
+        colour = QColor(255, 255, 255);
+    else if (gApp.Theme == ThemeLight)
+        colour = QColor(19, 19, 19);
+    for (QLabel *label : {m_pTitleLabel, m_pConnectedDrivesLabel, m_pPhysicalDisksLabel})
+        SetLabelTextColour(label, colour);
+}
+
+void CreateImageWdgt::ApplyThemeImages()
+{
+    SetLabelPixmapPath(m_pSegmentButton->m_pIconLabel,
+                       ThemeGroupPicture("Res", QStringLiteral("img_AdvancedSettings.png")));
+    const bool dark = gApp.Theme == ThemeVibrant || gApp.Theme == ThemeDark;
+    SetLabelTextColour(m_pSegmentButton->m_pTextLabel, dark ? QColor(255, 255, 255) : QColor(0, 0, 0));
+}
+
+void CreateImageWdgt::ApplyScrollBarStyle()
+{
+    ApplyTileListScrollBarStyle({m_pConnectedDrivesList, m_pPhysicalDisksList});
+}
+
+void CreateImageWdgt::ApplyLanguageGeometry()
+{
+    int width = 180;
+    switch (ActiveLanguage()) {
+    case LanguageDE: case LanguageDU: width = 236; break;
+    case LanguageFR: case LanguageIT: case LanguageES: case LanguageBR: width = 246; break;
+    case LanguageJA: case LanguageHI: width = 200; break;
+    default: break;
+    }
+    m_pSegmentButton->setFixedSize(Scaled(width), Scaled(30));
+}
+
+void CreateImageWdgt::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(QString());
+        RetranslatePage();
+        ApplyLanguageGeometry();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// --- Tiles -------------------------------------------------------------------------------------------
+
+void CreateImageWdgt::ResetSelection()
+{
+    gApp.ImageFileMode = 0;
+    gApp.SelectedDrive = nullptr;
+    ShowSegmentButton(false);
+    gApp.SegmentRangeStale = false;
+    gApp.SegmentFirstSector = 0;
+    gApp.SegmentEndSector = 0;
+    m_pSegmentDlg->SetupSectorRange();
+}
+
+void CreateImageWdgt::RefreshDriveList()
+{
+    gApp.SelectedDrive = nullptr;
+    gApp.SegmentRangeStale = false;
+    BuildVolumeTiles();
+    BuildDiskTiles();
+}
+
+void CreateImageWdgt::BuildVolumeTiles()
+{
+    for (CustomVolumeButton *tile : ::BuildVolumeTiles(m_pConnectedDrivesList, VolumeTileOptions()).tiles)
+        WireDriveTile(tile, this);
+}
+
+void CreateImageWdgt::BuildDiskTiles()
+{
+    for (CustomHardDriveButton *tile :
+         ::BuildDiskTiles(m_pPhysicalDisksList, this, m_DriveInfoActions, Qt::ElideMiddle)) {
+        WireDriveTile(tile, this);
+        connect(tile, QOverload<>::of(&CustomHardDriveButton::MousePressed), this,
+                QOverload<>::of(&CreateImageWdgt::OnMousePressed));
+        connect(DiskTileMenu(tile), QOverload<unsigned int>::of(&DriveInfoPopupMenu::OnAboutToShow), this,
+                &CreateImageWdgt::DriveInfoMenu);
+    }
+}
+
+void CreateImageWdgt::OnButtonItemClicked(const QString &strID)
+{
+    auto *clicked = qobject_cast<KitTileButton *>(sender());
+    if (JobRunning() || m_refreshRunning) {
+        // The tile toggled itself on the click: it goes back.
+        if (clicked) {
+            SetTileChecked(clicked, !clicked->isChecked());
+            SetTileCheckPicture(clicked, TileCheckPicture(clicked->isChecked(), false));
+        }
+        return;
+    }
+    const unsigned id = strID.trimmed().toUInt();
+    gApp.SegmentRangeStale = true;
+    gApp.OpticalSourceSelected = 0;
+    UncheckOtherTiles({m_pConnectedDrivesList, m_pPhysicalDisksList}, clicked, id);
+    ShowSegmentButton(false);
+    gApp.SelectedDrive = nullptr;
+
+    if (CheckedListTile(m_pConnectedDrivesList, clicked, id)) {
+        if (Drive *drive = FindListedDrive(id, false)) {
+            VolumeRecord &volume = *drive->Volume();
+            gApp.SelectedDrive = drive;
+            gApp.SegmentFirstSector = gApp.SegmentStart = volume.StartSector;
+            gApp.SegmentEndSector = gApp.SegmentEnd = volume.StartSector + volume.SectorCount;
+            if (volume.FileSysKind == FileSysNone)
+                volume.FileSysKind = FileSysFat;
+            ShowSegmentButton(true);
+        }
+        RaiseVisibleTopWindows();
+        return;
+    }
+    if (CheckedListTile(m_pPhysicalDisksList, clicked, id)) {
+        if (Drive *drive = FindListedDrive(id, true)) {
+            gApp.SelectedDrive = drive;
+            gApp.SegmentFirstSector = gApp.SegmentStart = 0;
+            gApp.SegmentEndSector = gApp.SegmentEnd = drive->Disk()->SectorCount;
+            ShowSegmentButton(true);
+        }
+    }
+    RaiseVisibleTopWindows();
+}
+
+void CreateImageWdgt::OnMouseEntered(const QString &strSelectedDriveID)
+{
+    const unsigned id = strSelectedDriveID.trimmed().toUInt();
+    auto *hovered = qobject_cast<KitTileButton *>(sender());
+    for (KitTileButton *tile : ListTiles(m_pConnectedDrivesList))
+        if (hovered ? tile == hovered : TileId(tile) == id) {
+            ShowVolumeTileHover(tile, id);
+            return;
+        }
+    for (KitTileButton *tile : ListTiles(m_pPhysicalDisksList))
+        if (hovered ? tile == hovered : TileId(tile) == id) {
+            ShowDiskTileHover(tile, id);
+            return;
+        }
+}
+
+void CreateImageWdgt::OnMouseLeaved(const QString &strSelectedDriveID)
+{
+    const unsigned id = strSelectedDriveID.trimmed().toUInt();
+    auto *left = qobject_cast<KitTileButton *>(sender());
+    for (CustomListWidget *list : {m_pConnectedDrivesList, m_pPhysicalDisksList})
+        for (KitTileButton *tile : ListTiles(list))
+            if (left ? tile == left : TileId(tile) == id) {
+                SetTileCheckPicture(tile, TileCheckPicture(tile->isChecked(), false));
+                return;
+            }
+}
+
+void CreateImageWdgt::OnMousePressed(const QString &strSelectedDriveID)
+{
+    OnMouseLeaved(strSelectedDriveID);
+    RaiseVisibleTopWindows();
+}
+
+void CreateImageWdgt::OnMousePressed()
+{
+    RaiseVisibleTopWindows();
+}
+
+void CreateImageWdgt::OnSliderMoved(int)
+{
+    RaiseVisibleTopWindows();
+}
+
+void CreateImageWdgt::DriveInfoMenu(unsigned int diskId)
+{
+    RaiseVisibleTopWindows();
+    FillDriveInfoPopup(m_DriveInfoActions, diskId, true);
+    OnMouseLeaved(QString::number(diskId));
+    if (KitTileButton *tile = ListTileWithId(m_pPhysicalDisksList, diskId))
+        tile->m_pFrameLabel->clear();
+}
+
+void CreateImageWdgt::OnAdvanceSettings()
+{
+    if (!gApp.SelectedDrive)
+        return;
+    gApp.DialogParent = gApp.MainWnd;
+    CenterWidgetOnRect(m_pSegmentDlg.get(), MainWindowArea());
+    m_pSegmentDlg->ApplyThemeFrame();
+    m_pSegmentDlg->ApplyThemePalette();
+    m_pSegmentDlg->ApplyThemeLabels();
+    m_pSegmentDlg->ApplyThemeScaleLines();
+    m_pSegmentDlg->show();
+    if (gApp.SegmentRangeStale)
+        m_pSegmentDlg->SetupSectorRange();
+}
+
+// --- Drive refresh -------------------------------------------------------------------------------------
 
 void CreateImageWdgt::OnDriveRefresh()
 {
-    if (isVisible())
+    if (isVisible() && !m_driveListThread.isRunning())
         m_driveListThread.start(QThread::InheritPriority);
 }
 
-void CreateImageWdgt::ApplyThemePalette() {}
-
-void CreateImageWdgt::ApplyScrollBarStyle() {}
-
-void CreateImageWdgt::ApplyThemeImages() {}
-
-QString CreateImageWdgt::GetImageDestinationPath()
+void CreateImageWdgt::OnDriveRefreshingStart()
 {
-    return QString();
+    m_refreshRunning = true;
+    if (!isVisible())
+        return;
+    ShowDriveRefreshDialog(m_pRefreshDlg, this);
+    m_refreshShown = true;
 }
+
+void CreateImageWdgt::OnDriveRefreshingEnd()
+{
+    m_refreshRunning = false;
+    if (isVisible()) {
+        gApp.RemovablePromptHandled = 0;
+        ShowSegmentButton(false);
+        RefreshDriveList();
+    }
+    if (m_refreshShown) {
+        m_refreshShown = false;
+        HideDriveRefreshDialog(m_pRefreshDlg);
+    }
+}
+
+// --- Destination -------------------------------------------------------------------------------------
 
 bool CreateImageWdgt::IsSourceSelected()
 {
+    gApp.ImageFileMode = 0;
+    if (gApp.SelectedDrive && !m_refreshRunning)
+        return true;
+    gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a source to create an image."), 1,
+                             MainWindowArea(), this);
     return false;
 }
 
-void CreateImageWdgt::RefreshDriveList() {}
+QString CreateImageWdgt::GetImageDestinationPath()
+{
+    Drive *source = gApp.SelectedDrive;
+    if (!source || m_refreshRunning || !m_askImagePath)
+        return QString();
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString proposed =
+        QDir(desktop).filePath(ProposedImageName(*source, QDateTime::currentDateTime(), ActiveLanguage()));
 
-void CreateImageWdgt::ResetSelection() {}
+    QString path = m_askImagePath(this, proposed).trimmed();
+    if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
+        return QString();
+    path = WithImageSuffix(path);
+    if (path.size() > ImagePathLimit) {
+        gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Check File Path"),
+                                  tr("Exceeded limit of file name or file location."),
+                                  tr("Please use short file name or file location to create image."),
+                                  QRect(mapToGlobal(QPoint(0, 0)), size()), this);
+        return QString();
+    }
+    if (!CheckDestinationSpace(this, path, source, gApp.SegmentEnd - gApp.SegmentStart))
+        return QString();
+    return path;
+}
+
+bool CreateImageWdgt::CheckDestinationSpace(QWidget *parent, const QString &path, const Drive *source,
+                                            qint64 sectorCount)
+{
+    if (!source)
+        return false;
+    QWidget *owner = gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : parent;
+    const qint64 sectorBytes = SourceSectorBytes(source);
+    const qint64 sectors = qMax<qint64>(0, sectorCount);
+    const qint64 required = sectors > std::numeric_limits<qint64>::max() / sectorBytes
+                                ? std::numeric_limits<qint64>::max()
+                                : sectors * sectorBytes;
+    const DestinationCheck check =
+        CheckDestinationRules(path, SourceStoragePath(source, false), required, m_destinationProbe);
+    if (check.verdict == DestinationVerdict::OnSource) {
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Destination"),
+                                 tr("You are trying to save the image on the same partition. Select a different "
+                                    "partition to proceed."),
+                                 2, MainWindowArea(), owner);
+        return false;
+    }
+    if (check.verdict == DestinationVerdict::InsufficientSpace) {
+        const qint64 available =
+            qint64(qMin<quint64>(check.freeBytes, quint64(std::numeric_limits<qint64>::max())));
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Insufficient Space"),
+                                 tr("Insufficient space at selected destination path.") + QLatin1Char('\n')
+                                     + tr("Required Space: ") + GlobalApp::FormatSizeWithTerabytes(required)
+                                     + QStringLiteral(", ") + tr("Available Space: ")
+                                     + GlobalApp::FormatSizeWithTerabytes(available),
+                                 2, MainWindowArea(), owner);
+        return false;
+    }
+    return true;
+}

@@ -1,19 +1,44 @@
-// The Create Image source page. This form carries what start-up and the
-// main window call of it; until the page's controls are built it shows that
-// it is not available yet and the main window's operations do nothing.
+// The Create Image source page: the drives of the program-wide list as
+// tiles in "Connected Drives" and "Physical Disks", one of them chosen as
+// the image's source, the "Select Disk Segment" button with its dialog,
+// and what the scan bar's Create asks of the page: whether a source is
+// chosen and where the image goes (file name, length, not on the source,
+// room for the segment). The page itself writes nothing.
 #pragma once
 
 #include "disk/DriveListThread.h"
+#include "saving/SaveDestination.h"
 
-#include <QWidget>
+#include <QList>
+#include <QMainWindow>
 
+#include <functional>
+#include <memory>
+
+class CustomAdvancedSettingsButton;
+class CustomListWidget;
+class DriveInfoWidgetAction;
+class ProgressDlg;
+class QDateTime;
 class QLabel;
+class SelectRegionDlg;
+struct Drive;
 
-class CreateImageWdgt : public QWidget
+// The image's proposed file name (no folder, no extension) for the source
+// at `now` in the language: volumes carry their file system and size or
+// their BitLocker size, every ":" becomes "-" and no path separator is left.
+QString ProposedImageName(const Drive &source, const QDateTime &now, int language);
+// ".img" appended unless the name already ends exactly in ".img".
+QString WithImageSuffix(const QString &path);
+// Longest image path accepted.
+constexpr int ImagePathLimit = 128;
+
+class CreateImageWdgt : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit CreateImageWdgt(QWidget *parent = nullptr);
+    ~CreateImageWdgt() override;
 
 public slots:
     // A storage device came or went: while the page is visible its drive
@@ -27,11 +52,64 @@ public:
     void ApplyThemePalette();
     void ApplyScrollBarStyle();
     void ApplyThemeImages();
-    QString GetImageDestinationPath();
-    Q_INVOKABLE bool IsSourceSelected();
-    void RefreshDriveList();
+    void ApplyLanguageGeometry();
+    // No source, no segment; the dialog's range emptied.
     void ResetSelection();
+    // Every tile again from the drive list; nothing is chosen afterwards.
+    void RefreshDriveList();
+    // Tells the user to choose one when no source is chosen.
+    Q_INVOKABLE bool IsSourceSelected();
+    // The checked image path, or empty when the user gave up or a check
+    // refused it (the user has been told why).
+    QString GetImageDestinationPath();
+    // The destination is neither on the source's storage nor short of room
+    // for `sectorCount` sectors of the source; otherwise tells the user.
+    bool CheckDestinationSpace(QWidget *parent, const QString &path, const Drive *source, qint64 sectorCount);
+
+    // Asks for the image file, starting at the proposed path; empty when
+    // cancelled. Tests replace it.
+    std::function<QString(QWidget *page, const QString &proposedPath)> m_askImagePath;
+    // What the destination checks ask of the system; tests replace it.
+    DestinationProbe m_destinationProbe;
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
+    QLabel *m_pBackgroundLabel = nullptr;
+    QLabel *m_pTitleLabel = nullptr;
+    QLabel *m_pConnectedDrivesLabel = nullptr;
+    QLabel *m_pPhysicalDisksLabel = nullptr;
+    CustomListWidget *m_pConnectedDrivesList = nullptr;
+    CustomListWidget *m_pPhysicalDisksList = nullptr;
+    CustomAdvancedSettingsButton *m_pSegmentButton = nullptr;
+    std::unique_ptr<SelectRegionDlg> m_pSegmentDlg;
+    ProgressDlg *m_pRefreshDlg = nullptr;
+    QList<DriveInfoWidgetAction *> m_DriveInfoActions;
+
+public slots:
+    void OnButtonItemClicked(const QString &strID);
+    void OnMouseEntered(const QString &strSelectedDriveID);
+    void OnMouseLeaved(const QString &strSelectedDriveID);
+    void OnMousePressed(const QString &strSelectedDriveID);
+    void OnMousePressed();
+    void OnSliderMoved(int value);
+    void OnAdvanceSettings();
+    void DriveInfoMenu(unsigned int diskId);
+    void OnDriveRefreshingStart();
+    void OnDriveRefreshingEnd();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void SetupPage();
+    void RetranslatePage();
+    void BuildVolumeTiles();
+    void BuildDiskTiles();
+    void ShowSegmentButton(bool on);
+    QRect MainWindowArea() const;
+
+    // Between the refresh thread's two signals the drive list is being
+    // rebuilt: no tile click and no Create may use a drive then.
+    bool m_refreshRunning = false;
+    bool m_refreshShown = false;
 };

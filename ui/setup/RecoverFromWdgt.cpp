@@ -4,7 +4,6 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/BitLockerUnlock.h"
-#include "disk/DiskIdentityReader.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
@@ -28,6 +27,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/BitlockerDlg.h"
+#include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 
@@ -56,119 +56,24 @@
 
 namespace {
 
-// DiskRecord::VirtualDiskMark of the opened virtual-machine image, which
-// shares its drive number with the first disk.
-constexpr quint8 kVirtualDiskMark = 11;
-
-QString TileSizeText(quint64 bytes)
-{
-    return SizeTextOfBytes(qint64(qMin<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))));
-}
-
 bool PhotoProduct()
 {
     return gApp.Product == ProductPhotoRecovery;
 }
 
-bool IsVolumeTileKind(quint8 kind)
-{
-    return kind == DriveKindVolume || (kind >= DriveKindLinuxVolume && kind <= DriveKindNasBtrfsVolume);
-}
-
-bool IsDiskTileKind(quint8 kind)
-{
-    return kind == DriveKindFixedDisk || kind == DriveKindRemovableDisk;
-}
-
-// A lost drive whose region type holds no file system the scan reads.
-bool IsHiddenLostDrive(const VolumeRecord &volume)
-{
-    const quint8 type = volume.PartitionType;
-    return volume.RawRegion == 16 && (type == 0x10 || type == 0x09 || type == 0x83 || type == 0xFD);
-}
-
-bool IsVolumeTile(const Drive &drive)
-{
-    if (!IsVolumeTileKind(drive.Kind) || !drive.Volume())
-        return false;
-    return drive.Kind != DriveKindVolume || !IsHiddenLostDrive(*drive.Volume());
-}
-
-QString ThemeFolderName()
-{
-    switch (gApp.Theme) {
-    case ThemeVibrant: return QStringLiteral("Rainbow");
-    case ThemeDark: return QStringLiteral("Dark");
-    case ThemeLight: return QStringLiteral("Light");
-    default: return QString();
-    }
-}
-
-// A picture of the theme's folder below ":/images/<group>/"; empty for an
-// unknown theme or name.
-QString GroupPicture(const char *group, const QString &name)
-{
-    const QString folder = ThemeFolderName();
-    if (folder.isEmpty() || name.isEmpty())
-        return QString();
-    return QStringLiteral(":/images/%1/%2/%3").arg(QLatin1String(group), folder, name);
-}
-
 QString ResPicture(const QString &name)
 {
-    return GroupPicture("Res", name);
+    return ThemeGroupPicture("Res", name);
 }
 
 QString CheckPicture(bool on, bool hover)
 {
-    if (hover)
-        return ResPicture(on ? QStringLiteral("img_SelectHover.png") : QStringLiteral("img_UnselectHover.png"));
-    return ResPicture(on ? QStringLiteral("img_Select.png") : QStringLiteral("img_Unselect.png"));
-}
-
-// "Blue" without a SMART result, "Green" passed, "Red" failed; empty when
-// there is a result but no health verdict.
-QString SmartColour(bool haveResult, quint8 health)
-{
-    if (!haveResult)
-        return QStringLiteral("Blue");
-    if (health == 2)
-        return QStringLiteral("Green");
-    if (health == 3)
-        return QStringLiteral("Red");
-    return QString();
-}
-
-unsigned TileId(const KitTileButton *tile)
-{
-    if (auto *volume = qobject_cast<const CustomVolumeButton *>(tile))
-        return volume->GetVolumeId().trimmed().toUInt();
-    if (auto *disk = qobject_cast<const CustomHardDriveButton *>(tile))
-        return disk->GetDiskId().trimmed().toUInt();
-    return 0;
-}
-
-bool IsOpticalTile(const KitTileButton *tile)
-{
-    auto *volume = qobject_cast<const CustomVolumeButton *>(tile);
-    return volume && volume->IsOpticalDrive();
+    return TileCheckPicture(on, hover);
 }
 
 void SetCheckPicture(KitTileButton *tile, const QString &path)
 {
-    SetButtonPicture(tile->m_pCheckButton, path);
-}
-
-void SetTileChecked(KitTileButton *tile, bool on)
-{
-    tile->setChecked(on);
-    tile->m_pCheckButton->setChecked(on);
-}
-
-QSize TileCell()
-{
-    const float s = gApp.UiScale;
-    return QSize(int(48.0f * s + 293.0f * s + 30.0f * s), int(57.0f * s + 10.0f * s));
+    SetTileCheckPicture(tile, path);
 }
 
 int LanguageNow()
@@ -178,46 +83,11 @@ int LanguageNow()
 
 } // namespace
 
-Drive *FindListedDrive(unsigned id, bool disk)
-{
-    QMutexLocker lock(&DriveListBuildLock());
-    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
-        if (drive->Id == id && (disk ? IsDiskTileKind(drive->Kind) && drive->Disk()
-                                     : IsVolumeTileKind(drive->Kind) && drive->Volume()))
-            return drive;
-    return nullptr;
-}
-
-QString UsageBarStyle(float used)
-{
-    QString usedColour;
-    QString freeColour;
-    switch (gApp.Theme) {
-    case ThemeVibrant: usedColour = QStringLiteral("#00FFD4"); freeColour = QStringLiteral("#354B49"); break;
-    case ThemeDark: usedColour = QStringLiteral("#67C2FF"); freeColour = QStringLiteral("#000000"); break;
-    default: usedColour = QStringLiteral("#026FF3"); freeColour = QStringLiteral("#777777"); break;
-    }
-    return QStringLiteral("border: 0px;border-top-left-radius: 2px;border-top-right-radius: 2px;"
-                          "border-bottom-left-radius: 2px;border-bottom-right-radius: 2px;"
-                          "background: qlineargradient(x1:0 y1:0, x2:1 y2:0,")
-           + QStringLiteral("stop:") + QString::number(double(used), 'g', 6) + QLatin1Char(' ') + usedColour
-           + QStringLiteral(", ") + QStringLiteral("stop:") + QString::number(double(used + 0.01f), 'g', 6)
-           + QLatin1Char(' ') + freeColour + QStringLiteral(", ") + QStringLiteral("stop:1.0 ") + freeColour
-           + QStringLiteral(");");
-}
-
 // --- Construction ------------------------------------------------------------------------------
 
 RecoverFromWdgt::RecoverFromWdgt(QWidget *parent) : QMainWindow(parent)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("RecoverFromWidget"));
-    resize(1050, 553);
-    setMinimumSize(1050, 553);
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralwidget"));
-    setCentralWidget(central);
-    setWindowTitle(QString());
+    PrepareSetupForm(this, QStringLiteral("RecoverFromWidget"));
 
     m_askFolder = [](QWidget *) {
         QString chosen;
@@ -257,52 +127,8 @@ RecoverFromWdgt::~RecoverFromWdgt()
 
 CustomListWidget *RecoverFromWdgt::CreateSection(QLabel **caption, int rowStretch, QGridLayout **sectionGrid)
 {
-    auto *label = new QLabel(this);
-    label->setFont(QFont(QStringLiteral("Roboto"), 12));
-    label->setFixedHeight(Scaled(24));
-    label->setAlignment(Qt::AlignCenter);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    *caption = label;
-
-    auto *list = new CustomListWidget(this);
-    list->setViewMode(QListView::IconMode);
-    list->setWrapping(true);
-    list->setMovement(QListView::Static);
-    list->setResizeMode(QListView::Adjust);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSpacing(0);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setAutoFillBackground(true);
-    list->setSelectionRectVisible(true);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setStyleSheet(QStringLiteral("border: 0px;background-color: transparent;"));
-    list->setMinimumWidth(Scaled(762));
-    list->setAttribute(Qt::WA_TranslucentBackground);
+    CustomListWidget *list = CreateTileSection(this, caption, rowStretch, sectionGrid);
     connect(list, &CustomListWidget::MousePressed, this, QOverload<>::of(&RecoverFromWdgt::OnMousePressed));
-
-    auto *inner = new QGridLayout;
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
-    inner->addWidget(list, 0, 0);
-    inner->setColumnMinimumWidth(0, Scaled(762));
-    inner->setColumnStretch(0, 1);
-    inner->setRowStretch(0, rowStretch);
-
-    auto *outer = new QGridLayout;
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(label, 0, 0);
-    outer->setRowMinimumHeight(1, Scaled(10));
-    outer->addLayout(inner, 2, 0);
-
-    auto *section = new QGridLayout;
-    section->setContentsMargins(0, 0, 0, 0);
-    section->setSpacing(0);
-    section->addLayout(outer, 0, 0);
-    section->setColumnStretch(0, 1);
-    *sectionGrid = section;
     return list;
 }
 
@@ -349,15 +175,8 @@ void RecoverFromWdgt::ConnectPageSignals()
 {
     connect(&m_DriveLoader, &QThreadLoad::OnRefreshing, this, &RecoverFromWdgt::OnDriveRefreshingStart);
     connect(&m_DriveLoader, &QThreadLoad::OnLoading, this, &RecoverFromWdgt::OnDriveRefreshingEnd);
-    for (CustomListWidget *list : {m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList}) {
-        if (!list)
-            continue;
-        for (QScrollBar *bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
-            connect(bar, &QScrollBar::sliderPressed, this, QOverload<>::of(&RecoverFromWdgt::OnMousePressed));
-            connect(bar, &QScrollBar::valueChanged, this, &RecoverFromWdgt::OnSliderMoved);
-            bar->setContextMenuPolicy(Qt::NoContextMenu);
-        }
-    }
+    ConnectTileListScrollBars({m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList},
+                              [this] { OnMousePressed(); }, [this](int value) { OnSliderMoved(value); }, this);
 }
 
 // --- Theme and language --------------------------------------------------------------------------
@@ -371,19 +190,7 @@ void RecoverFromWdgt::ApplyThemePalette()
 
 void RecoverFromWdgt::ApplyScrollBarStyle()
 {
-    int sheet = 0;
-    switch (gApp.Theme) {
-    case ThemeVibrant: sheet = 81; break;
-    case ThemeDark: sheet = 77; break;
-    case ThemeLight: sheet = 79; break;
-    default: break;
-    }
-    const QString style = sheet ? gApp.ThemeStyleStrings[size_t(sheet)] : QString();
-    for (CustomListWidget *list : {m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList})
-        if (list) {
-            list->verticalScrollBar()->setStyleSheet(style);
-            list->horizontalScrollBar()->setStyleSheet(style);
-        }
+    ApplyTileListScrollBarStyle({m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList});
 }
 
 void RecoverFromWdgt::ApplyLabelPalette()
@@ -527,54 +334,18 @@ void RecoverFromWdgt::OnMousePressed()
 
 QList<KitTileButton *> RecoverFromWdgt::Tiles(CustomListWidget *list)
 {
-    QList<KitTileButton *> tiles;
-    if (!list)
-        return tiles;
-    for (int row = 0; row < list->count(); ++row)
-        if (auto *tile = qobject_cast<KitTileButton *>(list->itemWidget(list->item(row))))
-            tiles << tile;
-    return tiles;
+    return ListTiles(list);
 }
 
 KitTileButton *RecoverFromWdgt::TileWithId(CustomListWidget *list, unsigned id)
 {
-    for (KitTileButton *tile : Tiles(list))
-        if (TileId(tile) == id)
-            return tile;
-    return nullptr;
+    return ListTileWithId(list, id);
 }
 
 void RecoverFromWdgt::AddTile(CustomListWidget *list, KitTileButton *tile)
 {
-    auto *item = new QListWidgetItem(list);
-    list->setItemWidget(item, tile);
-    SetTileChecked(tile, false);
-    SetCheckPicture(tile, CheckPicture(false, false));
-    list->setViewMode(QListView::IconMode);
-    list->setWrapping(true);
-    list->setGridSize(TileCell());
-    item->setSizeHint(TileCell());
-    list->viewport()->update();
-    WireTile(tile);
-}
-
-void RecoverFromWdgt::WireTile(KitTileButton *tile)
-{
-    if (auto *volume = qobject_cast<CustomVolumeButton *>(tile)) {
-        connect(static_cast<MyButton *>(volume->m_pCheckButton), &MyButton::MousePressed, this,
-                QOverload<>::of(&RecoverFromWdgt::OnMousePressed));
-        connect(volume, &CustomVolumeButton::MousePressed, this,
-                QOverload<const QString &>::of(&RecoverFromWdgt::OnMousePressed));
-        connect(volume, &CustomVolumeButton::OnItemClicked, this, &RecoverFromWdgt::OnButtonItemClicked);
-        connect(volume, &CustomVolumeButton::OnMouseEnter, this, &RecoverFromWdgt::OnMouseEntered);
-        connect(volume, &CustomVolumeButton::OnMouseLeave, this, &RecoverFromWdgt::OnMouseLeaved);
-    } else if (auto *disk = qobject_cast<CustomHardDriveButton *>(tile)) {
-        connect(disk, QOverload<const QString &>::of(&CustomHardDriveButton::MousePressed), this,
-                QOverload<const QString &>::of(&RecoverFromWdgt::OnMousePressed));
-        connect(disk, &CustomHardDriveButton::OnItemClicked, this, &RecoverFromWdgt::OnButtonItemClicked);
-        connect(disk, &CustomHardDriveButton::OnMouseEnter, this, &RecoverFromWdgt::OnMouseEntered);
-        connect(disk, &CustomHardDriveButton::OnMouseLeave, this, &RecoverFromWdgt::OnMouseLeaved);
-    }
+    AddDriveTile(list, tile);
+    WireDriveTile(tile, this);
 }
 
 void RecoverFromWdgt::RefreshDriveTiles()
@@ -628,147 +399,13 @@ void RecoverFromWdgt::BuildCommonLocationTiles()
 
 void RecoverFromWdgt::BuildVolumeTiles()
 {
-    m_pConnectedDrivesList->clear();
-    QMutexLocker lock(&DriveListBuildLock());
-
-    int count = 0;
-    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
-        if (IsVolumeTile(*drive))
-            ++count;
-    if (gApp.OpticalDriveInfo)
-        count += gApp.OpticalDriveInfo->DrivesWithTiles();
-    if (!PhotoProduct())
-        ++count;
-    m_pConnectedDrivesList->setFixedHeight(Scaled(count <= 2 ? 70 : 134));
-
-    // The system drive holds the user's Desktop.
-    QString systemRoot;
-    platform::MountedPath desktop;
-    const QString desktopPath = platform::Locations().SpecialFolder(2);
-    if (!desktopPath.isEmpty() && platform::Locations().Locate(desktopPath, &desktop))
-        systemRoot = desktop.mountPoint;
-
-    const int language = LanguageNow();
-    // Two decimals, as the disk tiles and the drive information write the
-    // same sizes: one disk's size reads alike everywhere on the page.
-    auto sizeLine = [language](quint64 freeBytes, quint64 totalBytes, bool freeForm) {
-        const QString total = TileSizeText(totalBytes);
-        if (!freeForm)
-            return total;
-        const QString free = TileSizeText(freeBytes);
-        if (language == LanguageJA)
-            return tr("Free space : ") + free + QStringLiteral("/") + total;
-        if (language == LanguageKO)
-            return total + tr(" of ") + free + tr(" available");
-        return free + tr(" free of ") + total;
-    };
-    auto fillTile = [language](CustomVolumeButton *tile, const QString &name, const QString &details, float used,
-                               bool elide) {
-        tile->m_pNameLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
-        tile->m_pDetailsLabel->setFont(QFont(QStringLiteral("Roboto"), language == LanguageHI ? 8 : 9));
-        const QString shown =
-            elide ? tile->m_pNameLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, Scaled(250)) : name;
-        tile->m_pNameLabel->SetText(shown);
-        tile->m_pNameLabel->setTextFormat(Qt::PlainText);
-        tile->m_pNameLabel->setToolTip(QString());
-        tile->m_pDetailsLabel->setTextFormat(Qt::PlainText);
-        tile->m_pDetailsLabel->setText(details);
-        tile->m_pSpacerLabel->clear();
-        tile->m_pSpacerLabel->setAutoFillBackground(true);
-        tile->m_pSpacerLabel->setStyleSheet(UsageBarStyle(used));
-    };
-
-    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next) {
-        if (!IsVolumeTile(*drive))
-            continue;
-        VolumeRecord &volume = *drive->Volume();
-        const QString root = volume.GetShortName();
-        const bool lost = volume.RawRegion == 16;
-        const bool system = !systemRoot.isEmpty() && root == systemRoot;
-        const bool removable = volume.GetTypeText().contains(QLatin1String("REMOVABLE"), Qt::CaseInsensitive);
-        if (removable)
-            ++m_RemovableVolumeCount;
-        const QString label = volume.GetLabel();
-        QString name;
-        if (lost)
-            name = label + QLatin1Char(' ') + root;
-        else if (label.isEmpty())
-            name = QStringLiteral("(") + root + QStringLiteral(")");
-        else
-            name = label + QStringLiteral(" (") + root + QStringLiteral(")");
-        drive->SetDisplayName(name);
-        drive->SetSizeText(volume.GetSizeText().left(32));
-
-        auto *tile = new CustomVolumeButton(0, m_pConnectedDrivesList);
-        tile->SetVolumeId(QString::number(drive->Id));
-        tile->SetOpticalDrive(0);
-        AddTile(m_pConnectedDrivesList, tile);
-
-        quint64 freeBytes = 0;
-        if (drive->Kind >= DriveKindLinuxVolume) {
-            freeBytes = quint64(qMax<qint64>(0, volume.FreeBytes));
-        } else if (root.startsWith(QLatin1Char('/'))) {
-            // Only a mounted volume has free space to ask for.
-            const QStorageInfo storage(root);
-            if (storage.isValid() && storage.isReady() && storage.rootPath() == root)
-                freeBytes = quint64(qMax<qint64>(0, storage.bytesAvailable()));
-        }
-        const quint64 totalBytes = quint64(qMax<qint64>(0, volume.SectorCount)) * volume.SectorUnits * 512u;
-        float used = 0.0f;
-        if (freeBytes && totalBytes)
-            used = float(double(totalBytes - qMin(freeBytes, totalBytes)) / double(totalBytes));
-
-        QString picture;
-        if (removable) {
-            if (volume.BitLocker == 1 && system)
-                picture = QStringLiteral("img_SystemDriveLayout_BitlockerBlue.png");
-            else if (volume.BitLocker == 1)
-                picture = QStringLiteral("img_DriveLayout_BitlockerBlue.png");
-            else if (lost)
-                picture = QStringLiteral("img_LostDriveBlue.png");
-            else
-                picture = QStringLiteral("img_DriveLayout_ExternalBlue.png");
-        } else {
-            const QString colour = SmartColour(volume.SmartValid != 0, volume.Health);
-            if (!colour.isEmpty()) {
-                if (lost)
-                    picture = QStringLiteral("img_LostDrive") + colour + QStringLiteral(".png");
-                else if (volume.BitLocker == 1 && system)
-                    picture = QStringLiteral("img_SystemDriveLayout_Bitlocker") + colour + QStringLiteral(".png");
-                else if (volume.BitLocker == 1)
-                    picture = QStringLiteral("img_DriveLayout_Bitlocker") + colour + QStringLiteral(".png");
-                else if (system)
-                    picture = QStringLiteral("img_SystemDriveLayout_Drive") + colour + QStringLiteral(".png");
-                else
-                    picture = QStringLiteral("img_DriveLayout_Drive") + colour + QStringLiteral(".png");
-            }
-        }
-        SetLabelPixmapPath(tile->m_pIconLabel, GroupPicture("Drive", picture));
-        fillTile(tile, name, sizeLine(freeBytes, totalBytes, freeBytes != 0), used, true);
-    }
-
-    if (gApp.OpticalDriveInfo) {
-        for (const OpticalDriveRecord *record = gApp.OpticalDriveInfo->DriveListHead; record; record = record->Next) {
-            // A drive refused for rights keeps its tile: choosing it says so.
-            if (!record->MediaPresent && !record->AccessDenied)
-                continue;
-            const QString medium = !record->NoMedia && record->DiscStatus != 0 ? record->VolumeLabel.trimmed()
-                                                                               : tr("Blank Media");
-            const QString type = record->DeviceTypeText.isEmpty() ? QStringLiteral("CD-ROM") : record->DeviceTypeText;
-            const QString name = type + QLatin1Char(' ') + tr("Drive") + QLatin1Char(' ')
-                                 + QStringLiteral("(%1) ").arg(record->DeviceName) + medium;
-            auto *tile = new CustomVolumeButton(0, m_pConnectedDrivesList);
-            tile->SetVolumeId(QString::number(record->DriveIndex));
-            tile->SetOpticalDrive(1);
-            tile->SetOpticalDriveKey(record->DiscBytes);
-            AddTile(m_pConnectedDrivesList, tile);
-            SetLabelPixmapPath(tile->m_pIconLabel, ResPicture(QStringLiteral("img_DriveLayout_DVD.png")));
-            const quint64 total = record->DiscBytes;
-            const quint64 free = total / 2;
-            const float used = free && total ? float(double(total - free) / double(total)) : 0.0f;
-            fillTile(tile, name, sizeLine(free, total, true), used, false);
-        }
-    }
+    VolumeTileOptions options;
+    options.opticalDrives = true;
+    options.extraTiles = PhotoProduct() ? 0 : 1;
+    const VolumeTiles built = ::BuildVolumeTiles(m_pConnectedDrivesList, options);
+    m_RemovableVolumeCount = built.removable;
+    for (CustomVolumeButton *tile : built.tiles)
+        WireDriveTile(tile, this);
 
     if (!PhotoProduct()) {
         auto *tile = new CustomVolumeButton(1, m_pConnectedDrivesList);
@@ -783,68 +420,11 @@ void RecoverFromWdgt::BuildVolumeTiles()
 
 void RecoverFromWdgt::BuildPhysicalDiskTiles()
 {
-    m_DriveInfoActions.clear();
-    m_pPhysicalDisksList->clear();
-    QMutexLocker lock(&DriveListBuildLock());
-
-    int count = 0;
-    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
-        if (IsDiskTileKind(drive->Kind) && drive->Disk())
-            ++count;
-    m_pPhysicalDisksList->setFixedHeight(Scaled(count <= 2 ? 70 : 134));
-
-    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next) {
-        if (!IsDiskTileKind(drive->Kind) || !drive->Disk())
-            continue;
-        const DiskRecord &disk = *drive->Disk();
-        const DiskIdentity *identity = disk.Identity;
-        QString model = identity ? identity->GetModel() : QString();
-        QString serial = identity ? identity->GetSerial() : QString();
-        if (model.isEmpty())
-            model = tr("Untitled Disk");
-        // Without a serial number two such disks (loop devices, for one)
-        // would read alike: the device's name tells them apart.
-        if (serial.isEmpty() && disk.VirtualDiskMark != kVirtualDiskMark)
-            serial = DiskDeviceName(disk.DriveNumber);
-        if (serial.isEmpty())
-            serial = tr("000000000000");
-        const QString name = model + QStringLiteral(" (") + serial + QStringLiteral(")");
-        drive->SetDisplayName(name);
-        drive->SetSizeText(disk.GetSizeText().left(32));
-
-        const QString id = QString::number(drive->Id);
-        auto *tile = new CustomHardDriveButton(m_pPhysicalDisksList);
-        tile->SetDiskId(id);
-        AddTile(m_pPhysicalDisksList, tile);
-
-        auto *action = new DriveInfoWidgetAction(0, this);
-        action->SetDriveId(drive->Id);
-        action->setDefaultWidget(action->createWidget(this));
-        m_DriveInfoActions.append(action);
-        auto *menu = new DriveInfoPopupMenu(tile, this);
-        menu->setFont(QFont(QStringLiteral("Roboto"), 10));
-        menu->SetDiskNumber(drive->Id);
-        menu->addAction(action);
-        tile->m_pInfoButton->setMenu(menu);
-        connect(menu, QOverload<unsigned int>::of(&DriveInfoPopupMenu::OnAboutToShow), this,
+    for (CustomHardDriveButton *tile :
+         BuildDiskTiles(m_pPhysicalDisksList, this, m_DriveInfoActions, Qt::ElideRight)) {
+        WireDriveTile(tile, this);
+        connect(DiskTileMenu(tile), QOverload<unsigned int>::of(&DriveInfoPopupMenu::OnAboutToShow), this,
                 &RecoverFromWdgt::DriveInfoMenu);
-
-        const QString colour =
-            identity ? SmartColour(identity->SmartValid != 0, identity->Health) : QStringLiteral("Blue");
-        QString picture;
-        if (!colour.isEmpty())
-            picture = (drive->Kind == DriveKindRemovableDisk ? QStringLiteral("img_ExternalDriveLayout")
-                                                             : QStringLiteral("img_PhysicalDiskLayout"))
-                      + colour + QStringLiteral(".png");
-        SetLabelPixmapPath(tile->m_pIconLabel, GroupPicture("Drive", picture));
-
-        tile->m_pNameLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
-        tile->m_pSizeLabel->setFont(QFont(QStringLiteral("Roboto"), 9));
-        tile->m_pNameLabel->setTextFormat(Qt::PlainText);
-        tile->m_pSizeLabel->setTextFormat(Qt::PlainText);
-        tile->m_pNameLabel->SetText(
-            tile->m_pNameLabel->fontMetrics().elidedText(name, Qt::ElideRight, Scaled(190)));
-        tile->m_pSizeLabel->setText(drive->GetSizeText());
     }
 }
 
@@ -852,21 +432,7 @@ void RecoverFromWdgt::BuildPhysicalDiskTiles()
 
 KitTileButton *RecoverFromWdgt::CheckedTile(CustomListWidget *list, unsigned id)
 {
-    auto *clicked = qobject_cast<KitTileButton *>(sender());
-    KitTileButton *found = nullptr;
-    for (KitTileButton *tile : Tiles(list)) {
-        const bool checked = tile->isChecked() || tile->m_pCheckButton->isChecked();
-        if (!checked) {
-            SetCheckPicture(tile, CheckPicture(false, false));
-            continue;
-        }
-        const bool same = clicked ? tile == clicked : TileId(tile) == id;
-        if (!found && same) {
-            found = tile;
-            SetCheckPicture(tile, CheckPicture(tile->isChecked(), false));
-        }
-    }
-    return found;
+    return CheckedListTile(list, qobject_cast<KitTileButton *>(sender()), id);
 }
 
 void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
@@ -880,17 +446,10 @@ void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
     const bool photo = PhotoProduct();
 
     gApp.OpticalSourceSelected = 0;
-    for (CustomListWidget *list : {m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList}) {
-        if (!list || (photo && list == m_pCommonLocationsList))
-            continue;
-        for (KitTileButton *tile : Tiles(list)) {
-            const bool same = clicked ? tile == clicked : TileId(tile) == id;
-            if (!same) {
-                SetTileChecked(tile, false);
-                SetCheckPicture(tile, CheckPicture(false, false));
-            }
-        }
-    }
+    QList<CustomListWidget *> lists{m_pConnectedDrivesList, m_pPhysicalDisksList};
+    if (!photo && m_pCommonLocationsList)
+        lists.prepend(m_pCommonLocationsList);
+    UncheckOtherTiles(lists, clicked, id);
     HideDeepScanSwitch();
     gApp.SelectedDrive = nullptr;
     if (!photo)
@@ -998,23 +557,6 @@ bool RecoverFromWdgt::IsLostPartitionSearchChosen()
 
 // --- Hover ---------------------------------------------------------------------------------------------
 
-namespace {
-
-QString SmartToolTip(bool supported, quint16 temperature, quint8 health)
-{
-    if (!supported)
-        return RecoverFromWdgt::tr("SMART: Not Supported");
-    QString text = RecoverFromWdgt::tr("Temperature: ") + QString::number(temperature) + QChar(0x00B0)
-                   + QStringLiteral("C\n");
-    if (health == 2)
-        text += RecoverFromWdgt::tr("Health: Good");
-    else if (health == 3)
-        text += RecoverFromWdgt::tr("Health: Bad");
-    return text;
-}
-
-} // namespace
-
 void RecoverFromWdgt::OnMouseEntered(const QString &strSelectedDriveID)
 {
     const unsigned id = strSelectedDriveID.trimmed().toUInt();
@@ -1032,27 +574,14 @@ void RecoverFromWdgt::OnMouseEntered(const QString &strSelectedDriveID)
     for (KitTileButton *tile : Tiles(m_pConnectedDrivesList)) {
         if (!matches(tile))
             continue;
-        hover(tile);
-        if (IsOpticalTile(tile) || id == LostPartitionTileId)
-            continue;
-        if (Drive *drive = FindListedDrive(id, false)) {
-            const VolumeRecord &volume = *drive->Volume();
-            if (volume.SmartValid <= 1)
-                tile->setToolTip(SmartToolTip(volume.SmartValid == 1, volume.Temperature, volume.Health));
-        }
+        if (id == LostPartitionTileId)
+            hover(tile);
+        else
+            ShowVolumeTileHover(tile, id);
     }
-    for (KitTileButton *tile : Tiles(m_pPhysicalDisksList)) {
-        if (!matches(tile))
-            continue;
-        hover(tile);
-        if (Drive *drive = FindListedDrive(id, true)) {
-            const DiskIdentity *identity = drive->Disk()->Identity;
-            if (!identity)
-                tile->setToolTip(tr("SMART: Not Supported"));
-            else if (identity->SmartValid <= 1)
-                tile->setToolTip(SmartToolTip(identity->SmartValid == 1, identity->Temperature, identity->Health));
-        }
-    }
+    for (KitTileButton *tile : Tiles(m_pPhysicalDisksList))
+        if (matches(tile))
+            ShowDiskTileHover(tile, id);
 }
 
 void RecoverFromWdgt::OnMouseLeaved(const QString &strSelectedDriveID)
@@ -1114,91 +643,7 @@ void RecoverFromWdgt::OnDrivesFocous()
 void RecoverFromWdgt::DriveInfoMenu(unsigned int diskId)
 {
     RaiseVisibleTopWindows();
-    for (DriveInfoWidgetAction *action : m_DriveInfoActions) {
-        if (action->TextBox()) {
-            action->TextBox()->clear();
-            action->TextBox()->hide();
-        }
-        if (action->Frame())
-            action->Frame()->hide();
-    }
-    DriveInfoWidgetAction *action = nullptr;
-    for (DriveInfoWidgetAction *candidate : m_DriveInfoActions)
-        if (unsigned(candidate->GetDriveId()) == diskId) {
-            action = candidate;
-            break;
-        }
-    QMutexLocker lock(&DriveListBuildLock());
-    Drive *drive = nullptr;
-    for (Drive *d = gApp.DriveList; d; d = d->Next)
-        if (d->Id == diskId && IsDiskTileKind(d->Kind) && d->Disk()) {
-            drive = d;
-            break;
-        }
-    if (action && drive && action->TextBox()) {
-        const DiskRecord &disk = *drive->Disk();
-        const DiskIdentity *identity = disk.Identity;
-        QTextEdit *box = action->TextBox();
-        QTextCursor cursor = box->textCursor();
-        cursor.movePosition(QTextCursor::Start);
-        box->clear();
-        box->setAlignment(Qt::AlignLeft);
-        cursor = box->textCursor();
-        QTextCharFormat valueFormat;
-        valueFormat.setFont(QFont(QStringLiteral("Roboto"), 9));
-        QFont bold(QStringLiteral("Roboto"), 9);
-        bold.setWeight(75);
-        QTextCharFormat labelFormat;
-        labelFormat.setFont(bold);
-        const QFontMetrics boldMetrics(bold);
-        const QStringList labels{tr("Model Number : "), tr("Serial Number : "), tr("Total Sectors : "),
-                                 tr("Capacity : "),     tr("Partition : "),     tr("Temperature : "),
-                                 tr("Health : ")};
-        int width = 0;
-        for (const QString &label : labels)
-            width = qMax(width, boldMetrics.horizontalAdvance(label));
-
-        QString model = identity ? identity->GetModel() : QString();
-        QString serial = identity ? identity->GetSerial() : QString();
-        if (model.isEmpty())
-            model = tr("Untitled Disk");
-        if (serial.isEmpty())
-            serial = tr("000000000000");
-        QString partitions;
-        for (Drive *d = gApp.DriveList; d; d = d->Next)
-            if (IsVolumeTileKind(d->Kind) && d->Volume() && d->Volume()->DriveNumber == disk.DriveNumber)
-                partitions += d->Volume()->GetShortName().remove(QLatin1Char('\\')) + QLatin1Char(' ');
-        const bool smart = identity && identity->SmartValid == 1;
-        const QString temperature = smart ? QString::number(identity->Temperature) + QChar(0x00B0) + QLatin1Char('C')
-                                          : tr("SMART Not Supported");
-        QString health = tr("SMART Not Supported");
-        if (identity && identity->Health == 2)
-            health = tr("Good");
-        else if (identity && identity->Health == 3)
-            health = tr("Bad");
-        const QStringList values{model,
-                                 serial,
-                                 QString::number(quint64(qMax<qint64>(0, disk.SectorCount))),
-                                 disk.GetSizeText(),
-                                 partitions,
-                                 temperature,
-                                 health};
-        for (int row = 0; row < labels.size(); ++row) {
-            QString label = labels[row] + QLatin1Char(' ');
-            while (boldMetrics.horizontalAdvance(label) < width)
-                label += QLatin1Char(' ');
-            cursor.insertText(label, labelFormat);
-            QString value = values[row];
-            value.replace(QStringLiteral("  "), QString());
-            cursor.insertText(value, valueFormat);
-            if (row + 1 < labels.size())
-                cursor.insertBlock();
-        }
-        if (action->Frame())
-            action->Frame()->show();
-        box->show();
-    }
-    lock.unlock();
+    FillDriveInfoPopup(m_DriveInfoActions, diskId, false);
     OnMouseLeaved(QString::number(diskId));
     for (KitTileButton *tile : Tiles(m_pPhysicalDisksList))
         if (TileId(tile) == diskId) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "disk/DriveListThread.h"
+#include "ui/setup/DriveTileBuilder.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -145,7 +146,6 @@ private:
     void BuildVolumeTiles();
     void BuildPhysicalDiskTiles();
     void AddTile(CustomListWidget *list, KitTileButton *tile);
-    void WireTile(KitTileButton *tile);
     // The first checked tile with the id in the list, its check picture
     // set; null when none.
     KitTileButton *CheckedTile(CustomListWidget *list, unsigned id);
@@ -162,10 +162,3 @@ private:
     // scan start; never logged or written anywhere.
     QString m_apfsPassword;
 };
-
-// The first drive of the program-wide list with the id whose kind is a
-// volume kind (1, 24 to 27) or, with `disk`, a disk kind (0, 4).
-Drive *FindListedDrive(unsigned id, bool disk);
-
-// "qlineargradient" style of a tile's usage bar for the used share.
-QString UsageBarStyle(float used);

@@ -19,6 +19,18 @@
 #include <QLabel>
 #include <QMainWindow>
 
+void PrepareSetupForm(QMainWindow *page, const QString &objectName)
+{
+    if (page->objectName().isEmpty())
+        page->setObjectName(objectName);
+    page->resize(1050, 553);
+    page->setMinimumSize(1050, 553);
+    auto *central = new QWidget(page);
+    central->setObjectName(QStringLiteral("centralwidget"));
+    page->setCentralWidget(central);
+    page->setWindowTitle(QString());
+}
+
 QLabel *CreatePageHeading(QWidget *parent, bool fixedHeight)
 {
     auto *heading = new QLabel(parent);

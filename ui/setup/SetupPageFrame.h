@@ -8,7 +8,12 @@ class QFileDialog;
 class QGridLayout;
 class QLabel;
 class QMainWindow;
+class QString;
 class QWidget;
+
+// The form of a setup page: the object name (unless one is set), 1050 by
+// 553 pixels and at least that, an empty central widget and no title.
+void PrepareSetupForm(QMainWindow *page, const QString &objectName);
 
 // "heading" label: Roboto 16, translucent, centred, 30·s high when
 // `fixedHeight`.

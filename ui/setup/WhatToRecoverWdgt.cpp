@@ -70,14 +70,7 @@ void SetCheckIcon(CustomWhatToRecoverButton *tile, const QString &path)
 WhatToRecoverWdgt::WhatToRecoverWdgt(QWidget *parent) : QMainWindow(parent)
 {
     // Form.
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("WhatToRecoverWidget"));
-    resize(1050, 553);
-    setMinimumSize(1050, 553);
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralwidget"));
-    setCentralWidget(central);
-    setWindowTitle(QString());
+    PrepareSetupForm(this, QStringLiteral("WhatToRecoverWidget"));
 
     // Tiles.
     const bool photo = PhotoProduct();

@@ -396,7 +396,7 @@ void TestPageSwitching::unbuiltPagesOfferNothing_data()
 {
     QTest::addColumn<int>("theme");
     QTest::addColumn<int>("page");
-    QTest::newRow("Create Image, Dark") << int(ThemeDark) << int(PageCreateImage);
+    QTest::newRow("Recover From Image, Dark") << int(ThemeDark) << int(PageZozozudiFromImage);
     QTest::newRow("Virtual Machine, Vibrant") << int(ThemeVibrant) << int(PageVirtualMachine);
     QTest::newRow("RAID, Light") << int(ThemeLight) << int(PageRAIDMain);
 }
@@ -413,8 +413,8 @@ void TestPageSwitching::unbuiltPagesOfferNothing()
     QTRY_COMPARE(window->CurrentPage, int(PageWhatToRecover));
     QVERIFY(window->ScanBar->isVisible() && window->ScanBar->m_pActionButton->isEnabled());
 
-    if (page == PageCreateImage)
-        window->ShowCreateImagePage();
+    if (page == PageZozozudiFromImage)
+        window->ShowZozozudiFromImagePage();
     else if (page == PageVirtualMachine)
         window->ShowVirtualMachinePage();
     else
@@ -488,7 +488,7 @@ void TestPageSwitching::imageFileCancelled()
     StandOn(window, PageCreateImage);
     window->ScanBar->SetMode(3);
     gApp.PageTransitionBusy = true;
-    window->SlideToImageCreationPage(); // the shell's save dialog gives no file
+    window->SlideToImageCreationPage(); // no source chosen: no image file
     QVERIFY(!gApp.PageTransitionBusy);
     QCOMPARE(window->TargetPage, int(PageCreateImage));
     QCOMPARE(window->ScanBar->GetMode(), 3);

@@ -103,6 +103,19 @@ inline Drive *AddDisk(const TestDisk &d)
     return drive;
 }
 
+// A fixed volume, a removable stick and a disk, as the pages' pictures show.
+inline void AddSampleDrives()
+{
+    AddVolume(TestVolume());
+    TestVolume stick;
+    stick.id = 258;
+    stick.type = QStringLiteral("REMOVABLE");
+    stick.label = QStringLiteral("STICK");
+    stick.root = QStringLiteral("/media/tester/STICK");
+    AddVolume(stick);
+    AddDisk(TestDisk());
+}
+
 inline void ClearTestDrives()
 {
     QMutexLocker lock(&DriveListBuildLock());

@@ -49,3 +49,18 @@ inline QString DialogTexts(QWidget *dialog)
     }
     return texts.join(QLatin1Char('\n'));
 }
+
+// The spread of lightness inside `area` of `widget`: text that cannot be
+// told from its background leaves it small.
+inline int LightnessSpread(QWidget *widget, const QRect &area)
+{
+    const QImage image = widget->grab(area).toImage();
+    int low = 255, high = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int l = QColor(image.pixel(x, y)).lightness();
+            low = qMin(low, l);
+            high = qMax(high, l);
+        }
+    return high - low;
+}

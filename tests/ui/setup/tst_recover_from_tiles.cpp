@@ -56,22 +56,6 @@ SwitchLook LookOf(QWidget *groove)
     return look;
 }
 
-// The spread of lightness inside `area` of `page`: text that cannot be told
-// from its background leaves it small.
-int LightnessSpread(QWidget *page, const QRect &area)
-{
-    const QImage image = page->grab(area).toImage();
-    int low = 255, high = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int l = QColor(image.pixel(x, y)).lightness();
-            low = qMin(low, l);
-            high = qMax(high, l);
-        }
-    }
-    return high - low;
-}
-
 CustomVolumeButton *Volume(KitTileButton *tile)
 {
     return qobject_cast<CustomVolumeButton *>(tile);
@@ -540,14 +524,7 @@ void TestRecoverFromTiles::pictures()
 {
     for (quint8 theme : {ThemeLight, ThemeDark, ThemeVibrant}) {
         gApp.Theme = theme;
-        AddVolume(TestVolume());
-        TestVolume stick;
-        stick.id = 258;
-        stick.type = QStringLiteral("REMOVABLE");
-        stick.label = QStringLiteral("STICK");
-        stick.root = QStringLiteral("/media/tester/STICK");
-        AddVolume(stick);
-        AddDisk(TestDisk());
+        AddSampleDrives();
         AddOptical(OpticalRecord(0, QStringLiteral("sr0"), 700000000, 1, QStringLiteral("HOLIDAY")));
         auto page = Page();
         gApp.Theme = theme;
