@@ -11,6 +11,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include <cstring>
@@ -109,10 +110,11 @@ bool Aes::HasKey() const
 // --- AES-XTS --------------------------------------------------------------------------------
 
 // XTS over Crypto++'s AES: the tweaks of a unit are worked out first, then
-// the whole unit goes through the block cipher's multi-block call (AES-NI
-// keeps several blocks in flight), with the tweaks XORed in before and
-// after. Crypto++'s own XTS mode walks block by block and reaches a
-// fraction of that speed.
+// the whole unit goes through the block cipher's multi-block call, with the
+// tweaks XORed in before and after. The call is told it may run blocks side
+// by side (BT_AllowParallel): without that flag its AES-NI code takes one
+// block at a time. Crypto++'s own XTS mode walks block by block and reaches
+// a fraction of that speed.
 struct AesXts::Modes
 {
     CryptoPP::AES::Encryption tweakCipher;
@@ -160,56 +162,135 @@ inline void NextTweak(quint64 &low, quint64 &high)
 constexpr size_t kBlocksPerUnit = kApfsCryptoUnitBytes / 16;
 
 #if defined(__SSE2__)
-// The tweak times x on one 128-bit value: each 32-bit lane shifted, the
+// The tweak times x on one 128-bit value: each 32-bit lane doubled, the
 // bit leaving a lane carried into the next, the one leaving the top
-// folded back as 0x87.
+// folded back as 0x87. An add and a compare rather than shifts: the
+// processor runs those on more of its vector ports.
 inline __m128i TimesX(__m128i t)
 {
-    const __m128i carries = _mm_and_si128(_mm_shuffle_epi32(_mm_srai_epi32(t, 31), 0x93), _mm_set_epi32(1, 1, 1, 0x87));
-    return _mm_xor_si128(_mm_slli_epi32(t, 1), carries);
+    const __m128i signs = _mm_cmpgt_epi32(_mm_setzero_si128(), t);
+    const __m128i carries = _mm_and_si128(_mm_shuffle_epi32(signs, 0x93), _mm_set_epi32(1, 1, 1, 0x87));
+    return _mm_xor_si128(_mm_add_epi32(t, t), carries);
 }
+
+// The tweak chains of four units side by side (each alone would wait on
+// its own last step).
+struct FourTweakChains
+{
+    explicit FourTweakChains(const quint64 *starts)
+    {
+        const auto *s = reinterpret_cast<const __m128i *>(starts);
+        t0 = _mm_load_si128(s);
+        t1 = _mm_load_si128(s + 1);
+        t2 = _mm_load_si128(s + 2);
+        t3 = _mm_load_si128(s + 3);
+    }
+    // Each unit's current tweak to `out` (unit k's at `out` + k units),
+    // then every chain one block on.
+    void StoreAndStep(__m128i *out)
+    {
+        _mm_store_si128(out, t0);
+        _mm_store_si128(out + kBlocksPerUnit, t1);
+        _mm_store_si128(out + 2 * kBlocksPerUnit, t2);
+        _mm_store_si128(out + 3 * kBlocksPerUnit, t3);
+        t0 = TimesX(t0);
+        t1 = TimesX(t1);
+        t2 = TimesX(t2);
+        t3 = TimesX(t3);
+    }
+    __m128i t0, t1, t2, t3;
+};
 #endif
 
-// For units `first` to `first + count - 1` (count at most 4) of `chunk`:
-// every block's tweak into `tweaks` and XORed into the block. `starts`
-// holds each unit's encrypted first tweak.
-inline void PrepareTweaks(quint8 *chunk, quint64 *tweaks, const quint64 *starts, size_t first, size_t count)
+// The tweaks of units `from` to `count - 1` into `tweaks` (32 blocks a
+// unit, in the units' order), from each unit's encrypted first tweak in
+// `starts`. The units' chains are independent, so four of them advance
+// side by side.
+inline void FillTweaks(quint64 *tweaks, const quint64 *starts, size_t from, size_t count)
 {
+    size_t u = from;
 #if defined(__SSE2__)
-    if (count == 4) {
-        __m128i t[4];
-        for (size_t k = 0; k < 4; ++k)
-            t[k] = _mm_load_si128(reinterpret_cast<const __m128i *>(starts + 2 * (first + k)));
-        for (size_t b = 0; b < kBlocksPerUnit; ++b) {
-            for (size_t k = 0; k < 4; ++k) {
-                const size_t at = (first + k) * kBlocksPerUnit + b;
-                auto *block = reinterpret_cast<__m128i *>(chunk + at * 16);
-                _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), t[k]));
-                _mm_store_si128(reinterpret_cast<__m128i *>(tweaks + 2 * at), t[k]);
-                t[k] = TimesX(t[k]);
-            }
-        }
-        return;
+    for (; u + 4 <= count; u += 4) {
+        FourTweakChains chains(starts + 2 * u);
+        auto *out = reinterpret_cast<__m128i *>(tweaks + 2 * u * kBlocksPerUnit);
+        for (size_t b = 0; b < kBlocksPerUnit; ++b)
+            chains.StoreAndStep(out + b);
     }
 #endif
-    for (size_t k = 0; k < count; ++k) {
-        quint64 low = qFromLittleEndian(starts[2 * (first + k)]), high = qFromLittleEndian(starts[2 * (first + k) + 1]);
+    for (; u < count; ++u) {
+        quint64 low = qFromLittleEndian(starts[2 * u]), high = qFromLittleEndian(starts[2 * u + 1]);
+        quint64 *out = tweaks + 2 * u * kBlocksPerUnit;
         for (size_t b = 0; b < kBlocksPerUnit; ++b) {
-            const size_t at = (first + k) * kBlocksPerUnit + b;
-            quint8 *block = chunk + at * 16;
-            quint64 a, c;
-            std::memcpy(&a, block, 8);
-            std::memcpy(&c, block + 8, 8);
-            a ^= qToLittleEndian(low);
-            c ^= qToLittleEndian(high);
-            std::memcpy(block, &a, 8);
-            std::memcpy(block + 8, &c, 8);
-            tweaks[2 * at] = qToLittleEndian(low);
-            tweaks[2 * at + 1] = qToLittleEndian(high);
+            out[2 * b] = qToLittleEndian(low);
+            out[2 * b + 1] = qToLittleEndian(high);
             NextTweak(low, high);
         }
     }
 }
+
+// `data` ^= `mask` from byte `from` to byte `length` (both multiples of
+// 16); `mask` is 16-byte aligned.
+inline void XorInto(quint8 *data, const quint64 *mask, size_t from, size_t length)
+{
+#if defined(__SSE2__)
+    const auto *m = reinterpret_cast<const __m128i *>(mask);
+    auto *d = reinterpret_cast<__m128i *>(data);
+    for (size_t i = from / 16; i < length / 16; ++i)
+        _mm_storeu_si128(d + i, _mm_xor_si128(_mm_loadu_si128(d + i), _mm_load_si128(m + i)));
+#else
+    for (size_t i = from; i < length; i += 8) {
+        quint64 a;
+        std::memcpy(&a, data + i, 8);
+        a ^= mask[i / 8];
+        std::memcpy(data + i, &a, 8);
+    }
+#endif
+}
+
+// Finishes one run of units and readies the next in a single pass: the
+// run's tweaks `mask` XORed into its decrypted `data`, the next run's
+// tweaks worked out into `next` from `nextStarts`, and the next run's
+// bytes at `nextData` asked into the cache, so that memory works while the
+// cipher does. The XOR keeps the load and store ports busy, the tweaks the
+// vector ports. Returns how many units it did both for (a multiple of 4);
+// the rest is left to XorInto and FillTweaks.
+#if defined(__SSE2__)
+inline size_t FinishAndPrepare(quint8 *data, const quint64 *mask, size_t units, quint64 *next,
+                               const quint64 *nextStarts, const quint8 *nextData, size_t nextUnits)
+{
+    const size_t both = qMin(units, nextUnits) & ~size_t(3);
+    for (size_t u = 0; u < both; u += 4) {
+        FourTweakChains chains(nextStarts + 2 * u);
+        auto *out = reinterpret_cast<__m128i *>(next + 2 * u * kBlocksPerUnit);
+        auto *d = reinterpret_cast<__m128i *>(data + u * kApfsCryptoUnitBytes);
+        const auto *m = reinterpret_cast<const __m128i *>(mask + 2 * u * kBlocksPerUnit);
+        const char *ahead = reinterpret_cast<const char *>(nextData + u * kApfsCryptoUnitBytes);
+        for (size_t b = 0; b < kBlocksPerUnit; ++b) {
+            // Four units are 32 cache lines: one a step.
+            _mm_prefetch(ahead + 64 * b, _MM_HINT_T0);
+            chains.StoreAndStep(out + b);
+            __m128i *block = d + b;
+            const __m128i *tweak = m + b;
+            _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), _mm_load_si128(tweak)));
+            block += kBlocksPerUnit;
+            tweak += kBlocksPerUnit;
+            _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), _mm_load_si128(tweak)));
+            block += kBlocksPerUnit;
+            tweak += kBlocksPerUnit;
+            _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), _mm_load_si128(tweak)));
+            block += kBlocksPerUnit;
+            tweak += kBlocksPerUnit;
+            _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), _mm_load_si128(tweak)));
+        }
+    }
+    return both;
+}
+#else
+inline size_t FinishAndPrepare(quint8 *, const quint64 *, size_t, quint64 *, const quint64 *, const quint8 *, size_t)
+{
+    return 0;
+}
+#endif
 
 bool RunXts(const CryptoPP::AES::Encryption &tweakCipher, const CryptoPP::BlockTransformation &data, quint8 *out,
             const quint8 *in, quint64 bytes, quint64 tweak)
@@ -248,7 +329,7 @@ bool RunXts(const CryptoPP::AES::Encryption &tweakCipher, const CryptoPP::BlockT
             std::memcpy(o + i, &a, 8);
         }
         // The output XORed with the tweaks again after the cipher.
-        data.AdvancedProcessBlocks(o, tw, o, length, 0);
+        data.AdvancedProcessBlocks(o, tw, o, length, CryptoPP::BlockTransformation::BT_AllowParallel);
         done += length;
     }
     WipeSecret(tweaks, sizeof tweaks);
@@ -276,32 +357,55 @@ bool AesXts::DecryptUnits(quint8 *buffer, quint64 units, quint64 firstTweak)
 {
     if (!m_modes || !buffer)
         return false;
-    // Sixteen units at a time: their tweaks through the tweak cipher in one
-    // call, then all their blocks through the data cipher in another.
-    constexpr size_t kUnitsAtOnce = 16;
+    // Runs of eight units (4 KiB, which stays in the first-level cache with
+    // its tweaks): the run's first tweaks through the tweak cipher in one
+    // call, every block's tweak into a table, then all the run's blocks
+    // through the data cipher in one long call with the table XORed into
+    // its input (AES-NI keeps four blocks in flight only when the call may
+    // run them side by side). The table is XORed into the output in the
+    // same pass that works out the next run's table and draws the next
+    // run's bytes into the cache; two tables take turns.
+    constexpr size_t kUnitsAtOnce = 8;
+    constexpr auto kParallel = CryptoPP::BlockTransformation::BT_AllowParallel;
     alignas(16) quint64 starts[kUnitsAtOnce * 2];
-    alignas(16) quint64 tweaks[kUnitsAtOnce * kBlocksPerUnit * 2];
-    for (quint64 done = 0; done < units;) {
-        const size_t count = size_t(qMin<quint64>(units - done, kUnitsAtOnce));
+    alignas(16) quint64 tables[2][kUnitsAtOnce * kBlocksPerUnit * 2];
+    auto encryptStarts = [&](quint64 first, size_t count) {
         for (size_t u = 0; u < count; ++u) {
-            starts[2 * u] = qToLittleEndian(firstTweak + done + u);
+            starts[2 * u] = qToLittleEndian(firstTweak + first + u);
             starts[2 * u + 1] = 0;
         }
         auto *startBytes = reinterpret_cast<quint8 *>(starts);
-        m_modes->tweakCipher.AdvancedProcessBlocks(startBytes, nullptr, startBytes, count * 16, 0);
-        // One pass: each tweak is kept for after the cipher and XORed into
-        // its block before it. The units' tweak chains are independent, so
-        // four of them advance side by side.
-        quint8 *chunk = buffer + done * kApfsCryptoUnitBytes;
+        m_modes->tweakCipher.AdvancedProcessBlocks(startBytes, nullptr, startBytes, count * 16, kParallel);
+    };
+
+    size_t count = size_t(qMin<quint64>(units, kUnitsAtOnce));
+    if (count) {
+        encryptStarts(0, count);
+        FillTweaks(tables[0], starts, 0, count);
+    }
+    int current = 0;
+    for (quint64 done = 0; done < units;) {
+        quint8 *run = buffer + done * kApfsCryptoUnitBytes;
         const size_t length = count * kApfsCryptoUnitBytes;
-        for (size_t u = 0; u < count; u += 4)
-            PrepareTweaks(chunk, tweaks, starts, u, qMin<size_t>(count - u, 4));
-        const auto *tw = reinterpret_cast<const quint8 *>(tweaks);
-        m_modes->dataDecryption.AdvancedProcessBlocks(chunk, tw, chunk, length, 0);
-        done += count;
+        quint64 *table = tables[current];
+        m_modes->dataDecryption.AdvancedProcessBlocks(run, reinterpret_cast<const quint8 *>(table), run, length,
+                                                      kParallel | CryptoPP::BlockTransformation::BT_XorInput);
+        const quint64 nextDone = done + count;
+        const size_t nextCount = size_t(qMin<quint64>(units - nextDone, kUnitsAtOnce));
+        size_t finished = 0;
+        if (nextCount) {
+            quint64 *nextTable = tables[current ^ 1];
+            encryptStarts(nextDone, nextCount);
+            finished = FinishAndPrepare(run, table, count, nextTable, starts, run + length, nextCount);
+            FillTweaks(nextTable, starts, finished, nextCount);
+        }
+        XorInto(run, table, finished * kApfsCryptoUnitBytes, length);
+        done = nextDone;
+        count = nextCount;
+        current ^= 1;
     }
     WipeSecret(starts, sizeof starts);
-    WipeSecret(tweaks, sizeof tweaks);
+    WipeSecret(tables, sizeof tables);
     return true;
 }
 

@@ -292,6 +292,12 @@ private slots:
         QTest::newRow("nothing") << 1u << quint64(5) << 0;
         QTest::newRow("eight units") << 1u << quint64(77) << 4096;
         QTest::newRow("4096-byte sectors") << 8u << quint64(3) << 8192;
+        // Units go through the cipher in runs of eight; the tweaks of a run
+        // are worked out while the one before it is finished, also when the
+        // two runs differ in length.
+        QTest::newRow("two runs, five units in the second, and a tail") << 1u << quint64(11) << 13 * 512 + 100;
+        QTest::newRow("three runs, three units in the last") << 1u << quint64(0xFFFFFFF5ull) << 19 * 512;
+        QTest::newRow("runs of 4096-byte sectors") << 8u << quint64(0x123456789ull) << 7 * 4096;
         QTest::newRow("a unit and a tail") << 1u << quint64(2) << 1000;
         QTest::newRow("a tail only") << 1u << quint64(0) << 300;
     }
