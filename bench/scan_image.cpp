@@ -66,6 +66,9 @@
 // descriptor or extent, VDI, VHD or VHDX by the name's suffix), read through the sector dispatcher in
 // virtual-machine mode; its size is the partition's that starts there, or
 // the rest of the disk.
+// --vm FILE --volume ID (instead of --start): the volume entry ID that the
+// virtual-machine partition page makes for the image (list_drives --vm
+// prints them), scanned as the page's Scan would scan it.
 // --bitlocker-password P | --recovery-password R | --startup-key FILE.BEK
 // (with IMAGE): the image is a BitLocker volume, unlocked with that secret
 // (or its clear key) before the scan; every read is decrypted. A secret
@@ -90,6 +93,8 @@
 #include "disk/BitLockerVolume.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
+#include "disk/DrivePurge.h"
+#include "raid_vm/engine/VmImageDrives.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
@@ -149,6 +154,7 @@ struct Options
     QString treeRoot; // btrfs: its subvolume tree root
     QString vm;       // a virtual-machine disk file, with start
     QString start;
+    QString volume;   // or the id of the page's volume entry
     QString secret;   // a BitLocker volume's password, recovery password or key file
     QString password; // an encrypted APFS volume's password
     BitLockerSecret secretKind = BitLockerSecret::None;
@@ -223,6 +229,9 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--start")) {
             if (!value(o.start))
                 return QStringLiteral("--start needs one value");
+        } else if (a == QLatin1String("--volume")) {
+            if (!value(o.volume))
+                return QStringLiteral("--volume needs one value");
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else if (o.image.isNull()) {
@@ -259,10 +268,12 @@ QString ParseArguments(const QStringList &args, Options &o)
     if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
         return QStringLiteral("--mode must be quick or deep");
     o.deep = mode == QLatin1String("deep");
-    if (!o.vm.isNull() || !o.start.isNull()) {
+    if (!o.vm.isNull() || !o.start.isNull() || !o.volume.isNull()) {
         bool number = false;
-        if (o.vm.isEmpty() || !o.image.isNull() || o.start.toLongLong(&number) < 0 || !number)
-            return QStringLiteral("--vm FILE and --start SECTOR go together, without an image");
+        const QString &place = o.volume.isNull() ? o.start : o.volume;
+        if (o.vm.isEmpty() || !o.image.isNull() || (o.start.isNull() == o.volume.isNull()) || place.toLongLong(&number) < 0
+            || !number)
+            return QStringLiteral("--vm FILE and --start SECTOR or --volume ID go together, without an image");
         if (o.fs == QLatin1String("raw") || !o.location.isNull())
             return QStringLiteral("--vm reads one volume: not with raw or --location");
     } else if (o.image.isEmpty()) {
@@ -899,6 +910,41 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
 
 // --vm: the volume at --start of the opened virtual disk as a drive whose
 // sectors come through the dispatcher, then the scan as for an image.
+// --vm with --volume: the page's entries of the image, the one with that id
+// scanned as it stands.
+int ScanVmPageVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    const QString path = QFileInfo(options.vm).absoluteFilePath();
+    gApp.VmImageMode = 1;
+    gApp.VmImageType = VmImageKindOf(path);
+    const auto leave = [] {
+        PurgeDriveList(DrivePurge::ScannedSource);
+        FreeVmPartitionRecords();
+        gApp.VmImageMode = 0;
+    };
+    if (LoadVmImageDrives(path).status == VmImageLoad::InvalidFile) {
+        leave();
+        return Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
+    }
+    const uint id = options.volume.toUInt();
+    Drive *drive = nullptr;
+    for (Drive *d = gApp.DriveList; d && !drive; d = d->Next)
+        if (d->Id == id && IsVmImageVolume(*d))
+            drive = d;
+    if (!drive) {
+        leave();
+        return Fail(QStringLiteral("the image has no volume entry %1").arg(id));
+    }
+    gApp.SelectedDrive = drive;
+    const qint64 count = drive->Volume()->SectorCount;
+    const double seconds = road.scan(app, options.deep);
+    const int exitCode = Report(app, options, road, 512, seconds, count * 512);
+    ClearFoundModel();
+    DeleteReaders();
+    leave();
+    return exitCode;
+}
+
 int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
 {
     const QString path = QFileInfo(options.vm).absoluteFilePath();
@@ -1014,7 +1060,7 @@ int main(int argc, char **argv)
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] "
-                                           "IMAGE | --vm FILE --start SECTOR)"));
+                                           "IMAGE | --vm FILE --start SECTOR | --vm FILE --volume ID)"));
     if (options.fs == QLatin1String("optical")) {
         if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
             return Fail(bad);
@@ -1058,7 +1104,7 @@ int main(int argc, char **argv)
     }
 
     if (!options.vm.isNull())
-        return ScanVmVolume(app, options, *road);
+        return options.volume.isNull() ? ScanVmVolume(app, options, *road) : ScanVmPageVolume(app, options, *road);
 
     const QString path = QFileInfo(options.image).absoluteFilePath();
     const platform::RawDevice image = platform::RawDevice::Open(path);
