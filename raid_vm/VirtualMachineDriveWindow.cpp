@@ -8,6 +8,7 @@
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
+#include "ui/kit/KitStyles.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
@@ -233,18 +234,9 @@ void VirtualMachineDriveWindow::SetThemeButtonStyle()
 
 void VirtualMachineDriveWindow::SetThemeListStyle()
 {
-    int list = 0;
-    int scroll = 0;
-    switch (gApp.Theme) {
-    case ThemeVibrant: list = 103; scroll = 82; break;
-    case ThemeDark: list = 101; scroll = 77; break;
-    case ThemeLight: list = 100; scroll = 79; break;
-    default:
-        m_pDriveTree->setStyleSheet(QString());
-        return;
-    }
-    m_pDriveTree->setStyleSheet(gApp.ThemeStyleStrings[size_t(list)] + gApp.ThemeStyleStrings[size_t(scroll)]);
-    m_pDriveTree->setAlternatingRowColors(gApp.Theme != ThemeVibrant);
+    // The theme's tree sheet, then its scroll-bar sheet.
+    m_pDriveTree->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
+    m_pDriveTree->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
 }
 
 void VirtualMachineDriveWindow::SetPageIndex(int) {}
@@ -285,6 +277,9 @@ void VirtualMachineDriveWindow::LoadImagePartitions()
 {
     gApp.DialogParent = MainWindowWidget();
     m_pDriveTree->clear();
+    // Reached without a mount (no image chosen): nothing to open or report.
+    if (m_imagePath.isEmpty())
+        return;
     const VmImageLoadResult result = LoadVmImageDrives(m_imagePath);
     m_diskBytes = VmDiskSectors() << 9;
     if (result.status == VmImageLoad::InvalidFile) {

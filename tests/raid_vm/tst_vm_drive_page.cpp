@@ -4,8 +4,9 @@
 // raw disks, the entries' geometry against fsstat -o, the APFS volume
 // against pstat, the images against qemu-img convert -O raw; the failure
 // messages, the selection, Back, a second mount, and a picture per theme.
-#include "FixtureRun.h"
+#include "VmPartitionImages.h"
 #include "ProgramOutput.h"
+#include "tests/ui/main/MainTestSupport.h"
 #include "tests/ui/main/ModalAnswer.h"
 
 #include "core/GlobalApp.h"
@@ -104,6 +105,7 @@ class TstVmDrivePage : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    MainWindowEnvironment *m_env = nullptr;
     VirtualMachineDriveWindow *m_page = nullptr;
 
     QString Path(const QString &name) const { return m_dir.filePath(name); }
@@ -134,15 +136,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *tool : {"qemu-img", "mmls", "fsstat"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QLatin1String(tool))));
-        QString error;
-        if (!RunFixtureScript(QStringLiteral("make_vm_partition_images.sh"), {m_dir.path()}, 120000, &error)) {
-            if (error.contains(QLatin1String("missing")))
-                QSKIP(qPrintable(error));
-            QFAIL(qPrintable(error));
-        }
+        bool missing = false;
+        const QString error = MakeVmPartitionImages(m_dir.path(), {"qemu-img", "mmls", "fsstat"}, &missing);
+        if (missing)
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_env = new MainWindowEnvironment;
         ScrollBarStyleSheet composer; // the themes' list and scroll-bar sheets
         InstallApfsVolumeProber();
         gApp.Theme = ThemeDark;
@@ -155,6 +154,7 @@ private slots:
         FreeVmPartitionRecords();
         RemoveApfsVolumeProber();
         gApp.VmImageMode = 0;
+        delete m_env;
     }
     void cleanup()
     {
@@ -463,44 +463,51 @@ private slots:
             QVERIFY(d->Volume()->StartSector != 2048 && d->Volume()->StartSector != 75776);
     }
 
-    // The page in each theme, for a person to look at.
-    void themes_data()
+    // The page of the main window in each theme: mounted, slid in, loaded
+    // when the slide ends; a picture of the window for a person to look at.
+    void themedWindow_data()
     {
         QTest::addColumn<int>("theme");
         QTest::addColumn<int>("grey");
-        QTest::newRow("Light") << int(ThemeLight) << 19;
-        QTest::newRow("Dark") << int(ThemeDark) << 255;
-        QTest::newRow("Vibrant") << int(ThemeVibrant) << 255;
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("Light") << int(ThemeLight) << 19 << ":/images/Res/Light/img_Drive.png";
+        QTest::newRow("Dark") << int(ThemeDark) << 255 << ":/images/Res/Dark/img_Drive.png";
+        QTest::newRow("Vibrant") << int(ThemeVibrant) << 255 << ":/images/Res/Rainbow/img_DriveforVM.png";
     }
-    void themes()
+    void themedWindow()
     {
         QFETCH(int, theme);
         QFETCH(int, grey);
+        QFETCH(QString, icon);
         gApp.Theme = quint8(theme);
         ScrollBarStyleSheet composer;
-        m_page->SetThemePalette();
-        m_page->SetThemeButtonStyle();
-        m_page->SetThemeListStyle();
-        Load(QStringLiteral("gpt.vmdk"));
-        QCOMPARE(m_page->DriveTree()->alternatingRowColors(), theme != ThemeVibrant);
-        const auto *title = m_page->findChild<QLabel *>();
-        QVERIFY(title);
+        auto *window = new MainWindow;
+        window->move(40, 40);
+        window->show();
+        window->ShowHomeAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        VirtualMachineDriveWindow *page = window->VirtualMachineDrivePage;
+        gApp.VmImageType = 1;
+        page->ResetForImage();
+        page->SetImagePath(Path(QStringLiteral("gpt.vmdk")));
+        window->SlideToVirtualMachineDrivePage();
+        QTRY_VERIFY(page->isVisible() && !gApp.PageTransitionBusy && page->DriveTree()->topLevelItemCount() == 1);
+        QCOMPARE(page->DriveTree()->topLevelItem(0)->childCount(), 2);
+        QCOMPARE(page->DriveTree()->alternatingRowColors(), theme != ThemeVibrant);
         QLabel *heading = nullptr;
-        for (QLabel *label : m_page->findChildren<QLabel *>())
+        for (QLabel *label : page->findChildren<QLabel *>())
             if (label->text() == QLatin1String("Select Partition"))
                 heading = label;
         QVERIFY(heading);
         QCOMPARE(heading->palette().color(QPalette::Active, QPalette::WindowText), QColor(grey, grey, grey));
-        QVERIFY(!DiskRow()->icon(0).isNull());
-        const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
-        m_page->resize(1050, 553);
-        m_page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_page));
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            QVERIFY(m_page->grab().save(folder + QStringLiteral("/vm_drive_page_") + QTest::currentDataTag() + ".png"));
-        }
-        m_page->hide();
+        QVERIFY(QFile::exists(icon));
+        QVERIFY(!page->DriveTree()->topLevelItem(0)->icon(0).isNull());
+        KeepPicture(window->grab().toImage(), QStringLiteral("vm_drive_page_") + QTest::currentDataTag());
+        page->OnBackPage();
+        MainWindowEnvironment::Forget(window);
+        PurgeDriveList(DrivePurge::ScannedSource);
+        FreeVmPartitionRecords();
+        gApp.PageTransitionBusy = false;
         gApp.Theme = ThemeDark;
     }
 };

@@ -2,7 +2,7 @@
 // of tests/fixtures/make_vm_partition_images.sh: list_drives --vm prints
 // them as mmls lists the raw disk, and scan_image --vm --volume scans and
 // saves a volume entry with the bytes icat reads from the raw disk.
-#include "FixtureRun.h"
+#include "VmPartitionImages.h"
 #include "ProgramOutput.h"
 
 #include <QRegularExpression>
@@ -22,15 +22,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *tool : {"qemu-img", "mmls", "fls", "icat"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QLatin1String(tool))));
-        QString error;
-        if (!RunFixtureScript(QStringLiteral("make_vm_partition_images.sh"), {m_dir.path()}, 120000, &error)) {
-            if (error.contains(QLatin1String("missing")))
-                QSKIP(qPrintable(error));
-            QFAIL(qPrintable(error));
-        }
+        bool missing = false;
+        const QString error = MakeVmPartitionImages(m_dir.path(), {"qemu-img", "mmls", "fls", "icat"}, &missing);
+        if (missing)
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     // The entry lines: the disk, then one volume per mmls partition with its
