@@ -22,6 +22,9 @@
 #include "ui/kit/ResultViews.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -318,8 +321,6 @@ private slots:
         QTest::newRow("GPT: FAT32 and the APFS volume, not the EFI partition")
             << "gpt.vmdk" << "64.00 MB" << "Virtual Disk"
             << QStringList{"VMDK-Vol 0|FAT32|10240|73728", "apfs_test|APFS|83968|8112"} << "";
-        QTest::newRow("dynamic disk") << "ldm.vmdk" << "64.00 MB" << "Virtual Disk"
-                                      << QStringList{"VMDK-Vol 0|FAT|63|16384", "VMDK-Vol 1|NTFS|16447|8192"} << "";
         const QString corrupt = "Corrupt Virtual Machine image.";
         QTest::newRow("no table") << "none.vdi" << "16.00 MB" << "Virtual Disk - Dynamic" << QStringList() << corrupt;
         QTest::newRow("1,073,741,824 bytes") << "gib.vmdk" << "1.00 GB" << "Virtual Disk" << QStringList() << corrupt;
@@ -372,6 +373,43 @@ private slots:
         QCOMPARE(v.ApfsVolume, quint8(1));
         QCOMPARE(v.VirtualVolumeMark, quint8(10));
         QCOMPARE(v.GetSizeText(), FormatSizeString(1, 8112));
+    }
+
+    // The dynamic disk's volumes that lie on it (simple and spanned ones of
+    // its own disk record), as ldmtool shows the database: the first
+    // extent's start behind the disk's data start, the volume's size.
+    void dynamicVolumesAsLdmtoolShowsThem()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ldmtool")).isEmpty())
+            QSKIP("ldmtool shows the dynamic-disk database");
+        const QStringList device{"-d", Path("ldm/mbr_d1.img")};
+        const auto show = [&device](const QStringList &what) {
+            return QJsonDocument::fromJson(RunProgram("ldmtool", device + QStringList{"show"} + what).toUtf8()).object();
+        };
+        const QJsonArray groups = QJsonDocument::fromJson(RunProgram("ldmtool", device + QStringList{"scan"}).toUtf8()).array();
+        QCOMPARE(groups.size(), 1);
+        const QString group = groups[0].toString();
+        const qint64 dataStart = qint64(show({"disk", group, "Disk1"}).value("data-start").toDouble());
+        QStringList expected;
+        for (const QJsonValue &name : show({"diskgroup", group}).value("volumes").toArray()) {
+            const QJsonObject volume = show({"volume", group, name.toString()});
+            const QJsonArray parts = volume.value("partitions").toArray();
+            const bool own = std::all_of(parts.begin(), parts.end(), [](const QJsonValue &p) {
+                return p.toString().startsWith(QLatin1String("Disk1-"));
+            });
+            const QString type = volume.value("type").toString();
+            if (!own || parts.isEmpty() || (type != "simple" && type != "spanned"))
+                continue;
+            const qint64 start = qint64(show({"partition", group, parts[0].toString()}).value("start").toDouble());
+            expected << QStringLiteral("%1|%2").arg(dataStart + start).arg(qint64(volume.value("size").toDouble()));
+        }
+        QCOMPARE(expected.size(), 2);
+        QCOMPARE(Load(QStringLiteral("ldm.vmdk")), QString());
+        QStringList listed;
+        for (const Drive *d : ImageVolumes())
+            listed << QStringLiteral("%1|%2").arg(d->Volume()->StartSector).arg(d->Volume()->SectorCount);
+        QCOMPARE(listed, expected);
+        QCOMPARE(DiskRow()->child(0)->text(0), QStringLiteral("VMDK-Vol 0"));
     }
 
     // Files that do not open: the message, no row and no entry.
