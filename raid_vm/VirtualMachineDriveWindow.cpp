@@ -182,7 +182,7 @@ void VirtualMachineDriveWindow::RetranslatePage()
         header->setText(ColumnDrive, QStringLiteral("       ") + tr("Drive"));
         header->setText(ColumnId, QStringLiteral("ID"));
         header->setText(ColumnType, QStringLiteral("    ") + tr("Type"));
-        header->setText(ColumnKind, QStringLiteral("    ") + tr(""));
+        header->setText(ColumnKind, QStringLiteral("    "));
         header->setText(ColumnFs, QStringLiteral("    ") + tr("File System"));
         header->setText(ColumnSize, QStringLiteral("    ") + tr("Size"));
         header->setText(ColumnVirtualType, QStringLiteral("VirtualType"));
