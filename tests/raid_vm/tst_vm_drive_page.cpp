@@ -20,6 +20,7 @@
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/engine/VmImageDrives.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/main/CustomScanWidget.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -499,6 +500,42 @@ private slots:
         QCOMPARE(DiskRow()->childCount(), 2);
         for (const Drive *d : ImageVolumes())
             QVERIFY(d->Volume()->StartSector != 2048 && d->Volume()->StartSector != 75776);
+    }
+
+    // An image without partitions: its disk row chosen, the scan bar's Scan
+    // opens the lost-partition search over the virtual disk.
+    void scanFromTheDiskRow()
+    {
+        gApp.Theme = ThemeDark;
+        ScrollBarStyleSheet composer;
+        auto *window = new MainWindow;
+        window->show();
+        window->ShowHomeAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        VirtualMachineDriveWindow *page = window->VirtualMachineDrivePage;
+        QString seen;
+        AnswerNextModal([&seen](QWidget *dialog) {
+            seen = DialogTexts(dialog);
+            dialog->close();
+        });
+        gApp.VmImageType = 2;
+        page->ResetForImage();
+        page->SetImagePath(Path(QStringLiteral("none.vdi")));
+        window->SlideToVirtualMachineDrivePage();
+        QTRY_VERIFY(!seen.isEmpty() && !gApp.PageTransitionBusy);
+        QVERIFY(seen.contains(QLatin1String("Corrupt Virtual Machine image.")));
+        MyTreeWidget *tree = page->DriveTree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        QVERIFY(gApp.SelectedDrive && IsVmImageDisk(*gApp.SelectedDrive));
+        window->ScanBar->OnVirtualDriveScan();
+        QWidget *search = window->PageWidget(PageLostVolumeScan);
+        QTRY_VERIFY(search && search->isVisible() && !gApp.PageTransitionBusy);
+        QCOMPARE(gApp.SelectedDrive->Disk()->VirtualDiskMark, quint8(11));
+        MainWindowEnvironment::Forget(window);
+        PurgeDriveList(DrivePurge::ScannedSource);
+        FreeVmPartitionRecords();
+        gApp.PageTransitionBusy = false;
     }
 
     // The page of the main window in each theme: mounted, slid in, loaded
