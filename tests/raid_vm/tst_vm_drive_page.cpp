@@ -323,6 +323,8 @@ private slots:
             << "gpt.vmdk" << "64.00 MB" << "Virtual Disk"
             << QStringList{"VMDK-Vol 0|FAT32|10240|73728", "apfs_test|APFS|83968|8112"} << "";
         const QString corrupt = "Corrupt Virtual Machine image.";
+        QTest::newRow("dynamic disk without its private header")
+            << "noprivhead.vmdk" << "64.00 MB" << "Virtual Disk" << QStringList() << corrupt;
         QTest::newRow("no table") << "none.vdi" << "16.00 MB" << "Virtual Disk - Dynamic" << QStringList() << corrupt;
         QTest::newRow("1,073,741,824 bytes") << "gib.vmdk" << "1.00 GB" << "Virtual Disk" << QStringList() << corrupt;
         QTest::newRow("1,073,741,312 bytes") << "gib512.vmdk" << "1024.00 MB" << "Virtual Disk" << QStringList() << corrupt;
