@@ -14,6 +14,11 @@
 //       partition <start> <count> <kind>
 //     and for VHDX the partitions its open listed:
 //       vhdx-mbr <start> <count> <type> <code>  or  vhdx-gpt <first> <last> <code>
+//     then the entries the virtual-machine partition page makes of it, in
+//     the drive-line form below behind "entry\t" (the disk with id 0 and
+//     origin 11, the volumes "VMDK-Vol n", ... with ids from 1 and origin
+//     10; APFS volumes through the installed prober), and "corrupt" when the
+//     page would call the image corrupt.
 //     A file that does not open: one line on stderr, exit code 1.
 //   list_drives --ldm FILE
 //     reads FILE (a raw disk image, through the image-file branch of the
@@ -49,6 +54,7 @@
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
 #include "fs/hfs_apfs/APFSVol.h"
+#include "raid_vm/engine/VmImageDrives.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -57,6 +63,40 @@
 #include <cstdio>
 
 namespace {
+
+void PrintDrive(QTextStream &out, const Drive *d)
+{
+    if (const DiskRecord *disk = d->Disk()) {
+        out << d->Id << '\t' << d->Kind << "\tdisk\t" << disk->GetSizeText() << '\t' << disk->SectorUnits << '\t'
+            << disk->SectorCount << '\n';
+        return;
+    }
+    const VolumeRecord *v = d->Volume();
+    if (!v)
+        return;
+    out << d->Id << '\t' << d->Kind << '\t' << v->GetShortName() << '\t' << v->GetLabel() << '\t' << v->GetTypeText()
+        << '\t' << v->StartSector << '\t' << v->SectorCount << '\t' << v->EndSector << '\t' << v->FileSysKind << '\t'
+        << v->GetFsName() << '\t' << v->BitLocker << '\n';
+}
+
+// The partition page's entries of the image at `path`.
+void ListVmPageEntries(QTextStream &out, const QString &path)
+{
+    InstallApfsVolumeProber();
+    gApp.VmImageType = VmImageKindOf(path);
+    const VmImageLoadResult result = LoadVmImageDrives(path);
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        if (IsVmImageDisk(*d) || IsVmImageVolume(*d)) {
+            out << "entry\t";
+            PrintDrive(out, d);
+        }
+    }
+    if (result.dynamicHeaderMissing || result.status != VmImageLoad::Listed)
+        out << "corrupt\n";
+    FreeGlobalDriveList();
+    FreeVmPartitionRecords();
+    RemoveApfsVolumeProber();
+}
 
 int ListVmDisk(const QString &file)
 {
@@ -86,8 +126,9 @@ int ListVmDisk(const QString &file)
         out << "vhdx-mbr\t" << p.StartSector() << '\t' << p.SectorCount() << '\t' << p.Type() << '\t' << p.FsCode << '\n';
     for (const VhdxPartitionRecord &p : qAsConst(gApp.VhdxGptPartitions))
         out << "vhdx-gpt\t" << p.FirstLba << '\t' << p.LastLba << '\t' << p.FsCode << '\n';
-    out.flush();
     FreePartitionLists();
+    ListVmPageEntries(out, path);
+    out.flush();
     gApp.VmImageMode = 0;
     return 0;
 }
@@ -179,19 +220,8 @@ int main(int argc, char **argv)
     }
 
     QTextStream out(stdout);
-    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
-        if (const DiskRecord *disk = d->Disk()) {
-            out << d->Id << '\t' << d->Kind << "\tdisk\t" << disk->GetSizeText() << '\t' << disk->SectorUnits << '\t'
-                << disk->SectorCount << '\n';
-            continue;
-        }
-        const VolumeRecord *v = d->Volume();
-        if (!v)
-            continue;
-        out << d->Id << '\t' << d->Kind << '\t' << v->GetShortName() << '\t' << v->GetLabel() << '\t'
-            << v->GetTypeText() << '\t' << v->StartSector << '\t' << v->SectorCount << '\t' << v->EndSector << '\t'
-            << v->FileSysKind << '\t' << v->GetFsName() << '\t' << v->BitLocker << '\n';
-    }
+    for (const Drive *d = gApp.DriveList; d; d = d->Next)
+        PrintDrive(out, d);
     out.flush();
     FreeGlobalDriveList();
     FreePartitionLists();

@@ -70,6 +70,9 @@
 // (instead of IMAGE; not with raw or --location): the volume at that sector
 // of the virtual RAID set of the member files (bench/RaidMembers.h), read
 // through the sector dispatcher in RAID mode; its size as for --vm.
+// --vm FILE --volume ID (instead of --start): the volume entry ID that the
+// virtual-machine partition page makes for the image (list_drives --vm
+// prints them), scanned as the page's Scan would scan it.
 // --bitlocker-password P | --recovery-password R | --startup-key FILE.BEK
 // (with IMAGE): the image is a BitLocker volume, unlocked with that secret
 // (or its clear key) before the scan; every read is decrypted. A secret
@@ -95,6 +98,8 @@
 #include "disk/BitLockerVolume.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
+#include "disk/DrivePurge.h"
+#include "raid_vm/engine/VmImageDrives.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
@@ -155,6 +160,7 @@ struct Options
     QString vm;       // a virtual-machine disk file, with start
     RaidOptions raid; // a virtual RAID set, with start
     QString start;
+    QString volume;   // or the id of the page's volume entry
     QString secret;   // a BitLocker volume's password, recovery password or key file
     QString password; // an encrypted APFS volume's password
     BitLockerSecret secretKind = BitLockerSecret::None;
@@ -229,6 +235,9 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--start")) {
             if (!value(o.start))
                 return QStringLiteral("--start needs one value");
+        } else if (a == QLatin1String("--volume")) {
+            if (!value(o.volume))
+                return QStringLiteral("--volume needs one value");
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else if (o.image.isNull()) {
@@ -265,11 +274,14 @@ QString ParseArguments(const QStringList &args, Options &o)
     if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
         return QStringLiteral("--mode must be quick or deep");
     o.deep = mode == QLatin1String("deep");
-    if (!o.vm.isNull() || !o.start.isNull() || o.raid.Given()) {
+    if (!o.vm.isNull() || !o.start.isNull() || !o.volume.isNull() || o.raid.Given()) {
         bool number = false;
-        const bool oneDisk = o.raid.Given() ? o.vm.isNull() : !o.vm.isEmpty();
-        if (!oneDisk || !o.image.isNull() || o.start.toLongLong(&number) < 0 || !number)
-            return QStringLiteral("--vm FILE or a --raid set and --start SECTOR go together, without an image");
+        const bool oneDisk = o.raid.Given() ? o.vm.isNull() && o.volume.isNull() : !o.vm.isEmpty();
+        const QString &place = o.volume.isNull() ? o.start : o.volume;
+        if (!oneDisk || !o.image.isNull() || o.start.isNull() == o.volume.isNull() || place.toLongLong(&number) < 0
+            || !number)
+            return QStringLiteral("--vm FILE with --start SECTOR or --volume ID, or a --raid set with --start SECTOR, "
+                                  "go together, without an image");
         if (o.fs == QLatin1String("raw") || !o.location.isNull())
             return QStringLiteral("--vm and --raid read one volume: not with raw or --location");
     } else if (o.image.isEmpty()) {
@@ -904,6 +916,41 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
     return exitCode;
 }
 
+// --vm with --volume: the page's entries of the image, the one with that id
+// scanned as it stands.
+int ScanVmPageVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    const QString path = QFileInfo(options.vm).absoluteFilePath();
+    gApp.VmImageMode = 1;
+    gApp.VmImageType = VmImageKindOf(path);
+    const auto leave = [] {
+        PurgeDriveList(DrivePurge::ScannedSource);
+        FreeVmPartitionRecords();
+        gApp.VmImageMode = 0;
+    };
+    if (LoadVmImageDrives(path).status == VmImageLoad::InvalidFile) {
+        leave();
+        return Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
+    }
+    const uint id = options.volume.toUInt();
+    Drive *drive = nullptr;
+    for (Drive *d = gApp.DriveList; d && !drive; d = d->Next)
+        if (d->Id == id && IsVmImageVolume(*d))
+            drive = d;
+    if (!drive) {
+        leave();
+        return Fail(QStringLiteral("the image has no volume entry %1").arg(id));
+    }
+    gApp.SelectedDrive = drive;
+    const qint64 count = drive->Volume()->SectorCount;
+    const double seconds = road.scan(app, options.deep);
+    const int exitCode = Report(app, options, road, 512, seconds, count * 512);
+    ClearFoundModel();
+    DeleteReaders();
+    leave();
+    return exitCode;
+}
+
 // The volume at --start of the disk the dispatcher reads (a virtual-machine
 // disk or RAID set of `diskSectors`) as a drive, then the scan as for an image.
 int ScanDispatcherVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road, qint64 diskSectors,
@@ -1042,7 +1089,7 @@ int main(int argc, char **argv)
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] "
-                                           "IMAGE | --vm FILE --start SECTOR | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
+                                           "IMAGE | --vm FILE --start SECTOR | --vm FILE --volume ID | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
     if (options.fs == QLatin1String("optical")) {
         if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
             return Fail(bad);
@@ -1086,7 +1133,7 @@ int main(int argc, char **argv)
     }
 
     if (!options.vm.isNull())
-        return ScanVmVolume(app, options, *road);
+        return options.volume.isNull() ? ScanVmVolume(app, options, *road) : ScanVmPageVolume(app, options, *road);
     if (options.raid.Given())
         return ScanRaidVolume(app, options, *road);
 

@@ -525,43 +525,101 @@ void DynamicDiskIO::AddVolumeNodes()
 
 // --- The virtual-machine page's pass -----------------------------------------
 
-bool ListVmImageVolumes(qint64 diskSectors)
+namespace {
+
+// Partition types whose entries become nodes of their own.
+bool IsListedPartitionType(quint8 type)
 {
-    quint8 mbr[kSector];
-    if (!ReadWriteSectors512(1, 0, mbr, kSector))
+    switch (type) {
+    case 0x01: case 0x04: case 0x06: case 0x07: case 0x0B: case 0x0C: case 0x0E:
+    case 0x83: case 0x86: case 0x87:
+        return true;
+    default:
         return false;
+    }
+}
+
+// The walk of one image's MBR and extended boot records.
+struct VmTableWalk
+{
+    qint64 diskSectors = 0;
+    quint64 extendedBase = 0; // the first extended partition's start: every link's base
+    bool baseSet = false;
+    std::unordered_set<quint64> walked; // tables read, so that a chain that loops ends
+    bool headerMissing = false;
+    bool tableZeroRead = true;
+};
+
+void WalkVmPartitionTable(VmTableWalk &walk, quint64 table)
+{
+    if (walk.walked.size() >= size_t(kMaxVmPartitionTables) || !walk.walked.insert(table).second)
+        return;
+    quint8 sector[kSector];
+    const bool read = ReadWriteSectors512(1, qint64(table), sector, kSector) != 0;
+    if (!read && table == 0) {
+        walk.tableZeroRead = false;
+        return;
+    }
     DynamicDiskIO io;
-    io.SetDiskSectors(diskSectors);
-    bool ok = true;
-    for (int k = 0; k < 4; ++k) {
-        const quint8 *e = mbr + 446 + 16 * k;
-        const quint8 type = e[4];
-        const quint32 first = LittleEndian32At(e + 8);
-        const quint32 count = LittleEndian32At(e + 12);
-        if (type == 0)
-            continue;
-        if (type == 0x42) {
-            if (!io.FindPrivHead(kPrivHeadMbrSector)) {
-                ok = false;
+    io.SetDiskSectors(walk.diskSectors);
+    bool linkPending = false;
+    quint32 linkStart = 0;
+    if (read && sector[510] == 0x55 && sector[511] == 0xAA) {
+        for (int k = 0; k < 4; ++k) {
+            const quint8 *e = sector + 446 + 16 * k;
+            const quint8 type = e[4];
+            const quint32 first = LittleEndian32At(e + 8);
+            const quint32 count = LittleEndian32At(e + 12);
+            if (count == 0)
                 continue;
+            if (IsListedPartitionType(type)) {
+                auto *node = new VmPartitionNode();
+                node->Start = qint64(table + first);
+                node->Size = count;
+                node->TypeCode = type;
+                ReadWriteSectors512(1, node->Start, node->BootSector.data(), kSector);
+                AppendNode(gApp.VmPartitionsHead, gApp.VmPartitionsTail, node);
+            } else if (type == 0xEE || type == 0xEF) {
+                if (table + first <= std::numeric_limits<quint32>::max())
+                    io.ReadGptLdmPartitions(quint32(table + first));
+                break;
+            } else if (type == 0x42) {
+                if (io.FindPrivHead(kPrivHeadMbrSector))
+                    io.FindVmdb(quint64(std::max<qint64>(walk.diskSectors - 2048, 0)));
+                else
+                    walk.headerMissing = true;
+                break;
+            } else if (type == 0x05 || type == 0x0F) {
+                linkPending = true;
+                linkStart = first;
+                if (!walk.baseSet) {
+                    walk.extendedBase = first;
+                    walk.baseSet = true;
+                }
             }
-            io.FindVmdb(quint64(std::max<qint64>(diskSectors - 2048, 0)));
-        } else if (type == 0xEE || type == 0xEF) {
-            io.ReadGptLdmPartitions(first);
-        } else {
-            auto *node = new VmPartitionNode();
-            node->Start = first;
-            node->Size = count;
-            node->TypeCode = type;
-            ReadWriteSectors512(1, first, node->BootSector.data(), kSector);
-            AppendNode(gApp.VmPartitionsHead, gApp.VmPartitionsTail, node);
         }
+    }
+    if (linkPending) {
+        const quint64 next = table == 0 ? walk.extendedBase : walk.extendedBase + linkStart;
+        if (walk.diskSectors <= 0 || next < quint64(walk.diskSectors))
+            WalkVmPartitionTable(walk, next);
     }
     if (io.DatabaseFound() == 1) {
         io.ReadVblkRecords();
         io.BuildVolumes();
     }
-    return ok;
+}
+
+} // namespace
+
+bool ListVmImageVolumes(qint64 diskSectors, bool *headerMissing)
+{
+    VmTableWalk walk;
+    walk.diskSectors = diskSectors;
+    WalkVmPartitionTable(walk, 0);
+    if (headerMissing)
+        *headerMissing = walk.headerMissing;
+    return walk.tableZeroRead && !walk.headerMissing;
 }
 
 // --- The RAID pages' probe of the member disks -------------------------------

@@ -141,14 +141,24 @@ private:
     std::vector<QByteArray> DiskGuids;
 };
 
-// The volume pass of the virtual-machine drive page over the opened image
-// (read through the dispatcher): the MBR's entries of type 0x42 through
-// the private header at 6 and the database from 2048 sectors before the
-// end, protective GPT entries through the GPT walk, other entries as plain
-// nodes; then the records and the volumes. False when a dynamic disk's
-// private header is not found (the page calls the image corrupt) or sector
-// 0 cannot be read. Nodes go to GlobalApp::VmPartitionsHead.
-bool ListVmImageVolumes(qint64 diskSectors);
+// Most partition tables (the MBR and extended boot records) one walk reads.
+inline constexpr int kMaxVmPartitionTables = 128;
+
+// The partition-table walk of the virtual-machine drive page over the
+// opened image (read through the dispatcher), appending to
+// GlobalApp::VmPartitionsHead in table order: entries of the types
+// 0x01, 0x04, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x83, 0x86 and 0x87 as plain
+// nodes (their start made absolute, their first sector copied), the
+// logical partitions of an extended chain after the partitions of the table
+// that links to it, a protective GPT entry through the GPT walk, an entry of
+// type 0x42 through the private header at 6 and the database from 2048
+// sectors before the end (the rest of a table is not looked at after either
+// of those); then the volumes of a database found. A table without 55 AA
+// gives nothing; a chain ends at a table read before, at the disk's end or
+// after kMaxVmPartitionTables tables. False when sector 0 cannot be read or
+// a dynamic disk's private header is not found (`headerMissing` then tells
+// the latter: the page calls the image corrupt).
+bool ListVmImageVolumes(qint64 diskSectors, bool *headerMissing = nullptr);
 
 // The RAID pages' probe of the member disks: appends one LdmHeaderRecord
 // per member with a private header and gives that member its logical disk

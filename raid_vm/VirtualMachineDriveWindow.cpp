@@ -1,24 +1,438 @@
 #include "raid_vm/VirtualMachineDriveWindow.h"
 
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "core/window/WindowHelpers.h"
+#include "disk/DriveRecords.h"
+#include "raid_vm/engine/VmImageDrives.h"
+#include "ui/kit/CustomHeader.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/kit/KitStyles.h"
 #include "ui/kit/PageShell.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/CustomZozozudiOptionWidget.h"
+#include "ui/main/MainWindow.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+
+namespace {
+
+enum Column { ColumnDrive = 0, ColumnId, ColumnType, ColumnKind, ColumnFs, ColumnSize, ColumnVirtualType, ColumnCount };
+
+int Scaled(int pixels)
+{
+    return int(float(pixels) * gApp.UiScale);
+}
+
+QFont Roboto(int points)
+{
+    return QFont(QStringLiteral("Roboto"), points);
+}
+
+void SetGrey(QLabel *label, int v)
+{
+    QPalette palette = label->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, QColor(v, v, v, 255));
+    label->setPalette(palette);
+}
+
+QString ThemeFolder()
+{
+    switch (gApp.Theme) {
+    case ThemeLight: return QStringLiteral(":/images/Res/Light/");
+    case ThemeDark: return QStringLiteral(":/images/Res/Dark/");
+    default: return QStringLiteral(":/images/Res/Rainbow/");
+    }
+}
+
+QString RowIconPath()
+{
+    switch (gApp.Theme) {
+    case ThemeLight: return QStringLiteral(":/images/Res/Light/img_Drive.png");
+    case ThemeDark: return QStringLiteral(":/images/Res/Dark/img_Drive.png");
+    default: return QStringLiteral(":/images/Res/Rainbow/img_DriveforVM.png");
+    }
+}
+
+QRect MainWindowArea()
+{
+    return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd)->frameGeometry() : QRect();
+}
+
+QWidget *MainWindowWidget()
+{
+    return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : nullptr;
+}
+
+} // namespace
 
 VirtualMachineDriveWindow::VirtualMachineDriveWindow(QWidget *parent) : QWidget(parent)
 {
-    m_pMaximizedSpacer = BuildPageShell(this);
+    setObjectName(QStringLiteral("VirtualMachineDriveWidget"));
+    BuildPageLayout();
+    ConnectSignals();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowTitle(QString());
 }
 
-void VirtualMachineDriveWindow::SetThemePalette() {}
+void VirtualMachineDriveWindow::BuildPageLayout()
+{
+    m_pMaximizedSpacer = CreateMaximizedSpacer(this);
+    m_pMaximizedSpacer->setFixedHeight(Scaled(1));
 
-void VirtualMachineDriveWindow::SetThemeButtonStyle() {}
+    m_pBackButton = new MyButton(this);
+    m_pBackButton->setFont(Roboto(9));
 
-void VirtualMachineDriveWindow::SetThemeListStyle() {}
+    m_pTitleLabel = new QLabel(this);
+    m_pTitleLabel->setFont(Roboto(16));
+    m_pTitleLabel->setFixedHeight(Scaled(30));
+    m_pTitleLabel->setAlignment(Qt::AlignCenter);
+
+    m_pDescriptionLabel = new QLabel(this);
+    m_pDescriptionLabel->setFont(Roboto(10));
+    m_pDescriptionLabel->setWordWrap(true);
+
+    m_pDriveTree = new MyTreeWidget(this);
+    m_pDriveTree->setFrameShape(QFrame::NoFrame);
+    m_pTreeHeader = new CustomHeader(m_pDriveTree);
+    m_pDriveTree->setHeader(m_pTreeHeader);
+    if (m_pTreeHeader->CheckBox())
+        m_pTreeHeader->CheckBox()->hide();
+    m_pDriveTree->setUniformRowHeights(true);
+    m_pDriveTree->setColumnCount(ColumnCount);
+    for (int hidden : {ColumnId, ColumnKind, ColumnVirtualType})
+        m_pDriveTree->setColumnHidden(hidden, true);
+    const int widths[][2] = {{ColumnDrive, 300}, {ColumnType, 150}, {ColumnFs, 150}, {ColumnSize, 120}};
+    for (const auto &w : widths)
+        m_pTreeHeader->resizeSection(w[0], Scaled(w[1]));
+    m_pDriveTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pDriveTree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pDriveTree->setTextElideMode(Qt::ElideMiddle);
+    m_pDriveTree->setFocusPolicy(Qt::WheelFocus);
+    m_pDriveTree->setFont(Roboto(10));
+    m_pDriveTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTreeHeader->setStretchLastSection(true);
+    m_pTreeHeader->setCascadingSectionResizes(false);
+    if (QTreeWidgetItem *header = m_pDriveTree->headerItem()) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            header->setFont(column, Roboto(10));
+            header->setForeground(column, QBrush(Qt::white));
+            header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+
+    auto *content = new QGridLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    content->addWidget(m_pBackButton, 0, 0, Qt::AlignLeft);
+    content->addWidget(m_pTitleLabel, 1, 0);
+    content->setRowMinimumHeight(2, Scaled(30));
+    content->addWidget(m_pDescriptionLabel, 3, 0);
+    content->setRowMinimumHeight(4, Scaled(10));
+    content->addWidget(m_pDriveTree, 5, 0);
+    content->setRowStretch(5, 1);
+    content->setRowMinimumHeight(6, Scaled(200));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(m_pMaximizedSpacer, 0, 0);
+    grid->setColumnMinimumWidth(1, Scaled(260));
+    grid->addLayout(content, 0, 2);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnMinimumWidth(3, Scaled(40));
+
+    resize(1050, 553);
+    setMinimumSize(1050, 553);
+    RetranslatePage();
+    SetThemePalette();
+    SetThemeButtonStyle();
+    SetThemeListStyle();
+}
+
+void VirtualMachineDriveWindow::ConnectSignals()
+{
+    connect(m_pTreeHeader, &CustomHeader::MousePressed, this, &VirtualMachineDriveWindow::OnMousePressed);
+    connect(m_pTreeHeader, &QHeaderView::sectionPressed, this, &VirtualMachineDriveWindow::OnSectionPressed);
+    connect(m_pTreeHeader, &QHeaderView::sectionClicked, this, &VirtualMachineDriveWindow::OnSectionClicked);
+    connect(m_pTreeHeader, &QHeaderView::sectionResized, this, &VirtualMachineDriveWindow::OnSectionResized);
+    connect(m_pTreeHeader, &QHeaderView::sectionMoved, this, &VirtualMachineDriveWindow::OnSectionResized);
+    connect(m_pTreeHeader, &QHeaderView::sectionDoubleClicked, this, &VirtualMachineDriveWindow::OnSectionClicked);
+    connect(m_pDriveTree, &MyTreeWidget::MousePressed, this, &VirtualMachineDriveWindow::OnMousePressed);
+    connect(m_pDriveTree, &QTreeWidget::itemClicked, this, &VirtualMachineDriveWindow::GetVirtualDrive);
+    connect(m_pBackButton, &QPushButton::clicked, this, &VirtualMachineDriveWindow::OnBackPage);
+    connect(m_pBackButton, &MyButton::MousePressed, this, &VirtualMachineDriveWindow::OnMousePressed);
+}
+
+void VirtualMachineDriveWindow::RetranslatePage()
+{
+    setWindowTitle(QString());
+    m_pTitleLabel->setText(tr("Select Partition"));
+    m_pDescriptionLabel->setText(tr("Select partition to scan and recover files."));
+    m_pDescriptionLabel->setFixedHeight(Scaled(ActiveLanguage() == LanguageEN ? 30 : 40));
+    m_pBackButton->setToolTip(tr("Go back"));
+    SetBackButtonText();
+    if (QTreeWidgetItem *header = m_pDriveTree->headerItem()) {
+        header->setText(ColumnDrive, QStringLiteral("       ") + tr("Drive"));
+        header->setText(ColumnId, QStringLiteral("ID"));
+        header->setText(ColumnType, QStringLiteral("    ") + tr("Type"));
+        header->setText(ColumnKind, QStringLiteral("    "));
+        header->setText(ColumnFs, QStringLiteral("    ") + tr("File System"));
+        header->setText(ColumnSize, QStringLiteral("    ") + tr("Size"));
+        header->setText(ColumnVirtualType, QStringLiteral("VirtualType"));
+    }
+}
+
+void VirtualMachineDriveWindow::SetBackButtonText()
+{
+    const int language = ActiveLanguage();
+    QString lead = QStringLiteral("  ");
+    int width = 65;
+    if (language == LanguageDE) {
+        lead = QStringLiteral("    ");
+    } else if (language == LanguageIT) {
+        lead = QStringLiteral("     ");
+        width = 68;
+    }
+    m_pBackButton->setText(lead + tr("Back"));
+    m_pBackButton->setFixedSize(Scaled(width), Scaled(25));
+}
+
+void VirtualMachineDriveWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslatePage();
+    QWidget::changeEvent(event);
+}
+
+void VirtualMachineDriveWindow::SetThemePalette()
+{
+    const int grey = gApp.Theme == ThemeLight ? 19 : 255;
+    SetGrey(m_pTitleLabel, grey);
+    SetGrey(m_pDescriptionLabel, grey);
+}
+
+void VirtualMachineDriveWindow::SetThemeButtonStyle()
+{
+    const QString folder = ThemeFolder();
+    const QString text = gApp.Theme == ThemeLight ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
+    m_pBackButton->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: transparent; border: 0px; border-radius: 4px; color: %1;"
+                       "border-image: url(%2img_LostScreenBack.png);}"
+                       "QPushButton:hover{border-image: url(%2img_LostScreenBackHover.png);}"
+                       "QPushButton:checked{border-image: url(%2img_LostScreenBackHover.png);}"
+                       "QPushButton:pressed{border-image: url(%2img_LostScreenBackPressed.png);}"
+                       "QToolTip{color: #000000; background-color: #FFFFFF;}")
+            .arg(text, folder));
+}
+
+void VirtualMachineDriveWindow::SetThemeListStyle()
+{
+    // The theme's tree sheet, then its scroll-bar sheet.
+    m_pDriveTree->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
+    m_pDriveTree->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+}
 
 void VirtualMachineDriveWindow::SetPageIndex(int) {}
 
-void VirtualMachineDriveWindow::LoadImagePartitions() {}
-
-void VirtualMachineDriveWindow::ClearSelection() {}
-
 void VirtualMachineDriveWindow::ConfirmClose() {}
 
-void VirtualMachineDriveWindow::OnBackPage() {}
+void VirtualMachineDriveWindow::ResetForImage()
+{
+    m_pDriveTree->clear();
+    gApp.VirtualRaidMode = 0;
+    gApp.VmImageMode = 1;
+    gApp.ImageFileMode = 0;
+    FreeVmPartitionRecords();
+}
+
+void VirtualMachineDriveWindow::SetImagePath(const QString &path)
+{
+    m_imagePath = path;
+}
+
+void VirtualMachineDriveWindow::ShowInvalidFile()
+{
+    gApp.DialogParent = MainWindowWidget();
+    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid File"),
+                             tr("Invalid or corrupted virtual machine image. Select a valid image to recover data."), 1,
+                             MainWindowArea(), MainWindowWidget());
+}
+
+void VirtualMachineDriveWindow::ShowCorruptImage()
+{
+    gApp.DialogParent = MainWindowWidget();
+    gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Corrupt Image"), tr("Corrupt Virtual Machine image."),
+                              tr("Select virtual disk and click 'Scan' to search for lost partitions."),
+                              MainWindowArea(), MainWindowWidget());
+}
+
+void VirtualMachineDriveWindow::LoadImagePartitions()
+{
+    gApp.DialogParent = MainWindowWidget();
+    m_pDriveTree->clear();
+    // Reached without a mount (no image chosen): nothing to open or report.
+    if (m_imagePath.isEmpty())
+        return;
+    const VmImageLoadResult result = LoadVmImageDrives(m_imagePath);
+    m_diskBytes = VmDiskSectors() << 9;
+    if (result.status == VmImageLoad::InvalidFile) {
+        ShowInvalidFile();
+        return;
+    }
+    FillDriveList();
+    // One notice for a damaged dynamic disk that left no partition as well.
+    if (result.dynamicHeaderMissing || result.status == VmImageLoad::NoPartition)
+        ShowCorruptImage();
+}
+
+QString VirtualMachineDriveWindow::DiskRowType() const
+{
+    QString type = QStringLiteral("   ") + tr("Virtual Disk");
+    QString word;
+    switch (gApp.VmImageType) {
+    case 2:
+        word = gApp.VdiImageType == 1 ? tr("Dynamic") : gApp.VdiImageType == 2 ? tr("Static") : tr("Invalid File");
+        break;
+    case 3:
+        word = gApp.VhdDiskType == 2 ? tr("Fixed") : gApp.VhdDiskType == 3 ? tr("Dynamic") : tr("Invalid File");
+        break;
+    case 4:
+        word = tr("Dynamic");
+        break;
+    default:
+        return type;
+    }
+    return type + QStringLiteral(" - ") + word;
+}
+
+void VirtualMachineDriveWindow::FillDriveList()
+{
+    const QSize iconSize(Scaled(26), Scaled(26));
+    const QSize rowSize(Scaled(32), Scaled(32));
+    const QIcon icon(RowIconPath());
+    m_pDriveTree->setIconSize(iconSize);
+    const auto dress = [&](QTreeWidgetItem *item) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            item->setSizeHint(column, rowSize);
+            item->setFont(column, Roboto(10));
+        }
+        item->setTextAlignment(ColumnSize, Qt::AlignRight | Qt::AlignVCenter);
+        item->setIcon(ColumnDrive, icon);
+    };
+    QString diskName;
+    switch (gApp.VmImageType) {
+    case 1: diskName = tr("VMware"); break;
+    case 2: diskName = tr("VirtualBox"); break;
+    case 3: diskName = tr("VirtualPC"); break;
+    case 4: diskName = tr("Hyper-V"); break;
+    default: break;
+    }
+    QTreeWidgetItem *top = nullptr;
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        if (d->Kind == DriveKindFixedDisk && IsVmImageDisk(*d)) {
+            top = new QTreeWidgetItem(m_pDriveTree);
+            dress(top);
+            top->setText(ColumnDrive, diskName);
+            top->setText(ColumnId, QString::number(d->Id));
+            top->setText(ColumnType, DiskRowType());
+            top->setText(ColumnKind, QStringLiteral("   ") + tr("Physical Disk"));
+            top->setText(ColumnFs, QStringLiteral("   --"));
+            top->setText(ColumnSize, QStringLiteral("   ") + d->Disk()->GetSizeText() + QLatin1Char(' '));
+            top->setText(ColumnVirtualType, QStringLiteral("20"));
+            continue;
+        }
+        const bool listedKind = d->Kind == DriveKindVolume || d->Kind == DriveKindLinuxVolume || d->Kind == DriveKindApfsVolume;
+        if (!top || !listedKind || !IsVmImageVolume(*d) || d->Volume()->GetTypeText() != QLatin1String("FIXED"))
+            continue;
+        const VolumeRecord &v = *d->Volume();
+        auto *row = new QTreeWidgetItem(top);
+        dress(row);
+        row->setText(ColumnDrive, v.GetShortName());
+        row->setText(ColumnId, QString::number(d->Id));
+        row->setText(ColumnType, QStringLiteral("   ") + v.GetLabel());
+        row->setText(ColumnKind, v.GetTypeText());
+        row->setText(ColumnFs, QStringLiteral("   ") + v.GetFsName());
+        row->setText(ColumnSize, QStringLiteral("   ") + v.GetSizeText() + QLatin1Char(' '));
+        row->setText(ColumnVirtualType, QStringLiteral("10"));
+    }
+    for (int i = 0; i < m_pDriveTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_pDriveTree->topLevelItem(i);
+        if (item->childCount() > 0)
+            item->setExpanded(true);
+    }
+}
+
+void VirtualMachineDriveWindow::GetVirtualDrive(QTreeWidgetItem *pItem, int)
+{
+    // A scan or save reads the selected drive: its choice stays.
+    if (gApp.ScanRunning || !pItem)
+        return;
+    bool ok = false;
+    const uint id = pItem->text(ColumnId).toUInt(&ok);
+    gApp.SelectedDrive = nullptr;
+    if (!ok)
+        return;
+    for (Drive *d = gApp.DriveList; d; d = d->Next) {
+        if (d->Id == id && (IsVmImageDisk(*d) || IsVmImageVolume(*d))) {
+            gApp.SelectedDrive = d;
+            return;
+        }
+    }
+}
+
+bool VirtualMachineDriveWindow::IsPartitionSelected()
+{
+    if (m_pDriveTree->topLevelItemCount() > 0 && gApp.SelectedDrive)
+        return true;
+    gApp.DialogParent = MainWindowWidget();
+    gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a partition to scan for data."), 1,
+                             MainWindowArea(), MainWindowWidget());
+    return false;
+}
+
+void VirtualMachineDriveWindow::ClearSelection()
+{
+    m_pDriveTree->clearSelection();
+    gApp.SelectedDrive = nullptr;
+}
+
+void VirtualMachineDriveWindow::OnBackPage()
+{
+    if (gApp.VmImageMode == 1) {
+        gApp.VmImageMode = 0;
+        gApp.SelectedDrive = nullptr;
+        gApp.VmImageType = 0;
+        gApp.VmImagePath.clear();
+    }
+    m_pDriveTree->clear();
+    gApp.DialogParent = MainWindowWidget();
+    if (gApp.MainWnd && gApp.MainWnd->OptionMenu)
+        gApp.MainWnd->OptionMenu->BackToVirtualMachine();
+}
+
+void VirtualMachineDriveWindow::OnMousePressed()
+{
+    RaiseVisibleTopWindows();
+}
+
+void VirtualMachineDriveWindow::OnSectionPressed(int)
+{
+    RaiseVisibleTopWindows();
+}
+
+void VirtualMachineDriveWindow::OnSectionClicked(int)
+{
+    RaiseVisibleTopWindows();
+}
+
+void VirtualMachineDriveWindow::OnSectionResized(int, int, int)
+{
+    RaiseVisibleTopWindows();
+}

@@ -1,11 +1,17 @@
-// The virtual-machine partition page, a page of the main window. Until its
-// controls are built it shows that it is not available yet, and the
-// operations the main window calls on it do nothing.
+// The virtual-machine partition page, a page of the main window: after an
+// image was mounted it opens it (raid_vm/engine), lists its virtual disk and
+// the disk's partitions as a two-level tree and makes the clicked row's
+// drive entry the one the scan bar's Scan starts from.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+class CustomHeader;
+class MyButton;
+class MyTreeWidget;
 class QLabel;
+class QTreeWidgetItem;
 
 class VirtualMachineDriveWindow : public QWidget
 {
@@ -13,17 +19,55 @@ class VirtualMachineDriveWindow : public QWidget
 public:
     explicit VirtualMachineDriveWindow(QWidget *parent = nullptr);
 
+    // Before a mount: the tree and the partition records emptied, the
+    // sector dispatcher sent to the image.
+    void ResetForImage();
+    void SetImagePath(const QString &path);
+    const QString &ImagePath() const { return m_imagePath; }
+    // Opens the image and lists its entries (after the slide to the page).
+    void LoadImagePartitions();
+    // The scan bar's check: a row is selected; else the user is told.
+    Q_INVOKABLE bool IsPartitionSelected();
+    void ClearSelection();
+
     void SetThemePalette();
     void SetThemeButtonStyle();
     void SetThemeListStyle();
     void SetPageIndex(int pageId);
-    void LoadImagePartitions();
-    void ClearSelection();
     void ConfirmClose();
+
+    MyTreeWidget *DriveTree() const { return m_pDriveTree; }
+    quint64 DiskSizeBytes() const { return m_diskBytes; }
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
 
 public slots:
     void OnBackPage();
+    void GetVirtualDrive(QTreeWidgetItem *pItem, int nCol);
+    void OnMousePressed();
+    void OnSectionPressed(int index);
+    void OnSectionClicked(int index);
+    void OnSectionResized(int index, int oldSize, int newSize);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void BuildPageLayout();
+    void ConnectSignals();
+    void RetranslatePage();
+    void SetBackButtonText();
+    void FillDriveList();
+    QString DiskRowType() const;
+    void ShowInvalidFile();
+    void ShowCorruptImage();
+
+    QString m_imagePath;
+    quint64 m_diskBytes = 0;
+    MyButton *m_pBackButton = nullptr;
+    QLabel *m_pTitleLabel = nullptr;
+    QLabel *m_pDescriptionLabel = nullptr;
+    MyTreeWidget *m_pDriveTree = nullptr;
+    CustomHeader *m_pTreeHeader = nullptr;
 };

@@ -60,7 +60,12 @@ private slots:
                             .arg(m.captured(1), m.captured(2), m.captured(3) == QLatin1String("c") ? "2" : "7");
         }
         QCOMPARE(expected.size(), 3);
-        QCOMPARE(listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+        // The partition page's entries follow (tests/raid_vm).
+        QStringList lines = listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString &l) { return l.startsWith(QLatin1String("entry\t")); }),
+                    lines.end());
+        QCOMPARE(lines, expected);
     }
 
     void savedFilesEqualOriginals_data()
