@@ -89,6 +89,8 @@ public:
     static quint8 VoteClusterSize(std::vector<DirectorySample> &group);
     // The samples collected so far (the tests put their own).
     std::vector<DirectorySample> &DirectorySamples() { return m_samples; }
+    // Records per sector of the last $MFT record examined.
+    quint8 MftRecordsPerSectorFound() const { return m_mftRecordsPerSector; }
 
 signals:
     void InitSearchLostVolume(quint8 mode);
