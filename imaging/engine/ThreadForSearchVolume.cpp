@@ -1,5 +1,6 @@
 #include "imaging/engine/ThreadForSearchVolume.h"
 
+#include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "disk/DriveList.h"
@@ -91,6 +92,10 @@ void ThreadForSearchVolume::ResetSearchState()
     m_sourceSectors = 0;
     m_mftClusters = 0;
     m_runBuffer.clear();
+    m_apfsContainers.clear();
+    m_apfsVolumes.clear();
+    m_hfsPositions.clear();
+    m_hfsHeader = HfsVolumeHeader{};
     m_imageMode = 0;
     m_imagePath.clear();
     m_hideSmallDisk = false;
@@ -293,6 +298,11 @@ void ThreadForSearchVolume::ExtensiveScan()
             } else if (EndsInBootSignature(sector)) {
                 CheckBootCandidate(sector, position + i, nullptr);
             }
+            if (std::memcmp(sector + 32, "NXSB", 4) == 0)
+                AddApfsContainer(position + i, ReadLittleEndian64(sector + 40), sector + 72);
+            else if (std::memcmp(sector + 32, "APSB", 4) == 0 && sectorBytes * (count - i) >= 1024)
+                AddApfsVolume(sector);
+            CheckHfsVolumeHeader(sector, position + i);
             const quint32 extMagicAt = m_sectorUnits == 1 ? 56 : 1024 + 56;
             if (sector[extMagicAt] == 0x53 && sector[extMagicAt + 1] == 0xEF)
                 CheckExtSuperblock(sector, position + i);
@@ -302,9 +312,11 @@ void ThreadForSearchVolume::ExtensiveScan()
     }
     if (!m_samples.empty() && !StopAsked())
         RebuildFatVolumes();
-    m_handle = nullptr;
     m_samples.clear();
     m_samples.shrink_to_fit();
+    if (!m_apfsContainers.empty() && !StopAsked())
+        AddApfsVolumes();
+    m_handle = nullptr;
 }
 
 bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<void(Drive &)> &fill,

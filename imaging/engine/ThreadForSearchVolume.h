@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include "fs/common/HfsVolumeHeader.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -68,6 +70,13 @@ public:
     bool TestMasterFileTable(const quint8 *data, qint64 available, qint64 sector);
     // A superblock (magic 0xEF53): the ext volume it starts.
     bool CheckExtSuperblock(const quint8 *sectorData, qint64 sector);
+    // A volume header ("H+" or "HX"): the HFS+ volume it belongs to.
+    bool CheckHfsVolumeHeader(const quint8 *sectorData, qint64 sector);
+    // An APFS container superblock ("NXSB") and volume superblock ("APSB"),
+    // collected; the volumes are added when the container is complete.
+    void AddApfsContainer(qint64 sector, quint64 blockCount, const quint8 *uuid);
+    void AddApfsVolume(const quint8 *block);
+    void AddApfsVolumes();
     // A FAT directory start ("." and ".."): one directory sample.
     void AddDirectorySample(const quint8 *sectorData, qint64 sector);
     // After the scan: the FAT volumes the directory samples give.
@@ -152,6 +161,27 @@ private:
                                    quint32 descSize, quint64 blocksPerGroup, quint32 sectorsPerBlock,
                                    quint64 blocksCount);
     bool ExtPositionListed(qint64 sector) const;
+    // Where a volume header lies in its sector: 0 for 512-byte sectors, else 1024.
+    quint32 HfsHeaderOffset() const;
+    bool ReadHfsVolumeHeader(qint64 sector);
+    bool FindHfsAlternateHeader(qint64 headerSector, const quint8 *headerBytes, qint64 sourceSectors);
+    bool ValidateHfsVolume(qint64 volStart, quint8 partitionCode, qint64 volSectors);
+    struct ApfsContainerEntry
+    {
+        qint64 sector = 0;
+        quint64 blockCount = 0;
+        quint8 uuid[16] = {};
+    };
+    struct ApfsVolumeEntry
+    {
+        quint32 oid = 0;
+        quint32 fsIndex = 0;
+        quint64 omapOid = 0;
+        quint64 rootTreeOid = 0;
+        quint64 allocCount = 0;
+        quint8 uuid[16] = {};
+        QString name;
+    };
     bool RebuildFatVolume(std::vector<DirectorySample> &group);
     // Whether the $MFT record of a volume that starts at `start` lies at
     // start + offset: 1 it does, 0 not, -1 it does but the volume is listed.
@@ -192,6 +222,10 @@ private:
     std::vector<quint64> m_runBuffer; // $MFT runs: start sector, sector count
     quint8 m_imageMode = 0;
     QString m_imagePath;
+    std::vector<ApfsContainerEntry> m_apfsContainers;
+    std::vector<ApfsVolumeEntry> m_apfsVolumes;
+    std::vector<qint64> m_hfsPositions;
+    HfsVolumeHeader m_hfsHeader{};
     bool m_hideSmallDisk = false;
     qint64 m_smallDiskThreshold = 0;
     const platform::RawDevice *m_handle = nullptr; // the extensive scan's open disk

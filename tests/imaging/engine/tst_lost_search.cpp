@@ -557,6 +557,10 @@ private slots:
         QTest::newRow("ext4 4 KiB blocks") << QStringLiteral("ext4_4k.img");
         QTest::newRow("ext4 through the backup of group 1") << QStringLiteral("ext4_4k_no_sb.img");
         QTest::newRow("ext 8 KiB blocks") << QStringLiteral("ext_8k.img");
+        QTest::newRow("HFS+ of 70 MiB") << QStringLiteral("hfs_big.img");
+        QTest::newRow("HFS+ of 40 MiB") << QStringLiteral("hfs_small.img");
+        QTest::newRow("APFS container made by macOS") << QStringLiteral("apfs_gpt.img");
+        QTest::newRow("mkapfs container, two copies") << QStringLiteral("apfs_mkapfs.img");
     }
     void extensive_finds()
     {
@@ -586,20 +590,22 @@ private slots:
         }
         const qint64 start = want[1].toLongLong();
         const int fsCode = want[4].toInt();
+        const QString fsName = QString::fromUtf8(want[3]);
         const Drive *hit = nullptr;
-        int sameCode = 0;
+        int sameKind = 0;
         for (const Drive *d = gApp.DriveList; d; d = d->Next) {
-            if (d->Volume()->FsCode == fsCode)
-                ++sameCode;
+            if (d->Volume()->GetFsName() != fsName)
+                continue;
+            ++sameKind;
             if (d->Volume()->StartSector == start && d->Volume()->FsCode == fsCode)
                 hit = d;
         }
         QVERIFY2(hit, qPrintable(log.names.join(QLatin1Char(','))));
-        // One volume of its kind: no backups, no second table.
-        QCOMPARE(sameCode, 1);
+        // One volume of its kind: no backups, no second table, no copy.
+        QCOMPARE(sameKind, 1);
         const VolumeRecord &v = *hit->Volume();
-        QCOMPARE(v.GetFsName(), QString::fromUtf8(want[3]));
-        QCOMPARE(hit->Kind, quint8(DriveKindImageRebuiltPartition));
+        const bool found = fsName == QStringLiteral("HFS+") || fsName == QStringLiteral("APFS");
+        QCOMPARE(hit->Kind, quint8(found ? DriveKindImageFoundPartition : DriveKindImageRebuiltPartition));
         const qint64 sourceSectors = QFileInfo(path).size() / 512;
         if (fsCode == 7) {
             QVERIFY(v.GetLabel().startsWith(QStringLiteral("Adv Vol ")));
@@ -617,6 +623,17 @@ private slots:
             // Every folder but the root is a directory sample.
             QCOMPARE(v.FatCopyCount, quint32(30));
             QVERIFY(v.FatCopies);
+        } else if (fsCode == 9) {
+            QCOMPARE(v.GetLabel(), QStringLiteral("HFS+ Vol 1"));
+            QCOMPARE(v.SectorCount, want[2].toLongLong());
+            QCOMPARE(v.EndSector, start + v.SectorCount);
+            QCOMPARE(v.FileSysKind, quint8(FileSysHfsPlus));
+        } else if (found) {
+            QCOMPARE(v.GetLabel(), QString::fromUtf8(want[5]));
+            QCOMPARE(log.names, QStringList{QString::fromUtf8(want[5])});
+            QCOMPARE(v.SectorCount, want[2].toLongLong());
+            QCOMPARE(v.FileSysKind, quint8(FileSysApfs));
+            QVERIFY(v.ApfsVolumeFields[1] != 0); // its object map
         } else {
             QVERIFY(v.GetLabel().startsWith(QStringLiteral("Std Vol ")));
             QCOMPARE(v.SectorCount, want[2].toLongLong());
