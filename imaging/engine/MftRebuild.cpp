@@ -13,10 +13,14 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorEngines.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "platform/RawDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,9 @@ constexpr quint32 kTypeIndexAllocation = 0xA0;
 constexpr quint32 kTypeEnd = 0xFFFFFFFF;
 // The lowest sector a volume can start at behind a partition table.
 constexpr qint64 kLowestStart = 63;
+// Bounds for damaged lists: runs kept, bytes of an attribute list read.
+constexpr size_t kMaxRuns = 65536;
+constexpr quint64 kMaxListBytes = 1 << 20;
 
 bool IsRecordStart(const quint8 *p) { return std::memcmp(p, "FILE", 4) == 0 && (p[4] == 0x2A || p[4] == 0x30); }
 
@@ -121,17 +128,219 @@ quint64 ThreadForSearchVolume::DecodeMftRuns(const quint8 *record, const MftAttr
     return clusters;
 }
 
+bool ThreadForSearchVolume::AppendRunEntries(const quint8 *record, const MftAttributeNotes &notes, qint64 start,
+                                             quint32 factor, quint64 *clusters)
+{
+    if (notes.resident || notes.runListAt < notes.dataAt || notes.runListAt >= notes.dataEnd)
+        return false;
+    int at = notes.runListAt;
+    qint64 lcn = 0;
+    quint64 sum = 0;
+    while (at < notes.dataEnd && record[at] != 0) {
+        const int lengthSize = record[at] & 0x0F;
+        const int offsetSize = record[at] >> 4;
+        if (lengthSize < 1 || lengthSize > 4 || offsetSize < 1 || offsetSize > 4
+            || at + 1 + lengthSize + offsetSize > notes.dataEnd)
+            return false;
+        const quint64 length = quint64(ReadRunValue(record + at + 1, lengthSize, false));
+        lcn += ReadRunValue(record + at + 1 + lengthSize, offsetSize, true);
+        if (lcn < 0 || m_runBuffer.size() >= kMaxRuns * 2)
+            return false;
+        // 4-byte fields and factors up to 128 keep both far inside 64 bits.
+        m_runBuffer.push_back(quint64(start + lcn * qint64(factor)));
+        m_runBuffer.push_back(length * factor);
+        sum += length;
+        at += 1 + lengthSize + offsetSize;
+    }
+    if (at >= notes.dataEnd)
+        return false;
+    *clusters += sum;
+    return true;
+}
+
+qint64 ThreadForSearchVolume::MftRecordSector(quint64 tableSector) const
+{
+    for (size_t i = 0; i + 1 < m_runBuffer.size(); i += 2) {
+        if (tableSector < m_runBuffer[i + 1])
+            return qint64(m_runBuffer[i] + tableSector);
+        tableSector -= m_runBuffer[i + 1];
+    }
+    return -1;
+}
+
+bool ThreadForSearchVolume::MftRecordSectorAndOffset(quint64 number, quint8 *record)
+{
+    const quint32 sectorBytes = 512 * m_sectorUnits;
+    std::vector<quint8> sector(sectorBytes);
+    if (m_mftRecordsPerSector > 1) {
+        const qint64 at = MftRecordSector(number / m_mftRecordsPerSector);
+        if (at < 0 || !ReadSectors(at, 1, sector.data()))
+            return false;
+        std::memcpy(record, sector.data() + (number % m_mftRecordsPerSector) * kRecordBytes, kRecordBytes);
+        return true;
+    }
+    // One record in one sector or over several; each part may lie in
+    // another run.
+    const quint32 parts = qMax<quint32>(1, kRecordBytes / sectorBytes);
+    const quint32 partBytes = qMin<quint32>(sectorBytes, kRecordBytes);
+    for (quint32 p = 0; p < parts; ++p) {
+        const qint64 at = MftRecordSector(number * parts + p);
+        if (at < 0 || !ReadSectors(at, 1, sector.data()))
+            return false;
+        std::memcpy(record + p * partBytes, sector.data(), partBytes);
+    }
+    return true;
+}
+
+bool ThreadForSearchVolume::ReadListSectors(qint64 sector, quint32 count, quint8 *buffer)
+{
+    const quint32 bytes = count * 512 * m_sectorUnits;
+    bool ok;
+    if (gApp.BitLockerMode && m_handle) {
+        std::vector<quint8> scratch(bytes, 0);
+        ok = Engines().BitLockerReadSectors(m_sectorUnits, scratch.data(), buffer, bytes,
+                                            sector * 512 * qint64(m_sectorUnits), 1, *m_handle)
+             != 0;
+        if (!ok)
+            std::memset(buffer, 0, bytes);
+    } else {
+        ok = ReadSectors(sector, count, buffer);
+    }
+    if (!ok)
+        ++gApp.BadSectorCounter;
+    return ok;
+}
+
+std::vector<quint64> ThreadForSearchVolume::CollectListedRecords(const quint8 *record, qint64 start,
+                                                                 quint32 factor)
+{
+    // The $ATTRIBUTE_LIST attribute of the record.
+    int at = ReadLittleEndian16(record + 0x14);
+    int list = -1;
+    quint32 listLength = 0;
+    for (int n = 0; n < kDataAttributeLimit && at >= 0x18 && at + 16 <= kRecordBytes; ++n) {
+        const quint32 type = ReadLittleEndian32(record + at);
+        const quint32 length = ReadLittleEndian32(record + at + 4);
+        if (type == kTypeEnd || length < 16 || length > quint32(kRecordBytes - at))
+            break;
+        if (type == kTypeAttributeList) {
+            list = at;
+            listLength = length;
+            break;
+        }
+        at += int(length);
+    }
+    if (list < 0)
+        return {};
+    std::vector<quint8> value;
+    const quint8 *a = record + list;
+    if (a[8] == 0) {
+        const quint32 size = ReadLittleEndian32(a + 0x10);
+        const quint16 offset = ReadLittleEndian16(a + 0x14);
+        if (offset > listLength || size > listLength - offset)
+            return {};
+        value.assign(a + offset, a + offset + size);
+    } else {
+        if (listLength < 0x40)
+            return {};
+        const quint64 real = ReadLittleEndian64(a + 0x30);
+        if (real > kMaxListBytes)
+            return {};
+        MftAttributeNotes notes;
+        notes.dataAt = list;
+        notes.dataEnd = list + int(listLength);
+        notes.runListAt = list + a[0x20];
+        // The list's own runs, read cluster by cluster from the volume.
+        const std::vector<quint64> tableRuns = m_runBuffer;
+        m_runBuffer.clear();
+        quint64 clusters = 0;
+        const bool decoded = AppendRunEntries(record, notes, start, factor, &clusters);
+        std::vector<quint64> listRuns = m_runBuffer;
+        m_runBuffer = tableRuns;
+        if (!decoded)
+            return {};
+        const quint32 sectorBytes = 512 * m_sectorUnits;
+        for (size_t i = 0; i + 1 < listRuns.size() && value.size() < real && !StopAsked(); i += 2) {
+            for (quint64 s = 0; s < listRuns[i + 1] && value.size() < real; ++s) {
+                std::vector<quint8> sector(sectorBytes);
+                ReadListSectors(qint64(listRuns[i] + s), 1, sector.data());
+                value.insert(value.end(), sector.begin(), sector.end());
+            }
+        }
+        value.resize(size_t(qMin<quint64>(real, value.size())));
+    }
+    return ParseAttributeListData(value);
+}
+
+std::vector<quint64> ThreadForSearchVolume::ParseAttributeListData(const std::vector<quint8> &list) const
+{
+    // The records of the consecutive $DATA entries (and the index entries
+    // next to them), in list order, each once.
+    std::vector<quint64> records;
+    bool inData = false;
+    for (size_t at = 0; at + 0x1A <= list.size();) {
+        const quint32 type = ReadLittleEndian32(list.data() + at);
+        const quint16 length = ReadLittleEndian16(list.data() + at + 4);
+        if (length < 0x1A || type == kTypeEnd)
+            break;
+        const quint64 number = ReadLittleEndian64(list.data() + at + 0x10) & 0xFFFFFFFFFFFFull;
+        const bool data = type == kTypeData;
+        const bool index = type == kTypeIndexRoot || type == kTypeIndexAllocation;
+        if (data)
+            inData = true;
+        if (data || (inData && index)) {
+            if (data && std::find(records.begin(), records.end(), number) == records.end())
+                records.push_back(number);
+        } else if (inData) {
+            break;
+        }
+        at += length;
+        if (records.size() >= kMaxRuns)
+            break;
+    }
+    return records;
+}
+
 bool ThreadForSearchVolume::ResolveListedMft(const quint8 *record, int recordBytes, const MftAttributeNotes &notes,
                                              qint64 sector, quint64 allocated)
 {
-    // The $DATA runs held in further records named by an attribute list
-    // are not followed: only a table whose own record holds all of them
-    // can be sized.
-    Q_UNUSED(record)
     Q_UNUSED(recordBytes)
-    Q_UNUSED(notes)
-    Q_UNUSED(sector)
-    Q_UNUSED(allocated)
+    for (quint32 factor = 128; factor >= 1; factor /= 2) {
+        if (StopAsked())
+            return false;
+        m_runBuffer.clear();
+        quint64 lcnProbe = 0;
+        {
+            // The first run's cluster decides whether the factor fits.
+            qint64 first = 0;
+            if (DecodeMftRuns(record, notes, &first) == 0)
+                return false;
+            lcnProbe = quint64(first);
+        }
+        if (lcnProbe * factor > quint64(sector))
+            continue;
+        m_rebuiltStart = sector - qint64(lcnProbe * factor);
+        quint64 clusters = 0;
+        if (!AppendRunEntries(record, notes, m_rebuiltStart, factor, &clusters))
+            return false;
+        const std::vector<quint64> listed = CollectListedRecords(record, m_rebuiltStart, factor);
+        quint8 other[kRecordBytes];
+        for (size_t i = 1; i < listed.size() && !StopAsked(); ++i) {
+            if (!MftRecordSectorAndOffset(listed[i], other) || !IsRecordStart(other))
+                break;
+            ApplyFixup(other, kRecordBytes);
+            MftAttributeNotes more;
+            if (!FindMftDataAttribute(other, kRecordBytes, &more) || more.resident || more.packed
+                || !AppendRunEntries(other, more, m_rebuiltStart, factor, &clusters))
+                break;
+        }
+        m_mftClusters = qint32(qMin<quint64>(clusters, 0x7FFFFFFF));
+        if (allocated == quint64(factor) * m_sectorUnits * clusters * 512) {
+            m_clusterFactor = quint16(factor);
+            return true;
+        }
+    }
+    m_runBuffer.clear();
     return false;
 }
 

@@ -150,6 +150,17 @@ private:
     quint64 DecodeMftRuns(const quint8 *record, const MftAttributeNotes &notes, qint64 *firstLcn) const;
     bool ResolveListedMft(const quint8 *record, int recordBytes, const MftAttributeNotes &notes, qint64 sector,
                           quint64 allocated);
+    // The attribute-list path's parts: a record's $DATA runs appended to the
+    // run buffer (start sector, sector count); the records an attribute
+    // list names for $DATA, the list read from the record or its clusters;
+    // a table sector's place on the source; a listed record read.
+    bool AppendRunEntries(const quint8 *record, const MftAttributeNotes &notes, qint64 start, quint32 factor,
+                          quint64 *clusters);
+    std::vector<quint64> CollectListedRecords(const quint8 *record, qint64 start, quint32 factor);
+    std::vector<quint64> ParseAttributeListData(const std::vector<quint8> &list) const;
+    qint64 MftRecordSector(quint64 tableSector) const;
+    bool MftRecordSectorAndOffset(quint64 number, quint8 *record);
+    bool ReadListSectors(qint64 sector, quint32 count, quint8 *buffer);
     // The ext test's step at one assumed start; 1 recorded, 0 rejected,
     // -1 the descriptors failed (the caller may retry).
     int CheckExtAt(const quint8 *superblock, qint64 superSector, qint64 volStart, bool retried);

@@ -176,7 +176,7 @@ QByteArray ExFatBoot(quint64 length, quint32 fatOffset, quint32 clusters)
 // $FILE_NAME `name` (Win32 and DOS), a non-resident $DATA whose run list
 // is `runs` and whose allocated size is `allocated`; the update sequence
 // in place (sector ends hold the sequence number, the array the bytes).
-QByteArray MftRecord(const QString &name, const QByteArray &runs, quint64 allocated, bool attributeList = false)
+QByteArray MftRecord(const QString &name, const QByteArray &runs, quint64 allocated, const QByteArray &list = {})
 {
     QByteArray r(1024, '\0');
     std::memcpy(r.data(), "FILE", 4);
@@ -199,9 +199,11 @@ QByteArray MftRecord(const QString &name, const QByteArray &runs, quint64 alloca
     Put32(r, a + 0x10, 0x48);
     Put16(r, a + 0x14, 0x18);
     r[a + 0x18 + 32] = 0x06; // hidden, system
-    if (attributeList) {
-        a = attribute(0x20, 0x20);
+    if (!list.isEmpty()) {
+        a = attribute(0x20, 0x18 + ((list.size() + 7) & ~7));
+        Put32(r, a + 0x10, quint32(list.size()));
         Put16(r, a + 0x14, 0x18);
+        std::memcpy(r.data() + a + 0x18, list.constData(), size_t(list.size()));
     }
     a = attribute(0x30, 0x68);
     Put32(r, a + 0x10, 0x4A);
@@ -222,6 +224,19 @@ QByteArray MftRecord(const QString &name, const QByteArray &runs, quint64 alloca
     Put16(r, 0x1FE, 7);
     Put16(r, 0x3FE, 7);
     return r;
+}
+
+// One $ATTRIBUTE_LIST entry: the attribute of `type` from VCN `vcn` on is
+// in record `record`.
+QByteArray ListEntry(quint32 type, quint64 record, quint64 vcn)
+{
+    QByteArray e(0x20, '\0');
+    Put32(e, 0, type);
+    Put16(e, 4, 0x20);
+    e[7] = 0x1A;
+    Put64(e, 8, vcn);
+    Put64(e, 0x10, record | (quint64(1) << 48));
+    return e;
 }
 
 // Directory samples: (sector, first cluster).
@@ -735,6 +750,32 @@ private slots:
         r += QByteArray(4096, '\0');
         QVERIFY(!t.TestMasterFileTable(reinterpret_cast<const quint8 *>(r.constData()), r.size(), 100032));
         QVERIFY(!gApp.DriveList);
+    }
+    // A $MFT whose $DATA goes on in record 5, named by its attribute list:
+    // the factor is found only with the runs of both records.
+    void mft_attribute_list()
+    {
+        const QByteArray list = ListEntry(0x10, 0, 0) + ListEntry(0x30, 0, 0) + ListEntry(0x80, 0, 0)
+                                + ListEntry(0x80, 5, 4) + ListEntry(0xB0, 0, 0);
+        // 4 KiB clusters; the table's first 4 clusters at cluster 4 of a
+        // volume at 2048, 4 more at cluster 100: 32 KiB allocated.
+        const QByteArray base = MftRecord(QStringLiteral("$MFT"), Run(4, 4) + QByteArray(1, '\0'), 8 * 4096, list);
+        const QByteArray more = MftRecord(QStringLiteral("$MFT"), Run(4, 100) + QByteArray(1, '\0'), 8 * 4096);
+        const QString path = m_work.filePath(QStringLiteral("mft_list.img"));
+        QVERIFY(WriteImage(path, 40000, {qMakePair(qint64(2080), base),
+                                         qMakePair(qint64(2088), MftRecord(QStringLiteral("$Secure"), Run(1, 9), 4096)),
+                                         qMakePair(qint64(2090), more)}));
+        SelectImage(path);
+        ThreadForSearchVolume t;
+        SearchLog log;
+        Attach(t, log);
+        QVERIFY(RunSearch(t, 1));
+        const QList<Found> found = FoundVolumes();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].start, qint64(2048));
+        QCOMPARE(found[0].count, qint64(40000 - 2048));
+        QCOMPARE(gApp.DriveList->Volume()->NtfsClusterSectors, quint16(8));
+        QCOMPARE(log.names, QStringList{QStringLiteral("Adv Vol 1")});
     }
     void mft_four_records_per_sector()
     {
