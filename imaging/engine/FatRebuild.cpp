@@ -282,30 +282,31 @@ bool ThreadForSearchVolume::RebuildFatVolume(std::vector<DirectorySample> &group
         if (m_hideSmallDisk && volumeSectors <= m_smallDiskThreshold)
             return false;
         const QString fsName = type == 0 ? QStringLiteral("FAT12") : QStringLiteral("FAT16");
-        auto putClusters = [&group](VolumeRecord &v) {
-            quint32 *clusters = AllocateFatCopies(v, quint32(group.size()));
-            for (size_t i = 0; i < group.size(); ++i)
-                clusters[i] = group[i].cluster;
+        // One rebuilt volume, with the directory clusters of the group.
+        auto record = [&](quint8 code, qint64 start, qint64 count, quint32 reserved, quint16 rootSectors,
+                          quint32 fatSectors) {
+            return RecordFoundVolume(
+                FoundKind(true),
+                [&](Drive &drive) {
+                    VolumeRecord &v = *drive.Volume();
+                    v.FsCode = code;
+                    v.FileSysKind = FileSysFat;
+                    v.SetFsName(fsName);
+                    v.StartSector = start;
+                    v.SectorCount = count;
+                    v.EndSector = start + count - 1;
+                    v.ReservedSectors = reserved;
+                    v.RootEntries = rootSectors;
+                    v.FatSectors = fatSectors;
+                    v.ClusterSectors = m_clusterVote;
+                    quint32 *clusters = AllocateFatCopies(v, quint32(group.size()));
+                    for (size_t i = 0; i < group.size(); ++i)
+                        clusters[i] = group[i].cluster;
+                    FormatSizeString(m_sectorUnits, count, v.SizeText);
+                },
+                tr("Adv Vol "));
         };
-        const quint8 kind = FoundKind(true);
-        const bool recorded = RecordFoundVolume(
-            kind,
-            [&](Drive &drive) {
-                VolumeRecord &v = *drive.Volume();
-                v.FsCode = type;
-                v.FileSysKind = FileSysFat;
-                v.SetFsName(fsName);
-                v.StartSector = first;
-                v.SectorCount = volumeSectors;
-                v.EndSector = first + volumeSectors - 1;
-                v.ReservedSectors = 1;
-                v.RootEntries = 32;
-                v.FatSectors = quint32(fatSize);
-                v.ClusterSectors = m_clusterVote;
-                putClusters(v);
-                FormatSizeString(m_sectorUnits, volumeSectors, v.SizeText);
-            },
-            tr("Adv Vol "));
+        const bool recorded = record(type, first, volumeSectors, 1, 32, quint32(fatSize));
         if (!recorded)
             return false;
         if (confirmed)
@@ -323,24 +324,7 @@ bool ThreadForSearchVolume::RebuildFatVolume(std::vector<DirectorySample> &group
             large ? m_sourceSectors - dataStart + 4 : qMin(m_sourceSectors - dataStart + 35, kCompanionLimit);
         if (companionFirst < 0 || count <= 0 || (m_hideSmallDisk && filtered <= m_smallDiskThreshold))
             return true;
-        RecordFoundVolume(
-            kind,
-            [&](Drive &drive) {
-                VolumeRecord &v = *drive.Volume();
-                v.FsCode = code;
-                v.FileSysKind = FileSysFat;
-                v.SetFsName(fsName);
-                v.StartSector = companionFirst;
-                v.SectorCount = count;
-                v.EndSector = companionFirst + count - 1;
-                v.ReservedSectors = reserved;
-                v.RootEntries = rootSectors;
-                v.FatSectors = 1;
-                v.ClusterSectors = m_clusterVote;
-                putClusters(v);
-                FormatSizeString(m_sectorUnits, count, v.SizeText);
-            },
-            tr("Adv Vol "));
+        record(code, companionFirst, count, reserved, rootSectors, 1);
         return true;
     }
     return false;

@@ -267,6 +267,15 @@ QByteArray DirectoryStart(quint32 cluster)
 
 } // namespace
 
+// Declares `dir`, the fixture's folder; skips the test where the fixture
+// cannot be made here, fails it where making it failed.
+#define REQUIRE_FIXTURE(dir)                                                                                           \
+    int dir##Code = 0;                                                                                                 \
+    const QString dir = FixtureDir(&dir##Code);                                                                        \
+    if (dir##Code == 77)                                                                                               \
+        QSKIP(qPrintable(m_fixtureLog));                                                                               \
+    QVERIFY2(dir##Code == 0, qPrintable(m_fixtureLog))
+
 class TestLostSearch : public QObject
 {
     Q_OBJECT
@@ -379,11 +388,7 @@ private slots:
     void finds_lost_volumes()
     {
         QFETCH(QString, image);
-        int code = 0;
-        const QString dir = FixtureDir(&code);
-        if (code == 77)
-            QSKIP(qPrintable(m_fixtureLog));
-        QVERIFY2(code == 0, qPrintable(m_fixtureLog));
+        REQUIRE_FIXTURE(dir);
         QList<Found> expected;
         QFile list(dir + QStringLiteral("/expected.txt"));
         QVERIFY(list.open(QIODevice::ReadOnly));
@@ -432,11 +437,7 @@ private slots:
     // the earlier pass, a volume listed already is passed over.
     void extensive_pass_counts_on()
     {
-        int code = 0;
-        const QString dir = FixtureDir(&code);
-        if (code == 77)
-            QSKIP(qPrintable(m_fixtureLog));
-        QVERIFY2(code == 0, qPrintable(m_fixtureLog));
+        REQUIRE_FIXTURE(dir);
         SelectImage(dir + QStringLiteral("/wiped.img"));
         ThreadForSearchVolume t;
         QVERIFY(RunSearch(t, 0));
@@ -580,11 +581,7 @@ private slots:
     void extensive_finds()
     {
         QFETCH(QString, image);
-        int code = 0;
-        const QString dir = FixtureDir(&code);
-        if (code == 77)
-            QSKIP(qPrintable(m_fixtureLog));
-        QVERIFY2(code == 0, qPrintable(m_fixtureLog));
+        REQUIRE_FIXTURE(dir);
         QList<QByteArray> want;
         QFile list(dir + QStringLiteral("/expected_extensive.txt"));
         QVERIFY(list.open(QIODevice::ReadOnly));
