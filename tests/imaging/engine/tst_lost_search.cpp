@@ -10,6 +10,8 @@
 #include "imaging/engine/ThreadForSearchVolume.h"
 
 #include "FakePlatform.h"
+#include "FatListingOracle.h"
+#include "FatTestVolume.h"
 #include "TestPaths.h"
 
 #include <QElapsedTimer>
@@ -337,6 +339,45 @@ class TestLostSearch : public QObject
         gApp.SmallDiskThreshold = threshold;
     }
 
+    // The FAT reader, scanning the rebuilt volume `found` of `path`,
+    // lists every file and folder that fls lists on the intact volume.
+    void ListsTheTreeOf(const VolumeRecord &found, const QString &path, const QString &intact)
+    {
+        const VolumeRecord rebuilt = found;
+        const std::vector<quint32> clusters(found.FatCopies, found.FatCopies + found.FatCopyCount);
+        Drive *drive = SelectFatVolumeImage(path, 1, rebuilt.StartSector);
+        drive->Kind = DriveKindImageRebuiltPartition;
+        VolumeRecord *v = drive->Volume();
+        v->ClusterSectors = rebuilt.ClusterSectors;
+        v->ReservedSectors = rebuilt.ReservedSectors;
+        v->FatSectors = rebuilt.FatSectors;
+        v->RootEntries = rebuilt.RootEntries;
+        v->FsCode = rebuilt.FsCode;
+        std::copy(clusters.begin(), clusters.end(), AllocateFatCopies(*v, quint32(clusters.size())));
+        gApp.ImageFileMode = 1;
+        gApp.ImageFilePath = path;
+        CDosPartition *fat = EnsureFatReader();
+        FoundTreeFeed feed;
+        QVERIFY(RestartFatReader(*fat, feed));
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        fat->SwitchNoticeMs = 0;
+        fat->QuickScan();
+        const QHash<quint32, const FoundEntry *> folders = ModelFolders();
+        QSet<QString> model;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (e->fsKind == FsFat && e->id > 1)
+                model << ModelPath(e, folders).toLower();
+        const QMap<QString, FlsItem> fls = FlsTree(intact);
+        QVERIFY(fls.size() >= 30);
+        for (auto it = fls.begin(); it != fls.end(); ++it)
+            QVERIFY2(model.contains(it.key().toLower()), qPrintable(it.key()));
+        fat->SetTreeFeed(nullptr);
+        ClearFoundModel();
+        DeleteFatReader();
+        gApp.SelectedDrive = m_source;
+    }
+
     static QList<Found> FoundVolumes()
     {
         QList<Found> found;
@@ -635,6 +676,7 @@ private slots:
             // Every folder but the root is a directory sample.
             QCOMPARE(v.FatCopyCount, quint32(30));
             QVERIFY(v.FatCopies);
+            ListsTheTreeOf(v, path, dir + QStringLiteral("/fat16_dirs_volume.img"));
         } else if (fsCode == 9) {
             QCOMPARE(v.GetLabel(), QStringLiteral("HFS+ Vol 1"));
             QCOMPARE(v.SectorCount, want[2].toLongLong());
