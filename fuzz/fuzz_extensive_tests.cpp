@@ -1,6 +1,6 @@
 // The extensive lost-partition search's per-sector tests on arbitrary
-// input: byte 0 picks the sector size (bit 0: 4096 bytes, else 512) and the
-// small-volume filter (bit 1), bytes 1-2 the sector number, the next 4096
+// input: byte 0 picks the sector size (bits 0-1: 512, 1024, 2048 or 4096
+// bytes) and the small-volume filter (bit 2), bytes 1-2 the sector number, the next 4096
 // bytes the block from that sector on, the rest a small disk (read through
 // the image path) on which the tests look for what the sector points at.
 // The $MFT test, the ext superblock test and the HFS+ volume header test
@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gApp.ImageFileMode = 1;
     gApp.ImageFilePath = QStringLiteral("/proc/self/fd/%1").arg(fd);
     gApp.SelectedDrive = nullptr;
-    const quint32 units = (data[0] & 1) ? 8 : 1;
+    const quint32 units = 1u << (data[0] & 3);
     const qint64 sectors = qint64(diskBytes / (512 * units));
-    search->SetSourceForChecks(sectors, units, 0, true, data[0] & 2, sectors / 2);
+    search->SetSourceForChecks(sectors, units, 0, true, data[0] & 4, sectors / 2);
 
     search->TestMasterFileTable(block, kBlockBytes, sector);
     search->CheckExtSuperblock(block, sector);

@@ -75,10 +75,10 @@ bool ThreadForSearchVolume::ExtPositionListed(qint64 sector) const
 
 bool ThreadForSearchVolume::CheckExtSuperblock(const quint8 *sectorData, qint64 sector)
 {
-    const quint8 *superblock = m_sectorUnits == 1 ? sectorData : sectorData + 1024;
+    const quint8 *superblock = sectorData + Byte1024Offset();
     if (ReadLittleEndian16(superblock + 56) != 0xEF53)
         return false;
-    const qint64 volStart = m_sectorUnits == 1 ? sector - 2 : sector;
+    const qint64 volStart = Byte1024VolumeStart(sector);
     // A backup of a volume listed already: its group start is remembered
     // (the superblock's own sector for larger blocks, two sectors before it
     // for 1 KiB blocks).
@@ -167,7 +167,7 @@ int ThreadForSearchVolume::CheckExtAt(const quint8 *sb, qint64 superSector, qint
         v.StartSector = first;
         v.SectorCount = volumeSectors;
         v.EndSector = first + volumeSectors;
-        WriteLittleEndian64(v.ExtGeometry, quint64(m_sectorUnits == 1 ? first + 2 : first));
+        WriteLittleEndian64(v.ExtGeometry, quint64(first + 1024 / sectorBytes));
         WriteLittleEndian32(v.ExtGeometry + 8, sectorsPerBlock);
         WriteLittleEndian16(v.ExtGeometry + 12, number);
         v.TotalBytes = volumeSectors * sectorBytes;

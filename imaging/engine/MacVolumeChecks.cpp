@@ -45,7 +45,7 @@ bool SameForks(const HfsVolumeHeader &a, const HfsVolumeHeader &b)
 
 } // namespace
 
-quint32 ThreadForSearchVolume::HfsHeaderOffset() const { return m_sectorUnits == 1 ? 0 : 1024; }
+quint32 ThreadForSearchVolume::HfsHeaderOffset() const { return Byte1024Offset(); }
 
 bool ThreadForSearchVolume::ReadHfsVolumeHeader(qint64 sector)
 {
@@ -85,7 +85,7 @@ bool ThreadForSearchVolume::FindHfsAlternateHeader(qint64 headerSector, const qu
         if (other.blockSize == header.blockSize && other.totalBlocks == header.totalBlocks
             && SameForks(header, other)) {
             // Remembered as the start it would give, so the scan passes it.
-            m_hfsPositions.push_back(m_sectorUnits == 1 ? s - 2 : s);
+            m_hfsPositions.push_back(Byte1024VolumeStart(s));
             return true;
         }
     }
@@ -97,7 +97,7 @@ bool ThreadForSearchVolume::CheckHfsVolumeHeader(const quint8 *sectorData, qint6
     const quint8 *raw = sectorData + HfsHeaderOffset();
     if (!IsHfsPlusSignature(raw))
         return false;
-    const qint64 volStart = m_sectorUnits == 1 ? sector - 2 : sector;
+    const qint64 volStart = Byte1024VolumeStart(sector);
     if (std::find(m_hfsPositions.begin(), m_hfsPositions.end(), volStart) != m_hfsPositions.end())
         return false;
     HfsVolumeHeader h;
@@ -165,7 +165,7 @@ bool ThreadForSearchVolume::ValidateHfsVolume(qint64 volStart, quint8 partitionC
 {
     if (partitionCode != 9)
         return false;
-    bool header = ReadHfsVolumeHeader(m_sectorUnits == 1 ? volStart + 2 : volStart);
+    bool header = ReadHfsVolumeHeader(volStart + (1024 / (512 * qint64(m_sectorUnits))));
     for (qint64 s = volStart + volSectors - 8; !header && s <= volStart + volSectors + 7 && !StopAsked(); ++s)
         header = ReadHfsVolumeHeader(s);
     if (!header)

@@ -45,6 +45,13 @@ ThreadForSearchVolume::~ThreadForSearchVolume()
     wait();
 }
 
+quint32 ThreadForSearchVolume::Byte1024Offset() const { return m_sectorUnits <= 2 ? 0 : 1024; }
+
+qint64 ThreadForSearchVolume::Byte1024VolumeStart(qint64 sector) const
+{
+    return sector - (m_sectorUnits <= 2 ? 1024 / (512 * qint64(m_sectorUnits)) : 0);
+}
+
 bool ThreadForSearchVolume::StopAsked() const { return m_closing || gApp.ScanStopRequested; }
 
 quint8 ThreadForSearchVolume::FoundKind(bool rebuilt) const
@@ -303,7 +310,7 @@ void ThreadForSearchVolume::ExtensiveScan()
             else if (std::memcmp(sector + 32, "APSB", 4) == 0 && sectorBytes * (count - i) >= 1024)
                 AddApfsVolume(sector);
             CheckHfsVolumeHeader(sector, position + i);
-            const quint32 extMagicAt = m_sectorUnits == 1 ? 56 : 1024 + 56;
+            const quint32 extMagicAt = Byte1024Offset() + 56;
             if (sector[extMagicAt] == 0x53 && sector[extMagicAt + 1] == 0xEF)
                 CheckExtSuperblock(sector, position + i);
             if (StopAsked())

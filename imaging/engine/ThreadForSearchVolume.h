@@ -206,6 +206,11 @@ private:
     // nothing when a stop was asked for.
     void DeliverAndWait(const std::function<void()> &emitter);
     bool StopAsked() const;
+    // Where byte 1024 of a volume (the ext superblock, the HFS+ volume
+    // header) lies: its offset in its sector, and the volume's first sector
+    // for the sector that holds it.
+    quint32 Byte1024Offset() const;
+    qint64 Byte1024VolumeStart(qint64 sector) const;
     quint8 FoundKind(bool rebuilt) const;
 
     QMutex m_lock;         // held by run for the whole search
