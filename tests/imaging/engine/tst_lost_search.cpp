@@ -698,6 +698,45 @@ private slots:
         }
     }
 
+    // The HFS+ volume of the fixture with its catalog's header node
+    // damaged: 2 records instead of 3, or a node size that is no multiple
+    // of the sector: not reported.
+    void hfs_catalog_checked_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<quint16>("value");
+        QTest::newRow("intact") << 10 << quint16(3);
+        QTest::newRow("two records") << 10 << quint16(2);
+        QTest::newRow("node size 700") << 32 << quint16(700);
+    }
+    void hfs_catalog_checked()
+    {
+        QFETCH(int, at);
+        QFETCH(quint16, value);
+        REQUIRE_FIXTURE(dir);
+        const QString path = m_work.filePath(QStringLiteral("hfs_damaged.img"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(dir + QStringLiteral("/hfs_big.img"), path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        // The header at byte 1024 of the volume at 20480: block size and
+        // the catalog's first extent (big-endian).
+        QVERIFY(f.seek(20482 * 512));
+        const QByteArray header = f.read(512);
+        const quint32 blockSize = qFromBigEndian<quint32>(header.constData() + 40);
+        const quint32 catalogStart = qFromBigEndian<quint32>(header.constData() + 272 + 16);
+        const qint64 node = 20480 * qint64(512) + qint64(catalogStart) * blockSize;
+        QVERIFY(f.seek(node + at));
+        char bytes[2];
+        qToBigEndian<quint16>(value, bytes);
+        QCOMPARE(f.write(bytes, 2), qint64(2));
+        f.close();
+        SelectImage(path);
+        ThreadForSearchVolume t;
+        QVERIFY(RunSearch(t, 1));
+        QCOMPARE(FoundVolumes().size(), value == 3 ? 1 : 0);
+    }
+
     // The $MFT test on built records: row, the record's sector, the
     // table's first cluster and cluster count, the allocated size, the
     // record's name, and the start it must give (-1 none).
