@@ -5,7 +5,10 @@
 // `testdisk /log /cmd IMAGE analyse,search` (in a scratch folder, for its
 // log), and the search's speed is printed as a ratio of cat's (target 0.8;
 // testdisk's quick search looks only at cylinder boundaries, its time is
-// for reference).
+// for reference). With --extensive the search is the extensive one, its
+// peers are the standard search over the same image (the extensive one's
+// rate is printed as a ratio of it, target 0.5) and testdisk's deeper
+// search (`analyse,search,search`), timed beside it.
 //
 // Usage: lost_search [--extensive] [--peers] IMAGE
 #include "core/GlobalApp.h"
@@ -72,17 +75,21 @@ int main(int argc, char **argv)
     gApp.ImageFileMode = 1;
     gApp.ImageFilePath = image;
 
-    ThreadForSearchVolume search;
+    // One search over the image; its seconds, -1 when it failed.
+    auto timeSearch = [&app](quint8 mode, QString *failure) {
+        ThreadForSearchVolume search;
+        QObject::connect(&search, &ThreadForSearchVolume::SearchFailed, &search,
+                         [failure](const QString &why) { *failure = why; }, Qt::DirectConnection);
+        QObject::connect(&search, &QThread::finished, &app, &QCoreApplication::quit);
+        QElapsedTimer timer;
+        timer.start();
+        search.StartVolumeSearch(mode, true);
+        app.exec();
+        search.wait();
+        return failure->isEmpty() ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+    };
     QString failure;
-    QObject::connect(&search, &ThreadForSearchVolume::SearchFailed, &search,
-                     [&failure](const QString &why) { failure = why; }, Qt::DirectConnection);
-    QObject::connect(&search, &QThread::finished, &app, &QCoreApplication::quit);
-    QElapsedTimer timer;
-    timer.start();
-    search.StartVolumeSearch(extensive ? 1 : 0, true);
-    app.exec();
-    search.wait();
-    const double ours = double(timer.nsecsElapsed()) / 1e9;
+    const double ours = timeSearch(extensive ? 1 : 0, &failure);
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return 1;
@@ -97,10 +104,33 @@ int main(int argc, char **argv)
     std::printf("lost_search %s %.1f GB: %.3f s (%.0f MB/s)\n", extensive ? "extensive" : "standard", mb / 1e3,
                 ours, mb / ours);
     FreeGlobalDriveList();
+    gApp.SelectedDrive = source;
+    double standard = 0;
+    if (peers && extensive) {
+        standard = timeSearch(0, &failure);
+        FreeGlobalDriveList();
+        gApp.SelectedDrive = source;
+    }
     gApp.SelectedDrive = nullptr;
     FreeDrive(source);
     if (!peers)
         return 0;
+    if (extensive) {
+        if (standard <= 0) {
+            std::fprintf(stderr, "the standard search failed: %s\n", qPrintable(failure));
+            return 1;
+        }
+        QTemporaryDir scratch;
+        const double deeper = TimeProgram(
+            QStringLiteral("testdisk"),
+            {QStringLiteral("/log"), QStringLiteral("/cmd"), image, QStringLiteral("analyse,search,search")},
+            scratch.path(), scratch.filePath(QStringLiteral("screen.txt")), 3600000);
+        std::printf("standard search %.3f s (%.0f MB/s)  testdisk analyse,search,search %s\n", standard,
+                    mb / standard,
+                    deeper < 0 ? "failed or not installed" : qPrintable(QStringLiteral("%1 s").arg(deeper, 0, 'f', 3)));
+        std::printf("ratio extensive/standard=%.2f (target 0.50)\n", standard / ours);
+        return 0;
+    }
 
     const double cat = TimeProgram(QStringLiteral("cat"), {image}, QString(), QString(), 3600000);
     QTemporaryDir scratch;

@@ -4,45 +4,24 @@
 // checks look for the backup boot sector, the $MFT record or the FAT. A
 // recorded volume must lie at a sector >= 0 with sectors to read and a skip
 // that moves forward; nothing may crash or hang.
-#include "core/GlobalApp.h"
-#include "disk/DriveRecords.h"
+#include "FuzzLostSearch.h"
 #include "imaging/engine/ThreadForSearchVolume.h"
 
-#include <QString>
-
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const int fd = memfd_create("boot-sector-checks", 0);
-    if (fd < 0 || size < 514 || size > (1u << 18))
+    if (size < 514 || size > (1u << 18))
         return 0;
     quint8 candidate[512];
     std::memcpy(candidate, data, 512);
     const qint64 sector = data[512] | data[513] << 8;
     const uint8_t *disk = data + 514;
     const size_t diskBytes = size - 514;
-    if (ftruncate(fd, 0) != 0 || (diskBytes && pwrite(fd, disk, diskBytes, 0) != ssize_t(diskBytes)))
+    if (!fuzzlost::UseDisk(disk, diskBytes))
         return 0;
 
     static ThreadForSearchVolume *search = new ThreadForSearchVolume;
-    gApp.ImageFileMode = 1;
-    gApp.ImageFilePath = QStringLiteral("/proc/self/fd/%1").arg(fd);
-    gApp.SelectedDrive = nullptr;
     const qint64 sectors = qint64(diskBytes / 512);
     search->SetSourceForChecks(sectors, 1 + (data[513] >> 7), 0, true, data[512] & 1, sectors / 2);
 
@@ -51,13 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     found = search->CheckExFatBootSector(candidate, sector, DriveKindImageFoundPartition, &skip) || found;
     found = search->CheckFatBootSector(candidate, sector, DriveKindImageFoundPartition, &skip) || found;
     if (found)
-        Check(skip >= 0);
-    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
-        const VolumeRecord *v = d->Volume();
-        Check(v && v->StartSector >= 0 && v->SectorCount > 0 && v->EndSector >= v->StartSector);
-        Check(v->DriveNumber == 255);
-    }
-    FreeGlobalDriveList();
-    gApp.LostPartitionCount = 0;
+        fuzzlost::Check(skip >= 0);
+    fuzzlost::CheckRecordedVolumes();
     return 0;
 }

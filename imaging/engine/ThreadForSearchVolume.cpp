@@ -1,5 +1,6 @@
 #include "imaging/engine/ThreadForSearchVolume.h"
 
+#include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "disk/DriveList.h"
@@ -21,7 +22,6 @@ namespace {
 // Sectors of one read of the scans (8 MiB of 512-byte sectors).
 constexpr quint32 kBlockSectors = 16384;
 constexpr qint64 kExtPositionsBytes = 1 << 20;
-constexpr int kFatGroupBytes = 4 << 20;
 
 bool EndsInBootSignature(const quint8 *sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
 
@@ -43,6 +43,13 @@ ThreadForSearchVolume::~ThreadForSearchVolume()
     }
     m_wake.wakeAll();
     wait();
+}
+
+quint32 ThreadForSearchVolume::Byte1024Offset() const { return m_sectorUnits <= 2 ? 0 : 1024; }
+
+qint64 ThreadForSearchVolume::Byte1024VolumeStart(qint64 sector) const
+{
+    return sector - (m_sectorUnits <= 2 ? 1024 / (512 * qint64(m_sectorUnits)) : 0);
 }
 
 bool ThreadForSearchVolume::StopAsked() const { return m_closing || gApp.ScanStopRequested; }
@@ -83,14 +90,19 @@ void ThreadForSearchVolume::ResetSearchState()
     m_driveNumber = 0;
     m_extPositions.assign(kExtPositionsBytes / sizeof(qint64), 0);
     m_extPositionsUsed = 0;
-    m_fatGroup.clear();
-    m_fatGroupUsed = 0;
+    m_samples.clear();
+    m_samples.shrink_to_fit();
+    m_verifications = 0;
     m_searchMode = 0;
     m_clusterFactor = 0;
     m_rebuiltStart = 0;
     m_sourceSectors = 0;
     m_mftClusters = 0;
     m_runBuffer.clear();
+    m_apfsContainers.clear();
+    m_apfsVolumes.clear();
+    m_hfsPositions.clear();
+    m_hfsHeader = HfsVolumeHeader{};
     m_imageMode = 0;
     m_imagePath.clear();
     m_hideSmallDisk = false;
@@ -261,8 +273,7 @@ void ThreadForSearchVolume::StandardScan()
 
 void ThreadForSearchVolume::ExtensiveScan()
 {
-    m_fatGroup = QByteArray(kFatGroupBytes, '\0');
-    m_fatGroupUsed = 0;
+    m_samples.clear();
     const quint32 blockSectors = kBlockSectors / m_sectorUnits;
     const qint64 sectorBytes = 512 * qint64(m_sectorUnits);
     QByteArray buffer(int(blockSectors * sectorBytes), '\0');
@@ -284,19 +295,39 @@ void ThreadForSearchVolume::ExtensiveScan()
         for (quint32 i = 0; i < count; ++i) {
             const quint8 *sector = data + i * sectorBytes;
             const qint64 at = i * sectorBytes;
+            if (std::memcmp(sector, ".       ", 8) == 0 && std::memcmp(sector + 32, "..      ", 8) == 0)
+                AddDirectorySample(sector, position + i);
             const bool recordPair = std::memcmp(sector, "FILE", 4) == 0 && at + 4096 + 4 <= blockBytes
                                     && std::memcmp(sector + 4096, "FILE", 4) == 0;
-            // The master-file-table, directory and Mac and Linux tests join
-            // this loop with their rebuilds.
-            if (!recordPair && EndsInBootSignature(sector))
+            if (recordPair) {
+                if (sector[4] == 0x2A || sector[4] == 0x30)
+                    TestMasterFileTable(sector, blockBytes - at, position + i);
+            } else if (EndsInBootSignature(sector)) {
                 CheckBootCandidate(sector, position + i, nullptr);
+            }
+            if (std::memcmp(sector + 32, "NXSB", 4) == 0)
+                AddApfsContainer(position + i, ReadLittleEndian64(sector + 40), sector + 72);
+            else if (std::memcmp(sector + 32, "APSB", 4) == 0 && sectorBytes * (count - i) >= 1024)
+                AddApfsVolume(sector);
+            CheckHfsVolumeHeader(sector, position + i);
+            const quint32 extMagicAt = Byte1024Offset() + 56;
+            if (sector[extMagicAt] == 0x53 && sector[extMagicAt + 1] == 0xEF)
+                CheckExtSuperblock(sector, position + i);
+            if (StopAsked())
+                break;
         }
     }
+    if (!m_samples.empty() && !StopAsked())
+        RebuildFatVolumes();
+    m_samples.clear();
+    m_samples.shrink_to_fit();
+    if (!m_apfsContainers.empty() && !StopAsked())
+        AddApfsVolumes();
     m_handle = nullptr;
-    m_fatGroup.clear();
 }
 
-bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<void(Drive &)> &fill)
+bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<void(Drive &)> &fill,
+                                              const QString &prefix, const QString &ownName)
 {
     if (StopAsked())
         return false;
@@ -323,7 +354,8 @@ bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<v
     volume->SectorUnits = m_sectorUnits;
     fill(*drive);
     ++gApp.LostPartitionCount;
-    const QString name = tr("Std Vol ") + QString::number(gApp.LostPartitionCount);
+    const QString name = !ownName.isEmpty() ? ownName
+                         : (prefix.isEmpty() ? tr("Std Vol ") : prefix) + QString::number(gApp.LostPartitionCount);
     volume->SetLabel(name);
     gApp.LostSearchSaved = 0;
     if (gApp.LostPartitionCount == 1)

@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include "fs/common/HfsVolumeHeader.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -61,6 +63,44 @@ public:
                             bool hideSmall, qint64 smallThreshold);
     qint64 SourceSectors() const { return m_sourceSectors; }
 
+    // The extensive search's tests of one sector (512 x SectorUnits bytes
+    // at `sector`); each true when it has recorded a volume.
+    // A "FILE" record named $MFT: the NTFS volume around its table. `data`
+    // holds `available` bytes from the sector on (the records that follow).
+    bool TestMasterFileTable(const quint8 *data, qint64 available, qint64 sector);
+    // A superblock (magic 0xEF53): the ext volume it starts.
+    bool CheckExtSuperblock(const quint8 *sectorData, qint64 sector);
+    // A volume header ("H+" or "HX"): the HFS+ volume it belongs to.
+    bool CheckHfsVolumeHeader(const quint8 *sectorData, qint64 sector);
+    // An APFS container superblock ("NXSB") and volume superblock ("APSB"),
+    // collected; the volumes are added when the container is complete.
+    void AddApfsContainer(qint64 sector, quint64 blockCount, const quint8 *uuid);
+    void AddApfsVolume(const quint8 *block);
+    void AddApfsVolumes();
+    // A FAT directory start ("." and ".."): one directory sample.
+    void AddDirectorySample(const quint8 *sectorData, qint64 sector);
+    // After the scan: the FAT volumes the directory samples give.
+    void RebuildFatVolumes();
+
+    // One directory start of a FAT volume: the low 32 bits of its sector
+    // and the first cluster its "." entry names.
+    struct DirectorySample
+    {
+        quint32 sector = 0;
+        quint32 cluster = 0;
+        quint8 vote = 0;
+        quint8 pending = 0;
+        quint32 key = 0;
+    };
+    // The vote over `group` (at most its first 5,000 samples): the
+    // sectors per cluster that most pairs give, ties to the smaller power,
+    // 0 when no pair votes; each sample's own vote written back.
+    static quint8 VoteClusterSize(std::vector<DirectorySample> &group);
+    // The samples collected so far (the tests put their own).
+    std::vector<DirectorySample> &DirectorySamples() { return m_samples; }
+    // Records per sector of the last $MFT record examined.
+    quint8 MftRecordsPerSectorFound() const { return m_mftRecordsPerSector; }
+
 signals:
     void InitSearchLostVolume(quint8 mode);
     void SetMaxProgressValue(quint32 maximum);
@@ -92,7 +132,68 @@ private:
     bool CheckBootCandidate(const quint8 *sector, qint64 position, qint64 *skip);
     // Appends a found volume; `fill` sets its VolumeRecord. False when a stop
     // was asked for (nothing is appended then).
-    bool RecordFoundVolume(quint8 kind, const std::function<void(Drive &)> &fill);
+    // `prefix` names the find with the count ("Std Vol " when empty);
+    // a non-empty `ownName` is its name instead.
+    bool RecordFoundVolume(quint8 kind, const std::function<void(Drive &)> &fill, const QString &prefix = QString(),
+                           const QString &ownName = QString());
+    // The MFT test's parts: the $DATA attribute of a record and its runs.
+    struct MftAttributeNotes
+    {
+        int dataAt = -1;       // offset of the $DATA attribute in the record
+        int runListAt = -1;    // offset of its run list in the record
+        int dataEnd = 0;       // end of the attribute
+        bool resident = false;
+        bool packed = false;   // compressed or encrypted
+        bool attributeList = false;
+    };
+    bool FindMftDataAttribute(const quint8 *record, int recordBytes, MftAttributeNotes *notes) const;
+    quint64 DecodeMftRuns(const quint8 *record, const MftAttributeNotes &notes, qint64 *firstLcn) const;
+    bool ResolveListedMft(const quint8 *record, int recordBytes, const MftAttributeNotes &notes, qint64 sector,
+                          quint64 allocated);
+    // The attribute-list path's parts: a record's $DATA runs appended to the
+    // run buffer (start sector, sector count); the records an attribute
+    // list names for $DATA, the list read from the record or its clusters;
+    // a table sector's place on the source; a listed record read.
+    bool AppendRunEntries(const quint8 *record, const MftAttributeNotes &notes, qint64 start, quint32 factor,
+                          quint64 *clusters);
+    std::vector<quint64> CollectListedRecords(const quint8 *record, qint64 start, quint32 factor);
+    std::vector<quint64> ParseAttributeListData(const std::vector<quint8> &list) const;
+    qint64 MftRecordSector(quint64 tableSector) const;
+    bool MftRecordSectorAndOffset(quint64 number, quint8 *record);
+    bool ReadListSectors(qint64 sector, quint32 count, quint8 *buffer);
+    // The ext test's step at one assumed start; 1 recorded, 0 rejected,
+    // -1 the descriptors failed (the caller may retry).
+    int CheckExtAt(const quint8 *superblock, qint64 superSector, qint64 volStart, bool retried);
+    // The sector of a first block of a directory starting "." and ".."
+    // found in the inode table of the first group of a volume at `start`.
+    bool FindExtRootDirectory(qint64 start, quint64 inodeTableBlock, quint32 sectorsPerBlock, quint32 inodeSize,
+                              quint32 inodesPerGroup, quint64 blocksCount);
+    void RememberExtGroupPositions(qint64 firstSector, qint64 superSector, qint64 tableSector, quint32 within,
+                                   quint32 descSize, quint64 blocksPerGroup, quint32 sectorsPerBlock,
+                                   quint64 blocksCount);
+    bool ExtPositionListed(qint64 sector) const;
+    // Where a volume header lies in its sector: 0 for 512-byte sectors, else 1024.
+    quint32 HfsHeaderOffset() const;
+    bool ReadHfsVolumeHeader(qint64 sector);
+    bool FindHfsAlternateHeader(qint64 headerSector, const quint8 *headerBytes, qint64 sourceSectors);
+    bool ValidateHfsVolume(qint64 volStart, quint8 partitionCode, qint64 volSectors);
+    struct ApfsContainerEntry
+    {
+        qint64 sector = 0;
+        quint64 blockCount = 0;
+        quint8 uuid[16] = {};
+    };
+    struct ApfsVolumeEntry
+    {
+        quint32 oid = 0;
+        quint32 fsIndex = 0;
+        quint64 omapOid = 0;
+        quint64 rootTreeOid = 0;
+        quint64 allocCount = 0;
+        quint8 uuid[16] = {};
+        QString name;
+    };
+    bool RebuildFatVolume(std::vector<DirectorySample> &group);
     // Whether the $MFT record of a volume that starts at `start` lies at
     // start + offset: 1 it does, 0 not, -1 it does but the volume is listed.
     int TestMftRecord(qint64 start, qint64 offset);
@@ -105,6 +206,11 @@ private:
     // nothing when a stop was asked for.
     void DeliverAndWait(const std::function<void()> &emitter);
     bool StopAsked() const;
+    // Where byte 1024 of a volume (the ext superblock, the HFS+ volume
+    // header) lies: its offset in its sector, and the volume's first sector
+    // for the sector that holds it.
+    quint32 Byte1024Offset() const;
+    qint64 Byte1024VolumeStart(qint64 sector) const;
     quint8 FoundKind(bool rebuilt) const;
 
     QMutex m_lock;         // held by run for the whole search
@@ -122,16 +228,20 @@ private:
     quint8 m_driveNumber = 0;
     std::vector<qint64> m_extPositions; // 1 MiB of sector numbers
     qint64 m_extPositionsUsed = 0;      // bytes
-    QByteArray m_fatGroup;
-    qint64 m_fatGroupUsed = 0;
+    std::vector<DirectorySample> m_samples;
+    quint32 m_verifications = 0;
     quint8 m_searchMode = 0;
     quint16 m_clusterFactor = 0;
     qint64 m_rebuiltStart = 0;
     qint64 m_sourceSectors = 0;
     qint32 m_mftClusters = 0;
-    QByteArray m_runBuffer;
+    std::vector<quint64> m_runBuffer; // $MFT runs: start sector, sector count
     quint8 m_imageMode = 0;
     QString m_imagePath;
+    std::vector<ApfsContainerEntry> m_apfsContainers;
+    std::vector<ApfsVolumeEntry> m_apfsVolumes;
+    std::vector<qint64> m_hfsPositions;
+    HfsVolumeHeader m_hfsHeader{};
     bool m_hideSmallDisk = false;
     qint64 m_smallDiskThreshold = 0;
     const platform::RawDevice *m_handle = nullptr; // the extensive scan's open disk
