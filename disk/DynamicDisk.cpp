@@ -278,6 +278,16 @@ quint32 ClassifyVolumeBootSector(const quint8 *sector, bool apfs)
         return 7;
     if (apfs && std::memcmp(sector + 32, "NXSB", 4) == 0)
         return 16;
+    // Formatters other than Windows' write their own OEM name ("mkfs.fat",
+    // "mkdosfs", camera firmware); such a FAT volume still carries its
+    // signature and the type text of its extended BPB.
+    if (!type && sector[510] == 0x55 && sector[511] == 0xAA && sector[16] >= 1 && sector[16] <= 2
+        && (sector[14] | sector[15]) != 0) {
+        if (std::memcmp(sector + 82, "FAT32   ", 8) == 0)
+            return 12;
+        if (std::memcmp(sector + 54, "FAT16   ", 8) == 0 || std::memcmp(sector + 54, "FAT12   ", 8) == 0)
+            return 6;
+    }
     return type;
 }
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -516,6 +517,22 @@ private slots:
         d.PrivHead(777);
         d.Boot(163, "MSDOS5.0");
         QTest::newRow("header found by the scan") << d.bytes << "163 200 12 163" << true;
+
+        // A FAT volume formatted on Linux names its formatter, not Windows.
+        for (const auto &[label, offset, text, code] :
+             {std::tuple{"mkfs.fat FAT32", 82, "FAT32   ", "12"}, std::tuple{"mkfs.fat FAT16", 54, "FAT16   ", "6"}}) {
+            d = DiskBuilder::Dynamic(simple);
+            d.Boot(163, "mkfs.fat");
+            std::memcpy(d.At(163) + offset, text, 8);
+            d.At(163)[14] = 32;
+            d.At(163)[16] = 2;
+            d.At(163)[510] = 0x55;
+            d.At(163)[511] = char(0xAA);
+            QTest::newRow(label) << d.bytes << QStringLiteral("163 200 %1 163").arg(QLatin1String(code)) << true;
+        }
+        d = DiskBuilder::Dynamic(simple);
+        d.Boot(163, "mkfs.fat");
+        QTest::newRow("unknown formatter without FAT text: no node") << d.bytes << "" << true;
 
         d = DiskBuilder::Dynamic(simple);
         std::memset(d.At(6), 0, 512);
