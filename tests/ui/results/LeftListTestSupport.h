@@ -96,7 +96,7 @@ inline std::unique_ptr<ScanResultPageWdgt> QuickScannedPage(const QString &image
         return nullptr;
     QTest::qWait(200);
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->isModal() || top->inherits("MsgInfoDlg"))
+        if (top->isVisible() && (top->isModal() || top->inherits("MsgInfoDlg")))
             top->close();
     }
     gApp.DetailsViewActive = 1;

@@ -770,7 +770,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
         QTest::qWait(200);
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->isModal() || top->inherits("MsgInfoDlg"))
+            if (top->isVisible() && (top->isModal() || top->inherits("MsgInfoDlg")))
                 top->close();
         }
         // The root folder's listing (the model's first record is the root).
