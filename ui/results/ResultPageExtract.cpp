@@ -6,11 +6,17 @@
 
 #include "core/GlobalApp.h"
 #include "fs/fat/CexFAT.h"
+#include "disk/DriveRecords.h"
+#include "disk/ScanSourceKind.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "fs/optical/CDFilesys.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/preview/QPreviewWindow.h"
+#include "ui/preview/extract/DiscPreviewExtract.h"
+#include "ui/preview/extract/ExtPreviewExtract.h"
 #include "ui/preview/extract/FatPreviewExtract.h"
 #include "ui/preview/extract/VolumePreviewExtract.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
@@ -129,6 +135,50 @@ QString ScanResultPageWdgt::GetExFatFileForPreview(FoundEntry &entry, qint64 lim
     return path;
 }
 
+QString ScanResultPageWdgt::RunPreviewExtraction(bool showLoading, const std::function<QString()> &extract)
+{
+    PreviewBusyScope busy;
+    if (showLoading)
+        BeginPreviewLoading(true);
+    const QString path = extract();
+    if (showLoading)
+        EndPreviewLoading();
+    return path;
+}
+
+QString ScanResultPageWdgt::GetExtFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+{
+    LinuxFileSys *ext = gApp.ExtReader;
+    if (!ext)
+        return QStringLiteral("");
+    return RunPreviewExtraction(showLoading, [&] {
+        return ExtractExtFileForPreview(*ext, entry, limit, name, TurnPreviewEventLoop);
+    });
+}
+
+QString ScanResultPageWdgt::GetOpticalFileForPreview(FoundEntry &entry, qint64 limit, QString name,
+                                                     bool showLoading)
+{
+    CDFilesys *cd = gApp.CdReader;
+    if (!cd)
+        return QStringLiteral("");
+    return RunPreviewExtraction(showLoading, [&] {
+        return ExtractOpticalFileForPreview(*cd, entry, limit, name, TurnPreviewEventLoop);
+    });
+}
+
+QString ScanResultPageWdgt::GetCloudFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+{
+    Q_UNUSED(limit);
+    const Drive *drive = gApp.SelectedDrive;
+    // Only a logical image holds such files.
+    const QString container = drive && EffectiveFileSysKind(drive) == FileSysLogicalImage ? drive->GetImagePath()
+                                                                                          : QString();
+    return RunPreviewExtraction(showLoading, [&] {
+        return ExtractCloudFileForPreview(gApp.CloudFileList, container, entry, name, TurnPreviewEventLoop);
+    });
+}
+
 QString ScanResultPageWdgt::GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading)
 {
     switch (PreviewReaderKind()) {
@@ -138,6 +188,12 @@ QString ScanResultPageWdgt::GetFileForPreview(FoundEntry &entry, qint64 limit, c
         return GetExFatFileForPreview(entry, limit, name, showLoading);
     case 4:
         return GetNtfsFileForPreview(entry, limit, name, showLoading);
+    case 5:
+        return GetOpticalFileForPreview(entry, limit, name, showLoading);
+    case 6:
+        return GetExtFileForPreview(entry, limit, name, showLoading);
+    case 11:
+        return GetCloudFileForPreview(entry, limit, name, showLoading);
     default:
         // The other readers' extraction is not built: nothing to show.
         return QStringLiteral("");

@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "ui/preview/kinds/FileTypeClasses.h"
@@ -123,6 +124,12 @@ PreviewFeed FoundFileWalk(quint8 readerKind, FoundEntry &entry, quint32 *sectorB
         if (NTFileSys *ntfs = gApp.NtfsReader) {
             reader = ntfs;
             feed = [ntfs, &entry](const ContentSink &sink) { return ntfs->FeedFileContent(entry, sink, false); };
+        }
+        break;
+    case 6:
+        if (LinuxFileSys *ext = gApp.ExtReader) {
+            reader = ext;
+            feed = [ext, &entry](const ContentSink &sink) { return ext->FeedExtFileContent(entry, sink, false); };
         }
         break;
     default:
