@@ -123,9 +123,9 @@ FoundEntry *BigFile()
     return nullptr;
 }
 
-FoundEntry *ScanExFat(const QString &image)
+// The image as the selected source: one volume of 512-byte sectors.
+void SelectImageVolume(const QString &image, quint8 fileSysKind, quint8 fsCode)
 {
-    EnsureExFatReader();
     FreeGlobalDriveList();
     Drive *drive = NewDrive(DriveKindVolumeImage);
     VolumeRecord *v = drive->Volume();
@@ -133,10 +133,16 @@ FoundEntry *ScanExFat(const QString &image)
     v->SectorCount = QFileInfo(image).size() / 512;
     v->EndSector = v->SectorCount - 1;
     v->DriveNumber = 255;
-    v->FsCode = 3;
-    v->FileSysKind = FileSysExFat;
+    v->FsCode = fsCode;
+    v->FileSysKind = fileSysKind;
     drive->SetImagePath(image);
     gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+}
+
+FoundEntry *ScanExFat(const QString &image)
+{
+    EnsureExFatReader();
+    SelectImageVolume(image, FileSysExFat, 3);
     ClearFoundModel();
     gApp.ScanCategoryFlags.fill(0);
     gApp.ScanCategoryFlags[0] = 1;
@@ -151,17 +157,7 @@ FoundEntry *ScanExFat(const QString &image)
 FoundEntry *ScanExt(const QString &image, FoundTreeFeed &feed)
 {
     LinuxFileSys &ext = *EnsureReader(gApp.ExtReader);
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    VolumeRecord *v = drive->Volume();
-    v->SectorUnits = 1;
-    v->SectorCount = QFileInfo(image).size() / 512;
-    v->EndSector = v->SectorCount - 1;
-    v->DriveNumber = 255;
-    v->FsCode = 1;
-    v->FileSysKind = FileSysExt;
-    drive->SetImagePath(image);
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    SelectImageVolume(image, FileSysExt, 1);
     ClearFoundModel();
     ClearFileTypeView(feed);
     ext.ResetScanData();
@@ -179,16 +175,7 @@ FoundEntry *ScanExt(const QString &image, FoundTreeFeed &feed)
 FoundEntry *ScanFor(const QString &image, FoundTreeFeed &feed)
 {
     CDosPartition *fat = EnsureFatReader();
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    VolumeRecord *v = drive->Volume();
-    v->SectorUnits = 1;
-    v->SectorCount = QFileInfo(image).size() / 512;
-    v->EndSector = v->SectorCount - 1;
-    v->DriveNumber = 255;
-    v->FileSysKind = FileSysFat;
-    drive->SetImagePath(image);
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    SelectImageVolume(image, FileSysFat, 0);
     ClearFoundModel();
     ClearFileTypeView(feed);
     fat->ResetScanData();

@@ -24,6 +24,7 @@
 #include "ui/preview/extract/VolumePreviewExtract.h"
 
 #include "FakeOpticalDrives.h"
+#include "ExtInodePlace.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "LogicalImageItems.h"
@@ -89,17 +90,6 @@ quint32 Le32(const QByteArray &b, int at)
 {
     return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
         | quint32(quint8(b[at + 3])) << 24;
-}
-
-// debugfs's place of a file's inode: its byte offset in the volume.
-qint64 InodeOffset(const QString &image, const QString &path, quint32 blockBytes)
-{
-    const QString out = Run(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("imap ") + path, image});
-    const QRegularExpression re(QStringLiteral("located at block (\\d+), offset 0x([0-9a-fA-F]+)"));
-    const QRegularExpressionMatch m = re.match(out);
-    if (!m.hasMatch())
-        return -1;
-    return m.captured(1).toLongLong() * blockBytes + m.captured(2).toLongLong(nullptr, 16);
 }
 
 bool Patch(const QString &path, qint64 offset, const QByteArray &bytes)
@@ -403,7 +393,7 @@ private slots:
         QVERIFY(QFile::copy(ExtImage(QStringLiteral("ext4_inline")), copy));
         const bool inlineRow = damage == QLatin1String("inline");
         const QString file = inlineRow ? QStringLiteral("/small36.txt") : QStringLiteral("/medium.bin");
-        const qint64 inode = InodeOffset(copy, file, 4096);
+        const qint64 inode = ExtInodeOffset(copy, file, 4096);
         QVERIFY(inode > 0);
         if (damage == QLatin1String("magic"))
             QVERIFY(Patch(copy, inode + 0x28, QByteArray(2, '\0')));
