@@ -67,20 +67,12 @@ ContentFeedResult FeedDiscSectors(CDFilesys &cd, const FoundEntry &entry, const 
         // Consecutive listed sectors together, as many as the copy still
         // needs; data held inside a UDF entry are read alone.
         size_t count = 1;
-        const quint64 needed = (left + unit - 1) / unit;
-        while (!embedded && count < kRunSectors && i + count < usable && count < needed
-               && list[i + count] == list[i] + count)
-            ++count;
-        quint32 got = 0;
-        if (count > 1) {
-            std::memset(run.data(), 0, count * kRawSectorBytes);
-            got = cd.ReadSectors(list[i], quint32(count), run.data(), embedded, entry.attributes, entry.rawDetail);
-        }
-        const quint32 each = got && got % count == 0 ? quint32(got / count) : 0;
+        const quint32 each = cd.ReadListedRun(list, i, usable, (left + unit - 1) / unit, kRunSectors, run.data(),
+                                              embedded, entry.attributes, entry.rawDetail, &count);
         for (size_t k = 0; k < count && left > 0 && fileLeft > 0; ++k) {
             const quint8 *data = run.data() + k * each;
             quint32 bytes = each;
-            if (each == 0 || each > kRawSectorBytes) {
+            if (each == 0) {
                 // One sector alone, once more when it fails, then zeros.
                 std::memset(single, 0, sizeof single);
                 bytes = cd.ReadSectors(list[i + k], 1, single, embedded, entry.attributes, entry.rawDetail);
