@@ -236,13 +236,19 @@ public:
     // from the start of its first sector), the window shown while they copy.
     QString GetExtFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
     QString GetOpticalFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // The HFS+ reader's file (the window untouched for a Finder record),
+    // the APFS and BTRFS readers' (the loading display shown and taken
+    // down for one); empty for a Finder record and for a file with bytes
+    // whose extents are not known.
+    QString GetHfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    QString GetApfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    QString GetBtrfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
     // A file of an AFF4-L logical image, whole (`limit` is not used).
     QString GetCloudFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
     // A find of a signature scan of a whole disk, an image or a lost drive,
     // copied from its place on the source (a joined movie's parts whole).
     QString GetSignatureFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // The extractor of the source's reader kind; empty for the readers
-    // whose extraction is not built (HFS+, APFS, BTRFS).
+    // The extractor of the source's reader kind; empty for other sources.
     QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
     QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
     // --- Media preview (ResultPageMedia.cpp) ------------------------------------------------
