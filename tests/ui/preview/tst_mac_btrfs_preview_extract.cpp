@@ -6,10 +6,13 @@
 // fork is empty gives its resource fork; every file of make_btrfs.sh's
 // Synology-shaped volume equals what `btrfs restore` extracts (compressed
 // and several-extent files among them). A limit cuts each copy; Finder
-// records give an empty path; the busy mark is clear after every copy and
-// no image changes.
+// records give an empty path; damaged places (extents past the volume, a
+// block size of 0, files whose extents are not known) give short or empty
+// copies or an empty path; the busy mark is clear after every copy and no
+// image changes.
 #include "core/GlobalApp.h"
 #include "fs/ext_btrfs/BTRFS.h"
+#include "fs/hfs_apfs/HfsRecords.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "model/FoundEntry.h"
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 using namespace savetest;
@@ -241,6 +245,69 @@ private slots:
             QCOMPARE(extract(e, qint64(e.size), QStringLiteral("Photos.DS_Store")), QString());
             QCOMPARE(int(gApp.PreviewExtractBusy), 0);
         }
+        QCOMPARE(ImageSum(path), before);
+    }
+
+    // Damaged places: every data-fork extent past the volume, a block
+    // size of 0, an APFS file whose extents are not known.
+    void macDamagedPlaces_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("HFS+ extents past the volume") << "past";
+        QTest::newRow("HFS+ block size 0") << "hfs block";
+        QTest::newRow("APFS block size 0") << "apfs block";
+        QTest::newRow("APFS extents not known") << "apfs unknown";
+    }
+
+    void macDamagedPlaces()
+    {
+        if (!m_haveMac)
+            QSKIP("the HFS+ and APFS volumes could not be made");
+        QFETCH(QString, damage);
+        const bool apfs = damage.startsWith(QLatin1String("apfs"));
+        const QString path = apfs ? m_apfs.filePath(QStringLiteral("apfs.raw")) : m_hfs.filePath(QStringLiteral("h.img"));
+        const QByteArray before = ImageSum(path);
+        gApp.QuickScanFlag = 1;
+        if (apfs)
+            PrepareApfsVolume(path, m_drive).RunQuickScan();
+        else
+            PrepareHfsVolume(path, FileSysHfsPlus, m_drive).RunQuickScan();
+        gApp.QuickScanFlag = 0;
+        FoundEntry *found = nullptr;
+        // The largest file of the tree.
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (!IsFolderEntry(*e) && e->name && e->typeState != kTypeLevelCategory
+                && e->typeState != kTypeLevelExtension && e->size > 0 && (apfs || e->forks)
+                && (!found || e->size > found->size))
+                found = e;
+        QVERIFY(found);
+        FoundEntry e = *found;
+        FoundEntryForks forks{};
+        QByteArray copy;
+        if (damage == QLatin1String("past")) {
+            HfsEntryForks f{};
+            std::memcpy(&f, found->forks->bytes, sizeof f);
+            for (auto &run : f.dataExtents)
+                run.startBlock = run.blockCount ? 0x7FFFFFF0u : 0;
+            std::memcpy(forks.bytes, &f, sizeof f);
+            e.forks = &forks;
+            copy = Taken(ExtractHfsFileForPreview(*gApp.HfsReader, e, qint64(e.size), QStringLiteral("file.bin")));
+            QVERIFY(copy.count('\0') == copy.size());
+        } else if (damage == QLatin1String("hfs block")) {
+            const qint32 kept = gApp.HfsReader->SectorsPerBlock;
+            gApp.HfsReader->SectorsPerBlock = 0;
+            copy = Taken(ExtractHfsFileForPreview(*gApp.HfsReader, e, qint64(e.size), QStringLiteral("photo.cr2")));
+            gApp.HfsReader->SectorsPerBlock = kept;
+        } else if (damage == QLatin1String("apfs block")) {
+            const quint32 kept = gApp.ApfsReader->BlockSize;
+            gApp.ApfsReader->BlockSize = 0;
+            copy = Taken(ExtractApfsFileForPreview(*gApp.ApfsReader, e, qint64(e.size), QStringLiteral("photo.cr2")));
+            gApp.ApfsReader->BlockSize = kept;
+        } else {
+            e.id = 0x7FFFFFF0u;
+            QCOMPARE(ExtractApfsFileForPreview(*gApp.ApfsReader, e, qint64(e.size), QStringLiteral("file.bin")), QString());
+        }
+        QVERIFY(quint64(copy.size()) < e.size);
         QCOMPARE(ImageSum(path), before);
     }
 

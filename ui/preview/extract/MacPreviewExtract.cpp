@@ -64,6 +64,40 @@ qint64 BlockSector(qint64 start, quint64 block, quint32 blockBytes, quint32 sect
     return qMax<qint64>(start, 0) + qint64(block * perBlock);
 }
 
+// The APFS and BTRFS roads: content finds along the reader's walk from
+// where they lie; Finder records refused; a file with bytes whose place
+// `firstOf` cannot tell refused (it leaves -1 where only the first sector
+// is not known); the camera raw shortcut from that sector, deleted photos
+// too, when `shortcut` allows it.
+template <typename Reader>
+QString CopyExtentFile(Reader &reader, FoundEntry &entry, qint64 limit, const QString &name, const PreviewFeed &walk,
+                       const std::function<bool(qint64 *first)> &firstOf, bool shortcut,
+                       const std::function<void()> &betweenBlocks)
+{
+    const PreviewExtraction extraction(name, entry.id);
+    const QString &path = extraction.path;
+    if (path.isEmpty())
+        return path;
+    const quint64 bytes = LimitBytes(limit);
+    if (FoundByContent(entry)) {
+        CopyFeedToPreviewFile(walk, bytes, path, betweenBlocks);
+        return path;
+    }
+    if (IsFinderRecordDisplayName(name))
+        return QStringLiteral("");
+    qint64 first = -1;
+    if (entry.size > 0 && !firstOf(&first))
+        return QStringLiteral("");
+    EmbeddedPictureLocate locate;
+    if (shortcut && IsEmbeddedJpegRawExtension(name))
+        locate = [&reader, &entry](const quint8 *sector, quint32, qint64 at, FoundEntryExtent &pairs) {
+            FoundEntry scratch = PairsEntry(entry, pairs);
+            char16_t extension[33] = {};
+            return reader.IdentifyRawFile(sector, extension, &scratch, quint64(at), nullptr);
+        };
+    return CopyWithRawShortcut(reader, entry, bytes, path, first, locate, walk, betweenBlocks);
+}
+
 } // namespace
 
 bool IsFinderRecordDisplayName(const QString &name)
@@ -128,20 +162,8 @@ QString ExtractHfsFileForPreview(MacFileSys &hfs, FoundEntry &entry, qint64 limi
 QString ExtractApfsFileForPreview(QAPFS &apfs, FoundEntry &entry, qint64 limit, const QString &name,
                                   const std::function<void()> &betweenBlocks)
 {
-    const PreviewExtraction extraction(name, entry.id);
-    const QString &path = extraction.path;
-    if (path.isEmpty())
-        return path;
-    const quint64 bytes = LimitBytes(limit);
     const PreviewFeed walk = [&apfs, &entry](const ContentSink &sink) { return apfs.FeedEntryContent(entry, sink); };
-    if (FoundByContent(entry)) {
-        CopyFeedToPreviewFile(walk, bytes, path, betweenBlocks);
-        return path;
-    }
-    if (IsFinderRecordDisplayName(name))
-        return QStringLiteral("");
-    qint64 first = -1;
-    if (entry.size > 0) {
+    const auto firstOf = [&apfs, &entry](qint64 *first) {
         ApfsExtent *extents = QAPFS::GetFileExtents(&apfs, &entry);
         const qint64 block = extents ? extents->physBlock : -1;
         while (extents) {
@@ -150,56 +172,32 @@ QString ExtractApfsFileForPreview(QAPFS &apfs, FoundEntry &entry, qint64 limit, 
             extents = next;
         }
         if (block < 0)
-            return QStringLiteral("");
-        first = BlockSector(apfs.VolumeStartSector, quint64(block), apfs.BlockSize, apfs.SectorBytes());
-    }
-    EmbeddedPictureLocate locate;
+            return false;
+        *first = BlockSector(apfs.VolumeStartSector, quint64(block), apfs.BlockSize, apfs.SectorBytes());
+        return true;
+    };
     // The shortcut reads its sector as it lies on the source: on an
     // encrypted volume the photo is copied through the decrypting walk.
-    if (IsEmbeddedJpegRawExtension(name) && !apfs.EncryptedVolume)
-        locate = [&apfs, &entry](const quint8 *sector, quint32, qint64 at, FoundEntryExtent &pairs) {
-            FoundEntry scratch = PairsEntry(entry, pairs);
-            char16_t extension[33] = {};
-            return apfs.IdentifyRawFile(sector, extension, &scratch, quint64(at), nullptr);
-        };
-    return CopyWithRawShortcut(apfs, entry, bytes, path, first, locate, walk, betweenBlocks);
+    return CopyExtentFile(apfs, entry, limit, name, walk, firstOf, !apfs.EncryptedVolume, betweenBlocks);
 }
 
 QString ExtractBtrfsFileForPreview(BTRFS &btrfs, FoundEntry &entry, qint64 limit, const QString &name,
                                    const std::function<void()> &betweenBlocks)
 {
-    const PreviewExtraction extraction(name, entry.id);
-    const QString &path = extraction.path;
-    if (path.isEmpty())
-        return path;
-    const quint64 bytes = LimitBytes(limit);
     const PreviewFeed walk = [&btrfs, &entry](const ContentSink &sink) {
         return btrfs.FeedBtrfsFileContent(entry, sink, false);
     };
-    if (FoundByContent(entry)) {
-        CopyFeedToPreviewFile(walk, bytes, path, betweenBlocks);
-        return path;
-    }
-    if (IsFinderRecordDisplayName(name))
-        return QStringLiteral("");
-    qint64 first = -1;
-    if (entry.size > 0) {
+    const auto firstOf = [&btrfs, &entry](qint64 *first) {
         if (!btrfs.ExtentBlockOf(entry.id))
-            return QStringLiteral("");
+            return false;
         std::vector<BtrfsPiece> pieces;
         btrfs.LocateBtrfsBytes(entry, 0, 1, pieces);
         const quint32 sectorBytes = btrfs.SectorBytes();
         if (!pieces.empty() && pieces.front().form == BtrfsPiece::Stored && sectorBytes
             && pieces.front().volumeOffset % sectorBytes == 0
             && pieces.front().volumeOffset / sectorBytes <= quint64(std::numeric_limits<qint64>::max() / 4))
-            first = qMax<qint64>(btrfs.VolumeStartSector, 0) + qint64(pieces.front().volumeOffset / sectorBytes);
-    }
-    EmbeddedPictureLocate locate;
-    if (IsEmbeddedJpegRawExtension(name))
-        locate = [&btrfs, &entry](const quint8 *sector, quint32, qint64 at, FoundEntryExtent &pairs) {
-            FoundEntry scratch = PairsEntry(entry, pairs);
-            char16_t extension[33] = {};
-            return btrfs.IdentifyRawFile(sector, extension, &scratch, quint64(at), nullptr);
-        };
-    return CopyWithRawShortcut(btrfs, entry, bytes, path, first, locate, walk, betweenBlocks);
+            *first = qMax<qint64>(btrfs.VolumeStartSector, 0) + qint64(pieces.front().volumeOffset / sectorBytes);
+        return true;
+    };
+    return CopyExtentFile(btrfs, entry, limit, name, walk, firstOf, true, betweenBlocks);
 }
