@@ -2,13 +2,14 @@
 // same file in the same run: a 100 MB file of a 1 GiB image, written
 // fragmented into the holes of deleted files and beyond (FAT32 with one
 // sector a cluster; NTFS by make_ntfs_fragmented.sh; exFAT written in turns
-// with a second file through exfat-fuse). Before the timing the copy
+// with a second file through exfat-fuse; ext4 by mkfs.ext4 -d, the file
+// written after forty 2 MiB files). Before the timing the copy
 // equals icat's output (sha256). Each side is timed best of three after a
 // warm-up run; the preview's copy lies in the private temporary folder,
 // icat's beside it.
 //
-// Usage: preview_extract [--fs fat|ntfs|exfat] WORKDIR (the image in
-// WORKDIR is reused: preview.img, ntfs.img, exfat.img)
+// Usage: preview_extract [--fs fat|ntfs|exfat|ext] WORKDIR (the image in
+// WORKDIR is reused: preview.img, ntfs.img, exfat.img, ext.img)
 //
 // Prints: preview_extract ours=S icat=S ratio=R   (our seconds / icat's;
 // wanted at most 1.5)
@@ -16,12 +17,14 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "bench/NtfsBenchScan.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "ui/preview/extract/ExtPreviewExtract.h"
 #include "ui/preview/extract/FatPreviewExtract.h"
 #include "ui/preview/extract/VolumePreviewExtract.h"
 
@@ -99,6 +102,17 @@ bool MakeExFatImage(const QString &work)
         " head -c 40000 /dev/urandom >> mnt/side.bin; done; sync; umount mnt; losetup -d $loop; trap - EXIT; rmdir mnt"));
 }
 
+// 1 GiB ext4 (4 KiB blocks) from a tree of forty 2 MiB files and the
+// 100 MB file, no root needed.
+bool MakeExtImage(const QString &work)
+{
+    return MakeOnce(work, QStringLiteral("ext.img"), QStringLiteral(
+        "set -e; export PATH=$PATH:/usr/sbin:/sbin; cd '%1'; rm -rf ext.img tree; mkdir tree;"
+        "for i in $(seq 1 40); do head -c 2097152 /dev/urandom > tree/part$i.bin; done;"
+        "head -c 100000000 /dev/urandom > tree/big.bin;"
+        "mkfs.ext4 -q -F -b 4096 -d tree ext.img 1G; rm -rf tree"));
+}
+
 // The first live file of 100 MB in the model.
 FoundEntry *BigFile()
 {
@@ -109,9 +123,9 @@ FoundEntry *BigFile()
     return nullptr;
 }
 
-FoundEntry *ScanExFat(const QString &image)
+// The image as the selected source: one volume of 512-byte sectors.
+void SelectImageVolume(const QString &image, quint8 fileSysKind, quint8 fsCode)
 {
-    EnsureExFatReader();
     FreeGlobalDriveList();
     Drive *drive = NewDrive(DriveKindVolumeImage);
     VolumeRecord *v = drive->Volume();
@@ -119,10 +133,16 @@ FoundEntry *ScanExFat(const QString &image)
     v->SectorCount = QFileInfo(image).size() / 512;
     v->EndSector = v->SectorCount - 1;
     v->DriveNumber = 255;
-    v->FsCode = 3;
-    v->FileSysKind = FileSysExFat;
+    v->FsCode = fsCode;
+    v->FileSysKind = fileSysKind;
     drive->SetImagePath(image);
     gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+}
+
+FoundEntry *ScanExFat(const QString &image)
+{
+    EnsureExFatReader();
+    SelectImageVolume(image, FileSysExFat, 3);
     ClearFoundModel();
     gApp.ScanCategoryFlags.fill(0);
     gApp.ScanCategoryFlags[0] = 1;
@@ -134,19 +154,28 @@ FoundEntry *ScanExFat(const QString &image)
     return BigFile();
 }
 
+FoundEntry *ScanExt(const QString &image, FoundTreeFeed &feed)
+{
+    LinuxFileSys &ext = *EnsureReader(gApp.ExtReader);
+    SelectImageVolume(image, FileSysExt, 1);
+    ClearFoundModel();
+    ClearFileTypeView(feed);
+    ext.ResetScanData();
+    ext.InitScanState();
+    ext.SetTreeFeed(&feed);
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    gApp.ScanStopRequested = 0;
+    gApp.QuickScanFlag = 1;
+    ext.ConnectRawFileSysSignals(true);
+    ext.RunQuickScan();
+    gApp.QuickScanFlag = 0;
+    return BigFile();
+}
+
 FoundEntry *ScanFor(const QString &image, FoundTreeFeed &feed)
 {
     CDosPartition *fat = EnsureFatReader();
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    VolumeRecord *v = drive->Volume();
-    v->SectorUnits = 1;
-    v->SectorCount = QFileInfo(image).size() / 512;
-    v->EndSector = v->SectorCount - 1;
-    v->DriveNumber = 255;
-    v->FileSysKind = FileSysFat;
-    drive->SetImagePath(image);
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    SelectImageVolume(image, FileSysFat, 0);
     ClearFoundModel();
     ClearFileTypeView(feed);
     fat->ResetScanData();
@@ -208,8 +237,10 @@ int main(int argc, char **argv)
         fs = args[1];
         args = args.mid(2);
     }
-    if (args.size() != 1 || (fs != QLatin1String("fat") && fs != QLatin1String("ntfs") && fs != QLatin1String("exfat")))
-        return Fail(QStringLiteral("usage: preview_extract [--fs fat|ntfs|exfat] WORKDIR"));
+    if (args.size() != 1
+        || (fs != QLatin1String("fat") && fs != QLatin1String("ntfs") && fs != QLatin1String("exfat")
+            && fs != QLatin1String("ext")))
+        return Fail(QStringLiteral("usage: preview_extract [--fs fat|ntfs|exfat|ext] WORKDIR"));
     const QString work = QDir(args[0]).absolutePath();
     QDir().mkpath(work);
 
@@ -247,6 +278,18 @@ int main(int argc, char **argv)
             return Fail(QStringLiteral("the 100 MB file was not found"));
         return Compare(image, QStringLiteral("big.bin"), [e] {
             return ExtractExFatFileForPreview(*gApp.ExFatReader, *e, qint64(e->size), QStringLiteral("big.bin"));
+        });
+    }
+    if (fs == QLatin1String("ext")) {
+        if (!MakeExtImage(work))
+            return Fail(QStringLiteral("the ext4 image could not be made (mkfs.ext4)"));
+        const QString image = work + QStringLiteral("/ext.img");
+        FoundTreeFeed feed;
+        FoundEntry *e = ScanExt(image, feed);
+        if (!e)
+            return Fail(QStringLiteral("the 100 MB file was not found"));
+        return Compare(image, QStringLiteral("big.bin"), [e] {
+            return ExtractExtFileForPreview(*gApp.ExtReader, *e, qint64(e->size), QStringLiteral("big.bin"));
         });
     }
 

@@ -215,17 +215,9 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyOpticalFile(const FoundEn
         // Consecutive listed sectors are read together, as many as the
         // file still needs; data held inside a UDF entry is read alone.
         size_t count = 1;
-        const quint64 needed = (left + unit - 1) / unit;
-        while (!embedded && count < kRunSectors && i + count < usable && count < needed
-               && list[i + count] == list[i] + count)
-            ++count;
-        quint32 got = 0;
-        if (count > 1) {
-            std::memset(run.data(), 0, count * kRawSectorBytes);
-            got = cd->ReadSectors(list[i], quint32(count), run.data(), embedded, e.attributes, e.rawDetail);
-        }
-        const quint32 each = got && got % count == 0 ? quint32(got / count) : 0;
-        if (each == 0 || each > kRawSectorBytes) {
+        const quint32 each = cd->ReadListedRun(list, i, usable, (left + unit - 1) / unit, kRunSectors, run.data(),
+                                               embedded, e.attributes, e.rawDetail, &count);
+        if (each == 0) {
             // A run that cannot be read at once: its sectors one by one.
             for (size_t k = 0; k < count && left > 0; ++k)
                 if (!readAlone(i + k))

@@ -319,7 +319,7 @@ MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 o
         PrivateDataFolderId = id;
     if (name.at(0).unicode() == 0)
         name = QString::number(id);
-    record->name = MacFileSys::NewNameUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
+    MacFileSys::SetRecordName(record, name.left(kMaxEntryNameUnits));
     CatalogFolders.insert(id, record);
     MacScanTables &tables = HfsTables();
     tables.ListedIds.insert(id, id);
@@ -715,7 +715,7 @@ void *MacFileSys::AddFolderRecord(quint32 id, quint32 parentId, const QString &n
 {
     HfsFolderRecord *record = NewFolderRecord(id, parentId);
     record->linked = 1;
-    record->name = MacFileSys::NewNameUnits(name.left(kMaxEntryNameUnits), record->nameBytes);
+    MacFileSys::SetRecordName(record, name.left(kMaxEntryNameUnits));
     PlaceFolderRecord(record);
     return record;
 }

@@ -61,7 +61,7 @@ void MacFileSys::UpdateForeignFolder(quint32 firstCluster, const QString &name, 
         r->changeTime = times[3];
         if (!name.isEmpty()) {
             delete[] r->name;
-            r->name = MacFileSys::NewNameUnits(name, r->nameBytes);
+            MacFileSys::SetRecordName(r, name);
         }
         return;
     }
@@ -120,7 +120,7 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
             f->changeTime = facts.modifiedHigh;
             f->flags = facts.flags;
             f->ntfsSystem = facts.system;
-            f->name = MacFileSys::NewNameUnits(facts.name, f->nameBytes);
+            MacFileSys::SetRecordName(f, facts.name);
             ForeignFolders.insert(f->key, f);
             ntfs->RemnantRecords.insert(loc.id, loc);
             bool place = f->parentId == kNtfsFoldersId;
@@ -279,7 +279,7 @@ public:
         f->accessTime = times.createdDate;
         f->modifyTime = times.modifiedTime;
         f->changeTime = times.modifiedDate;
-        f->name = MacFileSys::NewNameUnits(QString::fromUtf16(name.data(), int(name.size())), f->nameBytes);
+        MacFileSys::SetRecordName(f, QString::fromUtf16(name.data(), int(name.size())));
         m_r.ForeignFolders.insert(firstCluster, f);
         // Placed at once under a parent the tree holds; the rest wait for
         // the lost-folder passes.

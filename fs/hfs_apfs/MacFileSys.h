@@ -472,6 +472,14 @@ private:
     void FinishListing(const QString &lastPhase);
     // A name's units (at most 255) as a folder record keeps them (new[]).
     static char16_t *NewNameUnits(const QString &text, quint32 &bytes);
+    // The same into a (packed) record's name and byte count.
+    template <typename Record>
+    static void SetRecordName(Record *record, const QString &text)
+    {
+        quint32 bytes = 0;
+        record->name = NewNameUnits(text, bytes);
+        record->nameBytes = bytes;
+    }
     // The nodes of one stretch of the source (absolute bytes) in `nodeSize` bytes each.
     void ListNodeStretch(quint64 first, quint64 bytes, quint32 nodeSize);
     // A recognised catalog node into CatalogNodeRuns (listing the run it closes).

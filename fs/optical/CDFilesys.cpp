@@ -265,6 +265,22 @@ std::vector<quint32> CDFilesys::BuildSectorList(quint32 first, qint64 size, bool
     return list;
 }
 
+quint32 CDFilesys::ReadListedRun(const std::vector<quint32> &list, size_t index, size_t usable, quint64 needed,
+                                 size_t most, quint8 *buffer, quint8 embedded, quint8 entryFlags, quint8 trackMode,
+                                 size_t *count)
+{
+    size_t n = 1;
+    while (!embedded && n < most && index + n < usable && n < needed && list[index + n] == list[index] + n)
+        ++n;
+    *count = n;
+    if (n < 2)
+        return 0;
+    std::memset(buffer, 0, n * kRawSectorBytes);
+    const quint32 got = ReadSectors(list[index], quint32(n), buffer, embedded, entryFlags, trackMode);
+    const quint32 each = got && got % n == 0 ? quint32(got / n) : 0;
+    return each <= kRawSectorBytes ? each : 0;
+}
+
 void CDFilesys::InitWaveHeader(quint8 *header, quint32 sampleRate, quint16 bitsPerSample, quint16 channels,
                                quint32 dataSize)
 {

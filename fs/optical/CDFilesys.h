@@ -237,6 +237,16 @@ public:
     // Raw 2352-byte CD-DA frames; CurrentPayloadSize is left alone.
     quint32 ReadRawAudioSectors(quint32 first, quint32 count, quint8 *buffer);
 
+    // One read of the listed sectors from `index` on: those that follow one
+    // another on the disc, at most `most`, `needed` and `usable` - `index`
+    // of them (only the one at `index` with `embedded` set), into `buffer`
+    // (`most` x 2352 bytes). `*count` gets how many the read covered; the
+    // payload bytes of each are returned, 0 when a run of more than one
+    // could not be read at once or a single sector is asked for (those
+    // are read one by one).
+    quint32 ReadListedRun(const std::vector<quint32> &list, size_t index, size_t usable, quint64 needed, size_t most,
+                          quint8 *buffer, quint8 embedded, quint8 entryFlags, quint8 trackMode, size_t *count);
+
     // The sectors holding a file of `size` bytes from `first`: consecutive,
     // or for a fragmented file those of its extent nodes.
     std::vector<quint32> BuildSectorList(quint32 first, qint64 size, bool fragmented, quint8 entryFlags) const;

@@ -12,6 +12,7 @@
 // source's sha256 never changes.
 #include "SavingSupport.h"
 
+#include "ExtInodePlace.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "core/FileHashTable.h"
@@ -86,17 +87,6 @@ bool Patch(const QString &path, qint64 offset, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::ReadWrite) && f.seek(offset) && f.write(bytes) == bytes.size();
-}
-
-// debugfs's place of a file's inode: its byte offset in the volume.
-qint64 InodeOffset(const QString &image, const QString &path, quint32 blockBytes)
-{
-    const QString out = Run(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("imap ") + path, image});
-    const QRegularExpression re(QStringLiteral("located at block (\\d+), offset 0x([0-9a-fA-F]+)"));
-    const QRegularExpressionMatch m = re.match(out);
-    if (!m.hasMatch())
-        return -1;
-    return m.captured(1).toLongLong() * blockBytes + m.captured(2).toLongLong(nullptr, 16);
 }
 
 } // namespace
@@ -414,7 +404,7 @@ private slots:
         QTemporaryDir work;
         const QString copy = work.filePath(QStringLiteral("copy.img"));
         QVERIFY(QFile::copy(Image(QStringLiteral("ext4_inline")), copy));
-        const qint64 inode = InodeOffset(copy, QStringLiteral("/medium.bin"), 4096);
+        const qint64 inode = ExtInodeOffset(copy, QStringLiteral("/medium.bin"), 4096);
         QVERIFY(inode > 0);
         if (damage == QLatin1String("magic"))
             QVERIFY(Patch(copy, inode + 0x28, QByteArray(2, '\0')));

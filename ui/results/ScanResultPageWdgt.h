@@ -230,11 +230,25 @@ public:
     // cuts it short); both show the window while they copy.
     QString GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
     QString GetExFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // The ext reader's file (extents, block maps, inline data, the block map
+    // a content find follows, FAT and NTFS records inside the volume) and
+    // an optical disc's file or audio track (a WAVE copy; `limit` counts
+    // from the start of its first sector), the window shown while they copy.
+    QString GetExtFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    QString GetOpticalFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // The HFS+ reader's file (the window untouched for a Finder record),
+    // the APFS and BTRFS readers' (the loading display shown and taken
+    // down for one); empty for a Finder record and for a file with bytes
+    // whose extents are not known.
+    QString GetHfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    QString GetApfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    QString GetBtrfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
+    // A file of an AFF4-L logical image, whole (`limit` is not used).
+    QString GetCloudFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
     // A find of a signature scan of a whole disk, an image or a lost drive,
     // copied from its place on the source (a joined movie's parts whole).
     QString GetSignatureFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // The extractor of the source's reader kind; empty for the readers
-    // whose extraction is not built.
+    // The extractor of the source's reader kind; empty for other sources.
     QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
     QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
     // --- Media preview (ResultPageMedia.cpp) ------------------------------------------------
@@ -1000,6 +1014,9 @@ private:
     // repaint; what the user clicks or types meanwhile waits.
     static void TurnPreviewEventLoop();
     void EndPreviewLoading();
+    // `extract` with the busy mark and, when asked, the full loading
+    // display around it.
+    QString RunPreviewExtraction(bool showLoading, const std::function<QString()> &extract);
     // The picture roads: a still picture (or a raw file's embedded JPEG)
     // extracted, loaded and shown, or the embedded preview the scan
     // recorded, or "No Preview".

@@ -3,6 +3,10 @@
 #include "core/GlobalApp.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "ui/preview/kinds/FileTypeClasses.h"
@@ -123,6 +127,31 @@ PreviewFeed FoundFileWalk(quint8 readerKind, FoundEntry &entry, quint32 *sectorB
         if (NTFileSys *ntfs = gApp.NtfsReader) {
             reader = ntfs;
             feed = [ntfs, &entry](const ContentSink &sink) { return ntfs->FeedFileContent(entry, sink, false); };
+        }
+        break;
+    case 6:
+        if (LinuxFileSys *ext = gApp.ExtReader) {
+            reader = ext;
+            feed = [ext, &entry](const ContentSink &sink) { return ext->FeedExtFileContent(entry, sink, false); };
+        }
+        break;
+    case 7:
+    case 8:
+        if (MacFileSys *hfs = gApp.HfsReader) {
+            reader = hfs;
+            feed = [hfs, &entry](const ContentSink &sink) { return hfs->FeedEntryContent(entry, sink); };
+        }
+        break;
+    case 9:
+        if (QAPFS *apfs = gApp.ApfsReader) {
+            reader = apfs;
+            feed = [apfs, &entry](const ContentSink &sink) { return apfs->FeedEntryContent(entry, sink); };
+        }
+        break;
+    case 10:
+        if (BTRFS *btrfs = gApp.BtrfsReader) {
+            reader = btrfs;
+            feed = [btrfs, &entry](const ContentSink &sink) { return btrfs->FeedBtrfsFileContent(entry, sink, false); };
         }
         break;
     default:

@@ -1,0 +1,378 @@
+// Copying found files of HFS+, APFS and BTRFS volumes for the preview,
+// headless, through the walks the savers take: every file of the HFS+
+// volumes of make_hfs_forks.sh (macOS-made, xorriso-made, extents in the
+// overflow tree, a resource fork in the overflow tree) and of the APFS
+// volume of make_apfs.sh equals `icat` of the same inode, a file whose data
+// fork is empty gives its resource fork; every file of make_btrfs.sh's
+// Synology-shaped volume equals what `btrfs restore` extracts (compressed
+// and several-extent files among them). A limit cuts each copy; Finder
+// records give an empty path; damaged places (extents past the volume, a
+// block size of 0, files whose extents are not known) give short or empty
+// copies or an empty path; the busy mark is clear after every copy and no
+// image changes.
+#include "core/GlobalApp.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "fs/hfs_apfs/HfsRecords.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "tests/saving/SavingSupport.h"
+#include "ui/preview/extract/MacPreviewExtract.h"
+
+#include "FixtureRun.h"
+#include "HashOracle.h"
+#include "MacVolumeSetup.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace savetest;
+
+namespace {
+
+struct DriveDeleter
+{
+    void operator()(Drive *d) const { FreeDrive(d); }
+};
+using DrivePtr = std::unique_ptr<Drive, DriveDeleter>;
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ToolBytes(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput();
+}
+
+// The regular files fls lists: inode -> path (The Sleuth Kit's "$" files left out).
+QMap<QString, QString> FlsFiles(const QStringList &args)
+{
+    QMap<QString, QString> out;
+    const QRegularExpression row(QStringLiteral("^r/r (\\d+):\\t(.+)$"));
+    for (const QString &line : savetest::Run(QStringLiteral("fls"), QStringList{QStringLiteral("-r"), QStringLiteral("-p")} + args)
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (m.hasMatch() && !m.captured(2).startsWith(QLatin1Char('$')))
+            out.insert(m.captured(1), m.captured(2));
+    }
+    return out;
+}
+
+// The entry's path up the folders the model holds, "a/b.txt".
+QString PathUp(const FoundEntry *e)
+{
+    QString path = QString::fromUtf16(e->name);
+    quint32 parent = e->parentId;
+    for (int guard = 0; guard < 64; ++guard) {
+        const FoundEntry *p = nullptr;
+        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
+            if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == e->fsKind && c->name)
+                p = c;
+        if (!p || p->id == p->parentId)
+            break;
+        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
+        parent = p->parentId;
+    }
+    return path;
+}
+
+// The model's tree file whose path ends in `path` (case ignored).
+FoundEntry *ModelFileAt(const QString &path)
+{
+    const QString want = path.toLower();
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e) || !e->name || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension)
+            continue;
+        const QString at = PathUp(e).toLower();
+        if (at == want || at.endsWith(QLatin1Char('/') + want))
+            return e;
+    }
+    return nullptr;
+}
+
+// The copy's bytes (removed), the busy mark checked clear.
+QByteArray Taken(const QString &path)
+{
+    [&] { QCOMPARE(int(gApp.PreviewExtractBusy), 0); }();
+    const QByteArray bytes = ReadAll(path);
+    if (!path.isEmpty())
+        QFile::remove(path);
+    return bytes;
+}
+
+QString EntryName(const FoundEntry &e)
+{
+    return QString::fromUtf16(e.name);
+}
+
+} // namespace
+
+class TstMacBtrfsPreviewExtract : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_hfs;
+    QTemporaryDir m_apfs;
+    QTemporaryDir m_btrfs;
+    bool m_haveMac = false;
+    bool m_haveBtrfs = false;
+    DrivePtr m_drive;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_hfs.isValid() && m_apfs.isValid() && m_btrfs.isValid());
+        QString error;
+        bool tools = true;
+        for (const char *tool : {"icat", "fls"})
+            tools = tools && !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+        m_haveMac = tools && RunFixtureScript(QStringLiteral("make_hfs_forks.sh"), {m_hfs.path()}, 180000, &error)
+                    && RunFixtureScript(QStringLiteral("make_apfs.sh"), {m_apfs.path()}, 60000, &error);
+        if (!m_haveMac)
+            qWarning("HFS+ and APFS volumes not made: %s", qPrintable(error));
+        error.clear();
+        m_haveBtrfs = !QStandardPaths::findExecutable(QStringLiteral("btrfs")).isEmpty()
+                      && RunFixtureScript(QStringLiteral("make_btrfs.sh"), {m_btrfs.path()}, 300000, &error)
+                      && ReadAll(m_btrfs.filePath(QStringLiteral("shapes.txt"))).contains("made");
+        if (!m_haveBtrfs)
+            qWarning("BTRFS volumes not made: %s", qPrintable(error));
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.ResultViewMode = 1;
+    }
+
+    void cleanup()
+    {
+        if (gApp.HfsReader)
+            gApp.HfsReader->ResetScanData();
+        if (gApp.ApfsReader)
+            gApp.ApfsReader->ResetScanData();
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        m_drive.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        DeleteHfsReader();
+        DeleteApfsReader();
+        RemoveApfsVolumeProber();
+        DeleteReader(gApp.BtrfsReader);
+        FreeGlobalDriveList();
+    }
+
+    // Every file as icat reads it (its resource fork when the data fork is
+    // empty), also cut at a limit; Finder records give an empty path.
+    void macFilesEqualIcat_data()
+    {
+        QTest::addColumn<bool>("apfs");
+        QTest::addColumn<QString>("image");
+        for (const char *image : {"hfsplus.raw", "h.img", "overflow.raw", "overflow2.raw", "rsrc_overflow.raw"})
+            QTest::addRow("HFS+ %s", image) << false << QString::fromLatin1(image);
+        QTest::newRow("APFS") << true << "apfs.raw";
+    }
+
+    void macFilesEqualIcat()
+    {
+        if (!m_haveMac)
+            QSKIP("the HFS+ and APFS volumes could not be made");
+        QFETCH(bool, apfs);
+        QFETCH(QString, image);
+        const QString path = (apfs ? m_apfs : m_hfs).filePath(image);
+        const QByteArray before = ImageSum(path);
+        gApp.QuickScanFlag = 1;
+        if (apfs)
+            PrepareApfsVolume(path, m_drive).RunQuickScan();
+        else
+            PrepareHfsVolume(path, FileSysHfsPlus, m_drive).RunQuickScan();
+        gApp.QuickScanFlag = 0;
+        const QStringList args = apfs ? QStringList{QStringLiteral("-P"), QStringLiteral("apfs"), QStringLiteral("-B"),
+                                                    QStringLiteral("107"), path}
+                                      : QStringList{QStringLiteral("-f"), QStringLiteral("hfs"), path};
+        const auto extract = [&](FoundEntry &e, qint64 limit, const QString &name) {
+            return apfs ? ExtractApfsFileForPreview(*gApp.ApfsReader, e, limit, name)
+                        : ExtractHfsFileForPreview(*gApp.HfsReader, e, limit, name);
+        };
+        QStringList wrong;
+        int compared = 0;
+        int finder = 0;
+        int resource = 0;
+        const QMap<QString, QString> files = FlsFiles(args);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            FoundEntry *found = ModelFileAt(it.value());
+            if (!found)
+                continue; // symbolic links and, on APFS, empty files are not listed
+            FoundEntry e = *found;
+            const QString name = EntryName(e);
+            if (IsFinderRecordDisplayName(name)) {
+                ++finder;
+                if (!extract(e, qint64(e.size), name).isEmpty())
+                    wrong << it.value() + QStringLiteral(" (Finder record copied)");
+                continue;
+            }
+            QByteArray expected = ToolBytes(QStringLiteral("icat"), QStringList(args) << it.key());
+            if (!apfs && expected.isEmpty()) {
+                expected = ToolBytes(QStringLiteral("icat"), QStringList(args) << it.key() + QStringLiteral("-4353"));
+                resource += expected.isEmpty() ? 0 : 1;
+            }
+            ++compared;
+            const qint64 limit = qMax<qint64>(qint64(e.size), expected.size());
+            if (Taken(extract(e, limit, name)) != expected)
+                wrong << it.value();
+            if (expected.size() > 5000 && Taken(extract(e, 5000, name)) != expected.left(5000))
+                wrong << it.value() + QStringLiteral(" (cut)");
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        QVERIFY(compared >= 3);
+        if (image == QLatin1String("rsrc_overflow.raw"))
+            QVERIFY(resource > 0);
+        // A file shown under a Finder record's name is never copied.
+        if (finder == 0) {
+            FoundEntry *any = ModelFileAt(files.first());
+            QVERIFY(any);
+            FoundEntry e = *any;
+            QCOMPARE(extract(e, qint64(e.size), QStringLiteral("Photos.DS_Store")), QString());
+            QCOMPARE(int(gApp.PreviewExtractBusy), 0);
+        }
+        QCOMPARE(ImageSum(path), before);
+    }
+
+    // Damaged places: every data-fork extent past the volume, a block
+    // size of 0, an APFS file whose extents are not known.
+    void macDamagedPlaces_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("HFS+ extents past the volume") << "past";
+        QTest::newRow("HFS+ block size 0") << "hfs block";
+        QTest::newRow("APFS block size 0") << "apfs block";
+        QTest::newRow("APFS extents not known") << "apfs unknown";
+    }
+
+    void macDamagedPlaces()
+    {
+        if (!m_haveMac)
+            QSKIP("the HFS+ and APFS volumes could not be made");
+        QFETCH(QString, damage);
+        const bool apfs = damage.startsWith(QLatin1String("apfs"));
+        const QString path = apfs ? m_apfs.filePath(QStringLiteral("apfs.raw")) : m_hfs.filePath(QStringLiteral("h.img"));
+        const QByteArray before = ImageSum(path);
+        gApp.QuickScanFlag = 1;
+        if (apfs)
+            PrepareApfsVolume(path, m_drive).RunQuickScan();
+        else
+            PrepareHfsVolume(path, FileSysHfsPlus, m_drive).RunQuickScan();
+        gApp.QuickScanFlag = 0;
+        FoundEntry *found = nullptr;
+        // The largest file of the tree.
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (!IsFolderEntry(*e) && e->name && e->typeState != kTypeLevelCategory
+                && e->typeState != kTypeLevelExtension && e->size > 0 && (apfs || e->forks)
+                && (!found || e->size > found->size))
+                found = e;
+        QVERIFY(found);
+        FoundEntry e = *found;
+        FoundEntryForks forks{};
+        QByteArray copy;
+        if (damage == QLatin1String("past")) {
+            HfsEntryForks f{};
+            std::memcpy(&f, found->forks->bytes, sizeof f);
+            for (auto &run : f.dataExtents)
+                run.startBlock = run.blockCount ? 0x7FFFFFF0u : 0;
+            std::memcpy(forks.bytes, &f, sizeof f);
+            e.forks = &forks;
+            copy = Taken(ExtractHfsFileForPreview(*gApp.HfsReader, e, qint64(e.size), QStringLiteral("file.bin")));
+            QVERIFY(copy.count('\0') == copy.size());
+        } else if (damage == QLatin1String("hfs block")) {
+            const qint32 kept = gApp.HfsReader->SectorsPerBlock;
+            gApp.HfsReader->SectorsPerBlock = 0;
+            copy = Taken(ExtractHfsFileForPreview(*gApp.HfsReader, e, qint64(e.size), QStringLiteral("photo.cr2")));
+            gApp.HfsReader->SectorsPerBlock = kept;
+        } else if (damage == QLatin1String("apfs block")) {
+            const quint32 kept = gApp.ApfsReader->BlockSize;
+            gApp.ApfsReader->BlockSize = 0;
+            copy = Taken(ExtractApfsFileForPreview(*gApp.ApfsReader, e, qint64(e.size), QStringLiteral("photo.cr2")));
+            gApp.ApfsReader->BlockSize = kept;
+        } else {
+            e.id = 0x7FFFFFF0u;
+            QCOMPARE(ExtractApfsFileForPreview(*gApp.ApfsReader, e, qint64(e.size), QStringLiteral("file.bin")), QString());
+        }
+        QVERIFY(quint64(copy.size()) < e.size);
+        QCOMPARE(ImageSum(path), before);
+    }
+
+    // Every file btrfs restore extracts, also cut at a limit; the Finder
+    // record gives an empty path.
+    void btrfsFilesEqualRestore()
+    {
+        if (!m_haveBtrfs)
+            QSKIP("the BTRFS volumes could not be made");
+        const QString image = m_btrfs.filePath(QStringLiteral("syno.img"));
+        const QByteArray before = ImageSum(image);
+        ClearFoundModel();
+        Drive *drive = ImageDrive(image, 1, FileSysBtrfs);
+        drive->Volume()->NasKind = 1;
+        drive->Volume()->NasFields[1] =
+            qint64(ReadAll(m_btrfs.filePath(QStringLiteral("syno.root"))).trimmed().toULongLong());
+        gApp.ImageFilePath = image;
+        gApp.ImageFileMode = 1;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        r.RunQuickScan();
+        gApp.QuickScanFlag = 0;
+        QVERIFY(gApp.FoundFileCount > 0);
+        QMap<QString, QByteArray> sums;
+        for (const QByteArray &line : ReadAll(m_btrfs.filePath(QStringLiteral("syno.sums"))).split('\n'))
+            if (line.size() > 66)
+                sums.insert(QString::fromUtf8(line.mid(66)), line.left(64));
+        QVERIFY(sums.size() > 10);
+        const QString restored = m_btrfs.filePath(QStringLiteral("restored"));
+        QDir().mkpath(restored);
+        ToolBytes(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-r"), QStringLiteral("257"), image,
+                                            restored});
+        QStringList wrong;
+        int finder = 0;
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+            FoundEntry *found = ModelFileAt(it.key());
+            if (!found) {
+                wrong << it.key() + QStringLiteral(" (not listed)");
+                continue;
+            }
+            FoundEntry e = *found;
+            const QString name = EntryName(e);
+            if (IsFinderRecordDisplayName(name)) {
+                ++finder;
+                if (!ExtractBtrfsFileForPreview(r, e, qint64(e.size), name).isEmpty())
+                    wrong << it.key() + QStringLiteral(" (Finder record copied)");
+                continue;
+            }
+            const QByteArray copy = Taken(ExtractBtrfsFileForPreview(r, e, qint64(e.size), name));
+            if (QCryptographicHash::hash(copy, QCryptographicHash::Sha256).toHex() != it.value())
+                wrong << it.key();
+            const QByteArray whole = ReadAll(restored + QLatin1Char('/') + it.key());
+            if (whole.size() > 5000 && Taken(ExtractBtrfsFileForPreview(r, e, 5000, name)) != whole.left(5000))
+                wrong << it.key() + QStringLiteral(" (cut)");
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        QVERIFY(finder > 0);
+        QCOMPARE(ImageSum(image), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMacBtrfsPreviewExtract)
+#include "tst_mac_btrfs_preview_extract.moc"
