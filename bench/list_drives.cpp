@@ -40,6 +40,7 @@
 #include "disk/NodeChain.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
+#include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
 
 #include <QCoreApplication>
@@ -137,6 +138,7 @@ int main(int argc, char **argv)
         return ListVmDisk(vm);
 
     InstallApfsVolumeProber();
+    InstallNasVolumeFinder();
     if (image.isEmpty()) {
         QMutexLocker build(&DriveListBuildLock());
         CCreateDiskDriveList builder;
@@ -164,5 +166,6 @@ int main(int argc, char **argv)
     FreeGlobalDriveList();
     FreePartitionLists();
     RemoveApfsVolumeProber();
+    RemoveNasVolumeFinder();
     return 0;
 }
