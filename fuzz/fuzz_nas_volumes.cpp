@@ -5,8 +5,9 @@
 // chunk tree and root tree, or an ext superblock: every walk must end and
 // stay inside its nodes. The superblock at byte 65,536 gets its own address
 // and magic forced, so that the tree walks run for every input. The seed
-// "synology_btrfs" holds the label, the metadata and the BTRFS superblock
-// and tree leaves of a disk lvm2 and btrfs-progs made, modulo its length.
+// "synology_lvm" holds the first 128 KiB of a physical volume lvm2 made
+// (label, metadata area) with the BTRFS superblock of its volume_1 at
+// 64 KiB, where the wrapped reads of that volume's start find it.
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/NasSegment.h"

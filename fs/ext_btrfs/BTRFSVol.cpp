@@ -324,7 +324,8 @@ QByteArray BTRFSVol::ReadNode(quint64 offset, quint64 address, int level)
 void BTRFSVol::LoadChunkTree(quint64 address, int level, int depth)
 {
     quint64 offset = 0;
-    if (!m_summary || depth >= kMaxDepth || m_visited.contains(address) || !MapSystemChunk(address, offset))
+    if (!m_summary || depth >= kMaxDepth || m_visited.size() >= kMaxNodes || m_visited.contains(address)
+        || !MapSystemChunk(address, offset))
         return;
     m_visited.insert(address);
     const QByteArray node = ReadNode(offset, address, level);
@@ -344,7 +345,7 @@ void BTRFSVol::LoadChunkTree(quint64 address, int level, int depth)
     const quint32 count = btrfs::UsableItems(header.itemCount, nodeSize);
     for (quint32 i = 0; i < count; ++i) {
         const btrfs::ItemView item = btrfs::ItemAt(p, nodeSize, i);
-        if (item.key.type == btrfs::KeyChunkItem && item.data)
+        if (item.key.type == btrfs::KeyChunkItem && item.data && m_chunkMap.size() < kMaxChunks)
             btrfs::ParseChunkItem(item.data, item.size, item.key.offset, true, m_chunkMap);
     }
 }
@@ -361,7 +362,8 @@ void BTRFSVol::WalkRootTree(quint64 address, quint8 nasKind)
 
 void BTRFSVol::WalkRootNode(quint64 address, int level, int depth, quint8 nasKind)
 {
-    if (depth >= kMaxDepth || m_visited.contains(address) || address > quint64(std::numeric_limits<qint64>::max()))
+    if (depth >= kMaxDepth || m_visited.size() >= kMaxNodes || m_visited.contains(address)
+        || address > quint64(std::numeric_limits<qint64>::max()))
         return;
     m_visited.insert(address);
     const qint64 offset = btrfs::MapLogical(m_chunkMap, qint64(address));

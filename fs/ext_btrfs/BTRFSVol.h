@@ -59,8 +59,12 @@ public:
     // Largest metadata text read; LVM2 writes a few KiB, Synology boxes
     // well under a MiB.
     static constexpr quint64 kMaxTextBytes = 64ULL << 20;
-    // Deepest tree walked (levels 7 to 0).
+    // Deepest tree walked (levels 7 to 0), most nodes read in one walk and
+    // most chunk mappings kept: far above what a volume's chunk and root
+    // trees hold, and a bound for damaged ones.
     static constexpr int kMaxDepth = 8;
+    static constexpr int kMaxNodes = 1 << 16;
+    static constexpr size_t kMaxChunks = 1 << 20;
 
 private:
     void Prepare(quint8 nasKind);

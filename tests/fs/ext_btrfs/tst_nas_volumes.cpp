@@ -204,6 +204,13 @@ class TestNasVolumes : public QObject
         gApp.SynologyVolumeMode = gApp.AsustorVolumeMode = gApp.QnapVolumeMode = gApp.VmImageMode = 0;
     }
 
+    static void MemberRows()
+    {
+        QTest::addColumn<int>("members");
+        QTest::newRow("one member") << 1;
+        QTest::newRow("two-member mirror") << 2;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -257,12 +264,7 @@ private slots:
     // The Synology disk as a one-member set (label at the member's data
     // start + 1, disk sectors) and as a two-member mirror (label at sector 1
     // of the NAS space, read with the Synology mode on).
-    void synologySet_data()
-    {
-        QTest::addColumn<int>("members");
-        QTest::newRow("one member") << 1;
-        QTest::newRow("two-member mirror") << 2;
-    }
+    void synologySet_data() { MemberRows(); }
     void synologySet()
     {
         if (!m_skip.isEmpty())
@@ -330,12 +332,7 @@ private slots:
 
     // The Asustor disk: BTRFS at the array's start, subvolume 256 named by
     // its back reference.
-    void asustorSet_data()
-    {
-        QTest::addColumn<int>("members");
-        QTest::newRow("one member") << 1;
-        QTest::newRow("two-member mirror") << 2;
-    }
+    void asustorSet_data() { MemberRows(); }
     void asustorSet()
     {
         if (!m_skip.isEmpty())
