@@ -28,6 +28,12 @@ NasSegment *ListOf(quint8 nasKind)
     return list ? *list : nullptr;
 }
 
+// A one-member set is read on its member's own disk: none when it is missing.
+bool MemberDiskMissing(const NasSegment *first)
+{
+    return first->MemberCount < 2 && (first->Members[0].Disk < 0 || first->Members[0].Disk > 127);
+}
+
 bool Add(quint64 a, quint64 b, quint64 &sum)
 {
     if (a > std::numeric_limits<quint64>::max() / 2 || b > std::numeric_limits<quint64>::max() / 2)
@@ -122,7 +128,7 @@ QByteArray BTRFSVol::ReadAt(quint64 offset, quint32 bytes) const
 bool BTRFSVol::FindLvmVolumes(quint8 nasKind)
 {
     const NasSegment *head = ListOf(nasKind);
-    if (!head)
+    if (!head || MemberDiskMissing(head))
         return false;
     gApp.SynologyVolumeMode = 0;
     gApp.AsustorVolumeMode = 0;
@@ -216,7 +222,7 @@ void BTRFSVol::ProbeArrayStart(quint8 nasKind)
 
 void BTRFSVol::FindAsustorVolumes()
 {
-    if (!ListOf(3))
+    if (!ListOf(3) || MemberDiskMissing(ListOf(3)))
         return;
     ProbeArrayStart(3);
     if (m_summary)

@@ -376,6 +376,9 @@ private slots:
             QVERIFY(services.FindNasVolumes(2).empty());
         }
         QVERIFY(NasFinder().LogicalVolume(1));
+        gApp.SynologySegments->Members[0].Disk = -1; // the one member is missing
+        QVERIFY(services.FindNasVolumes(1).empty());
+        gApp.SynologySegments->Members[0].Disk = 0;
         gApp.SynologySegments->Members[0].Start = 0; // sector 1 of the disk holds no label
         QVERIFY(services.FindNasVolumes(1).empty());
         RemoveNasVolumeFinder();
