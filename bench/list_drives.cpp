@@ -53,6 +53,7 @@
 #include "disk/NodeChain.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
+#include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
 #include "raid_vm/engine/VmImageDrives.h"
 
@@ -210,6 +211,7 @@ int main(int argc, char **argv)
         return ListVmDisk(vm);
 
     InstallApfsVolumeProber();
+    InstallNasVolumeFinder();
     if (image.isEmpty()) {
         QMutexLocker build(&DriveListBuildLock());
         CCreateDiskDriveList builder;
@@ -226,5 +228,6 @@ int main(int argc, char **argv)
     FreeGlobalDriveList();
     FreePartitionLists();
     RemoveApfsVolumeProber();
+    RemoveNasVolumeFinder();
     return 0;
 }

@@ -46,6 +46,7 @@ class OpticalDevice;
 }
 class CDosPartition;
 class ApfsContainerProbe;
+class NasVolumeFinder;
 
 // Head and tail of a list of partitions found by the partition-table walkers.
 struct PartitionList
@@ -522,6 +523,9 @@ public:
     NasSegment *QnapSegments = nullptr;
     NasSegment *AsustorSegments = nullptr;
     NasSegment *CurrentSegment = nullptr;
+    // The volume finder of Synology and Asustor sets, installed at start-up
+    // (fs/ext_btrfs InstallNasVolumeFinder); null: disk/NasFinder() stands in.
+    NasVolumeFinder *NasLvmVolumes = nullptr;
     qint32 CurrentStripeMissing = 0;
 
     // --- Partition lists of a drive-list build -------------------------------

@@ -144,6 +144,13 @@ void FormatSizeString(quint32 units, qint64 sectors, char16_t *text)
 
 // --- Services and the build lock -----------------------------------------------------
 
+std::vector<NasVolumeEntry> DriveListServices::FindNasVolumes(quint8 nasKind)
+{
+    if (nasKind != 1 && nasKind != 3)
+        return {};
+    return NasFinder().ListVolumes(nasKind);
+}
+
 void DriveListServices::AddMacVolumes()
 {
     GetVol discovery;

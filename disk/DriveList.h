@@ -10,6 +10,7 @@
 #pragma once
 
 #include "disk/DriveRecords.h"
+#include "disk/NasVolumeFinder.h"
 #include "platform/DeviceEnumerators.h"
 
 #include <QMutex>
@@ -82,20 +83,6 @@ void FreeNasSegmentList(NasSegment *&head);
 // null for any other kind.
 NasSegment **NasSegmentListOf(quint8 nasKind);
 
-// A logical volume found by a NAS volume finder.
-struct NasVolumeEntry
-{
-    QString name;
-    quint8 kind = 0;          // DriveKindLinuxVolume (ext) or DriveKindNasBtrfsVolume
-    qint64 totalBytes = 0;
-    qint64 usedBytes = 0;
-    qint64 startSector = 0;   // in the NAS sector space
-    qint64 treeRoot = 0;      // BTRFS subvolume tree-root address
-    quint8 lvNumber = 0;
-    quint64 volumeNumber = 0; // BTRFS subvolume number
-    QString physicalVolume;   // "pv" followed by a number
-};
-
 // The NAS array discovery, parity layouts, NAS volume finders and the Mac
 // volume discovery that the build calls. Until the NAS engines are installed
 // their calls do nothing and find nothing.
@@ -109,7 +96,8 @@ public:
     // nasKind 1 Synology, 2 QNAP, 3 Asustor.
     virtual void ClearParityLayout(quint8 /*nasKind*/) {}
     virtual void BuildNasParityLayout(NasSegment & /*segment*/, int /*mode*/) {}
-    virtual std::vector<NasVolumeEntry> FindNasVolumes(quint8 /*nasKind*/) { return {}; }
+    // Synology and Asustor: the installed finder (NasFinder()); QNAP: none yet.
+    virtual std::vector<NasVolumeEntry> FindNasVolumes(quint8 nasKind);
     // Merges the Mac volumes into the drive list (GetVol::AddMacVolumes).
     virtual void AddMacVolumes();
 };

@@ -4,6 +4,7 @@
 #include "core/StartupChoices.h"
 #include "core/widgets/QWaitClass.h"
 #include "core/widgets/TearDown.h"
+#include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
@@ -197,6 +198,7 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
 
     // The drive list the splash loads lists the volumes of APFS containers.
     InstallApfsVolumeProber();
+    InstallNasVolumeFinder();
     auto *splash = new QWaitClass;
     splash->show();
     splash->raise();

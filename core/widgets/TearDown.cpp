@@ -7,6 +7,7 @@
 #include "fs/fat/DosPartition.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -43,6 +44,7 @@ void TearDownGlobalApp()
     DeleteReader(gApp.ExtReader);
     DeleteHfsReader();
     RemoveApfsVolumeProber();
+    RemoveNasVolumeFinder();
     DeleteBtrfsReader();
     // The optical-disc readers (CD, UDF, HFS) reset and go here, then the
     // forensic case writer's lists.

@@ -1,0 +1,68 @@
+// The logical volumes of an LVM2 volume group as a Synology box writes them:
+// its text metadata read line by line, by position, the way the box lays it
+// out. Only volumes named "volume_" and a number are kept. Pure: the text
+// comes from the caller, so that the parser tests and fuzzes alone.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <vector>
+
+struct LvmStripe
+{
+    QByteArray physicalVolume; // "pv" and a number, at most 16 bytes
+    quint64 startExtent = 0;   // first extent on that physical volume
+};
+
+struct LvmSegment
+{
+    qint64 startExtent = 0;  // first extent inside the logical volume
+    qint64 extentCount = 0;
+    qint64 stripeCount = 0;
+    QByteArray type;         // "striped", ... at most 16 bytes
+    std::vector<LvmStripe> stripes;
+};
+
+struct LvmVolume
+{
+    quint32 extentSectors = 0; // extent size in 512-byte sectors
+    quint32 peStart = 0;       // first data sector of the physical volume
+    quint32 peCount = 0;       // extents of the physical volume
+    quint32 segmentCount = 0;  // as the metadata states it
+    quint8 lvNumber = 0;       // the number after "volume_"
+    qint64 devSize = 0;        // physical-volume size in sectors
+    std::vector<LvmSegment> segments;
+};
+
+// The volumes of `text` (the metadata text up to its first zero byte).
+// Damaged or partial text gives fewer volumes, never an error.
+std::vector<LvmVolume> ParseLvmMetadata(const QByteArray &text);
+
+// Where an LVM2 physical volume keeps its label and its first metadata area.
+struct LvmLabel
+{
+    quint64 areaOffset = 0; // bytes from the physical volume's start
+    quint64 areaSize = 0;
+};
+
+// The label sector ("LABELONE" with an "LVM" type): the first metadata-area
+// descriptor of a physical volume with one data area. False when it is not
+// a label.
+bool ParseLvmLabel(const quint8 *sector, quint32 bytes, LvmLabel &out);
+
+// The raw location of the text inside a metadata area.
+struct LvmTextLocation
+{
+    quint64 offset = 0; // from the area's start
+    quint64 size = 0;
+};
+
+// The metadata-area header (first sector of the area): "LVM" at 5, the
+// area's offset and size repeated, then the first raw location. False when
+// it is not the header of that area.
+bool ParseLvmAreaHeader(const quint8 *sector, quint32 bytes, const LvmLabel &label, LvmTextLocation &out);
+
+// The physical-volume number of a name "pvN" ("pv" removed, read as a
+// decimal number; 0 when it is none).
+quint32 PhysicalVolumeNumber(const QByteArray &name);

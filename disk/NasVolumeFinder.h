@@ -1,0 +1,60 @@
+// The volume finder of Synology and Asustor disk sets: the logical volumes
+// of the set's LVM2 metadata and the BTRFS subvolumes or ext file systems
+// where they begin. The program installs the real finder (fs/ext_btrfs
+// BTRFSVol) as GlobalApp::NasLvmVolumes; without it NasFinder() answers
+// with this base, which finds nothing.
+//
+// Discovery switches the NAS mode flags and reorders the segment lists that
+// every NAS read walks: no other sector read may run meanwhile.
+#pragma once
+
+#include "disk/LvmMetadata.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+struct NasSegment;
+
+// A logical volume found by a NAS volume finder.
+struct NasVolumeEntry
+{
+    QString name;             // BTRFS: the subvolume's name; ext: where it was last mounted
+    quint8 kind = 0;          // DriveKindLinuxVolume (ext) or DriveKindNasBtrfsVolume
+    qint64 totalBytes = 0;
+    qint64 usedBytes = 0;
+    qint64 startSector = 0;   // in the NAS space, or on the disk for one-member sets
+    qint64 treeRoot = 0;      // BTRFS subvolume tree-root address
+    quint8 lvNumber = 0;
+    quint64 volumeNumber = 0; // BTRFS: the finder's counter when the entry was made
+    QString physicalVolume;   // "pv" followed by a number; sets of two or more members
+    quint64 refKeyOffset = 0;   // BTRFS: key offset of the reference that named it
+    quint64 refKeyObjectId = 0; // BTRFS: 256, the key object id of that reference
+};
+
+class NasVolumeFinder
+{
+public:
+    virtual ~NasVolumeFinder();
+
+    // One discovery on the list of `nasKind` (1 Synology, 3 Asustor); other
+    // kinds and the base find nothing.
+    virtual std::vector<NasVolumeEntry> ListVolumes(quint8 nasKind);
+
+    // Orders the kind's segment list for `volume` (one of LogicalVolumes(),
+    // or a volume of its own): the arrays its segments and those of the
+    // volumes after it use come first, in that order, the others keep their
+    // order behind them. GlobalApp::CurrentSegment is left at the new head.
+    void AssignSegmentDisks(const LvmVolume &volume, quint8 nasKind);
+
+    // The logical volumes of the last discovery; they stay until the next.
+    const std::vector<LvmVolume> &LogicalVolumes() const { return m_logicalVolumes; }
+    const LvmVolume *LogicalVolume(quint8 lvNumber) const;
+
+protected:
+    std::vector<LvmVolume> m_logicalVolumes;
+};
+
+// The installed finder (GlobalApp::NasLvmVolumes), or the stand-in.
+NasVolumeFinder &NasFinder();

@@ -1,0 +1,476 @@
+#include "fs/ext_btrfs/BTRFSVol.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "disk/NasSegment.h"
+#include "disk/SectorAccess.h"
+
+#include <QLoggingCategory>
+
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcNasVolumes, "sx.disk.nasvolumes", QtWarningMsg)
+
+namespace {
+
+constexpr quint8 kFirstDiskDrive = 0x80;
+constexpr quint64 kBtrfsSubvolumeId = 256;
+constexpr quint32 kLvmSectorBytes = 512;
+constexpr quint32 kMetadataHeaderBytes = 512; // the area's header; the circular text area follows
+constexpr quint32 kEntryNameBytes = 64;
+constexpr quint32 kPvNameBytes = 16;
+constexpr quint32 kRootItemBytenr = 176;
+
+NasSegment *ListOf(quint8 nasKind)
+{
+    NasSegment **list = NasSegmentListOf(nasKind);
+    return list ? *list : nullptr;
+}
+
+// A one-member set is read on its member's own disk: none when it is missing.
+bool MemberDiskMissing(const NasSegment *first)
+{
+    return first->MemberCount < 2 && (first->Members[0].Disk < 0 || first->Members[0].Disk > 127);
+}
+
+bool Add(quint64 a, quint64 b, quint64 &sum)
+{
+    if (a > std::numeric_limits<quint64>::max() / 2 || b > std::numeric_limits<quint64>::max() / 2)
+        return false;
+    sum = a + b;
+    return true;
+}
+
+} // namespace
+
+BTRFSVol::BTRFSVol() = default;
+BTRFSVol::~BTRFSVol() = default;
+
+bool BTRFSVol::MultiMember(quint8 nasKind) const
+{
+    const NasSegment *first = ListOf(nasKind);
+    return first && first->MemberCount >= 2;
+}
+
+void BTRFSVol::Prepare(quint8 nasKind)
+{
+    const NasSegment *first = ListOf(nasKind);
+    if (!first)
+        return;
+    m_entries.clear();
+    // An Asustor set has no LVM2 volumes: those of a Synology set found in
+    // the same build stay for the BTRFS reader's ordering of its arrays.
+    if (nasKind == 1)
+        m_logicalVolumes.clear();
+    m_chunkMap.clear();
+    m_summary.reset();
+    m_currentPv.clear();
+    m_arrayDataStart = first->Members[0].Start;
+    m_sectorUnits = first->SectorUnits == 0 || first->SectorUnits > 8 ? 1 : first->SectorUnits;
+    m_nextVolumeNumber = 6;
+    m_readBase = first->MemberCount < 2 ? m_arrayDataStart : 0;
+}
+
+void BTRFSVol::InitFromSynologySegments()
+{
+    Prepare(1);
+}
+
+void BTRFSVol::InitFromAsustorSegments()
+{
+    const NasSegment *first = ListOf(3);
+    if (!first)
+        return;
+    Prepare(3);
+    if (first->MemberCount < 2) {
+        m_drive = quint8(kFirstDiskDrive + first->Members[0].Disk);
+        gApp.AsustorVolumeMode = 0;
+    } else {
+        gApp.AsustorVolumeMode = 1;
+        m_arrayDataStart = 0;
+        m_readBase = 0;
+    }
+}
+
+std::vector<NasVolumeEntry> BTRFSVol::ListVolumes(quint8 nasKind)
+{
+    if (!ListOf(nasKind))
+        return {};
+    if (nasKind == 1) {
+        InitFromSynologySegments();
+        if (!FindLvmVolumes(1))
+            return {};
+        return m_entries;
+    }
+    if (nasKind == 3) {
+        InitFromAsustorSegments();
+        FindAsustorVolumes();
+        return m_entries;
+    }
+    return {};
+}
+
+QByteArray BTRFSVol::ReadAt(quint64 offset, quint32 bytes) const
+{
+    const quint64 sectorBytes = quint64(m_sectorUnits) * kLvmSectorBytes;
+    const quint64 within = offset % sectorBytes;
+    const quint64 total = (within + bytes + sectorBytes - 1) / sectorBytes * sectorBytes;
+    if (bytes == 0 || total > quint64(std::numeric_limits<int>::max()))
+        return {};
+    QByteArray buffer(int(total), '\0');
+    const qint64 sector = m_readBase + qint64(offset / sectorBytes);
+    if (ReadWriteSectors(m_sectorUnits, m_drive, sector, buffer.data(), quint32(total)) == 0)
+        return {};
+    return buffer.mid(int(within), int(bytes));
+}
+
+bool BTRFSVol::FindLvmVolumes(quint8 nasKind)
+{
+    const NasSegment *head = ListOf(nasKind);
+    if (!head || MemberDiskMissing(head))
+        return false;
+    gApp.SynologyVolumeMode = 0;
+    gApp.AsustorVolumeMode = 0;
+    if (head->MemberCount < 2) {
+        m_drive = quint8(kFirstDiskDrive + head->Members[0].Disk);
+        m_readBase = m_arrayDataStart;
+    } else {
+        if (nasKind == 3)
+            gApp.AsustorVolumeMode = 1;
+        else
+            gApp.SynologyVolumeMode = 1;
+        m_readBase = 0;
+    }
+
+    const QByteArray labelSector = ReadAt(kLvmSectorBytes, kLvmSectorBytes);
+    LvmLabel label;
+    if (!ParseLvmLabel(reinterpret_cast<const quint8 *>(labelSector.constData()), quint32(labelSector.size()), label)) {
+        qCDebug(lcNasVolumes) << "no LVM2 label";
+        return false;
+    }
+    const QByteArray headerSector = ReadAt(label.areaOffset, kLvmSectorBytes);
+    LvmTextLocation text;
+    if (!ParseLvmAreaHeader(reinterpret_cast<const quint8 *>(headerSector.constData()), quint32(headerSector.size()),
+                            label, text)) {
+        qCDebug(lcNasVolumes) << "no metadata-area header at" << label.areaOffset;
+        return false;
+    }
+    ReadLvmMetadata(label, text, nasKind);
+    return true;
+}
+
+void BTRFSVol::ReadLvmMetadata(const LvmLabel &label, const LvmTextLocation &text, quint8 nasKind)
+{
+    // The text lies in the circular part of the area, after its header; it
+    // may wrap from the area's end to that part's start.
+    const quint64 area = label.areaSize;
+    quint64 start = 0;
+    if (text.size == 0 || text.size > kMaxTextBytes || area <= kMetadataHeaderBytes
+        || text.size > area - kMetadataHeaderBytes || text.offset < kMetadataHeaderBytes || text.offset >= area
+        || !Add(label.areaOffset, text.offset, start)) {
+        qCDebug(lcNasVolumes) << "metadata text outside its area" << text.offset << text.size << area;
+        return;
+    }
+    const quint64 firstPart = qMin(text.size, area - text.offset);
+    QByteArray bytes = ReadAt(start, quint32(firstPart));
+    if (bytes.isEmpty())
+        return;
+    if (firstPart < text.size) {
+        const QByteArray rest = ReadAt(label.areaOffset + kMetadataHeaderBytes, quint32(text.size - firstPart));
+        if (rest.isEmpty())
+            return;
+        bytes += rest;
+    }
+    m_logicalVolumes = ParseLvmMetadata(bytes);
+
+    for (const LvmVolume &volume : m_logicalVolumes) {
+        AssignSegmentDisks(volume, nasKind);
+        for (const LvmSegment &segment : volume.segments) {
+            if (segment.stripes.empty())
+                continue;
+            const LvmStripe &stripe = segment.stripes.front();
+            ProbeSegmentVolume(volume.lvNumber, volume.peStart, stripe.physicalVolume, stripe.startExtent,
+                               volume.extentSectors, nasKind);
+            if (m_summary)
+                WalkRootTree(m_summary->rootTree, nasKind);
+        }
+    }
+}
+
+void BTRFSVol::ProbeSegmentVolume(quint8 lvNumber, quint32 peStart, const QByteArray &pvName, quint64 startExtent,
+                                  quint32 extentSize, quint8 nasKind)
+{
+    m_summary.reset();
+    // 512-byte sectors from the physical volume's start; with the arrays
+    // ordered for this volume, also sectors of the NAS space.
+    constexpr quint64 kMaxSector = quint64(1) << 52;
+    if (extentSize != 0 && startExtent > kMaxSector / extentSize)
+        return;
+    const quint64 sector = startExtent * extentSize + peStart;
+    if ((nasKind == 1 || nasKind == 3) && MultiMember(nasKind)) {
+        m_currentPv = pvName.left(int(kPvNameBytes));
+        m_drive = quint8(PhysicalVolumeNumber(pvName));
+    }
+    ProbeAt(sector * kLvmSectorBytes, lvNumber, nasKind);
+}
+
+void BTRFSVol::ProbeArrayStart(quint8 nasKind)
+{
+    ProbeAt(0, 0, nasKind);
+}
+
+void BTRFSVol::FindAsustorVolumes()
+{
+    if (!ListOf(3) || MemberDiskMissing(ListOf(3)))
+        return;
+    ProbeArrayStart(3);
+    if (m_summary)
+        WalkRootTree(m_summary->rootTree, 3);
+}
+
+void BTRFSVol::ProbeAt(quint64 startBytes, quint8 lvNumber, quint8 nasKind)
+{
+    m_summary.reset();
+    const quint64 sectorBytes = quint64(m_sectorUnits) * kLvmSectorBytes;
+    const qint64 startSector = m_readBase + qint64(startBytes / sectorBytes);
+    const QByteArray super = ReadAt(startBytes + btrfs::kSuperblockOffset, btrfs::kSuperblockBytes);
+    btrfs::SuperblockInfo info;
+    if (super.size() == int(btrfs::kSuperblockBytes)
+        && btrfs::ParseSuperblock(reinterpret_cast<const quint8 *>(super.constData()), quint32(super.size()), info)) {
+        m_summary = std::make_unique<BtrfsSuperSummary>();
+        m_summary->rootTree = info.rootTree;
+        m_summary->chunkTree = info.chunkTree;
+        m_summary->totalBytes = info.totalBytes;
+        m_summary->bytesUsed = info.bytesUsed;
+        m_summary->nodeSize = info.nodeSize;
+        m_summary->leafSize = info.leafSize;
+        m_summary->systemArraySize = info.systemArraySize;
+        m_summary->systemArray = info.systemArray;
+        m_summary->startSector = startSector;
+        m_summary->startBytes = startBytes;
+        m_summary->lvNumber = lvNumber;
+        qCDebug(lcNasVolumes) << "BTRFS at" << startSector << "root" << info.rootTree << "chunk" << info.chunkTree;
+    } else {
+        const QByteArray sb = ReadAt(startBytes + 1024, 1024);
+        const auto *p = reinterpret_cast<const quint8 *>(sb.constData());
+        if (sb.size() == 1024 && p[56] == 0x53 && p[57] == 0xEF && btrfs::Le32(p + 24) <= 6) {
+            const quint64 blocks = btrfs::Le32(p + 4) | (quint64(btrfs::Le32(p + 336)) << 32);
+            const quint64 freeBlocks = btrfs::Le32(p + 12) | (quint64(btrfs::Le32(p + 344)) << 32);
+            const quint64 blockBytes = quint64(1024) << btrfs::Le32(p + 24);
+            const quint64 limit = quint64(std::numeric_limits<qint64>::max()) / blockBytes;
+            if (blocks <= limit) {
+                NasVolumeEntry e;
+                e.kind = DriveKindLinuxVolume;
+                e.startSector = startSector;
+                e.physicalVolume = MultiMember(nasKind) ? QString::fromUtf8(m_currentPv) : QString();
+                e.name = btrfs::Utf8Cut(p + 136, quint32(qstrnlen(reinterpret_cast<const char *>(p + 136), 16)), 16);
+                e.totalBytes = qint64(blocks * blockBytes);
+                e.usedBytes = freeBlocks <= blocks ? qint64((blocks - freeBlocks) * blockBytes) : 0;
+                m_entries.push_back(e);
+                qCDebug(lcNasVolumes) << "ext at" << startSector << e.name;
+            }
+        }
+    }
+    if (m_summary && m_summary->chunkTree != 0) {
+        m_visited.clear();
+        LoadChunkTree(m_summary->chunkTree, -1, 0);
+    }
+}
+
+bool BTRFSVol::MapSystemChunk(quint64 address, quint64 &offset) const
+{
+    if (!m_summary)
+        return false;
+    // Every entry of the array: a key, then a chunk item with its stripes.
+    const QByteArray &array = m_summary->systemArray;
+    const auto *p = reinterpret_cast<const quint8 *>(array.constData());
+    const quint32 size = quint32(array.size());
+    quint32 at = 0;
+    while (at + 17 + 48 <= size) {
+        const btrfs::Key key = btrfs::ReadKey(p + at);
+        if (key.type != btrfs::KeyChunkItem)
+            return false;
+        const quint32 stripes = btrfs::Le16(p + at + 17 + 44);
+        const quint32 itemBytes = 48 + stripes * 32;
+        if (at + 17 + itemBytes > size)
+            return false;
+        std::vector<btrfs::ChunkMapping> mapping;
+        if (key.objectId == kBtrfsSubvolumeId
+            && btrfs::ParseChunkItem(p + at + 17, itemBytes, key.offset, true, mapping) == btrfs::ChunkVerdict::Taken) {
+            const qint64 mapped = btrfs::MapLogical({mapping.front()}, qint64(qMin<quint64>(address, quint64(1) << 62)));
+            if (mapped > 0) {
+                offset = quint64(mapped);
+                return true;
+            }
+        }
+        at += 17 + itemBytes;
+    }
+    return false;
+}
+
+QByteArray BTRFSVol::ReadNode(quint64 offset, quint64 address, int level)
+{
+    if (!m_summary)
+        return {};
+    quint64 at = 0;
+    if (!Add(m_summary->startBytes, offset, at))
+        return {};
+    const QByteArray node = ReadAt(at, m_summary->nodeSize);
+    if (node.size() != int(m_summary->nodeSize))
+        return {};
+    const btrfs::NodeHeader header = btrfs::ReadNodeHeader(reinterpret_cast<const quint8 *>(node.constData()));
+    if (header.ownAddress != address || header.level > btrfs::kMaxLevel || (level >= 0 && header.level != level)) {
+        qCDebug(lcNasVolumes) << "node" << address << "passed over";
+        return {};
+    }
+    return node;
+}
+
+void BTRFSVol::LoadChunkTree(quint64 address, int level, int depth)
+{
+    quint64 offset = 0;
+    if (!m_summary || depth >= kMaxDepth || m_visited.size() >= kMaxNodes || m_visited.contains(address)
+        || !MapSystemChunk(address, offset))
+        return;
+    m_visited.insert(address);
+    const QByteArray node = ReadNode(offset, address, level);
+    if (node.isEmpty())
+        return;
+    const auto *p = reinterpret_cast<const quint8 *>(node.constData());
+    const quint32 nodeSize = quint32(node.size());
+    const btrfs::NodeHeader header = btrfs::ReadNodeHeader(p);
+    if (header.level > 0) {
+        const quint32 count = btrfs::UsableKeyPointers(header.itemCount, nodeSize);
+        for (quint32 i = 0; i < count && m_summary; ++i) {
+            const quint8 *pointer = p + btrfs::kNodeHeaderBytes + i * btrfs::kKeyPointerBytes;
+            LoadChunkTree(btrfs::Le64(pointer + 17), header.level - 1, depth + 1);
+        }
+        return;
+    }
+    const quint32 count = btrfs::UsableItems(header.itemCount, nodeSize);
+    for (quint32 i = 0; i < count; ++i) {
+        const btrfs::ItemView item = btrfs::ItemAt(p, nodeSize, i);
+        if (item.key.type == btrfs::KeyChunkItem && item.data && m_chunkMap.size() < kMaxChunks)
+            btrfs::ParseChunkItem(item.data, item.size, item.key.offset, true, m_chunkMap);
+    }
+}
+
+void BTRFSVol::WalkRootTree(quint64 address, quint8 nasKind)
+{
+    if (!m_summary)
+        return;
+    m_visited.clear();
+    WalkRootNode(address, -1, 0, nasKind);
+    m_summary.reset();
+    m_chunkMap.clear();
+}
+
+void BTRFSVol::WalkRootNode(quint64 address, int level, int depth, quint8 nasKind)
+{
+    if (depth >= kMaxDepth || m_visited.size() >= kMaxNodes || m_visited.contains(address)
+        || address > quint64(std::numeric_limits<qint64>::max()))
+        return;
+    m_visited.insert(address);
+    const qint64 offset = btrfs::MapLogical(m_chunkMap, qint64(address));
+    if (offset <= 0)
+        return;
+    const QByteArray node = ReadNode(quint64(offset), address, level);
+    if (node.isEmpty())
+        return;
+    const auto *p = reinterpret_cast<const quint8 *>(node.constData());
+    const quint32 nodeSize = quint32(node.size());
+    const btrfs::NodeHeader header = btrfs::ReadNodeHeader(p);
+    if (header.level == 0) {
+        CollectSubvolumes(p, nodeSize, btrfs::UsableItems(header.itemCount, nodeSize), nasKind);
+        return;
+    }
+    const quint32 count = btrfs::UsableKeyPointers(header.itemCount, nodeSize);
+    for (quint32 i = 0; i < count; ++i) {
+        const quint8 *pointer = p + btrfs::kNodeHeaderBytes + i * btrfs::kKeyPointerBytes;
+        WalkRootNode(btrfs::Le64(pointer + 17), header.level - 1, depth + 1, nasKind);
+    }
+}
+
+void BTRFSVol::CollectSubvolumes(const quint8 *leaf, quint32 nodeSize, quint32 itemCount, quint8 nasKind)
+{
+    const bool multi = MultiMember(nasKind);
+    const QString pv = multi ? QString::fromUtf8(m_currentPv) : QString();
+    const quint8 refType = nasKind == 3 ? btrfs::KeyRootBackref : btrfs::KeyRootRef;
+    const qint64 total = qint64(qMin<quint64>(m_summary->totalBytes, quint64(std::numeric_limits<qint64>::max())));
+    const qint64 used = qint64(qMin<quint64>(m_summary->bytesUsed, quint64(std::numeric_limits<qint64>::max())));
+
+    // The references name the volumes.
+    for (quint32 i = 0; i < itemCount; ++i) {
+        const btrfs::ItemView item = btrfs::ItemAt(leaf, nodeSize, i);
+        if (item.key.objectId != kBtrfsSubvolumeId || item.key.type != refType || !item.data || item.size < 18)
+            continue;
+        const quint32 nameLength = qMin<quint32>(btrfs::Le16(item.data + 16), item.size - 18);
+        const QString name = btrfs::Utf8Cut(item.data + 18, nameLength, kEntryNameBytes);
+        NasVolumeEntry *known = nullptr;
+        for (NasVolumeEntry &e : m_entries) {
+            if (e.refKeyOffset == item.key.offset && e.physicalVolume == pv && e.totalBytes == total
+                && e.startSector == m_summary->startSector) {
+                known = &e;
+                break;
+            }
+        }
+        if (known) {
+            known->name = name;
+            known->refKeyObjectId = kBtrfsSubvolumeId;
+            continue;
+        }
+        NasVolumeEntry e;
+        e.kind = DriveKindNasBtrfsVolume;
+        e.refKeyOffset = item.key.offset;
+        e.refKeyObjectId = kBtrfsSubvolumeId;
+        e.volumeNumber = m_nextVolumeNumber++;
+        e.totalBytes = total;
+        e.usedBytes = used;
+        e.startSector = m_summary->startSector;
+        e.lvNumber = m_summary->lvNumber;
+        e.physicalVolume = pv;
+        e.name = name;
+        m_entries.push_back(e);
+    }
+
+    // The root items give their tree roots.
+    for (quint32 i = 0; i < itemCount; ++i) {
+        const btrfs::ItemView item = btrfs::ItemAt(leaf, nodeSize, i);
+        if (item.key.type != btrfs::KeyRootItem || !item.data || item.size < kRootItemBytenr + 8)
+            continue;
+        const quint64 id = item.key.objectId;
+        for (NasVolumeEntry &e : m_entries) {
+            if (e.kind != DriveKindNasBtrfsVolume || (multi && e.physicalVolume != pv))
+                continue;
+            if (nasKind == 3) {
+                if (e.refKeyObjectId != id)
+                    continue;
+            } else if (e.refKeyOffset != id
+                       || !((e.totalBytes == 0 && e.startSector == 0)
+                            || (e.totalBytes == total && e.startSector == m_summary->startSector))) {
+                continue;
+            }
+            e.treeRoot = qint64(btrfs::Le64(item.data + kRootItemBytenr));
+            e.totalBytes = total;
+            e.usedBytes = used;
+            e.startSector = m_summary->startSector;
+            break;
+        }
+    }
+}
+
+BTRFSVol *InstallNasVolumeFinder()
+{
+    if (auto *installed = dynamic_cast<BTRFSVol *>(gApp.NasLvmVolumes))
+        return installed;
+    auto *finder = new BTRFSVol;
+    gApp.NasLvmVolumes = finder;
+    return finder;
+}
+
+void RemoveNasVolumeFinder()
+{
+    delete dynamic_cast<BTRFSVol *>(gApp.NasLvmVolumes);
+    gApp.NasLvmVolumes = nullptr;
+}

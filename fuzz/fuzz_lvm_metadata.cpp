@@ -1,0 +1,30 @@
+// Arbitrary bytes as the LVM2 metadata text of a Synology set: the
+// positional parser must end, keep every field inside its size and never
+// read past the text, whatever the lines, counts and numbers say. The seed
+// "two_volumes" is the text lvcreate and lvextend wrote (volume_1 of one
+// segment, volume_2 of two, an LV of another name between them).
+#include "disk/LvmMetadata.h"
+#include "fuzz/FuzzWrappedDisk.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    SilenceQtMessages();
+    if (size > (1 << 20))
+        return 0;
+    const std::vector<LvmVolume> volumes =
+        ParseLvmMetadata(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
+    for (const LvmVolume &v : volumes) {
+        for (const LvmSegment &s : v.segments) {
+            if (s.type.size() > 16)
+                std::abort();
+            for (const LvmStripe &st : s.stripes) {
+                if (st.physicalVolume.size() > 16)
+                    std::abort();
+            }
+        }
+    }
+    return 0;
+}
