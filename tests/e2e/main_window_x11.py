@@ -102,12 +102,16 @@ def main():
         # so the picture is taken again until both are painted.
         # Nor is the round button's square around its circle: its upper
         # corners, over the page, show the page.
+        # A busy machine may also show the round button at the screen's
+        # corner before the window places it: its place is read again with
+        # every picture.
         corner = int((side / 2 + 2) * 0.7071)
-        spots = {"page area": (window[4] + width * 3 // 4, window[5] + height // 2),
-                 "option menu": (menu[4] + 4, menu[5] + menu_height // 2),
-                 "round button's upper left corner": (bar[4] + side // 2 - corner, bar[5] + side // 2 - corner),
-                 "round button's upper right corner": (bar[4] + side // 2 + corner, bar[5] + side // 2 - corner)}
         while True:
+            bar = next((w for w in shown_windows() if (w[2], w[3]) == (side, side)), bar)
+            spots = {"page area": (window[4] + width * 3 // 4, window[5] + height // 2),
+                     "option menu": (menu[4] + 4, menu[5] + menu_height // 2),
+                     "round button's upper left corner": (bar[4] + side // 2 - corner, bar[5] + side // 2 - corner),
+                     "round button's upper right corner": (bar[4] + side // 2 + corner, bar[5] + side // 2 - corner)}
             subprocess.run(["import", "-window", "root", picture], check=True)
             black = [(name, x, y, pixel(picture, x, y)) for name, (x, y) in spots.items()
                      if sum(pixel(picture, x, y)) < 30]
