@@ -223,9 +223,11 @@ void WalkSynologyTable(SynologyWalk &w, quint32 table)
 
 // --- QNAP and Asustor: one GPT entry of the disk -------------------------------
 
-// The GPT entry `index` (0-based, in the entry array's first sector after
-// `table`), when the MBR slot `slot` is protective.
-bool GptEntry(const DiskReader &reader, quint32 table, int slot, int index, bool headerAtOne, QByteArray &entry)
+// The first and last LBA of GPT entry `index` (0-based, in the entry
+// array's first sector after `table`) when the MBR slot `slot` is
+// protective and the entry has the type `type`.
+bool GptEntryRange(const DiskReader &reader, quint32 table, int slot, int index, bool headerAtOne, const Guid &type,
+                   quint64 &first, quint64 &last)
 {
     const QByteArray mbr = reader.Sector(table);
     if (mbr.size() < 512 || Data(mbr)[446 + 16 * slot + 4] != 0xEE)
@@ -236,8 +238,10 @@ bool GptEntry(const DiskReader &reader, quint32 table, int slot, int index, bool
     const QByteArray entries = reader.Sector(qint64(table) + 2);
     if (entries.size() < (index + 1) * 128)
         return false;
-    entry = entries.mid(index * 128, 128);
-    return true;
+    const quint8 *entry = Data(entries) + index * 128;
+    first = ReadLittleEndian64(entry + 32);
+    last = ReadLittleEndian64(entry + 40);
+    return GuidAt(entry) == type && last >= first && last <= quint64(std::numeric_limits<qint64>::max() / 2);
 }
 
 NasSegment *FirstArray(NasSegment *&head, int position, bool &created)
@@ -287,12 +291,8 @@ void FindSynologyArrays(quint8 disk, quint32 units, quint32 tableSector)
 void ProbeQnapArray(quint8 disk, quint32 units, quint32 tableSector)
 {
     const DiskReader reader{units, quint8(0x80 + (disk & 0x7F))};
-    QByteArray entry;
-    if (!GptEntry(reader, tableSector, 0, 2, false, entry) || GuidAt(Data(entry)) != kBasicDataGuid)
-        return;
-    const quint64 first = ReadLittleEndian64(Data(entry) + 32);
-    const quint64 last = ReadLittleEndian64(Data(entry) + 40);
-    if (last <= 15 || last < first || last > quint64(std::numeric_limits<qint64>::max() / 2))
+    quint64 first = 0, last = 0;
+    if (!GptEntryRange(reader, tableSector, 0, 2, false, kBasicDataGuid, first, last) || last <= 15)
         return;
     // A version 1.0 superblock lies at the end of its partition.
     const QByteArray sb = reader.Sector(qint64(last - 15));
@@ -322,12 +322,8 @@ void AddQnapArrayMember(quint8 disk, quint32 units, quint64 firstLba, quint64 la
 void ProbeAsustorArray(quint8 disk, quint32 units, quint32 tableSector)
 {
     const DiskReader reader{units, quint8(0x80 + (disk & 0x7F))};
-    QByteArray entry;
-    if (!GptEntry(reader, tableSector, 3, 3, true, entry) || GuidAt(Data(entry)) != kLinuxRaidGuid)
-        return;
-    const quint64 first = ReadLittleEndian64(Data(entry) + 32);
-    const quint64 last = ReadLittleEndian64(Data(entry) + 40);
-    if (first != kAsustorRaidStart || last < first)
+    quint64 first = 0, last = 0;
+    if (!GptEntryRange(reader, tableSector, 3, 3, true, kLinuxRaidGuid, first, last) || first != kAsustorRaidStart)
         return;
     const QByteArray sb = reader.Sector(qint64(first + 8));
     MdSuperblockFields f;
