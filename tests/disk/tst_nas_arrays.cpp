@@ -551,6 +551,38 @@ private slots:
         QFile::remove(copy);
     }
 
+    // A disk whose MBR begins with its extended slot: the drive list hands
+    // the walk the extended start, from which the logical partitions count.
+    void synologyWalkFromTheExtendedStart_data()
+    {
+        QTest::addColumn<bool>("fromExtendedStart");
+        QTest::newRow("from the extended start") << true;
+        QTest::newRow("from the MBR") << false;
+    }
+    void synologyWalkFromTheExtendedStart()
+    {
+        QFETCH(bool, fromExtendedStart);
+        const QJsonObject set = m_sets.value("syno_ext").toObject();
+        m_disks.nodes.clear();
+        m_disks.nodes[0] = Path(set.value("disks").toArray()[0].toString());
+        const quint32 extended = quint32(set.value("extended_start").toInt());
+        FindSynologyArrays(0, 1, fromExtendedStart ? extended : 0);
+        QCOMPARE(gApp.PartitionWalk.ExtendedStart, extended);
+        CompleteNasArrays(1);
+        const QJsonObject arrays = set.value("arrays").toObject();
+        const auto list = Arrays(1);
+        QCOMPARE(int(list.size()), arrays.size());
+        for (int i = 0; i < arrays.size(); ++i) {
+            const QJsonObject m = arrays.value(QString::number(i)).toArray()[0].toObject();
+            QCOMPARE(list[size_t(i)]->ArrayIndex, quint32(i));
+            QCOMPARE(list[size_t(i)]->Members[0].Start, qint64(m.value("start").toDouble()) + 1024);
+            QCOMPARE(list[size_t(i)]->Members[0].Length, qint64(m.value("sectors").toDouble()));
+            QCOMPARE(list[size_t(i)]->MissingMembers, -1);
+            QCOMPARE(list[size_t(i)]->Members[1].Disk, -1);
+        }
+        gApp.PartitionWalk = PartitionWalkState{};
+    }
+
     // QNAP: every member disk gives the array its fields again, so those of
     // the last disk walked stay.
     void qnapFieldsFromTheLastDisk_data()
