@@ -35,6 +35,12 @@
 //       raid <sectors>
 //       partition <start> <count> <kind>
 //     A set that cannot be assembled: one line on stderr, exit code 1.
+//   list_drives --disk FILE --disk FILE ...
+//     the files as physical disks 0, 1, ... (no volumes of this system): the
+//     normal build, with the NAS arrays found on them, then the disk lines
+//     and the NAS volumes' lines (name: the subvolume or the file system's
+//     last mount point; label "Synology Disk", "QNAP Disk", "Asustor Disk").
+//     A file that does not open: one line on stderr, exit code 1.
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -164,6 +170,64 @@ int ListDynamicDisk(const QString &file)
     return 0;
 }
 
+// No volumes of this system: only the disks given are listed.
+class NoVolumes final : public platform::VolumeEnumerator
+{
+public:
+    QString VolumeNode(int) const override { return {}; }
+};
+
+// Takes every --disk FILE out of `args`; the error's text, or empty.
+QString TakeDiskOptions(QStringList &args, QStringList &files)
+{
+    for (int i = 0; i < args.size();) {
+        if (args.at(i) != QLatin1String("--disk")) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return QStringLiteral("--disk needs a file");
+        files << args.at(i + 1);
+        args.erase(args.begin() + i, args.begin() + i + 2);
+    }
+    return {};
+}
+
+int ListDiskFiles(const QStringList &files)
+{
+    MemberFileDisks disks;
+    for (const QString &file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (!platform::RawDevice::Open(path).IsOpen()) {
+            std::fprintf(stderr, "list_drives: %s cannot be read\n", qPrintable(file));
+            return 1;
+        }
+        disks.files << path;
+    }
+    NoVolumes volumes;
+    platform::SetDisks(&disks);
+    platform::SetVolumes(&volumes);
+    InstallNasVolumeFinder();
+    {
+        QMutexLocker build(&DriveListBuildLock());
+        CCreateDiskDriveList builder;
+        builder.CreateDriveList();
+    }
+    QTextStream out(stdout);
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        const VolumeRecord *v = d->Volume();
+        if (d->Disk() || (v && v->NasKind != 0))
+            PrintDrive(out, d);
+    }
+    out.flush();
+    FreeDriveListState();
+    ReleaseRaidMembers();
+    RemoveNasVolumeFinder();
+    platform::SetVolumes(nullptr);
+    platform::SetDisks(nullptr);
+    return 0;
+}
+
 int ListRaidSet(const RaidOptions &options)
 {
     RaidSetup setup;
@@ -190,6 +254,8 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     RaidOptions raid;
     const QString raidError = TakeRaidOptions(args, raid);
+    QStringList diskFiles;
+    const QString diskError = TakeDiskOptions(args, diskFiles);
     const CommandLine line = ParseCommandLine(args, {QStringLiteral("--image"), QStringLiteral("--units"),
                                                                        QStringLiteral("--vm"), QStringLiteral("--ldm")});
     const QString image = line.values.value(QStringLiteral("--image"));
@@ -198,11 +264,14 @@ int main(int argc, char **argv)
     bool ok = true;
     const quint32 units = line.values.value(QStringLiteral("--units"), QStringLiteral("1")).toUInt(&ok);
     if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128
-        || !raidError.isEmpty() || (!vm.isEmpty() + !image.isEmpty() + !ldm.isEmpty() + raid.Given() > 1)) {
+        || !raidError.isEmpty() || !diskError.isEmpty()
+        || (!vm.isEmpty() + !image.isEmpty() + !ldm.isEmpty() + raid.Given() + !diskFiles.isEmpty() > 1)) {
         std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE | --ldm FILE | "
-                             "--raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ...]\n");
+                             "--raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ... | --disk FILE ...]\n");
         return 2;
     }
+    if (!diskFiles.isEmpty())
+        return ListDiskFiles(diskFiles);
     if (raid.Given())
         return ListRaidSet(raid);
     if (!ldm.isEmpty())

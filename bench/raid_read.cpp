@@ -1,6 +1,6 @@
 // Benchmark: the virtual RAID reader beside cat.
 //
-//   raid_read [MiB per member] [folder]
+//   raid_read [--nas] [MiB per member] [folder]
 //
 // Writes a 3-member RAID 5 (64 KiB blocks, left asymmetric) of random data
 // with its parity, then, in the same run, reads the whole virtual disk
@@ -10,7 +10,13 @@
 // whether they reach 0.5 (all present) and 0.3 (one missing); the digest of
 // both RAID passes must agree. Exit code 1 when a read fails, the digests
 // differ or a ratio falls short.
+// --nas reads the same members as a Synology level-5 array (NasSegment,
+// left-symmetric map, 64 KiB chunks) through the dispatcher in Synology
+// mode instead of the virtual RAID.
 #include "RaidMembers.h"
+#include "disk/DriveList.h"
+#include "disk/NasArrays.h"
+#include "disk/NasSegment.h"
 #include "disk/SectorAccess.h"
 
 #include <QByteArray>
@@ -94,17 +100,70 @@ double Cat(const QStringList &paths)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The members as one Synology level-5 array read in Synology mode; member
+// `missing` (or none for -1) gone.
+class NasSetup
+{
+public:
+    NasSetup(const QStringList &paths, qint64 memberSectors, int missing)
+    {
+        m_disks.files = paths;
+        if (missing >= 0)
+            m_disks.files[missing] = QStringLiteral("missing");
+        platform::SetDisks(&m_disks);
+        auto *s = new NasSegment;
+        std::memset(static_cast<void *>(s), 0, sizeof *s);
+        s->RaidLevel = 5;
+        s->HasParity = 1;
+        s->NasKind = 1;
+        s->SectorUnits = 1;
+        s->MemberCount = kMembers;
+        s->ChunkSectors = quint32(kUnit / 512);
+        s->ChunkBytes = kUnit;
+        s->LayoutCycleChunks = (kMembers - 1) * kMembers;
+        s->SizeSectors = memberSectors / s->ChunkSectors * s->ChunkSectors * (kMembers - 1);
+        for (int m = 0; m < kMembers; ++m)
+            s->Members[m] = {m == missing ? -1 : m, 0, memberSectors};
+        s->MissingMembers = missing >= 0 ? -1 : 0;
+        gApp.SynologySegments = s;
+        ClearNasParityLayout(1);
+        BuildNasParityLayout(0, *s);
+        gApp.SynologyVolumeMode = 1;
+        sectors = s->SizeSectors;
+    }
+    ~NasSetup()
+    {
+        gApp.SynologyVolumeMode = 0;
+        FreeNasSegmentList(gApp.SynologySegments);
+        gApp.CurrentSegment = nullptr;
+        ClearNasParityLayout(1);
+        ReleaseRaidMembers();
+        platform::SetDisks(nullptr);
+    }
+    NasSetup(const NasSetup &) = delete;
+    NasSetup &operator=(const NasSetup &) = delete;
+
+    qint64 sectors = 0;
+
+private:
+    MemberFileDisks m_disks;
+};
+
 double Best(double a, double b) { return a < 0 ? b : (b < 0 ? a : qMin(a, b)); }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 512;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                    : qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
-    if (mib <= 0) {
-        std::fprintf(stderr, "usage: raid_read [MiB per member] [folder]\n");
+    int first = 1;
+    const bool nas = argc > 1 && std::strcmp(argv[1], "--nas") == 0;
+    if (nas)
+        ++first;
+    const qint64 mib = argc > first ? std::atoll(argv[first]) : 512;
+    const QString folder = argc > first + 1 ? QString::fromLocal8Bit(argv[first + 1])
+                                            : qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    if (mib <= 0 || argc > first + 2) {
+        std::fprintf(stderr, "usage: raid_read [--nas] [MiB per member] [folder]\n");
         return 2;
     }
     QTemporaryDir dir(QDir(folder).filePath(QStringLiteral("raid_read-XXXXXX")));
@@ -120,7 +179,12 @@ int main(int argc, char **argv)
 
     double raid[2] = {-1, -1};
     QByteArray digests[2];
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 2 && nas; ++pass) {
+        NasSetup setup(paths, memberBytes / 512, pass == 1 ? 1 : -1);
+        for (int run = 0; run < 2; ++run)
+            raid[pass] = Best(raid[pass], ReadRaid(setup.sectors * 512, &digests[pass]));
+    }
+    for (int pass = 0; pass < 2 && !nas; ++pass) {
         RaidOptions options;
         options.raid = QStringLiteral("5,64,1,1");
         options.members = paths;
@@ -142,7 +206,8 @@ int main(int argc, char **argv)
     }
     const double present = cat / raid[0];
     const double missing = cat / raid[1];
-    std::printf("members=%d x %lld MiB  cat=%.3fs  raid=%.3fs  raid-missing=%.3fs\n", kMembers,
+    std::printf("%s members=%d x %lld MiB  cat=%.3fs  raid=%.3fs  raid-missing=%.3fs\n",
+                nas ? "nas level 5" : "virtual raid 5", kMembers,
                 static_cast<long long>(mib), cat, raid[0], raid[1]);
     std::printf("ratio all present=%.2f (>= 0.5 %s)  one missing=%.2f (>= 0.3 %s)  digests %s\n", present,
                 present >= 0.5 ? "ok" : "SHORT", missing, missing >= 0.3 ? "ok" : "SHORT",

@@ -527,6 +527,13 @@ public:
     // (fs/ext_btrfs InstallNasVolumeFinder); null: disk/NasFinder() stands in.
     NasVolumeFinder *NasLvmVolumes = nullptr;
     qint32 CurrentStripeMissing = 0;
+    // The block maps of the NAS arrays, one table per kind of box (NasKind 1,
+    // 2, 3), filled when the drive list finds the arrays.
+    NasParityLayout SynologyParityLayout;
+    NasParityLayout QnapParityLayout;
+    NasParityLayout AsustorParityLayout;
+    // The member order the RAID pages show; a NAS layout build empties it.
+    QString RaidDiskOrderText;
 
     // --- Partition lists of a drive-list build -------------------------------
     // Nodes are allocated and freed by disk/ (FreePartitionLists, which the

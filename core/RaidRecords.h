@@ -5,6 +5,7 @@
 // padded) and is compared as four bytes, never converted.
 #pragma once
 
+#include <QHash>
 #include <QtGlobal>
 
 #include <array>
@@ -92,6 +93,10 @@ struct RaidLayoutEntry
     wchar_t Label[260] = {}; // "P", "RS" or the 1-based data block number
     qint32 Row = 0;
 };
+
+// The block maps of the NAS arrays of one kind of box: an array's
+// ArrayIndex -> its entries in the order they were built.
+using NasParityLayout = QHash<quint32, std::vector<RaidLayoutEntry>>;
 
 struct LdmRaidMember
 {

@@ -4,6 +4,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DiskIdentityReader.h"
 #include "disk/MacVolumes.h"
+#include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
 #include "disk/PartitionTables.h"
 #include "disk/SectorAccess.h"
@@ -143,6 +144,31 @@ void FormatSizeString(quint32 units, qint64 sectors, char16_t *text)
 }
 
 // --- Services and the build lock -----------------------------------------------------
+
+void DriveListServices::FindSynologyArrays(quint8 diskIndex, quint32 units, quint32 extendedStart)
+{
+    ::FindSynologyArrays(diskIndex, units, extendedStart);
+}
+
+void DriveListServices::ProbeQnapArray(quint8 diskIndex, quint32 units)
+{
+    ::ProbeQnapArray(diskIndex, units, 0);
+}
+
+void DriveListServices::ProbeAsustorArray(quint8 diskIndex, quint32 units)
+{
+    ::ProbeAsustorArray(diskIndex, units, 0);
+}
+
+void DriveListServices::ClearParityLayout(quint8 nasKind)
+{
+    ClearNasParityLayout(nasKind);
+}
+
+void DriveListServices::BuildNasParityLayout(NasSegment &segment, int mode)
+{
+    ::BuildNasParityLayout(mode, segment);
+}
 
 std::vector<NasVolumeEntry> DriveListServices::FindNasVolumes(quint8 nasKind)
 {
@@ -914,6 +940,28 @@ void CCreateDiskDriveList::AddUnletteredPartitions()
     FreePartitionList(gApp.AllPartitionList);
 }
 
+void CompleteNasArrays(quint8 nasKind)
+{
+    if (nasKind < 1 || nasKind > 3)
+        return;
+    DriveServices().ClearParityLayout(nasKind);
+    for (NasSegment *segment = SegmentList(nasKind); segment; segment = segment->Next) {
+        const quint32 members = qMin<quint32>(segment->MemberCount, 256);
+        for (quint32 slot = 0; slot < members; ++slot) {
+            NasMember &member = segment->Members[slot];
+            if (member.Start != 0 || member.Length != 0)
+                continue;
+            --segment->MissingMembers;
+            member.Disk = -1;
+            const NasMember &from = segment->Members[slot == 0 ? 1 : slot - 1];
+            member.Start = from.Start;
+            member.Length = from.Length;
+        }
+        const int mode = segment->RaidLevel == 5 ? 0 : (segment->RaidLevel == 6 ? 100 : 1);
+        DriveServices().BuildNasParityLayout(*segment, mode);
+    }
+}
+
 void CCreateDiskDriveList::CreateDriveList()
 {
     m_lostHead = m_lostTail = nullptr;
@@ -967,22 +1015,7 @@ void CCreateDiskDriveList::CreateDriveList()
     for (quint8 kind = 1; kind <= 3; ++kind) {
         if (!m_nasSeen[kind])
             continue;
-        DriveServices().ClearParityLayout(kind);
-        for (NasSegment *segment = SegmentList(kind); segment; segment = segment->Next) {
-            const quint32 members = qMin<quint32>(segment->MemberCount, 256);
-            for (quint32 slot = 0; slot < members; ++slot) {
-                NasMember &member = segment->Members[slot];
-                if (member.Start != 0 || member.Length != 0)
-                    continue;
-                --segment->MissingMembers;
-                member.Disk = -1;
-                const NasMember &from = segment->Members[slot == 0 ? 1 : slot - 1];
-                member.Start = from.Start;
-                member.Length = from.Length;
-            }
-            const int mode = segment->RaidLevel == 5 ? 0 : (segment->RaidLevel == 6 ? 100 : 1);
-            DriveServices().BuildNasParityLayout(*segment, mode);
-        }
+        CompleteNasArrays(kind);
         break;
     }
 

@@ -77,6 +77,11 @@ QString SizeTextOfBytes(qint64 bytes);
 // The same into a UTF-16 field of 32 characters.
 void FormatSizeString(quint32 units, qint64 sectors, char16_t *text);
 
+// After the disks are walked: marks the members of the kind's arrays that
+// were not found (Disk -1, Start and Length of the slot before, of slot 1
+// for slot 0; MissingMembers one less each) and builds the kind's parity
+// layouts afresh (modes 0, 100 and 1 for levels 5, 6 and the others).
+void CompleteNasArrays(quint8 nasKind);
 // Frees a NAS segment list (nodes allocated with new) and nulls the head.
 void FreeNasSegmentList(NasSegment *&head);
 // The program's segment list of a NAS kind (1 Synology, 2 QNAP, 3 Asustor);
@@ -84,18 +89,18 @@ void FreeNasSegmentList(NasSegment *&head);
 NasSegment **NasSegmentListOf(quint8 nasKind);
 
 // The NAS array discovery, parity layouts, NAS volume finders and the Mac
-// volume discovery that the build calls. Until the NAS engines are installed
-// their calls do nothing and find nothing.
+// volume discovery that the build calls: by default the finders and layout
+// builder of disk/NasArrays.h. Tests install others.
 class DriveListServices
 {
 public:
     virtual ~DriveListServices() = default;
-    virtual void FindSynologyArrays(quint8 /*diskIndex*/, quint32 /*units*/, quint32 /*extendedStart*/) {}
-    virtual void ProbeQnapArray(quint8 /*diskIndex*/, quint32 /*units*/) {}
-    virtual void ProbeAsustorArray(quint8 /*diskIndex*/, quint32 /*units*/) {}
+    virtual void FindSynologyArrays(quint8 diskIndex, quint32 units, quint32 extendedStart);
+    virtual void ProbeQnapArray(quint8 diskIndex, quint32 units);
+    virtual void ProbeAsustorArray(quint8 diskIndex, quint32 units);
     // nasKind 1 Synology, 2 QNAP, 3 Asustor.
-    virtual void ClearParityLayout(quint8 /*nasKind*/) {}
-    virtual void BuildNasParityLayout(NasSegment & /*segment*/, int /*mode*/) {}
+    virtual void ClearParityLayout(quint8 nasKind);
+    virtual void BuildNasParityLayout(NasSegment &segment, int mode);
     // Synology and Asustor: the installed finder (NasFinder()); QNAP: none yet.
     virtual std::vector<NasVolumeEntry> FindNasVolumes(quint8 nasKind);
     // Merges the Mac volumes into the drive list (GetVol::AddMacVolumes).

@@ -19,14 +19,17 @@
 
 using platform::RawDevice;
 
-// --- Engines until they arrive; the virtual RAID, the virtual-machine disk and
-// BitLocker have theirs --------------------------------------------------------------
+// --- Engines until they arrive; the virtual RAID, the NAS arrays, the virtual-
+// machine disk and BitLocker have theirs --------------------------------------------------------------
 
 quint32 SectorEngines::RaidRead(qint64 lba, void *buffer, quint32 bytes)
 {
     return ::RaidRead(lba, buffer, bytes) ? 1 : 0;
 }
-quint32 SectorEngines::NasVolumeRead(qint64, void *, quint32, NasSegment *) { return 0; }
+quint32 SectorEngines::NasVolumeRead(qint64 lba, void *buffer, quint32 bytes, NasSegment *segment)
+{
+    return ::NasVolumeRead(lba, buffer, bytes, segment) ? 1 : 0;
+}
 quint32 SectorEngines::VmReadSectors(qint64 lba, void *buffer, quint32 bytes, int write)
 {
     return quint32(VirtualMachineZozozudi::ReadSectors(lba, buffer, bytes, write));

@@ -2,6 +2,8 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/NasArrays.h"
+#include "disk/NasSegment.h"
 #include "disk/SectorAccess.h"
 #include "platform/RawDevice.h"
 
@@ -149,6 +151,12 @@ const platform::RawDevice *MemberDevice(qint32 disk)
 
 // --- One read's view of the RAID state --------------------------------------------
 
+struct RaidSlot
+{
+    qint32 disk = 0;
+    qint64 start = 0;
+};
+
 struct RaidContext
 {
     int level = 0;
@@ -161,6 +169,7 @@ struct RaidContext
     qint64 volumeStart = 0;
     const LdmRaidVolume *volume = nullptr;
     ParsedMap map;
+    std::vector<RaidSlot> memberSlots; // the members in layout order
 };
 
 bool MakeContext(RaidContext &c)
@@ -198,14 +207,51 @@ bool MakeContext(RaidContext &c)
             c.volume = &gApp.LdmRaidVolumes[size_t(j)];
     }
     c.map = ParseMap(gApp.RaidLayout);
+    for (qint32 m = 0; m < c.members; ++m)
+        c.memberSlots.push_back({gApp.RaidMembers[size_t(m)].Disk, gApp.RaidMembers[size_t(m)].Start});
+    return true;
+}
+
+// A NAS array: its geometry, its members (missing slots numbered -1, -2 ...
+// in slot order, as its block map numbers them) and the map of its ArrayIndex
+// in the table of its NasKind. Only the striped levels are read here.
+bool MakeNasContext(const NasSegment &s, RaidContext &c)
+{
+    c.level = s.RaidLevel;
+    c.members = qint32(std::min<quint32>(s.MemberCount, 256));
+    c.unitSectors = s.ChunkSectors;
+    c.unitBytes = s.ChunkBytes;
+    c.period = s.LayoutCycleChunks;
+    if (c.unitSectors < 1 || c.unitSectors > kMaxRaidStripeSectors || c.unitBytes < c.unitSectors * kSector
+        || c.unitBytes > qint64(kMaxRaidStripeSectors) * kSector * 4 || c.period == 0)
+        return false;
+    if (c.level == 5)
+        c.dataPerRow = c.members - 1;
+    else if (c.level == 6)
+        c.dataPerRow = c.members - 2;
+    else
+        return false;
+    if (c.dataPerRow < 1)
+        return false;
+    const NasParityLayout *table = NasParityLayoutOf(s.NasKind);
+    if (table) {
+        const auto found = table->constFind(s.ArrayIndex);
+        if (found != table->constEnd())
+            c.map = ParseMap(found.value());
+    }
+    qint32 missing = 0;
+    for (qint32 m = 0; m < c.members; ++m) {
+        const NasMember &member = s.Members[m];
+        c.memberSlots.push_back({member.Disk >= 0 ? member.Disk : --missing, member.Start});
+    }
     return true;
 }
 
 qint64 MemberStart(const RaidContext &c, qint32 disk)
 {
-    for (qint32 m = 0; m < c.members; ++m)
-        if (gApp.RaidMembers[size_t(m)].Disk == disk)
-            return gApp.RaidMembers[size_t(m)].Start;
+    for (const RaidSlot &slot : c.memberSlots)
+        if (slot.disk == disk)
+            return slot.start;
     return 0;
 }
 
@@ -243,15 +289,15 @@ bool ReadMemberUnit(const RaidContext &c, qint32 disk, qint64 rowOffset, quint8 
 bool RebuildRaid5(const RaidContext &c, qint64 rowOffset, quint8 *unit)
 {
     int missing = 0;
-    for (qint32 m = 0; m < c.members; ++m)
-        if (gApp.RaidMembers[size_t(m)].Disk < 0)
+    for (const RaidSlot &slot : c.memberSlots)
+        if (slot.disk < 0)
             ++missing;
     if (missing != 1)
         return false;
     std::vector<QByteArray> blocks;
     std::vector<const quint8 *> parts;
-    for (qint32 m = 0; m < c.members; ++m) {
-        const qint32 disk = gApp.RaidMembers[size_t(m)].Disk;
+    for (const RaidSlot &slot : c.memberSlots) {
+        const qint32 disk = slot.disk;
         if (disk < 0)
             continue;
         blocks.emplace_back(int(c.unitBytes), Qt::Uninitialized);
@@ -483,16 +529,12 @@ bool RaidReadStripe(qint64 sector, quint8 *unit)
     return ReadStripe(c, sector, unit);
 }
 
-bool RaidRead(qint64 lba, void *buffer, qint64 bytes)
+namespace {
+
+// The units of a byte range one after the other, the first from the
+// sector's offset within its unit; a unit that fails ends the read.
+bool ReadRange(const RaidContext &c, qint64 lba, quint8 *out, qint64 bytes)
 {
-    if (!buffer || bytes < 1 || lba < 0)
-        return false;
-    auto *out = static_cast<quint8 *>(buffer);
-    std::memset(out, 0, size_t(bytes));
-    QMutexLocker lock(&gRaidLock);
-    RaidContext c;
-    if (!MakeContext(c))
-        return false;
     QByteArray unitBuffer(int(c.unitBytes), Qt::Uninitialized);
     quint8 *unit = reinterpret_cast<quint8 *>(unitBuffer.data());
     qint64 sector = lba;
@@ -514,6 +556,43 @@ bool RaidRead(qint64 lba, void *buffer, qint64 bytes)
         sector += c.unitSectors - offset;
     }
     return true;
+}
+
+} // namespace
+
+bool RaidRead(qint64 lba, void *buffer, qint64 bytes)
+{
+    if (!buffer || bytes < 1 || lba < 0)
+        return false;
+    auto *out = static_cast<quint8 *>(buffer);
+    std::memset(out, 0, size_t(bytes));
+    QMutexLocker lock(&gRaidLock);
+    RaidContext c;
+    if (!MakeContext(c))
+        return false;
+    return ReadRange(c, lba, out, bytes);
+}
+
+bool NasReadStripe(qint64 sector, quint8 *unit, const NasSegment *segment)
+{
+    QMutexLocker lock(&gRaidLock);
+    RaidContext c;
+    if (!unit || !segment || !MakeNasContext(*segment, c))
+        return false;
+    return ReadStripe(c, sector, unit);
+}
+
+bool NasVolumeRead(qint64 lba, void *buffer, qint64 bytes, const NasSegment *segment)
+{
+    if (!segment || !buffer || bytes < 1 || lba < 0)
+        return false;
+    auto *out = static_cast<quint8 *>(buffer);
+    std::memset(out, 0, size_t(bytes));
+    QMutexLocker lock(&gRaidLock);
+    RaidContext c;
+    if (!MakeNasContext(*segment, c))
+        return false;
+    return ReadRange(c, lba, out, bytes);
 }
 
 void ReleaseRaidMembers()

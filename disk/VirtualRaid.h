@@ -53,6 +53,18 @@ bool RaidRead(qint64 lba, void *buffer, qint64 bytes);
 // Closes the member disks kept open (the RAID state went or changed disks).
 void ReleaseRaidMembers();
 
+// --- Striped NAS arrays (levels 5 and 6) ------------------------------------------
+
+struct NasSegment;
+
+// The twins of RaidReadStripe and RaidRead over one NAS array: the same
+// mapping and rebuilds, with the array's geometry and members and its block
+// map from the NAS parity layout table of its NasKind. `sector` counts from
+// the array's start; `unit` holds the array's ChunkBytes. Serialised with
+// the virtual RAID's reads (they share the member disks).
+bool NasReadStripe(qint64 sector, quint8 *unit, const NasSegment *segment);
+bool NasVolumeRead(qint64 lba, void *buffer, qint64 bytes, const NasSegment *segment);
+
 // --- GF(2^8) and the parity helpers (shared with the striped NAS reader) -----
 
 void InitGaloisTables();
