@@ -4,6 +4,7 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
+#include "raid_vm/VirtualSourceClose.h"
 #include "raid_vm/engine/VmImageDrives.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
@@ -241,7 +242,10 @@ void VirtualMachineDriveWindow::SetThemeListStyle()
 
 void VirtualMachineDriveWindow::SetPageIndex(int) {}
 
-void VirtualMachineDriveWindow::ConfirmClose() {}
+void VirtualMachineDriveWindow::ConfirmClose()
+{
+    ConfirmVirtualSourceClose(this, false);
+}
 
 void VirtualMachineDriveWindow::ResetForImage()
 {
