@@ -138,7 +138,7 @@ private slots:
         m_window->ShowHomeAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_window->ShowVirtualMachinePage();
-        QTRY_VERIFY(Page()->isVisible() && !gApp.PageTransitionBusy);
+        QTRY_VERIFY(Page()->isVisible() && Page()->pos() == QPoint(0, 0));
     }
     void cleanupTestCase()
     {
@@ -159,7 +159,7 @@ private slots:
         if (!Page()->isVisible()) {
             Page()->show();
             m_window->ShowVirtualMachinePage();
-            QTRY_VERIFY(Page()->isVisible() && !gApp.PageTransitionBusy);
+            QTRY_VERIFY(Page()->isVisible() && Page()->pos() == QPoint(0, 0));
         }
     }
 
@@ -651,7 +651,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->ShowVirtualMachinePage();
         VirtualMachineWindow *page = window->VirtualMachinePage;
-        QTRY_VERIFY(page->isVisible() && !gApp.PageTransitionBusy);
+        // Settled at the top once its slide has ended.
+        QTRY_VERIFY(page->isVisible() && page->pos() == QPoint(0, 0));
         for (const char *name : {"pic/win10.vmdk", "pic/ubuntu.vdi", "pic/legacy.vhd", "pic/server.vhdx"}) {
             MakeFile(QLatin1String(name), 3 * (qint64(1) << 20));
             page->m_askImageFile = [this, name](QWidget *) { return Path(QLatin1String(name)); };
