@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "raid_vm/FindInfoDialog.h"
+#include "raid_vm/ListPagePresses.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualSourceClose.h"
 #include "raid_vm/engine/VmImageType.h"
@@ -78,21 +79,8 @@ CustomZozozudiOptionWidget *OptionMenu()
 // so that its texts follow the translation; the home folder to start in.
 QString AskImageFile(QWidget *)
 {
-    const QString caption = VirtualMachineWindow::tr("Open File");
-    const QString filter = QStringLiteral("VM Images(*.vmdk *.vdi *.vhd *.vhdx)");
-    if (ActiveLanguage() == LanguageEN) {
-        QFileDialog system(nullptr, caption, QDir::homePath(), filter);
-        system.setAcceptMode(QFileDialog::AcceptOpen);
-        system.setFileMode(QFileDialog::ExistingFile);
-        return RunSystemFileDialog(system);
-    }
-    QFileDialog dialog(nullptr, caption, QDir::homePath(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    ApplyThemedFileDialogLook(dialog);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        return dialog.selectedFiles().first();
-    return QString();
+    return AskOpenFileName(VirtualMachineWindow::tr("Open File"), QStringLiteral("VM Images(*.vmdk *.vdi *.vhd *.vhdx)"),
+                           QDir::homePath(), QDir::homePath());
 }
 
 } // namespace
@@ -226,17 +214,7 @@ void VirtualMachineWindow::BuildPageLayout()
     content->addWidget(m_pFindButton, row++, 0, Qt::AlignLeft);
     content->setRowMinimumHeight(row++, Scaled(40));
 
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->addWidget(m_pMaximizedSpacer, 0, 0);
-    grid->setColumnMinimumWidth(1, Scaled(260));
-    grid->addLayout(content, 0, 2);
-    grid->setColumnStretch(2, 1);
-    grid->setColumnMinimumWidth(3, Scaled(40));
-
-    resize(1050, 553);
-    setMinimumSize(1050, 553);
+    PlaceSourcePageContent(this, m_pMaximizedSpacer, content);
     RetranslatePage();
     SetThemePalette();
     SetThemeButtonStyle();
@@ -261,14 +239,8 @@ void VirtualMachineWindow::ConnectSignals()
     connect(m_pFindButton, &CustomVMFindButton::OnItemClicked, this, &VirtualMachineWindow::OnFindVirtualImages);
     connect(m_pAddButton, &MyButton::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
     connect(m_pRemoveButton, &MyButton::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
-    connect(m_pListHeader, &CustomHeader::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
-    connect(m_pImageList, &MyTreeWidget::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
     connect(m_pFindButton, &CustomVMFindButton::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
-    connect(m_pListHeader, &QHeaderView::sectionPressed, this, &VirtualMachineWindow::OnSectionPressed);
-    connect(m_pListHeader, &QHeaderView::sectionClicked, this, &VirtualMachineWindow::OnSectionClicked);
-    connect(m_pListHeader, &QHeaderView::sectionDoubleClicked, this, &VirtualMachineWindow::OnSectionClicked);
-    connect(m_pListHeader, &QHeaderView::sectionResized, this, &VirtualMachineWindow::OnSectionResized);
-    connect(m_pListHeader, &QHeaderView::sectionMoved, this, &VirtualMachineWindow::OnSectionResized);
+    ConnectListPresses(this, m_pListHeader, m_pImageList);
     connect(m_pImageList, &QTreeWidget::itemClicked, this, &VirtualMachineWindow::OnImageClicked);
 }
 
