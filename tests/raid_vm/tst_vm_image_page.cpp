@@ -485,8 +485,39 @@ private slots:
             QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
             KeepPicture(dialog.grab().toImage(), QStringLiteral("vm_find_dialog_Dark"));
         }
+        // A language change re-places the widgets and empties the line.
+        gApp.LanguageFlags = {};
+        gApp.LanguageFlags[size_t(LanguageFlagIndex(language == LanguageDE ? LanguageJA : LanguageDE))] = 1;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&dialog, &change);
+        QCOMPARE(dialog.PathLineEdit->text(), QString());
+        QCOMPARE(dialog.DetailsLabel->geometry(), QRect(95, 40, 400, 40));
+        QCOMPARE(dialog.BrowseButton->geometry().width(), language == LanguageDE ? 103 : 118);
         dialog.hide();
         gApp.LanguageFlags = {};
+    }
+
+    // The Find VM Image button is wider in French and Italian.
+    void findButtonWidth_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("width");
+        QTest::newRow("EN") << int(LanguageEN) << 200;
+        QTest::newRow("FR") << int(LanguageFR) << 280;
+        QTest::newRow("IT") << int(LanguageIT) << 280;
+        QTest::newRow("DE") << int(LanguageDE) << 200;
+    }
+    void findButtonWidth()
+    {
+        QFETCH(int, language);
+        QFETCH(int, width);
+        gApp.LanguageFlags = {};
+        if (LanguageFlagIndex(language) >= 0)
+            gApp.LanguageFlags[size_t(LanguageFlagIndex(language))] = 1;
+        Page()->SetFindButtonSize();
+        QCOMPARE(Page()->FindImagesButton()->size(), QSize(width, 30));
+        gApp.LanguageFlags = {};
+        Page()->SetFindButtonSize();
     }
 
     // The close question of the three pages. Columns: the page, its list
