@@ -319,6 +319,10 @@ public:
     // Flags written by the GUI thread and read by the scan threads at their
     // check points (and the other way round): each is one atomic value.
     std::atomic<quint8> ScanStopRequested{0};
+    // 1 for the whole length of a worker job (the virtual-machine image
+    // search among them); pages refuse clicks, mounting and closing while
+    // it is set. Cleared by the job at its end, with ScanStopRequested.
+    std::atomic<quint8> WorkerBusy{0};
     quint8 ScanInfoLoadActive = 0;  // a scan-information file is being loaded
     quint8 DeepScanFlag = 0;
     quint8 ResultRootCreated = 0;   // the result page has made the root item of a result tree

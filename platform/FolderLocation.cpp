@@ -130,6 +130,36 @@ bool LinuxFolderLocator::FirstExtentOffset(const QString &path, quint64 *offset)
     return true;
 }
 
+QStringList PseudoFileSystemMountsIn(const QString &mountInfo)
+{
+    static const QStringList kinds = {
+        QStringLiteral("proc"),     QStringLiteral("sysfs"),      QStringLiteral("devtmpfs"),
+        QStringLiteral("devpts"),   QStringLiteral("cgroup"),     QStringLiteral("cgroup2"),
+        QStringLiteral("securityfs"), QStringLiteral("debugfs"),  QStringLiteral("tracefs"),
+        QStringLiteral("pstore"),   QStringLiteral("bpf"),        QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),  QStringLiteral("mqueue"),     QStringLiteral("binfmt_misc"),
+        QStringLiteral("efivarfs"), QStringLiteral("hugetlbfs"),  QStringLiteral("autofs")};
+    QStringList mounts;
+    for (const QString &line : mountInfo.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // "id parent major:minor root mountpoint options [tags] - type source options"
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const int separator = fields.indexOf(QStringLiteral("-"));
+        if (fields.size() < 5 || separator < 5 || separator + 1 >= fields.size())
+            continue;
+        if (kinds.contains(fields[separator + 1]))
+            mounts << Unescape(fields[4]);
+    }
+    return mounts;
+}
+
+QStringList PseudoFileSystemMounts()
+{
+    QFile info(QStringLiteral("/proc/self/mountinfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return {};
+    return PseudoFileSystemMountsIn(QString::fromUtf8(info.readAll()));
+}
+
 FolderLocator &Locations()
 {
     static LinuxFolderLocator linux;

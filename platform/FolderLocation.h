@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -48,6 +49,13 @@ public:
     // text (the longest mount point that is a prefix of it).
     static bool LocateIn(const QString &mountInfo, const QString &canonicalPath, MountedPath *out);
 };
+
+// Mount points of the kernel's pseudo file systems (proc, sysfs, devtmpfs,
+// cgroup and their kin) among the lines of a mountinfo text, and in this
+// process's mount table. A folder walk does not go into them: their files
+// are the kernel's tables, not data, and some never end.
+QStringList PseudoFileSystemMountsIn(const QString &mountInfo);
+QStringList PseudoFileSystemMounts();
 
 FolderLocator &Locations();
 // Replaces the locator (nullptr restores the Linux one). Install before workers start.

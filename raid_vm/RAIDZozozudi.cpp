@@ -1,5 +1,6 @@
 #include "raid_vm/RAIDZozozudi.h"
 
+#include "raid_vm/VirtualSourceClose.h"
 #include "ui/kit/PageShell.h"
 
 RAIDZozozudi::RAIDZozozudi(QWidget *parent) : QWidget(parent)
@@ -17,6 +18,9 @@ void RAIDZozozudi::ClearSelection() {}
 
 void RAIDZozozudi::RefreshDiskList() {}
 
-void RAIDZozozudi::ConfirmClose() {}
+void RAIDZozozudi::ConfirmClose()
+{
+    ConfirmVirtualSourceClose(this, true);
+}
 
 void RAIDZozozudi::OnBackPage() {}

@@ -4,6 +4,8 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
+#include "raid_vm/ListPagePresses.h"
+#include "raid_vm/VirtualSourceClose.h"
 #include "raid_vm/engine/VmImageDrives.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
@@ -139,17 +141,7 @@ void VirtualMachineDriveWindow::BuildPageLayout()
     content->setRowStretch(5, 1);
     content->setRowMinimumHeight(6, Scaled(200));
 
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->addWidget(m_pMaximizedSpacer, 0, 0);
-    grid->setColumnMinimumWidth(1, Scaled(260));
-    grid->addLayout(content, 0, 2);
-    grid->setColumnStretch(2, 1);
-    grid->setColumnMinimumWidth(3, Scaled(40));
-
-    resize(1050, 553);
-    setMinimumSize(1050, 553);
+    PlaceSourcePageContent(this, m_pMaximizedSpacer, content);
     RetranslatePage();
     SetThemePalette();
     SetThemeButtonStyle();
@@ -158,13 +150,7 @@ void VirtualMachineDriveWindow::BuildPageLayout()
 
 void VirtualMachineDriveWindow::ConnectSignals()
 {
-    connect(m_pTreeHeader, &CustomHeader::MousePressed, this, &VirtualMachineDriveWindow::OnMousePressed);
-    connect(m_pTreeHeader, &QHeaderView::sectionPressed, this, &VirtualMachineDriveWindow::OnSectionPressed);
-    connect(m_pTreeHeader, &QHeaderView::sectionClicked, this, &VirtualMachineDriveWindow::OnSectionClicked);
-    connect(m_pTreeHeader, &QHeaderView::sectionResized, this, &VirtualMachineDriveWindow::OnSectionResized);
-    connect(m_pTreeHeader, &QHeaderView::sectionMoved, this, &VirtualMachineDriveWindow::OnSectionResized);
-    connect(m_pTreeHeader, &QHeaderView::sectionDoubleClicked, this, &VirtualMachineDriveWindow::OnSectionClicked);
-    connect(m_pDriveTree, &MyTreeWidget::MousePressed, this, &VirtualMachineDriveWindow::OnMousePressed);
+    ConnectListPresses(this, m_pTreeHeader, m_pDriveTree);
     connect(m_pDriveTree, &QTreeWidget::itemClicked, this, &VirtualMachineDriveWindow::GetVirtualDrive);
     connect(m_pBackButton, &QPushButton::clicked, this, &VirtualMachineDriveWindow::OnBackPage);
     connect(m_pBackButton, &MyButton::MousePressed, this, &VirtualMachineDriveWindow::OnMousePressed);
@@ -241,7 +227,10 @@ void VirtualMachineDriveWindow::SetThemeListStyle()
 
 void VirtualMachineDriveWindow::SetPageIndex(int) {}
 
-void VirtualMachineDriveWindow::ConfirmClose() {}
+void VirtualMachineDriveWindow::ConfirmClose()
+{
+    ConfirmVirtualSourceClose(this, false);
+}
 
 void VirtualMachineDriveWindow::ResetForImage()
 {

@@ -20,6 +20,24 @@ inline QLabel *CreateMaximizedSpacer(QWidget *page)
     return spacer;
 }
 
+// The frame of the virtual-source list pages: the spacer, an empty column
+// of at least 260, the content taking the rest, a column of at least 40;
+// the page 1050 x 553 (not scaled).
+inline void PlaceSourcePageContent(QWidget *page, QLabel *spacer, QLayout *content)
+{
+    const auto scaled = [](int pixels) { return int(float(pixels) * gApp.UiScale); };
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(spacer, 0, 0);
+    grid->setColumnMinimumWidth(1, scaled(260));
+    grid->addLayout(content, 0, 2);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnMinimumWidth(3, scaled(40));
+    page->resize(1050, 553);
+    page->setMinimumSize(1050, 553);
+}
+
 // The notice in the theme's text colour: the page behind it is dark in
 // Vibrant and Dark, light in Light.
 inline void DressNotAvailableNotice(QLabel *notice)

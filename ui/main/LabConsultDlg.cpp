@@ -1,15 +1,20 @@
 #include "ui/main/LabConsultDlg.h"
 
+#include "core/GlobalApp.h"
 #include "core/LanguageValues.h"
+#include "core/window/WindowHelpers.h"
 #include "platform/LinkOpener.h"
 #include "platform/Platform.h"
+#include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/LinkMessages.h"
+#include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -72,4 +77,50 @@ void LabConsultDlg::OnLearnMore()
     const QUrl link(ReadProductKeyLanguageValue(QStringLiteral("LabConsultationLink")), QUrl::StrictMode);
     if (platform::IsWebLink(link))
         OpenLinkOrSay(link, this);
+}
+
+bool RunLabConsultationOffer(QWidget *parent, const QRect &area)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    LabConsultDlg offer(gApp.GetCurrentPageId(), parent);
+    offer.setAttribute(Qt::WA_DeleteOnClose, false);
+    CenterWidgetOnRect(&offer, area);
+
+    QTextEdit *text = offer.textEdit;
+    QTextCursor cursor(text->document());
+    cursor.movePosition(QTextCursor::Start);
+    text->clear();
+    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QTextCharFormat format;
+    format.setFont(QFont(QStringLiteral("Roboto"), 10));
+    cursor.setCharFormat(format);
+    cursor.insertBlock();
+    cursor.insertText(QCoreApplication::translate("MainWindow", "We also offer in-lab zaro roravuzo services where we "
+                                                                "can recover up to 100% of your data in our Class 100 "
+                                                                "Clean Room."),
+                      format);
+    cursor.insertBlock();
+    cursor.insertBlock();
+    // The messaging number only beside a consultation number.
+    const QString phone = ReadProductKeyLanguageValue(QStringLiteral("LabConsultationNo"));
+    if (!phone.isEmpty()) {
+        cursor.insertText(QCoreApplication::translate("MainWindow", "For Free Consultation"), format);
+        cursor.insertBlock();
+        QString contact = QCoreApplication::translate("MainWindow", "Call Us: ") + phone;
+        const QString messaging = ReadProductKeyLanguageValue(QStringLiteral("WhatsAppNo"));
+        if (!messaging.isEmpty())
+            contact += QStringLiteral("        ") + QCoreApplication::translate("MainWindow", "Whats App: ") + messaging;
+        cursor.insertText(contact, format);
+    }
+
+    const int result = offer.exec();
+    if (result != QDialog::Accepted)
+        return false;
+    const std::unique_ptr<platform::SettingsStore> key =
+        platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
+    if (key) {
+        key->SetValue(QStringLiteral("LabConsultation"), !offer.checkBox->isChecked());
+        key->Sync();
+    }
+    return offer.CloseButton->isChecked();
 }

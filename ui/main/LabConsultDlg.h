@@ -7,6 +7,8 @@
 
 #include "ui/kit/KitDialog.h"
 
+#include <QRect>
+
 class QCheckBox;
 class QTextEdit;
 
@@ -30,3 +32,12 @@ public slots:
 protected:
     void RetranslateForm() override;
 };
+
+// The offer shown when the program is closed: the in-lab sentence and, when
+// the language's "XX/LabConsultationNo" is set, the consultation lines
+// ("XX/WhatsAppNo" beside it when that is set too); modal, parented to
+// `parent`, centred on `area`. Ended with Close, it writes "LabConsultation"
+// back to the product key (false when "Do not show this message again" is
+// ticked) and returns true: the caller then quits. Any other end returns
+// false and writes nothing.
+bool RunLabConsultationOffer(QWidget *parent, const QRect &area);

@@ -236,45 +236,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::ShowLabConsultationPrompt()
 {
-    auto *prompt = new LabConsultDlg(gApp.GetCurrentPageId(), this);
-    prompt->setAttribute(Qt::WA_DeleteOnClose, false);
-    CenterWidgetOnRect(prompt, geometry());
-
-    QTextEdit *text = prompt->textEdit;
-    text->clear();
-    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QTextCharFormat format;
-    format.setFont(QFont(QStringLiteral("Roboto"), 10));
-    QTextCursor cursor(text->document());
-    cursor.movePosition(QTextCursor::Start);
-    cursor.setCharFormat(format);
-    cursor.insertBlock();
-    cursor.insertText(tr("We also offer in-lab zaro roravuzo services where we can recover up to 100% of your data "
-                         "in our Class 100 Clean Room."),
-                      format);
-    cursor.insertBlock();
-    cursor.insertBlock();
-    const QString phone = ReadProductKeyLanguageValue(QStringLiteral("LabConsultationNo"));
-    if (!phone.isEmpty()) {
-        cursor.insertText(tr("For Free Consultation"), format);
-        cursor.insertBlock();
-        QString contact = tr("Call Us: ") + phone;
-        const QString messaging = ReadProductKeyLanguageValue(QStringLiteral("WhatsAppNo"));
-        if (!messaging.isEmpty())
-            contact += QStringLiteral("        ") + tr("Whats App: ") + messaging;
-        cursor.insertText(contact, format);
-    }
-
-    const int result = prompt->exec();
-    const bool doNotAsk = prompt->checkBox->isChecked();
-    const bool closeChecked = prompt->CloseButton->isChecked();
-    delete prompt;
-    if (result != QDialog::Accepted)
-        return;
-    const std::unique_ptr<platform::SettingsStore> key = OpenProductKey();
-    key->SetValue(QStringLiteral("LabConsultation"), !doNotAsk);
-    key->Sync();
-    if (closeChecked)
+    if (RunLabConsultationOffer(this, geometry()))
         QuitApplication();
 }
 

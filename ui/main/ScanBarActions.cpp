@@ -345,7 +345,8 @@ void CustomScanWidget::OnImageScan()
 
 void CustomScanWidget::OnVirtualDriveMount()
 {
-    if (gApp.ScanPaused)
+    // Not while the image search (or another worker) runs.
+    if (gApp.ScanPaused || gApp.WorkerBusy)
         return;
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();

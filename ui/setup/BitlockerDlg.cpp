@@ -77,21 +77,8 @@ QGridLayout *Row(std::initializer_list<QWidget *> widgets)
 // the other languages so that its texts follow the translation.
 QString AskKeyFile(QWidget *)
 {
-    const QString caption = BitlockerDlg::tr("Open File");
-    const QString filter = QStringLiteral("BEK Files(*.BEK)");
-    if (ActiveLanguage() == LanguageEN) {
-        QFileDialog system(nullptr, caption, QDir::homePath(), filter);
-        system.setAcceptMode(QFileDialog::AcceptOpen);
-        system.setFileMode(QFileDialog::ExistingFile);
-        return RunSystemFileDialog(system);
-    }
-    QFileDialog dialog(nullptr, caption, QDir::rootPath(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    ApplyThemedFileDialogLook(dialog);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        return dialog.selectedFiles().first();
-    return QString();
+    return AskOpenFileName(BitlockerDlg::tr("Open File"), QStringLiteral("BEK Files(*.BEK)"), QDir::homePath(),
+                           QDir::rootPath());
 }
 
 } // namespace

@@ -138,6 +138,24 @@ QString RunSystemFileDialog(QFileDialog &dialog)
     return dialog.selectedFiles().value(0);
 }
 
+QString AskOpenFileName(const QString &caption, const QString &filter, const QString &systemStart,
+                        const QString &themedStart)
+{
+    if (ActiveLanguage() == LanguageEN) {
+        QFileDialog system(nullptr, caption, systemStart, filter);
+        system.setAcceptMode(QFileDialog::AcceptOpen);
+        system.setFileMode(QFileDialog::ExistingFile);
+        return RunSystemFileDialog(system);
+    }
+    QFileDialog dialog(nullptr, caption, themedStart, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    ApplyThemedFileDialogLook(dialog);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().first();
+    return QString();
+}
+
 void ApplyThemedFileDialogLook(QFileDialog &dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

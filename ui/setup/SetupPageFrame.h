@@ -51,3 +51,9 @@ void ApplyThemedFileDialogLook(QFileDialog &dialog);
 // gets the theme's file-dialog sheet and a size that shows its lists.
 // Returns the first chosen path, empty when cancelled.
 QString RunSystemFileDialog(QFileDialog &dialog);
+// An existing file to open: the system's dialog in English (starting in
+// `systemStart`), Qt's own in the program's look in the other languages
+// (starting in `themedStart` unless the desktop is there), which also
+// takes a name that does not exist. Empty when cancelled.
+QString AskOpenFileName(const QString &caption, const QString &filter, const QString &systemStart,
+                        const QString &themedStart);

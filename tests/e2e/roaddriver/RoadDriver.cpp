@@ -26,6 +26,13 @@
 // notice taken, Save Repaired Files at a custom location, SX_ROAD_DEST
 // picked, the end message's OK, and the window closed with Yes.
 //
+// With SX_ROAD_VM it takes the virtual-machine road instead of the volume
+// tile: "Virtual Machine Zozozudi" in the option menu, "+", the file picker
+// answered with that image, the listed image selected, "Mount", the
+// partition page's row SX_ROAD_LABEL ("VMDK-Vol 0") clicked, "Scan"; then
+// the scan's end, the marks and the recovery as on the main road, and No to
+// every question on the way out.
+//
 // Settings come from the environment:
 //   SX_ROAD_PROGRAM  "Mendolith" for the photo road, "Kinoveld" for the video
 //                    road; otherwise the main program
@@ -45,6 +52,7 @@
 //                    picture ("-movie" before ".png"), the window closed
 //   SX_ROAD_SCANFILE the scan-information file kept on the way out, or resumed
 //   SX_ROAD_RESUME   non-empty: resume SX_ROAD_SCANFILE instead of scanning
+//   SX_ROAD_VM       a virtual-machine image: the virtual-machine road
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -67,6 +75,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include <functional>
@@ -104,6 +113,7 @@ public:
         m_resume = !Env("SX_ROAD_RESUME").isEmpty() && !m_scanFile.isEmpty();
         m_photo = Env("SX_ROAD_PHOTO");
         m_sample = Env("SX_ROAD_SAMPLE");
+        m_vmImage = Env("SX_ROAD_VM");
         if (Env("SX_ROAD_PROGRAM") == QLatin1String("Mendolith"))
             BuildPhotoSteps();
         else if (Env("SX_ROAD_PROGRAM") == QLatin1String("Kinoveld"))
@@ -195,6 +205,79 @@ private:
                                QTreeWidgetItem *item = keptItem();
                                if (item && !item->isSelected())
                                    clickKept();
+                           }});
+    }
+
+    // The virtual-machine pages: the image added with "+", Mount, the
+    // partition's row, Scan.
+    void VmSteps(int wait)
+    {
+        const auto menuEntry = []() {
+            return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("Virtual Machine Zozozudi")));
+        };
+        m_steps.push_back({QStringLiteral("the option menu's \"Virtual Machine Zozozudi\""), wait,
+                           [menuEntry]() { return menuEntry() != nullptr; },
+                           [menuEntry]() { Click(menuEntry()); }, {}});
+        const auto addButton = []() -> QAbstractButton * {
+            auto *button = ByName<QAbstractButton>(QStringLiteral("AddImageButton"));
+            return button && button->isEnabled() ? button : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the image page's \"+\""), wait,
+                           [addButton]() { return addButton() != nullptr; },
+                           [addButton]() { Click(addButton()); }, {}});
+        m_steps.push_back({QStringLiteral("the file picker, the image"), wait, &PickerReady,
+                           [this]() { TypeIntoPicker(m_vmImage); }, {}});
+        const auto listed = [this]() -> QTreeWidgetItem * {
+            auto *list = ByName<QTreeWidget>(QStringLiteral("VmImageList"));
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *item = list->topLevelItem(i);
+                if (QDir::cleanPath(item->text(5)) == QDir::cleanPath(m_vmImage))
+                    return item;
+            }
+            return nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the image listed and selected, \"Mount\""), wait,
+                           [listed]() {
+                               QTreeWidgetItem *item = listed();
+                               return !Picker() && item && item->isSelected() && Button(QStringLiteral("Mount"));
+                           },
+                           [this, listed]() {
+                               QTreeWidgetItem *item = listed();
+                               Log(QStringLiteral("listed: %1 |%2|%3|").arg(item->text(0), item->text(2), item->text(4)));
+                               Click(Button(QStringLiteral("Mount")));
+                           },
+                           TypeIfOpen(m_vmImage)});
+        const auto partition = [this]() -> QTreeWidgetItem * {
+            auto *page = ByName(QStringLiteral("VirtualMachineDriveWidget"));
+            auto *tree = page ? page->findChild<QTreeWidget *>() : nullptr;
+            if (!tree || !Shown(tree))
+                return nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if ((*it)->text(0).trimmed() == m_label)
+                    return *it;
+            }
+            return nullptr;
+        };
+        const auto clickPartition = [partition]() {
+            QTreeWidgetItem *item = partition();
+            if (!item)
+                return;
+            QTreeWidget *tree = item->treeWidget();
+            tree->scrollToItem(item);
+            Click(tree->viewport(), tree->visualItemRect(item).center());
+        };
+        m_steps.push_back({QStringLiteral("the partition row \"%1\"").arg(m_label), wait,
+                           [partition]() { return partition() != nullptr; }, clickPartition, {}});
+        m_steps.push_back({QStringLiteral("the partition chosen, \"Scan\""), wait,
+                           [partition]() {
+                               QTreeWidgetItem *item = partition();
+                               return item && item->isSelected() && Button(QStringLiteral("Scan"));
+                           },
+                           []() { Click(Button(QStringLiteral("Scan"))); },
+                           [partition, clickPartition]() {
+                               QTreeWidgetItem *item = partition();
+                               if (item && !item->isSelected())
+                                   clickPartition();
                            }});
     }
 
@@ -328,7 +411,9 @@ private:
         // Limits for a program that hangs, not for a slow one: a busy
         // machine may take many times as long as an idle one.
         const int wait = 90000;
-        if (m_resume)
+        if (!m_vmImage.isEmpty())
+            VmSteps(wait);
+        else if (m_resume)
             ResumeSteps(wait);
         else
             ScanSteps(wait);
@@ -688,6 +773,7 @@ private:
 
     QString m_photo;
     QString m_sample;
+    QString m_vmImage;
     QString m_label;
     QString m_dest;
     QString m_page;

@@ -397,7 +397,7 @@ void TestPageSwitching::unbuiltPagesOfferNothing_data()
     QTest::addColumn<int>("theme");
     QTest::addColumn<int>("page");
     QTest::newRow("Recover From Image, Dark") << int(ThemeDark) << int(PageZozozudiFromImage);
-    QTest::newRow("Virtual Machine, Vibrant") << int(ThemeVibrant) << int(PageVirtualMachine);
+    QTest::newRow("RAID, Vibrant") << int(ThemeVibrant) << int(PageRAIDMain);
     QTest::newRow("RAID, Light") << int(ThemeLight) << int(PageRAIDMain);
 }
 
@@ -415,8 +415,6 @@ void TestPageSwitching::unbuiltPagesOfferNothing()
 
     if (page == PageZozozudiFromImage)
         window->ShowZozozudiFromImagePage();
-    else if (page == PageVirtualMachine)
-        window->ShowVirtualMachinePage();
     else
         window->ShowRAIDMainPage();
     QTRY_COMPARE(window->CurrentPage, page);

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The virtual-machine road in the real program on a real X server: start
+# with fresh settings, "Virtual Machine Zozozudi", "+" with a
+# monolithicSparse VMDK that qemu-img made from a partitioned copy of the
+# main road's FAT volume, Mount, the partition "VMDK-Vol 0", Scan, mark all,
+# Recover into an empty folder, close with No to every question. The
+# program runs unmodified; the roaddriver plugin acts for the user. What it
+# saved is checked like the main road's (main_road_check.py against
+# fat.sums and tsk_recover of the raw disk); the image stays unchanged; the
+# program prints no Qt message of tests/support/qt_fault_messages.txt.
+#
+# Usage: vm_road.sh PROGRAM PLUGIN_DIR
+# Exits 77 (skipped) without the outside tools.
+set -euo pipefail
+program=$1
+plugins=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export PATH="$PATH:/usr/sbin:/sbin"
+
+skip() { echo "SKIP: $1"; exit 77; }
+for tool in Xvfb mkfs.vfat mcopy sfdisk qemu-img tsk_recover mmls sha256sum python3 convert cjpeg ffmpeg; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
+
+work=$(mktemp -d /tmp/sx-vm-road.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+bash "$here/../fixtures/make_main_road.sh" "$work"
+
+# The FAT volume as the one partition of a disk at 1 MiB, then the VMDK.
+raw=$work/disk.raw image=$work/vms/disk.vmdk
+mkdir -p "$work/vms"
+fat_bytes=$(stat -c %s "$work/fat.img")
+truncate -s $((fat_bytes + 2 * 1024 * 1024)) "$raw"
+printf 'label: dos\nstart=2048, size=%d, type=c\n' $((fat_bytes / 512)) | sfdisk -q "$raw"
+dd if="$work/fat.img" of="$raw" bs=1M seek=1 conv=notrunc status=none
+qemu-img convert -f raw -O vmdk -o subformat=monolithicSparse "$raw" "$image"
+mmls "$raw" | grep -q "000002048" || { echo "FAIL: the raw disk has no partition at 2048"; mmls "$raw"; exit 1; }
+before=$(sha256sum < "$image")
+
+run=$work/run dest=$work/dest
+mkdir -p "$run/home/run" "$dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+chmod 700 "$run/home/run"
+status=0
+env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+  HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
+  XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+  QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
+  QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
+  SX_ROAD_VM="$image" SX_ROAD_LABEL="VMDK-Vol 0" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/road.log" \
+  SX_ROAD_SHOT="$run/screen.png" SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/vm_road_page.png" \
+  timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
+cat "$run/road.log" 2>/dev/null || true
+if [ "$status" != 0 ]; then
+  echo "FAIL: the program ended with $status"
+  grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
+  [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/vm_road.png" \
+    && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/vm_road.png"
+  exit 1
+fi
+grep -q "Data saved successfully" "$run/road.log" || { echo "FAIL: no \"Data saved successfully\""; exit 1; }
+python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: Qt printed the messages above"; exit 1; }
+[ "$(sha256sum < "$image")" = "$before" ] || { echo "FAIL: the image changed"; exit 1; }
+[ -d "$dest/#Root" ] || { echo "FAIL: no #Root in the destination"; ls -R "$dest"; exit 1; }
+tsk_recover -e -o 2048 "$raw" "$run/tsk" > /dev/null
+python3 "$here/main_road_check.py" "$work/fat.sums" "$run/tsk" "$dest/#Root"
+echo "PASS"
