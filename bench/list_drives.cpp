@@ -34,6 +34,10 @@
 //     finds on it through the sector dispatcher in RAID mode:
 //       raid <sectors>
 //       partition <start> <count> <kind>
+//     then the partitions the RAID search's own readers list, the strict
+//     ones and the lenient ones (the type in hex, "fail" when the strict
+//     reader refuses the table):
+//       raid-partition strict|lenient <start> <count> <type>
 //     A set that cannot be assembled: one line on stderr, exit code 1.
 //   list_drives --disk FILE --disk FILE ...
 //     the files as physical disks 0, 1, ... (no volumes of this system): the
@@ -62,6 +66,7 @@
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
 #include "raid_vm/engine/VmImageDrives.h"
+#include "raid_vm/raid_engine/RaidPartitionReader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -241,8 +246,18 @@ int ListRaidSet(const RaidOptions &options)
     ScanPartitionTable(0x80, 0, 1, MediaFixed);
     for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
         out << "partition\t" << p->start << '\t' << p->count << '\t' << p->kind << '\n';
-    out.flush();
     FreePartitionLists();
+    RaidPartitionReader reader;
+    for (bool strict : {true, false}) {
+        const char *name = strict ? "strict" : "lenient";
+        if (!reader.ReadDisk(strict))
+            out << "raid-partition\t" << name << "\tfail\n";
+        for (const RaidPartitionRecord &r : gApp.RaidPartitions)
+            out << "raid-partition\t" << name << '\t' << r.Start << '\t' << r.Size << '\t'
+                << QString::number(r.TypeCode, 16) << '\n';
+    }
+    gApp.RaidPartitions.clear();
+    out.flush();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/FileHeaderRecord.h"
+#include "core/RaidCandidates.h"
 #include "core/RaidRecords.h"
 
 #include <QByteArray>
@@ -490,9 +491,17 @@ public:
     quint32 RaidStripeSectors = 0;
     quint32 RaidLayoutPeriod = 0; // data blocks in one layout period
     std::array<RaidMember, 260> RaidMembers{};     // in layout order
-    std::array<RaidMember, 260> RaidPageMembers{}; // the members as the RAID pages wrote them
+    // The members as the build dialog read them; the sweep rewrites
+    // RaidMembers per candidate and looks members' own starts up here.
+    std::array<RaidMember, 260> RaidMemberDefaults{};
     std::vector<RaidLayoutEntry> RaidLayout;       // the block map of one layout period
-    std::vector<FoundRaidVolume> FoundRaidVolumes; // one per dynamic-disk RAID volume
+    // The partitions of the virtual RAID disk (its partition table) or the
+    // dynamic-disk RAID volumes, in the order found.
+    std::vector<RaidPartitionRecord> RaidPartitions;
+    QString RaidOrderText;       // the disk order as the user sees it: "1-2-M-3"
+    QString RaidParityOrderName; // the parity order of the map built last
+    RaidCandidateList RaidCandidates; // the combinations of a parameter sweep
+    quint8 RaidStartFromCandidate = 0; // the sweep gives every member the candidate's start
     qint32 LdmRaidMode = 0; // the RAID is a dynamic-disk RAID volume
     // The LDM databases of the RAID member disks (disk/DynamicDisk.h); the
     // RAID page clears LdmHeaders before a new pass.

@@ -76,13 +76,17 @@ struct RaidMember
     qint64 TotalSectors = 0;  // kept for the pages
 };
 
-struct FoundRaidVolume
+// One partition of the virtual RAID disk: an entry of its partition table
+// or a dynamic-disk RAID volume.
+struct RaidPartitionRecord
 {
-    quint8 TypeCode = 0; // 7 NTFS or exFAT, 11 FAT ("MS"), else 0
+    // The MBR type; for GPT entries 7 NTFS or exFAT, 11 FAT (14 with fewer
+    // than 32 reserved sectors), else 0; for dynamic-disk volumes 7, 11 or 0.
+    quint8 TypeCode = 0;
     qint64 Start = 0;    // first sector in the virtual address space
-    quint8 BootSector[512] = {};
+    quint8 BootSector[512] = {}; // zero after a failed read
     qint64 Size = 0;     // sectors
-    qint32 VolumeIndex = 0;
+    qint32 VolumeIndex = 0; // the dynamic-disk RAID volume; 0 for table partitions
 };
 
 #pragma pack(pop)

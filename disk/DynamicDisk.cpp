@@ -672,16 +672,21 @@ void ClearLdmLists()
 
 } // namespace
 
-bool ReadLdmPrivateHeaders()
+bool ReadLdmPrivateHeaders(std::vector<qint32> *unopened)
 {
     bool result = false;
     const int members = std::clamp(gApp.RaidMemberCount, 0, int(gApp.RaidMembers.size()));
     quint8 sector[kSector];
     for (int m = 0; m < members; ++m) {
         RaidMember &member = gApp.RaidMembers[size_t(m)];
-        const platform::RawDevice device = OpenMember(member.Disk);
-        if (!device.IsOpen())
+        if (member.Disk < 0)
             continue;
+        const platform::RawDevice device = OpenMember(member.Disk);
+        if (!device.IsOpen()) {
+            if (unopened)
+                unopened->push_back(member.Disk);
+            continue;
+        }
         quint8 mbr[kSector];
         if (!ReadDeviceSector(device, 0, mbr))
             continue;

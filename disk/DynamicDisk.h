@@ -163,8 +163,10 @@ bool ListVmImageVolumes(qint64 diskSectors, bool *headerMissing = nullptr);
 // The RAID pages' probe of the member disks: appends one LdmHeaderRecord
 // per member with a private header and gives that member its logical disk
 // start. True when a member carries an LDM partition; false at once for a
-// GPT member without an "LDM " entry among its first four.
-bool ReadLdmPrivateHeaders();
+// GPT member without an "LDM " entry among its first four. `unopened`
+// receives the disk numbers of the members that could not be opened (a
+// placeholder's negative number is not looked at).
+bool ReadLdmPrivateHeaders(std::vector<qint32> *unopened = nullptr);
 // Fills GlobalApp's four LDM lists from the first member whose database
 // yields all four kinds of record.
 void ReadLdmVblkRecords();

@@ -783,7 +783,7 @@ void BuildLdmRaidVolumes()
 
 int CountRaidVolumesFound(int parityOrder)
 {
-    gApp.FoundRaidVolumes.clear();
+    gApp.RaidPartitions.clear();
     qint64 start = 0;
     const int n = std::clamp(gApp.RaidMemberCount, 0, kMaxMembers);
     for (size_t j = 0; j < gApp.LdmRaidVolumes.size(); ++j) {
@@ -800,7 +800,7 @@ int CountRaidVolumesFound(int parityOrder)
         gApp.CurrentLdmRaidVolumeStart = start;
         gApp.CurrentLdmRaidVolume = qint32(j);
 
-        FoundRaidVolume found;
+        RaidPartitionRecord found;
         // A volume over another number of members than the set would be
         // read from the wrong disks: its boot sector stays zero.
         const quint32 w = volume.StripeSectors;
@@ -817,8 +817,8 @@ int CountRaidVolumesFound(int parityOrder)
         found.Start = start;
         found.Size = volume.SizeBytes / kSector;
         found.VolumeIndex = qint32(j);
-        gApp.FoundRaidVolumes.push_back(found);
+        gApp.RaidPartitions.push_back(found);
         start += found.Size;
     }
-    return int(gApp.FoundRaidVolumes.size());
+    return int(gApp.RaidPartitions.size());
 }

@@ -93,6 +93,6 @@ bool ReadPresentDataBlocks(std::vector<quint32> labels, const RaidUnitReader &re
 // level 5, striped volumes at level 0.
 void BuildLdmRaidVolumes();
 // Lays the volumes end to end in the virtual space, reads each one's first
-// sector through the RAID and rebuilds GlobalApp::FoundRaidVolumes; returns
+// sector through the RAID and rebuilds GlobalApp::RaidPartitions; returns
 // their number.
 int CountRaidVolumesFound(int parityOrder);

@@ -79,7 +79,7 @@ void ClearRaidState()
     gApp.CurrentStripeMissing = 0;
     gApp.LdmRaidMode = 0;
     gApp.LdmRaidVolumes.clear();
-    gApp.FoundRaidVolumes.clear();
+    gApp.RaidPartitions.clear();
     gApp.CurrentLdmRaidVolume = 0;
     gApp.CurrentLdmRaidVolumeStart = 0;
     gApp.LdmHeaders.clear();
@@ -522,13 +522,13 @@ private slots:
             gApp.LdmRaidVolumes.push_back(volume);
         }
         QCOMPARE(CountRaidVolumesFound(RaidLeftAsynchronous), 2);
-        QCOMPARE(gApp.FoundRaidVolumes[1].Start, qint64(400));
-        QCOMPARE(gApp.FoundRaidVolumes[1].Size, qint64(400));
-        QCOMPARE(gApp.FoundRaidVolumes[1].VolumeIndex, 1);
+        QCOMPARE(gApp.RaidPartitions[1].Start, qint64(400));
+        QCOMPARE(gApp.RaidPartitions[1].Size, qint64(400));
+        QCOMPARE(gApp.RaidPartitions[1].VolumeIndex, 1);
         // The last probe left volume 2 current: sector 400 is its sector 0,
         // member 0's start 10 plus its extent 400.
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(gApp.FoundRaidVolumes[1].BootSector)), QByteArray("0:410"));
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(gApp.FoundRaidVolumes[0].BootSector)), QByteArray("0:10"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(gApp.RaidPartitions[1].BootSector)), QByteArray("0:410"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(gApp.RaidPartitions[0].BootSector)), QByteArray("0:10"));
         QCOMPARE(TagRuns(ReadVirtual(400, 16, 16)), QStringLiteral("0:410+8 1:428+8"));
         // A drive the RAID pages list as their own (kinds 18 and 19) is read
         // without the shifts.
@@ -606,8 +606,8 @@ private slots:
 
         gApp.LdmRaidMode = 1;
         QCOMPARE(CountRaidVolumesFound(RaidLeftAsynchronous), 1);
-        QCOMPARE(int(gApp.FoundRaidVolumes[0].TypeCode), code);
-        QCOMPARE(gApp.FoundRaidVolumes[0].Size, v.SizeBytes / 512);
+        QCOMPARE(int(gApp.RaidPartitions[0].TypeCode), code);
+        QCOMPARE(gApp.RaidPartitions[0].Size, v.SizeBytes / 512);
         const QString read = Path(volume + QStringLiteral(".raid.img"));
         QVERIFY(WriteFile(read, ReadVirtual(0, v.SizeBytes / 512, 2048)));
         const QString stat = RunProgram(QStringLiteral("fsstat"), {read});
