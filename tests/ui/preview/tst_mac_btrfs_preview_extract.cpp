@@ -130,6 +130,28 @@ class TstMacBtrfsPreviewExtract : public QObject
     bool m_haveBtrfs = false;
     DrivePtr m_drive;
 
+    // The quick scan of make_btrfs.sh's Synology-shaped volume.
+    BTRFS &ScanSyno(const QString &image)
+    {
+        ClearFoundModel();
+        Drive *drive = ImageDrive(image, 1, FileSysBtrfs);
+        drive->Volume()->NasKind = 1;
+        drive->Volume()->NasFields[1] =
+            qint64(ReadAll(m_btrfs.filePath(QStringLiteral("syno.root"))).trimmed().toULongLong());
+        gApp.ImageFilePath = image;
+        gApp.ImageFileMode = 1;
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        r.RunQuickScan();
+        gApp.QuickScanFlag = 0;
+        return r;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -319,22 +341,7 @@ private slots:
             QSKIP("the BTRFS volumes could not be made");
         const QString image = m_btrfs.filePath(QStringLiteral("syno.img"));
         const QByteArray before = ImageSum(image);
-        ClearFoundModel();
-        Drive *drive = ImageDrive(image, 1, FileSysBtrfs);
-        drive->Volume()->NasKind = 1;
-        drive->Volume()->NasFields[1] =
-            qint64(ReadAll(m_btrfs.filePath(QStringLiteral("syno.root"))).trimmed().toULongLong());
-        gApp.ImageFilePath = image;
-        gApp.ImageFileMode = 1;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        gApp.ScanStopRequested = 0;
-        BTRFS &r = *EnsureBtrfsReader();
-        r.ResetScanData();
-        r.InitScanState();
-        r.ConnectRawFileSysSignals(true);
-        r.RunQuickScan();
-        gApp.QuickScanFlag = 0;
+        BTRFS &r = ScanSyno(image);
         QVERIFY(gApp.FoundFileCount > 0);
         QMap<QString, QByteArray> sums;
         for (const QByteArray &line : ReadAll(m_btrfs.filePath(QStringLiteral("syno.sums"))).split('\n'))
@@ -370,6 +377,78 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
         QVERIFY(finder > 0);
+        QCOMPARE(ImageSum(image), before);
+    }
+
+    // Damaged extent items of a scanned volume: data placed past the
+    // volume read as zeros, never other bytes; an encrypted extent, a
+    // compression kind not known or a range past its extent ends the copy
+    // where that extent starts, never with its stored bytes; a file whose
+    // extents are not known gives an empty path.
+    void btrfsDamagedExtents_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("stored extents past the volume") << "other/pieces.bin" << "past";
+        QTest::newRow("an encrypted extent in the middle") << "other/pieces.bin" << "encrypted";
+        QTest::newRow("a compression kind not known") << "zlib/text.txt" << "compression";
+        QTest::newRow("a range past its compressed extent") << "zlib/text.txt" << "range";
+        QTest::newRow("extents not known") << "other/pieces.bin" << "unknown";
+    }
+
+    void btrfsDamagedExtents()
+    {
+        if (!m_haveBtrfs)
+            QSKIP("the BTRFS volumes could not be made");
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        const QString image = m_btrfs.filePath(QStringLiteral("syno.img"));
+        const QByteArray before = ImageSum(image);
+        BTRFS &r = ScanSyno(image);
+        FoundEntry *found = ModelFileAt(file);
+        QVERIFY(found);
+        FoundEntry e = *found;
+        const QString restored = m_btrfs.filePath(QStringLiteral("damaged_restore"));
+        QDir().mkpath(restored);
+        ToolBytes(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-r"), QStringLiteral("257"), image,
+                                            restored});
+        const QByteArray whole = ReadAll(restored + QLatin1Char('/') + file);
+        QCOMPARE(quint64(whole.size()), e.size);
+        if (damage == QLatin1String("unknown")) {
+            e.id = 0x7FFFFFF0u;
+            QCOMPARE(ExtractBtrfsFileForPreview(r, e, qint64(e.size), EntryName(e)), QString());
+            QCOMPARE(int(gApp.PreviewExtractBusy), 0);
+            return;
+        }
+        QVERIFY(r.EntryInodes.contains(e.id));
+        std::vector<BtrfsExtentNode> &extents = r.BtrfsExtentIndex[r.EntryInodes.value(e.id)].extents;
+        QVERIFY(extents.size() > 1);
+        quint64 cutAt = e.size;
+        for (BtrfsExtentNode &node : extents) {
+            if (node.hole || node.kind == BtrfsExtentNode::kInline)
+                continue;
+            if (damage == QLatin1String("past")) {
+                node.dataOffset = quint64(r.SourceSectors + 1000) * r.SectorBytes();
+                node.sector = r.SourceSectors + 1000;
+            } else if (quint64(node.fileOffset) >= (damage == QLatin1String("encrypted") ? e.size / 2 : 0)
+                       && cutAt == e.size) {
+                cutAt = quint64(node.fileOffset);
+                if (damage == QLatin1String("encrypted"))
+                    node.encryption = 1;
+                else if (damage == QLatin1String("compression"))
+                    node.compression = 9;
+                else
+                    node.extentOffset = node.ramBytes + 1;
+            }
+        }
+        const QByteArray copy = Taken(ExtractBtrfsFileForPreview(r, e, qint64(e.size), EntryName(e)));
+        if (damage == QLatin1String("past")) {
+            QVERIFY(quint64(copy.size()) <= e.size);
+            QCOMPARE(copy.count('\0'), copy.size());
+        } else {
+            QVERIFY(cutAt < e.size);
+            QCOMPARE(copy, whole.left(int(cutAt)));
+        }
         QCOMPARE(ImageSum(image), before);
     }
 };
