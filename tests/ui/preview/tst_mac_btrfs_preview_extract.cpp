@@ -8,8 +8,9 @@
 // and several-extent files among them). A limit cuts each copy; Finder
 // records give an empty path; damaged places (extents past the volume, a
 // block size of 0, files whose extents are not known) give short or empty
-// copies or an empty path; the busy mark is clear after every copy and no
-// image changes.
+// copies or an empty path; a raw photo of make_raw_volumes.sh's HFS+ and
+// BTRFS volumes shows exiftool's preview JPEG (a deleted HFS+ one is copied
+// whole); the busy mark is clear after every copy and no image changes.
 #include "core/GlobalApp.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/hfs_apfs/HfsRecords.h"
@@ -126,18 +127,39 @@ class TstMacBtrfsPreviewExtract : public QObject
     QTemporaryDir m_hfs;
     QTemporaryDir m_apfs;
     QTemporaryDir m_btrfs;
+    QTemporaryDir m_raw;
+    int m_haveRaw = -1; // not yet made
     bool m_haveMac = false;
     bool m_haveBtrfs = false;
     DrivePtr m_drive;
 
+    // The quick scan of an APFS container's first volume or an HFS+ volume.
+    void ScanMacVolume(const QString &path, bool apfs)
+    {
+        gApp.QuickScanFlag = 1;
+        if (apfs)
+            PrepareApfsVolume(path, m_drive).RunQuickScan();
+        else
+            PrepareHfsVolume(path, FileSysHfsPlus, m_drive).RunQuickScan();
+        gApp.QuickScanFlag = 0;
+    }
+
     // The quick scan of make_btrfs.sh's Synology-shaped volume.
     BTRFS &ScanSyno(const QString &image)
     {
+        return ScanBtrfs(image, qint64(ReadAll(m_btrfs.filePath(QStringLiteral("syno.root"))).trimmed().toULongLong()));
+    }
+
+    // The quick scan of a BTRFS volume image; `nasRoot` the shared
+    // subvolume's tree root of a Synology-shaped one, 0 for a plain volume.
+    BTRFS &ScanBtrfs(const QString &image, qint64 nasRoot)
+    {
         ClearFoundModel();
         Drive *drive = ImageDrive(image, 1, FileSysBtrfs);
-        drive->Volume()->NasKind = 1;
-        drive->Volume()->NasFields[1] =
-            qint64(ReadAll(m_btrfs.filePath(QStringLiteral("syno.root"))).trimmed().toULongLong());
+        if (nasRoot) {
+            drive->Volume()->NasKind = 1;
+            drive->Volume()->NasFields[1] = nasRoot;
+        }
         gApp.ImageFilePath = image;
         gApp.ImageFileMode = 1;
         gApp.QuickScanFlag = 1;
@@ -156,6 +178,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_hfs.isValid() && m_apfs.isValid() && m_btrfs.isValid());
+        // The signature tables that name a raw photo's embedded pictures.
+        const QString headers = qEnvironmentVariable("SX_HEADER_FILE");
+        QVERIFY2(QFile::exists(headers), qPrintable(headers));
+        gApp.Product = ProductDataRecovery;
+        gApp.HeaderFilePath = headers;
+        gApp.LoadFileHeaderRecords();
+        QVERIFY(!gApp.ActiveHeaderList.empty());
         QString error;
         bool tools = true;
         for (const char *tool : {"icat", "fls"})
@@ -182,6 +211,8 @@ private slots:
             gApp.ApfsReader->ResetScanData();
         ClearFoundModel();
         gApp.SelectedDrive = nullptr;
+        gApp.ImageFilePath.clear();
+        gApp.ImageFileMode = 0;
         m_drive.reset();
     }
 
@@ -213,12 +244,7 @@ private slots:
         QFETCH(QString, image);
         const QString path = (apfs ? m_apfs : m_hfs).filePath(image);
         const QByteArray before = ImageSum(path);
-        gApp.QuickScanFlag = 1;
-        if (apfs)
-            PrepareApfsVolume(path, m_drive).RunQuickScan();
-        else
-            PrepareHfsVolume(path, FileSysHfsPlus, m_drive).RunQuickScan();
-        gApp.QuickScanFlag = 0;
+        ScanMacVolume(path, apfs);
         const QStringList args = apfs ? QStringList{QStringLiteral("-P"), QStringLiteral("apfs"), QStringLiteral("-B"),
                                                     QStringLiteral("107"), path}
                                       : QStringList{QStringLiteral("-f"), QStringLiteral("hfs"), path};
@@ -289,12 +315,7 @@ private slots:
         const bool apfs = damage.startsWith(QLatin1String("apfs"));
         const QString path = apfs ? m_apfs.filePath(QStringLiteral("apfs.raw")) : m_hfs.filePath(QStringLiteral("h.img"));
         const QByteArray before = ImageSum(path);
-        gApp.QuickScanFlag = 1;
-        if (apfs)
-            PrepareApfsVolume(path, m_drive).RunQuickScan();
-        else
-            PrepareHfsVolume(path, FileSysHfsPlus, m_drive).RunQuickScan();
-        gApp.QuickScanFlag = 0;
+        ScanMacVolume(path, apfs);
         FoundEntry *found = nullptr;
         // The largest file of the tree.
         for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -450,6 +471,71 @@ private slots:
             QCOMPARE(copy, whole.left(int(cutAt)));
         }
         QCOMPARE(ImageSum(image), before);
+    }
+
+    // A raw photo (make_raw_volumes.sh) shows the JPEG its first block
+    // names, as exiftool extracts it: a live one on HFS+ and BTRFS, a
+    // deleted one on BTRFS too; a deleted HFS+ one, and the photo under a
+    // name of another kind, are copied whole.
+    void rawPhotoShortcut_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("jpeg");
+        QTest::newRow("HFS+ live") << "raw_hfs.img" << false << true;
+        QTest::newRow("HFS+ deleted") << "raw_hfs.img" << true << false;
+        QTest::newRow("BTRFS live") << "raw_btrfs.img" << false << true;
+        QTest::newRow("BTRFS deleted") << "raw_btrfs.img" << true << true;
+    }
+
+    void rawPhotoShortcut()
+    {
+        QFETCH(QString, image);
+        QFETCH(bool, deleted);
+        QFETCH(bool, jpeg);
+        if (m_haveRaw < 0) {
+            QString error;
+            m_haveRaw = RunFixtureScript(QStringLiteral("make_raw_volumes.sh"), {m_raw.path()}, 60000, &error);
+            if (!m_haveRaw)
+                qWarning("raw photo volumes not made: %s", qPrintable(error));
+        }
+        if (!m_haveRaw)
+            QSKIP("the raw photo volumes could not be made");
+        const QString path = m_raw.filePath(image);
+        const QByteArray before = ImageSum(path);
+        const bool hfs = image == QLatin1String("raw_hfs.img");
+        if (hfs) {
+            // The type dispatch reads the photo's further sectors from the image.
+            gApp.ImageFilePath = path;
+            gApp.ImageFileMode = 1;
+            ScanMacVolume(path, false);
+        } else {
+            ScanBtrfs(path, 0);
+        }
+        FoundEntry *found = ModelFileAt(QStringLiteral("photos/sony.ARW"));
+        QVERIFY(found);
+        FoundEntry e = *found;
+        if (deleted)
+            e.entryFlags |= kEntryDeleted;
+        const auto extract = [&](const QString &name) {
+            return hfs ? ExtractHfsFileForPreview(*gApp.HfsReader, e, qint64(e.size), name)
+                       : ExtractBtrfsFileForPreview(*gApp.BtrfsReader, e, qint64(e.size), name);
+        };
+        const QByteArray photoSum = ReadAll(m_raw.filePath(QStringLiteral("sony.ARW.sha256"))).trimmed();
+        const auto sum = [](const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); };
+        const QString shown = extract(QStringLiteral("sony.ARW"));
+        const QByteArray copy = Taken(shown);
+        if (jpeg) {
+            const QByteArray preview = ReadAll(m_raw.filePath(QStringLiteral("sony.ARW.preview.jpg")));
+            QVERIFY(!preview.isEmpty());
+            QVERIFY2(shown.endsWith(QLatin1String(".jpg")), qPrintable(shown));
+            QVERIFY(copy.startsWith(preview));
+            QVERIFY(quint64(copy.size()) < e.size);
+        } else {
+            QCOMPARE(sum(copy), photoSum);
+        }
+        QCOMPARE(sum(Taken(extract(QStringLiteral("photo.bin")))), photoSum);
+        QCOMPARE(ImageSum(path), before);
     }
 };
 
