@@ -3,7 +3,8 @@
 // volumes of make_hfs_forks.sh (macOS-made, xorriso-made, extents in the
 // overflow tree, a resource fork in the overflow tree) and of the APFS
 // volume of make_apfs.sh equals `icat` of the same inode, a file whose data
-// fork is empty gives its resource fork; every file of make_btrfs.sh's
+// fork is empty gives its resource fork, the encrypted container of
+// make_apfs_encrypted.sh gives the plain one's bytes; every file of make_btrfs.sh's
 // Synology-shaped volume equals what `btrfs restore` extracts (compressed
 // and several-extent files among them). A limit cuts each copy; Finder
 // records give an empty path; damaged places (extents past the volume, a
@@ -128,6 +129,8 @@ class TstMacBtrfsPreviewExtract : public QObject
     QTemporaryDir m_apfs;
     QTemporaryDir m_btrfs;
     QTemporaryDir m_raw;
+    QTemporaryDir m_encrypted;
+    int m_haveEncrypted = -1; // not yet made
     int m_haveRaw = -1; // not yet made
     bool m_haveMac = false;
     bool m_haveBtrfs = false;
@@ -293,6 +296,69 @@ private slots:
             QCOMPARE(extract(e, qint64(e.size), QStringLiteral("Photos.DS_Store")), QString());
             QCOMPARE(int(gApp.PreviewExtractBusy), 0);
         }
+        if (apfs) {
+            // A file of no bytes: an empty copy.
+            FoundEntry *any = nullptr;
+            for (auto it = files.cbegin(); it != files.cend() && !any; ++it)
+                any = ModelFileAt(it.value());
+            QVERIFY(any);
+            FoundEntry empty = *any;
+            empty.size = 0;
+            const QString made = extract(empty, 100, QStringLiteral("empty.txt"));
+            QVERIFY(QFileInfo(made).isFile());
+            QCOMPARE(Taken(made), QByteArray());
+        }
+        QCOMPARE(ImageSum(path), before);
+    }
+
+    // The encrypted container of make_apfs_encrypted.sh unlocked with its
+    // first password: every file's copy is the plaintext icat reads of the
+    // same inode of the plain container it was made from.
+    void apfsEncryptedGivesPlaintext()
+    {
+        if (m_haveEncrypted < 0) {
+            QString error;
+            m_haveEncrypted =
+                RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {m_encrypted.path()}, 60000, &error);
+            if (!m_haveEncrypted)
+                qWarning("the encrypted APFS container not made: %s", qPrintable(error));
+        }
+        if (!m_haveEncrypted)
+            QSKIP("the encrypted APFS container could not be made");
+        const QString path = m_encrypted.filePath(QStringLiteral("encrypted.raw"));
+        const QString plain = m_encrypted.filePath(QStringLiteral("apfs.raw"));
+        const QByteArray before = ImageSum(path);
+        const QStringList passwords =
+            QString::fromUtf8(ReadAll(m_encrypted.filePath(QStringLiteral("passwords.txt")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!passwords.isEmpty());
+        gApp.ImageFileMode = 1;
+        gApp.ImageFilePath = path;
+        QAPFS &r = SelectApfsVolume(path, m_drive);
+        QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume()->EncryptedApfs);
+        r.SetVolumePassword(passwords.first());
+        r.PasswordGiven = true;
+        QVERIFY(r.ConnectRawFileSysSignals(true));
+        gApp.QuickScanFlag = 1;
+        QCOMPARE(r.RunQuickScan(), 1);
+        gApp.QuickScanFlag = 0;
+        QVERIFY(r.EncryptedVolume);
+        const QStringList args{QStringLiteral("-P"), QStringLiteral("apfs"), QStringLiteral("-B"), QStringLiteral("107"),
+                               plain};
+        QStringList wrong;
+        int compared = 0;
+        const QMap<QString, QString> files = FlsFiles(args);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            FoundEntry *found = ModelFileAt(it.value());
+            if (!found || IsFinderRecordDisplayName(EntryName(*found)))
+                continue;
+            FoundEntry e = *found;
+            const QByteArray expected = ToolBytes(QStringLiteral("icat"), QStringList(args) << it.key());
+            ++compared;
+            if (Taken(ExtractApfsFileForPreview(r, e, qint64(e.size), EntryName(e))) != expected)
+                wrong << it.value();
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        QVERIFY(compared >= 3);
         QCOMPARE(ImageSum(path), before);
     }
 
