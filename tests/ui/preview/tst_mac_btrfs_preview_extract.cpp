@@ -6,7 +6,8 @@
 // fork is empty gives its resource fork, the encrypted container of
 // make_apfs_encrypted.sh gives the plain one's bytes; every file of make_btrfs.sh's
 // Synology-shaped volume equals what `btrfs restore` extracts (compressed
-// and several-extent files among them). A limit cuts each copy; Finder
+// and several-extent files among them), as does the walk an embedded
+// picture is read through. A limit cuts each copy; Finder
 // records give an empty path; damaged places (extents past the volume, a
 // block size of 0, files whose extents are not known) give short or empty
 // copies or an empty path; a raw photo of make_raw_volumes.sh's HFS+ and
@@ -21,6 +22,7 @@
 #include "model/FoundModel.h"
 #include "tests/saving/SavingSupport.h"
 #include "ui/preview/extract/MacPreviewExtract.h"
+#include "ui/preview/extract/VolumePreviewExtract.h"
 
 #include "FixtureRun.h"
 #include "HashOracle.h"
@@ -117,6 +119,22 @@ QByteArray Taken(const QString &path)
 QString EntryName(const FoundEntry &e)
 {
     return QString::fromUtf16(e.name);
+}
+
+// What the walk an embedded picture is read through gives of `entry`
+// on the source of reader kind `kind`; "no walk" without one.
+QByteArray Walked(quint8 kind, FoundEntry &entry)
+{
+    quint32 sectorBytes = 0;
+    const PreviewFeed walk = FoundFileWalk(kind, entry, &sectorBytes);
+    if (!walk || sectorBytes == 0)
+        return QByteArray("no walk");
+    QByteArray bytes;
+    walk([&](const quint8 *data, quint32 n) {
+        bytes.append(reinterpret_cast<const char *>(data), int(n));
+        return true;
+    });
+    return bytes;
 }
 
 } // namespace
@@ -281,6 +299,9 @@ private slots:
             const qint64 limit = qMax<qint64>(qint64(e.size), expected.size());
             if (Taken(extract(e, limit, name)) != expected)
                 wrong << it.value();
+            // An embedded picture is read through the data fork's walk.
+            if (e.size > 0 && Walked(apfs ? 9 : 7, e) != expected)
+                wrong << it.value() + QStringLiteral(" (walk)");
             if (expected.size() > 5000 && Taken(extract(e, 5000, name)) != expected.left(5000))
                 wrong << it.value() + QStringLiteral(" (cut)");
         }
@@ -456,7 +477,8 @@ private slots:
                 continue;
             }
             const QByteArray copy = Taken(ExtractBtrfsFileForPreview(r, e, qint64(e.size), name));
-            if (QCryptographicHash::hash(copy, QCryptographicHash::Sha256).toHex() != it.value())
+            if (QCryptographicHash::hash(copy, QCryptographicHash::Sha256).toHex() != it.value()
+                || (e.size > 0 && Walked(10, e) != copy))
                 wrong << it.key();
             const QByteArray whole = ReadAll(restored + QLatin1Char('/') + it.key());
             if (whole.size() > 5000 && Taken(ExtractBtrfsFileForPreview(r, e, 5000, name)) != whole.left(5000))
