@@ -407,13 +407,7 @@ private slots:
             QSKIP("the ext volumes could not be made");
         QFETCH(QString, former);
         QFETCH(QString, kind);
-        if (m_haveRemnants < 0) {
-            QString error;
-            m_haveRemnants = RunFixtureScript(QStringLiteral("make_ext_remnants.sh"), {m_remnants.path()}, 120000, &error);
-            if (!m_haveRemnants)
-                qWarning("remnant volumes not made: %s", qPrintable(error));
-        }
-        if (!m_haveRemnants)
+        if (!MakeFixtureOnce(m_haveRemnants, QStringLiteral("make_ext_remnants.sh"), m_remnants.path(), 120000))
             QSKIP("the remnant volumes could not be made");
         const QString image = m_remnants.filePath(former + QStringLiteral(".img"));
         const QString original = m_remnants.filePath(former + QStringLiteral("_orig.img"));
@@ -480,13 +474,7 @@ private slots:
     void extRawPhotoShortcut()
     {
         QFETCH(bool, deleted);
-        if (m_haveRaw < 0) {
-            QString error;
-            m_haveRaw = RunFixtureScript(QStringLiteral("make_raw_volumes.sh"), {m_raw.path()}, 60000, &error);
-            if (!m_haveRaw)
-                qWarning("raw photo volumes not made: %s", qPrintable(error));
-        }
-        if (!m_haveRaw)
+        if (!MakeFixtureOnce(m_haveRaw, QStringLiteral("make_raw_volumes.sh"), m_raw.path(), 60000))
             QSKIP("the raw photo volumes could not be made");
         const QString image = m_raw.filePath(QStringLiteral("raw_ext.img"));
         const QByteArray before = ImageSum(image);

@@ -337,14 +337,7 @@ private slots:
     // same inode of the plain container it was made from.
     void apfsEncryptedGivesPlaintext()
     {
-        if (m_haveEncrypted < 0) {
-            QString error;
-            m_haveEncrypted =
-                RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {m_encrypted.path()}, 60000, &error);
-            if (!m_haveEncrypted)
-                qWarning("the encrypted APFS container not made: %s", qPrintable(error));
-        }
-        if (!m_haveEncrypted)
+        if (!MakeFixtureOnce(m_haveEncrypted, QStringLiteral("make_apfs_encrypted.sh"), m_encrypted.path(), 60000))
             QSKIP("the encrypted APFS container could not be made");
         const QString path = m_encrypted.filePath(QStringLiteral("encrypted.raw"));
         const QString plain = m_encrypted.filePath(QStringLiteral("apfs.raw"));
@@ -581,13 +574,7 @@ private slots:
         QFETCH(QString, image);
         QFETCH(bool, deleted);
         QFETCH(bool, jpeg);
-        if (m_haveRaw < 0) {
-            QString error;
-            m_haveRaw = RunFixtureScript(QStringLiteral("make_raw_volumes.sh"), {m_raw.path()}, 60000, &error);
-            if (!m_haveRaw)
-                qWarning("raw photo volumes not made: %s", qPrintable(error));
-        }
-        if (!m_haveRaw)
+        if (!MakeFixtureOnce(m_haveRaw, QStringLiteral("make_raw_volumes.sh"), m_raw.path(), 60000))
             QSKIP("the raw photo volumes could not be made");
         const QString path = m_raw.filePath(image);
         const QByteArray before = ImageSum(path);
