@@ -1,7 +1,8 @@
 // Copying found files of HFS+, APFS and BTRFS volumes for the preview,
 // headless, through the walks the savers take: every file of the HFS+
 // volumes of make_hfs_forks.sh (macOS-made, xorriso-made, extents in the
-// overflow tree, a resource fork in the overflow tree) and of the APFS
+// overflow tree, a resource fork in the overflow tree; deleted records and
+// a FAT donor's files of make_hfs_deep.sh's deep scan) and of the APFS
 // volume of make_apfs.sh equals `icat` of the same inode, a file whose data
 // fork is empty gives its resource fork, the encrypted container of
 // make_apfs_encrypted.sh gives the plain one's bytes; every file of make_btrfs.sh's
@@ -14,10 +15,12 @@
 // BTRFS volumes shows exiftool's preview JPEG (a deleted HFS+ one is copied
 // whole); the busy mark is clear after every copy and no image changes.
 #include "core/GlobalApp.h"
+#include "fs/common/ReaderSource.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/hfs_apfs/HfsRecords.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "tests/saving/SavingSupport.h"
@@ -148,6 +151,8 @@ class TstMacBtrfsPreviewExtract : public QObject
     QTemporaryDir m_btrfs;
     QTemporaryDir m_raw;
     QTemporaryDir m_encrypted;
+    QTemporaryDir m_deep;
+    int m_haveDeep = -1; // not yet made
     int m_haveEncrypted = -1; // not yet made
     int m_haveRaw = -1; // not yet made
     bool m_haveMac = false;
@@ -241,6 +246,7 @@ private slots:
     {
         DeleteHfsReader();
         DeleteApfsReader();
+        DeleteNtfsReader();
         RemoveApfsVolumeProber();
         DeleteReader(gApp.BtrfsReader);
         FreeGlobalDriveList();
@@ -373,6 +379,71 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
         QVERIFY(compared >= 3);
+        QCOMPARE(ImageSum(path), before);
+    }
+
+    // The deep scan of make_hfs_deep.sh's volume: deleted catalog records
+    // (a free leaf's, a free journal's) and the FAT
+    // donor's files found in free blocks, each copied as its oracle reads
+    // it (the bytes the script placed, icat of the donor). The NTFS donor
+    // left only its records there, not its data: the NTFS road's bytes are
+    // proved on ext volumes.
+    void hfsDeepFindsEqualOracles()
+    {
+        if (!MakeFixtureOnce(m_haveDeep, QStringLiteral("make_hfs_deep.sh"), m_deep.path(), 300000))
+            QSKIP("the HFS+ deep-scan volume could not be made");
+        const QString path = m_deep.filePath(QStringLiteral("deep.raw"));
+        const QByteArray before = ImageSum(path);
+        ClearFoundModel();
+        m_drive.reset(NewDrive(DriveKindVolumeImage));
+        m_drive->SetImagePath(path);
+        VolumeRecord *v = m_drive->Volume();
+        v->SectorUnits = 1;
+        v->StartSector = 0;
+        v->SectorCount = QFileInfo(path).size() / 512;
+        v->EndSector = v->SectorCount - 1;
+        v->FileSysKind = FileSysHfsPlus;
+        v->DriveNumber = 0xFF;
+        gApp.SelectedDrive = m_drive.get();
+        MacFileSys &r = *EnsureHfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(TakeImageSource(gApp.SelectedDrive));
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 1;
+        gApp.SignatureSearchOn = 1;
+        gApp.ScanStopRequested = 0;
+        r.RunDeepScan();
+        gApp.DeepScanFlag = 0;
+        QMap<QString, QByteArray> expected; // path -> bytes
+        expected.insert(QStringLiteral("passwords.old"), ReadAll(m_deep.filePath(QStringLiteral("f20.data"))));
+        expected.insert(QStringLiteral("a_directory/b_file"), ReadAll(m_deep.filePath(QStringLiteral("f19.data"))));
+        const QString fat = m_deep.filePath(QStringLiteral("fat.img"));
+        const QRegularExpression fatRow(QStringLiteral("^r/r (\\d+):\\t(.+)$"));
+        for (const QString &line : savetest::Run(QStringLiteral("fls"), {QStringLiteral("-f"), QStringLiteral("fat"),
+                                                                         QStringLiteral("-r"), QStringLiteral("-p"), fat})
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m = fatRow.match(line);
+            if (m.hasMatch() && !m.captured(2).startsWith(QLatin1Char('$'))
+                && !m.captured(2).contains(QLatin1String("(Volume Label Entry)")))
+                expected.insert(QStringLiteral("FAT Folders/") + m.captured(2),
+                                ToolBytes(QStringLiteral("icat"), {QStringLiteral("-f"), QStringLiteral("fat"), fat, m.captured(1)}));
+        }
+        QStringList wrong;
+        int fatFiles = 0;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            FoundEntry *found = ModelFileAt(it.key());
+            if (!found) {
+                wrong << it.key() + QStringLiteral(" (not found)");
+                continue;
+            }
+            FoundEntry e = *found;
+            fatFiles += e.fsKind == FsFat;
+            if (Taken(ExtractHfsFileForPreview(r, e, qint64(e.size), EntryName(e))) != it.value())
+                wrong << it.key();
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        QVERIFY(fatFiles >= 4);
         QCOMPARE(ImageSum(path), before);
     }
 
