@@ -3,13 +3,15 @@
 // fragmented into the holes of deleted files and beyond (FAT32 with one
 // sector a cluster; NTFS by make_ntfs_fragmented.sh; exFAT written in turns
 // with a second file through exfat-fuse; ext4 by mkfs.ext4 -d, the file
-// written after forty 2 MiB files). Before the timing the copy
+// written after forty 2 MiB files; HFS+ by xorriso, make_hfs_bench.sh
+// --preview, the file after 440 of 2 MiB). Before the timing the copy
 // equals icat's output (sha256). Each side is timed best of three after a
 // warm-up run; the preview's copy lies in the private temporary folder,
 // icat's beside it.
 //
-// Usage: preview_extract [--fs fat|ntfs|exfat|ext] WORKDIR (the image in
-// WORKDIR is reused: preview.img, ntfs.img, exfat.img, ext.img)
+// Usage: preview_extract [--fs fat|ntfs|exfat|ext|hfs] WORKDIR (the image in
+// WORKDIR is reused: preview.img, ntfs.img, exfat.img, ext.img,
+// hfs_bench_preview.img)
 //
 // Prints: preview_extract ours=S icat=S ratio=R   (our seconds / icat's;
 // wanted at most 1.5)
@@ -21,11 +23,13 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
+#include "fs/hfs_apfs/MacFileSys.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "ui/preview/extract/ExtPreviewExtract.h"
 #include "ui/preview/extract/FatPreviewExtract.h"
+#include "ui/preview/extract/MacPreviewExtract.h"
 #include "ui/preview/extract/VolumePreviewExtract.h"
 
 #include <QCoreApplication>
@@ -172,6 +176,23 @@ FoundEntry *ScanExt(const QString &image, FoundTreeFeed &feed)
     return BigFile();
 }
 
+FoundEntry *ScanHfs(const QString &image)
+{
+    MacFileSys &hfs = *EnsureHfsReader();
+    SelectImageVolume(image, FileSysHfsPlus, 1);
+    ClearFoundModel();
+    hfs.TreeFeed().Reset();
+    hfs.ResetScanData();
+    hfs.InitScanState();
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    gApp.ScanStopRequested = 0;
+    gApp.QuickScanFlag = 1;
+    hfs.ConnectRawFileSysSignals(true);
+    hfs.RunQuickScan();
+    gApp.QuickScanFlag = 0;
+    return BigFile();
+}
+
 FoundEntry *ScanFor(const QString &image, FoundTreeFeed &feed)
 {
     CDosPartition *fat = EnsureFatReader();
@@ -192,18 +213,20 @@ FoundEntry *ScanFor(const QString &image, FoundTreeFeed &feed)
 }
 
 // Our copy and icat's of the entry, compared, then timed: 0 when done.
-int Compare(const QString &image, const QString &name, const std::function<QString()> &extract)
+int Compare(const QString &image, const QString &name, const std::function<QString()> &extract,
+            const QString &tskType = QString())
 {
+    const QString type = tskType.isEmpty() ? QString() : QStringLiteral("-f ") + tskType + QLatin1Char(' ');
     QString inode;
-    if (!Shell(QStringLiteral("fls -r -p '%1' | awk -F'\\t' '$2 == \"%2\" { n = split($1, a, \" \"); sub(\":\", \"\", a[n]);"
+    if (!Shell(QStringLiteral("fls %3-r -p '%1' | awk -F'\\t' '$2 == \"%2\" { n = split($1, a, \" \"); sub(\":\", \"\", a[n]);"
                               " print a[n] }'")
-                   .arg(image, name),
+                   .arg(image, name, type),
                &inode)
         || inode.trimmed().isEmpty())
         return Fail(QStringLiteral("fls does not list %1").arg(name));
     inode = inode.trimmed();
     QString fragments;
-    Shell(QStringLiteral("istat -r '%1' %2 | grep -c 'Starting address' || true").arg(image, inode), &fragments);
+    Shell(QStringLiteral("istat %3-r '%1' %2 | grep -c 'Starting address' || true").arg(image, inode, type), &fragments);
 
     QString copy;
     auto ours = [&] {
@@ -212,7 +235,7 @@ int Compare(const QString &image, const QString &name, const std::function<QStri
         copy = extract();
     };
     const QString icatOut = QFileInfo(NewPreviewTempPath(QStringLiteral("icat.bin"), 0)).absoluteFilePath();
-    auto theirs = [&] { Shell(QStringLiteral("icat '%1' %2 > '%3'").arg(image, inode, icatOut)); };
+    auto theirs = [&] { Shell(QStringLiteral("icat %4'%1' %2 > '%3'").arg(image, inode, icatOut, type)); };
     ours();
     theirs();
     if (Sha256Of(copy).isEmpty() || Sha256Of(copy) != Sha256Of(icatOut))
@@ -239,8 +262,8 @@ int main(int argc, char **argv)
     }
     if (args.size() != 1
         || (fs != QLatin1String("fat") && fs != QLatin1String("ntfs") && fs != QLatin1String("exfat")
-            && fs != QLatin1String("ext")))
-        return Fail(QStringLiteral("usage: preview_extract [--fs fat|ntfs|exfat|ext] WORKDIR"));
+            && fs != QLatin1String("ext") && fs != QLatin1String("hfs")))
+        return Fail(QStringLiteral("usage: preview_extract [--fs fat|ntfs|exfat|ext|hfs] WORKDIR"));
     const QString work = QDir(args[0]).absolutePath();
     QDir().mkpath(work);
 
@@ -291,6 +314,22 @@ int main(int argc, char **argv)
         return Compare(image, QStringLiteral("big.bin"), [e] {
             return ExtractExtFileForPreview(*gApp.ExtReader, *e, qint64(e->size), QStringLiteral("big.bin"));
         });
+    }
+    if (fs == QLatin1String("hfs")) {
+        int code = 0;
+        const QString image = BenchImage(work, QString(), QStringLiteral("make_hfs_bench.sh"),
+                                         {QStringLiteral("--preview")}, &code, QStringLiteral("hfs_bench_preview.img"));
+        if (image.isEmpty())
+            return code ? code : Fail(QStringLiteral("the HFS+ image cannot be made here (xorriso)"));
+        FoundEntry *e = ScanHfs(image);
+        if (!e)
+            return Fail(QStringLiteral("the 100 MB file was not found"));
+        return Compare(
+            image, QStringLiteral("big.bin"),
+            [e] {
+                return ExtractHfsFileForPreview(*gApp.HfsReader, *e, qint64(e->size), QStringLiteral("big.bin"));
+            },
+            QStringLiteral("hfs"));
     }
 
     if (!MakeImage(work))

@@ -87,8 +87,9 @@ void LinuxFileSys::HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint6
             f->modificationTime = facts.modifiedLow;
             f->modifiedHigh = facts.modifiedHigh;
             m_ntfsFolderByRecord.insert(loc.recordNumber, f);
-            m_ntfsParentRecord.insert(loc.id, loc.parentRecord);
-            ntfs->RemnantRecords.insert(loc.id, loc);
+            // Keys by value: the packed location's members may lie misaligned.
+            m_ntfsParentRecord.insert(quint32(loc.id), quint32(loc.parentRecord));
+            ntfs->RemnantRecords.insert(quint32(loc.id), loc);
             continue;
         }
         FoundEntry t{};
@@ -97,7 +98,7 @@ void LinuxFileSys::HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint6
         const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
         if (read == NtfsRemnantRead::Dropped)
             continue;
-        ntfs->RemnantRecords.insert(loc.id, loc);
+        ntfs->RemnantRecords.insert(quint32(loc.id), loc);
         if (read != NtfsRemnantRead::Taken)
             continue;
         t.dataStart = kNtfsRemnantBase;

@@ -122,7 +122,8 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
             f->ntfsSystem = facts.system;
             MacFileSys::SetRecordName(f, facts.name);
             ForeignFolders.insert(f->key, f);
-            ntfs->RemnantRecords.insert(loc.id, loc);
+            // Keys by value: the packed location's members may lie misaligned.
+            ntfs->RemnantRecords.insert(quint32(loc.id), loc);
             bool place = f->parentId == kNtfsFoldersId;
             if (!place) {
                 if (const quint32 parent = FindForeignFolder(loc.parentRecord, HfsFolderNtfsRemnant)) {
@@ -174,7 +175,7 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
             AddForeignFileEntry(&t, name);
         }
         if (read != NtfsRemnantRead::Dropped && loc.isFile && loc.recordNumber != kMftRootRecord)
-            ntfs->RemnantRecords.insert(loc.id, loc);
+            ntfs->RemnantRecords.insert(quint32(loc.id), loc);
     }
 }
 

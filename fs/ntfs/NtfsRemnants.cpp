@@ -43,7 +43,10 @@ NtfsRecordLocation NtfsRemnantLocation(NTFileSys &ntfs, quint8 *record, quint64 
     loc.slotOffset = quint16(slot * kRecordBytes);
     loc.id = id;
     loc.recordNumber = ReadLittleEndian32(record + 44);
-    ntfs.GetParentRecordNumber(record, &loc.parentRecord);
+    // Through a local: the packed location's member may lie misaligned.
+    quint32 parent = 0;
+    ntfs.GetParentRecordNumber(record, &parent);
+    loc.parentRecord = parent;
     const bool folder = IsNtfsRemnantFolder(record);
     loc.isFile = folder ? 0 : 1;
     loc.noParent = folder || loc.parentRecord == 0 ? 1 : 0;
@@ -96,9 +99,14 @@ NtfsRemnantRead ReadNtfsRemnantFile(NTFileSys &ntfs, quint8 *record, const NtfsR
     t.location = location.sector;
     t.fsKind = FsNtfs;
     t.size = size;
+    // Through locals: the packed entry's times may lie misaligned.
     quint8 system = 0;
-    ntfs.GetStandardInfo(record, &t.createdTimeHigh, &t.createdTimeLow, &t.modifiedTimeHigh, &t.modifiedTimeLow,
-                         &system);
+    quint32 createdHigh = 0, createdLow = 0, modifiedHigh = 0, modifiedLow = 0;
+    ntfs.GetStandardInfo(record, &createdHigh, &createdLow, &modifiedHigh, &modifiedLow, &system);
+    t.createdTimeHigh = createdHigh;
+    t.createdTimeLow = createdLow;
+    t.modifiedTimeHigh = modifiedHigh;
+    t.modifiedTimeLow = modifiedLow;
     if (system)
         t.attributes |= kAttrSystem;
     return NtfsRemnantRead::Taken;

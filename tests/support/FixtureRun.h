@@ -25,3 +25,16 @@ inline bool RunFixtureScript(const QString &name, const QStringList &args, int t
     *error = QString::fromLocal8Bit(p.readAllStandardError());
     return p.exitCode() == 0;
 }
+
+// The fixture script `name` run into `dir` the first time a test asks
+// (`made` -1 until then, then 1 or 0); a warning tells why it failed.
+inline bool MakeFixtureOnce(int &made, const QString &name, const QString &dir, int timeoutMs)
+{
+    if (made < 0) {
+        QString error;
+        made = RunFixtureScript(name, {dir}, timeoutMs, &error) ? 1 : 0;
+        if (!made)
+            qWarning("%s failed: %s", qPrintable(name), qPrintable(error));
+    }
+    return made == 1;
+}

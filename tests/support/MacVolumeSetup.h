@@ -38,9 +38,11 @@ MacFileSys &PrepareHfsVolume(const QString &path, quint8 fileSys, DrivePtr &driv
     return r;
 }
 
-// The first volume the drive list offers of the APFS container image.
+// The first volume the drive list offers of the APFS container image,
+// selected, its reader ready but the source not yet opened (an encrypted
+// volume's password is given first).
 template <typename DrivePtr>
-QAPFS &PrepareApfsVolume(const QString &path, DrivePtr &drive)
+QAPFS &SelectApfsVolume(const QString &path, DrivePtr &drive)
 {
     ClearFoundModel();
     APFSVol &probe = *InstallApfsVolumeProber();
@@ -58,6 +60,14 @@ QAPFS &PrepareApfsVolume(const QString &path, DrivePtr &drive)
     QAPFS &r = *EnsureApfsReader();
     r.SwitchNoticeMs = 0;
     r.InitScanState();
+    return r;
+}
+
+// The same, the source opened.
+template <typename DrivePtr>
+QAPFS &PrepareApfsVolume(const QString &path, DrivePtr &drive)
+{
+    QAPFS &r = SelectApfsVolume(path, drive);
     if (!r.ConnectRawFileSysSignals(true))
         qFatal("the volume of %s did not open", qPrintable(path));
     return r;

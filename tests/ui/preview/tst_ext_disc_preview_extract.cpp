@@ -5,7 +5,10 @@
 // sparse file with data at 0 and 2 MiB, a file of 200 pieces); a content
 // find of the ext2 volume follows its block map past the 12 direct blocks;
 // a FAT record inside the volume is the bytes dd reads there; a limit cuts
-// the copy; damaged inodes give short or empty copies. Optical
+// the copy; damaged inodes give short or empty copies; the FAT and NTFS
+// files a deep scan finds in the free blocks of make_ext_remnants.sh's
+// volumes equal icat of the former volumes; a live raw photo shows
+// exiftool's preview JPEG, a deleted one is copied whole. Optical
 // (make_optical_fixtures.sh, through DiscImageDevice): Rock Ridge files of
 // xorriso and genisoimage discs equal `isoinfo -R -x`, a 10-sector audio
 // track is 44 + 23,520 bytes of a WAVE header soxi reads and the bin's
@@ -14,6 +17,7 @@
 // the limit, equals its source. The busy mark is clear after every copy
 // and no source changes.
 #include "core/GlobalApp.h"
+#include "fs/common/ReaderSource.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/optical/CDFilesys.h"
 #include "model/FoundEntry.h"
@@ -106,7 +110,11 @@ class TstExtDiscPreviewExtract : public QObject
 
     QTemporaryDir m_ext;
     QTemporaryDir m_disc;
+    QTemporaryDir m_remnants;
+    QTemporaryDir m_raw;
+    int m_haveRaw = -1; // not yet made
     bool m_haveExt = false;
+    int m_haveRemnants = -1; // not yet made
     bool m_haveDisc = false;
     CCDInfo m_info;
     OpticalDriveRecord m_drive;
@@ -175,6 +183,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_ext.isValid() && m_disc.isValid());
+        // The signature tables: the deep scan's records of other file
+        // systems and a raw photo's embedded pictures are found through them.
+        const QString headers = qEnvironmentVariable("SX_HEADER_FILE");
+        QVERIFY2(QFile::exists(headers), qPrintable(headers));
+        gApp.Product = ProductDataRecovery;
+        gApp.HeaderFilePath = headers;
+        gApp.LoadFileHeaderRecords();
+        QVERIFY(!gApp.ActiveHeaderList.empty());
         QString error;
         for (const char *tool : {"icat", "debugfs"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
@@ -371,6 +387,128 @@ private slots:
         e.size = quint64(size);
         e.entryFlags = kEntryRemnantOrSignature;
         QCOMPARE(ExtCopy(e, size), FileBytes(path, firstSector * 512, expected));
+    }
+
+    // A FAT32 and an NTFS volume formatted over with mkfs.ext4
+    // (make_ext_remnants.sh): the deep scan's FAT and NTFS files found in
+    // the ext volume's free blocks, whole and cut at a limit, equal icat of
+    // the same inode of the former volume.
+    void extRemnantsEqualIcat_data()
+    {
+        QTest::addColumn<QString>("former");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FAT32 files (clusters from the former base)") << "f" << "fat";
+        QTest::newRow("NTFS records (runs of the former volume)") << "n" << "ntfs";
+    }
+
+    void extRemnantsEqualIcat()
+    {
+        if (!m_haveExt)
+            QSKIP("the ext volumes could not be made");
+        QFETCH(QString, former);
+        QFETCH(QString, kind);
+        if (!MakeFixtureOnce(m_haveRemnants, QStringLiteral("make_ext_remnants.sh"), m_remnants.path(), 120000))
+            QSKIP("the remnant volumes could not be made");
+        const QString image = m_remnants.filePath(former + QStringLiteral(".img"));
+        const QString original = m_remnants.filePath(former + QStringLiteral("_orig.img"));
+        const QByteArray before = ImageSum(image);
+        QVERIFY(LoadExt(image));
+        // The deep scan reads the source as a scan's thread sets it up, and
+        // lists what the chosen categories take.
+        QVERIFY(TakeImageSource(gApp.SelectedDrive));
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        gApp.ScanStopRequested = 0;
+        gApp.LowMemoryStop = 0;
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 1;
+        gApp.SignatureSearchOn = 0;
+        gApp.ExtReader->RunDeepScan();
+        gApp.DeepScanFlag = 0;
+        gApp.SignatureSearchOn = 1;
+        const quint8 fsKind = kind == QLatin1String("fat") ? FsFat : FsNtfs;
+        const QString listPath = m_remnants.filePath(kind == QLatin1String("fat") ? QStringLiteral("files.txt")
+                                                                                 : QStringLiteral("n_files.txt"));
+        QStringList wrong;
+        int compared = 0;
+        for (const QByteArray &line : ReadAll(listPath).split('\n')) {
+            const QList<QByteArray> c = line.split('\t');
+            if (c.size() < 3)
+                continue;
+            const QString name = QString::fromUtf8(c.last()).section(QLatin1Char('/'), -1);
+            FoundEntry *found = nullptr;
+            for (FoundEntry *e = gApp.FoundListHead; e && !found; e = e->next)
+                if (e->fsKind == fsKind && !IsFolderEntry(*e) && e->typeState != kTypeLevelCategory
+                    && e->typeState != kTypeLevelExtension && e->name
+                    && QString::fromUtf16(e->name) == name)
+                    found = e;
+            if (!found) {
+                wrong << name + QStringLiteral(" (not found)");
+                continue;
+            }
+            const QByteArray expected =
+                ToolBytes(QStringLiteral("icat"), {QStringLiteral("-f"), kind, original, QString::fromLatin1(c[0])});
+            QCOMPARE(Hex256(expected), c[1]);
+            FoundEntry e = *found;
+            ++compared;
+            if (ExtCopy(e, qint64(e.size), name) != expected)
+                wrong << name;
+            if (expected.size() > 3000 && ExtCopy(e, 3000, name) != expected.left(3000))
+                wrong << name + QStringLiteral(" (cut)");
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        QVERIFY(compared >= 3);
+        gApp.ExtReader->ResetScanData();
+        QCOMPARE(ImageSum(image), before);
+    }
+
+    // A live raw photo of make_raw_volumes.sh's ext volume shows the JPEG
+    // its first block names, as exiftool extracts it; a deleted one, and
+    // the photo under a name of another kind, are copied whole.
+    void extRawPhotoShortcut_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("live: the embedded JPEG") << false;
+        QTest::newRow("deleted: the photo whole") << true;
+    }
+
+    void extRawPhotoShortcut()
+    {
+        QFETCH(bool, deleted);
+        if (!MakeFixtureOnce(m_haveRaw, QStringLiteral("make_raw_volumes.sh"), m_raw.path(), 60000))
+            QSKIP("the raw photo volumes could not be made");
+        const QString image = m_raw.filePath(QStringLiteral("raw_ext.img"));
+        const QByteArray before = ImageSum(image);
+        QVERIFY(LoadExt(image));
+        // The type dispatch reads the photo's further sectors from the image.
+        gApp.ImageFilePath = image;
+        gApp.ImageFileMode = 1;
+        const QString listing = Run(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("stat /photos/sony.ARW"), image});
+        const QRegularExpressionMatch inode = QRegularExpression(QStringLiteral("Inode: (\\d+)")).match(listing);
+        QVERIFY2(inode.hasMatch(), qPrintable(listing));
+        const QByteArray photo = ReadAll(m_raw.filePath(QStringLiteral("sony.ARW")));
+        FoundEntry e{};
+        e.id = inode.captured(1).toUInt();
+        e.size = quint64(photo.size());
+        e.fsKind = FsExt;
+        if (deleted)
+            e.entryFlags |= kEntryDeleted;
+        const QString shown = ExtractExtFileForPreview(*gApp.ExtReader, e, qint64(e.size), QStringLiteral("sony.ARW"));
+        QCOMPARE(int(gApp.PreviewExtractBusy), 0);
+        const QByteArray copy = ReadAll(shown);
+        QFile::remove(shown);
+        if (deleted) {
+            QCOMPARE(copy, photo);
+        } else {
+            const QByteArray preview = ReadAll(m_raw.filePath(QStringLiteral("sony.ARW.preview.jpg")));
+            QVERIFY(!preview.isEmpty());
+            QVERIFY2(shown.endsWith(QLatin1String(".jpg")), qPrintable(shown));
+            QVERIFY(copy.startsWith(preview));
+            QVERIFY(copy.size() < photo.size());
+        }
+        QCOMPARE(ExtCopy(e, qint64(e.size)), photo);
+        gApp.ImageFilePath.clear();
+        gApp.ImageFileMode = 0;
+        QCOMPARE(ImageSum(image), before);
     }
 
     // Damage on a copy: an empty or short file, the copy unchanged.
