@@ -181,15 +181,8 @@ void LostVolumeSearchWdgt::OnMouseEntered(const QString &strSelectedDriveID)
 
 void LostVolumeSearchWdgt::OnMouseLeaved(const QString &strSelectedDriveID)
 {
-    if (!DataProduct())
-        return;
-    const unsigned id = strSelectedDriveID.trimmed().toUInt();
-    auto *left = qobject_cast<KitTileButton *>(sender());
-    for (KitTileButton *tile : ListTiles(m_pDiskList))
-        if (left ? tile == left : TileId(tile) == id) {
-            SetTileCheckPicture(tile, TileCheckPicture(tile->isChecked(), false));
-            return;
-        }
+    if (DataProduct())
+        ShowTileLeft({m_pDiskList}, qobject_cast<KitTileButton *>(sender()), strSelectedDriveID.trimmed().toUInt());
 }
 
 void LostVolumeSearchWdgt::OnMousePressed(const QString &strSelectedDriveID)
@@ -211,10 +204,7 @@ void LostVolumeSearchWdgt::OnSliderMoved(int)
 void LostVolumeSearchWdgt::DriveInfoMenu(unsigned int diskId)
 {
     RaiseVisibleTopWindows();
-    FillDriveInfoPopup(m_DriveInfoActions, diskId, true);
-    OnMouseLeaved(QString::number(diskId));
-    if (KitTileButton *tile = ListTileWithId(m_pDiskList, diskId))
-        tile->m_pFrameLabel->clear();
+    PrepareDiskPopup(m_pDiskList, m_DriveInfoActions, diskId);
 }
 
 void LostVolumeSearchWdgt::OnBackPage()

@@ -135,6 +135,43 @@ class TestLostSearchPage : public QObject, private LostSearchFixture
         return drive;
     }
 
+    // The wiped disk of the fixture as the flow's source: the image file
+    // (Recover From Image) or, with `loopDevice`, a read-only loop device
+    // over it read as disk 0 (the lost-partition source page), detached
+    // when the WipedSource goes. False when no loop device can be had here.
+    struct WipedSource
+    {
+        Slide slide = &MainWindow::SlideToImageFileVolumeScanPage;
+        int page = PageZozozudiFromImage;
+        QString named = QStringLiteral("Selected Disk Image: wiped.img");
+        QString loop;
+        ~WipedSource()
+        {
+            if (!loop.isEmpty())
+                Run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
+        }
+    };
+    bool SelectWiped(const QString &wiped, bool loopDevice, WipedSource *source)
+    {
+        if (!loopDevice) {
+            gApp.SelectedDrive = AddImageDrive(DriveKindDiskImage, wiped);
+            return true;
+        }
+        int rc = 0;
+        const QString loop = Run(QStringLiteral("losetup"),
+                                 {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"), wiped}, &rc)
+                                 .trimmed();
+        if (rc != 0 || loop.isEmpty())
+            return false;
+        source->loop = loop;
+        gApp.SelectedDrive = AddNodeDisk(DriveKindFixedDisk, loop);
+        gApp.SelectedDrive->Disk()->SectorCount = QFileInfo(wiped).size() / 512;
+        source->slide = &MainWindow::SlideToLostVolumeScanPage;
+        source->page = PageLostVolumeSearch;
+        source->named = QStringLiteral("Selected Disk: WDC WD10EZEX (WD-1234)");
+        return true;
+    }
+
     // Slides the page in by `slide` and waits until its search has ended
     // and its message was answered.
     void RunFlow(Slide slide, int sourcePage, MessageAnswerer &answers, int messages = 1)
@@ -365,31 +402,10 @@ void TestLostSearchPage::fixtureDisk()
     QVERIFY2(code == 0, qPrintable(m_fixtureLog));
     const QString wiped = dir + QStringLiteral("/wiped.img");
     const QDateTime before = QFileInfo(wiped).lastModified();
-    QString loop;
-    auto detach = qScopeGuard([&] {
-        if (!loop.isEmpty())
-            Run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
-    });
-    Slide slide = &MainWindow::SlideToImageFileVolumeScanPage;
-    int source = PageZozozudiFromImage;
-    QString sourceLine = QStringLiteral("Selected Disk Image: wiped.img");
-    if (loopDevice) {
-        int rc = 0;
-        loop = Run(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"), wiped},
-                   &rc)
-                   .trimmed();
-        if (rc != 0 || loop.isEmpty()) {
-            loop.clear();
-            QSKIP("no loop device here (root needed)");
-        }
-        gApp.SelectedDrive = AddNodeDisk(DriveKindFixedDisk, loop);
-        gApp.SelectedDrive->Disk()->SectorCount = QFileInfo(wiped).size() / 512;
-        slide = &MainWindow::SlideToLostVolumeScanPage;
-        source = PageLostVolumeSearch;
-        sourceLine = QStringLiteral("Selected Disk: WDC WD10EZEX (WD-1234)");
-    } else {
-        gApp.SelectedDrive = AddImageDrive(DriveKindDiskImage, wiped);
-    }
+    WipedSource source;
+    if (!SelectWiped(wiped, loopDevice, &source))
+        QSKIP("no loop device here (root needed)");
+    const QString sourceLine = source.named;
     LostVolumeScanWdgt *page = ScanPage();
     QStringList countAtStart;
     QMetaObject::Connection look = connect(&page->m_searchThread, &ThreadForSearchVolume::InitSearchLostVolume, this,
@@ -397,7 +413,7 @@ void TestLostSearchPage::fixtureDisk()
     auto forget = qScopeGuard([&] { disconnect(look); });
 
     MessageAnswerer answers;
-    RunFlow(slide, source, answers);
+    RunFlow(source.slide, source.page, answers);
     const QList<FoundRow> expected = ExpectedFinds(dir);
     QCOMPARE(expected.size(), 3);
     QCOMPARE(page->m_pTree->topLevelItemCount(), 1);
@@ -451,31 +467,9 @@ void TestLostSearchPage::stop()
         QSKIP(qPrintable(m_fixtureLog));
     QVERIFY2(code == 0, qPrintable(m_fixtureLog));
     const QString wiped = dir + QStringLiteral("/wiped.img");
-    QString loop;
-    auto detach = qScopeGuard([&] {
-        if (!loop.isEmpty())
-            Run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
-    });
-    Slide slide = &MainWindow::SlideToImageFileVolumeScanPage;
-    int source = PageZozozudiFromImage;
-    QString named = QStringLiteral("Selected Disk Image: wiped.img");
-    if (loopDevice) {
-        int rc = 0;
-        loop = Run(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"), wiped},
-                   &rc)
-                   .trimmed();
-        if (rc != 0 || loop.isEmpty()) {
-            loop.clear();
-            QSKIP("no loop device here (root needed)");
-        }
-        gApp.SelectedDrive = AddNodeDisk(DriveKindFixedDisk, loop);
-        gApp.SelectedDrive->Disk()->SectorCount = QFileInfo(wiped).size() / 512;
-        slide = &MainWindow::SlideToLostVolumeScanPage;
-        source = PageLostVolumeSearch;
-        named = QStringLiteral("Selected Disk: WDC WD10EZEX (WD-1234)");
-    } else {
-        gApp.SelectedDrive = AddImageDrive(DriveKindDiskImage, wiped);
-    }
+    WipedSource source;
+    if (!SelectWiped(wiped, loopDevice, &source))
+        QSKIP("no loop device here (root needed)");
     MainWindow *window = Window();
     LostVolumeScanWdgt *page = ScanPage();
     int finds = 0;
@@ -487,13 +481,13 @@ void TestLostSearchPage::stop()
                                               Qt::DirectConnection);
     auto forget = qScopeGuard([&] { disconnect(stopper); });
     MessageAnswerer answers({answer});
-    RunFlow(slide, source, answers, 2);
+    RunFlow(source.slide, source.page, answers, 2);
     QCOMPARE(answers.seen.first().title, QString("Abort Scan"));
     QCOMPARE(answers.seen.first().text, QString("Scanning process cannot be resumed from the current stage.\n\nDo you "
                                                 "wish to abort the scanning process?"));
     const bool yes = answer == QLatin1String("YesButton");
     QCOMPARE(answers.seen.at(1).title, QString(yes ? "Search Aborted" : "Search Complete"));
-    QVERIFY2(answers.seen.at(1).text.contains(named), qPrintable(answers.seen.at(1).text));
+    QVERIFY2(answers.seen.at(1).text.contains(source.named), qPrintable(answers.seen.at(1).text));
     QVERIFY(answers.seen.at(1).text.contains(
         QStringLiteral("Total Lost/Deleted Partitions Found: %1").arg(yes ? 1 : 3)));
     QCOMPARE(page->PageState(), int(yes ? LostStateAborted : LostStateCompleted));
@@ -609,6 +603,7 @@ void TestLostSearchPage::titleByState()
     QCOMPARE(page.m_pTree->headerItem()->text(LostColumnRowCode), QString("DiskType"));
 }
 
+// The three themes.
 void TestLostSearchPage::busyAnimation_data()
 {
     QTest::addColumn<int>("theme");
@@ -642,10 +637,7 @@ void TestLostSearchPage::busyAnimation()
 
 void TestLostSearchPage::insideMainWindow_data()
 {
-    QTest::addColumn<int>("theme");
-    QTest::newRow("Light") << int(ThemeLight);
-    QTest::newRow("Dark") << int(ThemeDark);
-    QTest::newRow("Vibrant") << int(ThemeVibrant);
+    busyAnimation_data();
 }
 
 // After a pass: the page in the window with its disk and two finds.

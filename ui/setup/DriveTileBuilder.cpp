@@ -459,6 +459,25 @@ void ShowDiskTileHover(KitTileButton *tile, unsigned id)
     }
 }
 
+bool ShowTileLeft(const QList<CustomListWidget *> &lists, KitTileButton *left, unsigned id)
+{
+    for (CustomListWidget *list : lists)
+        for (KitTileButton *tile : ListTiles(list))
+            if (left ? tile == left : TileId(tile) == id) {
+                SetTileCheckPicture(tile, TileCheckPicture(tile->isChecked(), false));
+                return true;
+            }
+    return false;
+}
+
+void PrepareDiskPopup(CustomListWidget *diskList, const QList<DriveInfoWidgetAction *> &actions, unsigned diskId)
+{
+    FillDriveInfoPopup(actions, diskId, true);
+    ShowTileLeft({diskList}, nullptr, diskId);
+    if (KitTileButton *tile = ListTileWithId(diskList, diskId))
+        tile->m_pFrameLabel->clear();
+}
+
 bool FillDriveInfoPopup(const QList<DriveInfoWidgetAction *> &actions, unsigned diskId, bool trimValues)
 {
     for (DriveInfoWidgetAction *action : actions) {
