@@ -118,6 +118,18 @@ QTextCharFormat TextFormat(int points, bool bold)
     return format;
 }
 
+// Roboto 10 in every column, the first left-aligned and the others
+// centred, 32·s high.
+void StyleRow(QTreeWidgetItem *row, int columns)
+{
+    for (int column = 0; column < columns; ++column) {
+        row->setFont(column, QFont(QStringLiteral("Roboto"), 10));
+        row->setTextAlignment(column, column == LostColumnName ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                               : int(Qt::AlignCenter));
+    }
+    row->setSizeHint(LostColumnName, QSize(-1, Scaled(32)));
+}
+
 QLabel *PlainLabel(QWidget *parent, const char *name, int points)
 {
     auto *label = new QLabel(parent);
@@ -163,6 +175,10 @@ LostVolumeScanWdgt::LostVolumeScanWdgt(QWidget *parent) : QMainWindow(parent)
                                                             m_pSelectedDiskValue, m_pDiskSizeLabel, m_pDiskSizeValue,
                                                             m_pCountLabel, m_pExtensiveRow, m_pDeepScanRow})
         hidden->hide();
+    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
+        gApp.MainWnd->ScanBar->StopButtonOnOther->hide();
+        gApp.MainWnd->ScanBar->StopButtonOnResult->hide();
+    }
     setWindowFlags(Qt::FramelessWindowHint);
 }
 
@@ -463,9 +479,8 @@ void LostVolumeScanWdgt::ApplyThemePalette()
 
 void LostVolumeScanWdgt::ApplyThemeButtons()
 {
-    m_pExtensiveLabel->setStyleSheet(m_pExtensiveLabel->styleSheet()
-                                     + QStringLiteral("QToolTip{color: #000000;background-color:#FFFFFF;"
-                                                      "border-radius: 0px;}"));
+    m_pExtensiveLabel->setStyleSheet(
+        QStringLiteral("QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
     QString link = QStringLiteral("#00D7FF");
     if (gApp.Theme == ThemeDark)
         link = QStringLiteral("#67C2FF");
@@ -694,6 +709,7 @@ void LostVolumeScanWdgt::AddDiskRow()
     const QString picture = TreePicture(vibrant, QStringLiteral("img_SearchDrive.png"));
     row->setIcon(LostColumnName, QIcon(picture));
     row->setData(LostColumnName, Qt::UserRole, picture);
+    StyleRow(row, m_pTree->columnCount());
     m_pTree->addTopLevelItem(row);
     row->setExpanded(true);
     m_pRootItem = row;
@@ -732,6 +748,7 @@ void LostVolumeScanWdgt::AddPartitionRow(Drive *drive, const QString &name)
     const QString picture = TreePicture(vibrant, QStringLiteral("img_LostVolume.png"));
     row->setIcon(LostColumnName, QIcon(picture));
     row->setData(LostColumnName, Qt::UserRole, picture);
+    StyleRow(row, m_pTree->columnCount());
 }
 
 void LostVolumeScanWdgt::OnAddSearchDrive(Drive *drive, const QString &name, qint16, quint8)
@@ -741,14 +758,6 @@ void LostVolumeScanWdgt::OnAddSearchDrive(Drive *drive, const QString &name, qin
         AddDiskRow();
     if (drive && IsFoundKind(drive->Kind))
         AddPartitionRow(drive, name);
-    for (QTreeWidgetItemIterator it(m_pTree); *it; ++it) {
-        for (int column = 0; column < m_pTree->columnCount(); ++column) {
-            (*it)->setFont(column, QFont(QStringLiteral("Roboto"), 10));
-            (*it)->setTextAlignment(column, column == LostColumnName ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                                                     : int(Qt::AlignCenter));
-        }
-        (*it)->setSizeHint(LostColumnName, QSize(-1, Scaled(32)));
-    }
 }
 
 // --- Pass end, Extensive search, stop ------------------------------------------------------------
