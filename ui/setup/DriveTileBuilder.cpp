@@ -303,7 +303,9 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
             if (storage.isValid() && storage.isReady() && storage.rootPath() == root)
                 freeBytes = quint64(qMax<qint64>(0, storage.bytesAvailable()));
         }
-        const quint64 totalBytes = quint64(qMax<qint64>(0, volume.SectorCount)) * volume.SectorUnits * 512u;
+        // Read by value: the packed record's field may be misaligned.
+        const qint64 sectors = volume.SectorCount;
+        const quint64 totalBytes = quint64(qMax<qint64>(0, sectors)) * volume.SectorUnits * 512u;
         float used = 0.0f;
         if (freeBytes && totalBytes)
             used = float(double(totalBytes - qMin(freeBytes, totalBytes)) / double(totalBytes));
