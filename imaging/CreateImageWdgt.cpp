@@ -342,14 +342,8 @@ void CreateImageWdgt::OnMouseEntered(const QString &strSelectedDriveID)
 
 void CreateImageWdgt::OnMouseLeaved(const QString &strSelectedDriveID)
 {
-    const unsigned id = strSelectedDriveID.trimmed().toUInt();
-    auto *left = qobject_cast<KitTileButton *>(sender());
-    for (CustomListWidget *list : {m_pConnectedDrivesList, m_pPhysicalDisksList})
-        for (KitTileButton *tile : ListTiles(list))
-            if (left ? tile == left : TileId(tile) == id) {
-                SetTileCheckPicture(tile, TileCheckPicture(tile->isChecked(), false));
-                return;
-            }
+    ShowTileLeft({m_pConnectedDrivesList, m_pPhysicalDisksList}, qobject_cast<KitTileButton *>(sender()),
+                 strSelectedDriveID.trimmed().toUInt());
 }
 
 void CreateImageWdgt::OnMousePressed(const QString &strSelectedDriveID)
@@ -371,10 +365,7 @@ void CreateImageWdgt::OnSliderMoved(int)
 void CreateImageWdgt::DriveInfoMenu(unsigned int diskId)
 {
     RaiseVisibleTopWindows();
-    FillDriveInfoPopup(m_DriveInfoActions, diskId, true);
-    OnMouseLeaved(QString::number(diskId));
-    if (KitTileButton *tile = ListTileWithId(m_pPhysicalDisksList, diskId))
-        tile->m_pFrameLabel->clear();
+    PrepareDiskPopup(m_pPhysicalDisksList, m_DriveInfoActions, diskId);
 }
 
 void CreateImageWdgt::OnAdvanceSettings()

@@ -1,11 +1,504 @@
 #include "imaging/LostVolumeScanWdgt.h"
 
-#include "ui/kit/PageShell.h"
+#include "core/GlobalApp.h"
+#include "core/ScrollBarStyleSheet.h"
+#include "core/StartupChoices.h"
+#include "core/window/MainWindowPage.h"
+#include "core/window/WindowHelpers.h"
+#include "disk/DrivePurge.h"
+#include "disk/DriveRecords.h"
+#include "imaging/LostBackButton.h"
+#include "platform/Platform.h"
+#include "ui/kit/CustomHeader.h"
+#include "ui/kit/ExtendedMediumMessageDlg.h"
+#include "ui/kit/ExtendedMessageDlg.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/KitGeometry.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/kit/QRoundProgressBar.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/CustomScanWidget.h"
+#include "ui/main/FloatingPanels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/setup/DriveTileBuilder.h"
+#include "ui/setup/SetupPageFrame.h"
+#include "ui/setup/SetupPictures.h"
 
-LostVolumeScanWdgt::LostVolumeScanWdgt(QWidget *parent) : QWidget(parent)
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTreeWidgetItem>
+
+namespace {
+
+constexpr int kFrameCount = 13;
+
+bool JobRunning()
 {
-    m_pMaximizedSpacer = BuildPageShell(this);
+    return gApp.ScanRunning.load() != 0;
 }
+
+bool IsFoundKind(quint8 kind)
+{
+    return kind == DriveKindFoundPartition || kind == DriveKindRebuiltPartition
+           || kind == DriveKindImageFoundPartition || kind == DriveKindImageRebuiltPartition;
+}
+
+bool IsDiskImageKind(quint8 kind)
+{
+    return kind == DriveKindDiskImage || kind == DriveKindRemovableDiskImage;
+}
+
+bool IsLocalDiskKind(quint8 kind)
+{
+    return kind == DriveKindFixedDisk || kind == DriveKindRemovableDisk;
+}
+
+// The size text of a disk: its record's or the Drive's own, the other
+// when that one is empty.
+QString DiskSizeText(const Drive *drive, bool recordFirst)
+{
+    const DiskRecord *disk = drive ? drive->Disk() : nullptr;
+    // A RAID disk (kind 16) carries a volume record.
+    const VolumeRecord *volume = drive && !disk ? drive->Volume() : nullptr;
+    const QString record = disk ? disk->GetSizeText() : volume ? volume->GetSizeText() : QString();
+    const QString own = drive ? drive->GetSizeText() : QString();
+    if (recordFirst)
+        return record.isEmpty() ? own : record;
+    return own.isEmpty() ? record : own;
+}
+
+QString VirtualMachineName(quint32 type)
+{
+    switch (type) {
+    case 1: return LostVolumeScanWdgt::tr("VMware");
+    case 2: return LostVolumeScanWdgt::tr("VirtualBox");
+    case 3: return LostVolumeScanWdgt::tr("VirtualPC");
+    case 4: return LostVolumeScanWdgt::tr("Hyper-V");
+    default: return QString();
+    }
+}
+
+QString RaidName(quint8 level)
+{
+    switch (level) {
+    case 0: return LostVolumeScanWdgt::tr("RAID 0");
+    case 5: return LostVolumeScanWdgt::tr("RAID 5");
+    case 6: return LostVolumeScanWdgt::tr("RAID 6");
+    default: return QString();
+    }
+}
+
+// A picture of the theme's Res folder; in Vibrant `vibrant` (a name in
+// that folder or a whole path), else `plain` of the theme's folder.
+QString TreePicture(const QString &vibrant, const QString &plain)
+{
+    if (gApp.Theme == ThemeVibrant)
+        return vibrant.startsWith(QLatin1Char(':')) ? vibrant : QStringLiteral(":/images/Res/Rainbow/") + vibrant;
+    return ThemeGroupPicture("Res", plain);
+}
+
+QString Blank(int count, const QString &text)
+{
+    return QString(count, QLatin1Char(' ')) + text;
+}
+
+QTextCharFormat TextFormat(int points, bool bold)
+{
+    QTextCharFormat format;
+    format.setFont(QFont(QStringLiteral("Roboto"), points, bold ? QFont::Bold : QFont::Normal));
+    return format;
+}
+
+// Roboto 10 in every column, the first left-aligned and the others
+// centred, 32·s high.
+void StyleRow(QTreeWidgetItem *row, int columns)
+{
+    for (int column = 0; column < columns; ++column) {
+        row->setFont(column, QFont(QStringLiteral("Roboto"), 10));
+        row->setTextAlignment(column, column == LostColumnName ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                               : int(Qt::AlignCenter));
+    }
+    row->setSizeHint(LostColumnName, QSize(-1, Scaled(32)));
+}
+
+QLabel *PlainLabel(QWidget *parent, const char *name, int points)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(QFont(QStringLiteral("Roboto"), points));
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+} // namespace
+
+int LostSearchBarMode(int sourcePageId)
+{
+    switch (sourcePageId) {
+    case PageImageCreation: return 10;
+    case PageZozozudiFromImage: return 7;
+    case PageRAIDZozozudi: return 19;
+    case PageVirtualMachineDrive: return 13;
+    case PageForensicDiskImage: return 26;
+    case PageResumeZozozudi: return 8;
+    default: return 6;
+    }
+}
+
+// --- Construction ------------------------------------------------------------------------------
+
+LostVolumeScanWdgt::LostVolumeScanWdgt(QWidget *parent) : QMainWindow(parent)
+{
+    PrepareSetupForm(this, QStringLiteral("SearchLostVolumeScanWidget"));
+    BuildPage();
+    ConnectPage();
+    RetranslatePage();
+    ApplyLanguageGeometry();
+    ApplyThemePalette();
+    ApplyThemeBackground();
+    ApplyThemeButtons();
+    ApplyBackButtonStyle();
+    ApplyDefaultThemeColors();
+    gApp.LostSearchSaved = 0;
+    gApp.SavedDrivesLoaded = 0;
+    gApp.LostPartitionCount = 0;
+    for (QWidget *hidden : std::initializer_list<QWidget *>{m_pTree, m_pHintLabel, m_pSelectedDiskLabel,
+                                                            m_pSelectedDiskValue, m_pDiskSizeLabel, m_pDiskSizeValue,
+                                                            m_pCountLabel, m_pExtensiveRow, m_pDeepScanRow})
+        hidden->hide();
+    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
+        gApp.MainWnd->ScanBar->StopButtonOnOther->hide();
+        gApp.MainWnd->ScanBar->StopButtonOnResult->hide();
+    }
+    setWindowFlags(Qt::FramelessWindowHint);
+}
+
+LostVolumeScanWdgt::~LostVolumeScanWdgt()
+{
+    // Nothing of a pass reaches the page any more; the thread's own end
+    // sets its stop flag before it waits, so a search that waits for a
+    // slot of this page is released rather than waited for.
+    m_searchThread.disconnect(this);
+    m_animationThread.disconnect(this);
+}
+
+void LostVolumeScanWdgt::BuildPage()
+{
+    m_pTitleLabel = CreatePageHeading(this, true);
+    m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    m_pTitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pBackButton = new MyButton(this);
+    m_pBackButton->setObjectName(QStringLiteral("BackButton"));
+    m_pBackButton->setFocusPolicy(Qt::NoFocus);
+
+    m_pBusyLabel = new QLabel(this);
+    m_pBusyLabel->setObjectName(QStringLiteral("BusyLabel"));
+    m_pBusyLabel->setFixedSize(Scaled(350), Scaled(140));
+    m_pBusyLabel->setScaledContents(true);
+    m_pBusyLabel->setAttribute(Qt::WA_TranslucentBackground);
+
+    m_pSelectedDiskLabel = PlainLabel(this, "SelectedDiskLabel", 10);
+    m_pSelectedDiskValue = PlainLabel(this, "SelectedDiskValue", 10);
+    m_pDiskSizeLabel = PlainLabel(this, "DiskSizeLabel", 10);
+    m_pDiskSizeValue = PlainLabel(this, "DiskSizeValue", 10);
+    m_pProgressLabel = PlainLabel(this, "ProgressLabel", 10);
+    m_pCountLabel = PlainLabel(this, "CountLabel", 10);
+    m_pHintLabel = PlainLabel(this, "HintLabel", 10);
+    m_pHintLabel->setWordWrap(true);
+    m_pHintLabel->setMinimumWidth(Scaled(730));
+
+    m_pTree = new MyTreeWidget(this);
+    m_pTree->setObjectName(QStringLiteral("LostVolumeTree"));
+    m_pHeader = new CustomHeader(m_pTree);
+    m_pHeader->setObjectName(QStringLiteral("LostVolumeHeader"));
+    if (m_pHeader->CheckBox())
+        m_pHeader->CheckBox()->hide();
+    m_pTree->setHeader(m_pHeader);
+    m_pTree->setColumnCount(8);
+    m_pTree->setMinimumSize(Scaled(730), Scaled(220));
+    m_pTree->setIconSize(QSize(Scaled(26), Scaled(26)));
+    m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pTree->setFocusPolicy(Qt::NoFocus);
+    m_pTree->setFont(QFont(QStringLiteral("Roboto"), 10));
+    m_pHeader->setStretchLastSection(true);
+    m_pTree->setColumnWidth(LostColumnName, Scaled(230));
+    m_pTree->setColumnWidth(LostColumnId, Scaled(50));
+    for (int column : {LostColumnType, LostColumnKind, LostColumnSize})
+        m_pTree->setColumnWidth(column, Scaled(100));
+    m_pTree->setColumnWidth(LostColumnRowCode, Scaled(110));
+    m_pTree->setColumnHidden(LostColumnId, true);
+    m_pTree->setColumnHidden(LostColumnRowCode, true);
+
+    m_pDeepScanRow = new QWidget(this);
+    m_pDeepScanRow->setObjectName(QStringLiteral("DeepScanRow"));
+    m_pDeepScanRow->setAttribute(Qt::WA_TranslucentBackground);
+    m_pDeepScanLabel = PlainLabel(m_pDeepScanRow, "DeepScanLabel", 10);
+    auto *deepScan = new QHBoxLayout(m_pDeepScanRow);
+    deepScan->setContentsMargins(0, 0, 0, 0);
+    deepScan->addWidget(m_pDeepScanLabel);
+    deepScan->addStretch(1);
+
+    m_pExtensiveRow = new QWidget(this);
+    m_pExtensiveRow->setObjectName(QStringLiteral("ExtensiveRow"));
+    m_pExtensiveRow->setAttribute(Qt::WA_TranslucentBackground);
+    m_pExtensiveIcon = new QLabel(m_pExtensiveRow);
+    m_pExtensiveIcon->setObjectName(QStringLiteral("ExtensiveIcon"));
+    m_pExtensiveIcon->setFixedSize(Scaled(24), Scaled(24));
+    m_pExtensiveIcon->setScaledContents(true);
+    m_pExtensiveLabel = PlainLabel(m_pExtensiveRow, "ExtensiveLabel", 10);
+    m_pClickHereButton = new QPushButton(m_pExtensiveRow);
+    m_pClickHereButton->setObjectName(QStringLiteral("ClickHereButton"));
+    m_pClickHereButton->setFlat(true);
+    m_pClickHereButton->setCursor(Qt::PointingHandCursor);
+    m_pClickHereButton->setFocusPolicy(Qt::NoFocus);
+    auto *extensive = new QHBoxLayout(m_pExtensiveRow);
+    extensive->setContentsMargins(0, 0, 0, 0);
+    extensive->setSpacing(Scaled(6));
+    extensive->addWidget(m_pExtensiveIcon);
+    extensive->addWidget(m_pExtensiveLabel);
+    extensive->addWidget(m_pClickHereButton);
+    extensive->addStretch(1);
+
+    auto *lines = new QGridLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setHorizontalSpacing(0);
+    lines->addWidget(m_pSelectedDiskLabel, 0, 0);
+    lines->addWidget(m_pSelectedDiskValue, 0, 1);
+    lines->addWidget(m_pDiskSizeLabel, 1, 0);
+    lines->addWidget(m_pDiskSizeValue, 1, 1);
+    lines->setColumnStretch(2, 1);
+
+    auto *body = new QGridLayout;
+    body->setContentsMargins(0, Scaled(3), 0, 0);
+    body->setSpacing(Scaled(4));
+    int row = 0;
+    body->addWidget(m_pBackButton, row++, 0, Qt::AlignLeft);
+    body->addWidget(m_pTitleLabel, row++, 0);
+    body->addWidget(m_pBusyLabel, row++, 0, Qt::AlignHCenter);
+    body->addLayout(lines, row++, 0);
+    body->addWidget(m_pProgressLabel, row++, 0);
+    body->addWidget(m_pCountLabel, row++, 0);
+    body->addWidget(m_pHintLabel, row++, 0);
+    body->addWidget(m_pTree, row, 0);
+    body->setRowStretch(row++, 1);
+    body->setRowMinimumHeight(row++, Scaled(100) - 2 * Scaled(4));
+    body->addWidget(m_pDeepScanRow, row++, 0);
+    body->addWidget(m_pExtensiveRow, row++, 0);
+    body->setRowMinimumHeight(row, Scaled(40));
+    InstallPageFrame(this, body, &m_pBackgroundLabel, &m_pMaximizedSpacer);
+    m_pBackgroundLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pTree->setMinimumSize(Scaled(730), Scaled(220));
+}
+
+void LostVolumeScanWdgt::ConnectPage()
+{
+    connect(m_pHeader, &QHeaderView::sectionPressed, this, &LostVolumeScanWdgt::OnSectionPressed);
+    connect(m_pHeader, &QHeaderView::sectionClicked, this, &LostVolumeScanWdgt::OnSectionClicked);
+    connect(m_pHeader, &QHeaderView::sectionResized, this, &LostVolumeScanWdgt::OnSectionResized);
+    connect(m_pHeader, &QHeaderView::sectionMoved, this, &LostVolumeScanWdgt::OnSectionResized);
+    connect(m_pHeader, &QHeaderView::sectionDoubleClicked, this, &LostVolumeScanWdgt::OnSectionClicked);
+    connect(m_pHeader, &CustomHeader::MousePressed, this, &LostVolumeScanWdgt::OnMousePressed);
+    connect(m_pTree, &MyTreeWidget::MousePressed, this, &LostVolumeScanWdgt::OnMousePressed);
+    connect(m_pBackButton, &MyButton::MousePressed, this, &LostVolumeScanWdgt::OnMousePressed);
+    for (QScrollBar *bar : {m_pTree->horizontalScrollBar(), m_pTree->verticalScrollBar()}) {
+        connect(bar, &QScrollBar::sliderPressed, this, &LostVolumeScanWdgt::OnMousePressed);
+        connect(bar, &QScrollBar::valueChanged, this, &LostVolumeScanWdgt::OnSectionPressed);
+    }
+    connect(m_pClickHereButton, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnExtensiveSearchLostVolume);
+    connect(m_pBackButton, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnBackPage);
+
+    ThreadForSearchVolume *search = &m_searchThread;
+    connect(search, &ThreadForSearchVolume::StopProcess, this, &LostVolumeScanWdgt::ShowLostVolumeFoundAborted);
+    connect(search, &ThreadForSearchVolume::CompleteProcess, this, &LostVolumeScanWdgt::ShowLostVolumeFoundCompleted);
+    connect(search, &ThreadForSearchVolume::SearchFailed, this, &LostVolumeScanWdgt::OnSearchFailed);
+    // Both are emitted in this page's thread while the search waits.
+    connect(search, &ThreadForSearchVolume::AddSearchDrive, this, &LostVolumeScanWdgt::OnAddSearchDrive,
+            Qt::DirectConnection);
+    connect(search, &ThreadForSearchVolume::InitSearchLostVolume, this, &LostVolumeScanWdgt::OnInitSearchLostVolume,
+            Qt::DirectConnection);
+    connect(search, &ThreadForSearchVolume::ProcessInfo, this, &LostVolumeScanWdgt::OnProcessInfo);
+    connect(search, &ThreadForSearchVolume::SetProgressValue, this, &LostVolumeScanWdgt::OnProgressValue);
+    connect(search, &ThreadForSearchVolume::SetMaxProgressValue, this, &LostVolumeScanWdgt::OnMaxProgressValue);
+    connect(search, &ThreadForSearchVolume::FinishSearchLostVolume, this,
+            &LostVolumeScanWdgt::OnFinishSearchLostVolume);
+    connect(search, &ThreadForSearchVolume::ShowLostTreeWidget, this, &LostVolumeScanWdgt::OnShowLostTreeWidget);
+
+    connect(&m_animationThread, &ThreadScanAnimation::ImageRotateStart, this, &LostVolumeScanWdgt::OnImageRotateStart);
+    connect(&m_animationThread, &ThreadScanAnimation::SetImageAtIndex, this, &LostVolumeScanWdgt::OnSetImageAtIndex);
+    connect(&m_animationThread, &ThreadScanAnimation::ImageRotateFinish, this,
+            &LostVolumeScanWdgt::OnImageRotateFinish);
+}
+
+// --- Theme and language --------------------------------------------------------------------------
+
+void LostVolumeScanWdgt::RetranslatePage()
+{
+    setWindowTitle(QString());
+    if (m_pageState == LostStateNew)
+        SetTitle(tr("Searching Partitions"));
+    else if (m_pageState == LostStateAborted || m_pageState == LostStateCompleted)
+        SetTitle(tr("Select Partition"));
+    m_pHintLabel->setText(tr("Select partition to scan and recover files."));
+    m_pBackButton->setToolTip(tr("Go back"));
+    ApplyLostBackButtonText(m_pBackButton, tr("Back"), false);
+    m_pTree->setHeaderLabels({Blank(14, tr("Disk")), QStringLiteral("ID"), Blank(1, tr("Type")),
+                              Blank(1, tr("Kind")), Blank(1, tr("Size")), Blank(1, tr("File System")),
+                              QStringLiteral("DiskType"), Blank(1, tr("Start Sector"))});
+    m_pDiskSizeLabel->setText(tr("Disk Size: "));
+    m_pCountLabel->setText(tr("Lost Partitions Found: "));
+    m_pDeepScanLabel->setText(tr("Deep Scan"));
+    const Drive *selected = gApp.SelectedDrive;
+    if (selected && IsLocalDiskKind(selected->Kind))
+        m_pSelectedDiskLabel->setText(tr("Selected Disk: "));
+    else if (selected && IsDiskImageKind(selected->Kind))
+        m_pSelectedDiskLabel->setText(tr("Selected Disk Image: "));
+    m_pExtensiveLabel->setText(tr("Extensive Partition Search"));
+    m_pExtensiveLabel->setToolTip(tr("If you can't find the desired search results, click on 'Deep Scan' to run "
+                                     "more thorough scan."));
+    m_pClickHereButton->setText(tr("Click here"));
+    m_pClickHereButton->setToolTip(tr("If you can't find the desired search results, click on 'Extensive Partition "
+                                      "Search' to run more thorough scan."));
+}
+
+void LostVolumeScanWdgt::ApplyLanguageGeometry()
+{
+    const int language = ActiveLanguage();
+    int clickWidth = 70;
+    switch (language) {
+    case LanguageDE: case LanguageHI: clickWidth = 80; break;
+    case LanguageFR: clickWidth = 70; break;
+    case LanguageES: clickWidth = 100; break;
+    case LanguageJA: clickWidth = 90; break;
+    default: break;
+    }
+    const int points = language == LanguageES ? 9 : 10;
+    QFont link(QStringLiteral("Roboto"), points);
+    link.setUnderline(true);
+    m_pClickHereButton->setFont(link);
+    m_pClickHereButton->setFixedSize(Scaled(clickWidth), Scaled(32));
+    m_pExtensiveLabel->setFont(QFont(QStringLiteral("Roboto"), points));
+
+    if (language == LanguageIT) {
+        m_pDeepScanLabel->setFixedHeight(Scaled(19));
+        return;
+    }
+    int deepWidth = 120;
+    switch (language) {
+    case LanguageDE: deepWidth = 160; break;
+    case LanguageFR: deepWidth = 220; break;
+    case LanguageES: deepWidth = 210; break;
+    default: break;
+    }
+    m_pDeepScanLabel->setFixedSize(Scaled(deepWidth), Scaled(19));
+}
+
+void LostVolumeScanWdgt::SetTitle(const QString &text)
+{
+    m_pTitleLabel->setText(text);
+    m_pTitleLabel->setFont(QFont(QStringLiteral("Roboto"), 16));
+    m_pTitleLabel->setFixedHeight(Scaled(30));
+}
+
+void LostVolumeScanWdgt::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslatePage();
+        ApplyLanguageGeometry();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void LostVolumeScanWdgt::ApplyThemeColors(int pageId)
+{
+    QPalette palette = m_pTree->palette();
+    const bool light = gApp.Theme == ThemeLight;
+    palette.setColor(QPalette::Highlight, QColor(1, 169, 255));
+    palette.setColor(QPalette::WindowText, light ? QColor(60, 60, 60) : QColor(255, 255, 255));
+    palette.setColor(QPalette::Base, QColor(70, 125, 168));
+    palette.setColor(QPalette::Window, QColor(70, 125, 168));
+    QColor alternate(124, 168, 208);
+    if (gApp.Theme == ThemeDark)
+        alternate = QColor(74, 77, 79);
+    else if (light)
+        alternate = QColor(251, 251, 251);
+    palette.setColor(QPalette::AlternateBase, alternate);
+    m_pTree->setPalette(palette);
+
+    int tree = 0;
+    int scroll = 0;
+    switch (gApp.Theme) {
+    case ThemeVibrant: {
+        const VolumeScanStyle style = VolumeScanStyleStrings(pageId);
+        tree = style.treeString;
+        scroll = style.scrollString;
+        break;
+    }
+    case ThemeDark: tree = 101; scroll = 77; break;
+    case ThemeLight: tree = 100; scroll = 79; break;
+    default: break;
+    }
+    m_pTree->setStyleSheet(tree ? gApp.ThemeStyleStrings[size_t(tree)] + gApp.ThemeStyleStrings[size_t(scroll)]
+                                : QString());
+    m_pTree->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+}
+
+void LostVolumeScanWdgt::ApplyDefaultThemeColors()
+{
+    ApplyThemeColors(PageLostVolumeSearch);
+}
+
+void LostVolumeScanWdgt::ApplyThemeBackground()
+{
+    QColor colour(231, 241, 244);
+    if (gApp.Theme == ThemeDark)
+        colour = QColor(255, 255, 255);
+    else if (gApp.Theme == ThemeLight)
+        colour = QColor(0, 0, 0);
+    SetLabelTextColour(m_pExtensiveLabel, colour);
+}
+
+void LostVolumeScanWdgt::ApplyThemePalette()
+{
+    const bool light = gApp.Theme == ThemeLight;
+    SetLabelTextColour(m_pTitleLabel, light ? QColor(80, 80, 80) : QColor(255, 255, 255));
+    for (QLabel *label : {m_pHintLabel, m_pSelectedDiskLabel, m_pSelectedDiskValue, m_pDiskSizeLabel,
+                          m_pDiskSizeValue, m_pProgressLabel, m_pCountLabel})
+        SetLabelTextColour(label, light ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    SetLabelTextColour(m_pDeepScanLabel, light ? QColor(80, 80, 80) : QColor(255, 255, 255));
+}
+
+void LostVolumeScanWdgt::ApplyThemeButtons()
+{
+    m_pExtensiveLabel->setStyleSheet(
+        QStringLiteral("QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
+    QString link = QStringLiteral("#00D7FF");
+    if (gApp.Theme == ThemeDark)
+        link = QStringLiteral("#67C2FF");
+    else if (gApp.Theme == ThemeLight)
+        link = QStringLiteral("#026FF3");
+    m_pClickHereButton->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: transparent; border: 0px; color: %1; text-align: left;}"
+                       "QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}")
+            .arg(link));
+    SetLabelPixmapPath(m_pExtensiveIcon, ThemeGroupPicture("Res", QStringLiteral("img_Extensive.png")));
+}
+
+void LostVolumeScanWdgt::ApplyBackButtonStyle()
+{
+    ApplyLostBackButtonStyle(m_pBackButton);
+}
+
+// --- Flows ---------------------------------------------------------------------------------------
 
 void LostVolumeScanWdgt::SetSourcePageId(int pageId)
 {
@@ -17,27 +510,496 @@ int LostVolumeScanWdgt::GetSourcePageId() const
     return m_sourcePageId;
 }
 
-void LostVolumeScanWdgt::ApplyThemePalette() {}
-
-void LostVolumeScanWdgt::ApplyThemeBackground() {}
-
-void LostVolumeScanWdgt::ApplyBackButtonStyle() {}
-
-void LostVolumeScanWdgt::ApplyDefaultThemeColors() {}
-
-void LostVolumeScanWdgt::ApplyThemeButtons() {}
-
-void LostVolumeScanWdgt::ApplyThemeColors(int) {}
-
-void LostVolumeScanWdgt::ResetPage() {}
+QRect LostVolumeScanWdgt::MainWindowArea() const
+{
+    return gApp.MainWnd ? gApp.MainWnd->geometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+}
 
 void LostVolumeScanWdgt::StartSearch()
 {
     ++SearchStarts;
+    m_pTree->clear();
+    m_pRootItem = nullptr;
+    m_searchMode = 0;
+    gApp.LostPartitionCount = 0;
+    m_foundCopy = 0;
+    if (JobRunning())
+        return;
+    Drive *selected = gApp.SelectedDrive;
+    if (!selected) {
+        // Said on the page: no box stands in the way of the slide.
+        m_pageState = LostStateAborted;
+        SetTitle(tr("Select Partition"));
+        m_pProgressLabel->setText(tr("No disk is selected for the search."));
+        m_pProgressLabel->show();
+        return;
+    }
+    m_imageSource = IsDiskImageKind(selected->Kind) ? 1 : 0;
+    // Volumes of an earlier search or of a search file go, with the
+    // cluster lists of the rebuilt ones.
+    PurgeDriveList(DrivePurge::FoundPartitions);
+    m_diskId = selected->Id;
+    m_diskKind = selected->Kind;
+
+    const DiskRecord *disk = selected->Disk();
+    if (selected->Kind == DriveKindVirtualRaidDisk) {
+        const QString raid = RaidName(gApp.RaidLevel);
+        if (!raid.isEmpty())
+            m_diskName = raid;
+    } else if (!gApp.VmImageMode && IsDiskImageKind(selected->Kind)) {
+        m_diskName = QFileInfo(selected->GetImagePath()).fileName();
+    } else if (!gApp.VmImageMode && disk) {
+        const QString model = disk->Identity ? disk->Identity->GetModel().trimmed() : QString();
+        const QString serial = disk->Identity ? disk->Identity->GetSerial().trimmed() : QString();
+        m_diskName = (model.isEmpty() ? tr("Untitled Disk") : model) + QStringLiteral(" (")
+                     + (serial.isEmpty() ? tr("000000000000") : serial) + QLatin1Char(')');
+    } else if (gApp.VmImageMode && selected->Kind == DriveKindFixedDisk && disk && disk->VirtualDiskMark == 11) {
+        const QString machine = VirtualMachineName(gApp.VmImageType);
+        if (!machine.isEmpty())
+            m_diskName = machine;
+    }
+    m_animationThread.StartAnimation();
+    m_searchThread.StartVolumeSearch(0, m_imageSource != 0);
 }
 
-void LostVolumeScanWdgt::ShowSearchHistory(const QString &) {}
+void LostVolumeScanWdgt::OnInitSearchLostVolume(quint8 mode)
+{
+    gApp.LostPartitionCount = m_foundCopy;
+    m_pTree->setMinimumSize(Scaled(730), Scaled(220));
+    m_pDeepScanRow->hide();
+    gApp.DeepScanSelected = 0;
+    m_pExtensiveRow->hide();
+
+    m_pBusyLabel->show();
+    if (!m_frames.isEmpty())
+        m_pBusyLabel->setPixmap(m_frames.first());
+    for (QLabel *label : {m_pDiskSizeValue, m_pSelectedDiskValue, m_pProgressLabel, m_pCountLabel})
+        label->clear();
+    QString count = tr("Lost Partitions Found: ");
+    if (mode == 1 && gApp.LostPartitionCount != 0)
+        count += QString::number(gApp.LostPartitionCount);
+    m_pCountLabel->setText(count);
+    m_pHintLabel->hide();
+    for (QLabel *label : {m_pSelectedDiskLabel, m_pSelectedDiskValue, m_pDiskSizeLabel, m_pDiskSizeValue,
+                          m_pProgressLabel, m_pCountLabel})
+        label->show();
+
+    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
+        CustomScanWidget *bar = gApp.MainWnd->ScanBar;
+        bar->m_pProgressBar->SetStartAngle(-90);
+        bar->m_pProgressBar->SetDecimalCount(0);
+        bar->SetProgressMode(m_sourcePageId == PageForensicDiskImage ? 27 : 16, m_sourcePageId);
+        bar->m_pActionButton->hide();
+        bar->ProgressFrame->show();
+        bar->m_pProgressBar->setMaximum(100);
+        bar->m_pProgressBar->setValue(0);
+        bar->StopButtonOnOther->show();
+        bar->StopButtonOnResult->hide();
+        bar->PauseButton->hide();
+        connect(bar->StopButtonOnOther, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnStop,
+                Qt::UniqueConnection);
+    }
+
+    m_pSelectedDiskValue->setText(m_diskName);
+    if (const Drive *selected = gApp.SelectedDrive) {
+        if (selected->Kind == DriveKindVirtualRaidDisk) {
+            m_pSelectedDiskLabel->setText(tr("Selected RAID Disk: "));
+            m_pDiskSizeValue->setText(DiskSizeText(selected, true));
+        } else if (gApp.VmImageMode) {
+            m_pSelectedDiskLabel->setText(tr("Selected Virtual Disk: "));
+            m_pDiskSizeValue->setText(DiskSizeText(selected, true));
+        } else if (IsDiskImageKind(selected->Kind)) {
+            m_pSelectedDiskLabel->setText(tr("Selected Disk Image: "));
+            m_pDiskSizeValue->setText(DiskSizeText(selected, false));
+        } else if (IsLocalDiskKind(selected->Kind)) {
+            m_pSelectedDiskLabel->setText(tr("Selected Disk: "));
+            m_pDiskSizeValue->setText(DiskSizeText(selected, false));
+        }
+    }
+    if (gApp.MainWnd && gApp.MainWnd->AboutAction)
+        gApp.MainWnd->AboutAction->setEnabled(false);
+    m_pageState = LostStateSearching;
+    SetTitle(tr("Searching Partitions"));
+}
+
+void LostVolumeScanWdgt::OnMaxProgressValue(quint32 maximum)
+{
+    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
+        gApp.MainWnd->ScanBar->m_pProgressBar->setMaximum(double(maximum));
+        gApp.MainWnd->ScanBar->m_pProgressBar->setValue(0);
+    }
+}
+
+void LostVolumeScanWdgt::OnProgressValue(quint32 value)
+{
+    if (gApp.MainWnd && gApp.MainWnd->ScanBar)
+        gApp.MainWnd->ScanBar->m_pProgressBar->setValue(double(value));
+}
+
+void LostVolumeScanWdgt::OnProcessInfo(const QString &text)
+{
+    m_pProgressLabel->setText(text);
+}
+
+void LostVolumeScanWdgt::OnShowLostTreeWidget()
+{
+    m_pTree->show();
+}
+
+// --- Rows ----------------------------------------------------------------------------------------
+
+QTreeWidgetItem *LostVolumeScanWdgt::DiskRow() const
+{
+    for (int i = 0; i < m_pTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_pTree->topLevelItem(i);
+        const int code = item->text(LostColumnRowCode).toInt();
+        if (code == LostRowDisk || code == LostRowDiskImage || code == LostRowRemovableImage)
+            return item;
+    }
+    return nullptr;
+}
+
+void LostVolumeScanWdgt::AddDiskRow()
+{
+    const Drive *selected = gApp.SelectedDrive;
+    if (!selected)
+        return;
+    const Drive *disk = nullptr;
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        const bool diskKind = IsLocalDiskKind(d->Kind) || IsDiskImageKind(d->Kind) || d->Kind == DriveKindVirtualRaidDisk;
+        if (diskKind && d->Id == selected->Id && d->Kind == selected->Kind) {
+            disk = d;
+            break;
+        }
+    }
+    if (!disk)
+        return;
+    const bool virtualDisk = gApp.VmImageMode != 0;
+    const bool raid = disk->Kind == DriveKindVirtualRaidDisk;
+    auto *row = new QTreeWidgetItem;
+    QString name = m_diskName;
+    if (virtualDisk && !VirtualMachineName(gApp.VmImageType).isEmpty())
+        name = VirtualMachineName(gApp.VmImageType);
+    else if (raid && !RaidName(gApp.RaidLevel).isEmpty())
+        name = RaidName(gApp.RaidLevel);
+    row->setText(LostColumnName, name);
+    row->setText(LostColumnId, QString::number(disk->Id));
+    row->setText(LostColumnType, virtualDisk ? tr("Virtual Disk") : raid ? tr("RAID Disk") : tr("Local Disk"));
+    row->setText(LostColumnKind, virtualDisk || raid ? QStringLiteral("--") : tr("FIXED"));
+    row->setText(LostColumnSize, DiskSizeText(disk, virtualDisk || raid));
+    row->setText(LostColumnFileSystem, QStringLiteral("--"));
+    int code = LostRowDisk;
+    if (disk->Kind == DriveKindDiskImage)
+        code = LostRowDiskImage;
+    else if (disk->Kind == DriveKindRemovableDiskImage)
+        code = LostRowRemovableImage;
+    row->setText(LostColumnRowCode, QString::number(code));
+    row->setText(LostColumnStartSector, QStringLiteral("--"));
+    QString vibrant = QStringLiteral("img_SearchDrive.png");
+    if (virtualDisk)
+        vibrant = QStringLiteral("img_VMSearchDrive.png");
+    else if (raid)
+        vibrant = QStringLiteral(":/images/RAID/Rainbow/img_RAIDVolume.png");
+    else if (m_sourcePageId == PageZozozudiFromImage)
+        vibrant = QStringLiteral("img_DriveRFI.png");
+    else if (m_sourcePageId == PageImageCreation)
+        vibrant = QStringLiteral("img_DriveImageCreate.png");
+    else if (m_sourcePageId == PageForensicDiskImage || m_sourcePageId == PageForensicLoadImage)
+        vibrant = QStringLiteral("img_ForensicVolume.png");
+    const QString picture = TreePicture(vibrant, QStringLiteral("img_SearchDrive.png"));
+    row->setIcon(LostColumnName, QIcon(picture));
+    row->setData(LostColumnName, Qt::UserRole, picture);
+    StyleRow(row, m_pTree->columnCount());
+    m_pTree->addTopLevelItem(row);
+    row->setExpanded(true);
+    m_pRootItem = row;
+}
+
+void LostVolumeScanWdgt::AddPartitionRow(Drive *drive, const QString &name)
+{
+    QTreeWidgetItem *disk = DiskRow();
+    const VolumeRecord *volume = drive->Volume();
+    if (!disk || !volume)
+        return;
+    drive->Flags = quint8((drive->Flags | 0x10) & 0x1F);
+    const Drive *selected = gApp.SelectedDrive;
+    const bool virtualDisk = gApp.VmImageMode != 0;
+    const bool raid = selected && selected->Kind == DriveKindVirtualRaidDisk;
+    auto *row = new QTreeWidgetItem(disk);
+    row->setText(LostColumnName, name);
+    row->setText(LostColumnId, QString::number(drive->Id));
+    row->setText(LostColumnType, virtualDisk || raid ? tr("Virtual Disk") : tr("Local Disk"));
+    row->setText(LostColumnKind, virtualDisk || raid ? tr("Partition") : tr("FIXED"));
+    row->setText(LostColumnSize, volume->GetSizeText().left(32));
+    row->setText(LostColumnFileSystem, volume->GetFsName().left(32));
+    row->setText(LostColumnRowCode, QString::number(LostRowPartition));
+    row->setText(LostColumnStartSector, QString::number(qint64(volume->StartSector)));
+    QString vibrant = QStringLiteral("img_LostVolume.png");
+    if (virtualDisk)
+        vibrant = QStringLiteral("img_VMLostVolume.png");
+    else if (raid)
+        vibrant = QStringLiteral(":/images/RAID/Rainbow/img_RAIDLostVolume.png");
+    else if (m_sourcePageId == PageZozozudiFromImage)
+        vibrant = QStringLiteral("img_LostVolumeROI.png");
+    else if (m_sourcePageId == PageImageCreation)
+        vibrant = QStringLiteral("img_LostVolumeImaging.png");
+    else if (m_sourcePageId == PageForensicDiskImage)
+        vibrant = QStringLiteral("img_ForensicLostVolume.png");
+    const QString picture = TreePicture(vibrant, QStringLiteral("img_LostVolume.png"));
+    row->setIcon(LostColumnName, QIcon(picture));
+    row->setData(LostColumnName, Qt::UserRole, picture);
+    StyleRow(row, m_pTree->columnCount());
+}
+
+void LostVolumeScanWdgt::OnAddSearchDrive(Drive *drive, const QString &name, qint16, quint8)
+{
+    m_pCountLabel->setText(tr("Lost Partitions Found: ") + QString::number(gApp.LostPartitionCount));
+    if (!DiskRow())
+        AddDiskRow();
+    if (drive && IsFoundKind(drive->Kind))
+        AddPartitionRow(drive, name);
+}
+
+// --- Pass end, Extensive search, stop ------------------------------------------------------------
+
+void LostVolumeScanWdgt::OnFinishSearchLostVolume(quint8 mode)
+{
+    m_foundCopy = gApp.LostPartitionCount;
+    m_pTree->setMinimumSize(Scaled(730), Scaled(350));
+    m_pTree->clearSelection();
+    m_pTree->show();
+    SetTitle(tr("Select Partition"));
+    m_pHintLabel->show();
+    m_pProgressLabel->hide();
+    m_pCountLabel->hide();
+    m_frameIndex = 0;
+    if (!m_frames.isEmpty())
+        m_pBusyLabel->setPixmap(m_frames.first());
+    m_pBusyLabel->hide();
+    for (QLabel *label : {m_pSelectedDiskLabel, m_pSelectedDiskValue, m_pDiskSizeLabel, m_pDiskSizeValue})
+        label->hide();
+    m_pExtensiveRow->setVisible(mode == 0);
+
+    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
+        CustomScanWidget *bar = gApp.MainWnd->ScanBar;
+        bar->ProgressFrame->hide();
+        const int barMode = LostSearchBarMode(m_sourcePageId);
+        bar->m_pActionButton->SetItemId(unsigned(barMode));
+        bar->SetMode(barMode);
+        bar->m_pActionButton->show();
+        bar->StopButtonOnOther->hide();
+        bar->StopButtonOnResult->hide();
+        bar->PauseButton->hide();
+    }
+    if (gApp.MainWnd) {
+        if (gApp.MainWnd->AboutAction)
+            gApp.MainWnd->AboutAction->setEnabled(true);
+        if (gApp.MainWnd->LabServicesButton) {
+            const std::unique_ptr<platform::SettingsStore> productKey =
+                platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
+            gApp.MainWnd->LabServicesButton->setVisible(
+                productKey && productKey->Value(QStringLiteral("LabService"), false).toBool());
+        }
+    }
+}
+
+void LostVolumeScanWdgt::OnExtensiveSearchLostVolume()
+{
+    if (JobRunning())
+        return;
+    m_searchMode = 1;
+    gApp.SelectedDrive = nullptr;
+    for (Drive *d = gApp.DriveList; d; d = d->Next)
+        if (d->Id == m_diskId && d->Kind == m_diskKind) {
+            gApp.SelectedDrive = d;
+            break;
+        }
+    if (!gApp.SelectedDrive) {
+        OnSearchFailed(tr("The disk of the search is no longer in the drive list."));
+        return;
+    }
+    m_pExtensiveRow->hide();
+    m_animationThread.StartAnimation();
+    m_searchThread.StartVolumeSearch(1, m_imageSource != 0);
+}
+
+void LostVolumeScanWdgt::OnStop()
+{
+    if (!isVisible())
+        return;
+    gApp.DialogParent = gApp.MainWnd;
+    ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
+    dialog.setObjectName(QStringLiteral("AbortSearchQuestion"));
+    CenterWidgetOnRect(&dialog, MainWindowArea());
+    dialog.SetTitle(tr("Abort Scan"));
+    dialog.textEdit->clear();
+    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QTextCursor cursor = dialog.textEdit->textCursor();
+    cursor.insertText(tr("Scanning process cannot be resumed from the current stage."), TextFormat(11, true));
+    cursor.insertBlock();
+    cursor.insertBlock();
+    cursor.insertText(tr("Do you wish to abort the scanning process?"), TextFormat(10, false));
+    dialog.ProceedButton->hide();
+    dialog.YesButton->show();
+    dialog.NoButton->show();
+    dialog.CancelButton->hide();
+    dialog.exec();
+    // A pass that ended while the question was open leaves no stop behind:
+    // the next pass would end before it began.
+    if (dialog.YesButton->isChecked() && JobRunning())
+        gApp.ScanStopRequested = 1;
+}
+
+// --- End messages -----------------------------------------------------------------------------------
+
+quint32 LostVolumeScanWdgt::FoundPartitionCount() const
+{
+    quint32 count = 0;
+    for (const Drive *d = gApp.DriveList; d; d = d->Next)
+        if (IsFoundKind(d->Kind))
+            ++count;
+    return count;
+}
+
+QString LostVolumeScanWdgt::SourceLine() const
+{
+    const Drive *selected = gApp.SelectedDrive;
+    if (!selected)
+        return QString();
+    if (IsLocalDiskKind(selected->Kind))
+        return tr("Selected Disk: ") + m_diskName;
+    if (IsDiskImageKind(selected->Kind))
+        return tr("Selected Disk Image: ") + QFileInfo(selected->GetImagePath()).fileName();
+    return QString();
+}
+
+void LostVolumeScanWdgt::ShowLostVolumeFoundAborted()
+{
+    m_pageState = LostStateAborted;
+    const quint32 count = FoundPartitionCount();
+    gApp.DialogParent = gApp.MainWnd;
+    auto *dialog = new ExtendedMediumMessageDlg(gApp.GetCurrentPageId(), MsgIconInformation, this);
+    dialog->setObjectName(QStringLiteral("SearchAbortedNotice"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    CenterWidgetOnRect(dialog, MainWindowArea());
+    dialog->SetTitle(tr("Search Aborted"));
+    dialog->textEdit->clear();
+    dialog->textEdit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QTextCursor cursor = dialog->textEdit->textCursor();
+    cursor.insertText(tr("Process to search lost partitions aborted."), TextFormat(11, true));
+    const QString source = SourceLine();
+    if (!source.isEmpty()) {
+        cursor.insertBlock();
+        cursor.insertText(source, TextFormat(10, false));
+    }
+    cursor.insertBlock();
+    cursor.insertBlock();
+    cursor.insertText(tr("Total Lost/Deleted Partitions Found: ") + QString::number(count), TextFormat(10, false));
+    dialog->show();
+    if (gApp.MainWnd) {
+        gApp.MainWnd->repaint();
+        repaint();
+        if (gApp.MainWnd->isVisible())
+            RaiseVisibleTopWindows();
+    } else {
+        repaint();
+    }
+}
+
+void LostVolumeScanWdgt::ShowLostVolumeFoundCompleted(int extensive)
+{
+    m_pageState = LostStateCompleted;
+    const quint32 count = FoundPartitionCount();
+    QString body = SourceLine();
+    if (!body.isEmpty())
+        body += QLatin1Char('\n');
+    body += tr("Total Lost/Deleted Partitions Found: ") + QString::number(count);
+    if (extensive == 0)
+        body += QLatin1Char('\n') + tr("If the desired partition is not visible, run 'Extensive Partition Search'.");
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.ShowMediumMessageDlgEx(MsgIconInformation, tr("Search Complete"),
+                                tr("Process to search lost partitions completed."), body, extensive ? 2 : 1,
+                                MainWindowArea(), this);
+}
+
+void LostVolumeScanWdgt::OnSearchFailed(const QString &reason)
+{
+    m_pageState = LostStateAborted;
+    SetTitle(tr("Select Partition"));
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Search Failed"),
+                              tr("The search for lost partitions could not run."), reason, MainWindowArea(), this);
+}
+
+// --- Busy animation ------------------------------------------------------------------------------
+
+void LostVolumeScanWdgt::OnImageRotateStart()
+{
+    m_frameIndex = 0;
+    m_frames.clear();
+    QString theme = QStringLiteral("Vibrant");
+    if (gApp.Theme == ThemeDark)
+        theme = QStringLiteral("Dark");
+    else if (gApp.Theme == ThemeLight)
+        theme = QStringLiteral("Light");
+    for (int i = 1; i <= kFrameCount; ++i)
+        m_frames << QPixmap(QStringLiteral(":/images/RecoverAnimation/LostVolume/%1/%2.png").arg(theme).arg(i));
+}
+
+void LostVolumeScanWdgt::OnSetImageAtIndex()
+{
+    if (m_frames.isEmpty())
+        return;
+    if (m_frameIndex >= quint32(m_frames.size()))
+        m_frameIndex = 0;
+    m_pBusyLabel->setPixmap(m_frames.at(int(m_frameIndex)));
+    m_pBusyLabel->setProperty("busyFrame", m_frameIndex + 1);
+    m_frameIndex = (m_frameIndex + 1) % quint32(m_frames.size());
+}
+
+void LostVolumeScanWdgt::OnImageRotateFinish()
+{
+    m_frameIndex = 0;
+    m_frames.clear();
+}
+
+// --- Roads built elsewhere -----------------------------------------------------------------------
+
+void LostVolumeScanWdgt::OnMousePressed()
+{
+    RaiseVisibleTopWindows();
+}
+
+void LostVolumeScanWdgt::OnSectionPressed(int)
+{
+    RaiseVisibleTopWindows();
+}
+
+void LostVolumeScanWdgt::OnSectionClicked(int)
+{
+    RaiseVisibleTopWindows();
+}
+
+void LostVolumeScanWdgt::OnSectionResized(int, int, int)
+{
+    RaiseVisibleTopWindows();
+}
+
+void LostVolumeScanWdgt::ResetPage() {}
+
+void LostVolumeScanWdgt::ShowSearchHistory(const QString &)
+{
+    // A saved search shown starts no extensive pass from here.
+    m_pExtensiveRow->hide();
+}
 
 void LostVolumeScanWdgt::ConfirmClose() {}
 
-void LostVolumeScanWdgt::OnBackPage() {}
+void LostVolumeScanWdgt::OnBackPage()
+{
+    // Nothing leaves the page while a pass runs.
+    if (JobRunning())
+        return;
+    ShowNotAvailableYet(gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : this);
+}

@@ -1,27 +1,80 @@
-// The lost-partition scan page. This form carries what start-up and the
-// main window call of it; until the page's controls are built it shows that
-// it is not available yet and the main window's operations do nothing.
+// The lost-partition search page: runs the search thread over the disk or
+// disk image in GlobalApp::SelectedDrive, shows its progress and lists the
+// disk with every volume found under it. Seven flows open it, told apart
+// by the id of the page they come from; each gives the page its colours,
+// its pictures and the scan bar's mode once a pass has ended.
+//
+// The search thread waits for two of the page's slots (the pass start and
+// every find) while they run in the GUI thread; the page therefore never
+// waits for the thread during a pass: a start while a pass runs starts
+// nothing, and the Extensive row that starts the next pass is hidden from
+// the start of a pass to its end.
 #pragma once
 
-#include <QWidget>
+#include "imaging/engine/ThreadForSearchVolume.h"
+#include "ui/results/ResultPageThreads.h"
 
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+
+class CustomHeader;
+class MyButton;
+class MyTreeWidget;
 class QLabel;
+class QPushButton;
+class QTreeWidgetItem;
+struct Drive;
 
-class LostVolumeScanWdgt : public QWidget
+// Row codes of the tree's hidden "DiskType" column.
+enum LostTreeRowCode {
+    LostRowDisk = 1,        // a disk of kind 0, 4 or 16
+    LostRowPartition = 3,   // a volume found by a search
+    LostRowDiskImage = 5,   // a fixed-disk image (kind 6)
+    LostRowRemovableImage = 12, // a removable-disk image (kind 9)
+};
+
+// The tree's columns.
+enum LostTreeColumn {
+    LostColumnName = 0,
+    LostColumnId = 1,
+    LostColumnType = 2,
+    LostColumnKind = 3,
+    LostColumnSize = 4,
+    LostColumnFileSystem = 5,
+    LostColumnRowCode = 6,
+    LostColumnStartSector = 7,
+};
+
+// The page states the language handler reads.
+enum LostPageState {
+    LostStateAborted = 1,
+    LostStateCompleted = 2,
+    LostStateSavedShown = 3,
+    LostStateNew = 6,
+    LostStateSearching = 7,
+};
+
+// The scan bar's idle mode after a pass for the flow of `sourcePageId`.
+int LostSearchBarMode(int sourcePageId);
+
+class LostVolumeScanWdgt : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit LostVolumeScanWdgt(QWidget *parent = nullptr);
+    // Ends a running pass first (the thread is released from any wait for
+    // the page), then frees the page.
+    ~LostVolumeScanWdgt() override;
 
-    // The page whose flow opened this one (4, 6, 10, 12, 14, 16, 18 or 22);
+    // The page whose flow opened this one (4, 6, 10, 12, 14, 16 or 22);
     // 0 until one is stored.
     void SetSourcePageId(int pageId);
     int GetSourcePageId() const;
+    int PageState() const { return m_pageState; }
+    int SearchMode() const { return m_searchMode; }
+    QString DiskDisplayName() const { return m_diskName; }
 
-private:
-    int m_sourcePageId = 0;
-
-public:
     void ApplyThemePalette();
     void ApplyThemeBackground();
     void ApplyBackButtonStyle();
@@ -29,16 +82,86 @@ public:
     void ApplyThemeButtons();
     void ApplyThemeColors(int pageId);
     void ResetPage();
-    // Starts the search of the source (counted in SearchStarts until the
-    // search itself is built).
+    // A standard search of GlobalApp::SelectedDrive; nothing starts while
+    // a search runs.
     void StartSearch();
+    // Counted at every StartSearch call.
     int SearchStarts = 0;
     void ShowSearchHistory(const QString &file);
     void ConfirmClose();
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
+    QLabel *m_pBackgroundLabel = nullptr;
+    QLabel *m_pTitleLabel = nullptr;
+    QLabel *m_pHintLabel = nullptr;
+    MyButton *m_pBackButton = nullptr;
+    QLabel *m_pBusyLabel = nullptr;
+    QLabel *m_pSelectedDiskLabel = nullptr;
+    QLabel *m_pSelectedDiskValue = nullptr;
+    QLabel *m_pDiskSizeLabel = nullptr;
+    QLabel *m_pDiskSizeValue = nullptr;
+    QLabel *m_pProgressLabel = nullptr;
+    QLabel *m_pCountLabel = nullptr;
+    MyTreeWidget *m_pTree = nullptr;
+    CustomHeader *m_pHeader = nullptr;
+    QWidget *m_pDeepScanRow = nullptr;
+    QLabel *m_pDeepScanLabel = nullptr;
+    QWidget *m_pExtensiveRow = nullptr;
+    QLabel *m_pExtensiveIcon = nullptr;
+    QLabel *m_pExtensiveLabel = nullptr;
+    QPushButton *m_pClickHereButton = nullptr;
+    QTreeWidgetItem *m_pRootItem = nullptr;
+
+    ThreadForSearchVolume m_searchThread;
+    ThreadScanAnimation m_animationThread;
 
 public slots:
+    void OnMousePressed();
+    void OnStop();
+    void OnShowLostTreeWidget();
+    void OnProcessInfo(const QString &text);
+    void OnProgressValue(quint32 value);
+    void OnMaxProgressValue(quint32 maximum);
+    void OnSectionPressed(int index);
+    void OnSectionClicked(int index);
+    void OnSectionResized(int index, int oldSize, int newSize);
+    void OnInitSearchLostVolume(quint8 mode);
+    void OnFinishSearchLostVolume(quint8 mode);
+    void OnExtensiveSearchLostVolume();
+    void OnAddSearchDrive(Drive *drive, const QString &name, qint16 id, quint8 diskNumber);
+    void ShowLostVolumeFoundCompleted(int extensive);
+    void ShowLostVolumeFoundAborted();
+    void OnSearchFailed(const QString &reason);
     void OnBackPage();
+    void OnImageRotateStart();
+    void OnSetImageAtIndex();
+    void OnImageRotateFinish();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void BuildPage();
+    void ConnectPage();
+    void RetranslatePage();
+    void ApplyLanguageGeometry();
+    void SetTitle(const QString &text);
+    QTreeWidgetItem *DiskRow() const;
+    void AddDiskRow();
+    void AddPartitionRow(Drive *drive, const QString &name);
+    QString SourceLine() const;
+    quint32 FoundPartitionCount() const;
+    QRect MainWindowArea() const;
+
+    int m_sourcePageId = 0;
+    int m_pageState = LostStateNew;
+    int m_searchMode = 0;
+    quint16 m_diskId = 0;
+    quint8 m_diskKind = 0;
+    quint8 m_imageSource = 0;
+    QString m_diskName;
+    quint32 m_foundCopy = 0;
+    QList<QPixmap> m_frames;
+    quint32 m_frameIndex = 0;
 };

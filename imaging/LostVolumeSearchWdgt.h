@@ -1,19 +1,27 @@
-// The lost-partition search page. This form carries what start-up and the
-// main window call of it; until the page's controls are built it shows that
-// it is not available yet and the main window's operations do nothing.
+// The lost-partition source page: the physical disks of the program-wide
+// drive list as tiles (the shared tile builder's), one of them chosen as
+// the disk to search, and what the scan bar's Search asks of the page:
+// whether a disk is chosen. The choice lives only in
+// GlobalApp::SelectedDrive; the page itself reads nothing of the disk.
 #pragma once
 
 #include "disk/DriveListThread.h"
 
-#include <QWidget>
+#include <QList>
+#include <QMainWindow>
 
+class CustomListWidget;
+class DriveInfoWidgetAction;
+class MyButton;
+class ProgressDlg;
 class QLabel;
 
-class LostVolumeSearchWdgt : public QWidget
+class LostVolumeSearchWdgt : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit LostVolumeSearchWdgt(QWidget *parent = nullptr);
+    ~LostVolumeSearchWdgt() override;
 
 public slots:
     // A storage device came or went: while the page is visible its drive
@@ -27,12 +35,45 @@ public:
     void ApplyButtonStyle();
     void ApplyThemePalette();
     void ApplyScrollBarStyle();
+    // No disk chosen; in the data product every tile shows unchecked.
     void ClearDriveSelection();
+    // Every disk tile again from the drive list, all unchecked; the choice
+    // in GlobalApp::SelectedDrive is not touched.
     void RefreshDriveList();
+    // Reads go to the device; tells the user to choose a disk when none is.
+    Q_INVOKABLE bool IsSourceSelected();
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
+    QLabel *m_pBackgroundLabel = nullptr;
+    MyButton *m_pBackButton = nullptr;
+    QLabel *m_pHeadingLabel = nullptr;
+    QLabel *m_pSubHeadingLabel = nullptr;
+    CustomListWidget *m_pDiskList = nullptr;
+    QList<DriveInfoWidgetAction *> m_DriveInfoActions;
+    ProgressDlg *m_pRefreshDlg = nullptr;
 
 public slots:
+    void OnMousePressed();
     void OnBackPage();
+    void OnButtonItemClicked(const QString &strID);
+    void OnMouseEntered(const QString &strSelectedDriveID);
+    void OnMouseLeaved(const QString &strSelectedDriveID);
+    void OnMousePressed(const QString &strSelectedDriveID);
+    void DriveInfoMenu(unsigned int diskId);
+    void OnDriveRefreshingStart();
+    void OnDriveRefreshingEnd();
+    void OnSliderMoved(int value);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void RetranslatePage();
+    QRect MainWindowArea() const;
+
+    // Between the refresh thread's two signals the drive list is being
+    // rebuilt: no tile click and no Search may use a drive then.
+    bool m_refreshRunning = false;
+    bool m_refreshShown = false;
 };

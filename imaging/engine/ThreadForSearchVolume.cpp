@@ -162,7 +162,9 @@ bool ThreadForSearchVolume::ReadSourceSize(QString *reason)
             *reason = tr("No disk is selected for the search.");
             return false;
         }
-        m_sourceSectors = qMax<qint64>(0, disk->SectorCount);
+        // Read by value: the packed record's field may be misaligned.
+        const qint64 sectors = disk->SectorCount;
+        m_sourceSectors = qMax<qint64>(0, sectors);
         return true;
     }
     QFile image(m_imagePath);

@@ -303,7 +303,9 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
             if (storage.isValid() && storage.isReady() && storage.rootPath() == root)
                 freeBytes = quint64(qMax<qint64>(0, storage.bytesAvailable()));
         }
-        const quint64 totalBytes = quint64(qMax<qint64>(0, volume.SectorCount)) * volume.SectorUnits * 512u;
+        // Read by value: the packed record's field may be misaligned.
+        const qint64 sectors = volume.SectorCount;
+        const quint64 totalBytes = quint64(qMax<qint64>(0, sectors)) * volume.SectorUnits * 512u;
         float used = 0.0f;
         if (freeBytes && totalBytes)
             used = float(double(totalBytes - qMin(freeBytes, totalBytes)) / double(totalBytes));
@@ -457,6 +459,25 @@ void ShowDiskTileHover(KitTileButton *tile, unsigned id)
         else if (identity->SmartValid <= 1)
             tile->setToolTip(SmartToolTip(identity->SmartValid == 1, identity->Temperature, identity->Health));
     }
+}
+
+bool ShowTileLeft(const QList<CustomListWidget *> &lists, KitTileButton *left, unsigned id)
+{
+    for (CustomListWidget *list : lists)
+        for (KitTileButton *tile : ListTiles(list))
+            if (left ? tile == left : TileId(tile) == id) {
+                SetTileCheckPicture(tile, TileCheckPicture(tile->isChecked(), false));
+                return true;
+            }
+    return false;
+}
+
+void PrepareDiskPopup(CustomListWidget *diskList, const QList<DriveInfoWidgetAction *> &actions, unsigned diskId)
+{
+    FillDriveInfoPopup(actions, diskId, true);
+    ShowTileLeft({diskList}, nullptr, diskId);
+    if (KitTileButton *tile = ListTileWithId(diskList, diskId))
+        tile->m_pFrameLabel->clear();
 }
 
 bool FillDriveInfoPopup(const QList<DriveInfoWidgetAction *> &actions, unsigned diskId, bool trimValues)

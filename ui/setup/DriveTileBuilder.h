@@ -103,6 +103,13 @@ void ShowDiskTileHover(KitTileButton *tile, unsigned id);
 // action or disk.
 bool FillDriveInfoPopup(const QList<DriveInfoWidgetAction *> &actions, unsigned diskId, bool trimValues);
 
+// The mouse left a tile (`left`, or without a sender the first with the
+// id): its plain check picture again. False when there is no such tile.
+bool ShowTileLeft(const QList<CustomListWidget *> &lists, KitTileButton *left, unsigned id);
+// The disk tile's popup is about to open: its text filled (values trimmed),
+// the tile's hover look and frame gone.
+void PrepareDiskPopup(CustomListWidget *diskList, const QList<DriveInfoWidgetAction *> &actions, unsigned diskId);
+
 // Unchecks every tile of the lists but the clicked one (or, without a
 // sender, those with another id) and gives them their plain picture.
 void UncheckOtherTiles(const QList<CustomListWidget *> &lists, KitTileButton *clicked, unsigned id);

@@ -427,8 +427,8 @@ void TestRoundButtonActions::slideInProgress()
 
 // Without recorders the main window's own menu and pages answer: Next on
 // What To Recover goes to Recover From, Recover on a shown result page
-// runs the page's saving command (which asks for marked files), and a
-// check the Create Image flow's search page does not offer yet says so.
+// runs the page's saving command (which asks for marked files), and Search
+// on the lost-partition source page asks for a disk when none is chosen.
 void TestRoundButtonActions::mainWindowRoads()
 {
     auto *window = new MainWindow;
@@ -451,11 +451,13 @@ void TestRoundButtonActions::mainWindowRoads()
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(QLatin1String("No files selected.")), qPrintable(told.first()));
 
+    // Search reaches the lost-partition source page's check, which asks
+    // for a disk while none is chosen.
+    gApp.SelectedDrive = nullptr;
     told = MessagesDuring([&] { window->ScanBar->SetItemClicked(5); });
     QCOMPARE(told, QStringList{told.value(0)});
-    QVERIFY2(told.value(0).contains(kNotAvailable), qPrintable(told.value(0)));
+    QVERIFY2(told.value(0).contains(QLatin1String("Choose a source to search for volumes.")), qPrintable(told.value(0)));
 
-    gApp.SelectedDrive = nullptr;
     MainWindowEnvironment::Forget(window);
 }
 

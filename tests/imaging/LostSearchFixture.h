@@ -1,0 +1,149 @@
+// What the lost-partition pages' tests share: the main-window environment,
+// fake disk enumerators (no disk of the machine takes part), hand-built
+// drives and images, and the message boxes answered as they open.
+#pragma once
+
+#include "tests/ui/setup/SetupDrives.h"
+#include "tests/ui/setup/SetupTestSupport.h"
+
+#include "ui/kit/KitMessageDialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+// One message box seen: its title and its text.
+struct SeenMessage
+{
+    QString title;
+    QString text;
+};
+
+// Answers every message box that shows while it lives: the button named
+// next in `answers` ("YesButton", "NoButton", "OkButton"; OK once the
+// list is used up) is clicked. Only visible top-level boxes are touched: a
+// hidden one is a page's own and not shown to the user.
+class MessageAnswerer
+{
+public:
+    explicit MessageAnswerer(QStringList answers = {}) : m_answers(std::move(answers))
+    {
+        QObject::connect(&m_poller, &QTimer::timeout, [this] { Poll(); });
+        m_poller.start(10);
+    }
+
+    QList<SeenMessage> seen;
+    QStringList Titles() const
+    {
+        QStringList titles;
+        for (const SeenMessage &m : seen)
+            titles << m.title;
+        return titles;
+    }
+
+private:
+    void Poll()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<KitMessageDialog *>(top);
+            if (!box || !box->isVisible() || m_answered.contains(box))
+                continue;
+            m_answered << box;
+            seen << SeenMessage{box->Title(), box->textEdit ? box->textEdit->toPlainText() : QString()};
+            const QString answer = m_answers.value(seen.size() - 1, QStringLiteral("OkButton"));
+            if (auto *button = box->findChild<QPushButton *>(answer))
+                button->click();
+            else
+                box->close();
+        }
+    }
+
+    QStringList m_answers;
+    QTimer m_poller;
+    QList<QPointer<KitMessageDialog>> m_answered;
+};
+
+class LostSearchFixture
+{
+protected:
+    void StartFixture()
+    {
+        m_env = new MainWindowEnvironment;
+        m_disks = std::make_unique<platform::ScopedDisks>(&m_fakeDisks);
+    }
+    void EndFixture()
+    {
+        m_disks.reset();
+        delete m_env;
+        m_env = nullptr;
+    }
+    void ResetState()
+    {
+        ClearTestDrives();
+        gApp.LanguageFlags.fill(0);
+        gApp.UiScale = 1.0f;
+        gApp.Theme = ThemeDark;
+        gApp.Product = ProductDataRecovery;
+        gApp.ScanRunning = 0;
+        gApp.ScanPaused = 0;
+        gApp.ScanStopRequested = 0;
+        gApp.SelectedDrive = nullptr;
+        gApp.ImageFileMode = 0;
+        gApp.ImageFilePath.clear();
+        gApp.VmImageMode = 0;
+        gApp.VmImageType = 0;
+        gApp.RaidLevel = 0;
+        m_fakeDisks.nodes.clear();
+    }
+
+    // A sparse file of `sectors` zero sectors.
+    static bool ZeroImage(const QString &path, qint64 sectors)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(sectors * 512);
+    }
+
+    // A disk image of kind 6 or 9 over `path`, as the Recover From Image
+    // page lists one and hands it on.
+    static Drive *AddImageDrive(quint8 kind, const QString &path, quint16 id = 300)
+    {
+        Drive *drive = NewDrive(kind);
+        drive->Id = id;
+        DiskRecord *disk = drive->Disk();
+        disk->DriveNumber = 0x80;
+        disk->SectorUnits = 1;
+        disk->SectorCount = QFileInfo(path).size() / 512;
+        disk->SetSizeText(QStringLiteral("1.00 GB"));
+        drive->SetSizeText(QStringLiteral("1.00 GB"));
+        drive->SetImagePath(path);
+        AppendTestDrive(drive);
+        gApp.ImageFileMode = 1;
+        gApp.ImageFilePath = path;
+        return drive;
+    }
+
+    // A found volume appended to the drive list as the search appends one.
+    static Drive *AddFoundVolume(quint8 kind, qint64 start, const QString &fs)
+    {
+        Drive *tail = gApp.DriveList;
+        while (tail && tail->Next)
+            tail = tail->Next;
+        Drive *drive = NewDrive(kind);
+        drive->Id = tail ? quint16(tail->Id + 1) : 0;
+        drive->Flags = 0xE1;
+        VolumeRecord *v = drive->Volume();
+        v->StartSector = start;
+        v->SetFsName(fs);
+        v->SetSizeText(QStringLiteral("200.00 MB"));
+        AppendTestDrive(drive);
+        return drive;
+    }
+
+    MainWindowEnvironment *m_env = nullptr;
+    fakes::FakeDiskEnumerator m_fakeDisks;
+    std::unique_ptr<platform::ScopedDisks> m_disks;
+};

@@ -1,0 +1,264 @@
+// The lost-partition source page over hand-built drive lists: which drives
+// get tiles, one disk chosen with its check picture, a second click
+// unchoosing it, clicks while a job or a refresh runs, the photo product's
+// tiles without choice or hover, Search without a disk, the refresh dialog
+// only on the visible page, the back text by language, and the page inside
+// the main window: its Back, the scan bar's Search reaching the page.
+#include "LostSearchFixture.h"
+
+#include "imaging/LostVolumeSearchWdgt.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/ProgressDlg.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/CustomScanWidget.h"
+#include "ui/setup/DriveTileBuilder.h"
+
+#include <QtTest>
+
+namespace {
+
+QStringList CheckedIds(CustomListWidget *list)
+{
+    QStringList ids;
+    for (KitTileButton *tile : ListTiles(list))
+        if (tile->isChecked())
+            ids << QString::number(TileId(tile));
+    return ids;
+}
+
+} // namespace
+
+class TestLostSourcePage : public QObject, private LostSearchFixture
+{
+    Q_OBJECT
+
+    std::unique_ptr<LostVolumeSearchWdgt> Page()
+    {
+        auto page = std::make_unique<LostVolumeSearchWdgt>();
+        page->resize(1050, 553);
+        page->show();
+        page->RefreshDriveList();
+        return page;
+    }
+
+private slots:
+    void initTestCase() { StartFixture(); }
+    void cleanupTestCase() { EndFixture(); }
+    void cleanup() { ResetState(); }
+
+    void tiles_data();
+    void tiles();
+    void oneDiskChosen();
+    void clicksWhileBusy_data();
+    void clicksWhileBusy();
+    void photoProduct();
+    void refreshOnlyWhileVisible();
+    void backText_data();
+    void backText();
+    void insideMainWindow();
+};
+
+void TestLostSourcePage::tiles_data()
+{
+    QTest::addColumn<QList<int>>("diskKinds");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("height");
+    QTest::newRow("no disk") << QList<int>{} << QStringList{} << 70;
+    QTest::newRow("fixed and removable") << QList<int>{0, 4} << QStringList{"128", "129"} << 70;
+    // Images, RAID disks and found volumes are no source here.
+    QTest::newRow("image, RAID and found partition left out")
+        << QList<int>{0, 6, 16, 2} << QStringList{"128"} << 70;
+    QTest::newRow("three disks") << QList<int>{0, 0, 4} << QStringList{"128", "129", "130"} << 134;
+}
+
+void TestLostSourcePage::tiles()
+{
+    QFETCH(QList<int>, diskKinds);
+    QFETCH(QStringList, ids);
+    QFETCH(int, height);
+    AddVolume(TestVolume());
+    quint16 id = 128;
+    for (int kind : diskKinds) {
+        if (kind == DriveKindFoundPartition) {
+            AddFoundVolume(quint8(kind), 2048, QStringLiteral("NTFS"));
+            continue;
+        }
+        if (kind == DriveKindVirtualRaidDisk) {
+            Drive *raid = NewDrive(quint8(kind));
+            raid->Id = id++;
+            AppendTestDrive(raid);
+            continue;
+        }
+        TestDisk d;
+        d.kind = quint8(kind);
+        d.id = id++;
+        AddDisk(d);
+    }
+    auto page = Page();
+    QStringList shown;
+    for (KitTileButton *tile : ListTiles(page->m_pDiskList))
+        shown << QString::number(TileId(tile));
+    QCOMPARE(shown, ids);
+    QCOMPARE(page->m_DriveInfoActions.size(), ids.size());
+    QCOMPARE(page->m_pDiskList->maximumHeight(), height);
+    QCOMPARE(page->m_pDiskList->width(), 762);
+    QCOMPARE(page->objectName(), QString("SearchLostVolumeWidget"));
+    QCOMPARE(page->m_pHeadingLabel->text(), QString("Select Disk"));
+    QCOMPARE(page->m_pSubHeadingLabel->text(), QString("Physical Disks"));
+}
+
+void TestLostSourcePage::oneDiskChosen()
+{
+    TestDisk first;
+    Drive *disk = AddDisk(first);
+    TestDisk second;
+    second.id = 129;
+    second.kind = DriveKindRemovableDisk;
+    Drive *stick = AddDisk(second);
+    auto page = Page();
+    KitTileButton *firstTile = ListTileWithId(page->m_pDiskList, 128);
+    KitTileButton *secondTile = ListTileWithId(page->m_pDiskList, 129);
+    gApp.ImageFileMode = 1;
+    gApp.OpticalSourceSelected = 1;
+
+    QTest::mouseClick(firstTile, Qt::LeftButton);
+    QCOMPARE(gApp.SelectedDrive, disk);
+    QCOMPARE(gApp.OpticalSourceSelected, 0u);
+    QCOMPARE(ShownPicture(firstTile->m_pCheckButton), QString(":/images/Res/Dark/img_Select.png"));
+    QTest::mouseClick(secondTile, Qt::LeftButton);
+    QCOMPARE(gApp.SelectedDrive, stick);
+    QCOMPARE(CheckedIds(page->m_pDiskList), QStringList{"129"});
+    QCOMPARE(ShownPicture(firstTile->m_pCheckButton), QString(":/images/Res/Dark/img_Unselect.png"));
+    // The scan bar's Search finds the check by name; reads go to the device.
+    bool chosen = false;
+    QVERIFY(QMetaObject::invokeMethod(page.get(), "IsSourceSelected", Q_RETURN_ARG(bool, chosen)));
+    QVERIFY(chosen);
+    QCOMPARE(gApp.ImageFileMode, quint8(0));
+
+    // The chosen tile again unchooses it, and Search says so.
+    QTest::mouseClick(secondTile, Qt::LeftButton);
+    QVERIFY(!gApp.SelectedDrive);
+    QVERIFY(CheckedIds(page->m_pDiskList).isEmpty());
+    MessageAnswerer answers;
+    QVERIFY(!page->IsSourceSelected());
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen.first().text.trimmed(), QString("Choose a source to search for volumes."));
+
+    // Coming back from the search page: nothing chosen, every tile plain.
+    QTest::mouseClick(firstTile, Qt::LeftButton);
+    page->ClearDriveSelection();
+    QVERIFY(!gApp.SelectedDrive);
+    QVERIFY(CheckedIds(page->m_pDiskList).isEmpty());
+    QCOMPARE(ShownPicture(firstTile->m_pCheckButton), QString(":/images/Res/Dark/img_Unselect.png"));
+}
+
+void TestLostSourcePage::clicksWhileBusy_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("a job runs") << false;
+    QTest::newRow("the drive list is rebuilt") << true;
+}
+
+void TestLostSourcePage::clicksWhileBusy()
+{
+    QFETCH(bool, refresh);
+    AddDisk(TestDisk());
+    auto page = Page();
+    if (refresh)
+        emit page->m_driveListThread.OnRefreshing();
+    else
+        gApp.ScanRunning = 1;
+    KitTileButton *tile = ListTileWithId(page->m_pDiskList, 128);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QVERIFY(!gApp.SelectedDrive);
+    QVERIFY(!tile->isChecked());
+    if (refresh) {
+        QVERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
+        emit page->m_driveListThread.OnLoading();
+        QVERIFY(!page->m_pRefreshDlg->isVisible());
+        QCOMPARE(page->m_pDiskList->count(), 1);
+    }
+}
+
+void TestLostSourcePage::photoProduct()
+{
+    gApp.Product = ProductPhotoRecovery;
+    AddDisk(TestDisk());
+    auto page = Page();
+    QCOMPARE(page->m_pDiskList->count(), 1);
+    KitTileButton *tile = ListTileWithId(page->m_pDiskList, 128);
+    const QString before = ShownPicture(tile->m_pCheckButton);
+    page->OnMouseEntered(QStringLiteral("128"));
+    QCOMPARE(ShownPicture(tile->m_pCheckButton), before);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QVERIFY(!gApp.SelectedDrive);
+}
+
+void TestLostSourcePage::refreshOnlyWhileVisible()
+{
+    AddDisk(TestDisk());
+    auto page = Page();
+    page->hide();
+    emit page->m_driveListThread.OnRefreshing();
+    QVERIFY(!page->m_pRefreshDlg);
+    emit page->m_driveListThread.OnLoading();
+    // A device change on another page starts no rebuild here.
+    page->OnDriveRefresh();
+    QVERIFY(!page->m_driveListThread.isRunning());
+}
+
+void TestLostSourcePage::backText_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("English") << int(LanguageEN) << "  Back" << QSize(65, 25);
+    QTest::newRow("German") << int(LanguageDE) << "    Back" << QSize(65, 25);
+    QTest::newRow("French") << int(LanguageFR) << "    Back" << QSize(65, 25);
+    QTest::newRow("Italian") << int(LanguageIT) << "     Back" << QSize(68, 25);
+}
+
+void TestLostSourcePage::backText()
+{
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    if (language != LanguageEN)
+        gApp.LanguageFlags[size_t(LanguageFlagIndex(language))] = 1;
+    gApp.UiScale = 1.5f;
+    auto page = Page();
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page.get(), &change);
+    QCOMPARE(page->m_pBackButton->text(), text);
+    QCOMPARE(page->m_pBackButton->size(), QSize(int(size.width() * 1.5f), int(size.height() * 1.5f)));
+    QCOMPARE(page->m_pBackButton->toolTip(), QString("Go back"));
+}
+
+void TestLostSourcePage::insideMainWindow()
+{
+    AddSampleDrives();
+    auto *window = new MainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    gApp.PageTransitionBusy = true;
+    window->SlideToLostVolumeSearchPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageLostVolumeSearch));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    LostVolumeSearchWdgt *page = window->LostVolumeSearchPage;
+    QCOMPARE(page->m_pDiskList->count(), 1);
+    QVERIFY(!page->findChild<QLabel *>(QStringLiteral("NotAvailableNotice")));
+    // Search without a disk keeps the user here.
+    {
+        MessageAnswerer answers;
+        window->ScanBar->OnSearchLostVolume();
+        QCOMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen.first().text.trimmed(), QString("Choose a source to search for volumes."));
+    }
+    QCOMPARE(window->CurrentPage, int(PageLostVolumeSearch));
+    QTest::mouseClick(page->m_pBackButton, Qt::LeftButton);
+    QTRY_COMPARE(window->CurrentPage, int(PageRecoverFrom));
+    MainWindowEnvironment::Forget(window);
+}
+
+QTEST_MAIN(TestLostSourcePage)
+#include "tst_lost_source_page.moc"
