@@ -383,7 +383,8 @@ private slots:
     }
 
     // The deep scan of make_hfs_deep.sh's volume: deleted catalog records
-    // (a free leaf's, a free journal's) and the FAT
+    // (a free leaf's, a free journal's, a fragmented file's twelve extents
+    // through an extents leaf in a free block) and the FAT
     // donor's files found in free blocks, each copied as its oracle reads
     // it (the bytes the script placed, icat of the donor). The NTFS donor
     // left only its records there, not its data: the NTFS road's bytes are
@@ -413,10 +414,13 @@ private slots:
         gApp.DeepScanFlag = 1;
         gApp.SignatureSearchOn = 1;
         gApp.ScanStopRequested = 0;
+        // The results of a deep scan are previewed with the deep scan's
+        // flag still set, as the page leaves it: a deleted file's further
+        // extents come from the leaf nodes that scan kept.
         r.RunDeepScan();
-        gApp.DeepScanFlag = 0;
         QMap<QString, QByteArray> expected; // path -> bytes
         expected.insert(QStringLiteral("passwords.old"), ReadAll(m_deep.filePath(QStringLiteral("f20.data"))));
+        expected.insert(QStringLiteral("a_directory/another_file"), ReadAll(m_deep.filePath(QStringLiteral("f21.data"))));
         expected.insert(QStringLiteral("a_directory/b_file"), ReadAll(m_deep.filePath(QStringLiteral("f19.data"))));
         const QString fat = m_deep.filePath(QStringLiteral("fat.img"));
         const QRegularExpression fatRow(QStringLiteral("^r/r (\\d+):\\t(.+)$"));
@@ -442,6 +446,7 @@ private slots:
             if (Taken(ExtractHfsFileForPreview(r, e, qint64(e.size), EntryName(e))) != it.value())
                 wrong << it.key();
         }
+        gApp.DeepScanFlag = 0;
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
         QVERIFY(fatFiles >= 4);
         QCOMPARE(ImageSum(path), before);
