@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <limits>
 
-// Runs the fixture script `name` with bash and `args`; true when it ended
+// Runs the fixture script `name` (python3 for a .py, else bash) with `args`; true when it ended
 // with 0. `timeoutMs` is a limit for an idle machine: on a busy one a script
 // may take many times as long, so it counts as hung only after ten times
 // that. Otherwise `error` holds its error output.
 inline bool RunFixtureScript(const QString &name, const QStringList &args, int timeoutMs, QString *error)
 {
     QProcess p;
-    p.start(QStringLiteral("bash"), QStringList{FixtureScript(name)} + args);
+    const QString program = name.endsWith(QLatin1String(".py")) ? QStringLiteral("python3") : QStringLiteral("bash");
+    p.start(program, QStringList{FixtureScript(name)} + args);
     if (!p.waitForFinished(int(std::min<qint64>(qint64(timeoutMs) * 10, std::numeric_limits<int>::max())))) {
         *error = name + QStringLiteral(" did not finish: ") + p.errorString();
         return false;

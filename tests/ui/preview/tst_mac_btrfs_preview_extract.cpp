@@ -13,7 +13,9 @@
 // block size of 0, files whose extents are not known) give short or empty
 // copies or an empty path; a raw photo of make_raw_volumes.sh's HFS+ and
 // BTRFS volumes shows exiftool's preview JPEG (a deleted HFS+ one is copied
-// whole); the busy mark is clear after every copy and no image changes.
+// whole), as does make_apfs_raw_photo.py's photo in an APFS container, live
+// and, after its deletion, found by the deep scan in the old tree leaf; the
+// busy mark is clear after every copy and no image changes.
 #include "core/GlobalApp.h"
 #include "fs/common/ReaderSource.h"
 #include "fs/ext_btrfs/BTRFS.h"
@@ -155,6 +157,8 @@ class TstMacBtrfsPreviewExtract : public QObject
     int m_haveDeep = -1; // not yet made
     int m_haveEncrypted = -1; // not yet made
     int m_haveRaw = -1; // not yet made
+    QTemporaryDir m_apfsRaw;
+    int m_haveApfsRaw = -1; // not yet made
     bool m_haveMac = false;
     bool m_haveBtrfs = false;
     DrivePtr m_drive;
@@ -686,6 +690,74 @@ private slots:
             QCOMPARE(sum(copy), photoSum);
         }
         QCOMPARE(sum(Taken(extract(QStringLiteral("photo.bin")))), photoSum);
+        QCOMPARE(ImageSum(path), before);
+    }
+
+    // make_apfs_raw_photo.py's Canon photo of 27 blocks: live, from the quick
+    // scan; deleted, from the deep scan, which finds its records only in the
+    // old tree leaf left in a free block. Either way the preview is the JPEG
+    // exiftool extracts, and the photo under a name of another kind is
+    // copied whole.
+    void apfsRawPhoto_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("APFS live") << "photo.raw" << false;
+        QTest::newRow("APFS deleted") << "deleted.raw" << true;
+    }
+
+    void apfsRawPhoto()
+    {
+        QFETCH(QString, image);
+        QFETCH(bool, deleted);
+        if (!MakeFixtureOnce(m_haveApfsRaw, QStringLiteral("make_apfs_raw_photo.py"), m_apfsRaw.path(), 60000))
+            QSKIP("the APFS raw photo containers could not be made");
+        const QString path = m_apfsRaw.filePath(image);
+        const QByteArray before = ImageSum(path);
+        gApp.ImageFilePath = path;
+        gApp.ImageFileMode = 1;
+        const QString photo = QStringLiteral("canon.CR2");
+        ScanMacVolume(path, true);
+        QCOMPARE(ModelFileAt(photo) != nullptr, !deleted);
+        if (deleted) {
+            gApp.ApfsReader->ResetScanData();
+            QAPFS &r = PrepareApfsVolume(path, m_drive);
+            gApp.DeepScanFlag = 1;
+            gApp.SignatureSearchOn = 1;
+            gApp.ScanStopRequested = 0;
+            r.RunDeepScan();
+        }
+        FoundEntry *found = ModelFileAt(photo);
+        gApp.DeepScanFlag = 0;
+        QVERIFY(found);
+        FoundEntry e = *found;
+        QCOMPARE(e.parentId, 2u);
+        if (deleted) {
+            // Found through the old leaf the script names, and shown as
+            // deleted, as the photo is.
+            const QStringList places = QString::fromUtf8(ReadAll(m_apfsRaw.filePath(QStringLiteral("places.txt")))).split(QLatin1Char(' '));
+            const int at = places.indexOf(QStringLiteral("old_leaf"));
+            QVERIFY(at >= 0 && at + 1 < places.size());
+            bool oldLeaf = false;
+            for (const ApfsFoundNode *n = gApp.ApfsReader->FoundNodeList; n; n = n->next)
+                oldLeaf |= n->position == places[at + 1].trimmed().toLongLong() * 8;
+            QVERIFY(oldLeaf);
+            e.entryFlags |= kEntryDeleted;
+        }
+        const QByteArray original = ReadAll(m_apfsRaw.filePath(photo));
+        QCOMPARE(e.size, quint64(original.size()));
+        const QByteArray preview = ReadAll(m_apfsRaw.filePath(photo + QStringLiteral(".preview.jpg")));
+        QVERIFY(preview.startsWith("\xff\xd8"));
+        const QString shown = ExtractApfsFileForPreview(*gApp.ApfsReader, e, qint64(e.size), photo);
+        QVERIFY2(shown.endsWith(QLatin1String(".jpg")), qPrintable(shown));
+        // exiftool's JPEG, then at most the two sectors of the photo after it.
+        const QByteArray copy = Taken(shown);
+        QVERIFY(copy.startsWith(preview));
+        QVERIFY(copy.size() <= preview.size() + 1024);
+        QCOMPARE(copy, original.mid(original.indexOf(preview), copy.size()));
+        const auto sum = [](const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); };
+        QCOMPARE(sum(Taken(ExtractApfsFileForPreview(*gApp.ApfsReader, e, qint64(e.size), QStringLiteral("photo.bin")))),
+                 ReadAll(m_apfsRaw.filePath(photo + QStringLiteral(".sha256"))).trimmed());
         QCOMPARE(ImageSum(path), before);
     }
 };
