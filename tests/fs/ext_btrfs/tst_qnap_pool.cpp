@@ -1,0 +1,514 @@
+// The QNAP storage-pool finder: thick and thin pools made by lvm2,
+// thin-provisioning-tools and e2fsprogs (checked against lvs, thin_dump and
+// dumpe2fs), the pool parser's rules, and pools laid out in memory the way
+// the finder reads thin-pool metadata, with their damage.
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "disk/LvmMetadata.h"
+#include "disk/NasSegment.h"
+#include "fs/ext_btrfs/BTRFSVol.h"
+#include "fs/ext_btrfs/QNAPVol.h"
+
+#include "FakePlatform.h"
+#include "MemoryDisk.h"
+#include "TestPaths.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+void Put32(QByteArray &b, qint64 at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[int(at) + i] = char(v >> (8 * i));
+}
+void Put64(QByteArray &b, qint64 at, quint64 v)
+{
+    for (int i = 0; i < 8; ++i)
+        b[int(at) + i] = char(v >> (8 * i));
+}
+
+NasSegment *NewSegment(quint32 members, qint64 start, qint64 size)
+{
+    auto *s = new NasSegment;
+    std::memset(s, 0, sizeof *s);
+    s->SectorUnits = 1;
+    s->NasKind = 2;
+    s->RaidLevel = 1;
+    s->MemberCount = members;
+    s->SizeSectors = size;
+    for (quint32 m = 0; m < members; ++m)
+        s->Members[m] = {qint32(m), start, size};
+    return s;
+}
+
+// A pool user volume as a box's text writes it.
+QByteArray PoolLv(const QByteArray &name, int extents, const QByteArray &type, int deviceId)
+{
+    return name + " {\nid = \"x\"\nsegment_count = 1\nsegment1 {\nstart_extent = 0\nextent_count = "
+           + QByteArray::number(extents) + "\ntype = \"" + type + "\"\nthin_pool = \"tp1\"\ntransaction_id = 0\n"
+           + "device_id = " + QByteArray::number(deviceId) + "\n}\n}\n";
+}
+
+QByteArray LinearLv(const QByteArray &name, int extents, int pvExtent)
+{
+    return name + " {\nsegment_count = 1\nsegment1 {\nstart_extent = 0\nextent_count = "
+           + QByteArray::number(extents) + "\ntype = \"striped\"\nstripe_count = 1\nstripes = [\n\"pv0\", "
+           + QByteArray::number(pvExtent) + "\n]\n}\n}\n";
+}
+
+QByteArray PoolHead(int extentSize = 4096)
+{
+    return "vg1 {\nextent_size = " + QByteArray::number(extentSize)
+           + "\nphysical_volumes {\npv0 {\ndev_size = 16384\npe_start = 2048\npe_count = 4\n}\n}\n"
+             "logical_volumes {\n";
+}
+
+// The records as "lvN type dDEVICE +COUNT [m]" joined by "|".
+QString Records(const std::vector<QnapPoolLv> &records)
+{
+    QStringList out;
+    for (const QnapPoolLv &r : records)
+        out << QStringLiteral("lv%1 %2 d%3 +%4%5")
+                   .arg(r.lvNumber)
+                   .arg(QString::fromUtf8(r.type))
+                   .arg(r.deviceId)
+                   .arg(r.extentCount)
+                   .arg(r.mixed ? QStringLiteral(" m") : QString());
+    return out.join(QLatin1Char('|'));
+}
+
+// A disk in memory with an LVM2 label at sector 1 and `text` as its
+// metadata (area at byte 4096, text 512 bytes into it).
+QByteArray LvmDisk(const QByteArray &text, int bytes)
+{
+    QByteArray disk(bytes, '\0');
+    std::memcpy(disk.data() + 512, "LABELONE", 8);
+    std::memcpy(disk.data() + 512 + 24, "LVM2 001", 8);
+    Put64(disk, 512 + 104, 4096);
+    Put64(disk, 512 + 112, 1 << 20);
+    std::memcpy(disk.data() + 4096 + 5, "LVM", 3);
+    Put64(disk, 4096 + 24, 4096);
+    Put64(disk, 4096 + 32, 1 << 20);
+    Put64(disk, 4096 + 40, 512);
+    Put64(disk, 4096 + 48, quint64(text.size()));
+    std::memcpy(disk.data() + 4096 + 512, text.constData(), size_t(text.size()));
+    return disk;
+}
+
+// An ext superblock for a file system at `sector`: 1024 blocks of 4 KiB,
+// 100 free.
+void ExtAt(QByteArray &disk, qint64 sector, const QByteArray &name, const QByteArray &mounted)
+{
+    const qint64 sb = sector * 512 + 1024;
+    if (sb < 0 || sb + 1024 > disk.size())
+        return;
+    Put32(disk, sb + 4, 1024);
+    Put32(disk, sb + 12, 100);
+    Put32(disk, sb + 24, 2);
+    disk[int(sb) + 56] = char(0x53);
+    disk[int(sb) + 57] = char(0xEF);
+    std::memcpy(disk.data() + sb + 120, name.constData(), size_t(qMin(16, int(name.size()))));
+    std::memcpy(disk.data() + sb + 136, mounted.constData(), size_t(mounted.size()));
+}
+
+QStringList Names(const std::vector<QnapVolumeEntry> &entries)
+{
+    QStringList out;
+    for (const QnapVolumeEntry &e : entries)
+        out << QStringLiteral("%1@%2#%3").arg(e.name).arg(e.startSector).arg(e.volumeNumber);
+    return out;
+}
+
+} // namespace
+
+class TestQnapPool : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_skip;
+    fakes::FakeDiskEnumerator m_disks;
+    // From the oracles.
+    qint64 m_peStart = 0;
+    qint64 m_extent = 0;
+    qint64 m_metaRoot = 0;
+    QMap<QString, QStringList> m_lvs;          // name -> segtype, size, thin id, first PV extent
+    QMap<int, QPair<qint64, qint64>> m_thin;   // device -> first data block, block sectors
+    QMap<QString, QList<QStringList>> m_ext;   // image -> (name, sector, blocks, free, block size, mounted)
+
+    void Reset()
+    {
+        FreeNasSegmentList(gApp.QnapSegments);
+        gApp.CurrentSegment = nullptr;
+        gApp.SynologyVolumeMode = gApp.AsustorVolumeMode = gApp.QnapVolumeMode = gApp.VmImageMode = 0;
+    }
+
+    static void MemberRows()
+    {
+        QTest::addColumn<int>("members");
+        QTest::newRow("one member") << 1;
+        QTest::newRow("two-member mirror") << 2;
+    }
+
+    // The records the parser keeps against lvs: every thin volume after
+    // the first, with its device id and size in extents.
+    void CompareRecords(const QNAPVol &finder, const QByteArray &type)
+    {
+        QStringList expected;
+        for (const QString &name : {QStringLiteral("lv2"), QStringLiteral("lv3")}) {
+            const QStringList lv = m_lvs.value(name);
+            QCOMPARE(lv.value(0), QStringLiteral("thin"));
+            expected << QStringLiteral("%1 %2 d%3 +%4%5")
+                            .arg(name, QString::fromUtf8(type), lv.value(2))
+                            .arg(lv.value(1).toLongLong() / m_extent)
+                            .arg(QString());
+        }
+        QCOMPARE(Records(finder.PoolRecords()), expected.join(QLatin1Char('|')));
+        QCOMPARE(int(finder.TierDataVolumes().size()), 1);
+        const LvmVolume &tier = finder.TierDataVolumes().front();
+        QCOMPARE(int(tier.lvNumber), 10);
+        QCOMPARE(qint64(tier.peStart), m_peStart);
+        QCOMPARE(qint64(tier.extentSectors), m_extent);
+        QCOMPARE(int(tier.segments.size()), 1);
+        QCOMPARE(tier.segments[0].extentCount,
+                 m_lvs.value(QStringLiteral("tp1_tierdata_0")).value(1).toLongLong() / m_extent);
+        QCOMPARE(qint64(tier.segments[0].stripes.at(0).startExtent),
+                 m_lvs.value(QStringLiteral("tp1_tierdata_0")).value(3).toLongLong());
+        QCOMPARE(int(tier.found), 1);
+        QCOMPARE(int(finder.PoolMetadataVolumes().size()), 1);
+        QCOMPARE(qint64(finder.PoolMetadataVolumes().front().segments.at(0).stripes.at(0).startExtent),
+                 m_lvs.value(QStringLiteral("tp1_tmeta")).value(3).toLongLong());
+    }
+
+    // The entries of `image` against dumpe2fs, in the order expected.txt
+    // lists them.
+    void CompareEntries(const std::vector<QnapVolumeEntry> &entries, const QString &image, const QStringList &names,
+                        qint64 base, const QString &pv)
+    {
+        QStringList got;
+        for (const QnapVolumeEntry &e : entries)
+            got << e.name;
+        QCOMPARE(got, names);
+        for (const QnapVolumeEntry &e : entries) {
+            const auto ext = m_ext.value(image);
+            const auto it = std::find_if(ext.begin(), ext.end(), [&e](const QStringList &x) { return x[0] == e.name; });
+            QVERIFY(it != ext.end());
+            const qint64 blocks = (*it)[2].toLongLong(), freeBlocks = (*it)[3].toLongLong(), bs = (*it)[4].toLongLong();
+            QCOMPARE(int(e.kind), int(DriveKindLinuxVolume));
+            QCOMPARE(e.startSector, (*it)[1].toLongLong() - 2048 + base);
+            QCOMPARE(e.totalBytes, blocks * bs);
+            QCOMPARE(e.usedBytes, (blocks - freeBlocks) * bs);
+            QCOMPARE(e.physicalVolume, pv);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QProcess script;
+        script.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_qnap_pool.sh")), m_dir.path()});
+        QVERIFY2(script.waitForFinished(300000), "fixture script did not finish");
+        const QByteArray err = script.readAllStandardError();
+        if (script.exitCode() == 77) {
+            m_skip = QString::fromLocal8Bit(err).trimmed();
+            return;
+        }
+        QVERIFY2(script.exitCode() == 0, err.constData());
+        QFile f(m_dir.filePath(QStringLiteral("expected.txt")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            const QStringList w = QString::fromUtf8(raw).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (w.isEmpty())
+                continue;
+            if (w[0] == QLatin1String("pe_start"))
+                m_peStart = w[1].toLongLong();
+            else if (w[0] == QLatin1String("extent_size"))
+                m_extent = w[1].toLongLong();
+            else if (w[0] == QLatin1String("lv"))
+                m_lvs[w[1]] = w.mid(2);
+            else if (w[0] == QLatin1String("thin"))
+                m_thin[w[1].toInt()] = {w[2].toLongLong(), w[3].toLongLong()};
+            else if (w[0] == QLatin1String("meta"))
+                m_metaRoot = w[1].toLongLong();
+            else if (w[0] == QLatin1String("ext"))
+                m_ext[w[1]] << w.mid(2);
+        }
+        QVERIFY(m_peStart > 0 && m_extent > 0 && m_metaRoot > 0);
+        QCOMPARE(m_thin.size(), 2);
+        QCOMPARE(m_ext.value(QStringLiteral("qthick.img")).size(), 3);
+        m_disks.nodes[0] = m_disks.nodes[1] = m_dir.filePath(QStringLiteral("qthick.img"));
+        m_disks.nodes[2] = m_disks.nodes[3] = m_dir.filePath(QStringLiteral("qthin.img"));
+        platform::SetDisks(&m_disks);
+    }
+
+    void cleanupTestCase()
+    {
+        Reset();
+        platform::SetDisks(nullptr);
+    }
+
+    void cleanup() { Reset(); }
+
+    // Every user volume thick: the tier data's ext volume, then one at the
+    // running sum of each thick volume's extent count, named and sized as
+    // dumpe2fs says; no pool metadata is read.
+    void thickPool_data() { MemberRows(); }
+    void thickPool()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QFETCH(int, members);
+        gApp.QnapSegments = NewSegment(quint32(members), 2048, 81920);
+        gApp.SynologyVolumeMode = gApp.AsustorVolumeMode = 1;
+        QNAPVol finder;
+        finder.InitFromQnapSegments();
+        QVERIFY(finder.FindPoolVolumes());
+        QCOMPARE(int(gApp.QnapVolumeMode), members > 1 ? 1 : 0);
+        QCOMPARE(int(gApp.SynologyVolumeMode) + int(gApp.AsustorVolumeMode), 0);
+        CompareRecords(finder, "thick");
+        CompareEntries(finder.Entries(), QStringLiteral("qthick.img"),
+                       {QStringLiteral("tier"), QStringLiteral("thick2"), QStringLiteral("thick3")},
+                       members > 1 ? 0 : 2048, members > 1 ? QStringLiteral("pv0") : QString());
+        QVERIFY(finder.ThinRoots().empty());
+        QCOMPARE(finder.ProbeCount(), quint64(3));
+    }
+
+    // The thin pool of thin_restore's metadata. The superblock and the
+    // data-mapping root are where the finder looks (the root node counts
+    // the two devices), but thin_restore keeps the per-device roots in the
+    // root node itself, after its keys, not in the block behind it: the
+    // values read there lead to no device node, so no thin volume start is
+    // found and only the tier data's volume is listed, numbered by the
+    // first record's device id.
+    void thinPool()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        NasSegment *s = NewSegment(1, 2048, 81920);
+        s->Members[0].Disk = 2;
+        gApp.QnapSegments = s;
+        QNAPVol finder;
+        finder.InitFromQnapSegments();
+        QVERIFY(finder.FindPoolVolumes());
+        CompareRecords(finder, "thin");
+
+        // What thin_restore wrote, read as the finder reads it.
+        const qint64 meta = 2048 + m_peStart + m_lvs.value(QStringLiteral("tp1_tmeta")).value(3).toLongLong() * m_extent;
+        QFile disk(m_disks.nodes[2]);
+        QVERIFY(disk.open(QIODevice::ReadOnly));
+        QVERIFY(disk.seek((meta + m_metaRoot * m_extent / 512) * 512));
+        const QByteArray root = disk.read(4096);
+        QCOMPARE(quint32(quint8(root[16])), quint32(finder.PoolRecords().size()));
+        QCOMPARE(int(finder.ThinRoots().size()), 2);
+        QVERIFY(finder.ThinVolumeStarts().empty());
+
+        QStringList tier = Names(finder.Entries());
+        const QStringList tierLine = m_ext.value(QStringLiteral("qthin.img")).value(0);
+        QCOMPARE(tier, QStringList{QStringLiteral("tier@%1#2").arg(tierLine.value(1))});
+    }
+
+    // The drive-list services ask the installed finder: each build gives
+    // the pool's volumes once; a set without a label gives none.
+    void driveListServices()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        InstallNasVolumeFinder();
+        gApp.QnapSegments = NewSegment(1, 2048, 81920);
+        DriveListServices services;
+        for (int build = 0; build < 2; ++build)
+            QCOMPARE(int(services.FindNasVolumes(2).size()), 3);
+        gApp.QnapSegments->Members[0].Start = 0;
+        QVERIFY(services.FindNasVolumes(2).empty());
+        RemoveNasVolumeFinder();
+        gApp.QnapSegments->Members[0].Start = 2048;
+        QVERIFY(services.FindNasVolumes(2).empty());
+    }
+
+    void parser_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<QString>("tierData"); // numbers of the tier-data and metadata volumes
+        const QByteArray head = PoolHead();
+        const QByteArray tail = "}\n}\n";
+        QTest::newRow("first lv makes no record")
+            << head + PoolLv("lv1", 2, "thin", 1) + PoolLv("lv2", 3, "thin", 2) + tail << "lv2 thin d2 +3" << "";
+        QTest::newRow("tier data and metadata numbers")
+            << head + LinearLv("tp1_tierdata_0", 4, 0) + LinearLv("tp2_tierdata_1", 4, 4) + LinearLv("tp1_tmeta", 1, 8)
+                   + tail
+            << "" << "t10 t21 m1";
+        QTest::newRow("thin and thick: every record mixed")
+            << head + PoolLv("lv1", 1, "thin", 1) + PoolLv("lv2", 1, "thick", 2) + PoolLv("lv3", 1, "thin", 3) + tail
+            << "lv2 thick d2 +1 m|lv3 thin d3 +1 m" << "";
+        QTest::newRow("before the section: ignored")
+            << QByteArray("lv0 {\n") + PoolLv("lv5", 1, "thin", 5) + head + PoolLv("lv1", 1, "thin", 1)
+                   + PoolLv("lv2", 1, "thin", 2) + tail
+            << "lv2 thin d2 +1" << "";
+        QTest::newRow("capital LV, number after it")
+            << head + PoolLv("LV1", 1, "thin", 1) + PoolLv("Lv7", 1, "thin", 7) + tail << "lv7 thin d7 +1" << "";
+        QTest::newRow("two segments: the last one's values")
+            << head + PoolLv("lv1", 1, "thin", 1)
+                   + "lv2 {\nsegment_count = 2\nsegment1 {\nstart_extent = 0\nextent_count = 4\ntype = \"thick\"\n"
+                     "a = 1\nb = 2\ndevice_id = 4\n}\nsegment2 {\nstart_extent = 4\nextent_count = 6\ntype = \"thick\"\n"
+                     "a = 1\nb = 2\ndevice_id = 5\n}\n}\n"
+                   + tail
+            << "lv2 thick d5 +6" << "";
+        QTest::newRow("huge numbers")
+            << head + PoolLv("lv1", 1, "thin", 1)
+                   + PoolLv("lv99999999999999999999", 2147483647, "thin", 0).replace("device_id = 0",
+                                                                                    "device_id = 99999999999999999999")
+                   + tail
+            << "lv0 thin d0 +2147483647" << "";
+        QTest::newRow("device id missing at its place")
+            << head + PoolLv("lv1", 1, "thin", 1)
+                   + QByteArray("lv2 {\nsegment_count = 1\nsegment1 {\nstart_extent = 0\nextent_count = 2\n"
+                                "type = \"thin\"\ndevice_id = 9\n}\n}\n")
+                   + tail
+            << "lv2 thin d0 +2" << "";
+        QTest::newRow("text ends inside a segment")
+            << head + PoolLv("lv1", 1, "thin", 1) + "lv2 {\nsegment_count = 1\nsegment1 {\nstart_extent = 3\n"
+            << "lv2  d0 +0" << "";
+    }
+    void parser()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, records);
+        QFETCH(QString, tierData);
+        const QnapPoolMetadata pool = ParsePoolMetadata(text);
+        QCOMPARE(Records(pool.records), records);
+        QStringList numbers;
+        for (const LvmVolume &v : pool.tierData)
+            numbers << QStringLiteral("t%1").arg(v.lvNumber);
+        for (const LvmVolume &v : pool.poolMetadata)
+            numbers << QStringLiteral("m%1").arg(v.lvNumber);
+        QCOMPARE(numbers.join(QLatin1Char(' ')), tierData);
+    }
+
+    // Pools in memory laid out as the finder reads thin-pool metadata:
+    // tier data at sector 2048 (ext "tier"), the metadata volume at 14336
+    // (superblock, data-mapping root block 1, the roots in the block behind
+    // it, device nodes), thin volumes found backwards from where their
+    // neighbour's smallest value points.
+    void memoryPools_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("probes");
+        QTest::newRow("thin pool") << "thin"
+                                   << QStringList{"tier@2048#2", "thin3@3072#3", "thin4@2560#4"} << 5;
+        // From 3072 down to 0, then from 1536 (no entry 3) down to 512.
+        QTest::newRow("last mounted elsewhere: not listed") << "elsewhere" << QStringList{"tier@2048#2"} << 7;
+        QTest::newRow("a thin record without a device value: no search")
+            << "no value" << QStringList{"tier@2048#2", "thin3@3072#3"} << 2;
+        QTest::newRow("device nodes whose counts never match") << "no node" << QStringList{"tier@2048#2"} << 1;
+        QTest::newRow("at most 8192 backward probes")
+            << "far" << QStringList{"tier@2048#2", "thin3@3072#3"} << 2 + 8192;
+        QTest::newRow("start at 0: no search") << "zero" << QStringList{} << 1;
+        QTest::newRow("roots past the disk") << "past" << QStringList{"tier@2048#2"} << 1;
+        QTest::newRow("mixed: after a thick neighbour")
+            << "mixed" << QStringList{"tier@2048#2", "thick3@6144#3", "thin4@2560#4"} << 8;
+        QTest::newRow("one user record: the tier data alone") << "one" << QStringList{"tier@2048#0"} << 1;
+        QTest::newRow("no thin-pool superblock") << "no super" << QStringList{"tier@2048#2"} << 1;
+    }
+    void memoryPools()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QStringList, entries);
+        QFETCH(int, probes);
+        const bool mixed = shape == QLatin1String("mixed");
+        QByteArray text = PoolHead() + LinearLv("tp1_tierdata_0", 1, 0) + LinearLv("tp1_tmeta", 1, 3)
+                          + PoolLv("lv1", 1, "thin", 1) + PoolLv("lv2", 1, mixed ? "thick" : "thin", 2);
+        if (shape != QLatin1String("one"))
+            text += PoolLv("lv3", 1, "thin", 3) + PoolLv("lv4", 1, "thin", 4);
+        text += "}\n}\n";
+        QByteArray disk = LvmDisk(text, 8 << 20);
+        // The tier data's volume needs no mount path, and without one the
+        // backward searches pass over it.
+        if (shape != QLatin1String("zero"))
+            ExtAt(disk, 2048, "tier", "");
+
+        const qint64 meta = 2048 + 3 * 4096;
+        const quint32 records = shape == QLatin1String("one") ? 1 : 3;
+        if (shape != QLatin1String("no super"))
+            Put32(disk, meta * 512 + 32, 27022010);
+        Put64(disk, meta * 512 + 320, 1);                    // root block 1: sector meta + 8
+        Put32(disk, (meta + 8) * 512 + 16, records);
+        const quint64 root = shape == QLatin1String("past") ? quint64(1) << 40 : 3;
+        for (int i = 0; i < 3; ++i)
+            Put64(disk, (meta + 16) * 512 + 16 + 8 * i, root); // every record's root: block 3
+        const qint64 node = meta + 24;
+        if (shape != QLatin1String("no node")) {
+            Put32(disk, node * 512 + 16, records);
+            Put32(disk, node * 512 + 24, shape == QLatin1String("no value") ? 3900 : 8); // lv3's past the block
+        }
+        // The values: lv2 2, lv3 3 (or far away), lv4 5; P = B + 512 x value.
+        const bool zero = shape == QLatin1String("zero");
+        Put64(disk, (node + 2) * 512 + 256, zero ? 0 : 2);
+        Put64(disk, (node + 2) * 512 + 264, zero ? 0 : shape == QLatin1String("far") ? 20000 : 3);
+        Put64(disk, (node + 2) * 512 + 272, zero ? 0 : 5);
+        ExtAt(disk, 3072, "thin3", shape == QLatin1String("elsewhere") ? "/mnt/elsewhere" : "/share/CACHEDEV2_DATA");
+        // lv3's search starts at 3072 + 1536 and finds this one two steps back.
+        ExtAt(disk, 3072 + 1536 - 2048, "thin4", "/share/CACHEDEV3_DATA");
+        if (mixed)
+            ExtAt(disk, 2048 + 4096, "thick3", "/share/CACHEDEV2_DATA");
+
+        MemoryDisk memory;
+        memory.bytes = disk;
+        ScopedMemoryDisk scoped(&memory);
+        gApp.QnapSegments = NewSegment(1, 0, 16384);
+        QNAPVol finder;
+        finder.InitFromQnapSegments();
+        QVERIFY(finder.FindPoolVolumes());
+        QCOMPARE(Names(finder.Entries()), entries);
+        QCOMPARE(finder.ProbeCount(), quint64(probes));
+        QVERIFY(memory.reads < 8192 + 64);
+    }
+
+    // Damage around the LVM2 text: no label, no header, a text past its
+    // area: false or no volumes, and nothing shown.
+    void damagedLabel_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("no label") << "label" << false;
+        QTest::newRow("header of another area") << "header" << false;
+        QTest::newRow("text size past the area") << "size" << true;
+        QTest::newRow("member missing") << "member" << false;
+    }
+    void damagedLabel()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, found);
+        QByteArray disk = LvmDisk(PoolHead() + LinearLv("tp1_tierdata_0", 1, 0) + "}\n}\n", 1 << 20);
+        ExtAt(disk, 2048, "tier", "/share/CACHEDEV1_DATA");
+        if (damage == QLatin1String("label"))
+            disk[512] = 'X';
+        else if (damage == QLatin1String("header"))
+            Put64(disk, 4096 + 24, 8192);
+        else if (damage == QLatin1String("size"))
+            Put64(disk, 4096 + 48, quint64(1) << 62);
+        MemoryDisk memory;
+        memory.bytes = disk;
+        ScopedMemoryDisk scoped(&memory);
+        gApp.QnapSegments = NewSegment(1, 0, 2048);
+        if (damage == QLatin1String("member"))
+            gApp.QnapSegments->Members[0].Disk = -1;
+        QNAPVol finder;
+        finder.InitFromQnapSegments();
+        QCOMPARE(finder.FindPoolVolumes(), found);
+        QVERIFY(finder.Entries().empty());
+        QVERIFY(finder.ListVolumes(2).empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQnapPool)
+#include "tst_qnap_pool.moc"
