@@ -12,6 +12,7 @@
 
 #include "FakePlatform.h"
 #include "MemoryDisk.h"
+#include "ProgramOutput.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -331,6 +332,44 @@ private slots:
         RemoveNasVolumeFinder();
         gApp.QnapSegments->Members[0].Start = 2048;
         QVERIFY(services.FindNasVolumes(2).empty());
+    }
+
+    // list_drives --disk over a three-disk QNAP RAID 5 holding the thick
+    // pool: the tier data's and the thick volumes as "QNAP Disk" drives at
+    // their NAS-space sectors, sized as dumpe2fs says.
+    void listDrivesEndToEnd()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        const QString tool = qEnvironmentVariable("SX_LIST_DRIVES");
+        if (tool.isEmpty())
+            QSKIP("list_drives is not built (SX_BENCH off)");
+        const QString raid = m_dir.filePath(QStringLiteral("raid"));
+        int code = -1;
+        QString err;
+        RunProgram(QStringLiteral("python3"),
+                   {FixtureScript(QStringLiteral("make_nas_raid.py")), raid, QStringLiteral("--qnap-pv"),
+                    m_dir.filePath(QStringLiteral("thick_pv.img"))},
+                   &code, &err);
+        QVERIFY2(code == 0, qPrintable(err));
+        QStringList args;
+        for (int k = 0; k < 3; ++k)
+            args << QStringLiteral("--disk") << QStringLiteral("%1/qnap_pool_d%2.img").arg(raid).arg(k);
+        const QString out = RunProgram(tool, args, &code, &err);
+        QVERIFY2(code == 0, qPrintable(err));
+        QStringList got;
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.value(3) == QLatin1String("QNAP Disk"))
+                got << QStringLiteral("%1 %2 %3 %4").arg(f.value(2), f.value(5), f.value(6), f.value(9));
+        }
+        QStringList expected;
+        for (const QStringList &e : m_ext.value(QStringLiteral("qthick.img")))
+            expected << QStringLiteral("%1 %2 %3 EXTx")
+                            .arg(e[0])
+                            .arg(e[1].toLongLong() - 2048)
+                            .arg(e[2].toLongLong() * e[4].toLongLong() / 512);
+        QCOMPARE(got, expected);
     }
 
     void parser_data()
