@@ -199,10 +199,14 @@ private:
         return h;
     }
 
-    // A pool user volume: its segments by position (start, count, type,
-    // then the thin device id six lines after the header), all written
-    // into the one record. The last line read, or -1 as for ReadVolume.
-    int ReadPoolVolume(int header, QnapPoolLv &r)
+    // The segments of the volume whose header is line `header`: finds its
+    // "segment_count" line (the count into `segmentCount`), then each
+    // segment header, and lets `body(h, last)` read the segment at header
+    // `h` (false when the text ended inside it; `last` follows the lines
+    // read) until the segment number equals the count. The last line read,
+    // or -1 when the text ended before the segment count.
+    template <typename Body>
+    int ReadSegments(int header, quint32 &segmentCount, Body body)
     {
         const int n = m_lines.size();
         qint64 count = 0;
@@ -210,7 +214,7 @@ private:
         const int at = SegmentCount(header, count, valid);
         if (at < 0)
             return -1;
-        r.segmentCount = quint32(count);
+        segmentCount = quint32(count);
         if (!valid || count == 0)
             return at;
         int last = at;
@@ -220,14 +224,24 @@ private:
                 return n - 1;
             const qint64 number = Decimal(Removed(m_lines.at(h), "segment", "{"));
             last = h;
-            if (h + 1 >= n)
+            if (h + 1 >= n || !body(h, last) || number == count)
                 return last;
+        }
+    }
+
+    // A pool user volume: its segments by position (start, count, type,
+    // then the thin device id six lines after the header), all written
+    // into the one record. The last line read, or -1 as for ReadVolume.
+    int ReadPoolVolume(int header, QnapPoolLv &r)
+    {
+        const int n = m_lines.size();
+        return ReadSegments(header, r.segmentCount, [&](int h, int &last) {
             r.hasSegment = true;
             static const char *const keys[] = {"start_extent", "extent_count", "type", nullptr, nullptr, "device_id"};
             for (int k = 0; k < 6; ++k) {
                 const int p = h + 1 + k;
                 if (p >= n)
-                    return n - 1;
+                    return false;
                 last = p;
                 if (!keys[k] || !HasKey(m_lines.at(p), keys[k]))
                     continue;
@@ -242,11 +256,10 @@ private:
             }
             // The line after the device id closes the segment.
             if (h + 7 >= n)
-                return n - 1;
+                return false;
             last = h + 7;
-            if (number == count)
-                return last;
-        }
+            return true;
+        });
     }
 
     // The volume whose header is line `header`, appended to `into` as
@@ -254,7 +267,6 @@ private:
     // before its segment count.
     int ReadVolume(int header, quint8 number, std::vector<LvmVolume> &into)
     {
-        const int n = m_lines.size();
         LvmVolume volume;
         volume.extentSectors = m_extentSize;
         volume.peStart = m_peStart;
@@ -264,32 +276,10 @@ private:
         qCDebug(lcLvm) << "logical volume" << volume.lvNumber;
         into.push_back(std::move(volume));
         LvmVolume &v = into.back();
-
-        qint64 count = 0;
-        bool valid = false;
-        const int at = SegmentCount(header, count, valid);
-        if (at < 0)
-            return -1;
-        v.segmentCount = quint32(count);
-        if (!valid || count == 0)
-            return at;
-
-        int last = at;
-        for (;;) {
-            const int h = NextSegmentHeader(last);
-            if (h >= n)
-                return n - 1;
-            const qint64 number = Decimal(Removed(m_lines.at(h), "segment", "{"));
-            last = h;
-            if (h + 1 >= n)
-                return last;
+        return ReadSegments(header, v.segmentCount, [&](int h, int &last) {
             v.segments.emplace_back();
-            LvmSegment &s = v.segments.back();
-            if (!ReadSegment(h, s, last))
-                return last;
-            if (number == count)
-                return last;
-        }
+            return ReadSegment(h, v.segments.back(), last);
+        });
     }
 
     // The lines after segment header `h`, by position; false when a

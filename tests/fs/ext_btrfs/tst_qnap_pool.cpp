@@ -141,6 +141,7 @@ class TestQnapPool : public QObject
     qint64 m_extent = 0;
     qint64 m_metaRoot = 0;
     QMap<QString, QStringList> m_lvs;          // name -> segtype, size, thin id, first PV extent
+    QMap<QString, QString> m_thickTypes;       // name -> segtype lvs reads in the thick pool
     QMap<int, QPair<qint64, qint64>> m_thin;   // device -> first data block, block sectors
     QMap<QString, QList<QStringList>> m_ext;   // image -> (name, sector, blocks, free, block size, mounted)
 
@@ -158,16 +159,16 @@ class TestQnapPool : public QObject
         QTest::newRow("two-member mirror") << 2;
     }
 
-    // The records the parser keeps against lvs: every thin volume after
-    // the first, with its device id and size in extents.
-    void CompareRecords(const QNAPVol &finder, const QByteArray &type)
+    // The records the parser keeps against lvs: every user volume after
+    // the first, with its type (as lvs reads it in that pool), its device
+    // id (as lvs gives it in the thin pool) and its size in extents.
+    void CompareRecords(const QNAPVol &finder, bool thick)
     {
         QStringList expected;
         for (const QString &name : {QStringLiteral("lv2"), QStringLiteral("lv3")}) {
             const QStringList lv = m_lvs.value(name);
-            QCOMPARE(lv.value(0), QStringLiteral("thin"));
             expected << QStringLiteral("%1 %2 d%3 +%4%5")
-                            .arg(name, QString::fromUtf8(type), lv.value(2))
+                            .arg(name, thick ? m_thickTypes.value(name) : lv.value(0), lv.value(2))
                             .arg(lv.value(1).toLongLong() / m_extent)
                             .arg(QString());
         }
@@ -235,6 +236,8 @@ private slots:
                 m_extent = w[1].toLongLong();
             else if (w[0] == QLatin1String("lv"))
                 m_lvs[w[1]] = w.mid(2);
+            else if (w[0] == QLatin1String("thick_lv"))
+                m_thickTypes[w[1]] = w[2];
             else if (w[0] == QLatin1String("thin"))
                 m_thin[w[1].toInt()] = {w[2].toLongLong(), w[3].toLongLong()};
             else if (w[0] == QLatin1String("meta"))
@@ -274,7 +277,8 @@ private slots:
         QVERIFY(finder.FindPoolVolumes());
         QCOMPARE(int(gApp.QnapVolumeMode), members > 1 ? 1 : 0);
         QCOMPARE(int(gApp.SynologyVolumeMode) + int(gApp.AsustorVolumeMode), 0);
-        CompareRecords(finder, "thick");
+        CompareRecords(finder, true);
+        QCOMPARE(m_thickTypes.value(QStringLiteral("lv2")), QStringLiteral("thick"));
         CompareEntries(finder.Entries(), QStringLiteral("qthick.img"),
                        {QStringLiteral("tier"), QStringLiteral("thick2"), QStringLiteral("thick3")},
                        members > 1 ? 0 : 2048, members > 1 ? QStringLiteral("pv0") : QString());
@@ -299,7 +303,8 @@ private slots:
         QNAPVol finder;
         finder.InitFromQnapSegments();
         QVERIFY(finder.FindPoolVolumes());
-        CompareRecords(finder, "thin");
+        CompareRecords(finder, false);
+        QCOMPARE(m_lvs.value(QStringLiteral("lv2")).value(0), QStringLiteral("thin"));
 
         // What thin_restore wrote, read as the finder reads it.
         const qint64 meta = 2048 + m_peStart + m_lvs.value(QStringLiteral("tp1_tmeta")).value(3).toLongLong() * m_extent;
