@@ -12,11 +12,11 @@
 
 #include "FakePlatform.h"
 #include "MemoryDisk.h"
+#include "NasTestDisks.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,29 +24,9 @@
 
 namespace {
 
-void Put32(QByteArray &b, qint64 at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[int(at) + i] = char(v >> (8 * i));
-}
-void Put64(QByteArray &b, qint64 at, quint64 v)
-{
-    for (int i = 0; i < 8; ++i)
-        b[int(at) + i] = char(v >> (8 * i));
-}
-
 NasSegment *NewSegment(quint32 members, qint64 start, qint64 size)
 {
-    auto *s = new NasSegment;
-    std::memset(s, 0, sizeof *s);
-    s->SectorUnits = 1;
-    s->NasKind = 2;
-    s->RaidLevel = 1;
-    s->MemberCount = members;
-    s->SizeSectors = size;
-    for (quint32 m = 0; m < members; ++m)
-        s->Members[m] = {qint32(m), start, size};
-    return s;
+    return NewNasSegment(0, members, start, size, 2);
 }
 
 // A pool user volume as a box's text writes it.
@@ -152,13 +132,6 @@ class TestQnapPool : public QObject
         gApp.SynologyVolumeMode = gApp.AsustorVolumeMode = gApp.QnapVolumeMode = gApp.VmImageMode = 0;
     }
 
-    static void MemberRows()
-    {
-        QTest::addColumn<int>("members");
-        QTest::newRow("one member") << 1;
-        QTest::newRow("two-member mirror") << 2;
-    }
-
     // The records the parser keeps against lvs: every user volume after
     // the first, with its type (as lvs reads it in that pool), its device
     // id (as lvs gives it in the thin pool) and its size in extents.
@@ -215,21 +188,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QProcess script;
-        script.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_qnap_pool.sh")), m_dir.path()});
-        QVERIFY2(script.waitForFinished(300000), "fixture script did not finish");
-        const QByteArray err = script.readAllStandardError();
-        if (script.exitCode() == 77) {
-            m_skip = QString::fromLocal8Bit(err).trimmed();
+        QString error;
+        if (!RunNasFixture(QStringLiteral("make_qnap_pool.sh"), m_dir.path(), &m_skip, &error)) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
             return;
         }
-        QVERIFY2(script.exitCode() == 0, err.constData());
-        QFile f(m_dir.filePath(QStringLiteral("expected.txt")));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        for (const QByteArray &raw : f.readAll().split('\n')) {
-            const QStringList w = QString::fromUtf8(raw).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (w.isEmpty())
-                continue;
+        for (const QStringList &w : FactLines(m_dir.filePath(QStringLiteral("expected.txt")))) {
             if (w[0] == QLatin1String("pe_start"))
                 m_peStart = w[1].toLongLong();
             else if (w[0] == QLatin1String("extent_size"))
@@ -264,7 +228,7 @@ private slots:
     // Every user volume thick: the tier data's ext volume, then one at the
     // running sum of each thick volume's extent count, named and sized as
     // dumpe2fs says; no pool metadata is read.
-    void thickPool_data() { MemberRows(); }
+    void thickPool_data() { NasMemberRows(); }
     void thickPool()
     {
         if (!m_skip.isEmpty())
