@@ -402,36 +402,42 @@ private slots:
     }
 
     // Pools in memory laid out as the finder reads thin-pool metadata:
-    // tier data at sector 2048 (ext "tier"), the metadata volume at 14336
-    // (superblock, data-mapping root block 1, the roots in the block behind
-    // it, device nodes), thin volumes found backwards from where their
-    // neighbour's smallest value points.
+    // tier data at 512-byte sector 2048 (ext "tier"), the metadata volume at
+    // 14336 (superblock, data-mapping root block 1, the device roots 8
+    // sectors behind it, device nodes), thin volumes found backwards from
+    // where their neighbour's smallest value points.
     void memoryPools_data()
     {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<int>("probes");
+        QTest::addColumn<int>("units");
         QTest::newRow("thin pool") << "thin"
-                                   << QStringList{"tier@2048#2", "thin3@3072#3", "thin4@2560#4"} << 5;
+                                   << QStringList{"tier@2048#2", "thin3@3072#3", "thin4@2560#4"} << 5 << 1;
         // From 3072 down to 0, then from 1536 (no entry 3) down to 512.
-        QTest::newRow("last mounted elsewhere: not listed") << "elsewhere" << QStringList{"tier@2048#2"} << 7;
+        QTest::newRow("last mounted elsewhere: not listed") << "elsewhere" << QStringList{"tier@2048#2"} << 7 << 1;
         QTest::newRow("a thin record without a device value: no search")
-            << "no value" << QStringList{"tier@2048#2", "thin3@3072#3"} << 2;
-        QTest::newRow("device nodes whose counts never match") << "no node" << QStringList{"tier@2048#2"} << 1;
+            << "no value" << QStringList{"tier@2048#2", "thin3@3072#3"} << 2 << 1;
+        QTest::newRow("device nodes whose counts never match") << "no node" << QStringList{"tier@2048#2"} << 1 << 1;
         QTest::newRow("at most 8192 backward probes")
-            << "far" << QStringList{"tier@2048#2", "thin3@3072#3"} << 2 + 8192;
-        QTest::newRow("start at 0: no search") << "zero" << QStringList{} << 1;
-        QTest::newRow("roots past the disk") << "past" << QStringList{"tier@2048#2"} << 1;
+            << "far" << QStringList{"tier@2048#2", "thin3@3072#3"} << 2 + 8192 << 1;
+        QTest::newRow("start at 0: no search") << "zero" << QStringList{} << 1 << 1;
+        QTest::newRow("roots past the disk") << "past" << QStringList{"tier@2048#2"} << 1 << 1;
         QTest::newRow("mixed: after a thick neighbour")
-            << "mixed" << QStringList{"tier@2048#2", "thick3@6144#3", "thin4@2560#4"} << 8;
-        QTest::newRow("one user record: the tier data alone") << "one" << QStringList{"tier@2048#0"} << 1;
-        QTest::newRow("no thin-pool superblock") << "no super" << QStringList{"tier@2048#2"} << 1;
+            << "mixed" << QStringList{"tier@2048#2", "thick3@6144#3", "thin4@2560#4"} << 8 << 1;
+        QTest::newRow("one user record: the tier data alone") << "one" << QStringList{"tier@2048#0"} << 1 << 1;
+        QTest::newRow("no thin-pool superblock") << "no super" << QStringList{"tier@2048#2"} << 1 << 1;
+        // The same pool on 4 KiB sectors: the metadata's sector steps count in
+        // them, so lv3's search starts at 576 and its next step falls below 0.
+        QTest::newRow("thin pool on 4 KiB sectors") << "thin" << QStringList{"tier@256#2", "thin3@384#3"} << 3 << 8;
     }
     void memoryPools()
     {
         QFETCH(QString, shape);
         QFETCH(QStringList, entries);
         QFETCH(int, probes);
+        QFETCH(int, units);
+        const qint64 unit = qint64(units) * 512; // the source's sector, in which the metadata's steps count
         const bool mixed = shape == QLatin1String("mixed");
         QByteArray text = PoolHead() + LinearLv("tp1_tierdata_0", 1, 0) + LinearLv("tp1_tmeta", 1, 3)
                           + PoolLv("lv1", 1, "thin", 1) + PoolLv("lv2", 1, mixed ? "thick" : "thin", 2);
@@ -444,25 +450,30 @@ private slots:
         if (shape != QLatin1String("zero"))
             ExtAt(disk, 2048, "tier", "");
 
-        const qint64 meta = 2048 + 3 * 4096;
+        // Byte places: the metadata volume at 512-byte sector 14336, its
+        // blocks 4 KiB each (block = value x extent size / sector bytes).
+        const qint64 meta = (2048 + 3 * 4096) * 512;
         const quint32 records = shape == QLatin1String("one") ? 1 : 3;
         if (shape != QLatin1String("no super"))
-            Put32(disk, meta * 512 + 32, 27022010);
-        Put64(disk, meta * 512 + 320, 1);                    // root block 1: sector meta + 8
-        Put32(disk, (meta + 8) * 512 + 16, records);
+            Put32(disk, meta + 32, 27022010);
+        Put64(disk, meta + 320, 1);                          // the data-mapping root: block 1
+        Put32(disk, meta + 4096 + 16, records);
         const quint64 root = shape == QLatin1String("past") ? quint64(1) << 40 : 3;
+        const qint64 roots = meta + 4096 + 8 * unit;         // 8 sectors behind the root
         for (int i = 0; i < 3; ++i)
-            Put64(disk, (meta + 16) * 512 + 16 + 8 * i, root); // every record's root: block 3
-        const qint64 node = meta + 24;
+            Put64(disk, roots + 16 + 8 * i, root);           // every record's device root: block 3
+        const qint64 node = meta + 3 * 4096;
         if (shape != QLatin1String("no node")) {
-            Put32(disk, node * 512 + 16, records);
-            Put32(disk, node * 512 + 24, shape == QLatin1String("no value") ? 3900 : 8); // lv3's past the block
+            Put32(disk, node + 16, records);
+            Put32(disk, node + 24, shape == QLatin1String("no value") ? 3900 : 8); // lv3's past the block
         }
-        // The values: lv2 2, lv3 3 (or far away), lv4 5; P = B + 512 x value.
+        // The values, 2 sectors into the node: lv2 2, lv3 3 (or far away),
+        // lv4 5; P = B + 512 x value in 512-byte sectors.
+        const qint64 values = node + 2 * unit;
         const bool zero = shape == QLatin1String("zero");
-        Put64(disk, (node + 2) * 512 + 256, zero ? 0 : 2);
-        Put64(disk, (node + 2) * 512 + 264, zero ? 0 : shape == QLatin1String("far") ? 20000 : 3);
-        Put64(disk, (node + 2) * 512 + 272, zero ? 0 : 5);
+        Put64(disk, values + 256, zero ? 0 : 2);
+        Put64(disk, values + 264, zero ? 0 : shape == QLatin1String("far") ? 20000 : 3);
+        Put64(disk, values + 272, zero ? 0 : 5);
         ExtAt(disk, 3072, "thin3", shape == QLatin1String("elsewhere") ? "/mnt/elsewhere" : "/share/CACHEDEV2_DATA");
         // lv3's search starts at 3072 + 1536 and finds this one two steps back.
         ExtAt(disk, 3072 + 1536 - 2048, "thin4", "/share/CACHEDEV3_DATA");
@@ -471,8 +482,10 @@ private slots:
 
         MemoryDisk memory;
         memory.bytes = disk;
+        memory.sectorBytes = quint32(unit);
         ScopedMemoryDisk scoped(&memory);
-        gApp.QnapSegments = NewSegment(1, 0, 16384);
+        gApp.QnapSegments = NewSegment(1, 0, 16384 / units);
+        gApp.QnapSegments->SectorUnits = quint8(units);
         QNAPVol finder;
         finder.InitFromQnapSegments();
         QVERIFY(finder.FindPoolVolumes());
