@@ -120,6 +120,8 @@ public:
                 i = ReadVolume(i, PoolNumber(line, "tierdata"), out.tierData);
             } else if (HasKey(line, "tp") && HasKey(line, "_tmeta")) {
                 i = ReadVolume(i, PoolNumber(line, "tmeta"), out.poolMetadata);
+            } else if (HasKey(line, "tp") && HasKey(line, "_tdata")) {
+                i = ReadVolume(i, PoolNumber(line, "tdata"), out.poolData);
             } else {
                 continue;
             }

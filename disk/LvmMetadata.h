@@ -62,6 +62,7 @@ struct QnapPoolMetadata
 {
     std::vector<LvmVolume> tierData;
     std::vector<LvmVolume> poolMetadata;
+    std::vector<LvmVolume> poolData; // "tpN_tdata": where a thin pool keeps its data blocks
     std::vector<QnapPoolLv> records;
 };
 

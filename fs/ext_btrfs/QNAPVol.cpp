@@ -21,6 +21,19 @@ constexpr quint32 kPvNameBytes = 16;
 constexpr quint32 kThinSuperblockMagic = 27022010;
 constexpr int kMagicAt = 32;
 constexpr int kDataMappingRootAt = 320;
+constexpr int kDataBlockSizeAt = 336;
+// Nodes of the mapping trees: flags, own block number, entry counts and the
+// value size in the header, then the keys, then the values.
+constexpr int kNodeFlagsAt = 4;
+constexpr int kNodeBlockAt = 8;
+constexpr int kNodeEntriesAt = 16;
+constexpr int kNodeMaxEntriesAt = 20;
+constexpr int kNodeValueSizeAt = 24;
+constexpr int kNodeKeysAt = 32;
+constexpr quint32 kInternalNode = 1;
+constexpr quint32 kLeafNode = 2;
+constexpr quint32 kTreeValueBytes = 8; // child blocks, device trees and block-times alike
+constexpr int kBlockTimeShift = 24;
 constexpr int kEntryCountAt = 16;
 constexpr int kValueSizeAt = 24;
 constexpr int kRootsAt = 16;
@@ -103,6 +116,9 @@ void QNAPVol::InitFromQnapSegments()
     m_thinRoots.clear();
     m_thinValues.clear();
     m_thinStarts.clear();
+    m_mappings.clear();
+    m_poolData.clear();
+    m_metadataBlocks = 0;
     m_currentPv.clear();
     m_found = 0;
     m_probes = 0;
@@ -143,6 +159,7 @@ void QNAPVol::ReadPoolMetadata(const QByteArray &text)
     QnapPoolMetadata pool = ParsePoolMetadata(text);
     m_logicalVolumes = std::move(pool.tierData);
     m_poolMetadata = std::move(pool.poolMetadata);
+    m_poolData = std::move(pool.poolData);
     m_records = std::move(pool.records);
     if (m_records.size() > kMaxRecords)
         m_records.resize(kMaxRecords);
@@ -259,6 +276,9 @@ void QNAPVol::SearchPoolVolumes()
             && !m_poolMetadata.front().segments.front().stripes.empty()) {
             const LvmVolume &meta = m_poolMetadata.front();
             const LvmStripe &stripe = meta.segments.front().stripes.front();
+            const qint64 metaSectors = Scaled(quint64(qMax<qint64>(meta.segments.front().extentCount, 0)),
+                                              meta.extentSectors, 1);
+            m_metadataBlocks = metaSectors < 0 ? 0 : quint64(metaSectors) * kLvmSectorBytes / kBlockBytes;
             ReadThinPoolMetadata(meta.peStart, stripe.physicalVolume, stripe.startExtent, meta.extentSectors);
         }
         FinishPoolVolumes();
@@ -296,15 +316,109 @@ void QNAPVol::ReadThinPoolMetadata(quint32 peStart, const QByteArray &pvName, qu
     if (root == 0)
         return;
     const qint64 offset = Scaled(root, m_poolExtentSize, quint64(m_sectorUnits) * kLvmSectorBytes);
-    if (offset < 0)
-        return;
-    const qint64 sector = m_metadataStart + offset;
-    const QByteArray node = ReadBlock(sector);
-    if (node.size() != int(kBlockBytes) || Le32(node, kEntryCountAt) != CountPoolRecords()) {
-        qCDebug(lcQnapPool) << "data-mapping root at" << sector << "does not count the pool's volumes";
-        return;
+    if (offset >= 0) {
+        const qint64 sector = m_metadataStart + offset;
+        const QByteArray node = ReadBlock(sector);
+        if (node.size() == int(kBlockBytes) && Le32(node, kEntryCountAt) == CountPoolRecords())
+            ReadThinDeviceRoots(sector + 8);
+        else
+            qCDebug(lcQnapPool) << "data-mapping root at" << sector << "does not count the pool's volumes";
     }
-    ReadThinDeviceRoots(sector + 8);
+    // Metadata written by device-mapper's own tools keeps each device's
+    // tree root among the root node's values, where the reading above
+    // finds no start: read it as those tools lay it out.
+    if (m_thinStarts.empty())
+        WalkThinMappings(super);
+}
+
+bool QNAPVol::TreeValue(quint64 root, quint64 key, bool lowest, quint64 &foundKey, quint64 &value) const
+{
+    quint64 path[kMaxTreeDepth];
+    quint64 block = root;
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+        if (block == 0 || block >= m_metadataBlocks || std::find(path, path + depth, block) != path + depth)
+            return false; // the superblock, outside the volume, or a loop
+        path[depth] = block;
+        const qint64 at = Scaled(block, kBlockBytes, quint64(m_sectorUnits) * kLvmSectorBytes);
+        const QByteArray node = at < 0 ? QByteArray() : ReadBlock(m_metadataStart + at);
+        if (node.size() != int(kBlockBytes))
+            return false;
+        const quint32 flags = Le32(node, kNodeFlagsAt);
+        const quint32 entries = Le32(node, kNodeEntriesAt);
+        const quint32 maxEntries = Le32(node, kNodeMaxEntriesAt);
+        const quint32 valueSize = Le32(node, kNodeValueSizeAt);
+        if (Le64(node, kNodeBlockAt) != block || valueSize != kTreeValueBytes
+            || maxEntries > (kBlockBytes - kNodeKeysAt) / (8 + valueSize) || entries == 0 || entries > maxEntries
+            || (flags != kInternalNode && flags != kLeafNode)) {
+            qCDebug(lcQnapPool) << "no mapping-tree node at metadata block" << block;
+            return false;
+        }
+        const int values = kNodeKeysAt + int(maxEntries) * 8;
+        // The entry of `key`: the last whose key is not above it (the same
+        // key in a leaf); the first for the lowest key.
+        int pick = lowest ? 0 : -1;
+        for (quint32 i = 0; !lowest && i < entries && Le64(node, kNodeKeysAt + 8 * int(i)) <= key; ++i)
+            pick = int(i);
+        if (pick < 0)
+            return false;
+        const quint64 pickedKey = Le64(node, kNodeKeysAt + 8 * pick);
+        const quint64 picked = Le64(node, values + int(valueSize) * pick);
+        if (flags == kLeafNode) {
+            if (!lowest && pickedKey != key)
+                return false;
+            foundKey = pickedKey;
+            value = picked;
+            return true;
+        }
+        block = picked;
+    }
+    return false; // deeper than any pool's trees
+}
+
+void QNAPVol::WalkThinMappings(const QByteArray &super)
+{
+    const quint64 root = Le64(super, kDataMappingRootAt);
+    const quint32 dataBlockSectors = Le32(super, kDataBlockSizeAt); // 512-byte sectors
+    // The pool's data: its data volume, or its first tier where it keeps
+    // no volume of its own.
+    const LvmVolume *data = !m_poolData.empty()           ? &m_poolData.front()
+                            : !m_logicalVolumes.empty() ? &m_logicalVolumes.front()
+                                                        : nullptr;
+    const LvmSegment *segment = data ? FirstStriped(*data) : nullptr;
+    if (dataBlockSectors == 0 || !segment)
+        return;
+    const LvmStripe &stripe = segment->stripes.front();
+    const qint64 dataSectors = Scaled(quint64(qMax<qint64>(segment->extentCount, 0)), data->extentSectors, 1);
+    std::vector<ThinMapping> found;
+    for (const QnapPoolLv &r : m_records) {
+        if (!Thin(r) || found.size() >= kMaxRecords)
+            continue;
+        quint64 key = 0;
+        quint64 tree = 0;
+        ThinMapping m;
+        quint64 blockTime = 0;
+        if (!TreeValue(root, r.deviceId, false, key, tree) || !TreeValue(tree, 0, true, m.virtualBlock, blockTime))
+            continue;
+        m.deviceId = r.deviceId;
+        m.dataBlock = blockTime >> kBlockTimeShift;
+        // Where the block begins in the data volume's first segment, in
+        // 512-byte sectors; a block outside it is no place to look.
+        m.sector = Scaled(m.dataBlock, dataBlockSectors, 1);
+        if (m.sector < 0 || dataSectors < 0 || m.sector >= dataSectors)
+            continue;
+        found.push_back(m);
+    }
+    qint64 dataStart = 0;
+    if (found.empty() || !StripeStart(data->peStart, stripe.physicalVolume, stripe.startExtent, data->extentSectors,
+                                      dataStart))
+        return;
+    for (ThinMapping &m : found) {
+        m.sector = After(dataStart, m.sector);
+        qCDebug(lcQnapPool) << "thin device" << m.deviceId << "block" << m.virtualBlock << "at data block"
+                            << m.dataBlock << "sector" << m.sector;
+        if (m.sector >= 0)
+            m_mappings.push_back(m);
+    }
 }
 
 quint32 QNAPVol::CountPoolRecords() const
@@ -429,6 +543,18 @@ void QNAPVol::FinishPoolVolumes()
                 AppendEntry(entry);
                 break;
             }
+        }
+    }
+    // Each thin device the mapping trees placed: one probe where its data
+    // begins, unless an entry is there already (a first tier's volume).
+    for (const ThinMapping &m : m_mappings) {
+        if (std::any_of(m_entries.begin(), m_entries.end(),
+                        [&m](const QnapVolumeEntry &e) { return e.startSector == m.sector; }))
+            continue;
+        QnapVolumeEntry entry;
+        if (ExtProbe(m.sector, true, entry)) {
+            entry.volumeNumber = counter++;
+            AppendEntry(entry);
         }
     }
 }

@@ -36,6 +36,17 @@ struct ThinVolumeStart
     QByteArray type;
 };
 
+// A thin device's lowest mapped virtual block as the pool metadata's
+// mapping trees give it: the data block behind it and the source sector
+// where that block begins in the pool's data.
+struct ThinMapping
+{
+    quint32 deviceId = 0;
+    quint64 virtualBlock = 0;
+    quint64 dataBlock = 0;
+    qint64 sector = 0;
+};
+
 // The entries of this finder: kind DriveKindLinuxVolume, named by the ext
 // volume name, numbered by the pool's device ids.
 using QnapVolumeEntry = NasVolumeEntry;
@@ -61,6 +72,8 @@ public:
     const std::vector<quint64> &ThinRoots() const { return m_thinRoots; }
     const std::vector<ThinDeviceValue> &ThinDeviceValues() const { return m_thinValues; }
     const std::vector<ThinVolumeStart> &ThinVolumeStarts() const { return m_thinStarts; }
+    // What the mapping trees gave when the values above gave no start.
+    const std::vector<ThinMapping> &ThinMappings() const { return m_mappings; }
     // Ext probes made by the last discovery.
     quint64 ProbeCount() const { return m_probes; }
 
@@ -73,6 +86,8 @@ public:
     // box keeps, and a bound for a damaged text.
     static constexpr size_t kMaxRecords = 4096;
     static constexpr quint64 kMaxProbes = quint64(kSearchProbes) * 8;
+    // Levels one walk of a mapping tree descends at most.
+    static constexpr int kMaxTreeDepth = 8;
 
 private:
     void ReadPoolMetadata(const QByteArray &text);
@@ -90,6 +105,13 @@ private:
     void ReadThinDeviceNode(qint64 sector);
     void PickThinStartBlocks();
     quint32 CountPoolRecords() const;
+    // The pool metadata read as device-mapper keeps it: the data-mapping
+    // root maps device ids to each device's tree of virtual block ->
+    // (data block << 24 | time). Fills the thin mappings.
+    void WalkThinMappings(const QByteArray &super);
+    // The tree under `root`: the value kept for `key` (exact), or for its
+    // lowest key (`lowest`); false on any damage.
+    bool TreeValue(quint64 root, quint64 key, bool lowest, quint64 &foundKey, quint64 &value) const;
     void FinishPoolVolumes();
 
     // 4096 bytes at source sector `sector`; empty on a failed read.
@@ -109,6 +131,9 @@ private:
     std::vector<quint64> m_thinRoots;
     std::vector<ThinDeviceValue> m_thinValues;
     std::vector<ThinVolumeStart> m_thinStarts;
+    std::vector<ThinMapping> m_mappings;
+    std::vector<LvmVolume> m_poolData;
+    quint64 m_metadataBlocks = 0; // 4 KiB blocks of the metadata volume's first segment
     quint32 m_sectorUnits = 1;
     quint8 m_drive = 0;
     quint8 m_found = 0;

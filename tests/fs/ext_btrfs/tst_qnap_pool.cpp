@@ -250,13 +250,13 @@ private slots:
         QCOMPARE(finder.ProbeCount(), quint64(3));
     }
 
-    // The thin pool of thin_restore's metadata. The superblock and the
-    // data-mapping root are where the finder looks (the root node counts
-    // the two devices), but thin_restore keeps the per-device roots in the
-    // root node itself, after its keys, not in the block behind it: the
-    // values read there lead to no device node, so no thin volume start is
-    // found and only the tier data's volume is listed, numbered by the
-    // first record's device id.
+    // The thin pool of thin_restore's metadata. Its values are not where
+    // the first reading looks (each device's tree root lies among the
+    // root node's values, after its keys): that reading finds roots but no
+    // start, and the mapping trees are walked instead, from an internal
+    // root through the device trees to each device's lowest virtual block.
+    // The ext volumes lie where thin_dump's mapping puts that block in the
+    // pool's data volume, and are listed named and sized as dumpe2fs says.
     void thinPool()
     {
         if (!m_skip.isEmpty())
@@ -269,20 +269,22 @@ private slots:
         QVERIFY(finder.FindPoolVolumes());
         CompareRecords(finder, false);
         QCOMPARE(m_lvs.value(QStringLiteral("lv2")).value(0), QStringLiteral("thin"));
-
-        // What thin_restore wrote, read as the finder reads it.
-        const qint64 meta = 2048 + m_peStart + m_lvs.value(QStringLiteral("tp1_tmeta")).value(3).toLongLong() * m_extent;
-        QFile disk(m_disks.nodes[2]);
-        QVERIFY(disk.open(QIODevice::ReadOnly));
-        QVERIFY(disk.seek((meta + m_metaRoot * m_extent / 512) * 512));
-        const QByteArray root = disk.read(4096);
-        QCOMPARE(quint32(quint8(root[16])), quint32(finder.PoolRecords().size()));
         QCOMPARE(int(finder.ThinRoots().size()), 2);
         QVERIFY(finder.ThinVolumeStarts().empty());
 
-        QStringList tier = Names(finder.Entries());
-        const QStringList tierLine = m_ext.value(QStringLiteral("qthin.img")).value(0);
-        QCOMPARE(tier, QStringList{QStringLiteral("tier@%1#2").arg(tierLine.value(1))});
+        const qint64 tdata = 2048 + m_peStart + m_lvs.value(QStringLiteral("tp1_tdata")).value(3).toLongLong() * m_extent;
+        QStringList mappings, expected;
+        for (const ThinMapping &m : finder.ThinMappings())
+            mappings << QStringLiteral("d%1 v%2 b%3 @%4").arg(m.deviceId).arg(m.virtualBlock).arg(m.dataBlock).arg(m.sector);
+        for (auto it = m_thin.cbegin(); it != m_thin.cend(); ++it)
+            expected << QStringLiteral("d%1 v0 b%2 @%3").arg(it.key()).arg(it->first).arg(tdata + it->first * it->second);
+        QCOMPARE(mappings, expected);
+        CompareEntries(finder.Entries(), QStringLiteral("qthin.img"),
+                       {QStringLiteral("tier"), QStringLiteral("thin2"), QStringLiteral("thin3")}, 2048, QString());
+        QStringList numbers;
+        for (const QnapVolumeEntry &e : finder.Entries())
+            numbers << QString::number(e.volumeNumber);
+        QCOMPARE(numbers, (QStringList{"2", "3", "4"}));
     }
 
     // The drive-list services ask the installed finder: each build gives
@@ -304,21 +306,29 @@ private slots:
     }
 
     // list_drives --disk over a three-disk QNAP RAID 5 holding the thick
-    // pool: the tier data's and the thick volumes as "QNAP Disk" drives at
-    // their NAS-space sectors, sized as dumpe2fs says.
+    // or the thin pool: the tier data's and the thick or thin volumes as
+    // "QNAP Disk" drives at their NAS-space sectors, sized as dumpe2fs says
+    // (the thin ones where thin_dump's mapping puts them).
+    void listDrivesEndToEnd_data()
+    {
+        QTest::addColumn<QString>("pool");
+        QTest::newRow("thick") << "thick";
+        QTest::newRow("thin") << "thin";
+    }
     void listDrivesEndToEnd()
     {
+        QFETCH(QString, pool);
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
         const QString tool = qEnvironmentVariable("SX_LIST_DRIVES");
         if (tool.isEmpty())
             QSKIP("list_drives is not built (SX_BENCH off)");
-        const QString raid = m_dir.filePath(QStringLiteral("raid"));
+        const QString raid = m_dir.filePath(QStringLiteral("raid_") + pool);
         int code = -1;
         QString err;
         RunProgram(QStringLiteral("python3"),
                    {FixtureScript(QStringLiteral("make_nas_raid.py")), raid, QStringLiteral("--qnap-pv"),
-                    m_dir.filePath(QStringLiteral("thick_pv.img"))},
+                    m_dir.filePath(pool + QStringLiteral("_pv.img"))},
                    &code, &err);
         QVERIFY2(code == 0, qPrintable(err));
         QStringList args;
@@ -333,7 +343,7 @@ private slots:
                 got << QStringLiteral("%1 %2 %3 %4").arg(f.value(2), f.value(5), f.value(6), f.value(9));
         }
         QStringList expected;
-        for (const QStringList &e : m_ext.value(QStringLiteral("qthick.img")))
+        for (const QStringList &e : m_ext.value(QStringLiteral("q%1.img").arg(pool)))
             expected << QStringLiteral("%1 %2 %3 EXTx")
                             .arg(e[0])
                             .arg(e[1].toLongLong() - 2048)
