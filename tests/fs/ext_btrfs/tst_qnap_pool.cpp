@@ -99,6 +99,13 @@ void ExtAt(QByteArray &disk, qint64 sector, const QByteArray &name, const QByteA
     std::memcpy(disk.data() + sb + 136, mounted.constData(), size_t(mounted.size()));
 }
 
+quint32 Le32At(const QByteArray &b, int at)
+{
+    quint32 v = 0;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
 QStringList Names(const std::vector<QnapVolumeEntry> &entries)
 {
     QStringList out;
@@ -285,6 +292,60 @@ private slots:
         for (const QnapVolumeEntry &e : finder.Entries())
             numbers << QString::number(e.volumeNumber);
         QCOMPARE(numbers, (QStringList{"2", "3", "4"}));
+    }
+
+    // thin_restore's metadata with its data-mapping root (an internal
+    // node over two leaves) damaged: the walk ends without a thin volume,
+    // the tier data's alone is listed, and nothing loops.
+    void damagedMappingTrees_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("more entries than the node holds") << "entries";
+        QTest::newRow("child outside the metadata volume") << "outside";
+        QTest::newRow("node pointing to itself") << "loop";
+        QTest::newRow("not its own block number") << "blocknr";
+    }
+    void damagedMappingTrees()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QFETCH(QString, damage);
+        const QString path = m_dir.filePath(QStringLiteral("damaged.img"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(m_disks.nodes[2], path));
+        QFile disk(path);
+        QVERIFY(disk.open(QIODevice::ReadWrite));
+        const qint64 meta = (2048 + m_peStart + m_lvs.value(QStringLiteral("tp1_tmeta")).value(3).toLongLong() * m_extent) * 512;
+        const qint64 root = meta + m_metaRoot * 4096;
+        QVERIFY(disk.seek(root));
+        QByteArray node = disk.read(4096);
+        QCOMPARE(Le32At(node, 4), quint32(1)); // internal
+        const quint32 maxEntries = Le32At(node, 20);
+        const int firstChild = 32 + int(maxEntries) * 8;
+        if (damage == QLatin1String("entries"))
+            Put32(node, 16, maxEntries + 1);
+        else if (damage == QLatin1String("outside"))
+            Put64(node, firstChild, quint64(m_lvs.value(QStringLiteral("tp1_tmeta")).value(1).toLongLong() / 8));
+        else if (damage == QLatin1String("loop"))
+            Put64(node, firstChild, quint64(m_metaRoot));
+        else
+            Put64(node, 8, quint64(m_metaRoot) + 1);
+        QVERIFY(disk.seek(root));
+        QCOMPARE(disk.write(node), qint64(4096));
+        disk.close();
+        m_disks.nodes[4] = path;
+
+        NasSegment *s = NewSegment(1, 2048, 81920);
+        s->Members[0].Disk = 4;
+        gApp.QnapSegments = s;
+        QNAPVol finder;
+        finder.InitFromQnapSegments();
+        QVERIFY(finder.FindPoolVolumes());
+        QVERIFY(finder.ThinMappings().empty());
+        QCOMPARE(Names(finder.Entries()),
+                 QStringList{QStringLiteral("tier@%1#2").arg(m_ext.value(QStringLiteral("qthin.img")).value(0).value(1))});
+        QCOMPARE(finder.ProbeCount(), quint64(1));
+        m_disks.nodes.remove(4);
     }
 
     // The drive-list services ask the installed finder: each build gives
