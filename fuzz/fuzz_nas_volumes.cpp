@@ -11,7 +11,12 @@
 // pass reads the input as a one-member QNAP set: pool text, tier-data and
 // thick probes, the thin-pool superblock, roots and device nodes, and the
 // backward searches, every one bounded; its seed "qnap_thick_pool" holds
-// the label and metadata area of a pool lvm2 wrote.
+// the label and metadata area of a pool lvm2 wrote. The seed
+// "qnap_thin_pool" is make_qnap_pool.sh's thin pool moved closer together
+// (extents of 128 sectors from pe_start 256, the metadata volume two
+// extents long, data blocks of one sector): thin_restore's metadata whose
+// mapping trees, an internal root over two leaves and a device tree each,
+// lead to the thin volumes' ext superblocks.
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/NasSegment.h"
