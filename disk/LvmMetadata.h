@@ -55,8 +55,8 @@ struct QnapPoolLv
 };
 
 // What a QNAP box's LVM2 text says of its storage pools: the tier-data
-// volumes ("tpN_tierdata_M"), the pool metadata volumes ("tpN_tmeta") and
-// the user volumes, in text order. The first "lv" volume of the section is
+// volumes ("tpN_tierdata_M"), the pool metadata volumes ("tpN_tmeta"), the
+// pool data volumes ("tpN_tdata") and the user volumes, in text order. The first "lv" volume of the section is
 // the box's own and makes no record.
 struct QnapPoolMetadata
 {

@@ -416,15 +416,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("records");
-        QTest::addColumn<QString>("tierData"); // numbers of the tier-data and metadata volumes
+        QTest::addColumn<QString>("tierData"); // numbers of the tier-data, metadata and data volumes
         const QByteArray head = PoolHead();
         const QByteArray tail = "}\n}\n";
         QTest::newRow("first lv makes no record")
             << head + PoolLv("lv1", 2, "thin", 1) + PoolLv("lv2", 3, "thin", 2) + tail << "lv2 thin d2 +3" << "";
         QTest::newRow("tier data and metadata numbers")
             << head + LinearLv("tp1_tierdata_0", 4, 0) + LinearLv("tp2_tierdata_1", 4, 4) + LinearLv("tp1_tmeta", 1, 8)
-                   + tail
-            << "" << "t10 t21 m1";
+                   + LinearLv("tp1_tdata", 4, 9) + tail
+            << "" << "t10 t21 m1 d1";
         QTest::newRow("thin and thick: every record mixed")
             << head + PoolLv("lv1", 1, "thin", 1) + PoolLv("lv2", 1, "thick", 2) + PoolLv("lv3", 1, "thin", 3) + tail
             << "lv2 thick d2 +1 m|lv3 thin d3 +1 m" << "";
@@ -469,6 +469,8 @@ private slots:
             numbers << QStringLiteral("t%1").arg(v.lvNumber);
         for (const LvmVolume &v : pool.poolMetadata)
             numbers << QStringLiteral("m%1").arg(v.lvNumber);
+        for (const LvmVolume &v : pool.poolData)
+            numbers << QStringLiteral("d%1").arg(v.lvNumber);
         QCOMPARE(numbers.join(QLatin1Char(' ')), tierData);
     }
 
