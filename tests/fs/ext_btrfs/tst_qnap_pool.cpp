@@ -191,6 +191,17 @@ class TestQnapPool : public QObject
         }
     }
 
+    // The finder over the one-member set of disk `index`, its data at
+    // sector 2048.
+    bool FindOnDisk(QNAPVol &finder, int index)
+    {
+        NasSegment *s = NewSegment(1, 2048, 81920);
+        s->Members[0].Disk = index;
+        gApp.QnapSegments = s;
+        finder.InitFromQnapSegments();
+        return finder.FindPoolVolumes();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -268,12 +279,8 @@ private slots:
     {
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
-        NasSegment *s = NewSegment(1, 2048, 81920);
-        s->Members[0].Disk = 2;
-        gApp.QnapSegments = s;
         QNAPVol finder;
-        finder.InitFromQnapSegments();
-        QVERIFY(finder.FindPoolVolumes());
+        QVERIFY(FindOnDisk(finder, 2));
         CompareRecords(finder, false);
         QCOMPARE(m_lvs.value(QStringLiteral("lv2")).value(0), QStringLiteral("thin"));
         QCOMPARE(int(finder.ThinRoots().size()), 2);
@@ -335,12 +342,8 @@ private slots:
         disk.close();
         m_disks.nodes[4] = path;
 
-        NasSegment *s = NewSegment(1, 2048, 81920);
-        s->Members[0].Disk = 4;
-        gApp.QnapSegments = s;
         QNAPVol finder;
-        finder.InitFromQnapSegments();
-        QVERIFY(finder.FindPoolVolumes());
+        QVERIFY(FindOnDisk(finder, 4));
         QVERIFY(finder.ThinMappings().empty());
         QCOMPARE(Names(finder.Entries()),
                  QStringList{QStringLiteral("tier@%1#2").arg(m_ext.value(QStringLiteral("qthin.img")).value(0).value(1))});
