@@ -191,6 +191,12 @@ class TestQnapPool : public QObject
         }
     }
 
+    // The disk sector where lvs puts volume `name`'s first extent.
+    qint64 DiskSectorOf(const QString &name) const
+    {
+        return 2048 + m_peStart + m_lvs.value(name).value(3).toLongLong() * m_extent;
+    }
+
     // The finder over the one-member set of disk `index`, its data at
     // sector 2048.
     bool FindOnDisk(QNAPVol &finder, int index)
@@ -286,12 +292,19 @@ private slots:
         QCOMPARE(int(finder.ThinRoots().size()), 2);
         QVERIFY(finder.ThinVolumeStarts().empty());
 
-        const qint64 tdata = 2048 + m_peStart + m_lvs.value(QStringLiteral("tp1_tdata")).value(3).toLongLong() * m_extent;
+        const qint64 tdata = DiskSectorOf(QStringLiteral("tp1_tdata"));
         QStringList mappings, expected;
         for (const ThinMapping &m : finder.ThinMappings())
-            mappings << QStringLiteral("d%1 v%2 b%3 @%4").arg(m.deviceId).arg(m.virtualBlock).arg(m.dataBlock).arg(m.sector);
+            mappings << QStringLiteral("d%1 v%2 b%3 @%4")
+                            .arg(m.deviceId)
+                            .arg(m.virtualBlock)
+                            .arg(m.dataBlock)
+                            .arg(m.sector);
         for (auto it = m_thin.cbegin(); it != m_thin.cend(); ++it)
-            expected << QStringLiteral("d%1 v0 b%2 @%3").arg(it.key()).arg(it->first).arg(tdata + it->first * it->second);
+            expected << QStringLiteral("d%1 v0 b%2 @%3")
+                            .arg(it.key())
+                            .arg(it->first)
+                            .arg(tdata + it->first * it->second);
         QCOMPARE(mappings, expected);
         CompareEntries(finder.Entries(), QStringLiteral("qthin.img"),
                        {QStringLiteral("tier"), QStringLiteral("thin2"), QStringLiteral("thin3")}, 2048, QString());
@@ -304,6 +317,8 @@ private slots:
     // thin_restore's metadata with its data-mapping root (an internal
     // node over two leaves) damaged: the walk ends without a thin volume,
     // the tier data's alone is listed, and nothing loops.
+    // Without a data volume the pool's first tier holds its data: the
+    // blocks are counted from the tier's start, where nothing else lies.
     void damagedMappingTrees_data()
     {
         QTest::addColumn<QString>("damage");
@@ -311,6 +326,7 @@ private slots:
         QTest::newRow("child outside the metadata volume") << "outside";
         QTest::newRow("node pointing to itself") << "loop";
         QTest::newRow("not its own block number") << "blocknr";
+        QTest::newRow("no data volume: blocks from the first tier") << "no data";
     }
     void damagedMappingTrees()
     {
@@ -322,20 +338,28 @@ private slots:
         QVERIFY(QFile::copy(m_disks.nodes[2], path));
         QFile disk(path);
         QVERIFY(disk.open(QIODevice::ReadWrite));
-        const qint64 meta = (2048 + m_peStart + m_lvs.value(QStringLiteral("tp1_tmeta")).value(3).toLongLong() * m_extent) * 512;
+        const qint64 meta = DiskSectorOf(QStringLiteral("tp1_tmeta")) * 512;
         const qint64 root = meta + m_metaRoot * 4096;
         QVERIFY(disk.seek(root));
         QByteArray node = disk.read(4096);
         QCOMPARE(Le32At(node, 4), quint32(1)); // internal
         const quint32 maxEntries = Le32At(node, 20);
         const int firstChild = 32 + int(maxEntries) * 8;
-        if (damage == QLatin1String("entries"))
+        if (damage == QLatin1String("no data")) {
+            QVERIFY(disk.seek(0));
+            QByteArray head = disk.read(4 << 20);
+            QVERIFY(head.contains("tp1_tdata {"));
+            head.replace("tp1_tdata {", "tp1_xdata {");
+            QVERIFY(disk.seek(0));
+            QCOMPARE(disk.write(head), qint64(head.size()));
+        } else if (damage == QLatin1String("entries")) {
             Put32(node, 16, maxEntries + 1);
-        else if (damage == QLatin1String("outside"))
+        }
+        if (damage == QLatin1String("outside"))
             Put64(node, firstChild, quint64(m_lvs.value(QStringLiteral("tp1_tmeta")).value(1).toLongLong() / 8));
         else if (damage == QLatin1String("loop"))
             Put64(node, firstChild, quint64(m_metaRoot));
-        else
+        else if (damage == QLatin1String("blocknr"))
             Put64(node, 8, quint64(m_metaRoot) + 1);
         QVERIFY(disk.seek(root));
         QCOMPARE(disk.write(node), qint64(4096));
@@ -344,10 +368,17 @@ private slots:
 
         QNAPVol finder;
         QVERIFY(FindOnDisk(finder, 4));
-        QVERIFY(finder.ThinMappings().empty());
-        QCOMPARE(Names(finder.Entries()),
-                 QStringList{QStringLiteral("tier@%1#2").arg(m_ext.value(QStringLiteral("qthin.img")).value(0).value(1))});
-        QCOMPARE(finder.ProbeCount(), quint64(1));
+        const QString tier = m_ext.value(QStringLiteral("qthin.img")).value(0).value(1);
+        QStringList mappings, expected;
+        for (const ThinMapping &m : finder.ThinMappings())
+            mappings << QStringLiteral("d%1@%2").arg(m.deviceId).arg(m.sector);
+        if (damage == QLatin1String("no data")) {
+            for (auto it = m_thin.cbegin(); it != m_thin.cend(); ++it)
+                expected << QStringLiteral("d%1@%2").arg(it.key()).arg(tier.toLongLong() + it->first * it->second);
+        }
+        QCOMPARE(mappings, expected);
+        QCOMPARE(Names(finder.Entries()), QStringList{QStringLiteral("tier@%1#2").arg(tier)});
+        QCOMPARE(finder.ProbeCount(), quint64(1 + expected.size()));
         m_disks.nodes.remove(4);
     }
 
