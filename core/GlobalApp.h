@@ -539,6 +539,9 @@ public:
     // The volume finder of Synology and Asustor sets, installed at start-up
     // (fs/ext_btrfs InstallNasVolumeFinder); null: disk/NasFinder() stands in.
     NasVolumeFinder *NasLvmVolumes = nullptr;
+    // The volume finder of QNAP storage pools, installed beside it; null:
+    // disk/QnapFinder() stands in.
+    NasVolumeFinder *QnapPoolVolumes = nullptr;
     qint32 CurrentStripeMissing = 0;
     // The block maps of the NAS arrays, one table per kind of box (NasKind 1,
     // 2, 3), filled when the drive list finds the arrays.

@@ -172,6 +172,8 @@ void DriveListServices::BuildNasParityLayout(NasSegment &segment, int mode)
 
 std::vector<NasVolumeEntry> DriveListServices::FindNasVolumes(quint8 nasKind)
 {
+    if (nasKind == 2)
+        return QnapFinder().ListVolumes(2);
     if (nasKind != 1 && nasKind != 3)
         return {};
     return NasFinder().ListVolumes(nasKind);

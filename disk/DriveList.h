@@ -101,7 +101,8 @@ public:
     // nasKind 1 Synology, 2 QNAP, 3 Asustor.
     virtual void ClearParityLayout(quint8 nasKind);
     virtual void BuildNasParityLayout(NasSegment &segment, int mode);
-    // Synology and Asustor: the installed finder (NasFinder()); QNAP: none yet.
+    // Synology and Asustor: the installed finder (NasFinder()); QNAP: the
+    // storage-pool finder (QnapFinder()).
     virtual std::vector<NasVolumeEntry> FindNasVolumes(quint8 nasKind);
     // Merges the Mac volumes into the drive list (GetVol::AddMacVolumes).
     virtual void AddMacVolumes();

@@ -85,18 +85,9 @@ public:
         const int n = m_lines.size();
         for (int i = 0; i < n; ++i) {
             const QString &line = m_lines.at(i);
-            if (HasKey(line, "extent_size")) {
-                m_extentSize = quint32(KeyValue(line, "extent_size"));
-            } else if (HasKey(line, "dev_size")) {
-                m_devSize = KeyValue(line, "dev_size");
-            } else if (HasKey(line, "pe_start")) {
-                m_peStart = quint32(KeyValue(line, "pe_start"));
-            } else if (HasKey(line, "pe_count")) {
-                m_peCount = quint32(KeyValue(line, "pe_count"));
-            } else if (HasKey(line, "logical_volumes {")) {
-                m_section = true;
+            if (GroupLine(line)) {
             } else if (m_section && HasKey(line, "volume_") && line.contains(QLatin1Char('{'))) {
-                i = ReadVolume(i);
+                i = ReadVolume(i, quint8(Decimal(Removed(m_lines.at(i), "volume_", "{"))), m_volumes);
                 if (i < 0)
                     break;
             }
@@ -104,51 +95,193 @@ public:
         return std::move(m_volumes);
     }
 
+    // A QNAP box's text: its pool user volumes, tier-data and pool
+    // metadata volumes.
+    QnapPoolMetadata RunPool()
+    {
+        QnapPoolMetadata out;
+        const int n = m_lines.size();
+        int userVolumes = 0;
+        for (int i = 0; i < n; ++i) {
+            const QString &line = m_lines.at(i);
+            if (GroupLine(line) || !m_section || !line.contains(QLatin1Char('{')))
+                continue;
+            if (HasKey(line, "lv")) {
+                if (userVolumes++ == 0)
+                    continue; // the box's own first volume
+                QString number = line;
+                number.remove(QLatin1Char('{')).remove(QLatin1String("lv"), Qt::CaseInsensitive);
+                QnapPoolLv record;
+                record.lvNumber = quint32(UnsignedDecimal(number.trimmed()));
+                qCDebug(lcLvm) << "pool volume" << record.lvNumber;
+                out.records.push_back(record);
+                i = ReadPoolVolume(i, out.records.back());
+            } else if (HasKey(line, "tp") && HasKey(line, "_tierdata_")) {
+                i = ReadVolume(i, PoolNumber(line, "tierdata"), out.tierData);
+            } else if (HasKey(line, "tp") && HasKey(line, "_tmeta")) {
+                i = ReadVolume(i, PoolNumber(line, "tmeta"), out.poolMetadata);
+            } else if (HasKey(line, "tp") && HasKey(line, "_tdata")) {
+                i = ReadVolume(i, PoolNumber(line, "tdata"), out.poolData);
+            } else {
+                continue;
+            }
+            if (i < 0)
+                break;
+        }
+        bool thin = false;
+        bool thick = false;
+        for (const QnapPoolLv &r : out.records) {
+            thin = thin || r.type.contains("thin");
+            thick = thick || r.type.contains("thick");
+        }
+        if (thin && thick) {
+            for (QnapPoolLv &r : out.records)
+                r.mixed = 1;
+        }
+        return out;
+    }
+
 private:
-    // The volume whose header is line `header`; the last line read, or -1
-    // when the text ended before its segment count.
-    int ReadVolume(int header)
+    // The volume-group lines every volume takes its values from; true when
+    // `line` was one of them.
+    bool GroupLine(const QString &line)
+    {
+        if (HasKey(line, "extent_size"))
+            m_extentSize = quint32(KeyValue(line, "extent_size"));
+        else if (HasKey(line, "dev_size"))
+            m_devSize = KeyValue(line, "dev_size");
+        else if (HasKey(line, "pe_start"))
+            m_peStart = quint32(KeyValue(line, "pe_start"));
+        else if (HasKey(line, "pe_count"))
+            m_peCount = quint32(KeyValue(line, "pe_count"));
+        else if (HasKey(line, "logical_volumes {"))
+            m_section = true;
+        else
+            return false;
+        return true;
+    }
+
+    // "tp1_tierdata_0 {" -> 10: the digits left when the name's words go,
+    // kept in 8 bits.
+    static quint8 PoolNumber(QString line, const char *word)
+    {
+        line.remove(QLatin1String("tp")).remove(QLatin1Char('_')).remove(QLatin1String(word)).remove(QLatin1Char('{'));
+        return quint8(Decimal(line.trimmed()));
+    }
+
+    static quint64 UnsignedDecimal(const QString &text)
+    {
+        bool ok = false;
+        const quint64 v = text.toULongLong(&ok, 10);
+        return ok ? v : 0;
+    }
+
+    // Finds the "segment_count" line after `header`: its index (the count
+    // in `count`, `valid` when it is a key-value line), or -1 when the text
+    // ends first.
+    int SegmentCount(int header, qint64 &count, bool &valid) const
     {
         const int n = m_lines.size();
-        LvmVolume volume;
-        volume.extentSectors = m_extentSize;
-        volume.peStart = m_peStart;
-        volume.peCount = m_peCount;
-        volume.devSize = m_devSize;
-        volume.lvNumber = quint8(Decimal(Removed(m_lines.at(header), "volume_", "{")));
-        qCDebug(lcLvm) << "logical volume" << volume.lvNumber;
-        m_volumes.push_back(std::move(volume));
-        LvmVolume &v = m_volumes.back();
-
         int at = header + 1;
         while (at < n && !HasKey(m_lines.at(at), "segment_count"))
             ++at;
         if (at >= n)
             return -1;
+        count = KeyValue(m_lines.at(at), "segment_count", &valid);
+        return at;
+    }
+
+    // The next segment header after line `last`, or the text's end.
+    int NextSegmentHeader(int last) const
+    {
+        const int n = m_lines.size();
+        int h = last + 1;
+        while (h < n && !(HasKey(m_lines.at(h), "segment") && m_lines.at(h).contains(QLatin1Char('{'))))
+            ++h;
+        return h;
+    }
+
+    // The segments of the volume whose header is line `header`: finds its
+    // "segment_count" line (the count into `segmentCount`), then each
+    // segment header, and lets `body(h, last)` read the segment at header
+    // `h` (false when the text ended inside it; `last` follows the lines
+    // read) until the segment number equals the count. The last line read,
+    // or -1 when the text ended before the segment count.
+    template <typename Body>
+    int ReadSegments(int header, quint32 &segmentCount, Body body)
+    {
+        const int n = m_lines.size();
+        qint64 count = 0;
         bool valid = false;
-        const qint64 count = KeyValue(m_lines.at(at), "segment_count", &valid);
-        v.segmentCount = quint32(count);
+        const int at = SegmentCount(header, count, valid);
+        if (at < 0)
+            return -1;
+        segmentCount = quint32(count);
         if (!valid || count == 0)
             return at;
-
         int last = at;
         for (;;) {
-            int h = last + 1;
-            while (h < n && !(HasKey(m_lines.at(h), "segment") && m_lines.at(h).contains(QLatin1Char('{'))))
-                ++h;
+            const int h = NextSegmentHeader(last);
             if (h >= n)
                 return n - 1;
             const qint64 number = Decimal(Removed(m_lines.at(h), "segment", "{"));
             last = h;
-            if (h + 1 >= n)
-                return last;
-            v.segments.emplace_back();
-            LvmSegment &s = v.segments.back();
-            if (!ReadSegment(h, s, last))
-                return last;
-            if (number == count)
+            if (h + 1 >= n || !body(h, last) || number == count)
                 return last;
         }
+    }
+
+    // A pool user volume: its segments by position (start, count, type,
+    // then the thin device id six lines after the header), all written
+    // into the one record. The last line read, or -1 as for ReadVolume.
+    int ReadPoolVolume(int header, QnapPoolLv &r)
+    {
+        const int n = m_lines.size();
+        return ReadSegments(header, r.segmentCount, [&](int h, int &last) {
+            r.hasSegment = true;
+            static const char *const keys[] = {"start_extent", "extent_count", "type", nullptr, nullptr, "device_id"};
+            for (int k = 0; k < 6; ++k) {
+                const int p = h + 1 + k;
+                if (p >= n)
+                    return false;
+                last = p;
+                if (!keys[k] || !HasKey(m_lines.at(p), keys[k]))
+                    continue;
+                QString raw;
+                const qint64 value = KeyValue(m_lines.at(p), keys[k], nullptr, &raw);
+                switch (k) {
+                case 0: r.startExtent = value; break;
+                case 1: r.extentCount = value; break;
+                case 2: r.type = Stripped(raw); break;
+                default: r.deviceId = quint32(UnsignedDecimal(raw)); break;
+                }
+            }
+            // The line after the device id closes the segment.
+            if (h + 7 >= n)
+                return false;
+            last = h + 7;
+            return true;
+        });
+    }
+
+    // The volume whose header is line `header`, appended to `into` as
+    // volume `number`; the last line read, or -1 when the text ended
+    // before its segment count.
+    int ReadVolume(int header, quint8 number, std::vector<LvmVolume> &into)
+    {
+        LvmVolume volume;
+        volume.extentSectors = m_extentSize;
+        volume.peStart = m_peStart;
+        volume.peCount = m_peCount;
+        volume.devSize = m_devSize;
+        volume.lvNumber = number;
+        qCDebug(lcLvm) << "logical volume" << volume.lvNumber;
+        into.push_back(std::move(volume));
+        LvmVolume &v = into.back();
+        return ReadSegments(header, v.segmentCount, [&](int h, int &last) {
+            v.segments.emplace_back();
+            return ReadSegment(h, v.segments.back(), last);
+        });
     }
 
     // The lines after segment header `h`, by position; false when a
@@ -215,6 +348,12 @@ std::vector<LvmVolume> ParseLvmMetadata(const QByteArray &text)
 {
     const int end = text.indexOf('\0');
     return Parser(end >= 0 ? text.left(end) : text).Run();
+}
+
+QnapPoolMetadata ParsePoolMetadata(const QByteArray &text)
+{
+    const int end = text.indexOf('\0');
+    return Parser(end >= 0 ? text.left(end) : text).RunPool();
 }
 
 bool ParseLvmLabel(const quint8 *sector, quint32 bytes, LvmLabel &out)

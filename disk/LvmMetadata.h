@@ -31,6 +31,7 @@ struct LvmVolume
     quint32 peCount = 0;       // extents of the physical volume
     quint32 segmentCount = 0;  // as the metadata states it
     quint8 lvNumber = 0;       // the number after "volume_"
+    quint8 found = 0;          // QNAP tier data: an ext file system begins at its first segment
     qint64 devSize = 0;        // physical-volume size in sectors
     std::vector<LvmSegment> segments;
 };
@@ -38,6 +39,34 @@ struct LvmVolume
 // The volumes of `text` (the metadata text up to its first zero byte).
 // Damaged or partial text gives fewer volumes, never an error.
 std::vector<LvmVolume> ParseLvmMetadata(const QByteArray &text);
+
+// A user volume of a QNAP storage pool ("lv" and a number): the values of
+// its last segment.
+struct QnapPoolLv
+{
+    quint32 segmentCount = 0;
+    bool hasSegment = false; // a segment header was read
+    quint32 lvNumber = 0;
+    qint64 startExtent = 0;
+    qint64 extentCount = 0;
+    QByteArray type;         // "thin", "thick", ... at most 16 bytes
+    quint32 deviceId = 0;    // the thin device of the pool
+    quint8 mixed = 0;        // the pool holds thin and thick volumes
+};
+
+// What a QNAP box's LVM2 text says of its storage pools: the tier-data
+// volumes ("tpN_tierdata_M"), the pool metadata volumes ("tpN_tmeta"), the
+// pool data volumes ("tpN_tdata") and the user volumes, in text order. The first "lv" volume of the section is
+// the box's own and makes no record.
+struct QnapPoolMetadata
+{
+    std::vector<LvmVolume> tierData;
+    std::vector<LvmVolume> poolMetadata;
+    std::vector<LvmVolume> poolData; // "tpN_tdata": where a thin pool keeps its data blocks
+    std::vector<QnapPoolLv> records;
+};
+
+QnapPoolMetadata ParsePoolMetadata(const QByteArray &text);
 
 // Where an LVM2 physical volume keeps its label and its first metadata area.
 struct LvmLabel

@@ -33,13 +33,46 @@ struct NasVolumeEntry
     quint64 refKeyObjectId = 0; // BTRFS: 256, the key object id of that reference
 };
 
+// Byte-addressed reads of a NAS set through ReadWriteSectors: offsets count
+// from `baseSector` (the member's data start of a one-member set, sector 0
+// of the NAS space otherwise) in sectors of `units` x 512 bytes.
+struct NasSpaceReader
+{
+    quint32 units = 1;
+    quint8 drive = 0;
+    qint64 baseSector = 0;
+
+    quint64 SectorBytes() const { return quint64(units) * 512; }
+    // `bytes` at byte `offset`; empty on a failed read.
+    QByteArray ReadAt(quint64 offset, quint32 bytes) const;
+    // The source sector of byte `offset`.
+    qint64 SectorOf(quint64 offset) const { return baseSector + qint64(offset / SectorBytes()); }
+};
+
+// Largest LVM2 metadata text read; LVM2 writes a few KiB, NAS boxes well
+// under a MiB.
+constexpr quint64 kMaxLvmTextBytes = 64ULL << 20;
+
+// The LVM2 text of the physical volume that begins at byte 0 of `reader`:
+// the label in its second sector, the first metadata area's header, the
+// text (which may wrap from the area's end to its start). False when there
+// is no label or no matching header; `text` stays empty when only the text
+// could not be read.
+bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text);
+
+// An ext file system whose superblock (1024 bytes, read 1024 bytes into
+// the file system) is `superblock`: kind, sizes and the 16-byte name at
+// `nameOffset` (136 the last mount point, 120 the volume name) filled in.
+// False when it is no ext superblock or its sizes overflow.
+bool ExtVolumeEntry(const QByteArray &superblock, quint32 nameOffset, NasVolumeEntry &entry);
+
 class NasVolumeFinder
 {
 public:
     virtual ~NasVolumeFinder();
 
-    // One discovery on the list of `nasKind` (1 Synology, 3 Asustor); other
-    // kinds and the base find nothing.
+    // One discovery on the list of `nasKind` (1 Synology, 3 Asustor; 2 QNAP
+    // for the storage-pool finder); other kinds and the base find nothing.
     virtual std::vector<NasVolumeEntry> ListVolumes(quint8 nasKind);
 
     // Orders the kind's segment list for `volume` (one of LogicalVolumes(),
@@ -58,3 +91,6 @@ protected:
 
 // The installed finder (GlobalApp::NasLvmVolumes), or the stand-in.
 NasVolumeFinder &NasFinder();
+// The installed QNAP storage-pool finder (GlobalApp::QnapPoolVolumes), or
+// the stand-in.
+NasVolumeFinder &QnapFinder();

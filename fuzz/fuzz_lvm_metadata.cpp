@@ -2,7 +2,10 @@
 // positional parser must end, keep every field inside its size and never
 // read past the text, whatever the lines, counts and numbers say. The seed
 // "two_volumes" is the text lvcreate and lvextend wrote (volume_1 of one
-// segment, volume_2 of two, an LV of another name between them).
+// segment, volume_2 of two, an LV of another name between them); the same
+// bytes go through the QNAP pool parser, whose seed "qnap_thin_pool" is the
+// text vgcfgrestore wrote for a thin pool (tier data, metadata volume, thin
+// volumes with their device ids).
 #include "disk/LvmMetadata.h"
 #include "fuzz/FuzzWrappedDisk.h"
 
@@ -23,6 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const LvmStripe &st : s.stripes) {
                 if (st.physicalVolume.size() > 16)
                     std::abort();
+            }
+        }
+    }
+    const QnapPoolMetadata pool =
+        ParsePoolMetadata(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
+    for (const QnapPoolLv &r : pool.records) {
+        if (r.type.size() > 16)
+            std::abort();
+    }
+    for (const auto *list : {&pool.tierData, &pool.poolMetadata}) {
+        for (const LvmVolume &v : *list) {
+            for (const LvmSegment &s : v.segments) {
+                for (const LvmStripe &st : s.stripes) {
+                    if (st.physicalVolume.size() > 16)
+                        std::abort();
+                }
             }
         }
     }

@@ -7,12 +7,22 @@
 // and magic forced, so that the tree walks run for every input. The seed
 // "synology_lvm" holds the first 128 KiB of a physical volume lvm2 made
 // (label, metadata area) with the BTRFS superblock of its volume_1 at
-// 64 KiB, where the wrapped reads of that volume's start find it.
+// 64 KiB, where the wrapped reads of that volume's start find it. A third
+// pass reads the input as a one-member QNAP set: pool text, tier-data and
+// thick probes, the thin-pool superblock, roots and device nodes, and the
+// backward searches, every one bounded; its seed "qnap_thick_pool" holds
+// the label and metadata area of a pool lvm2 wrote. The seed
+// "qnap_thin_pool" is make_qnap_pool.sh's thin pool moved closer together
+// (extents of 128 sectors from pe_start 256, the metadata volume two
+// extents long, data blocks of one sector): thin_restore's metadata whose
+// mapping trees, an internal root over two leaves and a device tree each,
+// lead to the thin volumes' ext superblocks.
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/NasSegment.h"
 #include "disk/SectorEngines.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
+#include "fs/ext_btrfs/QNAPVol.h"
 #include "fuzz/FuzzWrappedDisk.h"
 
 #include <cstdint>
@@ -56,7 +66,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FreeNasSegmentList(list);
         gApp.CurrentSegment = nullptr;
     }
+    {
+        auto *s = new NasSegment;
+        std::memset(s, 0, sizeof *s);
+        s->SectorUnits = 1;
+        s->NasKind = 2;
+        s->MemberCount = 1;
+        s->Members[0] = {0, 0, 1 << 20};
+        gApp.QnapSegments = s;
+        const int before = disk.reads;
+        QNAPVol qnap;
+        for (const NasVolumeEntry &e : qnap.ListVolumes(2)) {
+            if (e.name.toUtf8().size() > 64 || e.physicalVolume.size() > 16)
+                std::abort();
+        }
+        if (qnap.ProbeCount() > QNAPVol::kMaxProbes || disk.reads - before > 200000)
+            std::abort();
+        FreeNasSegmentList(gApp.QnapSegments);
+        gApp.CurrentSegment = nullptr;
+    }
     gApp.VmImageMode = 0;
-    gApp.SynologyVolumeMode = gApp.AsustorVolumeMode = 0;
+    gApp.SynologyVolumeMode = gApp.AsustorVolumeMode = gApp.QnapVolumeMode = 0;
     return 0;
 }

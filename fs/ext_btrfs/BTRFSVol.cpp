@@ -5,6 +5,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/NasSegment.h"
 #include "disk/SectorAccess.h"
+#include "fs/ext_btrfs/QNAPVol.h"
 
 #include <QLoggingCategory>
 
@@ -17,7 +18,6 @@ namespace {
 constexpr quint8 kFirstDiskDrive = 0x80;
 constexpr quint64 kBtrfsSubvolumeId = 256;
 constexpr quint32 kLvmSectorBytes = 512;
-constexpr quint32 kMetadataHeaderBytes = 512; // the area's header; the circular text area follows
 constexpr quint32 kEntryNameBytes = 64;
 constexpr quint32 kPvNameBytes = 16;
 constexpr quint32 kRootItemBytenr = 176;
@@ -113,16 +113,7 @@ std::vector<NasVolumeEntry> BTRFSVol::ListVolumes(quint8 nasKind)
 
 QByteArray BTRFSVol::ReadAt(quint64 offset, quint32 bytes) const
 {
-    const quint64 sectorBytes = quint64(m_sectorUnits) * kLvmSectorBytes;
-    const quint64 within = offset % sectorBytes;
-    const quint64 total = (within + bytes + sectorBytes - 1) / sectorBytes * sectorBytes;
-    if (bytes == 0 || total > quint64(std::numeric_limits<int>::max()))
-        return {};
-    QByteArray buffer(int(total), '\0');
-    const qint64 sector = m_readBase + qint64(offset / sectorBytes);
-    if (ReadWriteSectors(m_sectorUnits, m_drive, sector, buffer.data(), quint32(total)) == 0)
-        return {};
-    return buffer.mid(int(within), int(bytes));
+    return NasSpaceReader{m_sectorUnits, m_drive, m_readBase}.ReadAt(offset, bytes);
 }
 
 bool BTRFSVol::FindLvmVolumes(quint8 nasKind)
@@ -143,46 +134,17 @@ bool BTRFSVol::FindLvmVolumes(quint8 nasKind)
         m_readBase = 0;
     }
 
-    const QByteArray labelSector = ReadAt(kLvmSectorBytes, kLvmSectorBytes);
-    LvmLabel label;
-    if (!ParseLvmLabel(reinterpret_cast<const quint8 *>(labelSector.constData()), quint32(labelSector.size()), label)) {
-        qCDebug(lcNasVolumes) << "no LVM2 label";
+    QByteArray text;
+    if (!ReadLvmText(NasSpaceReader{m_sectorUnits, m_drive, m_readBase}, text))
         return false;
-    }
-    const QByteArray headerSector = ReadAt(label.areaOffset, kLvmSectorBytes);
-    LvmTextLocation text;
-    if (!ParseLvmAreaHeader(reinterpret_cast<const quint8 *>(headerSector.constData()), quint32(headerSector.size()),
-                            label, text)) {
-        qCDebug(lcNasVolumes) << "no metadata-area header at" << label.areaOffset;
-        return false;
-    }
-    ReadLvmMetadata(label, text, nasKind);
+    if (!text.isEmpty())
+        ReadLvmMetadata(text, nasKind);
     return true;
 }
 
-void BTRFSVol::ReadLvmMetadata(const LvmLabel &label, const LvmTextLocation &text, quint8 nasKind)
+void BTRFSVol::ReadLvmMetadata(const QByteArray &text, quint8 nasKind)
 {
-    // The text lies in the circular part of the area, after its header; it
-    // may wrap from the area's end to that part's start.
-    const quint64 area = label.areaSize;
-    quint64 start = 0;
-    if (text.size == 0 || text.size > kMaxTextBytes || area <= kMetadataHeaderBytes
-        || text.size > area - kMetadataHeaderBytes || text.offset < kMetadataHeaderBytes || text.offset >= area
-        || !Add(label.areaOffset, text.offset, start)) {
-        qCDebug(lcNasVolumes) << "metadata text outside its area" << text.offset << text.size << area;
-        return;
-    }
-    const quint64 firstPart = qMin(text.size, area - text.offset);
-    QByteArray bytes = ReadAt(start, quint32(firstPart));
-    if (bytes.isEmpty())
-        return;
-    if (firstPart < text.size) {
-        const QByteArray rest = ReadAt(label.areaOffset + kMetadataHeaderBytes, quint32(text.size - firstPart));
-        if (rest.isEmpty())
-            return;
-        bytes += rest;
-    }
-    m_logicalVolumes = ParseLvmMetadata(bytes);
+    m_logicalVolumes = ParseLvmMetadata(text);
 
     for (const LvmVolume &volume : m_logicalVolumes) {
         AssignSegmentDisks(volume, nasKind);
@@ -252,24 +214,12 @@ void BTRFSVol::ProbeAt(quint64 startBytes, quint8 lvNumber, quint8 nasKind)
         m_summary->lvNumber = lvNumber;
         qCDebug(lcNasVolumes) << "BTRFS at" << startSector << "root" << info.rootTree << "chunk" << info.chunkTree;
     } else {
-        const QByteArray sb = ReadAt(startBytes + 1024, 1024);
-        const auto *p = reinterpret_cast<const quint8 *>(sb.constData());
-        if (sb.size() == 1024 && p[56] == 0x53 && p[57] == 0xEF && btrfs::Le32(p + 24) <= 6) {
-            const quint64 blocks = btrfs::Le32(p + 4) | (quint64(btrfs::Le32(p + 336)) << 32);
-            const quint64 freeBlocks = btrfs::Le32(p + 12) | (quint64(btrfs::Le32(p + 344)) << 32);
-            const quint64 blockBytes = quint64(1024) << btrfs::Le32(p + 24);
-            const quint64 limit = quint64(std::numeric_limits<qint64>::max()) / blockBytes;
-            if (blocks <= limit) {
-                NasVolumeEntry e;
-                e.kind = DriveKindLinuxVolume;
-                e.startSector = startSector;
-                e.physicalVolume = MultiMember(nasKind) ? QString::fromUtf8(m_currentPv) : QString();
-                e.name = btrfs::Utf8Cut(p + 136, quint32(qstrnlen(reinterpret_cast<const char *>(p + 136), 16)), 16);
-                e.totalBytes = qint64(blocks * blockBytes);
-                e.usedBytes = freeBlocks <= blocks ? qint64((blocks - freeBlocks) * blockBytes) : 0;
-                m_entries.push_back(e);
-                qCDebug(lcNasVolumes) << "ext at" << startSector << e.name;
-            }
+        NasVolumeEntry e;
+        if (ExtVolumeEntry(ReadAt(startBytes + 1024, 1024), 136, e)) {
+            e.startSector = startSector;
+            e.physicalVolume = MultiMember(nasKind) ? QString::fromUtf8(m_currentPv) : QString();
+            m_entries.push_back(e);
+            qCDebug(lcNasVolumes) << "ext at" << startSector << e.name;
         }
     }
     if (m_summary && m_summary->chunkTree != 0) {
@@ -462,6 +412,7 @@ void BTRFSVol::CollectSubvolumes(const quint8 *leaf, quint32 nodeSize, quint32 i
 
 BTRFSVol *InstallNasVolumeFinder()
 {
+    InstallQnapPoolFinder();
     if (auto *installed = dynamic_cast<BTRFSVol *>(gApp.NasLvmVolumes))
         return installed;
     auto *finder = new BTRFSVol;
@@ -471,6 +422,7 @@ BTRFSVol *InstallNasVolumeFinder()
 
 void RemoveNasVolumeFinder()
 {
+    RemoveQnapPoolFinder();
     delete dynamic_cast<BTRFSVol *>(gApp.NasLvmVolumes);
     gApp.NasLvmVolumes = nullptr;
 }

@@ -56,9 +56,6 @@ public:
     const std::vector<NasVolumeEntry> &Entries() const { return m_entries; }
     const std::vector<ChunkMapEntry> &ChunkMap() const { return m_chunkMap; }
 
-    // Largest metadata text read; LVM2 writes a few KiB, Synology boxes
-    // well under a MiB.
-    static constexpr quint64 kMaxTextBytes = 64ULL << 20;
     // Deepest tree walked (levels 7 to 0), most nodes read in one walk and
     // most chunk mappings kept: far above what a volume's chunk and root
     // trees hold, and a bound for damaged ones.
@@ -73,7 +70,7 @@ private:
     // of a one-member set, else sector 0 of the NAS space); empty on a
     // failed read.
     QByteArray ReadAt(quint64 offset, quint32 bytes) const;
-    void ReadLvmMetadata(const LvmLabel &label, const LvmTextLocation &text, quint8 nasKind);
+    void ReadLvmMetadata(const QByteArray &text, quint8 nasKind);
     void ProbeSegmentVolume(quint8 lvNumber, quint32 peStart, const QByteArray &pvName, quint64 startExtent,
                             quint32 extentSize, quint8 nasKind);
     void ProbeArrayStart(quint8 nasKind);
@@ -100,6 +97,7 @@ private:
 };
 
 // The program's finder, installed in GlobalApp::NasLvmVolumes (start-up,
-// bench/list_drives and the tests); installing twice keeps the first.
+// bench/list_drives and the tests) with the QNAP finder beside it;
+// installing twice keeps the first.
 BTRFSVol *InstallNasVolumeFinder();
 void RemoveNasVolumeFinder();

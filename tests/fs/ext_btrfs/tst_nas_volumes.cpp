@@ -11,10 +11,9 @@
 
 #include "FakePlatform.h"
 #include "MemoryDisk.h"
+#include "NasTestDisks.h"
 #include "TestPaths.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,37 +21,6 @@
 #include <memory>
 
 namespace {
-
-void Put16(QByteArray &b, int at, quint16 v)
-{
-    for (int i = 0; i < 2; ++i)
-        b[at + i] = char(v >> (8 * i));
-}
-void Put32(QByteArray &b, int at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char(v >> (8 * i));
-}
-void Put64(QByteArray &b, int at, quint64 v)
-{
-    for (int i = 0; i < 8; ++i)
-        b[at + i] = char(v >> (8 * i));
-}
-
-NasSegment *NewSegment(quint32 index, quint32 members, qint64 start, qint64 size, quint8 kind)
-{
-    auto *s = new NasSegment;
-    std::memset(s, 0, sizeof *s);
-    s->ArrayIndex = index;
-    s->SectorUnits = 1;
-    s->NasKind = kind;
-    s->RaidLevel = 1;
-    s->MemberCount = members;
-    s->SizeSectors = size;
-    for (quint32 m = 0; m < members; ++m)
-        s->Members[m] = {qint32(m), start, size};
-    return s;
-}
 
 // The volumes as one line each: "lv<N> x<extent> pe<pe_start> [start+count type
 // xstripes: pv@extent ...] ...".
@@ -204,31 +172,13 @@ class TestNasVolumes : public QObject
         gApp.SynologyVolumeMode = gApp.AsustorVolumeMode = gApp.QnapVolumeMode = gApp.VmImageMode = 0;
     }
 
-    static void MemberRows()
-    {
-        QTest::addColumn<int>("members");
-        QTest::newRow("one member") << 1;
-        QTest::newRow("two-member mirror") << 2;
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QProcess script;
-        script.start(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_nas_lvm.sh")), m_dir.path()});
-        QVERIFY2(script.waitForFinished(300000), "fixture script did not finish");
-        const QByteArray err = script.readAllStandardError();
-        if (script.exitCode() == 77) {
-            m_skip = QString::fromLocal8Bit(err).trimmed();
-        } else {
-            QVERIFY2(script.exitCode() == 0, err.constData());
-            QFile f(m_dir.filePath(QStringLiteral("expected.txt")));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            for (const QByteArray &raw : f.readAll().split('\n')) {
-                const QStringList w = QString::fromUtf8(raw).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                if (w.isEmpty())
-                    continue;
+        QString error;
+        if (RunNasFixture(QStringLiteral("make_nas_lvm.sh"), m_dir.path(), &m_skip, &error)) {
+            for (const QStringList &w : FactLines(m_dir.filePath(QStringLiteral("expected.txt")))) {
                 if (w[0] == QLatin1String("pe_start"))
                     m_peStart = w[1].toLongLong();
                 else if (w[0] == QLatin1String("extent_size"))
@@ -245,6 +195,8 @@ private slots:
             QVERIFY(m_peStart > 0 && m_extent > 0 && m_ext.size() == 4);
             QCOMPARE(m_segments.value(QStringLiteral("volume_2")).size(), 2);
             QCOMPARE(m_refs.value(QStringLiteral("syno")).size(), 2);
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
         }
         m_disks.nodes[0] = m_dir.filePath(QStringLiteral("syno.img"));
         m_disks.nodes[1] = m_dir.filePath(QStringLiteral("syno.img"));
@@ -264,13 +216,13 @@ private slots:
     // The Synology disk as a one-member set (label at the member's data
     // start + 1, disk sectors) and as a two-member mirror (label at sector 1
     // of the NAS space, read with the Synology mode on).
-    void synologySet_data() { MemberRows(); }
+    void synologySet_data() { NasMemberRows(); }
     void synologySet()
     {
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
         QFETCH(int, members);
-        gApp.SynologySegments = NewSegment(0, quint32(members), 2048, 673792, 1);
+        gApp.SynologySegments = NewNasSegment(0, quint32(members), 2048, 673792, 1);
         BTRFSVol finder;
         finder.InitFromSynologySegments();
         QVERIFY(finder.FindLvmVolumes(1));
@@ -332,13 +284,13 @@ private slots:
 
     // The Asustor disk: BTRFS at the array's start, subvolume 256 named by
     // its back reference.
-    void asustorSet_data() { MemberRows(); }
+    void asustorSet_data() { NasMemberRows(); }
     void asustorSet()
     {
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
         QFETCH(int, members);
-        NasSegment *s = NewSegment(0, quint32(members), 2048, 612352, 3);
+        NasSegment *s = NewNasSegment(0, quint32(members), 2048, 612352, 3);
         for (quint32 m = 0; m < quint32(members); ++m)
             s->Members[m].Disk = qint32(2 + m);
         gApp.AsustorSegments = s;
@@ -366,8 +318,8 @@ private slots:
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
         InstallNasVolumeFinder();
-        gApp.SynologySegments = NewSegment(0, 1, 2048, 673792, 1);
-        gApp.AsustorSegments = NewSegment(0, 1, 2048, 612352, 3);
+        gApp.SynologySegments = NewNasSegment(0, 1, 2048, 673792, 1);
+        gApp.AsustorSegments = NewNasSegment(0, 1, 2048, 612352, 3);
         gApp.AsustorSegments->Members[0].Disk = 2;
         DriveListServices services;
         for (int build = 0; build < 2; ++build) {
@@ -451,7 +403,7 @@ private slots:
         QFETCH(QList<int>, order);
         NasSegment *head = nullptr;
         for (int i = 3; i >= 0; --i) {
-            NasSegment *s = NewSegment(quint32(i), 2, 0, 100, 3);
+            NasSegment *s = NewNasSegment(quint32(i), 2, 0, 100, 3);
             s->Next = head;
             head = s;
         }
@@ -530,7 +482,7 @@ private slots:
         MemoryDisk disk;
         disk.bytes = fs.disk;
         ScopedMemoryDisk scoped(&disk);
-        gApp.AsustorSegments = NewSegment(0, 1, 0, 512, 3);
+        gApp.AsustorSegments = NewNasSegment(0, 1, 0, 512, 3);
         BTRFSVol finder;
         finder.InitFromAsustorSegments();
         finder.FindAsustorVolumes();
@@ -563,7 +515,7 @@ private slots:
         disk.sectorBytes = quint32(units) * 512;
         disk.bytes = QByteArray(8 * 4096, '\0') + ExtDisk(1000, 250, logBlock, "/volume1");
         ScopedMemoryDisk scoped(&disk);
-        NasSegment *s = NewSegment(0, 1, 8 * 4096 / (units * 512), 4096, 3);
+        NasSegment *s = NewNasSegment(0, 1, 8 * 4096 / (units * 512), 4096, 3);
         s->SectorUnits = quint8(units);
         gApp.AsustorSegments = s;
         BTRFSVol finder;
@@ -624,7 +576,7 @@ private slots:
         MemoryDisk disk;
         disk.bytes = d;
         ScopedMemoryDisk scoped(&disk);
-        gApp.SynologySegments = NewSegment(0, 1, 0, 4096, 1);
+        gApp.SynologySegments = NewNasSegment(0, 1, 0, 4096, 1);
         BTRFSVol finder;
         finder.InitFromSynologySegments();
         QCOMPARE(finder.FindLvmVolumes(1), found);
