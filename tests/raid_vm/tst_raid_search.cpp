@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -504,6 +505,96 @@ private slots:
         QCOMPARE(o.MessageText, QStringLiteral("No RAID Partitions found based on given parameters.\nTry again by "
                                                "providing different set of parameters."));
         QVERIFY(o.ShowLabAdvice && !o.ShowVolumeListButton);
+    }
+
+    // make_ldm.py's dynamic disks: the sweep and the automatic search take
+    // the layout from the database; the RAID-5 NTFS volume scores 100 %
+    // under the disks' true order and its parity order, its size is
+    // ldmtool's and fsstat reads NTFS in it; a database of another number
+    // of disks than members gives nothing.
+    void dynamicDisks_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("images");
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<bool>("found");
+        const QStringList all{"mbr_d1.img", "mbr_d2.img", "mbr_d3.img"};
+        QTest::newRow("sweep, RAID-5 volume") << 5 << all << true << true;
+        QTest::newRow("automatic, RAID-5 volume") << 5 << all << false << true;
+        QTest::newRow("sweep, striped volume on two of three disks")
+            << 0 << QStringList{"mbr_d2.img", "mbr_d3.img"} << true << false;
+        QTest::newRow("automatic, four members, three database disks")
+            << 5 << (QStringList(all) << "zero") << false << false;
+    }
+    void dynamicDisks()
+    {
+        QFETCH(int, level);
+        QFETCH(QStringList, images);
+        QFETCH(bool, manual);
+        QFETCH(bool, found);
+        if (QStandardPaths::findExecutable(QStringLiteral("ldmtool")).isEmpty())
+            QSKIP("ldmtool is not installed");
+        const QString ldm = Path(QStringLiteral("ldm"));
+        if (!QFile::exists(ldm + QStringLiteral("/mbr_d1.img"))) {
+            QProcess p;
+            p.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_ldm.py")), ldm});
+            QVERIFY(p.waitForFinished(-1));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+            QFile zero(ldm + QStringLiteral("/zero"));
+            QVERIFY(zero.open(QIODevice::WriteOnly) && zero.resize(64 << 20));
+        }
+        QStringList members;
+        for (const QString &i : images)
+            members << ldm + QLatin1Char('/') + i;
+        QVERIFY(BuildSweep(level, 1, members, {64}, {1, 2, 3, 4}, manual));
+        if (!manual)
+            gApp.RaidParityOrderName = RaidParityOrderName(RaidLeftAsynchronous);
+        RaidSearch search;
+        const RaidSearchOutcome o = search.StartSearch(manual ? RaidSearchSweep : RaidSearchAutomatic);
+        if (!found) {
+            QCOMPARE(o.Kind, RaidSearchOutcomeKind::NothingFound);
+            QVERIFY(search.NothingFound());
+            QCOMPARE(o.MessageTitle, QStringLiteral("Build RAID"));
+            return;
+        }
+        QCOMPARE(gApp.LdmRaidMode, 1);
+        if (manual) {
+            QCOMPARE(o.Kind, RaidSearchOutcomeKind::Results);
+            const int index = ResultIndex({0, 1, 2}, 0, 2);
+            QVERIFY(index >= 0);
+            const RaidResult truth = gApp.RaidResults[size_t(index)];
+            QCOMPARE(truth.PartitionCount, 1);
+            QCOMPARE(truth.Score, 6);
+            QCOMPARE(truth.Percentage, 100);
+            QVERIFY(search.ApplyResult(index));
+        } else {
+            QCOMPARE(o.Kind, RaidSearchOutcomeKind::AutomaticRow);
+            QCOMPARE(gApp.RaidParityIndex, int(RaidLeftAsynchronous));
+        }
+        QCOMPARE(int(gApp.RaidPartitions.size()), 1);
+        const RaidPartitionRecord volume = gApp.RaidPartitions.front();
+        QCOMPARE(int(volume.TypeCode), 7);
+
+        QStringList devices;
+        for (const QString &i : images)
+            devices << QStringLiteral("-d") << ldm + QLatin1Char('/') + i;
+        const QString guid =
+            QJsonDocument::fromJson(RunProgram(QStringLiteral("ldmtool"), devices + QStringList{"scan"}).toUtf8())
+                .array()
+                .at(0)
+                .toString();
+        const QJsonObject oracle = QJsonDocument::fromJson(RunProgram(QStringLiteral("ldmtool"),
+                                                                      devices + QStringList{"show", "volume", guid, "Volume4"})
+                                                               .toUtf8())
+                                       .object();
+        QCOMPARE(volume.Size, qint64(oracle.value("size").toDouble()));
+        QFile out(Path(QStringLiteral("volume4.img")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QByteArray bytes(int(volume.Size * kSector), '\0');
+        QVERIFY(RaidRead(volume.Start, bytes.data(), bytes.size()));
+        out.write(bytes);
+        out.close();
+        QVERIFY(RunProgram(QStringLiteral("fsstat"), {out.fileName()}).contains(QLatin1String("File System Type: NTFS")));
     }
 
     // The scorer on volumes made in memory.
