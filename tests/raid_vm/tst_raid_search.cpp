@@ -575,18 +575,7 @@ private slots:
         const RaidPartitionRecord volume = gApp.RaidPartitions.front();
         QCOMPARE(int(volume.TypeCode), 7);
 
-        QStringList devices;
-        for (const QString &i : images)
-            devices << QStringLiteral("-d") << ldm + QLatin1Char('/') + i;
-        const QString guid =
-            QJsonDocument::fromJson(RunProgram(QStringLiteral("ldmtool"), devices + QStringList{"scan"}).toUtf8())
-                .array()
-                .at(0)
-                .toString();
-        const QJsonObject oracle = QJsonDocument::fromJson(RunProgram(QStringLiteral("ldmtool"),
-                                                                      devices + QStringList{"show", "volume", guid, "Volume4"})
-                                                               .toUtf8())
-                                       .object();
+        const QJsonObject oracle = LdmtoolVolume(members, QStringLiteral("Volume4"));
         QCOMPARE(volume.Size, qint64(oracle.value("size").toDouble()));
         QFile out(Path(QStringLiteral("volume4.img")));
         QVERIFY(out.open(QIODevice::WriteOnly));
