@@ -3,10 +3,12 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
+#include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualRaid.h"
 
+#include <QMutexLocker>
 #include <QtEndian>
 
 #include <algorithm>
@@ -23,11 +25,6 @@ qint64 Product(quint64 a, quint64 b)
     if (__builtin_mul_overflow(a, b, &p) || p > quint64(std::numeric_limits<qint64>::max()))
         return 0;
     return qint64(p);
-}
-
-bool IsDriveListRaidKind(quint8 kind)
-{
-    return kind >= DriveKindVirtualRaidDisk && kind <= DriveKindFoundPartition19;
 }
 
 // The file-system fields of a RAID volume from its partition's kind byte
@@ -98,21 +95,8 @@ void DescribeVolume(const RaidPartitionRecord &partition, VolumeRecord &v)
 void RaidSearch::AddVirtualRaidDrives(bool diskOnly)
 {
     // The entries of an earlier RAID (and the reserved kinds next to them).
-    Drive *previous = nullptr;
-    for (Drive *d = gApp.DriveList; d;) {
-        Drive *next = d->Next;
-        if (IsDriveListRaidKind(d->Kind)) {
-            if (previous)
-                previous->Next = next;
-            else
-                gApp.DriveList = next;
-            FreeDrive(d);
-        } else {
-            previous = d;
-        }
-        d = next;
-    }
-    gApp.DriveListTail = previous;
+    PurgeDriveList(DrivePurge::VirtualRaid);
+    QMutexLocker lock(&DriveListBuildLock());
 
     // The drive list's records give the virtual RAID disk (kind 16) a
     // volume record; its pages and the lost-partition search read it there.
