@@ -219,6 +219,14 @@ void RaidSearch::SetProgressCallbacks(std::function<void(qint64)> range, std::fu
     m_value = std::move(value);
 }
 
+// Each search starts with a cleared stop request, unless the worker
+// cleared it already before its thread ran.
+void RaidSearch::BeginStopTests()
+{
+    if (!m_stopCleared.exchange(false))
+        m_stop.store(false);
+}
+
 void RaidSearch::Range(qint64 maximum) const
 {
     if (m_range)
@@ -316,7 +324,7 @@ void RaidSearch::ApplyCandidate(const RaidCandidate &candidate)
 
 RaidSearchOutcome RaidSearch::SearchByParameters()
 {
-    m_stop.store(false);
+    BeginStopTests();
     SelectVirtualRaid();
     gApp.RaidResultsReady = false;
     gApp.RaidResults.clear();
@@ -397,7 +405,7 @@ RaidSearchOutcome RaidSearch::SearchByParameters()
 
 RaidSearchOutcome RaidSearch::SearchAutomatically()
 {
-    m_stop.store(false);
+    BeginStopTests();
     SelectVirtualRaid();
     Range(1);
     Step(0);
@@ -450,6 +458,7 @@ RaidSearchOutcome RaidSearch::SearchAutomatically()
 
 RaidSearchOutcome RaidSearch::ShowStoredResults()
 {
+    BeginStopTests();
     if (!gApp.RaidResults.empty())
         return ResultsOutcome(false);
     if (!gApp.RaidPartitions.empty())

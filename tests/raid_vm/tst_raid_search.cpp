@@ -162,9 +162,13 @@ QString Sha256OfVirtualDisk(qint64 bytes)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// sha256sum of a source disk, once per file.
 QString Sha256Sum(const QString &file)
 {
-    return RunProgram(QStringLiteral("sha256sum"), {file}).section(QLatin1Char(' '), 0, 0);
+    static QMap<QString, QString> sums;
+    if (!sums.contains(file))
+        sums.insert(file, RunProgram(QStringLiteral("sha256sum"), {file}).section(QLatin1Char(' '), 0, 0));
+    return sums.value(file);
 }
 
 int ResultIndex(const QList<qint32> &order, int kb, int code)
