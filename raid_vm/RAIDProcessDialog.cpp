@@ -8,14 +8,14 @@
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
 #include "disk/DriveList.h"
-#include "disk/OpticalDriveInfo.h"
+#include "disk/DriveListThread.h"
 #include "raid_vm/RAIDZozozudi.h"
 #include "raid_vm/raid_engine/RaidSearch.h"
 #include "raid_vm/raid_engine/RaidSearchWorker.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/LabServiceDlg.h"
+#include "ui/main/LabServiceDlgForRAID.h"
 #include "ui/main/MainWindow.h"
 
 #include <QCloseEvent>
@@ -454,14 +454,7 @@ void RAIDProcessDialog::RefreshDriveList()
         QCoreApplication::processEvents();
         DriveServices().AddMacVolumes();
         CCreateDiskDriveList::ReadSmartInfo();
-        if (gApp.OpticalDriveInfo) {
-            gApp.ScannedOpticalDrive = nullptr;
-            gApp.OpticalDriveInfo->FreeDriveList();
-            delete gApp.OpticalDriveInfo;
-            gApp.OpticalDriveInfo = nullptr;
-        }
-        gApp.OpticalDriveInfo = new CCDInfo;
-        gApp.OpticalDriveInfo->EnumerateOpticalDrives();
+        ReplaceOpticalDriveInfo();
     }
     wait.progressBar->setValue(3);
     wait.StopBusyAnimation();
@@ -549,8 +542,7 @@ void RAIDProcessDialog::OnLabServices()
     if (m_searching)
         return;
     auto *window = qobject_cast<MainWindow *>(gApp.MainWnd);
-    LabServiceDlg offer(gApp.GetCurrentPageId(), this);
-    offer.setObjectName(QStringLiteral("LabServiceDlgForRAID"));
+    LabServiceDlgForRAID offer(gApp.GetCurrentPageId(), this);
     if (window)
         CenterWidgetOnRect(&offer, window->geometry());
     offer.setWindowModality(Qt::ApplicationModal);
