@@ -291,11 +291,6 @@ void RebuildDriveList()
     CCreateDiskDriveList::ReadSmartInfo();
     selection.Restore();
 
-    ReplaceOpticalDriveInfo();
-}
-
-void ReplaceOpticalDriveInfo()
-{
     if (gApp.OpticalDriveInfo) {
         gApp.ScannedOpticalDrive = nullptr;
         gApp.OpticalDriveInfo->FreeDriveList();

@@ -20,9 +20,6 @@
 // list does not hold (a loaded scan's drive) is left as it is.
 // The caller holds DriveListBuildLock().
 void RebuildDriveList();
-// GlobalApp::OpticalDriveInfo released with its lists and replaced by the
-// optical drives present now. The caller holds DriveListBuildLock().
-void ReplaceOpticalDriveInfo();
 
 class QThreadLoad : public QThread
 {

@@ -441,20 +441,11 @@ void RAIDProcessDialog::RefreshDriveList()
     wait.progressBar->setValue(1);
     QCoreApplication::processEvents();
     {
+        // The house rebuild: the modes cleared, the list, the Mac volumes,
+        // the SMART summaries and the optical drives anew.
         QMutexLocker lock(&DriveListBuildLock());
-        gApp.VirtualRaidMode = 0;
-        gApp.VmImageMode = 0;
-        gApp.ImageFileMode = 0;
-        gApp.BitLockerMode = 0;
-        {
-            CCreateDiskDriveList builder;
-            builder.CreateDriveList();
-        }
         wait.progressBar->setValue(2);
-        QCoreApplication::processEvents();
-        DriveServices().AddMacVolumes();
-        CCreateDiskDriveList::ReadSmartInfo();
-        ReplaceOpticalDriveInfo();
+        RebuildDriveList();
     }
     wait.progressBar->setValue(3);
     wait.StopBusyAnimation();

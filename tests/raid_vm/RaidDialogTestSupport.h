@@ -5,6 +5,7 @@
 
 #include "tests/ui/main/MainTestSupport.h"
 
+#include "core/ScrollBarStyleSheet.h"
 #include "ui/kit/KitMessageDialog.h"
 
 #include <QApplication>
@@ -64,6 +65,19 @@ inline QString MissingSheetPicture(const QWidget *dialog)
         }
     }
     return QString();
+}
+
+// A main window built for the current theme, shown on its home page.
+inline MainWindow *NewShownMainWindow()
+{
+    ScrollBarStyleSheet composer;
+    auto *window = new MainWindow;
+    window->move(40, 40);
+    window->show();
+    window->ShowHomeAtStart();
+    if (!QTest::qWaitForWindowExposed(window))
+        qWarning("the main window was not exposed");
+    return window;
 }
 
 // Keeps a picture of `dialog` drawn where it stands over `window`.

@@ -132,12 +132,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_env = new MainWindowEnvironment;
         m_scopedDisks = std::make_unique<platform::ScopedDisks>(&m_disks);
-        ScrollBarStyleSheet composer;
-        m_window = new MainWindow;
-        m_window->move(40, 40);
-        m_window->show();
-        m_window->ShowHomeAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window = NewShownMainWindow();
         MakeDriveList();
     }
     void cleanupTestCase()
@@ -565,12 +560,7 @@ private slots:
         QFETCH(int, theme);
         QFETCH(QColor, label);
         gApp.Theme = quint8(theme);
-        ScrollBarStyleSheet composer;
-        auto *window = new MainWindow;
-        window->move(40, 40);
-        window->show();
-        window->ShowHomeAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainWindow *window = NewShownMainWindow();
         {
             RAIDBuildDialog d(gApp.GetCurrentPageId());
             for (const char *disk : {"Disk 1", "Missing or Corrupt", "Disk 3"})

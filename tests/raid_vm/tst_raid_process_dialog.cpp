@@ -143,12 +143,7 @@ private slots:
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         m_env = new MainWindowEnvironment;
         m_scopedDisks = std::make_unique<platform::ScopedDisks>(&m_disks);
-        ScrollBarStyleSheet composer;
-        m_window = new MainWindow;
-        m_window->move(40, 40);
-        m_window->show();
-        m_window->ShowHomeAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window = NewShownMainWindow();
     }
     void cleanupTestCase()
     {
@@ -549,12 +544,7 @@ private slots:
     {
         QFETCH(int, theme);
         gApp.Theme = quint8(theme);
-        ScrollBarStyleSheet composer;
-        auto *window = new MainWindow;
-        window->move(40, 40);
-        window->show();
-        window->ShowHomeAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainWindow *window = NewShownMainWindow();
         {
             gApp.RaidLevel = 5;
             gApp.RaidMemberCount = 3;
