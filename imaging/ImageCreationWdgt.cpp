@@ -363,14 +363,7 @@ void ImageCreationWdgt::ApplyLanguageGeometry()
 {
     // German and Italian as the other imaging pages; French keeps the two blanks.
     ApplyLostBackButtonText(m_pBackButton, tr("Back"), false);
-    const int height = Scaled(19);
-    switch (ActiveLanguage()) {
-    case LanguageDE: m_pDeepScanLabel->setFixedSize(Scaled(160), height); break;
-    case LanguageFR: m_pDeepScanLabel->setFixedSize(Scaled(220), height); break;
-    case LanguageES: m_pDeepScanLabel->setFixedSize(Scaled(210), height); break;
-    case LanguageIT: m_pDeepScanLabel->setFixedHeight(height); break;
-    default: m_pDeepScanLabel->setFixedSize(Scaled(120), height); break;
-    }
+    SizeDeepScanCaption(m_pDeepScanLabel, ActiveLanguage());
 }
 
 void ImageCreationWdgt::changeEvent(QEvent *event)
@@ -441,13 +434,7 @@ void ImageCreationWdgt::OnSetSliderImage()
     const QString groove = on ? QStringLiteral("img_SliderOffBackground.png") : QStringLiteral("img_SliderOnBackground.png");
     const QString knob = on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png");
     SetLabelPixmapPath(m_pDeepScanGroove, ResPicture(groove, groove));
-    const QString side = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
-    m_pDeepScanSwitch->setStyleSheet(
-        QStringLiteral("QSlider{background-color: transparent; border: 0px}"
-                       "QSlider::groove:horizontal {border: 1px;height: %1px;}"
-                       "QSlider::handle:horizontal {image: url(%2);width: %1px; height:%1px; margin: -5px 0;"
-                       "border-radius: 0px;}")
-            .arg(side, ResPicture(knob, knob)));
+    m_pDeepScanSwitch->setStyleSheet(DeepScanSwitchSheet(ResPicture(knob, knob)));
     m_pDeepScanSwitch->setValue(on ? 100 : 0);
     gApp.DeepScanSelected = on ? 1 : 0;
     m_pDeepScanLabel->setText(tr("Deep Scan"));
@@ -984,22 +971,8 @@ void ImageCreationWdgt::OnImageRotateFinish()
     m_animationFrames.clear();
 }
 
-void ImageCreationWdgt::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void ImageCreationWdgt::OnSectionPressed(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void ImageCreationWdgt::OnSectionClicked(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void ImageCreationWdgt::OnSectionResized(int, int, int)
-{
-    RaiseVisibleTopWindows();
-}
+// Presses anywhere keep the floating menu and scan bar above the window.
+void ImageCreationWdgt::OnMousePressed() { RaiseVisibleTopWindows(); }
+void ImageCreationWdgt::OnSectionPressed(int) { RaiseVisibleTopWindows(); }
+void ImageCreationWdgt::OnSectionClicked(int) { RaiseVisibleTopWindows(); }
+void ImageCreationWdgt::OnSectionResized(int, int, int) { RaiseVisibleTopWindows(); }

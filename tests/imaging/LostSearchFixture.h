@@ -100,6 +100,18 @@ protected:
         m_fakeDisks.nodes.clear();
     }
 
+    // The main window in `window`, built, placed and shown on first use.
+    static MainWindow *ShownWindow(MainWindow *&window)
+    {
+        if (!window) {
+            window = new MainWindow;
+            window->move(40, 40);
+            window->show();
+            (void)QTest::qWaitForWindowExposed(window);
+        }
+        return window;
+    }
+
     // A sparse file of `sectors` zero sectors.
     static bool ZeroImage(const QString &path, qint64 sectors)
     {

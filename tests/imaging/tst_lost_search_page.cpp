@@ -75,16 +75,7 @@ class TestLostSearchPage : public QObject, private LostSearchFixture
     int m_fixtureCode = -1;
     QString m_fixtureLog;
 
-    MainWindow *Window()
-    {
-        if (!m_window) {
-            m_window = new MainWindow;
-            m_window->move(40, 40);
-            m_window->show();
-            (void)QTest::qWaitForWindowExposed(m_window);
-        }
-        return m_window;
-    }
+    MainWindow *Window() { return ShownWindow(m_window); }
     LostVolumeScanWdgt *ScanPage() { return Window()->LostVolumeScanPage; }
 
     // The --wipe fixture's folder; 77 where it cannot be made here.

@@ -1,6 +1,10 @@
 #include "ui/kit/DeepScanSwitch.h"
 
 #include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "ui/kit/KitGeometry.h"
+
+#include <QLabel>
 
 #include <QMouseEvent>
 
@@ -8,6 +12,28 @@ namespace {
 constexpr int kStep = 5;
 constexpr int kTickMs = 10;
 } // namespace
+
+void SizeDeepScanCaption(QLabel *caption, int language)
+{
+    const int height = Scaled(19);
+    switch (language) {
+    case LanguageDE: caption->setFixedSize(Scaled(160), height); break;
+    case LanguageFR: caption->setFixedSize(Scaled(220), height); break;
+    case LanguageES: caption->setFixedSize(Scaled(210), height); break;
+    case LanguageIT: caption->setFixedHeight(height); break;
+    default: caption->setFixedSize(Scaled(120), height); break;
+    }
+}
+
+QString DeepScanSwitchSheet(const QString &knob)
+{
+    const QString side = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
+    return QStringLiteral("QSlider{background-color: transparent; border: 0px}"
+                          "QSlider::groove:horizontal {border: 1px;height: %1px;}"
+                          "QSlider::handle:horizontal {image: url(%2);width: %1px; height:%1px; margin: -5px 0;"
+                          "border-radius: 0px;}")
+        .arg(side, knob);
+}
 
 DeepScanSwitch::DeepScanSwitch(QWidget *parent) : QSlider(parent)
 {

@@ -205,14 +205,7 @@ void RecoverFromWdgt::ApplyLabelPalette()
 
 void RecoverFromWdgt::SizeDeepScanLabel()
 {
-    const int height = Scaled(19);
-    switch (LanguageNow()) {
-    case LanguageDE: m_pDeepScanLabel->setFixedSize(Scaled(160), height); break;
-    case LanguageFR: m_pDeepScanLabel->setFixedSize(Scaled(220), height); break;
-    case LanguageES: m_pDeepScanLabel->setFixedSize(Scaled(210), height); break;
-    case LanguageIT: m_pDeepScanLabel->setFixedHeight(height); break;
-    default: m_pDeepScanLabel->setFixedSize(Scaled(120), height); break;
-    }
+    SizeDeepScanCaption(m_pDeepScanLabel, LanguageNow());
 }
 
 void RecoverFromWdgt::changeEvent(QEvent *event)
@@ -283,12 +276,7 @@ void RecoverFromWdgt::ApplyDeepScanState(bool on)
                                          : QStringLiteral("img_SliderOnBackground.png"));
     const QString knob = ResPicture(on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png"));
     SetLabelPixmapPath(m_pDeepScanGroove, groove);
-    const QString h = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
-    m_pDeepScanSwitch->setStyleSheet(QStringLiteral("QSlider{background-color: transparent; border: 0px}")
-                                     + QStringLiteral("QSlider::groove:horizontal {border: 1px;height: ") + h
-                                     + QStringLiteral("px;}") + QStringLiteral("QSlider::handle:horizontal {image: url(")
-                                     + knob + QStringLiteral(");width: ") + h + QStringLiteral("px; height:") + h
-                                     + QStringLiteral("px; margin: -5px 0;border-radius: 0px;}"));
+    m_pDeepScanSwitch->setStyleSheet(DeepScanSwitchSheet(knob));
     m_pDeepScanSwitch->setValue(on ? 100 : 0);
     gApp.DeepScanSelected = on ? 1 : 0;
 }
