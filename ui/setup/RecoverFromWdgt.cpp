@@ -276,21 +276,26 @@ void RecoverFromWdgt::SetupDeepScanSwitch()
     m_pDeepScanLayout->setColumnStretch(4, 1);
 }
 
-void RecoverFromWdgt::ApplyDeepScanState(bool on)
+void ApplyDeepScanSwitchState(DeepScanSwitch *knob, QLabel *groove, bool on)
 {
     // The "Off" pictures show the switch that is on, and the other way round.
-    const QString groove = ResPicture(on ? QStringLiteral("img_SliderOffBackground.png")
-                                         : QStringLiteral("img_SliderOnBackground.png"));
-    const QString knob = ResPicture(on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png"));
-    SetLabelPixmapPath(m_pDeepScanGroove, groove);
+    const QString background = ResPicture(on ? QStringLiteral("img_SliderOffBackground.png")
+                                             : QStringLiteral("img_SliderOnBackground.png"));
+    const QString handle = ResPicture(on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png"));
+    SetLabelPixmapPath(groove, background);
     const QString h = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
-    m_pDeepScanSwitch->setStyleSheet(QStringLiteral("QSlider{background-color: transparent; border: 0px}")
-                                     + QStringLiteral("QSlider::groove:horizontal {border: 1px;height: ") + h
-                                     + QStringLiteral("px;}") + QStringLiteral("QSlider::handle:horizontal {image: url(")
-                                     + knob + QStringLiteral(");width: ") + h + QStringLiteral("px; height:") + h
-                                     + QStringLiteral("px; margin: -5px 0;border-radius: 0px;}"));
-    m_pDeepScanSwitch->setValue(on ? 100 : 0);
+    knob->setStyleSheet(QStringLiteral("QSlider{background-color: transparent; border: 0px}")
+                        + QStringLiteral("QSlider::groove:horizontal {border: 1px;height: ") + h
+                        + QStringLiteral("px;}") + QStringLiteral("QSlider::handle:horizontal {image: url(") + handle
+                        + QStringLiteral(");width: ") + h + QStringLiteral("px; height:") + h
+                        + QStringLiteral("px; margin: -5px 0;border-radius: 0px;}"));
+    knob->setValue(on ? 100 : 0);
     gApp.DeepScanSelected = on ? 1 : 0;
+}
+
+void RecoverFromWdgt::ApplyDeepScanState(bool on)
+{
+    ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, on);
 }
 
 void RecoverFromWdgt::OnSetSliderImage()

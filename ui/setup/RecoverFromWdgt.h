@@ -32,6 +32,10 @@ enum RecoverFromTileId : unsigned {
     ChooseLocationTileId = 20003,
 };
 
+// The Deep Scan switch drawn at one end: the theme's pictures on `groove`
+// and the knob, the value 100 (on) or 0, and GlobalApp::DeepScanSelected.
+void ApplyDeepScanSwitchState(DeepScanSwitch *knob, QLabel *groove, bool on);
+
 class RecoverFromWdgt : public QMainWindow
 {
     Q_OBJECT
