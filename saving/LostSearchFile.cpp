@@ -120,8 +120,8 @@ QByteArray BuildLostSearchFile(const Drive *list, quint8 product, quint32 vmImag
                                const LostSearchSource &source)
 {
     const quint16 count = CountLostPartitions(list);
-    QByteArray out(kLostSearchHeaderBytes + kLostSearchSourceBlockBytes, '\0');
-    char *h = out.data();
+    // Built in place: both blocks are fixed-size.
+    char h[kLostSearchHeaderBytes + kLostSearchSourceBlockBytes] = {};
     WriteLittleEndian16(h + H::RecordCount, count);
     const QByteArray productText = ScanInfoProductText(product);
     std::memcpy(h + H::Product, productText.constData(), size_t(qMin(int(productText.size()), kProductField - 1)));
@@ -140,6 +140,7 @@ QByteArray BuildLostSearchFile(const Drive *list, quint8 product, quint32 vmImag
     b[S::Mark] = char(kLostSearchFileKind);
     std::memcpy(b + S::SizeText, source.sizeText.constData(), size_t(qMin(int(source.sizeText.size()), kSizeTextBytes)));
     b[S::SourceKind] = char(source.kind);
+    QByteArray out(h, int(sizeof h));
 
     quint32 written = 0;
     for (const Drive *d = list; d && written < count; d = d->Next) {
