@@ -1429,7 +1429,8 @@ void LostVolumeScanWdgt::ResetPage()
 
 void LostVolumeScanWdgt::ConfirmClose()
 {
-    if (JobRunning())
+    // The main window's own close while the program quits: no more questions.
+    if (JobRunning() || (gApp.MainWnd && gApp.MainWnd->QuitRequested))
         return;
     if (!gApp.LostSearchSaved && FoundPartitionCount() != 0) {
         switch (AskSaveSearch(tr("Exit"))) {
