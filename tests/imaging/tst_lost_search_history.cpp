@@ -220,6 +220,9 @@ private slots:
     void back();
     void close_data();
     void close();
+    void labOffer_data();
+    void labOffer();
+    void virtualMachineSource();
 };
 
 // Standard and extensive pass over wiped.img (image flow), saved, then read
@@ -578,6 +581,95 @@ void TestLostSearchHistory::close()
     QCOMPARE(Window()->QuitRequested, quits);
     if (quits)
         UndoQuit();
+}
+
+void TestLostSearchHistory::labOffer_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("messaging");
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QString>("contact"); // empty: no consultation paragraph
+    QTest::newRow("no numbers") << QString() << QString("777") << false << QString();
+    QTest::newRow("phone") << QString("555-0100") << QString() << true << QString("Call Us: 555-0100");
+    QTest::newRow("phone and messaging") << QString("555-0100") << QString("777") << false
+                                         << QString("Call Us: 555-0100        Whats App: 777");
+}
+
+// The close confirmed with "LabConsultation" on: the offer first, its box
+// stored back, then the quit.
+void TestLostSearchHistory::labOffer()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, messaging);
+    QFETCH(bool, tick);
+    QFETCH(QString, contact);
+    SearchWithFinds(&MainWindow::SlideToImageFileVolumeScanPage, PageZozozudiFromImage, DriveKindDiskImage,
+                    {DriveKindImageFoundPartition});
+    gApp.LostSearchSaved = 1;
+    m_env->SetProductKeyValue(QStringLiteral("LabConsultation"), true);
+    m_env->SetProductKeyValue(QStringLiteral("EN/LabConsultationNo"), phone);
+    m_env->SetProductKeyValue(QStringLiteral("EN/WhatsAppNo"), messaging);
+    MessageAnswerer answerer({"YesButton"});
+    LabOfferAnswerer offer(tick);
+    ScanPage()->ConfirmClose();
+    QVERIFY(offer.seen);
+    QCOMPARE(answerer.Titles(), QStringList{"Exit"});
+    QVERIFY(offer.text.contains("We also offer in-lab zaro roravuzo services where we can recover up to 100% of your "
+                                "data in our Class 100 Clean Room."));
+    QCOMPARE(offer.text.contains("For Free Consultation"), !contact.isEmpty());
+    if (!contact.isEmpty())
+        QVERIFY2(offer.text.endsWith(contact), qPrintable(offer.text));
+    QCOMPARE(offer.points, 11);
+    const auto key = m_env->settings.Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
+    QCOMPARE(key->Value(QStringLiteral("LabConsultation")).toBool(), !tick);
+    QVERIFY(Window()->QuitRequested);
+    UndoQuit();
+}
+
+// A search of an opened virtual-machine disk: its image as source text and
+// its kind in the header; read back, the machine names the disk row.
+void TestLostSearchHistory::virtualMachineSource()
+{
+    SearchWithFinds(&MainWindow::SlideToImageFileVolumeScanPage, PageZozozudiFromImage, DriveKindDiskImage,
+                    {DriveKindImageFoundPartition});
+    const QString machine = m_work.filePath(QStringLiteral("machine.vdi"));
+    QVERIFY(ZeroImage(machine, 16));
+    gApp.VmImageType = 2;
+    gApp.VmImagePath = machine;
+    const QString path = SavedPath(QStringLiteral("machine search"));
+    ScanPage()->SaveFileAnswer = [&](const QString &) { return path; };
+    {
+        MessageAnswerer answers;
+        QVERIFY(ScanPage()->SaveSearch(ScanPage()));
+        QTRY_COMPARE(answers.seen.size(), 1);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(int(bytes.at(1188)), 2);
+    gApp.VmImageType = 0;
+    gApp.VmImageMode = 0;
+    gApp.VmImagePath = QStringLiteral("/earlier");
+    LostVolumeScanWdgt fresh;
+    fresh.ShowSearchHistory(path);
+    QCOMPARE(gApp.VmImageMode, quint8(1));
+    QCOMPARE(gApp.VmImageType, 2u);
+    QCOMPARE(gApp.VmImagePath, machine);
+    QTreeWidgetItem *disk = fresh.m_pTree->topLevelItem(0);
+    QCOMPARE(disk->text(LostColumnName), QString("VirtualBox"));
+    QCOMPARE((QStringList{disk->text(LostColumnType), disk->text(LostColumnKind)}),
+             (QStringList{"Virtual Disk", "Partition"}));
+    QCOMPARE(disk->childCount(), 1);
+
+    // A machine image that is gone leaves the path as it was; the rows show.
+    QVERIFY(QFile::remove(machine));
+    gApp.VmImagePath = QStringLiteral("/earlier");
+    fresh.ShowSearchHistory(path);
+    QCOMPARE(gApp.VmImagePath, QString("/earlier"));
+    QCOMPARE(fresh.m_pTree->topLevelItem(0)->childCount(), 1);
+    gApp.VmImageMode = 0;
+    gApp.VmImageType = 0;
+    gApp.VmImagePath.clear();
 }
 
 QTEST_MAIN(TestLostSearchHistory)
