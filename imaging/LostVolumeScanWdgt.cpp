@@ -39,7 +39,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -145,6 +144,26 @@ void StyleRow(QTreeWidgetItem *row, int columns)
                                                                : int(Qt::AlignCenter));
     }
     row->setSizeHint(LostColumnName, QSize(-1, Scaled(32)));
+}
+
+// A question of the page, centred on `area`: its text area emptied and
+// left-aligned; the cursor to write the text with.
+QTextCursor StartQuestion(ExtendedMessageDlg &dialog, const char *name, const QString &title, const QRect &area)
+{
+    dialog.setObjectName(QLatin1String(name));
+    CenterWidgetOnRect(&dialog, area);
+    dialog.SetTitle(title);
+    dialog.textEdit->clear();
+    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return dialog.textEdit->textCursor();
+}
+
+// The row's picture (kept in its user data too) and look.
+void FinishRow(QTreeWidgetItem *row, const QString &picture, int columns)
+{
+    row->setIcon(LostColumnName, QIcon(picture));
+    row->setData(LostColumnName, Qt::UserRole, picture);
+    StyleRow(row, columns);
 }
 
 QLabel *PlainLabel(QWidget *parent, const char *name, int points)
@@ -718,9 +737,7 @@ void LostVolumeScanWdgt::AddDiskRow()
     else if (m_sourcePageId == PageForensicDiskImage || m_sourcePageId == PageForensicLoadImage)
         vibrant = QStringLiteral("img_ForensicVolume.png");
     const QString picture = TreePicture(vibrant, QStringLiteral("img_SearchDrive.png"));
-    row->setIcon(LostColumnName, QIcon(picture));
-    row->setData(LostColumnName, Qt::UserRole, picture);
-    StyleRow(row, m_pTree->columnCount());
+    FinishRow(row, picture, m_pTree->columnCount());
     m_pTree->addTopLevelItem(row);
     row->setExpanded(true);
     m_pRootItem = row;
@@ -757,9 +774,7 @@ void LostVolumeScanWdgt::AddPartitionRow(Drive *drive, const QString &name)
     else if (m_sourcePageId == PageForensicDiskImage)
         vibrant = QStringLiteral("img_ForensicLostVolume.png");
     const QString picture = TreePicture(vibrant, QStringLiteral("img_LostVolume.png"));
-    row->setIcon(LostColumnName, QIcon(picture));
-    row->setData(LostColumnName, Qt::UserRole, picture);
-    StyleRow(row, m_pTree->columnCount());
+    FinishRow(row, picture, m_pTree->columnCount());
 }
 
 void LostVolumeScanWdgt::OnAddSearchDrive(Drive *drive, const QString &name, qint16, quint8)
@@ -840,12 +855,7 @@ void LostVolumeScanWdgt::OnStop()
         return;
     gApp.DialogParent = gApp.MainWnd;
     ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
-    dialog.setObjectName(QStringLiteral("AbortSearchQuestion"));
-    CenterWidgetOnRect(&dialog, MainWindowArea());
-    dialog.SetTitle(tr("Abort Scan"));
-    dialog.textEdit->clear();
-    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QTextCursor cursor = dialog.textEdit->textCursor();
+    QTextCursor cursor = StartQuestion(dialog, "AbortSearchQuestion", tr("Abort Scan"), MainWindowArea());
     cursor.insertText(tr("Scanning process cannot be resumed from the current stage."), TextFormat(11, true));
     cursor.insertBlock();
     cursor.insertBlock();
@@ -1008,27 +1018,10 @@ void LostVolumeScanWdgt::CreateDeepScanSlider()
     m_pDeepScanRow->setToolTip(tr("Enable in case of a severe corruption for a thorough scan"));
     m_pDeepScanRow->setStyleSheet(
         QStringLiteral("QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
-    m_pDeepScanGroove = new QLabel(m_pDeepScanRow);
-    m_pDeepScanGroove->setObjectName(QStringLiteral("DeepScanGroove"));
-    m_pDeepScanGroove->setFixedSize(Scaled(33), Scaled(19));
-    m_pDeepScanGroove->setScaledContents(true);
-    m_pDeepScanGroove->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanSwitch = new DeepScanSwitch(m_pDeepScanGroove);
-    m_pDeepScanSwitch->setObjectName(QStringLiteral("DeepScanSwitch"));
-    m_pDeepScanSwitch->setRange(0, 100);
-    m_pDeepScanSwitch->setOrientation(Qt::Horizontal);
-    m_pDeepScanSwitch->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanSwitch->setFixedSize(Scaled(33), Scaled(19));
+    m_pDeepScanSwitch = CreateDeepScanSwitch(m_pDeepScanRow, m_pDeepScanGroove);
     m_pDeepScanLabel = PlainLabel(m_pDeepScanRow, "DeepScanLabel", 10);
     m_pDeepScanLabel->setAlignment(Qt::AlignVCenter);
-    auto *grid = new QGridLayout(m_pDeepScanRow);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->setColumnMinimumWidth(0, Scaled(7));
-    grid->addWidget(m_pDeepScanGroove, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->setColumnMinimumWidth(2, Scaled(12));
-    grid->addWidget(m_pDeepScanLabel, 0, 3, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->setColumnStretch(4, 1);
+    LayOutDeepScanRow(m_pDeepScanRow, m_pDeepScanGroove, m_pDeepScanLabel);
     ResetDeepScanSwitch();
     connect(m_pDeepScanSwitch, &DeepScanSwitch::SliderPressed, this, &LostVolumeScanWdgt::OnMousePressed);
     connect(m_pDeepScanSwitch, &DeepScanSwitch::toggled, this, &LostVolumeScanWdgt::OnSetSliderImage);
@@ -1151,24 +1144,8 @@ bool LostVolumeScanWdgt::SaveSearch(QWidget *parent)
     else if (gApp.EditionCode == 7)
         title = tr("Tessarch Scan");
 
-    QString path;
-    if (SaveFileAnswer) {
-        path = SaveFileAnswer(defaultPath);
-    } else if (ActiveLanguage() == LanguageEN) {
-        QFileDialog system(nullptr, title, desktop);
-        system.setAcceptMode(QFileDialog::AcceptSave);
-        system.setFileMode(QFileDialog::AnyFile);
-        system.selectFile(QFileInfo(defaultPath).fileName());
-        path = RunSystemFileDialog(system);
-    } else {
-        QFileDialog dialog(nullptr, title, defaultPath);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        ApplyThemedFileDialogLook(dialog);
-        dialog.selectFile(QFileInfo(defaultPath).fileName());
-        if (dialog.exec() == QDialog::Accepted)
-            path = dialog.selectedFiles().value(0);
-    }
+    // No file-type filter: the user names the file as wished.
+    const QString path = SaveFileAnswer ? SaveFileAnswer(defaultPath) : AskSaveFileName(title, defaultPath, QString());
     RaiseVisibleTopWindows();
     if (path.isEmpty())
         return false;
@@ -1298,9 +1275,7 @@ void LostVolumeScanWdgt::AddDiskForLostDrives(const QString &diskName, quint8 ki
         row->setText(LostColumnRowCode, QString::number(LostRowRemovableImage));
     const QString picture =
         TreePicture(QStringLiteral("img_SearchDriveResume.png"), QStringLiteral("img_SearchDrive.png"));
-    row->setIcon(LostColumnName, QIcon(picture));
-    row->setData(LostColumnName, Qt::UserRole, picture);
-    StyleRow(row, m_pTree->columnCount());
+    FinishRow(row, picture, m_pTree->columnCount());
     m_pTree->addTopLevelItem(row);
     row->setExpanded(true);
     m_pRootItem = row;
@@ -1322,9 +1297,7 @@ void LostVolumeScanWdgt::AddLostDrives(Drive *drive)
     row->setText(LostColumnStartSector, QString::number(qint64(volume->StartSector)));
     const QString picture =
         TreePicture(QStringLiteral("img_LostVolumeResume.png"), QStringLiteral("img_LostVolume.png"));
-    row->setIcon(LostColumnName, QIcon(picture));
-    row->setData(LostColumnName, Qt::UserRole, picture);
-    StyleRow(row, m_pTree->columnCount());
+    FinishRow(row, picture, m_pTree->columnCount());
 }
 
 // --- Leaving the page --------------------------------------------------------------------------------
@@ -1333,12 +1306,7 @@ int LostVolumeScanWdgt::AskSaveSearch(const QString &title)
 {
     gApp.DialogParent = gApp.MainWnd;
     ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
-    dialog.setObjectName(QStringLiteral("SaveSearchQuestion"));
-    CenterWidgetOnRect(&dialog, MainWindowArea());
-    dialog.SetTitle(title);
-    dialog.textEdit->clear();
-    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QTextCursor cursor = dialog.textEdit->textCursor();
+    QTextCursor cursor = StartQuestion(dialog, "SaveSearchQuestion", title, MainWindowArea());
     cursor.insertText(tr("Save Scan Information for Lost Partitions?"), TextFormat(11, true));
     cursor.insertBlock();
     cursor.insertBlock();
@@ -1451,11 +1419,7 @@ void LostVolumeScanWdgt::ConfirmClose()
             product = tr("Do you want to close Tessarch ?");
         gApp.DialogParent = gApp.MainWnd;
         ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
-        dialog.setObjectName(QStringLiteral("CloseQuestion"));
-        CenterWidgetOnRect(&dialog, MainWindowArea());
-        dialog.SetTitle(tr("Exit"));
-        dialog.textEdit->clear();
-        QTextCursor cursor = dialog.textEdit->textCursor();
+        QTextCursor cursor = StartQuestion(dialog, "CloseQuestion", tr("Exit"), MainWindowArea());
         cursor.insertBlock();
         cursor.insertBlock();
         cursor.insertText(product, TextFormat(10, false));

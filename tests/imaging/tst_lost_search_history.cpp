@@ -25,9 +25,6 @@
 #include <QTreeWidgetItem>
 #include <QtTest>
 
-using Slide = void (MainWindow::*)();
-Q_DECLARE_METATYPE(Slide)
-
 namespace {
 
 // Partition rows: name, size, file system, start.
@@ -89,53 +86,9 @@ struct LabOfferAnswerer
 
 } // namespace
 
-class TestLostSearchHistory : public QObject, private LostSearchFixture
+class TestLostSearchHistory : public QObject, private LostSearchWindowFixture
 {
     Q_OBJECT
-
-    QTemporaryDir m_work;
-    MainWindow *m_window = nullptr;
-    int m_fixtureCode = -1;
-    QString m_fixtureLog;
-
-    MainWindow *Window()
-    {
-        if (!m_window) {
-            m_window = new MainWindow;
-            m_window->move(40, 40);
-            m_window->show();
-            (void)QTest::qWaitForWindowExposed(m_window);
-        }
-        return m_window;
-    }
-    LostVolumeScanWdgt *ScanPage() { return Window()->LostVolumeScanPage; }
-
-    QString FixtureDir(int *code)
-    {
-        const QString dir = m_work.filePath(QStringLiteral("fixture"));
-        if (m_fixtureCode < 0) {
-            QProcess make;
-            make.start(QStringLiteral("bash"),
-                       {FixtureScript(QStringLiteral("make_lost_partition_disk.sh")), QStringLiteral("--wipe"), dir});
-            if (!make.waitForFinished(600000) || make.exitStatus() != QProcess::NormalExit)
-                m_fixtureCode = 1;
-            else
-                m_fixtureCode = make.exitCode();
-            m_fixtureLog = QString::fromLocal8Bit(make.readAllStandardError());
-        }
-        *code = m_fixtureCode;
-        return dir;
-    }
-
-    void RunFlow(Slide slide, int sourcePage, MessageAnswerer &answers, int messages = 1)
-    {
-        MainWindow *window = Window();
-        window->FlowStartPage = sourcePage;
-        gApp.PageTransitionBusy = true;
-        (window->*slide)();
-        QTRY_VERIFY(!gApp.PageTransitionBusy);
-        QTRY_VERIFY_WITH_TIMEOUT(answers.seen.size() >= messages && !gApp.ScanRunning, 120000);
-    }
 
     // The page after a search of an empty image of kind `imageKind` by
     // `slide`, with found partitions of `kinds` handed in as the search
@@ -174,18 +127,8 @@ class TestLostSearchHistory : public QObject, private LostSearchFixture
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_work.isValid());
-        StartFixture();
-        Window();
-        ResetState();
-    }
-    void cleanupTestCase()
-    {
-        MainWindowEnvironment::Forget(m_window);
-        EndFixture();
-    }
+    void initTestCase() { StartWindowFixture(); }
+    void cleanupTestCase() { EndWindowFixture(); }
     void init()
     {
         ResetState();
