@@ -182,6 +182,8 @@ protected:
     MainWindow *m_window = nullptr;
     int m_fixtureCode = -1;
     QString m_fixtureLog;
+    // --extensive makes the --wipe disks too.
+    QStringList m_fixtureOptions{QStringLiteral("--wipe")};
 
     MainWindow *Window()
     {
@@ -195,14 +197,14 @@ protected:
     }
     LostVolumeScanWdgt *ScanPage() { return Window()->LostVolumeScanPage; }
 
-    // The --wipe fixture's folder; 77 where it cannot be made here.
+    // The fixture's folder; 77 where it cannot be made here.
     QString FixtureDir(int *code)
     {
         const QString dir = m_work.filePath(QStringLiteral("fixture"));
         if (m_fixtureCode < 0) {
             QProcess make;
-            make.start(QStringLiteral("bash"),
-                       {FixtureScript(QStringLiteral("make_lost_partition_disk.sh")), QStringLiteral("--wipe"), dir});
+            make.start(QStringLiteral("bash"), QStringList{FixtureScript(QStringLiteral("make_lost_partition_disk.sh"))}
+                                                   + m_fixtureOptions + QStringList{dir});
             if (!make.waitForFinished(600000) || make.exitStatus() != QProcess::NormalExit)
                 m_fixtureCode = 1;
             else

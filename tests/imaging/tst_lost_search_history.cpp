@@ -126,6 +126,9 @@ class TestLostSearchHistory : public QObject, private LostSearchWindowFixture
                 panel.first->show();
     }
 
+public:
+    TestLostSearchHistory() { m_fixtureOptions = QStringList{QStringLiteral("--extensive")}; }
+
 private slots:
     void initTestCase() { StartWindowFixture(); }
     void cleanupTestCase() { EndWindowFixture(); }
@@ -152,6 +155,7 @@ private slots:
     }
 
     void roundTrip();
+    void rebuiltFatKeepsItsList();
     void defaultName();
     void recentRing();
     void notCreatable();
@@ -247,6 +251,52 @@ void TestLostSearchHistory::roundTrip()
     for (const Drive *d = gApp.DriveList; d; d = d->Next)
         loaded += d->Flags & 0x01;
     QCOMPARE(loaded, 4);
+}
+
+// The FAT16 volume without its boot sector, rebuilt by the extensive pass:
+// its directory-cluster list goes into the file and comes back whole.
+void TestLostSearchHistory::rebuiltFatKeepsItsList()
+{
+    int code = 0;
+    const QString dir = FixtureDir(&code);
+    if (code == 77)
+        QSKIP(qPrintable(m_fixtureLog));
+    QVERIFY2(code == 0, qPrintable(m_fixtureLog));
+    const QString image = dir + QStringLiteral("/fat16_dirs.img");
+    gApp.SelectedDrive = AddImageDrive(DriveKindDiskImage, image);
+    LostVolumeScanWdgt *page = ScanPage();
+    MessageAnswerer answers;
+    RunFlow(&MainWindow::SlideToImageFileVolumeScanPage, PageZozozudiFromImage, answers);
+    QTest::mouseClick(page->m_pClickHereButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(answers.seen.size() >= 2 && !gApp.ScanRunning, 120000);
+    QList<quint32> live;
+    int partitions = 0;
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        if (d->Kind != DriveKindImageFoundPartition && d->Kind != DriveKindImageRebuiltPartition)
+            continue;
+        ++partitions;
+        if (d->Kind == DriveKindImageRebuiltPartition && d->Volume()->FatCopies)
+            live = QList<quint32>(d->Volume()->FatCopies, d->Volume()->FatCopies + d->Volume()->FatCopyCount);
+    }
+    // As the extensive search's own test proves against mmd: 30 folders.
+    QCOMPARE(live.size(), 30);
+
+    const QString path = SavedPath(QStringLiteral("fat16 search"));
+    page->SaveFileAnswer = [&](const QString &) { return path; };
+    QVERIFY(page->SaveSearch(page));
+    QCOMPARE(QFileInfo(path).size(), qint64(2560 + 1024 + partitions * (968 + 709) + 30 * 4));
+    const QStringList before = PartitionRows(page->m_pTree);
+
+    LostVolumeScanWdgt fresh;
+    fresh.ShowSearchHistory(path);
+    QCOMPARE(PartitionRows(fresh.m_pTree), before);
+    QList<quint32> loaded;
+    for (const Drive *d = gApp.DriveList; d; d = d->Next)
+        if ((d->Flags & 0x01) && d->Kind == DriveKindImageRebuiltPartition && d->Volume()->FatCopies) {
+            loaded = QList<quint32>(d->Volume()->FatCopies, d->Volume()->FatCopies + d->Volume()->FatCopyCount);
+            QCOMPARE(d->GetImagePath(), image);
+        }
+    QCOMPARE(loaded, live);
 }
 
 void TestLostSearchHistory::defaultName()
