@@ -1057,11 +1057,14 @@ void LostVolumeScanWdgt::GetLostVolumeForZozozudi(QTreeWidgetItem *item, int)
         m_pDeepScanRow->hide();
     }
     const quint16 id = quint16(item->text(LostColumnId).toUInt());
+    // A disk and a partition read back from a file may share an id: a disk
+    // row stands for a disk, any other row for a partition.
+    const bool diskRow = code == LostRowDisk || code == LostRowDiskImage || code == LostRowRemovableImage;
     gApp.SelectedDrive = nullptr;
     for (Drive *d = gApp.DriveList; d; d = d->Next) {
         if (d->Id != id)
             continue;
-        if (IsLocalDiskKind(d->Kind) || IsDiskImageKind(d->Kind)) {
+        if (diskRow && (IsLocalDiskKind(d->Kind) || IsDiskImageKind(d->Kind))) {
             // A saved search shown has no disk to search again.
             if (m_searchMode == 0 || m_searchMode == 1) {
                 gApp.SelectedDrive = d;
@@ -1069,7 +1072,7 @@ void LostVolumeScanWdgt::GetLostVolumeForZozozudi(QTreeWidgetItem *item, int)
             }
             return;
         }
-        if (IsFoundKind(d->Kind)) {
+        if (!diskRow && IsFoundKind(d->Kind)) {
             gApp.SelectedDrive = d;
             m_pExtensiveRow->hide();
             ResetDeepScanSwitch();

@@ -191,6 +191,12 @@ void TestLostSearchHistory::roundTrip()
     QTRY_VERIFY_WITH_TIMEOUT(answers.seen.size() >= 2 && !gApp.ScanRunning, 120000);
     const QStringList before = PartitionRows(page->m_pTree);
     QCOMPARE(before.size(), 4);
+    // After the extensive pass the disk row is chosen without the row
+    // that would start it again.
+    Click(page->m_pTree, page->m_pTree->topLevelItem(0));
+    QCOMPARE(QString::number(gApp.SelectedDrive ? gApp.SelectedDrive->Id : -1),
+             page->m_pTree->topLevelItem(0)->text(LostColumnId));
+    QVERIFY(!page->m_pExtensiveRow->isVisible());
 
     // The starts mmls and fsstat give on the intact disk, ext4 last.
     QStringList starts;
@@ -373,6 +379,9 @@ void TestLostSearchHistory::choosing_data()
     QTest::newRow("saved search, partition row") << true << true << 4 << false << true << false << true << 0
                                                  << QStringList{};
     QTest::newRow("while searching") << false << true << 4 << true << false << true << false << 0 << QStringList{};
+    // Read back, a partition may carry the id of a disk of this session.
+    QTest::newRow("saved search, partition with a disk's id") << true << true << 4 << false << true << false << true
+                                                              << 0 << QStringList{};
 }
 
 void TestLostSearchHistory::choosing()
@@ -391,6 +400,8 @@ void TestLostSearchHistory::choosing()
                     {DriveKindImageFoundPartition, DriveKindImageRebuiltPartition});
     LostVolumeScanWdgt *page = ScanPage();
     if (savedShown) {
+        if (QByteArray(QTest::currentDataTag()).contains("disk's id"))
+            gApp.DriveListTail->Id = gApp.DriveList->Id;
         const QString path = SavedPath(QStringLiteral("choosing"));
         page->SaveFileAnswer = [&](const QString &) { return path; };
         MessageAnswerer answers;
@@ -630,6 +641,12 @@ void TestLostSearchHistory::virtualMachineSource()
     gApp.VmImageType = 2;
     gApp.VmImagePath = machine;
     const QString path = SavedPath(QStringLiteral("machine search"));
+    {
+        // A file of that name is replaced whole.
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(QByteArray(100000, 'x'));
+    }
     ScanPage()->SaveFileAnswer = [&](const QString &) { return path; };
     {
         MessageAnswerer answers;
@@ -639,6 +656,7 @@ void TestLostSearchHistory::virtualMachineSource()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size(), 2560 + 1024 + 968 + 709);
     QCOMPARE(int(bytes.at(1188)), 2);
     gApp.VmImageType = 0;
     gApp.VmImageMode = 0;
