@@ -28,6 +28,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/results/ResultPageLeave.h"
 #include "ui/setup/DriveTileBuilder.h"
+#include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 
@@ -262,17 +263,7 @@ QFrame *ImageCreationWdgt::BuildDeepScanRow()
     row->setFixedHeight(Scaled(19));
     row->setAttribute(Qt::WA_TranslucentBackground);
 
-    m_pDeepScanGroove = new QLabel(row);
-    m_pDeepScanGroove->setObjectName(QStringLiteral("DeepScanGroove"));
-    m_pDeepScanGroove->setFixedSize(Scaled(33), Scaled(19));
-    m_pDeepScanGroove->setScaledContents(true);
-    m_pDeepScanGroove->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanSwitch = new DeepScanSwitch(m_pDeepScanGroove);
-    m_pDeepScanSwitch->setObjectName(QStringLiteral("DeepScanSwitch"));
-    m_pDeepScanSwitch->setRange(0, 100);
-    m_pDeepScanSwitch->setOrientation(Qt::Horizontal);
-    m_pDeepScanSwitch->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanSwitch->setFixedSize(Scaled(33), Scaled(19));
+    m_pDeepScanSwitch = CreateDeepScanSwitch(row, m_pDeepScanGroove);
 
     m_pDeepScanLabel = new QLabel(row);
     m_pDeepScanLabel->setObjectName(QStringLiteral("DeepScanLabel"));
@@ -280,14 +271,7 @@ QFrame *ImageCreationWdgt::BuildDeepScanRow()
     m_pDeepScanLabel->setAlignment(Qt::AlignVCenter);
     m_pDeepScanLabel->setAttribute(Qt::WA_TranslucentBackground);
 
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addSpacing(Scaled(7));
-    layout->addWidget(m_pDeepScanGroove);
-    layout->addSpacing(Scaled(12));
-    layout->addWidget(m_pDeepScanLabel);
-    layout->addStretch(1);
+    LayOutDeepScanRow(row, m_pDeepScanGroove, m_pDeepScanLabel);
     return row;
 }
 
@@ -429,14 +413,7 @@ void ImageCreationWdgt::ApplyDeepScanDefault()
 
 void ImageCreationWdgt::OnSetSliderImage()
 {
-    // The "Off" pictures show the switch that is on, and the other way round.
-    const bool on = m_pDeepScanSwitch->value() >= 50;
-    const QString groove = on ? QStringLiteral("img_SliderOffBackground.png") : QStringLiteral("img_SliderOnBackground.png");
-    const QString knob = on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png");
-    SetLabelPixmapPath(m_pDeepScanGroove, ResPicture(groove, groove));
-    m_pDeepScanSwitch->setStyleSheet(DeepScanSwitchSheet(ResPicture(knob, knob)));
-    m_pDeepScanSwitch->setValue(on ? 100 : 0);
-    gApp.DeepScanSelected = on ? 1 : 0;
+    ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, m_pDeepScanSwitch->value() >= 50);
     m_pDeepScanLabel->setText(tr("Deep Scan"));
     m_pDeepScanRow->setFixedHeight(Scaled(19));
 }

@@ -25,16 +25,6 @@ void SizeDeepScanCaption(QLabel *caption, int language)
     }
 }
 
-QString DeepScanSwitchSheet(const QString &knob)
-{
-    const QString side = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
-    return QStringLiteral("QSlider{background-color: transparent; border: 0px}"
-                          "QSlider::groove:horizontal {border: 1px;height: %1px;}"
-                          "QSlider::handle:horizontal {image: url(%2);width: %1px; height:%1px; margin: -5px 0;"
-                          "border-radius: 0px;}")
-        .arg(side, knob);
-}
-
 DeepScanSwitch::DeepScanSwitch(QWidget *parent) : QSlider(parent)
 {
     connect(&m_Timer, &QTimer::timeout, this, &DeepScanSwitch::timercall);

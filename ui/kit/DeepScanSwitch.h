@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QSlider>
-#include <QString>
 #include <QTimer>
 
 class QLabel;
@@ -13,9 +12,6 @@ class QLabel;
 // The "Deep Scan" caption beside a switch: 19 high, and as wide as
 // `language` needs (Italian keeps its own width).
 void SizeDeepScanCaption(QLabel *caption, int language);
-// The switch's sheet with the knob picture at `knob`: groove and knob 19
-// high (times the scale), the knob 19 wide.
-QString DeepScanSwitchSheet(const QString &knob);
 
 class DeepScanSwitch : public QSlider
 {
