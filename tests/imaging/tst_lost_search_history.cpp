@@ -147,6 +147,10 @@ private slots:
     }
     void cleanup()
     {
+        // A notice a failed check left open goes; hidden dialogs are the pages' own.
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<KitMessageDialog *>(top) && top->isVisible())
+                top->close();
         gApp.SelectedDrive = nullptr;
         gApp.ScanRunning = 0;
         gApp.EditionCode = 4;
@@ -290,6 +294,7 @@ void TestLostSearchHistory::rebuiltFatKeepsItsList()
     const QString path = SavedPath(QStringLiteral("fat16 search"));
     page->SaveFileAnswer = [&](const QString &) { return path; };
     QVERIFY(page->SaveSearch(page));
+    QTRY_COMPARE(answers.Titles().last(), QString("Scan Saved"));
     QCOMPARE(QFileInfo(path).size(), qint64(2560 + 1024 + partitions * (968 + 709) + 30 * 4));
     const QStringList before = PartitionRows(page->m_pTree);
 
