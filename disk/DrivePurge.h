@@ -14,6 +14,7 @@ enum class DrivePurge {
     FoundPartitions,  // kinds 2, 3, 13, 14
     ImagePartitions,  // kinds 13, 14
     VirtualRaid,      // kinds 16, 17, 18, 19: the virtual RAID disk and its volumes
+    SavedSearch,      // read back from a search file (any of flag bits 0 to 3)
 };
 
 // Whether `drive` belongs to the set.

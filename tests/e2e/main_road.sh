@@ -7,6 +7,9 @@
 # the user. What it saved is checked against tsk_recover and the originals
 # both times; the image stays unchanged; the program prints no Qt message of
 # tests/support/qt_fault_messages.txt.
+# The imaging road: Create Image of the FAT volume's tile into an empty
+# folder, the created image's volume scanned and everything recovered; the
+# image holds the volume's bytes and what was saved is checked as above.
 #
 # Usage: main_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -115,6 +118,36 @@ if [ -f "$work/exfat.img" ]; then
 else
   echo "exfat: no image (exfat-fuse or FUSE missing); that road is left out"
 fi
+# image_road: with fresh settings, "Create Image", the FAT volume's tile,
+# Create, an image file in an empty folder; the notice of success, the
+# created image's volume (the page's first entry) scanned, everything
+# recovered. The image starts with the volume's bytes; what was saved
+# equals tsk_recover's copy of the source and the originals.
+image_road() {
+  local run=$work/image
+  local created=$run/images/fat-volume.img
+  mkdir -p "$run/home/run" "$run/dest" "$run/images" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  # The FAT volume under a name of this road's own: start() keeps its
+  # settings and logs in $work/image, apart from the FAT road's.
+  ln -sf fat.img "$work/image.img"
+  start image SXROADFAT create "$run/dest" SX_ROAD_IMAGE="$created"
+  grep -q "message: Image created successfully." "$run/create.log" \
+    || { echo "FAIL: image: no \"Image created successfully.\""; exit 1; }
+  grep -q "listed: fat-volume.img |64.00 MB|FAT32|" "$run/create.log" \
+    || { echo "FAIL: image: the created image is not listed as a 64 MB FAT32 volume"; exit 1; }
+  [ "$(find "$run/images" -mindepth 1 | wc -l)" = 1 ] && [ -f "$created" ] \
+    || { echo "FAIL: image: the folder does not hold just the image"; ls -la "$run/images"; exit 1; }
+  local bytes
+  bytes=$(stat -c %s "$work/fat.img")
+  [ "$(stat -c %s "$created")" -ge "$bytes" ] || { echo "FAIL: image: the image is shorter than the volume"; exit 1; }
+  [ "$(head -c "$bytes" "$created" | sha256sum)" = "$(sha256sum < "$work/fat.img")" ] \
+    || { echo "FAIL: image: the image's data differ from the volume's"; exit 1; }
+  tsk_recover -e "$work/fat.img" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$work/fat.sums" "$run/tsk" "$run/dest/#Root"
+}
+
+[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != image ] || image_road
 # An ext4 partition of a disk: the program finds it through the disk's
 # partition table ("Linux Disk (/SXROADEXT)"), scans and recovers it once.
 if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then

@@ -33,6 +33,14 @@
 // the scan's end, the marks and the recovery as on the main road, and No to
 // every question on the way out.
 //
+// With SX_ROAD_IMAGE it takes the imaging road instead: "Create Image" in
+// the option menu, the volume tile SX_ROAD_LABEL, "Create", the save picker
+// answered with that path, the job's end notice ("Image created
+// successfully.") taken, the created image's first row (selected by the
+// page) checked to name that file, "Scan"; then the scan's end, the marks
+// and the recovery as on the main road, and No to every question on the way
+// out.
+//
 // Settings come from the environment:
 //   SX_ROAD_PROGRAM  "Mendolith" for the photo road, "Kinoveld" for the video
 //                    road; otherwise the main program
@@ -53,6 +61,7 @@
 //   SX_ROAD_SCANFILE the scan-information file kept on the way out, or resumed
 //   SX_ROAD_RESUME   non-empty: resume SX_ROAD_SCANFILE instead of scanning
 //   SX_ROAD_VM       a virtual-machine image: the virtual-machine road
+//   SX_ROAD_IMAGE    the image file to create: the imaging road
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -114,6 +123,7 @@ public:
         m_photo = Env("SX_ROAD_PHOTO");
         m_sample = Env("SX_ROAD_SAMPLE");
         m_vmImage = Env("SX_ROAD_VM");
+        m_createdImage = Env("SX_ROAD_IMAGE");
         if (Env("SX_ROAD_PROGRAM") == QLatin1String("Mendolith"))
             BuildPhotoSteps();
         else if (Env("SX_ROAD_PROGRAM") == QLatin1String("Kinoveld"))
@@ -281,6 +291,80 @@ private:
                            }});
     }
 
+    // The imaging pages: "Create Image", the volume tile, "Create", the
+    // image file named in the save picker; the job's end notice; the
+    // created image's row the page selected, "Scan".
+    void CreateImageSteps(int wait)
+    {
+        // The option menu's entry, not the page's heading of the same text.
+        const auto menuEntry = []() -> QAbstractButton * {
+            for (QWidget *w : QApplication::allWidgets()) {
+                auto *label = qobject_cast<QLabel *>(w);
+                if (label && Shown(label) && label->text() == QLatin1String("Create Image"))
+                    if (auto *entry = AncestorOf<QAbstractButton>(label))
+                        return entry;
+            }
+            return nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the option menu's \"Create Image\""), wait,
+                           [menuEntry]() { return menuEntry() != nullptr; },
+                           [menuEntry]() { Click(menuEntry()); }, {}});
+        const auto tile = [this]() -> QAbstractButton * {
+            auto *page = ByName(QStringLiteral("CreateImageWidget"));
+            QLabel *label = LabelWith(m_label);
+            auto *button = AncestorOf<QAbstractButton>(label);
+            return page && button && page->isAncestorOf(button) ? button : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the Create Image page's volume tile showing \"%1\"").arg(m_label), wait,
+                           [tile]() { return tile() != nullptr; }, [tile]() { Click(tile()); }, {}});
+        m_steps.push_back({QStringLiteral("the tile chosen, \"Create\""), wait,
+                           [tile]() {
+                               QAbstractButton *chosen = tile();
+                               return chosen && chosen->isChecked() && Button(QStringLiteral("Create"));
+                           },
+                           []() { Click(Button(QStringLiteral("Create"))); }, {}});
+        m_steps.push_back({QStringLiteral("the save picker, the image file"), wait, &PickerReady,
+                           [this]() { TypeIntoPicker(m_createdImage); }, {}});
+        // The notice is shown without waiting; the job's progress lines stay
+        // on the page behind it.
+        const auto notice = []() -> QWidget * {
+            QWidget *dialog = ByName(QStringLiteral("ImagingResult"));
+            return dialog && Button(QStringLiteral("OK"), dialog) ? dialog : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the imaging job's end notice"), 4 * wait,
+                           [notice]() { return !Picker() && notice() != nullptr; },
+                           [this, notice]() {
+                               QWidget *dialog = notice();
+                               auto *text = dialog->findChild<QTextEdit *>();
+                               const QString message = text ? text->toPlainText().simplified() : QString();
+                               Log(QStringLiteral("message: ") + message);
+                               if (message != QLatin1String("Image created successfully."))
+                                   Fail(QStringLiteral("the imaging job did not succeed"));
+                               Click(Button(QStringLiteral("OK"), dialog));
+                           },
+                           TypeIfOpen(m_createdImage)});
+        const auto created = [this]() -> QTreeWidgetItem * {
+            auto *tree = ByName<QTreeWidget>(QStringLiteral("ImageVolumeTree"));
+            QTreeWidgetItem *item = tree ? tree->currentItem() : nullptr;
+            if (!item || !item->isSelected() || ByName(QStringLiteral("ImagingResult")))
+                return nullptr;
+            return QDir::cleanPath(item->text(4).trimmed()) == QDir::cleanPath(m_createdImage) ? item : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the created image listed and selected, deep scan off, \"Scan\""), wait,
+                           [created]() {
+                               auto *deep = ByName<QAbstractSlider>(QStringLiteral("DeepScanSwitch"));
+                               return created() && Button(QStringLiteral("Scan"))
+                                      && (!deep || deep->value() == deep->minimum());
+                           },
+                           [this, created]() {
+                               QTreeWidgetItem *item = created();
+                               Log(QStringLiteral("listed: %1 |%2|%3|")
+                                       .arg(item->text(0), item->text(2).trimmed(), item->text(3).trimmed()));
+                               Click(Button(QStringLiteral("Scan")));
+                           },
+                           {}});
+    }
+
     // The file list's row that shows `text` in a column, and where a user
     // double-clicks it (on that text, away from the check box).
     static QTreeWidgetItem *RowWith(const QString &text, QPoint *at)
@@ -413,6 +497,8 @@ private:
         const int wait = 90000;
         if (!m_vmImage.isEmpty())
             VmSteps(wait);
+        else if (!m_createdImage.isEmpty())
+            CreateImageSteps(wait);
         else if (m_resume)
             ResumeSteps(wait);
         else
@@ -774,6 +860,7 @@ private:
     QString m_photo;
     QString m_sample;
     QString m_vmImage;
+    QString m_createdImage;
     QString m_label;
     QString m_dest;
     QString m_page;
