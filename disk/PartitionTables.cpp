@@ -557,3 +557,23 @@ bool IsBitLockerBootSector(const QByteArray &boot, const std::function<QByteArra
     return SectorHasBootSignature(backup) && SectorHasText(backup, 3, "MSWIN4.1")
         && std::memcmp(boot.constData(), backup.constData(), 512) != 0;
 }
+
+void ForEachGptDataEntry(const std::function<QByteArray(quint64 lba)> &readSector, quint32 sectorBytes,
+                         qint64 fileSectors,
+                         const std::function<void(const std::array<quint8, 16> &type, quint64 first, quint64 last)> &visit)
+{
+    const int perSector = int(sectorBytes) / kGptEntrySize;
+    for (quint64 lba = kFirstGptEntrySector; lba <= kLastGptEntrySector && qint64(lba) < fileSectors; ++lba) {
+        const QByteArray entries = readSector(lba);
+        if (entries.size() < perSector * kGptEntrySize || SectorIsZero(entries))
+            break;
+        for (int i = 0; i < perSector; ++i) {
+            const quint8 *e = SectorData(entries) + i * kGptEntrySize;
+            const Guid type = GuidAt(e);
+            const quint64 first = ReadLittleEndian64(e + kGptFirstLbaOffset);
+            const quint64 last = ReadLittleEndian64(e + kGptLastLbaOffset);
+            if ((type == kLinuxDataGuid || type == kBasicDataGuid) && last >= first)
+                visit(type, first, last);
+        }
+    }
+}

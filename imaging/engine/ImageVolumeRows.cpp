@@ -194,22 +194,11 @@ void ImageVolumeLister::WalkGpt()
 {
     if (!SectorHasText(Read(1, 1), 0, "EFI PART"))
         return;
-    const int perSector = int(m_sectorBytes) / kGptEntrySize;
-    for (quint64 lba = kFirstGptEntrySector; lba <= kLastGptEntrySector && qint64(lba) < m_fileSectors; ++lba) {
-        const QByteArray entries = Read(lba, 1);
-        if (SectorIsZero(entries))
-            break;
-        for (int i = 0; i < perSector; ++i) {
-            const quint8 *e = SectorData(entries) + i * kGptEntrySize;
-            const Guid type = GuidAt(e);
-            const quint64 first = ReadLittleEndian64(e + kGptFirstLbaOffset);
-            const quint64 last = ReadLittleEndian64(e + kGptLastLbaOffset);
-            if ((type != kLinuxDataGuid && type != kBasicDataGuid) || last < first)
-                continue;
-            AddNumberedRow(first, last - first + 1,
-                           type == kLinuxDataGuid ? QStringLiteral("EXTx") : BasicDataFileSystem(first));
-        }
-    }
+    ForEachGptDataEntry([this](quint64 lba) { return Read(lba, 1); }, m_sectorBytes, m_fileSectors,
+                        [this](const Guid &type, quint64 first, quint64 last) {
+                            AddNumberedRow(first, last - first + 1,
+                                           type == kLinuxDataGuid ? QStringLiteral("EXTx") : BasicDataFileSystem(first));
+                        });
 }
 
 QString ImageVolumeLister::BasicDataFileSystem(quint64 first) const
