@@ -22,17 +22,23 @@ QString RecentScanInfoKey(const QString &array, int index)
 
 void AddRecentScanInfo(platform::SettingsStore &store, const QString &path)
 {
-    const int count = store.Value(kSaveScanCount, 0).toInt();
-    const int size = store.Value(kSaveScanArray + QStringLiteral("/size"), 0).toInt();
+    AddRecentScanInfo(store, path, kSaveScanArray, kSaveScanCount);
+}
+
+void AddRecentScanInfo(platform::SettingsStore &store, const QString &path, const QString &array,
+                       const QString &countKey)
+{
+    const int count = store.Value(countKey, 0).toInt();
+    const int size = store.Value(array + QStringLiteral("/size"), 0).toInt();
     if (size >= kRecentScanInfoSlots) {
         const int slot = ((count % kRecentScanInfoSlots) + kRecentScanInfoSlots) % kRecentScanInfoSlots;
-        store.SetValue(RecentScanInfoKey(kSaveScanArray, slot), path);
-        store.SetValue(kSaveScanArray + QStringLiteral("/size"), kRecentScanInfoSlots);
+        store.SetValue(RecentScanInfoKey(array, slot), path);
+        store.SetValue(array + QStringLiteral("/size"), kRecentScanInfoSlots);
     } else {
-        store.SetValue(RecentScanInfoKey(kSaveScanArray, qMax(size, 0)), path);
-        store.SetValue(kSaveScanArray + QStringLiteral("/size"), qMax(size, 0) + 1);
+        store.SetValue(RecentScanInfoKey(array, qMax(size, 0)), path);
+        store.SetValue(array + QStringLiteral("/size"), qMax(size, 0) + 1);
     }
-    store.SetValue(kSaveScanCount, count + 1);
+    store.SetValue(countKey, count + 1);
     store.Sync();
 }
 

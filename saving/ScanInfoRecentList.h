@@ -23,6 +23,9 @@ QString RecentScanInfoKey(const QString &array, int index);
 // Records `path` in "SaveScanInformation": appended while fewer than ten
 // are held, else it replaces element count mod 10; the count goes up by one.
 void AddRecentScanInfo(platform::SettingsStore &store, const QString &path);
+// The same ring over the array `array` and the running count `countKey`.
+void AddRecentScanInfo(platform::SettingsStore &store, const QString &path, const QString &array,
+                       const QString &countKey);
 
 // The elements of `array` in index order, empty ones left out (a size
 // beyond ten reads as ten).

@@ -48,6 +48,10 @@ public:
     // 1024 steps (sectorUnits: the source's size in 512-byte units).
     static qint64 StepSectorsFor(qint64 rangeSectors, quint32 sectorUnits);
 
+    // Source sectors the last job wrote into the image; read once its end
+    // signal has arrived.
+    qint64 SectorsCopied() const { return m_sectorsCopied; }
+
 signals:
     void CreateImageProgressReset();
     void MaximumCreateImageProgress(quint32 maximum);
