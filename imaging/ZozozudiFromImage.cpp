@@ -4,6 +4,7 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
+#include "imaging/ImageVolumeUnlock.h"
 #include "imaging/engine/ImageSources.h"
 #include "imaging/engine/ImageTrailer.h"
 #include "imaging/engine/ImageVolumeRows.h"
@@ -588,9 +589,16 @@ void ZozozudiFromImage::OnRemove()
 
 bool ZozozudiFromImage::CheckEncryptedVolume()
 {
-    gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Unlocking BitLocker volumes is not available yet."), 1,
-                             MainWindowArea(), this);
-    return false;
+    // The decrypted first sector comes through this page's image reader, at
+    // the volume's first sector and in its sector size.
+    return UnlockImageVolume(this, "ZozozudiFromImage", [](const VolumeRecord &volume, QByteArray &sector) {
+        const quint32 units = volume.SectorUnits ? volume.SectorUnits : 1;
+        sector = QByteArray(int(units * 512), '\0');
+        return volume.StartSector >= 0
+            && ReadImageSectors(units, gApp.ImageFilePath, quint64(volume.StartSector), sector.data(),
+                                quint32(sector.size()))
+                   == 1;
+    });
 }
 
 void ZozozudiFromImage::OnMousePressed()

@@ -10,6 +10,8 @@
 
 #include "core/ByteOrder.h"
 #include "core/ScrollBarStyleSheet.h"
+#include "disk/BitLockerUnlock.h"
+#include "disk/SectorEngines.h"
 #include "disk/DriveList.h"
 #include "disk/GptGuids.h"
 #include "imaging/ZozozudiFromImage.h"
@@ -23,6 +25,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstring>
 
 
 namespace {
@@ -92,6 +96,50 @@ QStringList ImageDriveKinds()
         kinds << QString::number(d->Kind);
     return kinds;
 }
+
+// An unlock engine whose volumes carry a clear key: no dialog, every step
+// succeeds, the key checks on an exFAT boot sector.
+class ClearKeyEngine final : public BitLockerUnlockEngine
+{
+public:
+    bool Available() const override { return true; }
+    bool OpenVolume(const platform::RawDevice &volume, BitLockerVolumeContext &) override { return volume.IsOpen(); }
+    bool ReadMetadata(const platform::RawDevice &, BitLockerVolumeContext &, const QByteArray &, bool *clearKey) override
+    {
+        *clearKey = true;
+        return true;
+    }
+    bool ReadKeyFile(const platform::RawDevice &, BitLockerVolumeContext &, QFile &, QByteArray &) override
+    {
+        return false;
+    }
+    void FreeMetadata(BitLockerVolumeContext &) override {}
+    bool GetFvek(BitLockerVolumeContext &, const QByteArray *, const QByteArray *) override { return true; }
+    bool VerifyKey(const platform::RawDevice &, BitLockerVolumeContext &, QByteArray &boot) override
+    {
+        boot = QByteArray(512, '\0');
+        boot.replace(3, 8, "EXFAT   ");
+        return true;
+    }
+};
+
+// The decrypting reader: the volume's first sector says NTFS; where it was
+// asked to read is kept.
+class NtfsBehindBitLocker final : public SectorEngines
+{
+public:
+    qint64 offset = -1;
+    quint32 BitLockerReadSectors(quint32, void *, void *buffer, quint32 bytes, qint64 at, int decrypt,
+                                 const platform::RawDevice &device) override
+    {
+        offset = at;
+        if (!decrypt || !device.IsOpen() || bytes < 11)
+            return 0;
+        std::memset(buffer, 0, bytes);
+        std::memcpy(static_cast<char *>(buffer) + 3, "NTFS    ", 8);
+        return 1;
+    }
+};
 
 } // namespace
 
@@ -371,6 +419,34 @@ private slots:
         // The stored list is as it was.
         page->ReloadImageList();
         QCOMPARE(list->topLevelItemCount(), 2);
+    }
+
+    // A BitLocker volume of an image is unlocked before its scan; its
+    // decrypted first sector, read through the page's image reader from the
+    // volume's start, names its file system.
+    void unlockAVolumeOfAnImage()
+    {
+        StoreImages({m_disk});
+        auto page = Page();
+        QTreeWidgetItem *second = page->ImageList()->topLevelItem(0)->child(1);
+        page->OnImageClicked(second, 0);
+        Drive *drive = gApp.SelectedDrive;
+        QVERIFY(drive);
+        drive->Volume()->BitLocker = 1;
+        ClearKeyEngine engine;
+        SetBitLockerEngine(&engine);
+        NtfsBehindBitLocker reader;
+        ScopedSectorEngines installed(&reader);
+        QStringList seen;
+        bool unlocked = false;
+        seen = MessagesOf([&] { unlocked = page->CheckEncryptedVolume(); });
+        SetBitLockerEngine(nullptr);
+        QVERIFY2(unlocked, qPrintable(seen.join('|')));
+        QCOMPARE(gApp.BitLockerMode, quint8(1));
+        QCOMPARE(reader.offset, qint64(0));
+        QCOMPARE(drive->Volume()->GetFsName(), QStringLiteral("NTFS"));
+        QCOMPARE(drive->Volume()->StartSector, qint64(40));
+        gApp.BitLockerMode = 0;
     }
 
     // The edition's default and where the switch snaps.
