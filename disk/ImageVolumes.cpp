@@ -207,8 +207,11 @@ private:
         if (!SectorHasText(Read(1, 1), 0, "EFI PART"))
             return false;
         bool appended = false;
-        ForEachGptDataEntry([this](quint64 lba) { return Read(lba, 1); }, m_sectorBytes, m_fileSectors,
-                            [&](const Guid &type, quint64 first, quint64 last) {
+        ForEachGptEntry([this](quint64 lba) { return Read(lba, 1); }, m_sectorBytes, m_fileSectors,
+                        [&](const Guid &type, quint64 first, quint64 last) {
+                // An entry that ends before it starts has no size to list.
+                if ((type != kLinuxDataGuid && type != kBasicDataGuid) || last < first)
+                    return;
                 appended = true;
                 if (type == kLinuxDataGuid) {
                     Append(first, last - first + 1, last, 0x83, FileSysExt, "EXTx");

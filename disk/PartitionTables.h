@@ -147,14 +147,12 @@ void ScanPartitionTable(quint8 drive, quint32 tableSector, quint32 units, quint8
 // 0), appended to GlobalApp::DiskPartitionList alone.
 void ScanLinuxPartitions(const DiskRecord &disk, quint32 tableSector);
 
-// The Linux data and basic data entries of a GPT whose entry sectors
-// `readSector` gives: sectors 2 to 62, never at or past `fileSectors`,
-// ending at a sector that is all zeros; in array order, with their first
-// and last LBA. An entry that ends before it starts has no size and is left
-// out. `type` holds the entry's type GUID as it lies on disk (disk/GptGuids.h).
-void ForEachGptDataEntry(const std::function<QByteArray(quint64 lba)> &readSector, quint32 sectorBytes,
-                         qint64 fileSectors,
-                         const std::function<void(const std::array<quint8, 16> &type, quint64 first, quint64 last)> &visit);
+// Every entry of a GPT whose entry sectors `readSector` gives: sectors 2
+// to 62, never at or past `sectors` (the disk's or file's size), ending at
+// a sector that is all zeros; in array order, with its type GUID as it lies
+// on disk (disk/GptGuids.h) and its first and last LBA.
+void ForEachGptEntry(const std::function<QByteArray(quint64 lba)> &readSector, quint32 sectorBytes, qint64 sectors,
+                     const std::function<void(const std::array<quint8, 16> &type, quint64 first, quint64 last)> &visit);
 
 // Removes from GlobalApp::AllPartitionList the partitions already listed as
 // volume drives, the EFI system and recovery partitions and the NTFS

@@ -194,11 +194,13 @@ void ImageVolumeLister::WalkGpt()
 {
     if (!SectorHasText(Read(1, 1), 0, "EFI PART"))
         return;
-    ForEachGptDataEntry([this](quint64 lba) { return Read(lba, 1); }, m_sectorBytes, m_fileSectors,
-                        [this](const Guid &type, quint64 first, quint64 last) {
-                            AddNumberedRow(first, last - first + 1,
-                                           type == kLinuxDataGuid ? QStringLiteral("EXTx") : BasicDataFileSystem(first));
-                        });
+    ForEachGptEntry([this](quint64 lba) { return Read(lba, 1); }, m_sectorBytes, m_fileSectors,
+                    [this](const Guid &type, quint64 first, quint64 last) {
+                        if ((type != kLinuxDataGuid && type != kBasicDataGuid) || last < first)
+                            return;
+                        AddNumberedRow(first, last - first + 1,
+                                       type == kLinuxDataGuid ? QStringLiteral("EXTx") : BasicDataFileSystem(first));
+                    });
 }
 
 QString ImageVolumeLister::BasicDataFileSystem(quint64 first) const
