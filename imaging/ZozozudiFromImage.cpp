@@ -13,6 +13,7 @@
 #include "saving/ScanInfoRecentList.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/DeepScanSwitch.h"
+#include "ui/kit/ImageFileList.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
@@ -107,35 +108,13 @@ void ZozozudiFromImage::BuildPage()
     m_pDescriptionLabel->setFont(Roboto(10));
     m_pDescriptionLabel->setWordWrap(true);
 
-    m_pImageList = new MyTreeWidget(this);
+    m_pImageList = CreateImageFileList(this, &m_pListHeader, ColumnCount,
+                                       {ColumnId, ColumnKind, ColumnPath, ColumnFileSystem, ColumnApfsOid, ColumnApfsIndex},
+                                       {{ColumnName, 400}, {ColumnDate, 160}, {ColumnSize, 80}, {ColumnFolder, 80}});
     m_pImageList->setObjectName(QStringLiteral("ImageList"));
-    m_pImageList->setFrameShape(QFrame::NoFrame);
     m_pImageList->setFont(Roboto(9));
-    m_pListHeader = new CustomHeader(m_pImageList);
-    m_pImageList->setHeader(m_pListHeader);
-    if (m_pListHeader->CheckBox())
-        m_pListHeader->CheckBox()->hide();
-    m_pImageList->setColumnCount(ColumnCount);
-    for (int hidden : {int(ColumnId), int(ColumnKind), int(ColumnPath), int(ColumnFileSystem), int(ColumnApfsOid),
-                       int(ColumnApfsIndex)})
-        m_pImageList->setColumnHidden(hidden, true);
-    const int widths[][2] = {{ColumnName, 400}, {ColumnDate, 160}, {ColumnSize, 80}, {ColumnFolder, 80}};
-    for (const auto &w : widths)
-        m_pListHeader->resizeSection(w[0], Scaled(w[1]));
-    m_pListHeader->setStretchLastSection(true);
-    m_pListHeader->setSectionsClickable(true);
     // The last shown section stretches; the hidden ones after it stay out.
     m_pListHeader->moveSection(ColumnFolder, ColumnCount - 1);
-    m_pImageList->setTextElideMode(Qt::ElideMiddle);
-    m_pImageList->setUniformRowHeights(true);
-    m_pImageList->setMinimumWidth(Scaled(255));
-    m_pImageList->setIconSize(QSize(Scaled(26), Scaled(26)));
-    if (QTreeWidgetItem *header = m_pImageList->headerItem()) {
-        for (int column = 0; column < ColumnCount; ++column) {
-            header->setFont(column, Roboto(10));
-            header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
 
     // The busy labels over the middle of the list; nothing shows them.
     m_pBusyPictureLabel = new QLabel(m_pImageList);
@@ -149,17 +128,9 @@ void ZozozudiFromImage::BuildPage()
 
     m_pAddButton = new MyButton(this);
     m_pAddButton->setObjectName(QStringLiteral("AddImageButton"));
-    m_pAddButton->setFixedSize(Scaled(26), Scaled(26));
     m_pRemoveButton = new MyButton(this);
     m_pRemoveButton->setObjectName(QStringLiteral("RemoveImageButton"));
-    m_pRemoveButton->setFixedSize(Scaled(26), Scaled(26));
-    m_pRemoveButton->setEnabled(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(Scaled(4));
-    buttons->addWidget(m_pAddButton);
-    buttons->addWidget(m_pRemoveButton);
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = CreateAddRemoveRow(m_pAddButton, m_pRemoveButton);
 
     m_pDeepScanFrame = new QFrame(this);
     m_pDeepScanFrame->setObjectName(QStringLiteral("DeepScanFrame"));
