@@ -156,19 +156,8 @@ void ZozozudiFromImage::BuildPage()
     switchRow->addWidget(m_pDeepScanLabel);
     switchRow->addStretch(1);
 
-    auto *content = new QGridLayout;
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
     int row = 0;
-    content->setRowMinimumHeight(row++, Scaled(30));
-    content->addWidget(m_pTitleLabel, row++, 0);
-    content->setRowMinimumHeight(row++, Scaled(10));
-    content->addWidget(m_pDescriptionLabel, row++, 0);
-    content->setRowMinimumHeight(row++, Scaled(10));
-    content->addWidget(m_pImageList, row, 0);
-    content->setRowStretch(row++, 1);
-    content->setRowMinimumHeight(row++, Scaled(3));
-    content->addLayout(buttons, row++, 0);
+    QGridLayout *content = CreateImageFileColumn(m_pTitleLabel, m_pDescriptionLabel, 10, m_pImageList, buttons, &row);
     content->setRowMinimumHeight(row++, Scaled(20));
     content->addWidget(m_pDeepScanFrame, row++, 0, Qt::AlignLeft);
     content->setRowMinimumHeight(row++, Scaled(40));

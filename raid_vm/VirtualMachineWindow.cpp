@@ -167,19 +167,8 @@ void VirtualMachineWindow::BuildPageLayout()
     m_pFindButton->setStyleSheet(QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 1px;}"));
     SetFindButtonSize();
 
-    auto *content = new QGridLayout;
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
     int row = 0;
-    content->setRowMinimumHeight(row++, Scaled(30));
-    content->addWidget(m_pTitleLabel, row++, 0);
-    content->setRowMinimumHeight(row++, Scaled(30));
-    content->addWidget(m_pDescriptionLabel, row++, 0);
-    content->setRowMinimumHeight(row++, Scaled(10));
-    content->addWidget(m_pImageList, row, 0);
-    content->setRowStretch(row++, 1);
-    content->setRowMinimumHeight(row++, Scaled(3));
-    content->addLayout(buttons, row++, 0);
+    QGridLayout *content = CreateImageFileColumn(m_pTitleLabel, m_pDescriptionLabel, 30, m_pImageList, buttons, &row);
     content->setRowMinimumHeight(row++, Scaled(20));
     content->addWidget(m_pSelectedFolderLabel, row++, 0);
     content->setRowMinimumHeight(row++, Scaled(10));

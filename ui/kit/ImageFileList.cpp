@@ -6,6 +6,7 @@
 #include "ui/kit/ResultViews.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QTreeWidgetItem>
 
@@ -51,4 +52,24 @@ QHBoxLayout *CreateAddRemoveRow(MyButton *add, MyButton *remove)
     row->addWidget(remove);
     row->addStretch(1);
     return row;
+}
+
+QGridLayout *CreateImageFileColumn(QLabel *title, QLabel *description, int descriptionGap, MyTreeWidget *list,
+                                   QHBoxLayout *buttons, int *row)
+{
+    auto *content = new QGridLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    int at = 0;
+    content->setRowMinimumHeight(at++, Scaled(30));
+    content->addWidget(title, at++, 0);
+    content->setRowMinimumHeight(at++, Scaled(descriptionGap));
+    content->addWidget(description, at++, 0);
+    content->setRowMinimumHeight(at++, Scaled(10));
+    content->addWidget(list, at, 0);
+    content->setRowStretch(at++, 1);
+    content->setRowMinimumHeight(at++, Scaled(3));
+    content->addLayout(buttons, at++, 0);
+    *row = at;
+    return content;
 }

@@ -10,7 +10,9 @@
 class CustomHeader;
 class MyButton;
 class MyTreeWidget;
+class QGridLayout;
 class QHBoxLayout;
+class QLabel;
 class QWidget;
 
 // A list of image files: a CustomHeader (its select-all box hidden,
@@ -24,3 +26,9 @@ MyTreeWidget *CreateImageFileList(QWidget *parent, CustomHeader **header, int co
 // The 26 by 26 Add and Remove buttons (Remove disabled until a row is
 // chosen) in a row that keeps them on the left.
 QHBoxLayout *CreateAddRemoveRow(MyButton *add, MyButton *remove);
+
+// The page's column down to the buttons: 30 pixels, the title,
+// `descriptionGap` pixels, the description, 10, the list taking the height
+// that is left, 3, the buttons. `*row` is then the next free row.
+QGridLayout *CreateImageFileColumn(QLabel *title, QLabel *description, int descriptionGap, MyTreeWidget *list,
+                                   QHBoxLayout *buttons, int *row);
