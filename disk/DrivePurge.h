@@ -14,6 +14,7 @@ enum class DrivePurge {
     ScannedSource,    // kinds 2, 3, 13, 14 and the virtual-machine disks and volumes
     FoundPartitions,  // kinds 2, 3, 13, 14
     ImagePartitions,  // kinds 13, 14
+    SavedSearch,      // read back from a search file (any of flag bits 0 to 3)
 };
 
 // Whether `drive` belongs to the set.

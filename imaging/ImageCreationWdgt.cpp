@@ -28,6 +28,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/results/ResultPageLeave.h"
 #include "ui/setup/DriveTileBuilder.h"
+#include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 
@@ -262,17 +263,7 @@ QFrame *ImageCreationWdgt::BuildDeepScanRow()
     row->setFixedHeight(Scaled(19));
     row->setAttribute(Qt::WA_TranslucentBackground);
 
-    m_pDeepScanGroove = new QLabel(row);
-    m_pDeepScanGroove->setObjectName(QStringLiteral("DeepScanGroove"));
-    m_pDeepScanGroove->setFixedSize(Scaled(33), Scaled(19));
-    m_pDeepScanGroove->setScaledContents(true);
-    m_pDeepScanGroove->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanSwitch = new DeepScanSwitch(m_pDeepScanGroove);
-    m_pDeepScanSwitch->setObjectName(QStringLiteral("DeepScanSwitch"));
-    m_pDeepScanSwitch->setRange(0, 100);
-    m_pDeepScanSwitch->setOrientation(Qt::Horizontal);
-    m_pDeepScanSwitch->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanSwitch->setFixedSize(Scaled(33), Scaled(19));
+    m_pDeepScanSwitch = CreateDeepScanSwitch(row, m_pDeepScanGroove);
 
     m_pDeepScanLabel = new QLabel(row);
     m_pDeepScanLabel->setObjectName(QStringLiteral("DeepScanLabel"));
@@ -280,14 +271,7 @@ QFrame *ImageCreationWdgt::BuildDeepScanRow()
     m_pDeepScanLabel->setAlignment(Qt::AlignVCenter);
     m_pDeepScanLabel->setAttribute(Qt::WA_TranslucentBackground);
 
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addSpacing(Scaled(7));
-    layout->addWidget(m_pDeepScanGroove);
-    layout->addSpacing(Scaled(12));
-    layout->addWidget(m_pDeepScanLabel);
-    layout->addStretch(1);
+    LayOutDeepScanRow(row, m_pDeepScanGroove, m_pDeepScanLabel);
     return row;
 }
 
@@ -363,14 +347,7 @@ void ImageCreationWdgt::ApplyLanguageGeometry()
 {
     // German and Italian as the other imaging pages; French keeps the two blanks.
     ApplyLostBackButtonText(m_pBackButton, tr("Back"), false);
-    const int height = Scaled(19);
-    switch (ActiveLanguage()) {
-    case LanguageDE: m_pDeepScanLabel->setFixedSize(Scaled(160), height); break;
-    case LanguageFR: m_pDeepScanLabel->setFixedSize(Scaled(220), height); break;
-    case LanguageES: m_pDeepScanLabel->setFixedSize(Scaled(210), height); break;
-    case LanguageIT: m_pDeepScanLabel->setFixedHeight(height); break;
-    default: m_pDeepScanLabel->setFixedSize(Scaled(120), height); break;
-    }
+    SizeDeepScanCaption(m_pDeepScanLabel, ActiveLanguage());
 }
 
 void ImageCreationWdgt::changeEvent(QEvent *event)
@@ -436,20 +413,7 @@ void ImageCreationWdgt::ApplyDeepScanDefault()
 
 void ImageCreationWdgt::OnSetSliderImage()
 {
-    // The "Off" pictures show the switch that is on, and the other way round.
-    const bool on = m_pDeepScanSwitch->value() >= 50;
-    const QString groove = on ? QStringLiteral("img_SliderOffBackground.png") : QStringLiteral("img_SliderOnBackground.png");
-    const QString knob = on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png");
-    SetLabelPixmapPath(m_pDeepScanGroove, ResPicture(groove, groove));
-    const QString side = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
-    m_pDeepScanSwitch->setStyleSheet(
-        QStringLiteral("QSlider{background-color: transparent; border: 0px}"
-                       "QSlider::groove:horizontal {border: 1px;height: %1px;}"
-                       "QSlider::handle:horizontal {image: url(%2);width: %1px; height:%1px; margin: -5px 0;"
-                       "border-radius: 0px;}")
-            .arg(side, ResPicture(knob, knob)));
-    m_pDeepScanSwitch->setValue(on ? 100 : 0);
-    gApp.DeepScanSelected = on ? 1 : 0;
+    ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, m_pDeepScanSwitch->value() >= 50);
     m_pDeepScanLabel->setText(tr("Deep Scan"));
     m_pDeepScanRow->setFixedHeight(Scaled(19));
 }
@@ -984,22 +948,8 @@ void ImageCreationWdgt::OnImageRotateFinish()
     m_animationFrames.clear();
 }
 
-void ImageCreationWdgt::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void ImageCreationWdgt::OnSectionPressed(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void ImageCreationWdgt::OnSectionClicked(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void ImageCreationWdgt::OnSectionResized(int, int, int)
-{
-    RaiseVisibleTopWindows();
-}
+// Presses anywhere keep the floating menu and scan bar above the window.
+void ImageCreationWdgt::OnMousePressed() { RaiseVisibleTopWindows(); }
+void ImageCreationWdgt::OnSectionPressed(int) { RaiseVisibleTopWindows(); }
+void ImageCreationWdgt::OnSectionClicked(int) { RaiseVisibleTopWindows(); }
+void ImageCreationWdgt::OnSectionResized(int, int, int) { RaiseVisibleTopWindows(); }

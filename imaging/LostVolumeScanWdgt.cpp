@@ -5,34 +5,50 @@
 #include "core/StartupChoices.h"
 #include "core/window/MainWindowPage.h"
 #include "core/window/WindowHelpers.h"
+#include "disk/DriveList.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
 #include "imaging/LostBackButton.h"
 #include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "saving/LostSearchFile.h"
+#include "saving/ScanInfoFormat.h"
+#include "saving/ScanInfoRecentList.h"
 #include "ui/kit/CustomHeader.h"
+#include "ui/kit/DeepScanSwitch.h"
 #include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/ExtendedMessageDlg.h"
+#include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
+#include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/FloatingPanels.h"
+#include "ui/main/LabConsultDlg.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/DriveTileBuilder.h"
+#include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTreeWidgetItem>
@@ -128,6 +144,26 @@ void StyleRow(QTreeWidgetItem *row, int columns)
                                                                : int(Qt::AlignCenter));
     }
     row->setSizeHint(LostColumnName, QSize(-1, Scaled(32)));
+}
+
+// A question of the page, centred on `area`: its text area emptied and
+// left-aligned; the cursor to write the text with.
+QTextCursor StartQuestion(ExtendedMessageDlg &dialog, const char *name, const QString &title, const QRect &area)
+{
+    dialog.setObjectName(QLatin1String(name));
+    CenterWidgetOnRect(&dialog, area);
+    dialog.SetTitle(title);
+    dialog.textEdit->clear();
+    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return dialog.textEdit->textCursor();
+}
+
+// The row's picture (kept in its user data too) and look.
+void FinishRow(QTreeWidgetItem *row, const QString &picture, int columns)
+{
+    row->setIcon(LostColumnName, QIcon(picture));
+    row->setData(LostColumnName, Qt::UserRole, picture);
+    StyleRow(row, columns);
 }
 
 QLabel *PlainLabel(QWidget *parent, const char *name, int points)
@@ -239,14 +275,7 @@ void LostVolumeScanWdgt::BuildPage()
     m_pTree->setColumnHidden(LostColumnId, true);
     m_pTree->setColumnHidden(LostColumnRowCode, true);
 
-    m_pDeepScanRow = new QWidget(this);
-    m_pDeepScanRow->setObjectName(QStringLiteral("DeepScanRow"));
-    m_pDeepScanRow->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanLabel = PlainLabel(m_pDeepScanRow, "DeepScanLabel", 10);
-    auto *deepScan = new QHBoxLayout(m_pDeepScanRow);
-    deepScan->setContentsMargins(0, 0, 0, 0);
-    deepScan->addWidget(m_pDeepScanLabel);
-    deepScan->addStretch(1);
+    CreateDeepScanSlider();
 
     m_pExtensiveRow = new QWidget(this);
     m_pExtensiveRow->setObjectName(QStringLiteral("ExtensiveRow"));
@@ -316,6 +345,7 @@ void LostVolumeScanWdgt::ConnectPage()
     }
     connect(m_pClickHereButton, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnExtensiveSearchLostVolume);
     connect(m_pBackButton, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnBackPage);
+    connect(m_pTree, &QTreeWidget::itemClicked, this, &LostVolumeScanWdgt::GetLostVolumeForZozozudi);
 
     ThreadForSearchVolume *search = &m_searchThread;
     connect(search, &ThreadForSearchVolume::StopProcess, this, &LostVolumeScanWdgt::ShowLostVolumeFoundAborted);
@@ -707,9 +737,7 @@ void LostVolumeScanWdgt::AddDiskRow()
     else if (m_sourcePageId == PageForensicDiskImage || m_sourcePageId == PageForensicLoadImage)
         vibrant = QStringLiteral("img_ForensicVolume.png");
     const QString picture = TreePicture(vibrant, QStringLiteral("img_SearchDrive.png"));
-    row->setIcon(LostColumnName, QIcon(picture));
-    row->setData(LostColumnName, Qt::UserRole, picture);
-    StyleRow(row, m_pTree->columnCount());
+    FinishRow(row, picture, m_pTree->columnCount());
     m_pTree->addTopLevelItem(row);
     row->setExpanded(true);
     m_pRootItem = row;
@@ -746,9 +774,7 @@ void LostVolumeScanWdgt::AddPartitionRow(Drive *drive, const QString &name)
     else if (m_sourcePageId == PageForensicDiskImage)
         vibrant = QStringLiteral("img_ForensicLostVolume.png");
     const QString picture = TreePicture(vibrant, QStringLiteral("img_LostVolume.png"));
-    row->setIcon(LostColumnName, QIcon(picture));
-    row->setData(LostColumnName, Qt::UserRole, picture);
-    StyleRow(row, m_pTree->columnCount());
+    FinishRow(row, picture, m_pTree->columnCount());
 }
 
 void LostVolumeScanWdgt::OnAddSearchDrive(Drive *drive, const QString &name, qint16, quint8)
@@ -829,12 +855,7 @@ void LostVolumeScanWdgt::OnStop()
         return;
     gApp.DialogParent = gApp.MainWnd;
     ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
-    dialog.setObjectName(QStringLiteral("AbortSearchQuestion"));
-    CenterWidgetOnRect(&dialog, MainWindowArea());
-    dialog.SetTitle(tr("Abort Scan"));
-    dialog.textEdit->clear();
-    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QTextCursor cursor = dialog.textEdit->textCursor();
+    QTextCursor cursor = StartQuestion(dialog, "AbortSearchQuestion", tr("Abort Scan"), MainWindowArea());
     cursor.insertText(tr("Scanning process cannot be resumed from the current stage."), TextFormat(11, true));
     cursor.insertBlock();
     cursor.insertBlock();
@@ -986,20 +1007,442 @@ void LostVolumeScanWdgt::OnSectionResized(int, int, int)
     RaiseVisibleTopWindows();
 }
 
-void LostVolumeScanWdgt::ResetPage() {}
+// --- The Deep Scan row ---------------------------------------------------------------------------
 
-void LostVolumeScanWdgt::ShowSearchHistory(const QString &)
+void LostVolumeScanWdgt::CreateDeepScanSlider()
+{
+    m_pDeepScanRow = new QWidget(this);
+    m_pDeepScanRow->setObjectName(QStringLiteral("DeepScanRow"));
+    m_pDeepScanRow->setAttribute(Qt::WA_TranslucentBackground);
+    m_pDeepScanRow->setFixedHeight(Scaled(19));
+    m_pDeepScanRow->setToolTip(tr("Enable in case of a severe corruption for a thorough scan"));
+    m_pDeepScanRow->setStyleSheet(
+        QStringLiteral("QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
+    m_pDeepScanSwitch = CreateDeepScanSwitch(m_pDeepScanRow, m_pDeepScanGroove);
+    m_pDeepScanLabel = PlainLabel(m_pDeepScanRow, "DeepScanLabel", 10);
+    m_pDeepScanLabel->setAlignment(Qt::AlignVCenter);
+    LayOutDeepScanRow(m_pDeepScanRow, m_pDeepScanGroove, m_pDeepScanLabel);
+    ResetDeepScanSwitch();
+    connect(m_pDeepScanSwitch, &DeepScanSwitch::SliderPressed, this, &LostVolumeScanWdgt::OnMousePressed);
+    connect(m_pDeepScanSwitch, &DeepScanSwitch::toggled, this, &LostVolumeScanWdgt::OnSetSliderImage);
+}
+
+void LostVolumeScanWdgt::ResetDeepScanSwitch()
+{
+    // The forensic editions scan deeply unless told otherwise.
+    m_pDeepScanSwitch->setValue(gApp.EditionCode == 6 || gApp.EditionCode == 7 ? 100 : 0);
+    OnSetSliderImage();
+}
+
+void LostVolumeScanWdgt::OnSetSliderImage()
+{
+    m_pDeepScanLabel->setText(tr("Deep Scan"));
+    ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, m_pDeepScanSwitch->value() >= 50);
+    if (auto *grid = qobject_cast<QGridLayout *>(m_pDeepScanRow->layout())) {
+        grid->setColumnStretch(0, 0);
+        grid->setColumnStretch(4, 1);
+    }
+    m_pDeepScanRow->setFixedHeight(Scaled(19));
+}
+
+// --- Choosing a row --------------------------------------------------------------------------------
+
+void LostVolumeScanWdgt::GetLostVolumeForZozozudi(QTreeWidgetItem *item, int)
+{
+    if (JobRunning() || !item)
+        return;
+    const int code = item->text(LostColumnRowCode).toInt();
+    if (code == 1 || code == 2 || code == 3 || code == 4 || code == 5 || code == 11 || code == 12 || code == 13) {
+        ResetDeepScanSwitch();
+        m_pDeepScanRow->hide();
+    }
+    const quint16 id = quint16(item->text(LostColumnId).toUInt());
+    // A disk and a partition read back from a file may share an id: a disk
+    // row stands for a disk, any other row for a partition.
+    const bool diskRow = code == LostRowDisk || code == LostRowDiskImage || code == LostRowRemovableImage;
+    gApp.SelectedDrive = nullptr;
+    for (Drive *d = gApp.DriveList; d; d = d->Next) {
+        if (d->Id != id)
+            continue;
+        if (diskRow && (IsLocalDiskKind(d->Kind) || IsDiskImageKind(d->Kind))) {
+            // A saved search shown has no disk to search again.
+            if (m_searchMode == 0 || m_searchMode == 1) {
+                gApp.SelectedDrive = d;
+                m_pExtensiveRow->setVisible(m_searchMode == 0);
+            }
+            return;
+        }
+        if (!diskRow && IsFoundKind(d->Kind)) {
+            gApp.SelectedDrive = d;
+            m_pExtensiveRow->hide();
+            ResetDeepScanSwitch();
+            SetLabelTextColour(m_pDeepScanLabel, gApp.Theme == ThemeLight ? QColor(80, 80, 80) : QColor(255, 255, 255));
+            m_pDeepScanRow->show();
+            return;
+        }
+    }
+}
+
+bool LostVolumeScanWdgt::IsPartitionSelected()
+{
+    if (m_pTree->topLevelItemCount() == 0)
+        return false;
+    if (!m_pTree->selectedItems().isEmpty())
+        return true;
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a partition to scan for data."), 1,
+                             MainWindowArea(), this);
+    return false;
+}
+
+bool LostVolumeScanWdgt::CheckDiskKindForScan()
+{
+    const Drive *selected = gApp.SelectedDrive;
+    if (!selected)
+        return false;
+    if (IsLocalDiskKind(selected->Kind) || IsDiskImageKind(selected->Kind)) {
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a partition to scan for data."), 1,
+                                 MainWindowArea(), this);
+        return false;
+    }
+    return IsFoundKind(selected->Kind);
+}
+
+// --- Saving a search -------------------------------------------------------------------------------
+
+QString LostSearchDefaultName(const QDateTime &now, bool japanese)
+{
+    QString when;
+    if (japanese)
+        when = QLocale::system().toString(now, QStringLiteral("yyyy MMM dd AP hh:mm:ss"));
+    else
+        when = now.date().toString(Qt::TextDate) + QLatin1Char(' ') + now.time().toString(Qt::TextDate);
+    QString name = LostVolumeScanWdgt::tr("Lost Partitions Scan Information") + QStringLiteral(" (") + when
+                   + QLatin1Char(')');
+    name.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return name;
+}
+
+const Drive *LostVolumeScanWdgt::SearchedDisk() const
+{
+    for (const Drive *d = gApp.DriveList; d; d = d->Next)
+        if (d->Id == m_diskId && d->Kind == m_diskKind && !IsFoundKind(d->Kind))
+            return d;
+    return nullptr;
+}
+
+bool LostVolumeScanWdgt::SaveSearch(QWidget *parent)
+{
+    QWidget *owner = parent ? parent : this;
+    QString desktop = QDir::homePath();
+    const QStringList desktops = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
+    if (!desktops.isEmpty())
+        desktop = desktops.first();
+    const QString defaultPath =
+        QDir(desktop).filePath(LostSearchDefaultName(QDateTime::currentDateTime(), ActiveLanguage() == LanguageJA));
+    QString title = tr("Salvorix Scan");
+    if (gApp.EditionCode == 6)
+        title = tr("Corvanta Scan");
+    else if (gApp.EditionCode == 7)
+        title = tr("Tessarch Scan");
+
+    // No file-type filter: the user names the file as wished.
+    const QString path = SaveFileAnswer ? SaveFileAnswer(defaultPath) : AskSaveFileName(title, defaultPath, QString());
+    RaiseVisibleTopWindows();
+    if (path.isEmpty())
+        return false;
+
+    gApp.DialogParent = gApp.MainWnd;
+    // The file must not land on the storage that holds the lost partitions.
+    const Drive *disk = SearchedDisk();
+    if (PathOnScanSource(path, disk ? disk : gApp.SelectedDrive)) {
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Destination"),
+                                 tr("You can't save on the partition from which you are recovering data. Select a "
+                                    "different partition to proceed."),
+                                 2, MainWindowArea(), owner);
+        return false;
+    }
+
+    const LostSearchSource source =
+        LostSearchSourceOf(gApp.DriveList, gApp.VmImageType, gApp.VmImagePath, tr("Untitled Disk"));
+    const QByteArray bytes = BuildLostSearchFile(gApp.DriveList, gApp.Product, gApp.VmImageType,
+                                                 ScanInfoDateText(QDateTime::currentDateTime()), source);
+    QSaveFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly))
+        problem = file.errorString();
+    else if (file.write(bytes) != bytes.size() || !file.commit())
+        problem = file.errorString();
+    if (!problem.isEmpty()) {
+        // Nothing was kept: the page and the drive list stay as they were.
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Scan Not Saved"),
+                                 tr("Lost Partitions Scan Information could not be saved.") + QLatin1Char(' ')
+                                     + problem,
+                                 2, MainWindowArea(), owner);
+        return false;
+    }
+    gApp.LostSearchSaved = 1;
+    AddSavedSearchToList(owner, path);
+
+    auto *done = new ExtendedSmallMessageDlg(gApp.GetCurrentPageId(), MsgIconInformation, owner);
+    done->setObjectName(QStringLiteral("SearchSavedNotice"));
+    done->setAttribute(Qt::WA_DeleteOnClose);
+    CenterWidgetOnRect(done, MainWindowArea());
+    done->SetTitle(tr("Scan Saved"));
+    done->textEdit->clear();
+    QTextCursor cursor = done->textEdit->textCursor();
+    cursor.insertBlock();
+    cursor.insertBlock();
+    cursor.insertText(tr("Lost Partitions Scan Information is saved successfully."), TextFormat(10, false));
+    done->ViewDetailsButton->hide();
+    done->show();
+    return true;
+}
+
+void LostVolumeScanWdgt::AddSavedSearchToList(QWidget *, const QString &path)
+{
+    std::unique_ptr<platform::SettingsStore> store = platform::Settings().Open(UserStoreLocation(gApp.Product));
+    if (store)
+        AddRecentScanInfo(*store, path, QStringLiteral("LostVolumeSaveScan"), QStringLiteral("LostVolumeSaveScanCount"));
+}
+
+// --- Showing a saved search ------------------------------------------------------------------------
+
+void LostVolumeScanWdgt::ShowSearchHistory(const QString &file)
 {
     // A saved search shown starts no extensive pass from here.
     m_pExtensiveRow->hide();
+    m_frameIndex = 0;
+    if (!m_frames.isEmpty())
+        m_pBusyLabel->setPixmap(m_frames.first());
+    m_pBusyLabel->hide();
+    CustomScanWidget *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
+    if (bar)
+        bar->m_pActionButton->setEnabled(false);
+    m_pageState = LostStateSavedShown;
+    SetTitle(tr("Searched Lost Partition History"));
+    auto enableBar = qScopeGuard([bar] {
+        if (bar)
+            bar->m_pActionButton->setEnabled(true);
+    });
+
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = in.readAll();
+    in.close();
+    LostSearchImage image = ParseLostSearchFile(bytes.constData(), bytes.size(), gApp.Product);
+    // A file of the other product or of another version is refused silently.
+    if (!image.accepted)
+        return;
+    gApp.VmImageType = image.vmImageType;
+    gScanInfo.VmImageType = image.vmImageType;
+    if (image.vmImageType >= 1 && image.vmImageType <= 4)
+        gApp.VmImageMode = 1;
+    // The image of a virtual machine only when it is still there.
+    if (!image.sourceText.isEmpty() && QFileInfo(image.sourceText).isFile())
+        gApp.VmImagePath = image.sourceText;
+
+    PurgeDriveList(DrivePurge::SavedSearch);
+    gApp.SavedDrivesLoaded = 1;
+    AddDiskForLostDrives(image.sourceText, image.sourceKind, image.sizeText);
+    for (LostSearchDrivePtr &stored : image.drives) {
+        Drive *drive = stored.release();
+        AppendDrive(drive);
+        AddLostDrives(drive);
+    }
+    gApp.LostSearchSaved = 1;
 }
 
-void LostVolumeScanWdgt::ConfirmClose() {}
+void LostVolumeScanWdgt::AddDiskForLostDrives(const QString &diskName, quint8 kind, const QString &sizeText)
+{
+    m_searchMode = 6;
+    m_pTree->setIconSize(QSize(Scaled(26), Scaled(26)));
+    m_pTree->setEnabled(true);
+    m_pTree->clear();
+    m_pRootItem = nullptr;
+    m_pTree->show();
+    const bool virtualDisk = gApp.VmImageMode != 0;
+    auto *row = new QTreeWidgetItem;
+    row->setText(LostColumnName, virtualDisk ? VirtualMachineName(gApp.VmImageType) : diskName);
+    row->setText(LostColumnType, virtualDisk ? tr("Virtual Disk") : tr("Local Disk"));
+    row->setText(LostColumnKind, virtualDisk ? tr("Partition") : tr("FIXED"));
+    row->setText(LostColumnSize, sizeText);
+    row->setText(LostColumnFileSystem, QStringLiteral("--"));
+    if (IsLocalDiskKind(kind))
+        row->setText(LostColumnRowCode, QString::number(LostRowDisk));
+    else if (kind == DriveKindDiskImage)
+        row->setText(LostColumnRowCode, QString::number(LostRowDiskImage));
+    else if (kind == DriveKindRemovableDiskImage)
+        row->setText(LostColumnRowCode, QString::number(LostRowRemovableImage));
+    const QString picture =
+        TreePicture(QStringLiteral("img_SearchDriveResume.png"), QStringLiteral("img_SearchDrive.png"));
+    FinishRow(row, picture, m_pTree->columnCount());
+    m_pTree->addTopLevelItem(row);
+    row->setExpanded(true);
+    m_pRootItem = row;
+}
+
+void LostVolumeScanWdgt::AddLostDrives(Drive *drive)
+{
+    if (!drive || !IsFoundKind(drive->Kind) || !drive->Volume() || !m_pRootItem)
+        return;
+    const VolumeRecord *volume = drive->Volume();
+    const bool virtualDisk = gApp.VmImageMode != 0;
+    auto *row = new QTreeWidgetItem(m_pRootItem);
+    row->setText(LostColumnName, volume->GetLabel());
+    row->setText(LostColumnId, QString::number(drive->Id));
+    row->setText(LostColumnType, virtualDisk ? tr("Virtual Disk") : tr("Local Disk"));
+    row->setText(LostColumnKind, virtualDisk ? tr("Partition") : tr("FIXED"));
+    row->setText(LostColumnSize, volume->GetSizeText().left(32));
+    row->setText(LostColumnFileSystem, volume->GetFsName().left(32));
+    row->setText(LostColumnStartSector, QString::number(qint64(volume->StartSector)));
+    const QString picture =
+        TreePicture(QStringLiteral("img_LostVolumeResume.png"), QStringLiteral("img_LostVolume.png"));
+    FinishRow(row, picture, m_pTree->columnCount());
+}
+
+// --- Leaving the page --------------------------------------------------------------------------------
+
+int LostVolumeScanWdgt::AskSaveSearch(const QString &title)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
+    QTextCursor cursor = StartQuestion(dialog, "SaveSearchQuestion", title, MainWindowArea());
+    cursor.insertText(tr("Save Scan Information for Lost Partitions?"), TextFormat(11, true));
+    cursor.insertBlock();
+    cursor.insertBlock();
+    cursor.insertText(tr("Click Yes if you wish to resume recovery at a later stage."), TextFormat(10, false));
+    dialog.YesButton->setStyleSheet(ActionButtonStyle());
+    dialog.YesButton->show();
+    dialog.NoButton->show();
+    dialog.CancelButton->show();
+    dialog.ProceedButton->hide();
+    dialog.exec();
+    if (dialog.YesButton->isChecked())
+        return 1;
+    if (dialog.NoButton->isChecked())
+        return 0;
+    return -1;
+}
+
+void LostVolumeScanWdgt::LeaveForSourcePage(bool cleanUp)
+{
+    gApp.LostPartitionCount = 0;
+    DrivePurge purge = DrivePurge::Transient;
+    if (m_sourcePageId == PageImageCreation)
+        purge = DrivePurge::FoundPartitions;
+    else if (m_sourcePageId == PageForensicDiskImage)
+        purge = DrivePurge::ImagePartitions;
+    if (cleanUp)
+        PurgeDriveList(purge);
+    if (m_sourcePageId == PageResumeZozozudi) {
+        gApp.VmImageMode = 0;
+        gApp.BitLockerMode = 0;
+        gApp.VmImageType = 0;
+        gScanInfo.VmImageType = 0;
+        gApp.VmImagePath.clear();
+    }
+    CustomZozozudiOptionWidget *menu = gApp.MainWnd ? gApp.MainWnd->OptionMenu : nullptr;
+    if (!menu)
+        return;
+    switch (m_sourcePageId) {
+    case PageZozozudiFromImage: menu->BackToZozozudiFromImage(); break;
+    case PageImageCreation: menu->BackToImageCreation(); break;
+    case PageResumeZozozudi: menu->BackToResumeZozozudi(); break;
+    case PageVirtualMachineDrive: menu->BackToVirtualMachineDrive(); break;
+    case PageRAIDZozozudi: menu->BackToRAIDZozozudi(); break;
+    case PageForensicDiskImage: menu->BackToForensicDiskImage(); break;
+    default: menu->BackToLostVolumeSearch(); break;
+    }
+}
 
 void LostVolumeScanWdgt::OnBackPage()
 {
     // Nothing leaves the page while a pass runs.
     if (JobRunning())
         return;
-    ShowNotAvailableYet(gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : this);
+    const quint32 found = FoundPartitionCount();
+    if (gApp.LostSearchSaved) {
+        LeaveForSourcePage(gApp.SavedDrivesLoaded != 0);
+        return;
+    }
+    if (found == 0) {
+        LeaveForSourcePage(false);
+        return;
+    }
+    switch (AskSaveSearch(tr("Save Scan"))) {
+    case 1:
+        if (SaveSearch(this))
+            LeaveForSourcePage(true);
+        return;
+    case 0:
+        RaiseVisibleTopWindows();
+        LeaveForSourcePage(true);
+        return;
+    default: return;
+    }
+}
+
+void LostVolumeScanWdgt::ResetPage()
+{
+    m_pTree->setMinimumSize(Scaled(730), Scaled(220));
+    m_pTree->clear();
+    m_pRootItem = nullptr;
+    m_pTree->hide();
+    m_pHintLabel->hide();
+    ResetDeepScanSwitch();
+    m_pDeepScanRow->hide();
+}
+
+// --- Closing the program -------------------------------------------------------------------------------
+
+void LostVolumeScanWdgt::ConfirmClose()
+{
+    // The main window's own close while the program quits: no more questions.
+    if (JobRunning() || (gApp.MainWnd && gApp.MainWnd->QuitRequested))
+        return;
+    if (!gApp.LostSearchSaved && FoundPartitionCount() != 0) {
+        switch (AskSaveSearch(tr("Exit"))) {
+        case 1:
+            if (!SaveSearch(this))
+                return;
+            break;
+        case 0: break;
+        default: return;
+        }
+    } else {
+        QString product = tr("Do you want to close Salvorix ?");
+        if (gApp.Product == ProductPhotoRecovery)
+            product = tr("Do you want to close Lumarine ?");
+        else if (gApp.EditionCode == 6)
+            product = tr("Do you want to close Corvanta ?");
+        else if (gApp.EditionCode == 7)
+            product = tr("Do you want to close Tessarch ?");
+        gApp.DialogParent = gApp.MainWnd;
+        ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
+        QTextCursor cursor = StartQuestion(dialog, "CloseQuestion", tr("Exit"), MainWindowArea());
+        cursor.insertBlock();
+        cursor.insertBlock();
+        cursor.insertText(product, TextFormat(10, false));
+        dialog.YesButton->show();
+        dialog.NoButton->show();
+        dialog.CancelButton->hide();
+        dialog.ProceedButton->hide();
+        if (dialog.exec() != QDialog::Accepted || !dialog.YesButton->isChecked())
+            return;
+    }
+    const std::unique_ptr<platform::SettingsStore> key =
+        platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
+    if (key && key->Value(QStringLiteral("LabConsultation"), false).toBool())
+        OfferLabConsultation(this);
+    else if (gApp.MainWnd)
+        gApp.MainWnd->QuitApplication();
+}
+
+void LostVolumeScanWdgt::OfferLabConsultation(QWidget *parent)
+{
+    if (RunLabConsultationOffer(parent ? parent : this, MainWindowArea(), 11) && gApp.MainWnd)
+        gApp.MainWnd->QuitApplication();
 }

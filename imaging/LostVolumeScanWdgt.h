@@ -14,11 +14,15 @@
 #include "imaging/engine/ThreadForSearchVolume.h"
 #include "ui/results/ResultPageThreads.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 
+#include <functional>
+
 class CustomHeader;
+class DeepScanSwitch;
 class MyButton;
 class MyTreeWidget;
 class QLabel;
@@ -58,6 +62,10 @@ enum LostPageState {
 // The scan bar's idle mode after a pass for the flow of `sourcePageId`.
 int LostSearchBarMode(int sourcePageId);
 
+// The search file's default name for a save at `now`: "Lost Partitions Scan
+// Information (<date> <time>)" with every ":" made "-".
+QString LostSearchDefaultName(const QDateTime &now, bool japanese);
+
 class LostVolumeScanWdgt : public QMainWindow
 {
     Q_OBJECT
@@ -87,8 +95,24 @@ public:
     void StartSearch();
     // Counted at every StartSearch call.
     int SearchStarts = 0;
+    // Writes the found partitions to a file the user names; true when the
+    // file was written and kept.
+    bool SaveSearch(QWidget *parent);
+    // Records `path` in the user store's ring of ten saved searches.
+    void AddSavedSearchToList(QWidget *parent, const QString &path);
+    // Shows the partitions of a search file, ready to be chosen for a scan.
     void ShowSearchHistory(const QString &file);
+    // The main window's close while this page shows: asks, may offer to
+    // save and the in-lab service, then quits.
     void ConfirmClose();
+    void OfferLabConsultation(QWidget *parent);
+    // Asked of the scan bar before it scans: a row is chosen, and it is a
+    // partition, not the disk. Both say why not.
+    Q_INVOKABLE bool IsPartitionSelected();
+    Q_INVOKABLE bool CheckDiskKindForScan();
+    // The path SaveSearch writes to, in place of the file dialog (tests);
+    // given the default path, empty for a cancelled dialog.
+    std::function<QString(const QString &defaultPath)> SaveFileAnswer;
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
@@ -107,6 +131,8 @@ public:
     CustomHeader *m_pHeader = nullptr;
     QWidget *m_pDeepScanRow = nullptr;
     QLabel *m_pDeepScanLabel = nullptr;
+    QLabel *m_pDeepScanGroove = nullptr;
+    DeepScanSwitch *m_pDeepScanSwitch = nullptr;
     QWidget *m_pExtensiveRow = nullptr;
     QLabel *m_pExtensiveIcon = nullptr;
     QLabel *m_pExtensiveLabel = nullptr;
@@ -134,6 +160,11 @@ public slots:
     void ShowLostVolumeFoundAborted();
     void OnSearchFailed(const QString &reason);
     void OnBackPage();
+    void CreateDeepScanSlider();
+    void OnSetSliderImage();
+    void GetLostVolumeForZozozudi(QTreeWidgetItem *item, int column);
+    void AddDiskForLostDrives(const QString &diskName, quint8 kind, const QString &sizeText);
+    void AddLostDrives(Drive *drive);
     void OnImageRotateStart();
     void OnSetImageAtIndex();
     void OnImageRotateFinish();
@@ -153,6 +184,13 @@ private:
     QString SourceLine() const;
     quint32 FoundPartitionCount() const;
     QRect MainWindowArea() const;
+    void ResetDeepScanSwitch();
+    // "Save Scan Information for Lost Partitions?" under `title`: 1 Yes,
+    // 0 No, -1 Cancel or closed.
+    int AskSaveSearch(const QString &title);
+    // Back's clean-up of the drive list for the flow, then the way back.
+    void LeaveForSourcePage(bool cleanUp);
+    const Drive *SearchedDisk() const;
 
     int m_sourcePageId = 0;
     int m_pageState = LostStateNew;

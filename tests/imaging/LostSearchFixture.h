@@ -6,13 +6,19 @@
 #include "tests/ui/setup/SetupDrives.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 
+#include "imaging/LostVolumeScanWdgt.h"
 #include "ui/kit/KitMessageDialog.h"
+
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtTest>
 
 #include <memory>
 
@@ -100,6 +106,18 @@ protected:
         m_fakeDisks.nodes.clear();
     }
 
+    // The main window in `window`, built, placed and shown on first use.
+    static MainWindow *ShownWindow(MainWindow *&window)
+    {
+        if (!window) {
+            window = new MainWindow;
+            window->move(40, 40);
+            window->show();
+            (void)QTest::qWaitForWindowExposed(window);
+        }
+        return window;
+    }
+
     // A sparse file of `sectors` zero sectors.
     static bool ZeroImage(const QString &path, qint64 sectors)
     {
@@ -146,4 +164,69 @@ protected:
     MainWindowEnvironment *m_env = nullptr;
     fakes::FakeDiskEnumerator m_fakeDisks;
     std::unique_ptr<platform::ScopedDisks> m_disks;
+};
+
+// A flow's page slid in by the main window.
+using Slide = void (MainWindow::*)();
+Q_DECLARE_METATYPE(Slide)
+
+// The search page inside one main window made on first use, and the
+// --wipe disks of make_lost_partition_disk.sh made once in a folder of the
+// test's own.
+class LostSearchWindowFixture : public LostSearchFixture
+{
+protected:
+    // The window is built before any drive: its start rebuilds the drive state.
+    void StartWindowFixture()
+    {
+        QVERIFY(m_work.isValid());
+        StartFixture();
+        Window();
+        ResetState();
+    }
+    void EndWindowFixture()
+    {
+        MainWindowEnvironment::Forget(m_window);
+        EndFixture();
+    }
+
+    QTemporaryDir m_work;
+    MainWindow *m_window = nullptr;
+    int m_fixtureCode = -1;
+    QString m_fixtureLog;
+    // --extensive makes the --wipe disks too.
+    QStringList m_fixtureOptions{QStringLiteral("--wipe")};
+
+    MainWindow *Window() { return ShownWindow(m_window); }
+    LostVolumeScanWdgt *ScanPage() { return Window()->LostVolumeScanPage; }
+
+    // The fixture's folder; 77 where it cannot be made here.
+    QString FixtureDir(int *code)
+    {
+        const QString dir = m_work.filePath(QStringLiteral("fixture"));
+        if (m_fixtureCode < 0) {
+            QProcess make;
+            make.start(QStringLiteral("bash"), QStringList{FixtureScript(QStringLiteral("make_lost_partition_disk.sh"))}
+                                                   + m_fixtureOptions + QStringList{dir});
+            if (!make.waitForFinished(600000) || make.exitStatus() != QProcess::NormalExit)
+                m_fixtureCode = 1;
+            else
+                m_fixtureCode = make.exitCode();
+            m_fixtureLog = QString::fromLocal8Bit(make.readAllStandardError());
+        }
+        *code = m_fixtureCode;
+        return dir;
+    }
+
+    // Slides the page in by `slide` and waits until its search has ended
+    // and its message was answered.
+    void RunFlow(Slide slide, int sourcePage, MessageAnswerer &answers, int messages = 1)
+    {
+        MainWindow *window = Window();
+        window->FlowStartPage = sourcePage;
+        gApp.PageTransitionBusy = true;
+        (window->*slide)();
+        QTRY_VERIFY(!gApp.PageTransitionBusy);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.seen.size() >= messages && !gApp.ScanRunning, 120000);
+    }
 };

@@ -22,6 +22,7 @@
 #include "ui/setup/BitlockerDlg.h"
 
 #include "FixtureRun.h"
+#include "ProgramOutput.h"
 #include "TestPaths.h"
 
 #include <QDateTime>
@@ -40,28 +41,6 @@ namespace {
 
 const char kPassword[] = "Fixture-Passw0rd";
 const char kRecovery[] = "111111-222222-333333-444444-555555-666666-077077-088088";
-
-QString Run(const QString &program, const QStringList &args, int *exitCode = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(600000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-QByteArray Sha256Of(const QString &path, qint64 skip, qint64 count)
-{
-    QProcess p;
-    p.start(QStringLiteral("bash"),
-            {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"),
-             QStringLiteral("dd if=\"$1\" bs=512 skip=$2 count=$3 status=none | sha256sum"), QStringLiteral("sha"), path,
-             QString::number(skip), QString::number(count)});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardOutput().left(64);
-}
 
 QByteArray ReadBytes(const QString &path, qint64 at, int bytes)
 {
@@ -217,16 +196,7 @@ class TestImagingPage : public QObject, private LostSearchFixture
     fakes::FakeVolumeEnumerator m_fakeVolumes;
     std::unique_ptr<platform::ScopedVolumes> m_volumes;
 
-    MainWindow *Window()
-    {
-        if (!m_window) {
-            m_window = new MainWindow;
-            m_window->move(40, 40);
-            m_window->show();
-            (void)QTest::qWaitForWindowExposed(m_window);
-        }
-        return m_window;
-    }
+    MainWindow *Window() { return ShownWindow(m_window); }
     ImageCreationWdgt *Page() { return Window()->ImageCreationPage; }
     QString DiskDir() const { return m_work.filePath(QStringLiteral("disk")); }
     QString DiskFile() const { return DiskDir() + QStringLiteral("/lost_partition_disk.img"); }
@@ -242,11 +212,11 @@ class TestImagingPage : public QObject, private LostSearchFixture
                              ? 1
                              : 0;
             if (m_diskMade) {
-                m_loop = Run(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"),
+                m_loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"),
                                                          QStringLiteral("-r"), DiskFile()})
                              .trimmed();
                 m_volumeLoop =
-                    Run(QStringLiteral("losetup"),
+                    RunProgram(QStringLiteral("losetup"),
                         {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"), QStringLiteral("-o"),
                          QString::number(411648LL * 512), QStringLiteral("--sizelimit"),
                          QString::number(409600LL * 512), DiskFile()})
@@ -313,7 +283,7 @@ class TestImagingPage : public QObject, private LostSearchFixture
         for (int theme : {int(ThemeVibrant), int(ThemeDark), int(ThemeLight)}) {
             gApp.Theme = quint8(theme);
             Window()->ApplyTheme();
-            KeepPicture(Page()->grab().toImage(), name + QStringLiteral("_theme%1").arg(theme));
+            KeepPicture(Window()->grab().toImage(), name + QStringLiteral("_theme%1").arg(theme));
         }
         gApp.Theme = ThemeDark;
         Window()->ApplyTheme();
@@ -335,7 +305,7 @@ private slots:
         EndFixture();
         for (const QString &loop : {m_loop, m_volumeLoop})
             if (!loop.isEmpty())
-                Run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
+                RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
     }
     void init()
     {
@@ -369,7 +339,7 @@ private slots:
         const QString image = m_work.filePath(QStringLiteral("whole.img"));
         const QStringList result = RunJob(image, 0, 2097152);
         QCOMPARE(result, QStringList({"Imaging Successful", "Image created successfully."}));
-        QCOMPARE(Sha256Of(image, 0, 2097152), Sha256Of(DiskFile(), 0, 2097152));
+        QCOMPARE(DdSha256(image, 0, 2097152), DdSha256(DiskFile(), 0, 2097152));
 
         ImageCreationWdgt *page = Page();
         QCOMPARE(page->m_pTitleLabel->text(), QStringLiteral("Recover From Image"));
@@ -379,7 +349,7 @@ private slots:
         QCOMPARE(imageRow->text(ImageColumnPath).trimmed(), image);
 
         // Starts from mmls, names from the script's layout (fsstat, dump.exfat).
-        const QString mmls = Run(QStringLiteral("mmls"), {image});
+        const QString mmls = RunProgram(QStringLiteral("mmls"), {image});
         QList<qint64> starts;
         for (int i = 0; i < imageRow->childCount(); ++i) {
             const quint16 id = quint16(imageRow->child(i)->text(ImageColumnId).toUInt());
@@ -457,7 +427,7 @@ private slots:
         const QString image = m_work.filePath(QStringLiteral("part%1.img").arg(skip));
         const qint64 start = volume ? 0 : skip;
         QCOMPARE(RunJob(image, start, start + count).value(0), QStringLiteral("Imaging Successful"));
-        QCOMPARE(Sha256Of(image, 0, count), Sha256Of(DiskFile(), skip, count));
+        QCOMPARE(DdSha256(image, 0, count), DdSha256(DiskFile(), skip, count));
 
         ImageCreationWdgt *page = Page();
         QCOMPARE(page->m_pTree->topLevelItemCount(), 1);
@@ -518,7 +488,7 @@ private slots:
         const qint64 copied = qint64(tail.trailer.SectorCount);
         QVERIFY(copied > 0 && copied < 2097152);
         QCOMPARE(copied, thread.SectorsCopied());
-        QCOMPARE(Sha256Of(image, 0, copied), Sha256Of(DiskFile(), 0, copied));
+        QCOMPARE(DdSha256(image, 0, copied), DdSha256(DiskFile(), 0, copied));
         QCOMPARE(Page()->m_pTree->topLevelItemCount(), 1);
         Page()->OnDriveSelection(Page()->m_pTree->topLevelItem(0), 0);
         QCOMPARE(gApp.SegmentEnd, copied);
@@ -742,7 +712,7 @@ private slots:
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(selected->Volume()->BitLockerContext), 152), zero);
         }
         // The image file was only read and is not held open.
-        QCOMPARE(Run(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ls -l /proc/$PPID/fd | grep -c -- \"$1\" || true"), QStringLiteral("x"), image}).trimmed(), QStringLiteral("0"));
+        QCOMPARE(RunProgram(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ls -l /proc/$PPID/fd | grep -c -- \"$1\" || true"), QStringLiteral("x"), image}).trimmed(), QStringLiteral("0"));
     }
 
     // The startup key file's road, against an engine that wants the file.

@@ -24,9 +24,6 @@
 #include <QTreeWidgetItem>
 #include <QtTest>
 
-using Slide = void (MainWindow::*)();
-Q_DECLARE_METATYPE(Slide)
-
 namespace {
 
 // Every row of the tree: the disk rows, each followed by its children.
@@ -66,44 +63,9 @@ struct FoundRow
 
 } // namespace
 
-class TestLostSearchPage : public QObject, private LostSearchFixture
+class TestLostSearchPage : public QObject, private LostSearchWindowFixture
 {
     Q_OBJECT
-
-    QTemporaryDir m_work;
-    MainWindow *m_window = nullptr;
-    int m_fixtureCode = -1;
-    QString m_fixtureLog;
-
-    MainWindow *Window()
-    {
-        if (!m_window) {
-            m_window = new MainWindow;
-            m_window->move(40, 40);
-            m_window->show();
-            (void)QTest::qWaitForWindowExposed(m_window);
-        }
-        return m_window;
-    }
-    LostVolumeScanWdgt *ScanPage() { return Window()->LostVolumeScanPage; }
-
-    // The --wipe fixture's folder; 77 where it cannot be made here.
-    QString FixtureDir(int *code)
-    {
-        const QString dir = m_work.filePath(QStringLiteral("fixture"));
-        if (m_fixtureCode < 0) {
-            QProcess make;
-            make.start(QStringLiteral("bash"),
-                       {FixtureScript(QStringLiteral("make_lost_partition_disk.sh")), QStringLiteral("--wipe"), dir});
-            if (!make.waitForFinished(600000) || make.exitStatus() != QProcess::NormalExit)
-                m_fixtureCode = 1;
-            else
-                m_fixtureCode = make.exitCode();
-            m_fixtureLog = QString::fromLocal8Bit(make.readAllStandardError());
-        }
-        *code = m_fixtureCode;
-        return dir;
-    }
 
     // What the standard search must find on wiped.img, from the oracles.
     static QList<FoundRow> ExpectedFinds(const QString &dir)
@@ -172,18 +134,6 @@ class TestLostSearchPage : public QObject, private LostSearchFixture
         return true;
     }
 
-    // Slides the page in by `slide` and waits until its search has ended
-    // and its message was answered.
-    void RunFlow(Slide slide, int sourcePage, MessageAnswerer &answers, int messages = 1)
-    {
-        MainWindow *window = Window();
-        window->FlowStartPage = sourcePage;
-        gApp.PageTransitionBusy = true;
-        (window->*slide)();
-        QTRY_VERIFY(!gApp.PageTransitionBusy);
-        QTRY_VERIFY_WITH_TIMEOUT(answers.seen.size() >= messages && !gApp.ScanRunning, 120000);
-    }
-
     // Clicks "Click here" and waits for the extensive pass's message.
     void RunExtensive(MessageAnswerer &answers, int messages)
     {
@@ -193,19 +143,8 @@ class TestLostSearchPage : public QObject, private LostSearchFixture
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_work.isValid());
-        StartFixture();
-        // Built before any drive: its start rebuilds the drive state.
-        Window();
-        ResetState();
-    }
-    void cleanupTestCase()
-    {
-        MainWindowEnvironment::Forget(m_window);
-        EndFixture();
-    }
+    void initTestCase() { StartWindowFixture(); }
+    void cleanupTestCase() { EndWindowFixture(); }
     void init()
     {
         ResetState();

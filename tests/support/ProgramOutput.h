@@ -33,6 +33,20 @@ inline QByteArray RunProgramBytes(const QString &program, const QStringList &arg
     return p.readAllStandardOutput();
 }
 
+// sha256sum's hex digest of `count` 512-byte sectors of `path` from sector
+// `skip` on, as dd reads them; empty when either tool fails.
+inline QByteArray DdSha256(const QString &path, qint64 skip, qint64 count)
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"),
+            {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"),
+             QStringLiteral("dd if=\"$1\" bs=512 skip=$2 count=$3 status=none | sha256sum"), QStringLiteral("sha"), path,
+             QString::number(skip), QString::number(count)});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput().left(64);
+}
+
 // df's size and space available to the user (-B1 --output=size,avail) of
 // the file system mounted at `mountPoint`; false when df gives no such line.
 inline bool DfSizeAndAvail(const QString &mountPoint, qint64 *size, qint64 *avail)

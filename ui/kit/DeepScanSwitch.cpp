@@ -1,6 +1,10 @@
 #include "ui/kit/DeepScanSwitch.h"
 
 #include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "ui/kit/KitGeometry.h"
+
+#include <QLabel>
 
 #include <QMouseEvent>
 
@@ -8,6 +12,18 @@ namespace {
 constexpr int kStep = 5;
 constexpr int kTickMs = 10;
 } // namespace
+
+void SizeDeepScanCaption(QLabel *caption, int language)
+{
+    const int height = Scaled(19);
+    switch (language) {
+    case LanguageDE: caption->setFixedSize(Scaled(160), height); break;
+    case LanguageFR: caption->setFixedSize(Scaled(220), height); break;
+    case LanguageES: caption->setFixedSize(Scaled(210), height); break;
+    case LanguageIT: caption->setFixedHeight(height); break;
+    default: caption->setFixedSize(Scaled(120), height); break;
+    }
+}
 
 DeepScanSwitch::DeepScanSwitch(QWidget *parent) : QSlider(parent)
 {

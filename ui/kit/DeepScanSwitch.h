@@ -7,6 +7,12 @@
 #include <QSlider>
 #include <QTimer>
 
+class QLabel;
+
+// The "Deep Scan" caption beside a switch: 19 high, and as wide as
+// `language` needs (Italian keeps its own width).
+void SizeDeepScanCaption(QLabel *caption, int language);
+
 class DeepScanSwitch : public QSlider
 {
     Q_OBJECT

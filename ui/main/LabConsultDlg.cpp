@@ -79,7 +79,7 @@ void LabConsultDlg::OnLearnMore()
         OpenLinkOrSay(link, this);
 }
 
-bool RunLabConsultationOffer(QWidget *parent, const QRect &area)
+bool RunLabConsultationOffer(QWidget *parent, const QRect &area, int points)
 {
     gApp.DialogParent = gApp.MainWnd;
     LabConsultDlg offer(gApp.GetCurrentPageId(), parent);
@@ -92,7 +92,7 @@ bool RunLabConsultationOffer(QWidget *parent, const QRect &area)
     text->clear();
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QTextCharFormat format;
-    format.setFont(QFont(QStringLiteral("Roboto"), 10));
+    format.setFont(QFont(QStringLiteral("Roboto"), points));
     cursor.setCharFormat(format);
     cursor.insertBlock();
     cursor.insertText(QCoreApplication::translate("MainWindow", "We also offer in-lab zaro roravuzo services where we "

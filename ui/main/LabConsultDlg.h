@@ -39,5 +39,5 @@ protected:
 // `parent`, centred on `area`. Ended with Close, it writes "LabConsultation"
 // back to the product key (false when "Do not show this message again" is
 // ticked) and returns true: the caller then quits. Any other end returns
-// false and writes nothing.
-bool RunLabConsultationOffer(QWidget *parent, const QRect &area);
+// false and writes nothing. The text is Roboto `points` pt.
+bool RunLabConsultationOffer(QWidget *parent, const QRect &area, int points = 10);

@@ -159,25 +159,7 @@ void ScanResultPageWdgt::OnSaveScanInfo(unsigned int reason)
                                           gApp.Product == ProductPhotoRecovery));
     const QString caption = tr("Save Scan Information");
     const QString filter = QStringLiteral("(*.DAT)");
-    QString path;
-    if (ScanInfoFileAnswer) {
-        path = ScanInfoFileAnswer(defaultPath);
-    } else if (ActiveLanguage() == LanguageEN) {
-        QFileDialog system(nullptr, caption, QFileInfo(defaultPath).absolutePath(), filter);
-        system.setAcceptMode(QFileDialog::AcceptSave);
-        system.setFileMode(QFileDialog::AnyFile);
-        system.selectFile(QFileInfo(defaultPath).fileName());
-        path = RunSystemFileDialog(system);
-    } else {
-        // The toolkit's own dialog, whose texts follow the translation.
-        QFileDialog dialog(nullptr, caption, defaultPath, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        ApplyThemedFileDialogLook(dialog);
-        dialog.selectFile(QFileInfo(defaultPath).fileName());
-        if (dialog.exec() == QDialog::Accepted)
-            path = dialog.selectedFiles().value(0);
-    }
+    QString path = ScanInfoFileAnswer ? ScanInfoFileAnswer(defaultPath) : AskSaveFileName(caption, defaultPath, filter);
     RaiseVisibleTopWindows();
     if (path.isEmpty())
         return;

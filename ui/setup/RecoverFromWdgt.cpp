@@ -205,14 +205,7 @@ void RecoverFromWdgt::ApplyLabelPalette()
 
 void RecoverFromWdgt::SizeDeepScanLabel()
 {
-    const int height = Scaled(19);
-    switch (LanguageNow()) {
-    case LanguageDE: m_pDeepScanLabel->setFixedSize(Scaled(160), height); break;
-    case LanguageFR: m_pDeepScanLabel->setFixedSize(Scaled(220), height); break;
-    case LanguageES: m_pDeepScanLabel->setFixedSize(Scaled(210), height); break;
-    case LanguageIT: m_pDeepScanLabel->setFixedHeight(height); break;
-    default: m_pDeepScanLabel->setFixedSize(Scaled(120), height); break;
-    }
+    SizeDeepScanCaption(m_pDeepScanLabel, LanguageNow());
 }
 
 void RecoverFromWdgt::changeEvent(QEvent *event)
@@ -234,11 +227,7 @@ void RecoverFromWdgt::changeEvent(QEvent *event)
 
 void RecoverFromWdgt::SetupDeepScanSwitch()
 {
-    m_pDeepScanGroove = new QLabel(this);
-    m_pDeepScanGroove->setObjectName(QStringLiteral("DeepScanGroove"));
-    m_pDeepScanGroove->setFixedSize(Scaled(33), Scaled(19));
-    m_pDeepScanGroove->setScaledContents(true);
-    m_pDeepScanGroove->setAttribute(Qt::WA_TranslucentBackground);
+    m_pDeepScanSwitch = CreateDeepScanSwitch(this, m_pDeepScanGroove);
 
     m_pDeepScanLabel = new QLabel(this);
     m_pDeepScanLabel->setObjectName(QStringLiteral("DeepScanLabel"));
@@ -248,13 +237,6 @@ void RecoverFromWdgt::SetupDeepScanSwitch()
     m_pDeepScanLabel->setAttribute(Qt::WA_TranslucentBackground);
     ApplyLabelPalette();
     SizeDeepScanLabel();
-
-    m_pDeepScanSwitch = new DeepScanSwitch(m_pDeepScanGroove);
-    m_pDeepScanSwitch->setObjectName(QStringLiteral("DeepScanSwitch"));
-    m_pDeepScanSwitch->setRange(0, 100);
-    m_pDeepScanSwitch->setOrientation(Qt::Horizontal);
-    m_pDeepScanSwitch->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanSwitch->setFixedSize(Scaled(33), Scaled(19));
 
     ApplyDeepScanState(false);
 
@@ -266,31 +248,58 @@ void RecoverFromWdgt::SetupDeepScanSwitch()
     m_pDeepScanFrame->setObjectName(QStringLiteral("DeepScanFrame"));
     m_pDeepScanFrame->setFixedSize(Scaled(300), Scaled(19));
     m_pDeepScanFrame->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDeepScanLayout = new QGridLayout(m_pDeepScanFrame);
-    m_pDeepScanLayout->setContentsMargins(0, 0, 0, 0);
-    m_pDeepScanLayout->setSpacing(0);
-    m_pDeepScanLayout->setColumnMinimumWidth(0, Scaled(7));
-    m_pDeepScanLayout->addWidget(m_pDeepScanGroove, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    m_pDeepScanLayout->setColumnMinimumWidth(2, Scaled(12));
-    m_pDeepScanLayout->addWidget(m_pDeepScanLabel, 0, 3, Qt::AlignLeft | Qt::AlignVCenter);
-    m_pDeepScanLayout->setColumnStretch(4, 1);
+    m_pDeepScanLayout = LayOutDeepScanRow(m_pDeepScanFrame, m_pDeepScanGroove, m_pDeepScanLabel);
+}
+
+DeepScanSwitch *CreateDeepScanSwitch(QWidget *parent, QLabel *&groove)
+{
+    groove = new QLabel(parent);
+    groove->setObjectName(QStringLiteral("DeepScanGroove"));
+    groove->setFixedSize(Scaled(33), Scaled(19));
+    groove->setScaledContents(true);
+    groove->setAttribute(Qt::WA_TranslucentBackground);
+    auto *knob = new DeepScanSwitch(groove);
+    knob->setObjectName(QStringLiteral("DeepScanSwitch"));
+    knob->setRange(0, 100);
+    knob->setOrientation(Qt::Horizontal);
+    knob->setAttribute(Qt::WA_TranslucentBackground);
+    knob->setFixedSize(Scaled(33), Scaled(19));
+    return knob;
+}
+
+QGridLayout *LayOutDeepScanRow(QWidget *row, QLabel *groove, QLabel *label)
+{
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnMinimumWidth(0, Scaled(7));
+    grid->addWidget(groove, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnMinimumWidth(2, Scaled(12));
+    grid->addWidget(label, 0, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnStretch(4, 1);
+    return grid;
+}
+
+void ApplyDeepScanSwitchState(DeepScanSwitch *knob, QLabel *groove, bool on)
+{
+    // The "Off" pictures show the switch that is on, and the other way round.
+    const QString background = ResPicture(on ? QStringLiteral("img_SliderOffBackground.png")
+                                             : QStringLiteral("img_SliderOnBackground.png"));
+    const QString handle = ResPicture(on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png"));
+    SetLabelPixmapPath(groove, background);
+    const QString h = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
+    knob->setStyleSheet(QStringLiteral("QSlider{background-color: transparent; border: 0px}")
+                        + QStringLiteral("QSlider::groove:horizontal {border: 1px;height: ") + h
+                        + QStringLiteral("px;}") + QStringLiteral("QSlider::handle:horizontal {image: url(") + handle
+                        + QStringLiteral(");width: ") + h + QStringLiteral("px; height:") + h
+                        + QStringLiteral("px; margin: -5px 0;border-radius: 0px;}"));
+    knob->setValue(on ? 100 : 0);
+    gApp.DeepScanSelected = on ? 1 : 0;
 }
 
 void RecoverFromWdgt::ApplyDeepScanState(bool on)
 {
-    // The "Off" pictures show the switch that is on, and the other way round.
-    const QString groove = ResPicture(on ? QStringLiteral("img_SliderOffBackground.png")
-                                         : QStringLiteral("img_SliderOnBackground.png"));
-    const QString knob = ResPicture(on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png"));
-    SetLabelPixmapPath(m_pDeepScanGroove, groove);
-    const QString h = QString::number(double(19.0f * gApp.UiScale), 'g', 6);
-    m_pDeepScanSwitch->setStyleSheet(QStringLiteral("QSlider{background-color: transparent; border: 0px}")
-                                     + QStringLiteral("QSlider::groove:horizontal {border: 1px;height: ") + h
-                                     + QStringLiteral("px;}") + QStringLiteral("QSlider::handle:horizontal {image: url(")
-                                     + knob + QStringLiteral(");width: ") + h + QStringLiteral("px; height:") + h
-                                     + QStringLiteral("px; margin: -5px 0;border-radius: 0px;}"));
-    m_pDeepScanSwitch->setValue(on ? 100 : 0);
-    gApp.DeepScanSelected = on ? 1 : 0;
+    ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, on);
 }
 
 void RecoverFromWdgt::OnSetSliderImage()

@@ -32,6 +32,16 @@ enum RecoverFromTileId : unsigned {
     ChooseLocationTileId = 20003,
 };
 
+// The Deep Scan switch drawn at one end: the theme's pictures on `groove`
+// and the knob, the value 100 (on) or 0, and GlobalApp::DeepScanSelected.
+void ApplyDeepScanSwitchState(DeepScanSwitch *knob, QLabel *groove, bool on);
+// The switch over its groove picture, both 33 by 19 px; the groove is made
+// in `parent`.
+DeepScanSwitch *CreateDeepScanSwitch(QWidget *parent, QLabel *&groove);
+// The row's grid: 7 px, the groove, 12 px, the label, the rest stretching;
+// no margins, no spacing.
+QGridLayout *LayOutDeepScanRow(QWidget *row, QLabel *groove, QLabel *label);
+
 class RecoverFromWdgt : public QMainWindow
 {
     Q_OBJECT

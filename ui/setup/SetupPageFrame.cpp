@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QUrl>
@@ -153,6 +154,26 @@ QString AskOpenFileName(const QString &caption, const QString &filter, const QSt
     ApplyThemedFileDialogLook(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         return dialog.selectedFiles().first();
+    return QString();
+}
+
+QString AskSaveFileName(const QString &caption, const QString &defaultPath, const QString &filter)
+{
+    if (ActiveLanguage() == LanguageEN) {
+        QFileDialog system(nullptr, caption, QFileInfo(defaultPath).absolutePath(), filter);
+        system.setAcceptMode(QFileDialog::AcceptSave);
+        system.setFileMode(QFileDialog::AnyFile);
+        system.selectFile(QFileInfo(defaultPath).fileName());
+        return RunSystemFileDialog(system);
+    }
+    // The toolkit's own dialog, whose texts follow the translation.
+    QFileDialog dialog(nullptr, caption, defaultPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    ApplyThemedFileDialogLook(dialog);
+    dialog.selectFile(QFileInfo(defaultPath).fileName());
+    if (dialog.exec() == QDialog::Accepted)
+        return dialog.selectedFiles().value(0);
     return QString();
 }
 

@@ -57,3 +57,7 @@ QString RunSystemFileDialog(QFileDialog &dialog);
 // takes a name that does not exist. Empty when cancelled.
 QString AskOpenFileName(const QString &caption, const QString &filter, const QString &systemStart,
                         const QString &themedStart);
+// A file to write, offered as `defaultPath`: the system's dialog in
+// English, Qt's own in the program's look in the other languages. Empty
+// when cancelled.
+QString AskSaveFileName(const QString &caption, const QString &defaultPath, const QString &filter);

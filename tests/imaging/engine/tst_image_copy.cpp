@@ -10,6 +10,7 @@
 
 #include "FakePlatform.h"
 #include "FaultyDisk.h"
+#include "ProgramOutput.h"
 #include "TestPaths.h"
 #include "MemoryDisk.h"
 
@@ -118,18 +119,6 @@ void RunJob(QCreateImageThread &t, const Drive &source, const QString &image, qi
     t.StartImageCopy(image);
     QVERIFY(t.wait(600000));
     gApp.SelectedDrive = nullptr;
-}
-
-QByteArray Sha256Of(const QString &path, qint64 skip, qint64 count)
-{
-    QProcess p;
-    p.start(QStringLiteral("bash"),
-            {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"),
-             QStringLiteral("dd if=\"$1\" bs=512 skip=$2 count=$3 status=none | sha256sum"), QStringLiteral("sha"), path,
-             QString::number(skip), QString::number(count)});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardOutput().left(64);
 }
 
 QString Run(const QString &program, const QStringList &args, int *exitCode = nullptr)
@@ -334,7 +323,7 @@ private slots:
         QCOMPARE(log.Count("bad"), 0);
         QCOMPARE(log.progress.last(), 1023u);
 
-        QCOMPARE(Sha256Of(image, 0, count), Sha256Of(disk, skip, count));
+        QCOMPARE(DdSha256(image, 0, count), DdSha256(disk, skip, count));
         const ImageTail tail = ReadImageTail(image, ProductDataRecovery);
         QVERIFY2(tail.ok, qPrintable(tail.error));
         QCOMPARE(qint64(tail.trailer.SectorCount), count);
