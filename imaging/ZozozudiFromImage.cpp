@@ -21,6 +21,7 @@
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/MainWindow.h"
+#include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
 
 #include <QCheckBox>
@@ -136,25 +137,12 @@ void ZozozudiFromImage::BuildPage()
     m_pDeepScanFrame->setObjectName(QStringLiteral("DeepScanFrame"));
     m_pDeepScanFrame->setFixedSize(Scaled(300), Scaled(19));
     m_pDeepScanFrame->setStyleSheet(QStringLiteral("QFrame#DeepScanFrame{background-color: transparent; border: 0px;}"));
-    m_pDeepScanGroove = new QLabel(m_pDeepScanFrame);
-    m_pDeepScanGroove->setObjectName(QStringLiteral("DeepScanGroove"));
-    m_pDeepScanGroove->setFixedSize(Scaled(33), Scaled(19));
-    m_pDeepScanGroove->setScaledContents(true);
+    m_pDeepScanSwitch = CreateDeepScanSwitch(m_pDeepScanFrame, m_pDeepScanGroove);
     m_pDeepScanGroove->setStyleSheet(QStringLiteral("QLabel{background-color: transparent; border: 0px;}"));
-    m_pDeepScanSwitch = new DeepScanSwitch(m_pDeepScanGroove);
-    m_pDeepScanSwitch->setObjectName(QStringLiteral("DeepScanSwitch"));
-    m_pDeepScanSwitch->setRange(0, 100);
-    m_pDeepScanSwitch->setOrientation(Qt::Horizontal);
-    m_pDeepScanSwitch->setFixedSize(Scaled(33), Scaled(19));
     m_pDeepScanLabel = new QLabel(m_pDeepScanFrame);
     m_pDeepScanLabel->setObjectName(QStringLiteral("DeepScanLabel"));
     m_pDeepScanLabel->setFont(Roboto(10));
-    auto *switchRow = new QHBoxLayout(m_pDeepScanFrame);
-    switchRow->setContentsMargins(0, 0, 0, 0);
-    switchRow->setSpacing(Scaled(12));
-    switchRow->addWidget(m_pDeepScanGroove);
-    switchRow->addWidget(m_pDeepScanLabel);
-    switchRow->addStretch(1);
+    LayOutDeepScanRow(m_pDeepScanFrame, m_pDeepScanGroove, m_pDeepScanLabel);
 
     int row = 0;
     QGridLayout *content = CreateImageFileColumn(m_pTitleLabel, m_pDescriptionLabel, 10, m_pImageList, buttons, &row);
@@ -193,13 +181,7 @@ void ZozozudiFromImage::RetranslatePage()
 
 void ZozozudiFromImage::SizeDeepScanLabel()
 {
-    const int language = ActiveLanguage();
-    if (language == LanguageIT) {
-        m_pDeepScanLabel->setFixedHeight(Scaled(19));
-        return;
-    }
-    const int width = language == LanguageDE ? 160 : language == LanguageFR ? 220 : language == LanguageES ? 210 : 120;
-    m_pDeepScanLabel->setFixedSize(Scaled(width), Scaled(19));
+    SizeDeepScanCaption(m_pDeepScanLabel, ActiveLanguage());
 }
 
 void ZozozudiFromImage::changeEvent(QEvent *event)
@@ -266,21 +248,8 @@ void ZozozudiFromImage::ResetDeepScanSlider()
 
 void ZozozudiFromImage::OnSetSliderImage()
 {
-    const bool on = m_pDeepScanSwitch->value() >= 50;
     m_pDeepScanLabel->setText(tr("Deep Scan"));
-    // The "Off" pictures show the switch that is on, and the other way round.
-    const QString groove = ThemePicture(on ? QStringLiteral("img_SliderOffBackground.png")
-                                           : QStringLiteral("img_SliderOnBackground.png"));
-    const QString knob = ThemePicture(on ? QStringLiteral("img_SliderOff.png") : QStringLiteral("img_SliderOn.png"));
-    m_pDeepScanGroove->setPixmap(QPixmap(groove));
-    const QString h = QString::number(Scaled(19));
-    m_pDeepScanSwitch->setStyleSheet(QStringLiteral("QSlider{background-color: transparent; border: 0px}"
-                                                    "QSlider::groove:horizontal {border: 1px;height: %1px;}"
-                                                    "QSlider::handle:horizontal {image: url(%2);width: %1px; "
-                                                    "height:%1px; margin: -5px 0;border-radius: 0px;}")
-                                         .arg(h, knob));
-    m_pDeepScanSwitch->setValue(on ? 100 : 0);
-    gApp.DeepScanSelected = on ? 1 : 0;
+    ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, m_pDeepScanSwitch->value() >= 50);
 }
 
 void ZozozudiFromImage::HideVolumeArea()
