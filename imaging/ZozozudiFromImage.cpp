@@ -27,7 +27,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -392,21 +391,9 @@ QString ZozozudiFromImage::AskImageFile()
 {
     if (AddFileAnswer)
         return AddFileAnswer();
-    QString path;
-    if (ActiveLanguage() == LanguageEN) {
-        QFileDialog system(this, tr("Open File"), QStringLiteral(":/"));
-        system.setAcceptMode(QFileDialog::AcceptOpen);
-        system.setFileMode(QFileDialog::ExistingFile);
-        path = RunSystemFileDialog(system);
-    } else {
-        QFileDialog dialog(this, tr("Open File"), QDir::rootPath());
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        ApplyThemedFileDialogLook(dialog);
-        if (dialog.exec() == QDialog::Accepted)
-            path = dialog.selectedFiles().value(0);
-    }
-    return path;
+    // The system's dialog in English, the program's own in the other
+    // languages; no filter, so that the name rule can speak.
+    return AskOpenFileName(tr("Open File"), QString(), QStringLiteral(":/"), QDir::rootPath());
 }
 
 void ZozozudiFromImage::OnAdd()
