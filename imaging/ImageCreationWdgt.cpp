@@ -454,6 +454,9 @@ void ImageCreationWdgt::StartImaging(const QString &imagePath, const QString &ra
 
     if (gApp.MainWnd) {
         if (CustomScanWidget *bar = gApp.MainWnd->ScanBar) {
+            // The bar may be built after the page: the Stop button is tied here too.
+            connect(bar->StopButtonOnOther, &QPushButton::clicked, this, &ImageCreationWdgt::OnStop,
+                    Qt::UniqueConnection);
             bar->StopButtonOnOther->show();
             bar->StopButtonOnOther->setEnabled(true);
             bar->StopButtonOnResult->hide();

@@ -474,9 +474,11 @@ private slots:
         QCOMPARE(Page()->m_pDiskCaption->text(), QStringLiteral("Physical Disk:"));
         QCOMPARE(Page()->m_pEndValue->text().trimmed(), QStringLiteral("2097152"));
         KeepPictures(QStringLiteral("imaging_running"));
-        Page()->OnStop(); // No: the job goes on
+        QPushButton *stop = Window()->ScanBar->StopButtonOnOther;
+        QVERIFY(stop->isVisible() && stop->isEnabled());
+        stop->click(); // No: the job goes on
         QVERIFY(!gApp.ScanStopRequested);
-        Page()->OnStop(); // Yes
+        stop->click(); // Yes
         QVERIFY(gApp.ScanStopRequested);
         QCOMPARE(answers.Titles(), QStringList({"Abort Imaging", "Abort Imaging"}));
         stopped.release();
